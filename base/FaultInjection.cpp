@@ -1,0 +1,19 @@
+#include "base/FaultInjection.h"
+
+namespace base {
+
+std::atomic<int> FaultInjection::s_failReservations { 0 };
+
+bool FaultInjection::shouldFailReservation()
+{
+    int current = s_failReservations.load(std::memory_order_relaxed);
+    while (current != 0) {
+        if (current < 0)
+            return true;
+        if (s_failReservations.compare_exchange_weak(current, current - 1, std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
+} // namespace base

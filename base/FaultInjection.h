@@ -1,0 +1,34 @@
+#pragma once
+// Test hooks that make operating-system requests fail on purpose, so that
+// the out-of-memory and reservation-failure paths can be exercised. They are
+// process-wide and cost one relaxed atomic load when unused.
+
+#include <atomic>
+#include <cstdint>
+
+namespace base {
+
+class FaultInjection {
+public:
+    // The next 'count' address-space reservations fail (count < 0: all of
+    // them until reset). Consumed by the page reservation code.
+    static void failReservations(int count) { s_failReservations.store(count, std::memory_order_relaxed); }
+    static void reset() { failReservations(0); }
+
+    // True when the caller's reservation must fail; counts one down.
+    static bool shouldFailReservation();
+
+private:
+    static std::atomic<int> s_failReservations;
+};
+
+// Sets up a reservation failure for one scope and resets it on exit.
+class ScopedReservationFailure {
+public:
+    explicit ScopedReservationFailure(int count = -1) { FaultInjection::failReservations(count); }
+    ~ScopedReservationFailure() { FaultInjection::reset(); }
+    ScopedReservationFailure(const ScopedReservationFailure&) = delete;
+    ScopedReservationFailure& operator=(const ScopedReservationFailure&) = delete;
+};
+
+} // namespace base
