@@ -1,21 +1,65 @@
 #include "gc/vmpi/VMPIAlloc.h"
 
 #include "base/FatalStop.h"
+#include "gc/heap/GCHeap.h"
 
 #include <cstdlib>
 #include <cstring>
 
-// Minimal form; the heap's out-of-memory protocol (free-memory signal, one
-// retry, then the abort) replaces the fatal stop below once the page heap exists.
+namespace {
+
+[[noreturn]] void outOfMemory()
+{
+    if (KKgc::GCHeap* heap = KKgc::GCHeap::instance())
+        heap->abort();
+    base::fatalStopWithMessage("error: out of memory");
+}
+
+} // namespace
+
+void* VMPI_platformAlloc(size_t size)
+{
+    return malloc(size ? size : 1);
+}
+
+void VMPI_platformFree(void* pointer)
+{
+    free(pointer);
+}
+
 void* VMPI_alloc(size_t size, uint32_t flags)
 {
-    void* p = (flags & KKgc::kAllocZero) ? calloc(1, size ? size : 1) : malloc(size ? size : 1);
-    if (!p && !(flags & KKgc::kAllocCanFail))
-        base::fatalStopWithMessage("error: out of memory");
+    // 1. The system heap.
+    void* p = VMPI_platformAlloc(size);
+    if (!p) {
+        // 2. May fail, or ask the heap's listeners to free memory and retry once.
+        if (flags & KKgc::kAllocCanFail)
+            return nullptr;
+        KKgc::GCHeap* heap = KKgc::GCHeap::instance();
+        if (!heap)
+            outOfMemory();
+        heap->signalOutOfMemory(size, 0);
+        p = VMPI_platformAlloc(size);
+        if (!p) {
+            heap->signalOutOfMemory(size, 1);   // aborts
+            outOfMemory();
+        }
+    }
+    // 3.
+    if (flags & KKgc::kAllocZero)
+        memset(p, 0, size);
     return p;
 }
 
 void VMPI_free(void* pointer)
 {
-    free(pointer);
+    VMPI_platformFree(pointer);
+}
+
+void* VMPI_allocOrAbort(size_t size, bool allowNull)
+{
+    void* p = VMPI_platformAlloc(size);
+    if (!p && !allowNull)
+        outOfMemory();
+    return p;
 }

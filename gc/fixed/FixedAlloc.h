@@ -1,0 +1,77 @@
+#pragma once
+// One size class of plain memory: items of one size carved from heap pages
+// (FixedBlock). With a lock (the classes of a FixedMalloc) it is shared by
+// all threads and drops the lock around every heap call, so the lock order
+// is class lock, then heap lock, one at a time.
+
+#include "gc/GCLayout.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace base { class SpinLock; }
+
+namespace KKgc {
+
+class FixedAlloc;
+class GCHeap;
+
+// One heap page of a class: this header, then the items.
+struct FixedBlock {
+    void* freeItems;            // freed items, linked through their first word
+    char* bumpCursor;           // next never-used item; null once the block was filled
+    FixedBlock* nextBlock;      // all blocks of the class
+    FixedBlock* prevBlock;
+    uint16_t liveCount;
+    uint16_t itemBytes;
+    FixedBlock* nextWithSpace;  // blocks with a free item
+    FixedBlock* prevWithSpace;
+    FixedAlloc* owner;
+
+    char* items() { return reinterpret_cast<char*>(this) + sizeof(FixedBlock); }
+};
+static_assert(sizeof(FixedBlock) == kFixedBlockHeaderBytes);
+
+class FixedAlloc {
+public:
+    // 'lock' null: the caller serialises use of the class.
+    void init(GCHeap* heap, uint32_t partition, uint32_t itemSize, base::SpinLock* lock);
+    // Frees every block (whatever is still allocated is lost).
+    void destroy();
+
+    // Flags: bit 0 zero, bit 1 may fail.
+    void* alloc(uint32_t flags);
+    void free(void* item);
+
+    uint32_t itemSize() const { return m_itemSize; }
+    uint32_t itemsPerBlock() const { return m_itemsPerBlock; }
+    uint32_t blockCount() const;
+    size_t bytesInUse() const;
+    // The item of this class that contains 'p', if any.
+    bool findItem(const void* p, void** start) const;
+
+    static FixedBlock* blockOf(const void* item)
+    {
+        return reinterpret_cast<FixedBlock*>(uintptr_t(item) & ~uintptr_t(kPageSize - 1));
+    }
+
+private:
+    bool createBlock(uint32_t flags);
+    void unlinkFromSpaceList(FixedBlock* b);
+    void unlinkFromBlockList(FixedBlock* b);
+    void lock() const;
+    void unlock() const;
+
+    GCHeap* m_heap = nullptr;
+    uint32_t m_partition = 0;
+    uint32_t m_itemsPerBlock = 0;
+    uint32_t m_itemSize = 0;
+    FixedBlock* m_firstBlock = nullptr;
+    FixedBlock* m_lastBlock = nullptr;
+    FixedBlock* m_firstWithSpace = nullptr;
+    uint32_t m_blockCount = 0;
+    bool m_releasesClassLock = false;
+    base::SpinLock* m_lock = nullptr;
+};
+
+} // namespace KKgc

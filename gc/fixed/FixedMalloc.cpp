@@ -1,0 +1,140 @@
+#include "gc/fixed/FixedMalloc.h"
+
+#include "gc/heap/GCHeap.h"
+
+namespace KKgc {
+
+namespace {
+
+constexpr FixedSizeClassTable kClassTable;
+
+constexpr bool sizesAscend()
+{
+    for (uint32_t i = 1; i < kFixedClassCount; ++i)
+        if (kFixedItemSizes[i] <= kFixedItemSizes[i - 1] || kFixedItemSizes[i] % 8)
+            return false;
+    return true;
+}
+static_assert(sizesAscend());
+static_assert(kFixedLargestItem * 2 <= kFixedBlockItemBytes);
+static_assert((kFixedLargestItem + 7) >> 3 < FixedSizeClassTable::kEntries);
+
+} // namespace
+
+FixedMalloc::FixedMalloc(GCHeap* heap, uint32_t partition, uint32_t slice)
+    : m_heap(heap)
+    , m_partition(partition)
+    , m_slice(slice)
+{
+    for (uint32_t i = 0; i < kFixedClassCount; ++i)
+        m_classes[i].init(heap, partition, kFixedItemSizes[i], &m_classLocks[i]);
+}
+
+FixedMalloc::~FixedMalloc()
+{
+    for (FixedAlloc& cls : m_classes)
+        cls.destroy();
+}
+
+FixedMalloc* FixedMalloc::slice(uint32_t index)
+{
+    GCHeap* heap = GCHeap::instance();
+    return heap && index < kFixedMallocSliceCount ? heap->fixedMalloc(index) : nullptr;
+}
+
+void* FixedMalloc::globalAlloc(size_t size)
+{
+    return slice(0)->alloc(size, kAllocNone);
+}
+
+void FixedMalloc::globalFree(void* pointer)
+{
+    slice(0)->free(pointer);
+}
+
+uint32_t FixedMalloc::classIndexFor(size_t size)
+{
+    if (size <= 4)
+        return 0;
+    return kClassTable.entries[(size + 7) >> 3];
+}
+
+void* FixedMalloc::alloc(size_t size, uint32_t flags)
+{
+    if (size > kFixedLargestItem)
+        return largeAlloc(size, flags);
+    return m_classes[classIndexFor(size)].alloc(flags);
+}
+
+void FixedMalloc::free(void* pointer)
+{
+    if (!pointer)
+        return;
+    if ((uintptr_t(pointer) & (kPageSize - 1)) == 0) {
+        largeFree(pointer);
+        return;
+    }
+    FixedAlloc::blockOf(pointer)->owner->free(pointer);
+}
+
+void* FixedMalloc::largeAlloc(size_t size, uint32_t flags)
+{
+    if (size >= kLargeAllocationLimitBytes)
+        m_heap->signalObjectTooLarge();
+    uint32_t pages = uint32_t((size + kPageSize - 1) >> kPageShift);
+    uint32_t heapFlags = GCHeap::kExpand | ((flags & kAllocZero) ? GCHeap::kZero : 0)
+        | ((flags & kAllocCanFail) ? GCHeap::kCanFail : 0);
+    void* p = m_heap->allocPages(m_partition, pages, heapFlags);
+    if (!p)
+        return nullptr;
+    uint32_t runPages = uint32_t(m_heap->allocatedRunBytes(m_partition, p) / kPageSize);
+    base::SpinLockHolder hold(m_largeLock);
+    m_largePages += runPages;
+    return p;
+}
+
+void FixedMalloc::largeFree(void* pointer)
+{
+    uint32_t pages = uint32_t(m_heap->allocatedRunBytes(m_partition, pointer) / kPageSize);
+    {
+        base::SpinLockHolder hold(m_largeLock);
+        m_largePages -= pages;
+    }
+    m_heap->freePages(m_partition, pointer);
+}
+
+size_t FixedMalloc::largeAllocationBytes(const void* pointer) const
+{
+    return m_heap->allocatedRunBytes(m_partition, pointer);
+}
+
+bool FixedMalloc::findAllocation(const void* pointer, void** start, size_t* size) const
+{
+    for (const FixedAlloc& cls : m_classes) {
+        if (cls.findItem(pointer, start)) {
+            *size = cls.itemSize();
+            return true;
+        }
+    }
+    return m_heap->findAllocatedRun(pointer, start, size);
+}
+
+size_t FixedMalloc::bytesInUse() const
+{
+    size_t bytes = 0;
+    for (const FixedAlloc& cls : m_classes)
+        bytes += cls.bytesInUse();
+    base::SpinLockHolder hold(m_largeLock);
+    return bytes + size_t(m_largePages) * kPageSize;
+}
+
+uint32_t FixedMalloc::totalPages() const
+{
+    uint32_t pages = 0;
+    for (const FixedAlloc& cls : m_classes)
+        pages += cls.blockCount();
+    base::SpinLockHolder hold(m_largeLock);
+    return pages + m_largePages;
+}
+
+} // namespace KKgc

@@ -1,0 +1,77 @@
+#pragma once
+// Plain memory that the collector does not trace: 41 size classes over heap
+// pages for requests up to kFixedLargestItem bytes, whole page runs above.
+// Shared by all threads. The heap owns four slices (0 to 3); slice 0 serves
+// globalAlloc, slice 3 most native records and the collector's roots.
+
+#include "base/SpinLock.h"
+#include "gc/GCLayout.h"
+#include "gc/fixed/FixedAlloc.h"
+#include "gc/vmpi/VMPIAlloc.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace KKgc {
+
+class GCHeap;
+
+// Class index of a request of n bytes (n <= kFixedLargestItem).
+struct FixedSizeClassTable {
+    static constexpr size_t kEntries = 256;
+    std::array<uint8_t, kEntries> entries {};
+
+    constexpr FixedSizeClassTable()
+    {
+        uint32_t cls = 0;
+        for (size_t e = 0; e < kEntries; ++e) {
+            size_t bytes = e * 8;   // largest request that maps to entry e
+            while (cls + 1 < kFixedClassCount && kFixedItemSizes[cls] < bytes)
+                ++cls;
+            entries[e] = uint8_t(cls);
+        }
+    }
+};
+
+class FixedMalloc {
+public:
+    FixedMalloc(GCHeap* heap, uint32_t partition, uint32_t slice);
+    ~FixedMalloc();
+    FixedMalloc(const FixedMalloc&) = delete;
+    FixedMalloc& operator=(const FixedMalloc&) = delete;
+
+    // The slice of the current heap (null without a heap).
+    static FixedMalloc* slice(uint32_t index);
+    static void* globalAlloc(size_t size);
+    static void globalFree(void* pointer);
+
+    static uint32_t classIndexFor(size_t size);
+
+    // Flags: kAllocZero, kAllocCanFail.
+    void* alloc(size_t size, uint32_t flags = kAllocNone);
+    // Null is ignored; a page-aligned pointer is a large allocation.
+    void free(void* pointer);
+
+    void* largeAlloc(size_t size, uint32_t flags);
+    void largeFree(void* pointer);
+    size_t largeAllocationBytes(const void* pointer) const;
+
+    // Start and size of the allocation that contains 'pointer'.
+    bool findAllocation(const void* pointer, void** start, size_t* size) const;
+
+    size_t bytesInUse() const;
+    uint32_t totalPages() const;
+    const FixedAlloc& sizeClass(uint32_t index) const { return m_classes[index]; }
+
+private:
+    GCHeap* m_heap;
+    uint32_t m_partition;
+    uint32_t m_slice;
+    FixedAlloc m_classes[kFixedClassCount];
+    base::SpinLock m_classLocks[kFixedClassCount];
+    mutable base::SpinLock m_largeLock;
+    uint32_t m_largePages = 0;
+};
+
+} // namespace KKgc
