@@ -41,8 +41,9 @@ TEST(FixedMallocLayout, ClassChoiceIsTheSmallestThatFits)
     for (size_t n = 0; n <= kFixedLargestItem; ++n) {
         uint32_t cls = FixedMalloc::classIndexFor(n);
         ASSERT_GE(kFixedItemSizes[cls], n) << n;
-        if (cls > 0)
+        if (cls > 0) {
             ASSERT_LT(kFixedItemSizes[cls - 1], n) << n;
+        }
     }
     struct Case {
         size_t size;
