@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace KKgc {
@@ -51,6 +52,23 @@ TEST(GCLayout, FreeListIndexFormula)
         EXPECT_EQ(freeListIndexFor(c.pages), c.list) << c.pages;
 }
 
+TEST(HeapLock, OnlyTheHoldingThreadReleasesIt)
+{
+    HeapLock lock;
+    lock.lock();
+    std::thread([&] {
+        EXPECT_FALSE(lock.isHeldByCurrentThread());
+        lock.unlockIfHeldByCurrentThread();   // the abort's release on another thread
+    }).join();
+    EXPECT_TRUE(lock.isHeldByCurrentThread());
+    lock.unlockIfHeldByCurrentThread();
+    EXPECT_FALSE(lock.isHeldByCurrentThread());
+    std::thread([&] {
+        lock.lock();
+        lock.unlock();
+    }).join();
+}
+
 TEST(GCHeap, FirstExpansionCarvesItsBookkeepingFromTheFront)
 {
     ScopedHeap heap(smallHeapConfig(512));
@@ -65,6 +83,7 @@ TEST(GCHeap, FirstExpansionCarvesItsBookkeepingFromTheFront)
         EXPECT_EQ(runs[0].pages, 512 - bookkeeping) << p;
         EXPECT_EQ(heap->partitionAllocatedPages(p), bookkeeping) << p;
         ASSERT_EQ(regions.size(), 1u);
+        EXPECT_TRUE(heap->reservedRange().contains(regions[0].start));
         EXPECT_EQ(regions[0].committedPages, 512u);
         EXPECT_EQ(regions[0].reservedPages, 512u);
     }
@@ -281,16 +300,26 @@ TEST(GCHeap, DecommitNeverGoesBelowTheInitialSize)
 TEST(GCHeap, ReleasesWholeRegionsWhenMostOfTheHeapIsFree)
 {
     ScopedHeap heap;
-    void* big = heap->allocPages(kSpare, 600, GCHeap::kExpand, 2);   // aligned: not a direct region
-    uint32_t regionsBefore = uint32_t(regionsOf(*heap, kSpare).size());
-    heap->freePages(kSpare, big);
+    void* first = heap->allocPages(kSpare, 1);                         // region A, with the bookkeeping
+    void* big = heap->allocPages(kSpare, 600, GCHeap::kExpand, 2);     // region B (aligned: not direct)
+    void* late = heap->allocPages(kSpare, 100);                        // region C; the descriptors move there
+    ASSERT_EQ(regionsOf(*heap, kSpare).size(), 3u);
+    heap->freePages(kSpare, big);   // B is now one free run
+    uint32_t before = heap->heapPages();
     heap->decommit();
-    EXPECT_LT(regionsOf(*heap, kSpare).size(), regionsBefore + 1);
-    EXPECT_LT(heap->heapPages(), 600u);
+    std::vector<RegionInfo> regions = regionsOf(*heap, kSpare);
+    EXPECT_EQ(regions.size(), 2u);
+    for (const RegionInfo& r : regions)
+        EXPECT_FALSE(big >= r.start && big < static_cast<const char*>(r.start) + r.reservedPages * kPageSize);
+    EXPECT_LE(heap->heapPages() + 600, before);
+    // The released addresses stay reserved by the heap: nothing else can map there.
+    EXPECT_TRUE(heap->reservedRange().contains(big));
+    EXPECT_EQ(VMPI_reserveAddressRange(big, kPageSize), nullptr);
     // The heap still works after the region went away.
-    void* p = heap->allocPages(kSpare, 5);
-    EXPECT_NE(p, nullptr);
-    heap->freePages(kSpare, p);
+    auto* p = static_cast<char*>(heap->allocPages(kSpare, 700, GCHeap::kExpand | GCHeap::kZero, 2));
+    EXPECT_EQ(p[699 * kPageSize], 0);
+    for (void* q : { first, late, static_cast<void*>(p) })
+        heap->freePages(kSpare, q);
 }
 
 TEST(GCHeap, CommittedAndDecommittedNeighboursDoNotMerge)
