@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +241,38 @@ TEST(GCHeapAbort, EntryPointsLogTheirMessage)
         EXPECT_EQ(GCHeap::instance(), nullptr);
     }
     VMPI_setLogCallback(nullptr);
+}
+
+TEST(GCHeapDiagnostics, StatisticsAndVerboseReports)
+{
+    GCHeapConfig config = test::smallHeapConfig();
+    config.logHeapDetails = true;
+    config.listGuardCookie = 0x5EED;
+    VMPI_setLogCallback(captureLog);
+    s_log.clear();
+    GCHeap::init(config);
+    EXPECT_NE(s_log.find("Vector smash protection is enabled.\n"), std::string::npos);
+    GCHeap* heap = GCHeap::instance();
+    RecordingGC gc;
+    heap->addGC(&gc);
+    void* leaked = heap->allocPages(7, 3);
+    EXPECT_NE(s_log.find("heap expanded by "), std::string::npos);
+    EXPECT_NE(s_log.find("reserved new region, "), std::string::npos);
+    s_log.clear();
+    heap->dumpMemoryStats();
+    EXPECT_NE(s_log.find("[mem] GC 0x"), std::string::npos);
+    EXPECT_NE(s_log.find("[mem] ------- gross stats -----\n"), std::string::npos);
+    EXPECT_NE(s_log.find("[mem]\t kkgc "), std::string::npos);
+    EXPECT_NE(s_log.find("[mem] number of collectors 1\n"), std::string::npos);
+    EXPECT_NE(s_log.find("PARTITION 7\n"), std::string::npos);
+    EXPECT_NE(s_log.find("Total heap reservation: "), std::string::npos);
+    heap->removeGC(&gc);
+    s_log.clear();
+    char expected[64];
+    snprintf(expected, sizeof expected, "[7] Block 0x%p not freed\n", leaked);
+    GCHeap::destroy();
+    VMPI_setLogCallback(nullptr);
+    EXPECT_NE(s_log.find(expected), std::string::npos) << s_log;
 }
 
 TEST(VMPIAllocProtocol, OneFreeMemorySignalThenTheAbort)
