@@ -230,9 +230,11 @@ TEST(GCHeap, DecommitAmountFormula)
             << c.heap << " " << c.allocated;
 }
 
-TEST(GCHeap, DecommitGivesPagesBackAndDropsResidentMemory)
+void checkDecommitRoundTrip(bool recommitMergedRuns)
 {
-    ScopedHeap heap;
+    GCHeapConfig config = smallHeapConfig();
+    config.recommitMergedRuns = recommitMergedRuns;
+    ScopedHeap heap(config);
     // Grow the spare partition to about 1000 touched pages, then free 40% of them.
     std::vector<char*> runs;
     uint32_t flags = GCHeap::kExpand;
@@ -282,6 +284,14 @@ TEST(GCHeap, DecommitGivesPagesBackAndDropsResidentMemory)
     }
     for (char* p : runs)
         heap->freePages(kSpare, p);
+}
+
+TEST(GCHeap, DecommitGivesPagesBackAndDropsResidentMemory)
+{
+    for (bool recommitMerged : { true, false }) {
+        SCOPED_TRACE(recommitMerged ? "recommit merged runs whole" : "recommit piece by piece");
+        checkDecommitRoundTrip(recommitMerged);
+    }
 }
 
 TEST(GCHeap, DecommitNeverGoesBelowTheInitialSize)
