@@ -10,10 +10,10 @@ std::vector<char16_t> makeText(bool latin1)
 {
     static const char16_t kLatin1[] = u"Der \x00FC" u"ber Stra\x00DF" "e fahrende Wagen, caf\x00E9 na\x00EFve. ";
     static const char16_t kMixed[] = u"\x0391\x03B2\x03B3 \x0414\x0436\x0437 \x0531\x0562 \x1F00\x1F80 \x24D0 \xFF41 \x01C5\x0253 \x4E2D ";
-    const char16_t* piece = latin1 ? kLatin1 : kMixed;
+    const char16_t* pattern = latin1 ? kLatin1 : kMixed;
     std::vector<char16_t> text;
     while (text.size() < (1 << 20)) {
-        for (const char16_t* p = piece; *p; ++p)
+        for (const char16_t* p = pattern; *p; ++p)
             text.push_back(*p);
     }
     return text;

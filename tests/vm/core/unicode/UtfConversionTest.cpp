@@ -220,6 +220,7 @@ constexpr DecodeCase kDecodeCases[] = {
     { "F8 88 80 80 80", false, 0, 0 },
     { "FC 84 80 80 80 80", true, 6, 0x4000000 },
     { "FD BF BF BF BF BF", true, 6, 0x7FFFFFFF },
+    { "FE 84 80 80 80 80", true, 6, 0x4000000 },   // 0xFE and 0xFF lead like 0xFC and 0xFD
     { "80", true, 0, 0 },                 // continuation byte as lead
     { "C0 80", true, 0, 0 },              // overlong, every length
     { "E0 9F BF", true, 0, 0 },
