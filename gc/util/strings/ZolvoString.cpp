@@ -3,6 +3,7 @@
 #include "gc/util/strings/CStringUtils.h"
 #include "gc/util/strings/CaseTables.h"
 #include "gc/util/strings/ObjectTooLarge.h"
+#include "gc/util/unicode/UnicodeConversion.h"
 #include "gc/vmpi/VMPIAlloc.h"
 
 #include <cmath>
@@ -354,6 +355,45 @@ bool ZolvoString::lessThan(const ZolvoString& other) const
     if (!m_buffer)
         return other.m_buffer && other.m_buffer[0];
     return false;
+}
+
+namespace {
+
+bool keptInStrictMode(uint8_t b)
+{
+    return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '-' || b == '.';
+}
+
+void appendEscape(ZolvoString& out, uint8_t b)
+{
+    out.appendChar('%');
+    out.appendChar(hexDigitUpper(b >> 4));
+    out.appendChar(hexDigitUpper(b));
+}
+
+} // namespace
+
+char* ZolvoString::urlEncodedCopy(int mode) const
+{
+    if (m_length == 0)
+        return nullptr;
+    ZolvoString out;
+    const auto* p = reinterpret_cast<const uint8_t*>(m_buffer);
+    while (*p) {
+        int sequence = utf8SequenceLength(*p);
+        if (sequence >= 2) {
+            // Every byte of the sequence, stopping at a terminator that cuts it short.
+            for (int i = 0; i < sequence && *p; ++i)
+                appendEscape(out, *p++);
+            continue;
+        }
+        if (mode != 1 || keptInStrictMode(*p))
+            out.appendChar(static_cast<char>(*p));
+        else
+            appendEscape(out, *p);
+        ++p;
+    }
+    return strdupAlloc(out.m_buffer ? out.m_buffer : "");
 }
 
 } // namespace KKgc

@@ -172,6 +172,24 @@ TEST(ZolvoString, URLEncoding)
     EXPECT_EQ(percent.length(), 17);
 }
 
+TEST(ZolvoString, URLEncodedCopy)
+{
+    struct Case { const char* in; int mode; const char* out; };
+    const Case cases[] = {
+        { "\xC3\xA9-x", 1, "%C3%A9-x" }, { "x y", 0, "x y" }, { "a b/c.d_e", 1, "a%20b%2Fc.d%5Fe" },
+        { "\xF0\x9F\x98\x80!", 0, "%F0%9F%98%80!" },
+        { "x\xE2\x82", 0, "x%E2%82" },   // a sequence cut short by the terminator
+        { "\xA9z", 1, "%A9z" },           // a stray continuation byte is a single byte
+    };
+    for (auto c : cases) {
+        char* encoded = ZolvoString(c.in).urlEncodedCopy(c.mode);
+        EXPECT_STREQ(encoded, c.out) << c.in;
+        VMPI_free(encoded);
+    }
+    EXPECT_EQ(ZolvoString("").urlEncodedCopy(1), nullptr);
+    EXPECT_EQ(ZolvoString().urlEncodedCopy(0), nullptr);
+}
+
 TEST(ZolvoString, SetHex)
 {
     const uint8_t bytes[] = { 0x00, 0xAB, 0x7F, 0x10 };
