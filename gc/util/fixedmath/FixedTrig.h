@@ -14,7 +14,7 @@ namespace KKgc {
 int32_t fixedSinDegrees(int32_t angle, int fracBits, int outBits);
 int32_t fixedCosDegrees(int32_t angle, int fracBits, int outBits);
 
-// The angle of the vector (x, y) in degrees, in (-180, 270), with 'inBits'
+// The angle of the vector (x, y) in degrees, in [-180, 180], with 'inBits'
 // fraction bits in (at most 25) and 'outBits' out (at most 23). The
 // vector (0, 0) gives 90.
 int32_t fixedAtan2Degrees(int32_t y, int32_t x, int inBits, int outBits);
