@@ -1,5 +1,6 @@
 #include "gc/util/strings/ZolvoString.h"
 
+#include "gc/util/charsets/PlatformTextConversion.h"
 #include "gc/util/strings/CStringUtils.h"
 #include "gc/util/strings/CaseTables.h"
 #include "gc/util/strings/ObjectTooLarge.h"
@@ -203,10 +204,15 @@ void ZolvoString::append3Chars(const char* text)
     appendN(text, 3);
 }
 
-void ZolvoString::appendURLEncoded(const char* text, bool spaceAsPlus)
+void ZolvoString::appendURLEncoded(const char* text, int version, bool spaceAsPlus, bool useCodePage)
 {
     if (!text)
         return;
+    char* converted = nullptr;
+    if (version > 5 && useCodePage) {
+        converted = convertUTF8ToSystemEncoding(text, true);
+        text = converted ? converted : "";
+    }
     for (const char* p = text; *p; ++p) {
         auto b = static_cast<uint8_t>(*p);
         if ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
@@ -218,6 +224,7 @@ void ZolvoString::appendURLEncoded(const char* text, bool spaceAsPlus)
             appendBytes(escape, 3);
         }
     }
+    VMPI_free(converted);
 }
 
 void ZolvoString::format(const char* format, ...)
