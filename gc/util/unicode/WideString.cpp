@@ -1,6 +1,6 @@
 #include "gc/util/unicode/WideString.h"
 
-#include "gc/util/unicode/CaseMapping.h"
+#include "gc/util/casemap/CaseMap.h"
 
 namespace KKgc {
 

@@ -1,10 +1,10 @@
-#include "vm/core/casemap/CaseMap.h"
+#include "gc/util/casemap/CaseMap.h"
 
-#include "vm/core/casemap/CaseMapTables.h"
+#include "gc/util/casemap/CaseMapTables.h"
 
 #include <cstdint>
 
-namespace qorex {
+namespace KKgc {
 
 namespace {
 
@@ -112,4 +112,4 @@ char16_t toLowerCaseUnit(char16_t unit)
     return searchExceptions(lowerCaseExceptions(), unit);
 }
 
-} // namespace qorex
+} // namespace KKgc

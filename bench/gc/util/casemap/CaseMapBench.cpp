@@ -1,4 +1,4 @@
-#include "vm/core/casemap/CaseMap.h"
+#include "gc/util/casemap/CaseMap.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -33,7 +33,7 @@ void mapCase(benchmark::State& state, bool latin1, char16_t (*map)(char16_t))
 
 } // namespace
 
-BENCHMARK_CAPTURE(mapCase, UpperLatin1, true, qorex::toUpperCaseUnit);
-BENCHMARK_CAPTURE(mapCase, LowerLatin1, true, qorex::toLowerCaseUnit);
-BENCHMARK_CAPTURE(mapCase, UpperMixedScripts, false, qorex::toUpperCaseUnit);
-BENCHMARK_CAPTURE(mapCase, LowerMixedScripts, false, qorex::toLowerCaseUnit);
+BENCHMARK_CAPTURE(mapCase, UpperLatin1, true, KKgc::toUpperCaseUnit);
+BENCHMARK_CAPTURE(mapCase, LowerLatin1, true, KKgc::toLowerCaseUnit);
+BENCHMARK_CAPTURE(mapCase, UpperMixedScripts, false, KKgc::toUpperCaseUnit);
+BENCHMARK_CAPTURE(mapCase, LowerMixedScripts, false, KKgc::toLowerCaseUnit);

@@ -1,10 +1,10 @@
-#include "vm/core/casemap/CaseMapTables.h"
+#include "gc/util/casemap/CaseMapTables.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace qorex {
+namespace KKgc {
 
 namespace {
 
@@ -230,4 +230,4 @@ static_assert(kLowerPairs.size() == 157 && strictlyAscending(kLowerPairs));
 std::span<const CasePair> upperCaseExceptions() { return kUpperPairs; }
 std::span<const CasePair> lowerCaseExceptions() { return kLowerPairs; }
 
-} // namespace qorex
+} // namespace KKgc

@@ -4,7 +4,7 @@
 
 #include <span>
 
-namespace qorex {
+namespace KKgc {
 
 struct CasePair {
     char16_t from;
@@ -16,4 +16,4 @@ std::span<const CasePair> upperCaseExceptions();
 // 157 pairs.
 std::span<const CasePair> lowerCaseExceptions();
 
-} // namespace qorex
+} // namespace KKgc

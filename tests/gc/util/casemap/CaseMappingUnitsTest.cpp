@@ -1,4 +1,4 @@
-#include "gc/util/unicode/CaseMapping.h"
+#include "gc/util/casemap/CaseMap.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 // toUpperCaseUnit(0xFF) is 0x178: an 8-bit string holding 0xFF upper-cases
 // to a 16-bit one.
 
-namespace qorex {
+namespace KKgc {
 
 char16_t toUpperCaseUnit(char16_t unit);
 char16_t toLowerCaseUnit(char16_t unit);
 
-} // namespace qorex
+} // namespace KKgc

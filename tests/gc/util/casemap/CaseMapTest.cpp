@@ -1,10 +1,10 @@
-#include "vm/core/casemap/CaseMap.h"
+#include "gc/util/casemap/CaseMap.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <vector>
 
-using namespace qorex;
+using namespace KKgc;
 
 namespace {
 
