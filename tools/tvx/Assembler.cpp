@@ -199,16 +199,16 @@ private:
 int64_t Assembler::parseInteger(int64_t min, int64_t max, std::string_view what)
 {
     const AsmToken& t = peek();
-    std::string range = " from " + std::to_string(min) + " to " + std::to_string(max);
+    std::string range = std::to_string(min) + " to " + std::to_string(max);
     if (t.kind != AsmTokenKind::Number)
-        fail("expected " + std::string(what) + range + ", found " + describe(t));
+        fail("expected " + std::string(what) + " (" + range + "), found " + describe(t));
     errno = 0;
     char* end = nullptr;
     long long value = std::strtoll(t.text.c_str(), &end, 0);
     if (*end != '\0' || errno == ERANGE)
         fail("expected an integer for " + std::string(what) + ", found " + quoted(t.text));
     if (value < min || value > max)
-        fail(std::string(what) + " " + t.text + " is outside" + range);
+        fail(std::string(what) + " " + t.text + " is out of range " + range);
     next();
     return value;
 }
