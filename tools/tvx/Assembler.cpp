@@ -1,11 +1,11 @@
 #include "tools/tvx/Assembler.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -179,6 +179,9 @@ private:
     PoolBuilder m_pool;
     std::vector<AsmToken> m_tokens;
     size_t m_pos = 0;
+    // Bounds the recursion of nested typename(...) literals.
+    static constexpr int kMaxTypeNameDepth = 32;
+    int m_typeNameDepth = 0;
     uint32_t m_line = 0;
 
     SymbolTable m_methodIds, m_classIds, m_metadataIds;
@@ -326,10 +329,14 @@ uint32_t Assembler::parseMultiname()
         mn.kind = attribute ? MultinameKind::MultinameLA : MultinameKind::MultinameL;
         mn.nsSet = parseNamespaceSet();
     } else if (base == "typename" && !attribute) {
+        if (m_typeNameDepth == kMaxTypeNameDepth)
+            fail("type names nested more than " + std::to_string(kMaxTypeNameDepth) + " deep");
+        ++m_typeNameDepth;
         mn.kind = MultinameKind::TypeName;
         mn.base = parseMultiname();
         expectPunct(',', "between type and type parameter");
         mn.params.push_back(parseMultiname());
+        --m_typeNameDepth;
     } else {
         fail("unknown multiname kind " + quoted(kindName));
     }
@@ -345,12 +352,13 @@ ConstantValue Assembler::parseConstant()
     if (t.kind != AsmTokenKind::Word)
         fail("expected a constant (string, int(..), uint(..), double(..), true, false, null or a namespace), found "
              + describe(t));
-    if (t.text == "true")
-        return next(), ConstantValue {0x0B, ConstantKind::True};
-    if (t.text == "false")
-        return next(), ConstantValue {0x0A, ConstantKind::False};
-    if (t.text == "null")
-        return next(), ConstantValue {0x0C, ConstantKind::Null};
+    // true, false and null use their kind byte as the value index.
+    for (ConstantKind kind : {ConstantKind::True, ConstantKind::False, ConstantKind::Null}) {
+        if (t.text == kTvxKindNames[static_cast<uint8_t>(kind)]) {
+            next();
+            return {static_cast<uint32_t>(kind), kind};
+        }
+    }
     if (auto kind = lookup(t.text, kNamespaceKinds))
         return {parseNamespace(), static_cast<ConstantKind>(*kind)};
     std::string word = next().text;

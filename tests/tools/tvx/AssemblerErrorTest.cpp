@@ -61,8 +61,13 @@ TEST(AssemblerErrors, NameTheLineAndTheFault)
         {".method m\n    .returns #9", "line 1: return type multiname index 9 is out of range 1"},
         {inBody("    pushbyte 1 ; fine\n    \x01"), "line 4: unexpected character '\x01'"},
     };
+    std::string nested = "    coerce ";
+    for (int i = 0; i < 10000; ++i)
+        nested += "typename(\"V\", ";
+    const Case kDeep = {inBody(nested), "line 3: type names nested more than 32 deep"};
     for (const Case& c : kCases) {
         AssemblyResult r = assemble(c.source);
         EXPECT_EQ(r.error, c.error) << c.source;
     }
+    EXPECT_EQ(assemble(kDeep.source).error, kDeep.error);
 }
