@@ -207,7 +207,10 @@ int64_t Assembler::parseInteger(int64_t min, int64_t max, std::string_view what)
         fail("expected " + std::string(what) + " (" + range + "), found " + describe(t));
     errno = 0;
     char* end = nullptr;
-    long long value = std::strtoll(t.text.c_str(), &end, 0);
+    // Decimal, or hexadecimal after 0x; a leading 0 does not mean octal.
+    std::string_view digits = std::string_view(t.text).substr(t.text[0] == '-' || t.text[0] == '+');
+    int base = digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X') ? 16 : 10;
+    long long value = std::strtoll(t.text.c_str(), &end, base);
     if (*end != '\0' || errno == ERANGE)
         fail("expected an integer for " + std::string(what) + ", found " + quoted(t.text));
     if (value < min || value > max)
@@ -679,19 +682,19 @@ void Assembler::openBody()
         const char* key;
         uint32_t MethodBody::*member;
         bool seen;
-    } fields[] = {{"maxstack", &MethodBody::maxStack, false},
-                  {"locals", &MethodBody::localCount, false},
-                  {"initscope", &MethodBody::initScopeDepth, false},
-                  {"maxscope", &MethodBody::maxScopeDepth, false}};
+    } fields[] = {{"max_stack", &MethodBody::maxStack, false},
+                  {"local_count", &MethodBody::localCount, false},
+                  {"init_scope_depth", &MethodBody::initScopeDepth, false},
+                  {"max_scope_depth", &MethodBody::maxScopeDepth, false}};
     while (!atEnd()) {
-        std::string key = expectWord("maxstack=, locals=, initscope= or maxscope=");
+        std::string key = expectWord("max_stack=, local_count=, init_scope_depth= or max_scope_depth=");
         Field* field = nullptr;
         for (Field& f : fields) {
             if (key == f.key)
                 field = &f;
         }
         if (!field)
-            fail("unknown body field " + quoted(key) + " (maxstack, locals, initscope, maxscope)");
+            fail("unknown body field " + quoted(key) + " (max_stack, local_count, init_scope_depth, max_scope_depth)");
         expectPunct('=', "after " + quoted(key));
         body.*(field->member) = parseU30(key);
         field->seen = true;

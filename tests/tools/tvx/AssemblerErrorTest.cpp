@@ -9,7 +9,7 @@ namespace {
 // The lines of a method "m" with its body open at line 3.
 std::string inBody(const std::string& lines)
 {
-    return ".method m\n.body m maxstack=1 locals=1 initscope=0 maxscope=0\n" + lines;
+    return ".method m\n.body m max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=0\n" + lines;
 }
 
 } // namespace
@@ -43,8 +43,8 @@ TEST(AssemblerErrors, NameTheLineAndTheFault)
         {inBody("    .trait slot \"x\" disp=1"), "line 3: option 'disp' does not apply to a slot trait"},
         {inBody("    .trait field \"x\""),
          "line 3: unknown trait kind 'field' (slot, const, method, getter, setter or class)"},
-        {".method m\n.body m maxstack=1 locals=1 initscope=0", "line 2: .body needs maxscope="},
-        {".method m\n.body m maxstack=1 stack=2", "line 2: unknown body field 'stack' (maxstack, locals, initscope, maxscope)"},
+        {".method m\n.body m max_stack=1 local_count=1 init_scope_depth=0", "line 2: .body needs max_scope_depth="},
+        {".method m\n.body m max_stack=1 stack=2", "line 2: unknown body field 'stack' (max_stack, local_count, init_scope_depth, max_scope_depth)"},
         {".method m\n    .param \"int\" = int(1)\n    .param \"int\"",
          "line 3: a parameter without a default value follows one with a default value"},
         {".method m\n    .flags NEED_STUFF", "line 2: unknown method flag 'NEED_STUFF'"},
@@ -56,7 +56,7 @@ TEST(AssemblerErrors, NameTheLineAndTheFault)
         {"nop", "line 1: instruction outside a .body section"},
         {".trait slot \"x\"", "line 1: directive '.trait' outside a section"},
         {".version 48 0", "line 1: version 48.0 is not 46.16 or 47.12"},
-        {inBody("    returnvoid\n.body m maxstack=1 locals=1 initscope=0 maxscope=0\n    returnvoid"),
+        {inBody("    returnvoid\n.body m max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=0\n    returnvoid"),
          "line 4: method 0 has a second body"},
         {".method m\n    .returns #9", "line 1: return type multiname index 9 is out of range 1"},
         {inBody("    pushbyte 1 ; fine\n    \x01"), "line 4: unexpected character '\x01'"},

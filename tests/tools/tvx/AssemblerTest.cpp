@@ -36,7 +36,7 @@ TEST(Assembler, ForwardAndBackwardLabelsAndLookupswitch)
 {
     AssemblyResult r = assembleOk(R"(
 .method main
-.body main maxstack=2 locals=2 initscope=0 maxscope=1
+.body main max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     pushbyte 0
@@ -82,7 +82,7 @@ TEST(Assembler, PoolOperandsAreLiteralsInterned)
 {
     AssemblyResult r = assembleOk(R"(
 .method m
-.body m maxstack=4 locals=1 initscope=0 maxscope=0
+.body m max_stack=4 local_count=1 init_scope_depth=0 max_scope_depth=0
     pushstring "hi"
     pushstring "hi"
     pushint -5
@@ -172,7 +172,7 @@ TEST(Assembler, MethodsClassesScriptsMetadataAndExceptions)
     .classtrait const qname(package("pkg"), "K") value="k" override
 .script init
     .trait class qname(package("pkg"), "C") C id=1
-.body init maxstack=2 locals=1 initscope=0 maxscope=1
+.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
   start:
     pushscope
@@ -267,16 +267,18 @@ TEST(Assembler, RawBytesRawOffsetsAndSymbolsUsedBeforeDefinition)
 {
     AssemblyResult r = assembleOk(R"(
 .script main                ; the method is defined below
-.body main maxstack=1 locals=1 initscope=0 maxscope=0
+.body main max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=0
     jump -4
     .bytes 0x00 255 7
     newfunction later
     newclass #3
+    pushbyte 010
+    pushbyte -0x10
     .exception 0 1 2
 .method main
 .method later
 )");
-    EXPECT_EQ(r.block.bodies.at(0).code, (Bytes {0x10, 0xFC, 0xFF, 0xFF, 0x00, 0xFF, 0x07, 0x40, 0x01, 0x58, 0x03}));
+    EXPECT_EQ(r.block.bodies.at(0).code, (Bytes {0x10, 0xFC, 0xFF, 0xFF, 0x00, 0xFF, 0x07, 0x40, 0x01, 0x58, 0x03, 0x24, 0x0A, 0x24, 0xF0}));
     EXPECT_EQ(r.block.bodies[0].exceptions.at(0).target, 2u);
     EXPECT_EQ(r.block.scripts.at(0).init, 0u);
 }

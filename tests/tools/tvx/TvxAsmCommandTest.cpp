@@ -55,7 +55,7 @@ protected:
 TEST_F(TvxAsmCommand, WritesTheBlockBytes)
 {
     const std::string source =
-        ".method main\n.body main maxstack=1 locals=1 initscope=0 maxscope=1\n"
+        ".method main\n.body main max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1\n"
         "    getlocal0\n    pushscope\n    returnvoid\n.script main\n";
     writeFile(m_dir / "ok.tasm", source);
     std::string err;
@@ -66,7 +66,7 @@ TEST_F(TvxAsmCommand, WritesTheBlockBytes)
 
 TEST_F(TvxAsmCommand, ReportsErrorsWithFileAndLine)
 {
-    writeFile(m_dir / "bad.tasm", ".method m\n.body m maxstack=1 locals=1 initscope=0 maxscope=0\n    bogus\n");
+    writeFile(m_dir / "bad.tasm", ".method m\n.body m max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=0\n    bogus\n");
     std::string err;
     EXPECT_EQ(run(m_dir / "bad.tasm", m_dir / "bad.tvx", err), 1);
     EXPECT_EQ(err, (m_dir / "bad.tasm").string() + ": line 3: unknown instruction 'bogus'\n");
