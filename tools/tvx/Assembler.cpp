@@ -1,148 +1,52 @@
 #include "tools/tvx/Assembler.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <limits>
 #include <memory>
 #include <optional>
-#include <span>
 #include <unordered_map>
 #include <vector>
 
-#include "tools/tvx/AsmLexer.h"
+#include "tools/tvx/AsmLineParser.h"
 #include "tools/tvx/BlockValidator.h"
 #include "tools/tvx/CodeBuilder.h"
-#include "tools/tvx/PoolBuilder.h"
 #include "vm/exec/opcodes/Opcodes.h"
 
 namespace qorex::tvx {
 
 namespace {
 
-struct AsmError {
-    uint32_t line;
-    std::string message;
-};
-
-constexpr uint32_t kMaxU30 = kU30Limit - 1;
-
-struct NamedValue {
-    std::string_view name;
-    uint8_t value;
-};
-
-constexpr NamedValue kNamespaceKinds[] = {
-    {"namespace", 0x08}, {"package", 0x16},  {"internal", 0x17}, {"protected", 0x18},
-    {"explicit", 0x19},  {"staticprotected", 0x1A}, {"private", 0x05},
-};
-
-constexpr NamedValue kMethodFlagNames[] = {
+constexpr AsmName kMethodFlagNames[] = {
     {"NEED_ARGUMENTS_OBJECT", NEED_ARGUMENTS_OBJECT}, {"NEED_ACTIVATION", NEED_ACTIVATION},
     {"NEED_REST_ARRAY", NEED_REST_ARRAY},             {"HAS_DEFAULT_VALUES", HAS_DEFAULT_VALUES},
     {"ALLOW_EXTRA_ARGS", ALLOW_EXTRA_ARGS},           {"NATIVE_METHOD", NATIVE_METHOD},
     {"SETS_DEFAULT_XML_NS", SETS_DEFAULT_XML_NS},     {"HAS_PARAMETER_NAMES", HAS_PARAMETER_NAMES},
 };
 
-constexpr NamedValue kClassFlagNames[] = {
+constexpr AsmName kClassFlagNames[] = {
     {"sealed", kInstanceSealed}, {"final", kInstanceFinal}, {"interface", kInstanceInterface}};
 
-constexpr NamedValue kTraitKindWords[] = {
+constexpr AsmName kTraitKindWords[] = {
     {"slot", 0}, {"method", 1}, {"getter", 2}, {"setter", 3}, {"class", 4}, {"const", 6}};
-
-std::optional<uint8_t> lookup(std::string_view name, std::span<const NamedValue> table)
-{
-    for (const NamedValue& entry : table) {
-        if (entry.name == name)
-            return entry.value;
-    }
-    return std::nullopt;
-}
-
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 enum class Section : uint8_t { None, Method, Metadata, Class, Script, Body };
 
-// Symbols of one kind (methods, classes, metadata): name -> index.
-using SymbolTable = std::unordered_map<std::string, uint32_t>;
-
-class Assembler {
+class Assembler : private AsmLineParser {
 public:
     explicit Assembler(Block& block)
-        : m_block(block)
-        , m_pool(block.pool)
+        : AsmLineParser(block.pool)
+        , m_block(block)
     {
     }
 
     void run(std::string_view source);
 
 private:
-    // --- tokens of the current line -------------------------------------
-    [[noreturn]] void fail(std::string message) { throw AsmError {m_line, std::move(message)}; }
-    [[noreturn]] void failAt(uint32_t line, std::string message) { throw AsmError {line, std::move(message)}; }
-    const AsmToken& peek(size_t ahead = 0) const
-    {
-        return m_tokens[std::min(m_pos + ahead, m_tokens.size() - 1)];
-    }
-    const AsmToken& next()
-    {
-        const AsmToken& t = peek();
-        if (m_pos < m_tokens.size() - 1)
-            ++m_pos;
-        return t;
-    }
-    bool atEnd() const { return peek().kind == AsmTokenKind::End; }
-    bool acceptPunct(char c)
-    {
-        if (!peek().isPunct(c))
-            return false;
-        next();
-        return true;
-    }
-    void expectPunct(char c, std::string_view where)
-    {
-        if (!acceptPunct(c))
-            fail(std::string("expected '") + c + "' " + std::string(where) + ", found " + describe(peek()));
-    }
-    void expectEnd()
-    {
-        if (!atEnd())
-            fail("unexpected " + describe(peek()) + " at the end of the line");
-    }
-    std::string expectWord(std::string_view what)
-    {
-        if (peek().kind != AsmTokenKind::Word)
-            fail("expected " + std::string(what) + ", found " + describe(peek()));
-        return next().text;
-    }
-    static std::string describe(const AsmToken& t)
-    {
-        switch (t.kind) {
-        case AsmTokenKind::End: return "the end of the line";
-        case AsmTokenKind::String: return "a string";
-        default: return quoted(t.text);
-        }
-    }
-
-    // --- numbers --------------------------------------------------------
-    int64_t parseInteger(int64_t min, int64_t max, std::string_view what);
-    double parseDouble();
-    uint32_t parseU30(std::string_view what) { return static_cast<uint32_t>(parseInteger(0, kMaxU30, what)); }
-    std::optional<uint32_t> acceptRawIndex();
-
-    // --- literals -------------------------------------------------------
-    uint32_t parseStringIndex();
-    uint32_t parseNameString();
-    uint32_t parseNamespace();
-    uint32_t parseNamespaceSet();
-    uint32_t parseMultiname();
-    ConstantValue parseConstant();
-    uint32_t parseSymbol(const SymbolTable& table, std::string_view what);
+    // A method or class named by its symbol or by #N.
     uint32_t parseMethodRef() { return parseSymbol(m_methodIds, "method"); }
     uint32_t parseClassRef() { return parseSymbol(m_classIds, "class"); }
 
     // --- sections -------------------------------------------------------
     void declareSymbols(const std::vector<std::string_view>& lines);
-    void declare(SymbolTable& table, std::string_view what);
+    void declare(AsmSymbols& table, std::string_view what);
     void handleLine();
     void openSection(const std::string& directive);
     void closeSection();
@@ -176,15 +80,8 @@ private:
     void reportProblem(const BlockProblem& problem);
 
     Block& m_block;
-    PoolBuilder m_pool;
-    std::vector<AsmToken> m_tokens;
-    size_t m_pos = 0;
-    // Bounds the recursion of nested typename(...) literals.
-    static constexpr int kMaxTypeNameDepth = 32;
-    int m_typeNameDepth = 0;
-    uint32_t m_line = 0;
 
-    SymbolTable m_methodIds, m_classIds, m_metadataIds;
+    AsmSymbols m_methodIds, m_classIds, m_metadataIds;
     std::vector<uint32_t> m_methodLines, m_metadataLines, m_classLines, m_scriptLines, m_bodyLines;
     uint32_t m_versionLine = 0;
     uint32_t m_nextMethod = 0, m_nextMetadata = 0, m_nextClass = 0;
@@ -199,201 +96,9 @@ private:
     std::vector<PendingException> m_exceptions;
 };
 
-int64_t Assembler::parseInteger(int64_t min, int64_t max, std::string_view what)
-{
-    const AsmToken& t = peek();
-    std::string range = std::to_string(min) + " to " + std::to_string(max);
-    if (t.kind != AsmTokenKind::Number)
-        fail("expected " + std::string(what) + " (" + range + "), found " + describe(t));
-    errno = 0;
-    char* end = nullptr;
-    // Decimal, or hexadecimal after 0x; a leading 0 does not mean octal.
-    std::string_view digits = std::string_view(t.text).substr(t.text[0] == '-' || t.text[0] == '+');
-    int base = digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X') ? 16 : 10;
-    long long value = std::strtoll(t.text.c_str(), &end, base);
-    if (*end != '\0' || errno == ERANGE)
-        fail("expected an integer for " + std::string(what) + ", found " + quoted(t.text));
-    if (value < min || value > max)
-        fail(std::string(what) + " " + t.text + " is out of range " + range);
-    next();
-    return value;
-}
-
-double Assembler::parseDouble()
-{
-    bool negative = false;
-    if (peek().isPunct('-') && peek(1).kind == AsmTokenKind::Word) {
-        negative = true;
-        next();
-    }
-    const AsmToken& t = peek();
-    double value;
-    if (t.is(AsmTokenKind::Word, "NaN")) {
-        value = std::numeric_limits<double>::quiet_NaN();
-    } else if (t.is(AsmTokenKind::Word, "Infinity")) {
-        value = std::numeric_limits<double>::infinity();
-    } else if (t.kind == AsmTokenKind::Number && !negative) {
-        char* end = nullptr;
-        value = std::strtod(t.text.c_str(), &end);
-        if (*end != '\0')
-            fail("expected a number, found " + quoted(t.text));
-    } else {
-        fail("expected a number, NaN or Infinity, found " + describe(t));
-    }
-    next();
-    return negative ? -value : value;
-}
-
-std::optional<uint32_t> Assembler::acceptRawIndex()
-{
-    if (!acceptPunct('#'))
-        return std::nullopt;
-    return parseU30("index");
-}
-
-uint32_t Assembler::parseStringIndex()
-{
-    if (auto raw = acceptRawIndex())
-        return *raw;
-    if (peek().kind != AsmTokenKind::String)
-        fail("expected a string, found " + describe(peek()));
-    return m_pool.internString(next().text);
-}
-
-uint32_t Assembler::parseNameString()
-{
-    if (acceptPunct('*'))
-        return 0;
-    return parseStringIndex();
-}
-
-uint32_t Assembler::parseNamespace()
-{
-    if (auto raw = acceptRawIndex())
-        return *raw;
-    std::optional<uint8_t> kind;
-    if (peek().kind == AsmTokenKind::Word)
-        kind = lookup(peek().text, kNamespaceKinds);
-    if (!kind)
-        fail("expected a namespace such as package(\"flash.display\"), found " + describe(peek()));
-    next();
-    expectPunct('(', "after the namespace kind");
-    uint32_t name = 0;
-    if (!peek().isPunct(')'))
-        name = parseStringIndex();
-    expectPunct(')', "after the namespace name");
-    return m_pool.internNamespace(Namespace {static_cast<NamespaceKind>(*kind), name});
-}
-
-uint32_t Assembler::parseNamespaceSet()
-{
-    if (auto raw = acceptRawIndex())
-        return *raw;
-    expectPunct('[', "to open a namespace set");
-    NamespaceSet set;
-    do {
-        set.push_back(parseNamespace());
-    } while (acceptPunct(','));
-    expectPunct(']', "to close the namespace set");
-    return m_pool.internNamespaceSet(set);
-}
-
-uint32_t Assembler::parseMultiname()
-{
-    if (acceptPunct('*'))
-        return 0;
-    if (auto raw = acceptRawIndex())
-        return *raw;
-    if (peek().kind == AsmTokenKind::String)
-        return m_pool.internPackageQName("", next().text);
-    if (peek().kind != AsmTokenKind::Word)
-        fail("expected a multiname, found " + describe(peek()));
-    std::string kindName = next().text;
-    bool attribute = kindName[0] == '@';
-    std::string_view base = attribute ? std::string_view(kindName).substr(1) : std::string_view(kindName);
-    Multiname mn;
-    expectPunct('(', "after " + quoted(kindName));
-    if (base == "qname") {
-        mn.kind = attribute ? MultinameKind::QNameA : MultinameKind::QName;
-        mn.ns = acceptPunct('*') ? 0 : parseNamespace();
-        expectPunct(',', "between namespace and name");
-        mn.name = parseNameString();
-    } else if (base == "rtqname") {
-        mn.kind = attribute ? MultinameKind::RTQNameA : MultinameKind::RTQName;
-        mn.name = parseNameString();
-    } else if (base == "rtqnamelate") {
-        mn.kind = attribute ? MultinameKind::RTQNameLA : MultinameKind::RTQNameL;
-    } else if (base == "multiname") {
-        mn.kind = attribute ? MultinameKind::MultinameA : MultinameKind::Multiname;
-        mn.name = parseNameString();
-        expectPunct(',', "between name and namespace set");
-        mn.nsSet = parseNamespaceSet();
-    } else if (base == "multinamelate") {
-        mn.kind = attribute ? MultinameKind::MultinameLA : MultinameKind::MultinameL;
-        mn.nsSet = parseNamespaceSet();
-    } else if (base == "typename" && !attribute) {
-        if (m_typeNameDepth == kMaxTypeNameDepth)
-            fail("type names nested more than " + std::to_string(kMaxTypeNameDepth) + " deep");
-        ++m_typeNameDepth;
-        mn.kind = MultinameKind::TypeName;
-        mn.base = parseMultiname();
-        expectPunct(',', "between type and type parameter");
-        mn.params.push_back(parseMultiname());
-        --m_typeNameDepth;
-    } else {
-        fail("unknown multiname kind " + quoted(kindName));
-    }
-    expectPunct(')', "to close " + quoted(kindName));
-    return m_pool.internMultiname(mn);
-}
-
-ConstantValue Assembler::parseConstant()
-{
-    const AsmToken& t = peek();
-    if (t.kind == AsmTokenKind::String)
-        return {m_pool.internString(next().text), ConstantKind::Utf8};
-    if (t.kind != AsmTokenKind::Word)
-        fail("expected a constant (string, int(..), uint(..), double(..), true, false, null or a namespace), found "
-             + describe(t));
-    // true, false and null use their kind byte as the value index.
-    for (ConstantKind kind : {ConstantKind::True, ConstantKind::False, ConstantKind::Null}) {
-        if (t.text == kTvxKindNames[static_cast<uint8_t>(kind)]) {
-            next();
-            return {static_cast<uint32_t>(kind), kind};
-        }
-    }
-    if (auto kind = lookup(t.text, kNamespaceKinds))
-        return {parseNamespace(), static_cast<ConstantKind>(*kind)};
-    std::string word = next().text;
-    ConstantValue value;
-    expectPunct('(', "after " + quoted(word));
-    if (word == "int") {
-        value = {m_pool.internInt(static_cast<int32_t>(parseInteger(INT32_MIN, INT32_MAX, "int"))), ConstantKind::Int};
-    } else if (word == "uint") {
-        value = {m_pool.internUInt(static_cast<uint32_t>(parseInteger(0, UINT32_MAX, "uint"))), ConstantKind::UInt};
-    } else if (word == "double") {
-        value = {m_pool.internDouble(parseDouble()), ConstantKind::Double};
-    } else {
-        fail("unknown constant " + quoted(word));
-    }
-    expectPunct(')', "to close " + quoted(word));
-    return value;
-}
-
-uint32_t Assembler::parseSymbol(const SymbolTable& table, std::string_view what)
-{
-    if (auto raw = acceptRawIndex())
-        return *raw;
-    std::string name = expectWord(std::string(what) + " name");
-    auto it = table.find(name);
-    if (it == table.end())
-        fail("unknown " + std::string(what) + " " + quoted(name));
-    return it->second;
-}
-
 // --- symbols -------------------------------------------------------------
 
-void Assembler::declare(SymbolTable& table, std::string_view what)
+void Assembler::declare(AsmSymbols& table, std::string_view what)
 {
     std::string name = expectWord(std::string(what) + " name");
     auto index = static_cast<uint32_t>(table.size());
@@ -404,11 +109,7 @@ void Assembler::declare(SymbolTable& table, std::string_view what)
 void Assembler::declareSymbols(const std::vector<std::string_view>& lines)
 {
     for (size_t i = 0; i < lines.size(); ++i) {
-        m_line = static_cast<uint32_t>(i + 1);
-        std::string error;
-        if (!tokenizeAsmLine(lines[i], m_tokens, error))
-            fail(error);
-        m_pos = 0;
+        startLine(static_cast<uint32_t>(i + 1), lines[i]);
         if (peek().is(AsmTokenKind::Word, ".method") || peek().is(AsmTokenKind::Word, ".class")
             || peek().is(AsmTokenKind::Word, ".metadata")) {
             std::string directive = next().text;
@@ -439,15 +140,10 @@ void Assembler::run(std::string_view source)
     }
     declareSymbols(lines);
     for (size_t i = 0; i < lines.size(); ++i) {
-        m_line = static_cast<uint32_t>(i + 1);
-        std::string error;
-        if (!tokenizeAsmLine(lines[i], m_tokens, error))
-            fail(error);
-        m_pos = 0;
+        startLine(static_cast<uint32_t>(i + 1), lines[i]);
         if (!atEnd())
             handleLine();
     }
-    m_line = static_cast<uint32_t>(lines.size());
     closeSection();
     if (auto problem = validateBlock(m_block))
         reportProblem(*problem);
@@ -506,32 +202,32 @@ void Assembler::handleLine()
 
 void Assembler::openSection(const std::string& directive)
 {
-    m_sectionLine = m_line;
+    m_sectionLine = line();
     if (directive == ".version") {
-        m_versionLine = m_line;
+        m_versionLine = line();
         m_block.majorVersion = static_cast<uint16_t>(parseInteger(0, UINT16_MAX, "major version"));
         m_block.minorVersion = static_cast<uint16_t>(parseInteger(0, UINT16_MAX, "minor version"));
     } else if (directive == ".method") {
         next();
         m_section = Section::Method;
         m_current = m_nextMethod++;
-        m_methodLines[m_current] = m_line;
+        m_methodLines[m_current] = line();
     } else if (directive == ".metadata") {
         next();
         m_section = Section::Metadata;
         m_current = m_nextMetadata++;
-        m_metadataLines[m_current] = m_line;
+        m_metadataLines[m_current] = line();
         m_block.metadata[m_current].name = parseStringIndex();
     } else if (directive == ".class") {
         next();
         m_section = Section::Class;
         m_current = m_nextClass++;
-        m_classLines[m_current] = m_line;
+        m_classLines[m_current] = line();
         m_classHasName = m_classHasIinit = m_classHasCinit = false;
     } else if (directive == ".script") {
         m_section = Section::Script;
         m_current = static_cast<uint32_t>(m_block.scripts.size());
-        m_scriptLines.push_back(m_line);
+        m_scriptLines.push_back(line());
         m_block.scripts.push_back(ScriptInfo {parseMethodRef(), {}});
     } else {
         openBody();
@@ -569,7 +265,7 @@ void Assembler::methodDirective(const std::string& directive)
     } else if (directive == ".flags") {
         do {
             std::string name = expectWord("a method flag");
-            auto flag = lookup(name, kMethodFlagNames);
+            auto flag = lookupAsmName(name, kMethodFlagNames);
             if (!flag)
                 fail("unknown method flag " + quoted(name));
             method.flags |= *flag;
@@ -601,7 +297,7 @@ void Assembler::classDirective(const std::string& directive)
     } else if (directive == ".flags") {
         do {
             std::string name = expectWord("a class flag");
-            auto flag = lookup(name, kClassFlagNames);
+            auto flag = lookupAsmName(name, kClassFlagNames);
             if (!flag)
                 fail("unknown class flag " + quoted(name) + " (sealed, final or interface)");
             instance.flags |= *flag;
@@ -628,7 +324,7 @@ void Assembler::classDirective(const std::string& directive)
 void Assembler::parseTrait(std::vector<Trait>& traits)
 {
     std::string kindWord = expectWord("a trait kind");
-    auto kind = lookup(kindWord, kTraitKindWords);
+    auto kind = lookupAsmName(kindWord, kTraitKindWords);
     if (!kind)
         fail("unknown trait kind " + quoted(kindWord) + " (slot, const, method, getter, setter or class)");
     Trait trait;
@@ -675,7 +371,7 @@ void Assembler::openBody()
 {
     m_section = Section::Body;
     m_current = static_cast<uint32_t>(m_block.bodies.size());
-    m_bodyLines.push_back(m_line);
+    m_bodyLines.push_back(line());
     MethodBody body;
     body.method = parseMethodRef();
     struct Field {
@@ -726,7 +422,7 @@ void Assembler::finishBody()
 
 CodeBuilder::Label Assembler::useLabel(const std::string& name)
 {
-    auto [it, added] = m_labels.try_emplace(name, LabelInfo {0, m_line});
+    auto [it, added] = m_labels.try_emplace(name, LabelInfo {0, line()});
     if (added)
         it->second.label = m_code->newLabel();
     return it->second.label;
@@ -825,19 +521,19 @@ void Assembler::operand(uint8_t opcode, OperandFormat format)
         if (auto raw = acceptRawIndex())
             code.u30(*raw);
         else
-            code.u30(m_pool.internInt(static_cast<int32_t>(parseInteger(INT32_MIN, INT32_MAX, "int"))));
+            code.u30(pool().internInt(static_cast<int32_t>(parseInteger(INT32_MIN, INT32_MAX, "int"))));
         return;
     case OperandFormat::UIntIndex:
         if (auto raw = acceptRawIndex())
             code.u30(*raw);
         else
-            code.u30(m_pool.internUInt(static_cast<uint32_t>(parseInteger(0, UINT32_MAX, "uint"))));
+            code.u30(pool().internUInt(static_cast<uint32_t>(parseInteger(0, UINT32_MAX, "uint"))));
         return;
     case OperandFormat::DoubleIndex:
         if (auto raw = acceptRawIndex())
             code.u30(*raw);
         else
-            code.u30(m_pool.internDouble(parseDouble()));
+            code.u30(pool().internDouble(parseDouble()));
         return;
     case OperandFormat::NamespaceIndex: code.u30(parseNamespace()); return;
     case OperandFormat::MethodIndex: code.u30(parseMethodRef()); return;
