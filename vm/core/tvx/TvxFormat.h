@@ -88,7 +88,7 @@ constexpr bool isMultinameKind(uint8_t kind)
 // Printed names of constant, namespace and multiname kind bytes, indexed by
 // the byte (0 to 29).
 constexpr size_t kTvxKindNameCount = 30;
-constexpr const char* kTvxKindNames[kTvxKindNameCount] = {
+inline constexpr const char* kTvxKindNames[kTvxKindNameCount] = {
     "const-0", "utf8", "float", "int", "uint", "private", "double", "qname", "namespace", "multiname",
     "false", "true", "null", "@qname", "@multiname", "rtqname", "@rtqname", "rtqnamelate", "@rtqnamelate", "",
     "", "namespaceset", "namespace", "internal", "protected", "explicit", "staticprotected", "multinamelate",
@@ -130,6 +130,6 @@ constexpr uint8_t kTraitFinal = 0x10;
 constexpr uint8_t kTraitOverride = 0x20;
 constexpr uint8_t kTraitMetadata = 0x40;
 
-constexpr const char* kTraitKindNames[7] = {"slot", "method", "getter", "setter", "class", "function", "const"};
+inline constexpr const char* kTraitKindNames[7] = {"slot", "method", "getter", "setter", "class", "function", "const"};
 
 } // namespace qorex
