@@ -187,21 +187,41 @@ int BigNum::divideDigit(const BigNum& divisor)
     int32_t top = divisor.m_numWords - 1;
     if (m_numWords < divisor.m_numWords)
         return 0;
-    // Overestimate from the top words: the dividend's words at and above the
-    // divisor's top word, over that word alone.
-    uint64_t high = m_words[top];
-    if (m_numWords > divisor.m_numWords)
-        high |= uint64_t(m_words[top + 1]) << 32;
-    uint64_t estimate = std::min<uint64_t>(9, high / divisor.m_words[top]);
-    BigNum product;
-    while (estimate > 0) {
-        product.copyWords(divisor);
-        if (product.multiplyAdd(static_cast<uint32_t>(estimate), 0) && compare(product, *this) <= 0)
-            break;
-        --estimate;
+    // Estimate from the top words: the dividend's words from one below the
+    // divisor's top word up, plus one, over the divisor's top two words. Both
+    // truncations raise the quotient, so the estimate is never low.
+    auto wordAt = [this](int32_t i) -> unsigned __int128 { return i >= 0 && i < m_numWords ? m_words[i] : 0; };
+    unsigned __int128 high = wordAt(top + 1) << 64 | wordAt(top) << 32 | wordAt(top - 1);
+    unsigned __int128 low = static_cast<unsigned __int128>(divisor.m_words[top]) << 32
+        | (top > 0 ? divisor.m_words[top - 1] : 0);
+    unsigned __int128 quotient = (high + 1) / low;
+    uint64_t estimate = quotient > 9 ? 9 : static_cast<uint64_t>(quotient);
+    if (estimate == 0)
+        return 0;
+    // this -= estimate * divisor in one pass; while that went below zero the
+    // estimate was one too high: add the divisor back.
+    uint64_t carry = 0;
+    int64_t borrow = 0;
+    for (int32_t i = 0; i < m_numWords; ++i) {
+        uint64_t product = (i < divisor.m_numWords ? uint64_t(divisor.m_words[i]) * estimate : 0) + carry;
+        carry = product >> 32;
+        int64_t diff = int64_t(m_words[i]) - int64_t(product & 0xFFFFFFFFu) - borrow;
+        borrow = diff < 0;
+        m_words[i] = static_cast<uint32_t>(diff);
     }
-    if (estimate > 0)
-        (void)addOrSubtract(*this, product, true);
+    // The value is the words plus 'above' * 2^(32 * numWords).
+    int64_t above = -static_cast<int64_t>(carry) - borrow;
+    while (above < 0) {
+        --estimate;
+        uint64_t sum = 0;
+        for (int32_t i = 0; i < m_numWords; ++i) {
+            sum += uint64_t(m_words[i]) + (i < divisor.m_numWords ? divisor.m_words[i] : 0);
+            m_words[i] = static_cast<uint32_t>(sum);
+            sum >>= 32;
+        }
+        above += static_cast<int64_t>(sum);
+    }
+    trim();
     return static_cast<int>(estimate);
 }
 

@@ -89,7 +89,11 @@ void DigitGenerator::scaleByPowerOfTen(BigNum& number, int exponent)
         return;
     BigNum power;
     mustFit(power.setFromDouble(kPowersOfTen[exponent < kMaxTablePower ? exponent : kMaxTablePower]));
-    for (int i = kMaxTablePower; i < exponent; ++i)
+    // Above the table, 10^21 times ten repeatedly, nine factors at a time.
+    int remaining = exponent - kMaxTablePower;
+    for (; remaining >= 9; remaining -= 9)
+        mustFit(power.multiplyAdd(1000000000, 0));
+    for (; remaining > 0; --remaining)
         mustFit(power.multiplyAdd(10, 0));
     mustFit(number.multiply(power));
 }

@@ -77,6 +77,8 @@ TEST(BigNum, DivideDigit)
         { 95, 10, 9, 5 }, { 9, 10, 0, 9 }, { 10, 10, 1, 0 },
         { 0xFFFFFFFFFFull, 0x1C71C71C72ull, 8, 0xFFFFFFFFFFull - 8 * 0x1C71C71C72ull },
         { 0x100000000ull * 9, 0x100000001ull, 8, 0x100000000ull * 9 - 8 * 0x100000001ull },
+        { 0x0FFFFFFFFFFFFFFFull * 9 - 1, 0x0FFFFFFFFFFFFFFFull, 8, 0x0FFFFFFFFFFFFFFFull - 1 },
+        { 0xFFFFFFFF00000000ull, 0x1C71C71C71C71C72ull, 8, 0xFFFFFFFF00000000ull - 8 * 0x1C71C71C71C71C72ull },
     };
     for (const auto& c : cases) {
         BigNum r = value(c.dividend);
