@@ -316,18 +316,12 @@ std::optional<NumberText> convertDoubleToStringRadix(double value, int radix)
     int start = kMaxRadixDigits + 1;
     auto base = static_cast<double>(radix);
     while (remaining >= 1 && start > 1) {
-        double quotient = std::floor(remaining / base);
-        double digit = remaining - base * quotient;
-        // A quotient rounded up by the division would give a digit out of range.
-        if (digit < 0) {
-            digit += base;
-            quotient -= 1;
-        } else if (digit >= base) {
-            digit -= base;
-            quotient += 1;
-        }
+        // The remainder e - radix * floor(e / radix), taken exactly: the
+        // rounded quotient could put it outside 0..radix-1. Below 2^53 the
+        // next quotient is then exact too.
+        double digit = std::fmod(remaining, base);
         digits[--start] = kDigitChars[base::saturatingCast<int>(digit)];
-        remaining = quotient;
+        remaining = std::floor((remaining - digit) / base);
     }
     if (value < 0)
         digits[--start] = '-';
