@@ -24,7 +24,6 @@ void mustFit(bool fits)
 } // namespace
 
 DigitGenerator::DigitGenerator(double value, bool exactMode, int precision)
-    : m_value(value)
 {
     // 1. value = m * 2^e with m a 53-bit integer.
     int exponent = 0;
@@ -62,7 +61,7 @@ DigitGenerator::DigitGenerator(double value, bool exactMode, int precision)
     }
 
     // 3. Estimate the decimal exponent.
-    int k = static_cast<int>(std::ceil((e + 52) * kLog10Of2 - 1e-10));
+    int k = base::saturatingCast<int>(std::ceil((e + 52) * kLog10Of2 - 1e-10));
     if (k >= 0) {
         scaleByPowerOfTen(m_scale, k);
     } else {

@@ -27,7 +27,6 @@ private:
     void scaleByPowerOfTen(BigNum& number, int exponent);
     void multiplyRemainderAndMargins(uint32_t factor);
 
-    double m_value;
     int32_t m_binaryExponent;
     uint64_t m_mantissa;
     int32_t m_mantissaBits = 53;

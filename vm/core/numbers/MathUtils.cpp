@@ -1,9 +1,10 @@
 #include "vm/core/numbers/MathUtils.h"
 
+#include "base/Saturating.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace qorex::MathUtils {
 
@@ -55,7 +56,7 @@ bool isInt32(double value)
 // x^n for finite (or NaN) x by repeated squaring.
 double powInteger(double x, double y)
 {
-    auto n = static_cast<int64_t>(y);   // y is a 32-bit integer here
+    int64_t n = base::saturatingCast<int32_t>(y);   // y is a 32-bit integer here
     bool negative = n < 0;
     uint64_t bits = static_cast<uint64_t>(negative ? -n : n);
     double result = 1;

@@ -185,29 +185,23 @@ NumberText integerText(int32_t value)
 
 } // namespace
 
-NumberText convertDoubleToString(double value, DoubleToStringMode mode, int precision, bool fixedCompat)
-{
-    // 1-2. Non-finite values, and 32-bit integers in the shortest form.
-    if (value != value)
-        return textOf("NaN");
-    if (std::isinf(value))
-        return textOf(value > 0 ? "Infinity" : "-Infinity");
-    if (mode == DoubleToStringMode::Shortest && isInt32(value) && value != -2147483648.0)
-        return integerText(base::saturatingCast<int32_t>(value));
+namespace {
 
-    // 3. Digits of the magnitude; the sign goes on at the end.
-    GeneratorHolder digits(std::fabs(value), mode != DoubleToStringMode::Shortest, precision);
-    int K = digits.decimalExponent();
-    FormatBuffer text;
-
-    // 4. Layout. 'significant' counts the digits of a scientific layout.
+struct Layout {
     bool scientific = false;
-    int significant = 0;
-    bool wroteGeneratorDigit = true;
+    int significant = 0;              // digits of a scientific layout
+    bool wroteGeneratorDigit = true;  // false: Fixed below 1 with all digits past the precision
+};
+
+// Step 4: writes the digits in the mode's layout; a scientific layout gets
+// its exponent later, once rounding is done.
+Layout layOut(DoubleToStringMode mode, int precision, int K, GeneratorHolder& digits, FormatBuffer& text)
+{
+    Layout layout;
     switch (mode) {
     case DoubleToStringMode::Exponential:
-        scientific = true;
-        significant = precision + 1;
+        layout.scientific = true;
+        layout.significant = precision + 1;
         break;
     case DoubleToStringMode::Precision:
         if (K < 1) {
@@ -215,8 +209,8 @@ NumberText convertDoubleToString(double value, DoubleToStringMode mode, int prec
             text.putZeros(-K);
             text.putDigits(digits, precision);
         } else if (K > precision) {
-            scientific = true;
-            significant = precision;
+            layout.scientific = true;
+            layout.significant = precision;
         } else {
             text.putDigits(digits, K);
             if (precision > K) {
@@ -237,7 +231,7 @@ NumberText convertDoubleToString(double value, DoubleToStringMode mode, int prec
             text.put('.');
             text.putZeros(zeros);
             text.putDigits(digits, precision - zeros);
-            wroteGeneratorDigit = precision - zeros > 0;
+            layout.wroteGeneratorDigit = precision - zeros > 0;
         }
         break;
     case DoubleToStringMode::Shortest:
@@ -252,27 +246,47 @@ NumberText convertDoubleToString(double value, DoubleToStringMode mode, int prec
             text.putZeros(-K);
             text.putDigitsUntilFinished(digits);
         } else {
-            scientific = true;
+            layout.scientific = true;
         }
         break;
     }
-    if (scientific) {
+    if (layout.scientific) {
         text.put(digits.nextDigitChar());
         if (mode == DoubleToStringMode::Shortest) {
             if (!digits.finished()) {
                 text.put('.');
                 text.putDigitsUntilFinished(digits);
             }
-        } else if (significant > 1) {
+        } else if (layout.significant > 1) {
             text.put('.');
-            text.putDigits(digits, significant - 1);
+            text.putDigits(digits, layout.significant - 1);
         }
     }
+    return layout;
+}
+
+} // namespace
+
+NumberText convertDoubleToString(double value, DoubleToStringMode mode, int precision, bool fixedCompat)
+{
+    // 1-2. Non-finite values, and 32-bit integers in the shortest form.
+    if (value != value)
+        return textOf("NaN");
+    if (std::isinf(value))
+        return textOf(value > 0 ? "Infinity" : "-Infinity");
+    if (mode == DoubleToStringMode::Shortest && isInt32(value) && value != -2147483648.0)
+        return integerText(base::saturatingCast<int32_t>(value));
+
+    // 3-4. Digits of the magnitude in the mode's layout; the sign goes on at the end.
+    GeneratorHolder digits(std::fabs(value), mode != DoubleToStringMode::Shortest, precision);
+    int K = digits.decimalExponent();
+    FormatBuffer text;
+    Layout layout = layOut(mode, precision, K, digits, text);
 
     // 5. Fixed and Precision round half up on one more digit; Shortest is
     // rounded by the generator and Exponential truncates.
     bool rounds = mode == DoubleToStringMode::Fixed || mode == DoubleToStringMode::Precision;
-    if (rounds && fixedCompat && mode == DoubleToStringMode::Fixed && !wroteGeneratorDigit)
+    if (rounds && fixedCompat && mode == DoubleToStringMode::Fixed && !layout.wroteGeneratorDigit)
         rounds = false;
     if (rounds && digits.nextDigitChar() >= '5')
         text.incrementLastDigit();
@@ -283,18 +297,19 @@ NumberText convertDoubleToString(double value, DoubleToStringMode mode, int prec
 
     // 7. A carry into the spare slot adds an integer digit; a Precision text
     // that then has more integer digits than the precision goes scientific.
-    bool carried = text.carriedIntoSpare() && (scientific || K >= 1);
-    if (mode == DoubleToStringMode::Precision && !scientific && carried && K + 1 > precision) {
-        scientific = true;
-        significant = precision;
+    bool carried = text.carriedIntoSpare() && (layout.scientific || K >= 1);
+    if (mode == DoubleToStringMode::Precision && !layout.scientific && carried && K + 1 > precision) {
+        layout.scientific = true;
+        layout.significant = precision;
     }
-    if (scientific) {
+    if (layout.scientific) {
         if (carried)
-            text.renormalise(significant);
+            text.renormalise(layout.significant);
         text.putExponent(carried ? K : K - 1);
     }
 
-    // 9. Fixed with precision 0 below 1 leaves "0." or "1.".
+    // 9. Fixed with precision 0 below 1 gives "0." or "1."; the compatibility
+    // bit drops the point.
     if (mode == DoubleToStringMode::Fixed && precision == 0 && fixedCompat)
         text.cutAtPoint();
 

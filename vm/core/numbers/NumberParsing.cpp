@@ -99,6 +99,7 @@ struct DecimalDigits {
     size_t end = 0;
     int64_t count = 0;
     int64_t afterPoint = 0;
+    bool hasPoint = false;
 };
 
 template<typename Unit>
@@ -166,8 +167,67 @@ bool bigValue(std::span<const Unit> text, const DecimalDigits& digits, int64_t s
     return true;
 }
 
+// Decimal digits with at most one point from 'position'. A NUL ends the text:
+// 'end' moves to it.
 template<typename Unit>
-bool matchesInfinity(std::span<const Unit> text, size_t position)
+DecimalDigits scanDigits(std::span<const Unit> text, size_t position, size_t& end)
+{
+    DecimalDigits digits;
+    digits.begin = position;
+    while (position < end) {
+        Unit c = text[position];
+        if (c == 0) {
+            end = position;
+        } else if (isDecimalDigit(c)) {
+            ++digits.count;
+            if (digits.hasPoint)
+                ++digits.afterPoint;
+            ++position;
+        } else if (c == '.' && !digits.hasPoint) {
+            digits.hasPoint = true;
+            ++position;
+        } else {
+            break;
+        }
+    }
+    digits.end = position;
+    return digits;
+}
+
+// An exponent after 'e' or 'E' at 'position', if any: optional sign, then
+// decimal digits (saturating). False for a sign with no digits after it.
+template<typename Unit>
+bool scanExponent(std::span<const Unit> text, size_t& position, size_t& end, int64_t& exponent)
+{
+    exponent = 0;
+    if (position >= end || (text[position] != 'e' && text[position] != 'E'))
+        return true;
+    bool negative = false;
+    size_t afterSign = handleSignIn(text.first(end), position + 1, negative);
+    bool hasSign = afterSign != position + 1;
+    bool hasDigits = false;
+    position = afterSign;
+    while (position < end) {
+        Unit c = text[position];
+        if (c == 0) {
+            end = position;
+        } else if (isDecimalDigit(c)) {
+            hasDigits = true;
+            if (exponent < kMaxExponent)
+                exponent = exponent * 10 + (c - '0');
+            ++position;
+        } else {
+            break;
+        }
+    }
+    if (negative)
+        exponent = -exponent;
+    return hasDigits || !hasSign;
+}
+
+// "Infinity" at 'position', then nothing but white space.
+template<typename Unit>
+bool isInfinityText(std::span<const Unit> text, size_t position)
 {
     constexpr char kInfinity[] = "Infinity";
     constexpr size_t kLength = sizeof kInfinity - 1;
@@ -177,7 +237,7 @@ bool matchesInfinity(std::span<const Unit> text, size_t position)
         if (text[position + i] != static_cast<Unit>(kInfinity[i]))
             return false;
     }
-    return true;
+    return skipSpacesIn(text, position + kLength) == text.size();
 }
 
 template<typename Unit>
@@ -190,73 +250,23 @@ bool convertStringToDoubleIn(std::span<const Unit> text, double& out, bool stric
         out = 0;
         return strict;
     }
-    // 2. Sign, digits and at most one point; a NUL ends the text.
+    // 2-3. Sign, digits with at most one point, exponent.
     bool negative = false;
-    position = handleSignIn(text, position, negative);
-    size_t afterSign = position;
-    DecimalDigits digits;
-    digits.begin = position;
-    bool seenPoint = false;
-    while (position < end) {
-        Unit c = text[position];
-        if (c == 0) {
-            end = position;
-        } else if (isDecimalDigit(c)) {
-            ++digits.count;
-            if (seenPoint)
-                ++digits.afterPoint;
-            ++position;
-        } else if (c == '.' && !seenPoint) {
-            seenPoint = true;
-            ++position;
-        } else {
-            break;
-        }
-    }
-    digits.end = position;
-
-    // 3. Exponent.
+    size_t afterSign = handleSignIn(text, position, negative);
+    DecimalDigits digits = scanDigits(text, afterSign, end);
+    position = digits.end;
     int64_t exponent = 0;
-    if (digits.count > 0 && position < end && (text[position] == 'e' || text[position] == 'E')) {
-        ++position;
-        bool negativeExponent = false;
-        size_t signEnd = handleSignIn(text, position, negativeExponent);
-        bool hasSign = signEnd != position;
-        position = signEnd;
-        bool exponentDigits = false;
-        while (position < end) {
-            Unit c = text[position];
-            if (c == 0) {
-                end = position;
-            } else if (isDecimalDigit(c)) {
-                exponentDigits = true;
-                if (exponent < kMaxExponent)
-                    exponent = exponent * 10 + (c - '0');
-                ++position;
-            } else {
-                break;
-            }
-        }
-        if (hasSign && !exponentDigits)
-            return false;
-        if (negativeExponent)
-            exponent = -exponent;
-    }
+    if (digits.count > 0 && !scanExponent(text, position, end, exponent))
+        return false;
 
-    // 4. Infinity, or what is left over.
-    position = skipSpacesIn(text.first(end), position);
+    // 4. No digits: Infinity. Otherwise nothing may be left over in strict mode.
     if (digits.count == 0) {
-        if (seenPoint)
-            return false;
-        position = skipSpacesIn(text.first(end), afterSign);
-        if (!matchesInfinity(text.first(end), position))
-            return false;
-        if (skipSpacesIn(text.first(end), position + 8) != end)
+        if (digits.hasPoint || !isInfinityText(text.first(end), skipSpacesIn(text.first(end), afterSign)))
             return false;
         out = negative ? -INFINITY : INFINITY;
         return true;
     }
-    if (strict && position != end)
+    if (strict && skipSpacesIn(text.first(end), position) != end)
         return false;
 
     // 5. The value, scaled by p = exponent - digits after the point.

@@ -128,8 +128,9 @@ TEST(NumberParsing, SkipSpacesAndSign)
     EXPECT_EQ(MathUtils::skipSpaces(text, text.size()), text.size());
 }
 
-// Long numeric texts keep a bounded number of digits in the BigNum; these
-// overran its storage before the digits were capped. Run under ASan.
+// Long numeric texts (Number(text), JSON, URL variables): digits past a cap
+// fold into a sticky digit, so the BigNum stays inside its storage (checked
+// under ASan) and the value comes out right.
 TEST(NumberParsing, LongDigitStringsStayInBounds)
 {
     std::string integer(5000, '7');
