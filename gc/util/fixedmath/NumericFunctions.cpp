@@ -57,6 +57,8 @@ int32_t nextPowerOfTwo(int32_t n)
 {
     if (n <= 2)
         return 2;
+    if (n > (1 << 30))
+        return 1 << 30;   // the largest power of two an int32_t holds
     return static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(n)));
 }
 

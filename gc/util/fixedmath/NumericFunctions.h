@@ -22,7 +22,7 @@ double truncateDouble(double x);
 // floor(x + 0.5).
 double roundHalfUp(double x);
 
-// The smallest power of two not below n and not below 2; n at most 2^30.
+// The smallest power of two not below n, at least 2 and at most 2^30.
 int32_t nextPowerOfTwo(int32_t n);
 
 } // namespace KKgc

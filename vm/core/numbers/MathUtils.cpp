@@ -37,15 +37,6 @@ double toInteger(double value)
     return value < 0 ? -magnitude : magnitude;
 }
 
-int nextPowerOfTwo(int value)
-{
-    if (value <= 2)
-        return 2;
-    if (value > (1 << 30))
-        return 1 << 30;   // the largest power of two an int holds
-    return static_cast<int>(std::bit_ceil(static_cast<unsigned>(value)));
-}
-
 namespace {
 
 bool isInt32(double value)

@@ -12,10 +12,6 @@ bool isNegZero(double value);
 // truncation toward zero keeping the sign (-0.5 gives -0).
 double toInteger(double value);
 
-// The smallest power of two >= value, at least 2 and at most 2^30 (the
-// largest an int holds).
-int nextPowerOfTwo(int value);
-
 // x^y with the script language's special cases; integral exponents that fit
 // 32 bits go by repeated squaring.
 double pow(double x, double y);

@@ -57,7 +57,7 @@ TEST(NumericFunctions, FmodAndRounding)
 TEST(NumericFunctions, NextPowerOfTwo)
 {
     const std::pair<int32_t, int32_t> cases[] = {
-        { -5, 2 }, { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 4 }, { 1024, 1024 }, { 1025, 2048 }, { 1 << 30, 1 << 30 },
+        { -5, 2 }, { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 4 }, { 1024, 1024 }, { 1025, 2048 }, { 1 << 30, 1 << 30 }, { (1 << 30) + 1, 1 << 30 }, { INT32_MAX, 1 << 30 },
     };
     for (auto [n, power] : cases)
         EXPECT_EQ(nextPowerOfTwo(n), power) << n;

@@ -38,14 +38,6 @@ TEST(MathUtils, ToInteger)
         expectSame(MathUtils::toInteger(c.in), c.out, "toInteger");
 }
 
-TEST(MathUtils, NextPowerOfTwo)
-{
-    struct Case { int in, out; };
-    const Case cases[] = { { -5, 2 }, { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 4 }, { 1024, 1024 }, { 1025, 2048 } };
-    for (const auto& c : cases)
-        EXPECT_EQ(MathUtils::nextPowerOfTwo(c.in), c.out) << c.in;
-}
-
 TEST(MathUtils, PowSpecialCases)
 {
     struct Case { double x, y, out; const char* what; };
