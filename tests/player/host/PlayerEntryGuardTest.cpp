@@ -1,7 +1,7 @@
 #include "gc/enter/GCBase.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
-#include "player/host/PlatformCriticalSection.h"
+#include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "tests/gc/GCTestSupport.h"
 
@@ -26,7 +26,7 @@ protected:
     void resetCollectorState() override { ++resets; }
 };
 
-bool lockableFromAnotherThread(PlatformCriticalSection& section)
+bool lockableFromAnotherThread(KKgc::PlatformCriticalSection& section)
 {
     bool locked = false;
     std::thread([&] {
@@ -40,7 +40,7 @@ bool lockableFromAnotherThread(PlatformCriticalSection& section)
 TEST(PlatformCriticalSection, RecursesAndRegistersOnceWithTheFrame)
 {
     KKgc::test::ScopedHeap heap;
-    PlatformCriticalSection section;
+    KKgc::PlatformCriticalSection section;
     KKgc::HeapEnterFrame frame;
     section.enter();
     section.enter();
@@ -80,11 +80,11 @@ TEST(PlayerEntryGuard, HardLimitAbortUnlocksHeldSectionsAndRefusesLaterEntries)
     config.hardLimitPages = 1000;
     GCHeap::init(config);
     IdleGC gc;
-    PlatformCriticalSection section;
+    KKgc::PlatformCriticalSection section;
     uint32_t pagesTaken = 0;
     bool unwoundPastTheAbort = false;
     EntryResult result = PlayerEntryGuard::run(&gc, [&] {
-        PlatformCriticalSectionHolder hold(section);
+        KKgc::PlatformCriticalSectionLock hold(section);
         section.enter();   // two levels held
         for (;;) {
             GCHeap::instance()->allocPages(7, 1);

@@ -17,11 +17,11 @@ TEST(PlatformCriticalSectionLock, NestsOnOneThread)
         PlatformCriticalSectionLock outer(section);
         {
             PlatformCriticalSectionLock inner(section);
-            EXPECT_EQ(section.depth(), 2);
+            EXPECT_EQ(section.lockDepth(), 2u);
         }
-        EXPECT_EQ(section.depth(), 1);
+        EXPECT_EQ(section.lockDepth(), 1u);
     }
-    EXPECT_EQ(section.depth(), 0);
+    EXPECT_EQ(section.lockDepth(), 0u);
 }
 
 TEST(PlatformCriticalSectionLock, GuardsASharedTable)

@@ -1,12 +1,12 @@
-#include "player/host/PlatformCriticalSection.h"
+#include "gc/util/locks/PlatformCriticalSection.h"
 
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/HeapLock.h"
 
-namespace coreplayer {
+namespace KKgc {
 
 namespace {
-uintptr_t thisThread() { return KKgc::HeapLock::currentThreadToken(); }
+uintptr_t thisThread() { return HeapLock::currentThreadToken(); }
 }
 
 PlatformCriticalSection::PlatformCriticalSection()
@@ -17,7 +17,7 @@ PlatformCriticalSection::PlatformCriticalSection()
 PlatformCriticalSection::~PlatformCriticalSection()
 {
     if (isLinked())
-        KKgc::HeapEnterFrame::removeAbortUnwindObject(this);
+        HeapEnterFrame::removeAbortUnwindObject(this);
     VMPI_recursiveMutexDestroy(&m_mutex);
 }
 
@@ -54,18 +54,18 @@ void PlatformCriticalSection::unlock()
 void PlatformCriticalSection::enter()
 {
     lock();
-    if (!KKgc::HeapEnterFrame::current())
+    if (!HeapEnterFrame::current())
         return;
     if (m_recursion++ == 0)
-        KKgc::HeapEnterFrame::addAbortUnwindObject(this);
+        HeapEnterFrame::addAbortUnwindObject(this);
 }
 
 void PlatformCriticalSection::leave()
 {
-    if (!isHeldByCurrentThread() || m_recursion == 0 || !KKgc::HeapEnterFrame::current())
+    if (!isHeldByCurrentThread() || m_recursion == 0 || !HeapEnterFrame::current())
         return;
     if (--m_recursion == 0)
-        KKgc::HeapEnterFrame::removeAbortUnwindObject(this);
+        HeapEnterFrame::removeAbortUnwindObject(this);
 }
 
 void PlatformCriticalSection::leaveAll()
@@ -73,9 +73,9 @@ void PlatformCriticalSection::leaveAll()
     if (!isHeldByCurrentThread())
         return;
     m_recursion = 0;
-    KKgc::HeapEnterFrame::removeAbortUnwindObject(this);
+    HeapEnterFrame::removeAbortUnwindObject(this);
     while (m_lockDepth)
         unlock();
 }
 
-} // namespace coreplayer
+} // namespace KKgc
