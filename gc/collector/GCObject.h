@@ -24,6 +24,9 @@ public:
 
     // Placement on a collector: new (gc, flags) T(...).
     static void* operator new(size_t size, GC* gc, uint32_t flags, uint32_t kindIndex = 0);
+    // Construction in memory from GC::alloc or GC::allocExtra (trailing arrays).
+    static void* operator new(size_t, void* memory) { return memory; }
+    static void operator delete(void*, void*) { }
     // Matching placement delete (a throwing constructor): frees the memory.
     static void operator delete(void* object, GC* gc, uint32_t flags, uint32_t kindIndex);
     // The deleting destructor frees explicitly through the object's allocator.
