@@ -35,9 +35,7 @@ GC::GC(GCHeap* heap, const GCConfig& config)
     m_barrierStack.init(heap);
     m_quickListBudget = kQuickListBudgetBytes;
     createAllocators();
-    void* mark;
-    stackAlloc(kFirstStackSegmentBytes, &mark);
-    stackRelease(mark);
+    pushStackSegment(kFirstStackSegmentBytes);
     m_sentinel = alloc(kSentinelBytes, 0);
     heap->addGC(this);
     heap->addMemoryStatusListener(this);

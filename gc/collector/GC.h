@@ -177,6 +177,7 @@ private:
     friend class LargeObjectAllocator;
 
     // Construction and destruction helpers.
+    void pushStackSegment(size_t bytes);
     void createAllocators();
     void destroyAllocators();
     GCAlloc*& allocatorFor(AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex);

@@ -114,19 +114,22 @@ void* GC::stackAlloc(size_t size, void** mark)
         m_heap->signalObjectTooLarge();
     size = (size + 7) & ~size_t(7);
     *mark = m_stackPosition;
-    if (!m_stackSegment || size_t(m_stackSegment->end - m_stackPosition) < size) {
-        size_t bytes = size > kStackSegmentMinimumBytes ? size : kStackSegmentMinimumBytes;
-        auto* segment = static_cast<StackSegment*>(VMPI_alloc(sizeof(StackSegment)));
-        segment->start = static_cast<char*>(allocRootMemory(bytes));
-        segment->end = segment->start + bytes;
-        segment->savedPosition = m_stackPosition;
-        segment->below = m_stackSegment;
-        m_stackSegment = segment;
-        m_stackPosition = segment->start;
-    }
+    if (size_t(m_stackSegment->end - m_stackPosition) < size)
+        pushStackSegment(size > kStackSegmentMinimumBytes ? size : kStackSegmentMinimumBytes);
     void* memory = m_stackPosition;
     m_stackPosition += size;
     return memory;
+}
+
+void GC::pushStackSegment(size_t bytes)
+{
+    auto* segment = static_cast<StackSegment*>(VMPI_alloc(sizeof(StackSegment)));
+    segment->start = static_cast<char*>(allocRootMemory(bytes));
+    segment->end = segment->start + bytes;
+    segment->savedPosition = m_stackPosition;
+    segment->below = m_stackSegment;
+    m_stackSegment = segment;
+    m_stackPosition = segment->start;
 }
 
 void GC::stackRelease(void* mark)
