@@ -179,4 +179,34 @@ TEST(GCAlloc, BlocksWhoseObjectsAllDieGoBackToTheHeap)
     EXPECT_LE(gc->heldBytes(), heldBefore + 2 * kPageSize);
 }
 
+namespace {
+
+// Asks for a collection from its destructor, which runs during a sweep.
+struct CollectingNode final : GCFinalizedObject {
+    explicit CollectingNode(GC* collector) : gc(collector) { }
+    ~CollectingNode() override
+    {
+        gc->collect(true);
+        gc->alloc(64, GC::kContainsPointers);   // and allocates, which may run collection work
+        sweepsSeen = gc->sweeps();
+    }
+    GC* gc;
+    static inline uint32_t sweepsSeen = 0;
+};
+
+} // namespace
+
+TEST(GCAlloc, CollectionRequestedDuringASweepDoesNothing)
+{
+    for (uint32_t mode : { GCConfig::kModeIncremental, GCConfig::kModeGreedy }) {
+        TestCollector gc(GCConfig { 256, true, false, mode });
+        new (gc.get(), GC::kZero) CollectingNode(gc.get());
+        uint32_t before = gc->sweeps();
+        gc->collect(false);
+        EXPECT_EQ(CollectingNode::sweepsSeen, before + 1) << mode;
+        EXPECT_EQ(gc->sweeps(), before + 1) << mode;
+        EXPECT_FALSE(gc->isMarking());
+    }
+}
+
 } // namespace KKgc::test
