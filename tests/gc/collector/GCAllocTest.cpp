@@ -3,6 +3,7 @@
 #include "gc/collector/GCAlloc.h"
 #include "gc/collector/SizeClasses.h"
 #include "gc/large/LargeObjectAllocator.h"
+#include "gc/vmpi/VMPIAlloc.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,23 @@ TEST(GCAlloc, BlocksWhoseObjectsAllDieGoBackToTheHeap)
     for (uint32_t i = 0; i < 5000; ++i)
         ASSERT_TRUE(log.finalized(i)) << i;
     EXPECT_LE(gc->heldBytes(), heldBefore + 2 * kPageSize);
+}
+
+TEST(GCAlloc, FreedItemsBeyondTheQuickListBudgetReturnToTheHeap)
+{
+    TestCollector gc(GCConfig { 256, true, false, GCConfig::kModeDisabled });
+    constexpr size_t kCount = 1'000'000;   // 16 MB of 16-byte items, twice the quick-list budget
+    auto* objects = static_cast<void**>(VMPI_alloc(kCount * sizeof(void*)));
+    for (size_t i = 0; i < kCount; ++i)
+        objects[i] = gc->alloc(16, 0);
+    size_t held = gc->heldBytes();
+    EXPECT_GT(held, kCount * 16);
+    for (size_t i = 0; i < kCount; ++i)
+        GC::free(objects[i]);
+    VMPI_free(objects);
+    EXPECT_EQ(gc->getBytesInUse(), 8u);   // the collector's own sentinel object
+    // At most the budget's worth of free items stays on quick lists (and their blocks).
+    EXPECT_LT(gc->heldBytes(), size_t(9) << 20);
 }
 
 namespace {
