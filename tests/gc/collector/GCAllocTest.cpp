@@ -4,8 +4,11 @@
 #include "gc/collector/SizeClasses.h"
 #include "gc/large/LargeObjectAllocator.h"
 #include "gc/vmpi/VMPIAlloc.h"
+#include "gc/vmpi/VMPILog.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace KKgc::test {
 
@@ -195,6 +198,65 @@ TEST(GCAlloc, FreedItemsBeyondTheQuickListBudgetReturnToTheHeap)
     EXPECT_EQ(gc->getBytesInUse(), 8u);   // the collector's own sentinel object
     // At most the budget's worth of free items stays on quick lists (and their blocks).
     EXPECT_LT(gc->heldBytes(), size_t(9) << 20);
+}
+
+namespace {
+
+struct LargeNode final : GCTraceableObject {
+    bool gcTrace(GC* gc, size_t) override
+    {
+        gc->markPointer(child);
+        return false;
+    }
+    Node* child = nullptr;
+    char padding[6000] = {};
+};
+
+} // namespace
+
+TEST(LargeObjects, FreedWhileQueuedIsOnlyClearedUntilTheSweep)
+{
+    TestCollector gc;
+    FinalizationLog log;
+    auto* large = new (gc->alloc(sizeof(LargeNode), kNodeFlags)) LargeNode;
+    large->child = newNode(gc.get(), 1);
+    large->padding[100] = 7;
+    uintptr_t page = uintptr_t(pageHeaderOf(large));
+    EXPECT_EQ(pageHeaderOf(large)->itemSize, 2 * kPageSize - kLargeHeaderBytes);
+    gc->collectionWork();   // starts a mark
+    ASSERT_TRUE(gc->isMarking());
+    gc->markPointer(large);   // queued
+    GC::free(large);
+    EXPECT_EQ(gc->pageKind(page), PageKind::LargeFirst);
+    EXPECT_EQ(large->padding[100], 0);
+    EXPECT_EQ(large->child, nullptr);
+    gc->collect(false);
+    gc->collect(false);
+    EXPECT_EQ(gc->pageKind(page), PageKind::None);
+    EXPECT_TRUE(log.finalized(1));
+}
+
+namespace {
+std::string g_abortLog;
+void captureAbortLog(const char* text) { g_abortLog += text; }
+} // namespace
+
+TEST(GCAlloc, OverflowingSizeAbortsAsTooLarge)
+{
+    bool aborted = false;
+    g_abortLog.clear();
+    VMPI_setLogCallback(&captureAbortLog);
+    {
+        TestCollector gc;
+        try {
+            gc->allocExtra(size_t(1) << 31, size_t(1) << 31, 0);
+        } catch (const HeapAbort&) {
+            aborted = true;
+        }
+    }
+    VMPI_setLogCallback(nullptr);
+    EXPECT_TRUE(aborted);
+    EXPECT_NE(g_abortLog.find("Implementation limit exceeded: attempting to allocate too-large object\n"), std::string::npos);
 }
 
 namespace {
