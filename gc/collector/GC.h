@@ -1,0 +1,275 @@
+#pragma once
+// One garbage collector: an allocator of collected objects in pages of the
+// GCHeap, with incremental, non-moving mark and sweep. Objects with a tracer
+// (GCTraceableObject) are traced exactly; roots, the native stack and
+// objects without a tracer are scanned conservatively.
+//
+// A collector belongs to the thread that has entered it (GCAutoEnter); all
+// of its operations run there. Every store of a collected pointer into a
+// collected object goes through GC::writeBarrier while marking may run.
+
+#include "base/SpinLock.h"
+#include "gc/collector/GCConfig.h"
+#include "gc/collector/GCPageHeader.h"
+#include "gc/collector/SizeClasses.h"
+#include "gc/enter/GCBase.h"
+#include "gc/heap/MemoryStatus.h"
+#include "gc/large/PageMap.h"
+#include "gc/marking/MarkStack.h"
+#include "gc/policy/GCPolicyManager.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace KKgc {
+
+class GCAlloc;
+enum class AllocatorKind : uint8_t;
+class GCCallback;
+class GCHeap;
+class GCRoot;
+class LargeObjectAllocator;
+struct GCBlockHeader;
+struct LargeObjectHeader;
+struct RootMemoryRecord;
+struct StackSegment;
+
+class GC final : public GCBase, public MemoryStatusListener {
+public:
+    // Allocation flags.
+    static constexpr uint32_t kZero = 0x01;
+    static constexpr uint32_t kContainsPointers = 0x02;
+    static constexpr uint32_t kFinalize = 0x04;
+    static constexpr uint32_t kRCObject = 0x08;
+    static constexpr uint32_t kExactlyTraced = 0x10;
+    static constexpr uint32_t kCanFail = 0x20;
+
+    static constexpr uint32_t kConservativeRecursionBudget = 20;
+    static constexpr size_t kScanPieceBytes = kLargestSmallObject;   // ranges are scanned in pieces
+
+    GC(GCHeap* heap, const GCConfig& config = GCConfig());
+    ~GC() override;
+
+    // Allocation. 'kindIndex' (0..3) selects the heap partition of the pages.
+    void* alloc(size_t size, uint32_t flags, uint32_t kindIndex = 0);
+    // alloc of size + extra; an overflowing sum aborts as too large.
+    void* allocExtra(size_t size, size_t extra, uint32_t flags, uint32_t kindIndex = 0);
+    // Explicit free through the object's allocator (null is ignored).
+    static void free(void* object);
+
+    // The start of the collected object containing 'address', or 0.
+    uintptr_t findBeginning(uintptr_t address) const;
+    PageKind pageKind(uintptr_t address) const { return m_pageMap.kindOf(address); }
+
+    // Collection.
+    void collect(bool scanStack = true, bool fromCollectionWork = false);
+    void collectionWork();
+    void collectIfImminent(double fraction);
+    void memoryStatusChange(MemoryStatus oldStatus, MemoryStatus newStatus) override;
+
+    // Marking primitives for tracers.
+    void markPointer(const void* object);
+    void markAtom(uintptr_t atom);
+    void markConservativeWord(uintptr_t word, bool interiorAllowed);
+    [[nodiscard]] bool pushMarkStack(const void* object);
+
+    // Write barrier: 'value' is about to be stored into 'slot' of 'container'.
+    static void writeBarrier(GC* gc, const void* container, void* slot, const void* value)
+    {
+        if (gc->m_marking)
+            gc->writeBarrierMark(container);
+        *static_cast<const void**>(slot) = value;
+    }
+    // Re-greys a black container (the barrier's slow path).
+    void writeBarrierHit(const void* container);
+
+    // Native memory attached to collected objects (kind 0 or 1 keeps a total).
+    void signalAllocWork(size_t bytes, uint32_t kind = 2);
+    void signalFreeWork(size_t bytes, uint32_t kind = 2);
+
+    // Root memory: zeroed memory that is itself a (late) root.
+    void* allocRootMemory(size_t size);
+    void freeRootMemory(void* memory);
+    // Temporary root memory in stack order; 'mark' receives the position to release to.
+    void* stackAlloc(size_t size, void** mark);
+    void stackRelease(void* mark);
+
+    // For an owning thread that must block: with its registers on its stack,
+    // registers that stack as a root, leaves the collector, calls
+    // function(argument), takes the collector back and removes the root.
+    void callWithRegistersSaved(void (*function)(void*), void* argument);
+
+    // State.
+    bool isMarking() const { return m_marking; }
+    bool isCollecting() const { return m_collecting; }
+    bool isFinalizing() const { return m_finalizing; }
+    bool isPresweep() const { return m_presweep; }
+    bool isDestroying() const { return m_destroying; }
+    bool markStackOverflowed() const { return m_markStackOverflow; }
+    uint8_t sweepParity() const { return m_sweepParity; }
+    const GCConfig& config() const { return m_config; }
+    bool isGreedy() const { return m_config.mode == GCConfig::kModeGreedy; }
+    bool isIncremental() const { return m_config.mode == GCConfig::kModeIncremental; }
+    bool collectionDisabled() const { return m_config.mode == GCConfig::kModeDisabled; }
+    GCHeap* heap() const { return m_heap; }
+    GCPolicyManager& policy() { return m_policy; }
+    const GCPolicyManager& policy() const { return m_policy; }
+    uint32_t markIncrements() const { return m_markIncrements; }
+    uint32_t sweeps() const { return m_sweeps; }
+
+    // Figures.
+    size_t getBytesInUse() const;
+    void getUsage(size_t& askSize, size_t& allocated) const { askSize = 0; allocated = getBytesInUse(); }
+    void reportPolicyStats();
+    void reportAllocatorEfficiency();
+
+    // GCBase.
+    void dumpMemoryStats() override;
+    size_t heldBytes() const override;
+    size_t usedBytes() const override { return getBytesInUse(); }
+
+    // Tests: makes every mark-stack growth fail from now on (or not).
+    void setMarkStackGrowthFailsForTesting(bool fail);
+
+    // ---- Collector internals used by the allocators, roots and marker. ----
+
+    // Charges an allocation to the budget; runs collection work when it is exhausted.
+    void chargeAllocation(size_t bytes)
+    {
+        if (m_policy.charge(int64_t(bytes)))
+            collectionWork();
+    }
+    void creditAllocation(size_t bytes) { m_policy.credit(int64_t(bytes)); }
+
+    // Pages, with and without the page map.
+    void* allocPages(uint32_t count, uint32_t partition, uint32_t heapFlags);
+    void freePages(void* address, uint32_t count, uint32_t partition);
+    void* allocPagesWithMap(uint32_t count, uint32_t partition, PageKind kind, bool zero, bool canFail);
+    void freePagesWithMap(void* address, uint32_t count, uint32_t partition);
+
+    // Mark-byte arrays kept outside their blocks.
+    uint8_t* allocBits(uint32_t sizeClass, uint32_t kindIndex, uint32_t bytes, bool canFail);
+    void freeBits(uint8_t* bits, uint32_t sizeClass, uint32_t kindIndex, uint32_t bytes);
+
+    // Quick-list budget shared by all small-object allocators; true when the charge fits.
+    void chargeQuickListBudget(int64_t bytes);
+    void creditQuickListBudget(int64_t bytes) { m_quickListBudget += bytes; }
+
+    // Sweep bookkeeping.
+    void queueEmptyBlock(GCBlockHeader* block);
+    void queueDeadLargeObject(LargeObjectHeader* object);
+
+    void clearWeakRef(const void* object);
+
+    // Roots and callbacks (GCRoot and GCCallback link themselves).
+    base::SpinLock& rootLock() { return m_rootLock; }
+    void addRoot(GCRoot* root);
+    void removeRoot(GCRoot* root);
+    void addCallback(GCCallback* callback);
+    void removeCallback(GCCallback* callback);
+    // Overwrites a root's pending items on the mark stack with the sentinel.
+    void removeRootPendingItems(GCRoot* root);
+
+    // Marking.
+    void traceObject(void* object, uint8_t* bits);
+    void scanRange(const void* start, size_t size, RangeTag tag, const void* owner, bool interiorAllowed);
+    void markDrain();
+    void drainWithOverflowHandling();
+    bool inMarkIncrementOrRootScan() const { return m_markDepth != 0; }
+
+private:
+    friend class GCRoot;
+    friend class LargeObjectAllocator;
+
+    // Construction and destruction helpers.
+    void pushStackSegment(size_t bytes);
+    void createAllocators();
+    void destroyAllocators();
+    GCAlloc*& allocatorFor(AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex);
+    void forEachAllocator(void (*fn)(GCAlloc*));
+
+    // Collection steps.
+    void startIncrementalMark();
+    void incrementalMark();
+    void finishIncrementalMark(bool scanStack, bool fromCollectionWork);
+    void sweep();
+    void finishLazySweeping();
+    void coalesceAllQuickLists();
+    void freeEmptyBlocksAndLargeObjects(uint32_t& pagesReclaimed);
+    void synchronousCollection();
+    void clearAllMarks();
+    void resetMarkingState();
+
+    // Marking steps.
+    void scanRoots(bool late, bool drainAfterEach);
+    void clearRootPendingItems();
+    void scanStack();
+    static void scanStackCallback(void* stackTop, void* gc);
+    void rescanHeap();
+    void flushBarrierStack();
+    bool moveBarrierSegmentIfLarge();
+    void writeBarrierMark(const void* container);
+    void handleTag(uintptr_t tag);
+    void markConservativeObject(void* object, uint8_t* bits, bool containsPointers, bool isLarge);
+    bool markItems(uint32_t count);
+
+    // GCBase.
+    void doPendingWork() override;
+    void resetCollectorState() override;
+
+    void logGrossStats();
+
+    GCHeap* m_heap;
+    GCConfig m_config;
+    GCPolicyManager m_policy;
+    PageMap m_pageMap;
+    MarkStack m_markStack;
+    MarkStack m_barrierStack;
+
+    GCAlloc* m_allocators[kAllocatorKindCount][kSizeClassCount][kKindIndexCount] = {};
+    LargeObjectAllocator* m_largeAllocators[kKindIndexCount] = {};
+
+    // Mark-byte arrays: free lists per (size class, kind index) and the page being carved.
+    uint8_t* m_freeBits[kSizeClassCount][kKindIndexCount] = {};
+    char* m_bitsPage = nullptr;
+    char* m_bitsCursor = nullptr;
+    void* m_bitsPages = nullptr;    // every page taken for bit arrays, linked through the first word
+
+    // Collector state.
+    bool m_marking = false;
+    bool m_collecting = false;
+    bool m_finalPhase = false;
+    bool m_finalizing = false;
+    bool m_presweep = false;
+    bool m_destroying = false;
+    bool m_markStackOverflow = false;
+    uint32_t m_markDepth = 0;
+    uint32_t m_conservativeBudget = kConservativeRecursionBudget;
+    uint8_t m_sweepParity = 1;
+
+    uint32_t m_markIncrements = 0;
+    uint32_t m_incrementsAtMarkStart = 0;
+    uint32_t m_sweeps = 0;
+    uint64_t m_startTime = 0;
+    uint64_t m_finalPhaseStart = 0;
+
+    int64_t m_quickListBudget = 0;
+    uint32_t m_coalesceCursor = 0;
+
+    GCBlockHeader* m_emptyBlocks = nullptr;
+    LargeObjectHeader* m_deadLargeObjects = nullptr;
+
+    base::SpinLock m_rootLock;
+    GCRoot* m_roots = nullptr;
+    GCCallback* m_callbacks = nullptr;
+    RootMemoryRecord* m_rootMemory = nullptr;
+    StackSegment* m_stackSegment = nullptr;
+    char* m_stackPosition = nullptr;
+
+    void* m_sentinel = nullptr;    // harmless object that neutralises removed mark-stack items
+    uint32_t m_attachedKindBytes[2] = {};
+    uint32_t m_pagesOwned = 0;
+    uint32_t m_maxPagesOwned = 0;
+};
+
+} // namespace KKgc

@@ -1,0 +1,518 @@
+#include "gc/collector/GCAlloc.h"
+
+#include "base/FatalStop.h"
+#include "gc/collector/GC.h"
+#include "gc/collector/GCObject.h"
+#include "gc/heap/GCHeap.h"
+
+#include <cstring>
+
+namespace KKgc {
+
+AllocatorKind allocatorKindFor(uint32_t flags)
+{
+    if (flags & GC::kRCObject)
+        return AllocatorKind::RefCounted;
+    switch (flags & (GC::kContainsPointers | GC::kFinalize)) {
+    case 0:
+        return AllocatorKind::Opaque;
+    case GC::kContainsPointers:
+        return AllocatorKind::Traced;
+    case GC::kFinalize:
+        return AllocatorKind::FinalizedOpaque;
+    default:
+        return AllocatorKind::FinalizedTraced;
+    }
+}
+
+namespace {
+
+uint32_t floorLog2(uint32_t value)
+{
+    return 31 - uint32_t(__builtin_clz(value));
+}
+
+[[noreturn]] void brokenLink()
+{
+    base::fatalStopWithMessage("Collector block list is corrupt");
+}
+
+} // namespace
+
+GCAlloc::GCAlloc(GC* gc, AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex)
+    : m_gc(gc)
+    , m_itemSize(kSizeClasses[sizeClass])
+    , m_itemsPerBlock(itemsPerBlockFor(kSizeClasses[sizeClass]))
+    , m_bitsShift(floorLog2(kSizeClasses[sizeClass]))
+    , m_bitsBytes(uint32_t(kPageSize >> floorLog2(kSizeClasses[sizeClass])))
+    , m_kind(kind)
+    , m_sizeClass(sizeClass)
+    , m_kindIndex(kindIndex)
+    , m_partition(kKindIndexPartitions[kindIndex])
+{
+    m_containsPointers = kind == AllocatorKind::Traced || kind == AllocatorKind::FinalizedTraced || kind == AllocatorKind::RefCounted;
+    m_isRefCounted = kind == AllocatorKind::RefCounted;
+    m_finalizable = kind == AllocatorKind::FinalizedOpaque || kind == AllocatorKind::FinalizedTraced || kind == AllocatorKind::RefCounted;
+    size_t leftOver = kPageSize - kBlockHeaderBytes - size_t(m_itemsPerBlock) * m_itemSize;
+    m_bitsInBlock = m_containsPointers && leftOver >= m_bitsBytes;
+    // (offset * multiplier) >> shift == offset / itemSize inside a block.
+    for (uint32_t shift = 0; shift < 32; ++shift) {
+        uint64_t multiplier = (uint64_t(1) << shift) / m_itemSize + 1;
+        if (multiplier >= 8192)
+            break;
+        m_multiplier = uint16_t(multiplier);
+        m_divisionShift = shift;
+    }
+    m_quickListRoom = m_quickListLimit = m_itemsPerBlock;
+    gc->chargeQuickListBudget(int64_t(m_itemsPerBlock) * m_itemSize);
+}
+
+GCAlloc::~GCAlloc()
+{
+    m_quickList = nullptr;
+    while (m_firstBlock)
+        releaseBlock(m_firstBlock);
+    m_gc->creditQuickListBudget(m_quickListLimit * m_itemSize);
+}
+
+uint64_t GCAlloc::capacityBytes() const
+{
+    return uint64_t(m_blockCount) * m_itemsPerBlock * m_itemSize;
+}
+
+char* GCAlloc::findItem(const GCBlockHeader* block, uintptr_t address) const
+{
+    uintptr_t first = reinterpret_cast<uintptr_t>(block->firstItem);
+    if (address < first)
+        return nullptr;
+    uint32_t index = uint32_t(((address - first) * m_multiplier) >> m_divisionShift);
+    if (index >= m_itemsPerBlock)
+        return nullptr;
+    return block->firstItem + size_t(index) * m_itemSize;
+}
+
+uint32_t GCAlloc::itemIndex(const GCBlockHeader* block, const void* item) const
+{
+    return uint32_t(((reinterpret_cast<uintptr_t>(item) - reinterpret_cast<uintptr_t>(block->firstItem)) * m_multiplier) >> m_divisionShift);
+}
+
+void GCAlloc::zeroItem(void* item)
+{
+    if (!m_isRefCounted)
+        std::memset(item, 0, m_itemSize);
+}
+
+// ---- Lists ----
+
+void GCAlloc::linkWithSpace(GCBlockHeader* block)
+{
+    block->prevWithSpace = nullptr;
+    block->nextWithSpace = m_firstWithSpace;
+    if (m_firstWithSpace)
+        m_firstWithSpace->prevWithSpace = block;
+    m_firstWithSpace = block;
+}
+
+void GCAlloc::unlinkWithSpace(GCBlockHeader* block)
+{
+    GCBlockHeader* prev = block->prevWithSpace;
+    GCBlockHeader* next = block->nextWithSpace;
+    if (prev) {
+        if (prev->nextWithSpace != block)
+            brokenLink();
+        prev->nextWithSpace = next;
+    } else if (m_firstWithSpace == block) {
+        m_firstWithSpace = next;
+    } else {
+        return;   // not on the list
+    }
+    if (next) {
+        if (next->prevWithSpace != block)
+            brokenLink();
+        next->prevWithSpace = prev;
+    }
+    block->prevWithSpace = block->nextWithSpace = nullptr;
+}
+
+void GCAlloc::unlinkNeedsSweep(GCBlockHeader* block)
+{
+    if (!(block->flags & GCBlockHeader::kOnNeedsSweep))
+        return;
+    GCBlockHeader* prev = block->prevWithSpace;
+    GCBlockHeader* next = block->nextWithSpace;
+    if (prev) {
+        if (prev->nextWithSpace != block)
+            brokenLink();
+        prev->nextWithSpace = next;
+    } else {
+        if (m_needsSweep != block)
+            brokenLink();
+        m_needsSweep = next;
+    }
+    if (next) {
+        if (next->prevWithSpace != block)
+            brokenLink();
+        next->prevWithSpace = prev;
+    }
+    block->prevWithSpace = block->nextWithSpace = nullptr;
+    block->flags &= uint8_t(~GCBlockHeader::kOnNeedsSweep);
+}
+
+void GCAlloc::unlinkBlock(GCBlockHeader* block)
+{
+    if (block->flags & GCBlockHeader::kOnNeedsSweep)
+        unlinkNeedsSweep(block);
+    else
+        unlinkWithSpace(block);
+    auto* next = static_cast<GCBlockHeader*>(block->next);
+    GCBlockHeader* prev = block->prev;
+    if (prev) {
+        if (prev->next != block)
+            brokenLink();
+        prev->next = next;
+    } else {
+        if (m_firstBlock != block)
+            brokenLink();
+        m_firstBlock = next;
+    }
+    if (next) {
+        if (next->prev != block)
+            brokenLink();
+        next->prev = prev;
+    } else {
+        m_lastBlock = prev;
+    }
+    block->next = block->prev = nullptr;
+    --m_blockCount;
+}
+
+// ---- Blocks ----
+
+GCBlockHeader* GCAlloc::createBlock(bool canFail)
+{
+    uint8_t* bits = nullptr;
+    if (!m_bitsInBlock) {
+        bits = m_gc->allocBits(m_sizeClass, m_kindIndex, m_bitsBytes, canFail);
+        if (!bits)
+            return nullptr;
+    }
+    auto* block = static_cast<GCBlockHeader*>(m_gc->allocPagesWithMap(1, m_partition, PageKind::Block, true, canFail));
+    if (!block) {
+        if (bits)
+            m_gc->freeBits(bits, m_sizeClass, m_kindIndex, m_bitsBytes);
+        return nullptr;
+    }
+    char* page = reinterpret_cast<char*>(block);
+    block->kindTag = 0;
+    block->bitsShift = uint8_t(m_bitsShift);
+    block->containsPointers = m_containsPointers;
+    block->isRefCounted = m_isRefCounted;
+    block->itemSize = m_itemSize;
+    block->gc = m_gc;
+    block->allocator = this;
+    block->firstItem = page + kPageSize - size_t(m_itemsPerBlock) * m_itemSize;
+    block->bits = bits ? bits : reinterpret_cast<uint8_t*>(page + kBlockHeaderBytes);
+    block->flags = 0;
+    uint8_t parity = m_gc->sweepParity();
+    block->sweepParity = (m_gc->isFinalizing() && m_sweptThisCycle) ? parity : uint8_t(parity ^ 1);
+    // End of the block list, head of the with-space list.
+    block->next = nullptr;
+    block->prev = m_lastBlock;
+    if (m_lastBlock)
+        m_lastBlock->next = block;
+    else
+        m_firstBlock = block;
+    m_lastBlock = block;
+    ++m_blockCount;
+    linkWithSpace(block);
+    // Every item free, chained in address order.
+    block->freeCount = uint16_t(m_itemsPerBlock);
+    std::memset(block->bits, MarkBits::kFree, m_bitsBytes);
+    void** link = &block->firstFree;
+    for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
+        char* item = block->firstItem + size_t(i) * m_itemSize;
+        *link = item;
+        link = reinterpret_cast<void**>(item);
+    }
+    *link = nullptr;
+    return block;
+}
+
+void GCAlloc::releaseBlock(GCBlockHeader* block)
+{
+    unlinkBlock(block);
+    freeBlockMemory(block);
+}
+
+void GCAlloc::freeBlockMemory(GCBlockHeader* block)
+{
+    if (!m_bitsInBlock)
+        m_gc->freeBits(block->bits, m_sizeClass, m_kindIndex, m_bitsBytes);
+    m_gc->freePagesWithMap(block, 1, m_partition);
+}
+
+// ---- Allocation ----
+
+void* GCAlloc::alloc(uint32_t flags)
+{
+    // 1-2. The budget, then the bytes in use.
+    m_gc->chargeAllocation(m_itemSize);
+    m_bytesInUse += m_itemSize;
+    // 3. The quick list, else the slow path.
+    void* item = m_quickList;
+    bool slow = !item;
+    if (slow) {
+        item = allocSlow(flags, slow);
+        if (!item) {
+            m_bytesInUse -= m_itemSize;
+            return nullptr;
+        }
+    } else {
+        m_quickList = *static_cast<void**>(item);
+    }
+    // 4. The item.
+    *static_cast<void**>(item) = nullptr;
+    uint8_t* bits = markByteOf(item);
+    *bits = uint8_t(flags & (MarkBits::kFinalizable | MarkBits::kExactlyTraced));
+    // Room never exceeds the limit, so the quick list stays bounded by the budget.
+    if (m_quickListRoom < m_quickListLimit)
+        ++m_quickListRoom;
+    // 5. While finalizing, an item of a block still to be finalized must survive it.
+    if (slow && m_gc->isFinalizing()) {
+        if (static_cast<GCBlockHeader*>(pageHeaderOf(item))->sweepParity != m_gc->sweepParity())
+            *bits |= MarkBits::kMarked;
+        coalesceQuickList();
+    }
+    return item;
+}
+
+void* GCAlloc::allocSlow(uint32_t flags, bool& fromSlowPath)
+{
+    fromSlowPath = true;
+    while (!m_firstWithSpace) {
+        if (m_needsSweep && !m_gc->isFinalizing()) {
+            sweepBlock(m_needsSweep);
+            continue;
+        }
+        if (!createBlock(flags & GC::kCanFail))
+            return nullptr;
+    }
+    GCBlockHeader* block = m_firstWithSpace;
+    unlinkWithSpace(block);
+    void* item = block->firstFree;
+    // The rest of the block's free list becomes the quick list.
+    m_quickList = *static_cast<void**>(item);
+    block->firstFree = nullptr;
+    block->freeCount = 0;
+    return item;
+}
+
+void GCAlloc::pushQuickList(void* item)
+{
+    if (m_quickListRoom <= 0) {
+        m_gc->chargeQuickListBudget(int64_t(m_itemsPerBlock) * m_itemSize);
+        m_quickListRoom += m_itemsPerBlock;
+        m_quickListLimit += m_itemsPerBlock;
+    }
+    --m_quickListRoom;
+    *static_cast<void**>(item) = m_quickList;
+    m_quickList = item;
+}
+
+void GCAlloc::free(void* item)
+{
+    uint8_t* bits = markByteOf(item);
+    uint8_t b = *bits;
+    if ((b & MarkBits::kColourMask) == MarkBits::kFree)
+        return;
+    auto* block = static_cast<GCBlockHeader*>(pageHeaderOf(item));
+    // 1. The marker may still read it: only clear it.
+    if (m_gc->isMarking() && (m_gc->isFinalizing() || (b & MarkBits::kColourMask) == MarkBits::kQueued)) {
+        size_t keep = (b & (MarkBits::kFinalizable | MarkBits::kExactlyTraced)) ? sizeof(void*) : 1;
+        std::memset(static_cast<char*>(item) + keep, 0, m_itemSize - keep);
+        *bits = uint8_t(b & ~MarkBits::kFinalizable);
+        if (b & MarkBits::kHasWeakRef)
+            m_gc->clearWeakRef(item);
+        return;
+    }
+    // 2.
+    *bits = MarkBits::kFree;
+    m_bytesInUse -= m_itemSize;
+    if (b & MarkBits::kHasWeakRef)
+        m_gc->clearWeakRef(item);
+    zeroItem(item);
+    // 3. A block waiting to be swept keeps its own items.
+    if (block->flags & GCBlockHeader::kOnNeedsSweep) {
+        *static_cast<void**>(item) = block->firstFree;
+        block->firstFree = item;
+        ++block->freeCount;
+        sweepBlock(block);
+        return;
+    }
+    // 4.
+    pushQuickList(item);
+    if (!block->flags)
+        m_gc->creditAllocation(m_itemSize);
+}
+
+void GCAlloc::coalesceQuickList()
+{
+    void* item = m_quickList;
+    m_quickList = nullptr;
+    while (item) {
+        void* next = *static_cast<void**>(item);
+        auto* block = static_cast<GCBlockHeader*>(pageHeaderOf(item));
+        if (block->freeCount == 0 && !(block->flags & GCBlockHeader::kOnNeedsSweep))
+            linkWithSpace(block);
+        *static_cast<void**>(item) = block->firstFree;
+        block->firstFree = item;
+        ++block->freeCount;
+        item = next;
+    }
+    int64_t excess = m_quickListLimit - m_itemsPerBlock;
+    if (excess > 0)
+        m_gc->creditQuickListBudget(excess * m_itemSize);
+    m_quickListRoom = m_quickListLimit = m_itemsPerBlock;
+    // Blocks that are wholly free go back to the heap.
+    GCBlockHeader* block = m_firstWithSpace;
+    while (block) {
+        GCBlockHeader* next = block->nextWithSpace;
+        if (block->freeCount == m_itemsPerBlock)
+            releaseBlock(block);
+        block = next;
+    }
+}
+
+// ---- Collection ----
+
+void GCAlloc::finalize()
+{
+    m_sweptThisCycle = true;
+    uint8_t parity = m_gc->sweepParity();
+    GCBlockHeader* block = m_firstBlock;
+    while (block) {
+        GCBlockHeader* next = static_cast<GCBlockHeader*>(block->next);
+        bool releaseNow = false;
+        finalizeBlock(block, releaseNow);
+        block->sweepParity = parity;
+        if (releaseNow) {
+            unlinkBlock(block);
+            m_gc->queueEmptyBlock(block);
+        }
+        block = next;
+    }
+}
+
+void GCAlloc::finalizeBlock(GCBlockHeader* block, bool& releaseNow)
+{
+    uint32_t marked = 0, allocated = 0;
+    for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
+        char* item = block->firstItem + size_t(i) * m_itemSize;
+        uint8_t* bits = markByteOf(item);
+        uint8_t b = *bits;
+        if ((b & MarkBits::kColourMask) == MarkBits::kFree)
+            continue;
+        ++allocated;
+        if (b & MarkBits::kMarked) {
+            ++marked;
+            continue;
+        }
+        if (m_finalizable && (b & MarkBits::kFinalizable)) {
+            *bits = uint8_t(b & ~MarkBits::kFinalizable);
+            if (*reinterpret_cast<void**>(item))
+                reinterpret_cast<GCFinalizedObject*>(item)->~GCFinalizedObject();
+        }
+    }
+    // The garbage stops counting as in use now; the lazy sweep frees it.
+    m_bytesInUse -= (allocated - marked) * m_itemSize;
+    if (marked == 0) {
+        releaseNow = true;
+        return;
+    }
+    if (m_finalizable && marked == allocated) {
+        for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
+            uint8_t* bits = markByteOf(block->firstItem + size_t(i) * m_itemSize);
+            if ((*bits & MarkBits::kColourMask) == MarkBits::kMarked)
+                *bits &= uint8_t(~MarkBits::kMarked);
+        }
+        return;
+    }
+    unlinkWithSpace(block);
+    block->flags |= GCBlockHeader::kOnNeedsSweep;
+    block->prevWithSpace = nullptr;
+    block->nextWithSpace = m_needsSweep;
+    if (m_needsSweep)
+        m_needsSweep->prevWithSpace = block;
+    m_needsSweep = block;
+}
+
+void GCAlloc::sweepBlock(GCBlockHeader* block)
+{
+    unlinkNeedsSweep(block);
+    for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
+        char* item = block->firstItem + size_t(i) * m_itemSize;
+        uint8_t* bits = markByteOf(item);
+        uint8_t b = *bits;
+        uint8_t colour = b & MarkBits::kColourMask;
+        if (colour == MarkBits::kMarked) {
+            *bits = uint8_t(b & ~MarkBits::kMarked);
+            continue;
+        }
+        if (colour == MarkBits::kFree)
+            continue;
+        if (b & MarkBits::kHasWeakRef)
+            m_gc->clearWeakRef(item);
+        *bits = MarkBits::kFree;
+        zeroItem(item);
+        *reinterpret_cast<void**>(item) = block->firstFree;
+        block->firstFree = item;
+        ++block->freeCount;
+    }
+    if (block->freeCount == m_itemsPerBlock)
+        releaseBlock(block);
+    else if (block->freeCount)
+        linkWithSpace(block);
+}
+
+bool GCAlloc::sweepNeedsSweepBlock()
+{
+    if (!m_needsSweep)
+        return false;
+    sweepBlock(m_needsSweep);
+    return true;
+}
+
+void GCAlloc::sweepAll()
+{
+    while (sweepNeedsSweepBlock()) {
+    }
+}
+
+void GCAlloc::clearMarks()
+{
+    for (auto* block = m_firstBlock; block; block = static_cast<GCBlockHeader*>(block->next)) {
+        for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
+            uint8_t* bits = markByteOf(block->firstItem + size_t(i) * m_itemSize);
+            if ((*bits & MarkBits::kColourMask) != MarkBits::kFree)
+                *bits &= uint8_t(~MarkBits::kColourMask);
+        }
+    }
+}
+
+void GCAlloc::rescanMarked()
+{
+    if (!m_containsPointers)
+        return;
+    for (auto* block = m_firstBlock; block; block = static_cast<GCBlockHeader*>(block->next)) {
+        for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
+            char* item = block->firstItem + size_t(i) * m_itemSize;
+            uint8_t* bits = markByteOf(item);
+            if ((*bits & MarkBits::kColourMask) == MarkBits::kMarked) {
+                m_gc->traceObject(item, bits);
+                m_gc->markDrain();
+            }
+        }
+    }
+}
+
+} // namespace KKgc

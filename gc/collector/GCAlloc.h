@@ -1,0 +1,122 @@
+#pragma once
+// The allocator of one (kind, size class, kind index) of small collected
+// objects. It carves one-page blocks, keeps a quick list of free items that
+// spans its blocks, finalizes blocks after marking and sweeps them lazily.
+//
+// Invariants: an item whose mark byte is kFree is on its block's free list
+// or on the quick list; freeCount counts only the block's own free list; a
+// block on the needs-sweep list is not on the with-space list.
+
+#include "gc/collector/GCPageHeader.h"
+#include "gc/collector/SizeClasses.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace KKgc {
+
+class GC;
+
+struct GCBlockHeader : GCPageHeader {
+    static constexpr uint8_t kOnNeedsSweep = 0x01;
+    static constexpr uint8_t kHasWeakRefs = 0x02;
+
+    GCBlockHeader* prev;
+    void* firstFree;
+    GCBlockHeader* prevWithSpace;
+    GCBlockHeader* nextWithSpace;
+    uint16_t freeCount;
+    uint8_t flags;
+    uint8_t sweepParity;
+    char* firstItem;
+};
+static_assert(sizeof(GCBlockHeader) == kBlockHeaderBytes);
+
+enum class AllocatorKind : uint8_t { Opaque, Traced, FinalizedOpaque, FinalizedTraced, RefCounted };
+
+// The allocator kind that GC::alloc flags select (flags & 0x0E).
+AllocatorKind allocatorKindFor(uint32_t flags);
+
+class GCAlloc final : public GCAllocBase {
+public:
+    GCAlloc(GC* gc, AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex);
+    ~GCAlloc() override;
+
+    // Null only with GC::kCanFail when no page can be had.
+    void* alloc(uint32_t flags);
+    void free(void* item) override;
+
+    // Collection cycle.
+    void finalize();
+    bool sweepNeedsSweepBlock();     // one block; false when none is left
+    void sweepAll();
+    void coalesceQuickList();
+    void clearMarks();               // every allocated item back to white
+    void clearSweptThisCycle() { m_sweptThisCycle = false; }
+    // Traces every marked item again (mark-stack overflow recovery).
+    void rescanMarked();
+
+    // Unlinks a block and returns its memory; or only returns the memory of
+    // a block finalize already unlinked (queued as empty).
+    void releaseBlock(GCBlockHeader* block);
+    void freeBlockMemory(GCBlockHeader* block);
+
+    // Block lookup: the item containing 'address', or null (header area, past the items).
+    char* findItem(const GCBlockHeader* block, uintptr_t address) const;
+    uint32_t itemIndex(const GCBlockHeader* block, const void* item) const;
+
+    uint32_t itemSize() const { return m_itemSize; }
+    uint32_t itemsPerBlock() const { return m_itemsPerBlock; }
+    uint32_t bytesInUse() const { return m_bytesInUse; }
+    uint64_t capacityBytes() const;
+    uint32_t blockCount() const { return m_blockCount; }
+    AllocatorKind kind() const { return m_kind; }
+    uint32_t sizeClass() const { return m_sizeClass; }
+    uint32_t kindIndex() const { return m_kindIndex; }
+    bool containsPointers() const { return m_containsPointers; }
+    bool bitsInBlock() const { return m_bitsInBlock; }
+    uint32_t bitsShift() const { return m_bitsShift; }
+    uint16_t divisionMultiplier() const { return m_multiplier; }
+    uint32_t divisionShift() const { return m_divisionShift; }
+
+private:
+    void* allocSlow(uint32_t flags, bool& fromNewBlock);
+    GCBlockHeader* createBlock(bool canFail);
+    void sweepBlock(GCBlockHeader* block);
+    void pushQuickList(void* item);
+    void finalizeBlock(GCBlockHeader* block, bool& releaseNow);
+
+    void linkWithSpace(GCBlockHeader* block);
+    void unlinkWithSpace(GCBlockHeader* block);
+    void unlinkBlock(GCBlockHeader* block);
+    void unlinkNeedsSweep(GCBlockHeader* block);
+    void zeroItem(void* item);
+
+    GC* m_gc;
+    GCBlockHeader* m_firstBlock = nullptr;
+    GCBlockHeader* m_lastBlock = nullptr;
+    GCBlockHeader* m_firstWithSpace = nullptr;
+    GCBlockHeader* m_needsSweep = nullptr;   // linked through the with-space links
+    void* m_quickList = nullptr;
+    int64_t m_quickListRoom = 0;
+    int64_t m_quickListLimit = 0;
+    uint32_t m_itemSize;
+    uint32_t m_itemsPerBlock;
+    uint32_t m_bytesInUse = 0;
+    uint32_t m_blockCount = 0;
+    uint32_t m_bitsShift;
+    uint32_t m_bitsBytes;
+    uint16_t m_multiplier = 0;
+    uint32_t m_divisionShift = 0;
+    AllocatorKind m_kind;
+    uint32_t m_sizeClass;
+    uint32_t m_kindIndex;
+    uint32_t m_partition;
+    bool m_bitsInBlock;
+    bool m_containsPointers;
+    bool m_isRefCounted;
+    bool m_finalizable;
+    bool m_sweptThisCycle = false;
+};
+
+} // namespace KKgc

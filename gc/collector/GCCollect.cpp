@@ -1,0 +1,356 @@
+// The collection cycle: start, increments and finish of the mark, the sweep
+// with finalization, and the entry points that decide when to run them.
+
+#include "gc/collector/GC.h"
+
+#include "gc/collector/GCAlloc.h"
+#include "gc/config/GCHeapConfig.h"
+#include "gc/enter/GCAutoEnter.h"
+#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/large/LargeObjectAllocator.h"
+#include "gc/roots/GCCallback.h"
+#include "gc/vmpi/VMPILog.h"
+#include "gc/vmpi/VMPITime.h"
+
+#include <algorithm>
+
+namespace KKgc {
+
+namespace {
+
+double secondsBetween(uint64_t from, uint64_t to)
+{
+    return double(to - from) / double(VMPI_getPerformanceFrequency());
+}
+
+} // namespace
+
+void GC::collect(bool scanStack, bool fromCollectionWork)
+{
+    if (collectionDisabled() || m_markDepth || m_finalPhase || m_collecting)
+        return;
+    // (The zero-count table's reap comes first once counted objects exist.)
+    if (!m_marking)
+        startIncrementalMark();
+    finishIncrementalMark(scanStack, fromCollectionWork);
+    finishLazySweeping();
+    clearCollectionRequest();
+}
+
+void GC::collectionWork()
+{
+    if (collectionDisabled() || m_markDepth || m_finalPhase || m_collecting)
+        return;
+    if (!isIncremental()) {
+        collect(true, true);
+        return;
+    }
+    if (!m_marking)
+        startIncrementalMark();
+    else if (m_policy.cycleBudgetSpent())
+        finishIncrementalMark(true, true);
+    else
+        incrementalMark();
+}
+
+void GC::collectIfImminent(double fraction)
+{
+    fraction = std::clamp(fraction, 0.25, 1.0);
+    if (m_policy.usedShareOfCycleBudget() > fraction)
+        collect(true, false);
+}
+
+void GC::memoryStatusChange(MemoryStatus, MemoryStatus newStatus)
+{
+    if (newStatus != MemoryStatus::FreeMemoryRequest)
+        return;
+    if (isOwnedByCurrentThread()) {
+        collect(true, true);
+        return;
+    }
+    if (!HeapEnterFrame::current())
+        return;   // a thread outside runtime code cannot take the collector
+    GCAutoEnter enter(this, true);
+    if (enter.entered())
+        collect(false, true);
+}
+
+void GC::startIncrementalMark()
+{
+    m_policy.signal(PolicyEvent::StartMarkBegin);
+    m_incrementsAtMarkStart = m_markIncrements;
+    m_marking = true;
+    finishLazySweeping();
+    if (isIncremental())
+        scanRoots(false, false);
+    m_policy.signal(PolicyEvent::StartMarkEnd);
+    if (isIncremental())
+        incrementalMark();
+}
+
+void GC::incrementalMark()
+{
+    uint32_t budgetMs = m_config.incrementalValidation ? 1 : m_policy.incrementMilliseconds();
+    if (m_markStack.isEmpty()) {
+        moveBarrierSegmentIfLarge();
+        if (m_markStack.isEmpty() && !m_markStackOverflow) {
+            m_policy.signal(PolicyEvent::IncrementBegin);
+            m_policy.signal(PolicyEvent::IncrementEnd);
+            return;
+        }
+    }
+    ++m_markDepth;
+    uint64_t start = VMPI_getPerformanceCounter();
+    m_policy.signal(PolicyEvent::IncrementBegin, start);
+    uint64_t markedBefore = m_policy.markedObjectsTotal();
+    uint64_t bytesBefore = m_policy.markedBytesTotal();
+    uint64_t deadline = start + VMPI_getPerformanceFrequency() * budgetMs / 1000;
+    uint64_t now;
+    do {
+        if (m_markStack.isEmpty()) {
+            if (m_markStackOverflow) {
+                drainWithOverflowHandling();
+                now = VMPI_getPerformanceCounter();
+                break;
+            }
+            if (!moveBarrierSegmentIfLarge() || m_markStack.isEmpty()) {
+                now = VMPI_getPerformanceCounter();
+                break;
+            }
+        }
+        markItems(100);
+        now = VMPI_getPerformanceCounter();
+    } while (now < deadline);
+    m_policy.signal(PolicyEvent::IncrementEnd, now);
+    --m_markDepth;
+    ++m_markIncrements;
+    if (m_heap->config().memStats) {
+        double millis = secondsBetween(start, now) * 1000.0;
+        uint64_t bytes = m_policy.markedBytesTotal() - bytesBefore;
+        double rate = millis > 0 ? double(bytes) / (1024.0 * 1024.0) / (millis / 1000.0) : 0;
+        KKgcLog("[mem] mark(%d) %d objects (%d kb %d mb/s) in %.2f millis (%.4f s)\n",
+            int(m_markIncrements - m_incrementsAtMarkStart), int(m_policy.markedObjectsTotal() - markedBefore),
+            int(bytes / 1024), int(rate), millis, secondsBetween(m_startTime, now));
+        m_heap->dumpMemoryStats();
+    }
+}
+
+void GC::finishIncrementalMark(bool scanStack, bool fromCollectionWork)
+{
+    // 1.
+    drainWithOverflowHandling();
+    // 2.
+    m_finalPhase = true;
+    m_finalPhaseStart = VMPI_getPerformanceCounter();
+    m_policy.signal(PolicyEvent::FinalScanBegin, m_finalPhaseStart);
+    ++m_markDepth;
+    // 3-4.
+    flushBarrierStack();
+    scanRoots(false, false);
+    // 5. Late roots and the stack; an overflow rescans the heap and every root.
+    for (;;) {
+        scanRoots(true, false);
+        if (scanStack)
+            this->scanStack();
+        markDrain();
+        if (!m_markStackOverflow)
+            break;
+        m_markStackOverflow = false;
+        rescanHeap();
+        flushBarrierStack();
+        scanRoots(false, false);
+    }
+    --m_markDepth;
+    // 6.
+    clearRootPendingItems();
+    m_markStack.clear();
+    m_barrierStack.clear();
+    // 7.
+    m_policy.signal(PolicyEvent::FinalScanEnd);
+    m_policy.signal(PolicyEvent::SweepBegin);
+    sweep();
+    m_policy.signal(fromCollectionWork ? PolicyEvent::SweepEndFromWork : PolicyEvent::SweepEnd);
+    m_finalPhase = false;
+}
+
+void GC::sweep()
+{
+    bool memStats = m_heap->config().memStats;
+    // 1.
+    if (memStats)
+        KKgcLog("[mem] sweep-start\n");
+    coalesceAllQuickLists();
+    m_collecting = true;
+    ++m_sweeps;
+    // 2. Presweep: what the hooks reach survives.
+    m_presweep = true;
+    for (GCCallback* callback = m_callbacks; callback; callback = callback->m_next)
+        callback->presweep();
+    m_presweep = false;
+    drainWithOverflowHandling();
+    // 3. Finalize.
+    m_finalizing = true;
+    forEachAllocator([](GCAlloc* a) { a->finalize(); });
+    for (LargeObjectAllocator* a : m_largeAllocators)
+        a->finalize();
+    m_sweepParity ^= 1;
+    forEachAllocator([](GCAlloc* a) { a->clearSweptThisCycle(); });
+    m_finalizing = false;
+    // 4.
+    uint32_t pagesReclaimed = 0;
+    freeEmptyBlocksAndLargeObjects(pagesReclaimed);
+    // 5-6.
+    if (m_heap->config().sweepEagerly)
+        finishLazySweeping();
+    m_heap->decommit();
+    // 7-8.
+    m_marking = false;
+    m_collecting = false;
+    for (GCCallback* callback = m_callbacks; callback; callback = callback->m_next)
+        callback->postsweep();
+    // 9.
+    if (memStats) {
+        uint64_t now = VMPI_getPerformanceCounter();
+        KKgcLog("[mem] sweep(%d) reclaimed %d whole pages (%d kb) in %.2f millis (%.4f s)\n", int(m_sweeps),
+            int(pagesReclaimed), int(pagesReclaimed * (kPageSize / 1024)), secondsBetween(m_finalPhaseStart, now) * 1000.0,
+            secondsBetween(m_startTime, now));
+        m_heap->dumpMemoryStats();
+    }
+}
+
+void GC::freeEmptyBlocksAndLargeObjects(uint32_t& pagesReclaimed)
+{
+    while (GCBlockHeader* block = m_emptyBlocks) {
+        m_emptyBlocks = static_cast<GCBlockHeader*>(block->next);
+        static_cast<GCAlloc*>(block->allocator)->freeBlockMemory(block);
+        ++pagesReclaimed;
+    }
+    while (LargeObjectHeader* object = m_deadLargeObjects) {
+        m_deadLargeObjects = static_cast<LargeObjectHeader*>(object->next);
+        pagesReclaimed += object->pages();
+        static_cast<LargeObjectAllocator*>(object->allocator)->releaseDead(object);
+    }
+}
+
+void GC::coalesceAllQuickLists()
+{
+    forEachAllocator([](GCAlloc* a) { a->coalesceQuickList(); });
+}
+
+void GC::finishLazySweeping()
+{
+    coalesceAllQuickLists();
+    forEachAllocator([](GCAlloc* a) { a->sweepAll(); });
+}
+
+void GC::clearAllMarks()
+{
+    finishLazySweeping();
+    forEachAllocator([](GCAlloc* a) { a->clearMarks(); });
+    for (LargeObjectAllocator* a : m_largeAllocators)
+        a->clearMarks();
+}
+
+void GC::resetMarkingState()
+{
+    clearRootPendingItems();
+    m_markStack.clear();
+    m_barrierStack.clear();
+    clearAllMarks();
+    m_marking = m_collecting = m_finalPhase = m_finalizing = m_presweep = false;
+    m_markStackOverflow = false;
+    m_markDepth = 0;
+    m_conservativeBudget = kConservativeRecursionBudget;
+}
+
+void GC::synchronousCollection()
+{
+    resetMarkingState();
+    m_marking = true;
+    sweep();
+    m_marking = false;
+    finishLazySweeping();
+}
+
+void GC::doPendingWork()
+{
+    if (collectionRequested())
+        collect(false, false);
+}
+
+void GC::resetCollectorState()
+{
+    m_policy.abortPhase();
+    if (m_marking || m_collecting)
+        resetMarkingState();
+}
+
+// ---- Statistics ----
+
+namespace {
+
+void logPercentage(const char* name, uint64_t bytes, uint64_t base)
+{
+    uint32_t percent = base ? uint32_t(bytes * 100 / base) : 0;
+    uint32_t pages = uint32_t(bytes / kPageSize);
+    if (bytes > (uint64_t(1) << 20))
+        KKgcLog("%s %u (%.1fM) %u%%\n", name, pages, double(bytes) / (1 << 20), percent);
+    else
+        KKgcLog("%s %u (%uK) %u%%\n", name, pages, uint32_t(bytes / 1024), percent);
+}
+
+const char* allocatorLabel(const GCAlloc* a)
+{
+    if (a->kind() == AllocatorKind::RefCounted)
+        return "rc";
+    return a->containsPointers() ? "gc" : "opaque";
+}
+
+} // namespace
+
+void GC::reportPolicyStats()
+{
+    uint64_t owned = uint64_t(m_pagesOwned) * kPageSize;
+    uint64_t inUse = getBytesInUse();
+    logPercentage("[mem] \tmanaged overhead ", owned > inUse ? owned - inUse : 0, owned);
+    double markMillis = m_policy.totalMarkSeconds() * 1000.0;
+    if (markMillis > 0 && m_policy.markedBytesTotal() > 0)
+        KKgcLog("[mem] \tmark rate %u mb/s\n", unsigned(double(m_policy.markedBytesTotal()) / (markMillis * 1024)));
+    KKgcLog("[mem] \tmark increments %d\n", int(m_policy.incrementCount()));
+    KKgcLog("[mem] \tsweeps %d \n", int(m_sweeps));
+}
+
+void GC::reportAllocatorEfficiency()
+{
+    static constexpr AllocatorKind kOrder[] = { AllocatorKind::RefCounted, AllocatorKind::Traced, AllocatorKind::FinalizedTraced,
+        AllocatorKind::Opaque, AllocatorKind::FinalizedOpaque };
+    bool details = m_heap->config().logHeapDetails;
+    uint64_t overhead = 0;
+    for (AllocatorKind kind : kOrder) {
+        for (uint32_t c = 0; c < kSizeClassCount; ++c) {
+            for (uint32_t i = 0; i < kKindIndexCount; ++i) {
+                GCAlloc* a = m_allocators[uint32_t(kind)][c][i];
+                if (!a || !a->bytesInUse())
+                    continue;
+                uint64_t capacity = a->capacityBytes();
+                uint64_t used = a->bytesInUse();
+                overhead += capacity > used ? capacity - used : 0;
+                if (details) {
+                    KKgcLog("[mem] gc[%d] %s allocator:   %d%% efficiency %d bytes (%d kb) in use out of %d bytes (%d kb)\n",
+                        int(a->itemSize()), allocatorLabel(a), capacity ? int(used * 100 / capacity) : 100, int(used),
+                        int(used / 1024), int(capacity), int(capacity / 1024));
+                }
+            }
+        }
+    }
+    KKgcLog("Overhead %u bytes (%u kb)\n", unsigned(overhead), unsigned(overhead / 1024));
+}
+
+void GC::dumpMemoryStats()
+{
+    reportPolicyStats();
+    reportAllocatorEfficiency();
+}
+
+} // namespace KKgc

@@ -1,0 +1,44 @@
+#pragma once
+// Base classes of collected objects that the collector calls into. Their
+// virtual tables are laid out so that the destructor is the first virtual
+// operation and gcTrace the third (after the deleting destructor).
+//
+// An object allocated with GC::kFinalize must derive from GCFinalizedObject;
+// one allocated with GC::kExactlyTraced from GCTraceableObject. Destructors
+// run when the object is swept or freed explicitly and never throw.
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+namespace KKgc {
+
+class GC;
+
+class GCFinalizedObject {
+public:
+    GCFinalizedObject() = default;
+    GCFinalizedObject(const GCFinalizedObject&) = delete;
+    GCFinalizedObject& operator=(const GCFinalizedObject&) = delete;
+    virtual ~GCFinalizedObject() = default;
+
+    // Placement on a collector: new (gc, flags) T(...).
+    static void* operator new(size_t size, GC* gc, uint32_t flags, uint32_t kindIndex = 0);
+    // Construction in memory from GC::alloc or GC::allocExtra (trailing arrays).
+    static void* operator new(size_t, void* memory) { return memory; }
+    static void operator delete(void*, void*) { }
+    // Matching placement delete (a throwing constructor): frees the memory.
+    static void operator delete(void* object, GC* gc, uint32_t flags, uint32_t kindIndex);
+    // The deleting destructor frees explicitly through the object's allocator.
+    static void operator delete(void* object);
+};
+
+class GCTraceableObject : public GCFinalizedObject {
+public:
+    // Marks every collected pointer the object holds (GC::markPointer). A
+    // large object may trace in steps: return true while more remains; the
+    // collector calls again with cursor + 1.
+    virtual bool gcTrace(GC* gc, size_t cursor) = 0;
+};
+
+} // namespace KKgc

@@ -1,0 +1,362 @@
+// Marking: exact and conservative tracing, the mark stack's items, roots,
+// the native stack, overflow recovery and the write barrier's slow path.
+
+#include "gc/collector/GC.h"
+#include "gc/collector/GCAlloc.h"
+#include "gc/collector/GCObject.h"
+#include "gc/large/LargeObjectAllocator.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/vmpi/VMPIRegisters.h"
+#include "gc/vmpi/VMPIThreads.h"
+
+namespace KKgc {
+
+namespace {
+
+bool isLargeObjectPage(const GCPageHeader* header)
+{
+    return header->bitsShift == kPageShift;
+}
+
+} // namespace
+
+bool GC::pushMarkStack(const void* object)
+{
+    return m_markStack.push(reinterpret_cast<uintptr_t>(object));
+}
+
+void GC::markPointer(const void* object)
+{
+    if (!object)
+        return;
+    uint8_t* bits = markByteOf(object);
+    if (*bits & MarkBits::kColourMask)
+        return;
+    if (pageHeaderOf(object)->containsPointers) {
+        *bits |= MarkBits::kQueued;
+        if (!m_markStack.push(reinterpret_cast<uintptr_t>(object))) {
+            *bits &= uint8_t(~MarkBits::kQueued);
+            m_markStackOverflow = true;
+        }
+        return;
+    }
+    *bits |= MarkBits::kMarked;
+    m_policy.addMarked(1, pageHeaderOf(object)->itemSize, true);
+}
+
+void GC::markAtom(uintptr_t atom)
+{
+    switch (atom & 7) {
+    case 1: case 2: case 3: case 4: case 7:
+        markPointer(reinterpret_cast<const void*>(atom & ~uintptr_t(7)));
+        break;
+    default:
+        break;
+    }
+}
+
+void GC::markConservativeObject(void* object, uint8_t* bits, bool containsPointers, bool isLarge)
+{
+    if (*bits & MarkBits::kColourMask)
+        return;
+    if (!containsPointers) {
+        *bits |= MarkBits::kMarked;
+        m_policy.addMarked(1, pageHeaderOf(object)->itemSize, false);
+        return;
+    }
+    if (!isLarge && m_conservativeBudget > 0) {
+        --m_conservativeBudget;
+        traceObject(object, bits);
+        ++m_conservativeBudget;
+        return;
+    }
+    *bits |= MarkBits::kQueued;
+    if (!m_markStack.push(reinterpret_cast<uintptr_t>(object))) {
+        *bits &= uint8_t(~MarkBits::kQueued);
+        m_markStackOverflow = true;
+    }
+}
+
+void GC::markConservativeWord(uintptr_t word, bool interiorAllowed)
+{
+    switch (m_pageMap.kindOf(word)) {
+    case PageKind::Block: {
+        auto* block = static_cast<GCBlockHeader*>(pageHeaderOf(reinterpret_cast<void*>(word)));
+        auto* allocator = static_cast<GCAlloc*>(block->allocator);
+        uintptr_t probe = interiorAllowed ? word : (word & ~uintptr_t(7));
+        char* item = allocator->findItem(block, probe);
+        if (!item || (!interiorAllowed && reinterpret_cast<uintptr_t>(item) != probe))
+            return;
+        markConservativeObject(item, markByteOf(item), block->containsPointers, false);
+        return;
+    }
+    case PageKind::LargeFirst: {
+        auto* header = reinterpret_cast<LargeObjectHeader*>(pageHeaderOf(reinterpret_cast<void*>(word)));
+        uintptr_t object = reinterpret_cast<uintptr_t>(header->object());
+        if (interiorAllowed ? word < object : (word & ~uintptr_t(7)) != object)
+            return;
+        markConservativeObject(header->object(), &header->markByte, header->containsPointers, true);
+        return;
+    }
+    case PageKind::LargeContinuation: {
+        if (!interiorAllowed)
+            return;
+        uintptr_t page = word & ~uintptr_t(kPageSize - 1);
+        while (m_pageMap.kindOf(page) == PageKind::LargeContinuation)
+            page -= kPageSize;
+        auto* header = reinterpret_cast<LargeObjectHeader*>(page);
+        markConservativeObject(header->object(), &header->markByte, header->containsPointers, true);
+        return;
+    }
+    case PageKind::None:
+        return;
+    }
+}
+
+__attribute__((no_sanitize("address"))) void GC::scanRange(const void* start, size_t size, RangeTag tag, const void* owner, bool interiorAllowed)
+{
+    uintptr_t from = (reinterpret_cast<uintptr_t>(start) + 7) & ~uintptr_t(7);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~uintptr_t(7);
+    if (end <= from)
+        return;
+    if (end - from > kScanPieceBytes) {
+        // The rest waits on the mark stack; without room it is scanned here.
+        uintptr_t rest = from + kScanPieceBytes;
+        const uintptr_t group[] = { reinterpret_cast<uintptr_t>(owner) | 1, (end - rest) | 3, rest | 3, uintptr_t(tag) };
+        if (m_markStack.pushGroup(group, 4))
+            end = rest;
+    }
+    for (uintptr_t p = from; p < end; p += sizeof(uintptr_t))
+        markConservativeWord(*reinterpret_cast<const uintptr_t*>(p), interiorAllowed);
+}
+
+void GC::traceObject(void* object, uint8_t* bits)
+{
+    uint8_t b = *bits;
+    GCPageHeader* header = pageHeaderOf(object);
+    bool large = isLargeObjectPage(header);
+    *bits = uint8_t((b & ~MarkBits::kColourMask) | MarkBits::kMarked);
+    bool exact = b & MarkBits::kExactlyTraced;
+    m_policy.addMarked(1, header->itemSize, exact);
+    if (!exact) {
+        if (large && header->itemSize > kScanPieceBytes) {
+            auto* largeHeader = reinterpret_cast<LargeObjectHeader*>(header);
+            const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(object) | 1, uintptr_t(RangeTag::LargeProtector) };
+            if (!(largeHeader->flags & LargeObjectHeader::kContinuationQueued) && m_markStack.pushGroup(protector, 2))
+                largeHeader->flags |= LargeObjectHeader::kContinuationQueued;
+        }
+        scanRange(object, header->itemSize, RangeTag::LargeObjectRange, object, false);
+        return;
+    }
+    auto* traced = static_cast<GCTraceableObject*>(object);
+    if (!*static_cast<void**>(object) || !traced->gcTrace(this, 0))
+        return;
+    if (large) {
+        auto* largeHeader = reinterpret_cast<LargeObjectHeader*>(header);
+        const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(object) | 1, uintptr_t(RangeTag::LargeProtector) };
+        const uintptr_t next[] = { 1 * 4 + 1, reinterpret_cast<uintptr_t>(object) | 3, uintptr_t(RangeTag::LargeTraceContinuation) };
+        if (m_markStack.pushGroup(protector, 2)) {
+            largeHeader->flags |= LargeObjectHeader::kContinuationQueued;
+            if (m_markStack.pushGroup(next, 3))
+                return;
+        }
+    }
+    // Small objects (and large ones without room on the stack) finish here.
+    for (size_t cursor = 1; traced->gcTrace(this, cursor); ++cursor) {
+    }
+}
+
+void GC::handleTag(uintptr_t tag)
+{
+    switch (RangeTag(tag)) {
+    case RangeTag::LargeTraceContinuation: {
+        auto* object = reinterpret_cast<GCTraceableObject*>(m_markStack.pop() & ~uintptr_t(3));
+        size_t cursor = m_markStack.pop() >> 2;
+        const uintptr_t next[] = { (cursor + 1) * 4 + 1, reinterpret_cast<uintptr_t>(object) | 3, tag };
+        if (!m_markStack.pushGroup(next, 3)) {
+            while (object->gcTrace(this, cursor))
+                ++cursor;
+            return;
+        }
+        uintptr_t* pushed = m_markStack.topAddress();
+        if (!object->gcTrace(this, cursor)) {
+            uintptr_t sentinel = reinterpret_cast<uintptr_t>(m_sentinel);
+            pushed[0] = pushed[-1] = pushed[-2] = sentinel;
+        }
+        return;
+    }
+    case RangeTag::StackRange:
+    case RangeTag::LargeObjectRange:
+    case RangeTag::RootRange: {
+        uintptr_t start = m_markStack.pop() & ~uintptr_t(3);
+        uintptr_t size = m_markStack.pop() & ~uintptr_t(3);
+        uintptr_t owner = m_markStack.pop() & ~uintptr_t(3);
+        scanRange(reinterpret_cast<const void*>(start), size, RangeTag(tag), reinterpret_cast<const void*>(owner),
+            RangeTag(tag) == RangeTag::StackRange);
+        return;
+    }
+    case RangeTag::RootProtector: {
+        auto* root = reinterpret_cast<GCRoot*>(m_markStack.pop() & ~uintptr_t(3));
+        root->m_pendingItem = nullptr;
+        return;
+    }
+    case RangeTag::LargeProtector: {
+        void* object = reinterpret_cast<void*>(m_markStack.pop() & ~uintptr_t(3));
+        LargeObjectAllocator::headerOf(object)->flags &= uint8_t(~LargeObjectHeader::kContinuationQueued);
+        return;
+    }
+    }
+}
+
+bool GC::markItems(uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        if (m_markStack.isEmpty())
+            return false;
+        uintptr_t word = m_markStack.pop();
+        if (isTagWord(word)) {
+            handleTag(word);
+            continue;
+        }
+        if (!word)
+            continue;
+        void* object = reinterpret_cast<void*>(word);
+        uint8_t* bits = markByteOf(object);
+        if ((*bits & MarkBits::kColourMask) != MarkBits::kFree)
+            traceObject(object, bits);
+    }
+    return true;
+}
+
+void GC::markDrain()
+{
+    while (markItems(UINT32_MAX)) {
+    }
+}
+
+void GC::rescanHeap()
+{
+    for (auto& byKind : m_allocators)
+        for (auto& byClass : byKind)
+            for (GCAlloc* a : byClass)
+                a->rescanMarked();
+    for (LargeObjectAllocator* a : m_largeAllocators)
+        a->rescanMarked();
+}
+
+void GC::drainWithOverflowHandling()
+{
+    markDrain();
+    while (m_markStackOverflow) {
+        m_markStackOverflow = false;
+        rescanHeap();
+        flushBarrierStack();
+        markDrain();
+    }
+}
+
+void GC::flushBarrierStack()
+{
+    while (!m_barrierStack.isEmpty()) {
+        uintptr_t word = m_barrierStack.pop();
+        if (m_markStack.push(word))
+            continue;
+        // No room: white again, found by the rescan through its marked referrers.
+        if (word && !isTagWord(word))
+            *markByteOf(reinterpret_cast<void*>(word)) &= uint8_t(~MarkBits::kQueued);
+        m_markStackOverflow = true;
+    }
+    m_barrierStack.clear();
+}
+
+bool GC::moveBarrierSegmentIfLarge()
+{
+    if (m_barrierStack.hiddenSegments() <= 8)
+        return false;
+    for (size_t i = 0; i < MarkStack::kWordsPerSegment && !m_barrierStack.isEmpty(); ++i) {
+        uintptr_t word = m_barrierStack.pop();
+        if (!m_markStack.push(word)) {
+            *markByteOf(reinterpret_cast<void*>(word)) &= uint8_t(~MarkBits::kQueued);
+            m_markStackOverflow = true;
+        }
+    }
+    return true;
+}
+
+void GC::scanRoots(bool late, bool drainAfterEach)
+{
+    if (!late)
+        markPointer(m_sentinel);
+    ++m_markDepth;
+    {
+        base::SpinLockHolder hold(m_rootLock);
+        for (GCRoot* root = m_roots; root; root = root->m_next) {
+            if (root->isExact())
+                root->gcTrace(this, 0);
+            if (root->m_start && root->isLate() == late) {
+                size_t size = root->size();
+                if (size > kScanPieceBytes) {
+                    removeRootPendingItems(root);
+                    const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(root) | 1, uintptr_t(RangeTag::RootProtector) };
+                    if (m_markStack.pushGroup(protector, 2))
+                        root->m_pendingItem = m_markStack.topAddress();
+                }
+                scanRange(root->m_start, size, RangeTag::RootRange, root, false);
+            }
+            if (drainAfterEach)
+                markDrain();
+        }
+    }
+    --m_markDepth;
+}
+
+void GC::clearRootPendingItems()
+{
+    base::SpinLockHolder hold(m_rootLock);
+    for (GCRoot* root = m_roots; root; root = root->m_next)
+        root->m_pendingItem = nullptr;
+}
+
+void GC::scanStackCallback(void* stackTop, void* argument)
+{
+    auto* gc = static_cast<GC*>(argument);
+    uintptr_t top = reinterpret_cast<uintptr_t>(stackTop);
+    uintptr_t base = VMPI_threadStackBase();
+    if (base > top)
+        gc->scanRange(stackTop, base - top, RangeTag::StackRange, gc, true);
+    // The stack must be read before the spill frame returns.
+    gc->markDrain();
+}
+
+void GC::scanStack()
+{
+    VMPI_callWithRegistersSaved(&GC::scanStackCallback, this);
+}
+
+// ---- Write barrier ----
+
+void GC::writeBarrierMark(const void* container)
+{
+    uint8_t* bits = markByteOf(container);
+    if ((*bits & MarkBits::kColourMask) == MarkBits::kMarked) {
+        *bits ^= MarkBits::kColourMask;
+        writeBarrierHit(container);
+    }
+}
+
+void GC::writeBarrierHit(const void* container)
+{
+    uint8_t* bits = markByteOf(container);
+    if (m_finalPhase || m_collecting) {
+        // Marking is complete: black again.
+        *bits = uint8_t((*bits & ~MarkBits::kColourMask) | MarkBits::kMarked);
+        return;
+    }
+    uintptr_t word = reinterpret_cast<uintptr_t>(container);
+    if (m_barrierStack.push(word) || m_markStack.push(word))
+        return;
+    *bits &= uint8_t(~MarkBits::kQueued);
+    m_markStackOverflow = true;
+}
+
+} // namespace KKgc

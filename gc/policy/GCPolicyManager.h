@@ -1,0 +1,134 @@
+#pragma once
+// When the incremental collector works and how much. The program gets an
+// allocation budget per step (A) out of a budget per cycle (T); every
+// collected allocation and attached native allocation is charged, and an
+// exhausted step budget runs collection work. Budgets follow the measured
+// mark rate and a load factor adapted to the collector's share of time.
+
+#include <cstdint>
+
+namespace KKgc {
+
+class GCHeapConfig;
+struct GCConfig;
+
+enum class PolicyEvent : uint32_t {
+    StartMarkBegin = 1,
+    StartMarkEnd = 2,
+    IncrementBegin = 3,
+    IncrementEnd = 4,
+    FinalScanBegin = 5,
+    FinalScanEnd = 6,
+    SweepBegin = 7,
+    SweepEndFromWork = 8,
+    SweepEnd = 9,
+    ReapBegin = 10,
+    ReapEnd = 11,
+};
+
+class GCPolicyManager {
+public:
+    static constexpr double kIncrementSeconds = 0.005;           // P
+    static constexpr double kInitialMarkRate = 104857600.0;      // R at start: 100 MB/s
+    static constexpr double kMinimumMarkRate = 10485760.0;       // R never below 10 MB/s
+    static constexpr int64_t kGreedyRemaining = -1073741823;     // 0xC0000001
+    static constexpr int64_t kMaxStepBudget = 2147483647;
+
+    void init(const GCConfig& config, const GCHeapConfig& heapConfig);
+
+    // Charges 'bytes'; true when the step budget is exhausted.
+    bool charge(int64_t bytes)
+    {
+        m_remainingA -= bytes;
+        return m_remainingA < 0;
+    }
+    void credit(int64_t bytes) { m_remainingA += bytes; }
+
+    void signal(PolicyEvent event, uint64_t now);
+    void signal(PolicyEvent event);
+    void abortPhase() { m_currentPhaseStart = 0; m_phaseRunning = false; }
+
+    // The collector's bytes in use, read at the end of a sweep.
+    void setLiveBytesSource(uint64_t (*source)(void*), void* context) { m_liveSource = source; m_liveContext = context; }
+
+    bool cycleBudgetSpent() const { return m_remainingT <= 0; }
+    uint32_t incrementMilliseconds() const;
+    double usedShareOfCycleBudget() const;
+    void addMarked(uint64_t objects, uint64_t bytes, bool exact);
+    void addAttached(int64_t bytes) { m_attachedBytes += bytes; }
+
+    // Pure formulas (tested on their own).
+    static double stepBudget(double P, double R, double L, double X);
+    static int idealLoadFactorIndex(double liveMB, const double* limitsMB, int count);
+    static double adaptLoadFactor(double L, double ideal, double collectorSeconds, double wallSeconds, double G, double C);
+
+    // Figures.
+    double T() const { return m_T; }
+    double remainingT() const { return m_remainingT; }
+    int64_t A() const { return m_A; }
+    int64_t remainingA() const { return m_remainingA; }
+    double L() const { return m_L; }
+    double R() const { return m_R; }
+    double X() const { return m_X; }
+    double H() const { return m_H; }
+    int64_t attachedBytes() const { return m_attachedBytes; }
+    uint64_t incrementCount() const { return m_phases[1].count; }
+    uint64_t markedBytesTotal() const { return m_markedBytesTotal + m_markedBytesCycle; }
+    uint64_t markedObjectsTotal() const { return m_markedObjectsTotal + m_markedObjectsCycle; }
+    double totalMarkSeconds() const;
+
+private:
+    struct PhaseStats {
+        uint64_t count = 0;
+        uint64_t totalTicks = 0;
+        uint64_t largestTicks = 0;
+        uint64_t largestInCycle = 0;
+        uint64_t cycleTicks = 0;
+    };
+    enum Phase { kStartMark, kIncrement, kFinalScan, kSweep, kReap, kPhaseCount };
+
+    void endPhase(Phase phase, uint64_t now, bool isMark);
+    void nextStepBudget();
+    void nextCycleBudget(bool fromWork);
+    void updateMarkRate();
+    void setStepBudget(int64_t a);
+
+    bool m_incremental = true;
+    bool m_greedy = false;
+    uint32_t m_budgetFloorPages = 256;
+    double m_P = kIncrementSeconds;
+    double m_R = kInitialMarkRate;
+    double m_L = 2.5;
+    double m_X = 0.6;
+    double m_G = 0.25;
+    double m_C = 1.15;
+    double m_T = 0;
+    double m_remainingT = 0;
+    int64_t m_A = 0;
+    int64_t m_remainingA = 0;
+    double m_H = 0;
+    double m_previousH = 0;
+    int64_t m_attachedBytes = 0;
+    static constexpr int kLoadFactorCount = 7;
+    double m_loadFactors[kLoadFactorCount] = {};
+    double m_loadFactorLimitsMB[kLoadFactorCount] = {};
+
+    PhaseStats m_phases[kPhaseCount];
+    uint64_t m_totalMarkTicks = 0;
+    uint64_t m_cycleCollectorTicks = 0;
+    uint64_t m_cycleStart = 0;
+    uint64_t m_lastCycleCollectorTicks = 0;
+    uint64_t m_lastCycleWallTicks = 0;
+    bool m_cycleCompleted = false;
+    uint64_t m_phaseStart = 0;
+    uint64_t m_currentPhaseStart = 0;
+    bool m_phaseRunning = false;
+    uint64_t m_markedObjectsCycle = 0, m_markedBytesCycle = 0;
+    uint64_t m_markedObjectsTotal = 0, m_markedBytesTotal = 0;
+    uint64_t m_markedExactBytes = 0, m_markedConservativeBytes = 0;
+    uint64_t m_ticksPerSecond = 1;
+    uint64_t (*m_liveSource)(void*) = nullptr;
+    void* m_liveContext = nullptr;
+};
+
+} // namespace KKgc

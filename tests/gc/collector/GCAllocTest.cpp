@@ -1,0 +1,292 @@
+#include "tests/gc/collector/CollectorTestSupport.h"
+
+#include "gc/collector/GCAlloc.h"
+#include "gc/collector/SizeClasses.h"
+#include "gc/large/LargeObjectAllocator.h"
+#include "gc/vmpi/VMPIAlloc.h"
+#include "gc/vmpi/VMPILog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace KKgc::test {
+
+TEST(SizeClasses, IndexTableGivesSmallestFittingClass)
+{
+    for (uint32_t n = 1; n <= kLargestSmallObject; ++n) {
+        uint32_t cls = sizeClassFor(n);
+        ASSERT_GE(kSizeClasses[cls], n) << n;
+        if (cls > 0)
+            ASSERT_LT(kSizeClasses[cls - 1], n) << n;
+    }
+    EXPECT_EQ(kSizeClasses[sizeClassFor(8)], 8u);
+    EXPECT_EQ(kSizeClasses[sizeClassFor(9)], 16u);
+    EXPECT_EQ(sizeClassFor(1968), kSizeClassCount - 1);
+}
+
+TEST(SizeClasses, BlockAndLargeObjectLayoutFollowTheHeaderSizes)
+{
+    EXPECT_EQ(kBlockItemBytes, kPageSize - sizeof(GCBlockHeader));
+    EXPECT_EQ(itemsPerBlockFor(8), (kPageSize - sizeof(GCBlockHeader)) / 8);
+    // The largest small object plus the large header still fits one page.
+    EXPECT_EQ(largeObjectPagesFor(kLargestSmallObject + 1), 1u);
+    uint32_t onePage = uint32_t(kPageSize - kLargeHeaderBytes);
+    EXPECT_EQ(largeObjectPagesFor(onePage), 1u);
+    EXPECT_EQ(largeObjectPagesFor(onePage + 1), 2u);
+}
+
+TEST(GCAlloc, DivisionByItemSizeIsExactForEveryOffset)
+{
+    TestCollector gc;
+    for (uint32_t cls = 0; cls < kSizeClassCount; ++cls) {
+        void* object = gc->alloc(kSizeClasses[cls], 0);
+        auto* block = static_cast<GCBlockHeader*>(pageHeaderOf(object));
+        auto* allocator = static_cast<GCAlloc*>(block->allocator);
+        uint32_t size = allocator->itemSize();
+        ASSERT_EQ(size, kSizeClasses[cls]);
+        for (uint32_t offset = 0; offset < allocator->itemsPerBlock() * size; ++offset)
+            ASSERT_EQ((uint64_t(offset) * allocator->divisionMultiplier()) >> allocator->divisionShift(), offset / size) << size;
+        EXPECT_LT(allocator->divisionMultiplier(), 8192u);
+        // Items end at the page end.
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block->firstItem) + allocator->itemsPerBlock() * size,
+            reinterpret_cast<uintptr_t>(block) + kPageSize);
+    }
+}
+
+TEST(GCAlloc, FlagsSelectTheAllocatorKind)
+{
+    struct Case {
+        uint32_t flags;
+        AllocatorKind kind;
+    };
+    constexpr Case kCases[] = {
+        { 0, AllocatorKind::Opaque },
+        { GC::kZero, AllocatorKind::Opaque },
+        { GC::kContainsPointers, AllocatorKind::Traced },
+        { GC::kFinalize, AllocatorKind::FinalizedOpaque },
+        { GC::kContainsPointers | GC::kFinalize, AllocatorKind::FinalizedTraced },
+        { GC::kRCObject, AllocatorKind::RefCounted },
+        { 0x1F, AllocatorKind::RefCounted },
+    };
+    TestCollector gc;
+    for (const Case& c : kCases) {
+        void* object = gc->alloc(24, c.flags);
+        auto* allocator = static_cast<GCAlloc*>(pageHeaderOf(object)->allocator);
+        EXPECT_EQ(allocator->kind(), c.kind) << c.flags;
+        EXPECT_EQ(*markByteOf(object), c.flags & 0x14) << c.flags;
+    }
+}
+
+TEST(GCAlloc, SmallObjectsArriveZeroedAndKindIndexesUseTheirOwnPages)
+{
+    TestCollector gc;
+    auto* a = static_cast<uint64_t*>(gc->alloc(64, 0, 0));
+    std::memset(a, 0xAB, 64);
+    GC::free(a);
+    auto* b = static_cast<uint64_t*>(gc->alloc(64, 0, 0));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(b[i], 0u);
+    void* other = gc->alloc(64, 0, 2);
+    EXPECT_NE(pageHeaderOf(other), pageHeaderOf(b));
+}
+
+TEST(FindBeginning, SmallAndLargeObjectsFromEveryInteriorAddress)
+{
+    TestCollector gc;
+    for (uint32_t size : { 8u, 24u, 136u, 1968u }) {
+        auto* object = static_cast<char*>(gc->alloc(size, GC::kContainsPointers));
+        uint32_t itemSize = pageHeaderOf(object)->itemSize;
+        for (uint32_t offset = 0; offset < itemSize; ++offset)
+            ASSERT_EQ(gc->findBeginning(uintptr_t(object + offset)), uintptr_t(object)) << size << " " << offset;
+        uintptr_t page = uintptr_t(pageHeaderOf(object));
+        EXPECT_EQ(gc->findBeginning(page), 0u);
+        EXPECT_EQ(gc->findBeginning(page + sizeof(GCBlockHeader) - 1), 0u);
+    }
+    // A three-page object.
+    size_t size = 2 * kPageSize + 100;
+    auto* large = static_cast<char*>(gc->alloc(size, GC::kZero));
+    uintptr_t first = uintptr_t(pageHeaderOf(large));
+    EXPECT_EQ(uintptr_t(large), first + kLargeHeaderBytes);
+    EXPECT_EQ(pageHeaderOf(large)->itemSize, 3 * kPageSize - kLargeHeaderBytes);
+    for (size_t offset = 0; offset < size; offset += 61)
+        ASSERT_EQ(gc->findBeginning(uintptr_t(large + offset)), uintptr_t(large)) << offset;
+    EXPECT_EQ(gc->findBeginning(first + 2 * kPageSize + 5), uintptr_t(large));
+    EXPECT_EQ(gc->findBeginning(first + 10), 0u);
+    EXPECT_EQ(gc->pageKind(first), PageKind::LargeFirst);
+    EXPECT_EQ(gc->pageKind(first + kPageSize), PageKind::LargeContinuation);
+    // Freed pages are no longer the collector's.
+    GC::free(large);
+    EXPECT_EQ(gc->pageKind(first), PageKind::None);
+    EXPECT_EQ(gc->findBeginning(first + kPageSize + 8), 0u);
+    EXPECT_EQ(gc->findBeginning(uintptr_t(&size)), 0u);
+}
+
+TEST(GCAlloc, ExplicitFreeReturnsMemoryAndRunsNoFinalizerTwice)
+{
+    TestCollector gc;
+    FinalizationLog log;
+    size_t before = gc->getBytesInUse();
+    Node* node = newNode(gc.get(), 1);
+    EXPECT_EQ(gc->getBytesInUse(), before + 48);
+    delete node;   // destructor, then the allocator's free
+    EXPECT_EQ(log.times(1), 1u);
+    EXPECT_EQ(gc->getBytesInUse(), before);
+    gc->collect(false);
+    EXPECT_EQ(log.times(1), 1u);
+}
+
+TEST(GCAlloc, ObjectFreedWhileQueuedStaysAllocatedButCleared)
+{
+    GCConfig config;
+    config.mode = GCConfig::kModeIncremental;
+    TestCollector gc(config);
+    FinalizationLog log;
+    auto** slots = static_cast<Node**>(gc->allocRootMemory(sizeof(Node*)));
+    Node* parent = newNode(gc.get(), 1);
+    Node* child = newNode(gc.get(), 2);
+    parent->set(gc.get(), 0, child);
+    slots[0] = parent;
+    // Mark the parent by hand so that the child is queued.
+    gc->collectionWork();   // starts a mark (roots are late: nothing queued yet)
+    ASSERT_TRUE(gc->isMarking());
+    gc->markPointer(parent);
+    gc->markDrain();
+    ASSERT_EQ(*markByteOf(child) & MarkBits::kColourMask, MarkBits::kMarked);
+    Node* queued = newNode(gc.get(), 3);
+    queued->child[1] = parent;
+    gc->markPointer(queued);
+    ASSERT_EQ(*markByteOf(queued) & MarkBits::kColourMask, MarkBits::kQueued);
+    GC::free(queued);
+    EXPECT_EQ(*markByteOf(queued) & MarkBits::kColourMask, MarkBits::kQueued);
+    EXPECT_EQ(*markByteOf(queued) & MarkBits::kFinalizable, 0);
+    EXPECT_NE(*reinterpret_cast<void**>(queued), nullptr);   // the virtual table stays
+    EXPECT_EQ(queued->child[1], nullptr);
+    gc->collect(false);
+    EXPECT_FALSE(log.finalized(1));
+    EXPECT_FALSE(log.finalized(2));
+    EXPECT_FALSE(log.finalized(3));   // its finalizer was dropped with the free
+    gc->freeRootMemory(slots);
+}
+
+TEST(GCAlloc, BlocksWhoseObjectsAllDieGoBackToTheHeap)
+{
+    TestCollector gc;
+    FinalizationLog log;
+    size_t heldBefore = gc->heldBytes();
+    for (uint32_t i = 0; i < 5000; ++i)
+        newNode(gc.get(), i);
+    EXPECT_GT(gc->heldBytes(), heldBefore + 50 * kPageSize);
+    gc->collect(false);
+    for (uint32_t i = 0; i < 5000; ++i)
+        ASSERT_TRUE(log.finalized(i)) << i;
+    EXPECT_LE(gc->heldBytes(), heldBefore + 2 * kPageSize);
+}
+
+TEST(GCAlloc, FreedItemsBeyondTheQuickListBudgetReturnToTheHeap)
+{
+    TestCollector gc(GCConfig { 256, true, false, GCConfig::kModeDisabled });
+    constexpr size_t kCount = 1'000'000;   // 16 MB of 16-byte items, twice the quick-list budget
+    auto* objects = static_cast<void**>(VMPI_alloc(kCount * sizeof(void*)));
+    for (size_t i = 0; i < kCount; ++i)
+        objects[i] = gc->alloc(16, 0);
+    size_t held = gc->heldBytes();
+    EXPECT_GT(held, kCount * 16);
+    for (size_t i = 0; i < kCount; ++i)
+        GC::free(objects[i]);
+    VMPI_free(objects);
+    EXPECT_EQ(gc->getBytesInUse(), 8u);   // the collector's own sentinel object
+    // At most the budget's worth of free items stays on quick lists (and their blocks).
+    EXPECT_LT(gc->heldBytes(), size_t(9) << 20);
+}
+
+namespace {
+
+struct LargeNode final : GCTraceableObject {
+    bool gcTrace(GC* gc, size_t) override
+    {
+        gc->markPointer(child);
+        return false;
+    }
+    Node* child = nullptr;
+    char padding[6000] = {};
+};
+
+} // namespace
+
+TEST(LargeObjects, FreedWhileQueuedIsOnlyClearedUntilTheSweep)
+{
+    TestCollector gc;
+    FinalizationLog log;
+    auto* large = new (gc->alloc(sizeof(LargeNode), kNodeFlags)) LargeNode;
+    large->child = newNode(gc.get(), 1);
+    large->padding[100] = 7;
+    uintptr_t page = uintptr_t(pageHeaderOf(large));
+    EXPECT_EQ(pageHeaderOf(large)->itemSize, 2 * kPageSize - kLargeHeaderBytes);
+    gc->collectionWork();   // starts a mark
+    ASSERT_TRUE(gc->isMarking());
+    gc->markPointer(large);   // queued
+    GC::free(large);
+    EXPECT_EQ(gc->pageKind(page), PageKind::LargeFirst);
+    EXPECT_EQ(large->padding[100], 0);
+    EXPECT_EQ(large->child, nullptr);
+    gc->collect(false);
+    gc->collect(false);
+    EXPECT_EQ(gc->pageKind(page), PageKind::None);
+    EXPECT_TRUE(log.finalized(1));
+}
+
+namespace {
+std::string g_abortLog;
+void captureAbortLog(const char* text) { g_abortLog += text; }
+} // namespace
+
+TEST(GCAlloc, OverflowingSizeAbortsAsTooLarge)
+{
+    bool aborted = false;
+    g_abortLog.clear();
+    VMPI_setLogCallback(&captureAbortLog);
+    {
+        TestCollector gc;
+        try {
+            gc->allocExtra(size_t(1) << 31, size_t(1) << 31, 0);
+        } catch (const HeapAbort&) {
+            aborted = true;
+        }
+    }
+    VMPI_setLogCallback(nullptr);
+    EXPECT_TRUE(aborted);
+    EXPECT_NE(g_abortLog.find("Implementation limit exceeded: attempting to allocate too-large object\n"), std::string::npos);
+}
+
+namespace {
+
+// Asks for a collection from its destructor, which runs during a sweep.
+struct CollectingNode final : GCFinalizedObject {
+    explicit CollectingNode(GC* collector) : gc(collector) { }
+    ~CollectingNode() override
+    {
+        gc->collect(true);
+        gc->alloc(64, GC::kContainsPointers);   // and allocates, which may run collection work
+        sweepsSeen = gc->sweeps();
+    }
+    GC* gc;
+    static inline uint32_t sweepsSeen = 0;
+};
+
+} // namespace
+
+TEST(GCAlloc, CollectionRequestedDuringASweepDoesNothing)
+{
+    for (uint32_t mode : { GCConfig::kModeIncremental, GCConfig::kModeGreedy }) {
+        TestCollector gc(GCConfig { 256, true, false, mode });
+        new (gc.get(), GC::kZero) CollectingNode(gc.get());
+        uint32_t before = gc->sweeps();
+        gc->collect(false);
+        EXPECT_EQ(CollectingNode::sweepsSeen, before + 1) << mode;
+        EXPECT_EQ(gc->sweeps(), before + 1) << mode;
+        EXPECT_FALSE(gc->isMarking());
+    }
+}
+
+} // namespace KKgc::test
