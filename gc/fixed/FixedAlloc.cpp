@@ -145,7 +145,7 @@ void* FixedAlloc::alloc(uint32_t flags)
     ++b->liveCount;
     if (b->freeItems) {
         item = b->freeItems;
-        b->freeItems = *static_cast<void**>(item);
+        b->freeItems = b->nextFreeItem(item);
     } else {
         item = b->bumpCursor;
         b->bumpCursor += m_itemSize;
@@ -166,8 +166,7 @@ void FixedAlloc::free(void* item)
     FixedBlock* b = blockOf(item);
     lock();
     memset(item, 0, m_itemSize);
-    *static_cast<void**>(item) = b->freeItems;
-    b->freeItems = item;
+    b->pushFreeItem(item);
     if (b->liveCount == m_itemsPerBlock) {
         b->prevWithSpace = nullptr;
         b->nextWithSpace = m_firstWithSpace;

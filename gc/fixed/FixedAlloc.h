@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace base { class SpinLock; }
 
@@ -18,7 +19,7 @@ class GCHeap;
 
 // One heap page of a class: this header, then the items.
 struct FixedBlock {
-    void* freeItems;            // freed items, linked through their first word
+    void* freeItems;            // freed items; each links to the next by a 32-bit offset in its first word
     char* bumpCursor;           // next never-used item; null once the block was filled
     FixedBlock* nextBlock;      // all blocks of the class
     FixedBlock* prevBlock;
@@ -29,6 +30,21 @@ struct FixedBlock {
     FixedAlloc* owner;
 
     char* items() { return reinterpret_cast<char*>(this) + sizeof(FixedBlock); }
+
+    // The 4-byte class cannot hold a pointer on 64 bits: free items link by
+    // their offset from the block start (0 ends the list).
+    void* nextFreeItem(void* item)
+    {
+        uint32_t offset;
+        memcpy(&offset, item, sizeof offset);
+        return offset ? reinterpret_cast<char*>(this) + offset : nullptr;
+    }
+    void pushFreeItem(void* item)
+    {
+        uint32_t offset = freeItems ? uint32_t(static_cast<char*>(freeItems) - reinterpret_cast<char*>(this)) : 0;
+        memcpy(item, &offset, sizeof offset);
+        freeItems = item;
+    }
 };
 static_assert(sizeof(FixedBlock) == kFixedBlockHeaderBytes);
 

@@ -27,13 +27,13 @@ FixedMalloc::FixedMalloc(GCHeap* heap, uint32_t partition, uint32_t slice)
     , m_slice(slice)
 {
     for (uint32_t i = 0; i < kFixedClassCount; ++i)
-        m_classes[i].init(heap, partition, kFixedItemSizes[i], &m_classLocks[i]);
+        m_classes[i].alloc.init(heap, partition, kFixedItemSizes[i], &m_classes[i].lock);
 }
 
 FixedMalloc::~FixedMalloc()
 {
-    for (FixedAlloc& cls : m_classes)
-        cls.destroy();
+    for (SizeClass& cls : m_classes)
+        cls.alloc.destroy();
 }
 
 FixedMalloc* FixedMalloc::slice(uint32_t index)
@@ -63,7 +63,7 @@ void* FixedMalloc::alloc(size_t size, uint32_t flags)
 {
     if (size > kFixedLargestItem)
         return largeAlloc(size, flags);
-    return m_classes[classIndexFor(size)].alloc(flags);
+    return m_classes[classIndexFor(size)].alloc.alloc(flags);
 }
 
 void FixedMalloc::free(void* pointer)
@@ -110,9 +110,9 @@ size_t FixedMalloc::largeAllocationBytes(const void* pointer) const
 
 bool FixedMalloc::findAllocation(const void* pointer, void** start, size_t* size) const
 {
-    for (const FixedAlloc& cls : m_classes) {
-        if (cls.findItem(pointer, start)) {
-            *size = cls.itemSize();
+    for (const SizeClass& cls : m_classes) {
+        if (cls.alloc.findItem(pointer, start)) {
+            *size = cls.alloc.itemSize();
             return true;
         }
     }
@@ -122,8 +122,8 @@ bool FixedMalloc::findAllocation(const void* pointer, void** start, size_t* size
 size_t FixedMalloc::bytesInUse() const
 {
     size_t bytes = 0;
-    for (const FixedAlloc& cls : m_classes)
-        bytes += cls.bytesInUse();
+    for (const SizeClass& cls : m_classes)
+        bytes += cls.alloc.bytesInUse();
     base::SpinLockHolder hold(m_largeLock);
     return bytes + size_t(m_largePages) * kPageSize;
 }
@@ -131,8 +131,8 @@ size_t FixedMalloc::bytesInUse() const
 uint32_t FixedMalloc::totalPages() const
 {
     uint32_t pages = 0;
-    for (const FixedAlloc& cls : m_classes)
-        pages += cls.blockCount();
+    for (const SizeClass& cls : m_classes)
+        pages += cls.alloc.blockCount();
     base::SpinLockHolder hold(m_largeLock);
     return pages + m_largePages;
 }

@@ -62,14 +62,19 @@ public:
 
     size_t bytesInUse() const;
     uint32_t totalPages() const;
-    const FixedAlloc& sizeClass(uint32_t index) const { return m_classes[index]; }
+    const FixedAlloc& sizeClass(uint32_t index) const { return m_classes[index].alloc; }
 
 private:
     GCHeap* m_heap;
     uint32_t m_partition;
     uint32_t m_slice;
-    FixedAlloc m_classes[kFixedClassCount];
-    base::SpinLock m_classLocks[kFixedClassCount];
+    // Each class with its lock on cache lines of its own: threads using
+    // different classes do not contend.
+    struct alignas(64) SizeClass {
+        FixedAlloc alloc;
+        base::SpinLock lock;
+    };
+    SizeClass m_classes[kFixedClassCount];
     mutable base::SpinLock m_largeLock;
     uint32_t m_largePages = 0;
 };

@@ -14,7 +14,7 @@ const size_t s_pageSize = [] {
     return size > 0 ? size_t(size) : size_t(4096);
 }();
 
-// Calls 'visit' with (start, end, Rss bytes, private bytes) for every mapping
+// Calls 'visit' with (start, end, private bytes) for every mapping
 // listed in /proc/self/smaps.
 template<typename Visit>
 bool forEachMapping(Visit visit)
@@ -24,9 +24,9 @@ bool forEachMapping(Visit visit)
         return false;
     char line[512];
     uintptr_t start = 0, end = 0;
-    size_t rss = 0, privateBytes = 0;
+    size_t privateBytes = 0;
     bool inMapping = false;
-    auto flush = [&] { if (inMapping) visit(start, end, rss, privateBytes); };
+    auto flush = [&] { if (inMapping) visit(start, end, privateBytes); };
     while (fgets(line, sizeof line, smaps)) {
         unsigned long a, b;
         size_t kb;
@@ -34,10 +34,8 @@ bool forEachMapping(Visit visit)
             flush();
             start = a;
             end = b;
-            rss = privateBytes = 0;
+            privateBytes = 0;
             inMapping = true;
-        } else if (sscanf(line, "Rss: %zu kB", &kb) == 1) {
-            rss = kb * 1024;
         } else if (sscanf(line, "Private_Clean: %zu kB", &kb) == 1 || sscanf(line, "Private_Dirty: %zu kB", &kb) == 1) {
             privateBytes += kb * 1024;
         }
@@ -110,17 +108,24 @@ uint32_t VMPI_kernelRelease()
 size_t VMPI_getTaskMemoryPages()
 {
     size_t total = 0;
-    forEachMapping([&](uintptr_t, uintptr_t, size_t, size_t privateBytes) { total += privateBytes; });
+    forEachMapping([&](uintptr_t, uintptr_t, size_t privateBytes) { total += privateBytes; });
     return total / VMPI_getPageSize();
 }
 
 size_t VMPI_residentBytesInRange(const void* start, size_t size)
 {
-    uintptr_t lo = uintptr_t(start), hi = lo + size;
-    size_t total = 0;
-    forEachMapping([&](uintptr_t a, uintptr_t b, size_t rss, size_t) {
-        if (a >= lo && b <= hi)
-            total += rss;
-    });
-    return total;
+    const size_t page = VMPI_getPageSize();
+    uintptr_t lo = uintptr_t(start) & ~(page - 1);
+    size_t pages = (uintptr_t(start) + size - lo + page - 1) / page;
+    size_t resident = 0;
+    unsigned char vector[256];
+    for (size_t done = 0; done < pages;) {
+        size_t chunk = pages - done < sizeof vector ? pages - done : sizeof vector;
+        if (mincore(reinterpret_cast<void*>(lo + done * page), chunk * page, vector) != 0)
+            return 0;
+        for (size_t i = 0; i < chunk; ++i)
+            resident += vector[i] & 1;
+        done += chunk;
+    }
+    return resident * page;
 }

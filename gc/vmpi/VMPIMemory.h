@@ -35,5 +35,5 @@ uint32_t VMPI_kernelRelease();
 // Private resident pages of the process (clean and dirty), 0 if unknown.
 size_t VMPI_getTaskMemoryPages();
 
-// Resident bytes of the mappings inside [start, start + size).
+// Resident bytes of the pages of [start, start + size) (mincore).
 size_t VMPI_residentBytesInRange(const void* start, size_t size);

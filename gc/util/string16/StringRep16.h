@@ -1,0 +1,115 @@
+#pragma once
+// StringRep16: the 16-bit string of the legacy script engine and of the
+// player structures that keep legacy text.
+//
+// Invariants: 'chars' holds length + 1 units, the last one 0, once the
+// string is flat; a lazy concatenation node has 'left' set and its 'chars'
+// holds only the units beyond left's length (the flattened right part,
+// shared). Strings are immutable apart from their caches (flattening, the
+// lower-case twin, the UTF-8 form). With legacyEncoding the units hold
+// system-encoded text (content of version 5 or below): a double-byte
+// character as lead * 256 + trail, every other byte as its own unit.
+// Strings live in a String16Arena; new strings go to the arena of the
+// operand.
+
+#include <cstdint>
+
+namespace KKgc {
+
+class String16Arena;
+
+class StringRep16 {
+public:
+    // min(n, length of the zero-terminated units) units (0 for null units
+    // or a negative n).
+    static StringRep16* create(String16Arena& arena, const uint16_t* units, int32_t n, bool legacyEncoding);
+    // A lazy concatenation node; a total length past the int32 range gives
+    // an empty string instead.
+    static StringRep16* createConcat(StringRep16* left, StringRep16* right);
+    // count units of source from index (0 <= index, index + count <= length),
+    // flag copied.
+    static StringRep16* copyRange(StringRep16* source, int32_t index, int32_t count);
+
+    static StringRep16* empty(String16Arena& arena);
+    // Null or empty text: the empty string. version > 5: decoded from UTF-8,
+    // flag clear; otherwise each byte one unit (the system encoding of this
+    // platform is single-byte), flag set.
+    static StringRep16* fromUTF8(String16Arena& arena, const char* text, int version);
+    // The zero-terminated units, flag set when version < 6.
+    static StringRep16* fromUTF16(String16Arena& arena, const uint16_t* units, int version);
+    static StringRep16* fromUTF16WithFlag(String16Arena& arena, const uint16_t* units, int32_t count, int version);
+
+    // Both non-empty: handle := a concatenation node; only other non-empty:
+    // handle := other; otherwise unchanged.
+    static void concat(StringRep16*& handle, StringRep16* other);
+    // Units start..end - 1 (end -1 or past the length: the length; a
+    // negative start counts as 0); the empty string when that range is empty.
+    static StringRep16* substring(StringRep16* source, int32_t start, int32_t end);
+
+    // 0 when equal; else the difference of the first differing units, with
+    // the special cases: null b gives a's length, an empty a against a
+    // non-empty b 1, a non-empty a against an empty b -1, and 1 when exactly
+    // one has legacyEncoding and either has a unit of 128 or more.
+    static int compare(StringRep16* a, StringRep16* b);
+    static bool equals(StringRep16* a, StringRep16* b) { return compare(a, b) == 0; }
+    // compare against zero-terminated units carrying the given flag; 'flat'
+    // must be flat.
+    static int compareUnits(const StringRep16* flat, const uint16_t* units, bool legacyEncoding);
+    // Whether units start..end - 1 (end -1: the length) equal other.
+    static bool equalsRange(StringRep16* string, int32_t start, int32_t end, StringRep16* other);
+    static bool startsWithASCII(StringRep16* string, const char* text);
+    // Offset from start of the first equal unit that is not the string's
+    // last unit; -1 when there is none.
+    static int32_t indexOfChar(StringRep16* string, uint16_t unit, int32_t start);
+
+    // Flattens the chain of concatenation nodes into one block.
+    void flatten();
+    // Flattens, then the zero-terminated units.
+    const uint16_t* chars();
+    // The unit as a double; NaN for a negative index; past the end NaN, or 0
+    // with legacyEncoding.
+    double charAt(int32_t index);
+
+    // New VMPI_alloc UTF-8 text (null for an empty string), from the cache.
+    char* toUTF8Dup();
+    // As toUTF8Dup; with legacyEncoding the units are unpacked to bytes instead.
+    char* toUTF8Copy();
+
+    // New flat strings with the ASCII letters lower-cased (copyFlat) or
+    // upper-cased (copyFlatTransformed); an empty string is returned as is.
+    StringRep16* copyFlat();
+    StringRep16* copyFlatTransformed();
+    // The interned lower-case twin (this string when already lower-case
+    // ASCII), cached.
+    StringRep16* internedLowerCase();
+
+    int32_t length() const { return m_length; }
+    bool legacyEncoding() const { return m_legacyEncoding; }
+    bool isFlat() const { return !m_left; }
+    String16Arena& arena() const { return *m_arena; }
+
+    // Takes ownership of a VMPI_alloc text freed with the string.
+    void adoptAuxText(char* text);
+    const char* auxText() const { return m_auxText; }
+
+    ~StringRep16();
+    StringRep16(const StringRep16&) = delete;
+    StringRep16& operator=(const StringRep16&) = delete;
+
+private:
+    StringRep16(String16Arena& arena, uint16_t* chars, int32_t length, bool legacyEncoding);
+    static StringRep16* createExact(String16Arena& arena, const uint16_t* units, int32_t count, bool legacyEncoding);
+    static StringRep16* make(String16Arena& arena, uint16_t* chars, int32_t length, bool legacyEncoding);
+    StringRep16* copyFlatCased(bool upper);
+
+    uint16_t* m_chars;
+    StringRep16* m_left = nullptr;
+    StringRep16* m_lowerCase = nullptr;
+    char* m_auxText = nullptr;
+    char* m_utf8Cache = nullptr;
+    String16Arena* m_arena;
+    int32_t m_length;
+    bool m_legacyEncoding;
+};
+
+} // namespace KKgc

@@ -1,0 +1,192 @@
+#include "base/FaultInjection.h"
+#include "gc/GCLayout.h"
+#include "gc/enter/HeapEnterFrame.h"
+#include "gc/fixed/FixedMalloc.h"
+#include "tests/gc/GCTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace KKgc {
+namespace {
+
+using test::ScopedHeap;
+using test::smallHeapConfig;
+
+TEST(FixedMallocLayout, ClassSizesFollowFromTheItemArea)
+{
+    // The classes above 128 bytes: largest multiple of 8 with k items per block.
+    EXPECT_EQ(kFixedBlockItemBytes, kPageSize - sizeof(FixedBlock));
+    for (size_t i = 0; i < kFixedItemsPerBlockOfLargeClasses.size(); ++i) {
+        uint32_t k = kFixedItemsPerBlockOfLargeClasses[i];
+        uint32_t size = kFixedItemSizes[17 + i];
+        EXPECT_EQ(size % 8, 0u);
+        EXPECT_GE(kFixedBlockItemBytes / size, k) << size;
+        EXPECT_LT(kFixedBlockItemBytes / (size + 8), k) << size;
+    }
+    // With the 32-bit item area the same formula gives the 32-bit table.
+    constexpr uint32_t kThirtyTwoBitArea = 4064;
+    const uint32_t thirtyTwoBit[] = { 144, 160, 176, 184, 192, 200, 208, 224, 232, 248, 264, 288,
+        312, 336, 368, 400, 448, 504, 576, 672, 808, 1016, 1352, 2032 };
+    for (size_t i = 0; i < kFixedItemsPerBlockOfLargeClasses.size(); ++i)
+        EXPECT_EQ((kThirtyTwoBitArea / kFixedItemsPerBlockOfLargeClasses[i]) & ~7u, thirtyTwoBit[i]);
+}
+
+TEST(FixedMallocLayout, ClassChoiceIsTheSmallestThatFits)
+{
+    for (size_t n = 0; n <= kFixedLargestItem; ++n) {
+        uint32_t cls = FixedMalloc::classIndexFor(n);
+        ASSERT_GE(kFixedItemSizes[cls], n) << n;
+        if (cls > 0) {
+            ASSERT_LT(kFixedItemSizes[cls - 1], n) << n;
+        }
+    }
+    struct Case {
+        size_t size;
+        uint32_t itemSize;
+    };
+    const Case cases[] = { { 0, 4 }, { 4, 4 }, { 5, 8 }, { 8, 8 }, { 9, 16 }, { 128, 128 }, { 129, 144 },
+        { kFixedLargestItem, kFixedLargestItem } };
+    for (const Case& c : cases)
+        EXPECT_EQ(kFixedItemSizes[FixedMalloc::classIndexFor(c.size)], c.itemSize) << c.size;
+}
+
+TEST(FixedMalloc, LastClassHoldsTwoItemsAndGivesItsPageBack)
+{
+    ScopedHeap heap;
+    FixedMalloc* fixed = FixedMalloc::slice(3);
+    uint32_t heapAllocated = heap->allocatedPages();
+    const FixedAlloc& last = fixed->sizeClass(kFixedClassCount - 1);
+    EXPECT_EQ(last.itemsPerBlock(), 2u);
+    void* a = fixed->alloc(kFixedLargestItem);
+    void* b = fixed->alloc(kFixedLargestItem);
+    EXPECT_EQ(FixedAlloc::blockOf(a), FixedAlloc::blockOf(b));
+    EXPECT_EQ(last.blockCount(), 1u);
+    void* c = fixed->alloc(kFixedLargestItem);
+    EXPECT_EQ(last.blockCount(), 2u);
+    EXPECT_EQ(fixed->bytesInUse(), 3 * size_t(kFixedLargestItem));
+    for (void* p : { a, b, c })
+        fixed->free(p);
+    EXPECT_EQ(last.blockCount(), 0u);
+    EXPECT_EQ(fixed->totalPages(), 0u);
+    EXPECT_EQ(heap->allocatedPages(), heapAllocated + (heap->bookkeepingPages() - heapAllocated));
+    EXPECT_EQ(heap->allocatedPages(), heap->bookkeepingPages());
+}
+
+TEST(FixedMalloc, LargeAllocationsTakeWholePages)
+{
+    ScopedHeap heap;
+    FixedMalloc* fixed = FixedMalloc::slice(0);
+    auto* p = static_cast<char*>(fixed->alloc(kFixedLargestItem + 1, kAllocZero));
+    EXPECT_EQ(uintptr_t(p) % kPageSize, 0u);
+    EXPECT_EQ(fixed->largeAllocationBytes(p), kPageSize);
+    EXPECT_EQ(fixed->totalPages(), 1u);
+    void* q = fixed->alloc(3 * kPageSize + 1);
+    EXPECT_EQ(fixed->largeAllocationBytes(q), 4 * kPageSize);
+    EXPECT_EQ(fixed->bytesInUse(), 5 * kPageSize);
+    void* start;
+    size_t size;
+    ASSERT_TRUE(fixed->findAllocation(static_cast<char*>(q) + 9000, &start, &size));
+    EXPECT_EQ(start, q);
+    EXPECT_EQ(size, 4 * kPageSize);
+    fixed->free(p);
+    fixed->free(q);
+    fixed->free(nullptr);
+    EXPECT_EQ(fixed->totalPages(), 0u);
+    EXPECT_EQ(fixed->bytesInUse(), 0u);
+}
+
+TEST(FixedMalloc, ItemsAreZeroedAndFoundAgain)
+{
+    ScopedHeap heap;
+    FixedMalloc* fixed = FixedMalloc::slice(3);
+    auto* item = static_cast<char*>(fixed->alloc(100));
+    memset(item, 0x77, 100);
+    void* start;
+    size_t size;
+    ASSERT_TRUE(fixed->findAllocation(item + 50, &start, &size));
+    EXPECT_EQ(start, item);
+    EXPECT_EQ(size, 104u);
+    void* keep = fixed->alloc(100);   // keeps the block alive
+    fixed->free(item);
+    auto* again = static_cast<char*>(fixed->alloc(100, kAllocZero));
+    EXPECT_EQ(again, item);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(again[i], 0);
+    fixed->free(again);
+    fixed->free(keep);
+    EXPECT_EQ(fixed->bytesInUse(), 0u);
+}
+
+TEST(FixedMalloc, MayFailRequestReturnsNullWhenTheHeapRefuses)
+{
+    GCHeapConfig config = smallHeapConfig();
+    config.hardLimitPages = 1;   // nothing can grow
+    ScopedHeap heap(config);
+    FixedMalloc* fixed = FixedMalloc::slice(0);
+    EXPECT_EQ(fixed->alloc(64, kAllocCanFail), nullptr);
+    EXPECT_EQ(fixed->sizeClass(FixedMalloc::classIndexFor(64)).blockCount(), 0u);
+    EXPECT_EQ(fixed->alloc(10000, kAllocCanFail), nullptr);
+    EXPECT_EQ(fixed->totalPages(), 0u);
+
+    // Without the flag the request ends in the out-of-memory abort.
+    bool aborted = false;
+    {
+        HeapEnterFrame frame;
+        ASSERT_TRUE(frame.isRegistered());
+        aborted = !frame.run([&] { fixed->alloc(64); });
+    }
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(GCHeap::instance(), nullptr);   // the last frame left took the heap down
+}
+
+TEST(FixedMalloc, ThreadsAllocateAndFreeConcurrently)
+{
+    ScopedHeap heap;
+    constexpr int kThreads = 8;
+    constexpr int kOperations = 20000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            std::mt19937 random(1234u + unsigned(t));
+            FixedMalloc* fixed = FixedMalloc::slice(uint32_t(t) % kFixedMallocSliceCount);
+            std::vector<std::pair<unsigned char*, size_t>> live;
+            for (int i = 0; i < kOperations; ++i) {
+                if (live.empty() || random() % 3 != 0) {
+                    size_t size = random() % 8 == 0 ? random() % 9000 : random() % 300;
+                    auto* p = static_cast<unsigned char*>(fixed->alloc(size, kAllocZero));
+                    for (size_t k = 0; k < size; ++k)
+                        ASSERT_EQ(p[k], 0);
+                    memset(p, t + 1, size);
+                    live.emplace_back(p, size);
+                } else {
+                    size_t index = random() % live.size();
+                    auto [p, size] = live[index];
+                    for (size_t k = 0; k < size; ++k)
+                        ASSERT_EQ(p[k], t + 1);
+                    fixed->free(p);
+                    live[index] = live.back();
+                    live.pop_back();
+                }
+            }
+            for (auto [p, size] : live)
+                fixed->free(p);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    size_t pages = 0;
+    for (uint32_t s = 0; s < kFixedMallocSliceCount; ++s) {
+        EXPECT_EQ(FixedMalloc::slice(s)->bytesInUse(), 0u) << s;
+        pages += FixedMalloc::slice(s)->totalPages();
+    }
+    EXPECT_EQ(pages, 0u);
+    EXPECT_EQ(heap->allocatedPages(), heap->bookkeepingPages());
+}
+
+} // namespace
+} // namespace KKgc

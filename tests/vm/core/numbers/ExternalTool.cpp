@@ -1,0 +1,61 @@
+#include "tests/vm/core/numbers/ExternalTool.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace qorex::testing {
+
+namespace {
+
+std::string temporaryPath()
+{
+    char path[] = "/tmp/qx-numbers-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return {};
+    close(fd);
+    return path;
+}
+
+} // namespace
+
+bool toolAvailable(const char* program)
+{
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::optional<std::vector<std::string>> runTool(const std::string& command, const std::vector<std::string>& input)
+{
+    std::string inPath = temporaryPath();
+    std::string outPath = temporaryPath();
+    if (inPath.empty() || outPath.empty())
+        return std::nullopt;
+    {
+        std::ofstream in(inPath);
+        for (const auto& line : input)
+            in << line << '\n';
+    }
+    std::string full = command + " < " + inPath + " > " + outPath;
+    int status = std::system(full.c_str());
+    std::optional<std::vector<std::string>> lines;
+    if (status == 0) {
+        lines.emplace();
+        std::ifstream out(outPath);
+        std::string line;
+        while (std::getline(out, line))
+            lines->push_back(line);
+    }
+    std::remove(inPath.c_str());
+    std::remove(outPath.c_str());
+    return lines;
+}
+
+std::string testFile(const char* name)
+{
+    return std::string(QX_NUMBERS_TEST_DIR) + "/" + name;
+}
+
+} // namespace qorex::testing

@@ -1,0 +1,151 @@
+#include "vm/core/numbers/NumberFormatting.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace qorex;
+using qorex::MathUtils::convertDoubleToString;
+
+namespace {
+
+std::string shortest(double value)
+{
+    return std::string(convertDoubleToString(value, DoubleToStringMode::Shortest, 15).view());
+}
+
+struct ShortestCase { double in; const char* out; };
+const ShortestCase kShortestCases[] = {
+    { 0.1, "0.1" }, { 1e21, "1e+21" }, { 1e20, "100000000000000000000" }, { 1e-6, "0.000001" },
+    { 1e-7, "1e-7" }, { 123.456, "123.456" }, { -0.0, "0" }, { 9007199254740994.0, "9007199254740994" },
+    { NAN, "NaN" }, { INFINITY, "Infinity" }, { -INFINITY, "-Infinity" }, { -2147483648.0, "-2147483648" },
+    { 2147483647.0, "2147483647" }, { 2147483648.0, "2147483648" }, { -1.5, "-1.5" },
+    { 1.7976931348623157e308, "1.7976931348623157e+308" }, { 1.5e-7, "1.5e-7" }, { 0.000123, "0.000123" },
+    { 123456789012345680000.0, "123456789012345680000" }, { 2.2250738585072014e-308, "2.2250738585072014e-308" },
+    // Subnormals carry the digits of a full 53-bit mantissa, not the shortest form.
+    { 4.9406564584124654e-324, "4.9406564584124654e-324" },
+};
+
+TEST(NumberFormatting, ShortestForm)
+{
+    for (const auto& c : kShortestCases)
+        EXPECT_EQ(shortest(c.in), c.out) << c.out;
+}
+
+struct FixedCase { double in; DoubleToStringMode mode; int precision; bool compat; const char* out; };
+constexpr auto kFixed = DoubleToStringMode::Fixed;
+constexpr auto kPrecision = DoubleToStringMode::Precision;
+constexpr auto kExponential = DoubleToStringMode::Exponential;
+const FixedCase kFixedCases[] = {
+    { 1.005, kFixed, 2, false, "1.00" },
+    { 2.5, kFixed, 0, false, "3" },
+    { 0.4, kFixed, 0, false, "0." },
+    { 0.6, kFixed, 0, false, "1." },
+    { 0.0009, kFixed, 2, false, "0.01" },
+    { 0.05, kFixed, 1, false, "0.1" },
+    { 0.4, kFixed, 0, true, "0" },
+    { 0.6, kFixed, 0, true, "0" },
+    { 0.0009, kFixed, 2, true, "0.00" },
+    { 0.05, kFixed, 1, true, "0.0" },
+    { 0.96, kFixed, 1, true, "1.0" },
+    { 9.996, kFixed, 2, false, "10.00" },
+    { -1.25, kFixed, 1, false, "-1.3" },
+    { -0.0001, kFixed, 2, false, "-0.00" },
+    { 0.0, kFixed, 2, false, "0.00" },
+    { 1e20, kFixed, 2, false, "100000000000000000000.00" },
+    { 0.00000000012, kPrecision, 2, false, "0.00000000012" },
+    { 12345, kPrecision, 2, false, "1.2e+4" },
+    { 9.5, kPrecision, 1, false, "1e+1" },
+    { 99.5, kPrecision, 2, false, "1.0e+2" },
+    { 9.96e5, kPrecision, 2, false, "1.0e+6" },
+    { 123.456, kPrecision, 4, false, "123.5" },
+    { 0.0, kPrecision, 3, false, "0.00" },
+    { 1e21, kPrecision, 21, false, "1.00000000000000000000e+21" },
+    { 9.5, kExponential, 0, false, "9e+0" },
+    { 1.25, kExponential, 1, false, "1.2e+0" },
+    { 0.0, kExponential, 2, false, "0.00e+0" },
+    { 1e-7, kExponential, 2, false, "9.99e-8" },   // 9.99999999999999954748e-8, truncated
+    { -123456, kExponential, 3, false, "-1.234e+5" },
+    { 5e-324, kExponential, 20, false, "4.94065645841246544176e-324" },
+};
+
+TEST(NumberFormatting, FixedPrecisionAndExponentialForms)
+{
+    for (const auto& c : kFixedCases) {
+        auto text = convertDoubleToString(c.in, c.mode, c.precision, c.compat);
+        EXPECT_EQ(text.view(), c.out) << c.in << " mode " << int(c.mode) << " precision " << c.precision;
+    }
+}
+
+TEST(NumberFormatting, LongestFormsFitTheBuffer)
+{
+    // "0." then 323 zeros then 21 digits, and 309 integer digits with 20 places.
+    auto tiny = convertDoubleToString(-5e-324, kPrecision, 21);
+    EXPECT_EQ(tiny.length(), 1 + 2 + 323 + 21u);
+    EXPECT_EQ(tiny.view().substr(0, 4), "-0.0");
+    auto huge = convertDoubleToString(1.7976931348623157e308, kFixed, 20);
+    EXPECT_EQ(huge.length(), 309 + 1 + 20u);
+    EXPECT_EQ(huge.view().substr(0, 17), "17976931348623157");
+    EXPECT_EQ(huge.view().substr(309), ".00000000000000000000");
+}
+
+struct RadixCase { double in; int radix; const char* out; };
+const RadixCase kRadixCases[] = {
+    { 255, 16, "ff" }, { 0.5, 2, "0" }, { -255.9, 16, "-ff" }, { -0.9, 10, "0" }, { 35, 36, "z" },
+    { 1e21, 10, "1000000000000000000000" }, { 4294967295.0, 2, "11111111111111111111111111111111" },
+    { 9007199254740991.0, 3, "1121202011211211122211100012101111" }, { NAN, 8, "NaN" },
+};
+
+TEST(NumberFormatting, DoublesInARadix)
+{
+    for (const auto& c : kRadixCases) {
+        auto text = MathUtils::convertDoubleToStringRadix(c.in, c.radix);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(text->view(), c.out) << c.in << " radix " << c.radix;
+    }
+    EXPECT_FALSE(MathUtils::convertDoubleToStringRadix(1, 1).has_value());
+    EXPECT_FALSE(MathUtils::convertDoubleToStringRadix(1, 37).has_value());
+    auto largest = MathUtils::convertDoubleToStringRadix(-1.7976931348623157e308, 2);
+    ASSERT_TRUE(largest.has_value());
+    EXPECT_EQ(largest->length(), 1025u);
+    EXPECT_EQ(largest->view().substr(0, 3), "-11");
+}
+
+struct IntegerCase { int32_t in; int radix; bool isUnsigned; const char* out; };
+const IntegerCase kIntegerCases[] = {
+    { 0, 10, false, "0" }, { -1, 10, false, "-1" }, { -1, 16, true, "ffffffff" },
+    { INT32_MIN, 10, false, "-2147483648" }, { INT32_MIN, 16, false, "-80000000" },
+    { INT32_MIN, 16, true, "80000000" }, { INT32_MAX, 2, false, "1111111111111111111111111111111" },
+    { 123456, 36, false, "2n9c" },
+};
+
+TEST(NumberFormatting, IntegersInARadix)
+{
+    for (const auto& c : kIntegerCases) {
+        char buffer[40];
+        int32_t length = sizeof buffer;
+        char* start = MathUtils::convertIntegerToString(c.in, buffer, length, c.radix, c.isUnsigned);
+        ASSERT_NE(start, nullptr) << c.out;
+        EXPECT_EQ(std::string(start, size_t(length)), c.out);
+        EXPECT_EQ(start[length], '\0');
+        EXPECT_EQ(start + length, buffer + sizeof buffer - 1);   // written backward from the end
+    }
+}
+
+TEST(NumberFormatting, IntegerBufferTooSmallOrBadRadix)
+{
+    char buffer[12];
+    int32_t length = 12;
+    EXPECT_NE(MathUtils::convertIntegerToString(INT32_MIN, buffer, length, 10, false), nullptr);
+    length = 11;   // no room for the NUL after "-2147483648"
+    EXPECT_EQ(MathUtils::convertIntegerToString(INT32_MIN, buffer, length, 10, false), nullptr);
+    length = 3;
+    EXPECT_EQ(MathUtils::convertIntegerToString(-12, buffer, length, 10, false), nullptr);
+    length = 12;
+    EXPECT_EQ(MathUtils::convertIntegerToString(5, buffer, length, 37, false), nullptr);
+    length = 12;
+    EXPECT_EQ(MathUtils::convertIntegerToString(5, buffer, length, 1, false), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+"""Reference for the fixed, precision and exponential forms.
+
+Reads lines "bits mode precision compat" (bits: 16 hex digits of a double;
+mode 1 fixed, 2 precision, 3 exponential; compat 0 or 1) and prints the
+expected text of each: the layout and rounding rules applied to the exact
+decimal expansion of the double, taken from Python's decimal module.
+"""
+import struct
+import sys
+from decimal import Decimal
+
+
+def exact_digits(magnitude):
+    """Significant digits d1 d2 ... and K with magnitude = 0.d1d2... * 10^K."""
+    if magnitude == 0:
+        return "", 1
+    sign, digits, exponent = Decimal(magnitude).as_tuple()
+    text = "".join(map(str, digits))
+    return text.rstrip("0"), len(text) + exponent
+
+
+class DigitSource:
+    def __init__(self, magnitude):
+        self.digits, self.K = exact_digits(magnitude)
+        self.index = 0
+
+    def next(self):
+        c = self.digits[self.index] if self.index < len(self.digits) else "0"
+        self.index += 1
+        return c
+
+    def take(self, count):
+        return [self.next() for _ in range(count)]
+
+
+def increment(buf):
+    i = len(buf) - 1
+    while i >= 0:
+        if buf[i] == ".":
+            i -= 1
+            continue
+        if buf[i] != "9":
+            buf[i] = chr(ord(buf[i]) + 1)
+            return
+        buf[i] = "0"
+        i -= 1
+
+
+def format_number(x, mode, p, compat):
+    source = DigitSource(abs(x))
+    K = source.K
+    buf = ["0"]  # spare slot for a carry; the "0" of "0." below 1
+    scientific, count, wrote = False, 0, True
+    if mode == 3:
+        scientific, count = True, p + 1
+    elif mode == 2:
+        if K < 1:
+            buf += ["."] + ["0"] * -K + source.take(p)
+        elif K > p:
+            scientific, count = True, p
+        else:
+            buf += source.take(K)
+            if p > K:
+                buf += ["."] + source.take(p - K)
+    else:
+        if K >= 1:
+            buf += source.take(K)
+            if p > 0:
+                buf += ["."] + source.take(p)
+        else:
+            zeros = min(p, -K)
+            buf += ["."] + ["0"] * zeros + source.take(p - zeros)
+            wrote = p - zeros > 0
+    if scientific:
+        buf.append(source.next())
+        if count > 1:
+            buf += ["."] + source.take(count - 1)
+
+    rounds = mode in (1, 2) and not (compat and mode == 1 and not wrote)
+    if rounds and source.next() >= "5":
+        increment(buf)
+
+    carried = buf[0] != "0" and (scientific or K >= 1)
+    if mode == 2 and not scientific and carried and K + 1 > p:
+        scientific, count = True, p
+    if scientific:
+        if carried:
+            digits = [c for c in buf if c != "."][:count]
+            buf = ["0", digits[0]] + (["."] + digits[1:] if count > 1 else [])
+        exponent = K if carried else K - 1
+        buf += ["e", "+" if exponent >= 0 else "-"] + list(str(abs(exponent)))
+
+    if mode == 1 and p == 0 and compat and "." in buf:
+        buf = buf[: buf.index(".")]
+    text = "".join(buf)
+    if text[0] == "0" and len(text) > 1 and text[1] != ".":
+        text = text[1:]
+    return ("-" if x < 0 else "") + text
+
+
+def main():
+    out = []
+    for line in sys.stdin:
+        fields = line.split()
+        if not fields:
+            continue
+        x = struct.unpack(">d", bytes.fromhex(fields[0]))[0]
+        out.append(format_number(x, int(fields[1]), int(fields[2]), fields[3] == "1"))
+    sys.stdout.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,374 @@
+#include "vm/core/numbers/NumberFormatting.h"
+
+#include "base/Saturating.h"
+#include "gc/vmpi/VMPIAlloc.h"
+#include "vm/core/numbers/DigitGenerator.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace qorex::MathUtils {
+
+namespace {
+
+constexpr int kFormatBufferSize = 380;
+constexpr int kMaxRadixDigits = 1024;
+constexpr char kDigitChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+NumberText textOf(const char* chars)
+{
+    return NumberText(chars, std::strlen(chars));
+}
+
+// One generator per call, outside the collected heap; none for zero, whose
+// digits are all '0' with decimal exponent 1.
+class GeneratorHolder {
+public:
+    GeneratorHolder(double magnitude, bool exactMode, int precision)
+    {
+        if (magnitude == 0)
+            return;
+        void* memory = VMPI_alloc(sizeof(DigitGenerator));
+        m_generator = new (memory) DigitGenerator(magnitude, exactMode, precision);
+    }
+    ~GeneratorHolder()
+    {
+        if (m_generator) {
+            m_generator->~DigitGenerator();
+            VMPI_free(m_generator);
+        }
+    }
+    GeneratorHolder(const GeneratorHolder&) = delete;
+    GeneratorHolder& operator=(const GeneratorHolder&) = delete;
+
+    int decimalExponent() const { return m_generator ? m_generator->decimalExponent() : 1; }
+    bool finished() const { return !m_generator || m_generator->finished(); }
+    // Once the generator has finished, every further digit is '0'.
+    char nextDigitChar()
+    {
+        int digit = m_generator ? m_generator->nextDigit() : -1;
+        return static_cast<char>('0' + (digit < 0 ? 0 : digit));
+    }
+
+private:
+    DigitGenerator* m_generator = nullptr;
+};
+
+// The text under construction. Slot 0 is a spare '0' for a rounding carry; in
+// the layouts below 1 it doubles as the "0" of "0.".
+class FormatBuffer {
+public:
+    FormatBuffer() { m_chars[0] = '0'; }
+
+    void put(char c)
+    {
+        if (m_length < kFormatBufferSize)
+            m_chars[m_length++] = c;
+    }
+    void putZeros(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            put('0');
+    }
+    void putDigits(GeneratorHolder& digits, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            put(digits.nextDigitChar());
+    }
+    void putDigitsUntilFinished(GeneratorHolder& digits)
+    {
+        while (!digits.finished())
+            put(digits.nextDigitChar());
+    }
+
+    // Adds one in the last digit, carrying left over '.' and '9's. The spare
+    // slot always stops the carry.
+    void incrementLastDigit()
+    {
+        for (int i = m_length - 1; i >= 0; --i) {
+            if (m_chars[i] == '.')
+                continue;
+            if (m_chars[i] != '9') {
+                ++m_chars[i];
+                return;
+            }
+            m_chars[i] = '0';
+        }
+    }
+
+    bool carriedIntoSpare() const { return m_chars[0] != '0'; }
+    bool hasPoint() const { return std::memchr(m_chars, '.', static_cast<size_t>(m_length)) != nullptr; }
+
+    void trimFractionZeros()
+    {
+        if (!hasPoint())
+            return;
+        while (m_chars[m_length - 1] == '0')
+            --m_length;
+        if (m_chars[m_length - 1] == '.')
+            --m_length;
+    }
+
+    // After a carry into the spare slot: one digit before the point and the
+    // same number of significant digits as before the carry.
+    void renormalise(int significantDigits)
+    {
+        char digits[kFormatBufferSize] = { '0' };
+        int count = 0;
+        for (int i = 0; i < m_length && count < significantDigits; ++i) {
+            if (m_chars[i] != '.')
+                digits[count++] = m_chars[i];
+        }
+        m_chars[0] = '0';
+        m_length = 1;
+        put(digits[0]);
+        if (count > 1) {
+            put('.');
+            for (int i = 1; i < count; ++i)
+                put(digits[i]);
+        }
+    }
+
+    void putExponent(int exponent)
+    {
+        put('e');
+        put(exponent < 0 ? '-' : '+');
+        char digits[12];
+        int count = 0;
+        unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        while (count)
+            put(digits[--count]);
+    }
+
+    void cutAtPoint()
+    {
+        auto* point = static_cast<const char*>(std::memchr(m_chars, '.', static_cast<size_t>(m_length)));
+        if (point)
+            m_length = static_cast<int>(point - m_chars);
+    }
+
+    // The spare slot is dropped unless it holds a carry or the "0" of "0.".
+    NumberText finish(bool negative) const
+    {
+        int start = (m_chars[0] == '0' && m_length > 1 && m_chars[1] != '.') ? 1 : 0;
+        char out[kFormatBufferSize + 1];
+        int length = 0;
+        if (negative)
+            out[length++] = '-';
+        for (int i = start; i < m_length; ++i)
+            out[length++] = m_chars[i];
+        return NumberText(out, static_cast<size_t>(length));
+    }
+
+private:
+    char m_chars[kFormatBufferSize];
+    int m_length = 1;
+};
+
+bool isInt32(double value)
+{
+    return value >= -2147483648.0 && value <= 2147483647.0 && value == std::floor(value);
+}
+
+NumberText integerText(int32_t value)
+{
+    char buffer[12];
+    int32_t length = sizeof buffer;
+    char* start = convertIntegerToString(value, buffer, length, 10, false);
+    return NumberText(start, static_cast<size_t>(length));
+}
+
+} // namespace
+
+namespace {
+
+struct Layout {
+    bool scientific = false;
+    int significant = 0;              // digits of a scientific layout
+    bool wroteGeneratorDigit = true;  // false: Fixed below 1 with all digits past the precision
+};
+
+// Step 4: writes the digits in the mode's layout; a scientific layout gets
+// its exponent later, once rounding is done.
+Layout layOut(DoubleToStringMode mode, int precision, int K, GeneratorHolder& digits, FormatBuffer& text)
+{
+    Layout layout;
+    switch (mode) {
+    case DoubleToStringMode::Exponential:
+        layout.scientific = true;
+        layout.significant = precision + 1;
+        break;
+    case DoubleToStringMode::Precision:
+        if (K < 1) {
+            text.put('.');
+            text.putZeros(-K);
+            text.putDigits(digits, precision);
+        } else if (K > precision) {
+            layout.scientific = true;
+            layout.significant = precision;
+        } else {
+            text.putDigits(digits, K);
+            if (precision > K) {
+                text.put('.');
+                text.putDigits(digits, precision - K);
+            }
+        }
+        break;
+    case DoubleToStringMode::Fixed:
+        if (K >= 1) {
+            text.putDigits(digits, K);
+            if (precision > 0) {
+                text.put('.');
+                text.putDigits(digits, precision);
+            }
+        } else {
+            int zeros = precision < -K ? precision : -K;
+            text.put('.');
+            text.putZeros(zeros);
+            text.putDigits(digits, precision - zeros);
+            layout.wroteGeneratorDigit = precision - zeros > 0;
+        }
+        break;
+    case DoubleToStringMode::Shortest:
+        if (K >= 1 && K - 1 <= 20) {
+            text.putDigits(digits, K);
+            if (!digits.finished()) {
+                text.put('.');
+                text.putDigitsUntilFinished(digits);
+            }
+        } else if (K < 1 && K - 1 >= -6) {
+            text.put('.');
+            text.putZeros(-K);
+            text.putDigitsUntilFinished(digits);
+        } else {
+            layout.scientific = true;
+        }
+        break;
+    }
+    if (layout.scientific) {
+        text.put(digits.nextDigitChar());
+        if (mode == DoubleToStringMode::Shortest) {
+            if (!digits.finished()) {
+                text.put('.');
+                text.putDigitsUntilFinished(digits);
+            }
+        } else if (layout.significant > 1) {
+            text.put('.');
+            text.putDigits(digits, layout.significant - 1);
+        }
+    }
+    return layout;
+}
+
+} // namespace
+
+NumberText convertDoubleToString(double value, DoubleToStringMode mode, int precision, bool fixedCompat)
+{
+    // 1-2. Non-finite values, and 32-bit integers in the shortest form.
+    if (value != value)
+        return textOf("NaN");
+    if (std::isinf(value))
+        return textOf(value > 0 ? "Infinity" : "-Infinity");
+    if (mode == DoubleToStringMode::Shortest && isInt32(value) && value != -2147483648.0)
+        return integerText(base::saturatingCast<int32_t>(value));
+
+    // 3-4. Digits of the magnitude in the mode's layout; the sign goes on at the end.
+    GeneratorHolder digits(std::fabs(value), mode != DoubleToStringMode::Shortest, precision);
+    int K = digits.decimalExponent();
+    FormatBuffer text;
+    Layout layout = layOut(mode, precision, K, digits, text);
+
+    // 5. Fixed and Precision round half up on one more digit; Shortest is
+    // rounded by the generator and Exponential truncates.
+    bool rounds = mode == DoubleToStringMode::Fixed || mode == DoubleToStringMode::Precision;
+    if (rounds && fixedCompat && mode == DoubleToStringMode::Fixed && !layout.wroteGeneratorDigit)
+        rounds = false;
+    if (rounds && digits.nextDigitChar() >= '5')
+        text.incrementLastDigit();
+
+    // 6. The shortest form never ends its fraction in zeros.
+    if (mode == DoubleToStringMode::Shortest)
+        text.trimFractionZeros();
+
+    // 7. A carry into the spare slot adds an integer digit; a Precision text
+    // that then has more integer digits than the precision goes scientific.
+    bool carried = text.carriedIntoSpare() && (layout.scientific || K >= 1);
+    if (mode == DoubleToStringMode::Precision && !layout.scientific && carried && K + 1 > precision) {
+        layout.scientific = true;
+        layout.significant = precision;
+    }
+    if (layout.scientific) {
+        if (carried)
+            text.renormalise(layout.significant);
+        text.putExponent(carried ? K : K - 1);
+    }
+
+    // 9. Fixed with precision 0 below 1 gives "0." or "1."; the compatibility
+    // bit drops the point.
+    if (mode == DoubleToStringMode::Fixed && precision == 0 && fixedCompat)
+        text.cutAtPoint();
+
+    // 8. The spare slot and the sign.
+    return text.finish(value < 0);
+}
+
+std::optional<NumberText> convertDoubleToStringRadix(double value, int radix)
+{
+    if (radix < 2 || radix > 36)
+        return std::nullopt;
+    if (!std::isfinite(value))
+        return convertDoubleToString(value, DoubleToStringMode::Shortest, 0);
+    double remaining = std::floor(std::fabs(value));
+    if (remaining < 1)
+        return textOf("0");
+
+    char digits[kMaxRadixDigits + 1];
+    int start = kMaxRadixDigits + 1;
+    auto base = static_cast<double>(radix);
+    while (remaining >= 1 && start > 1) {
+        // The remainder e - radix * floor(e / radix), taken exactly: the
+        // rounded quotient could put it outside 0..radix-1. Below 2^53 the
+        // next quotient is then exact too.
+        double digit = std::fmod(remaining, base);
+        digits[--start] = kDigitChars[base::saturatingCast<int>(digit)];
+        remaining = std::floor((remaining - digit) / base);
+    }
+    if (value < 0)
+        digits[--start] = '-';
+    return NumberText(digits + start, static_cast<size_t>(kMaxRadixDigits + 1 - start));
+}
+
+char* convertIntegerToString(int32_t value, char* buffer, int32_t& length, int radix, bool treatAsUnsigned)
+{
+    if (radix < 2 || radix > 36 || length < 2)
+        return nullptr;
+    bool negative = !treatAsUnsigned && value < 0;
+    // The magnitude in unsigned arithmetic, so -2^31 needs no special case.
+    uint32_t magnitude = static_cast<uint32_t>(value);
+    if (negative)
+        magnitude = 0u - magnitude;
+
+    char* end = buffer + length - 1;
+    char* p = end;
+    *p = '\0';
+    do {
+        if (p == buffer)
+            return nullptr;
+        *--p = kDigitChars[magnitude % static_cast<uint32_t>(radix)];
+        magnitude /= static_cast<uint32_t>(radix);
+    } while (magnitude);
+    if (negative) {
+        if (p == buffer)
+            return nullptr;
+        *--p = '-';
+    }
+    length = static_cast<int32_t>(end - p);
+    return p;
+}
+
+} // namespace qorex::MathUtils
