@@ -1,0 +1,142 @@
+#include "tests/gc/collector/CollectorTestSupport.h"
+
+#include "gc/policy/GCPolicyManager.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/vmpi/VMPILog.h"
+#include "gc/vmpi/VMPITime.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace KKgc::test {
+
+TEST(Policy, StepBudgetFollowsMarkRateAndLoadFactor)
+{
+    double a = GCPolicyManager::stepBudget(0.005, 104857600.0, 2.5, 0.6);
+    EXPECT_EQ(int64_t(a), 125829);
+}
+
+TEST(Policy, IdealLoadFactorByLiveSize)
+{
+    GCHeapConfig config;
+    struct Case {
+        double liveMB;
+        int index;
+    };
+    constexpr Case kCases[] = { { 0, 0 }, { 9.99, 0 }, { 10, 1 }, { 12, 1 }, { 25, 2 }, { 299, 5 }, { 5000, 6 } };
+    for (const Case& c : kCases)
+        EXPECT_EQ(GCPolicyManager::idealLoadFactorIndex(c.liveMB, config.loadFactorLimitsMB, 7), c.index) << c.liveMB;
+    EXPECT_EQ(config.loadFactors[1], 2.0);
+}
+
+TEST(Policy, LoadFactorRisesWithCollectorTimeAndRelaxesOtherwise)
+{
+    struct Case {
+        double L, ideal, collectorSeconds, wallSeconds, expected;
+    };
+    constexpr Case kCases[] = {
+        { 2.0, 2.0, 0.3, 1.0, 2.3 },      // 30%: min(2.0 + 1, 2.0 * 1.15)
+        { 3.0, 2.0, 0.1, 1.0, 2.5 },      // 10%: halfway back to the ideal
+        { 1.25, 2.5, 0.5, 1.0, 1.5 },     // +min(1, 0.25 * 1), below the ceiling
+    };
+    for (const Case& c : kCases)
+        EXPECT_DOUBLE_EQ(GCPolicyManager::adaptLoadFactor(c.L, c.ideal, c.collectorSeconds, c.wallSeconds, 0.25, 1.15), c.expected);
+}
+
+TEST(Policy, MeasuredMarkRateHasAFloor)
+{
+    GCPolicyManager policy;
+    policy.init(GCConfig(), GCHeapConfig());
+    EXPECT_EQ(policy.R(), 104857600.0);
+    uint64_t second = VMPI_getPerformanceFrequency();
+    policy.signal(PolicyEvent::StartMarkBegin, 1000);
+    policy.addMarked(1, 5 * 1048576, true);
+    policy.signal(PolicyEvent::StartMarkEnd, 1000 + second);
+    EXPECT_EQ(policy.R(), 10485760.0);   // 5 MB/s is taken as 10 MB/s
+    policy.signal(PolicyEvent::IncrementBegin, 2000 + second);
+    policy.addMarked(1, 35 * 1048576, true);
+    policy.signal(PolicyEvent::IncrementEnd, 2000 + 2 * second);
+    EXPECT_NEAR(policy.R(), 20.0 * 1048576, 1.0);
+}
+
+TEST(Policy, FirstMarkStartsAfterTheInitialBudget)
+{
+    TestCollector gc;
+    EXPECT_EQ(gc->policy().T(), 1048576.0);
+    EXPECT_EQ(gc->policy().A(), 629145);   // 1 MB * 0.6, truncated
+    int64_t remaining = gc->policy().remainingA();
+    int64_t allocated = 0;
+    while (!gc->isMarking()) {
+        gc->alloc(8, 0);
+        allocated += 8;
+        ASSERT_LE(allocated, 2 * 1048576);
+    }
+    // Work ran on the allocation that took the budget below zero.
+    EXPECT_GT(allocated, remaining);
+    EXPECT_LE(allocated, remaining + 8);
+}
+
+TEST(Policy, GreedyModeRunsCollectionWorkOnEveryAllocation)
+{
+    GCConfig config;
+    config.mode = GCConfig::kModeGreedy;
+    TestCollector gc(config);
+    uint32_t sweeps = gc->sweeps();
+    for (int i = 0; i < 5; ++i)
+        gc->alloc(16, GC::kContainsPointers);
+    gc->alloc(5000, GC::kZero);
+    EXPECT_EQ(gc->sweeps(), sweeps + 6);
+    EXPECT_EQ(gc->policy().remainingA() < 0, true);
+}
+
+namespace {
+
+std::string* g_log = nullptr;
+
+void captureLog(const char* text)
+{
+    if (g_log)
+        *g_log += text;
+}
+
+} // namespace
+
+TEST(Policy, MemStatsLinesAppearInTheirFormats)
+{
+    std::string log;
+    g_log = &log;
+    VMPI_setLogCallback(&captureLog);
+    {
+        GCHeapConfig heapConfig = collectorHeapConfig();
+        heapConfig.memStats = true;
+        heapConfig.logHeapDetails = true;
+        TestCollector gc(GCConfig(), heapConfig);
+        void* keep[1];
+        GCRoot root(gc.get(), keep, sizeof(keep));
+        Node* kept = newNode(gc.get(), 1);
+        kept->set(gc.get(), 0, newNode(gc.get(), 2));   // pushed when the root scan traces 'kept'
+        keep[0] = kept;
+        while (gc->markIncrements() == 0)
+            newNode(gc.get(), 3);
+        gc->collect(false);
+    }
+    VMPI_setLogCallback(nullptr);
+    g_log = nullptr;
+
+    const char* kPatterns[] = {
+        R"(\[mem\] mark\(\d+\) \d+ objects \(\d+ kb \d+ mb/s\) in \d+\.\d\d millis \(\d+\.\d{4} s\)\n)",
+        R"(\[mem\] sweep-start\n)",
+        R"(\[mem\] sweep\(1\) reclaimed \d+ whole pages \(\d+ kb\) in \d+\.\d\d millis \(\d+\.\d{4} s\)\n)",
+        R"(\[mem\] \tmanaged overhead  \d+ \(\d+K\) \d+%\n)",
+        R"(\[mem\] \tmark increments \d+\n)",
+        R"(\[mem\] \tsweeps 1 \n)",
+        R"(\[mem\] gc\[48\] gc allocator:   \d+% efficiency \d+ bytes \(\d+ kb\) in use out of \d+ bytes \(\d+ kb\)\n)",
+        R"(Overhead \d+ bytes \(\d+ kb\)\n)",
+    };
+    for (const char* pattern : kPatterns)
+        EXPECT_TRUE(std::regex_search(log, std::regex(pattern))) << pattern;
+}
+
+} // namespace KKgc::test
