@@ -37,6 +37,7 @@ GC::GC(GCHeap* heap, const GCConfig& config)
     createAllocators();
     pushStackSegment(kFirstStackSegmentBytes);
     m_sentinel = alloc(kSentinelBytes, 0);
+    m_nullWeakRef = static_cast<GCWeakRef*>(alloc(kSentinelBytes, kZero));
     heap->addGC(this);
     heap->addMemoryStatusListener(this);
 }
@@ -171,12 +172,6 @@ uintptr_t GC::findBeginning(uintptr_t address) const
         break;
     }
     return 0;
-}
-
-void GC::clearWeakRef(const void* object)
-{
-    // Weak references are not yet kept in a table: dropping one clears the bit.
-    *markByteOf(object) &= uint8_t(~MarkBits::kHasWeakRef);
 }
 
 void GC::signalAllocWork(size_t bytes, uint32_t kind)
