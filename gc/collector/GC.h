@@ -116,7 +116,8 @@ public:
 
     // Weak references: one per referent, kept in the weak-reference table.
     GCWeakRef* getWeakRef(const void* object);
-    GCWeakRef* nullWeakRef() const { return m_nullWeakRef; }
+    // The shared weak reference whose referent is null (made on first use).
+    GCWeakRef* nullWeakRef();
     const GCHashtable& weakRefTable() const { return m_weakRefs; }
     ZeroCountTable& zeroCountTable() { return m_zeroCountTable; }
     bool isInFinalPhase() const { return m_finalPhase; }
@@ -131,6 +132,11 @@ public:
     // Temporary root memory in stack order; 'mark' receives the position to release to.
     void* stackAlloc(size_t size, void** mark);
     void stackRelease(void* mark);
+
+    // For an owning thread that must block: with its registers on its stack,
+    // registers that stack as a root, leaves the collector, calls
+    // function(argument), takes the collector back and removes the root.
+    void callWithRegistersSaved(void (*function)(void*), void* argument);
 
     // State.
     bool isMarking() const { return m_marking; }
