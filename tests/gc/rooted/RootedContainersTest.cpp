@@ -62,18 +62,17 @@ TEST(RootedPointerArray, ValuesOnTheStackSurviveCollections)
     EXPECT_TRUE(log.finalized(0));
 }
 
-struct User final : HandleTarget {
-    void* backPointer = nullptr;
-};
+struct User final : HandleTarget { };
 
 TEST(HandleList, NodesSeeUsersGoWithoutKeepingThemAlive)
 {
     auto* a = new User;
     auto* b = new User;
+    void* ownerSlots[2] = { &ownerSlots, &ownerSlots };   // fields of the nodes' owners
     HandleList list;
-    list.addUnique(a, &a->backPointer);
-    list.addUnique(b, &b->backPointer);
-    list.addUnique(a, &a->backPointer);   // already there
+    list.addUnique(a, &ownerSlots[0]);
+    list.addUnique(b, &ownerSlots[1]);
+    list.addUnique(a, &ownerSlots[0]);   // already there
     int nodes = 0;
     for (HandleListNode* n = list.head(); n; n = n->next)
         ++nodes;
@@ -86,10 +85,12 @@ TEST(HandleList, NodesSeeUsersGoWithoutKeepingThemAlive)
     EXPECT_EQ(nodeOfA->get(), nullptr);   // the node stays valid
     EXPECT_EQ(record->refCount, 1);
     list.remove(b);
-    EXPECT_EQ(b->backPointer, nullptr);
+    EXPECT_EQ(ownerSlots[1], nullptr);
+    EXPECT_NE(ownerSlots[0], nullptr);
     EXPECT_EQ(list.head(), nodeOfA);
     list.clear();
     EXPECT_EQ(list.head(), nullptr);
+    EXPECT_EQ(ownerSlots[0], nullptr);
     delete b;
 }
 
