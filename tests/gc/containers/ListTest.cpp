@@ -313,3 +313,54 @@ TEST(GuardedLists, TooLargeListsEndInTheTooLargeAbort)
 
 } // namespace
 } // namespace KKgc::test
+
+namespace KKgc::test {
+namespace {
+
+// Collection work on every allocation: lists grown, shrunk and rearranged
+// while marks run keep every item they hold.
+TEST(GuardedLists, ItemsSurviveGreedyCollection)
+{
+    FinalizationLog log;
+    GCConfig config;
+    config.mode = GCConfig::kModeGreedy;
+    TestCollector gc(config);
+    struct Lists {
+        Lists(GC* gc) : traced(gc, 0), counted(gc, 0), weak(gc, 0) { }
+        GCList<Node> traced;
+        RCList<Counted> counted;
+        WeakRefList<Counted> weak;
+    };
+    auto* lists = new (gc->allocRootMemory(sizeof(Lists))) Lists(gc.get());
+    constexpr uint32_t kItems = 1500;
+    runHidden([&] {
+        for (uint32_t i = 0; i < kItems; ++i) {
+            lists->traced.add(newNode(gc.get(), i));
+            Counted* counted = newCounted(gc.get(), 10000 + i);
+            lists->counted.insert(0, counted);
+            lists->weak.add(counted);
+        }
+        for (uint32_t i = 0; i < 100; ++i)
+            lists->traced.removeAt(0);
+        return uintptr_t(0);
+    });
+    gc->collect();
+    gc->zeroCountTable().reap(true);
+    for (uint32_t i = 100; i < kItems; ++i) {
+        ASSERT_FALSE(log.finalized(i)) << i;
+        ASSERT_FALSE(log.finalized(10000 + i)) << i;
+    }
+    EXPECT_EQ(lists->traced.get(0)->id, 100u);
+    EXPECT_EQ(lists->counted.get(0)->id, 10000 + kItems - 1);
+    EXPECT_EQ(lists->weak.get(kItems - 1)->id, 10000 + kItems - 1);
+    lists->counted.clear();
+    gc->zeroCountTable().reap(false);
+    gc->collect(false);
+    EXPECT_TRUE(log.finalized(10000));
+    EXPECT_EQ(lists->weak.removeCollected(), kItems);
+    lists->~Lists();
+    gc->freeRootMemory(lists);
+}
+
+} // namespace
+} // namespace KKgc::test
