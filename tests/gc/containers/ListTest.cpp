@@ -317,13 +317,17 @@ TEST(GuardedLists, TooLargeListsEndInTheTooLargeAbort)
 namespace KKgc::test {
 namespace {
 
-// Collection work on every allocation: lists grown, shrunk and rearranged
-// while marks run keep every item they hold.
-TEST(GuardedLists, ItemsSurviveGreedyCollection)
+// Collection work on every allocation, or incremental marks in small
+// steps: lists grown, shrunk and rearranged while marks run keep every item
+// they hold.
+class ListsUnderCollection : public ::testing::TestWithParam<uint32_t> { };
+
+TEST_P(ListsUnderCollection, KeepEveryItemTheyHold)
 {
     FinalizationLog log;
     GCConfig config;
-    config.mode = GCConfig::kModeGreedy;
+    config.mode = GetParam();
+    config.budgetFloorPages = 1;   // incremental: many short marks
     TestCollector gc(config);
     struct Lists {
         Lists(GC* gc) : traced(gc, 0), counted(gc, 0), weak(gc, 0) { }
@@ -344,6 +348,7 @@ TEST(GuardedLists, ItemsSurviveGreedyCollection)
             lists->traced.removeAt(0);
         return uintptr_t(0);
     });
+    EXPECT_GE(gc->sweeps(), 2u);   // collections ran while the lists changed
     gc->collect();
     gc->zeroCountTable().reap(true);
     for (uint32_t i = 100; i < kItems; ++i) {
@@ -361,6 +366,8 @@ TEST(GuardedLists, ItemsSurviveGreedyCollection)
     lists->~Lists();
     gc->freeRootMemory(lists);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ListsUnderCollection, ::testing::Values(GCConfig::kModeGreedy, GCConfig::kModeIncremental));
 
 } // namespace
 } // namespace KKgc::test
