@@ -173,12 +173,6 @@ uintptr_t GC::findBeginning(uintptr_t address) const
     return 0;
 }
 
-void GC::clearWeakRef(const void* object)
-{
-    // Weak references are not yet kept in a table: dropping one clears the bit.
-    *markByteOf(object) &= uint8_t(~MarkBits::kHasWeakRef);
-}
-
 void GC::signalAllocWork(size_t bytes, uint32_t kind)
 {
     if (kind < 2)

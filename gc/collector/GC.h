@@ -17,6 +17,8 @@
 #include "gc/large/PageMap.h"
 #include "gc/marking/MarkStack.h"
 #include "gc/policy/GCPolicyManager.h"
+#include "gc/barriers/GCHashtable.h"
+#include "gc/rc/ZeroCountTable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,7 @@ struct GCBlockHeader;
 struct LargeObjectHeader;
 struct RootMemoryRecord;
 struct StackSegment;
+class GCWeakRef;
 
 class GC final : public GCBase, public MemoryStatusListener {
 public:
@@ -82,6 +85,42 @@ public:
     }
     // Re-greys a black container (the barrier's slow path).
     void writeBarrierHit(const void* container);
+
+    // Barriers of gc/barriers. The find-container forms take the collector
+    // from the value's page and the container from the slot, which must lie
+    // inside a collected object of that collector; values below 8 are null.
+    static void writeBarrierFindContainer(void* slot, const void* value)
+    {
+        if (reinterpret_cast<uintptr_t>(value) >= 8) {
+            GC* gc = pageHeaderOf(value)->gc;
+            if (gc->m_marking)
+                writeBarrierHitAt(gc, slot);
+        }
+        *static_cast<const void**>(slot) = value;
+    }
+    // The marking part alone, for the object containing 'address' (ignored outside the collector's pages).
+    static void writeBarrierHitAt(GC* gc, const void* address);
+    // Counting barriers: the old value is decremented before the store, the new one incremented after it.
+    static void writeBarrierRC(GC* gc, const void* container, void* slot, const void* value);
+    static void writeBarrierRCFindContainer(void* slot, const void* value);
+    static void writeBarrierRCClear(void* slot);
+    // Pointer-slot moves inside one object; offsets in bytes from its start.
+    static void moveSlots(GC* gc, const void* container, size_t toOffset, size_t fromOffset, size_t count, bool zeroVacated);
+    static void reverseSlots(GC* gc, const void* container, size_t offset, size_t count);
+    // Marking part for 'container' while marking (atom and list barriers).
+    void markingBarrier(const void* container)
+    {
+        if (m_marking)
+            writeBarrierMark(container);
+    }
+
+    // Weak references: one per referent, kept in the weak-reference table.
+    GCWeakRef* getWeakRef(const void* object);
+    // The shared weak reference whose referent is null (made on first use).
+    GCWeakRef* nullWeakRef();
+    const GCHashtable& weakRefTable() const { return m_weakRefs; }
+    ZeroCountTable& zeroCountTable() { return m_zeroCountTable; }
+    bool isInFinalPhase() const { return m_finalPhase; }
 
     // Native memory attached to collected objects (kind 0 or 1 keeps a total).
     void signalAllocWork(size_t bytes, uint32_t kind = 2);
@@ -159,7 +198,7 @@ public:
     void queueEmptyBlock(GCBlockHeader* block);
     void queueDeadLargeObject(LargeObjectHeader* object);
 
-    void clearWeakRef(const void* object);
+    void clearWeakRef(const void* object, bool shrink = false);
 
     // Roots and callbacks (GCRoot and GCCallback link themselves).
     base::SpinLock& rootLock() { return m_rootLock; }
@@ -180,6 +219,13 @@ public:
 private:
     friend class GCRoot;
     friend class LargeObjectAllocator;
+    friend class ZeroCountTable;
+
+    // Weak references in the sweep: kept for marked referents, cleared for the others.
+    void sweepWeakRefs();
+    void callReapHooks(void* object);   // prereap(object) of every callback
+    void callReapHooks(bool post);      // prereap() or postreap() of every callback
+    void forEachRootRange(void (*visit)(const void* start, size_t size, void* argument), void* argument);
 
     // Construction and destruction helpers.
     void pushStackSegment(size_t bytes);
@@ -270,6 +316,10 @@ private:
     uint32_t m_attachedKindBytes[2] = {};
     uint32_t m_pagesOwned = 0;
     uint32_t m_maxPagesOwned = 0;
+
+    ZeroCountTable m_zeroCountTable { this };
+    GCHashtable m_weakRefs { GCHashtable::kWeakRefTableCapacity };
+    GCWeakRef* m_nullWeakRef = nullptr;
 };
 
 } // namespace KKgc

@@ -30,7 +30,7 @@ void GC::collect(bool scanStack, bool fromCollectionWork)
 {
     if (collectionDisabled() || m_markDepth || m_finalPhase || m_collecting)
         return;
-    // (The zero-count table's reap comes first once counted objects exist.)
+    m_zeroCountTable.reap(scanStack);
     if (!m_marking)
         startIncrementalMark();
     finishIncrementalMark(scanStack, fromCollectionWork);
@@ -189,7 +189,9 @@ void GC::sweep()
         callback->presweep();
     m_presweep = false;
     drainWithOverflowHandling();
-    // 3. Finalize.
+    sweepWeakRefs();
+    // 3. Finalize; counted objects reaching zero now enter the table only when marked.
+    m_zeroCountTable.startSweep();
     m_finalizing = true;
     forEachAllocator([](GCAlloc* a) { a->finalize(); });
     for (LargeObjectAllocator* a : m_largeAllocators)
@@ -197,6 +199,8 @@ void GC::sweep()
     m_sweepParity ^= 1;
     forEachAllocator([](GCAlloc* a) { a->clearSweptThisCycle(); });
     m_finalizing = false;
+    m_zeroCountTable.endSweep();
+    m_zeroCountTable.releaseSpareBlocks();
     // 4.
     uint32_t pagesReclaimed = 0;
     freeEmptyBlocksAndLargeObjects(pagesReclaimed);
@@ -282,6 +286,7 @@ void GC::doPendingWork()
 void GC::resetCollectorState()
 {
     m_policy.abortPhase();
+    m_zeroCountTable.abortReset();
     if (m_marking || m_collecting)
         resetMarkingState();
 }
