@@ -79,7 +79,7 @@ TEST(FixedMallocCompat, BlockSizesFollowTheClassesOfSliceOne)
 TEST(FixedMallocCompat, CallocZeroFillsTheProduct)
 {
     ScopedHeap heap;
-    // Dirty pages first, so zeroed memory is the front end's doing.
+    // Dirty pages first, so reused pages are not zero by chance.
     void* dirty = FixedMalloc::compatMalloc(3 * kPageSize);
     memset(dirty, 0xFF, 3 * kPageSize);
     FixedMalloc::compatFree(dirty);
