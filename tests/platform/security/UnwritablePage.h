@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace services::test {
+namespace platform::test {
 
 class UnwritablePage {
 public:
@@ -21,4 +21,4 @@ private:
     void* m_page;
 };
 
-} // namespace services::test
+} // namespace platform::test

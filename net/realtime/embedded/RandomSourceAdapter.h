@@ -3,7 +3,7 @@
 // the platform's secure random source. The library owns the adapter and
 // deletes it; the adapter owns its source.
 
-#include "services/rtmfp/RtmfpRandomSource.h"
+#include "net/realtime/rtmfp/RtmfpRandomSource.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "services/embedded/RandomSourceAdapter.h"
+#include "net/realtime/embedded/RandomSourceAdapter.h"
 
 #include "gc/vmpi/VMPIAlloc.h"
-#include "services/securerandom/SecureRandomSource.h"
+#include "platform/security/SecureRandomSource.h"
 
 RandomSourceAdapter::RandomSourceAdapter(std::unique_ptr<SecureRandomSource> source)
     : m_source(std::move(source))

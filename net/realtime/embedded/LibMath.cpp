@@ -1,4 +1,4 @@
-#include "services/embedded/LibMath.h"
+#include "net/realtime/embedded/LibMath.h"
 
 #include "vm/core/numbers/MathUtils.h"
 

@@ -1,5 +1,5 @@
-#include "services/securerandom/SecureRandomSource.h"
-#include "tests/services/RandomTestSupport.h"
+#include "platform/security/SecureRandomSource.h"
+#include "tests/platform/security/UnwritablePage.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ TEST(SecureRandomSource, NullBufferAndFailingServiceAreReported)
     EXPECT_EQ(source->fill(nullptr, 0), Result::NullBuffer);
     unsigned char byte = 0;
     EXPECT_EQ(source->fill(&byte, 0), Result::Done);
-    services::test::UnwritablePage page;
+    platform::test::UnwritablePage page;
     EXPECT_EQ(source->fill(page.get(), 16), Result::Failed);
 }
 

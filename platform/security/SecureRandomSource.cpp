@@ -1,4 +1,4 @@
-#include "services/securerandom/SecureRandomSource.h"
+#include "platform/security/SecureRandomSource.h"
 
 #include <cerrno>
 #include <sys/random.h>

@@ -1,6 +1,6 @@
-#include "services/embedded/RandomSourceAdapter.h"
-#include "services/securerandom/SecureRandomSource.h"
-#include "tests/services/RandomTestSupport.h"
+#include "net/realtime/embedded/RandomSourceAdapter.h"
+#include "platform/security/SecureRandomSource.h"
+#include "tests/platform/security/UnwritablePage.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(RandomSourceAdapter, FailuresReportFalse)
 {
     std::unique_ptr<RtmfpRandomSource> withSource(new RandomSourceAdapter(SecureRandomSource::create()));
     EXPECT_FALSE(withSource->fill(nullptr, 8));
-    services::test::UnwritablePage page;
+    platform::test::UnwritablePage page;
     EXPECT_FALSE(withSource->fill(page.get(), 8));
 
     std::unique_ptr<RtmfpRandomSource> without(new RandomSourceAdapter(nullptr));
