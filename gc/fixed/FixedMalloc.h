@@ -48,6 +48,17 @@ public:
 
     static uint32_t classIndexFor(size_t size);
 
+    // malloc-compatible front end over slice 1 for embedded C libraries.
+    // Never returns null: exhaustion takes the out-of-memory path. A size of
+    // 0 counts as 1. A calloc product that does not fit 32 bits, and any
+    // request the large path cannot express, is refused as too large.
+    // Realloc always moves; the old block's capacity is its class's item
+    // size or its page run. Free of null does nothing.
+    static void* compatMalloc(size_t size);
+    static void* compatCalloc(size_t count, size_t size);
+    static void* compatRealloc(void* block, size_t size);
+    static void compatFree(void* block);
+
     // Flags: kAllocZero, kAllocCanFail.
     void* alloc(size_t size, uint32_t flags = kAllocNone);
     // Null is ignored; a page-aligned pointer is a large allocation.
@@ -56,6 +67,9 @@ public:
     void* largeAlloc(size_t size, uint32_t flags);
     void largeFree(void* pointer);
     size_t largeAllocationBytes(const void* pointer) const;
+    // Usable bytes of a block of this allocator (its class's item size, or
+    // the page run of a page-aligned block).
+    size_t blockCapacity(const void* pointer) const;
 
     // Start and size of the allocation that contains 'pointer'.
     bool findAllocation(const void* pointer, void** start, size_t* size) const;
