@@ -4,6 +4,8 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
 #include "gc/heap/GCHeap.h"
+#include "gc/util/casemap/CaseMap.h"
+#include "gc/util/charsets/SystemMultiByte.h"
 #include "gc/util/string16/String16Context.h"
 #include "gc/util/strings/CStringUtils.h"
 #include "gc/util/strings/CaseTables.h"
@@ -156,16 +158,16 @@ StringRep16* StringRep16::fromUTF8(String16Context& context, const char* text, i
     size_t bytes = std::strlen(text);
     if (bytes >= static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2))
         return context.empty();
+    if (version <= 5) {
+        // Lead and trail byte of a double-byte character become one unit.
+        uint16_t* packed = multiByteToUtf16(text, 0, bytes);
+        StringRep16* string = createExact(context.collector(), packed, static_cast<int32_t>(unitStringLength(packed)), true);
+        VMPI_free(packed);
+        return string;
+    }
     auto n = static_cast<int32_t>(bytes);
     // UTF-8 never needs more units than bytes; the block takes the terminator too.
     uint16_t* chars = allocUTF16Units(context.collector(), n + 1);
-    if (version <= 5) {
-        // The system encodings of this platform are single-byte: no lead bytes.
-        for (int32_t i = 0; i < n; ++i)
-            chars[i] = static_cast<uint8_t>(text[i]);
-        chars[n] = 0;
-        return make(context.collector(), chars, n, true);
-    }
     size_t units = utf8ToUTF16Buffer(text, bytes, chars, bytes + 1);
     if (units > 0 && chars[units - 1] == 0)
         --units;
@@ -323,17 +325,7 @@ char* StringRep16::toUTF8Copy()
         return toUTF8Dup();
     if (m_length == 0)
         return nullptr;
-    // Each unit of 256 or more gives its high and its low byte, others one byte.
-    const uint16_t* units = chars();
-    auto* text = static_cast<char*>(VMPI_alloc(2 * static_cast<size_t>(m_length) + 1, kAllocZero));
-    char* out = text;
-    for (int32_t i = 0; i < m_length; ++i) {
-        if (units[i] >= 256)
-            *out++ = static_cast<char>(units[i] >> 8);
-        *out++ = static_cast<char>(units[i] & 0xFF);
-    }
-    *out = 0;
-    return text;
+    return unitsToMultiByte(chars(), 0, static_cast<size_t>(m_length));
 }
 
 StringRep16* StringRep16::copyFlatCased(bool upper)
@@ -341,12 +333,14 @@ StringRep16* StringRep16::copyFlatCased(bool upper)
     if (m_length == 0)
         return this;
     StringRep16* copy = copyRange(this, 0, m_length);
+    uint16_t* units = copy->m_chars;
+    // ASCII through the case table up to the first other unit, the rest per unit.
     const auto& table = upper ? kUpperCaseXor : kLowerCaseXor;
-    for (int32_t i = 0; i < m_length; ++i) {
-        uint16_t u = copy->m_chars[i];
-        if (u < 128)
-            copy->m_chars[i] = u ^ table[u];
-    }
+    int32_t i = 0;
+    for (; i < m_length && units[i] < 128; ++i)
+        units[i] ^= table[units[i]];
+    for (; i < m_length; ++i)
+        units[i] = upper ? toUpperCaseUnit(units[i]) : toLowerCaseUnit(units[i]);
     return copy;
 }
 

@@ -46,8 +46,8 @@ public:
 
     static StringRep16* empty(String16Context& context);
     // Null or empty text: the empty string. version > 5: decoded from UTF-8,
-    // flag clear; otherwise each byte one unit (the system encoding of this
-    // platform is single-byte), flag set.
+    // flag clear; otherwise packed by multiByteToUtf16 (a lead and trail byte
+    // of the system encoding one unit, other bytes one unit each), flag set.
     static StringRep16* fromUTF8(String16Context& context, const char* text, int version);
     // The zero-terminated units, flag set when version < 6.
     static StringRep16* fromUTF16(String16Context& context, const uint16_t* units, int version);
@@ -89,8 +89,10 @@ public:
     // As toUTF8Dup; with legacyEncoding the units are unpacked to bytes instead.
     char* toUTF8Copy();
 
-    // New flat strings with the ASCII letters lower-cased (copyFlat) or
-    // upper-cased (copyFlatTransformed); an empty string is returned as is.
+    // New flat strings with the letters lower-cased (copyFlat) or upper-cased
+    // (copyFlatTransformed): ASCII through the case tables up to the first
+    // unit above 127, the rest through toLowerCaseUnit / toUpperCaseUnit. An
+    // empty string is returned as is.
     StringRep16* copyFlat();
     StringRep16* copyFlatTransformed();
     // The interned lower-case twin (this string when already lower-case

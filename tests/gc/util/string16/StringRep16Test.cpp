@@ -179,9 +179,10 @@ TEST_P(StringRep16Test, UTF8Forms)
 
 TEST_P(StringRep16Test, CaseCopiesAndInternedLowerCase)
 {
-    StringRep16* mixed = str("MiXed\xC3\x89Z");
-    EXPECT_EQ(units(mixed->copyFlat()), u"mixed\u00c9z");
-    EXPECT_EQ(units(mixed->copyFlatTransformed()), u"MIXED\u00c9Z");
+    // Past the first non-ASCII unit the per-unit mappings take over.
+    StringRep16* mixed = str("MiXed\xC3\x89Z\xCE\xA3\xC3\xBF");
+    EXPECT_EQ(units(mixed->copyFlat()), u"mixed\u00e9z\u03c3\u00ff");
+    EXPECT_EQ(units(mixed->copyFlatTransformed()), u"MIXED\u00c9Z\u03a3\u0178");
     EXPECT_EQ(context.empty()->copyFlat(), context.empty());
 
     StringRep16* lower = str("name");
@@ -194,6 +195,7 @@ TEST_P(StringRep16Test, CaseCopiesAndInternedLowerCase)
     EXPECT_EQ(camel->internedLowerCase(), twin);   // one interned twin: pointer equality
     EXPECT_EQ(twin->internedLowerCase(), twin);
     EXPECT_EQ(upper->internedLowerCase(), twin);
+    EXPECT_EQ(str("\xC3\x89T\xC3\x89")->internedLowerCase(), str("\xC3\xA9t\xC3\xA9")->internedLowerCase());
 }
 
 TEST_P(StringRep16Test, OwnsItsAuxText)
