@@ -34,6 +34,7 @@ bool hasNonASCII(const uint16_t* units, int32_t count)
 } // namespace
 
 static_assert(sizeof(StringRep16) == kStringRep16Bytes);
+static_assert(StringRep16::kAllocFlags == (GC::kZero | GC::kContainsPointers | GC::kFinalize | GC::kExactlyTraced));
 
 uint16_t* StringRep16::allocUTF16Units(GC* gc, int32_t n)
 {

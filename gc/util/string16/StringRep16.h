@@ -54,7 +54,8 @@ public:
     static StringRep16* fromUTF16WithFlag(String16Context& context, const uint16_t* units, int32_t count, int version);
 
     // Both non-empty: handle := a concatenation node; only other non-empty:
-    // handle := other; otherwise unchanged.
+    // handle := other; otherwise unchanged. A plain store: a handle inside a
+    // collected object is written back by its owner through a barrier.
     static void concat(StringRep16*& handle, StringRep16* other);
     // Units start..end - 1 (end -1 or past the length: the length; a
     // negative start counts as 0); the empty string when that range is empty.
@@ -102,7 +103,7 @@ public:
     int32_t length() const { return m_length; }
     bool legacyEncoding() const { return m_legacyEncoding; }
     bool isFlat() const { return !m_left; }
-    // The context of this string's collector.
+    // The context registered on this string's collector (which must have one).
     String16Context& context() const;
 
     // Takes ownership of a VMPI_alloc text freed with the string.
