@@ -36,6 +36,7 @@ struct LargeObjectHeader;
 struct RootMemoryRecord;
 struct StackSegment;
 class GCWeakRef;
+class String16Context;
 
 class GC final : public GCBase, public MemoryStatusListener {
 public:
@@ -151,6 +152,10 @@ public:
     bool isIncremental() const { return m_config.mode == GCConfig::kModeIncremental; }
     bool collectionDisabled() const { return m_config.mode == GCConfig::kModeDisabled; }
     GCHeap* heap() const { return m_heap; }
+    // The string context of the player that owns this collector (its shared
+    // empty StringRep16 and lower-case table); null until the owner sets it.
+    String16Context* string16Context() const { return m_string16Context; }
+    void setString16Context(String16Context* context) { m_string16Context = context; }
     GCPolicyManager& policy() { return m_policy; }
     const GCPolicyManager& policy() const { return m_policy; }
     uint32_t markIncrements() const { return m_markIncrements; }
@@ -320,6 +325,7 @@ private:
     ZeroCountTable m_zeroCountTable { this };
     GCHashtable m_weakRefs { GCHashtable::kWeakRefTableCapacity };
     GCWeakRef* m_nullWeakRef = nullptr;
+    String16Context* m_string16Context = nullptr;
 };
 
 } // namespace KKgc

@@ -1,9 +1,14 @@
 #include "gc/util/string16/StringRep16.h"
 
-#include "gc/util/string16/String16Arena.h"
+#include "gc/GCLayout.h"
+#include "gc/collector/GC.h"
+#include "gc/collector/GCPageHeader.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/util/casemap/CaseMap.h"
+#include "gc/util/charsets/SystemMultiByte.h"
+#include "gc/util/string16/String16Context.h"
 #include "gc/util/strings/CStringUtils.h"
 #include "gc/util/strings/CaseTables.h"
-#include "gc/util/strings/ObjectTooLarge.h"
 #include "gc/util/unicode/UnicodeConversion.h"
 #include "gc/util/unicode/WideString.h"
 #include "gc/vmpi/VMPIAlloc.h"
@@ -28,74 +33,102 @@ bool hasNonASCII(const uint16_t* units, int32_t count)
 
 } // namespace
 
-StringRep16::StringRep16(String16Arena& arena, uint16_t* chars, int32_t length, bool legacyEncoding)
-    : m_chars(chars)
-    , m_arena(&arena)
-    , m_length(length)
+static_assert(sizeof(StringRep16) == kStringRep16Bytes);
+static_assert(StringRep16::kAllocFlags == (GC::kZero | GC::kContainsPointers | GC::kFinalize | GC::kExactlyTraced));
+
+uint16_t* StringRep16::allocUTF16Units(GC* gc, int32_t n)
+{
+    if (n < 0 || static_cast<uint64_t>(n) * sizeof(uint16_t) > std::numeric_limits<int32_t>::max())
+        gc->heap()->signalObjectTooLarge();
+    return static_cast<uint16_t*>(gc->alloc(static_cast<size_t>(n) * sizeof(uint16_t), 0, kUnitsKindIndex));
+}
+
+StringRep16::StringRep16(uint16_t* chars, int32_t length, bool legacyEncoding)
+    : m_length(length)
     , m_legacyEncoding(legacyEncoding)
 {
+    GC::writeBarrierFindContainer(&m_chars, chars);
 }
 
 StringRep16::~StringRep16()
 {
     VMPI_free(m_auxText);
     VMPI_free(m_utf8Cache);
+    m_auxText = nullptr;
+    m_utf8Cache = nullptr;
     m_chars = nullptr;
     m_left = nullptr;
     m_lowerCase = nullptr;
 }
 
-StringRep16* StringRep16::make(String16Arena& arena, uint16_t* chars, int32_t length, bool legacyEncoding)
+bool StringRep16::gcTrace(GC* gc, size_t)
 {
-    auto* string = new (arena.allocStringStorage()) StringRep16(arena, chars, length, legacyEncoding);
-    arena.adopt(string);
-    return string;
+    gc->markPointer(m_lowerCase);
+    gc->markPointer(m_chars);
+    gc->markPointer(m_left);
+    return false;
 }
 
-StringRep16* StringRep16::createExact(String16Arena& arena, const uint16_t* units, int32_t count, bool legacyEncoding)
+GC* StringRep16::collector() const
+{
+    return pageHeaderOf(this)->gc;
+}
+
+String16Context& StringRep16::context() const
+{
+    return String16Context::of(this);
+}
+
+StringRep16* StringRep16::make(GC* gc, uint16_t* chars, int32_t length, bool legacyEncoding)
+{
+    return new (gc, kAllocFlags, kKindIndex) StringRep16(chars, length, legacyEncoding);
+}
+
+StringRep16* StringRep16::createExact(GC* gc, const uint16_t* units, int32_t count, bool legacyEncoding)
 {
     if (count >= std::numeric_limits<int32_t>::max() / 2)
-        signalUtilObjectTooLarge();
-    uint16_t* chars = arena.allocUnits(count + 1);
+        gc->heap()->signalObjectTooLarge();
+    uint16_t* chars = allocUTF16Units(gc, count + 1);
     if (count > 0)
         std::memcpy(chars, units, static_cast<size_t>(count) * sizeof(uint16_t));
     chars[count] = 0;
-    return make(arena, chars, count, legacyEncoding);
+    return make(gc, chars, count, legacyEncoding);
 }
 
-StringRep16* StringRep16::create(String16Arena& arena, const uint16_t* units, int32_t n, bool legacyEncoding)
+StringRep16* StringRep16::create(String16Context& context, const uint16_t* units, int32_t n, bool legacyEncoding)
 {
     int32_t count = 0;
     if (units && n > 0) {
         while (count < n && units[count])
             ++count;
     }
-    return createExact(arena, units, count, legacyEncoding);
+    return createExact(context.collector(), units, count, legacyEncoding);
 }
 
 // Step: the node shares right's flat block for the units beyond left.
 StringRep16* StringRep16::createConcat(StringRep16* left, StringRep16* right)
 {
-    String16Arena& arena = left->arena();
+    GC* gc = left->collector();
     int64_t total = int64_t(left->m_length) + right->m_length;
     if (total > std::numeric_limits<int32_t>::max())
-        return make(arena, nullptr, 0, left->m_legacyEncoding);
+        return make(gc, nullptr, 0, left->m_legacyEncoding);
     right->flatten();
-    StringRep16* node = make(arena, right->m_chars, static_cast<int32_t>(total), left->m_legacyEncoding);
-    node->m_left = left;
+    StringRep16* node = make(gc, right->m_chars, static_cast<int32_t>(total), left->m_legacyEncoding);
+    GC::writeBarrierFindContainer(&node->m_left, left);
     return node;
 }
 
 StringRep16* StringRep16::copyRange(StringRep16* source, int32_t index, int32_t count)
 {
-    return createExact(source->arena(), source->chars() + index, count, source->m_legacyEncoding);
+    const uint16_t* units = source->chars();
+    return createExact(source->collector(), units + index, count, source->m_legacyEncoding);
 }
 
 void StringRep16::flatten()
 {
     if (!m_left)
         return;
-    uint16_t* block = m_arena->allocUnits(m_length + 1);
+    uint16_t* block = allocUTF16Units(collector(), m_length + 1);
     block[m_length] = 0;
     const StringRep16* node = this;
     for (; node->m_left; node = node->m_left) {
@@ -104,8 +137,8 @@ void StringRep16::flatten()
     }
     if (node->m_length > 0)
         std::memcpy(block, node->m_chars, static_cast<size_t>(node->m_length) * sizeof(uint16_t));
-    m_chars = block;
-    m_left = nullptr;
+    GC::writeBarrierFindContainer(&m_chars, block);
+    GC::writeBarrierFindContainer(&m_left, nullptr);
 }
 
 const uint16_t* StringRep16::chars()
@@ -114,42 +147,43 @@ const uint16_t* StringRep16::chars()
     return m_chars ? m_chars : kNoUnits;
 }
 
-StringRep16* StringRep16::empty(String16Arena& arena)
+StringRep16* StringRep16::empty(String16Context& context)
 {
-    return arena.empty();
+    return context.empty();
 }
 
-StringRep16* StringRep16::fromUTF8(String16Arena& arena, const char* text, int version)
+StringRep16* StringRep16::fromUTF8(String16Context& context, const char* text, int version)
 {
     if (!text || !*text)
-        return arena.empty();
+        return context.empty();
     size_t bytes = std::strlen(text);
     if (bytes >= static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2))
-        return arena.empty();
+        return context.empty();
+    if (version <= 5) {
+        // Lead and trail byte of a double-byte character become one unit.
+        uint16_t* packed = multiByteToUtf16(text, 0, bytes);
+        StringRep16* string = createExact(context.collector(), packed, static_cast<int32_t>(unitStringLength(packed)), true);
+        VMPI_free(packed);
+        return string;
+    }
     auto n = static_cast<int32_t>(bytes);
     // UTF-8 never needs more units than bytes; the block takes the terminator too.
-    uint16_t* chars = arena.allocUnits(n + 1);
-    if (version <= 5) {
-        // The system encodings of this platform are single-byte: no lead bytes.
-        for (int32_t i = 0; i < n; ++i)
-            chars[i] = static_cast<uint8_t>(text[i]);
-        return make(arena, chars, n, true);
-    }
+    uint16_t* chars = allocUTF16Units(context.collector(), n + 1);
     size_t units = utf8ToUTF16Buffer(text, bytes, chars, bytes + 1);
     if (units > 0 && chars[units - 1] == 0)
         --units;
     chars[units] = 0;
-    return make(arena, chars, static_cast<int32_t>(units), false);
+    return make(context.collector(), chars, static_cast<int32_t>(units), false);
 }
 
-StringRep16* StringRep16::fromUTF16(String16Arena& arena, const uint16_t* units, int version)
+StringRep16* StringRep16::fromUTF16(String16Context& context, const uint16_t* units, int version)
 {
-    return fromUTF16WithFlag(arena, units, std::numeric_limits<int32_t>::max() - 1, version);
+    return fromUTF16WithFlag(context, units, std::numeric_limits<int32_t>::max() - 1, version);
 }
 
-StringRep16* StringRep16::fromUTF16WithFlag(String16Arena& arena, const uint16_t* units, int32_t count, int version)
+StringRep16* StringRep16::fromUTF16WithFlag(String16Context& context, const uint16_t* units, int32_t count, int version)
 {
-    return create(arena, units, count, version < 6);
+    return create(context, units, count, version < 6);
 }
 
 void StringRep16::concat(StringRep16*& handle, StringRep16* other)
@@ -172,7 +206,7 @@ StringRep16* StringRep16::substring(StringRep16* source, int32_t start, int32_t 
         start = 0;
     if (start < length && start != end && end - start > 0)
         return copyRange(source, start, end - start);
-    return source->arena().empty();
+    return source->context().empty();
 }
 
 namespace {
@@ -292,17 +326,7 @@ char* StringRep16::toUTF8Copy()
         return toUTF8Dup();
     if (m_length == 0)
         return nullptr;
-    // Each unit of 256 or more gives its high and its low byte, others one byte.
-    const uint16_t* units = chars();
-    auto* text = static_cast<char*>(VMPI_alloc(2 * static_cast<size_t>(m_length) + 1, kAllocZero));
-    char* out = text;
-    for (int32_t i = 0; i < m_length; ++i) {
-        if (units[i] >= 256)
-            *out++ = static_cast<char>(units[i] >> 8);
-        *out++ = static_cast<char>(units[i] & 0xFF);
-    }
-    *out = 0;
-    return text;
+    return unitsToMultiByte(chars(), 0, static_cast<size_t>(m_length));
 }
 
 StringRep16* StringRep16::copyFlatCased(bool upper)
@@ -310,12 +334,14 @@ StringRep16* StringRep16::copyFlatCased(bool upper)
     if (m_length == 0)
         return this;
     StringRep16* copy = copyRange(this, 0, m_length);
+    uint16_t* units = copy->m_chars;
+    // ASCII through the case table up to the first other unit, the rest per unit.
     const auto& table = upper ? kUpperCaseXor : kLowerCaseXor;
-    for (int32_t i = 0; i < m_length; ++i) {
-        uint16_t u = copy->m_chars[i];
-        if (u < 128)
-            copy->m_chars[i] = u ^ table[u];
-    }
+    int32_t i = 0;
+    for (; i < m_length && units[i] < 128; ++i)
+        units[i] ^= table[units[i]];
+    for (; i < m_length; ++i)
+        units[i] = upper ? toUpperCaseUnit(units[i]) : toLowerCaseUnit(units[i]);
     return copy;
 }
 
@@ -336,12 +362,12 @@ StringRep16* StringRep16::internedLowerCase()
     const uint16_t* units = chars();
     bool lowerASCII = std::all_of(units, units + m_length, [](uint16_t u) { return u < 128 && !kLowerCaseXor[u]; });
     if (lowerASCII) {
-        m_lowerCase = this;
+        GC::writeBarrierFindContainer(&m_lowerCase, this);
         return this;
     }
-    StringRep16* canonical = m_arena->intern(copyFlat());
-    canonical->m_lowerCase = canonical;
-    m_lowerCase = canonical;
+    StringRep16* canonical = context().internString16(copyFlat());
+    GC::writeBarrierFindContainer(&canonical->m_lowerCase, canonical);
+    GC::writeBarrierFindContainer(&m_lowerCase, canonical);
     return canonical;
 }
 

@@ -9,20 +9,34 @@
 // lower-case twin, the UTF-8 form). With legacyEncoding the units hold
 // system-encoded text (content of version 5 or below): a double-byte
 // character as lead * 256 + trail, every other byte as its own unit.
-// Strings live in a String16Arena; new strings go to the arena of the
-// operand.
+//
+// A collected, exactly traced, finalized object; its unit blocks are
+// pointer-free collected blocks (allocUTF16Units). Pointer fields change
+// only through GC::writeBarrierFindContainer. New strings are allocated on
+// the collector of the operand, or of the String16Context passed in.
+
+#include "gc/collector/GCObject.h"
 
 #include <cstdint>
 
 namespace KKgc {
 
-class String16Arena;
+class GC;
+class String16Context;
 
-class StringRep16 {
+class StringRep16 final : public GCTraceableObject {
 public:
+    static constexpr uint32_t kAllocFlags = 0x17;   // zeroed, pointers, finalized, exactly traced
+    static constexpr uint32_t kKindIndex = 0;
+    static constexpr uint32_t kUnitsKindIndex = 2;
+
+    // A pointer-free, uninitialised block of n units on 'gc'; a byte size
+    // beyond the int32 range (or a negative n) aborts as too large.
+    static uint16_t* allocUTF16Units(GC* gc, int32_t n);
+
     // min(n, length of the zero-terminated units) units (0 for null units
     // or a negative n).
-    static StringRep16* create(String16Arena& arena, const uint16_t* units, int32_t n, bool legacyEncoding);
+    static StringRep16* create(String16Context& context, const uint16_t* units, int32_t n, bool legacyEncoding);
     // A lazy concatenation node; a total length past the int32 range gives
     // an empty string instead.
     static StringRep16* createConcat(StringRep16* left, StringRep16* right);
@@ -30,17 +44,18 @@ public:
     // flag copied.
     static StringRep16* copyRange(StringRep16* source, int32_t index, int32_t count);
 
-    static StringRep16* empty(String16Arena& arena);
+    static StringRep16* empty(String16Context& context);
     // Null or empty text: the empty string. version > 5: decoded from UTF-8,
-    // flag clear; otherwise each byte one unit (the system encoding of this
-    // platform is single-byte), flag set.
-    static StringRep16* fromUTF8(String16Arena& arena, const char* text, int version);
+    // flag clear; otherwise packed by multiByteToUtf16 (a lead and trail byte
+    // of the system encoding one unit, other bytes one unit each), flag set.
+    static StringRep16* fromUTF8(String16Context& context, const char* text, int version);
     // The zero-terminated units, flag set when version < 6.
-    static StringRep16* fromUTF16(String16Arena& arena, const uint16_t* units, int version);
-    static StringRep16* fromUTF16WithFlag(String16Arena& arena, const uint16_t* units, int32_t count, int version);
+    static StringRep16* fromUTF16(String16Context& context, const uint16_t* units, int version);
+    static StringRep16* fromUTF16WithFlag(String16Context& context, const uint16_t* units, int32_t count, int version);
 
     // Both non-empty: handle := a concatenation node; only other non-empty:
-    // handle := other; otherwise unchanged.
+    // handle := other; otherwise unchanged. A plain store: a handle inside a
+    // collected object is written back by its owner through a barrier.
     static void concat(StringRep16*& handle, StringRep16* other);
     // Units start..end - 1 (end -1 or past the length: the length; a
     // negative start counts as 0); the empty string when that range is empty.
@@ -75,8 +90,10 @@ public:
     // As toUTF8Dup; with legacyEncoding the units are unpacked to bytes instead.
     char* toUTF8Copy();
 
-    // New flat strings with the ASCII letters lower-cased (copyFlat) or
-    // upper-cased (copyFlatTransformed); an empty string is returned as is.
+    // New flat strings with the letters lower-cased (copyFlat) or upper-cased
+    // (copyFlatTransformed): ASCII through the case tables up to the first
+    // unit above 127, the rest through toLowerCaseUnit / toUpperCaseUnit. An
+    // empty string is returned as is.
     StringRep16* copyFlat();
     StringRep16* copyFlatTransformed();
     // The interned lower-case twin (this string when already lower-case
@@ -86,28 +103,29 @@ public:
     int32_t length() const { return m_length; }
     bool legacyEncoding() const { return m_legacyEncoding; }
     bool isFlat() const { return !m_left; }
-    String16Arena& arena() const { return *m_arena; }
+    // The context registered on this string's collector (which must have one).
+    String16Context& context() const;
 
     // Takes ownership of a VMPI_alloc text freed with the string.
     void adoptAuxText(char* text);
     const char* auxText() const { return m_auxText; }
 
-    ~StringRep16();
-    StringRep16(const StringRep16&) = delete;
-    StringRep16& operator=(const StringRep16&) = delete;
+    // Frees auxText and the UTF-8 form and clears the pointer fields.
+    ~StringRep16() override;
+    bool gcTrace(GC* gc, size_t cursor) override;
 
 private:
-    StringRep16(String16Arena& arena, uint16_t* chars, int32_t length, bool legacyEncoding);
-    static StringRep16* createExact(String16Arena& arena, const uint16_t* units, int32_t count, bool legacyEncoding);
-    static StringRep16* make(String16Arena& arena, uint16_t* chars, int32_t length, bool legacyEncoding);
+    StringRep16(uint16_t* chars, int32_t length, bool legacyEncoding);
+    static StringRep16* createExact(GC* gc, const uint16_t* units, int32_t count, bool legacyEncoding);
+    static StringRep16* make(GC* gc, uint16_t* chars, int32_t length, bool legacyEncoding);
     StringRep16* copyFlatCased(bool upper);
+    GC* collector() const;
 
     uint16_t* m_chars;
     StringRep16* m_left = nullptr;
     StringRep16* m_lowerCase = nullptr;
     char* m_auxText = nullptr;
     char* m_utf8Cache = nullptr;
-    String16Arena* m_arena;
     int32_t m_length;
     bool m_legacyEncoding;
 };

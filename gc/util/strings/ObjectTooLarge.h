@@ -4,8 +4,9 @@
 
 namespace KKgc {
 
-// Writes "Implementation limit exceeded: attempting to allocate too-large
-// object" and stops the process. Never returns.
+// GCHeap::signalObjectTooLarge of the current heap: its message, then the
+// out-of-memory abort. Without a heap the process stops at once. Never
+// returns.
 [[noreturn]] void signalUtilObjectTooLarge();
 
 } // namespace KKgc

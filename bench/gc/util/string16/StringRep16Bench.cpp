@@ -1,19 +1,61 @@
-// Repeated appends to a legacy string (lazy concatenation) and the one flatten.
-#include "gc/util/string16/String16Arena.h"
+// Repeated appends to a legacy string (lazy concatenation) and the one
+// flatten, and the interned lower-case lookup, on a collector.
+#include "gc/collector/GC.h"
+#include "gc/config/GCHeapConfig.h"
+#include "gc/enter/GCAutoEnter.h"
+#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/util/string16/String16Context.h"
 #include "gc/util/string16/StringRep16.h"
 
 #include <benchmark/benchmark.h>
 
-using KKgc::String16Arena;
-using KKgc::StringRep16;
+#include <cstdio>
 
-static void ConcatThenFlatten(benchmark::State& state)
+namespace {
+
+using namespace KKgc;
+
+// A heap, an entered collector and its string context for one benchmark.
+class StringCollector {
+public:
+    StringCollector()
+        : m_heap(heapConfig())
+        , m_gc(GCHeap::instance())
+        , m_enter(&m_gc)
+        , m_context(&m_gc)
+    {
+    }
+    String16Context& context() { return m_context; }
+
+private:
+    static GCHeapConfig heapConfig()
+    {
+        GCHeapConfig config;
+        config.initialPages = 1024;
+        config.hardLimitPages = GCHeapConfig::kNoHardLimit;
+        config.softLimitPages = 0;
+        return config;
+    }
+    struct HeapScope {
+        explicit HeapScope(const GCHeapConfig& config) { GCHeap::init(config); }
+        ~HeapScope() { GCHeap::destroy(); }
+    };
+    HeapScope m_heap;
+    HeapEnterFrame m_frame;
+    GC m_gc;
+    GCAutoEnter m_enter;
+    String16Context m_context;
+};
+
+void ConcatThenFlatten(benchmark::State& state)
 {
     const auto appends = state.range(0);
+    StringCollector strings;
+    String16Context& context = strings.context();
+    StringRep16* piece = StringRep16::fromUTF8(context, "<item>text</item>", 10);
     for (auto _ : state) {
-        String16Arena arena;
-        StringRep16* piece = StringRep16::fromUTF8(arena, "<item>text</item>", 10);
-        StringRep16* s = arena.empty();
+        StringRep16* s = context.empty();
         for (int64_t i = 0; i < appends; ++i)
             StringRep16::concat(s, piece);
         benchmark::DoNotOptimize(s->chars());
@@ -22,14 +64,14 @@ static void ConcatThenFlatten(benchmark::State& state)
 }
 BENCHMARK(ConcatThenFlatten)->Arg(100)->Arg(10000);
 
-static void InternedLowerCase(benchmark::State& state)
+void InternedLowerCase(benchmark::State& state)
 {
-    String16Arena arena;
+    StringCollector strings;
     StringRep16* names[64];
     for (int i = 0; i < 64; ++i) {
         char text[32];
-        snprintf(text, sizeof text, "MovieClip_Name%d", i);
-        names[i] = StringRep16::fromUTF8(arena, text, 10);
+        std::snprintf(text, sizeof text, "MovieClip_Name%d", i);
+        names[i] = StringRep16::fromUTF8(strings.context(), text, 10);
         names[i]->internedLowerCase();
     }
     int i = 0;
@@ -37,3 +79,5 @@ static void InternedLowerCase(benchmark::State& state)
         benchmark::DoNotOptimize(names[i++ & 63]->internedLowerCase());
 }
 BENCHMARK(InternedLowerCase);
+
+} // namespace

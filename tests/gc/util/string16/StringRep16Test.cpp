@@ -1,29 +1,15 @@
-#include "gc/util/string16/StringRep16.h"
+#include "tests/gc/util/string16/String16TestSupport.h"
 
-#include "gc/util/string16/String16Arena.h"
 #include "gc/vmpi/VMPIAlloc.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-using KKgc::String16Arena;
-using KKgc::StringRep16;
-
+namespace KKgc::test {
 namespace {
 
-class StringRep16Test : public ::testing::Test {
-protected:
-    // A flat string of the ASCII or UTF-8 text (version 10: UTF-16 units).
-    StringRep16* str(const char* text, bool legacy = false)
-    {
-        return StringRep16::fromUTF8(arena, text, legacy ? 5 : 10);
-    }
-    static std::u16string units(StringRep16* s) { return reinterpret_cast<const char16_t*>(s->chars()); }
-
-    String16Arena arena;
-};
+using StringRep16Test = String16Test;
+INSTANTIATE_STRING16_MODES(StringRep16Test);
 
 std::string utf8(StringRep16* s)
 {
@@ -35,22 +21,22 @@ std::string utf8(StringRep16* s)
 
 } // namespace
 
-TEST_F(StringRep16Test, CreateStopsAtTheTerminator)
+TEST_P(StringRep16Test, CreateStopsAtTheTerminator)
 {
     const uint16_t text[] = { 'a', 'b', 0, 'c' };
-    EXPECT_EQ(StringRep16::create(arena, text, 4, false)->length(), 2);
-    EXPECT_EQ(StringRep16::create(arena, text, 1, false)->length(), 1);
-    EXPECT_EQ(StringRep16::create(arena, nullptr, 5, false)->length(), 0);
-    StringRep16* legacy = StringRep16::fromUTF16WithFlag(arena, text, 2, 5);
+    EXPECT_EQ(StringRep16::create(context, text, 4, false)->length(), 2);
+    EXPECT_EQ(StringRep16::create(context, text, 1, false)->length(), 1);
+    EXPECT_EQ(StringRep16::create(context, nullptr, 5, false)->length(), 0);
+    StringRep16* legacy = StringRep16::fromUTF16WithFlag(context, text, 2, 5);
     EXPECT_TRUE(legacy->legacyEncoding());
-    EXPECT_FALSE(StringRep16::fromUTF16(arena, text, 6)->legacyEncoding());
-    EXPECT_EQ(units(StringRep16::fromUTF16(arena, text, 6)), u"ab");
+    EXPECT_FALSE(StringRep16::fromUTF16(context, text, 6)->legacyEncoding());
+    EXPECT_EQ(units(StringRep16::fromUTF16(context, text, 6)), u"ab");
 }
 
-TEST_F(StringRep16Test, FromUTF8)
+TEST_P(StringRep16Test, FromUTF8)
 {
-    EXPECT_EQ(StringRep16::fromUTF8(arena, nullptr, 10), arena.empty());
-    EXPECT_EQ(StringRep16::fromUTF8(arena, "", 10), arena.empty());
+    EXPECT_EQ(StringRep16::fromUTF8(context, nullptr, 10), context.empty());
+    EXPECT_EQ(StringRep16::fromUTF8(context, "", 10), context.empty());
 
     StringRep16* decoded = str("\xC3\xA9t\xF0\x9F\x98\x80");
     EXPECT_EQ(units(decoded), u"\u00e9t\U0001F600");
@@ -66,7 +52,7 @@ TEST_F(StringRep16Test, FromUTF8)
     EXPECT_EQ(units(legacy), u"\u00c3\u00a9");
 }
 
-TEST_F(StringRep16Test, LazyConcatenationFlattensOnRead)
+TEST_P(StringRep16Test, LazyConcatenationFlattensOnRead)
 {
     StringRep16* s = str("ab");
     StringRep16* first = s;
@@ -86,16 +72,16 @@ TEST_F(StringRep16Test, LazyConcatenationFlattensOnRead)
     EXPECT_EQ(units(middle), u"1234");
     EXPECT_EQ(units(t), u"123456");
 
-    StringRep16* e = arena.empty();
+    StringRep16* e = context.empty();
     StringRep16::concat(e, str("x"));
     EXPECT_EQ(units(e), u"x");
     StringRep16* kept = str("y");
     StringRep16* before = kept;
-    StringRep16::concat(kept, arena.empty());
+    StringRep16::concat(kept, context.empty());
     EXPECT_EQ(kept, before);
 }
 
-TEST_F(StringRep16Test, Substring)
+TEST_P(StringRep16Test, Substring)
 {
     StringRep16* hello = str("hello");
     struct Case { int32_t start, end; const char16_t* text; };
@@ -105,15 +91,15 @@ TEST_F(StringRep16Test, Substring)
     };
     for (auto c : cases)
         EXPECT_EQ(units(StringRep16::substring(hello, c.start, c.end)), c.text) << c.start << ".." << c.end;
-    EXPECT_EQ(StringRep16::substring(hello, 4, 4), arena.empty());
+    EXPECT_EQ(StringRep16::substring(hello, 4, 4), context.empty());
 
     StringRep16* legacy = StringRep16::substring(str("abc", true), 1, 2);
     EXPECT_TRUE(legacy->legacyEncoding());
 }
 
-TEST_F(StringRep16Test, Compare)
+TEST_P(StringRep16Test, Compare)
 {
-    StringRep16* e = arena.empty();
+    StringRep16* e = context.empty();
     StringRep16* a = str("a");
     EXPECT_EQ(StringRep16::compare(e, a), 1);
     EXPECT_EQ(StringRep16::compare(a, e), -1);
@@ -129,38 +115,38 @@ TEST_F(StringRep16Test, Compare)
     EXPECT_TRUE(StringRep16::equals(joined, str("abc")));
 }
 
-TEST_F(StringRep16Test, EncodingFlagSeparatesNonASCIIText)
+TEST_P(StringRep16Test, EncodingFlagSeparatesNonASCIIText)
 {
     const uint16_t eAcute[] = { 0xE9, 0 };
-    StringRep16* flagged = StringRep16::fromUTF16(arena, eAcute, 5);
-    StringRep16* plain = StringRep16::fromUTF16(arena, eAcute, 6);
+    StringRep16* flagged = StringRep16::fromUTF16(context, eAcute, 5);
+    StringRep16* plain = StringRep16::fromUTF16(context, eAcute, 6);
     EXPECT_FALSE(StringRep16::equals(flagged, plain));
-    EXPECT_TRUE(StringRep16::equals(flagged, StringRep16::fromUTF16(arena, eAcute, 5)));
-    EXPECT_TRUE(StringRep16::equals(plain, StringRep16::fromUTF16(arena, eAcute, 6)));
+    EXPECT_TRUE(StringRep16::equals(flagged, StringRep16::fromUTF16(context, eAcute, 5)));
+    EXPECT_TRUE(StringRep16::equals(plain, StringRep16::fromUTF16(context, eAcute, 6)));
     EXPECT_TRUE(StringRep16::equals(str("abc", true), str("abc")));
 
     EXPECT_EQ(StringRep16::compareUnits(plain, eAcute, false), 0);
     EXPECT_EQ(StringRep16::compareUnits(plain, eAcute, true), 1);
     EXPECT_EQ(StringRep16::compareUnits(plain, nullptr, false), -1);
     const uint16_t none[] = { 0 };
-    EXPECT_EQ(StringRep16::compareUnits(arena.empty(), eAcute, false), 1);
+    EXPECT_EQ(StringRep16::compareUnits(context.empty(), eAcute, false), 1);
     EXPECT_EQ(StringRep16::compareUnits(plain, none, false), -1);
 }
 
-TEST_F(StringRep16Test, EqualsRange)
+TEST_P(StringRep16Test, EqualsRange)
 {
     StringRep16* s = str("xmlns:a");
     EXPECT_TRUE(StringRep16::equalsRange(s, 0, 5, str("xmlns")));
     EXPECT_TRUE(StringRep16::equalsRange(s, 6, -1, str("a")));
     EXPECT_FALSE(StringRep16::equalsRange(s, 0, 4, str("xmlns")));
     EXPECT_FALSE(StringRep16::equalsRange(s, 0, 5, str("xmlnz")));
-    EXPECT_TRUE(StringRep16::equalsRange(s, 7, -1, arena.empty()));
+    EXPECT_TRUE(StringRep16::equalsRange(s, 7, -1, context.empty()));
     EXPECT_FALSE(StringRep16::equalsRange(s, 3, 3, str("n")));
     EXPECT_TRUE(StringRep16::equalsRange(str("abc", true), 1, 3, str("bc")));
     EXPECT_FALSE(StringRep16::equalsRange(str("a\xC3\xA9", true), 1, 3, str("\xC3\xA9")));
 }
 
-TEST_F(StringRep16Test, SearchAndCharAt)
+TEST_P(StringRep16Test, SearchAndCharAt)
 {
     EXPECT_FALSE(StringRep16::startsWithASCII(str("xml"), "xmlns"));
     EXPECT_TRUE(StringRep16::startsWithASCII(str("xmlns:a"), "xmlns"));
@@ -177,26 +163,27 @@ TEST_F(StringRep16Test, SearchAndCharAt)
     EXPECT_EQ(str("abc", true)->charAt(5), 0.0);
 }
 
-TEST_F(StringRep16Test, UTF8Forms)
+TEST_P(StringRep16Test, UTF8Forms)
 {
     StringRep16* s = str("\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(utf8(s), "\xC3\xA9t\xC3\xA9");
     char* again = s->toUTF8Dup();
     EXPECT_STREQ(again, "\xC3\xA9t\xC3\xA9");
     VMPI_free(again);
-    EXPECT_EQ(arena.empty()->toUTF8Dup(), nullptr);
+    EXPECT_EQ(context.empty()->toUTF8Dup(), nullptr);
 
     // System-encoded units are unpacked byte by byte, double-byte units high byte first.
     const uint16_t packed[] = { 'a', 0x82A0, 0xE9, 0 };
-    EXPECT_EQ(utf8(StringRep16::fromUTF16(arena, packed, 5)), "a\x82\xA0\xE9");
+    EXPECT_EQ(utf8(StringRep16::fromUTF16(context, packed, 5)), "a\x82\xA0\xE9");
 }
 
-TEST_F(StringRep16Test, CaseCopiesAndInternedLowerCase)
+TEST_P(StringRep16Test, CaseCopiesAndInternedLowerCase)
 {
-    StringRep16* mixed = str("MiXed\xC3\x89Z");
-    EXPECT_EQ(units(mixed->copyFlat()), u"mixed\u00c9z");
-    EXPECT_EQ(units(mixed->copyFlatTransformed()), u"MIXED\u00c9Z");
-    EXPECT_EQ(arena.empty()->copyFlat(), arena.empty());
+    // Past the first non-ASCII unit the per-unit mappings take over.
+    StringRep16* mixed = str("MiXed\xC3\x89Z\xCE\xA3\xC3\xBF");
+    EXPECT_EQ(units(mixed->copyFlat()), u"mixed\u00e9z\u03c3\u00ff");
+    EXPECT_EQ(units(mixed->copyFlatTransformed()), u"MIXED\u00c9Z\u03a3\u0178");
+    EXPECT_EQ(context.empty()->copyFlat(), context.empty());
 
     StringRep16* lower = str("name");
     EXPECT_EQ(lower->internedLowerCase(), lower);
@@ -208,12 +195,15 @@ TEST_F(StringRep16Test, CaseCopiesAndInternedLowerCase)
     EXPECT_EQ(camel->internedLowerCase(), twin);   // one interned twin: pointer equality
     EXPECT_EQ(twin->internedLowerCase(), twin);
     EXPECT_EQ(upper->internedLowerCase(), twin);
+    EXPECT_EQ(str("\xC3\x89T\xC3\x89")->internedLowerCase(), str("\xC3\xA9t\xC3\xA9")->internedLowerCase());
 }
 
-TEST_F(StringRep16Test, OwnsItsAuxText)
+TEST_P(StringRep16Test, OwnsItsAuxText)
 {
     StringRep16* s = str("x");
-    s->adoptAuxText(static_cast<char*>(VMPI_alloc(8, KKgc::kAllocZero)));
-    s->adoptAuxText(static_cast<char*>(VMPI_alloc(8, KKgc::kAllocZero)));   // the first is freed; leaks show under ASan
+    s->adoptAuxText(static_cast<char*>(VMPI_alloc(8, kAllocZero)));
+    s->adoptAuxText(static_cast<char*>(VMPI_alloc(8, kAllocZero)));   // the first is freed; leaks show under ASan
     EXPECT_NE(s->auxText(), nullptr);
 }
+
+} // namespace KKgc::test

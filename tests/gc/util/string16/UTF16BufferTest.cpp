@@ -1,7 +1,8 @@
 #include "gc/util/string16/UTF16Buffer.h"
 
-#include "gc/util/string16/String16Arena.h"
+#include "gc/util/string16/String16Context.h"
 #include "gc/util/string16/StringRep16.h"
+#include "tests/gc/collector/CollectorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ TEST(UTF16Buffer, AppendGrowsByDoubling)
 
 TEST(UTF16Buffer, AppendUnitsAndStrings)
 {
-    KKgc::String16Arena arena;
+    KKgc::test::TestCollector gc;
+    KKgc::String16Context context(gc.get());
     UTF16Buffer buffer(4);
     const uint16_t abc[] = { 'a', 'b', 'c' };
     EXPECT_EQ(buffer.appendUnits(abc, 3), 3);
@@ -34,8 +36,8 @@ TEST(UTF16Buffer, AppendUnitsAndStrings)
     EXPECT_EQ(buffer.appendUnits(abc, 1), 4);   // count + n reaches the capacity
     EXPECT_EQ(buffer.capacity(), 1 + 2 * 4);
 
-    KKgc::StringRep16* joined = KKgc::StringRep16::fromUTF8(arena, "xy", 10);
-    KKgc::StringRep16::concat(joined, KKgc::StringRep16::fromUTF8(arena, "z", 10));
+    KKgc::StringRep16* joined = KKgc::StringRep16::fromUTF8(context, "xy", 10);
+    KKgc::StringRep16::concat(joined, KKgc::StringRep16::fromUTF8(context, "z", 10));
     EXPECT_EQ(buffer.appendString(joined), 7);
     std::u16string text(reinterpret_cast<const char16_t*>(buffer.units()), buffer.count());
     EXPECT_EQ(text, u"abcaxyz");
