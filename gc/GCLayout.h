@@ -83,4 +83,19 @@ constexpr size_t stringRep16BytesFor(size_t pointerBytes)
 }
 constexpr size_t kStringRep16Bytes = stringRep16BytesFor(sizeof(void*));
 
+// Collector: bytes of a small-object block header (GCBlockHeader) and of a
+// large object's header, 48 and 32 on 32 bits; static_asserts beside the
+// structures keep them in step.
+constexpr size_t kBlockHeaderBytes = 88;
+constexpr size_t kLargeHeaderBytes = 48;
+constexpr size_t kBlockItemBytes = kPageSize - kBlockHeaderBytes;   // 4048 on 32 bits
+
+constexpr uint32_t itemsPerBlockFor(uint32_t itemSize) { return uint32_t(kBlockItemBytes / itemSize); }
+
+// Pages of a large object of 'size' bytes, with room for its header.
+constexpr uint32_t largeObjectPagesFor(uint64_t size)
+{
+    return uint32_t((size + kLargeHeaderBytes + kPageSize - 1) >> kPageShift);
+}
+
 } // namespace KKgc

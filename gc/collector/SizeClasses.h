@@ -1,7 +1,6 @@
 #pragma once
-// Size classes of small collected objects and the layout numbers of blocks
-// and large objects. The numbers that follow from structure sizes are
-// derived from the 64-bit structures (see the static_asserts beside them).
+// Size classes of small collected objects. Block and large-object header
+// sizes, which follow from structure sizes, are in gc/GCLayout.h.
 
 #include "gc/GCLayout.h"
 
@@ -22,20 +21,6 @@ constexpr std::array<uint32_t, kSizeClassCount> kSizeClasses {
 
 // Heap partition of each kind index.
 constexpr std::array<uint32_t, kKindIndexCount> kKindIndexPartitions { 0, 2, 3, 8 };
-
-// Bytes of a small-object block header (GCBlockHeader) and of a large object's
-// header; 48 and 32 on 32 bits.
-constexpr size_t kBlockHeaderBytes = 88;
-constexpr size_t kLargeHeaderBytes = 48;
-constexpr size_t kBlockItemBytes = kPageSize - kBlockHeaderBytes;   // 4048 on 32 bits
-
-constexpr uint32_t itemsPerBlockFor(uint32_t itemSize) { return uint32_t(kBlockItemBytes / itemSize); }
-
-// Pages of a large object of 'size' bytes, with room for its header.
-constexpr uint32_t largeObjectPagesFor(uint64_t size)
-{
-    return uint32_t((size + kLargeHeaderBytes + kPageSize - 1) >> kPageShift);
-}
 
 // Entry (n - 1) >> 3 gives the smallest class of at least n bytes.
 struct SizeClassIndex {
