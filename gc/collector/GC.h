@@ -132,6 +132,11 @@ public:
     void* stackAlloc(size_t size, void** mark);
     void stackRelease(void* mark);
 
+    // For an owning thread that must block: with its registers on its stack,
+    // registers that stack as a root, leaves the collector, calls
+    // function(argument), takes the collector back and removes the root.
+    void callWithRegistersSaved(void (*function)(void*), void* argument);
+
     // State.
     bool isMarking() const { return m_marking; }
     bool isCollecting() const { return m_collecting; }

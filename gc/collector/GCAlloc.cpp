@@ -274,7 +274,9 @@ void* GCAlloc::alloc(uint32_t flags)
     *static_cast<void**>(item) = nullptr;
     uint8_t* bits = markByteOf(item);
     *bits = uint8_t(flags & (MarkBits::kFinalizable | MarkBits::kExactlyTraced));
-    ++m_quickListRoom;
+    // Room never exceeds the limit, so the quick list stays bounded by the budget.
+    if (m_quickListRoom < m_quickListLimit)
+        ++m_quickListRoom;
     // 5. While finalizing, an item of a block still to be finalized must survive it.
     if (slow && m_gc->isFinalizing()) {
         if (static_cast<GCBlockHeader*>(pageHeaderOf(item))->sweepParity != m_gc->sweepParity())

@@ -6,6 +6,7 @@
 #include "gc/collector/GCAlloc.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/enter/GCAutoEnter.h"
+#include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/large/LargeObjectAllocator.h"
 #include "gc/roots/GCCallback.h"
@@ -68,6 +69,8 @@ void GC::memoryStatusChange(MemoryStatus, MemoryStatus newStatus)
         collect(true, true);
         return;
     }
+    if (!HeapEnterFrame::current())
+        return;   // a thread outside runtime code cannot take the collector
     GCAutoEnter enter(this, true);
     if (enter.entered())
         collect(false, true);

@@ -57,6 +57,30 @@ void GCBase::threadLeave(bool doWork, GCBase* previous)
     m_ownerLock.unlock();
 }
 
+GCBase::BlockedEntry GCBase::leaveForBlocking()
+{
+    BlockedEntry entry { m_enterCount, m_currentEnterObject };
+    if (m_currentEnterObject)
+        HeapEnterFrame::removeAbortUnwindObject(m_currentEnterObject);
+    m_enterCount = 0;
+    m_currentEnterObject = nullptr;
+    m_ownerThread.store(0, std::memory_order_release);
+    m_ownerLock.unlock();
+    return entry;
+}
+
+void GCBase::reenterAfterBlocking(const BlockedEntry& entry)
+{
+    m_ownerLock.lock();
+    m_ownerThread.store(HeapLock::currentThreadToken(), std::memory_order_release);
+    m_enterCount = entry.enterCount;
+    m_currentEnterObject = entry.enterObject;
+    if (entry.enterObject)
+        HeapEnterFrame::addAbortUnwindObject(entry.enterObject);
+    if (HeapEnterFrame* frame = HeapEnterFrame::current())
+        frame->setCurrentGC(this);
+}
+
 void GCBase::resetAfterAbort()
 {
     resetCollectorState();

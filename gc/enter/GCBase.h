@@ -39,6 +39,16 @@ public:
     bool collectionRequested() const { return m_collectionRequested.load(std::memory_order_relaxed); }
     void clearCollectionRequest() { m_collectionRequested.store(false, std::memory_order_relaxed); }
 
+    // For a thread that must block while it owns the collector: leaves every
+    // nesting level at once without work (the frame keeps the collector as
+    // its current one), and later takes the collector back (waiting for it).
+    struct BlockedEntry {
+        uint32_t enterCount;
+        GCAutoEnter* enterObject;
+    };
+    BlockedEntry leaveForBlocking();
+    void reenterAfterBlocking(const BlockedEntry& entry);
+
     // After an out-of-memory abort: resets the collector's state, leaves it
     // through the outermost GCAutoEnter (no work) and disarms that object.
     void resetAfterAbort();

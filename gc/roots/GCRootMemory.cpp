@@ -6,6 +6,8 @@
 #include "gc/roots/GCCallback.h"
 #include "gc/roots/RootMemory.h"
 #include "gc/vmpi/VMPIAlloc.h"
+#include "gc/vmpi/VMPIRegisters.h"
+#include "gc/vmpi/VMPIThreads.h"
 
 #include <cstring>
 #include <new>
@@ -119,6 +121,34 @@ void* GC::stackAlloc(size_t size, void** mark)
     void* memory = m_stackPosition;
     m_stackPosition += size;
     return memory;
+}
+
+namespace {
+
+struct BlockingCall {
+    GC* gc;
+    void (*function)(void*);
+    void* argument;
+};
+
+void callBlockedWithStackRoot(void* stackTop, void* argument)
+{
+    auto* call = static_cast<BlockingCall*>(argument);
+    char* top = static_cast<char*>(stackTop);
+    size_t size = VMPI_threadStackBase() - reinterpret_cast<uintptr_t>(top);
+    // The stack segment from here to the base, scanned by whoever collects.
+    RootMemoryRecord segment(call->gc, top, size);
+    GCBase::BlockedEntry entry = call->gc->leaveForBlocking();
+    call->function(call->argument);
+    call->gc->reenterAfterBlocking(entry);
+}
+
+} // namespace
+
+void GC::callWithRegistersSaved(void (*function)(void*), void* argument)
+{
+    BlockingCall call { this, function, argument };
+    VMPI_callWithRegistersSaved(&callBlockedWithStackRoot, &call);
 }
 
 void GC::pushStackSegment(size_t bytes)

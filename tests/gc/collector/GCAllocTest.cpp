@@ -3,8 +3,12 @@
 #include "gc/collector/GCAlloc.h"
 #include "gc/collector/SizeClasses.h"
 #include "gc/large/LargeObjectAllocator.h"
+#include "gc/vmpi/VMPIAlloc.h"
+#include "gc/vmpi/VMPILog.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace KKgc::test {
 
@@ -177,6 +181,112 @@ TEST(GCAlloc, BlocksWhoseObjectsAllDieGoBackToTheHeap)
     for (uint32_t i = 0; i < 5000; ++i)
         ASSERT_TRUE(log.finalized(i)) << i;
     EXPECT_LE(gc->heldBytes(), heldBefore + 2 * kPageSize);
+}
+
+TEST(GCAlloc, FreedItemsBeyondTheQuickListBudgetReturnToTheHeap)
+{
+    TestCollector gc(GCConfig { 256, true, false, GCConfig::kModeDisabled });
+    constexpr size_t kCount = 1'000'000;   // 16 MB of 16-byte items, twice the quick-list budget
+    auto* objects = static_cast<void**>(VMPI_alloc(kCount * sizeof(void*)));
+    for (size_t i = 0; i < kCount; ++i)
+        objects[i] = gc->alloc(16, 0);
+    size_t held = gc->heldBytes();
+    EXPECT_GT(held, kCount * 16);
+    for (size_t i = 0; i < kCount; ++i)
+        GC::free(objects[i]);
+    VMPI_free(objects);
+    EXPECT_EQ(gc->getBytesInUse(), 8u);   // the collector's own sentinel object
+    // At most the budget's worth of free items stays on quick lists (and their blocks).
+    EXPECT_LT(gc->heldBytes(), size_t(9) << 20);
+}
+
+namespace {
+
+struct LargeNode final : GCTraceableObject {
+    bool gcTrace(GC* gc, size_t) override
+    {
+        gc->markPointer(child);
+        return false;
+    }
+    Node* child = nullptr;
+    char padding[6000] = {};
+};
+
+} // namespace
+
+TEST(LargeObjects, FreedWhileQueuedIsOnlyClearedUntilTheSweep)
+{
+    TestCollector gc;
+    FinalizationLog log;
+    auto* large = new (gc->alloc(sizeof(LargeNode), kNodeFlags)) LargeNode;
+    large->child = newNode(gc.get(), 1);
+    large->padding[100] = 7;
+    uintptr_t page = uintptr_t(pageHeaderOf(large));
+    EXPECT_EQ(pageHeaderOf(large)->itemSize, 2 * kPageSize - kLargeHeaderBytes);
+    gc->collectionWork();   // starts a mark
+    ASSERT_TRUE(gc->isMarking());
+    gc->markPointer(large);   // queued
+    GC::free(large);
+    EXPECT_EQ(gc->pageKind(page), PageKind::LargeFirst);
+    EXPECT_EQ(large->padding[100], 0);
+    EXPECT_EQ(large->child, nullptr);
+    gc->collect(false);
+    gc->collect(false);
+    EXPECT_EQ(gc->pageKind(page), PageKind::None);
+    EXPECT_TRUE(log.finalized(1));
+}
+
+namespace {
+std::string g_abortLog;
+void captureAbortLog(const char* text) { g_abortLog += text; }
+} // namespace
+
+TEST(GCAlloc, OverflowingSizeAbortsAsTooLarge)
+{
+    bool aborted = false;
+    g_abortLog.clear();
+    VMPI_setLogCallback(&captureAbortLog);
+    {
+        TestCollector gc;
+        try {
+            gc->allocExtra(size_t(1) << 31, size_t(1) << 31, 0);
+        } catch (const HeapAbort&) {
+            aborted = true;
+        }
+    }
+    VMPI_setLogCallback(nullptr);
+    EXPECT_TRUE(aborted);
+    EXPECT_NE(g_abortLog.find("Implementation limit exceeded: attempting to allocate too-large object\n"), std::string::npos);
+}
+
+namespace {
+
+// Asks for a collection from its destructor, which runs during a sweep.
+struct CollectingNode final : GCFinalizedObject {
+    explicit CollectingNode(GC* collector) : gc(collector) { }
+    ~CollectingNode() override
+    {
+        gc->collect(true);
+        gc->alloc(64, GC::kContainsPointers);   // and allocates, which may run collection work
+        sweepsSeen = gc->sweeps();
+    }
+    GC* gc;
+    static inline uint32_t sweepsSeen = 0;
+};
+
+} // namespace
+
+TEST(GCAlloc, CollectionRequestedDuringASweepDoesNothing)
+{
+    for (uint32_t mode : { GCConfig::kModeIncremental, GCConfig::kModeGreedy }) {
+        TestCollector gc(GCConfig { 256, true, false, mode });
+        new (gc.get(), GC::kZero) CollectingNode(gc.get());
+        uint32_t before = gc->sweeps();
+        gc->collect(false);
+        EXPECT_EQ(CollectingNode::sweepsSeen, before + 1) << mode;
+        EXPECT_EQ(gc->sweeps(), before + 1) << mode;
+        EXPECT_FALSE(gc->isMarking());
+    }
 }
 
 } // namespace KKgc::test

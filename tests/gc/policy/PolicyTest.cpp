@@ -78,6 +78,33 @@ TEST(Policy, FirstMarkStartsAfterTheInitialBudget)
     EXPECT_LE(allocated, remaining + 8);
 }
 
+TEST(Policy, AttachedNativeMemoryIsChargedToTheBudget)
+{
+    TestCollector gc;
+    int64_t remaining = gc->policy().remainingA();
+    gc->signalAllocWork(size_t(remaining), 0);
+    EXPECT_FALSE(gc->isMarking());
+    gc->signalAllocWork(1, 0);
+    EXPECT_TRUE(gc->isMarking());
+    EXPECT_EQ(gc->policy().attachedBytes(), remaining + 1);
+    gc->signalFreeWork(size_t(remaining + 1), 0);
+    EXPECT_EQ(gc->policy().attachedBytes(), 0);
+}
+
+TEST(Policy, CollectIfImminentComparesTheUsedShareOfTheCycleBudget)
+{
+    TestCollector gc;
+    gc->collectIfImminent(0.0);   // clamped to 0.25; nothing used yet
+    EXPECT_EQ(gc->sweeps(), 0u);
+    // Use half of the cycle's budget.
+    gc->signalAllocWork(size_t(gc->policy().T() / 2), 0);
+    EXPECT_NEAR(gc->policy().usedShareOfCycleBudget(), 0.5, 0.01);
+    gc->collectIfImminent(0.75);
+    EXPECT_EQ(gc->sweeps(), 0u);
+    gc->collectIfImminent(0.4);
+    EXPECT_EQ(gc->sweeps(), 1u);
+}
+
 TEST(Policy, GreedyModeRunsCollectionWorkOnEveryAllocation)
 {
     GCConfig config;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace KKgc::test {
 
 namespace {
@@ -161,6 +163,54 @@ TEST(Roots, PresweepHooksCanKeepObjectsAlive)
     EXPECT_FALSE(log.finalized(1));
     EXPECT_FALSE(log.finalized(2));
     EXPECT_TRUE(log.finalized(3));
+}
+
+namespace {
+
+struct BlockedThreadCase {
+    GC* gc;
+    const FinalizationLog* log;
+    bool survivedOtherThreadsCollection = false;
+};
+
+// Runs while the owner blocks: another thread takes the collector and collects.
+void collectOnAnotherThread(void* argument)
+{
+    auto* c = static_cast<BlockedThreadCase*>(argument);
+    std::thread other([c] {
+        HeapEnterFrame frame;
+        GCAutoEnter enter(c->gc);
+        for (uint32_t i = 0; i < 100; ++i)
+            newNode(c->gc, 100 + i);
+        c->gc->collect(true);
+        c->survivedOtherThreadsCollection = !c->log->finalized(1);
+    });
+    other.join();
+}
+
+__attribute__((noinline)) void blockWhileHolding(BlockedThreadCase* c)
+{
+    Node* volatile held = newNode(c->gc, 1);
+    c->gc->callWithRegistersSaved(&collectOnAnotherThread, c);
+    EXPECT_TRUE(c->gc->isOwnedByCurrentThread());
+    held = nullptr;
+}
+
+} // namespace
+
+TEST(Roots, BlockedOwnerKeepsItsStackVisibleToAnotherThreadsCollection)
+{
+    GCConfig config;
+    config.mode = GCConfig::kModeNonIncremental;
+    TestCollector gc(config);
+    FinalizationLog log;
+    BlockedThreadCase c { gc.get(), &log };
+    blockWhileHolding(&c);
+    EXPECT_TRUE(c.survivedOtherThreadsCollection);
+    EXPECT_TRUE(log.finalized(100));
+    clearStackBelow();
+    gc->collect(true);
+    EXPECT_TRUE(log.finalized(1));
 }
 
 } // namespace KKgc::test
