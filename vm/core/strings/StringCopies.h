@@ -1,0 +1,46 @@
+#pragma once
+// Scoped, NUL-terminated copies of a string for native code: UTF-8 (16-bit
+// strings encoded with surrogate pairs combined, Latin-1 units above 0x7F
+// as two bytes) and UTF-16. A null or empty string gives a static empty
+// text. The copy is a pointer-free block of the string's collector, freed
+// when the copy goes out of scope.
+
+#include <cstdint>
+
+namespace qorex {
+
+class String;
+
+class StringUtf8Copy {
+public:
+    explicit StringUtf8Copy(String* s);
+    ~StringUtf8Copy();
+    StringUtf8Copy(const StringUtf8Copy&) = delete;
+    StringUtf8Copy& operator=(const StringUtf8Copy&) = delete;
+
+    const char* data() const { return m_data; }
+    int32_t length() const { return m_length; }
+
+private:
+    char* m_data;
+    int32_t m_length = 0;
+    bool m_owned = false;
+};
+
+class StringUtf16Copy {
+public:
+    explicit StringUtf16Copy(const String* s);
+    ~StringUtf16Copy();
+    StringUtf16Copy(const StringUtf16Copy&) = delete;
+    StringUtf16Copy& operator=(const StringUtf16Copy&) = delete;
+
+    const char16_t* data() const { return m_data; }
+    int32_t length() const { return m_length; }
+
+private:
+    char16_t* m_data;
+    int32_t m_length = 0;
+    bool m_owned = false;
+};
+
+} // namespace qorex
