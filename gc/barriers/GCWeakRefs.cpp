@@ -33,24 +33,31 @@ void* GCWeakRef::get() const
     return referent;
 }
 
+GCWeakRef* GC::nullWeakRef()
+{
+    if (!m_nullWeakRef)
+        m_nullWeakRef = new (alloc(sizeof(GCWeakRef), kZero)) GCWeakRef(nullptr);
+    return m_nullWeakRef;
+}
+
 GCWeakRef* GC::getWeakRef(const void* object)
 {
     if (!object)
-        return m_nullWeakRef;
+        return nullWeakRef();
     uintptr_t key = reinterpret_cast<uintptr_t>(object);
     // 1.
     if (uintptr_t existing = m_weakRefs.get(key))
         return reinterpret_cast<GCWeakRef*>(existing);
     // 2. About to die.
     if ((m_finalPhase || m_collecting) && !isMarked(object))
-        return m_nullWeakRef;
+        return nullWeakRef();
     // 3.
     void* memory = alloc(sizeof(GCWeakRef), kZero);
     auto* ref = new (memory) GCWeakRef(object);
     if (!m_weakRefs.put(key, reinterpret_cast<uintptr_t>(ref))) {
         // Only while aborting: an untracked weak reference would outlive its referent.
         ref->m_referent = nullptr;
-        return m_nullWeakRef;
+        return nullWeakRef();
     }
     *markByteOf(object) |= MarkBits::kHasWeakRef;
     if (!isLargeObject(object))
@@ -68,7 +75,7 @@ void GC::clearWeakRef(const void* object, bool shrink)
 
 void GC::sweepWeakRefs()
 {
-    markPointer(m_nullWeakRef);
+    markPointer(m_nullWeakRef);   // null is ignored
     GCHashtable::Entry* entries = m_weakRefs.entries();
     for (uint32_t i = 0; i < m_weakRefs.capacity(); ++i) {
         uintptr_t key = entries[i].key;

@@ -37,7 +37,6 @@ GC::GC(GCHeap* heap, const GCConfig& config)
     createAllocators();
     pushStackSegment(kFirstStackSegmentBytes);
     m_sentinel = alloc(kSentinelBytes, 0);
-    m_nullWeakRef = static_cast<GCWeakRef*>(alloc(kSentinelBytes, kZero));
     heap->addGC(this);
     heap->addMemoryStatusListener(this);
 }

@@ -116,7 +116,8 @@ public:
 
     // Weak references: one per referent, kept in the weak-reference table.
     GCWeakRef* getWeakRef(const void* object);
-    GCWeakRef* nullWeakRef() const { return m_nullWeakRef; }
+    // The shared weak reference whose referent is null (made on first use).
+    GCWeakRef* nullWeakRef();
     const GCHashtable& weakRefTable() const { return m_weakRefs; }
     ZeroCountTable& zeroCountTable() { return m_zeroCountTable; }
     bool isInFinalPhase() const { return m_finalPhase; }

@@ -127,7 +127,7 @@ TEST(ZeroCountTable, ReapFreesChainsReleasedByDestructors)
         }
         return uintptr_t(0);
     });
-    table(gc).reap(true);
+    table(gc).reap(false);   // the stack is not the subject here
     for (uint32_t id = 1; id <= 50; ++id)
         EXPECT_TRUE(log.finalized(id)) << id;
     EXPECT_EQ(table(gc).reaps(), 1u);
