@@ -15,10 +15,14 @@
 // primitives come with the object model.
 
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/errors/ErrorMessageTable.h"
 #include "vm/core/intern/StringTable.h"
+#include "vm/core/oxmcore/CompatibilityRecord.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace KKgc { class GC; }
 
@@ -110,6 +114,31 @@ public:
     Atom strictEquals(Atom a, Atom b);
     Atom compareLessThan(Atom a, Atom b);
 
+    // ---- Error texts. ----
+    // "Error #<id>", followed by ": " and the template while a debugger is attached.
+    virtual String* getErrorMessage(int32_t id);
+    // getErrorMessage with %1-%3 filled (a null argument writes nothing).
+    String* formatErrorMessageV(int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
+
+    // ---- Embedding hooks. ----
+    virtual bool isDebuggerAttached() const { return false; }
+    // The message tables searched in order; the embedding may put its own first.
+    virtual ErrorMessageTables errorMessageTables() const { return vmErrorMessageTables(); }
+    virtual CompatibilityRecord makeCompatibilityRecord(int32_t contentVersion)
+    {
+        return CompatibilityRecord::forContentVersion(contentVersion);
+    }
+    const CompatibilityRecord& defaultCompatibility() const { return m_defaultCompatibility; }
+
+    // ---- Verbose output. ----
+    // Sets the verbose flags of the word list (and "memstats" on the heap);
+    // the last item that matched no word goes to 'unmatched' (empty when none).
+    uint32_t parseVerboseFlags(std::string_view text, std::string* unmatched = nullptr);
+    uint32_t verboseFlags() const { return m_verboseFlags; }
+    void setVerboseFlags(uint32_t flags) { m_verboseFlags = flags; }
+    // Nonzero when any of 'flags' is on (method rules come with method descriptors).
+    uint32_t isVerbose(uint32_t flags) const { return m_verboseFlags & flags; }
+
 private:
     class SweepHook;
     void makeConstants();
@@ -119,6 +148,8 @@ private:
     StringTable m_strings;
     ConstantStrings* m_constants;   // root memory
     std::unique_ptr<SweepHook> m_sweepHook;
+    CompatibilityRecord m_defaultCompatibility = CompatibilityRecord::forContentVersion(kDefaultContentVersion);
+    uint32_t m_verboseFlags = 0;
 };
 
 } // namespace qorex
