@@ -64,7 +64,11 @@ void AtomHashtable::initialize(GC* gc, uint32_t capacityWords, bool dontEnumSupp
 
 void AtomHashtable::destroy()
 {
-    if (AtomHashtableBlock* b = block()) {
+    AtomHashtableBlock* b = block();
+    // From a finalizer: the block dies in the same sweep and may be finalized already.
+    if (b && KKgc::pageHeaderOf(b)->gc->isFinalizing())
+        b = nullptr;
+    if (b) {
         if (b->dontEnumKeys)
             for (uint32_t i = 0; i < b->words; i += 2)
                 b->entries[i] &= ~Atom(1);

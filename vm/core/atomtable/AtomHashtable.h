@@ -39,6 +39,8 @@ public:
 
     // A block of nextPowerOfTwo(capacityWords) words, at least 2.
     void initialize(KKgc::GC* gc, uint32_t capacityWords, bool dontEnumSupport = false);
+    // Releases the atoms and frees the block. From a finalizer (the block
+    // dying in the same sweep) it only forgets the block.
     void destroy();
 
     Atom get(Atom key) const;

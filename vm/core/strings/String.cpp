@@ -107,8 +107,13 @@ String::~String()
     // The buffer of a dynamic string is left to the collector: this string
     // was its only reference, and a destructor running in a sweep must not
     // free a block that the same sweep may already have reclaimed.
-    if (isDependent())
-        GC::writeBarrierRCClear(&m_master);
+    if (isDependent()) {
+        // A master dying in the same sweep may be finalized already.
+        if (gc()->isFinalizing() && !(*KKgc::markByteOf(m_master) & KKgc::MarkBits::kMarked))
+            m_master = nullptr;
+        else
+            GC::writeBarrierRCClear(&m_master);
+    }
     m_characters = nullptr;
     m_cachedIndex = 0;
 }
