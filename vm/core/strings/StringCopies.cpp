@@ -63,6 +63,64 @@ StringUtf8Copy::~StringUtf8Copy()
         KKgc::GC::free(m_data);
 }
 
+namespace {
+
+// Bytes of a sequence by its lead byte's low 6 bits (lead 0xC0 and up).
+int32_t sequenceLength(uint8_t lead)
+{
+    if (lead < 0xC0)
+        return 1;
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
+    if (lead < 0xF8)
+        return 4;
+    return lead < 0xFC ? 5 : 6;
+}
+
+} // namespace
+
+Utf8IndexCursor::Utf8IndexCursor(String* s) : StringUtf8Copy(s), m_ascii(length() == (s ? s->length() : 0)) { }
+
+int32_t Utf8IndexCursor::unitToByte(int32_t unitIndex)
+{
+    if (unitIndex < 1 || length() <= unitIndex || m_ascii)
+        return unitIndex;
+    if (unitIndex < m_lastUnitIndex) {
+        m_lastUnitIndex = 0;
+        m_lastByteOffset = 0;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data());
+    int32_t unit = m_lastUnitIndex, offset = m_lastByteOffset;
+    while (unit < unitIndex && offset < length()) {
+        offset += sequenceLength(bytes[offset]);
+        ++unit;
+    }
+    m_lastUnitIndex = unit;
+    m_lastByteOffset = offset;
+    return offset;
+}
+
+int32_t Utf8IndexCursor::byteToUnit(int32_t byteOffset)
+{
+    if (byteOffset < 1 || m_ascii)
+        return byteOffset;
+    if (byteOffset < m_lastByteOffset) {
+        m_lastUnitIndex = 0;
+        m_lastByteOffset = 0;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data());
+    int32_t unit = m_lastUnitIndex, offset = m_lastByteOffset;
+    while (offset < byteOffset && offset < length()) {
+        offset += sequenceLength(bytes[offset]);
+        ++unit;
+    }
+    m_lastUnitIndex = unit;
+    m_lastByteOffset = offset;
+    return unit;
+}
+
 StringUtf16Copy::StringUtf16Copy(const String* s) : m_data(s_emptyUnits)
 {
     if (!s || s->isEmpty())

@@ -14,7 +14,7 @@ class String;
 class StringUtf8Copy {
 public:
     explicit StringUtf8Copy(String* s);
-    ~StringUtf8Copy();
+    virtual ~StringUtf8Copy();
     StringUtf8Copy(const StringUtf8Copy&) = delete;
     StringUtf8Copy& operator=(const StringUtf8Copy&) = delete;
 
@@ -25,6 +25,21 @@ private:
     char* m_data;
     int32_t m_length = 0;
     bool m_owned = false;
+};
+
+// Converts match positions between UTF-16 unit indexes and UTF-8 byte
+// offsets of the copy, walking from the last position asked (a four-byte
+// sequence counts as one unit both ways).
+class Utf8IndexCursor : public StringUtf8Copy {
+public:
+    explicit Utf8IndexCursor(String* s);
+    int32_t unitToByte(int32_t unitIndex);
+    int32_t byteToUnit(int32_t byteOffset);
+
+private:
+    int32_t m_lastUnitIndex = 0;
+    int32_t m_lastByteOffset = 0;
+    bool m_ascii;
 };
 
 class StringUtf16Copy {

@@ -241,6 +241,23 @@ TEST_P(StringTest, ToNumberAndCopies)
     EXPECT_EQ(std::u16string(units.data()), u"hi");
 }
 
+TEST_P(StringTest, Utf8IndexCursorConvertsPositions)
+{
+    // Units: a, U+00E9, U+20AC, U+1F600 (a pair, one four-byte sequence), b.
+    Utf8IndexCursor cursor(core()->newStringUTF8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b"));
+    EXPECT_EQ(cursor.unitToByte(0), 0);
+    EXPECT_EQ(cursor.unitToByte(2), 3);
+    EXPECT_EQ(cursor.unitToByte(3), 6);
+    EXPECT_EQ(cursor.unitToByte(1), 1);   // backward: from the start again
+    EXPECT_EQ(cursor.unitToByte(4), 10);
+    EXPECT_EQ(cursor.byteToUnit(6), 3);
+    EXPECT_EQ(cursor.byteToUnit(10), 4);
+    EXPECT_EQ(cursor.byteToUnit(3), 2);
+    Utf8IndexCursor ascii(core()->newStringLatin1("plain"));
+    EXPECT_EQ(ascii.unitToByte(3), 3);
+    EXPECT_EQ(ascii.byteToUnit(4), 4);
+}
+
 TEST_P(StringTest, StringsHeldOnlyByOtherStringsSurviveCollection)
 {
     auto** root = static_cast<String**>(gc()->allocRootMemory(sizeof(String*)));
