@@ -114,6 +114,13 @@ public:
     Atom strictEquals(Atom a, Atom b);
     Atom compareLessThan(Atom a, Atom b);
 
+    // ---- Atom barriers: every store of an atom into a collected object. ----
+    static void atomWriteBarrier(KKgc::GC* gc, const void* container, Atom* slot, Atom value);
+    static void atomWriteBarrierInit(KKgc::GC* gc, const void* container, Atom* slot, Atom value);
+    static void clearAtomSlot(Atom* slot);
+    static void releaseAtomRangeToNull(Atom* slots, int32_t count);   // stores the null object 1
+    static void releaseAtomRange(Atom* slots, int32_t count);         // stores 0
+
     // ---- Error texts. ----
     // "Error #<id>", followed by ": " and the template while a debugger is attached.
     virtual String* getErrorMessage(int32_t id);

@@ -2,6 +2,7 @@
 
 #include "vm/core/oxmcore/OxmCore.h"
 
+#include "gc/barriers/AtomBarriers.h"
 #include "vm/core/atoms/AtomNumbers.h"
 #include "vm/core/numbers/NumberFormatting.h"
 #include "vm/core/strings/String.h"
@@ -18,6 +19,30 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 String* stringOf(Atom a) { return atomPointer<String>(a); }
 
 } // namespace
+
+// ---- Barriers. ----
+
+void OxmCore::atomWriteBarrier(KKgc::GC* gc, const void* container, Atom* slot, Atom value)
+{
+    KKgc::atomWriteBarrier(gc, container, slot, value);
+}
+
+void OxmCore::atomWriteBarrierInit(KKgc::GC* gc, const void* container, Atom* slot, Atom value)
+{
+    KKgc::atomWriteBarrierInit(gc, container, slot, value);
+}
+
+void OxmCore::clearAtomSlot(Atom* slot) { KKgc::clearAtomSlot(slot); }
+
+void OxmCore::releaseAtomRangeToNull(Atom* slots, int32_t count)
+{
+    KKgc::releaseAtomRange(slots, count > 0 ? size_t(count) : 0, kNullObjectAtom);
+}
+
+void OxmCore::releaseAtomRange(Atom* slots, int32_t count)
+{
+    KKgc::releaseAtomRange(slots, count > 0 ? size_t(count) : 0, 0);
+}
 
 // ---- Making atoms. ----
 

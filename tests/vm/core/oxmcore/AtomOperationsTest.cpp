@@ -136,6 +136,39 @@ TEST_P(AtomOperations, LessThan)
         EXPECT_EQ(core()->compareLessThan(c.a, c.b), c.result) << std::hex << c.a << " < " << c.b;
 }
 
+// A collected holder of atom slots.
+struct Slots final : KKgc::GCTraceableObject {
+    bool gcTrace(KKgc::GC* gc, size_t) override
+    {
+        for (Atom a : atoms)
+            gc->markAtom(a);
+        return false;
+    }
+    Atom atoms[4] = {};
+};
+
+TEST_P(AtomOperations, BarriersCountStringReferences)
+{
+    auto** root = static_cast<Slots**>(gc()->allocRootMemory(sizeof(Slots*)));
+    *root = new (gc(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced) Slots;
+    Slots* slots = *root;
+    String* s = core()->newStringLatin1("counted text");
+    OxmCore::atomWriteBarrierInit(gc(), slots, &slots->atoms[0], s->toAtom());
+    OxmCore::atomWriteBarrier(gc(), slots, &slots->atoms[1], s->toAtom());
+    EXPECT_EQ(s->refCount(), 2u);
+    OxmCore::atomWriteBarrier(gc(), slots, &slots->atoms[1], makeIntegerAtom(3));
+    EXPECT_EQ(s->refCount(), 1u);
+    OxmCore::atomWriteBarrier(gc(), slots, &slots->atoms[2], s->toAtom());
+    OxmCore::releaseAtomRangeToNull(slots->atoms, 3);
+    EXPECT_EQ(s->refCount(), 0u);
+    EXPECT_EQ(slots->atoms[0], kNullObjectAtom);
+    OxmCore::atomWriteBarrier(gc(), slots, &slots->atoms[3], s->toAtom());
+    OxmCore::clearAtomSlot(&slots->atoms[3]);
+    EXPECT_EQ(slots->atoms[3], Atom(0));
+    EXPECT_EQ(s->refCount(), 0u);
+    gc()->freeRootMemory(root);
+}
+
 QX_CORE_TEST_MODES(AtomOperations);
 
 } // namespace
