@@ -72,7 +72,8 @@ public:
     String* internUint32(uint32_t value);
     String* internDoubleString(double value);
     String* internConstantString(const char* literal);   // the literal outlives the core
-    String* findInternedStringUTF16(const char16_t* units, int32_t length) ;
+    String* findInternedStringUTF16(const char16_t* units, int32_t length);
+    String* findInternedStringUTF8(const char* bytes, int32_t length);   // null when absent or invalid
     bool findInternedUint32(uint32_t value, String** out);
 
     // ---- Strings without interning. ----
@@ -82,6 +83,8 @@ public:
     String* newStringLatin1(const char* bytes, int32_t length = -1);
     String* newConstantStringLatin1(const char* literal);
     String* newStringUTF16(const char16_t* units, int32_t length = -1, bool strict = false);
+    // Byte order 1: the units as they are; otherwise each unit byte-swapped first.
+    String* newStringEndianUTF16(int byteOrder, const char16_t* units, int32_t length, bool strict = false);
     String* concatStrings(String* a, String* b);   // a null operand reads "null"
 
     // ---- Making atoms. ----

@@ -6,6 +6,9 @@
 #include "gc/collector/GC.h"
 #include "vm/core/numbers/NumberFormatting.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/unicode/UtfConversion.h"
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -62,6 +65,58 @@ String* OxmCore::findInternedStringUTF16(const char16_t* units, int32_t length)
     return m_strings.at(m_strings.find(String::hashUTF16(units, length), equal));
 }
 
+namespace {
+
+// Temporary units: on the stack up to about 4000 bytes, else a collector block freed on exit.
+class TemporaryUnits {
+public:
+    TemporaryUnits(KKgc::GC* gc, int32_t count)
+        : m_units(size_t(count) * sizeof(char16_t) <= sizeof(m_stack) ? m_stack
+                                                                       : static_cast<char16_t*>(gc->alloc(size_t(count) * sizeof(char16_t), 0)))
+    {
+    }
+    ~TemporaryUnits()
+    {
+        if (m_units != m_stack)
+            KKgc::GC::free(m_units);
+    }
+    TemporaryUnits(const TemporaryUnits&) = delete;
+    TemporaryUnits& operator=(const TemporaryUnits&) = delete;
+    char16_t* get() { return m_units; }
+
+private:
+    char16_t m_stack[2000];
+    char16_t* m_units;
+};
+
+} // namespace
+
+String* OxmCore::findInternedStringUTF8(const char* bytes, int32_t length)
+{
+    if (length < 0)
+        length = checkedStrlen(bytes);
+    int32_t count = convertUtf8ToUtf16(bytes, length, nullptr, 0, false);
+    if (count < 0)
+        return nullptr;
+    TemporaryUnits units(m_gc, std::max(count, 1));
+    convertUtf8ToUtf16(bytes, length, units.get(), count, false);
+    return findInternedStringUTF16(units.get(), count);
+}
+
+String* OxmCore::newStringEndianUTF16(int byteOrder, const char16_t* units, int32_t length, bool strict)
+{
+    if (!units || length == 0)
+        return emptyString();
+    if (length < 0)
+        for (length = 0; units[length]; ++length) { }
+    if (byteOrder == 1)
+        return newStringUTF16(units, length, strict);
+    TemporaryUnits swapped(m_gc, length);
+    for (int32_t i = 0; i < length; ++i)
+        swapped.get()[i] = char16_t((units[i] >> 8) | (units[i] << 8));
+    return newStringUTF16(swapped.get(), length, strict);
+}
+
 String* OxmCore::internStringUTF16(const char16_t* units, int32_t length)
 {
     if (!units)
@@ -105,6 +160,13 @@ String* OxmCore::internUint32(uint32_t value)
 
 bool OxmCore::findInternedUint32(uint32_t value, String** out)
 {
+    if (value >= 0x80000000u) {
+        NumberText text = MathUtils::convertDoubleToString(double(value), DoubleToStringMode::Shortest, 15);
+        int32_t length = int32_t(text.length());
+        auto equal = [&](const String* entry) { return String::equalsLatin1(entry, text.data(), length); };
+        *out = m_strings.at(m_strings.find(String::hashLatin1(text.data(), length), equal));
+        return *out != nullptr;
+    }
     auto equal = [value](const String* entry) {
         uint32_t index;
         return String::parseIndex(const_cast<String*>(entry), index) && index == value;

@@ -36,6 +36,33 @@ TEST_P(InternTest, OneStringPerContent)
     EXPECT_EQ(core()->internConstantString("null"), core()->constants().null);
 }
 
+TEST_P(InternTest, LookupsThatNeverCreate)
+{
+    EXPECT_EQ(core()->findInternedStringUTF8("not yet", -1), nullptr);
+    String* w = core()->internStringUTF8("\xE2\x82\xAC" "uro");
+    EXPECT_EQ(core()->findInternedStringUTF8("\xE2\x82\xAC" "uro", -1), w);
+    std::string longName(3000, 'n');
+    EXPECT_EQ(core()->findInternedStringUTF8(longName.c_str(), -1), nullptr);
+    String* interned = core()->internStringLatin1(longName.c_str());
+    EXPECT_EQ(core()->findInternedStringUTF8(longName.c_str(), -1), interned);
+}
+
+TEST_P(InternTest, ByteSwappedUtf16)
+{
+    const char16_t swapped[] = { 0x6100, 0x1604, 0 };   // "a", U+0416 with their bytes swapped
+    String* s = core()->newStringEndianUTF16(0, swapped, -1);
+    ASSERT_EQ(s->length(), 2);
+    EXPECT_EQ(s->codeUnitAt(0), u'a');
+    EXPECT_EQ(s->codeUnitAt(1), u'\u0416');
+    const char16_t plain[] = u"ab";
+    EXPECT_TRUE(String::equalsLatin1(core()->newStringEndianUTF16(1, plain, 2), "ab", -1));
+    EXPECT_EQ(core()->newStringEndianUTF16(0, nullptr, 5), core()->emptyString());
+    std::u16string big(2500, char16_t(0x4100));
+    String* large = core()->newStringEndianUTF16(2, big.c_str(), int32_t(big.size()));
+    EXPECT_EQ(large->length(), 2500);
+    EXPECT_EQ(large->codeUnitAt(2499), u'A');
+}
+
 TEST_P(InternTest, IntegerLookupsMakeNoString)
 {
     String* found = nullptr;
@@ -43,6 +70,10 @@ TEST_P(InternTest, IntegerLookupsMakeNoString)
     String* s = core()->internStringLatin1("424242");
     EXPECT_TRUE(core()->findInternedUint32(424242, &found));
     EXPECT_EQ(found, s);
+    EXPECT_FALSE(core()->findInternedUint32(4294967295u, &found));
+    String* top = core()->internUint32(4294967295u);
+    EXPECT_TRUE(core()->findInternedUint32(4294967295u, &found));
+    EXPECT_EQ(found, top);
 }
 
 TEST_P(InternTest, ShortSubstringOfALongTextGetsItsOwnCopy)
