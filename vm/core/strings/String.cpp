@@ -5,6 +5,7 @@
 #include "gc/util/casemap/CaseMap.h"
 #include "vm/core/numbers/NumberParsing.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/unicode/UtfConversion.h"
 
 #include <algorithm>
@@ -741,6 +742,15 @@ String* String::caseMap(OxmCore* core, String* s, char16_t (*unitFunction)(char1
 
 String* String::toUpper(OxmCore* core, String* s) { return caseMap(core, s, KKgc::toUpperCaseUnit); }
 String* String::toLower(OxmCore* core, String* s) { return caseMap(core, s, KKgc::toLowerCaseUnit); }
+
+String* String::copyToCore(const String* s, OxmCore* core)
+{
+    if (s->is8Bit())
+        return createLatin1(core, reinterpret_cast<const char*>(s->chars8()), s->m_length, kWidth8, false);
+    return createUTF16(core, s->chars16(), s->m_length, kWidth16, false, false);
+}
+
+void String::printTo(const String* s, ValuePrinter& printer) { printer.writeString(s); }
 
 // ---- Storage. ----
 

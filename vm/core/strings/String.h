@@ -22,6 +22,7 @@
 namespace qorex {
 
 class OxmCore;
+class ValuePrinter;
 
 // The length of a zero-terminated text; one above INT32_MAX aborts as too large.
 int32_t checkedStrlen(const char* text);
@@ -120,6 +121,11 @@ public:
     static String* caseMap(OxmCore* core, String* s, char16_t (*unitFunction)(char16_t));
     static String* toUpper(OxmCore* core, String* s);
     static String* toLower(OxmCore* core, String* s);
+
+    // The same units as a new string of another core.
+    static String* copyToCore(const String* s, OxmCore* core);
+    // 7-bit 8-bit strings in one run, others unit by unit.
+    static void printTo(const String* s, ValuePrinter& printer);
 
     // ---- Storage. ----
     // Copies the units into an own buffer (a dependent string drops its master).

@@ -241,6 +241,19 @@ TEST_P(StringTest, ToNumberAndCopies)
     EXPECT_EQ(std::u16string(units.data()), u"hi");
 }
 
+TEST_P(StringTest, CopyToAnotherCore)
+{
+    OxmCore other(gc());
+    String* narrow = String::copyToCore(latin1("caf\xE9"), &other);
+    EXPECT_TRUE(narrow->is8Bit());
+    EXPECT_EQ(unitsOf(narrow), u"caf\u00E9");
+    const char16_t units[] = u"\u0416x";
+    String* wide = String::copyToCore(core()->newStringUTF16(units, 2), &other);
+    EXPECT_FALSE(wide->is8Bit());
+    EXPECT_EQ(unitsOf(wide), units);
+    EXPECT_EQ(String::copyToCore(core()->emptyString(), &other), other.emptyString());
+}
+
 TEST_P(StringTest, Utf8IndexCursorConvertsPositions)
 {
     // Units: a, U+00E9, U+20AC, U+1F600 (a pair, one four-byte sequence), b.
