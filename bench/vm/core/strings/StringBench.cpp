@@ -1,0 +1,120 @@
+// Interning by UTF-8 and by UTF-16 (names already interned, the common
+// case, and new names), and appending one unit at a time to the newest
+// result.
+
+#include "gc/collector/GC.h"
+#include "gc/config/GCHeapConfig.h"
+#include "gc/enter/GCAutoEnter.h"
+#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCHeap.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qorex;
+
+// A heap, an entered collector and a core.
+class Fixture {
+public:
+    Fixture()
+    {
+        KKgc::GCHeapConfig config;
+        config.initialPages = 1024;
+        KKgc::GCHeap::init(config);
+        m_frame = std::make_unique<KKgc::HeapEnterFrame>();
+        m_gc = std::make_unique<KKgc::GC>(KKgc::GCHeap::instance());
+        m_enter = std::make_unique<KKgc::GCAutoEnter>(m_gc.get());
+        m_core = std::make_unique<OxmCore>(m_gc.get());
+    }
+    ~Fixture()
+    {
+        m_core.reset();
+        m_enter.reset();
+        m_gc.reset();
+        m_frame.reset();
+        KKgc::GCHeap::destroy();
+    }
+    OxmCore* core() const { return m_core.get(); }
+
+private:
+    std::unique_ptr<KKgc::HeapEnterFrame> m_frame;
+    std::unique_ptr<KKgc::GC> m_gc;
+    std::unique_ptr<KKgc::GCAutoEnter> m_enter;
+    std::unique_ptr<OxmCore> m_core;
+};
+
+std::vector<std::string> names(int count)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back("propertyName" + std::to_string(i));
+    return out;
+}
+
+void InternUtf8Existing(benchmark::State& state)
+{
+    Fixture f;
+    auto texts = names(256);
+    auto** keep = static_cast<String**>(f.core()->gc()->allocRootMemory(256 * sizeof(String*)));
+    for (int i = 0; i < 256; ++i)
+        keep[i] = f.core()->internStringUTF8(texts[i].c_str());
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.core()->internStringUTF8(texts[i++ & 255].c_str()));
+    f.core()->gc()->freeRootMemory(keep);
+}
+BENCHMARK(InternUtf8Existing);
+
+void InternUtf16Existing(benchmark::State& state)
+{
+    Fixture f;
+    auto texts = names(256);
+    std::vector<std::u16string> units;
+    for (auto& t : texts)
+        units.emplace_back(t.begin(), t.end());
+    auto** keep = static_cast<String**>(f.core()->gc()->allocRootMemory(256 * sizeof(String*)));
+    for (int i = 0; i < 256; ++i)
+        keep[i] = f.core()->internStringUTF16(units[i].c_str(), int32_t(units[i].size()));
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto& u = units[i++ & 255];
+        benchmark::DoNotOptimize(f.core()->internStringUTF16(u.c_str(), int32_t(u.size())));
+    }
+    f.core()->gc()->freeRootMemory(keep);
+}
+BENCHMARK(InternUtf16Existing);
+
+void InternUtf8New(benchmark::State& state)
+{
+    Fixture f;
+    auto texts = names(1 << 16);
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.core()->internStringUTF8(texts[i++ & 0xFFFF].c_str()));
+}
+BENCHMARK(InternUtf8New);
+
+void StringAppend(benchmark::State& state)
+{
+    Fixture f;
+    const int64_t length = state.range(0);
+    for (auto _ : state) {
+        String* s = f.core()->emptyString();
+        for (int64_t k = 0; k < length; ++k) {
+            char c = char('a' + k % 26);
+            s = String::appendChars(f.core(), s, nullptr, &c, 1, String::kWidth8);
+        }
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetItemsProcessed(state.iterations() * length);
+}
+BENCHMARK(StringAppend)->Arg(64)->Arg(4096);
+
+} // namespace

@@ -1,0 +1,295 @@
+#include "vm/core/atomtable/AtomHashtable.h"
+
+#include "gc/barriers/AtomBarriers.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+#include "vm/core/atomtable/AtomHashtableBlock.h"
+
+#include <bit>
+#include <cstring>
+
+namespace qorex {
+
+using KKgc::GC;
+
+namespace {
+
+constexpr uintptr_t kFlagBits = 7;
+
+uint32_t nextPowerOfTwo(uint32_t n) { return n <= 2 ? 2 : std::bit_ceil(n); }
+
+} // namespace
+
+AtomHashtableBlock* AtomHashtableBlock::create(GC* gc, uint32_t words)
+{
+    size_t extra = size_t(words - 1) * sizeof(Atom);
+    void* memory = gc->allocExtra(sizeof(AtomHashtableBlock), extra,
+                                  GC::kZero | GC::kContainsPointers | GC::kFinalize | GC::kExactlyTraced);
+    return new (memory) AtomHashtableBlock(words);
+}
+
+bool AtomHashtableBlock::gcTrace(GC* gc, size_t)
+{
+    for (uint32_t i = 0; i < words; i += 2) {
+        gc->markAtom(dontEnumKeys ? entries[i] & ~Atom(1) : entries[i]);
+        gc->markAtom(entries[i + 1]);
+    }
+    return false;
+}
+
+AtomHashtableBlock* AtomHashtable::block() const
+{
+    return reinterpret_cast<AtomHashtableBlock*>(m_blockWord & ~kFlagBits);
+}
+
+Atom* AtomHashtable::entries() const { return block()->entries; }
+
+void AtomHashtable::setBlock(AtomHashtableBlock* newBlock, uint32_t capacityWords, uint32_t used)
+{
+    m_blockWord = reinterpret_cast<uintptr_t>(newBlock) | (m_blockWord & kFlagBits);
+    uint32_t log = uint32_t(std::countr_zero(capacityWords));
+    m_sizeWord = used | ((log + 1) << kLogShift);
+}
+
+void AtomHashtable::initialize(GC* gc, uint32_t capacityWords, bool dontEnumSupport)
+{
+    uint32_t words = nextPowerOfTwo(capacityWords);
+    if (words > kMaxCapacityWords)
+        KKgc::GCHeap::instance()->signalObjectTooLarge();
+    m_blockWord = dontEnumSupport ? kDontEnumBit : 0;
+    AtomHashtableBlock* b = AtomHashtableBlock::create(gc, words);
+    b->dontEnumKeys = dontEnumSupport;
+    setBlock(b, words, 0);
+}
+
+void AtomHashtable::destroy()
+{
+    AtomHashtableBlock* b = block();
+    // From a finalizer: the block dies in the same sweep and may be finalized already.
+    if (b && KKgc::pageHeaderOf(b)->gc->isFinalizing())
+        b = nullptr;
+    if (b) {
+        if (b->dontEnumKeys)
+            for (uint32_t i = 0; i < b->words; i += 2)
+                b->entries[i] &= ~Atom(1);
+        KKgc::releaseAtomRange(b->entries, b->words, 0);
+        GC::free(b);
+    }
+    m_blockWord = 0;
+    m_sizeWord = 0;
+}
+
+void AtomHashtable::gcTrace(GC* gc) const { gc->markPointer(block()); }
+
+uint32_t AtomHashtable::findSlot(Atom key) const
+{
+    Atom mask = (m_blockWord & kDontEnumBit) ? ~Atom(1) : ~Atom(0);
+    const Atom* e = entries();
+    uint32_t last = capacityWords() - 1;
+    uint32_t i = uint32_t(key >> 2) & last & ~1u;
+    for (uint32_t step = 16;; step += 2) {
+        Atom stored = e[i] & mask;
+        if (stored == (key & mask) || stored == 0)
+            return i;
+        i = (i + step) & last & ~1u;
+    }
+}
+
+Atom AtomHashtable::get(Atom key) const
+{
+    if (!block())
+        return kUndefinedAtom;
+    uint32_t i = findSlot(key);
+    return entries()[i] ? entries()[i + 1] : kUndefinedAtom;
+}
+
+bool AtomHashtable::contains(Atom key) const
+{
+    return block() && entries()[findSlot(key)] != 0;
+}
+
+bool AtomHashtable::put(Atom key, Atom value)
+{
+    AtomHashtableBlock* b = block();
+    uint32_t i = findSlot(key);
+    bool isNew = b->entries[i] == 0;
+    GC* gc = KKgc::pageHeaderOf(b)->gc;
+    if (isNew) {
+        KKgc::atomWriteBarrierInit(gc, b, &b->entries[i], key);
+        ++m_sizeWord;
+    }
+    KKgc::atomWriteBarrier(gc, b, &b->entries[i + 1], value);
+    return isNew;
+}
+
+void AtomHashtable::add(Atom key, Atom value)
+{
+    if (put(key, value) && (uint64_t(usedSlots()) + 1) * 5 >= uint64_t(capacityWords()) * 2)
+        grow();
+}
+
+void AtomHashtable::grow()
+{
+    AtomHashtableBlock* old = block();
+    uint32_t c = capacityWords();
+    // 1.-2.
+    uint32_t newWords = hasDeleted() ? c : nextPowerOfTwo(c + 1);
+    if (newWords > kMaxCapacityWords)
+        KKgc::GCHeap::instance()->signalObjectTooLarge();
+    // 3.-4. The pairs move: their counts move with them.
+    GC* gc = KKgc::pageHeaderOf(old)->gc;
+    AtomHashtableBlock* fresh = AtomHashtableBlock::create(gc, newWords);
+    fresh->dontEnumKeys = old->dontEnumKeys;
+    fresh->cachedIndex = old->cachedIndex;
+    fresh->cachedPosition = old->cachedPosition;
+    setBlock(fresh, newWords, 0);
+    uint32_t live = 0;
+    for (uint32_t i = 0; i < c; i += 2) {
+        Atom key = old->entries[i];
+        if (key == 0 || key == kUndefinedAtom)
+            continue;
+        uint32_t slot = findSlot(key);
+        GC::writeBarrier(gc, fresh, &fresh->entries[slot], reinterpret_cast<void*>(key));
+        GC::writeBarrier(gc, fresh, &fresh->entries[slot + 1], reinterpret_cast<void*>(old->entries[i + 1]));
+        ++live;
+    }
+    fresh->cachedIndex = 0;   // positions changed
+    m_sizeWord = (m_sizeWord & ~kUsedMask) | live;
+    m_blockWord &= ~kHasDeleted;
+    // 5. The old block's words are not released: their references moved.
+    std::memset(old->entries, 0, size_t(c) * sizeof(Atom));
+    GC::free(old);
+}
+
+Atom AtomHashtable::remove(Atom key)
+{
+    AtomHashtableBlock* b = block();
+    if (!b)
+        return kUndefinedAtom;
+    uint32_t i = findSlot(key);
+    if (b->entries[i] == 0)
+        return kUndefinedAtom;
+    Atom old = b->entries[i + 1];
+    if (b->dontEnumKeys)
+        b->entries[i] &= ~Atom(1);
+    KKgc::clearAtomSlot(&b->entries[i]);
+    KKgc::clearAtomSlot(&b->entries[i + 1]);
+    b->entries[i] = kUndefinedAtom;
+    b->entries[i + 1] = kUndefinedAtom;
+    m_blockWord |= kHasDeleted;
+    b->cachedIndex = 0;
+    return old;
+}
+
+bool AtomHashtable::propertyIsEnumerable(Atom key) const
+{
+    if (!block())
+        return false;
+    Atom stored = entries()[findSlot(key)];
+    return stored != 0 && !((m_blockWord & kDontEnumBit) && (stored & 1));
+}
+
+void AtomHashtable::setPropertyIsEnumerable(Atom key, bool enumerable)
+{
+    if (!(m_blockWord & kDontEnumBit) || !block())
+        return;
+    Atom* e = entries();
+    uint32_t i = findSlot(key);
+    if (e[i] == 0)
+        return;
+    e[i] = enumerable ? (e[i] & ~Atom(1)) : (e[i] | 1);   // same referent: no count change
+    block()->cachedIndex = 0;
+}
+
+// ---- Enumeration. ----
+
+bool AtomHashtable::enumerableAt(uint32_t word, bool integerPass) const
+{
+    Atom key = entries()[word];
+    if (integerPass)
+        return isIntegerAtom(key);
+    if (key == 0 || key == kUndefinedAtom || isIntegerAtom(key))
+        return false;
+    return !((m_blockWord & kDontEnumBit) && (key & 1));
+}
+
+uint32_t AtomHashtable::positionOf(int32_t index) const
+{
+    uint32_t c = capacityWords();
+    int32_t n = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (uint32_t i = 0; i < c; i += 2)
+            if (enumerableAt(i, pass == 0) && ++n == index)
+                return pass == 0 ? (i | kInIntegerPass) : i;
+    return c + 1;
+}
+
+int32_t AtomHashtable::next(int32_t index)
+{
+    AtomHashtableBlock* b = block();
+    if (!b || index < 0)
+        return 0;
+    uint32_t c = capacityWords();
+    uint32_t position;
+    if (index == 0) {
+        position = kInIntegerPass;   // before the first word of the integer pass
+    } else {
+        position = (b->cachedIndex == index) ? b->cachedPosition : positionOf(index);
+        if ((position & ~kInIntegerPass) > c) {
+            b->cachedIndex = 0;
+            return 0;
+        }
+        position += 2;
+    }
+    bool integerPass = position & kInIntegerPass;
+    uint32_t i = position & ~kInIntegerPass;
+    for (;;) {
+        for (; i < c; i += 2) {
+            if (enumerableAt(i, integerPass)) {
+                b->cachedIndex = index + 1;
+                b->cachedPosition = integerPass ? (i | kInIntegerPass) : i;
+                return index + 1;
+            }
+        }
+        if (!integerPass)
+            return 0;
+        integerPass = false;
+        i = 0;
+    }
+}
+
+Atom AtomHashtable::findKey(int32_t index)
+{
+    AtomHashtableBlock* b = block();
+    if (!b || index < 1)
+        return kNullStringAtom;
+    uint32_t position = b->cachedIndex == index ? b->cachedPosition : positionOf(index);
+    position &= ~kInIntegerPass;
+    if (position >= capacityWords())
+        return kNullStringAtom;
+    Atom key = b->entries[position];
+    return (m_blockWord & kDontEnumBit) ? (key & ~Atom(1)) : key;
+}
+
+Atom AtomHashtable::getCached(int32_t index)
+{
+    AtomHashtableBlock* b = block();
+    if (!b || index < 1)
+        return kUndefinedAtom;
+    uint32_t position = (b->cachedIndex == index ? b->cachedPosition : positionOf(index)) & ~kInIntegerPass;
+    return position < capacityWords() ? b->entries[position + 1] : kUndefinedAtom;
+}
+
+void AtomHashtable::removeAt(int32_t index)
+{
+    Atom key = findKey(index);
+    if (key != kNullStringAtom)
+        remove(key);
+}
+
+size_t AtomHashtable::bytesUsed() const
+{
+    return block() ? sizeof(AtomHashtableBlock) + size_t(capacityWords()) * sizeof(Atom) : 0;
+}
+
+} // namespace qorex

@@ -1,0 +1,85 @@
+#pragma once
+// A map from atoms to atoms in two words embedded in its owner, over one
+// traced collected block of interleaved {key, value} words. Open
+// addressing: slot i = (key >> 2) & (c - 1) at an even word, then steps of
+// 16, 18, 20, ... words. An empty key is 0; a tombstone is undefined in key
+// and value, never reused, dropped by the next growth. With kDontEnumBit,
+// bit 0 of a stored key marks it not enumerable and probes ignore it.
+//
+// Word 0: block address | kDontEnumBit | kHasDeleted | kHasEnumCache.
+// Word 1: used slots (live + tombstones) in bits 0-26, log2(capacity) + 1
+// in bits 27-31 (0: no block).
+//
+// Enumeration indexes (1-based) list integer keys first, then the other
+// enumerable keys, each group in block order. Every store goes through the
+// atom write barrier with the block as container; the block traces the
+// atoms. The last enumeration step is cached in the block.
+
+#include "vm/core/atoms/Atom.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace KKgc { class GC; }
+
+namespace qorex {
+
+class AtomHashtableBlock;
+
+class AtomHashtable {
+public:
+    static constexpr uintptr_t kDontEnumBit = 0x1;
+    static constexpr uintptr_t kHasDeleted = 0x2;
+    static constexpr uintptr_t kHasEnumCache = 0x4;
+    static constexpr uint32_t kMaxCapacityWords = 0x8000000;
+
+    AtomHashtable() = default;
+    AtomHashtable(const AtomHashtable&) = delete;
+    AtomHashtable& operator=(const AtomHashtable&) = delete;
+
+    // A block of nextPowerOfTwo(capacityWords) words, at least 2.
+    void initialize(KKgc::GC* gc, uint32_t capacityWords, bool dontEnumSupport = false);
+    // Releases the atoms and frees the block. From a finalizer (the block
+    // dying in the same sweep) it only forgets the block.
+    void destroy();
+
+    Atom get(Atom key) const;
+    bool put(Atom key, Atom value);   // true when the key was new
+    void add(Atom key, Atom value);   // put, then grow when 80 % of the slots are used
+    Atom remove(Atom key);            // the old value, or undefined
+    bool contains(Atom key) const;
+    bool propertyIsEnumerable(Atom key) const;
+    void setPropertyIsEnumerable(Atom key, bool enumerable);
+
+    // Enumeration: next index after 'index' (0 starts), 0 at the end.
+    int32_t next(int32_t index);
+    Atom findKey(int32_t index);      // kNullStringAtom when out of range
+    Atom getCached(int32_t index);    // undefined when out of range
+    void removeAt(int32_t index);
+
+    uint32_t capacityWords() const { return m_sizeWord >> kLogShift ? uint32_t(1) << ((m_sizeWord >> kLogShift) - 1) : 0; }
+    uint32_t usedSlots() const { return m_sizeWord & kUsedMask; }
+    bool hasDeleted() const { return m_blockWord & kHasDeleted; }
+    size_t bytesUsed() const;
+
+    // For the owner's tracer: marks the block.
+    void gcTrace(KKgc::GC* gc) const;
+
+private:
+    static constexpr uint32_t kUsedMask = 0x07FFFFFF;
+    static constexpr uint32_t kLogShift = 27;
+    static constexpr uint32_t kInIntegerPass = 0x80000000;
+
+    AtomHashtableBlock* block() const;
+    Atom* entries() const;
+    uint32_t findSlot(Atom key) const;
+    void setBlock(AtomHashtableBlock* block, uint32_t capacityWords, uint32_t used);
+    void grow();
+    uint32_t positionOf(int32_t index) const;   // the word of an enumeration index, or capacity + 1
+    bool enumerableAt(uint32_t word, bool integerPass) const;
+
+    uintptr_t m_blockWord = 0;
+    uint32_t m_sizeWord = 0;
+};
+
+} // namespace qorex

@@ -1,0 +1,110 @@
+#include "vm/core/oxmcore/OxmCore.h"
+
+#include "gc/collector/GC.h"
+#include "gc/roots/GCCallback.h"
+#include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/strings/String.h"
+
+#include <cmath>
+#include <limits>
+
+namespace qorex {
+
+namespace {
+
+// The characters of the one-character strings.
+constexpr char kAsciiUnits[128] = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
+    32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63,
+    64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95,
+    96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127,
+};
+
+} // namespace
+
+// Drops unmarked interned strings before each sweep.
+class OxmCore::SweepHook final : public KKgc::GCCallback {
+public:
+    SweepHook(KKgc::GC* gc, StringTable& table) : GCCallback(gc), m_table(table) { }
+    void presweep() override { m_table.purgeUnmarked(); }
+
+private:
+    StringTable& m_table;
+};
+
+OxmCore::OxmCore(KKgc::GC* gc)
+    : m_gc(gc)
+    , m_constants(static_cast<ConstantStrings*>(gc->allocRootMemory(sizeof(ConstantStrings))))
+{
+    makeConstants();
+    m_sweepHook = std::make_unique<SweepHook>(gc, m_strings);
+}
+
+OxmCore::~OxmCore()
+{
+    m_sweepHook.reset();
+    m_strings.clear();
+    m_gc->freeRootMemory(m_constants);
+}
+
+void OxmCore::makeConstants()
+{
+    ConstantStrings& c = *m_constants;
+    // One-character strings first: the empty-string shortcut turns on with
+    // the empty string, and a one-byte source must not find an unmade cache.
+    for (int i = 0; i < 128; ++i)
+        c.oneChar[i] = internLatin1(&kAsciiUnits[i], 1, true);
+    c.empty = internLatin1("", 0, true);
+    c.null = internConstantString("null");
+    c.undefined = internConstantString("undefined");
+    c.trueText = internConstantString("true");
+    c.falseText = internConstantString("false");
+    c.object = internConstantString("object");
+    c.xml = internConstantString("xml");
+    c.function = internConstantString("function");
+    c.boolean = internConstantString("boolean");
+    c.number = internConstantString("number");
+    c.string = internConstantString("string");
+    c.booleanTexts[0] = c.falseText;
+    c.booleanTexts[1] = c.trueText;
+    c.nanAtom = boxDouble(m_gc, std::numeric_limits<double>::quiet_NaN());
+}
+
+// ---- Strings without interning. ----
+
+String* OxmCore::createStringLatin1(const char* bytes, int32_t length, int width, bool isStatic)
+{
+    return String::createLatin1(this, bytes, length, width, isStatic);
+}
+
+String* OxmCore::newStringUTF8(const char* bytes, int32_t length, bool strict)
+{
+    return String::createUTF8(this, bytes, length, String::kWidthAuto, false, strict);
+}
+
+String* OxmCore::newStringFromCString(const char* text)
+{
+    return text ? newStringUTF8(text, -1, false) : emptyString();
+}
+
+String* OxmCore::newStringLatin1(const char* bytes, int32_t length)
+{
+    return String::createLatin1(this, bytes, length, String::kWidth8, false);
+}
+
+String* OxmCore::newConstantStringLatin1(const char* literal)
+{
+    return String::createLatin1(this, literal, -1, String::kWidth8, true);
+}
+
+String* OxmCore::newStringUTF16(const char16_t* units, int32_t length, bool strict)
+{
+    return String::createUTF16(this, units, length, String::kWidthAuto, false, strict);
+}
+
+String* OxmCore::concatStrings(String* a, String* b)
+{
+    return String::concat(this, a ? a : m_constants->null, b ? b : m_constants->null);
+}
+
+} // namespace qorex

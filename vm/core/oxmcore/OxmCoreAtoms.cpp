@@ -1,0 +1,298 @@
+// Atom conversions and operators.
+
+#include "vm/core/oxmcore/OxmCore.h"
+
+#include "gc/barriers/AtomBarriers.h"
+#include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/numbers/NumberFormatting.h"
+#include "vm/core/strings/String.h"
+
+#include <cmath>
+#include <limits>
+
+namespace qorex {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+String* stringOf(Atom a) { return atomPointer<String>(a); }
+
+} // namespace
+
+// ---- Barriers. ----
+
+void OxmCore::atomWriteBarrier(KKgc::GC* gc, const void* container, Atom* slot, Atom value)
+{
+    KKgc::atomWriteBarrier(gc, container, slot, value);
+}
+
+void OxmCore::atomWriteBarrierInit(KKgc::GC* gc, const void* container, Atom* slot, Atom value)
+{
+    KKgc::atomWriteBarrierInit(gc, container, slot, value);
+}
+
+void OxmCore::clearAtomSlot(Atom* slot) { KKgc::clearAtomSlot(slot); }
+
+void OxmCore::releaseAtomRangeToNull(Atom* slots, int32_t count)
+{
+    KKgc::releaseAtomRange(slots, count > 0 ? size_t(count) : 0, kNullObjectAtom);
+}
+
+void OxmCore::releaseAtomRange(Atom* slots, int32_t count)
+{
+    KKgc::releaseAtomRange(slots, count > 0 ? size_t(count) : 0, 0);
+}
+
+// ---- Making atoms. ----
+
+Atom OxmCore::doubleToAtom(double value) { return qorex::doubleToAtom(m_gc, value); }
+Atom OxmCore::intToAtom(int32_t value) { return qorex::intToAtom(m_gc, value); }
+Atom OxmCore::uintToAtom(uint32_t value) { return qorex::uintToAtom(m_gc, value); }
+Atom OxmCore::incrementAtom(Atom number, int32_t delta) { return qorex::incrementAtom(m_gc, number, delta); }
+
+Atom OxmCore::incrementInt32Atom(Atom atom, int32_t delta)
+{
+    int32_t value = (isIntegerAtom(atom) || isBooleanAtom(atom)) ? atomValueBits(atom) : atomToInt32(atom);
+    return intToAtom(int32_t(uint32_t(value) + uint32_t(delta)));
+}
+
+// ---- Conversions. ----
+
+int32_t OxmCore::doubleToInt32(double value) { return qorex::doubleToInt32(value); }
+
+double OxmCore::atomToNumber(Atom a)
+{
+    if (isIntegerAtom(a))
+        return integerAtomValue(a);
+    if (isNullAtom(a))
+        return 0.0;
+    switch (atomTag(a)) {
+    case AtomTag::kString:
+        return String::toNumber(stringOf(a));
+    case AtomTag::kBoolean:
+        return atomValueBits(a);
+    case AtomTag::kDouble:
+        return boxedDoubleValue(a);
+    default:
+        return kNaN;
+    }
+}
+
+Atom OxmCore::numberAtom(Atom a)
+{
+    if (isNumberAtom(a))
+        return a;
+    if (isNullAtom(a))
+        return makeIntegerAtom(0);
+    switch (atomTag(a)) {
+    case AtomTag::kString:
+        return doubleToAtom(String::toNumber(stringOf(a)));
+    case AtomTag::kBoolean:
+        return makeIntegerAtom(atomValueBits(a));
+    default:
+        return m_constants->nanAtom;
+    }
+}
+
+int32_t OxmCore::atomToInt32(Atom a)
+{
+    if (isIntegerAtom(a) || isBooleanAtom(a))
+        return atomValueBits(a);
+    return doubleToInt32(atomToNumber(a));
+}
+
+bool OxmCore::atomToBoolean(Atom a)
+{
+    if (isNullOrUndefinedAtom(a))
+        return false;
+    switch (atomTag(a)) {
+    case AtomTag::kString:
+        return stringOf(a)->length() > 0;
+    case AtomTag::kBoolean:
+    case AtomTag::kInteger:
+        return a > 7;
+    case AtomTag::kDouble:
+        return doubleToBoolean(boxedDoubleValue(a));
+    default:
+        return true;
+    }
+}
+
+String* OxmCore::intToString(int32_t value)
+{
+    char buffer[12];
+    int32_t length = sizeof(buffer);
+    char* digits = MathUtils::convertIntegerToString(value, buffer, length, 10, false);
+    return newStringLatin1(digits, length);
+}
+
+String* OxmCore::uintToString(uint32_t value)
+{
+    char buffer[12];
+    int32_t length = sizeof(buffer);
+    char* digits = MathUtils::convertIntegerToString(int32_t(value), buffer, length, 10, true);
+    return newStringLatin1(digits, length);
+}
+
+String* OxmCore::doubleToString(double value)
+{
+    NumberText text = MathUtils::convertDoubleToString(value, DoubleToStringMode::Shortest, 15);
+    return newStringLatin1(text.data(), int32_t(text.length()));
+}
+
+String* OxmCore::atomToString(Atom a)
+{
+    if (isNullAtom(a))
+        return m_constants->null;
+    switch (atomTag(a)) {
+    case AtomTag::kString:
+        return stringOf(a);
+    case AtomTag::kSpecial:
+        return m_constants->undefined;
+    case AtomTag::kBoolean:
+        return m_constants->booleanTexts[atomValueBits(a) & 1];
+    case AtomTag::kInteger:
+        return intToString(integerAtomValue(a));
+    case AtomTag::kDouble:
+        return doubleToString(boxedDoubleValue(a));
+    default:
+        return m_constants->object;   // objects and namespaces: with the object model
+    }
+}
+
+String* OxmCore::atomToStringOrNull(Atom a)
+{
+    return isNullOrUndefinedAtom(a) ? nullptr : atomToString(a);
+}
+
+String* OxmCore::internStringAtom(Atom stringAtom)
+{
+    String* s = stringOf(stringAtom);
+    return s->isInterned() ? s : internString(s);
+}
+
+String* OxmCore::internAtomString(Atom a)
+{
+    if (isNullAtom(a))
+        return m_constants->null;
+    switch (atomTag(a)) {
+    case AtomTag::kString:
+        return internStringAtom(a);
+    case AtomTag::kInteger:
+        return internInt(integerAtomValue(a));
+    case AtomTag::kDouble:
+        return internDoubleString(boxedDoubleValue(a));
+    default:
+        return atomToString(a);   // the constants are interned
+    }
+}
+
+// ---- Operators. ----
+
+String* OxmCore::typeOf(Atom a)
+{
+    if (isNullAtom(a))
+        return m_constants->object;
+    switch (atomTag(a)) {
+    case AtomTag::kString:
+        return m_constants->string;
+    case AtomTag::kSpecial:
+        return m_constants->undefined;
+    case AtomTag::kBoolean:
+        return m_constants->boolean;
+    case AtomTag::kInteger:
+    case AtomTag::kDouble:
+        return m_constants->number;
+    default:
+        return m_constants->object;   // XML and functions: with the object model
+    }
+}
+
+Atom OxmCore::strictEquals(Atom a, Atom b)
+{
+    // 1.-2.
+    if (isNullAtom(a))
+        return booleanAtom(isNullAtom(b));
+    if (isNullAtom(b))
+        return kFalseAtom;
+    // 3.
+    if (atomTag(a) != atomTag(b)) {
+        if (isNumberAtom(a) && isNumberAtom(b))
+            return booleanAtom(numberAtomValue(a) == numberAtomValue(b));
+        return kFalseAtom;
+    }
+    // 4.
+    switch (atomTag(a)) {
+    case AtomTag::kString:
+        return booleanAtom(a == b || String::equals(stringOf(a), stringOf(b)));
+    case AtomTag::kDouble:
+        return booleanAtom(boxedDoubleValue(a) == boxedDoubleValue(b));
+    default:
+        return booleanAtom(a == b);
+    }
+}
+
+Atom OxmCore::equals(Atom a, Atom b)
+{
+    for (;;) {
+        // 2. Every null reads as the null of tag 0.
+        Atom na = isNullAtom(a) ? 0 : a;
+        Atom nb = isNullAtom(b) ? 0 : b;
+        uintptr_t ta = na ? atomTag(na) : 0;
+        uintptr_t tb = nb ? atomTag(nb) : 0;
+        // 3. Same kind.
+        if (ta == tb) {
+            switch (ta) {
+            case AtomTag::kString:
+                return booleanAtom(na == nb || String::equals(stringOf(na), stringOf(nb)));
+            case AtomTag::kDouble:
+                return booleanAtom(boxedDoubleValue(na) == boxedDoubleValue(nb));
+            default:
+                return booleanAtom(na == nb || ta == 0);
+            }
+        }
+        // 4.
+        bool aVoid = ta == 0 || ta == AtomTag::kSpecial;
+        bool bVoid = tb == 0 || tb == AtomTag::kSpecial;
+        if (aVoid && bVoid)
+            return kTrueAtom;
+        if (isNumberAtom(na) && isNumberAtom(nb))
+            return booleanAtom(numberAtomValue(na) == numberAtomValue(nb));
+        if (isNumberAtom(na) && tb == AtomTag::kString)
+            return booleanAtom(numberAtomValue(na) == String::toNumber(stringOf(nb)));
+        if (ta == AtomTag::kString && isNumberAtom(nb))
+            return booleanAtom(String::toNumber(stringOf(na)) == numberAtomValue(nb));
+        // 6. A boolean becomes its integer and the comparison starts again.
+        if (ta == AtomTag::kBoolean) {
+            a = makeIntegerAtom(atomValueBits(na));
+            continue;
+        }
+        if (tb == AtomTag::kBoolean) {
+            b = makeIntegerAtom(atomValueBits(nb));
+            continue;
+        }
+        return kFalseAtom;
+    }
+}
+
+Atom OxmCore::compareLessThan(Atom a, Atom b)
+{
+    // 1.
+    if (isIntegerAtom(a) && isIntegerAtom(b))
+        return booleanAtom(intptr_t(a) < intptr_t(b));
+    // 2. Objects become primitives (with the object model).
+    a = toPrimitive(a);
+    b = toPrimitive(b);
+    // 3.
+    if (isStringAtom(a) && isStringAtom(b))
+        return booleanAtom(String::compare(stringOf(b), stringOf(a), 0, 0) < 0);
+    // 4.
+    double x = atomToNumber(a);
+    double y = atomToNumber(b);
+    if (std::isnan(x) || std::isnan(y))
+        return kUndefinedAtom;
+    return booleanAtom(x < y);
+}
+
+} // namespace qorex
