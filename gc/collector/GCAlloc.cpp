@@ -37,6 +37,30 @@ uint32_t floorLog2(uint32_t value)
     base::fatalStopWithMessage("Collector block list is corrupt");
 }
 
+// Takes the block off the list headed by 'head' and linked through the
+// with-space links; false, with nothing changed, when it is not on it.
+bool unlinkSpaceLinks(GCBlockHeader*& head, GCBlockHeader* block)
+{
+    GCBlockHeader* prev = block->prevWithSpace;
+    GCBlockHeader* next = block->nextWithSpace;
+    if (prev) {
+        if (prev->nextWithSpace != block)
+            brokenLink();
+        prev->nextWithSpace = next;
+    } else if (head == block) {
+        head = next;
+    } else {
+        return false;
+    }
+    if (next) {
+        if (next->prevWithSpace != block)
+            brokenLink();
+        next->prevWithSpace = prev;
+    }
+    block->prevWithSpace = block->nextWithSpace = nullptr;
+    return true;
+}
+
 } // namespace
 
 GCAlloc::GCAlloc(GC* gc, AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex)
@@ -115,46 +139,15 @@ void GCAlloc::linkWithSpace(GCBlockHeader* block)
 
 void GCAlloc::unlinkWithSpace(GCBlockHeader* block)
 {
-    GCBlockHeader* prev = block->prevWithSpace;
-    GCBlockHeader* next = block->nextWithSpace;
-    if (prev) {
-        if (prev->nextWithSpace != block)
-            brokenLink();
-        prev->nextWithSpace = next;
-    } else if (m_firstWithSpace == block) {
-        m_firstWithSpace = next;
-    } else {
-        return;   // not on the list
-    }
-    if (next) {
-        if (next->prevWithSpace != block)
-            brokenLink();
-        next->prevWithSpace = prev;
-    }
-    block->prevWithSpace = block->nextWithSpace = nullptr;
+    unlinkSpaceLinks(m_firstWithSpace, block);
 }
 
 void GCAlloc::unlinkNeedsSweep(GCBlockHeader* block)
 {
     if (!(block->flags & GCBlockHeader::kOnNeedsSweep))
         return;
-    GCBlockHeader* prev = block->prevWithSpace;
-    GCBlockHeader* next = block->nextWithSpace;
-    if (prev) {
-        if (prev->nextWithSpace != block)
-            brokenLink();
-        prev->nextWithSpace = next;
-    } else {
-        if (m_needsSweep != block)
-            brokenLink();
-        m_needsSweep = next;
-    }
-    if (next) {
-        if (next->prevWithSpace != block)
-            brokenLink();
-        next->prevWithSpace = prev;
-    }
-    block->prevWithSpace = block->nextWithSpace = nullptr;
+    if (!unlinkSpaceLinks(m_needsSweep, block))
+        brokenLink();
     block->flags &= uint8_t(~GCBlockHeader::kOnNeedsSweep);
 }
 

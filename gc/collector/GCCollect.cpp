@@ -8,6 +8,7 @@
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
+#include "gc/heap/MemoryMeasureLog.h"
 #include "gc/large/LargeObjectAllocator.h"
 #include "gc/roots/GCCallback.h"
 #include "gc/vmpi/VMPILog.h"
@@ -295,16 +296,6 @@ void GC::resetCollectorState()
 
 namespace {
 
-void logPercentage(const char* name, uint64_t bytes, uint64_t base)
-{
-    uint32_t percent = base ? uint32_t(bytes * 100 / base) : 0;
-    uint32_t pages = uint32_t(bytes / kPageSize);
-    if (bytes > (uint64_t(1) << 20))
-        KKgcLog("%s %u (%.1fM) %u%%\n", name, pages, double(bytes) / (1 << 20), percent);
-    else
-        KKgcLog("%s %u (%uK) %u%%\n", name, pages, uint32_t(bytes / 1024), percent);
-}
-
 const char* allocatorLabel(const GCAlloc* a)
 {
     if (a->kind() == AllocatorKind::RefCounted)
@@ -318,7 +309,7 @@ void GC::reportPolicyStats()
 {
     uint64_t owned = uint64_t(m_pagesOwned) * kPageSize;
     uint64_t inUse = getBytesInUse();
-    logPercentage("[mem] \tmanaged overhead ", owned > inUse ? owned - inUse : 0, owned);
+    logMemoryMeasure("[mem] \tmanaged overhead ", owned > inUse ? owned - inUse : 0, owned);
     double markMillis = m_policy.totalMarkSeconds() * 1000.0;
     if (markMillis > 0 && m_policy.markedBytesTotal() > 0)
         KKgcLog("[mem] \tmark rate %u mb/s\n", unsigned(double(m_policy.markedBytesTotal()) / (markMillis * 1024)));

@@ -103,64 +103,50 @@ bool GCHeapConfig::parseOption(std::string_view option, bool& badValue, const ch
         return finish(true);
     }
 
-    std::string_view value;
+    // A value-taking option: false when 'name' does not match; a missing
+    // value, or one 'apply' refuses, is a bad value.
+    auto valueOption = [&](std::string_view name, auto apply) {
+        std::string_view value;
+        switch (matchValueOption(option, name, nextArgument, value, usedNext)) {
+        case ValueMatch::Value:
+            if (!apply(value))
+                badValue = true;
+            return true;
+        case ValueMatch::Missing:
+            badValue = true;
+            return true;
+        case ValueMatch::NoMatch:
+            break;
+        }
+        return false;
+    };
     // "-loadCeiling" before "-load": the shorter name is a prefix of it.
-    switch (matchValueOption(option, kLoadCeiling, nextArgument, value, usedNext)) {
-    case ValueMatch::Value: {
-        double ceiling;
-        if (parseWholeDouble(std::string(value), ceiling) && ceiling >= 1)
+    if (valueOption(kLoadCeiling, [&](std::string_view value) {
+            double ceiling;
+            if (!parseWholeDouble(std::string(value), ceiling) || !(ceiling >= 1))
+                return false;
             loadFactorCeiling = ceiling;
-        else
-            badValue = true;
+            return true;
+        }))
         return finish(true);
-    }
-    case ValueMatch::Missing:
-        badValue = true;
+    if (valueOption(kLoad, [&](std::string_view value) { return parseLoad(value); }))
         return finish(true);
-    case ValueMatch::NoMatch:
-        break;
-    }
-    switch (matchValueOption(option, kLoad, nextArgument, value, usedNext)) {
-    case ValueMatch::Value:
-        if (!parseLoad(value))
-            badValue = true;
-        return finish(true);
-    case ValueMatch::Missing:
-        badValue = true;
-        return finish(true);
-    case ValueMatch::NoMatch:
-        break;
-    }
-    switch (matchValueOption(option, kGcWork, nextArgument, value, usedNext)) {
-    case ValueMatch::Value: {
-        double share;
-        if (parseWholeDouble(std::string(value), share) && share > 0 && share <= 1)
+    if (valueOption(kGcWork, [&](std::string_view value) {
+            double share;
+            if (!parseWholeDouble(std::string(value), share) || !(share > 0 && share <= 1))
+                return false;
             collectionTimeShare = share;
-        else
-            badValue = true;
+            return true;
+        }))
         return finish(true);
-    }
-    case ValueMatch::Missing:
-        badValue = true;
-        return finish(true);
-    case ValueMatch::NoMatch:
-        break;
-    }
-    switch (matchValueOption(option, kMemLimit, nextArgument, value, usedNext)) {
-    case ValueMatch::Value: {
-        uint32_t pages;
-        if (parsePageCount(value, pages))
+    if (valueOption(kMemLimit, [&](std::string_view value) {
+            uint32_t pages;
+            if (!parsePageCount(value, pages))
+                return false;
             hardLimitPages = pages;
-        else
-            badValue = true;
+            return true;
+        }))
         return finish(true);
-    }
-    case ValueMatch::Missing:
-        badValue = true;
-        return finish(true);
-    case ValueMatch::NoMatch:
-        break;
-    }
     usedNext = false;
     return finish(false);
 }

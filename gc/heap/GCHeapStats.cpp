@@ -4,24 +4,11 @@
 
 #include "gc/enter/GCBase.h"
 #include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/MemoryMeasureLog.h"
 #include "gc/vmpi/VMPILog.h"
 #include "gc/vmpi/VMPIMemory.h"
 
 namespace KKgc {
-
-namespace {
-
-void printMeasure(const char* name, uint64_t bytes, uint64_t base)
-{
-    uint32_t percent = base ? uint32_t(bytes * 100 / base) : 0;
-    uint32_t pages = uint32_t(bytes / kPageSize);
-    if (bytes > (uint64_t(1) << 20))
-        KKgcLog("%s %u (%.1fM) %u%%\n", name, pages, double(bytes) / (1 << 20), percent);
-    else
-        KKgcLog("%s %u (%uK) %u%%\n", name, pages, uint32_t(bytes / 1024), percent);
-}
-
-} // namespace
 
 void GCHeap::dumpMemoryStats()
 {
@@ -48,14 +35,14 @@ void GCHeap::dumpMemoryStats()
     uint64_t heapBytes = uint64_t(heapPages()) * kPageSize;
     uint64_t freeBytes = uint64_t(freePageCount()) * kPageSize;
     KKgcLog("[mem] ------- gross stats -----\n");
-    printMeasure("[mem] private", privateBytes, privateBytes);
-    printMeasure("[mem]\t kkgc", heapBytes, privateBytes);
-    printMeasure("[mem]\t\t unmanaged", fixedBytes, privateBytes);
-    printMeasure("[mem]\t\t managed", managedBytes, privateBytes);
-    printMeasure("[mem]\t\t free", freeBytes, privateBytes);
-    printMeasure("[mem]\t other", privateBytes > heapBytes ? privateBytes - heapBytes : 0, privateBytes);
-    printMeasure("[mem] \tunmanaged overhead ", fixedBytes - (fixedUsed < fixedBytes ? fixedUsed : fixedBytes), fixedBytes);
-    printMeasure("[mem] \tmanaged overhead ", managedBytes - (managedUsed < managedBytes ? managedUsed : managedBytes), managedBytes);
+    logMemoryMeasure("[mem] private", privateBytes, privateBytes);
+    logMemoryMeasure("[mem]\t kkgc", heapBytes, privateBytes);
+    logMemoryMeasure("[mem]\t\t unmanaged", fixedBytes, privateBytes);
+    logMemoryMeasure("[mem]\t\t managed", managedBytes, privateBytes);
+    logMemoryMeasure("[mem]\t\t free", freeBytes, privateBytes);
+    logMemoryMeasure("[mem]\t other", privateBytes > heapBytes ? privateBytes - heapBytes : 0, privateBytes);
+    logMemoryMeasure("[mem] \tunmanaged overhead ", fixedBytes - (fixedUsed < fixedBytes ? fixedUsed : fixedBytes), fixedBytes);
+    logMemoryMeasure("[mem] \tmanaged overhead ", managedBytes - (managedUsed < managedBytes ? managedUsed : managedBytes), managedBytes);
     KKgcLog("[mem] number of collectors %u\n", collectors);
     KKgcLog("[mem] -------- gross stats end -----\n");
     if (m_config.logHeapDetails)

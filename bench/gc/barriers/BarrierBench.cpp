@@ -57,6 +57,12 @@ public:
     GC* gc() const { return m_gc.get(); }
     Target* a() const { return m_roots[0]; }
     Target* b() const { return m_roots[1]; }
+    // One more counted reference each: no store drops a count to zero (see ZeroCountChurn).
+    void holdExtraCounts()
+    {
+        a()->incRef();
+        b()->incRef();
+    }
 
 private:
     std::unique_ptr<HeapEnterFrame> m_frame;
@@ -65,57 +71,45 @@ private:
     Target** m_roots = nullptr;
 };
 
+// One store a iteration, of 'first' and 'second' in turn.
+template<class Store>
+void alternateStores(benchmark::State& state, Target* first, Target* second, Store store)
+{
+    Target* values[2] = { first, second };
+    uint32_t i = 0;
+    for (auto _ : state) {
+        store(values[i++ & 1]);
+        benchmark::ClobberMemory();
+    }
+}
+
 void WriteBarrierKnownContainer(benchmark::State& state)
 {
     Fixture f(state.range(0));
-    Target* values[2] = { f.a(), f.b() };
-    uint32_t i = 0;
-    for (auto _ : state) {
-        f.a()->traced.set(f.gc(), f.a(), values[i++ & 1]);
-        benchmark::ClobberMemory();
-    }
+    alternateStores(state, f.a(), f.b(), [&](Target* value) { f.a()->traced.set(f.gc(), f.a(), value); });
 }
 BENCHMARK(WriteBarrierKnownContainer)->ArgName("marking")->Arg(0)->Arg(1);
 
 void WriteBarrierFindContainer(benchmark::State& state)
 {
     Fixture f(state.range(0));
-    Target* values[2] = { f.a(), f.b() };
-    uint32_t i = 0;
-    for (auto _ : state) {
-        f.a()->traced = values[i++ & 1];
-        benchmark::ClobberMemory();
-    }
+    alternateStores(state, f.a(), f.b(), [&](Target* value) { f.a()->traced = value; });
 }
 BENCHMARK(WriteBarrierFindContainer)->ArgName("marking")->Arg(0)->Arg(1);
 
 void WriteBarrierRC(benchmark::State& state)
 {
     Fixture f(state.range(0));
-    // One more counted reference each: no store drops a count to zero (see ZeroCountChurn).
-    f.a()->incRef();
-    f.b()->incRef();
-    Target* values[2] = { f.b(), f.a() };
-    uint32_t i = 0;
-    for (auto _ : state) {
-        GC::writeBarrierRC(f.gc(), f.a(), &f.a()->counted, values[i++ & 1]);
-        benchmark::ClobberMemory();
-    }
+    f.holdExtraCounts();
+    alternateStores(state, f.b(), f.a(), [&](Target* value) { GC::writeBarrierRC(f.gc(), f.a(), &f.a()->counted, value); });
 }
 BENCHMARK(WriteBarrierRC)->ArgName("marking")->Arg(0)->Arg(1);
 
 void RCPtrAssign(benchmark::State& state)
 {
     Fixture f(state.range(0));
-    // One more counted reference each: no store drops a count to zero (see ZeroCountChurn).
-    f.a()->incRef();
-    f.b()->incRef();
-    Target* values[2] = { f.b(), f.a() };
-    uint32_t i = 0;
-    for (auto _ : state) {
-        f.a()->counted = values[i++ & 1];
-        benchmark::ClobberMemory();
-    }
+    f.holdExtraCounts();
+    alternateStores(state, f.b(), f.a(), [&](Target* value) { f.a()->counted = value; });
 }
 BENCHMARK(RCPtrAssign)->ArgName("marking")->Arg(0)->Arg(1);
 
@@ -123,12 +117,7 @@ BENCHMARK(RCPtrAssign)->ArgName("marking")->Arg(0)->Arg(1);
 void ZeroCountChurn(benchmark::State& state)
 {
     Fixture f(false);
-    Target* values[2] = { f.b(), f.a() };
-    uint32_t i = 0;
-    for (auto _ : state) {
-        f.a()->counted = values[i++ & 1];
-        benchmark::ClobberMemory();
-    }
+    alternateStores(state, f.b(), f.a(), [&](Target* value) { f.a()->counted = value; });
 }
 BENCHMARK(ZeroCountChurn);
 

@@ -25,6 +25,26 @@ KKgc::FixedMalloc* fixedMalloc()
     return KKgc::FixedMalloc::slice(3);
 }
 
+// Batches of kBatch items of the mixed sizes, allocated and then freed.
+template<class Alloc, class Free>
+void allocFreeBatches(benchmark::State& state, Alloc alloc, Free release)
+{
+    void* items[kBatch];
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i)
+            items[i] = alloc(kSizes[i % 8]);
+        benchmark::DoNotOptimize(items);
+        for (int i = 0; i < kBatch; ++i)
+            release(items[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void fixedBatches(benchmark::State& state, KKgc::FixedMalloc* fixed)
+{
+    allocFreeBatches(state, [fixed](size_t size) { return fixed->alloc(size); }, [fixed](void* item) { fixed->free(item); });
+}
+
 // Each thread keeps one item of every size live, so blocks stay in use.
 void FixedMallocSmall(benchmark::State& state)
 {
@@ -32,47 +52,22 @@ void FixedMallocSmall(benchmark::State& state)
     void* keep[8];
     for (int i = 0; i < 8; ++i)
         keep[i] = fixed->alloc(kSizes[i]);
-    void* items[kBatch];
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            items[i] = fixed->alloc(kSizes[i % 8]);
-        benchmark::DoNotOptimize(items);
-        for (int i = 0; i < kBatch; ++i)
-            fixed->free(items[i]);
-    }
+    fixedBatches(state, fixed);
     for (void* p : keep)
         fixed->free(p);
-    state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(FixedMallocSmall)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 
 // Every batch empties its blocks, which go back to the page heap.
 void FixedMallocSmallChurn(benchmark::State& state)
 {
-    KKgc::FixedMalloc* fixed = fixedMalloc();
-    void* items[kBatch];
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            items[i] = fixed->alloc(kSizes[i % 8]);
-        benchmark::DoNotOptimize(items);
-        for (int i = 0; i < kBatch; ++i)
-            fixed->free(items[i]);
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    fixedBatches(state, fixedMalloc());
 }
 BENCHMARK(FixedMallocSmallChurn)->Threads(1)->Threads(8)->UseRealTime();
 
 void SystemMallocSmall(benchmark::State& state)
 {
-    void* items[kBatch];
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            items[i] = malloc(kSizes[i % 8]);
-        benchmark::DoNotOptimize(items);
-        for (int i = 0; i < kBatch; ++i)
-            free(items[i]);
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    allocFreeBatches(state, [](size_t size) { return malloc(size); }, [](void* item) { free(item); });
 }
 BENCHMARK(SystemMallocSmall)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 

@@ -19,6 +19,16 @@ inline size_t encodedLength(uint32_t v)
 
 } // namespace
 
+void writeUTF8Sequence(uint32_t codePoint, size_t length, char* out)
+{
+    static constexpr uint8_t kLeadMarks[7] = { 0, 0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC };
+    for (size_t k = length - 1; k > 0; --k) {
+        out[k] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        codePoint >>= 6;
+    }
+    out[0] = static_cast<char>(kLeadMarks[length] | codePoint);
+}
+
 size_t encodeUTF8CodePoint(uint16_t unit, uint16_t next, char* out, char* outEnd)
 {
     uint32_t v = unit;
@@ -28,12 +38,7 @@ size_t encodeUTF8CodePoint(uint16_t unit, uint16_t next, char* out, char* outEnd
     size_t length = encodedLength(v);
     if (outEnd - out < static_cast<ptrdiff_t>(length))
         return 0;
-    static constexpr uint8_t kLeadMarks[5] = { 0, 0x00, 0xC0, 0xE0, 0xF0 };
-    for (size_t k = length - 1; k > 0; --k) {
-        out[k] = static_cast<char>(0x80 | (v & 0x3F));
-        v >>= 6;
-    }
-    out[0] = static_cast<char>(kLeadMarks[length] | v);
+    writeUTF8Sequence(v, length, out);
     return length;
 }
 

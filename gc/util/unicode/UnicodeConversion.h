@@ -15,6 +15,10 @@ namespace KKgc {
 // bytes (0x80-0xBF) standing alone count as single bytes.
 int utf8SequenceLength(uint8_t lead);
 
+// Writes the 'length'-byte (1 to 6) UTF-8 form of 'codePoint' at 'out'; the
+// caller picks a length that holds the value.
+void writeUTF8Sequence(uint32_t codePoint, size_t length, char* out);
+
 // Encodes 'unit' (with 'next' when the two form a surrogate pair) at 'out'.
 // Returns the bytes written (4 exactly when both units were consumed), or 0
 // when the sequence does not fit before 'outEnd'. A high surrogate without

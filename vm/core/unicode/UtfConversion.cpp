@@ -1,5 +1,7 @@
 #include "vm/core/unicode/UtfConversion.h"
 
+#include "gc/util/unicode/UnicodeConversion.h"
+
 namespace qorex {
 
 namespace {
@@ -26,21 +28,6 @@ int32_t utf8Length(uint32_t codePoint)
     if (codePoint <= 0x7FFFFFFF)
         return 6;
     return 0;
-}
-
-// Writes 'length' bytes; the lead byte carries the length marker.
-void writeUtf8(uint32_t codePoint, int32_t length, char* out)
-{
-    static constexpr uint8_t kLeadMarks[] = { 0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC };
-    if (length == 1) {
-        out[0] = static_cast<char>(codePoint);
-        return;
-    }
-    for (int32_t i = length - 1; i > 0; --i) {
-        out[i] = static_cast<char>(0x80 | (codePoint & 0x3F));
-        codePoint >>= 6;
-    }
-    out[0] = static_cast<char>(kLeadMarks[length] | codePoint);
 }
 
 // One well-formed sequence at bytes[0..left): its length and value, or 0.
@@ -98,7 +85,7 @@ int32_t convertUtf16ToUtf8(const char16_t* units, int32_t count, char* out, int3
         }
         if (capacity - written < length)
             return -1;
-        writeUtf8(codePoint, length, out + written);
+        KKgc::writeUTF8Sequence(codePoint, size_t(length), out + written);
         written += length;
     }
     if (!out)
@@ -184,7 +171,7 @@ int32_t encodeUtf8Char(uint32_t codePoint, char* out)
 {
     int32_t length = utf8Length(codePoint);
     if (length > 0)
-        writeUtf8(codePoint, length, out);
+        KKgc::writeUTF8Sequence(codePoint, size_t(length), out);
     return length;
 }
 
