@@ -122,10 +122,31 @@ bool AtomHashtable::put(Atom key, Atom value)
     return isNew;
 }
 
+bool AtomHashtable::isFull() const
+{
+    return (uint64_t(usedSlots()) + 1) * 5 >= uint64_t(capacityWords()) * 2;
+}
+
 void AtomHashtable::add(Atom key, Atom value)
 {
-    if (put(key, value) && (uint64_t(usedSlots()) + 1) * 5 >= uint64_t(capacityWords()) * 2)
+    if (put(key, value) && isFull())
         grow();
+}
+
+uint32_t AtomHashtable::removeIf(bool (*dead)(Atom key, Atom value))
+{
+    AtomHashtableBlock* b = block();
+    if (!b)
+        return 0;
+    uint32_t removed = 0;
+    for (uint32_t i = 0; i < b->words; i += 2) {
+        Atom key = b->entries[i];
+        if (key == 0 || key == kUndefinedAtom || !dead(key, b->entries[i + 1]))
+            continue;
+        remove(b->dontEnumKeys ? key & ~Atom(1) : key);
+        ++removed;
+    }
+    return removed;
 }
 
 void AtomHashtable::grow()

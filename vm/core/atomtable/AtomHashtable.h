@@ -46,6 +46,11 @@ public:
     Atom get(Atom key) const;
     bool put(Atom key, Atom value);   // true when the key was new
     void add(Atom key, Atom value);   // put, then grow when 80 % of the slots are used
+    // For owners that act before growing: isFull() after a new key means add would grow.
+    bool isFull() const;
+    void grow();                      // in place when there are tombstones, else doubling
+    // Tombstones every live entry for which dead(key, value) holds; the count of them.
+    uint32_t removeIf(bool (*dead)(Atom key, Atom value));
     Atom remove(Atom key);            // the old value, or undefined
     bool contains(Atom key) const;
     bool propertyIsEnumerable(Atom key) const;
@@ -74,7 +79,6 @@ private:
     Atom* entries() const;
     uint32_t findSlot(Atom key) const;
     void setBlock(AtomHashtableBlock* block, uint32_t capacityWords, uint32_t used);
-    void grow();
     uint32_t positionOf(int32_t index) const;   // the word of an enumeration index, or capacity + 1
     bool enumerableAt(uint32_t word, bool integerPass) const;
 

@@ -779,4 +779,14 @@ void String::compactDependent(String* s)
         makeDynamic(s);
 }
 
+void String::detachFrom(String* s, const void* bytes, size_t length)
+{
+    if (s->kind() == kKindDynamic || s->m_length == 0)
+        return;
+    auto units = reinterpret_cast<uintptr_t>(s->unitsStart());
+    auto start = reinterpret_cast<uintptr_t>(bytes);
+    if (units >= start && units - start < length)
+        makeDynamic(s);
+}
+
 } // namespace qorex

@@ -132,6 +132,9 @@ public:
     static void makeDynamic(String* s);
     // Before interning: a short window on a long master gets its own copy.
     static void compactDependent(String* s);
+    // When the bytes [bytes, bytes + length) go away: a static or dependent
+    // string whose units lie inside them gets its own copy.
+    static void detachFrom(String* s, const void* bytes, size_t length);
 
 private:
     String(int32_t length, uint32_t flags) : m_length(length), m_flags(flags) { }

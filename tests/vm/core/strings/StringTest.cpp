@@ -138,6 +138,28 @@ TEST_P(StringTest, Slicing)
     EXPECT_EQ(String::makeSlice(core(), s, 5, 2), core()->emptyString());
 }
 
+TEST_P(StringTest, DetachFromCopiesOnlyStringsOnTheBytes)
+{
+    char pool[] = "pool bytes that go away";
+    const char other[] = "bytes that stay";
+    String* onPool = core()->createStringLatin1(pool, 10, 0, true);
+    String* windowOnPool = String::makeSubstring(core(), onPool, 5, 10);
+    String* elsewhere = core()->createStringLatin1(other, 5, 0, true);
+    String* own = latin1("pool bytes");
+    String* windowOnOwn = String::makeSubstring(core(), own, 5, 10);
+    for (String* s : { windowOnPool, onPool, elsewhere, own, windowOnOwn })
+        String::detachFrom(s, pool, sizeof pool);
+    std::fill(pool, pool + sizeof pool, 'X');
+    EXPECT_EQ(onPool->kind(), String::kKindDynamic);
+    EXPECT_EQ(unitsOf(onPool), u"pool bytes");
+    EXPECT_EQ(windowOnPool->kind(), String::kKindDynamic);
+    EXPECT_EQ(windowOnPool->getMaster(), nullptr);
+    EXPECT_EQ(unitsOf(windowOnPool), u"bytes");
+    EXPECT_EQ(elsewhere->kind(), String::kKindStatic);
+    EXPECT_TRUE(windowOnOwn->isDependent());
+    EXPECT_EQ(unitsOf(windowOnOwn), u"bytes");
+}
+
 TEST_P(StringTest, Search)
 {
     String* s = latin1("abcabc");
