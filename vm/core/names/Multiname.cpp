@@ -1,6 +1,7 @@
 #include "vm/core/names/Multiname.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/printer/ValuePrinter.h"
@@ -95,11 +96,11 @@ void Multiname::copyFrom(GC* gc, const void* container, const Multiname& other)
 
 void Multiname::release()
 {
-    GC::writeBarrierRCClear(&m_name);
+    releaseCountedSlot(&m_name);
     if (hasNamespaceSet())
         m_namespace = nullptr;
     else
-        GC::writeBarrierRCClear(&m_namespace);
+        releaseCountedSlot(&m_namespace);
 }
 
 void Multiname::printNamePart(ValuePrinter& printer) const

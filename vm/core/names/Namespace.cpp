@@ -1,6 +1,7 @@
 #include "vm/core/names/Namespace.h"
 
 #include "gc/barriers/AtomBarriers.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/strings/String.h"
@@ -20,8 +21,11 @@ Namespace* Namespace::create(GC* gc, Atom prefix, String* uri, NamespaceKind kin
 
 Namespace::~Namespace()
 {
-    KKgc::clearAtomSlot(&m_prefix);
-    GC::writeBarrierRCClear(&m_uriAndKind);
+    if (isDyingInSweep(m_prefix))
+        m_prefix = 0;
+    else
+        KKgc::clearAtomSlot(&m_prefix);
+    releaseCountedSlot(&m_uriAndKind);
 }
 
 bool Namespace::gcTrace(GC* gc, size_t)

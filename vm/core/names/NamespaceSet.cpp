@@ -1,6 +1,7 @@
 #include "vm/core/names/NamespaceSet.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/printer/ValuePrinter.h"
 
@@ -27,7 +28,7 @@ NamespaceSet* NamespaceSet::createSingle(GC* gc, Namespace* ns)
 NamespaceSet::~NamespaceSet()
 {
     for (int32_t i = 0; i < count(); ++i)
-        GC::writeBarrierRCClear(&m_namespaces[i]);
+        releaseCountedSlot(&m_namespaces[i]);
 }
 
 bool NamespaceSet::gcTrace(GC* gc, size_t)
