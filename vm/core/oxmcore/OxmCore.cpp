@@ -3,6 +3,7 @@
 #include "gc/collector/GC.h"
 #include "gc/roots/GCCallback.h"
 #include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/names/NamespaceTable.h"
 #include "vm/core/strings/String.h"
 
 #include <cmath>
@@ -38,10 +39,12 @@ OxmCore::OxmCore(KKgc::GC* gc)
 {
     makeConstants();
     m_sweepHook = std::make_unique<SweepHook>(gc, m_strings);
+    makeNamespaces();
 }
 
 OxmCore::~OxmCore()
 {
+    destroyNamespaces();
     m_sweepHook.reset();
     m_strings.clear();
     m_gc->freeRootMemory(m_constants);

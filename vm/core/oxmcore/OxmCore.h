@@ -28,7 +28,13 @@ namespace KKgc { class GC; }
 
 namespace qorex {
 
+class AtomHashtable;
+class Namespace;
+class NamespaceSet;
+class NamespaceTable;
 class String;
+struct CoreNamespaceRoots;
+enum class NamespaceKind : uint32_t;
 
 // The core's constant strings, all interned.
 struct ConstantStrings {
@@ -86,6 +92,32 @@ public:
     // Byte order 1: the units as they are; otherwise each unit byte-swapped first.
     String* newStringEndianUTF16(int byteOrder, const char16_t* units, int32_t length, bool strict = false);
     String* concatStrings(String* a, String* b);   // a null operand reads "null"
+
+    // ---- Namespaces (interned weakly, like strings). ----
+    // The unique namespace equal to 'ns'; a private namespace is returned unentered.
+    Namespace* internNamespace(Namespace* ns);
+    Namespace* findInternedNamespace(uintptr_t uriAndKind, int32_t apiVersion) const;
+    const NamespaceTable& namespaceTable() const { return *m_namespaces; }
+    // A new, unentered namespace: prefix undefined for a non-empty URI, the
+    // empty string for the empty URI (also for a null one); the API version of the index.
+    Namespace* newNamespace(String* uri, NamespaceKind kind, int32_t versionIndex);
+    // newNamespace with API version 54 for the public kind, 0 for the others.
+    Namespace* newNamespaceForURI(String* uri, NamespaceKind kind);
+    int32_t apiSeries() const { return 0; }
+    // Entry 'versionIndex' of the public namespace set (empty URI, public kind).
+    Namespace* getPublicNamespace(int32_t versionIndex) const;
+    NamespaceSet* publicNamespaceSet() const;
+    // The interned namespace of ns's URI and kind for 'versionIndex' when ns is
+    // public with a versioned URI, else ns itself.
+    Namespace* getVersionedNamespace(Namespace* ns, int32_t versionIndex);
+    bool isVersionedURI(String* uri) const;
+    // 'list': zero-terminated strings, ended by an empty one.
+    void addVersionedURIs(const char* list);
+    // When the last unit of *name is a version marker: *name becomes its
+    // interned prefix without it, *versionIndex the marker's index; true.
+    bool stripVersionMarker(String** name, int32_t* versionIndex);
+    // The default XML namespace with no method frame active: the public namespace of index 0.
+    Namespace* defaultXmlNamespace() const { return getPublicNamespace(0); }
 
     // ---- Making atoms. ----
     Atom doubleToAtom(double value);
@@ -152,12 +184,16 @@ public:
 private:
     class SweepHook;
     void makeConstants();
+    void makeNamespaces();
+    void destroyNamespaces();
     String* internLatin1(const char* bytes, int32_t length, bool isStatic);
 
     KKgc::GC* m_gc;
     StringTable m_strings;
     ConstantStrings* m_constants;   // root memory
     std::unique_ptr<SweepHook> m_sweepHook;
+    std::unique_ptr<NamespaceTable> m_namespaces;
+    CoreNamespaceRoots* m_namespaceRoots = nullptr;   // root memory
     CompatibilityRecord m_defaultCompatibility = CompatibilityRecord::forContentVersion(kDefaultContentVersion);
     uint32_t m_verboseFlags = 0;
 };

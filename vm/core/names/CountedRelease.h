@@ -1,0 +1,32 @@
+#pragma once
+// Releasing the counted references of a dying collected object. In a
+// finalizing sweep a referent that is not marked may already be finalized:
+// its reference is only forgotten, never decremented.
+
+#include "gc/collector/GC.h"
+#include "gc/collector/GCPageHeader.h"
+#include "gc/rc/RCObject.h"
+
+#include <cstdint>
+
+namespace qorex {
+
+inline bool isDyingInSweep(uintptr_t word)
+{
+    if (word < 8)
+        return false;
+    const void* object = reinterpret_cast<const void*>(word & ~uintptr_t(7));
+    return KKgc::pageHeaderOf(object)->gc->isFinalizing() && !(*KKgc::markByteOf(object) & KKgc::MarkBits::kMarked);
+}
+
+// Clears a counted pointer slot (its low three bits may carry flags).
+inline void releaseCountedSlot(void* slot)
+{
+    uintptr_t& word = *static_cast<uintptr_t*>(slot);
+    if (isDyingInSweep(word))
+        word = 0;
+    else
+        KKgc::GC::writeBarrierRCClear(slot);
+}
+
+} // namespace qorex

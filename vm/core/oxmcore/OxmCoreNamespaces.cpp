@@ -1,0 +1,110 @@
+#include "vm/core/oxmcore/OxmCore.h"
+
+#include "gc/collector/GC.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/names/CoreNamespaceRoots.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/names/NamespaceSet.h"
+#include "vm/core/names/NamespaceTable.h"
+#include "vm/core/strings/String.h"
+
+#include <cstring>
+#include <new>
+
+namespace qorex {
+
+void OxmCore::makeNamespaces()
+{
+    m_namespaces = std::make_unique<NamespaceTable>(m_gc);
+    m_namespaceRoots = new (m_gc->allocRootMemory(sizeof(CoreNamespaceRoots))) CoreNamespaceRoots;
+    m_namespaceRoots->versionedURIs.initialize(m_gc, 16);
+    m_namespaceRoots->versionedURIs.add(emptyString()->toAtom(), kTrueAtom);
+    NamespaceSet* set = NamespaceSet::create(m_gc, kApiVersionCount);
+    m_namespaceRoots->publicNamespaces = set;
+    for (int32_t i = 0; i < kApiVersionCount; ++i)
+        set->setNamespace(m_gc, i, internNamespace(newNamespace(emptyString(), NamespaceKind::Public, i)));
+}
+
+void OxmCore::destroyNamespaces()
+{
+    if (m_namespaceRoots) {
+        m_namespaceRoots->versionedURIs.destroy();
+        m_namespaceRoots->~CoreNamespaceRoots();
+        m_gc->freeRootMemory(m_namespaceRoots);
+        m_namespaceRoots = nullptr;
+    }
+    m_namespaces.reset();
+}
+
+Namespace* OxmCore::internNamespace(Namespace* ns)
+{
+    return m_namespaces->intern(ns);
+}
+
+Namespace* OxmCore::findInternedNamespace(uintptr_t uriAndKind, int32_t apiVersion) const
+{
+    return m_namespaces->find(uriAndKind, apiVersion);
+}
+
+Namespace* OxmCore::newNamespace(String* uri, NamespaceKind kind, int32_t versionIndex)
+{
+    if (!uri)
+        uri = emptyString();
+    Atom prefix = uri->isEmpty() ? emptyString()->toAtom() : kUndefinedAtom;
+    return Namespace::create(m_gc, prefix, uri, kind, apiVersionFor(apiSeries(), versionIndex));
+}
+
+Namespace* OxmCore::newNamespaceForURI(String* uri, NamespaceKind kind)
+{
+    if (!uri)
+        uri = emptyString();
+    Atom prefix = uri->isEmpty() ? emptyString()->toAtom() : kUndefinedAtom;
+    return Namespace::create(m_gc, prefix, uri, kind, kind == NamespaceKind::Public ? kMaxApiVersion : 0);
+}
+
+Namespace* OxmCore::getPublicNamespace(int32_t versionIndex) const
+{
+    if (versionIndex < 0 || versionIndex >= kApiVersionCount)
+        versionIndex = kApiVersionCount - 1;
+    return m_namespaceRoots->publicNamespaces->namespaceAt(versionIndex);
+}
+
+NamespaceSet* OxmCore::publicNamespaceSet() const
+{
+    return m_namespaceRoots->publicNamespaces;
+}
+
+bool OxmCore::isVersionedURI(String* uri) const
+{
+    return uri && m_namespaceRoots->versionedURIs.get(const_cast<OxmCore*>(this)->internString(uri)->toAtom()) == kTrueAtom;
+}
+
+void OxmCore::addVersionedURIs(const char* list)
+{
+    for (const char* p = list; p && *p; p += std::strlen(p) + 1)
+        m_namespaceRoots->versionedURIs.add(internStringLatin1(p)->toAtom(), kTrueAtom);
+}
+
+Namespace* OxmCore::getVersionedNamespace(Namespace* ns, int32_t versionIndex)
+{
+    if (ns->kind() != NamespaceKind::Public || !isVersionedURI(ns->uri()))
+        return ns;
+    if (Namespace* found = findInternedNamespace(ns->uriAndKind(), apiVersionFor(apiSeries(), versionIndex)))
+        return found;
+    return internNamespace(newNamespace(ns->uri(), ns->kind(), versionIndex));
+}
+
+bool OxmCore::stripVersionMarker(String** name, int32_t* versionIndex)
+{
+    String* s = *name;
+    if (!s || s->isEmpty())
+        return false;
+    char16_t last = s->codeUnitAt(s->length() - 1);
+    if (!isVersionMarker(last))
+        return false;
+    *versionIndex = int32_t(last - kVersionMarkerFirst);
+    *name = s->length() == 1 ? emptyString() : internSubstring(s, 0, s->length() - 1);
+    return true;
+}
+
+} // namespace qorex
