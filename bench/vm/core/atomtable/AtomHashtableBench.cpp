@@ -2,11 +2,8 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCObject.h"
-#include "gc/config/GCHeapConfig.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
-#include "gc/heap/GCHeap.h"
 #include "vm/core/atomtable/AtomHashtable.h"
+#include "bench/vm/core/BenchCore.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -36,40 +33,25 @@ class Fixture {
 public:
     explicit Fixture(bool stringKeys)
     {
-        KKgc::GCHeapConfig config;
-        config.initialPages = 1024;
-        KKgc::GCHeap::init(config);
-        m_frame = std::make_unique<KKgc::HeapEnterFrame>();
-        m_gc = std::make_unique<KKgc::GC>(KKgc::GCHeap::instance());
-        m_enter = std::make_unique<KKgc::GCAutoEnter>(m_gc.get());
-        m_core = std::make_unique<OxmCore>(m_gc.get());
-        m_roots = static_cast<Atom*>(m_gc->allocRootMemory(sizeof(Atom) * (kKeys + 1)));
-        auto* owner = new (m_gc.get(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize
+        m_roots = static_cast<Atom*>(m_env.gc()->allocRootMemory(sizeof(Atom) * (kKeys + 1)));
+        auto* owner = new (m_env.gc(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize
                                            | KKgc::GC::kExactlyTraced) TableOwner;
         m_roots[kKeys] = reinterpret_cast<Atom>(owner);
-        owner->table.initialize(m_gc.get(), 8);
+        owner->table.initialize(m_env.gc(), 8);
         for (int i = 0; i < kKeys; ++i)
-            m_roots[i] = stringKeys ? m_core->internStringLatin1(("name" + std::to_string(i)).c_str())->toAtom()
+            m_roots[i] = stringKeys ? m_env.core()->internStringLatin1(("name" + std::to_string(i)).c_str())->toAtom()
                                     : makeIntegerAtom(i * 7);
     }
     ~Fixture()
     {
         table().destroy();
-        m_gc->freeRootMemory(m_roots);
-        m_core.reset();
-        m_enter.reset();
-        m_gc.reset();
-        m_frame.reset();
-        KKgc::GCHeap::destroy();
+        m_env.gc()->freeRootMemory(m_roots);
     }
     AtomHashtable& table() { return reinterpret_cast<TableOwner*>(m_roots[kKeys])->table; }
     Atom key(size_t i) const { return m_roots[i % kKeys]; }
 
 private:
-    std::unique_ptr<KKgc::HeapEnterFrame> m_frame;
-    std::unique_ptr<KKgc::GC> m_gc;
-    std::unique_ptr<KKgc::GCAutoEnter> m_enter;
-    std::unique_ptr<OxmCore> m_core;
+    bench::BenchCore m_env;
     Atom* m_roots = nullptr;
 };
 

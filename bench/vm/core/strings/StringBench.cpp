@@ -3,10 +3,7 @@
 // result.
 
 #include "gc/collector/GC.h"
-#include "gc/config/GCHeapConfig.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
-#include "gc/heap/GCHeap.h"
+#include "bench/vm/core/BenchCore.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -20,35 +17,7 @@ namespace {
 
 using namespace qorex;
 
-// A heap, an entered collector and a core.
-class Fixture {
-public:
-    Fixture()
-    {
-        KKgc::GCHeapConfig config;
-        config.initialPages = 1024;
-        KKgc::GCHeap::init(config);
-        m_frame = std::make_unique<KKgc::HeapEnterFrame>();
-        m_gc = std::make_unique<KKgc::GC>(KKgc::GCHeap::instance());
-        m_enter = std::make_unique<KKgc::GCAutoEnter>(m_gc.get());
-        m_core = std::make_unique<OxmCore>(m_gc.get());
-    }
-    ~Fixture()
-    {
-        m_core.reset();
-        m_enter.reset();
-        m_gc.reset();
-        m_frame.reset();
-        KKgc::GCHeap::destroy();
-    }
-    OxmCore* core() const { return m_core.get(); }
-
-private:
-    std::unique_ptr<KKgc::HeapEnterFrame> m_frame;
-    std::unique_ptr<KKgc::GC> m_gc;
-    std::unique_ptr<KKgc::GCAutoEnter> m_enter;
-    std::unique_ptr<OxmCore> m_core;
-};
+using Fixture = bench::BenchCore;
 
 std::vector<std::string> names(int count)
 {
