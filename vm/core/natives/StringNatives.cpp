@@ -12,11 +12,10 @@ namespace qorex::StringNatives {
 
 namespace {
 
-// The unit index charAt and charCodeAt read, or -1 when out of range.
+// The unit index charAt and charCodeAt read (NaN reads 0), or -1 when out
+// of range: an empty string has no unit 0 either.
 int32_t unitIndex(const String* self, double index)
 {
-    if (MathUtils::isNaN(index))
-        return 0;
     if (index <= -1)
         return -1;
     double whole = MathUtils::toInteger(index);

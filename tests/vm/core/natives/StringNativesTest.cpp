@@ -137,6 +137,9 @@ TEST_P(StringNativesTest, CharAtUsesTheCachedStrings)
     EXPECT_TRUE(StringNatives::charAt(core(), s, 1)->is8Bit());
     EXPECT_TRUE(std::isnan(StringNatives::charCodeAt(s, 3)));
     EXPECT_EQ(StringNatives::charCodeAt(s, NAN), 65);
+    // NaN reads unit 0 only where there is one.
+    EXPECT_EQ(StringNatives::charAt(core(), core()->emptyString(), NAN), core()->emptyString());
+    EXPECT_TRUE(std::isnan(StringNatives::charCodeAt(core()->emptyString(), NAN)));
 }
 
 TEST_P(StringNativesTest, SubstrWithNegativeLengthCountsFromTheEnd)
