@@ -7,6 +7,8 @@
 #include "vm/core/natives/MathNatives.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
 
+#include "tests/vm/core/natives/IntendedDifferences.h"
+#include "tests/vm/core/natives/NativesTestSupport.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
 
@@ -14,8 +16,6 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -47,11 +47,6 @@ std::string encode(const Case& c)
         line += text;
     }
     return line;
-}
-
-bool isInt32(double d)
-{
-    return d >= -2147483648.0 && d <= 2147483647.0 && d == std::floor(d);
 }
 
 bool isOddInteger(double d)
@@ -87,8 +82,7 @@ std::vector<std::string> ourAnswers(OxmCore* core, const Case& c)
     return { bitsOf(kUnary.at(c.op)(a[0])) };
 }
 
-// Whether a rule excuses 'ours' against node's answer for the case.
-using Rule = std::function<bool(const Case&, const std::string& ours, const std::string& node)>;
+using Differences = IntendedDifferences<Case>;
 
 // Both finite and nonzero, of one sign, at most 'ulps' apart.
 bool closeBits(const std::string& ours, const std::string& node, uint64_t ulps)
@@ -102,27 +96,27 @@ bool closeBits(const std::string& ours, const std::string& node, uint64_t ulps)
     return (a > b ? a - b : b - a) <= ulps;
 }
 
-const std::map<std::string, Rule>& knownRules()
+Differences mathDifferences()
 {
-    static const std::map<std::string, Rule> rules = {
+    return Differences("math_natives_differences.txt", {
         { "pow-minus-infinity-even-negative",
           [](const Case& c, const std::string&, const std::string&) {
               double y = c.args[1];
-              return c.op == "pow" && c.args[0] == -INFINITY && isInt32(y) && y < 0 && !isOddInteger(y);
+              return c.op == "pow" && c.args[0] == -INFINITY && fitsInt32(y) && y < 0 && !isOddInteger(y);
           } },
         { "pow-minus-infinity-beyond-32-bits",
           [](const Case& c, const std::string&, const std::string&) {
               double y = c.args[1];
-              return c.op == "pow" && c.args[0] == -INFINITY && std::isfinite(y) && !isInt32(y);
+              return c.op == "pow" && c.args[0] == -INFINITY && std::isfinite(y) && !fitsInt32(y);
           } },
         { "pow-minus-zero-odd-beyond-32-bits",
           [](const Case& c, const std::string&, const std::string&) {
               double x = c.args[0], y = c.args[1];
-              return c.op == "pow" && x == 0 && std::signbit(x) && isOddInteger(y) && !isInt32(y);
+              return c.op == "pow" && x == 0 && std::signbit(x) && isOddInteger(y) && !fitsInt32(y);
           } },
         { "pow-squaring-rounding",
           [](const Case& c, const std::string& ours, const std::string& node) {
-              return c.op == "pow" && std::isfinite(c.args[0]) && isInt32(c.args[1]) && closeBits(ours, node, 16);
+              return c.op == "pow" && std::isfinite(c.args[0]) && fitsInt32(c.args[1]) && closeBits(ours, node, 16);
           } },
         { "pow-system-library",
           [](const Case& c, const std::string& ours, const std::string& node) {
@@ -130,19 +124,7 @@ const std::map<std::string, Rule>& knownRules()
               return c.op == "pow" && std::isfinite(x) && x > 0 && std::isfinite(y) && y != std::floor(y)
                   && closeBits(ours, node, 1);
           } },
-    };
-    return rules;
-}
-
-std::vector<std::string> listedRules()
-{
-    std::vector<std::string> names;
-    std::ifstream in(::qorex::testing::testFile("math_natives_differences.txt"));
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#')
-            names.push_back(line.substr(0, line.find(' ')));
-    return names;
+    });
 }
 
 std::vector<Case> generateCases()
@@ -192,10 +174,7 @@ TEST_P(MathDifferential, AgreesWithNode)
 {
     if (!::qorex::testing::toolAvailable("node"))
         GTEST_SKIP() << "node is not installed";
-    std::vector<std::string> listed = listedRules();
-    for (const auto& name : listed)
-        ASSERT_TRUE(knownRules().count(name)) << "listed rule without a check: " << name;
-
+    Differences differences = mathDifferences();
     std::vector<Case> cases = generateCases();
     std::vector<std::string> input;
     for (const Case& c : cases)
@@ -204,26 +183,13 @@ TEST_P(MathDifferential, AgreesWithNode)
     ASSERT_TRUE(lines) << "node failed";
     ASSERT_EQ(lines->size(), cases.size());
 
-    std::map<std::string, int> excused;
     int mismatches = 0;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        for (const std::string& ours : ourAnswers(core(), cases[i])) {
-            if (ours == (*lines)[i])
-                continue;
-            const std::string* rule = nullptr;
-            for (const auto& name : listed)
-                if (knownRules().at(name)(cases[i], ours, (*lines)[i]))
-                    rule = &name;
-            if (rule) {
-                ++excused[*rule];
-            } else if (++mismatches <= 20) {
+    for (size_t i = 0; i < cases.size(); ++i)
+        for (const std::string& ours : ourAnswers(core(), cases[i]))
+            if (!differences.accepts(cases[i], ours, (*lines)[i]) && ++mismatches <= 20)
                 ADD_FAILURE() << input[i] << ": node " << (*lines)[i] << ", ours " << ours;
-            }
-        }
-    }
     EXPECT_EQ(mismatches, 0);
-    for (const auto& name : listed)
-        EXPECT_GT(excused[name], 0) << "listed difference never seen: " << name;
+    differences.expectEveryRuleSeen();
 }
 
 QX_CORE_TEST_MODES(MathDifferential);

@@ -10,6 +10,7 @@
 #include "vm/core/natives/StringNatives.h"
 #include "vm/core/numbers/MathUtils.h"
 
+#include "tests/vm/core/natives/IntendedDifferences.h"
 #include "tests/vm/core/natives/NativesTestSupport.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
@@ -18,9 +19,6 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <functional>
-#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -71,11 +69,6 @@ std::string encode(const Case& c)
     return c.op + " " + hexOf(c.s) + " " + bitsOf(c.a) + " " + bitsOf(c.b);
 }
 
-bool isInt32(double d)
-{
-    return d >= -2147483648.0 && d <= 2147483647.0 && d == std::floor(d);
-}
-
 class HexSink final : public SplitSink {
 public:
     void add(uint32_t, String* element) override
@@ -95,7 +88,7 @@ std::vector<std::string> ourAnswers(OxmCore* core, const Case& c)
     String* s = stringOf(core, c.s);
     std::vector<std::string> out;
     auto text = [&](String* r) { out.push_back(hexOf(unitsOf(r))); };
-    bool ints = isInt32(c.a) && isInt32(c.b);
+    bool ints = fitsInt32(c.a) && fitsInt32(c.b);
     auto ia = int32_t(c.a), ib = int32_t(c.b);
     if (c.op == "substr") {
         text(StringNatives::substr(core, s, c.a, c.b));
@@ -118,7 +111,7 @@ std::vector<std::string> ourAnswers(OxmCore* core, const Case& c)
         String* t = stringOf(core, c.t);
         bool last = c.op == "lastIndexOf";
         out.push_back(std::to_string(last ? StringNatives::lastIndexOf(s, t, c.a) : StringNatives::indexOf(s, t, c.a)));
-        if (isInt32(c.a))
+        if (fitsInt32(c.a))
             out.push_back(std::to_string(last ? StringNatives::_lastIndexOf(s, t, ia) : StringNatives::_indexOf(s, t, ia)));
     } else {
         HexSink sink;
@@ -129,27 +122,22 @@ std::vector<std::string> ourAnswers(OxmCore* core, const Case& c)
     return out;
 }
 
-using Rule = std::function<bool(const Case&)>;
+using Differences = IntendedDifferences<Case>;
 
-const std::map<std::string, Rule>& knownRules()
+Differences stringDifferences()
 {
-    static const std::map<std::string, Rule> rules = {
-        { "lastIndexOf-start-below-minus-one", [](const Case& c) { return c.op == "lastIndexOf" && c.a <= -1; } },
-        { "substr-negative-length", [](const Case& c) { return c.op == "substr" && MathUtils::toInteger(c.b) < 0; } },
-        { "split-empty-by-empty", [](const Case& c) { return c.op == "split" && c.s.empty() && c.t.empty(); } },
-    };
-    return rules;
-}
-
-std::vector<std::string> listedRules()
-{
-    std::vector<std::string> names;
-    std::ifstream in(::qorex::testing::testFile("string_natives_differences.txt"));
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#')
-            names.push_back(line.substr(0, line.find(' ')));
-    return names;
+    return Differences("string_natives_differences.txt", {
+        { "lastIndexOf-start-below-minus-one",
+          [](const Case& c, const std::string&, const std::string&) { return c.op == "lastIndexOf" && c.a <= -1; } },
+        { "substr-negative-length",
+          [](const Case& c, const std::string&, const std::string&) {
+              return c.op == "substr" && MathUtils::toInteger(c.b) < 0;
+          } },
+        { "split-empty-by-empty",
+          [](const Case& c, const std::string&, const std::string&) {
+              return c.op == "split" && c.s.empty() && c.t.empty();
+          } },
+    });
 }
 
 class Generator {
@@ -212,10 +200,7 @@ TEST_P(StringDifferential, AgreesWithNode)
 {
     if (!::qorex::testing::toolAvailable("node"))
         GTEST_SKIP() << "node is not installed";
-    std::vector<std::string> listed = listedRules();
-    for (const auto& name : listed)
-        ASSERT_TRUE(knownRules().count(name)) << "listed rule without a check: " << name;
-
+    Differences differences = stringDifferences();
     Generator generator(20261217);
     std::vector<Case> cases;
     std::vector<std::string> input;
@@ -228,26 +213,13 @@ TEST_P(StringDifferential, AgreesWithNode)
     ASSERT_TRUE(lines) << "node failed";
     ASSERT_EQ(lines->size(), cases.size());
 
-    std::map<std::string, int> excused;
     int mismatches = 0;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        for (const std::string& ours : ourAnswers(core(), cases[i])) {
-            if (ours == (*lines)[i])
-                continue;
-            const std::string* rule = nullptr;
-            for (const auto& name : listed)
-                if (knownRules().at(name)(cases[i]))
-                    rule = &name;
-            if (rule) {
-                ++excused[*rule];
-            } else if (++mismatches <= 20) {
+    for (size_t i = 0; i < cases.size(); ++i)
+        for (const std::string& ours : ourAnswers(core(), cases[i]))
+            if (!differences.accepts(cases[i], ours, (*lines)[i]) && ++mismatches <= 20)
                 ADD_FAILURE() << input[i] << ": node " << (*lines)[i] << ", ours " << ours;
-            }
-        }
-    }
     EXPECT_EQ(mismatches, 0);
-    for (const auto& name : listed)
-        EXPECT_GT(excused[name], 0) << "listed difference never seen: " << name;
+    differences.expectEveryRuleSeen();
 }
 
 QX_CORE_TEST_MODES(StringDifferential);
