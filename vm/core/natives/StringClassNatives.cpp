@@ -61,24 +61,29 @@ private:
     String* m_text;
 };
 
+String* replaceFirst(OxmCore* core, String* subject, String* pattern, ReplacementSource& source)
+{
+    int32_t index = String::indexOfString(subject, pattern, 0);
+    if (index < 0)
+        return subject;
+    String* text = source.replacementFor(pattern, index, subject);
+    String* before = String::makeSubstring(core, subject, 0, index);
+    String* after = String::makeSubstring(core, subject, index + pattern->length(), subject->length());
+    return String::concat(core, String::concat(core, before, text), after);
+}
+
 } // namespace
 
 String* _replace(OxmCore* core, String* subject, Atom pattern, Atom replacement)
 {
+    String* p = core->atomToString(pattern);
     FixedReplacement source(core->atomToString(replacement));
-    return _replace(core, subject, pattern, source);
+    return replaceFirst(core, subject, p, source);
 }
 
 String* _replace(OxmCore* core, String* subject, Atom pattern, ReplacementSource& source)
 {
-    String* p = core->atomToString(pattern);
-    int32_t index = String::indexOfString(subject, p, 0);
-    if (index < 0)
-        return subject;
-    String* text = source.replacementFor(p, index, subject);
-    String* before = String::makeSubstring(core, subject, 0, index);
-    String* after = String::makeSubstring(core, subject, index + p->length(), subject->length());
-    return String::concat(core, String::concat(core, before, text), after);
+    return replaceFirst(core, subject, core->atomToString(pattern), source);
 }
 
 Atom construct(OxmCore* core, const Atom* args, int32_t argc)

@@ -24,7 +24,7 @@ protected:
 };
 
 // Gives the text that replaces the match of 'pattern' at 'index' in 'subject'
-// (a Function replacement: its result made a String). May throw.
+// (a Function replacement: its result made a String), never null. May throw.
 class ReplacementSource {
 public:
     virtual String* replacementFor(String* pattern, int32_t index, String* subject) = 0;
@@ -46,8 +46,8 @@ String* fromCharCode(OxmCore* core, const Atom* args, int32_t argc);
 void _split(OxmCore* core, String* subject, Atom delimiter, uint32_t limit, SplitSink& sink);
 
 // The first occurrence of ToString of 'pattern' replaced, literally, by
-// ToString of 'replacement' (converted before the search); subject itself
-// when there is none.
+// ToString of 'replacement' (both converted before the search, the pattern
+// first); subject itself when there is none.
 String* _replace(OxmCore* core, String* subject, Atom pattern, Atom replacement);
 // The same with the text asked of 'source' once the match is found.
 String* _replace(OxmCore* core, String* subject, Atom pattern, ReplacementSource& source);
