@@ -55,6 +55,12 @@ TEST(VMPITime, StandardOffsetAndDaylightSavingInBothSeasons)
         { "Australia/Sydney", kWinter2021, 36000000, 3600000 },   // southern summer
         { "Australia/Sydney", kSummer2021, 36000000, 0 },
         { "UTC", kSummer2021, 0, 0 },
+        // Half-hour daylight saving: the adjustment is the real shift.
+        { "Australia/Lord_Howe", kWinter2021, 37800000, 1800000 },
+        { "Australia/Lord_Howe", kSummer2021, 37800000, 0 },
+        // Outside 32-bit seconds, where a wrapped count lands in the other season.
+        { "Europe/Berlin", 2855908800, 3600000, 3600000 },    // 2060-07-01 12:00 UTC
+        { "Europe/Berlin", -2509963200, 3208000, 0 },          // 1890-06-18 12:00 UTC, local mean time
     };
     for (const ZoneCase& c : cases) {
         ScopedTimeZone zone(c.zone);
