@@ -3,6 +3,7 @@
 #include "gc/vmpi/VMPIRegisters.h"
 #include "gc/vmpi/VMPIThreads.h"
 #include "gc/vmpi/VMPITime.h"
+#include "tests/gc/vmpi/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +14,7 @@
 
 namespace {
 
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = getenv("TZ")) {
-            m_hadOld = true;
-            m_old = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_hadOld)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_hadOld = false;
-    std::string m_old;
-};
+using KKgc::test::ScopedTimeZone;
 
 struct ZoneCase {
     const char* zone;
