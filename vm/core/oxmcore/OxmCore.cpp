@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace qorex {
 
@@ -36,6 +37,7 @@ private:
 OxmCore::OxmCore(KKgc::GC* gc)
     : m_gc(gc)
     , m_constants(static_cast<ConstantStrings*>(gc->allocRootMemory(sizeof(ConstantStrings))))
+    , m_roots(new (gc->allocRootMemory(sizeof(CoreRoots))) CoreRoots())
 {
     makeConstants();
     m_sweepHook = std::make_unique<SweepHook>(gc, m_strings);
@@ -47,6 +49,7 @@ OxmCore::~OxmCore()
     destroyNamespaces();
     m_sweepHook.reset();
     m_strings.clear();
+    m_gc->freeRootMemory(m_roots);
     m_gc->freeRootMemory(m_constants);
 }
 

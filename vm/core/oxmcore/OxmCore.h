@@ -15,6 +15,7 @@
 // primitives come with the object model.
 
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/errors/ErrorMessageTable.h"
 #include "vm/core/intern/StringTable.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
@@ -29,6 +30,7 @@ namespace KKgc { class GC; }
 namespace qorex {
 
 class AtomHashtable;
+class Exception;
 class Namespace;
 class NamespaceSet;
 class NamespaceTable;
@@ -162,6 +164,18 @@ public:
     // getErrorMessage with %1-%3 filled (a null argument writes nothing).
     String* formatErrorMessageV(int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
 
+    // ---- Raising: every raise throws ScriptException, never returns. ----
+    // An error of a builtin error class, its message formatted from the id.
+    // Until the class objects exist the thrown value is the message text.
+    [[noreturn]] void throwErrorV(BuiltinClassId errorClass, int32_t id, String* a1 = nullptr, String* a2 = nullptr,
+                                  String* a3 = nullptr);
+    // Any value, wrapped in a new Exception.
+    [[noreturn]] void throwAtom(Atom value);
+    [[noreturn]] void throwException(Exception* e);
+    // The exception being unwound (null before the first throw).
+    Exception* pendingException() const { return m_roots->pendingException; }
+    void clearPendingException() { m_roots->pendingException = nullptr; }
+
     // ---- Embedding hooks. ----
     virtual bool isDebuggerAttached() const { return false; }
     // The message tables searched in order; the embedding may put its own first.
@@ -194,6 +208,10 @@ private:
     std::unique_ptr<SweepHook> m_sweepHook;
     std::unique_ptr<NamespaceTable> m_namespaces;
     CoreNamespaceRoots* m_namespaceRoots = nullptr;   // root memory
+    struct CoreRoots {
+        Exception* pendingException;
+    };
+    CoreRoots* m_roots;   // root memory
     CompatibilityRecord m_defaultCompatibility = CompatibilityRecord::forContentVersion(kDefaultContentVersion);
     uint32_t m_verboseFlags = 0;
 };
