@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ using KKgc::test::ScopedTimeZone;
 constexpr const char* kBerlin = "Europe/Berlin";
 constexpr const char* kNewYork = "America/New_York";
 constexpr const char* kLordHowe = "Australia/Lord_Howe";
+constexpr const char* kDublin = "Europe/Dublin";   // standard time in summer: winter's shift is -1 hour
 
 struct ZoneSample {
     const char* zone;
@@ -34,9 +36,9 @@ std::vector<ZoneSample> zoneSamples()
 {
     std::vector<ZoneSample> samples;
     const int years[] = { 1970, 1985, 2000, 2026, 2037, 2039, 2060, 2100, 2200 };
-    for (const char* zone : { kBerlin, kNewYork, kLordHowe }) {
+    for (const char* zone : { kBerlin, kNewYork, kLordHowe, kDublin }) {
         for (int year : years) {
-            if (zone == kLordHowe && year < 1985)
+            if ((zone == kLordHowe || zone == kDublin) && year < 1985)
                 continue;
             for (unsigned month : { 1u, 7u })
                 samples.push_back({ zone, utcMs(year, month, 15, 12), false });
@@ -54,12 +56,32 @@ std::vector<ZoneSample> zoneSamples()
         { kNewYork, utcMs(2026, 11, 1, 6), false },
         { kLordHowe, utcMs(2026, 4, 4, 15), false },
         { kLordHowe, utcMs(2026, 10, 3, 15, 30), false },
+        { kDublin, utcMs(2026, 3, 29, 1), false },
+        { kDublin, utcMs(2026, 10, 25, 1), false },
     };
     for (const ZoneSample& change : changes) {
         samples.push_back(change);
         samples.push_back({ change.zone, change.ms - 1, false });
     }
     return samples;
+}
+
+// The zone's UTC offset at an instant, in ms, straight from the C library.
+double libraryOffset(double ms)
+{
+    time_t seconds = time_t(std::floor(ms / 1000));
+    tm local;
+    return localtime_r(&seconds, &local) ? double(local.tm_gmtoff) * 1000 : 0;
+}
+
+// True when an instant half an hour or an hour away shows the same clock time.
+bool clockTimeRepeats(double ms)
+{
+    for (double away : { -3600000.0, -1800000.0, 1800000.0, 3600000.0 }) {
+        if (ms + away + libraryOffset(ms + away) == ms + libraryOffset(ms))
+            return true;
+    }
+    return false;
 }
 
 TEST(DateLocalTime, FieldsOffsetsAndDaylightSavingMatchTheZoneDatabase)
@@ -93,10 +115,9 @@ TEST(DateLocalTime, FieldsOffsetsAndDaylightSavingMatchTheZoneDatabase)
         EXPECT_EQ(date.getDateProperty(DateProperty::Seconds), seconds);
         EXPECT_EQ(date.getDateProperty(DateProperty::TimezoneOffset), -offsetSeconds / 60);
         EXPECT_EQ(Date::timezoneOffset(s.ms), -offsetSeconds / 60);
-        // Local clock time back to UTC gives the instant again, except for
-        // the first of two instants showing the same clock time.
-        bool repeatedLater = daylightSeconds > 0 && Date::daylightSavingTA(s.ms + daylightSeconds * 1000) == 0;
-        if (!repeatedLater) {
+        // Local clock time back to UTC gives the instant again where no
+        // other instant shows the same clock time.
+        if (!clockTimeRepeats(s.ms)) {
             EXPECT_EQ(Date::utcTime(Date::localTime(s.ms)), s.ms);
         }
     }
@@ -122,6 +143,7 @@ TEST(DateLocalTime, SkippedClockTimesMoveOnByTheShiftRepeatedOnesAreStandardTime
         { kLordHowe, 2026, 10, 4, 2, 45, utcMs(2026, 10, 3, 15, 45) },  // just after the gap
         { kLordHowe, 2026, 4, 5, 1, 45, utcMs(2026, 4, 4, 15, 15) },    // repeated half hour
         { kLordHowe, 2026, 4, 5, 1, 15, utcMs(2026, 4, 4, 14, 15) },    // before it, daylight saving
+        { kDublin, 2026, 3, 29, 1, 30, utcMs(2026, 3, 29, 1, 30) },      // skipped, negative shift: 02:30
     };
     for (const Case& c : cases) {
         ScopedTimeZone zone(c.zone);
