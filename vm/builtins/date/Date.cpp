@@ -55,7 +55,7 @@ Date::Date(double year, double month, double date, double hours, double minutes,
 
 bool Date::isValid() const
 {
-    return !MathUtils::isNaN(m_time) && !MathUtils::isInfinite(m_time);
+    return std::isfinite(m_time);
 }
 
 double Date::getDateProperty(int32_t index) const

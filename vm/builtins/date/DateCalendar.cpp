@@ -14,11 +14,6 @@ namespace qorex {
 
 namespace {
 
-bool isFinite(double value)
-{
-    return !MathUtils::isNaN(value) && !MathUtils::isInfinite(value);
-}
-
 // The day of the year of t (0 = 1 January of 'year'). Only where the year
 // clamped can it fall outside the year; it is held inside, so month and day
 // stay in their ranges.
@@ -129,7 +124,7 @@ int32_t Date::msFromTime(double t)
 
 double Date::makeTime(double hours, double minutes, double seconds, double ms)
 {
-    if (!isFinite(hours) || !isFinite(minutes) || !isFinite(seconds) || !isFinite(ms))
+    if (!std::isfinite(hours) || !std::isfinite(minutes) || !std::isfinite(seconds) || !std::isfinite(ms))
         return NAN;
     return MathUtils::toInteger(hours) * kMsPerHour + MathUtils::toInteger(minutes) * kMsPerMinute
         + MathUtils::toInteger(seconds) * kMsPerSecond + MathUtils::toInteger(ms);
@@ -137,7 +132,7 @@ double Date::makeTime(double hours, double minutes, double seconds, double ms)
 
 double Date::makeDay(double year, double month, double date)
 {
-    if (!isFinite(year) || !isFinite(month) || !isFinite(date))
+    if (!std::isfinite(year) || !std::isfinite(month) || !std::isfinite(date))
         return NAN;
     double m = MathUtils::toInteger(month);
     int64_t ym = base::saturatingToInt64(MathUtils::toInteger(year) + std::floor(m / 12));
@@ -147,15 +142,15 @@ double Date::makeDay(double year, double month, double date)
 
 double Date::makeDate(double day, double time)
 {
-    if (!isFinite(day) || !isFinite(time))
+    if (!std::isfinite(day) || !std::isfinite(time))
         return NAN;
     double t = MathUtils::toInteger(day) * kMsPerDay + MathUtils::toInteger(time);
-    return isFinite(t) ? t : NAN;   // finite parts can still overflow
+    return std::isfinite(t) ? t : NAN;   // finite parts can still overflow
 }
 
 double Date::timeClip(double t)
 {
-    if (!isFinite(t) || std::fabs(t) > kMaxTimeValue)
+    if (!std::isfinite(t) || std::fabs(t) > kMaxTimeValue)
         return NAN;
     return MathUtils::toInteger(t) + 0;   // + 0 turns -0 into +0
 }

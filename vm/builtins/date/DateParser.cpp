@@ -3,7 +3,6 @@
 #include "vm/builtins/date/Date.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 
