@@ -17,15 +17,13 @@ class String;
 namespace DateNatives {
 
 // First fields of setFields: 1 year ... 7 milliseconds; negated for UTC.
-enum DateSetterField : int32_t {
-    kSetFullYear = 1,
-    kSetMonth = 2,
-    kSetDate = 3,
-    kSetHours = 4,
-    kSetMinutes = 5,
-    kSetSeconds = 6,
-    kSetMilliseconds = 7,
-};
+constexpr int32_t kSetFullYear = 1;
+constexpr int32_t kSetMonth = 2;
+constexpr int32_t kSetDate = 3;
+constexpr int32_t kSetHours = 4;
+constexpr int32_t kSetMinutes = 5;
+constexpr int32_t kSetSeconds = 6;
+constexpr int32_t kSetMilliseconds = 7;
 
 // Date.parse: the parser over ToString(text); NaN when it fails. Not clipped.
 double parse(OxmCore* core, Atom text);
