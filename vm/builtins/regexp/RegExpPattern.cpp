@@ -1,6 +1,7 @@
 #include "vm/builtins/regexp/RegExpPattern.h"
 
 #include "gc/vmpi/VMPIAlloc.h"
+#include "vm/builtins/regexp/RegExpCompileCache.h"
 #include "vm/builtins/regexp/RegExpFlags.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/names/CountedRelease.h"
@@ -33,42 +34,43 @@ PcreRegexHolder* compileSource(OxmCore* core, String* source, int32_t options)
 
 } // namespace
 
-RegExpPattern* RegExpPattern::allocate(OxmCore* core, String* source, PcreRegexHolder* holder)
+RegExpPattern* RegExpPattern::allocate(OxmCore* core, String* source, PcreRegexHolder* holder, int32_t options,
+                                       bool global, bool hasNamedGroups)
 {
     GC* gc = core->gc();
     auto* p = new (gc, GC::kZero | GC::kExactlyTraced) RegExpPattern;
     GC::writeBarrierRC(gc, p, &p->m_source, source);
     GC::writeBarrierRC(gc, p, &p->m_holder, holder);
     p->m_regex = holder->regex();
-    return p;
-}
-
-RegExpPattern* RegExpPattern::create(OxmCore* core, String* source, String* flags)
-{
-    if (!source)
-        source = core->constants().null;
-    RegExpFlags parsed = RegExpFlags::parse(source, flags);
-    PcreRegexHolder* holder = compileSource(core, source, parsed.options);
-    RegExpPattern* p = allocate(core, source, holder);
-    p->m_options = parsed.options;
-    p->m_global = parsed.global;
-    p->m_hasNamedGroups = parsed.hasNamedGroups;
+    p->m_options = options;
+    p->m_global = global;
+    p->m_hasNamedGroups = hasNamedGroups;
     int groups = 0;
     if (p->m_regex->info(PCRE_INFO_CAPTURECOUNT, &groups) == 0)
         p->m_groupCount = groups;
     return p;
 }
 
+RegExpPattern* RegExpPattern::create(OxmCore* core, String* source, String* flags, RegExpCompileCache* cache)
+{
+    if (!source)
+        source = core->constants().null;
+    RegExpCompileCache::Entry* entry = nullptr;
+    if (cache && cache->lookup(source, flags, entry))
+        return allocate(core, source, entry->holder, entry->options, entry->global, entry->hasNamedGroups);
+    RegExpFlags parsed = RegExpFlags::parse(source, flags);
+    PcreRegexHolder* holder = compileSource(core, source, parsed.options);
+    if (cache && !cache->disabled())
+        *entry = { source, flags, holder, entry->stamp, entry->uses, parsed.options, parsed.global, parsed.hasNamedGroups };
+    return allocate(core, source, holder, parsed.options, parsed.global, parsed.hasNamedGroups);
+}
+
 RegExpPattern* RegExpPattern::createFrom(OxmCore* core, RegExpPattern* other, Atom flags)
 {
     if (flags != kUndefinedAtom)
         core->throwErrorV(BuiltinClassId::TypeError, kFlagsWithRegExpError);
-    RegExpPattern* p = allocate(core, other->m_source, other->m_holder);
-    p->m_options = other->m_options;
-    p->m_global = other->m_global;
-    p->m_hasNamedGroups = other->m_hasNamedGroups;
-    p->m_groupCount = other->m_groupCount;
-    return p;
+    return allocate(core, other->m_source, other->m_holder, other->m_options, other->m_global,
+                    other->m_hasNamedGroups);
 }
 
 RegExpPattern::~RegExpPattern()

@@ -22,6 +22,7 @@ namespace qorex {
 class OxmCore;
 class PcreRegex;
 class PcreRegexHolder;
+class RegExpCompileCache;
 class RegExpMatch;
 class RegExpSubject;
 class String;
@@ -40,8 +41,9 @@ using ReplaceCallback = std::function<String*(const RegExpMatch& match)>;
 
 class RegExpPattern final : public KKgc::RCObject {
 public:
-    // 'flags' null: none given. Compiles with the options the texts ask for.
-    static RegExpPattern* create(OxmCore* core, String* source, String* flags);
+    // 'flags' null: none given. Compiles with the options the texts ask
+    // for, unless 'cache' holds this pair of strings.
+    static RegExpPattern* create(OxmCore* core, String* source, String* flags, RegExpCompileCache* cache = nullptr);
     // A RegExp made from another shares its source and compiled pattern and
     // starts at lastIndex 0; TypeError 1100 when 'flags' is not undefined.
     static RegExpPattern* createFrom(OxmCore* core, RegExpPattern* other, Atom flags);
@@ -58,6 +60,8 @@ public:
     bool extended() const { return m_options & RegExpFlags::kExtended; }
     bool hasNamedGroups() const { return m_hasNamedGroups; }
     bool isCompiled() const;
+    // The compile this RegExp shares with its copies and the cache.
+    PcreRegexHolder* holder() const { return m_holder; }
     int32_t groupCount() const { return m_groupCount; }
     int32_t lastIndex() const { return m_lastIndex; }
     void setLastIndex(int32_t index) { m_lastIndex = index; }
@@ -88,7 +92,8 @@ public:
 
 private:
     RegExpPattern() = default;
-    static RegExpPattern* allocate(OxmCore* core, String* source, PcreRegexHolder* holder);
+    static RegExpPattern* allocate(OxmCore* core, String* source, PcreRegexHolder* holder, int32_t options,
+                                   bool global, bool hasNamedGroups);
     template<class Insert>
     String* replace(RegExpSubject& subject, Insert&& insert) const;
 
