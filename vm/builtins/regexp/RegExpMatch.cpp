@@ -16,12 +16,14 @@ bool RegExpMatch::run(const PcreRegex* regex, int32_t groups, bool namedGroups, 
     if (byteStart < 0 || byteStart > subject.byteLength() || !regex->pattern())
         return false;
     int32_t ints = (groups + 1) * 3;
-    if (ints > kInlineInts) {
-        m_large = std::make_unique<int[]>(size_t(ints));
-        m_vector = m_large.get();
-    } else {
-        m_large.reset();
+    if (ints <= kInlineInts) {
         m_vector = m_inline;
+    } else {
+        if (ints != m_largeInts) {
+            m_large = std::make_unique<int[]>(size_t(ints));
+            m_largeInts = ints;
+        }
+        m_vector = m_large.get();
     }
     MatchLimits limits = MatchLimits::forCallingThread();
     int rc = regex->exec(subject.bytes(), subject.byteLength(), byteStart, PCRE_NO_UTF8_CHECK, m_vector, ints,

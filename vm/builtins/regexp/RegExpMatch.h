@@ -27,9 +27,9 @@ public:
     RegExpMatch(const RegExpMatch&) = delete;
     RegExpMatch& operator=(const RegExpMatch&) = delete;
 
-    // Runs the pattern at 'byteStart' of the subject. False (and nothing
-    // set) for no match, a pattern that did not compile, a start outside
-    // the subject, or a match that hit its limits.
+    // Runs the pattern at 'byteStart' of the subject. False for no match, a
+    // pattern that did not compile, a start outside the subject, or a match
+    // that hit its limits; the accessors are then not to be used.
     bool run(const PcreRegex* regex, int32_t groups, bool namedGroups, RegExpSubject& subject, int32_t byteStart);
 
     RegExpSubject& subject() const { return *m_subject; }
@@ -63,7 +63,8 @@ private:
     int32_t m_index = 0;
     int* m_vector = m_inline;
     int m_inline[kInlineInts];
-    std::unique_ptr<int[]> m_large;
+    std::unique_ptr<int[]> m_large;   // kept for the next run of the same size
+    int32_t m_largeInts = 0;
     const char* m_nameTable = nullptr;
     int32_t m_nameCount = 0;
     int32_t m_nameEntrySize = 0;
