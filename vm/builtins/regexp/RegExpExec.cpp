@@ -27,18 +27,19 @@ int32_t RegExpPattern::search(RegExpSubject& subject) const
     return execAt(subject, 0, match) ? match.index() : -1;
 }
 
-void RegExpPattern::matchAll(RegExpSubject& subject, ElementSink& out)
+void RegExpPattern::matchAll(RegExpSubject& subject, SplitSink& out)
 {
     int32_t old = m_lastIndex;
     m_lastIndex = 0;
     RegExpMatch match;
+    uint32_t count = 0;
     for (;;) {
         int32_t last = m_lastIndex;
         bool found = execAt(subject, subject.unitToByte(last), match);
         m_lastIndex = found ? subject.byteToUnit(match.end()) : 0;
         if (!found || m_lastIndex == last)
             break;
-        out.append(match.groupAtom(0));
+        out.add(count++, match.groupText(0));
     }
     if (m_lastIndex == old)
         m_lastIndex = old + 1;

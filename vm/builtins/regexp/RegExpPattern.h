@@ -13,6 +13,7 @@
 #include "gc/rc/RCObject.h"
 #include "vm/builtins/regexp/RegExpFlags.h"
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/natives/StringClassNatives.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,15 +27,6 @@ class RegExpCompileCache;
 class RegExpMatch;
 class RegExpSubject;
 class String;
-
-// Receives the elements of an Array result, in order.
-class ElementSink {
-public:
-    virtual void append(Atom element) = 0;
-
-protected:
-    ~ElementSink() = default;
-};
 
 // A replacement function: the text to insert for a match.
 using ReplaceCallback = std::function<String*(const RegExpMatch& match)>;
@@ -79,12 +71,12 @@ public:
     int32_t search(RegExpSubject& subject) const;
     // Global match: the text of every match, until none or an empty match
     // where the previous one ended.
-    void matchAll(RegExpSubject& subject, ElementSink& out);
+    void matchAll(RegExpSubject& subject, SplitSink& out);
 
     // ---- Splitting (RegExpSplit.cpp). ----
-    // The pieces between matches, each followed by the match's groups, at
-    // most 'limit' elements.
-    void split(RegExpSubject& subject, uint32_t limit, ElementSink& out) const;
+    // The pieces between matches, each followed by the match's groups (null
+    // for an unset one), at most 'limit' elements.
+    void split(RegExpSubject& subject, uint32_t limit, SplitSink& out) const;
 
     // ---- Replacing (RegExpReplace.cpp): the first match, every one when global. ----
     String* replaceWithString(RegExpSubject& subject, String* replacement) const;

@@ -8,7 +8,7 @@
 
 namespace qorex {
 
-void RegExpPattern::split(RegExpSubject& subject, uint32_t limit, ElementSink& out) const
+void RegExpPattern::split(RegExpSubject& subject, uint32_t limit, SplitSink& out) const
 {
     if (limit == 0)
         return;
@@ -32,18 +32,18 @@ void RegExpPattern::split(RegExpSubject& subject, uint32_t limit, ElementSink& o
         }
         if (next > length)
             return;
-        out.append(subject.text(pos, pieceEnd)->toAtom());
+        out.add(count, subject.text(pos, pieceEnd));
         if (++count == limit)
             return;
         for (int32_t group = 1; group <= match.groupCount(); ++group) {
-            out.append(match.groupAtom(group));
+            out.add(count, match.groupText(group));
             if (++count == limit)
                 return;
         }
         pos = next;
     }
     if (pos <= length)
-        out.append(subject.text(pos, length)->toAtom());
+        out.add(count, subject.text(pos, length));
 }
 
 } // namespace qorex

@@ -77,8 +77,8 @@ void ReplaceWithCallback(benchmark::State& state)
 
 void SplitByPattern(benchmark::State& state)
 {
-    struct CountingSink final : ElementSink {
-        void append(Atom) override { ++count; }
+    struct CountingSink final : SplitSink {
+        void add(uint32_t, String*) override { ++count; }
         int64_t count = 0;
     } sink;
     Fixture f;

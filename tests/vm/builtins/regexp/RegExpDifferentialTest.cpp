@@ -1,17 +1,16 @@
 // exec, search, global match, replace (by text and by function) and split
 // against node over generated subjects, patterns whose meaning PCRE and
-// node share, and replacement texts full of "$" tokens. Operations on
-// patterns that differ on purpose are listed, with the reason, in
-// regexp_differences.txt and are not compared.
+// node share, and replacement texts full of "$" tokens. The rules under
+// which results differ on purpose are listed, with the reason, in
+// regexp_differences.txt; each has a check here.
 
 #include "tests/vm/builtins/regexp/RegExpTestSupport.h"
 
+#include "tests/vm/core/natives/IntendedDifferences.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
 
 #include <cstdio>
-#include <fstream>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,22 +29,6 @@ std::string hexOf(const std::string& bytes)
         out += digits;
     }
     return out;
-}
-
-// "op<TAB>pattern" keys of the listed differences.
-std::set<std::string> intendedDifferences()
-{
-    std::set<std::string> keys;
-    std::ifstream in(std::string(QX_REGEXP_TEST_DIR) + "/regexp_differences.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        size_t op = line.find('\t');
-        size_t pattern = line.find('\t', op + 1);
-        keys.insert(line.substr(0, pattern));
-    }
-    return keys;
 }
 
 struct Case {
@@ -135,6 +118,18 @@ protected:
         return joined(sink.texts);
     }
 
+    // Whether the pattern matches empty somewhere in the subject.
+    bool hasEmptyMatch(const Case& c)
+    {
+        RegExpPattern* p = regexp(c.pattern, c.flags.c_str());
+        RegExpSubject subject(core(), text(c.subject));
+        RegExpMatch match;
+        for (int32_t pos = 0; pos <= subject.byteLength(); pos += subject.sequenceLengthAt(pos))
+            if (p->execAt(subject, pos, match) && match.isEmpty())
+                return true;
+        return false;
+    }
+
     static std::string joined(const Texts& texts)
     {
         std::string out;
@@ -148,7 +143,14 @@ TEST_P(RegExpDifferential, AgreesWithNode)
 {
     if (!testing::toolAvailable("node"))
         GTEST_SKIP() << "node is not installed";
-    std::set<std::string> differences = intendedDifferences();
+    IntendedDifferences<Case> differences("regexp_differences.txt", {
+        { "split-ends-at-empty-match", [&](const Case& c, const std::string&, const std::string&) {
+             return c.op == "split" && hasEmptyMatch(c);
+         } },
+        { "match-ends-at-empty-match", [&](const Case& c, const std::string&, const std::string&) {
+             return c.op == "match" && hasEmptyMatch(c);
+         } },
+    });
     std::mt19937 random(20261217);
     const int count = GetParam() == KKgc::GCConfig::kModeGreedy ? kGreedyCases : kCases;
     std::vector<Case> cases;
@@ -162,21 +164,18 @@ TEST_P(RegExpDifferential, AgreesWithNode)
     auto lines = testing::runTool("node " + std::string(QX_REGEXP_TEST_DIR) + "/regexp_operations.js", input);
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->size(), cases.size());
-    int mismatches = 0, compared = 0;
+    int mismatches = 0;
     for (size_t i = 0; i < cases.size() && mismatches < 20; ++i) {
         const Case& c = cases[i];
-        if (differences.count(c.op + "\t" + c.pattern))
-            continue;
-        ++compared;
         std::string ours = run(c);
-        if (ours != (*lines)[i]) {
+        if (!differences.accepts(c, ours, (*lines)[i])) {
             ++mismatches;
             ADD_FAILURE() << c.op << " /" << c.pattern << "/" << c.flags << " on \"" << c.subject << "\" arg \""
                           << c.argument << "\" limit " << c.limit << ": node " << (*lines)[i] << ", ours " << ours;
         }
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_GT(compared, count / 2);
+    differences.expectEveryRuleSeen();
 }
 
 QX_CORE_TEST_MODES(RegExpDifferential);

@@ -19,11 +19,12 @@ namespace qorex::test {
 constexpr const char* kUndefinedText = "<undefined>";
 
 // Elements as texts; undefined as kUndefinedText.
-class TextSink final : public ElementSink {
+class TextSink final : public SplitSink {
 public:
-    void append(Atom element) override
+    void add(uint32_t index, String* element) override
     {
-        texts.push_back(element == kUndefinedAtom ? kUndefinedText : utf8Of(atomPointer<String>(element)));
+        EXPECT_EQ(index, texts.size());
+        texts.push_back(element ? utf8Of(element) : kUndefinedText);
     }
     std::vector<std::string> texts;
 };
