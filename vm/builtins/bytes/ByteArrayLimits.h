@@ -1,0 +1,25 @@
+#pragma once
+// Size rules of byte-array storage.
+
+#include <cstdint>
+
+namespace qorex {
+
+// No capacity or length of this many bytes or more is ever allocated: the
+// request raises MemoryError 1000 before anything is allocated. One limit
+// serves every path that a script, a file or a peer can size (the length
+// setter, an index store, a write, a decompression header).
+constexpr uint32_t kByteArrayCapacityLimit = 0x40000000;   // 1 GiB
+
+// A grown capacity is never below this (an exact length setting on an
+// empty array excepted).
+constexpr uint32_t kByteArrayMinimumGrowth = 4096;
+
+// Lengths from here upward set through the length setter get capacities in
+// whole steps of this size, which may also shrink the capacity.
+constexpr uint32_t kByteArrayLargeLengthStep = 0x1800000;   // 24 MiB
+
+// A domain-memory view maps arrays of at least this length.
+constexpr uint32_t kByteArrayMinimumSubscribedLength = 1024;
+
+} // namespace qorex
