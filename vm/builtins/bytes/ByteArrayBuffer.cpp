@@ -109,7 +109,8 @@ uint32_t ByteArrayBuffer::storageBytesUsed() const
 
 void ByteArrayBuffer::read(void* destination, uint32_t count)
 {
-    checkEOF(count);
+    if (bytesAvailable() < count)
+        throwEOFError();
     if (count)
         copyBytes(destination, m_storage->array() + m_position, count);
     m_position += count;
