@@ -1,15 +1,16 @@
 #pragma once
 // Size rules of byte-array storage.
 
+#include "base/BufferLimits.h"
+
 #include <cstdint>
 
 namespace qorex {
 
 // No capacity or length of this many bytes or more is ever allocated: the
-// request raises MemoryError 1000 before anything is allocated. One limit
-// serves every path that a script, a file or a peer can size (the length
-// setter, an index store, a write, a decompression header).
-constexpr uint32_t kByteArrayCapacityLimit = 0x40000000;   // 1 GiB
+// request raises MemoryError 1000 before anything is allocated, on every
+// path (the length setter, an index store, a write, a decompression header).
+constexpr uint32_t kByteArrayCapacityLimit = base::kMaxBufferBytes;
 
 // A grown capacity is never below this (an exact length setting on an
 // empty array excepted).
