@@ -29,6 +29,19 @@ void refuseSharedStorage(ByteArrayBuffer& buffer)
         buffer.core()->throwErrorV(BuiltinClassId::ArgumentError, 3735);
 }
 
+// Both directions share the refusal and the empty-array rule.
+void transformBuffer(ByteArrayBuffer& buffer, CompressionAlgorithm algorithm, bool compressing)
+{
+    refuseSharedStorage(buffer);
+    if (buffer.getLength() == 0)
+        return;
+    bool rawDeflate = algorithm == CompressionAlgorithm::Deflate;
+    if (algorithm == CompressionAlgorithm::Lzma)
+        compressing ? lzmaCompress(buffer) : lzmaUncompress(buffer);
+    else
+        compressing ? zlibCompress(buffer, rawDeflate) : zlibUncompress(buffer, rawDeflate);
+}
+
 } // namespace
 
 CompressionAlgorithm compressionAlgorithmFromName(ByteArrayBuffer& buffer, String* name)
@@ -45,24 +58,12 @@ CompressionAlgorithm compressionAlgorithmFromName(ByteArrayBuffer& buffer, Strin
 
 void compressBuffer(ByteArrayBuffer& buffer, CompressionAlgorithm algorithm)
 {
-    refuseSharedStorage(buffer);
-    if (buffer.getLength() == 0)
-        return;
-    if (algorithm == CompressionAlgorithm::Lzma)
-        lzmaCompress(buffer);
-    else
-        zlibCompress(buffer, algorithm == CompressionAlgorithm::Deflate);
+    transformBuffer(buffer, algorithm, true);
 }
 
 void uncompressBuffer(ByteArrayBuffer& buffer, CompressionAlgorithm algorithm)
 {
-    refuseSharedStorage(buffer);
-    if (buffer.getLength() == 0)
-        return;
-    if (algorithm == CompressionAlgorithm::Lzma)
-        lzmaUncompress(buffer);
-    else
-        zlibUncompress(buffer, algorithm == CompressionAlgorithm::Deflate);
+    transformBuffer(buffer, algorithm, false);
 }
 
 } // namespace qorex

@@ -20,26 +20,19 @@ constexpr uInt kInflateStep = 8192;
 
 int windowBits(bool rawDeflate) { return rawDeflate ? -MAX_WBITS : MAX_WBITS; }
 
-// zlib streams ended on every way out.
-struct DeflateStream {
+// A zlib stream ended on every way out.
+template<int (*End)(z_streamp)>
+struct ZlibStream {
     z_stream z {};
     bool live = false;
-    ~DeflateStream()
+    ~ZlibStream()
     {
         if (live)
-            deflateEnd(&z);
+            End(&z);
     }
 };
-
-struct InflateStream {
-    z_stream z {};
-    bool live = false;
-    ~InflateStream()
-    {
-        if (live)
-            inflateEnd(&z);
-    }
-};
+using DeflateStream = ZlibStream<deflateEnd>;
+using InflateStream = ZlibStream<inflateEnd>;
 
 struct VMPIFree {
     void operator()(void* p) const { VMPI_free(p); }
