@@ -1,22 +1,25 @@
 #include "vm/builtins/bytes/DataInput.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
 #include "vm/builtins/bytes/ByteArrayBuffer.h"
-#include "vm/builtins/bytes/ByteSwap.h"
 #include "vm/builtins/bytes/ByteArrayText.h"
+#include "vm/builtins/bytes/ByteSwap.h"
 #include "vm/builtins/bytes/MultiByteText.h"
+#include "vm/builtins/bytes/VMPIOwned.h"
 
 #include <bit>
-#include <cstring>
-#include <memory>
 
 namespace qorex {
 
 namespace {
 
-struct VMPIFree {
-    void operator()(void* p) const { VMPI_free(p); }
-};
+// 'size' bytes of temporary memory, or MemoryError 1000.
+VMPIOwned<char> temporaryBytes(const DataStreamBase& stream, size_t size)
+{
+    VMPIOwned<char> bytes(static_cast<char*>(VMPI_alloc(size, KKgc::kAllocCanFail)));
+    if (!bytes)
+        stream.throwMemoryError();
+    return bytes;
+}
 
 } // namespace
 
@@ -71,9 +74,7 @@ String* DataInput::readUTFBytes(uint32_t length)
     checkEOF(length);
     if (length == 0xFFFFFFFFu)
         throwMemoryError();
-    std::unique_ptr<char, VMPIFree> bytes(static_cast<char*>(VMPI_alloc(size_t(length) + 1, KKgc::kAllocCanFail)));
-    if (!bytes)
-        throwMemoryError();
+    VMPIOwned<char> bytes = temporaryBytes(*this, size_t(length) + 1);
     read(bytes.get(), length);
     bytes.get()[length] = 0;
     return decodeUtf8Text(core(), bytes.get(), length);
@@ -82,9 +83,7 @@ String* DataInput::readUTFBytes(uint32_t length)
 String* DataInput::readMultiByte(uint32_t length, String* charSet)
 {
     checkEOF(length);
-    std::unique_ptr<char, VMPIFree> bytes(static_cast<char*>(VMPI_alloc(length ? length : 1, KKgc::kAllocCanFail)));
-    if (!bytes)
-        throwMemoryError();
+    VMPIOwned<char> bytes = temporaryBytes(*this, length ? length : 1);
     read(bytes.get(), length);
     return decodeMultiByte(core(), codePageForCharSet(charSet), bytes.get(), length);
 }

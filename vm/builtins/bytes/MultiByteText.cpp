@@ -4,8 +4,8 @@
 #include "gc/util/charsets/PlatformTextConversion.h"
 #include "gc/util/charsets/TextEncoding.h"
 #include "gc/util/charsets/TextKind.h"
-#include "gc/vmpi/VMPIAlloc.h"
 #include "vm/builtins/bytes/ByteArrayText.h"
+#include "vm/builtins/bytes/VMPIOwned.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -23,10 +23,7 @@ constexpr int32_t kCodePageLatin1 = 28591;
 constexpr int32_t kCodePageWindows1252 = 1252;
 constexpr int32_t kCodePageMacRoman = 10000;
 
-struct VMPIFree {
-    void operator()(void* p) const { VMPI_free(p); }
-};
-using VMPIText = std::unique_ptr<char, VMPIFree>;
+using VMPIText = VMPIOwned<char>;
 
 // Immutable once built; shared by every core of the process.
 const KKgc::CharsetTable& charsetTable()

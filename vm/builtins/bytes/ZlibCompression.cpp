@@ -1,8 +1,8 @@
 #include "vm/builtins/bytes/ZlibCompression.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
 #include "vm/builtins/bytes/ByteArrayBuffer.h"
 #include "vm/builtins/bytes/StorageSwap.h"
+#include "vm/builtins/bytes/VMPIOwned.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -34,9 +34,6 @@ struct ZlibStream {
 using DeflateStream = ZlibStream<deflateEnd>;
 using InflateStream = ZlibStream<inflateEnd>;
 
-struct VMPIFree {
-    void operator()(void* p) const { VMPI_free(p); }
-};
 
 } // namespace
 
@@ -69,7 +66,7 @@ void zlibUncompress(ByteArrayBuffer& buffer, bool rawDeflate)
 {
     StorageSwap swap(buffer);
     buffer.ensureCapacity(swap.oldCapacity());
-    std::unique_ptr<Bytef, VMPIFree> scratch(static_cast<Bytef*>(VMPI_alloc(kInflateStep, KKgc::kAllocCanFail)));
+    VMPIOwned<Bytef> scratch(static_cast<Bytef*>(VMPI_alloc(kInflateStep, KKgc::kAllocCanFail)));
     if (!scratch)
         buffer.throwMemoryError();
 
