@@ -203,5 +203,30 @@ TEST_P(ByteArrayTest, CollectedArraysReleaseTheirStorage)
     EXPECT_EQ(gc()->policy().attachedBytes(), before + 4096);
 }
 
+struct CountingView final : ByteArraySubscriber {
+    bool gcTrace(KKgc::GC*, size_t) override { return false; }
+    void bytesChanged(uint8_t*, uint32_t) override { ++calls; }
+    int calls = 0;
+};
+
+// Subscribers are held weakly: a collected view no longer blocks shrinking.
+TEST_P(ByteArrayTest, CollectedSubscribersAreDropped)
+{
+    ByteArray* kept[1] = { ByteArray::create(core()) };
+    KKgc::GCRoot root(gc(), kept, sizeof kept);
+    ByteArray* a = kept[0];
+    a->setLength(4096);
+    CountingView* live[1] = { new (gc(), KKgc::test::kNodeFlags) CountingView() };
+    KKgc::GCRoot liveRoot(gc(), live, sizeof live);
+    ASSERT_TRUE(a->buffer().addSubscriber(live[0]));
+    ASSERT_TRUE(a->buffer().addSubscriber(new (gc(), KKgc::test::kNodeFlags) CountingView()));
+    gc()->collect(false);
+    a->setLength(8192);
+    EXPECT_EQ(live[0]->calls, 2);
+    EXPECT_TRUE(a->buffer().removeSubscriber(live[0]));
+    a->setLength(100);   // the collected view blocks nothing
+    EXPECT_EQ(a->length(), 100u);
+}
+
 } // namespace
 } // namespace qorex
