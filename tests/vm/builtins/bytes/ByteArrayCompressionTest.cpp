@@ -12,6 +12,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace qorex {
@@ -250,6 +251,45 @@ TEST_P(ByteArrayCompressionTest, CopyOnWriteBytesAreNotFreedOrChanged)
     EXPECT_EQ(owned, original);
     uncompressBuffer(b, CompressionAlgorithm::Zlib);
     EXPECT_EQ(bytesOf(b), original);
+}
+
+// The address space a process already has, in bytes (0 when unknown).
+size_t addressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// Compresses with no address space to spare: 0 when MemoryError was raised
+// and the array kept its bytes.
+int compressWithoutAddressSpace()
+{
+    KKgc::test::TestCollector collector;
+    OxmCore core(collector.get());
+    ByteArrayBuffer b(&core);
+    putBytes(b, sampleText(3000));
+    std::vector<uint8_t> before = bytesOf(b);
+    rlimit limit {};
+    limit.rlim_cur = addressSpaceInUse() + (2u << 20);
+    limit.rlim_max = RLIM_INFINITY;
+    setrlimit(RLIMIT_AS, &limit);
+    bool raised = test::raisesScriptError(&core, [&] { compressBuffer(b, CompressionAlgorithm::Lzma); },
+        BuiltinClassId::MemoryError, 1000);
+    return raised && bytesOf(b) == before && b.getPosition() == 3000 ? 0 : 1;
+}
+
+// When the coder cannot get its memory, compress raises MemoryError and the
+// array keeps its bytes (in a child process, which the limit cannot harm).
+TEST(ByteArrayCompressionFailure, ACoderWithoutMemoryRaisesMemoryError)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator does not survive an address-space limit";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(compressWithoutAddressSpace()), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 } // namespace
