@@ -116,7 +116,8 @@ void lzmaUncompress(ByteArrayBuffer& buffer)
     // The decoder never looks further back than the output it has made, so a
     // header cannot make it reserve more than that.
     options.dict_size = std::clamp<uint32_t>(options.dict_size, LZMA_DICT_SIZE_MIN, std::max<uint32_t>(announced, LZMA_DICT_SIZE_MIN));
-    options.ext_flags = 0;
+    // Streams that end with an end marker after the announced length are read too.
+    options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     lzma_set_ext_size(options, announced);
     const lzma_filter filters[] = { { LZMA_FILTER_LZMA1EXT, &options }, { LZMA_VLI_UNKNOWN, nullptr } };
 

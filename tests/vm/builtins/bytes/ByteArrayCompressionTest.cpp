@@ -228,6 +228,23 @@ TEST_P(ByteArrayCompressionTest, AHugeDictionaryInTheHeaderStillDecodes)
     EXPECT_EQ(bytesOf(b), payload);
 }
 
+// The lzma tool's own output ends with an end marker and leaves the length
+// unknown; with the length filled in, it decodes.
+TEST_P(ByteArrayCompressionTest, AStreamWithAnEndMarkerDecodesWhenItsLengthIsKnown)
+{
+    std::vector<uint8_t> payload = sampleText(7000);
+    bool ok = false;
+    std::vector<uint8_t> packed = runTool("xz --format=lzma -6 -c %in > %out", payload, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_GE(packed.size(), kLzmaHeaderBytes);
+    for (int i = 0; i < 8; ++i)
+        packed[5 + i] = uint8_t(i < 4 ? payload.size() >> (8 * i) : 0);
+    ByteArrayBuffer b(core());
+    putBytes(b, packed);
+    uncompressBuffer(b, CompressionAlgorithm::Lzma);
+    EXPECT_EQ(bytesOf(b), payload);
+}
+
 TEST_P(ByteArrayCompressionTest, SharedStorageIsRefused)
 {
     ByteArrayBuffer b(core());
