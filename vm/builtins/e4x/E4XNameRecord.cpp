@@ -21,7 +21,8 @@ E4XNameRecord::~E4XNameRecord()
 {
     releaseCountedSlot(&m_localName);
     releaseCountedSlot(&m_namespace);
-    if (isDyingInSweep(m_notification))
+    bool counted = isObjectAtom(m_notification) || isStringAtom(m_notification) || isNamespaceAtom(m_notification);
+    if (counted && isDyingInSweep(m_notification))
         m_notification = 0;
     else
         KKgc::clearAtomSlot(&m_notification);
