@@ -1,6 +1,7 @@
 #include "vm/builtins/e4x/E4XScanner.h"
 
 #include "vm/builtins/e4x/E4XToken.h"
+#include "vm/builtins/e4x/XMLWhitespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -37,7 +38,7 @@ void E4XScanner::reset(bool ignoreWhitespace)
 
 int32_t E4XScanner::skipSpace(int32_t i) const
 {
-    while (i < m_length && isSpace(at(i)))
+    while (i < m_length && isXMLWhitespace(at(i)))
         ++i;
     return i;
 }
@@ -156,7 +157,7 @@ int32_t E4XScanner::scanTag(E4XToken& token)
     int32_t nameStart = i;
     while (i < m_length) {
         char16_t u = at(i);
-        if (u == '>' || isSpace(u) || (u == '/' && i + 1 < m_length && at(i + 1) == '>'))
+        if (u == '>' || isXMLWhitespace(u) || (u == '/' && i + 1 < m_length && at(i + 1) == '>'))
             break;
         ++i;
     }
@@ -179,7 +180,7 @@ int32_t E4XScanner::scanTag(E4XToken& token)
             break;
         }
         int32_t attributeStart = i;
-        while (i < m_length && at(i) != '=' && at(i) != '>' && !isSpace(at(i)))
+        while (i < m_length && at(i) != '=' && at(i) != '>' && !isXMLWhitespace(at(i)))
             ++i;
         if (i == attributeStart || i >= m_length)
             return kMalformedElement;
@@ -218,10 +219,7 @@ int32_t E4XScanner::scanText(E4XToken& token)
     m_position = end;
     if (m_ignoreWhitespace && m_trim) {
         int32_t from = 0, to = text->length();
-        while (from < to && isSpace(text->codeUnitAt(from)))
-            ++from;
-        while (to > from && isSpace(text->codeUnitAt(to - 1)))
-            --to;
+        trimXMLWhitespace(text, from, to);
         text = String::makeSubstring(m_core, text, from, to);
     }
     token.kind = E4XToken::kText;

@@ -50,7 +50,6 @@ public:
 
 private:
     char16_t at(int32_t i) const { return m_chars8 ? char16_t(m_chars8[i]) : m_chars16[i]; }
-    static bool isSpace(char16_t u) { return u == 9 || u == 10 || u == 13 || u == 32; }
     int32_t skipSpace(int32_t i) const;
     bool startsWith(int32_t i, const char* text, bool ignoreCase) const;
     int32_t find(int32_t from, const char* text) const;   // -1 when absent

@@ -47,10 +47,14 @@ public:
     {
     }
 
-    void write(const E4XNode* node)
+    void write(const E4XNode* node, bool includeChildren = true)
     {
         E4XNamespaceList* ancestors = E4XNamespaceList::create(m_core->gc(), kAncestorListCapacity);
-        writeNode(node, ancestors, 0, true, 0);
+        writeNode(node, ancestors, 0, includeChildren, 0);
+    }
+    void writeText(String* text)
+    {
+        appendUnits(m_out, text);
     }
     void lineFeed() { m_out.push_back(u'\n'); }
     String* result() { return m_core->newStringUTF16(m_out.data(), int32_t(m_out.size())); }
@@ -302,6 +306,15 @@ String* e4xToXMLString(OxmCore* core, const E4XNode* node, const XMLSettings& se
 {
     XMLWriter writer(core, settings, publicNamespace);
     writer.write(node);
+    return writer.result();
+}
+
+String* e4xDebugText(OxmCore* core, const E4XNode* node, const XMLSettings& settings, Namespace* publicNamespace)
+{
+    XMLWriter writer(core, settings, publicNamespace);
+    writer.writeText(node->kindName(core));
+    writer.writeText(core->oneCharString(u' '));
+    writer.write(node, false);
     return writer.result();
 }
 

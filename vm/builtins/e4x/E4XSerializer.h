@@ -21,6 +21,9 @@ String* e4xToXMLString(OxmCore* core, const E4XNode* node, const XMLSettings& se
 // Attribute, text and CDATA: the value; simple content: the text of the
 // children; anything else: e4xToXMLString.
 String* e4xToString(OxmCore* core, const E4XNode* node, const XMLSettings& settings, Namespace* publicNamespace = nullptr);
+// The debugger's part of an XML value's description: the kind name, a
+// space and the node written without its children (an element's start tag).
+String* e4xDebugText(OxmCore* core, const E4XNode* node, const XMLSettings& settings, Namespace* publicNamespace = nullptr);
 // The items one after another, separated by line feeds.
 String* e4xListToXMLString(OxmCore* core, const E4XNode* const* items, uint32_t count, const XMLSettings& settings,
                            Namespace* publicNamespace = nullptr);

@@ -1,15 +1,11 @@
 #include "vm/builtins/e4x/E4XTextEscaping.h"
 
+#include "vm/builtins/e4x/XMLWhitespace.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
 
 namespace {
-
-bool isSpace(char16_t u)
-{
-    return u == 9 || u == 10 || u == 13 || u == 32;
-}
 
 template<class Escape>
 void appendEscaped(std::u16string& out, const String* s, int32_t from, int32_t to, Escape escape)
@@ -47,12 +43,8 @@ void appendEscapedText(std::u16string& out, const String* text, bool trim)
     if (!text)
         return;
     int32_t from = 0, to = text->length();
-    if (trim) {
-        while (from < to && isSpace(text->codeUnitAt(from)))
-            ++from;
-        while (to > from && isSpace(text->codeUnitAt(to - 1)))
-            --to;
-    }
+    if (trim)
+        trimXMLWhitespace(text, from, to);
     appendEscaped(out, text, from, to, [](char16_t u) -> const char* {
         switch (u) {
         case 0: return "&#x0;";

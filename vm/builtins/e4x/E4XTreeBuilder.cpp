@@ -6,6 +6,7 @@
 #include "vm/builtins/e4x/E4XToken.h"
 #include "vm/builtins/e4x/E4XValueNodes.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
+#include "vm/builtins/e4x/XMLWhitespace.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -37,11 +38,6 @@ int32_t errorForScannerResult(int32_t result)
     default:
         return 1090;
     }
-}
-
-bool isSpace(char16_t u)
-{
-    return u == 9 || u == 10 || u == 13 || u == 32;
 }
 
 // Whether the end tag's name (after '/', from 'offset' in 'tag') equals 'text'.
@@ -219,7 +215,7 @@ E4XNode* TreeBuilder::processingInstruction(String* text)
     if (space >= 0) {
         target = String::makeSubstring(m_core, text, 0, space);
         int32_t start = space;
-        while (start < text->length() && isSpace(text->codeUnitAt(start)))
+        while (start < text->length() && isXMLWhitespace(text->codeUnitAt(start)))
             ++start;
         value = String::makeSubstring(m_core, text, start, text->length());
     }

@@ -118,6 +118,14 @@ TEST_P(E4XSerializerTest, ToStringOfNodesAndLists)
     EXPECT_EQ(utf8Of(e4xListToXMLString(core(), items, 0, settings)), "");
 }
 
+TEST_P(E4XSerializerTest, DebugTextShowsTheStartTagOnly)
+{
+    E4XNode* root = parse("<p:a xmlns:p='urn:p' x='1'><b/>t</p:a>");
+    EXPECT_EQ(utf8Of(e4xDebugText(core(), root, XMLSettings())), "element <p:a x=\"1\" xmlns:p=\"urn:p\">");
+    EXPECT_EQ(utf8Of(e4xDebugText(core(), root->childAt(0), XMLSettings())), "element <b xmlns:p=\"urn:p\"/>");
+    EXPECT_EQ(utf8Of(e4xDebugText(core(), root->childAt(1), XMLSettings())), "text t");
+}
+
 QX_CORE_TEST_MODES(E4XSerializerTest);
 
 } // namespace
