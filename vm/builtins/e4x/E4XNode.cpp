@@ -137,26 +137,23 @@ void E4XNode::detachChildAt(uint32_t index)
     removeChildAt(index);
 }
 
+static bool hasElementChild(const E4XNode* node)
+{
+    for (uint32_t i = 0, n = node->childCount(); i < n; ++i) {
+        if (node->childAt(i)->getKind() == E4XNode::kElement)
+            return true;
+    }
+    return false;
+}
+
 bool E4XNode::hasSimpleContent() const
 {
-    if (isKind(kCommentOrPI))
-        return false;
-    for (uint32_t i = 0, n = childCount(); i < n; ++i) {
-        if (childAt(i)->getKind() == kElement)
-            return false;
-    }
-    return true;
+    return !isKind(kCommentOrPI) && !hasElementChild(this);
 }
 
 bool E4XNode::hasComplexContent() const
 {
-    if (getKind() != kElement)
-        return false;
-    for (uint32_t i = 0, n = childCount(); i < n; ++i) {
-        if (childAt(i)->getKind() == kElement)
-            return true;
-    }
-    return false;
+    return getKind() == kElement && hasElementChild(this);
 }
 
 int32_t E4XNode::childIndex() const

@@ -1,7 +1,9 @@
 #include "tests/vm/builtins/e4x/E4XTestSupport.h"
 
+#include "vm/builtins/e4x/E4XDepthLimit.h"
 #include "vm/builtins/e4x/E4XNameRecord.h"
 #include "vm/builtins/e4x/E4XNamespaces.h"
+#include "vm/builtins/e4x/E4XNodeLists.h"
 #include "vm/builtins/e4x/E4XValueNodes.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/core/names/Multiname.h"
@@ -82,6 +84,26 @@ TEST_P(E4XNodeTest, NamesInThePublicNamespaceStayBareOthersGoIntoARecord)
     EXPECT_EQ(utf8Of(node->localName()), "c");
     node->storeName(core(), nullptr, nullptr);
     EXPECT_EQ(node->localName(), nullptr);
+}
+
+TEST_P(E4XNodeTest, DeclaredNamespaceIndexAndInScopeNamespaces)
+{
+    E4XNode* root = parse("<a xmlns:p='u1' xmlns='u2' xmlns:q='u2'><b xmlns:p='u3' xmlns:r='u4'/></a>");
+    auto* a = static_cast<ElementE4XNode*>(root);
+    struct Case { const char* prefix; const char* uri; int32_t index; };
+    const Case cases[] = {
+        { nullptr, "u1", 0 }, { "p", "u1", 0 }, { nullptr, "u2", 1 }, { "q", "u2", -1 }, { "p", "u2", -1 }, { "r", "u3", -1 },
+    };
+    for (const Case& c : cases) {
+        Atom prefix = c.prefix ? interned(c.prefix)->toAtom() : kUndefinedAtom;
+        EXPECT_EQ(a->declaredNamespaceIndex(newE4XNamespace(core(), prefix, str(c.uri))), c.index) << c.prefix << " " << c.uri;
+    }
+    E4XNamespaceList* list = E4XNamespaceList::create(gc(), 4);
+    static_cast<ElementE4XNode*>(a->childAt(0))->collectInScopeNamespaces(list);
+    std::string seen;
+    for (uint32_t i = 0; i < list->items().length(); ++i)
+        seen += utf8Of(atomPointer<String>(list->items().get(i)->prefix())) + "=" + utf8Of(list->items().get(i)->uri()) + " ";
+    EXPECT_EQ(seen, "p=u3 r=u4 =u2 q=u2 ");
 }
 
 TEST_P(E4XNodeTest, ContentTests)
@@ -197,6 +219,27 @@ TEST_P(E4XNodeTest, TreesSurviveCollectionWhileHeldAndDieAfter)
         gc()->collect();
     }
     EXPECT_EQ(xml(root), "<a xmlns:p=\"urn:p\">\n  <p:b p:x=\"v\">text</p:b>\n  <c/>\n</a>");
+}
+
+TEST_P(E4XNodeTest, WalksOfTreesPastTheNestingBoundRaiseInsteadOfCrashing)
+{
+    auto chain = [&] {
+        ElementE4XNode* top = element("a");
+        ElementE4XNode* leaf = top;
+        for (uint32_t i = 0; i <= kMaxE4XDepth; ++i) {
+            ElementE4XNode* child = element("a");
+            leaf->appendNode(child);
+            leaf = child;
+        }
+        return top;
+    };
+    ElementE4XNode* root = chain();
+    ElementE4XNode* other = chain();
+    expectScriptError(core(), [&] { e4xToXMLString(core(), root, XMLSettings()); }, BuiltinClassId::Error, 1023);
+    expectScriptError(core(), [&] { root->deepCopy(core(), XMLSettings()); }, BuiltinClassId::Error, 1023);
+    expectScriptError(core(), [&] { root->deepEquals(core(), other); }, BuiltinClassId::Error, 1023);
+    expectScriptError(core(), [&] { root->bytesUsed(core()); }, BuiltinClassId::Error, 1023);
+    EXPECT_EQ(xml(root->childAt(0)->childAt(0)->childAt(0)->childAt(0)).substr(0, 7), "<a>\n  <");
 }
 
 QX_CORE_TEST_MODES(E4XNodeTest);
