@@ -85,6 +85,8 @@ public:
     virtual void dispose(OxmCore* core, uint32_t depth = 0);
     // The memory of the node and its subtree.
     virtual size_t bytesUsed(OxmCore* core, uint32_t depth = 0) const;
+    // bytesUsed of the root of the node's tree.
+    size_t treeBytesUsed(OxmCore* core) const;
 
     // ---- Names. ----
     // False without a name; else 'out' gets the local name and namespace

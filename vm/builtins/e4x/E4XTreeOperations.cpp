@@ -111,6 +111,14 @@ size_t E4XNode::bytesUsed(OxmCore*, uint32_t) const
     return bytes;
 }
 
+size_t E4XNode::treeBytesUsed(OxmCore* core) const
+{
+    const E4XNode* root = this;
+    while (root->getParent())
+        root = root->getParent();
+    return root->bytesUsed(core);
+}
+
 size_t ElementE4XNode::bytesUsed(OxmCore* core, uint32_t depth) const
 {
     checkE4XDepth(core, depth);

@@ -203,6 +203,7 @@ TEST_P(E4XNodeTest, DisposeUnlinksTheSubtree)
     E4XNode* c = b->childAt(0);
     size_t before = root->bytesUsed(core());
     EXPECT_GT(before, b->bytesUsed(core()));
+    EXPECT_EQ(c->treeBytesUsed(core()), before);
     root->dispose(core());
     EXPECT_EQ(root->childCount(), 0u);
     EXPECT_EQ(b->getParent(), nullptr);
