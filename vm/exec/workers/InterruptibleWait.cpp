@@ -46,6 +46,7 @@ void InterruptibleWait::wait(int64_t timeoutMillis)
     const uint64_t deadline = timeoutMillis >= 0 ? base::monotonicMillis() + uint64_t(timeoutMillis) : 0;
     bool consumedMarkedWakeup = false;
     for (;;) {
+        const uint64_t generation = m_monitor.wakeGeneration();
         if (timeoutMillis < 0) {
             Safepoint::condWait(m_monitor);
         } else {
@@ -62,11 +63,12 @@ void InterruptibleWait::wait(int64_t timeoutMillis)
         m_interrupted = isolateInterrupted();
         if (!m_node.marked)
             break;
-        // A marked wake-up for some worker's interrupt: ours, or keep waiting.
+        // A marked wake-up for some worker's interrupt: ours, or keep waiting
+        // unless a real wake-up came meanwhile.
         m_node.marked = false;
         m_monitor.consumeMarkedWakeup();
         consumedMarkedWakeup = true;
-        if (m_interrupted || m_timedOut)
+        if (m_interrupted || m_timedOut || m_monitor.wakeGeneration() != generation)
             break;
     }
     m_monitor.addWaiting(-1);

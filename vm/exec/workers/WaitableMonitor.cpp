@@ -10,18 +10,27 @@ void WaitableMonitor::drainMarkedWakeups(uint32_t pollMillis)
         Safepoint::timedWait(*this, pollMillis);
 }
 
+void WaitableMonitor::wake(bool all)
+{
+    ++m_wakeGeneration;
+    if (all)
+        RecursiveMonitor::notifyAll();
+    else
+        RecursiveMonitor::notify();
+}
+
 void WaitableMonitor::notify()
 {
     StoppableLock hold(*this);
     drainMarkedWakeups(0);
-    RecursiveMonitor::notify();
+    wake(false);
 }
 
 void WaitableMonitor::notifyAll()
 {
     StoppableLock hold(*this);
     drainMarkedWakeups(0);
-    RecursiveMonitor::notifyAll();
+    wake(true);
 }
 
 void WaitableMonitor::wakeAllForInterrupt()
@@ -48,7 +57,7 @@ bool WaitableMonitor::chooseFirstWaiter()
     for (WaiterNode* node = m_head; node; node = node->next) {
         if (!node->notified) {
             node->notified = true;
-            RecursiveMonitor::notifyAll();
+            wake(true);
             return true;
         }
     }
@@ -61,7 +70,7 @@ void WaitableMonitor::notifyEveryWaiter()
     drainMarkedWakeups(0);
     for (WaiterNode* node = m_head; node; node = node->next)
         node->notified = true;
-    RecursiveMonitor::notifyAll();
+    wake(true);
 }
 
 void WaitableMonitor::append(WaiterNode* node)

@@ -40,20 +40,25 @@ public:
     // Under the monitor. chooseFirstWaiter is notifyFirstWaiter without
     // waiting for marked wake-ups; wakeWaiters wakes every waiter to re-check.
     bool chooseFirstWaiter();
-    void wakeWaiters() { RecursiveMonitor::notifyAll(); }
+    void wakeWaiters() { wake(true); }
     void append(WaiterNode* node);
     void remove(WaiterNode* node);
     bool isFirst(const WaiterNode* node) const { return m_head == node; }
     void addWaiting(int32_t delta) { m_waitingCount.fetch_add(delta, std::memory_order_acq_rel); }
     // Takes one marked wake-up after its node was unmarked.
     void consumeMarkedWakeup() { --m_pendingMarkedWakeups; }
+    // Counts the wake-ups other than marked ones, so that a waiter woken by
+    // a mark meant for another worker can tell whether a real wake-up came too.
+    uint64_t wakeGeneration() const { return m_wakeGeneration; }
 
 private:
     // Lets marked waiters take their wake-ups before another one is sent.
     void drainMarkedWakeups(uint32_t pollMillis);
+    void wake(bool all);
 
     std::atomic<int32_t> m_waitingCount { 0 };
     int32_t m_pendingMarkedWakeups = 0;
+    uint64_t m_wakeGeneration = 0;
     WaiterNode* m_head = nullptr;
     WaiterNode* m_tail = nullptr;
 };

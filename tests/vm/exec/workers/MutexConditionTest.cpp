@@ -226,8 +226,13 @@ TEST(Termination, EndsALockWaitAndTheNextWaiterStillGetsTheMutex)
     std::atomic<int> firstResult { -1 };
     std::atomic<bool> secondGot { false };
     std::thread a([&] {
-        firstResult = s.mutex->lock(&first) ? 1 : 0;
-        EXPECT_FALSE(s.mutex->isOwnedByCurrentThread());
+        // Either the unlock or the interrupt comes first.
+        bool got = s.mutex->lock(&first);
+        firstResult = got ? 1 : 0;
+        EXPECT_EQ(s.mutex->isOwnedByCurrentThread(), got);
+        if (got) {
+            EXPECT_TRUE(s.mutex->unlock());
+        }
     });
     ASSERT_TRUE(eventually([&] { return s.mutex->lockers().waitingCount() == 1; }));
     std::thread b([&] {
