@@ -22,8 +22,9 @@ namespace {
 // polls its interrupt word the way a core does at its interrupt checks.
 class Participant {
 public:
-    Participant(WaiterList& list, uintptr_t key, std::function<void(Participant&)> body = {})
-        : m_thread([this, &list, key, body] {
+    Participant(WaiterList& list, uintptr_t key, std::function<void(Participant&)> body = {}, bool polling = true)
+        : pollEnabled(polling)
+        , m_thread([this, &list, key, body] {
             SafepointRegistration registration(list, &interruptWord, key);
             record.store(&registration.record());
             if (body)
@@ -65,7 +66,7 @@ public:
     std::atomic<int32_t> interruptWord { kInterruptNone };
     std::atomic<uint64_t> progress { 0 };
     std::atomic<int> parks { 0 };
-    std::atomic<bool> pollEnabled { true };
+    std::atomic<bool> pollEnabled;
     std::atomic<bool> servedTermination { false };
     std::atomic<bool> stop { false };
     std::atomic<SafepointRecord*> record { nullptr };
@@ -181,9 +182,8 @@ TEST(StopTheWorld, WaitsForAPendingTerminationToBeServedBeforeRequesting)
 {
     WaiterList list;
     std::vector<std::unique_ptr<Participant>> participants;
-    participants.push_back(std::make_unique<Participant>(list, 1));
+    participants.push_back(std::make_unique<Participant>(list, 1, nullptr, false));
     Participant& worker = *participants.back();
-    worker.pollEnabled.store(false);
     worker.interruptWord.store(kInterruptTermination);
 
     bool servedBeforeTask = false;
@@ -196,6 +196,35 @@ TEST(StopTheWorld, WaitsForAPendingTerminationToBeServedBeforeRequesting)
     EXPECT_TRUE(task.ran.load());
     EXPECT_TRUE(servedBeforeTask);
     EXPECT_GE(worker.parks.load(), 1);
+}
+
+// Two threads stopping the world at once take turns: each counts the other
+// as parked while it waits for the list, and the tasks never overlap.
+TEST(StopTheWorld, ConcurrentStoppersTakeTurns)
+{
+    WaiterList list;
+    std::vector<std::unique_ptr<Participant>> participants;
+    for (uintptr_t key = 1; key <= 2; ++key)
+        participants.push_back(std::make_unique<Participant>(list, key));
+    std::atomic<int> inTask { 0 }, overlaps { 0 }, tasks { 0 };
+    auto stopper = [&](uintptr_t key) {
+        std::atomic<int32_t> word { kInterruptNone };
+        SafepointRegistration registration(list, &word, key);
+        for (int i = 0; i < 50; ++i) {
+            FunctionTask task([&] {
+                if (inTask.fetch_add(1) != 0)
+                    overlaps.fetch_add(1);
+                tasks.fetch_add(1);
+                inTask.fetch_sub(1);
+            });
+            list.stopOthersAndRun(task);
+        }
+    };
+    std::thread a(stopper, 10), b(stopper, 11);
+    a.join();
+    b.join();
+    EXPECT_EQ(tasks.load(), 100);
+    EXPECT_EQ(overlaps.load(), 0);
 }
 
 TEST(StopTheWorld, NestedRegistrationParksTheEnclosingRecordUntilRemoved)
