@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "vm/exec/workers/InterruptibleWait.h"
+#include "vm/exec/workers/Safepoint.h"
 
 #include <algorithm>
 
@@ -47,8 +48,16 @@ ConditionData::WaitResult ConditionData::wait(int64_t timeoutMillis, IsolateWait
         return WaitResult::NotOwner;
     const uint64_t recursion = m_mutex->recursionCount();
     WaitResult result = waitForNotify(timeoutMillis, isolate);
-    if (result == WaitResult::Interrupted || !m_mutex->acquireInLine(isolate))
+    if (result == WaitResult::Interrupted)
+        return result;
+    if (!m_mutex->acquireInLine(isolate)) {
+        // Terminated after being chosen: the notify goes to the next in line.
+        if (result == WaitResult::Notified) {
+            StoppableLock hold(m_waiters);
+            m_waiters.chooseFirstWaiter();
+        }
         return WaitResult::Interrupted;
+    }
     m_mutex->becomeOwner(recursion);
     return result;
 }

@@ -269,6 +269,38 @@ TEST(Termination, EndsAConditionWaitWithoutTheMutex)
     EXPECT_TRUE(s.mutex->unlock());
 }
 
+// A waiter chosen by a notify but terminated before it got the mutex back
+// passes the notify on, so the next waiter is not left asleep.
+TEST(Termination, AChosenWaiterPassesTheNotifyOn)
+{
+    Shared s;
+    IsolateWaitState terminated, survivor;
+    std::atomic<int> firstResult { -1 }, secondResult { -1 };
+    std::thread first([&] {
+        ASSERT_TRUE(s.mutex->lock(&terminated));
+        firstResult = int(s.condition->wait(-1, &terminated));
+    });
+    ASSERT_TRUE(eventually([&] { return s.condition->waiters().waitingCount() == 1; }));
+    std::thread second([&] {
+        ASSERT_TRUE(s.mutex->lock(&survivor));
+        secondResult = int(s.condition->wait(5000, &survivor));
+        EXPECT_TRUE(s.mutex->unlock());
+    });
+    ASSERT_TRUE(eventually([&] { return s.condition->waiters().waitingCount() == 2; }));
+
+    ASSERT_TRUE(s.mutex->lock(nullptr));
+    EXPECT_TRUE(s.condition->notify());
+    // The chosen waiter now waits for the mutex, which this thread holds.
+    ASSERT_TRUE(eventually([&] { return s.mutex->lockers().waitingCount() == 1; }));
+    terminated.setInterrupted();
+    terminated.wakeWaits();
+    first.join();
+    EXPECT_EQ(firstResult.load(), int(WaitResult::Interrupted));
+    EXPECT_TRUE(s.mutex->unlock());
+    second.join();
+    EXPECT_EQ(secondResult.load(), int(WaitResult::Notified));
+}
+
 TEST(Termination, AScriptTimeoutOnTheCoreAlsoEndsTheWait)
 {
     Shared s;
