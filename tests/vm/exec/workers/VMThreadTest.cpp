@@ -112,7 +112,8 @@ TEST(VMThread, StartedAndJoinedThreadsLeaveNoneBehind)
             thread->join();
     }
     // A finished thread is detached and leaves the task list shortly after.
-    EXPECT_TRUE(eventually([&] { return processThreadCount() == before; })) << processThreadCount() << " vs " << before;
+    // At most: a thread of an earlier test may have ended meanwhile.
+    EXPECT_TRUE(eventually([&] { return processThreadCount() <= before; })) << processThreadCount() << " vs " << before;
 }
 
 } // namespace
