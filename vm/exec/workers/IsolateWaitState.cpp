@@ -19,8 +19,10 @@ IsolateWaitState::~IsolateWaitState()
 
 bool IsolateWaitState::isInterrupted() const
 {
-    return m_interrupted.load(std::memory_order_acquire)
-        || (m_interruptWord && m_interruptWord->load(std::memory_order_acquire) == kInterruptScriptTimeout);
+    if (m_interrupted.load(std::memory_order_acquire))
+        return true;
+    std::atomic<int32_t>* word = m_interruptWord.load(std::memory_order_acquire);
+    return word && word->load(std::memory_order_acquire) == kInterruptScriptTimeout;
 }
 
 void IsolateWaitState::setInterrupted()

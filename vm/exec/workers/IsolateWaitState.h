@@ -14,11 +14,14 @@ class WaitableMonitor;
 
 class IsolateWaitState {
 public:
-    // 'interruptWord' is the worker core's word (may be null).
+    // 'interruptWord' is the worker core's word (null until a core is attached).
     explicit IsolateWaitState(std::atomic<int32_t>* interruptWord = nullptr);
     ~IsolateWaitState();
     IsolateWaitState(const IsolateWaitState&) = delete;
     IsolateWaitState& operator=(const IsolateWaitState&) = delete;
+
+    // The core attached to the worker, or detached (null).
+    void setInterruptWord(std::atomic<int32_t>* interruptWord) { m_interruptWord.store(interruptWord, std::memory_order_release); }
 
     // Interrupted flag set, or the core's script time limit reached.
     bool isInterrupted() const;
@@ -37,7 +40,7 @@ private:
     vmpi_mutex_t m_waitLock;
     WaitableMonitor* m_waitingMonitor = nullptr;   // guarded by m_waitLock
     std::atomic<bool> m_interrupted { false };
-    std::atomic<int32_t>* m_interruptWord;
+    std::atomic<std::atomic<int32_t>*> m_interruptWord;
 };
 
 } // namespace qorex

@@ -305,9 +305,11 @@ TEST(Termination, AScriptTimeoutOnTheCoreAlsoEndsTheWait)
 {
     Shared s;
     std::atomic<int32_t> interruptWord { 0 };
-    IsolateWaitState worker(&interruptWord);
+    IsolateWaitState worker;
     ASSERT_TRUE(s.mutex->lock(&worker));
     interruptWord.store(1);
+    EXPECT_EQ(s.condition->wait(0, &worker), WaitResult::TimedOut);   // no core attached yet
+    worker.setInterruptWord(&interruptWord);
     EXPECT_EQ(s.condition->wait(-1, &worker), WaitResult::Interrupted);
     EXPECT_FALSE(s.mutex->isOwnedByCurrentThread());
 }
