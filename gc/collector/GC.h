@@ -133,6 +133,8 @@ public:
     // Temporary root memory in stack order; 'mark' receives the position to release to.
     void* stackAlloc(size_t size, void** mark);
     void stackRelease(void* mark);
+    // The current position, as stackAlloc would record it in 'mark'.
+    void* stackMark() const { return m_stackPosition; }
 
     // For an owning thread that must block: with its registers on its stack,
     // registers that stack as a root, leaves the collector, calls

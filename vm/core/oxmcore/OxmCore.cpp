@@ -41,11 +41,13 @@ OxmCore::OxmCore(KKgc::GC* gc)
 {
     makeConstants();
     m_sweepHook = std::make_unique<SweepHook>(gc, m_strings);
+    makeCaches();
     makeNamespaces();
 }
 
 OxmCore::~OxmCore()
 {
+    clearCaches();
     destroyNamespaces();
     m_sweepHook.reset();
     m_strings.clear();

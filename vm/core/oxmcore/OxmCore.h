@@ -17,9 +17,14 @@
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/errors/ErrorMessageTable.h"
+#include "vm/core/frames/RunningCode.h"
+#include "vm/core/frames/SafepointRecord.h"
 #include "vm/core/intern/StringTable.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
+#include "vm/core/oxmcore/CoreConfiguration.h"
+#include "vm/core/printer/ValuePrinter.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,13 +35,36 @@ namespace KKgc { class GC; }
 namespace qorex {
 
 class AtomHashtable;
+class BoundedCache;
+class CodeContext;
+class CoreHooks;
 class Exception;
+class ExceptionHandlerTable;
+struct ExceptionHandler;
+class MethodEnv;
+class MethodInfo;
 class Namespace;
 class NamespaceSet;
 class NamespaceTable;
+class StackTrace;
 class String;
+class Telemetry;
+class Toplevel;
+class Traits;
 struct CoreNamespaceRoots;
+struct MethodFrame;
 enum class NamespaceKind : uint32_t;
+
+// Interrupt reasons.
+enum InterruptReason : int32_t {
+    kNoInterrupt = 0,
+    kScriptTimeLimit = 1,      // the embedding's watchdog
+    kTerminateWorker = 2,      // the worker machinery
+    kSafepointRequest = 3,     // a stop-the-world task
+};
+
+// Slots of the builtin types, filled when the builtin block is loaded.
+constexpr int32_t kBuiltinTypeCount = 34;
 
 // The core's constant strings, all interned.
 struct ConstantStrings {
@@ -118,8 +146,13 @@ public:
     // When the last unit of *name is a version marker: *name becomes its
     // interned prefix without it, *versionIndex the marker's index; true.
     bool stripVersionMarker(String** name, int32_t* versionIndex);
-    // The default XML namespace with no method frame active: the public namespace of index 0.
-    Namespace* defaultXmlNamespace() const { return getPublicNamespace(0); }
+    // The default XML namespace in effect: the innermost frame's own, or its
+    // environment's scope's; the public namespace of index 0 with no method
+    // frame; null when no frame decides.
+    Namespace* defaultXmlNamespace() const;
+    // The frame's own default XML namespace: 'uri' at the current API version.
+    void setDefaultXmlNamespace(MethodFrame* frame, String* uri);
+    void setDefaultXmlNamespaceFromAtom(MethodFrame* frame, Atom uri);
 
     // ---- Making atoms. ----
     Atom doubleToAtom(double value);
@@ -171,13 +204,124 @@ public:
                                   String* a3 = nullptr);
     // Any value, wrapped in a new Exception.
     [[noreturn]] void throwAtom(Atom value);
+    // Tells the debugger and the telemetry sink, then unwinds to the
+    // innermost catch with 'e' as the pending exception.
     [[noreturn]] void throwException(Exception* e);
     // The exception being unwound (null before the first throw).
     Exception* pendingException() const { return m_roots->pendingException; }
     void clearPendingException() { m_roots->pendingException = nullptr; }
+    // Whether some active exception frame will catch 'e'.
+    bool isCatchable(Exception* e);
+    // The first handler of 'table' (a method's) covering 'codeOffset' whose
+    // type accepts e's value, with its index in *index; null and -1 when
+    // none does, and always for an exception that is never caught.
+    const ExceptionHandler* findExceptionHandler(MethodInfo* method, const ExceptionHandlerTable* table,
+                                                 int32_t codeOffset, Exception* e, int32_t* index);
+    // findExceptionHandler, or throws 'e' on when no handler takes it.
+    const ExceptionHandler* findExceptionHandlerOrRethrow(MethodInfo* method, const ExceptionHandlerTable* table,
+                                                          int32_t codeOffset, Exception* e, int32_t* index);
+    // The debugger's choice for every exception, not only uncaught ones.
+    void setPassAllExceptionsToDebugger(bool pass) { m_passAllExceptionsToDebugger = pass; }
+    bool passAllExceptionsToDebugger() const { return m_passAllExceptionsToDebugger; }
+
+    // ---- Running code: method frames, call stack, exception frames. ----
+    RunningCode& runningCode() { return m_running; }
+    const RunningCode& runningCode() const { return m_running; }
+    MethodFrame* currentMethodFrame() const { return m_running.methodFrame; }
+    CallStackEntry* callStackTop() const { return m_running.callStack; }
+    ExceptionFrame* exceptionFrameTop() const { return m_running.exceptionFrame; }
+    // The API version of the innermost running code that is not builtin,
+    // else the content version.
+    int32_t currentApiVersion() const;
+    // The innermost code context: a code-context frame, or that of an
+    // environment of a non-builtin pool.
+    CodeContext* findCodeContext() const;
+    // The compatibility record of the innermost code context, else the default.
+    CompatibilityRecord currentCompatibilityFlags() const;
+    // True when no frame is a method environment with a method.
+    bool hasNoScriptFrames() const;
+    // The methods of the method-environment frames, innermost first; with
+    // more than 'capacity' of them: stops and answers capacity + 1.
+    int32_t collectFrameMethods(MethodInfo** out, int32_t capacity) const;
+    String* frameMethodName(const MethodInfo* method) const;
+    // The name of every method-environment frame's method, one per line.
+    void dumpMethodFrames(ValuePrinter& out) const;
+    // The current call stack, or with none, the method-environment frames
+    // when the running code's compatibility has bit 0x080000; else null.
+    StackTrace* newStackTrace();
+
+    // ---- Native stack limit. ----
+    // Code checks the stack pointer against the effective limit.
+    uintptr_t stackLimit() const { return m_stackLimit; }
+    uintptr_t realStackLimit() const { return m_realStackLimit; }
+    // A pending interrupt leaves the effective limit as it is.
+    void setStackLimit(uintptr_t address);
+    bool isStackOverflowing() const { return uintptr_t(__builtin_frame_address(0)) < m_stackLimit; }
+    // Serves a pending interrupt, then the core's stack-overflow operation;
+    // nothing for a null Toplevel.
+    void handleStackOverflow(Toplevel* toplevel);
+    void handleStackOverflowFromEnv(MethodEnv* env);
+    // In deep native recursions with no Toplevel at hand: below the limit,
+    // serves a pending interrupt, then the core's stack-overflow operation.
+    void stackOverflowCheck()
+    {
+        if (isStackOverflowing()) [[unlikely]]
+            stackOverflowSlow();
+    }
+
+    // ---- Interrupts: the only words other threads write. ----
+    // Stored as the deferred reason while a safepoint request is pending.
+    void requestInterrupt(int32_t reason);
+    void clearInterrupt() { m_interruptReason.store(kNoInterrupt, std::memory_order_release); }
+    int32_t interruptReason() const { return m_interruptReason.load(std::memory_order_acquire); }
+    int32_t deferredInterruptReason() const { return m_deferredInterruptReason.load(std::memory_order_acquire); }
+    // Whether a check must call handleInterrupt (a deferred reason counts).
+    bool isInterruptPending() const { return interruptReason() != kNoInterrupt || deferredInterruptReason() != kNoInterrupt; }
+    // Serves the pending interrupt: a safepoint parks the thread first; code
+    // that is not interruptible (builtin methods) defers the reason to the
+    // next interruptible check. Answers the core's interrupt operation.
+    int32_t handleInterrupt(Toplevel* toplevel, int32_t interruptible);
+    int32_t handleInterruptFromEnv(MethodEnv* env);
+    // Where the calling thread's VM-thread record is found (the VM-thread machinery sets it).
+    void setSafepointRecordLookup(SafepointRecordLookup lookup, void* context)
+    {
+        m_safepointLookup = lookup;
+        m_safepointContext = context;
+    }
+
+    // ---- Profiler. ----
+    void attachProfiler(void* profiler);
+    void* profiler() const { return m_profiler; }
+    bool isProfilerAttached() const { return m_profilerAttached; }
+    void startProfilerSampling() { m_samplingActive = 1; }
+    void stopProfilerSampling() { m_samplingActive = 0; }
+    bool isProfilerSampling() const { return m_samplingActive != 0; }
+
+    // ---- Seams filled by later components. ----
+    // Method environments, descriptors, code contexts and types (see CoreHooks).
+    void setHooks(const CoreHooks* hooks) { m_hooks = hooks; }
+    bool hasHooks() const { return m_hooks != nullptr; }
+    const CoreHooks& hooks() const;
+    void setTelemetry(Telemetry* telemetry) { m_telemetry = telemetry; }
+    Telemetry* telemetry() const { return m_telemetry; }
 
     // ---- Embedding hooks. ----
     virtual bool isDebuggerAttached() const { return false; }
+    // The debugger's exception filter: whether it takes 'e' (it keeps the mark).
+    virtual bool debuggerExceptionFilter(Exception* e, bool willBeCaught) { return false; }
+    // At the first exception frame of an entry: the embedding sets the stack limit.
+    virtual void setStackLimitFromPlatform() { }
+    virtual void setStackLimitFromBase(uintptr_t base) { }
+    // When an exception frame resumes at its handler, with the frame's state.
+    virtual void catchHook(int32_t catchAction) { }
+    // The embedding raises the error of the reason; the bare core ignores it.
+    virtual int32_t interrupt(Toplevel* toplevel, int32_t reason) { return 0; }
+    // Raises the stack-overflow error (Error 1023).
+    virtual void stackOverflow(Toplevel* toplevel);
+    // The version of the content the embedding runs.
+    virtual int32_t contentVersion() const { return kDefaultContentVersion; }
+    // The language of error messages: the cached index, 0 when unset.
+    virtual int32_t determineLanguage();
     // The message tables searched in order; the embedding may put its own first.
     virtual ErrorMessageTables errorMessageTables() const { return vmErrorMessageTables(); }
     virtual CompatibilityRecord makeCompatibilityRecord(int32_t contentVersion)
@@ -194,10 +338,34 @@ public:
     void setVerboseFlags(uint32_t flags) { m_verboseFlags = flags; }
     // Nonzero when any of 'flags' is on (method rules come with method descriptors).
     uint32_t isVerbose(uint32_t flags) const { return m_verboseFlags & flags; }
+    CoreConfiguration& configuration() { return m_configuration; }
+    const CoreConfiguration& configuration() const { return m_configuration; }
+    // The console for verbose and trace output.
+    ValuePrinter& console() { return m_console; }
+    void setConsoleStream(OutputStream* stream) { m_console.setStream(stream); }
+
+    // ---- Caches and builtin types. ----
+    // Capacities of the bindings, metadata and signature caches.
+    struct CacheSizes {
+        uint16_t bindings;
+        uint16_t metadata;
+        uint16_t signatures;
+    };
+    void setCacheSize(const CacheSizes& sizes);
+    void clearCaches();
+    BoundedCache* bindingsCache() const { return m_roots->bindingsCache; }
+    BoundedCache* metadataCache() const { return m_roots->metadataCache; }
+    BoundedCache* signatureCache() const { return m_roots->signatureCache; }
+    Traits* builtinType(int32_t index) const { return m_roots->builtinTypes[index]; }
+    void setBuiltinType(int32_t index, Traits* type) { m_roots->builtinTypes[index] = type; }
 
 private:
     class SweepHook;
+    void stackOverflowSlow();
+    void writeExceptionTelemetry(Exception* e);
+    bool callStackCatches(Exception* e) const;
     void makeConstants();
+    void makeCaches();
     void makeNamespaces();
     void destroyNamespaces();
     String* internLatin1(const char* bytes, int32_t length, bool isStatic);
@@ -210,10 +378,33 @@ private:
     CoreNamespaceRoots* m_namespaceRoots = nullptr;   // root memory
     struct CoreRoots {
         Exception* pendingException;
+        BoundedCache* bindingsCache;
+        BoundedCache* metadataCache;
+        BoundedCache* signatureCache;
+        Traits* builtinTypes[kBuiltinTypeCount];
     };
     CoreRoots* m_roots;   // root memory
     CompatibilityRecord m_defaultCompatibility = CompatibilityRecord::forContentVersion(kDefaultContentVersion);
     uint32_t m_verboseFlags = 0;
+    CoreConfiguration m_configuration;
+    ValuePrinter m_console;
+    int32_t m_language = -1;
+    bool m_passAllExceptionsToDebugger = false;
+
+    RunningCode m_running;
+    uintptr_t m_stackLimit = 0;
+    uintptr_t m_realStackLimit = 0;
+    std::atomic<int32_t> m_interruptReason { kNoInterrupt };
+    std::atomic<int32_t> m_deferredInterruptReason { kNoInterrupt };
+    SafepointRecordLookup m_safepointLookup = nullptr;
+    void* m_safepointContext = nullptr;
+
+    void* m_profiler = nullptr;
+    int32_t m_samplingActive = 0;
+    bool m_profilerAttached = false;
+
+    const CoreHooks* m_hooks = nullptr;
+    Telemetry* m_telemetry = nullptr;
 };
 
 } // namespace qorex

@@ -1,0 +1,105 @@
+// Interrupts, safepoints and the native stack limit.
+
+#include "vm/core/oxmcore/OxmCore.h"
+
+#include "gc/vmpi/VMPIRegisters.h"
+#include "vm/core/oxmcore/CoreHooks.h"
+
+namespace qorex {
+
+namespace {
+
+// Method flag of every method of the builtin pool.
+constexpr uint32_t kBuiltinMethodFlag = 0x800;
+
+void parkWithRegistersSaved(void* stackTop, void* record)
+{
+    static_cast<SafepointRecord*>(record)->parkAtSafepoint(stackTop);
+}
+
+} // namespace
+
+void OxmCore::requestInterrupt(int32_t reason)
+{
+    if (m_interruptReason.load(std::memory_order_acquire) == kSafepointRequest)
+        m_deferredInterruptReason.store(reason, std::memory_order_release);
+    else
+        m_interruptReason.store(reason, std::memory_order_release);
+}
+
+int32_t OxmCore::handleInterrupt(Toplevel* toplevel, int32_t interruptible)
+{
+    // 1. Take the reason; a reason deferred by code that could not be
+    //    interrupted is served by the next check that can.
+    int32_t reason = m_interruptReason.exchange(kNoInterrupt, std::memory_order_acq_rel);
+    if (reason == kNoInterrupt)
+        reason = m_deferredInterruptReason.load(std::memory_order_acquire);
+    if (reason == kNoInterrupt)
+        return 0;
+
+    // 2. A safepoint parks the thread (registers visible to the scan), then
+    //    an interrupt requested meanwhile follows.
+    SafepointRecord* record = reason == kSafepointRequest && m_safepointLookup ? m_safepointLookup(m_safepointContext)
+                                                                               : nullptr;
+    if (record) {
+        if (record->isSafepointRequested())
+            VMPI_callWithRegistersSaved(&parkWithRegistersSaved, record);
+        reason = m_deferredInterruptReason.load(std::memory_order_acquire);
+        if (reason == kNoInterrupt)
+            return 0;
+        if (interruptible != 1)
+            return 1;
+    } else if (interruptible != 1) {
+        // 3. Not interruptible here: deliver later.
+        m_deferredInterruptReason.store(reason, std::memory_order_release);
+        return 0;
+    }
+
+    // 4. Deliver.
+    m_deferredInterruptReason.store(kNoInterrupt, std::memory_order_release);
+    return interrupt(toplevel, reason);
+}
+
+int32_t OxmCore::handleInterruptFromEnv(MethodEnv* env)
+{
+    const CoreHooks& h = hooks();
+    bool builtin = h.methodFlags(h.methodOf(env)) & kBuiltinMethodFlag;
+    return handleInterrupt(h.toplevelOf(env), builtin ? 0 : 1);
+}
+
+void OxmCore::setStackLimit(uintptr_t address)
+{
+    m_realStackLimit = address;
+    if (!isInterruptPending())
+        m_stackLimit = address;
+}
+
+void OxmCore::handleStackOverflow(Toplevel* toplevel)
+{
+    if (!toplevel)
+        return;
+    if (isInterruptPending())
+        handleInterrupt(toplevel, 1);
+    stackOverflow(toplevel);
+}
+
+void OxmCore::handleStackOverflowFromEnv(MethodEnv* env)
+{
+    handleStackOverflow(hooks().toplevelOf(env));
+}
+
+void OxmCore::stackOverflowSlow()
+{
+    if (isInterruptPending())
+        handleInterrupt(nullptr, 1);
+    stackOverflow(nullptr);
+}
+
+void OxmCore::attachProfiler(void* profiler)
+{
+    m_profiler = profiler;
+    m_profilerAttached = profiler != nullptr;
+    m_samplingActive = 0;
+}
+
+} // namespace qorex
