@@ -362,6 +362,7 @@ public:
 private:
     class SweepHook;
     void stackOverflowSlow();
+    int32_t deliverInterrupt(Toplevel* toplevel, int32_t reason);
     void writeExceptionTelemetry(Exception* e);
     bool callStackCatches(Exception* e) const;
     void makeConstants();

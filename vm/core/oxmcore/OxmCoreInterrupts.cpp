@@ -29,33 +29,47 @@ void OxmCore::requestInterrupt(int32_t reason)
 
 int32_t OxmCore::handleInterrupt(Toplevel* toplevel, int32_t interruptible)
 {
-    // 1. Take the reason; a reason deferred by code that could not be
-    //    interrupted is served by the next check that can.
-    int32_t reason = m_interruptReason.exchange(kNoInterrupt, std::memory_order_acq_rel);
+    // 1. Take the reason. A safepoint request stays pending until the thread
+    //    has parked, so that a request made meanwhile is deferred behind it.
+    //    A reason deferred by code that could not be interrupted is served
+    //    by the next check that can.
+    int32_t reason = m_interruptReason.load(std::memory_order_acquire);
+    if (reason != kSafepointRequest)
+        reason = m_interruptReason.exchange(kNoInterrupt, std::memory_order_acq_rel);
     if (reason == kNoInterrupt)
         reason = m_deferredInterruptReason.load(std::memory_order_acquire);
     if (reason == kNoInterrupt)
         return 0;
 
     // 2. A safepoint parks the thread (registers visible to the scan), then
-    //    an interrupt requested meanwhile follows.
-    SafepointRecord* record = reason == kSafepointRequest && m_safepointLookup ? m_safepointLookup(m_safepointContext)
-                                                                               : nullptr;
-    if (record) {
-        if (record->isSafepointRequested())
+    //    an interrupt requested while it was pending follows.
+    if (reason == kSafepointRequest) {
+        SafepointRecord* record = m_safepointLookup ? m_safepointLookup(m_safepointContext) : nullptr;
+        if (record && record->isSafepointRequested())
             VMPI_callWithRegistersSaved(&parkWithRegistersSaved, record);
-        reason = m_deferredInterruptReason.load(std::memory_order_acquire);
-        if (reason == kNoInterrupt)
-            return 0;
-        if (interruptible != 1)
-            return 1;
-    } else if (interruptible != 1) {
-        // 3. Not interruptible here: deliver later.
+        int32_t expected = kSafepointRequest;
+        m_interruptReason.compare_exchange_strong(expected, kNoInterrupt, std::memory_order_acq_rel);
+        if (record) {
+            reason = m_deferredInterruptReason.load(std::memory_order_acquire);
+            if (reason == kNoInterrupt)
+                return 0;
+            if (interruptible != 1)
+                return 1;
+            return deliverInterrupt(toplevel, reason);
+        }
+    }
+
+    // 3. Not interruptible here: deliver later.
+    if (interruptible != 1) {
         m_deferredInterruptReason.store(reason, std::memory_order_release);
         return 0;
     }
+    return deliverInterrupt(toplevel, reason);
+}
 
-    // 4. Deliver.
+// 4. The embedding raises the error of the reason.
+int32_t OxmCore::deliverInterrupt(Toplevel* toplevel, int32_t reason)
+{
     m_deferredInterruptReason.store(kNoInterrupt, std::memory_order_release);
     return interrupt(toplevel, reason);
 }
