@@ -63,16 +63,22 @@ void OxmCore::makeConstants()
     for (int i = 0; i < 128; ++i)
         c.oneChar[i] = internLatin1(&kAsciiUnits[i], 1, true);
     c.empty = internLatin1("", 0, true);
-    c.null = internConstantString("null");
-    c.undefined = internConstantString("undefined");
-    c.trueText = internConstantString("true");
-    c.falseText = internConstantString("false");
-    c.object = internConstantString("object");
-    c.xml = internConstantString("xml");
-    c.function = internConstantString("function");
-    c.boolean = internConstantString("boolean");
-    c.number = internConstantString("number");
-    c.string = internConstantString("string");
+    for (int32_t i = 0; i < kConstantStringCount; ++i) {
+        const char* text = kConstantStringTexts[i];
+        c.slots[i] = ConstantString(i) == ConstantString::Anonymous ? newConstantStringLatin1(text)
+                                                                    : internConstantString(text);
+    }
+    auto slot = [&](ConstantString which) { return c.slots[int32_t(which)]; };
+    c.null = slot(ConstantString::Null);
+    c.undefined = slot(ConstantString::Undefined);
+    c.trueText = slot(ConstantString::True);
+    c.falseText = slot(ConstantString::False);
+    c.object = slot(ConstantString::Object);
+    c.xml = slot(ConstantString::Xml);
+    c.function = slot(ConstantString::Function);
+    c.boolean = slot(ConstantString::Boolean);
+    c.number = slot(ConstantString::Number);
+    c.string = slot(ConstantString::String);
     c.booleanTexts[0] = c.falseText;
     c.booleanTexts[1] = c.trueText;
     c.nanAtom = boxDouble(m_gc, std::numeric_limits<double>::quiet_NaN());

@@ -21,6 +21,7 @@
 #include "vm/core/frames/SafepointRecord.h"
 #include "vm/core/intern/StringTable.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
+#include "vm/core/oxmcore/ConstantStringNames.h"
 #include "vm/core/oxmcore/CoreConfiguration.h"
 #include "vm/core/printer/ValuePrinter.h"
 
@@ -66,8 +67,10 @@ enum InterruptReason : int32_t {
 // Slots of the builtin types, filled when the builtin block is loaded.
 constexpr int32_t kBuiltinTypeCount = 34;
 
-// The core's constant strings, all interned.
+// The core's constant strings: every slot of ConstantString, and shortcuts
+// to the ones the conversions use.
 struct ConstantStrings {
+    String* slots[kConstantStringCount];
     String* empty;
     String* oneChar[128];
     String* null;
@@ -96,6 +99,7 @@ public:
     // Null while the core is being constructed.
     String* emptyString() const { return m_constants->empty; }
     String* oneCharString(char16_t unit) const { return unit < 128 ? m_constants->oneChar[unit] : nullptr; }
+    String* constantString(ConstantString which) const { return m_constants->slots[int32_t(which)]; }
     const StringTable& stringTable() const { return m_strings; }
 
     // ---- Interning: the unique interned string of the content. ----
