@@ -4,6 +4,7 @@
 #include "gc/roots/GCCallback.h"
 #include "vm/core/atoms/AtomNumbers.h"
 #include "vm/core/names/NamespaceTable.h"
+#include "vm/core/regexpcache/RegExpCache.h"
 #include "vm/core/strings/String.h"
 
 #include <cmath>
@@ -24,23 +25,24 @@ constexpr char kAsciiUnits[128] = {
 
 } // namespace
 
-// Drops unmarked interned strings before each sweep.
+// Runs the core's pre-sweep before each sweep.
 class OxmCore::SweepHook final : public KKgc::GCCallback {
 public:
-    SweepHook(KKgc::GC* gc, StringTable& table) : GCCallback(gc), m_table(table) { }
-    void presweep() override { m_table.purgeUnmarked(); }
+    SweepHook(KKgc::GC* gc, OxmCore* core) : GCCallback(gc), m_core(core) { }
+    void presweep() override { m_core->presweep(); }
 
 private:
-    StringTable& m_table;
+    OxmCore* m_core;
 };
 
 OxmCore::OxmCore(KKgc::GC* gc)
     : m_gc(gc)
     , m_constants(static_cast<ConstantStrings*>(gc->allocRootMemory(sizeof(ConstantStrings))))
     , m_roots(new (gc->allocRootMemory(sizeof(CoreRoots))) CoreRoots())
+    , m_regexpCache(new (gc->allocRootMemory(sizeof(RegExpCache))) RegExpCache())
 {
     makeConstants();
-    m_sweepHook = std::make_unique<SweepHook>(gc, m_strings);
+    m_sweepHook = std::make_unique<SweepHook>(gc, this);
     makeCaches();
     makeNamespaces();
 }
@@ -51,8 +53,16 @@ OxmCore::~OxmCore()
     destroyNamespaces();
     m_sweepHook.reset();
     m_strings.clear();
+    m_regexpCache->~RegExpCache();
+    m_gc->freeRootMemory(m_regexpCache);
     m_gc->freeRootMemory(m_roots);
     m_gc->freeRootMemory(m_constants);
+}
+
+void OxmCore::presweep()
+{
+    m_strings.purgeUnmarked();
+    m_regexpCache->clear();
 }
 
 void OxmCore::makeConstants()
