@@ -3,6 +3,7 @@
 #include "gc/collector/GC.h"
 #include "gc/roots/GCCallback.h"
 #include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/NamespaceTable.h"
 #include "vm/core/regexpcache/RegExpCache.h"
 #include "vm/core/strings/String.h"
@@ -35,8 +36,9 @@ private:
     OxmCore* m_core;
 };
 
-OxmCore::OxmCore(KKgc::GC* gc)
+OxmCore::OxmCore(KKgc::GC* gc, int32_t apiSeries)
     : m_gc(gc)
+    , m_apiSeries(apiSeries >= 0 && apiSeries < kApiSeriesCount ? apiSeries : 0)
     , m_constants(static_cast<ConstantStrings*>(gc->allocRootMemory(sizeof(ConstantStrings))))
     , m_roots(new (gc->allocRootMemory(sizeof(CoreRoots))) CoreRoots())
     , m_regexpCache(new (gc->allocRootMemory(sizeof(RegExpCache))) RegExpCache())

@@ -91,7 +91,8 @@ struct ConstantStrings {
 
 class OxmCore {
 public:
-    explicit OxmCore(KKgc::GC* gc);
+    // 'apiSeries': the version series of the API this core runs (0 here).
+    explicit OxmCore(KKgc::GC* gc, int32_t apiSeries = 0);
     virtual ~OxmCore();
     OxmCore(const OxmCore&) = delete;
     OxmCore& operator=(const OxmCore&) = delete;
@@ -139,7 +140,8 @@ public:
     Namespace* newNamespace(String* uri, NamespaceKind kind, int32_t versionIndex);
     // newNamespace with API version 54 for the public kind, 0 for the others.
     Namespace* newNamespaceForURI(String* uri, NamespaceKind kind);
-    int32_t apiSeries() const { return 0; }
+    int32_t apiSeries() const { return m_apiSeries; }
+    uint32_t apiSeriesBit() const { return uint32_t(1) << m_apiSeries; }
     // Entry 'versionIndex' of the public namespace set (empty URI, public kind).
     Namespace* getPublicNamespace(int32_t versionIndex) const;
     NamespaceSet* publicNamespaceSet() const;
@@ -385,6 +387,7 @@ private:
     String* internLatin1(const char* bytes, int32_t length, bool isStatic);
 
     KKgc::GC* m_gc;
+    int32_t m_apiSeries;
     StringTable m_strings;
     ConstantStrings* m_constants;   // root memory
     std::unique_ptr<SweepHook> m_sweepHook;

@@ -2,6 +2,7 @@
 // verbose words, the constant strings and the caches.
 
 #include "vm/core/boundedcache/BoundedCache.h"
+#include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/VerboseFlags.h"
 #include "vm/core/printer/TextBuffer.h"
 #include "vm/core/strings/String.h"
@@ -102,6 +103,17 @@ TEST_P(CoreObject, ConfigurationDefaultsAndVerboseOnlyRuleItems)
     EXPECT_EQ(core()->determineLanguage(), 0);
     EXPECT_EQ(verboseOnlyRuleItems("\"Foo/bar\",%ba.*%,,12"), (std::vector<std::string> { "Foo/bar", "%ba.*%", "12" }));
     EXPECT_TRUE(verboseOnlyRuleItems("").empty());
+}
+
+TEST_P(CoreObject, ApiSeriesChoosesTheVersionsOfThePublicNamespaces)
+{
+    EXPECT_EQ(core()->apiSeries(), 0);
+    EXPECT_EQ(core()->apiSeriesBit(), 1u);
+    EXPECT_EQ(core()->getPublicNamespace(1)->apiVersion(), 1);
+    OxmCore second(gc(), 1);
+    EXPECT_EQ(second.apiSeriesBit(), 2u);
+    EXPECT_EQ(second.getPublicNamespace(1)->apiVersion(), 54);
+    EXPECT_EQ(second.getPublicNamespace(2)->apiVersion(), 2);
 }
 
 TEST_P(CoreObject, CacheSizesAndBuiltinTypeSlots)
