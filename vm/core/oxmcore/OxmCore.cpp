@@ -1,6 +1,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include "gc/collector/GC.h"
+#include "gc/enter/HeapEnterFrame.h"
 #include "gc/roots/GCCallback.h"
 #include "vm/core/atoms/AtomNumbers.h"
 #include "vm/core/names/ApiVersions.h"
@@ -47,10 +48,14 @@ OxmCore::OxmCore(KKgc::GC* gc, int32_t apiSeries)
     m_sweepHook = std::make_unique<SweepHook>(gc, this);
     makeCaches();
     makeNamespaces();
+    if (!gc->owningCore())
+        gc->setOwningCore(this);
 }
 
 OxmCore::~OxmCore()
 {
+    if (m_gc->owningCore() == this)
+        m_gc->setOwningCore(nullptr);
     clearCaches();
     destroyNamespaces();
     m_sweepHook.reset();
@@ -59,6 +64,13 @@ OxmCore::~OxmCore()
     m_gc->freeRootMemory(m_regexpCache);
     m_gc->freeRootMemory(m_roots);
     m_gc->freeRootMemory(m_constants);
+}
+
+OxmCore* OxmCore::getActiveCore()
+{
+    KKgc::HeapEnterFrame* frame = KKgc::HeapEnterFrame::current();
+    auto* gc = frame ? static_cast<KKgc::GC*>(frame->currentGC()) : nullptr;
+    return gc ? static_cast<OxmCore*>(gc->owningCore()) : nullptr;
 }
 
 void OxmCore::presweep()

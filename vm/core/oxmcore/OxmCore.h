@@ -98,6 +98,8 @@ public:
     OxmCore& operator=(const OxmCore&) = delete;
 
     KKgc::GC* gc() const { return m_gc; }
+    // The core of the collector the calling thread has entered, or null.
+    static OxmCore* getActiveCore();
     const ConstantStrings& constants() const { return *m_constants; }
     // Null while the core is being constructed.
     String* emptyString() const { return m_constants->empty; }

@@ -110,10 +110,15 @@ TEST_P(CoreObject, ApiSeriesChoosesTheVersionsOfThePublicNamespaces)
     EXPECT_EQ(core()->apiSeries(), 0);
     EXPECT_EQ(core()->apiSeriesBit(), 1u);
     EXPECT_EQ(core()->getPublicNamespace(1)->apiVersion(), 1);
-    OxmCore second(gc(), 1);
-    EXPECT_EQ(second.apiSeriesBit(), 2u);
-    EXPECT_EQ(second.getPublicNamespace(1)->apiVersion(), 54);
-    EXPECT_EQ(second.getPublicNamespace(2)->apiVersion(), 2);
+    EXPECT_EQ(OxmCore::getActiveCore(), core());
+    {
+        OxmCore second(gc(), 1);
+        EXPECT_EQ(second.apiSeriesBit(), 2u);
+        EXPECT_EQ(second.getPublicNamespace(1)->apiVersion(), 54);
+        EXPECT_EQ(second.getPublicNamespace(2)->apiVersion(), 2);
+        EXPECT_EQ(OxmCore::getActiveCore(), core());   // the collector's first core
+    }
+    EXPECT_EQ(OxmCore::getActiveCore(), core());
 }
 
 TEST_P(CoreObject, CacheSizesAndBuiltinTypeSlots)
