@@ -1,8 +1,12 @@
 #include "vm/core/oxmcore/ConstantStringNames.h"
 
+#include <iterator>
+
 namespace qorex {
 
-const char* const kConstantStringTexts[kConstantStringCount] = {
+namespace {
+
+constexpr const char* kTexts[] = {
     "constructor", "", "true", "false", "undefined", "null", "toString", "toLocaleString", "valueOf", "value",
     "length", "object", "xml", "function", "boolean", "void", "number", "string", "uri", "prefix", "global",
     "callee", "NeedsDxns", "Version", "<anonymous>", "littleEndian", "bigEndian", "parent", "attribute", "comment",
@@ -13,5 +17,13 @@ const char* const kConstantStringTexts[kConstantStringCount] = {
     "Vector.<*>", "none", "new", "canstart", "starting", "running", "finishing", "terminated", "failed", "aborted",
     "exception", "ExecPolicy", "OSR",
 };
+static_assert(std::size(kTexts) == kConstantStringCount, "one text per slot");
+
+} // namespace
+
+const char* constantStringText(ConstantString which)
+{
+    return kTexts[int32_t(which)];
+}
 
 } // namespace qorex

@@ -26,7 +26,7 @@ enum class ConstantString : int32_t {
 
 constexpr int32_t kConstantStringCount = int32_t(ConstantString::Osr) + 1;
 
-// The text of each constant, indexed by slot.
-extern const char* const kConstantStringTexts[kConstantStringCount];
+// The text of a constant.
+const char* constantStringText(ConstantString which);
 
 } // namespace qorex

@@ -88,7 +88,7 @@ void OxmCore::makeConstants()
         c.oneChar[i] = internLatin1(&kAsciiUnits[i], 1, true);
     c.empty = internLatin1("", 0, true);
     for (int32_t i = 0; i < kConstantStringCount; ++i) {
-        const char* text = kConstantStringTexts[i];
+        const char* text = constantStringText(ConstantString(i));
         c.slots[i] = ConstantString(i) == ConstantString::Anonymous ? newConstantStringLatin1(text)
                                                                     : internConstantString(text);
     }
