@@ -4,6 +4,7 @@
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/roots/GCCallback.h"
 #include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/NamespaceTable.h"
 #include "vm/core/regexpcache/RegExpCache.h"
@@ -56,6 +57,8 @@ OxmCore::~OxmCore()
 {
     if (m_gc->owningCore() == this)
         m_gc->setOwningCore(nullptr);
+    while (CallStackEntry* entry = m_running.callStack)
+        entry->pop();
     clearCaches();
     destroyNamespaces();
     m_sweepHook.reset();
