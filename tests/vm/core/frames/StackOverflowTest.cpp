@@ -53,10 +53,18 @@ TEST_P(StackOverflowTest, PendingInterruptIsServedBeforeTheOverflow)
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 1" });
 }
 
-TEST_P(StackOverflowTest, NoToplevelMeansNoOverflowHandling)
+TEST_P(StackOverflowTest, OverflowThroughAToplevelServesTheInterruptFirst)
 {
     core()->handleStackOverflow(nullptr);   // nothing to raise the error through
     EXPECT_TRUE(core()->events.empty());
+
+    // The base core never looks into the Toplevel; any address stands for one.
+    int toplevelStandIn = 0;
+    TestEnv env { newMethod("deep") };
+    env.toplevel = reinterpret_cast<Toplevel*>(&toplevelStandIn);
+    core()->requestInterrupt(kTerminateWorker);
+    expectScriptError(core(), [&] { core()->handleStackOverflowFromEnv(asEnv(&env)); }, BuiltinClassId::Error, 1023);
+    EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 2" });
 }
 
 QX_CORE_TEST_MODES(StackOverflowTest);
