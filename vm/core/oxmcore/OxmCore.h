@@ -3,7 +3,10 @@
 // at a time. It owns the string intern table, the constant strings (the
 // empty string, the 128 one-character strings, the texts the conversions
 // return) and the shared NaN box, and carries the atom conversions and
-// operators.
+// operators, error raising, the chains of running code (method frames,
+// call stack, exception frames), the stack limit and the interrupt words.
+//
+// Only the interrupt words are written by other threads.
 //
 // Collected values the core holds live in root memory of its collector.
 // Interned strings are held weakly: the table drops those the collector
