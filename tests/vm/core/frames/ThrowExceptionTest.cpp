@@ -64,6 +64,24 @@ TEST_P(ThrowExceptionTest, DebuggerSeesOnlyWhatNothingCatchesUnlessItAsksForAll)
     EXPECT_TRUE(core()->filterCalls.empty());
 }
 
+TEST_P(ThrowExceptionTest, ExceptionAScriptHandlerWillCatchIsNotShown)
+{
+    core()->debuggerAttached = true;
+    core()->filterAnswer = true;
+    TestEnv env { newMethod("Main/handles", 0, true) };
+    int32_t position = 3;
+    CallStackEntry entry;
+    entry.enterMethod(core(), asEnv(&env), asMethod(env.method));
+    entry.setCodePosition(&position);
+    EXPECT_EQ(throwUnder(ExceptionFrame::kScriptHandlers, Exception::create(gc(), kUndefinedAtom)), 0u);
+    EXPECT_TRUE(core()->filterCalls.empty());
+
+    position = 0;   // the method has not reached a covered position
+    EXPECT_EQ(throwUnder(ExceptionFrame::kScriptHandlers, Exception::create(gc(), kUndefinedAtom)),
+              Exception::kDebuggerNotified);
+    EXPECT_EQ(core()->filterCalls, std::vector<bool> { false });
+}
+
 TEST_P(ThrowExceptionTest, WithoutDebuggerFlagsStayClear)
 {
     Exception* e = Exception::create(gc(), kUndefinedAtom);
