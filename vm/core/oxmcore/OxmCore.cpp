@@ -7,7 +7,6 @@
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/NamespaceTable.h"
-#include "vm/core/regexpcache/RegExpCache.h"
 #include "vm/core/strings/String.h"
 
 #include <cmath>
@@ -43,7 +42,6 @@ OxmCore::OxmCore(KKgc::GC* gc, int32_t apiSeries)
     , m_apiSeries(apiSeries >= 0 && apiSeries < kApiSeriesCount ? apiSeries : 0)
     , m_constants(static_cast<ConstantStrings*>(gc->allocRootMemory(sizeof(ConstantStrings))))
     , m_roots(new (gc->allocRootMemory(sizeof(CoreRoots))) CoreRoots())
-    , m_regexpCache(new (gc->allocRootMemory(sizeof(RegExpCache))) RegExpCache())
 {
     makeConstants();
     m_sweepHook = std::make_unique<SweepHook>(gc, this);
@@ -63,8 +61,6 @@ OxmCore::~OxmCore()
     destroyNamespaces();
     m_sweepHook.reset();
     m_strings.clear();
-    m_regexpCache->~RegExpCache();
-    m_gc->freeRootMemory(m_regexpCache);
     m_gc->freeRootMemory(m_roots);
     m_gc->freeRootMemory(m_constants);
 }
@@ -79,7 +75,6 @@ OxmCore* OxmCore::getActiveCore()
 void OxmCore::presweep()
 {
     m_strings.purgeUnmarked();
-    m_regexpCache->clear();
 }
 
 void OxmCore::makeConstants()

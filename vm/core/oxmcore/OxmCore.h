@@ -50,8 +50,6 @@ class MethodInfo;
 class Namespace;
 class NamespaceSet;
 class NamespaceTable;
-class RegExpCache;
-struct RegExpCacheEntry;
 class StackTrace;
 class String;
 class Telemetry;
@@ -333,8 +331,7 @@ public:
     virtual void stackOverflow(Toplevel* toplevel);
     // The version of the content the embedding runs.
     virtual int32_t contentVersion() const { return kDefaultContentVersion; }
-    // Before every sweep: drops unmarked interned strings, clears the
-    // regular-expression cache. An embedding's own work goes first.
+    // Before every sweep: drops unmarked interned strings. An embedding's own work goes first.
     virtual void presweep();
     // The language of error messages: the cached index, 0 when unset.
     virtual int32_t determineLanguage();
@@ -372,10 +369,6 @@ public:
     BoundedCache* bindingsCache() const { return m_roots->bindingsCache; }
     BoundedCache* metadataCache() const { return m_roots->metadataCache; }
     BoundedCache* signatureCache() const { return m_roots->signatureCache; }
-    // Compiled patterns by (pattern, flags) identity, cleared before every sweep.
-    RegExpCache& regexpCache() { return *m_regexpCache; }
-    RegExpCacheEntry* regexpCacheLookup(String* pattern, String* flags, bool* hit);
-    bool regexpCacheContains(String* pattern, String* flags) const;
     Traits* builtinType(int32_t index) const { return m_roots->builtinTypes[index]; }
     void setBuiltinType(int32_t index, Traits* type) { m_roots->builtinTypes[index] = type; }
 
@@ -406,7 +399,6 @@ private:
         Traits* builtinTypes[kBuiltinTypeCount];
     };
     CoreRoots* m_roots;   // root memory
-    RegExpCache* m_regexpCache;   // root memory
     CompatibilityRecord m_defaultCompatibility = CompatibilityRecord::forContentVersion(kDefaultContentVersion);
     uint32_t m_verboseFlags = 0;
     CoreConfiguration m_configuration;

@@ -1,11 +1,10 @@
-// Verbose words, the configuration, the lookup caches and the regular-expression cache.
+// Verbose words, the configuration and the lookup caches.
 
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include "gc/heap/GCHeap.h"
 #include "vm/core/boundedcache/BoundedCache.h"
 #include "vm/core/oxmcore/VerboseFlags.h"
-#include "vm/core/regexpcache/RegExpCache.h"
 
 namespace qorex {
 
@@ -43,16 +42,6 @@ void OxmCore::clearCaches()
     bindingsCache()->clear();
     metadataCache()->clear();
     signatureCache()->clear();
-}
-
-RegExpCacheEntry* OxmCore::regexpCacheLookup(String* pattern, String* flags, bool* hit)
-{
-    return m_regexpCache->lookup(pattern, flags, hit);
-}
-
-bool OxmCore::regexpCacheContains(String* pattern, String* flags) const
-{
-    return m_regexpCache->contains(pattern, flags);
 }
 
 } // namespace qorex
