@@ -21,7 +21,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/errors/ErrorMessageTable.h"
 #include "vm/core/frames/RunningCode.h"
-#include "vm/core/frames/SafepointRecord.h"
+#include "vm/core/frames/InterruptReason.h"
 #include "vm/core/intern/StringTable.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
 #include "vm/core/oxmcore/ConstantStringNames.h"
@@ -58,14 +58,6 @@ class Traits;
 struct CoreNamespaceRoots;
 struct MethodFrame;
 enum class NamespaceKind : uint32_t;
-
-// Interrupt reasons.
-enum InterruptReason : int32_t {
-    kNoInterrupt = 0,
-    kScriptTimeLimit = 1,      // the embedding's watchdog
-    kTerminateWorker = 2,      // the worker machinery
-    kSafepointRequest = 3,     // a stop-the-world task
-};
 
 // Slots of the builtin types, filled when the builtin block is loaded.
 constexpr int32_t kBuiltinTypeCount = 34;
@@ -283,20 +275,22 @@ public:
     // ---- Interrupts: the only words other threads write. ----
     // Stored as the deferred reason while a safepoint request is pending.
     void requestInterrupt(int32_t reason);
-    void clearInterrupt() { m_interruptReason.store(kNoInterrupt, std::memory_order_release); }
+    void clearInterrupt() { m_interruptReason.store(kInterruptNone, std::memory_order_release); }
     int32_t interruptReason() const { return m_interruptReason.load(std::memory_order_acquire); }
     int32_t deferredInterruptReason() const { return m_deferredInterruptReason.load(std::memory_order_acquire); }
     // Whether a check must call handleInterrupt (a deferred reason counts).
-    bool isInterruptPending() const { return interruptReason() != kNoInterrupt || deferredInterruptReason() != kNoInterrupt; }
+    bool isInterruptPending() const { return interruptReason() != kInterruptNone || deferredInterruptReason() != kInterruptNone; }
     // Serves the pending interrupt: a safepoint parks the thread first; code
     // that is not interruptible (builtin methods) defers the reason to the
     // next interruptible check. Answers the core's interrupt operation.
     int32_t handleInterrupt(Toplevel* toplevel, int32_t interruptible);
     int32_t handleInterruptFromEnv(MethodEnv* env);
-    // Where the calling thread's VM-thread record is found (the VM-thread machinery sets it).
-    void setSafepointRecordLookup(SafepointRecordLookup lookup, void* context)
+    // The word itself, for the stopper's compare-and-swap.
+    std::atomic<int32_t>& interruptWord() { return m_interruptReason; }
+    // The handshake a safepoint request runs (set by the VM-thread machinery).
+    void setSafepointHandshake(SafepointHandshake handshake, void* context)
     {
-        m_safepointLookup = lookup;
+        m_safepointHandshake = handshake;
         m_safepointContext = context;
     }
 
@@ -409,9 +403,9 @@ private:
     RunningCode m_running;
     uintptr_t m_stackLimit = 0;
     uintptr_t m_realStackLimit = 0;
-    std::atomic<int32_t> m_interruptReason { kNoInterrupt };
-    std::atomic<int32_t> m_deferredInterruptReason { kNoInterrupt };
-    SafepointRecordLookup m_safepointLookup = nullptr;
+    std::atomic<int32_t> m_interruptReason { kInterruptNone };
+    std::atomic<int32_t> m_deferredInterruptReason { kInterruptNone };
+    SafepointHandshake m_safepointHandshake = nullptr;
     void* m_safepointContext = nullptr;
 
     void* m_profiler = nullptr;

@@ -2,7 +2,6 @@
 
 #include "vm/core/oxmcore/OxmCore.h"
 
-#include "gc/vmpi/VMPIRegisters.h"
 #include "vm/core/oxmcore/CoreHooks.h"
 
 namespace qorex {
@@ -12,16 +11,11 @@ namespace {
 // Method flag of every method of the builtin pool.
 constexpr uint32_t kBuiltinMethodFlag = 0x800;
 
-void parkWithRegistersSaved(void* stackTop, void* record)
-{
-    static_cast<SafepointRecord*>(record)->parkAtSafepoint(stackTop);
-}
-
 } // namespace
 
 void OxmCore::requestInterrupt(int32_t reason)
 {
-    if (m_interruptReason.load(std::memory_order_acquire) == kSafepointRequest)
+    if (m_interruptReason.load(std::memory_order_acquire) == kInterruptSafepoint)
         m_deferredInterruptReason.store(reason, std::memory_order_release);
     else
         m_interruptReason.store(reason, std::memory_order_release);
@@ -34,24 +28,22 @@ int32_t OxmCore::handleInterrupt(Toplevel* toplevel, int32_t interruptible)
     //    A reason deferred by code that could not be interrupted is served
     //    by the next check that can.
     int32_t reason = m_interruptReason.load(std::memory_order_acquire);
-    if (reason != kSafepointRequest)
-        reason = m_interruptReason.exchange(kNoInterrupt, std::memory_order_acq_rel);
-    if (reason == kNoInterrupt)
+    if (reason != kInterruptSafepoint)
+        reason = m_interruptReason.exchange(kInterruptNone, std::memory_order_acq_rel);
+    if (reason == kInterruptNone)
         reason = m_deferredInterruptReason.load(std::memory_order_acquire);
-    if (reason == kNoInterrupt)
+    if (reason == kInterruptNone)
         return 0;
 
-    // 2. A safepoint parks the thread (registers visible to the scan), then
-    //    an interrupt requested while it was pending follows.
-    if (reason == kSafepointRequest) {
-        SafepointRecord* record = m_safepointLookup ? m_safepointLookup(m_safepointContext) : nullptr;
-        if (record && record->isSafepointRequested())
-            VMPI_callWithRegistersSaved(&parkWithRegistersSaved, record);
-        int32_t expected = kSafepointRequest;
-        m_interruptReason.compare_exchange_strong(expected, kNoInterrupt, std::memory_order_acq_rel);
-        if (record) {
+    // 2. A safepoint parks the thread (the handshake spills its registers
+    //    for the scan), then an interrupt requested while it was pending follows.
+    if (reason == kInterruptSafepoint) {
+        bool parked = m_safepointHandshake && m_safepointHandshake(m_safepointContext);
+        int32_t expected = kInterruptSafepoint;
+        m_interruptReason.compare_exchange_strong(expected, kInterruptNone, std::memory_order_acq_rel);
+        if (parked) {
             reason = m_deferredInterruptReason.load(std::memory_order_acquire);
-            if (reason == kNoInterrupt)
+            if (reason == kInterruptNone)
                 return 0;
             if (interruptible != 1)
                 return 1;
@@ -70,7 +62,7 @@ int32_t OxmCore::handleInterrupt(Toplevel* toplevel, int32_t interruptible)
 // 4. The embedding raises the error of the reason.
 int32_t OxmCore::deliverInterrupt(Toplevel* toplevel, int32_t reason)
 {
-    m_deferredInterruptReason.store(kNoInterrupt, std::memory_order_release);
+    m_deferredInterruptReason.store(kInterruptNone, std::memory_order_release);
     return interrupt(toplevel, reason);
 }
 

@@ -48,7 +48,7 @@ TEST_P(StackOverflowTest, DeepRecursionRaisesStackOverflowError)
 
 TEST_P(StackOverflowTest, PendingInterruptIsServedBeforeTheOverflow)
 {
-    core()->requestInterrupt(kScriptTimeLimit);
+    core()->requestInterrupt(kInterruptScriptTimeout);
     expectScriptError(core(), [&] { recurse(core(), 0); }, BuiltinClassId::Error, 1023);
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 1" });
 }
@@ -62,7 +62,7 @@ TEST_P(StackOverflowTest, OverflowThroughAToplevelServesTheInterruptFirst)
     int toplevelStandIn = 0;
     TestEnv env { newMethod("deep") };
     env.toplevel = reinterpret_cast<Toplevel*>(&toplevelStandIn);
-    core()->requestInterrupt(kTerminateWorker);
+    core()->requestInterrupt(kInterruptTermination);
     expectScriptError(core(), [&] { core()->handleStackOverflowFromEnv(asEnv(&env)); }, BuiltinClassId::Error, 1023);
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 2" });
 }
