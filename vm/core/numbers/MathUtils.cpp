@@ -82,6 +82,8 @@ double pow(double x, double y)
         return (xInfinite < 0 && even) ? INFINITY : x;
     }
     if (isInfinite(y)) {
+        if (isNaN(x))
+            return NAN;
         double magnitude = std::fabs(x);
         if (magnitude == 1)
             return NAN;

@@ -436,6 +436,64 @@ String* String::makeSlice(OxmCore* core, String* s, int32_t start, int32_t end)
 
 // ---- Search. ----
 
+namespace {
+
+// The first i in [start, n - m] where t occurs in s; m >= 1.
+template<class S, class T>
+int32_t findForward(const S* s, int32_t n, const T* t, int32_t m, int32_t start)
+{
+    const T first = t[0];
+    for (int32_t i = start; i <= n - m; ++i) {
+        if (s[i] != first)
+            continue;
+        int32_t k = 1;
+        while (k < m && s[i + k] == t[k])
+            ++k;
+        if (k == m)
+            return i;
+    }
+    return -1;
+}
+
+// Both 8 bits wide: memchr finds the candidates.
+int32_t findForward(const uint8_t* s, int32_t n, const uint8_t* t, int32_t m, int32_t start)
+{
+    const uint8_t* last = s + (n - m);
+    for (const uint8_t* p = s + start; p <= last; ++p) {
+        p = static_cast<const uint8_t*>(std::memchr(p, t[0], size_t(last - p) + 1));
+        if (!p)
+            return -1;
+        if (std::memcmp(p + 1, t + 1, size_t(m - 1)) == 0)
+            return int32_t(p - s);
+    }
+    return -1;
+}
+
+// The last i in [0, start] where t occurs in s; start <= n - m.
+template<class S, class T>
+int32_t findBackward(const S* s, const T* t, int32_t m, int32_t start)
+{
+    for (int32_t i = start; i >= 0; --i) {
+        int32_t k = 0;
+        while (k < m && s[i + k] == t[k])
+            ++k;
+        if (k == m)
+            return i;
+    }
+    return -1;
+}
+
+// Calls 'f' with the unit pointers of s and t in their widths.
+template<class F>
+int32_t withUnits(const String* s, const String* t, F f)
+{
+    if (s->is8Bit())
+        return t->is8Bit() ? f(s->chars8(), t->chars8()) : f(s->chars8(), t->chars16());
+    return t->is8Bit() ? f(s->chars16(), t->chars8()) : f(s->chars16(), t->chars16());
+}
+
+} // namespace
+
 int32_t String::indexOfString(const String* s, const String* t, int32_t start)
 {
     if (!t)
@@ -445,14 +503,9 @@ int32_t String::indexOfString(const String* s, const String* t, int32_t start)
         return start;
     if (t->m_length > s->m_length)
         return -1;
-    for (int32_t i = start; i <= s->m_length - t->m_length; ++i) {
-        int32_t k = 0;
-        while (k < t->m_length && s->codeUnitAt(i + k) == t->codeUnitAt(k))
-            ++k;
-        if (k == t->m_length)
-            return i;
-    }
-    return -1;
+    return withUnits(s, t, [&](const auto* su, const auto* tu) {
+        return findForward(su, s->m_length, tu, t->m_length, start);
+    });
 }
 
 int32_t String::lastIndexOfString(const String* s, const String* t, int32_t start)
@@ -463,14 +516,7 @@ int32_t String::lastIndexOfString(const String* s, const String* t, int32_t star
     if (t->m_length == 0)
         return start;
     start = std::min(start, s->m_length - t->m_length);
-    for (int32_t i = start; i >= 0; --i) {
-        int32_t k = 0;
-        while (k < t->m_length && s->codeUnitAt(i + k) == t->codeUnitAt(k))
-            ++k;
-        if (k == t->m_length)
-            return i;
-    }
-    return -1;
+    return withUnits(s, t, [&](const auto* su, const auto* tu) { return findBackward(su, tu, t->m_length, start); });
 }
 
 int32_t String::indexOfLatin1(const String* s, const char* bytes, int32_t length, int32_t start, int32_t end)

@@ -52,7 +52,7 @@ TEST(MathUtils, PowSpecialCases)
         { -2, 3000000001.0, -INFINITY, "odd integer outside int32" }, { -0.0, 0.5, 0, "zero base" },
         { 0, -0.5, INFINITY, "zero base, negative" }, { INFINITY, 0.5, INFINITY, "inf, small y" },
         { -INFINITY, 1.5, -INFINITY, "inf, y >= 1" }, { INFINITY, -0.5, 0, "inf, negative y" },
-        { 4, 0.5, 2, "system pow" },
+        { 4, 0.5, 2, "system pow" }, { NAN, INFINITY, NAN, "NaN to inf" }, { NAN, -INFINITY, NAN, "NaN to -inf" },
     };
     for (const auto& c : cases)
         expectSame(MathUtils::pow(c.x, c.y), c.out, c.what);

@@ -1,0 +1,84 @@
+// 10^6 calls of indexOf and of split through the string natives, and the
+// same loops in node --jitless (an interpreter without compilation) for
+// reference: its figure is the whole loop's time over 10^6.
+
+#include "bench/vm/core/BenchCore.h"
+#include "vm/core/natives/StringClassNatives.h"
+#include "vm/core/natives/StringNatives.h"
+#include "vm/core/strings/String.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace qorex;
+
+namespace {
+
+constexpr int64_t kCalls = 1000000;
+const char* const kSentence = "the quick brown fox jumps over the lazy dog, then the fox sleeps";
+const char* const kList = "alpha,beta,gamma,delta,epsilon";
+
+class CountingSink final : public SplitSink {
+public:
+    void add(uint32_t, String*) override { ++count; }
+    int64_t count = 0;
+};
+
+void indexOfLoop(benchmark::State& state)
+{
+    bench::BenchCore bench;
+    OxmCore* core = bench.core();
+    String* sentence = core->newStringLatin1(kSentence);
+    String* needle = core->newStringLatin1("sleeps");
+    int64_t sink = 0, i = 0;
+    for (auto _ : state)
+        sink += StringNatives::indexOf(sentence, needle, double(i++ & 7));
+    benchmark::DoNotOptimize(sink);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void splitLoop(benchmark::State& state)
+{
+    bench::BenchCore bench;
+    OxmCore* core = bench.core();
+    String* list = core->newStringLatin1(kList);
+    Atom comma = core->newStringLatin1(",")->toAtom();
+    CountingSink sink;
+    for (auto _ : state)
+        StringClassNatives::_split(core, list, comma, 100, sink);
+    benchmark::DoNotOptimize(sink.count);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// One run of the node loop; its time is reported per call.
+void nodeLoop(benchmark::State& state, const char* op)
+{
+    if (std::system("command -v node >/dev/null 2>&1") != 0) {
+        state.SkipWithError("node is not installed");
+        return;
+    }
+    std::string command = std::string("node --jitless ") + QX_BENCH_DIR "/string_loops.js " + op + " " + std::to_string(kCalls) + " 2>/dev/null";
+    for (auto _ : state) {
+        double nanos = 0;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            if (std::fscanf(pipe, "%lf", &nanos) != 1)
+                nanos = 0;
+            pclose(pipe);
+        }
+        if (nanos <= 0) {
+            state.SkipWithError("node failed");
+            return;
+        }
+        state.SetIterationTime(nanos * 1e-9 / double(kCalls));
+    }
+}
+
+} // namespace
+
+BENCHMARK(indexOfLoop)->Iterations(kCalls);
+BENCHMARK(splitLoop)->Iterations(kCalls);
+BENCHMARK_CAPTURE(nodeLoop, indexOf, "indexOf")->Iterations(1)->UseManualTime();
+BENCHMARK_CAPTURE(nodeLoop, split, "split")->Iterations(1)->UseManualTime();
