@@ -1,29 +1,16 @@
 #include "vm/builtins/regexp/MatchLimits.h"
 
+#include "gc/vmpi/VMPIThreads.h"
 #include "vm/core/pcre/PcreRegex.h"
-
-#include <pthread.h>
 
 namespace qorex {
 
 namespace {
 
-uintptr_t queryThreadStackLow()
-{
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
-        return 0;
-    void* low = nullptr;
-    size_t size = 0;
-    pthread_attr_getstack(&attributes, &low, &size);
-    pthread_attr_destroy(&attributes);
-    return uintptr_t(low);
-}
-
 // The query reads the process's memory map on the main thread: once per thread.
 uintptr_t threadStackLow()
 {
-    thread_local uintptr_t low = queryThreadStackLow();
+    thread_local uintptr_t low = VMPI_threadStackLimit();
     return low;
 }
 
