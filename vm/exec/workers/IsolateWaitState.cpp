@@ -1,6 +1,6 @@
 #include "vm/exec/workers/IsolateWaitState.h"
 
-#include "vm/exec/workers/InterruptReason.h"
+#include "vm/core/frames/InterruptReason.h"
 #include "vm/exec/workers/Safepoint.h"
 #include "vm/exec/workers/WaitableMonitor.h"
 

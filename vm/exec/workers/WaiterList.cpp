@@ -1,6 +1,6 @@
 #include "vm/exec/workers/WaiterList.h"
 
-#include "vm/exec/workers/InterruptReason.h"
+#include "vm/core/frames/InterruptReason.h"
 #include "vm/exec/workers/Safepoint.h"
 #include "vm/exec/workers/ThreadToken.h"
 

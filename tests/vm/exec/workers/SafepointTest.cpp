@@ -2,7 +2,7 @@
 // in stoppable waits; a pending interrupt served before the request.
 
 #include "tests/vm/exec/workers/WorkersTestSupport.h"
-#include "vm/exec/workers/InterruptReason.h"
+#include "vm/core/frames/InterruptReason.h"
 #include "vm/exec/workers/RecursiveMonitor.h"
 #include "vm/exec/workers/Safepoint.h"
 #include "vm/exec/workers/VMThread.h"
