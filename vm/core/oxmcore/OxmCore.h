@@ -42,6 +42,7 @@ class AtomHashtable;
 class BoundedCache;
 class CodeContext;
 class CoreHooks;
+class Debugger;
 class Exception;
 class ExceptionHandlerTable;
 struct ExceptionHandler;
@@ -310,10 +311,17 @@ public:
     void setTelemetry(Telemetry* telemetry) { m_telemetry = telemetry; }
     Telemetry* telemetry() const { return m_telemetry; }
 
-    // ---- Embedding hooks. ----
-    virtual bool isDebuggerAttached() const { return false; }
+    // ---- Debugger. ----
+    // Attaches what createDebugger makes for 'configuration' (none: detached).
+    void attachDebugger(int32_t configuration) { m_roots->debugger = createDebugger(configuration); }
+    Debugger* debugger() const { return m_roots->debugger; }
+    bool isDebuggerAttached() const { return m_roots->debugger != nullptr; }
     // The debugger's exception filter: whether it takes 'e' (it keeps the mark).
-    virtual bool debuggerExceptionFilter(Exception* e, bool willBeCaught) { return false; }
+    bool debuggerExceptionFilter(Exception* e, bool willBeCaught);
+
+    // ---- Embedding hooks. ----
+    // The embedding's debugger agent for a configuration value, or null.
+    virtual Debugger* createDebugger(int32_t configuration) { return nullptr; }
     // At the first exception frame of an entry: the embedding sets the stack limit.
     virtual void setStackLimitFromPlatform() { }
     virtual void setStackLimitFromBase(uintptr_t base) { }
@@ -387,6 +395,7 @@ private:
     CoreNamespaceRoots* m_namespaceRoots = nullptr;   // root memory
     struct CoreRoots {
         Exception* pendingException;
+        Debugger* debugger;
         BoundedCache* bindingsCache;
         BoundedCache* metadataCache;
         BoundedCache* signatureCache;
