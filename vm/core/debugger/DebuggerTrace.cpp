@@ -51,7 +51,7 @@ void Debugger::traceLine(int32_t line)
         return;
     BusyScope busy(m_busy);
     // 1. The listener.
-    if (m_listener && m_listenerLevel > TraceLevel::Methods)
+    if (m_listener && m_listenerLevel > TraceLevel::MethodsWithArgs)
         callListener(line);
     // 2. The console.
     if (m_outputLevel > TraceLevel::MethodsWithArgs) {

@@ -135,7 +135,7 @@ TEST_P(DebuggerSteppingTest, BreakpointsStopInsideAStepOverAndWithoutStepping)
     PoolObject* pool = newPool();
     TvxFile* file = TvxFile::create(core(), 100);
     debugger()->addTvxFile(pool, file);
-    String* name = core()->internStringLatin1("a.src");
+    String* name = pin(core()->internStringLatin1("a.src"));
     SourceFile* source = file->addSource(name);
     TestMethod* callee = newPinnedMethod("callee");
     source->addLine(20, asMethod(callee));
@@ -163,7 +163,7 @@ TEST_P(DebuggerSteppingTest, BreakpointsStopInsideAStepOverAndWithoutStepping)
 TEST_P(DebuggerSteppingTest, FileHookNamesTheCurrentEntrysSource)
 {
     callTo(1);
-    String* name = core()->internStringLatin1("b.src");
+    String* name = pin(core()->internStringLatin1("b.src"));
     debugger()->debugFile(name);
     EXPECT_EQ(core()->callStackTop()->sourceFile(), name);
 }
