@@ -2,7 +2,8 @@
 // The record the runtime image keeps for each block whose methods are
 // compiled into it. The image's fields are constant; the list of pools made
 // from the block is the one mutable part, guarded by its own lock because
-// several cores may parse the same block at once.
+// several cores may parse the same block at once. A descriptor outlives
+// every pool made from its block.
 
 #include "vm/core/tvx/TvxFormat.h"
 

@@ -9,6 +9,7 @@
 #include "tools/tvx/PoolBuilder.h"
 #include "tools/tvx/TvxBlock.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/multinames/MultinameTable.h"
 #include "vm/core/pool/DefinitionDomain.h"

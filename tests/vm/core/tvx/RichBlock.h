@@ -19,7 +19,7 @@ struct RichBlock {
     static constexpr uint32_t kScriptInit = 0, kIinitI = 1, kCinitI = 2, kMethodI = 3, kIinitA = 4, kCinitA = 5,
                               kMethodA = 6, kIinitB = 7, kCinitB = 8, kGetterB = 9, kMethodCount = 10;
     uint32_t nameA = 0, nameB = 0, nameI = 0, nameX = 0, intType = 0, typeName = 0, osrMetadata = 0, publicNs = 0;
-    uint32_t stringOSR = 0, string100 = 0;
+    uint32_t stringOSR = 0, string100 = 0, stringText = 0;   // "text": read by nothing in the parse
 };
 
 inline RichBlock makeRichBlock()
@@ -62,7 +62,7 @@ inline RichBlock makeRichBlock()
     r.string100 = pool.internString("100");
     b.metadata = {{pool.internString("ExecPolicy"), {{r.stringOSR, r.string100}}},
                   {pool.internString("NeedsDxns"), {}},
-                  {pool.internString("Doc"), {{0, pool.internString("text")}}}};
+                  {pool.internString("Doc"), {{0, r.stringText = pool.internString("text")}}}};
     r.osrMetadata = 0;
 
     Trait methodI;
