@@ -12,6 +12,7 @@
 // demand, all at once by decodeAllMultinames.
 
 #include "gc/collector/GCObject.h"
+#include "vm/core/atoms/Atom.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,6 +34,7 @@ class PoolStringTable;
 class PrecomputedMultinames;
 class String;
 class Traits;
+enum class BuiltinType : uint8_t;
 struct CompiledBlockDescriptor;
 
 // Whether a checked lookup raises its VerifyError or answers quietly
@@ -112,6 +114,14 @@ public:
     void addPrivateNamedTraits(String* name, Namespace* ns, Traits* traits);
     MethodInfo* getNamedScript(String* name, Namespace* ns);
     void addPrivateNamedScript(String* name, Namespace* ns, MethodInfo* script);
+
+    // ---- Default values of optional parameters and slots. ----
+    // The value of (valueIndex, constantKind) for a declaration of type
+    // 'declared' (null: any). Index 0 gives the type's default. An index
+    // beyond its pool raises 1032; a value that does not fit raises 1102
+    // with the type's name (1107 when untyped); quietly both give undefined.
+    Atom getLegalDefaultValue(PoolChecks checks, uint32_t valueIndex, uint8_t constantKind, Traits* declared);
+    static bool isLegalDefaultValue(BuiltinType type, Atom value);
 
     // ---- Debugging and metadata. ----
     // Null when the id has no recorded name.

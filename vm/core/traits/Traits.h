@@ -6,6 +6,7 @@
 // block, the native size and slot offset, the flags and the initializer.
 
 #include "gc/collector/GCObject.h"
+#include "vm/core/traits/BuiltinType.h"
 
 #include <cstdint>
 
@@ -45,6 +46,9 @@ public:
     void setNames(Namespace* ns, String* name);
     void setProtectedNamespace(Namespace* ns);
 
+    BuiltinType builtinType() const { return m_builtinType; }
+    void setBuiltinType(BuiltinType type) { m_builtinType = type; }
+
     bool isFinal() const { return m_final; }
     void setFinal() { m_final = true; }
     bool isDynamic() const { return m_dynamic; }
@@ -83,6 +87,7 @@ private:
     uint32_t m_nativeSize = 0;
     uint32_t m_slotOffset = 0;
     TraitsKind m_kind = TraitsKind::Instance;
+    BuiltinType m_builtinType = BuiltinType::None;
     uint16_t m_nativeFlags = 0;
     bool m_final = false;
     bool m_dynamic = false;
