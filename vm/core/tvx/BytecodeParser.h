@@ -83,6 +83,7 @@ private:
     Traits* readTraitList(const TraitListOwner& owner);
     void readMetadataList(uint32_t* execPolicy, bool* needsDxns);
     void applyExecPolicy(uint32_t metadataIndex, MethodInfo* method);
+    Namespace* registeredNamespace(const QualifiedName& name);
     void registerScriptDefinition(const QualifiedName& name, MethodInfo* script);
     void registerScriptType(const QualifiedName& name, Traits* traits);
 

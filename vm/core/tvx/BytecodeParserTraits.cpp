@@ -4,6 +4,7 @@
 #include "vm/core/tvx/BytecodeParser.h"
 
 #include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -14,6 +15,7 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qorex {
@@ -171,24 +173,47 @@ void BytecodeParser::applyExecPolicy(uint32_t metadataIndex, MethodInfo* method)
     }
 }
 
+// The namespace a script definition is registered under: the first member
+// of the name's set, for the smallest API version among the members.
+Namespace* BytecodeParser::registeredNamespace(const QualifiedName& name)
+{
+    if (name.ns->isPrivate())
+        return name.ns;
+    auto versionIndexOf = [this](const Namespace* ns) {
+        for (int32_t index = 0; index < kMaxApiVersion; ++index) {
+            if (apiVersionFor(m_core->apiSeries(), index) == ns->apiVersion())
+                return index;
+        }
+        return kMaxApiVersion;
+    };
+    int32_t smallest = versionIndexOf(name.ns);
+    if (name.set) {
+        for (int32_t i = 1; i < name.set->count(); ++i)
+            smallest = std::min(smallest, versionIndexOf(name.set->namespaceAt(i)));
+    }
+    return m_core->getVersionedNamespace(name.ns, smallest);
+}
+
 void BytecodeParser::registerScriptDefinition(const QualifiedName& name, MethodInfo* script)
 {
-    if (name.ns->isPrivate()) {
-        if (!m_pool->getNamedScript(name.name, name.ns))
-            m_pool->addPrivateNamedScript(name.name, name.ns, script);
+    Namespace* ns = registeredNamespace(name);
+    if (ns->isPrivate()) {
+        if (!m_pool->getNamedScript(name.name, ns))
+            m_pool->addPrivateNamedScript(name.name, ns, script);
         return;
     }
     DefinitionDomain* domain = m_pool->domain();
-    if (domain && !domain->findNamedScript(name.name, name.ns))
-        domain->addNamedScript(name.name, name.ns, script);
+    if (domain && !domain->findNamedScript(name.name, ns))
+        domain->addNamedScript(name.name, ns, script);
 }
 
 void BytecodeParser::registerScriptType(const QualifiedName& name, Traits* traits)
 {
+    Namespace* ns = registeredNamespace(name);
     DefinitionDomain* domain = m_pool->domain();
-    if (name.ns->isPrivate() || !domain || domain->findNamedTraits(name.name, name.ns))
+    if (ns->isPrivate() || !domain || domain->findNamedTraits(name.name, ns))
         return;
-    domain->addNamedTraits(name.name, name.ns, traits);
+    domain->addNamedTraits(name.name, ns, traits);
 }
 
 } // namespace qorex
