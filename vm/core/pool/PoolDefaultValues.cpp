@@ -9,16 +9,15 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
+#include "vm/core/tvx/VerifyErrorIds.h"
 
 #include <cmath>
 
 namespace qorex {
 
-namespace {
+using namespace verify_error;
 
-constexpr int32_t kCpoolIndexOutOfRange = 1032;
-constexpr int32_t kIllegalDefaultValue = 1102;
-constexpr int32_t kCorruptBlock = 1107;
+namespace {
 
 bool isIntegral(double d) { return std::isfinite(d) && std::trunc(d) == d; }
 

@@ -10,19 +10,13 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/tvx/BlockReader.h"
 #include "vm/core/tvx/TvxFormat.h"
+#include "vm/core/tvx/VerifyErrorIds.h"
 
 namespace qorex {
 
+using namespace verify_error;
+
 using KKgc::GC;
-
-namespace {
-
-constexpr int32_t kCpoolIndexOutOfRange = 1032;
-constexpr int32_t kCpoolEntryWrongType = 1033;
-constexpr int32_t kClassNotFound = 1014;
-constexpr int32_t kAmbiguousBinding = 1008;
-
-} // namespace
 
 void PoolObject::parseMultiname(const uint8_t* entry, Multiname& out)
 {

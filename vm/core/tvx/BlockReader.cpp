@@ -2,12 +2,13 @@
 
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/tvx/TvxFormat.h"
+#include "vm/core/tvx/VerifyErrorIds.h"
 
 #include <cstring>
 
 namespace qorex {
 
-constexpr int32_t kCorruptBlock = 1107;
+using namespace verify_error;
 
 void BlockReader::corrupt() const
 {

@@ -12,17 +12,14 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
+#include "vm/core/tvx/VerifyErrorIds.h"
 
 namespace qorex {
 
+using namespace verify_error;
+
 namespace {
 
-constexpr int32_t kCorruptBlock = 1107;
-constexpr int32_t kNotTvx = 1042;
-constexpr int32_t kCpoolIndexOutOfRange = 1032;
-constexpr int32_t kIllegalNamespace = 1080;
-constexpr int32_t kMethodIndexOutOfRange = 1027;
-constexpr int32_t kMethodBeforeDefinition = 1046;
 constexpr size_t kVersionFieldsLength = 4;
 
 uint32_t versionWordOf(const uint8_t* block)

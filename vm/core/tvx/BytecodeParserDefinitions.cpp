@@ -14,20 +14,16 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
+#include "vm/core/tvx/VerifyErrorIds.h"
 
 namespace qorex {
+
+using namespace verify_error;
 
 using KKgc::GC;
 
 namespace {
 
-constexpr int32_t kCorruptBlock = 1107;
-constexpr int32_t kAlreadyBound = 1071;
-constexpr int32_t kExtendsFinal = 1103;
-constexpr int32_t kCannotExtend = 1110;
-constexpr int32_t kCannotImplement = 1111;
-constexpr int32_t kDuplicateBody = 1121;
-constexpr int32_t kInterfaceBody = 1122;
 constexpr uint32_t kMaxInterfaces = (1u << 28) - 1;
 
 } // namespace

@@ -9,19 +9,15 @@
 #include "vm/core/pool/PoolArray.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/tvx/TvxFormat.h"
+#include "vm/core/tvx/VerifyErrorIds.h"
 
 #include <algorithm>
 
 namespace qorex {
 
+using namespace verify_error;
+
 using KKgc::GC;
-
-namespace {
-
-constexpr int32_t kCorruptBlock = 1107;
-constexpr int32_t kNativeNotAllowed = 1079;
-
-} // namespace
 
 void BytecodeParser::parseMethodInfos()
 {
@@ -76,7 +72,7 @@ void BytecodeParser::parseMetadata()
         m_pool->m_metadataPositions[i] = m_reader.position();
         uint32_t name = readIndexBelow(strings);
         if (name == 0)
-            verifyError(1032, number(name), number(strings));
+            verifyError(kCpoolIndexOutOfRange, number(name), number(strings));
         uint32_t items = m_reader.readCount();
         // Keys, then values; their string indexes are checked where they are used.
         for (uint32_t k = 0; k < 2 * items; ++k)

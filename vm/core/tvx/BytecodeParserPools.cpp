@@ -13,19 +13,18 @@
 #include "vm/core/pool/PoolStringTable.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/tvx/TvxFormat.h"
+#include "vm/core/tvx/VerifyErrorIds.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace qorex {
 
+using namespace verify_error;
+
 using KKgc::GC;
 
 namespace {
-
-constexpr int32_t kCorruptBlock = 1107;
-constexpr int32_t kCpoolEntryWrongType = 1033;
-constexpr int32_t kIllegalNamespace = 1080;
 
 // Entry 0 is implicit: a count of 0 or 1 means none.
 uint32_t entriesWithImplicit(uint32_t count) { return std::max<uint32_t>(count, 1); }
@@ -147,7 +146,7 @@ void BytecodeParser::parseMultinames()
     auto readSetIndex = [&] {
         uint32_t index = readIndexBelow(sets);
         if (index == 0)
-            verifyError(1032, number(index), number(sets));
+            verifyError(kCpoolIndexOutOfRange, number(index), number(sets));
     };
     for (uint32_t i = 1; i < count; ++i) {
         m_pool->m_multinameOffsets[i] = m_reader.position();
@@ -177,7 +176,7 @@ void BytecodeParser::parseMultinames()
         case MultinameKind::TypeName: {
             uint32_t base = readIndexBelow(count);
             if (base == 0)
-                verifyError(1032, number(base), number(count));
+                verifyError(kCpoolIndexOutOfRange, number(base), number(count));
             if (m_reader.readU30() != 1)
                 verifyError(kCorruptBlock);
             readIndexBelow(count);

@@ -14,19 +14,17 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
+#include "vm/core/tvx/VerifyErrorIds.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace qorex {
 
+using namespace verify_error;
+
 namespace {
 
-constexpr int32_t kCorruptBlock = 1107;
-constexpr int32_t kUnsupportedTraitKind = 1045;
-constexpr int32_t kClassBeforeDefinition = 1059;
-constexpr int32_t kClassIndexOutOfRange = 1060;
-constexpr int32_t kCannotExtend = 1110;
 constexpr uint32_t kNoMetadata = UINT32_MAX;
 
 struct MethodToBind {
