@@ -126,9 +126,10 @@ Traits* PoolObject::resolveTypeName(uint32_t index, PoolChecks checks)
     }
     Multiname name;
     parseMultiname(index, name);
-    // Applied parameterized types need the core's Vector types; until those
-    // exist a typename names no type.
-    Traits* found = name.isTypeName() ? nullptr : getNamedTraits(name);
+    // A type has a name known before run time. Applied parameterized types
+    // need the core's Vector types; until those exist a typename names no type.
+    bool named = name.name() && !name.isRuntimeName() && !name.isRuntimeNamespace() && !name.isAttribute();
+    Traits* found = named && !name.isTypeName() ? getNamedTraits(name) : nullptr;
     if (found == ambiguousTraits()) {
         if (raise) {
             StringBuffer text(m_core);

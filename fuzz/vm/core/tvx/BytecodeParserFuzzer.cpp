@@ -27,10 +27,25 @@ struct FuzzCore {
 
 FuzzCore* g_core = nullptr;
 
-PoolObject* parse(const uint8_t* data, size_t size)
+void noop() { }
+
+// Plain, or with native entries for the first methods and classes: the
+// relaxed checks of the runtime's own libraries.
+PoolObject* parse(const uint8_t* data, size_t size, bool withNatives = false)
 {
-    NativeInitializer plain(g_core->env.core(), nullptr, nullptr, 0, 0);
-    return BytecodeParser::parse(g_core->env.core(), data, size, nullptr, &g_core->domain, &plain, 0);
+    constexpr int32_t kEntries = 16;
+    NativeInitializer natives(g_core->env.core(), nullptr, nullptr, withNatives ? kEntries : 0, withNatives ? kEntries : 0);
+    if (withNatives) {
+        NativeMethodEntry methods[kEntries + 1];
+        NativeClassEntry classes[kEntries + 1];
+        for (int32_t i = 0; i < kEntries; ++i) {
+            methods[i] = {noop, 0, nullptr, i};
+            classes[i] = {noop, i, 64, 8, 48, 16, {1, 2, 3}};
+        }
+        natives.fillInMethods(methods);
+        natives.fillInClasses(classes);
+    }
+    return BytecodeParser::parse(g_core->env.core(), data, size, nullptr, &g_core->domain, &natives, 0);
 }
 
 } // namespace
@@ -48,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static uint32_t inputs = 0;
     OxmCore* core = g_core->env.core();
     try {
-        PoolObject* pool = parse(data, size);
+        // Odd lengths parse with natives: a mutation that adds or drops a byte switches path.
+        PoolObject* pool = parse(data, size, size & 1);
         for (uint32_t i = 0; i < pool->stringCount(); ++i)
             (void)pool->getString(i);
         BytecodeEnv::create(pool, nullptr, nullptr);

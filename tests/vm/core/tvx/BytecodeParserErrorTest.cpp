@@ -95,6 +95,8 @@ TEST_P(BytecodeParserErrorTest, MalformedDefinitions)
          1110, {"I", "pkg::A"}},
         {"implementing a class", [](RichBlock& r) { r.block.instances[RichBlock::kClassB].interfaces = {r.nameA}; },
          1111, {"B", "pkg::A"}},
+        {"base named at run time", [](RichBlock& r) { r.block.instances[RichBlock::kClassB].superName = r.lateName; },
+         1014, {}},
         {"unknown base", [](RichBlock& r) { r.block.instances[RichBlock::kClassB].superName = r.nameX; }, 1014, {"pkg::x"}},
         {"iinit = method count",
          [](RichBlock& r) { r.block.instances[1].iinit = RichBlock::kMethodCount; }, 1027, {"10", "10"}},

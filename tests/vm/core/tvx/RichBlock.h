@@ -18,7 +18,7 @@ struct RichBlock {
     // Method ids.
     static constexpr uint32_t kScriptInit = 0, kIinitI = 1, kCinitI = 2, kMethodI = 3, kIinitA = 4, kCinitA = 5,
                               kMethodA = 6, kIinitB = 7, kCinitB = 8, kGetterB = 9, kMethodCount = 10;
-    uint32_t nameA = 0, nameB = 0, nameI = 0, nameX = 0, intType = 0, typeName = 0, osrMetadata = 0, publicNs = 0;
+    uint32_t nameA = 0, nameB = 0, nameI = 0, nameX = 0, lateName = 0, intType = 0, typeName = 0, osrMetadata = 0, publicNs = 0;
     uint32_t stringOSR = 0, string100 = 0, stringText = 0;   // "text": read by nothing in the parse
 };
 
@@ -44,7 +44,7 @@ inline RichBlock makeRichBlock()
     uint32_t secret = pool.internQName(priv, "secret");
     r.intType = pool.internPackageQName("", "int");
     pool.internMultiname({MultinameKind::Multiname, 0, pool.internString("m"), set, 0, {}});
-    pool.internMultiname({MultinameKind::RTQNameL, 0, 0, 0, 0, {}});
+    r.lateName = pool.internMultiname({MultinameKind::RTQNameL, 0, 0, 0, 0, {}});
     pool.internMultiname({MultinameKind::MultinameLA, 0, 0, set, 0, {}});
     r.typeName = pool.internMultiname({MultinameKind::TypeName, 0, 0, 0, pool.internPackageQName("", "Vector"), {r.intType}});
 
