@@ -199,8 +199,12 @@ void BytecodeParser::checkTypeNames()
         r.readU30();
         *parameter = r.readU30();
     };
-    // visited[i] == start: index i was met on the chain from 'start'.
-    std::vector<uint32_t> visited;
+    // mark[i] == start: index i is on the chain from 'start'; kChecked: the
+    // chain from i is known to end without a repeat, so a later chain that
+    // reaches i stops there (each typename has one parameter, so chains are
+    // fixed and the check stays linear in the number of typenames).
+    constexpr uint32_t kChecked = UINT32_MAX;
+    std::vector<uint32_t> mark;
     for (uint32_t start = 1; start < offsets.size(); ++start) {
         if (!isTypeName(start))
             continue;
@@ -208,18 +212,24 @@ void BytecodeParser::checkTypeNames()
         fields(start, &base, &parameter);
         if (isTypeName(base))
             verifyError(kCorruptBlock);
-        if (visited.empty())
-            visited.assign(offsets.size(), 0);
-        visited[start] = start;
+        if (mark.empty())
+            mark.assign(offsets.size(), 0);
+        if (mark[start] == kChecked)
+            continue;
+        mark[start] = start;
+        std::vector<uint32_t> chain {start};
         for (uint32_t current = start; isTypeName(current);) {
             fields(current, &base, &parameter);
-            if (parameter == 0)
+            if (parameter == 0 || mark[parameter] == kChecked)
                 break;
-            if (visited[parameter] == start)
+            if (mark[parameter] == start)
                 verifyError(kCorruptBlock);
-            visited[parameter] = start;
+            mark[parameter] = start;
+            chain.push_back(parameter);
             current = parameter;
         }
+        for (uint32_t index : chain)
+            mark[index] = kChecked;
     }
 }
 

@@ -78,6 +78,22 @@ TEST_P(BytecodeParserTest, ConstantPools)
     EXPECT_EQ(applied.typeParameter(), int32_t(r.intType));
 }
 
+// Vector.<Vector.<int>> and Vector.<Vector.<Vector.<int>>>: chains that meet are no cycle.
+TEST_P(BytecodeParserTest, TypeNameChainsMayShareTails)
+{
+    tvx::Block b;
+    tvx::PoolBuilder p(b.pool);
+    uint32_t vector = p.internPackageQName("", "Vector");
+    uint32_t inner = p.internMultiname({MultinameKind::TypeName, 0, 0, 0, vector, {p.internPackageQName("", "int")}});
+    uint32_t middle = p.internMultiname({MultinameKind::TypeName, 0, 0, 0, vector, {inner}});
+    p.internMultiname({MultinameKind::TypeName, 0, 0, 0, vector, {middle}});
+    p.internMultiname({MultinameKind::TypeName, 0, 0, 0, vector, {middle}});
+    PoolObject* pool = parse(b);
+    Multiname outer;
+    pool->parseMultiname(pool->multinameCount() - 1, outer);
+    EXPECT_EQ(outer.typeParameter(), int32_t(middle));
+}
+
 TEST_P(BytecodeParserTest, EmptyPoolsFromCountsZeroAndOne)
 {
     for (uint32_t count : {0u, 1u}) {
