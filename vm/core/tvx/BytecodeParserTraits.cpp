@@ -144,6 +144,9 @@ String* BytecodeParser::metadataName(uint32_t metadataIndex)
 
 void BytecodeParser::applyExecPolicy(uint32_t metadataIndex, MethodInfo* method)
 {
+    // Many traits may name one entry: it is checked once.
+    if (metadataIndex == m_lastPolicyMetadata)
+        return;
     BlockReader entry(m_core, m_pool->metadataPosition(metadataIndex), m_pool->blockEnd());
     entry.readU30();   // name
     uint32_t items = entry.readU30();
@@ -169,6 +172,7 @@ void BytecodeParser::applyExecPolicy(uint32_t metadataIndex, MethodInfo* method)
         // does not exist yet: the value is checked but not applied.
         (void)method;
     }
+    m_lastPolicyMetadata = metadataIndex;
 }
 
 // The namespace a script definition is registered under: the first member
