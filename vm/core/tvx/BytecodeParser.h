@@ -108,7 +108,7 @@ private:
     String* m_osrName;
     String* m_lastPolicyValue = nullptr;   // the last value string parsed and its number
     uint32_t m_lastPolicyNumber = 0;
-    uint32_t m_lastPolicyMetadata = UINT32_MAX;   // the last entry checked
+    std::vector<bool> m_policyChecked;   // per metadata index: an ExecPolicy entry already checked
 };
 
 } // namespace qorex

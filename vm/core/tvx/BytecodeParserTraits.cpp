@@ -144,8 +144,10 @@ String* BytecodeParser::metadataName(uint32_t metadataIndex)
 
 void BytecodeParser::applyExecPolicy(uint32_t metadataIndex, MethodInfo* method)
 {
-    // Many traits may name one entry: it is checked once.
-    if (metadataIndex == m_lastPolicyMetadata)
+    // Many traits may name one entry: each is checked once.
+    if (m_policyChecked.empty())
+        m_policyChecked.assign(m_pool->metadataCount(), false);
+    if (m_policyChecked[metadataIndex])
         return;
     BlockReader entry(m_core, m_pool->metadataPosition(metadataIndex), m_pool->blockEnd());
     entry.readU30();   // name
@@ -172,7 +174,7 @@ void BytecodeParser::applyExecPolicy(uint32_t metadataIndex, MethodInfo* method)
         // does not exist yet: the value is checked but not applied.
         (void)method;
     }
-    m_lastPolicyMetadata = metadataIndex;
+    m_policyChecked[metadataIndex] = true;
 }
 
 // The namespace a script definition is registered under: the first member
