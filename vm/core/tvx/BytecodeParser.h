@@ -82,6 +82,8 @@ private:
     // Trait lists (BytecodeParserTraits.cpp).
     Traits* readTraitList(const TraitListOwner& owner);
     void readMetadataList(uint32_t* execPolicy, bool* needsDxns);
+    // The "OSR" value of an ExecPolicy entry, -1 without one; 1107 for a bad index or value.
+    int64_t execPolicyThreshold(uint32_t metadataIndex);
     void applyExecPolicy(uint32_t metadataIndex, MethodInfo* method);
     Namespace* registeredNamespace(const QualifiedName& name);
     void registerScriptDefinition(const QualifiedName& name, MethodInfo* script);
@@ -106,9 +108,7 @@ private:
     String* m_needsDxnsName;
     String* m_execPolicyName;
     String* m_osrName;
-    String* m_lastPolicyValue = nullptr;   // the last value string parsed and its number
-    uint32_t m_lastPolicyNumber = 0;
-    std::vector<bool> m_policyChecked;   // per metadata index: an ExecPolicy entry already checked
+    std::vector<int64_t> m_policyThresholds;   // per metadata index, read once
 };
 
 } // namespace qorex

@@ -142,13 +142,15 @@ String* BytecodeParser::metadataName(uint32_t metadataIndex)
     return m_pool->getString(entry.readU30());   // checked by the metadata parse
 }
 
-void BytecodeParser::applyExecPolicy(uint32_t metadataIndex, MethodInfo* method)
+int64_t BytecodeParser::execPolicyThreshold(uint32_t metadataIndex)
 {
-    // Many traits may name one entry: each is checked once.
-    if (m_policyChecked.empty())
-        m_policyChecked.assign(m_pool->metadataCount(), false);
-    if (m_policyChecked[metadataIndex])
-        return;
+    constexpr int64_t kUnread = -2;
+    if (m_policyThresholds.empty())
+        m_policyThresholds.assign(m_pool->metadataCount(), kUnread);
+    int64_t& threshold = m_policyThresholds[metadataIndex];
+    if (threshold != kUnread)
+        return threshold;
+    threshold = -1;
     BlockReader entry(m_core, m_pool->metadataPosition(metadataIndex), m_pool->blockEnd());
     entry.readU30();   // name
     uint32_t items = entry.readU30();
@@ -162,19 +164,21 @@ void BytecodeParser::applyExecPolicy(uint32_t metadataIndex, MethodInfo* method)
             verifyError(kCorruptBlock);
         if (key == 0 || m_pool->getString(key) != m_osrName)
             continue;
-        String* text = m_pool->getString(value);
-        if (text != m_lastPolicyValue) {
-            uint32_t threshold;
-            if (!String::parseIndex(text, threshold))
-                verifyError(kCorruptBlock);
-            m_lastPolicyValue = text;
-            m_lastPolicyNumber = threshold;
-        }
-        // On-stack replacement is a setting of the execution manager, which
-        // does not exist yet: the value is checked but not applied.
-        (void)method;
+        uint32_t number;
+        if (!String::parseIndex(m_pool->getString(value), number))
+            verifyError(kCorruptBlock);
+        threshold = number;
     }
-    m_policyChecked[metadataIndex] = true;
+    return threshold;
+}
+
+void BytecodeParser::applyExecPolicy(uint32_t metadataIndex, MethodInfo* method)
+{
+    int64_t threshold = execPolicyThreshold(metadataIndex);
+    // On-stack replacement is a setting of the execution manager, which does
+    // not exist yet: the threshold is checked but not given to the method.
+    (void)threshold;
+    (void)method;
 }
 
 // The namespace a script definition is registered under: the first member
