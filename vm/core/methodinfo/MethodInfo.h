@@ -52,6 +52,8 @@ public:
     bool isBodyExpected() const { return m_flags & kBodyExpected; }
     bool hasBytecode() const { return !isNative() && !isCompiled(); }
     void setFlags(uint32_t flags) { m_flags |= flags; }
+    // An interface's methods never get a body.
+    void clearBodyExpected() { m_flags &= ~kBodyExpected; }
 
     Traits* declaringTraits() const { return m_declarer; }
     Traits* activationTraits() const { return m_activation; }

@@ -89,6 +89,8 @@ void BytecodeParser::parseInstanceInfos()
         if (!init->bindToType(traits))
             verifyError(kAlreadyBound, methodName(init), typeName(init->declaringTraits()));
         traits->setInitializer(init);
+        if (isInterface)
+            init->clearBodyExpected();
         m_instances->set(i, traits);
         if (!m_pool->getNamedTraits(name.name, name.ns))
             m_pool->addPrivateNamedTraits(name.name, name.ns, traits);

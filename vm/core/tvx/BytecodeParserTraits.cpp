@@ -117,6 +117,8 @@ Traits* BytecodeParser::readTraitList(const TraitListOwner& owner)
         m.method->setFlags(m.flags);
         if (!m.method->bindToType(traits))
             verifyError(kCorruptBlock);
+        if (traits->isInterface())
+            m.method->clearBodyExpected();
     }
     return traits;
 }

@@ -181,6 +181,8 @@ TEST_P(BytecodeParserTest, BodiesAndActivations)
     PoolObject* pool = parse(r.block);
     MethodInfo* interfaceMethod = pool->getMethodInfo(RichBlock::kMethodI);
     EXPECT_EQ(interfaceMethod->bodyPosition(), nullptr);
+    EXPECT_FALSE(interfaceMethod->isBodyExpected());
+    EXPECT_FALSE(pool->getMethodInfo(RichBlock::kIinitI)->isBodyExpected());
     MethodInfo* methodA = pool->getMethodInfo(RichBlock::kMethodA);
     ASSERT_NE(methodA->bodyPosition(), nullptr);
     EXPECT_EQ(*methodA->bodyPosition(), 2);   // max_stack follows the method index
