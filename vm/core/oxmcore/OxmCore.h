@@ -48,9 +48,11 @@ class ExceptionHandlerTable;
 struct ExceptionHandler;
 class MethodEnv;
 class MethodInfo;
+class Multiname;
 class Namespace;
 class NamespaceSet;
 class NamespaceTable;
+class PoolObject;
 class StackTrace;
 class String;
 class Telemetry;
@@ -227,6 +229,32 @@ public:
     // The debugger's choice for every exception, not only uncaught ones.
     void setPassAllExceptionsToDebugger(bool pass) { m_passAllExceptionsToDebugger = pass; }
     bool passAllExceptionsToDebugger() const { return m_passAllExceptionsToDebugger; }
+
+    // ---- Diagnostic text (vm/core/diagnostics): traces and error messages. ----
+    // Reads one variable-length unsigned integer of verified code.
+    static uint32_t readU30(const uint8_t*& p);
+    // Decodes the verified instruction at 'pc' (its opcode byte) and moves past it.
+    static void decodeOperands(const uint8_t*& pc, uint32_t& operand1, int32_t& branchOffset, uint32_t& operand2,
+                               int32_t& byteOperand);
+    // One instruction as text; nothing at or past 'codeEnd' is read.
+    void printInstruction(ValuePrinter* out, const uint8_t* pc, const uint8_t* codeEnd, uint8_t opcode,
+                          int32_t offset, PoolObject* pool);
+    void printMultinameIndex(ValuePrinter* out, uint32_t index, PoolObject* pool);
+    String* formatAtom(Atom value);
+    String* formatMethodName(const MethodInfo* method);
+    String* formatMultiname(const Multiname* name);
+    String* formatTraits(const Traits* type);
+
+    // ---- XML text. ----
+    // The NCName test on ToString of the value; false for null, undefined and "".
+    bool isXMLName(Atom value);
+    // "null", "undefined", an XML object's own text, ToString of booleans and
+    // numbers, else the escaped, trimmed ToString.
+    String* toXMLString(Atom value);
+    // '&', '<', '>' and NUL escaped; with 'trim' leading and trailing XML whitespace dropped first.
+    String* escapeElementValue(String* s, bool trim);
+    // '&', '<', '"', NUL, tab, line feed and carriage return escaped, on ToString of the value.
+    String* escapeAttributeValue(Atom value);
 
     // ---- Running code: method frames, call stack, exception frames. ----
     RunningCode& runningCode() { return m_running; }

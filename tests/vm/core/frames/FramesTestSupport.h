@@ -94,6 +94,7 @@ public:
     bool isType(Atom value, const Traits*) const override { return isStringAtom(value); }
     String* typeName(const Traits*) const override { return nullptr; }
     String* objectTypeName(Atom) const override { return nullptr; }
+    String* xmlToXMLString(Atom) const override { return nullptr; }
     bool errorStackTrace(Atom, StackTrace**) const override { return false; }
 };
 
