@@ -58,7 +58,8 @@ public:
     virtual bool filterException(Exception* e, bool willBeCaught) = 0;
     // Runs when a method reporting its entry is entered.
     virtual void enterMethodHook(MethodEnv* env) { }
-    // PROCESS_POOL_SLOT
+    // Registers a loaded block's sources once (the block is 'blockLength' bytes).
+    virtual void processPool(PoolObject* pool, int32_t blockLength);
     // Whether the line hook stops at a line with no breakpoint.
     virtual bool shouldStopHere() = 0;
 

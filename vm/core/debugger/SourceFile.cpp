@@ -50,13 +50,13 @@ bool SourceFile::clearBreakpoint(int32_t line)
     return true;
 }
 
-void SourceFile::addLine(int32_t line, MethodInfo* method)
+void SourceFile::addLine(uint32_t line, MethodInfo* method)
 {
-    if (line < 0)
+    if (line > kMaxLine)
         return;
     if (m_methods.indexOf(method) < 0)
         m_methods.add(method);
-    m_linesWithCode.set(uint32_t(line));
+    m_linesWithCode.set(line);
 }
 
 } // namespace qorex

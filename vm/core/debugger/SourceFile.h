@@ -31,8 +31,10 @@ public:
 
     bool hasBreakpoint(int32_t line) const { return line >= 0 && m_breakpoints.get(uint32_t(line)); }
     bool hasCode(int32_t line) const { return line >= 0 && m_linesWithCode.get(uint32_t(line)); }
+    // Lines beyond this are refused, so a block cannot make the sets huge.
+    static constexpr uint32_t kMaxLine = uint32_t(1) << 24;
     // A debug line of 'method': the method joins the list once, the line gets code.
-    void addLine(int32_t line, MethodInfo* method);
+    void addLine(uint32_t line, MethodInfo* method);
 
 private:
     SourceFile(KKgc::GC* gc);

@@ -23,8 +23,9 @@ struct InstructionOperands {
     int32_t byteOperand = 0;   // the byte after the opcode, unsigned
 };
 
-// Decodes the instruction at 'pc' (its opcode byte) and moves 'pc' past it.
-// 'lookupswitch' stops after its case count (operand2); its case offsets follow.
-void decodeOperands(const uint8_t*& pc, const uint8_t* end, InstructionOperands& out);
+// Decodes the instruction at 'pc' (its opcode byte) and moves 'pc' past it;
+// false when the end cut it short. 'lookupswitch' stops after its case
+// count (operand2); its case offsets follow.
+bool decodeOperands(const uint8_t*& pc, const uint8_t* end, InstructionOperands& out);
 
 } // namespace qorex
