@@ -37,7 +37,6 @@ Debugger::~Debugger()
     m_listener = 0;
     m_busy = false;
     m_poolTable.clear();
-    // The list's block may be dying in the same sweep: leave it to the collector.
 }
 
 uint32_t Debugger::allocFlags()

@@ -23,7 +23,7 @@ public:
     // time or whose body is expected; null when it has no debug record.
     virtual PoolObject* debugPoolOf(const MethodInfo* method) const = 0;
     // Whether the method-entry hook runs for the method: compiled ahead of
-    // time, or not a builtin-library method.
+    // time, or without the native flag (0x20) of its method flags.
     virtual bool reportsEntry(const MethodInfo* method) const = 0;
 
     // ---- Registers of a running method. ----
