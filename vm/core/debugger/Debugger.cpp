@@ -6,6 +6,7 @@
 #include "vm/core/debugger/SourceFile.h"
 #include "vm/core/debugger/TvxFile.h"
 #include "vm/core/frames/CallStackEntry.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {
@@ -34,9 +35,19 @@ Debugger::~Debugger()
     m_busy = true;
     m_outputLevel = TraceLevel::Off;
     m_listenerLevel = TraceLevel::Off;
-    m_listener = 0;
+    releaseListener();
     m_busy = false;
     m_poolTable.clear();
+}
+
+void Debugger::releaseListener()
+{
+    // A listener dying in the same sweep may be finalized already: forget it.
+    uintptr_t tag = atomTag(m_listener);
+    bool counted = !isNullAtom(m_listener) && tag >= AtomTag::kObject && tag <= AtomTag::kNamespace;
+    if (counted && !isDyingInSweep(m_listener))
+        OxmCore::clearAtomSlot(&m_listener);
+    m_listener = 0;
 }
 
 uint32_t Debugger::allocFlags()

@@ -118,6 +118,7 @@ private:
     };
 
     void stopAtLine();
+    void releaseListener();
     bool breakpointAt(const CallStackEntry& entry, int32_t line) const;
     uint64_t elapsedMillis() const;
     void writeArguments(ValuePrinter& out);
