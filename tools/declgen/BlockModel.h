@@ -38,7 +38,8 @@ struct ParamModel {
     std::optional<Literal> defaultValue;
 };
 
-enum class MethodRole : uint8_t { InstanceInit, ClassInit, ScriptInit, Method, Getter, Setter };
+// PrototypeFunction: a function object the class initializer makes (no trait).
+enum class MethodRole : uint8_t { InstanceInit, ClassInit, ScriptInit, Method, Getter, Setter, PrototypeFunction };
 
 struct MethodModel {
     uint32_t id = 0;
@@ -100,6 +101,7 @@ struct ClassModel {
     uint32_t classInit = 0;
     std::vector<TraitModel> instanceTraits;
     std::vector<TraitModel> classTraits;
+    std::vector<uint32_t> prototypeFunctions;   // method ids, in declaration order
     std::vector<MetadataEntry> metadata;
     std::optional<NativeClassInfo> native;
     SourceLocation where;

@@ -86,6 +86,9 @@ void emitClass(std::ostringstream& out, const BlockModel& model, const ClassMode
     };
     emitTraits(c.instanceTraits, false);
     emitTraits(c.classTraits, true);
+    for (uint32_t id : c.prototypeFunctions)
+        out << "    static constexpr uint32_t " << names.take("prototype_" + cppIdentifier(model.methods[id].name), NsKind::Package)
+            << " = " << id << ";   // prototype function\n";
     out << "};\n\n";
 }
 

@@ -73,6 +73,7 @@ struct MemberDecl {
     bool isStatic = false;
     bool isFinal = false;
     bool isOverride = false;
+    bool isPrototype = false;                 // a function object the class initializer installs; no trait
     MethodImpl impl = MethodImpl::Compiled;   // methods and accessors
     Signature signature;                      // methods and accessors
     TypeRef slotType;                         // Var, Const

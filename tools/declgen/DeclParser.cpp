@@ -14,7 +14,7 @@ namespace {
 struct Modifiers {
     std::optional<Access> access;
     bool isStatic = false, isFinal = false, isOverride = false, isDynamic = false;
-    bool isNative = false, isAbstract = false;
+    bool isNative = false, isAbstract = false, isPrototype = false;
     uint32_t line = 0;
 };
 
@@ -189,6 +189,8 @@ private:
                 setFlag(m.isNative, word);
             else if (word == "abstract")
                 setFlag(m.isAbstract, word);
+            else if (word == "prototype")
+                setFlag(m.isPrototype, word);
             else if (peek().kind == TokenKind::Identifier)
                 setAccess({Access::Kind::Custom, word});
             else
@@ -217,6 +219,7 @@ private:
         refuse(mods.isOverride, "override", "a package-level definition");
         refuse(mods.isDynamic, "dynamic", "a function or variable");
         refuse(mods.isAbstract, "abstract", "a package-level function");
+        refuse(mods.isPrototype, "prototype", "a package-level definition");
         if (mods.access && mods.access->kind == Access::Kind::Protected)
             fail("'protected' is not allowed on a package-level definition");
         MemberDecl member = memberBody(mods, std::move(meta), "");
@@ -238,7 +241,8 @@ private:
             failAt(c.where, "a class is public, internal or private");
         c.isFinal = mods.isFinal;
         c.isDynamic = mods.isDynamic;
-        refuse(mods.isStatic || mods.isOverride || mods.isNative || mods.isAbstract, "static, override, native or abstract", "a class");
+        refuse(mods.isStatic || mods.isOverride || mods.isNative || mods.isAbstract || mods.isPrototype,
+               "static, override, native, abstract or prototype", "a class");
         if (c.isInterface && (c.isFinal || c.isDynamic))
             failAt(c.where, "an interface cannot be final or dynamic");
         c.name = identifier("a class name");
@@ -266,7 +270,8 @@ private:
         std::vector<MetadataEntry> meta = metadata();
         Modifiers mods = modifiers();
         if (c.isInterface) {
-            if (mods.access || mods.isStatic || mods.isFinal || mods.isOverride || mods.isNative || mods.isAbstract)
+            if (mods.access || mods.isStatic || mods.isFinal || mods.isOverride || mods.isNative || mods.isAbstract
+                || mods.isPrototype)
                 fail("interface members take no attributes");
             if (!peek().isWord("function"))
                 fail("an interface declares only methods");
@@ -296,11 +301,13 @@ private:
         m.isStatic = mods.isStatic;
         m.isFinal = mods.isFinal;
         m.isOverride = mods.isOverride;
+        m.isPrototype = mods.isPrototype;
         m.metadata = std::move(meta);
         m.impl = mods.isNative ? MethodImpl::Native : mods.isAbstract ? MethodImpl::Abstract : MethodImpl::Compiled;
         if (peek().isWord("var") || peek().isWord("const")) {
             m.kind = next().text == "var" ? MemberKind::Var : MemberKind::Const;
-            refuse(mods.isNative || mods.isAbstract || mods.isFinal || mods.isOverride, "native, abstract, final or override", "a variable");
+            refuse(mods.isNative || mods.isAbstract || mods.isFinal || mods.isOverride || mods.isPrototype,
+                   "native, abstract, final, override or prototype", "a variable");
             m.name = identifier("a variable name");
             m.slotType = acceptPunct(":") ? type() : TypeRef {"*", {}};
             if (acceptPunct("="))
@@ -315,6 +322,9 @@ private:
             m.kind = next().text == "get" ? MemberKind::Getter : MemberKind::Setter;
         }
         m.name = identifier("a function name");
+        if (m.isPrototype && (m.kind != MemberKind::Method || m.isStatic || m.access.kind != Access::Kind::Internal
+                              || m.isFinal || m.isOverride || m.impl != MethodImpl::Compiled))
+            failAt(m.where, "prototype function '" + m.name + "' is a plain compiled function without attributes");
         m.signature = signature(!constructorName.empty());
         if (m.kind == MemberKind::Getter && (!m.signature.params.empty() || m.signature.hasRest))
             failAt(m.where, "getter '" + m.name + "' takes no parameters");

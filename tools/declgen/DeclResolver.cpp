@@ -331,6 +331,10 @@ private:
 
         std::set<std::tuple<bool, NsKind, std::string, std::string, int>> seen;
         for (const MemberDecl& member : decl.members) {
+            if (member.isPrototype) {
+                c.prototypeFunctions.push_back(prototypeFunction(member, decl, c));
+                continue;
+            }
             QualifiedName qn = decl.isInterface
                 ? QualifiedName {NsKind::Namespace, ownerUri(decl.package, decl.name), member.name}
                 : memberName(member.access, decl.package, decl.name, member.isStatic, decl.fileStem, member.name, member.where);
@@ -415,6 +419,18 @@ private:
                    : role == MethodRole::Setter ? TraitModel::Kind::Setter : TraitModel::Kind::Method;
         trait.methodId = m.id;
         return trait;
+    }
+
+    uint32_t prototypeFunction(const MemberDecl& member, const ClassDecl& decl, const ClassModel& owner)
+    {
+        for (uint32_t id : owner.prototypeFunctions)
+            if (m_model.methods[id].name == member.name)
+                failAt(member.where, "prototype function '" + member.name + "' is declared twice");
+        MethodModel& m = newMethod(MethodRole::PrototypeFunction, MethodImpl::Compiled, owner.id, member.where);
+        m.name = member.name;
+        m.debugName = printedName(decl.package, decl.name) + "/prototype/" + member.name;
+        resolveSignature(m, member.signature, decl.package, decl.imports);
+        return m.id;
     }
 
     void resolvePackageMember(const PackageMember& fn)
