@@ -109,6 +109,8 @@ private:
         }
         if (found.empty())
             consider("");
+        if (found.empty() && written == "Vector")
+            consider(kVectorPackage);   // always open, as in the script language
         if (found.empty())
             failAt(where, "unknown type '" + written + "'");
         if (found.size() > 1)
