@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,14 +12,38 @@
 
 namespace qorex::declgen::test {
 
-inline std::vector<std::string> builtinDeclPaths()
-{
-    std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(QX_BUILTIN_DECLS_DIR))
-        if (entry.path().extension() == ".decl")
-            paths.push_back(entry.path().string());
-    return paths;
+// A small block with every kind of declaration.
+inline constexpr const char* kShapesDeclarations = R"(namespace ext = "http://example.test/ext";
+
+package demo.shapes {
+    public interface IShape {
+        function area():Number;
+    }
+
+    [native(cls="ShapeClass", instance="ShapeObject", methods="auto", construct="abstract")]
+    public class Shape implements IShape {
+        public function Shape(name:String = "shape");
+        public static const SIDES:int = -3;
+        protected var m_name:String;
+        native public function area():Number;
+        native public static function count():uint;
+        public function describe(prefix:String = null, ...rest):String;
+        abstract ext function scale(factor:Number = 1.5):void;
+        native public function get name():String;
+        public function set name(v:String):void;
+        [Inspectable(kind="hidden", "x")]
+        private function helper(v:Vector.<int>, n:* = undefined, b:Boolean = true):*;
+        prototype function toString():String;
+    }
+
+    public final dynamic class Circle extends Shape {
+        override public function area():Number;
+    }
+
+    [native("DemoShapesScript::makeShape")] native public function makeShape(kind:String, ...args):Shape;
+    internal var registry:Object = null;
 }
+)";
 
 // The builtin block's files in their build order (class-id order).
 inline std::vector<DeclSource> builtinSources()

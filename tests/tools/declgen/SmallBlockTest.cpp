@@ -13,38 +13,6 @@
 namespace qorex::declgen::test {
 namespace {
 
-constexpr const char* kShapes = R"(namespace ext = "http://example.test/ext";
-
-package demo.shapes {
-    public interface IShape {
-        function area():Number;
-    }
-
-    [native(cls="ShapeClass", instance="ShapeObject", methods="auto", construct="abstract")]
-    public class Shape implements IShape {
-        public function Shape(name:String = "shape");
-        public static const SIDES:int = -3;
-        protected var m_name:String;
-        native public function area():Number;
-        native public static function count():uint;
-        public function describe(prefix:String = null, ...rest):String;
-        abstract ext function scale(factor:Number = 1.5):void;
-        native public function get name():String;
-        public function set name(v:String):void;
-        [Inspectable(kind="hidden", "x")]
-        private function helper(v:Vector.<int>, n:* = undefined, b:Boolean = true):*;
-        prototype function toString():String;
-    }
-
-    public final dynamic class Circle extends Shape {
-        override public function area():Number;
-    }
-
-    [native("DemoShapesScript::makeShape")] native public function makeShape(kind:String, ...args):Shape;
-    internal var registry:Object = null;
-}
-)";
-
 using NsKindT = decltype(tvx::Namespace::kind);
 
 struct Name {
@@ -58,7 +26,7 @@ class SmallBlock : public testing::Test {
 protected:
     void SetUp() override
     {
-        GenerateResult result = generateTestBlock(kShapes);
+        GenerateResult result = generateTestBlock(kShapesDeclarations);
         if (auto* error = std::get_if<DeclError>(&result))
             FAIL() << error->text();
         m_generated = std::get<GeneratedBlock>(std::move(result));
@@ -236,9 +204,9 @@ TEST_F(SmallBlock, BytesAndDigestAreReproducible)
 {
     EXPECT_EQ(m_generated.bytes, tvx::writeBlock(block()));
     EXPECT_EQ(m_generated.digest, blockDigest(m_generated.bytes));
-    GeneratedBlock again = std::get<GeneratedBlock>(generateTestBlock(kShapes));
+    GeneratedBlock again = std::get<GeneratedBlock>(generateTestBlock(kShapesDeclarations));
     EXPECT_EQ(again.bytes, m_generated.bytes);
-    std::string changed = kShapes;
+    std::string changed = kShapesDeclarations;
     changed.replace(changed.find("-3"), 2, "-4");
     EXPECT_NE(std::get<GeneratedBlock>(generateTestBlock(changed)).digest, m_generated.digest);
 }
