@@ -1,5 +1,7 @@
 #include "tools/declgen/DeclResolver.h"
 
+#include "tools/declgen/NativeMetadata.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -231,57 +233,6 @@ private:
         }
     }
 
-    static std::optional<NativeClassInfo> nativeClassInfo(const std::vector<MetadataEntry>& metadata)
-    {
-        static const std::set<std::string> kConstructs {"none", "native", "check", "abstract", "restricted",
-            "abstract-restricted", "restricted-check", "override", "instance"};
-        std::optional<NativeClassInfo> info;
-        for (const MetadataEntry& e : metadata) {
-            if (e.name != "native")
-                continue;
-            if (info)
-                failAt(e.where, "a class carries one [native] entry");
-            info.emplace();
-            for (const MetadataEntry::Item& item : e.items) {
-                const std::string& v = item.value;
-                if (item.key == "cls")
-                    info->classObject = v;
-                else if (item.key == "instance")
-                    info->instance = v;
-                else if (item.key == "methods" && v == "auto")
-                    info->autoMethods = true;
-                else if (item.key == "gc" && v == "exact")
-                    info->exactInstance = true;
-                else if (item.key == "classgc" && v == "exact")
-                    info->exactClass = true;
-                else if (item.key == "construct" && kConstructs.count(v))
-                    info->construct = v;
-                else
-                    failAt(e.where, "unknown native metadata " + (item.key.empty() ? "value" : item.key) + "=\"" + v + "\"");
-            }
-        }
-        return info;
-    }
-
-    // [native("X::y")] on the member itself, else the class's automatic name.
-    std::string nativeName(const MemberDecl& member, const std::optional<NativeClassInfo>& cls)
-    {
-        for (const MetadataEntry& e : member.metadata)
-            if (e.name == "native") {
-                if (e.items.size() != 1 || !e.items[0].key.empty() || e.items[0].value.find("::") == std::string::npos)
-                    failAt(e.where, "a member's [native] names its function as \"Class::name\"");
-                return e.items[0].value;
-            }
-        if (!cls || !cls->autoMethods)
-            failAt(member.where, "native '" + member.name + "' needs [native(\"Class::name\")] or its class's methods=\"auto\"");
-        const std::string& holder = member.isStatic ? cls->classObject : cls->instance;
-        if (holder.empty())
-            failAt(member.where, std::string("native '") + member.name + "' needs the class's "
-                                     + (member.isStatic ? "cls=" : "instance=") + " native metadata");
-        const char* prefix = member.kind == MemberKind::Getter ? "get_" : member.kind == MemberKind::Setter ? "set_" : "";
-        return holder + "::" + prefix + member.name;
-    }
-
     void resolveClass(const ClassDecl& decl)
     {
         ClassModel c;
@@ -292,7 +243,7 @@ private:
         c.isFinal = decl.isFinal;
         c.isDynamic = decl.isDynamic;
         c.metadata = decl.metadata;
-        c.native = nativeClassInfo(decl.metadata);
+        c.native = readNativeClassInfo(decl.metadata);
         c.name = packageLevelName(decl.access, decl.package, decl.fileStem, decl.name, decl.where);
         const std::string printed = printedName(decl.package, decl.name);
         if (!decl.isInterface) {
@@ -366,7 +317,7 @@ private:
     {
         MemberDecl named = ctor;
         named.isStatic = false;
-        return nativeName(named, c.native);
+        return nativeNameOf(named, c.native);
     }
 
     const KnownClass& lookupBase(const TypeRef& ref, const ClassDecl& decl, int32_t selfId)
@@ -386,8 +337,10 @@ private:
         return n + 1;
     }
 
-    TraitModel memberTrait(const MemberDecl& member, const QualifiedName& qn, const std::string& package,
-                           const std::vector<std::string>& imports, const ClassModel& owner)
+    // The trait of a member with its name, attributes and metadata; a
+    // variable or constant is complete, a method still needs its method.
+    TraitModel baseTrait(const MemberDecl& member, const QualifiedName& qn, const std::string& package,
+                         const std::vector<std::string>& imports)
     {
         TraitModel trait;
         trait.name = qn;
@@ -396,15 +349,23 @@ private:
         for (const MetadataEntry& e : member.metadata)
             if (e.name != "native")
                 trait.metadata.push_back(e);
-        if (!member.isMethod()) {
-            trait.kind = TraitModel::Kind::Slot;
-            trait.slot.type = resolveType(member.slotType, package, imports, member.where, false);
-            trait.slot.isConst = member.kind == MemberKind::Const;
-            trait.slot.value = member.slotValue;
-            if (trait.slot.value)
-                checkDefault(trait.slot.type, *trait.slot.value, member.where, "'" + member.name + "'");
+        if (member.isMethod())
             return trait;
-        }
+        trait.kind = TraitModel::Kind::Slot;
+        trait.slot.type = resolveType(member.slotType, package, imports, member.where, false);
+        trait.slot.isConst = member.kind == MemberKind::Const;
+        trait.slot.value = member.slotValue;
+        if (trait.slot.value)
+            checkDefault(trait.slot.type, *trait.slot.value, member.where, "'" + member.name + "'");
+        return trait;
+    }
+
+    TraitModel memberTrait(const MemberDecl& member, const QualifiedName& qn, const std::string& package,
+                           const std::vector<std::string>& imports, const ClassModel& owner)
+    {
+        TraitModel trait = baseTrait(member, qn, package, imports);
+        if (!member.isMethod())
+            return trait;
         MethodRole role = member.kind == MemberKind::Getter ? MethodRole::Getter
                         : member.kind == MemberKind::Setter ? MethodRole::Setter : MethodRole::Method;
         MethodModel& m = newMethod(role, member.impl, owner.id, member.where);
@@ -416,7 +377,7 @@ private:
         m.debugName = t + (role == MethodRole::Getter ? "/get " : role == MethodRole::Setter ? "/set " : "/") + member.name;
         resolveSignature(m, member.signature, package, imports);
         if (member.impl == MethodImpl::Native)
-            m.nativeName = nativeName(member, owner.native);
+            m.nativeName = nativeNameOf(member, owner.native);
         trait.kind = role == MethodRole::Getter ? TraitModel::Kind::Getter
                    : role == MethodRole::Setter ? TraitModel::Kind::Setter : TraitModel::Kind::Method;
         trait.methodId = m.id;
@@ -442,18 +403,8 @@ private:
         for (const TraitModel& t : m_model.scriptTraits)
             if (t.name == qn)
                 failAt(member.where, "'" + printedName(fn.package, member.name) + "' is declared twice");
-        TraitModel trait;
-        trait.name = qn;
-        for (const MetadataEntry& e : member.metadata)
-            if (e.name != "native")
-                trait.metadata.push_back(e);
+        TraitModel trait = baseTrait(member, qn, fn.package, fn.imports);
         if (!member.isMethod()) {
-            trait.kind = TraitModel::Kind::Slot;
-            trait.slot.type = resolveType(member.slotType, fn.package, fn.imports, member.where, false);
-            trait.slot.isConst = member.kind == MemberKind::Const;
-            trait.slot.value = member.slotValue;
-            if (trait.slot.value)
-                checkDefault(trait.slot.type, *trait.slot.value, member.where, "'" + member.name + "'");
             trait.slotId = nextSlotId(m_model.scriptTraits);
         } else {
             if (member.kind != MemberKind::Method)
@@ -463,7 +414,7 @@ private:
             m.debugName = printedName(fn.package, member.name);
             resolveSignature(m, member.signature, fn.package, fn.imports);
             if (member.impl == MethodImpl::Native)
-                m.nativeName = nativeName(member, std::nullopt);
+                m.nativeName = nativeNameOf(member, std::nullopt);
             trait.kind = TraitModel::Kind::Method;
             trait.methodId = m.id;
         }
