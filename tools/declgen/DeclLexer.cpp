@@ -83,6 +83,8 @@ private:
         size_t start = m_pos;
         if (peek() == '0' && (peek(1) == 'x' || peek(1) == 'X')) {
             m_pos += 2;
+            if (!std::isxdigit(static_cast<unsigned char>(peek())))
+                fail("malformed hexadecimal number");
             while (std::isxdigit(static_cast<unsigned char>(peek())))
                 ++m_pos;
         } else {

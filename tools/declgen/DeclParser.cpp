@@ -370,13 +370,16 @@ private:
         return s;
     }
 
-    TypeRef type()
+    TypeRef type(int depth = 0)
     {
+        static constexpr int kMaxTypeNesting = 16;
         if (acceptPunct("*"))
             return {"*", {}};
         TypeRef t {dottedName("a type name"), {}};
         if (acceptPunct(".<")) {
-            t.params.push_back(type());
+            if (depth == kMaxTypeNesting)
+                fail("type parameters nested too deeply");
+            t.params.push_back(type(depth + 1));
             expectPunct(">");
         }
         return t;

@@ -18,6 +18,7 @@ const BadCase kBadCases[] = {
     {"package {\n  var x = 1e;\n}", 2, "malformed number exponent"},
     {"package {\n  var x = \"a\\q\";\n}", 2, "unknown escape"},
     {"package { @ }", 1, "unexpected character '@'"},
+    {"package {\n  var x:int = 0x;\n}", 2, "malformed hexadecimal number"},
     // Syntax
     {"class A {}", 1, "expected 'package' or 'namespace'"},
     {"package {\n  public class A {\n    function f(:int):void;\n  }\n}", 3, "expected a parameter name"},
@@ -35,6 +36,8 @@ const BadCase kBadCases[] = {
     {"package {\n  public class A {\n    function f(x:Foo):void;\n  }\n}", 3, "unknown type 'Foo'"},
     {"package {\n  public class A {\n    function f(x:void):void;\n  }\n}", 3, "'void' is only a return type"},
     {"package {\n  public class A {\n    var v:Array.<int>;\n  }\n}", 3, "only Vector takes a type parameter"},
+    {"package {\n  var v:Vector.<Vector.<Vector.<Vector.<Vector.<Vector.<Vector.<Vector.<Vector.<Vector.<Vector.<Vector.<"
+     "Vector.<Vector.<Vector.<Vector.<Vector.<int>>>>>>>>>>>>>>>>>;\n}", 2, "nested too deeply"},
     {"package {\n  public class A {\n    other function f():void;\n  }\n}", 3, "unknown namespace 'other'"},
     {"package {\n  public class A {\n    public function f():void;\n    public function f():int;\n  }\n}", 4, "'f' is declared twice in A"},
     {"package {\n  public class A {\n    public var g:int;\n    public function get g():int;\n  }\n}", 4, "'g' is declared twice"},
