@@ -86,7 +86,7 @@ struct MemberDecl {
 struct ClassDecl {
     std::string package;            // "" = the public package
     std::string name;
-    Access access;                  // Public, Internal or Private (file-private)
+    Access access;                  // Public, Internal or Private (the block script's)
     bool isInterface = false;
     bool isFinal = false;
     bool isDynamic = false;
@@ -97,7 +97,6 @@ struct ClassDecl {
     std::vector<MetadataEntry> metadata;
     std::vector<std::string> imports;         // of the package block it was declared in
     SourceLocation where;
-    std::string fileStem;                     // names the file-private namespace
 };
 
 struct NamespaceDecl {
@@ -111,7 +110,6 @@ struct PackageMember {
     std::string package;
     MemberDecl member;
     std::vector<std::string> imports;
-    std::string fileStem;
 };
 
 struct DeclUnit {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 
 #include "tools/declgen/DeclLexer.h"
 
@@ -22,7 +21,6 @@ class Parser {
 public:
     Parser(const std::string& file, std::string_view text, DeclUnit& unit)
         : m_file(file)
-        , m_stem(std::filesystem::path(file).stem().string())
         , m_tokens(tokenizeDeclarations(file, text))
         , m_unit(unit)
     {
@@ -223,7 +221,7 @@ private:
         if (mods.access && mods.access->kind == Access::Kind::Protected)
             fail("'protected' is not allowed on a package-level definition");
         MemberDecl member = memberBody(mods, std::move(meta), "");
-        m_unit.functions.push_back({package, std::move(member), imports, m_stem});
+        m_unit.functions.push_back({package, std::move(member), imports});
     }
 
     void classDecl(const std::string& package, const std::vector<std::string>& imports,
@@ -234,7 +232,6 @@ private:
         c.isInterface = next().text == "interface";
         c.package = package;
         c.imports = imports;
-        c.fileStem = m_stem;
         c.metadata = std::move(meta);
         c.access = mods.access.value_or(Access {Access::Kind::Internal, ""});
         if (c.access.kind == Access::Kind::Protected || c.access.kind == Access::Kind::Custom)
@@ -430,7 +427,6 @@ private:
     }
 
     const std::string& m_file;
-    std::string m_stem;
     std::vector<Token> m_tokens;
     size_t m_pos = 0;
     DeclUnit& m_unit;

@@ -12,7 +12,7 @@
 
 namespace qorex::declgen {
 
-// 'file' is the name used in messages; its stem names the file's private namespace.
+// 'file' is the name used in messages.
 [[nodiscard]] std::optional<DeclError> parseDeclarations(const std::string& file, std::string_view text, DeclUnit& unit);
 
 } // namespace qorex::declgen

@@ -147,14 +147,14 @@ private:
     }
 
     QualifiedName memberName(const Access& access, const std::string& package, const std::string& owner,
-                             bool isStatic, const std::string& fileStem, const std::string& name,
+                             bool isStatic, const std::string& name,
                              const SourceLocation& where)
     {
         switch (access.kind) {
         case Access::Kind::Public: return {NsKind::Package, "", name};
         case Access::Kind::Internal: return {NsKind::PackageInternal, package, name};
         case Access::Kind::Private:
-            return {NsKind::Private, owner.empty() ? fileStem : ownerUri(package, owner), name};
+            return {NsKind::Private, owner.empty() ? m_model.name : ownerUri(package, owner), name};
         case Access::Kind::Protected:
             return {isStatic ? NsKind::StaticProtected : NsKind::Protected, ownerUri(package, owner), name};
         case Access::Kind::Custom: {
@@ -168,10 +168,10 @@ private:
     }
 
     // Public definitions of a package are in the package's namespace.
-    QualifiedName packageLevelName(const Access& access, const std::string& package, const std::string& fileStem,
-                                   const std::string& name, const SourceLocation& where)
+    QualifiedName packageLevelName(const Access& access, const std::string& package, const std::string& name,
+                                   const SourceLocation& where)
     {
-        QualifiedName qn = memberName(access, package, "", false, fileStem, name, where);
+        QualifiedName qn = memberName(access, package, "", false, name, where);
         if (qn.kind == NsKind::Package)
             qn.uri = package;
         return qn;
@@ -244,7 +244,7 @@ private:
         c.isDynamic = decl.isDynamic;
         c.metadata = decl.metadata;
         c.native = readNativeClassInfo(decl.metadata);
-        c.name = packageLevelName(decl.access, decl.package, decl.fileStem, decl.name, decl.where);
+        c.name = packageLevelName(decl.access, decl.package, decl.name, decl.where);
         const std::string printed = printedName(decl.package, decl.name);
         if (!decl.isInterface) {
             c.protectedUri = ownerUri(decl.package, decl.name);
@@ -290,7 +290,7 @@ private:
             }
             QualifiedName qn = decl.isInterface
                 ? QualifiedName {NsKind::Namespace, ownerUri(decl.package, decl.name), member.name}
-                : memberName(member.access, decl.package, decl.name, member.isStatic, decl.fileStem, member.name, member.where);
+                : memberName(member.access, decl.package, decl.name, member.isStatic, member.name, member.where);
             int kindKey = member.kind == MemberKind::Getter ? 1 : member.kind == MemberKind::Setter ? 2 : 0;
             auto clash = [&](int k) { return seen.count({member.isStatic, qn.kind, qn.uri, qn.name, k}) != 0; };
             if (clash(kindKey) || (kindKey == 0 && (clash(1) || clash(2))) || (kindKey != 0 && clash(0)))
@@ -399,7 +399,7 @@ private:
     void resolvePackageMember(const PackageMember& fn)
     {
         const MemberDecl& member = fn.member;
-        QualifiedName qn = packageLevelName(member.access, fn.package, fn.fileStem, member.name, member.where);
+        QualifiedName qn = packageLevelName(member.access, fn.package, member.name, member.where);
         for (const TraitModel& t : m_model.scriptTraits)
             if (t.name == qn)
                 failAt(member.where, "'" + printedName(fn.package, member.name) + "' is declared twice");

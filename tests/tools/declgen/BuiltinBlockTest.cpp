@@ -73,6 +73,8 @@ TEST_F(BuiltinBlock, ClassesInTheirPackages)
         NsKind expected = c.id == int32_t(BuiltinClassId::MethodClosure) ? NsKind::Private : NsKind::Package;
         EXPECT_EQ(c.name.kind, expected) << c.name.name;
     }
+    // The block script's private namespace.
+    EXPECT_EQ(model().classes[int32_t(BuiltinClassId::MethodClosure)].name.uri, "builtin");
 }
 
 TEST_F(BuiltinBlock, NativeMetadataOfTheClassTable)
