@@ -133,6 +133,8 @@ public:
     // Temporary root memory in stack order; 'mark' receives the position to release to.
     void* stackAlloc(size_t size, void** mark);
     void stackRelease(void* mark);
+    // The current position, as stackAlloc would record it in 'mark'.
+    void* stackMark() const { return m_stackPosition; }
 
     // For an owning thread that must block: with its registers on its stack,
     // registers that stack as a root, leaves the collector, calls
@@ -156,6 +158,9 @@ public:
     // empty StringRep16 and lower-case table); null until the owner sets it.
     String16Context* string16Context() const { return m_string16Context; }
     void setString16Context(String16Context* context) { m_string16Context = context; }
+    // The VM core built on this collector (opaque here); null until it sets itself.
+    void* owningCore() const { return m_owningCore; }
+    void setOwningCore(void* core) { m_owningCore = core; }
     GCPolicyManager& policy() { return m_policy; }
     const GCPolicyManager& policy() const { return m_policy; }
     uint32_t markIncrements() const { return m_markIncrements; }
@@ -326,6 +331,7 @@ private:
     GCHashtable m_weakRefs { GCHashtable::kWeakRefTableCapacity };
     GCWeakRef* m_nullWeakRef = nullptr;
     String16Context* m_string16Context = nullptr;
+    void* m_owningCore = nullptr;
 };
 
 } // namespace KKgc

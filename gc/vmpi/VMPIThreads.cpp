@@ -114,16 +114,38 @@ void VMPI_condVarSignal(vmpi_condvar_t* condition)
     pthread_cond_signal(condition);
 }
 
-uintptr_t VMPI_threadStackBase()
+namespace {
+
+// The calling thread's stack as [low, low + size); both 0 when unknown.
+void threadStackRange(uintptr_t* low, size_t* size)
 {
+    *low = 0;
+    *size = 0;
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0)
-        return 0;
-    void* low = nullptr;
-    size_t size = 0;
-    pthread_attr_getstack(&attributes, &low, &size);
+        return;
+    void* start = nullptr;
+    pthread_attr_getstack(&attributes, &start, size);
     pthread_attr_destroy(&attributes);
-    return uintptr_t(low) + size;
+    *low = uintptr_t(start);
+}
+
+} // namespace
+
+uintptr_t VMPI_threadStackBase()
+{
+    uintptr_t low;
+    size_t size;
+    threadStackRange(&low, &size);
+    return low + size;
+}
+
+uintptr_t VMPI_threadStackLimit()
+{
+    uintptr_t low;
+    size_t size;
+    threadStackRange(&low, &size);
+    return low;
 }
 
 struct VMPIIntervalTimer {

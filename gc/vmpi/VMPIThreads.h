@@ -44,6 +44,8 @@ timespec VMPI_relativeWait(uint32_t milliseconds);
 
 // The highest address of the calling thread's stack (pthread_getattr_np).
 uintptr_t VMPI_threadStackBase();
+// The lowest address of the calling thread's stack (the stack grows toward it).
+uintptr_t VMPI_threadStackLimit();
 
 // A thread that calls 'tick' every interval until stopped.
 class VMPIIntervalCallback {

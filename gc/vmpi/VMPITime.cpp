@@ -1,6 +1,7 @@
 #include "gc/vmpi/VMPITime.h"
 
 #include "base/Clock.h"
+#include "base/Saturating.h"
 
 #include <cmath>
 #include <sys/time.h>
@@ -52,11 +53,12 @@ double VMPI_getDaylightSavingsAdjustment(double milliseconds)
 {
     if (!std::isfinite(milliseconds))
         return 0;
-    time_t seconds = time_t(std::trunc(milliseconds / 1000));
+    // The second the instant falls in (floor, so instants before 1970 too).
+    time_t seconds = base::saturatingCast<time_t>(std::floor(milliseconds / 1000));
     tm local;
-    if (!localtime_r(&seconds, &local))
+    if (!localtime_r(&seconds, &local) || local.tm_isdst <= 0)
         return 0;
-    return local.tm_isdst > 0 ? 3600000.0 : 0.0;
+    return double(local.tm_gmtoff) * 1000 - VMPI_standardTimeOffsetAt(seconds);
 }
 
 uint64_t VMPI_getPerformanceFrequency()

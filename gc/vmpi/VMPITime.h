@@ -19,8 +19,11 @@ double VMPI_getLocalTimeOffset();
 // The standard-time offset in force at 'when' (seconds since 1970).
 double VMPI_standardTimeOffsetAt(time_t when);
 
-// 3,600,000 when daylight saving is in force at 'milliseconds' (since 1970),
-// else 0; 0 when the time cannot be converted.
+// When daylight saving is in force at 'milliseconds' (since 1970): how far
+// the zone's clock is then ahead of its standard time, in milliseconds
+// (3,600,000 in most zones, 1,800,000 in a zone with a half-hour shift);
+// else 0. 0 also when the instant is outside what the platform converts.
+// The whole 64-bit range of seconds is converted: no 2038 or 1901 wrap.
 double VMPI_getDaylightSavingsAdjustment(double milliseconds);
 
 // Ticks per second of VMPI_getPerformanceCounter, and the counter itself

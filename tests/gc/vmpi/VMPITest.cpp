@@ -3,6 +3,7 @@
 #include "gc/vmpi/VMPIRegisters.h"
 #include "gc/vmpi/VMPIThreads.h"
 #include "gc/vmpi/VMPITime.h"
+#include "tests/gc/vmpi/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +14,7 @@
 
 namespace {
 
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = getenv("TZ")) {
-            m_hadOld = true;
-            m_old = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_hadOld)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_hadOld = false;
-    std::string m_old;
-};
+using KKgc::test::ScopedTimeZone;
 
 struct ZoneCase {
     const char* zone;
@@ -55,6 +33,12 @@ TEST(VMPITime, StandardOffsetAndDaylightSavingInBothSeasons)
         { "Australia/Sydney", kWinter2021, 36000000, 3600000 },   // southern summer
         { "Australia/Sydney", kSummer2021, 36000000, 0 },
         { "UTC", kSummer2021, 0, 0 },
+        // Half-hour daylight saving: the adjustment is the real shift.
+        { "Australia/Lord_Howe", kWinter2021, 37800000, 1800000 },
+        { "Australia/Lord_Howe", kSummer2021, 37800000, 0 },
+        // Outside 32-bit seconds, where a wrapped count lands in the other season.
+        { "Europe/Berlin", 2855908800, 3600000, 3600000 },    // 2060-07-01 12:00 UTC
+        { "Europe/Berlin", -2509963200, 3208000, 0 },          // 1890-06-18 12:00 UTC, local mean time
     };
     for (const ZoneCase& c : cases) {
         ScopedTimeZone zone(c.zone);

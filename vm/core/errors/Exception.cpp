@@ -7,11 +7,12 @@
 
 namespace qorex {
 
-Exception* Exception::create(KKgc::GC* gc, Atom value)
+Exception* Exception::create(KKgc::GC* gc, Atom value, StackTrace* trace)
 {
     void* memory = gc->alloc(sizeof(Exception), KKgc::GC::kZero | KKgc::GC::kContainsPointers);
     auto* e = new (memory) Exception();
     OxmCore::atomWriteBarrierInit(gc, e, &e->m_atom, value);
+    KKgc::GC::writeBarrier(gc, e, &e->m_stackTrace, trace);
     return e;
 }
 

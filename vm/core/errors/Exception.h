@@ -23,13 +23,15 @@ public:
 
     static constexpr int32_t kNoErrorClass = -1;
 
-    // Allocated on 'gc'; the value is held counted.
-    static Exception* create(KKgc::GC* gc, Atom value);
+    // Allocated on 'gc'; the value is held counted. 'trace' is the call
+    // stack it was thrown from (the value's own when it is an Error).
+    static Exception* create(KKgc::GC* gc, Atom value, StackTrace* trace = nullptr);
 
     Atom atom() const { return m_atom; }
     StackTrace* stackTrace() const { return m_stackTrace; }
     uint32_t flags() const { return m_flags; }
     void setFlags(uint32_t flags) { m_flags = flags; }
+    bool hasFlag(uint32_t flag) const { return m_flags & flag; }
 
     // The builtin error class and id it was raised with (kNoErrorClass and 0
     // for a value thrown as it is), and the message arguments.

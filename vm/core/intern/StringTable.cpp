@@ -42,7 +42,7 @@ void StringTable::rebuild(int32_t newCapacity)
         uintptr_t slot = m_slots[i];
         if (slot <= kTombstone)
             continue;
-        uint32_t index = uint32_t(String::hashCode(reinterpret_cast<String*>(slot))) & mask & 0x7FFFFFFF;
+        uint32_t index = firstSlot(String::hashCode(reinterpret_cast<String*>(slot)), mask);
         for (uint32_t step = 7; slots[index] != kEmpty; ++step)
             index = (index + step) & mask;
         slots[index] = slot;   // the counted reference moves with it

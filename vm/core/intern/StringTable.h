@@ -1,9 +1,13 @@
 #pragma once
 // The core's intern table: open addressing over a power-of-two block of
-// slots (0 empty, 1 tombstone, else a String*), probed h, h+7, h+15, ...
-// It holds a counted reference to each string, which carries the interned
+// slots (0 empty, 1 tombstone, else a String*), probed s, s+7, s+15, ...
+// from a first slot s. It holds a counted reference to each string, which carries the interned
 // flag. Strings are held weakly: purgeUnmarked() (before every sweep) turns
 // each unmarked string's slot into a tombstone.
+//
+// The first slot comes from the string hash mixed multiplicatively: the hash
+// itself keeps its low bits mostly from the last few units, so short names
+// sharing a suffix would pile up on a few chains.
 //
 // Growth is checked before every lookup: when (count + deleted) * 5 + 5
 // exceeds capacity * 4 the table is rebuilt, at double capacity when more
@@ -44,6 +48,12 @@ public:
     int32_t count() const { return m_count; }
     int32_t deleted() const { return m_deleted; }
 
+    static uint32_t firstSlot(int32_t hash, uint32_t mask)
+    {
+        uint32_t mixed = uint32_t(hash) * 0x9E3779B1u;
+        return (mixed ^ (mixed >> 16)) & mask;
+    }
+
 private:
     void growIfNeeded();
     void rebuild(int32_t newCapacity);
@@ -59,7 +69,7 @@ int32_t StringTable::find(int32_t hash, Equal equal)
 {
     growIfNeeded();
     uint32_t mask = uint32_t(m_capacity - 1);
-    uint32_t index = uint32_t(hash) & mask & 0x7FFFFFFF;
+    uint32_t index = firstSlot(hash, mask);
     int32_t firstTombstone = -1;
     for (uint32_t step = 7;; ++step) {
         uintptr_t slot = m_slots[index];

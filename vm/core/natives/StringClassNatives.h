@@ -14,7 +14,8 @@ class OxmCore;
 class String;
 
 // Receives the elements of a split in index order (the Array's
-// set-by-index). Each element must be stored before add() returns.
+// set-by-index). Each element must be stored before add() returns. A null
+// element is undefined (an unset group of a RegExp split).
 class SplitSink {
 public:
     virtual void add(uint32_t index, String* element) = 0;

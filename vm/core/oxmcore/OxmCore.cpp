@@ -1,8 +1,11 @@
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include "gc/collector/GC.h"
+#include "gc/enter/HeapEnterFrame.h"
 #include "gc/roots/GCCallback.h"
 #include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/frames/CallStackEntry.h"
+#include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/NamespaceTable.h"
 #include "vm/core/strings/String.h"
 
@@ -24,33 +27,54 @@ constexpr char kAsciiUnits[128] = {
 
 } // namespace
 
-// Drops unmarked interned strings before each sweep.
+// Runs the core's pre-sweep before each sweep.
 class OxmCore::SweepHook final : public KKgc::GCCallback {
 public:
-    SweepHook(KKgc::GC* gc, StringTable& table) : GCCallback(gc), m_table(table) { }
-    void presweep() override { m_table.purgeUnmarked(); }
+    SweepHook(KKgc::GC* gc, OxmCore* core) : GCCallback(gc), m_core(core) { }
+    void presweep() override { m_core->presweep(); }
 
 private:
-    StringTable& m_table;
+    OxmCore* m_core;
 };
 
-OxmCore::OxmCore(KKgc::GC* gc)
+OxmCore::OxmCore(KKgc::GC* gc, int32_t apiSeries)
     : m_gc(gc)
+    , m_apiSeries(apiSeries >= 0 && apiSeries < kApiSeriesCount ? apiSeries : 0)
     , m_constants(static_cast<ConstantStrings*>(gc->allocRootMemory(sizeof(ConstantStrings))))
     , m_roots(new (gc->allocRootMemory(sizeof(CoreRoots))) CoreRoots())
 {
     makeConstants();
-    m_sweepHook = std::make_unique<SweepHook>(gc, m_strings);
+    m_sweepHook = std::make_unique<SweepHook>(gc, this);
+    makeCaches();
     makeNamespaces();
+    if (!gc->owningCore())
+        gc->setOwningCore(this);
 }
 
 OxmCore::~OxmCore()
 {
+    if (m_gc->owningCore() == this)
+        m_gc->setOwningCore(nullptr);
+    while (CallStackEntry* entry = m_running.callStack)
+        entry->pop();
+    clearCaches();
     destroyNamespaces();
     m_sweepHook.reset();
     m_strings.clear();
     m_gc->freeRootMemory(m_roots);
     m_gc->freeRootMemory(m_constants);
+}
+
+OxmCore* OxmCore::getActiveCore()
+{
+    KKgc::HeapEnterFrame* frame = KKgc::HeapEnterFrame::current();
+    auto* gc = frame ? static_cast<KKgc::GC*>(frame->currentGC()) : nullptr;
+    return gc ? static_cast<OxmCore*>(gc->owningCore()) : nullptr;
+}
+
+void OxmCore::presweep()
+{
+    m_strings.purgeUnmarked();
 }
 
 void OxmCore::makeConstants()
@@ -61,16 +85,22 @@ void OxmCore::makeConstants()
     for (int i = 0; i < 128; ++i)
         c.oneChar[i] = internLatin1(&kAsciiUnits[i], 1, true);
     c.empty = internLatin1("", 0, true);
-    c.null = internConstantString("null");
-    c.undefined = internConstantString("undefined");
-    c.trueText = internConstantString("true");
-    c.falseText = internConstantString("false");
-    c.object = internConstantString("object");
-    c.xml = internConstantString("xml");
-    c.function = internConstantString("function");
-    c.boolean = internConstantString("boolean");
-    c.number = internConstantString("number");
-    c.string = internConstantString("string");
+    for (int32_t i = 0; i < kConstantStringCount; ++i) {
+        const char* text = constantStringText(ConstantString(i));
+        c.slots[i] = ConstantString(i) == ConstantString::Anonymous ? newConstantStringLatin1(text)
+                                                                    : internConstantString(text);
+    }
+    auto slot = [&](ConstantString which) { return c.slots[int32_t(which)]; };
+    c.null = slot(ConstantString::Null);
+    c.undefined = slot(ConstantString::Undefined);
+    c.trueText = slot(ConstantString::True);
+    c.falseText = slot(ConstantString::False);
+    c.object = slot(ConstantString::Object);
+    c.xml = slot(ConstantString::Xml);
+    c.function = slot(ConstantString::Function);
+    c.boolean = slot(ConstantString::Boolean);
+    c.number = slot(ConstantString::Number);
+    c.string = slot(ConstantString::String);
     c.booleanTexts[0] = c.falseText;
     c.booleanTexts[1] = c.trueText;
     c.nanAtom = boxDouble(m_gc, std::numeric_limits<double>::quiet_NaN());

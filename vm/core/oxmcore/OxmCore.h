@@ -3,7 +3,10 @@
 // at a time. It owns the string intern table, the constant strings (the
 // empty string, the 128 one-character strings, the texts the conversions
 // return) and the shared NaN box, and carries the atom conversions and
-// operators.
+// operators, error raising, the chains of running code (method frames,
+// call stack, exception frames), the stack limit and the interrupt words.
+//
+// Only the interrupt words are written by other threads.
 //
 // Collected values the core holds live in root memory of its collector.
 // Interned strings are held weakly: the table drops those the collector
@@ -17,9 +20,15 @@
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/errors/ErrorMessageTable.h"
+#include "vm/core/frames/RunningCode.h"
+#include "vm/core/frames/InterruptReason.h"
 #include "vm/core/intern/StringTable.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
+#include "vm/core/oxmcore/ConstantStringNames.h"
+#include "vm/core/oxmcore/CoreConfiguration.h"
+#include "vm/core/printer/ValuePrinter.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,16 +39,33 @@ namespace KKgc { class GC; }
 namespace qorex {
 
 class AtomHashtable;
+class BoundedCache;
+class CodeContext;
+class CoreHooks;
 class Exception;
+class ExceptionHandlerTable;
+struct ExceptionHandler;
+class MethodEnv;
+class MethodInfo;
 class Namespace;
 class NamespaceSet;
 class NamespaceTable;
+class StackTrace;
 class String;
+class Telemetry;
+class Toplevel;
+class Traits;
 struct CoreNamespaceRoots;
+struct MethodFrame;
 enum class NamespaceKind : uint32_t;
 
-// The core's constant strings, all interned.
+// Slots of the builtin types, filled when the builtin block is loaded.
+constexpr int32_t kBuiltinTypeCount = 34;
+
+// The core's constant strings: every slot of ConstantString, and shortcuts
+// to the ones the conversions use.
 struct ConstantStrings {
+    String* slots[kConstantStringCount];
     String* empty;
     String* oneChar[128];
     String* null;
@@ -58,16 +84,20 @@ struct ConstantStrings {
 
 class OxmCore {
 public:
-    explicit OxmCore(KKgc::GC* gc);
+    // 'apiSeries': the version series of the API this core runs (0 here).
+    explicit OxmCore(KKgc::GC* gc, int32_t apiSeries = 0);
     virtual ~OxmCore();
     OxmCore(const OxmCore&) = delete;
     OxmCore& operator=(const OxmCore&) = delete;
 
     KKgc::GC* gc() const { return m_gc; }
+    // The core of the collector the calling thread has entered, or null.
+    static OxmCore* getActiveCore();
     const ConstantStrings& constants() const { return *m_constants; }
     // Null while the core is being constructed.
     String* emptyString() const { return m_constants->empty; }
     String* oneCharString(char16_t unit) const { return unit < 128 ? m_constants->oneChar[unit] : nullptr; }
+    String* constantString(ConstantString which) const { return m_constants->slots[int32_t(which)]; }
     const StringTable& stringTable() const { return m_strings; }
 
     // ---- Interning: the unique interned string of the content. ----
@@ -105,7 +135,8 @@ public:
     Namespace* newNamespace(String* uri, NamespaceKind kind, int32_t versionIndex);
     // newNamespace with API version 54 for the public kind, 0 for the others.
     Namespace* newNamespaceForURI(String* uri, NamespaceKind kind);
-    int32_t apiSeries() const { return 0; }
+    int32_t apiSeries() const { return m_apiSeries; }
+    uint32_t apiSeriesBit() const { return uint32_t(1) << m_apiSeries; }
     // Entry 'versionIndex' of the public namespace set (empty URI, public kind).
     Namespace* getPublicNamespace(int32_t versionIndex) const;
     NamespaceSet* publicNamespaceSet() const;
@@ -118,8 +149,13 @@ public:
     // When the last unit of *name is a version marker: *name becomes its
     // interned prefix without it, *versionIndex the marker's index; true.
     bool stripVersionMarker(String** name, int32_t* versionIndex);
-    // The default XML namespace with no method frame active: the public namespace of index 0.
-    Namespace* defaultXmlNamespace() const { return getPublicNamespace(0); }
+    // The default XML namespace in effect: the innermost frame's own, or its
+    // environment's scope's; the public namespace of index 0 with no method
+    // frame; null when no frame decides.
+    Namespace* defaultXmlNamespace() const;
+    // The frame's own default XML namespace: 'uri' at the current API version.
+    void setDefaultXmlNamespace(MethodFrame* frame, String* uri);
+    void setDefaultXmlNamespaceFromAtom(MethodFrame* frame, Atom uri);
 
     // ---- Making atoms. ----
     Atom doubleToAtom(double value);
@@ -171,13 +207,128 @@ public:
                                   String* a3 = nullptr);
     // Any value, wrapped in a new Exception.
     [[noreturn]] void throwAtom(Atom value);
+    // Tells the debugger and the telemetry sink, then unwinds to the
+    // innermost catch with 'e' as the pending exception.
     [[noreturn]] void throwException(Exception* e);
     // The exception being unwound (null before the first throw).
     Exception* pendingException() const { return m_roots->pendingException; }
     void clearPendingException() { m_roots->pendingException = nullptr; }
+    // Whether some active exception frame will catch 'e'.
+    bool isCatchable(Exception* e);
+    // The first handler of 'table' (a method's) covering 'codeOffset' whose
+    // type accepts e's value, with its index in *index; null and -1 when
+    // none does, and always for an exception that is never caught.
+    const ExceptionHandler* findExceptionHandler(MethodInfo* method, const ExceptionHandlerTable* table,
+                                                 int32_t codeOffset, Exception* e, int32_t* index);
+    // findExceptionHandler, or throws 'e' on when no handler takes it.
+    const ExceptionHandler* findExceptionHandlerOrRethrow(MethodInfo* method, const ExceptionHandlerTable* table,
+                                                          int32_t codeOffset, Exception* e, int32_t* index);
+    // The debugger's choice for every exception, not only uncaught ones.
+    void setPassAllExceptionsToDebugger(bool pass) { m_passAllExceptionsToDebugger = pass; }
+    bool passAllExceptionsToDebugger() const { return m_passAllExceptionsToDebugger; }
+
+    // ---- Running code: method frames, call stack, exception frames. ----
+    RunningCode& runningCode() { return m_running; }
+    const RunningCode& runningCode() const { return m_running; }
+    MethodFrame* currentMethodFrame() const { return m_running.methodFrame; }
+    CallStackEntry* callStackTop() const { return m_running.callStack; }
+    ExceptionFrame* exceptionFrameTop() const { return m_running.exceptionFrame; }
+    // The API version of the innermost running code that is not builtin,
+    // else the content version.
+    int32_t currentApiVersion() const;
+    // The innermost code context: a code-context frame, or that of an
+    // environment of a non-builtin pool.
+    CodeContext* findCodeContext() const;
+    // The compatibility record of the innermost code context, else the default.
+    CompatibilityRecord currentCompatibilityFlags() const;
+    // True when no frame is a method environment with a method.
+    bool hasNoScriptFrames() const;
+    // The methods of the method-environment frames, innermost first; with
+    // more than 'capacity' of them: stops and answers capacity + 1.
+    int32_t collectFrameMethods(MethodInfo** out, int32_t capacity) const;
+    String* frameMethodName(const MethodInfo* method) const;
+    // The name of every method-environment frame's method, one per line.
+    void dumpMethodFrames(ValuePrinter& out) const;
+    // The current call stack, or with none, the method-environment frames
+    // when the running code's compatibility has bit 0x080000; else null.
+    StackTrace* newStackTrace();
+
+    // ---- Native stack limit. ----
+    // Code checks the stack pointer against the effective limit.
+    uintptr_t stackLimit() const { return m_stackLimit; }
+    uintptr_t realStackLimit() const { return m_realStackLimit; }
+    // A pending interrupt leaves the effective limit as it is.
+    void setStackLimit(uintptr_t address);
+    bool isStackOverflowing() const { return uintptr_t(__builtin_frame_address(0)) < m_stackLimit; }
+    // Serves a pending interrupt, then the core's stack-overflow operation;
+    // nothing for a null Toplevel.
+    void handleStackOverflow(Toplevel* toplevel);
+    void handleStackOverflowFromEnv(MethodEnv* env);
+    // In deep native recursions with no Toplevel at hand: below the limit,
+    // serves a pending interrupt, then the core's stack-overflow operation.
+    void stackOverflowCheck()
+    {
+        if (isStackOverflowing()) [[unlikely]]
+            stackOverflowSlow();
+    }
+
+    // ---- Interrupts: the only words other threads write. ----
+    // Stored as the deferred reason while a safepoint request is pending.
+    void requestInterrupt(int32_t reason);
+    void clearInterrupt() { m_interruptReason.store(kInterruptNone, std::memory_order_release); }
+    int32_t interruptReason() const { return m_interruptReason.load(std::memory_order_acquire); }
+    int32_t deferredInterruptReason() const { return m_deferredInterruptReason.load(std::memory_order_acquire); }
+    // Whether a check must call handleInterrupt (a deferred reason counts).
+    bool isInterruptPending() const { return interruptReason() != kInterruptNone || deferredInterruptReason() != kInterruptNone; }
+    // Serves the pending interrupt: a safepoint parks the thread first; code
+    // that is not interruptible (builtin methods) defers the reason to the
+    // next interruptible check. Answers the core's interrupt operation.
+    int32_t handleInterrupt(Toplevel* toplevel, int32_t interruptible);
+    int32_t handleInterruptFromEnv(MethodEnv* env);
+    // The word itself, for the stopper's compare-and-swap.
+    std::atomic<int32_t>& interruptWord() { return m_interruptReason; }
+    // The handshake a safepoint request runs (set by the VM-thread machinery).
+    void setSafepointHandshake(SafepointHandshake handshake, void* context)
+    {
+        m_safepointHandshake = handshake;
+        m_safepointContext = context;
+    }
+
+    // ---- Profiler. ----
+    void attachProfiler(void* profiler);
+    void* profiler() const { return m_profiler; }
+    bool isProfilerAttached() const { return m_profilerAttached; }
+    void startProfilerSampling() { m_samplingActive = 1; }
+    void stopProfilerSampling() { m_samplingActive = 0; }
+    bool isProfilerSampling() const { return m_samplingActive != 0; }
+
+    // ---- Seams filled by later components. ----
+    // Method environments, descriptors, code contexts and types (see CoreHooks).
+    void setHooks(const CoreHooks* hooks) { m_hooks = hooks; }
+    bool hasHooks() const { return m_hooks != nullptr; }
+    const CoreHooks& hooks() const;
+    void setTelemetry(Telemetry* telemetry) { m_telemetry = telemetry; }
+    Telemetry* telemetry() const { return m_telemetry; }
 
     // ---- Embedding hooks. ----
     virtual bool isDebuggerAttached() const { return false; }
+    // The debugger's exception filter: whether it takes 'e' (it keeps the mark).
+    virtual bool debuggerExceptionFilter(Exception* e, bool willBeCaught) { return false; }
+    // At the first exception frame of an entry: the embedding sets the stack limit.
+    virtual void setStackLimitFromPlatform() { }
+    virtual void setStackLimitFromBase(uintptr_t base) { }
+    // When an exception frame resumes at its handler, with the frame's state.
+    virtual void catchHook(int32_t catchAction) { }
+    // The embedding raises the error of the reason; the bare core ignores it.
+    virtual int32_t interrupt(Toplevel* toplevel, int32_t reason) { return 0; }
+    // Raises the stack-overflow error (Error 1023).
+    virtual void stackOverflow(Toplevel* toplevel);
+    // The version of the content the embedding runs.
+    virtual int32_t contentVersion() const { return kDefaultContentVersion; }
+    // Before every sweep: drops unmarked interned strings. An embedding's own work goes first.
+    virtual void presweep();
+    // The language of error messages: the cached index, 0 when unset.
+    virtual int32_t determineLanguage();
     // The message tables searched in order; the embedding may put its own first.
     virtual ErrorMessageTables errorMessageTables() const { return vmErrorMessageTables(); }
     virtual CompatibilityRecord makeCompatibilityRecord(int32_t contentVersion)
@@ -194,15 +345,41 @@ public:
     void setVerboseFlags(uint32_t flags) { m_verboseFlags = flags; }
     // Nonzero when any of 'flags' is on (method rules come with method descriptors).
     uint32_t isVerbose(uint32_t flags) const { return m_verboseFlags & flags; }
+    CoreConfiguration& configuration() { return m_configuration; }
+    const CoreConfiguration& configuration() const { return m_configuration; }
+    // The console for verbose and trace output.
+    ValuePrinter& console() { return m_console; }
+    void setConsoleStream(OutputStream* stream) { m_console.setStream(stream); }
+
+    // ---- Caches and builtin types. ----
+    // Capacities of the bindings, metadata and signature caches.
+    struct CacheSizes {
+        uint16_t bindings;
+        uint16_t metadata;
+        uint16_t signatures;
+    };
+    void setCacheSize(const CacheSizes& sizes);
+    void clearCaches();
+    BoundedCache* bindingsCache() const { return m_roots->bindingsCache; }
+    BoundedCache* metadataCache() const { return m_roots->metadataCache; }
+    BoundedCache* signatureCache() const { return m_roots->signatureCache; }
+    Traits* builtinType(int32_t index) const { return m_roots->builtinTypes[index]; }
+    void setBuiltinType(int32_t index, Traits* type) { m_roots->builtinTypes[index] = type; }
 
 private:
     class SweepHook;
+    void stackOverflowSlow();
+    int32_t deliverInterrupt(Toplevel* toplevel, int32_t reason);
+    void writeExceptionTelemetry(Exception* e);
+    bool callStackCatches(Exception* e) const;
     void makeConstants();
+    void makeCaches();
     void makeNamespaces();
     void destroyNamespaces();
     String* internLatin1(const char* bytes, int32_t length, bool isStatic);
 
     KKgc::GC* m_gc;
+    int32_t m_apiSeries;
     StringTable m_strings;
     ConstantStrings* m_constants;   // root memory
     std::unique_ptr<SweepHook> m_sweepHook;
@@ -210,10 +387,33 @@ private:
     CoreNamespaceRoots* m_namespaceRoots = nullptr;   // root memory
     struct CoreRoots {
         Exception* pendingException;
+        BoundedCache* bindingsCache;
+        BoundedCache* metadataCache;
+        BoundedCache* signatureCache;
+        Traits* builtinTypes[kBuiltinTypeCount];
     };
     CoreRoots* m_roots;   // root memory
     CompatibilityRecord m_defaultCompatibility = CompatibilityRecord::forContentVersion(kDefaultContentVersion);
     uint32_t m_verboseFlags = 0;
+    CoreConfiguration m_configuration;
+    ValuePrinter m_console;
+    int32_t m_language = -1;
+    bool m_passAllExceptionsToDebugger = false;
+
+    RunningCode m_running;
+    uintptr_t m_stackLimit = 0;
+    uintptr_t m_realStackLimit = 0;
+    std::atomic<int32_t> m_interruptReason { kInterruptNone };
+    std::atomic<int32_t> m_deferredInterruptReason { kInterruptNone };
+    SafepointHandshake m_safepointHandshake = nullptr;
+    void* m_safepointContext = nullptr;
+
+    void* m_profiler = nullptr;
+    int32_t m_samplingActive = 0;
+    bool m_profilerAttached = false;
+
+    const CoreHooks* m_hooks = nullptr;
+    Telemetry* m_telemetry = nullptr;
 };
 
 } // namespace qorex

@@ -1,12 +1,16 @@
-// Error texts and the verbose words.
+// Error texts, raising and the handler search.
 
 #include "vm/core/oxmcore/OxmCore.h"
 
-#include "gc/heap/GCHeap.h"
+#include "base/FatalStop.h"
 #include "vm/core/errors/ErrorMessageFormat.h"
 #include "vm/core/errors/Exception.h"
+#include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/errors/ScriptException.h"
-#include "vm/core/oxmcore/VerboseFlags.h"
+#include "vm/core/frames/CallStackEntry.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/oxmcore/CoreHooks.h"
+#include "vm/core/telemetry/Telemetry.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -31,31 +35,130 @@ String* OxmCore::formatErrorMessageV(int32_t id, String* a1, String* a2, String*
 void OxmCore::throwErrorV(BuiltinClassId errorClass, int32_t id, String* a1, String* a2, String* a3)
 {
     String* message = formatErrorMessageV(id, a1, a2, a3);
-    Exception* e = Exception::create(m_gc, message->toAtom());
+    Exception* e = Exception::create(m_gc, message->toAtom(), newStackTrace());
     e->recordError(m_gc, errorClass, id, a1, a2, a3);
     throwException(e);
 }
 
 void OxmCore::throwAtom(Atom value)
 {
-    throwException(Exception::create(m_gc, value));
+    StackTrace* trace = nullptr;
+    if (!(isObjectAtom(value) && m_hooks && m_hooks->errorStackTrace(value, &trace)))
+        trace = newStackTrace();
+    throwException(Exception::create(m_gc, value, trace));
 }
 
 void OxmCore::throwException(Exception* e)
 {
+    // 1. The debugger sees what nothing will catch, or everything when it asked to.
+    if (isDebuggerAttached() && !e->hasFlag(Exception::kDebuggerNotified)) {
+        e->setFlags(e->flags() | Exception::kDebuggerNotified);
+        bool willBeCaught = isCatchable(e);
+        bool keep = (m_passAllExceptionsToDebugger || !willBeCaught) && debuggerExceptionFilter(e, willBeCaught);
+        if (!keep)
+            e->setFlags(e->flags() & ~Exception::kDebuggerNotified);
+    }
+    // 2. The telemetry record.
+    if (!e->hasFlag(Exception::kNoTelemetry) && m_telemetry && m_telemetry->isActive())
+        writeExceptionTelemetry(e);
+    // 3. Unwind.
     m_roots->pendingException = e;
     throw ScriptException();
 }
 
-uint32_t OxmCore::parseVerboseFlags(std::string_view text, std::string* unmatched)
+void OxmCore::writeExceptionTelemetry(Exception* e)
 {
-    VerboseWords words = parseVerboseWords(text);
-    if (words.memStats)
-        KKgc::GCHeap::instance()->config().memStats = true;
-    if (unmatched)
-        *unmatched = words.unmatched;
-    m_verboseFlags = words.flags;
-    return words.flags;
+    StringBuffer text(this);
+    Atom value = e->atom();
+    if (isObjectAtom(value) && value != kNullObjectAtom)
+        text.writeString(hooks().objectTypeName(value));
+    else
+        text.writeString(atomToString(value));
+    text.writeChar('\n');
+    dumpMethodFrames(text);
+    m_telemetry->writeText(".as.exception", text.c_str(), text.length());
+}
+
+bool OxmCore::isCatchable(Exception* e)
+{
+    for (ExceptionFrame* frame = m_running.exceptionFrame; frame; frame = frame->previous()) {
+        switch (frame->catchAction()) {
+        case ExceptionFrame::kCatchesAll:
+        case ExceptionFrame::kCatchesAllToo:
+            return true;
+        case ExceptionFrame::kBoundary:
+            return false;
+        case ExceptionFrame::kScriptHandlers:
+            if (callStackCatches(e))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+bool OxmCore::callStackCatches(Exception* e) const
+{
+    for (const CallStackEntry* entry = m_running.callStack; entry; entry = entry->caller()) {
+        if (entry->method() && hooks().entryCatches(*entry, e))
+            return true;
+    }
+    return false;
+}
+
+const ExceptionHandler* OxmCore::findExceptionHandler(MethodInfo* method, const ExceptionHandlerTable* table,
+                                                      int32_t codeOffset, Exception* e, int32_t* index)
+{
+    *index = -1;
+    if (e->hasFlag(Exception::kNeverCaught) || !table)
+        return nullptr;
+    for (int32_t i = 0; i < table->count(); ++i) {
+        const ExceptionHandler& handler = table->handler(i);
+        if (!handler.covers(codeOffset) || (handler.type && !hooks().isType(e->atom(), handler.type)))
+            continue;
+        *index = i;
+        if (m_verboseFlags) {
+            m_console.writeCString("enter ").writeString(frameMethodName(method)).writeCString(" catch ");
+            if (handler.type)
+                m_console.writeString(hooks().typeName(handler.type));
+            else
+                m_console.writeChar('*');
+            m_console.writeChar('\n');
+        }
+        return &handler;
+    }
+    return nullptr;
+}
+
+const ExceptionHandler* OxmCore::findExceptionHandlerOrRethrow(MethodInfo* method, const ExceptionHandlerTable* table,
+                                                               int32_t codeOffset, Exception* e, int32_t* index)
+{
+    const ExceptionHandler* handler = findExceptionHandler(method, table, codeOffset, e, index);
+    if (!handler)
+        throwException(e);
+    return handler;
+}
+
+void OxmCore::stackOverflow(Toplevel*)
+{
+    throwErrorV(BuiltinClassId::Error, 1023);
+}
+
+int32_t OxmCore::determineLanguage()
+{
+    if (m_language < 0)
+        m_language = 0;
+    return m_language;
+}
+
+const CoreHooks& OxmCore::hooks() const
+{
+    // Entries that need the hooks are made only by the components that install them.
+    if (!m_hooks)
+        base::fatalStopWithMessage("OxmCore: running-code hooks are not installed");
+    return *m_hooks;
 }
 
 } // namespace qorex

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qorex {
 
@@ -27,5 +28,9 @@ struct VerboseWords {
 };
 
 VerboseWords parseVerboseWords(std::string_view text);
+
+// The items of a verbose-only rules text (same list form; empty items
+// dropped). Each is a method-name rule for the method descriptors' recognizer.
+std::vector<std::string> verboseOnlyRuleItems(std::string_view rules);
 
 } // namespace qorex

@@ -39,6 +39,25 @@ int PcreRegex::exec(const char* subject, int32_t length, int32_t start, int opti
     return pcre_exec(m_pattern, nullptr, subject, length, start, options, vector, vectorSize);
 }
 
+int PcreRegex::exec(const char* subject, int32_t length, int32_t start, int options, int* vector, int vectorSize,
+                    unsigned long matchLimit, unsigned long recursionLimit) const
+{
+    if (!m_pattern)
+        return PCRE_ERROR_NULL;
+    pcre_extra extra {};
+    extra.flags = PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+    extra.match_limit = matchLimit;
+    extra.match_limit_recursion = recursionLimit;
+    return pcre_exec(m_pattern, &extra, subject, length, start, options, vector, vectorSize);
+}
+
+int32_t PcreRegex::recursionFrameBytes()
+{
+    // The library answers its frame size, negated, to this call.
+    int size = -pcre_exec(nullptr, nullptr, nullptr, -999, -999, 0, nullptr, 0);
+    return size > 0 ? size : 1024;
+}
+
 int PcreRegex::info(int what, void* out) const
 {
     return m_pattern ? pcre_fullinfo(m_pattern, nullptr, what, out) : PCRE_ERROR_NULL;

@@ -25,6 +25,12 @@ public:
                  const unsigned char* tables = nullptr);
     // The library's match: the count of filled pairs, or a negative code.
     int exec(const char* subject, int32_t length, int32_t start, int options, int* vector, int vectorSize) const;
+    // The same under limits on the matcher's calls and on its recursion
+    // depth; hitting one gives PCRE_ERROR_MATCHLIMIT or PCRE_ERROR_RECURSIONLIMIT.
+    int exec(const char* subject, int32_t length, int32_t start, int options, int* vector, int vectorSize,
+             unsigned long matchLimit, unsigned long recursionLimit) const;
+    // Machine stack bytes one level of the matcher's recursion takes.
+    static int32_t recursionFrameBytes();
     int info(int what, void* out) const;
     // The number of a named group, or a negative code.
     int namedSubstring(const char* name) const;

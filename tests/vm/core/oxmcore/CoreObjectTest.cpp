@@ -1,7 +1,10 @@
-// Error texts with and without a debugger, compatibility records and the
-// verbose words.
+// Error texts with and without a debugger, compatibility records, the
+// verbose words, the constant strings and the caches.
 
+#include "vm/core/boundedcache/BoundedCache.h"
+#include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/VerboseFlags.h"
+#include "vm/core/printer/TextBuffer.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -73,6 +76,70 @@ TEST_P(CoreObject, DefaultRecordAndVerboseWords)
     EXPECT_TRUE(words.memStats && words.sweepReport && words.occupancyReport);
     EXPECT_EQ(words.flags, 0u);
     EXPECT_FALSE(words.hasUnmatched);
+}
+
+TEST_P(CoreObject, ConstantStringsAreTheInternedObjects)
+{
+    EXPECT_EQ(core()->atomToString(kTrueAtom), core()->constantString(ConstantString::True));
+    EXPECT_EQ(core()->internConstantString("length"), core()->constantString(ConstantString::Length));
+    EXPECT_EQ(core()->internStringLatin1("*"), core()->constantString(ConstantString::Star));
+    EXPECT_EQ(core()->oneCharString('*'), core()->constantString(ConstantString::Star));
+    EXPECT_EQ(core()->constantString(ConstantString::Empty), core()->emptyString());
+    EXPECT_EQ(utf8(core()->constantString(ConstantString::XmlNamespaceUri)), "http://www.w3.org/XML/1998/namespace");
+    EXPECT_EQ(utf8(core()->constantString(ConstantString::Osr)), "OSR");
+    EXPECT_EQ(utf8(core()->constantString(ConstantString::None)), "none");
+    // "<anonymous>" stays out of the intern table.
+    String* anonymous = core()->constantString(ConstantString::Anonymous);
+    EXPECT_EQ(utf8(anonymous), "<anonymous>");
+    EXPECT_NE(core()->internStringLatin1("<anonymous>"), anonymous);
+}
+
+TEST_P(CoreObject, ConfigurationDefaultsAndVerboseOnlyRuleItems)
+{
+    const CoreConfiguration& config = core()->configuration();
+    EXPECT_TRUE(config.firstFlag && config.secondFlag && config.osrEnabled);
+    EXPECT_FALSE(config.verifyAll || config.verifyOnly);
+    EXPECT_EQ(config.executionMode, 0u);
+    EXPECT_EQ(core()->determineLanguage(), 0);
+    EXPECT_EQ(verboseOnlyRuleItems("\"Foo/bar\",%ba.*%,,12"), (std::vector<std::string> { "Foo/bar", "%ba.*%", "12" }));
+    EXPECT_TRUE(verboseOnlyRuleItems("").empty());
+}
+
+TEST_P(CoreObject, ApiSeriesChoosesTheVersionsOfThePublicNamespaces)
+{
+    EXPECT_EQ(core()->apiSeries(), 0);
+    EXPECT_EQ(core()->apiSeriesBit(), 1u);
+    EXPECT_EQ(core()->getPublicNamespace(1)->apiVersion(), 1);
+    EXPECT_EQ(OxmCore::getActiveCore(), core());
+    {
+        OxmCore second(gc(), 1);
+        EXPECT_EQ(second.apiSeriesBit(), 2u);
+        EXPECT_EQ(second.getPublicNamespace(1)->apiVersion(), 54);
+        EXPECT_EQ(second.getPublicNamespace(2)->apiVersion(), 2);
+        EXPECT_EQ(OxmCore::getActiveCore(), core());   // the collector's first core
+    }
+    EXPECT_EQ(OxmCore::getActiveCore(), core());
+}
+
+TEST_P(CoreObject, CacheSizesAndBuiltinTypeSlots)
+{
+    EXPECT_EQ(core()->bindingsCache()->capacity(), 32);
+    EXPECT_EQ(core()->metadataCache()->capacity(), 1);
+    EXPECT_EQ(core()->signatureCache()->capacity(), 32);
+    for (int32_t i = 0; i < kBuiltinTypeCount; ++i)
+        EXPECT_EQ(core()->builtinType(i), nullptr) << i;
+
+    TextBuffer console(gc());
+    core()->setConsoleStream(&console);
+    core()->setCacheSize({ 8, 2, 0 });
+    EXPECT_STREQ(console.data(), "");
+    core()->setVerboseFlags(VerboseFlag::kTraits);
+    core()->setCacheSize({ 16, 4, 64 });
+    EXPECT_STREQ(console.data(), "setCacheSize: bindings 16 metadata 4\n");
+    EXPECT_EQ(core()->bindingsCache()->capacity(), 16);
+    EXPECT_EQ(core()->metadataCache()->capacity(), 4);
+    EXPECT_EQ(core()->signatureCache()->capacity(), 64);
+    core()->setConsoleStream(nullptr);
 }
 
 QX_CORE_TEST_MODES(CoreObject);

@@ -1,0 +1,98 @@
+// Any text, in either string width and under any settings, gives a tree or
+// a script error, never a crash. An accepted tree is written, read again
+// (which may fail: names are written as stored), and always equals its copy.
+
+#include "gc/collector/GC.h"
+#include "gc/config/GCHeapConfig.h"
+#include "gc/enter/GCAutoEnter.h"
+#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCHeap.h"
+#include "vm/builtins/e4x/E4XNode.h"
+#include "vm/builtins/e4x/E4XSerializer.h"
+#include "vm/builtins/e4x/E4XTreeBuilder.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+using namespace qorex;
+
+namespace {
+
+struct FuzzCore {
+    FuzzCore()
+    {
+        KKgc::GCHeap::init(KKgc::GCHeapConfig());
+        frame = new KKgc::HeapEnterFrame();
+        gc = new KKgc::GC(KKgc::GCHeap::instance());
+        enter = new KKgc::GCAutoEnter(gc);
+        core = new OxmCore(gc);
+    }
+    KKgc::HeapEnterFrame* frame;
+    KKgc::GC* gc;
+    KKgc::GCAutoEnter* enter;
+    OxmCore* core;
+};
+
+FuzzCore* g_fuzz;
+
+String* sourceOf(OxmCore* core, bool wide, const uint8_t* data, size_t size)
+{
+    if (!wide)
+        return core->newStringLatin1(reinterpret_cast<const char*>(data), int32_t(size));
+    std::vector<char16_t> units(size / 2);
+    if (!units.empty())
+        std::memcpy(units.data(), data, units.size() * sizeof(char16_t));
+    return core->newStringUTF16(units.data(), int32_t(units.size()));
+}
+
+E4XNode* parseOrNull(OxmCore* core, String* source, const E4XParseOptions& options)
+{
+    try {
+        return parseE4XTree(core, source, options);
+    } catch (const ScriptException&) {
+        core->clearPendingException();
+        return nullptr;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_fuzz = new FuzzCore();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    OxmCore* core = g_fuzz->core;
+    uint8_t flags = data[0];
+    E4XParseOptions options;
+    options.settings.ignoreComments = flags & 1;
+    options.settings.ignoreProcessingInstructions = flags & 2;
+    options.settings.ignoreWhitespace = flags & 4;
+    options.settings.prettyIndent = (flags & 8) ? -1 : int32_t(data[1] % 5);
+    options.compatibility.low = (flags & 16) ? 0xFFFF : 0;
+    options.defaultNamespace = (flags & 32) ? core->defaultXmlNamespace() : nullptr;
+    String* source = sourceOf(core, flags & 64, data + 2, size - 2);
+
+    E4XNode* root = parseOrNull(core, source, options);
+    if (!root)
+        return 0;
+    String* text = e4xToXMLString(core, root, options.settings);
+    (void)e4xToString(core, root, options.settings);
+    (void)parseOrNull(core, text, options);
+    XMLSettings keepAll = options.settings;
+    keepAll.ignoreComments = keepAll.ignoreProcessingInstructions = false;
+    E4XNode* copy = root->deepCopy(core, keepAll);
+    if (!copy->deepEquals(core, root))
+        __builtin_trap();
+    return 0;
+}

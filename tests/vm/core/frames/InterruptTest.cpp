@@ -1,0 +1,133 @@
+// Interrupt requests, deferral by code that cannot be interrupted, and the
+// safepoint handshake followed by an interrupt requested meanwhile.
+
+#include "tests/vm/core/frames/FramesTestSupport.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace qorex::test {
+namespace {
+
+class InterruptTest : public FramesTest { };
+
+TEST_P(InterruptTest, InterruptReachingBuiltinCodeIsDeferredToTheNextInterruptibleCheck)
+{
+    core()->requestInterrupt(kInterruptScriptTimeout);
+    EXPECT_EQ(core()->handleInterrupt(nullptr, 0), 0);
+    EXPECT_TRUE(core()->events.empty());
+    EXPECT_EQ(core()->interruptReason(), kInterruptNone);
+    EXPECT_EQ(core()->deferredInterruptReason(), kInterruptScriptTimeout);
+    EXPECT_TRUE(core()->isInterruptPending());
+
+    EXPECT_EQ(core()->handleInterrupt(nullptr, 1), kInterruptScriptTimeout);
+    EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 1" });
+    EXPECT_FALSE(core()->isInterruptPending());
+    EXPECT_EQ(core()->handleInterrupt(nullptr, 1), 0);
+    EXPECT_EQ(core()->events.size(), 1u);
+}
+
+TEST_P(InterruptTest, BuiltinMethodFlagMakesTheEnvironmentCheckNotInterruptible)
+{
+    TestEnv builtin { newMethod("builtinMethod", 0x800) };
+    TestEnv script { newMethod("scriptMethod") };
+    core()->requestInterrupt(kInterruptTermination);
+    EXPECT_EQ(core()->handleInterruptFromEnv(asEnv(&builtin)), 0);
+    EXPECT_TRUE(core()->events.empty());
+    EXPECT_EQ(core()->handleInterruptFromEnv(asEnv(&script)), kInterruptTermination);
+    EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 2" });
+}
+
+TEST_P(InterruptTest, StackLimitChangesOnlyTheRealLimitWhileAnInterruptIsPending)
+{
+    core()->setStackLimit(0x1000);
+    EXPECT_EQ(core()->stackLimit(), 0x1000u);
+    core()->requestInterrupt(kInterruptScriptTimeout);
+    core()->setStackLimit(0x2000);
+    EXPECT_EQ(core()->realStackLimit(), 0x2000u);
+    EXPECT_EQ(core()->stackLimit(), 0x1000u);
+    core()->clearInterrupt();
+    core()->setStackLimit(0x3000);
+    EXPECT_EQ(core()->stackLimit(), 0x3000u);
+}
+
+// The calling thread's part in safepoints, as the VM-thread machinery
+// keeps it: a requester holds it while the core's thread parks.
+struct HeldRecord {
+    static bool handshake(void* context)
+    {
+        auto* record = static_cast<HeldRecord*>(context);
+        std::unique_lock<std::mutex> lock(record->mutex);
+        if (!record->requested)
+            return true;
+        record->parked = true;
+        record->changed.notify_all();
+        record->changed.wait(lock, [&] { return !record->requested; });
+        record->events->push_back("parked");
+        return true;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool requested = false;
+    bool parked = false;
+    std::vector<std::string>* events = nullptr;
+};
+
+TEST_P(InterruptTest, InterruptRequestedDuringSafepointIsDeliveredAfterIt)
+{
+    HeldRecord record;
+    record.events = &core()->events;
+    record.requested = true;
+    core()->setSafepointHandshake(&HeldRecord::handshake, &record);
+    // The stopper asks by swapping the idle word.
+    int32_t idle = kInterruptNone;
+    ASSERT_TRUE(core()->interruptWord().compare_exchange_strong(idle, kInterruptSafepoint));
+
+    std::thread requester([&] {
+        std::unique_lock<std::mutex> lock(record.mutex);
+        record.changed.wait(lock, [&] { return record.parked; });
+        // The watchdog fires while the safepoint is pending.
+        core()->requestInterrupt(kInterruptScriptTimeout);
+        record.requested = false;
+        record.changed.notify_all();
+    });
+    int32_t answer = core()->handleInterrupt(nullptr, 1);
+    requester.join();
+
+    EXPECT_EQ(answer, kInterruptScriptTimeout);
+    EXPECT_EQ(core()->events, (std::vector<std::string> { "parked", "interrupt 1" }));
+    EXPECT_FALSE(core()->isInterruptPending());
+}
+
+TEST_P(InterruptTest, SafepointInBuiltinCodeKeepsTheDeferredReasonForLater)
+{
+    HeldRecord record;
+    record.events = &core()->events;
+    core()->setSafepointHandshake(&HeldRecord::handshake, &record);
+    core()->requestInterrupt(kInterruptSafepoint);
+    core()->requestInterrupt(kInterruptScriptTimeout);
+    EXPECT_EQ(core()->interruptReason(), kInterruptSafepoint);
+    EXPECT_EQ(core()->deferredInterruptReason(), kInterruptScriptTimeout);
+
+    EXPECT_EQ(core()->handleInterrupt(nullptr, 0), 1);
+    EXPECT_TRUE(core()->events.empty());   // not requested any more: no park
+    EXPECT_EQ(core()->deferredInterruptReason(), kInterruptScriptTimeout);
+    EXPECT_EQ(core()->handleInterrupt(nullptr, 1), kInterruptScriptTimeout);
+    EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 1" });
+}
+
+TEST_P(InterruptTest, SafepointWithoutThreadRecordIsAnOrdinaryReason)
+{
+    core()->requestInterrupt(kInterruptSafepoint);
+    EXPECT_EQ(core()->handleInterrupt(nullptr, 0), 0);
+    EXPECT_EQ(core()->deferredInterruptReason(), kInterruptSafepoint);
+    EXPECT_EQ(core()->handleInterrupt(nullptr, 1), kInterruptSafepoint);
+    EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 3" });
+}
+
+QX_CORE_TEST_MODES(InterruptTest);
+
+} // namespace
+} // namespace qorex::test

@@ -1,0 +1,18 @@
+#pragma once
+// A view that maps the bytes of an array (domain memory). Arrays hold their
+// subscribers weakly and tell each live one the new (array, length) whenever
+// the bytes move or the length changes.
+
+#include "gc/collector/GCObject.h"
+
+#include <cstdint>
+
+namespace qorex {
+
+class ByteArraySubscriber : public KKgc::GCTraceableObject {
+public:
+    // Must not throw, allocate collected memory or run script code.
+    virtual void bytesChanged(uint8_t* array, uint32_t length) = 0;
+};
+
+} // namespace qorex

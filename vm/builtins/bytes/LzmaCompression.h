@@ -1,0 +1,17 @@
+#pragma once
+// LZMA over a buffer's contents: the raw LZMA1 coder without an end marker
+// (level 9, a 1 MiB dictionary, the coder's defaults otherwise), behind a
+// 13-byte header written and checked here.
+
+#include <cstdint>
+
+namespace qorex {
+
+class ByteArrayBuffer;
+
+constexpr uint32_t kLzmaHeaderBytes = 13;
+
+void lzmaCompress(ByteArrayBuffer& buffer);
+void lzmaUncompress(ByteArrayBuffer& buffer);
+
+} // namespace qorex

@@ -1,0 +1,135 @@
+// Whole-subtree operations: copy, comparison, disposal and sizes. Each
+// recursion step checks the nesting bound.
+
+#include "gc/collector/GCPageHeader.h"
+#include "vm/builtins/e4x/E4XDepthLimit.h"
+#include "vm/builtins/e4x/E4XNameRecord.h"
+#include "vm/builtins/e4x/E4XNamespaces.h"
+#include "vm/builtins/e4x/E4XValueNodes.h"
+#include "vm/builtins/e4x/ElementE4XNode.h"
+#include "vm/builtins/e4x/XMLSettings.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/strings/String.h"
+
+namespace qorex {
+
+E4XNode* E4XNode::deepCopy(OxmCore* core, const XMLSettings& settings, uint32_t depth) const
+{
+    // 1-3.
+    checkE4XDepth(core, depth);
+    uint32_t kind = getKind();
+    if (kind != kElement) {
+        E4XNode* copy = newE4XValueNode(core, kind, nullptr, getValue());
+        if (String* name = localName())
+            copy->storeName(core, name, nameNamespace());
+        return copy;
+    }
+    ElementE4XNode* copy = ElementE4XNode::create(core, nullptr);
+    if (String* name = localName())
+        copy->storeName(core, name, nameNamespace());
+    // 4.
+    for (uint32_t i = 0, n = namespaceCount(); i < n; ++i)
+        copy->addNamespace(static_cast<const ElementE4XNode*>(this)->namespaceAt(i));
+    for (uint32_t i = 0, n = attributeCount(); i < n; ++i) {
+        E4XNode* attribute = attributeAt(i)->deepCopy(core, settings, depth + 1);
+        attribute->setParent(copy);
+        copy->addAttribute(attribute);
+    }
+    for (uint32_t i = 0, n = childCount(); i < n; ++i) {
+        E4XNode* child = childAt(i);
+        if ((settings.ignoreComments && child->getKind() == kComment)
+            || (settings.ignoreProcessingInstructions && child->getKind() == kProcessingInstruction))
+            continue;
+        copy->appendNode(child->deepCopy(core, settings, depth + 1));
+    }
+    return copy;
+}
+
+static bool sameQualifiedName(const E4XNode* a, const E4XNode* b)
+{
+    if (!String::equalsNullable(a->localName(), b->localName()))
+        return false;
+    Namespace* na = a->nameNamespace();
+    Namespace* nb = b->nameNamespace();
+    if (!na || !nb)
+        return (!na || hasEmptyURI(na)) && (!nb || hasEmptyURI(nb));
+    return urisEqual(na, nb);
+}
+
+bool E4XNode::deepEquals(OxmCore* core, const E4XNode* other, uint32_t depth) const
+{
+    checkE4XDepth(core, depth);
+    // 1-3.
+    if (this == other)
+        return true;
+    if (!other || getKind() != other->getKind() || !sameQualifiedName(this, other))
+        return false;
+    uint32_t attributes = attributeCount();
+    uint32_t children = childCount();
+    if (attributes != other->attributeCount() || children != other->childCount())
+        return false;
+    if (!String::equalsNullable(getValue(), other->getValue()))
+        return false;
+    // 4.
+    for (uint32_t i = 0; i < attributes; ++i) {
+        bool found = false;
+        for (uint32_t j = 0; j < attributes && !found; ++j)
+            found = attributeAt(i)->deepEquals(core, other->attributeAt(j), depth + 1);
+        if (!found)
+            return false;
+    }
+    // 5.
+    for (uint32_t i = 0; i < children; ++i) {
+        if (!childAt(i)->deepEquals(core, other->childAt(i), depth + 1))
+            return false;
+    }
+    return true;
+}
+
+void E4XNode::dispose(OxmCore*, uint32_t) { }
+
+void ElementE4XNode::dispose(OxmCore* core, uint32_t depth)
+{
+    checkE4XDepth(core, depth);
+    for (uint32_t i = 0, n = attributeCount(); i < n; ++i)
+        attributeAt(i)->dispose(core, depth + 1);
+    for (uint32_t n = childCount(); n > 0; --n) {
+        E4XNode* child = childAt(n - 1);
+        child->dispose(core, depth + 1);
+        detachChildAt(n - 1);
+    }
+    clearChildren();
+}
+
+size_t E4XNode::bytesUsed(OxmCore*, uint32_t) const
+{
+    size_t bytes = KKgc::pageHeaderOf(this)->itemSize;
+    if (E4XNameRecord* record = nameRecord())
+        bytes += record->bytesUsed();
+    else if (String* name = localName())
+        bytes += name->bytesUsed();
+    return bytes;
+}
+
+size_t E4XNode::treeBytesUsed(OxmCore* core) const
+{
+    const E4XNode* root = this;
+    while (root->getParent())
+        root = root->getParent();
+    return root->bytesUsed(core);
+}
+
+size_t ElementE4XNode::bytesUsed(OxmCore* core, uint32_t depth) const
+{
+    checkE4XDepth(core, depth);
+    size_t bytes = E4XNode::bytesUsed(core, depth);
+    for (uint32_t i = 0, n = namespaceCount(); i < n; ++i)
+        bytes += namespaceAt(i)->bytesUsed();
+    for (uint32_t i = 0, n = attributeCount(); i < n; ++i)
+        bytes += attributeAt(i)->bytesUsed(core, depth + 1);
+    for (uint32_t i = 0, n = childCount(); i < n; ++i)
+        bytes += childAt(i)->bytesUsed(core, depth + 1);
+    return bytes;
+}
+
+} // namespace qorex

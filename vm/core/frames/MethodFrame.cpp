@@ -1,0 +1,26 @@
+#include "vm/core/frames/MethodFrame.h"
+
+#include "vm/core/oxmcore/OxmCore.h"
+
+namespace qorex {
+
+void MethodFrame::enter(OxmCore* core, MethodEnv* env)
+{
+    next = core->runningCode().methodFrame;
+    envWord = reinterpret_cast<uintptr_t>(env);
+    core->runningCode().methodFrame = this;
+}
+
+void MethodFrame::enter(OxmCore* core, CodeContext* context)
+{
+    next = core->runningCode().methodFrame;
+    envWord = reinterpret_cast<uintptr_t>(context) | kCodeContextBit;
+    core->runningCode().methodFrame = this;
+}
+
+void MethodFrame::exit(OxmCore* core)
+{
+    core->runningCode().methodFrame = next;
+}
+
+} // namespace qorex

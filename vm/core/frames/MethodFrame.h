@@ -1,0 +1,45 @@
+#pragma once
+// An entry of the core's method-frame chain, on the native stack of running
+// code: which method environment or code context is innermost, and the
+// default XML namespace a frame set for itself.
+//
+// The tagged word: bit 0 set, a CodeContext (the word without its two low
+// bits); otherwise the running MethodEnv. Bit 1 says 'dxns' holds the
+// frame's own default XML namespace. A word below 4 is an empty entry.
+
+#include <cstdint>
+
+namespace qorex {
+
+class CodeContext;
+class MethodEnv;
+class Namespace;
+class OxmCore;
+
+struct MethodFrame {
+    static constexpr uintptr_t kCodeContextBit = 1;
+    static constexpr uintptr_t kOwnDxnsBit = 2;
+    static constexpr uintptr_t kTagBits = 3;
+
+    MethodFrame* next = nullptr;
+    uintptr_t envWord = 0;
+    Namespace* dxns = nullptr;
+
+    bool isEmpty() const { return envWord < 4; }
+    bool isCodeContext() const { return !isEmpty() && (envWord & kCodeContextBit); }
+    bool isMethodEnv() const { return !isEmpty() && !(envWord & kCodeContextBit); }
+    bool hasOwnDxns() const { return envWord & kOwnDxnsBit; }
+    MethodEnv* env() const { return isMethodEnv() ? reinterpret_cast<MethodEnv*>(envWord & ~kTagBits) : nullptr; }
+    CodeContext* codeContext() const
+    {
+        return isCodeContext() ? reinterpret_cast<CodeContext*>(envWord & ~kTagBits) : nullptr;
+    }
+
+    // Method entry and exit of running code: links the frame as the core's
+    // innermost one, and puts 'next' back. Frames leave in reverse order.
+    void enter(OxmCore* core, MethodEnv* env);
+    void enter(OxmCore* core, CodeContext* context);
+    void exit(OxmCore* core);
+};
+
+} // namespace qorex

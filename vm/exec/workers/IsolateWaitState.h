@@ -1,0 +1,46 @@
+#pragma once
+// What interruptible waits need of a worker: the interrupted flag, the
+// interrupt word of its VM core, and the monitor it currently waits on with
+// the wait lock that guards it. Lock order: the wait lock, then the monitor.
+
+#include "gc/vmpi/VMPIThreads.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace qorex {
+
+class WaitableMonitor;
+
+class IsolateWaitState {
+public:
+    // 'interruptWord' is the worker core's word (null until a core is attached).
+    explicit IsolateWaitState(std::atomic<int32_t>* interruptWord = nullptr);
+    ~IsolateWaitState();
+    IsolateWaitState(const IsolateWaitState&) = delete;
+    IsolateWaitState& operator=(const IsolateWaitState&) = delete;
+
+    // The core attached to the worker, or detached (null).
+    void setInterruptWord(std::atomic<int32_t>* interruptWord) { m_interruptWord.store(interruptWord, std::memory_order_release); }
+
+    // Interrupted flag set, or the core's script time limit reached.
+    bool isInterrupted() const;
+
+    // Sets the interrupted flag under the wait lock and the lock of the
+    // monitor waited on, so no wait can miss it between check and sleep.
+    void setInterrupted();
+    // Wakes the wait in progress, if any, for the interrupt.
+    void wakeWaits();
+
+    // InterruptibleWait's registration of the monitor waited on.
+    void beginWaitOn(WaitableMonitor* monitor);
+    void endWait();
+
+private:
+    vmpi_mutex_t m_waitLock;
+    WaitableMonitor* m_waitingMonitor = nullptr;   // guarded by m_waitLock
+    std::atomic<bool> m_interrupted { false };
+    std::atomic<std::atomic<int32_t>*> m_interruptWord;
+};
+
+} // namespace qorex
