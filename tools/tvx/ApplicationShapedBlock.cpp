@@ -47,16 +47,16 @@ Block makeApplicationShapedBlock()
     for (uint32_t c = 0; c < shape.classes; ++c) {
         std::string package = "app.pkg" + std::to_string(c % kPackages);
         std::string className = "Cls" + std::to_string(c);
-        uint32_t packageNs = pool.internNamespace(NamespaceKind::Package, package);
-        pool.internNamespace(NamespaceKind::PackageInternal, package);
-        pool.appendNamespace(Namespace {NamespaceKind::Private, pool.internString(package + ":" + className)});
+        uint32_t packageNs = pool.internNamespace(TvxNamespaceKind::Package, package);
+        pool.internNamespace(TvxNamespaceKind::PackageInternal, package);
+        pool.appendNamespace(Namespace {TvxNamespaceKind::Private, pool.internString(package + ":" + className)});
         bool isInterface = c < kInterfaces;
 
         InstanceInfo instance;
         instance.name = pool.internQName(packageNs, className);
         instance.flags = isInterface ? kInstanceInterface : kInstanceSealed;
         instance.superName = isInterface ? 0 : objectName;
-        instance.protectedNs = isInterface ? 0 : pool.internNamespace(NamespaceKind::Protected, package + ":" + className);
+        instance.protectedNs = isInterface ? 0 : pool.internNamespace(TvxNamespaceKind::Protected, package + ":" + className);
         instance.iinit = addMethod(block, 0, {}, 0, !isInterface);
         ClassInfo classInfo {addMethod(block, 0, {}, 0, true), {}};
 
@@ -90,7 +90,7 @@ Block makeApplicationShapedBlock()
 
     // Fill the pools to their sizes with entries nothing refers to.
     for (uint32_t n = 0; block.pool.namespaces.size() < shape.namespaces; ++n)
-        pool.internNamespace(NamespaceKind::PackageInternal, "app.extra" + std::to_string(n));
+        pool.internNamespace(TvxNamespaceKind::PackageInternal, "app.extra" + std::to_string(n));
     for (uint32_t n = 0; block.pool.multinames.size() < shape.multinames; ++n)
         pool.internPackageQName("", "name" + std::to_string(n));
     for (uint32_t n = 0; block.pool.strings.size() < shape.strings; ++n)

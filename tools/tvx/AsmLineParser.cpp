@@ -171,7 +171,7 @@ uint32_t AsmLineParser::parseNamespace()
     if (!peek().isPunct(')'))
         name = parseStringIndex();
     expectPunct(')', "after the namespace name");
-    return m_pool.internNamespace(Namespace {static_cast<NamespaceKind>(*kind), name});
+    return m_pool.internNamespace(Namespace {static_cast<TvxNamespaceKind>(*kind), name});
 }
 
 uint32_t AsmLineParser::parseNamespaceSet()

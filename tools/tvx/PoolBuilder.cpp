@@ -60,7 +60,7 @@ uint32_t PoolBuilder::internString(std::string_view value)
     return intern(m_strings, key, m_pool.strings, key);
 }
 
-uint32_t PoolBuilder::internNamespace(NamespaceKind kind, std::string_view uri)
+uint32_t PoolBuilder::internNamespace(TvxNamespaceKind kind, std::string_view uri)
 {
     return internNamespace(Namespace {kind, internString(uri)});
 }
@@ -99,7 +99,7 @@ uint32_t PoolBuilder::internQName(uint32_t ns, std::string_view name)
 
 uint32_t PoolBuilder::internPackageQName(std::string_view package, std::string_view name)
 {
-    return internQName(internNamespace(NamespaceKind::Package, package), name);
+    return internQName(internNamespace(TvxNamespaceKind::Package, package), name);
 }
 
 } // namespace qorex::tvx

@@ -26,7 +26,7 @@ public:
     uint32_t internDouble(double value);
     // The empty string gets an entry of its own: index 0 means "none".
     uint32_t internString(std::string_view value);
-    uint32_t internNamespace(NamespaceKind kind, std::string_view uri);
+    uint32_t internNamespace(TvxNamespaceKind kind, std::string_view uri);
     uint32_t internNamespace(const Namespace& ns);
     uint32_t appendNamespace(const Namespace& ns);
     uint32_t internNamespaceSet(const NamespaceSet& set);

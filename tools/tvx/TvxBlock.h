@@ -15,7 +15,7 @@
 namespace qorex::tvx {
 
 struct Namespace {
-    NamespaceKind kind = NamespaceKind::Package;
+    TvxNamespaceKind kind = TvxNamespaceKind::Package;
     uint32_t name = 0;   // string index; 0 = none
     bool operator==(const Namespace&) const = default;
 };

@@ -116,8 +116,8 @@ TEST(Assembler, PoolOperandsAreLiteralsInterned)
     EXPECT_TRUE(std::isnan(p.doubles[1]));
     EXPECT_EQ(p.doubles[2], -INFINITY);
     EXPECT_EQ(p.doubles[3], 1500.0);
-    EXPECT_EQ(p.namespaces, (std::vector<Namespace> {{NamespaceKind::Protected, 2}, {NamespaceKind::Package, 4},
-                                                     {NamespaceKind::Private, 5}, {NamespaceKind::Package, 7}}));
+    EXPECT_EQ(p.namespaces, (std::vector<Namespace> {{TvxNamespaceKind::Protected, 2}, {TvxNamespaceKind::Package, 4},
+                                                     {TvxNamespaceKind::Private, 5}, {TvxNamespaceKind::Package, 7}}));
     EXPECT_EQ(p.namespaceSets, (std::vector<NamespaceSet> {{2, 3}, {2}}));
     EXPECT_EQ(p.multinames, (std::vector<Multiname> {
                                 {MultinameKind::Multiname, 0, 3, 1, 0, {}},
@@ -215,7 +215,7 @@ TEST(Assembler, MethodsClassesScriptsMetadataAndExceptions)
     EXPECT_EQ(qnameText(p, c.name), "pkg::C");
     EXPECT_EQ(qnameText(p, c.superName), "::Object");
     EXPECT_EQ(c.flags, kInstanceSealed);
-    EXPECT_EQ(p.namespaces.at(c.protectedNs - 1).kind, NamespaceKind::Protected);
+    EXPECT_EQ(p.namespaces.at(c.protectedNs - 1).kind, TvxNamespaceKind::Protected);
     EXPECT_EQ(stringAt(p, p.namespaces.at(c.protectedNs - 1).name), "pkg:C");
     ASSERT_EQ(c.interfaces.size(), 1u);
     EXPECT_EQ(qnameText(p, c.interfaces[0]), "pkg::I");
@@ -231,7 +231,7 @@ TEST(Assembler, MethodsClassesScriptsMetadataAndExceptions)
     EXPECT_EQ(qnameText(p, c.traits[1].typeName), "::int");
     EXPECT_EQ(c.traits[1].value, (ConstantValue {c.traits[1].value.index, ConstantKind::Int}));
     EXPECT_EQ(c.traits[1].metadata, (std::vector<uint32_t> {0}));
-    EXPECT_EQ(p.namespaces.at(p.multinames.at(c.traits[1].name - 1).ns - 1).kind, NamespaceKind::Private);
+    EXPECT_EQ(p.namespaces.at(p.multinames.at(c.traits[1].name - 1).ns - 1).kind, TvxNamespaceKind::Private);
     const Trait& k = b.classes[0].traits.at(0);
     EXPECT_EQ(k.kind, TraitKind::Const);
     EXPECT_EQ(k.attributes, kTraitOverride);

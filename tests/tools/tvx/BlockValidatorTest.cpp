@@ -17,7 +17,7 @@ Block validBlock()
 {
     Block b;
     b.pool.strings = {"", "C", "x"};
-    b.pool.namespaces = {{NamespaceKind::Package, 1}};
+    b.pool.namespaces = {{TvxNamespaceKind::Package, 1}};
     b.pool.namespaceSets = {{1}};
     b.pool.multinames = {{MultinameKind::QName, 1, 2, 0, 0, {}}, {MultinameKind::QName, 1, 3, 0, 0, {}}};
     b.methods.resize(3);

@@ -20,9 +20,9 @@ TEST(PoolBuilder, DeduplicatesEveryPool)
     EXPECT_EQ(b.internInt(-7), 1u);
     EXPECT_EQ(b.internUInt(0xFFFFFFFF), 1u);
     EXPECT_EQ(b.internUInt(0xFFFFFFFF), 1u);
-    uint32_t ns = b.internNamespace(NamespaceKind::Package, "flash.display");
-    EXPECT_EQ(b.internNamespace(NamespaceKind::Package, "flash.display"), ns);
-    EXPECT_NE(b.internNamespace(NamespaceKind::PackageInternal, "flash.display"), ns);
+    uint32_t ns = b.internNamespace(TvxNamespaceKind::Package, "flash.display");
+    EXPECT_EQ(b.internNamespace(TvxNamespaceKind::Package, "flash.display"), ns);
+    EXPECT_NE(b.internNamespace(TvxNamespaceKind::PackageInternal, "flash.display"), ns);
     uint32_t set = b.internNamespaceSet({ns, 2});
     EXPECT_EQ(b.internNamespaceSet({ns, 2}), set);
     EXPECT_NE(b.internNamespaceSet({2, ns}), set);
@@ -52,10 +52,10 @@ TEST(PoolBuilder, PrivateNamespacesCanBeDistinct)
     ConstantPool pool;
     PoolBuilder b(pool);
     uint32_t name = b.internString("Foo");
-    uint32_t first = b.internNamespace(Namespace {NamespaceKind::Private, name});
-    uint32_t second = b.appendNamespace(Namespace {NamespaceKind::Private, name});
+    uint32_t first = b.internNamespace(Namespace {TvxNamespaceKind::Private, name});
+    uint32_t second = b.appendNamespace(Namespace {TvxNamespaceKind::Private, name});
     EXPECT_NE(first, second);
-    EXPECT_EQ(b.internNamespace(NamespaceKind::Private, "Foo"), first);
+    EXPECT_EQ(b.internNamespace(TvxNamespaceKind::Private, "Foo"), first);
     EXPECT_EQ(pool.namespaces.size(), 2u);
 }
 

@@ -20,7 +20,7 @@ Block smallBlock()
     b.pool.uints = {300};
     b.pool.doubles = {0.5};
     b.pool.strings = {"", "a", "int"};
-    b.pool.namespaces = {{NamespaceKind::Package, 1}};
+    b.pool.namespaces = {{TvxNamespaceKind::Package, 1}};
     b.pool.namespaceSets = {{1}};
     Multiname qnameA {MultinameKind::QName, 1, 2, 0, 0, {}};
     Multiname qnameInt {MultinameKind::QName, 1, 3, 0, 0, {}};

@@ -47,7 +47,7 @@ enum class ConstantKind : uint8_t {
     StaticProtectedNs = 0x1A,
 };
 
-enum class NamespaceKind : uint8_t {
+enum class TvxNamespaceKind : uint8_t {
     Private = 0x05,
     Namespace = 0x08,
     Package = 0x16,

@@ -1,0 +1,59 @@
+#pragma once
+// The run-time environment of one pool in one code context: a cache of
+// global definitions with one slot per multiname index of the pool, and one
+// method-environment slot per method id, inline at the end of the object.
+// Making one decodes all of the pool's multinames.
+
+#include "gc/collector/GCObject.h"
+
+#include <cstdint>
+
+namespace KKgc { class GC; }
+
+namespace qorex {
+
+class CodeContext;
+class DomainEnv;
+class MethodEnv;
+class OxmCore;
+class PoolArray;
+class PoolObject;
+
+class BytecodeEnv final : public KKgc::GCTraceableObject {
+public:
+    static constexpr uint32_t kSlotsPerTrace = 500;
+
+    // 'codeContext' and its domain environment are collected objects of the
+    // embedding, or null.
+    static BytecodeEnv* create(PoolObject* pool, CodeContext* codeContext, DomainEnv* domainEnv);
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    PoolObject* pool() const { return m_pool; }
+    OxmCore* core() const { return m_core; }
+    CodeContext* codeContext() const { return m_codeContext; }
+    DomainEnv* domainEnv() const { return m_domainEnv; }
+    uint32_t methodCount() const { return m_methodCount; }
+
+    // Global definition of multiname 'index' (< the pool's multiname count), null until cached.
+    void* globalDefinition(uint32_t index) const;
+    void setGlobalDefinition(uint32_t index, void* global);
+    // Method environment of 'methodId' (< methodCount()), null until recorded.
+    MethodEnv* methodEnv(uint32_t methodId) const { return m_methodEnvs[methodId]; }
+    void setMethodEnv(uint32_t methodId, MethodEnv* env);
+    // Invocation counts per method id: null unless a debugger is attached.
+    uint64_t* invocationCounts() const { return m_invocationCounts; }
+
+private:
+    BytecodeEnv(PoolObject* pool, uint32_t methodCount);
+
+    PoolObject* m_pool;
+    DomainEnv* m_domainEnv = nullptr;
+    CodeContext* m_codeContext = nullptr;
+    uint64_t* m_invocationCounts = nullptr;   // collected, pointer-free
+    OxmCore* m_core;
+    PoolArray* m_globalCache = nullptr;
+    uint32_t m_methodCount;
+    MethodEnv* m_methodEnvs[1];
+};
+
+} // namespace qorex

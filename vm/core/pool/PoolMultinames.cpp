@@ -1,0 +1,165 @@
+// Decoding and checked access of a pool's multinames, and type names.
+
+#include "gc/collector/GC.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/NamespaceSet.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/pool/PrecomputedMultinames.h"
+#include "vm/core/printer/ValuePrinter.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/tvx/BlockReader.h"
+#include "vm/core/tvx/TvxFormat.h"
+#include "vm/core/tvx/VerifyErrorIds.h"
+
+namespace qorex {
+
+using namespace verify_error;
+
+using KKgc::GC;
+
+void PoolObject::parseMultiname(const uint8_t* entry, Multiname& out)
+{
+    BlockReader r(m_core, entry, m_blockEnd);
+    auto name = [&] {
+        uint32_t index = r.readU30();
+        return index ? getString(index) : nullptr;
+    };
+    out = Multiname();
+    auto kind = MultinameKind(r.readU8());
+    switch (kind) {
+    case MultinameKind::QName:
+    case MultinameKind::QNameA: {
+        uint32_t ns = r.readU30();
+        out.setNamespace(ns ? getNamespace(ns) : nullptr);
+        out.setName(name());
+        out.setFlags(Multiname::kQualified | (kind == MultinameKind::QNameA ? Multiname::kAttribute : 0));
+        break;
+    }
+    case MultinameKind::RTQName:
+    case MultinameKind::RTQNameA:
+        out.setName(name());
+        out.setFlags(Multiname::kQualified | Multiname::kRuntimeNamespace
+                     | (kind == MultinameKind::RTQNameA ? Multiname::kAttribute : 0));
+        break;
+    case MultinameKind::RTQNameL:
+    case MultinameKind::RTQNameLA:
+        out.setFlags(Multiname::kQualified | Multiname::kRuntimeNamespace | Multiname::kRuntimeName
+                     | (kind == MultinameKind::RTQNameLA ? Multiname::kAttribute : 0));
+        break;
+    case MultinameKind::Multiname:
+    case MultinameKind::MultinameA: {
+        out.setName(name());
+        out.setNamespaceSet(getNamespaceSet(r.readU30()));
+        out.setFlags(Multiname::kNamespaceSet | (kind == MultinameKind::MultinameA ? Multiname::kAttribute : 0));
+        break;
+    }
+    case MultinameKind::MultinameL:
+    case MultinameKind::MultinameLA:
+        out.setNamespaceSet(getNamespaceSet(r.readU30()));
+        out.setFlags(Multiname::kNamespaceSet | Multiname::kRuntimeName
+                     | (kind == MultinameKind::MultinameLA ? Multiname::kAttribute : 0));
+        break;
+    case MultinameKind::TypeName: {
+        uint32_t base = r.readU30();
+        r.readU30();   // parameter count, checked to be 1
+        uint32_t parameter = r.readU30();
+        // The parse refuses a typename whose base is a typename, so this recursion is one level deep.
+        parseMultiname(m_multinameOffsets[base], out);
+        out.setFlags(out.flags() | Multiname::kTypeName);
+        out.setTypeParameter(int32_t(parameter));
+        break;
+    }
+    }
+}
+
+void PoolObject::parseMultiname(uint32_t index, Multiname& out)
+{
+    if (m_precomputed) {
+        out = m_precomputed->get(index);
+        return;
+    }
+    parseMultiname(m_multinameOffsets[index], out);
+}
+
+bool PoolObject::resolveMultiname(uint32_t index, Multiname& out, PoolChecks checks)
+{
+    bool raise = checks == PoolChecks::Raise;
+    if (raise && (index == 0 || index >= multinameCount()))
+        m_core->throwErrorV(BuiltinClassId::VerifyError, kCpoolIndexOutOfRange, m_core->uintToString(index),
+                            m_core->uintToString(multinameCount()));
+    if (index == 0 || index >= multinameCount())
+        return false;
+    parseMultiname(index, out);
+    bool ok = !out.isAnyName() && !out.isAnyNamespace() && !out.isAttribute() && !out.isRuntimeName()
+        && !out.isRuntimeNamespace();
+    if (ok && raise && !m_hasNatives && !out.isQualified())
+        ok = false;
+    if (!ok && raise)
+        m_core->throwErrorV(BuiltinClassId::VerifyError, kCpoolEntryWrongType, m_core->uintToString(index));
+    return ok;
+}
+
+void PoolObject::decodeAllMultinames()
+{
+    if (m_precomputed)
+        return;
+    PrecomputedMultinames* table = PrecomputedMultinames::create(gc(), multinameCount());
+    for (uint32_t i = 1; i < multinameCount(); ++i) {
+        Multiname m;
+        parseMultiname(m_multinameOffsets[i], m);
+        table->set(i, m);
+    }
+    GC::writeBarrier(gc(), this, &m_precomputed, table);
+}
+
+Traits* PoolObject::resolveTypeName(uint32_t index, PoolChecks checks)
+{
+    bool raise = checks == PoolChecks::Raise;
+    if (index == 0)
+        return nullptr;
+    if (index >= multinameCount()) {
+        if (raise)
+            m_core->throwErrorV(BuiltinClassId::VerifyError, kCpoolIndexOutOfRange, m_core->uintToString(index),
+                                m_core->uintToString(multinameCount()));
+        return nullptr;
+    }
+    Multiname name;
+    parseMultiname(index, name);
+    // A type has a name known before run time. Applied parameterized types
+    // need the core's Vector types; until those exist a typename names no type.
+    bool named = name.name() && !name.isRuntimeName() && !name.isRuntimeNamespace() && !name.isAttribute();
+    Traits* found = named && !name.isTypeName() ? getNamedTraits(name) : nullptr;
+    if (found == ambiguousTraits()) {
+        if (raise) {
+            StringBuffer text(m_core);
+            name.print(text, Multiname::kPrintNameOnly);
+            m_core->throwErrorV(BuiltinClassId::ReferenceError, kAmbiguousBinding, text.toString());
+        }
+        return nullptr;
+    }
+    if (!found && raise) {
+        StringBuffer text(m_core);
+        name.print(text, Multiname::kPrintNameOnly);
+        m_core->throwErrorV(BuiltinClassId::VerifyError, kClassNotFound, text.toString());
+    }
+    return found;
+}
+
+bool PoolObject::metadataListHasName(const uint8_t* listPosition, String* name)
+{
+    BlockReader r(m_core, listPosition, m_blockEnd);
+    uint32_t count = r.readU30();
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t index = r.readU30();
+        if (index >= metadataCount())
+            continue;
+        BlockReader entry(m_core, m_metadataPositions[index], m_blockEnd);
+        uint32_t nameIndex = entry.readU30();
+        if (nameIndex > 0 && nameIndex < stringCount() && getString(nameIndex) == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace qorex

@@ -1,0 +1,82 @@
+#include "vm/core/traits/Traits.h"
+
+#include "gc/collector/GC.h"
+#include "gc/collector/GCPageHeader.h"
+#include "vm/core/names/CountedRelease.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/strings/String.h"
+
+namespace qorex {
+
+using KKgc::GC;
+
+const char* traitsKindName(TraitsKind kind)
+{
+    switch (kind) {
+    case TraitsKind::Instance: return "instance";
+    case TraitsKind::Interface: return "interface";
+    case TraitsKind::Class: return "class";
+    case TraitsKind::Script: return "script";
+    case TraitsKind::Activation: return "activation";
+    }
+    return "";
+}
+
+Traits* Traits::create(PoolObject* pool, Traits* base, uint32_t nativeSize, uint32_t slotOffset,
+                       const uint8_t* definitionPosition, TraitsKind kind)
+{
+    GC* gc = pool->gc();
+    void* memory = gc->alloc(sizeof(Traits), GC::kZero | GC::kFinalize | GC::kContainsPointers | GC::kExactlyTraced);
+    Traits* t = new (memory) Traits();
+    GC::writeBarrier(gc, t, &t->m_pool, pool);
+    GC::writeBarrier(gc, t, &t->m_base, base);
+    t->m_nativeSize = nativeSize;
+    t->m_slotOffset = slotOffset;
+    t->m_definitionPosition = definitionPosition;
+    t->m_kind = kind;
+    return t;
+}
+
+Traits::~Traits()
+{
+    releaseCountedSlot(&m_ns);
+    releaseCountedSlot(&m_name);
+    releaseCountedSlot(&m_protectedNs);
+}
+
+bool Traits::gcTrace(GC* gc, size_t)
+{
+    gc->markPointer(m_pool);
+    gc->markPointer(m_base);
+    gc->markPointer(m_instanceTraits);
+    gc->markPointer(m_init);
+    gc->markPointer(m_ns);
+    gc->markPointer(m_name);
+    gc->markPointer(m_protectedNs);
+    return false;
+}
+
+void Traits::setNames(Namespace* ns, String* name)
+{
+    GC* gc = KKgc::pageHeaderOf(this)->gc;
+    GC::writeBarrierRC(gc, this, &m_ns, ns);
+    GC::writeBarrierRC(gc, this, &m_name, name);
+}
+
+void Traits::setProtectedNamespace(Namespace* ns)
+{
+    GC::writeBarrierRC(KKgc::pageHeaderOf(this)->gc, this, &m_protectedNs, ns);
+}
+
+void Traits::setInitializer(MethodInfo* init)
+{
+    GC::writeBarrier(KKgc::pageHeaderOf(this)->gc, this, &m_init, init);
+}
+
+void Traits::setInstanceTraits(Traits* traits)
+{
+    GC::writeBarrier(KKgc::pageHeaderOf(this)->gc, this, &m_instanceTraits, traits);
+}
+
+} // namespace qorex

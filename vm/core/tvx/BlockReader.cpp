@@ -1,0 +1,72 @@
+#include "vm/core/tvx/BlockReader.h"
+
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/tvx/TvxFormat.h"
+#include "vm/core/tvx/VerifyErrorIds.h"
+
+#include <cstring>
+
+namespace qorex {
+
+using namespace verify_error;
+
+void BlockReader::corrupt() const
+{
+    m_core->throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+}
+
+uint16_t BlockReader::readU16()
+{
+    uint16_t low = readU8();
+    return uint16_t(low | readU8() << 8);
+}
+
+uint32_t BlockReader::readU32()
+{
+    uint32_t value = 0;
+    for (int shift = 0; shift < 28; shift += 7) {
+        uint8_t byte = readU8();
+        value |= uint32_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return value;
+    }
+    return value | uint32_t(readU8()) << 28;
+}
+
+uint32_t BlockReader::readU30()
+{
+    uint32_t value = readU32();
+    if (value >= kU30Limit)
+        corrupt();
+    return value;
+}
+
+uint32_t BlockReader::readCount()
+{
+    uint32_t count = readU30();
+    if (count > bytesLeft())
+        corrupt();
+    return count;
+}
+
+double BlockReader::readD64()
+{
+    if (bytesLeft() < 8)
+        corrupt();
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits |= uint64_t(m_position[i]) << (8 * i);
+    m_position += 8;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void BlockReader::skipBeforeEnd(uint32_t length)
+{
+    if (length >= bytesLeft())
+        corrupt();
+    m_position += length;
+}
+
+} // namespace qorex
