@@ -3,8 +3,9 @@
 // qorex::scriptblocks::<block>:
 // - the ids header: class, method and slot constants per class, the counts,
 //   and the declarations of the descriptor and the package-name list;
-// - the block source: the TVX bytes, the EmbeddedBlockDescriptor and the
-//   sorted, null-terminated package-name list.
+// - the block source: the TVX bytes, the block's CompiledBlockDescriptor
+//   (its embedded-block descriptor) and the sorted, null-terminated
+//   package-name list.
 
 #include <string>
 

@@ -33,43 +33,48 @@ protected:
         return std::get<GeneratedBlock>(std::move(result));
     }
 
-    // Parses 'g' with a native entry for each native method and, when
-    // 'compiledTable' is given, a compiled function for each compiled one.
-    PoolObject* parseGenerated(const GeneratedBlock& g, CompiledMethod* compiledTable = nullptr)
+    // Parses 'g' with a native entry for each native method, and the
+    // descriptor's compiled functions.
+    PoolObject* parseGenerated(const GeneratedBlock& g, const CompiledBlockDescriptor* descriptor)
     {
         std::vector<NativeMethodEntry> entries;
-        for (const declgen::MethodModel& m : g.model.methods) {
+        for (const declgen::MethodModel& m : g.model.methods)
             if (m.impl == MethodImpl::Native)
                 entries.push_back({noop, 0, nullptr, int32_t(m.id)});
-            else if (m.impl == MethodImpl::Compiled && compiledTable)
-                compiledTable[m.id] = noop;
-        }
         entries.push_back({});
-        LoadedBlock& loaded = m_loaded.emplace_back();
-        loaded.descriptor.methodTable = compiledTable;
-        loaded.descriptor.methodCount = compiledTable ? uint32_t(g.model.methods.size()) : 0;
-        loaded.natives = std::make_unique<NativeInitializer>(core(), nullptr, &loaded.descriptor,
-                                                             uint32_t(g.model.methods.size()),
-                                                             uint32_t(g.model.classes.size()));
-        loaded.natives->fillInMethods(entries.data());
-        return parseBytes(g.bytes, loaded.natives.get());
+        auto& natives = m_natives.emplace_back(std::make_unique<NativeInitializer>(
+            core(), nullptr, descriptor, uint32_t(g.model.methods.size()), uint32_t(g.model.classes.size())));
+        natives->fillInMethods(entries.data());
+        return parseBytes(std::vector<uint8_t>(descriptor->block, descriptor->block + descriptor->blockLength),
+                          natives.get());
     }
 
+    // The embedded builtin block, with its own descriptor.
     PoolObject* parseBuiltin()
     {
-        std::vector<uint8_t> bytes(builtin::descriptor.bytes, builtin::descriptor.bytes + builtin::descriptor.length);
         GeneratedBlock g = generated("builtin", declgen::test::builtinSources(), {});
-        EXPECT_EQ(g.bytes, bytes);   // the embedded block is the one the declarations give
-        return parseGenerated(g);
+        EXPECT_TRUE(std::equal(g.bytes.begin(), g.bytes.end(), builtin::descriptor.block));
+        return parseGenerated(g, &builtin::descriptor);
     }
 
-    struct LoadedBlock {
-        CompiledBlockDescriptor descriptor;
-        std::unique_ptr<NativeInitializer> natives;
-    };
+    // A test block with a compiled function for each compiled method.
+    PoolObject* parseWithCompiledMethods(const GeneratedBlock& g)
+    {
+        for (const declgen::MethodModel& m : g.model.methods)
+            m_compiled.push_back(m.impl == MethodImpl::Compiled ? noop : nullptr);
+        m_bytes = g.bytes;
+        m_descriptor.block = m_bytes.data();
+        m_descriptor.blockLength = uint32_t(m_bytes.size());
+        m_descriptor.methodTable = m_compiled.data();
+        m_descriptor.methodCount = uint32_t(m_compiled.size());
+        return parseGenerated(g, &m_descriptor);
+    }
+
     // Outlive the collector, as the runtime image's descriptors do.
-    std::deque<LoadedBlock> m_loaded;
-    std::vector<CompiledMethod> m_compiled = std::vector<CompiledMethod>(32);
+    CompiledBlockDescriptor m_descriptor;
+    std::vector<uint8_t> m_bytes;
+    std::vector<CompiledMethod> m_compiled;
+    std::deque<std::unique_ptr<NativeInitializer>> m_natives;
 };
 
 TEST_P(GeneratedBlockParse, BuiltinBlock)
@@ -78,6 +83,7 @@ TEST_P(GeneratedBlockParse, BuiltinBlock)
     PoolObject* pool = parseBuiltin();
     ASSERT_NE(pool, nullptr);
     EXPECT_TRUE(pool->hasNatives());
+    EXPECT_EQ(pool->descriptor(), &builtin::descriptor);
     EXPECT_EQ(pool->classCount(), builtin::kClassCount);
     EXPECT_EQ(pool->methodCount(), builtin::kMethodCount);
     EXPECT_EQ(pool->scriptCount(), 1u);
@@ -108,8 +114,7 @@ TEST_P(GeneratedBlockParse, SmallBlockUsingTheBuiltinBlock)
 {
     ASSERT_NE(parseBuiltin(), nullptr);
     GeneratedBlock g = generated("test", {{"test.decl", declgen::test::kShapesDeclarations}}, declgen::test::builtinSources());
-    ASSERT_LE(g.model.methods.size(), m_compiled.size());
-    PoolObject* pool = parseGenerated(g, m_compiled.data());
+    PoolObject* pool = parseWithCompiledMethods(g);
     ASSERT_NE(pool, nullptr);
     ASSERT_EQ(pool->classCount(), 3u);
     Traits* iface = pool->getClassTraits(0)->instanceTraits();

@@ -107,14 +107,15 @@ TEST_F(BuiltinBlock, NativeMetadataOfTheClassTable)
 
 TEST_F(BuiltinBlock, DescriptorEmbedsTheGeneratedBlock)
 {
-    const EmbeddedBlockDescriptor& d = builtin::descriptor;
-    ASSERT_EQ(d.length, s_generated->bytes.size());
-    EXPECT_TRUE(std::equal(d.bytes, d.bytes + d.length, s_generated->bytes.begin()));
-    EXPECT_TRUE(std::equal(std::begin(d.digest), std::end(d.digest), blockDigest({d.bytes, d.length}).begin()));
-    EXPECT_EQ(d.reserved, 0u);
+    const CompiledBlockDescriptor& d = builtin::descriptor;
+    ASSERT_EQ(d.blockLength, s_generated->bytes.size());
+    EXPECT_TRUE(std::equal(d.block, d.block + d.blockLength, s_generated->bytes.begin()));
+    EXPECT_TRUE(std::equal(std::begin(d.identifier), std::end(d.identifier), blockDigest({d.block, d.blockLength}).begin()));
+    EXPECT_EQ(d.debugInfo, nullptr);
     EXPECT_EQ(d.methodCount, builtin::kMethodCount);
     EXPECT_EQ(d.methodCount, model().methods.size());
     for (uint32_t i = 0; i < d.methodCount; ++i) {
+        EXPECT_EQ(d.methodTable[i], nullptr);   // no compiled body is bound yet
         EXPECT_EQ(d.methodMarks[i], 0);
         EXPECT_EQ(d.methodScopes[i].scope, -1);
         EXPECT_EQ(d.methodScopes[i].extra, 0);
