@@ -246,6 +246,41 @@ private:
         c.native = readNativeClassInfo(decl.metadata);
         c.name = packageLevelName(decl.access, decl.package, decl.name, decl.where);
         const std::string printed = printedName(decl.package, decl.name);
+        resolveBases(decl, c);
+
+        MethodModel& iinit = newMethod(MethodRole::InstanceInit,
+                                       decl.isInterface ? MethodImpl::Abstract : MethodImpl::Compiled, c.id, decl.where);
+        iinit.debugName = printed;
+        if (decl.constructor) {
+            const MemberDecl& ctor = *decl.constructor;
+            iinit.impl = ctor.impl;
+            iinit.where = ctor.where;
+            resolveSignature(iinit, ctor.signature, decl.package, decl.imports);
+            if (ctor.impl == MethodImpl::Native)
+                iinit.nativeName = nativeNameOf(ctor, c.native);
+        }
+        c.instanceInit = iinit.id;
+        MethodModel& cinit = newMethod(MethodRole::ClassInit, MethodImpl::Compiled, c.id, decl.where);
+        cinit.debugName = printed + "$cinit";
+        c.classInit = cinit.id;
+
+        resolveMembers(decl, c);
+        m_model.classes.push_back(std::move(c));
+
+        TraitModel classTrait;
+        classTrait.kind = TraitModel::Kind::Class;
+        classTrait.name = m_model.classes.back().name;
+        classTrait.classId = m_model.classes.back().id;
+        classTrait.metadata = decl.metadata;
+        classTrait.slotId = nextSlotId(m_model.scriptTraits);
+        m_model.scriptTraits.push_back(std::move(classTrait));
+    }
+
+    // The base class (Object when none is written) and the interfaces, each
+    // declared before the class when it is one of the block's own.
+    void resolveBases(const ClassDecl& decl, ClassModel& c)
+    {
+        const std::string printed = printedName(decl.package, decl.name);
         if (!decl.isInterface) {
             c.protectedUri = ownerUri(decl.package, decl.name);
             if (decl.base) {
@@ -265,23 +300,12 @@ private:
                 failAt(decl.where, printed + " cannot implement " + printedName(iface.package, iface.name) + ", which is not an interface");
             c.interfaces.push_back(resolveType(ref, decl.package, decl.imports, decl.where, false));
         }
+    }
 
-        MethodModel& iinit = newMethod(MethodRole::InstanceInit,
-                                       decl.isInterface ? MethodImpl::Abstract : MethodImpl::Compiled, c.id, decl.where);
-        iinit.debugName = printed;
-        if (decl.constructor) {
-            const MemberDecl& ctor = *decl.constructor;
-            iinit.impl = ctor.impl;
-            iinit.where = ctor.where;
-            resolveSignature(iinit, ctor.signature, decl.package, decl.imports);
-            if (ctor.impl == MethodImpl::Native)
-                iinit.nativeName = nativeNameOfConstructor(ctor, c);
-        }
-        c.instanceInit = iinit.id;
-        MethodModel& cinit = newMethod(MethodRole::ClassInit, MethodImpl::Compiled, c.id, decl.where);
-        cinit.debugName = printed + "$cinit";
-        c.classInit = cinit.id;
-
+    // Traits of the instance and class sides, and the prototype functions.
+    void resolveMembers(const ClassDecl& decl, ClassModel& c)
+    {
+        const std::string printed = printedName(decl.package, decl.name);
         std::set<std::tuple<bool, NsKind, std::string, std::string, int>> seen;
         for (const MemberDecl& member : decl.members) {
             if (member.isPrototype) {
@@ -302,22 +326,6 @@ private:
                 trait.slotId = nextSlotId(traits);
             traits.push_back(std::move(trait));
         }
-        m_model.classes.push_back(std::move(c));
-
-        TraitModel classTrait;
-        classTrait.kind = TraitModel::Kind::Class;
-        classTrait.name = m_model.classes.back().name;
-        classTrait.classId = m_model.classes.back().id;
-        classTrait.metadata = decl.metadata;
-        classTrait.slotId = nextSlotId(m_model.scriptTraits);
-        m_model.scriptTraits.push_back(std::move(classTrait));
-    }
-
-    std::string nativeNameOfConstructor(const MemberDecl& ctor, const ClassModel& c)
-    {
-        MemberDecl named = ctor;
-        named.isStatic = false;
-        return nativeNameOf(named, c.native);
     }
 
     const KnownClass& lookupBase(const TypeRef& ref, const ClassDecl& decl, int32_t selfId)
