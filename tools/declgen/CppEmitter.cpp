@@ -125,7 +125,7 @@ std::string emitIdsHeader(const GeneratedBlock& block)
         << "inline constexpr uint32_t kNativeMethodCount = " << model.nativeMethodCount() << ";\n"
         << "inline constexpr uint32_t kScriptInit = " << model.scriptInit << ";\n\n"
         << "// The block's embedded descriptor.\n"
-        << "extern const CompiledBlockDescriptor descriptor;\n"
+        << "extern const EmbeddedBlockDescriptor descriptor;\n"
         << "// Sorted, ended by a null pointer.\n"
         << "extern const char* const packageNames[" << model.packages.size() + 1 << "];\n\n"
         << "struct ClassName {\n    const char* package;\n    const char* name;\n};\n\n"
@@ -172,7 +172,7 @@ std::string emitBlockSource(const GeneratedBlock& block, const std::string& head
     out << "\n};\n\n} // namespace\n\nconst char* const packageNames[" << model.packages.size() + 1 << "] = {\n";
     for (const std::string& p : model.packages)
         out << "    " << quoted(p) << ",\n";
-    out << "    nullptr,\n};\n\nconst CompiledBlockDescriptor descriptor = {\n    .identifier = {";
+    out << "    nullptr,\n};\n\nconst EmbeddedBlockDescriptor descriptor = {\n    .identifier = {";
     for (size_t i = 0; i < block.digest.size(); ++i) {
         std::snprintf(hex, sizeof hex, "0x%02x", block.digest[i]);
         out << (i ? ", " : "") << hex;

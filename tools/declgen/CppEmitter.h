@@ -3,8 +3,8 @@
 // qorex::scriptblocks::<block>:
 // - the ids header: class, method and slot constants per class, the counts,
 //   and the declarations of the descriptor and the package-name list;
-// - the block source: the TVX bytes, the block's CompiledBlockDescriptor
-//   (its embedded-block descriptor) and the sorted, null-terminated
+// - the block source: the TVX bytes, the block's EmbeddedBlockDescriptor
+//   (the runtime's CompiledBlockDescriptor) and the sorted, null-terminated
 //   package-name list.
 
 #include <string>

@@ -107,7 +107,7 @@ TEST_F(BuiltinBlock, NativeMetadataOfTheClassTable)
 
 TEST_F(BuiltinBlock, DescriptorEmbedsTheGeneratedBlock)
 {
-    const CompiledBlockDescriptor& d = builtin::descriptor;
+    const EmbeddedBlockDescriptor& d = builtin::descriptor;
     ASSERT_EQ(d.blockLength, s_generated->bytes.size());
     EXPECT_TRUE(std::equal(d.block, d.block + d.blockLength, s_generated->bytes.begin()));
     EXPECT_TRUE(std::equal(std::begin(d.identifier), std::end(d.identifier), blockDigest({d.block, d.blockLength}).begin()));

@@ -20,7 +20,7 @@ TEST_F(DeclgenCommand, WritesTheBlockFilesOrReportsTheFault)
     std::string err;
     ASSERT_EQ(run("--block b " + out + quoted(m_dir / "good.decl"), err), 0) << err;
     EXPECT_NE(readFile(m_dir / "BBlockIds.h").find("struct A {"), std::string::npos);
-    EXPECT_NE(readFile(m_dir / "BBlock.cpp").find("const CompiledBlockDescriptor descriptor"), std::string::npos);
+    EXPECT_NE(readFile(m_dir / "BBlock.cpp").find("const EmbeddedBlockDescriptor descriptor"), std::string::npos);
     EXPECT_GT(std::filesystem::file_size(m_dir / "b.tvx"), 4u);
 
     EXPECT_EQ(run("--block b " + out + quoted(m_dir / "bad.decl"), err), 1);
