@@ -1,7 +1,9 @@
 #pragma once
-// A first-in first-out ring of values: 16 entries at first, 16 more each
-// time it is full. Not synchronised: the owner's lock guards it.
+// A first-in first-out ring of values: 16 entries at first; when full it
+// grows by half its capacity (at least 16), so a long queue is not copied
+// once per 16 entries. Not synchronised: the owner's lock guards it.
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -39,7 +41,7 @@ public:
 private:
     void grow()
     {
-        size_t capacity = m_capacity + kGrowth;
+        size_t capacity = m_capacity + std::max(kGrowth, m_capacity / 2);
         auto entries = std::make_unique<T[]>(capacity);
         for (size_t i = 0; i < m_size; ++i)
             entries[i] = std::move(m_entries[(m_head + i) % m_capacity]);
