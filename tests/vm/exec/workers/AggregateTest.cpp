@@ -187,6 +187,45 @@ TEST(Aggregate, TerminatedWorkerBlockedInAWaitWakesAndEnds)
     EXPECT_EQ(channel->state(), ChannelState::Open);
 }
 
+class RecordingTask final : public SafepointTask {
+public:
+    explicit RecordingTask(std::atomic<uint64_t>& progress) : m_progress(progress) { }
+    void run() override
+    {
+        before = m_progress.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        after = m_progress.load();
+    }
+    uint64_t before = 0, after = 1;
+
+private:
+    std::atomic<uint64_t>& m_progress;
+};
+
+// A running worker polls its core's interrupt word as script code does: the
+// safepoint request parks it, through its blocking scope, for the task.
+TEST(Aggregate, SafepointTaskRunsWhileARunningWorkerIsParked)
+{
+    AggregateFixture fixture;
+    std::atomic<uint64_t> progress { 0 };
+    std::atomic<bool> stop { false };
+    FixedHeapRef<Isolate> worker = fixture.spawn([&](Isolate&, OxmCore& core) {
+        while (!stop.load()) {
+            progress.fetch_add(1);
+            if (core.isInterruptPending())
+                core.handleInterrupt(nullptr, 0);
+        }
+    });
+    ASSERT_TRUE(eventually([&] { return progress.load() > 0; }));
+    RecordingTask task(progress);
+    fixture.aggregate().runSafepointTask(task);
+    EXPECT_EQ(task.before, task.after);
+    const uint64_t resumedFrom = progress.load();
+    EXPECT_TRUE(eventually([&] { return progress.load() > resumedFrom; }));
+    stop.store(true);
+    ASSERT_TRUE(eventually([&] { return isEndState(worker->state()); }));
+}
+
 TEST(Aggregate, SharedPropertiesHoldItemsUntilTheWorkerIsInterrupted)
 {
     AggregateFixture fixture;
