@@ -129,6 +129,8 @@ void Aggregate::setStateLocked(Isolate& isolate, IsolateState state)
         --m_activeCount;
         m_monitor.notifyAll();
     }
+    if (m_stateObserver)
+        m_stateObserver->isolateStateChanged(isolate, state);
 }
 
 void Aggregate::interruptIsolate(Isolate& isolate)

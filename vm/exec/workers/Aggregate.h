@@ -31,6 +31,16 @@ class MessageObjectCodec;
 class OxmCore;
 class VMThread;
 
+// Told of every state an isolate enters, on the thread that changes it and
+// under the aggregate's monitor: it may record or post the change, never
+// block or call back into the aggregate. The player posts its worker-state
+// events from here.
+class IsolateStateObserver {
+public:
+    virtual ~IsolateStateObserver() = default;
+    virtual void isolateStateChanged(Isolate& isolate, IsolateState state) = 0;
+};
+
 class Aggregate final : public FixedHeapRCObject {
 public:
     static Aggregate* create();
@@ -40,6 +50,8 @@ public:
     // The object model's codec for message items (null: primitives only).
     void setObjectCodec(MessageObjectCodec* codec) { m_codec = codec; }
     MessageObjectCodec* objectCodec() const { return m_codec; }
+    // Set before any isolate is made; null: nobody is told.
+    void setStateObserver(IsolateStateObserver* observer) { m_stateObserver = observer; }
     // The configuration of every worker's collector.
     void setWorkerCollectorConfig(const KKgc::GCConfig& config) { m_collectorConfig = config; }
     const KKgc::GCConfig& workerCollectorConfig() const { return m_collectorConfig; }
@@ -121,6 +133,7 @@ private:
     std::atomic<bool> m_shuttingDown { false };
     std::atomic<uint32_t> m_channelCounter { 0 };
     MessageObjectCodec* m_codec = nullptr;
+    IsolateStateObserver* m_stateObserver = nullptr;
     KKgc::GCConfig m_collectorConfig;
 };
 

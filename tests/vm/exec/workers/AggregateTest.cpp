@@ -16,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <sched.h>
 #include <thread>
 
@@ -91,6 +93,45 @@ TEST(Aggregate, StartRunTerminateLeavesNoThreadAndNoCollector)
         EXPECT_EQ(KKgc::GCHeap::instance()->collectorCount(), collectorsBefore);
     }
     EXPECT_TRUE(eventually([&] { return processThreadCount() == threadsBefore; }));
+}
+
+class StateLog final : public IsolateStateObserver {
+public:
+    void isolateStateChanged(Isolate& isolate, IsolateState state) override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (isolate.id() == watched)
+            m_states.push_back(state);
+    }
+    std::vector<IsolateState> states()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_states;
+    }
+    std::atomic<int32_t> watched { 0 };
+
+private:
+    std::mutex m_lock;
+    std::vector<IsolateState> m_states;
+};
+
+TEST(Aggregate, AWorkerPassesThroughItsStatesInOrder)
+{
+    StateLog log;
+    AggregateFixture fixture(&log);
+    std::atomic<bool> release { false };
+    FixedHeapRef<Isolate> worker = fixture.create();
+    log.watched.store(worker->id());
+    fixture.start(*worker, [&](Isolate& isolate, OxmCore&) {
+        while (!release.load() && !isolate.isInterrupted())
+            sched_yield();
+    });
+    ASSERT_TRUE(eventually([&] { return worker->state() == IsolateState::Running; }));
+    EXPECT_TRUE(fixture.aggregate().terminateIsolate(worker->id(), fixture.core()));
+    ASSERT_TRUE(eventually([&] { return isEndState(worker->state()); }));
+    const std::vector<IsolateState> expected { IsolateState::CanStart, IsolateState::Starting, IsolateState::Running,
+                                               IsolateState::Finishing, IsolateState::Terminated };
+    EXPECT_EQ(log.states(), expected);
 }
 
 TEST(Aggregate, WorkersThatEndOnTheirOwnAreJoinedAndCountedOnce)

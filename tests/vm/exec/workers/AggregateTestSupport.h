@@ -40,8 +40,9 @@ private:
 
 class AggregateFixture {
 public:
-    AggregateFixture()
+    explicit AggregateFixture(IsolateStateObserver* observer = nullptr)
     {
+        m_aggregate->setStateObserver(observer);
         m_primordial = m_aggregate->newIsolate(0);
         m_aggregate->attachCore(*m_primordial, &m_core);
         m_aggregate->setIsolateState(*m_primordial, IsolateState::Running);
