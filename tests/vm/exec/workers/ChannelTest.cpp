@@ -107,6 +107,30 @@ TEST(Channel, ClosingWithQueuedMessagesReportsClosingUntilTheLastIsTaken)
     EXPECT_EQ(listener.events, (std::vector<std::string> { "message", "message", "state 1", "state 2" }));
 }
 
+// Every change wakes all waiters; a blocked receiver that finds the queue
+// empty again keeps waiting instead of returning with nothing.
+TEST(Channel, ABlockingReceiveWokenWithoutAMessageKeepsWaiting)
+{
+    FixedHeapRef<Channel> channel { Channel::create(1, 1, 2) };
+    std::atomic<int> returned { 0 }, received { 0 };
+    auto receiver = [&] {
+        MessageItem item;
+        if (channel->receive(true, nullptr, item))
+            received.fetch_add(item.intValue());
+        returned.fetch_add(1);
+    };
+    std::thread first(receiver), second(receiver);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(channel->send(MessageItem::integer(1), -1, nullptr));
+    ASSERT_TRUE(eventually([&] { return returned.load() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(returned.load(), 1);
+    ASSERT_TRUE(channel->send(MessageItem::integer(2), -1, nullptr));
+    first.join();
+    second.join();
+    EXPECT_EQ(received.load(), 3);
+}
+
 TEST(Channel, NonBlockingReceiveOnAnEmptyChannelTakesNothing)
 {
     FixedHeapRef<Channel> channel { Channel::create(1, 1, 2) };
