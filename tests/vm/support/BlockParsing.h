@@ -21,13 +21,22 @@ public:
     }
     ~RootedDomain() override { m_gc->freeRootMemory(m_tables); }
 
-    Traits* findNamedTraits(String* name, Namespace* ns) override
+    Traits* findNamedTraits(String* name, Namespace* ns, LookupCache) override
     {
         return reinterpret_cast<Traits*>(m_tables->types->get(name, ns));
     }
-    MethodInfo* findNamedScript(String* name, Namespace* ns) override
+    MethodInfo* findNamedScript(String* name, Namespace* ns, LookupCache) override
     {
         return reinterpret_cast<MethodInfo*>(m_tables->scripts->get(name, ns));
+    }
+    MethodInfo* findNamedScript(const Multiname& name, LookupCache) override
+    {
+        uintptr_t found = m_tables->scripts->get(name);
+        return found == 1 ? nullptr : reinterpret_cast<MethodInfo*>(found);
+    }
+    MethodInfo* findNamedScriptByName(String* name, LookupCache) override
+    {
+        return reinterpret_cast<MethodInfo*>(m_tables->scripts->firstByName(name).value);
     }
     void addNamedTraits(String* name, Namespace* ns, Traits* traits) override
     {
