@@ -46,6 +46,7 @@ public:
     {
         m_tables->scripts->add(name, ns, uintptr_t(script));
     }
+    const void* collectedObject() const override { return nullptr; }
 
 private:
     struct Tables {

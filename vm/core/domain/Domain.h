@@ -61,6 +61,7 @@ public:
     MethodInfo* findNamedScriptByName(String* name, Cache cache) override { return findScriptByName(name, cache); }
     void addNamedTraits(String* name, Namespace* ns, Traits* traits) override { defineTraits(name, ns, traits); }
     void addNamedScript(String* name, Namespace* ns, MethodInfo* script) override { defineScript(name, ns, script); }
+    const void* collectedObject() const override { return this; }
 
     // Parameterized classes by type argument, held weakly. A null argument
     // finds nothing and caches nothing.

@@ -28,6 +28,9 @@ public:
     virtual MethodInfo* findNamedScriptByName(String* name, LookupCache cache) = 0;
     virtual void addNamedTraits(String* name, Namespace* ns, Traits* traits) = 0;
     virtual void addNamedScript(String* name, Namespace* ns, MethodInfo* script) = 0;
+    // The collected object a pool keeps alive while it uses this domain;
+    // null for a domain outside the collected heap.
+    virtual const void* collectedObject() const = 0;
 };
 
 } // namespace qorex

@@ -84,7 +84,14 @@ bool PoolObject::gcTrace(GC* gc, size_t)
     gc->markPointer(m_privateScripts);
     gc->markPointer(m_scriptCache);
     gc->markPointer(m_blockBuffer);
+    gc->markPointer(m_domainObject);
     return false;
+}
+
+void PoolObject::setDomain(DefinitionDomain* domain)
+{
+    m_domain = domain;
+    GC::writeBarrier(gc(), this, &m_domainObject, domain ? domain->collectedObject() : nullptr);
 }
 
 GC* PoolObject::gc() const { return m_core->gc(); }

@@ -148,6 +148,7 @@ private:
     friend class BytecodeParser;
     PoolObject(OxmCore* core, int32_t apiVersion);
     void makeTables();
+    void setDomain(DefinitionDomain* domain);
 
     OxmCore* m_core;
     std::vector<int32_t> m_ints;
@@ -171,6 +172,7 @@ private:
     const uint8_t* m_blockStart = nullptr;
     const uint8_t* m_blockEnd = nullptr;
     DefinitionDomain* m_domain = nullptr;
+    const void* m_domainObject = nullptr;   // the domain's collected object, kept alive
     const CompiledBlockDescriptor* m_descriptor = nullptr;
     int32_t m_apiVersion;
     int32_t m_methodIdBase = -1;
