@@ -1,6 +1,7 @@
 // Domains: their chains, definitions found through them, which definition
 // wins, caching, and API-version filtering.
 
+#include "gc/roots/GCRoot.h"
 #include "tests/vm/support/DomainBlocks.h"
 
 namespace qorex::test {
@@ -109,6 +110,30 @@ TEST_P(DomainTest, ScriptsByMultinameSkipAmbiguousAndByNameFindAnyNamespace)
     root->defineScript(str("twice"), package("pb"), scriptInit(b));
     EXPECT_EQ(child->findScript(Multiname(both, str("twice")), Cache::Yes), nullptr);
     EXPECT_EQ(child->findScript(Multiname(onlyB, str("twice")), Cache::Yes), scriptInit(b));
+}
+
+// Finalized collected objects stand in for class objects: the table only
+// keys and holds identities.
+TEST_P(DomainTest, ParameterizedTypesAreHeldWeakly)
+{
+    Domain* kept[2] = {Domain::create(core(), nullptr), nullptr};
+    KKgc::GCRoot root(gc(), kept, sizeof kept);
+    auto* argument = reinterpret_cast<ClassClosure*>(KKgc::test::newNode(gc(), 1));
+    void* held[2] = {argument, KKgc::test::newNode(gc(), 2)};
+    KKgc::GCRoot heldRoot(gc(), held, sizeof held);
+    auto* type = static_cast<ClassClosure*>(held[1]);
+
+    EXPECT_EQ(kept[0]->getParameterizedType(argument), nullptr);
+    kept[0]->addParameterizedType(argument, type);
+    kept[0]->addParameterizedType(nullptr, type);
+    EXPECT_EQ(kept[0]->getParameterizedType(argument), type);
+    EXPECT_EQ(kept[0]->getParameterizedType(nullptr), nullptr);
+
+    held[1] = nullptr;
+    type = nullptr;
+    KKgc::test::clearStackBelow();
+    gc()->collect(false);
+    EXPECT_EQ(kept[0]->getParameterizedType(argument), nullptr);
 }
 
 QX_CORE_TEST_MODES(DomainTest);
