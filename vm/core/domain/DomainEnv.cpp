@@ -2,6 +2,7 @@
 
 #include "base/RangeCheck.h"
 #include "gc/collector/GC.h"
+#include "gc/containers/WeakRefList.h"
 #include "gc/vmpi/VMPIAlloc.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -41,6 +42,9 @@ DomainEnv* DomainEnv::create(OxmCore* core, Domain* domain, DomainEnv* base)
     GC::writeBarrier(gc, env, &env->m_chain[0], env);
     for (int32_t i = 1; i < count; ++i)
         GC::writeBarrier(gc, env, &env->m_chain[i], base->m_chain[i - 1]);
+    KKgc::WeakRefList<DomainEnv>& envs = core->domainEnvs();
+    envs.removeCollected();
+    envs.add(env);
     return env;
 }
 

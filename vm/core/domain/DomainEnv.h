@@ -25,6 +25,7 @@ constexpr uint32_t kMaxDomainMemorySize = 2147483647;
 
 class DomainEnv final : public ByteArraySubscriber {
 public:
+    // Also entered, weakly, in the core's list of domain environments.
     static DomainEnv* create(OxmCore* core, Domain* domain, DomainEnv* base);
     ~DomainEnv() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;

@@ -34,7 +34,10 @@
 #include <string>
 #include <string_view>
 
-namespace KKgc { class GC; }
+namespace KKgc {
+class GC;
+template<class T> class WeakRefList;
+}
 
 namespace qorex {
 
@@ -42,6 +45,7 @@ class AtomHashtable;
 class BoundedCache;
 class CodeContext;
 class CoreHooks;
+class DomainEnv;
 class Exception;
 class ExceptionHandlerTable;
 struct ExceptionHandler;
@@ -310,6 +314,9 @@ public:
     void setTelemetry(Telemetry* telemetry) { m_telemetry = telemetry; }
     Telemetry* telemetry() const { return m_telemetry; }
 
+    // The domain environments made on this core, held weakly.
+    KKgc::WeakRefList<DomainEnv>& domainEnvs();
+
     // ---- Embedding hooks. ----
     virtual bool isDebuggerAttached() const { return false; }
     // The debugger's exception filter: whether it takes 'e' (it keeps the mark).
@@ -414,6 +421,7 @@ private:
 
     const CoreHooks* m_hooks = nullptr;
     Telemetry* m_telemetry = nullptr;
+    KKgc::WeakRefList<DomainEnv>* m_domainEnvs = nullptr;   // root memory, made on first use
 };
 
 } // namespace qorex

@@ -1,6 +1,8 @@
 // Domain environments: chains, the Toplevel along the chain, and domain
 // memory over the default block or a subscribed byte array.
 
+#include "gc/containers/WeakRefList.h"
+#include "gc/roots/GCRoot.h"
 #include "tests/vm/support/DomainBlocks.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "vm/builtins/bytes/ByteArray.h"
@@ -159,6 +161,23 @@ TEST_P(DomainEnvTest, RangeChecksAcceptTheLastFittingAddressOnly)
         EXPECT_EQ(env->memoryRangeFits(c.address, c.width), c.fits)
             << "size " << c.size << " address " << c.address << " width " << c.width;
     }
+}
+
+TEST_P(DomainEnvTest, CoreListsItsEnvironmentsWeakly)
+{
+    DomainEnv* kept[1] = {newEnv()};
+    KKgc::GCRoot root(gc(), kept, sizeof kept);
+    newEnv(kept[0]);   // dropped at once
+    KKgc::WeakRefList<DomainEnv>& envs = core()->domainEnvs();
+    ASSERT_EQ(envs.length(), 2u);
+    EXPECT_EQ(envs.get(0), kept[0]);
+    EXPECT_NE(envs.get(1), nullptr);
+
+    KKgc::test::clearStackBelow();
+    gc()->collect(false);
+    envs.removeCollected();
+    ASSERT_EQ(envs.length(), 1u);
+    EXPECT_EQ(envs.get(0), kept[0]);
 }
 
 class RecordingTelemetry final : public Telemetry {
