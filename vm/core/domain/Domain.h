@@ -53,6 +53,8 @@ public:
     // This domain's own definitions; callers check the chain first.
     void defineTraits(String* name, Namespace* ns, Traits* traits);
     void defineScript(String* name, Namespace* ns, MethodInfo* script);
+    // This domain's own script definitions, for iteration.
+    const MultinameTable* scriptDefinitions() const { return m_tables[ScriptDefinitions]; }
 
     // The pool's seam: additions define here.
     Traits* findNamedTraits(String* name, Namespace* ns, Cache cache) override { return findTraits(name, ns, cache); }

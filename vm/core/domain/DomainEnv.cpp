@@ -4,7 +4,9 @@
 #include "gc/collector/GC.h"
 #include "gc/containers/WeakRefList.h"
 #include "gc/vmpi/VMPIAlloc.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/domain/Domain.h"
+#include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/telemetry/Telemetry.h"
 
@@ -17,6 +19,9 @@ using KKgc::GC;
 namespace {
 
 constexpr const char* kMemoryTelemetryLabel = ".mem.bytearray.cinnabar";
+constexpr uint32_t kScriptEnvTableWords = 4;
+
+Atom identityAtom(const void* p) { return reinterpret_cast<uintptr_t>(p) | AtomTag::kDouble; }
 
 } // namespace
 
@@ -39,6 +44,7 @@ DomainEnv* DomainEnv::create(OxmCore* core, Domain* domain, DomainEnv* base)
     void* memory = gc->alloc(size, GC::kZero | GC::kFinalize | GC::kContainsPointers | GC::kExactlyTraced);
     DomainEnv* env = new (memory) DomainEnv(core, nullptr, base, defaultMemory);
     GC::writeBarrier(gc, env, &env->m_domain, domain);
+    GC::writeBarrier(gc, env, &env->m_scriptEnvs, HeapHashtable::create(gc, kScriptEnvTableWords));
     GC::writeBarrier(gc, env, &env->m_chain[0], env);
     for (int32_t i = 1; i < count; ++i)
         GC::writeBarrier(gc, env, &env->m_chain[i], base->m_chain[i - 1]);
@@ -57,6 +63,7 @@ DomainEnv::~DomainEnv()
 
 bool DomainEnv::gcTrace(GC* gc, size_t)
 {
+    gc->markPointer(m_scriptEnvs);
     gc->markPointer(m_domain);
     gc->markPointer(m_toplevel);
     gc->markPointer(m_memoryObject);
@@ -77,6 +84,17 @@ Toplevel* DomainEnv::toplevel() const
 void DomainEnv::setToplevel(Toplevel* toplevel)
 {
     GC::writeBarrier(m_core->gc(), this, &m_toplevel, toplevel);
+}
+
+ScriptEnv* DomainEnv::scriptEnv(MethodInfo* initializer) const
+{
+    Atom found = m_scriptEnvs->get(identityAtom(initializer));
+    return found == kUndefinedAtom ? nullptr : atomPointer<ScriptEnv>(found);
+}
+
+void DomainEnv::addScriptEnv(MethodInfo* initializer, ScriptEnv* env)
+{
+    m_scriptEnvs->add(identityAtom(initializer), identityAtom(env));
 }
 
 bool DomainEnv::setDomainMemory(DomainMemorySource* source)

@@ -17,7 +17,10 @@ namespace KKgc { class GC; }
 namespace qorex {
 
 class Domain;
+class HeapHashtable;
+class MethodInfo;
 class OxmCore;
+class ScriptEnv;
 class Toplevel;
 
 constexpr uint32_t kDefaultDomainMemorySize = 1024;
@@ -39,6 +42,10 @@ public:
     // This environment's Toplevel, else the first one along the chain; null when none has one.
     Toplevel* toplevel() const;
     void setToplevel(Toplevel* toplevel);
+
+    // The script environment entered for a defining script's initializer; null when none is.
+    ScriptEnv* scriptEnv(MethodInfo* initializer) const;
+    void addScriptEnv(MethodInfo* initializer, ScriptEnv* env);
 
     // A source's bytes become the domain memory; false, changing nothing,
     // when the source refuses (shorter than the default block). Null returns
@@ -62,6 +69,7 @@ private:
     void useDefaultMemory();
 
     OxmCore* m_core;
+    HeapHashtable* m_scriptEnvs = nullptr;   // initializer -> ScriptEnv, both tagged 7
     Domain* m_domain;
     Toplevel* m_toplevel = nullptr;
     uint8_t* m_defaultMemory;   // plain memory, owned

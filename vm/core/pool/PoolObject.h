@@ -119,6 +119,8 @@ public:
     // Null when absent or ambiguous.
     MethodInfo* getNamedScript(const Multiname& name);
     MethodInfo* getNamedScriptByName(String* name);
+    // The scripts under private namespaces, for iteration.
+    const MultinameTable* ownNamedScripts() const { return m_privateScripts; }
 
     // Registration. A type goes to the domain unless the domain's chain has
     // the name; a type kept to the block goes to its own table unless a

@@ -8,16 +8,27 @@
 
 #include "vm/core/pool/DefinitionDomain.h"
 
+#include <span>
+
 namespace qorex {
 
+class BytecodeEnv;
 class Domain;
+class DomainEnv;
 class MethodInfo;
 class Multiname;
 class Namespace;
 class OxmCore;
 class PoolObject;
+class ScriptEnv;
 class String;
 class Traits;
+
+// A script environment just made for a block, with its script's initializer.
+struct NewScriptEnv {
+    MethodInfo* initializer;
+    ScriptEnv* env;
+};
 
 class DomainManager {
 public:
@@ -47,6 +58,17 @@ public:
     MethodInfo* findScriptInPoolByMultiname(PoolObject* pool, const Multiname& name);
     MethodInfo* findScriptInDomainByName(Domain* domain, String* name);
     MethodInfo* findScriptInPoolByName(PoolObject* pool, String* name);
+
+    // Enters each new environment whose initializer defines a name of the
+    // block's own scripts or of the environment's domain.
+    void registerScriptEnvs(PoolObject* pool, DomainEnv* domainEnv, std::span<const NewScriptEnv> envs);
+    // Entered in 'domainEnv', else taken from (and then cached from) the base
+    // environment of the initializer's domain; null when neither has it.
+    ScriptEnv* findScriptEnv(DomainEnv* domainEnv, MethodInfo* initializer);
+    ScriptEnv* findScriptEnvByMultiname(DomainEnv* domainEnv, const Multiname& name);
+    // The defining script found through the environment's block.
+    ScriptEnv* findScriptEnvByMultiname(BytecodeEnv* env, const Multiname& name);
+    ScriptEnv* findScriptEnvByName(BytecodeEnv* env, String* name);
 
 private:
     OxmCore* m_core;

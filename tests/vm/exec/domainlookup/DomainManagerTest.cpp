@@ -2,7 +2,10 @@
 // name a type, ambiguity across namespaces, and where scripts under private
 // and public namespaces are seen.
 
+#include "gc/roots/GCRoot.h"
 #include "tests/vm/support/DomainBlocks.h"
+#include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/domain/DomainEnv.h"
 #include "vm/exec/domainlookup/DomainManager.h"
 
 namespace qorex::test {
@@ -132,6 +135,45 @@ TEST_P(DomainManagerTest, PrivateScriptsStayInTheirBlockPublicOnesReachTheDomain
     // A second registration of a name already found changes nothing.
     m_manager.addNamedScript(sameDomain, str("visible"), package("pkg"), scriptInit(sameDomain));
     EXPECT_EQ(m_manager.findScriptInDomain(domain, str("visible"), package("pkg"), LookupCache::No), init);
+}
+
+// Finalized collected objects stand in for script environments: the map
+// keys and holds identities.
+TEST_P(DomainManagerTest, ScriptEnvironmentsAreFoundThroughTheEnvironmentOfTheirDomain)
+{
+    void* kept[4] = {};
+    KKgc::GCRoot root(gc(), kept, sizeof kept);
+    DomainEnv* rootEnv = DomainEnv::create(core(), newRootDomain(), nullptr);
+    kept[0] = rootEnv;
+    DomainEnv* childEnv = DomainEnv::create(core(), Domain::create(core(), rootEnv->domain()), rootEnv);
+    kept[1] = childEnv;
+    auto* envA = reinterpret_cast<ScriptEnv*>(KKgc::test::newNode(gc(), 1));
+    auto* envB = reinterpret_cast<ScriptEnv*>(KKgc::test::newNode(gc(), 2));
+    kept[2] = envA;
+    kept[3] = envB;
+    DefinitionBlock defining = makeDefinitionBlock("pkg", "Widget", "visible", "hidden");
+    PoolObject* a = parseInto(rootEnv->domain(), defining.block);
+    PoolObject* b = parseInto(childEnv->domain(), makeDefinitionBlock("pkg", "Other", "other").block);
+
+    // Only environments of scripts that define names are entered.
+    const NewScriptEnv made[] = {{scriptInit(a), envA}, {a->getMethodInfo(0), envB}};
+    m_manager.registerScriptEnvs(a, rootEnv, made);
+    EXPECT_EQ(m_manager.findScriptEnv(rootEnv, scriptInit(a)), envA);
+    EXPECT_EQ(m_manager.findScriptEnv(rootEnv, a->getMethodInfo(0)), nullptr);
+
+    // The child takes the entry from the environment of the script's domain and keeps it.
+    EXPECT_EQ(childEnv->scriptEnv(scriptInit(a)), nullptr);
+    EXPECT_EQ(m_manager.findScriptEnv(childEnv, scriptInit(a)), envA);
+    EXPECT_EQ(childEnv->scriptEnv(scriptInit(a)), envA);
+    EXPECT_EQ(m_manager.findScriptEnv(childEnv, scriptInit(b)), nullptr);
+
+    EXPECT_EQ(m_manager.findScriptEnvByMultiname(childEnv, Multiname(package("pkg"), str("visible"), true)), envA);
+    EXPECT_EQ(m_manager.findScriptEnvByMultiname(childEnv, Multiname(package("pkg"), str("absent"), true)), nullptr);
+    BytecodeEnv* blockEnv = BytecodeEnv::create(a, nullptr, rootEnv);
+    Multiname hidden(a->getNamespace(defining.privateNs), str("hidden"), true);
+    EXPECT_EQ(m_manager.findScriptEnvByMultiname(blockEnv, hidden), envA);
+    EXPECT_EQ(m_manager.findScriptEnvByName(blockEnv, str("hidden")), envA);
+    EXPECT_EQ(m_manager.findScriptEnvByName(blockEnv, str("other")), nullptr);
 }
 
 QX_CORE_TEST_MODES(DomainManagerTest);
