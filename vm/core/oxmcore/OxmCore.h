@@ -34,7 +34,10 @@
 #include <string>
 #include <string_view>
 
-namespace KKgc { class GC; }
+namespace KKgc {
+class GC;
+template<class T> class WeakRefList;
+}
 
 namespace qorex {
 
@@ -43,6 +46,7 @@ class BoundedCache;
 class CodeContext;
 class CoreHooks;
 class Debugger;
+class DomainEnv;
 class Exception;
 class ExceptionHandlerTable;
 struct ExceptionHandler;
@@ -339,6 +343,9 @@ public:
     void setTelemetry(Telemetry* telemetry) { m_telemetry = telemetry; }
     Telemetry* telemetry() const { return m_telemetry; }
 
+    // The domain environments made on this core, held weakly.
+    KKgc::WeakRefList<DomainEnv>& domainEnvs();
+
     // ---- Debugger. ----
     // Attaches what createDebugger makes for 'configuration' (none: detached).
     void attachDebugger(int32_t configuration) { m_roots->debugger = createDebugger(configuration); }
@@ -451,6 +458,7 @@ private:
 
     const CoreHooks* m_hooks = nullptr;
     Telemetry* m_telemetry = nullptr;
+    KKgc::WeakRefList<DomainEnv>* m_domainEnvs = nullptr;   // root memory, made on first use
 };
 
 } // namespace qorex

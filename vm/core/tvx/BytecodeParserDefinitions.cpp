@@ -92,8 +92,7 @@ void BytecodeParser::parseInstanceInfos()
         if (isInterface)
             init->clearBodyExpected();
         m_instances->set(i, traits);
-        if (!m_pool->getNamedTraits(name.name, name.ns))
-            m_pool->addPrivateNamedTraits(name.name, name.ns, traits);
+        m_pool->addNamedTraitsToPool(name.name, name.ns, traits);
     }
 }
 
