@@ -97,6 +97,8 @@ public:
     Traits* primarySupertype(uint32_t depth) const { return m_primary[depth]; }
     // Whether this type is found through the secondary lists rather than a primary slot.
     bool isSecondaryType() const { return m_supertypeOffset == kHitCacheOffset; }
+    // The last secondary supertype the subtype test found.
+    const Traits* supertypeHitCache() const { return m_hitCache; }
     // Two types an override or the verifier may exchange.
     static bool areCompatible(const Traits* a, const Traits* b);
     // Boolean, int, Number, Object, uint or void.

@@ -153,7 +153,7 @@ void TraitsResolver::computeSizes(TraitsBindings* bindings)
     m_t->m_ownSlotBytes = ownNative ? 0 : added + (base ? base->m_ownSlotBytes : 0);
     m_t->m_totalSize = m_t->nativeSize() + m_t->m_ownSlotBytes;
     BuiltinType code = m_t->builtinType();
-    bool inheritsTable = base && base->m_dynamicTableOffset && code != BuiltinType::XML && code != BuiltinType::XMLList;
+    bool inheritsTable = base && base->base() && base->m_dynamicTableOffset && code != BuiltinType::XML && code != BuiltinType::XMLList;
     if (m_t->isDynamic() || inheritsTable) {
         m_t->m_dynamicTableOffset = layout::roundUpToWord(m_t->m_totalSize);
         m_t->m_totalSize = m_t->m_dynamicTableOffset + layout::kDynamicTableBytes;
