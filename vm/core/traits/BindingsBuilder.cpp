@@ -127,7 +127,7 @@ TraitsBindings* BindingsBuilder::build()
         m_traits->print(out);
         out.writeCString(" bindings\n");
         for (int32_t p = m_table->next(0); p > 0; p = m_table->next(p)) {
-            out.writeString(m_table->nameAt(p - 1)).writeChar(':').writeUint(uint32_t(m_table->valueAt(p - 1)));
+            out.writeString(m_table->nameAt(p)).writeChar(':').writeUint(uint32_t(m_table->valueAt(p)));
             out.writeChar('\n');
         }
         m_traits->print(out);
@@ -145,8 +145,8 @@ void BindingsBuilder::copyProtectedBindings()
     for (const TraitsBindings* level = m_base; level; level = level->base()) {
         MultinameTable* table = level->table();
         for (int32_t p = table->next(0); p > 0; p = table->next(p)) {
-            if (table->namespaceAt(p - 1) == base->protectedNamespace() && !m_table->get(table->nameAt(p - 1), own))
-                m_table->add(table->nameAt(p - 1), own, table->valueAt(p - 1));
+            if (table->namespaceAt(p) == base->protectedNamespace() && !m_table->get(table->nameAt(p), own))
+                m_table->add(table->nameAt(p), own, table->valueAt(p));
         }
     }
 }
@@ -403,9 +403,9 @@ void BindingsBuilder::addInterfaceNames()
             continue;
         MultinameTable* table = iface->getTraitsBindings()->table();
         for (int32_t p = table->next(0); p > 0; p = table->next(p)) {
-            String* name = table->nameAt(p - 1);
-            Namespace* ns = table->namespaceAt(p - 1);
-            Binding wanted = table->valueAt(p - 1);
+            String* name = table->nameAt(p);
+            Namespace* ns = table->namespaceAt(p);
+            Binding wanted = table->valueAt(p);
             Binding found = m_table->get(name, ns);
             if (!found && m_base)
                 found = m_base->findBinding(name, ns);

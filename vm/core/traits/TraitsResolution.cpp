@@ -192,8 +192,8 @@ bool TraitsResolver::checkInterfaces(TraitsBindings* bindings)
         TraitsBindings* ib = iface->getTraitsBindings();
         MultinameTable* table = ib->table();
         for (int32_t p = table->next(0); p > 0; p = table->next(p)) {
-            Binding wanted = table->valueAt(p - 1);
-            Binding found = bindings->findBinding(table->nameAt(p - 1), table->namespaceAt(p - 1));
+            Binding wanted = table->valueAt(p);
+            Binding found = bindings->findBinding(table->nameAt(p), table->namespaceAt(p));
             if (bindingKind(wanted) == BindingKind::Method) {
                 if (bindingKind(found) != BindingKind::Method)
                     return false;

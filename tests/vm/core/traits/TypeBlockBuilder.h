@@ -6,7 +6,7 @@
 
 #include "tests/vm/core/tvx/ParserTestSupport.h"
 #include "vm/core/names/Multiname.h"
-#include "vm/core/printer/TextBuffer.h"
+#include "vm/core/printer/OutputStream.h"
 #include "vm/core/traits/Traits.h"
 
 #include <string>
@@ -101,6 +101,17 @@ private:
     std::vector<uint32_t> m_names;
 };
 
+// Console output kept in plain memory, which the collector neither scans nor frees.
+class ConsoleText final : public OutputStream {
+public:
+    void writeText(const char* text) override { m_text += text; }
+    void writeRun(const char* bytes, int32_t length) override { m_text.append(bytes, size_t(length)); }
+    const std::string& text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
 class TypeTest : public ParserTest {
 protected:
     void SetUp() override
@@ -121,12 +132,11 @@ protected:
         builtinType(pool, 0, BuiltinType::Object);
         for (uint32_t i = 0; i < std::size(builtins); ++i)
             builtinType(pool, i + 1, builtins[i].code);
-        core()->setConsoleStream(m_console.get());
+        core()->setConsoleStream(&m_console);
     }
     void TearDown() override
     {
         core()->setConsoleStream(nullptr);
-        m_console.reset();
         ParserTest::TearDown();
     }
     void builtinType(PoolObject* pool, uint32_t classIndex, BuiltinType code)
@@ -139,9 +149,9 @@ protected:
     {
         return pool->getClassTraits(classIndex)->instanceTraits();
     }
-    std::string console() const { return std::string(m_console->data(), size_t(m_console->length())); }
+    const std::string& console() const { return m_console.text(); }
 
-    std::unique_ptr<TextBuffer> m_console = std::make_unique<TextBuffer>(gc());
+    ConsoleText m_console;
 };
 
 } // namespace qorex::test
