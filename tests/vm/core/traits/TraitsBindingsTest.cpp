@@ -89,14 +89,13 @@ TEST_P(TraitsBindingsTest, IllegalOverridesAreVerifyError1053)
         b.addClass({n(a.c_str()), n("Object"), kInstanceSealed, {}, baseTraits});
         b.addClass({n(bName.c_str()), n(a.c_str()), kInstanceSealed, {},
                     {TB::trait(n("run"), TraitKind::Method, subRun, c.subAttributes)}});
-        PoolObject* pool = parse(b.finish());
-        Traits* sub = instance(pool, 1);
+        // Naming errors surface when the block is parsed, signature errors when the type is resolved.
         if (c.failsWhenNamed) {
-            expectScriptError(core(), [&] { sub->generateBindingsFor(PoolChecks::Raise); }, BuiltinClassId::VerifyError, 1053)
-                << c.what;
+            expectScriptError(core(), [&] { parse(b.finish()); }, BuiltinClassId::VerifyError, 1053) << c.what;
             continue;
         }
-        sub->generateBindingsFor(PoolChecks::Raise);
+        PoolObject* pool = parse(b.finish());
+        Traits* sub = instance(pool, 1);
         expectScriptError(core(), [&] { sub->resolveSignatures(PoolChecks::Raise); }, BuiltinClassId::VerifyError, 1053)
             << c.what;
     }
@@ -136,9 +135,7 @@ TEST_P(TraitsBindingsTest, SlotsInInterfacesAndDuplicateNames)
             traits.push_back(TB::trait(n("v"), TraitKind::Slot));
         b.addClass({n(c.isInterface ? "T1" : "T2"), c.isInterface ? 0 : n("Object"), uint8_t(c.isInterface ? kInstanceInterface : kInstanceSealed), {},
                     traits});
-        PoolObject* pool = parse(b.finish());
-        expectScriptError(core(), [&] { instance(pool, 0)->generateBindingsFor(PoolChecks::Raise); },
-                          BuiltinClassId::VerifyError, c.error) << c.what;
+        expectScriptError(core(), [&] { parse(b.finish()); }, BuiltinClassId::VerifyError, c.error) << c.what;
     }
 }
 
