@@ -1,6 +1,6 @@
 // Bindings of names to slots, methods and accessors; override rules; metadata.
 
-#include "tests/vm/core/traits/TypeBlockBuilder.h"
+#include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/traits/TraitsMetadata.h"

@@ -1,6 +1,6 @@
 // Type tests of values that are not objects.
 
-#include "tests/vm/core/traits/TypeBlockBuilder.h"
+#include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/typehooks/MethodTypeHooks.h"
 
