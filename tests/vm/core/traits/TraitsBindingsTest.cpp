@@ -2,6 +2,7 @@
 
 #include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/traits/TraitsMetadata.h"
 
@@ -185,6 +186,51 @@ TEST_P(TraitsBindingsTest, MetadataOfSlotsAndMethods)
     TraitsMetadata::Found methodFound = metadata->methodMetadata(0);
     ASSERT_NE(methodFound.position, nullptr);
     EXPECT_TRUE(pool->metadataListHasName(methodFound.position, inspectable));
+}
+
+TEST_P(TraitsBindingsTest, OverridesOfObjectMethodsInStringCoerceTheReceiverAndInNumberFail)
+{
+    TypeBlockBuilder b;
+    Names n(b);
+    uint32_t baseMethod = b.method(), stringMethod = b.method(), numberMethod = b.method();
+    b.addClass({n("X"), n("Object"), kInstanceSealed, {}, {TB::trait(n("show"), TraitKind::Method, baseMethod)}});
+    b.addClass({n("S"), n("X"), kInstanceSealed, {}, {TB::trait(n("show"), TraitKind::Method, stringMethod, kTraitOverride)}});
+    b.addClass({n("N"), n("X"), kInstanceSealed, {}, {TB::trait(n("show"), TraitKind::Method, numberMethod, kTraitOverride)}});
+    PoolObject* pool = parse(b.finish());
+    instance(pool, 0)->setBuiltinType(BuiltinType::Object);
+    instance(pool, 1)->setBuiltinType(BuiltinType::String);
+    instance(pool, 2)->setBuiltinType(BuiltinType::Number);
+
+    instance(pool, 1)->resolveSignatures(PoolChecks::Raise);
+    EXPECT_TRUE(pool->getMethodInfo(stringMethod)->flags() & MethodInfo::kReceiverCoercion);
+    expectScriptError(core(), [&] { instance(pool, 2)->resolveSignatures(PoolChecks::Raise); }, BuiltinClassId::VerifyError,
+                      1053);
+    EXPECT_NE(console().find("\nparam 0 incompatible\n   virt X X/show\n   over N N/show\n"), std::string::npos) << console();
+}
+
+TEST_P(TraitsBindingsTest, SlotsThatNeedCodeGetAMadeInitializer)
+{
+    TypeBlockBuilder b;
+    Names n(b);
+    uint32_t untypedLocals = b.method(), zeroInts = b.method();
+    b.block().methods[untypedLocals].flags = NEED_ACTIVATION;
+    b.block().methods[zeroInts].flags = NEED_ACTIVATION;
+    b.block().bodies[untypedLocals].traits = {TB::trait(n("a"), TraitKind::Slot)};
+    tvx::Trait zero = TB::trait(n("i"), TraitKind::Slot, n("int"));
+    zero.value = {b.pool().internInt(0), ConstantKind::Int};
+    b.block().bodies[zeroInts].traits = {zero, TB::trait(n("j"), TraitKind::Slot, n("int"))};
+    PoolObject* pool = parse(b.finish());
+    Traits* withUntyped = pool->getMethodInfo(untypedLocals)->activationTraits();
+    Traits* withInts = pool->getMethodInfo(zeroInts)->activationTraits();
+    ASSERT_TRUE(withUntyped && withInts);
+    withUntyped->resolveSignatures(PoolChecks::Raise);
+    withInts->resolveSignatures(PoolChecks::Raise);
+    MethodInfo* made = withUntyped->initializer();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->methodId(), -1);
+    EXPECT_EQ(made->declaringTraits(), withUntyped);
+    EXPECT_EQ(made->getSignature()->maxStack(), 2);
+    EXPECT_EQ(withInts->initializer(), nullptr);
 }
 
 QX_CORE_TEST_MODES(TraitsBindingsTest);
