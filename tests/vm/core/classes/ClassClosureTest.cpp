@@ -91,6 +91,21 @@ TEST_P(ClassClosureTest, CallingAClassCoercesItsOneArgument)
     expectScriptError(core(), [&] { stringClass->call(2, argv); }, BuiltinClassId::ArgumentError, 1112, {"2"});
 }
 
+TEST_P(ClassClosureTest, ARestrictedBaseRefusesInstancesOfSubclassesFromOtherBlocks)
+{
+    type(kShape)->setNativeFlags(0x01);   // as a native class entry marks it
+    TypeBlockBuilder b;
+    b.addClass({b.pool().internPackageQName("", "Outside"), b.pool().internPackageQName("", "Shape")});
+    Traits* outside = instance(parse(b.finish()), 0);
+    ClassClosure* outsideClass = makeClass(outside);
+    EXPECT_EQ(outsideClass->createInstanceProc(), &ClassClosure::cannotInstantiate);
+    expectScriptError(core(), [&] { outsideClass->constructNoArgs(); }, BuiltinClassId::ArgumentError, 2012,
+                      {"Outside$"});
+    // A subclass from the base's own block is made as usual.
+    EXPECT_EQ(makeClass(type(kSub))->createInstanceProc(), &ClassClosure::defaultCreateInstance);
+    type(kShape)->setNativeFlags(0);
+}
+
 QX_CORE_TEST_MODES(ClassClosureTest);
 
 } // namespace
