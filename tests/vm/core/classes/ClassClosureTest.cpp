@@ -36,6 +36,13 @@ TEST_P(ClassClosureTest, ConstructionInstallsTheClassProcedureAfterTheFirstInsta
     EXPECT_TRUE(shape->isType(b->atom()));
     EXPECT_EQ(shape->asType(objectClass()->prototype()->atom()), kNullObjectAtom);
 
+    // A second class object on the same tables makes plain instances, not a loop.
+    DispatchTable* cvtable = shape->vtable();
+    shape->ivtable()->setCreateInstance(&ClassClosure::firstInstanceProc);
+    auto* again = new (OxmObject::allocate(gc(), cvtable, sizeof(ClassClosure))) ClassClosure(cvtable);
+    EXPECT_EQ(again->createInstanceProc(), &ClassClosure::defaultCreateInstance);
+    EXPECT_EQ(newInstance(again)->traits(), type(kShape));
+
     // Clearing the prototype puts the first-instance step back.
     shape->set_prototype(kUndefinedAtom);
     EXPECT_EQ(shape->get_prototype(), kUndefinedAtom);
