@@ -120,6 +120,8 @@ Traits* BytecodeParser::readTraitList(const TraitListOwner& owner)
         if (traits->isInterface())
             m.method->clearBodyExpected();
     }
+    // Naming errors (overrides, duplicate names, slots of interfaces) surface here.
+    traits->generateBindingsFor(PoolChecks::Raise);
     return traits;
 }
 

@@ -1,8 +1,9 @@
 // Printable names, signatures and compiled entries of methods.
 
-#include "tests/vm/core/traits/TypeBlockBuilder.h"
+#include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
+#include "vm/core/oxmcore/VerboseFlags.h"
 
 namespace qorex::test {
 namespace {
@@ -94,10 +95,20 @@ TEST_P(MethodInfoTest, BindingTwiceAnswersFalseAndAMethodAskedToBindCannotBecome
     MethodInfo* init = c->initializer();
     EXPECT_FALSE(init->bindToType(pool->getClassTraits(0)));
     EXPECT_EQ(init->declaringTraits(), c);
+    EXPECT_EQ(console(), "");
+    core()->setVerboseFlags(VerboseFlag::kParse);
+    EXPECT_FALSE(init->bindToType(pool->getClassTraits(0)));
+    core()->setVerboseFlags(0);
+    EXPECT_EQ(console(), "WARNING: method C() was already bound to C\n");
     expectScriptError(core(), [&] { init->makePrototypeFunction(); }, BuiltinClassId::VerifyError, 1107);
 }
 
 void compiledBody() { }
+
+// Outlives every pool made from it, as the runtime image's descriptors do.
+const CompiledMethod kCompiledTable[] = {compiledBody, compiledBody, compiledBody, nullptr, nullptr};
+const int32_t kMethodMarks[] = {1, 0, 0, 0, 0};
+CompiledBlockDescriptor g_descriptor;
 
 TEST_P(MethodInfoTest, ACompiledMethodReturningNumberGetsTheNumberEntry)
 {
@@ -107,13 +118,10 @@ TEST_P(MethodInfoTest, ACompiledMethodReturningNumberGetsTheNumberEntry)
     b.method(p.internPackageQName("", "int"));
     b.method(p.internPackageQName("other", "Number"));
     b.method();
-    const CompiledMethod table[] = {compiledBody, compiledBody, compiledBody, nullptr, nullptr};
-    const int32_t marks[] = {1, 0, 0, 0, 0};
-    CompiledBlockDescriptor descriptor;
-    descriptor.methodTable = table;
-    descriptor.methodCount = 5;
-    descriptor.methodMarks = marks;
-    NativeInitializer natives(core(), nullptr, &descriptor, 0, 0);
+    g_descriptor.methodTable = kCompiledTable;
+    g_descriptor.methodCount = 5;
+    g_descriptor.methodMarks = kMethodMarks;
+    NativeInitializer natives(core(), nullptr, &g_descriptor, 0, 0);
     PoolObject* pool = parseBytes(tvx::writeBlock(b.finish()), &natives);
     const CompiledEntry expected[] = {CompiledEntry::NumberResult, CompiledEntry::General, CompiledEntry::General,
                                       CompiledEntry::None};
@@ -124,7 +132,6 @@ TEST_P(MethodInfoTest, ACompiledMethodReturningNumberGetsTheNumberEntry)
     }
     EXPECT_TRUE(pool->getMethodInfo(0)->flagsByte() & MethodInfo::kMarked);
     EXPECT_FALSE(pool->getMethodInfo(1)->flagsByte() & MethodInfo::kMarked);
-    descriptor.pools.remove(pool);
 }
 
 QX_CORE_TEST_MODES(MethodInfoTest);

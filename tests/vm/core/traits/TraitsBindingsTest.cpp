@@ -1,7 +1,8 @@
 // Bindings of names to slots, methods and accessors; override rules; metadata.
 
-#include "tests/vm/core/traits/TypeBlockBuilder.h"
+#include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/traits/TraitsMetadata.h"
 
@@ -89,14 +90,13 @@ TEST_P(TraitsBindingsTest, IllegalOverridesAreVerifyError1053)
         b.addClass({n(a.c_str()), n("Object"), kInstanceSealed, {}, baseTraits});
         b.addClass({n(bName.c_str()), n(a.c_str()), kInstanceSealed, {},
                     {TB::trait(n("run"), TraitKind::Method, subRun, c.subAttributes)}});
-        PoolObject* pool = parse(b.finish());
-        Traits* sub = instance(pool, 1);
+        // Naming errors surface when the block is parsed, signature errors when the type is resolved.
         if (c.failsWhenNamed) {
-            expectScriptError(core(), [&] { sub->generateBindingsFor(PoolChecks::Raise); }, BuiltinClassId::VerifyError, 1053)
-                << c.what;
+            expectScriptError(core(), [&] { parse(b.finish()); }, BuiltinClassId::VerifyError, 1053) << c.what;
             continue;
         }
-        sub->generateBindingsFor(PoolChecks::Raise);
+        PoolObject* pool = parse(b.finish());
+        Traits* sub = instance(pool, 1);
         expectScriptError(core(), [&] { sub->resolveSignatures(PoolChecks::Raise); }, BuiltinClassId::VerifyError, 1053)
             << c.what;
     }
@@ -136,9 +136,7 @@ TEST_P(TraitsBindingsTest, SlotsInInterfacesAndDuplicateNames)
             traits.push_back(TB::trait(n("v"), TraitKind::Slot));
         b.addClass({n(c.isInterface ? "T1" : "T2"), c.isInterface ? 0 : n("Object"), uint8_t(c.isInterface ? kInstanceInterface : kInstanceSealed), {},
                     traits});
-        PoolObject* pool = parse(b.finish());
-        expectScriptError(core(), [&] { instance(pool, 0)->generateBindingsFor(PoolChecks::Raise); },
-                          BuiltinClassId::VerifyError, c.error) << c.what;
+        expectScriptError(core(), [&] { parse(b.finish()); }, BuiltinClassId::VerifyError, c.error) << c.what;
     }
 }
 
@@ -188,6 +186,51 @@ TEST_P(TraitsBindingsTest, MetadataOfSlotsAndMethods)
     TraitsMetadata::Found methodFound = metadata->methodMetadata(0);
     ASSERT_NE(methodFound.position, nullptr);
     EXPECT_TRUE(pool->metadataListHasName(methodFound.position, inspectable));
+}
+
+TEST_P(TraitsBindingsTest, OverridesOfObjectMethodsInStringCoerceTheReceiverAndInNumberFail)
+{
+    TypeBlockBuilder b;
+    Names n(b);
+    uint32_t baseMethod = b.method(), stringMethod = b.method(), numberMethod = b.method();
+    b.addClass({n("X"), n("Object"), kInstanceSealed, {}, {TB::trait(n("show"), TraitKind::Method, baseMethod)}});
+    b.addClass({n("S"), n("X"), kInstanceSealed, {}, {TB::trait(n("show"), TraitKind::Method, stringMethod, kTraitOverride)}});
+    b.addClass({n("N"), n("X"), kInstanceSealed, {}, {TB::trait(n("show"), TraitKind::Method, numberMethod, kTraitOverride)}});
+    PoolObject* pool = parse(b.finish());
+    instance(pool, 0)->setBuiltinType(BuiltinType::Object);
+    instance(pool, 1)->setBuiltinType(BuiltinType::String);
+    instance(pool, 2)->setBuiltinType(BuiltinType::Number);
+
+    instance(pool, 1)->resolveSignatures(PoolChecks::Raise);
+    EXPECT_TRUE(pool->getMethodInfo(stringMethod)->flags() & MethodInfo::kReceiverCoercion);
+    expectScriptError(core(), [&] { instance(pool, 2)->resolveSignatures(PoolChecks::Raise); }, BuiltinClassId::VerifyError,
+                      1053);
+    EXPECT_NE(console().find("\nparam 0 incompatible\n   virt X X/show\n   over N N/show\n"), std::string::npos) << console();
+}
+
+TEST_P(TraitsBindingsTest, SlotsThatNeedCodeGetAMadeInitializer)
+{
+    TypeBlockBuilder b;
+    Names n(b);
+    uint32_t untypedLocals = b.method(), zeroInts = b.method();
+    b.block().methods[untypedLocals].flags = NEED_ACTIVATION;
+    b.block().methods[zeroInts].flags = NEED_ACTIVATION;
+    b.block().bodies[untypedLocals].traits = {TB::trait(n("a"), TraitKind::Slot)};
+    tvx::Trait zero = TB::trait(n("i"), TraitKind::Slot, n("int"));
+    zero.value = {b.pool().internInt(0), ConstantKind::Int};
+    b.block().bodies[zeroInts].traits = {zero, TB::trait(n("j"), TraitKind::Slot, n("int"))};
+    PoolObject* pool = parse(b.finish());
+    Traits* withUntyped = pool->getMethodInfo(untypedLocals)->activationTraits();
+    Traits* withInts = pool->getMethodInfo(zeroInts)->activationTraits();
+    ASSERT_TRUE(withUntyped && withInts);
+    withUntyped->resolveSignatures(PoolChecks::Raise);
+    withInts->resolveSignatures(PoolChecks::Raise);
+    MethodInfo* made = withUntyped->initializer();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->methodId(), -1);
+    EXPECT_EQ(made->declaringTraits(), withUntyped);
+    EXPECT_EQ(made->getSignature()->maxStack(), 2);
+    EXPECT_EQ(withInts->initializer(), nullptr);
 }
 
 QX_CORE_TEST_MODES(TraitsBindingsTest);

@@ -1,6 +1,6 @@
 // Supertypes, the subtype test, sizes and slot layout, names.
 
-#include "tests/vm/core/traits/TypeBlockBuilder.h"
+#include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/traits/TraitsLayout.h"

@@ -99,7 +99,7 @@ TEST_P(BytecodeParserErrorTest, MalformedDefinitions)
          1014, {}},
         {"unknown base", [](RichBlock& r) { r.block.instances[RichBlock::kClassB].superName = r.nameX; }, 1014, {"pkg::x"}},
         {"iinit = method count",
-         [](RichBlock& r) { r.block.instances[1].iinit = RichBlock::kMethodCount; }, 1027, {"10", "10"}},
+         [](RichBlock& r) { r.block.instances[1].iinit = RichBlock::kMethodCount; }, 1027, {"11", "11"}},
         {"one initializer for two classes",
          [](RichBlock& r) { r.block.instances[RichBlock::kClassB].iinit = RichBlock::kIinitA; }, 1071, {}},
         {"one method for traits of two types",

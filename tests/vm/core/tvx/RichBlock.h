@@ -2,7 +2,7 @@
 // A valid block using every section: numbers, strings, namespaces of each
 // group, a set, each multiname group and a typename, methods with options,
 // parameter names and activation, metadata, an interface I, a class A
-// implementing it and a class B extending A, a script defining all three,
+// implementing it and a class B extending A (overriding A's getter), a script defining all three,
 // and bodies with an exception table and activation traits. Tests change
 // one field to make a malformed block.
 
@@ -17,7 +17,8 @@ struct RichBlock {
     static constexpr uint32_t kInterface = 0, kClassA = 1, kClassB = 2;
     // Method ids.
     static constexpr uint32_t kScriptInit = 0, kIinitI = 1, kCinitI = 2, kMethodI = 3, kIinitA = 4, kCinitA = 5,
-                              kMethodA = 6, kIinitB = 7, kCinitB = 8, kGetterB = 9, kMethodCount = 10;
+                              kMethodA = 6, kIinitB = 7, kCinitB = 8, kGetterB = 9, kGetterA = 10,
+                              kMethodCount = 11;
     uint32_t nameA = 0, nameB = 0, nameI = 0, nameX = 0, lateName = 0, intType = 0, typeName = 0, osrMetadata = 0, publicNs = 0;
     uint32_t stringOSR = 0, string100 = 0, stringText = 0;   // "text": read by nothing in the parse
 };
@@ -92,12 +93,16 @@ inline RichBlock makeRichBlock()
     a.protectedNs = prot;
     a.interfaces = {r.nameI};
     a.iinit = RichBlock::kIinitA;
-    a.traits = {slot, privateSlot, methodA};
+    Trait getterA;
+    getterA.kind = TraitKind::Getter;
+    getterA.name = pool.internQName(pkg, "value");
+    getterA.method = RichBlock::kGetterA;
+    a.traits = {slot, privateSlot, methodA, getterA};
 
     Trait getter;
     getter.kind = TraitKind::Getter;
     getter.attributes = kTraitFinal | kTraitOverride;
-    getter.name = pool.internQName(pkg, "value");
+    getter.name = getterA.name;
     getter.method = RichBlock::kGetterB;
     getter.metadata = {2};
     InstanceInfo bInfo;

@@ -1,0 +1,65 @@
+#include "vm/core/classtable/BuiltinClassTable.h"
+
+#include "gc/collector/GC.h"
+#include "gc/collector/GCPageHeader.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/vmpi/VMPILog.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/Traits.h"
+
+#include <cstdio>
+
+namespace qorex {
+
+using KKgc::GC;
+
+BuiltinClassTable* BuiltinClassTable::create(GC* gc, PoolObject* builtinPool, BuiltinClassSource* source)
+{
+    uint32_t count = builtinPool->classCount();
+    void* memory = gc->alloc(sizeof(BuiltinClassTable) + count * sizeof(ClassClosure*),
+                             GC::kZero | GC::kFinalize | GC::kContainsPointers | GC::kExactlyTraced);
+    auto* table = new (memory) BuiltinClassTable(nullptr, source, count);
+    GC::writeBarrier(gc, table, &table->m_pool, builtinPool);
+    return table;
+}
+
+bool BuiltinClassTable::gcTrace(GC* gc, size_t)
+{
+    gc->markPointer(m_pool);
+    for (uint32_t i = 0; i < m_count; ++i)
+        gc->markPointer(slots()[i]);
+    return false;
+}
+
+void BuiltinClassTable::setClass(BuiltinClassId id, ClassClosure* classObject)
+{
+    if (uint32_t(id) >= m_count)
+        return;
+    ClassClosure** slot = &slots()[int32_t(id)];
+    if (!*slot)
+        GC::writeBarrier(KKgc::pageHeaderOf(this)->gc, this, slot, classObject);
+}
+
+ClassClosure* BuiltinClassTable::makeClass(BuiltinClassId id)
+{
+    ClassClosure* made = nullptr;
+    if (uint32_t(id) < m_count) {
+        // 2.
+        Traits* instance = m_pool->getClassTraits(uint32_t(id))->instanceTraits();
+        Multiname name(instance->ns(), instance->name(), true);
+        // 3.
+        setClass(id, m_source->findClass(name));
+        made = slots()[int32_t(id)];
+    }
+    // 4.
+    if (!made) {
+        char text[64];
+        std::snprintf(text, sizeof text, "builtin class %d could not be made\n", int(id));
+        VMPI_debugLog(text);
+        KKgc::GCHeap::instance()->abort();
+    }
+    return made;
+}
+
+} // namespace qorex
