@@ -81,7 +81,8 @@ uint32_t ArrayObject::unshift(const Atom* values, uint32_t count)
     if (m_denseStart > 0 && !passesBulkTest(uint64_t(m_length) + count, uint64_t(m_denseUsed) + count))
         convertToHash();
     if (m_denseStart < 0 || uint64_t(m_length) + count > 0x80000000u) {
-        for (uint32_t i = m_length; i > 0; --i) {
+        uint32_t old = m_length;
+        for (uint32_t i = old; i > 0; --i) {
             uint32_t from = i - 1;
             if (hasUintProperty(from))
                 setUintProperty(from + count, getUintProperty(from));
@@ -90,7 +91,7 @@ uint32_t ArrayObject::unshift(const Atom* values, uint32_t count)
         }
         for (uint32_t i = 0; i < count; ++i)
             setUintProperty(i, values[i]);
-        setLength(m_length + count);
+        setLength(uint32_t(std::min<uint64_t>(uint64_t(old) + count, 0xFFFFFFFFu)));
         return m_length;
     }
     if (m_dense.length() == 0)
