@@ -4,6 +4,7 @@
 // root memory) and helpers that read an array as text.
 
 #include "tests/vm/core/traits/TypeBlockBuilder.h"
+#include "vm/core/arrays/ArrayMaker.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/pool/PoolObject.h"
@@ -33,6 +34,9 @@ protected:
         traits->resolveSignatures(PoolChecks::Raise);
         m_roots = static_cast<Roots*>(gc()->allocRootMemory(sizeof(Roots)));
         m_roots->vtable = DispatchTable::create(gc(), traits, nullptr, nullptr, 0);
+        Traits* objectTraits = pool->getClassTraits(0)->instanceTraits();
+        objectTraits->resolveSignatures(PoolChecks::Raise);
+        m_roots->objectVtable = DispatchTable::create(gc(), objectTraits, nullptr, nullptr, 0);
     }
     void TearDown() override
     {
@@ -52,6 +56,9 @@ protected:
             atoms.push_back(core()->intToAtom(v));
         return arrayOf(atoms);
     }
+    ArrayMaker maker() { return {gc(), m_roots->vtable, nullptr}; }
+    // A plain dynamic object.
+    OxmObject* newObject() { return OxmObject::create(gc(), m_roots->objectVtable, nullptr); }
     Atom num(double v) { return core()->doubleToAtom(v); }
     Atom str(const char* text) { return Atom(core()->newStringLatin1(text)) | AtomTag::kString; }
     std::string text(Atom a) { return utf8Of(core()->atomToString(a)); }
@@ -72,6 +79,7 @@ protected:
 private:
     struct Roots {
         DispatchTable* vtable;
+        DispatchTable* objectVtable;
     };
     Roots* m_roots = nullptr;
 };
