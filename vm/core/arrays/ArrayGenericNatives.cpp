@@ -66,9 +66,10 @@ uint32_t clampFromEnd(double x, uint32_t length)
 {
     if (std::isnan(x))
         return 0;
+    x = std::trunc(x);
     if (x < 0)
-        x = std::max(0.0, double(length) + std::trunc(x));
-    return uint32_t(std::min(std::trunc(x), double(length)));
+        x = std::max(0.0, double(length) + x);
+    return uint32_t(std::min(x, double(length)));
 }
 
 Atom pop(OxmCore*, Atom receiver)
