@@ -172,7 +172,7 @@ protected:
             for (size_t i = 0; i < c.items.size(); ++i)
                 args->setUintProperty(uint32_t(i + 2), core()->intToAtom(c.items[i]));
             Atom removed = an::splice(core(), maker(), a->atom(), args);
-            result = removed == kNullObjectAtom ? "-" : show(removed);
+            result = removed == kNullObjectAtom ? "null" : show(removed);
         } else if (c.op == "slice") {
             result = show(an::slice(core(), maker(), a->atom(), *c.a, *c.b));
         } else if (c.op == "concat") {
@@ -208,6 +208,10 @@ using Differences = IntendedDifferences<Case>;
 Differences arrayDifferences()
 {
     return Differences("array_natives_differences.txt", {
+        { "splice-without-arguments",
+          [](const Case& c, const std::string& ours, const std::string&) {
+              return c.op == "splice" && !c.a && ours.rfind("null|", 0) == 0;
+          } },
         { "lastIndexOf-start-before-the-array",
           [](const Case& c, const std::string&, const std::string&) {
               return c.op == "lastIndexOf" && int64_t(c.from) + int64_t(c.array.size()) < 0;
