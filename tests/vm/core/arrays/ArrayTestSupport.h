@@ -1,14 +1,11 @@
 #pragma once
-// A core whose domain holds Object and a dynamic Array class with the
-// native size of ArrayObject, a dispatch table for Array instances (held in
-// root memory) and helpers that read an array as text.
+// A core whose domain holds the Array test types, and helpers that make
+// arrays and read them as text.
 
-#include "tests/vm/core/traits/TypeBlockBuilder.h"
-#include "vm/core/arrays/ArrayMaker.h"
-#include "vm/core/arrays/ArrayObject.h"
-#include "vm/core/dispatch/DispatchTable.h"
-#include "vm/core/pool/PoolObject.h"
+#include "tests/vm/core/arrays/ArrayTypes.h"
+#include "tests/vm/core/tvx/ParserTestSupport.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,38 +13,20 @@ namespace qorex::test {
 
 class ArrayTest : public ParserTest {
 protected:
-    void SetUp() override
-    {
-        TypeBlockBuilder b;
-        auto& p = b.pool();
-        uint32_t object = p.internPackageQName("", "Object");
-        b.addClass({object, 0, 0});
-        b.addClass({p.internPackageQName("", "Array"), object, 0});
-        NativeInitializer natives(core(), nullptr, nullptr, 0, 2);
-        NativeClassEntry entries[2];
-        entries[0].classIndex = 1;
-        entries[0].instanceSize = uint16_t(sizeof(ArrayObject));
-        natives.fillInClasses(entries);
-        PoolObject* pool = parseBytes(tvx::writeBlock(b.finish()), &natives);
-        natives.release();
-        Traits* traits = pool->getClassTraits(1)->instanceTraits();
-        traits->resolveSignatures(PoolChecks::Raise);
-        m_roots = static_cast<Roots*>(gc()->allocRootMemory(sizeof(Roots)));
-        m_roots->vtable = DispatchTable::create(gc(), traits, nullptr, nullptr, 0);
-        Traits* objectTraits = pool->getClassTraits(0)->instanceTraits();
-        objectTraits->resolveSignatures(PoolChecks::Raise);
-        m_roots->objectVtable = DispatchTable::create(gc(), objectTraits, nullptr, nullptr, 0);
-    }
+    void SetUp() override { m_types = std::make_unique<ArrayTypes>(core(), gc(), m_domain.get()); }
     void TearDown() override
     {
-        gc()->freeRootMemory(m_roots);
+        m_types.reset();
         ParserTest::TearDown();
     }
 
-    ArrayObject* newArray(uint32_t capacity = 0) { return ArrayObject::create(gc(), m_roots->vtable, nullptr, capacity); }
+    ArrayObject* newArray(uint32_t capacity = 0)
+    {
+        return ArrayObject::create(gc(), m_types->arrayTable(), nullptr, capacity);
+    }
     ArrayObject* arrayOf(const std::vector<Atom>& values)
     {
-        return ArrayObject::createFromAtoms(gc(), m_roots->vtable, nullptr, values.data(), uint32_t(values.size()));
+        return ArrayObject::createFromAtoms(gc(), m_types->arrayTable(), nullptr, values.data(), uint32_t(values.size()));
     }
     ArrayObject* intArray(const std::vector<int32_t>& values)
     {
@@ -56,9 +35,9 @@ protected:
             atoms.push_back(core()->intToAtom(v));
         return arrayOf(atoms);
     }
-    ArrayMaker maker() { return {gc(), m_roots->vtable, nullptr}; }
+    ArrayMaker maker() { return m_types->maker(); }
     // A plain dynamic object.
-    OxmObject* newObject() { return OxmObject::create(gc(), m_roots->objectVtable, nullptr); }
+    OxmObject* newObject() { return OxmObject::create(gc(), m_types->objectTable(), nullptr); }
     Atom num(double v) { return core()->doubleToAtom(v); }
     Atom str(const char* text) { return Atom(core()->newStringLatin1(text)) | AtomTag::kString; }
     std::string text(Atom a) { return utf8Of(core()->atomToString(a)); }
@@ -77,11 +56,7 @@ protected:
     }
 
 private:
-    struct Roots {
-        DispatchTable* vtable;
-        DispatchTable* objectVtable;
-    };
-    Roots* m_roots = nullptr;
+    std::unique_ptr<ArrayTypes> m_types;
 };
 
 } // namespace qorex::test
