@@ -4,6 +4,7 @@
 #include "tests/vm/core/arrays/ArrayTestSupport.h"
 
 #include "vm/core/arrays/ArrayGenericNatives.h"
+#include "vm/core/arrays/ArraySplitSink.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 
 #include <cmath>
@@ -125,6 +126,16 @@ TEST_P(ArrayNatives, ReverseAndUnshift)
     EXPECT_EQ(text(o->getUintProperty(2)), "1");
     EXPECT_EQ(an::unshift(core(), a->atom(), args({str("a"), str("b")})), 5u);
     EXPECT_EQ(elements(a), "a,b,3,2,1");
+}
+
+TEST_P(ArrayNatives, SplitFillsAnArray)
+{
+    ArrayObject* a = newArray();
+    ArraySplitSink sink(a);
+    StringClassNatives::_split(core(), core()->newStringLatin1("a,,b"), str(","), StringClassNatives::kNoSplitLimit, sink);
+    EXPECT_EQ(a->getLength(), 3u);
+    EXPECT_EQ(utf8Of(an::join(core(), a->atom(), str("|"))), "a||b");
+    EXPECT_TRUE(a->isHoleFree());
 }
 
 QX_CORE_TEST_MODES(ArrayNatives);
