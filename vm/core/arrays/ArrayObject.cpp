@@ -64,7 +64,7 @@ void ArrayObject::convertToHash()
     m_denseStart = kNoDense;
     for (uint32_t i = 0; i < n; ++i) {
         if (Atom v = m_dense.get(i))
-            OxmObject::setUintProperty(start + i, v);
+            dynamicPropertyTable()->add(tableKey(start + i), v);
     }
     m_dense.truncate(0);
     m_denseUsed = 0;
@@ -156,11 +156,12 @@ bool ArrayObject::getAtomPropertyIsEnumerable(Atom name)
     return OxmObject::getAtomPropertyIsEnumerable(name);
 }
 
+// With a dense part the table holds no index: index reads never touch (or make) it.
 bool ArrayObject::getOwnDynamicProperty(Atom key, Atom* value)
 {
     uint32_t index;
-    if (m_denseStart >= 0 && indexOfName(key, &index) && index >= uint32_t(m_denseStart) && index < denseEnd()) {
-        Atom v = m_dense.get(index - uint32_t(m_denseStart));
+    if (m_denseStart >= 0 && indexOfName(key, &index)) {
+        Atom v = index >= uint32_t(m_denseStart) && index < denseEnd() ? m_dense.get(index - uint32_t(m_denseStart)) : 0;
         if (!v)
             return false;
         *value = v;
@@ -171,13 +172,22 @@ bool ArrayObject::getOwnDynamicProperty(Atom key, Atom* value)
 
 // ---- By index. ----
 
+// The table key of an index: its integer atom below 2^28, else its interned decimal string.
+Atom ArrayObject::tableKey(uint32_t index) const
+{
+    if (index < kIntAtomUnsignedLimit)
+        return makeIntegerAtom(int32_t(index));
+    return Atom(core()->internUint32(index)) | AtomTag::kString;
+}
+
 Atom ArrayObject::getUintProperty(uint32_t index)
 {
     if (m_denseStart >= 0 && index >= uint32_t(m_denseStart) && index < denseEnd()) {
         if (Atom v = m_dense.get(index - uint32_t(m_denseStart)))
             return v;
     }
-    return OxmObject::getUintProperty(index);
+    Atom value = kUndefinedAtom;
+    return findInChain(this, tableKey(index), &value) ? value : kUndefinedAtom;
 }
 
 void ArrayObject::setUintProperty(uint32_t i, Atom value)
@@ -192,7 +202,7 @@ void ArrayObject::setUintProperty(uint32_t i, Atom value)
         if (i != 0xFFFFFFFFu && i >= m_length)
             m_length = i + 1;
         convertToHash();
-        return OxmObject::setUintProperty(i, value);
+        return dynamicPropertyTable()->add(tableKey(i), value);
     }
     // 3. The length.
     if (i >= m_length)
@@ -244,7 +254,7 @@ void ArrayObject::setUintProperty(uint32_t i, Atom value)
     }
     // 8. Too sparse.
     convertToHash();
-    OxmObject::setUintProperty(i, value);
+    dynamicPropertyTable()->add(tableKey(i), value);
 }
 
 bool ArrayObject::delUintProperty(uint32_t index)
@@ -262,14 +272,17 @@ bool ArrayObject::delUintProperty(uint32_t index)
         }
         return true;
     }
-    return OxmObject::delUintProperty(index);
+    if (m_denseStart >= 0)
+        return true;
+    dynamicPropertyTable()->remove(tableKey(index));
+    return true;
 }
 
 bool ArrayObject::hasUintProperty(uint32_t index)
 {
-    if (m_denseStart >= 0 && index >= uint32_t(m_denseStart) && index < denseEnd())
-        return m_dense.get(index - uint32_t(m_denseStart)) != 0;
-    return OxmObject::hasUintProperty(index);
+    if (m_denseStart >= 0)
+        return index >= uint32_t(m_denseStart) && index < denseEnd() && m_dense.get(index - uint32_t(m_denseStart));
+    return dynamicPropertyTable()->contains(tableKey(index));
 }
 
 // ---- Length. ----

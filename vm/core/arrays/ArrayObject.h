@@ -91,6 +91,7 @@ private:
     void setDense(uint32_t i, Atom value);
     void resetIfEmpty();
     void removeIndexesFrom(uint32_t from);
+    Atom tableKey(uint32_t index) const;
 
     uint8_t m_constructed = 0;
     uint8_t m_visitPending = 0;

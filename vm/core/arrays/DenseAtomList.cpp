@@ -127,7 +127,6 @@ void DenseAtomList::ensureCapacity(uint32_t length)
     std::memcpy(grown->atoms, m_block->atoms, size_t(m_length) * sizeof(Atom));
     grown->used = m_length;
     grown->guard = m_block->guard;
-    collector->markingBarrier(grown);
     DenseAtomBlock* old = m_block;
     old->used = 0;
     GC::writeBarrier(collector, m_owner, &m_block, grown);

@@ -44,6 +44,25 @@ TEST_P(ArrayStorage, StoreDensityThreshold)
     }
 }
 
+// Indexes beyond the integer atoms are keyed by their decimal strings.
+TEST_P(ArrayStorage, IndexesBeyondIntegerAtoms)
+{
+    ArrayObject* a = intArray({1});
+    for (uint32_t index : {300000000u, 4294967294u}) {
+        a->setUintProperty(index, num(2));
+        EXPECT_EQ(text(a->getUintProperty(index)), "2") << index;
+        EXPECT_TRUE(a->hasUintProperty(index)) << index;
+        EXPECT_EQ(text(a->getAtomProperty(str(std::to_string(index).c_str()))), "2") << index;
+        EXPECT_EQ(a->getLength(), index + 1);
+        EXPECT_TRUE(a->delUintProperty(index));
+        EXPECT_FALSE(a->hasUintProperty(index));
+    }
+    // 4294967295 is a property name, not an index: the length stays.
+    a->setUintProperty(4294967295u, num(3));
+    EXPECT_EQ(a->getLength(), 4294967295u);
+    EXPECT_EQ(text(a->getUintProperty(0)), "1");
+}
+
 TEST_P(ArrayStorage, LengthTruncatesAndGrows)
 {
     ArrayObject* a = intArray({1, 2, 3});
