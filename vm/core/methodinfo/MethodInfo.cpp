@@ -1,19 +1,41 @@
 #include "vm/core/methodinfo/MethodInfo.h"
 
+#include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GC.h"
+#include "gc/collector/GCPageHeader.h"
+#include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
+#include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/tvx/BlockReader.h"
 #include "vm/core/tvx/TvxFormat.h"
+#include "vm/core/tvx/VerifyErrorIds.h"
 
 namespace qorex {
 
 using KKgc::GC;
 
+namespace {
+
+MethodInfo* allocate(GC* gc)
+{
+    void* memory = gc->alloc(sizeof(MethodInfo), GC::kZero | GC::kFinalize | GC::kContainsPointers | GC::kExactlyTraced);
+    return static_cast<MethodInfo*>(memory);
+}
+
+} // namespace
+
 MethodInfo* MethodInfo::create(GC* gc, int32_t methodId, PoolObject* pool, const uint8_t* infoPosition,
                                uint8_t blockFlags, const NativeMethodEntry* native, void (*compiled)())
 {
-    void* memory = gc->alloc(sizeof(MethodInfo), GC::kZero | GC::kFinalize | GC::kContainsPointers | GC::kExactlyTraced);
-    MethodInfo* m = new (memory) MethodInfo();
+    MethodInfo* m = new (allocate(gc)) MethodInfo();
     m->m_methodId = methodId;
+    m->m_signature = gc->nullWeakRef();
     GC::writeBarrier(gc, m, &m->m_pool, pool);
     m->m_infoPosition = infoPosition;
     m->m_flags = blockFlags;
@@ -25,17 +47,53 @@ MethodInfo* MethodInfo::create(GC* gc, int32_t methodId, PoolObject* pool, const
         m->m_flags |= NATIVE_METHOD;   // entered like a native method
         m->m_flagsByte |= kCompiled;
         m->m_implementation = reinterpret_cast<uintptr_t>(compiled);
+        m->chooseCompiledEntry();
     } else {
         m->m_flags |= kBodyExpected;
     }
     return m;
 }
 
+MethodInfo* MethodInfo::createInitializerFor(Traits* traits)
+{
+    GC* gc = traits->pool()->gc();
+    MethodInfo* m = new (allocate(gc)) MethodInfo();
+    m->m_signature = gc->nullWeakRef();
+    GC::writeBarrier(gc, m, &m->m_pool, traits->pool());
+    m->bindToType(traits);
+    return m;
+}
+
+// A compiled method returning the core's Number (public "Number") is
+// entered through the invoker that returns an unboxed double.
+void MethodInfo::chooseCompiledEntry()
+{
+    m_compiledEntry = CompiledEntry::General;
+    if (const CompiledBlockDescriptor* d = m_pool->descriptor()) {
+        if (d->methodMarks && uint32_t(m_methodId) < d->methodCount && d->methodMarks[m_methodId] > 0)
+            m_flagsByte |= kMarked;
+    }
+    OxmCore* core = m_pool->core();
+    BlockReader reader(core, m_infoPosition, m_pool->blockEnd());
+    reader.readU30();   // param_count
+    uint32_t returnType = reader.readU30();
+    if (returnType == 0 || returnType >= m_pool->multinameCount())
+        return;
+    Multiname name;
+    m_pool->parseMultiname(returnType, name);
+    Namespace* ns = name.singleNamespace();
+    if (name.name() == core->constantString(ConstantString::NumberClass) && ns && ns->isPublic())
+        m_compiledEntry = CompiledEntry::NumberResult;
+}
+
 bool MethodInfo::gcTrace(GC* gc, size_t)
 {
+    gc->markPointer(m_signature);
     gc->markPointer(m_declarer);
     gc->markPointer(m_activation);
     gc->markPointer(m_pool);
+    if (!(m_flags & NATIVE_METHOD))
+        gc->markPointer(reinterpret_cast<void*>(m_implementation));
     return false;
 }
 
@@ -65,6 +123,33 @@ void MethodInfo::setOsrThreshold(uint32_t threshold)
     m_secondWord = threshold;
     if (threshold)
         m_flagsByte |= kHasOsrThreshold;
+}
+
+ExceptionHandlerTable* MethodInfo::exceptionHandlers() const
+{
+    return m_flags & NATIVE_METHOD ? nullptr : reinterpret_cast<ExceptionHandlerTable*>(m_implementation);
+}
+
+void MethodInfo::setExceptionHandlers(ExceptionHandlerTable* table)
+{
+    if (m_flags & NATIVE_METHOD)
+        return;
+    GC::writeBarrierFindContainer(&m_implementation, table);
+}
+
+void MethodInfo::setInvokers(MethodEntryWord boxed, MethodEntryWord unboxed)
+{
+    m_boxedInvoker = boxed;
+    m_unboxedEntry = unboxed;
+    if (unboxed)
+        m_flagsByte |= kHasUnboxedEntry;
+}
+
+void MethodInfo::makePrototypeFunction()
+{
+    if (m_flagsByte & kAskedToBind)
+        m_pool->core()->throwErrorV(BuiltinClassId::VerifyError, verify_error::kCorruptBlock);
+    m_flags |= kPrototypeFunction;
 }
 
 } // namespace qorex

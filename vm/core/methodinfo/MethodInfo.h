@@ -2,19 +2,36 @@
 // One method of a parsed block: where its signature and body lie in the
 // block, the type that declares it, its activation type, how it is
 // implemented (native, compiled ahead of time, or bytecode) and its flags.
-// Made by the block parser; the pool keeps it alive.
+// Made by the block parser; the pool keeps it alive. The signature is
+// resolved on first need and held weakly.
+//
+// The two entry words are filled by the execution manager; until then a
+// compiled method only records which compiled entry it needs.
 
 #include "gc/collector/GCObject.h"
 
 #include <cstdint>
 
-namespace KKgc { class GC; }
+namespace KKgc {
+class GC;
+class GCWeakRef;
+} // namespace KKgc
 
 namespace qorex {
 
+class ExceptionHandlerTable;
+class MethodSignature;
 class PoolObject;
+class String;
 class Traits;
+class ValuePrinter;
 struct NativeMethodEntry;
+enum class PoolChecks : uint8_t;
+
+// The invoker a compiled method is entered through: the general one, or
+// the one returning an unboxed Number.
+enum class CompiledEntry : uint8_t { None, General, NumberResult };
+using MethodEntryWord = void (*)();
 
 class MethodInfo final : public KKgc::GCTraceableObject {
 public:
@@ -22,22 +39,34 @@ public:
     static constexpr uint32_t kGetter = 0x100;
     static constexpr uint32_t kSetter = 0x200;
     static constexpr uint32_t kOverride = 0x400;
+    static constexpr uint32_t kBuiltinMethod = 0x800;
+    static constexpr uint32_t kReceiverCoercion = 0x1000;
     static constexpr uint32_t kNative = 0x2000;
     static constexpr uint32_t kNeedsDxns = 0x4000;
     static constexpr uint32_t kHasExceptions = 0x8000;
     static constexpr uint32_t kFinal = 0x40000;
     static constexpr uint32_t kBound = 0x80000;
     static constexpr uint32_t kBodyExpected = 0x100000;
+    static constexpr uint32_t kResolved = 0x200000;
     static constexpr uint32_t kStaticInit = 0x400000;
+    static constexpr uint32_t kTypedRegisters = 0x800000;
+    static constexpr uint32_t kAllParametersUntyped = 0x20000000;
+    static constexpr uint32_t kPrototypeFunction = 0x40000000;
+    static constexpr uint32_t kLooseFunction = 0x80000000;
     // Flags byte.
     static constexpr uint8_t kAskedToBind = 0x01;
     static constexpr uint8_t kCompiled = 0x02;
+    static constexpr uint8_t kHasUnboxedEntry = 0x04;
     static constexpr uint8_t kHasOsrThreshold = 0x08;
+    static constexpr uint8_t kMarked = 0x10;
 
     // 'native' is the method's native entry, or null; 'compiled' its
     // compiled function, or null.
     static MethodInfo* create(KKgc::GC* gc, int32_t methodId, PoolObject* pool, const uint8_t* infoPosition,
                               uint8_t blockFlags, const NativeMethodEntry* native, void (*compiled)());
+    // The initializer made for a type whose slots need code at construction
+    // (method id -1, no info position, bound to 'traits').
+    static MethodInfo* createInitializerFor(Traits* traits);
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     int32_t methodId() const { return m_methodId; }
@@ -66,12 +95,41 @@ public:
     void setBodyPosition(const uint8_t* position);
 
     uintptr_t implementation() const { return m_implementation; }
+    // Bytecode methods: the handlers made from the body's exception entries, or null.
+    ExceptionHandlerTable* exceptionHandlers() const;
+    void setExceptionHandlers(ExceptionHandlerTable* table);
+    CompiledEntry compiledEntry() const { return m_compiledEntry; }
+    MethodEntryWord boxedInvoker() const { return m_boxedInvoker; }
+    MethodEntryWord unboxedEntry() const { return m_unboxedEntry; }
+    void setInvokers(MethodEntryWord boxed, MethodEntryWord unboxed);
+
+    // ---- Signatures (MethodSignatureBuilder.cpp). ----
+    bool isResolved() const { return m_flags & kResolved; }
+    // Raising: the types' and defaults' errors, 1107 for negative frame counts.
+    void resolveSignature(PoolChecks checks);
+    // The held signature, or one built without raising.
+    MethodSignature* getSignature();
+    // Refused (1107) for a method ever asked to be bound to a type.
+    void makePrototypeFunction();
+
+    // ---- Names (MethodNames.cpp). ----
+    // "a.b::C/foo", "a.b::C/get foo", "a.b::C$cinit", "global$init", or "MethodInfo-<id>".
+    String* getMethodName() const;
+    // The name and "()", or "?()" without one.
+    void print(ValuePrinter& printer) const;
+    bool isInitializerOf(const Traits* traits) const;
     uint32_t osrThreshold() const { return uint32_t(m_secondWord); }
     void setOsrThreshold(uint32_t threshold);
 
 private:
     MethodInfo() = default;
+    void chooseCompiledEntry();
+    MethodSignature* buildSignature(PoolChecks checks);
+    void holdSignature(MethodSignature* signature);
 
+    MethodEntryWord m_unboxedEntry = nullptr;
+    MethodEntryWord m_boxedInvoker = nullptr;
+    KKgc::GCWeakRef* m_signature = nullptr;
     Traits* m_declarer = nullptr;
     Traits* m_activation = nullptr;
     PoolObject* m_pool = nullptr;
@@ -82,6 +140,7 @@ private:
     int32_t m_methodId = -1;
     uint32_t m_flags = 0;
     uint8_t m_flagsByte = 0;
+    CompiledEntry m_compiledEntry = CompiledEntry::None;
 };
 
 } // namespace qorex

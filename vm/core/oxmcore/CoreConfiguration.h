@@ -19,6 +19,10 @@ struct CoreConfiguration {
     bool verifyAll = false;
     bool verifyOnly = false;
     bool quietFirstPass = false;
+    // Methods print by their names (else "MethodInfo-<id>").
+    bool keepMethodNames = true;
+    // Applied Vector types print by their old names in method names ("Vector$double", ...).
+    bool oldVectorNames = false;
 };
 
 } // namespace qorex

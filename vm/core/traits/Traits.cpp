@@ -1,5 +1,6 @@
 #include "vm/core/traits/Traits.h"
 
+#include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/names/CountedRelease.h"
@@ -31,10 +32,14 @@ Traits* Traits::create(PoolObject* pool, Traits* base, uint32_t nativeSize, uint
     Traits* t = new (memory) Traits();
     GC::writeBarrier(gc, t, &t->m_pool, pool);
     GC::writeBarrier(gc, t, &t->m_base, base);
-    t->m_nativeSize = nativeSize;
+    t->m_nativeSize = nativeSize ? nativeSize : traits_layout::kPlainObjectBytes;
     t->m_slotOffset = slotOffset;
     t->m_definitionPosition = definitionPosition;
     t->m_kind = kind;
+    t->m_bindings = gc->nullWeakRef();
+    t->m_metadata = gc->nullWeakRef();
+    t->initPrimarySupertypes();
+    t->initSecondarySupertypes();
     return t;
 }
 
@@ -43,6 +48,12 @@ Traits::~Traits()
     releaseCountedSlot(&m_ns);
     releaseCountedSlot(&m_name);
     releaseCountedSlot(&m_protectedNs);
+    releaseCountedSlot(&m_fullName);
+}
+
+OxmCore* Traits::core() const
+{
+    return m_pool->core();
 }
 
 bool Traits::gcTrace(GC* gc, size_t)
@@ -54,6 +65,16 @@ bool Traits::gcTrace(GC* gc, size_t)
     gc->markPointer(m_ns);
     gc->markPointer(m_name);
     gc->markPointer(m_protectedNs);
+    gc->markPointer(m_hitCache);
+    for (Traits* t : m_primary)
+        gc->markPointer(t);
+    if (m_secondary && m_secondary[0])
+        gc->markPointer(m_secondary);
+    gc->markPointer(m_bindings);
+    gc->markPointer(m_metadata);
+    gc->markPointer(m_fullName);
+    if (!(m_countedSlotMap & 1))
+        gc->markPointer(reinterpret_cast<void*>(m_countedSlotMap));
     return false;
 }
 
@@ -77,6 +98,15 @@ void Traits::setInitializer(MethodInfo* init)
 void Traits::setInstanceTraits(Traits* traits)
 {
     GC::writeBarrier(KKgc::pageHeaderOf(this)->gc, this, &m_instanceTraits, traits);
+}
+
+bool Traits::isCountedSlotWord(uint32_t word) const
+{
+    if (m_countedSlotMap & 1)
+        return word < traits_layout::kInlineSlotMapWords && (m_countedSlotMap >> (word + 2) & 1);
+    const auto* bits = reinterpret_cast<const uint32_t*>(m_countedSlotMap);
+    uint32_t bit = word + 2;
+    return bit < bits[0] && (bits[1 + bit / 32] >> (bit % 32) & 1);
 }
 
 } // namespace qorex

@@ -1,23 +1,45 @@
 #pragma once
 // The type of one kind of object made from a block: a class's instances,
 // an interface, a class object, a script's global object or a method's
-// activation. Holds what the block parser establishes: the pool, the base
+// activation. Holds what the block parser establishes (the pool, the base
 // type, the name and namespaces, the position of the definition in the
-// block, the native size and slot offset, the flags and the initializer.
+// block, the native size and slot offset, the flags and the initializer),
+// its supertypes, and what resolution adds: sizes, the slot layout and the
+// checked bindings.
+//
+// Supertypes: a type at depth d < 8 of a class chain stores itself in
+// primary slot d and is found there in every subtype (one load and
+// compare). Deeper classes and interfaces are found through the
+// null-terminated secondary list, whose last hit and miss are cached.
+//
+// Bindings and metadata are held weakly and made again after a
+// collection; dispatch indices and slot offsets come out the same each
+// time.
 
 #include "gc/collector/GCObject.h"
+#include "vm/core/traits/Binding.h"
 #include "vm/core/traits/BuiltinType.h"
+#include "vm/core/traits/TraitsLayout.h"
 
 #include <cstdint>
 
-namespace KKgc { class GC; }
+namespace KKgc {
+class GC;
+class GCWeakRef;
+} // namespace KKgc
 
 namespace qorex {
 
 class MethodInfo;
+class Multiname;
 class Namespace;
+class OxmCore;
 class PoolObject;
 class String;
+class TraitsBindings;
+class TraitsMetadata;
+class ValuePrinter;
+enum class PoolChecks : uint8_t;
 
 enum class TraitsKind : uint8_t { Instance, Interface, Class, Script, Activation };
 
@@ -31,6 +53,8 @@ public:
                           const uint8_t* definitionPosition, TraitsKind kind);
     ~Traits() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    OxmCore* core() const;
 
     PoolObject* pool() const { return m_pool; }
     Traits* base() const { return m_base; }
@@ -53,6 +77,67 @@ public:
     void setFinal() { m_final = true; }
     bool isDynamic() const { return m_dynamic; }
     void setDynamic() { m_dynamic = true; }
+    bool isResolved() const { return m_resolved; }
+    bool hasInterfaces() const { return m_hasInterfaces; }
+
+    // ---- Supertypes (TraitsSupertypes.cpp). ----
+    // Whether this type is 'other' or derives from it or implements it.
+    bool isSubtypeOf(const Traits* other) const
+    {
+        if (supertypeWord(other) == other)
+            return true;
+        if (other->m_supertypeOffset != kHitCacheOffset)
+            return false;
+        return searchSupertypes(other);
+    }
+    // The secondary-list part of the test (updates the hit and miss caches).
+    bool searchSupertypes(const Traits* other) const;
+    // Null-terminated: interfaces and ancestors deeper than the primary slots.
+    Traits* const* secondarySupertypes() const { return m_secondary; }
+    Traits* primarySupertype(uint32_t depth) const { return m_primary[depth]; }
+    // Whether this type is found through the secondary lists rather than a primary slot.
+    bool isSecondaryType() const { return m_supertypeOffset == kHitCacheOffset; }
+    // The last secondary supertype the subtype test found.
+    const Traits* supertypeHitCache() const { return m_hitCache; }
+    // Two types an override or the verifier may exchange.
+    static bool areCompatible(const Traits* a, const Traits* b);
+    // Boolean, int, Number, Object, uint or void.
+    static bool isMachineType(const Traits* t);
+
+    // ---- Resolution (TraitsResolution.cpp). ----
+    // Resolves every unresolved supertype, supertypes first, then this
+    // type. With PoolChecks::Raise a failure raises its VerifyError; quiet
+    // resolution prints "ILLEGAL OVERRIDE" and goes on.
+    void resolveSignatures(PoolChecks checks);
+    uint32_t totalSize() const { return m_totalSize; }
+    // Where the instance's dynamic-property table lives; 0 = none.
+    uint32_t dynamicTableOffset() const { return m_dynamicTableOffset; }
+    // Inline map (bit 0 set) or a pointer to the bit array; see TraitsLayout.h.
+    uintptr_t countedSlotMap() const { return m_countedSlotMap; }
+    bool isCountedSlotWord(uint32_t word) const;
+
+    // ---- Bindings and metadata (TraitsBindingsGenerator.cpp, TraitsMetadata.cpp). ----
+    // The weakly held bindings, generated without raising when collected.
+    TraitsBindings* getTraitsBindings();
+    // Generates the bindings without slot types, so that naming errors surface.
+    void generateBindingsFor(PoolChecks checks);
+    // Generates (and holds) the bindings; 'withTypes' lays out the slots and fills the method table.
+    TraitsBindings* generateBindings(PoolChecks checks, bool withTypes);
+    TraitsMetadata* getTraitsMetadata();
+    TraitsMetadata* generateMetadata();
+    // Start of the type's trait list, or null.
+    const uint8_t* traitListPosition() const;
+    // The declared type of a slot binding, the getter's return type of an accessor; null otherwise.
+    Traits* typeOfBinding(Binding b);
+
+    // ---- Names (TraitsNames.cpp). ----
+    // Namespace "::" name (namespace omitted when public), a final "$" dropped; interned, cached.
+    String* fullName();
+    // The qualified name, or "Traits@" and the address when the type has no name.
+    void print(ValuePrinter& printer) const;
+    String* printedName() const;
+    // Verbose form: name ", type:" kind ",domain:" builtin or "@" address.
+    void format(ValuePrinter& printer) const;
 
     MethodInfo* initializer() const { return m_init; }
     void setInitializer(MethodInfo* init);
@@ -72,10 +157,32 @@ public:
     void setCreateClassClosure(void (*procedure)()) { m_createClassClosure = procedure; }
 
 private:
+    friend class TraitsResolver;
+    friend class BindingsBuilder;
+    static constexpr uint8_t kHitCacheOffset = traits_layout::kPrimarySupertypeCount;
+
     Traits() = default;
+    const Traits* supertypeWord(const Traits* other) const
+    {
+        return other->m_supertypeOffset == kHitCacheOffset ? m_hitCache : m_primary[other->m_supertypeOffset];
+    }
+    void initPrimarySupertypes();
+    void initSecondarySupertypes();
+    void collectInterfaces(Traits** found, uint32_t& count, uint32_t capacity) const;
+    void setSecondaryList(Traits** list);
+    void holdBindings(TraitsBindings* bindings);
+    void holdMetadata(TraitsMetadata* metadata);
 
     PoolObject* m_pool = nullptr;
     Traits* m_base = nullptr;
+    mutable const Traits* m_hitCache = nullptr;
+    mutable uintptr_t m_missCache = 0;   // address - 2^31: not a pointer to the collector
+    Traits* m_primary[traits_layout::kPrimarySupertypeCount] = {};
+    Traits** m_secondary = nullptr;      // collected, or the shared empty list
+    KKgc::GCWeakRef* m_bindings = nullptr;
+    KKgc::GCWeakRef* m_metadata = nullptr;
+    String* m_fullName = nullptr;        // interned, kept by the intern table while marked
+    uintptr_t m_countedSlotMap = 1;
     Traits* m_instanceTraits = nullptr;
     MethodInfo* m_init = nullptr;
     Namespace* m_ns = nullptr;            // counted
@@ -86,11 +193,18 @@ private:
     void (*m_createClassClosure)() = nullptr;
     uint32_t m_nativeSize = 0;
     uint32_t m_slotOffset = 0;
+    uint32_t m_dynamicTableOffset = 0;
+    uint32_t m_totalSize = 0;
+    uint32_t m_ownSlotBytes = 0;      // slot bytes added since the nearest ancestor of another native size
     TraitsKind m_kind = TraitsKind::Instance;
     BuiltinType m_builtinType = BuiltinType::None;
+    uint8_t m_bindingTableLog2 = 0;   // 0: not yet known
+    uint8_t m_supertypeOffset = 0;
     uint16_t m_nativeFlags = 0;
     bool m_final = false;
     bool m_dynamic = false;
+    bool m_resolved = false;
+    bool m_hasInterfaces = false;
 };
 
 } // namespace qorex

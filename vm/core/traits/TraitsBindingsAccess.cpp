@@ -1,0 +1,59 @@
+// The weakly held bindings and metadata of a type.
+
+#include "vm/core/traits/Traits.h"
+
+#include "gc/barriers/GCWeakRef.h"
+#include "gc/collector/GC.h"
+#include "vm/core/boundedcache/BoundedCache.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/BindingsBuilder.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/core/traits/TraitsMetadata.h"
+
+namespace qorex {
+
+using KKgc::GC;
+
+TraitsBindings* Traits::getTraitsBindings()
+{
+    if (auto* b = m_bindings->get<TraitsBindings>())
+        return b;
+    return generateBindings(PoolChecks::Quiet, m_resolved);
+}
+
+void Traits::generateBindingsFor(PoolChecks checks)
+{
+    generateBindings(checks, false);
+}
+
+TraitsBindings* Traits::generateBindings(PoolChecks checks, bool withTypes)
+{
+    TraitsBindings* bindings = BindingsBuilder(this, checks, withTypes).build();
+    holdBindings(bindings);
+    return bindings;
+}
+
+void Traits::holdBindings(TraitsBindings* bindings)
+{
+    GC* gc = m_pool->gc();
+    GC::writeBarrier(gc, this, &m_bindings, gc->getWeakRef(bindings));
+    if (bindings)
+        core()->bindingsCache()->add(bindings);
+}
+
+TraitsMetadata* Traits::getTraitsMetadata()
+{
+    if (auto* m = m_metadata->get<TraitsMetadata>())
+        return m;
+    return generateMetadata();
+}
+
+void Traits::holdMetadata(TraitsMetadata* metadata)
+{
+    GC* gc = m_pool->gc();
+    GC::writeBarrier(gc, this, &m_metadata, gc->getWeakRef(metadata));
+    core()->metadataCache()->add(metadata);
+}
+
+} // namespace qorex
