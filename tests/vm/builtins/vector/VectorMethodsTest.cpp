@@ -115,10 +115,11 @@ TEST_P(VectorMethodsTest, MapResultFollowsTheCompatibilityFix)
         IntVectorObject* v = ints({4, 5});
         Atom r = IntMethods::map(v, &cb, kNullObjectAtom, CompatibilityRecord::forContentVersion(c.contentVersion));
         EXPECT_EQ(calls, 2) << c.contentVersion;   // the mapping runs either way
-        if (c.returnsVector)
+        if (c.returnsVector) {
             EXPECT_EQ(elementsOf(IntVectorObject::fromAtom(r)), (Elements{4, 5})) << c.contentVersion;
-        else
+        } else {
             EXPECT_EQ(r, kUndefinedAtom) << c.contentVersion;
+        }
     }
 }
 

@@ -26,8 +26,9 @@ TEST_P(VectorNamesTest, NamesAreClassified)
     for (const Case& c : cases) {
         VectorName parsed = parseVectorIndexName(str(c.name));
         EXPECT_EQ(parsed.kind, c.kind) << c.name;
-        if (c.kind == VectorNameKind::Index)
+        if (c.kind == VectorNameKind::Index) {
             EXPECT_EQ(parsed.index, c.index) << c.name;
+        }
     }
     VectorName negative = parseVectorIndexName(core()->intToAtom(-1));
     EXPECT_EQ(negative.kind, VectorNameKind::Index);
