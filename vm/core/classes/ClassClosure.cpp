@@ -20,7 +20,11 @@ ClassClosure::ClassClosure(DispatchTable* cvtable)
     : OxmObject(cvtable, nullptr)
 {
     DispatchTable* iv = cvtable->ivtable();
-    m_createInstanceProc = chooseCreateInstanceProc(iv, iv ? iv->createInstance() : &corruptCreateInstance);
+    CreateInstanceProc proposed = iv ? iv->createInstance() : &corruptCreateInstance;
+    // A second class object on the same tables finds the first-instance step installed.
+    if (proposed == &firstInstanceProc)
+        proposed = &defaultCreateInstance;
+    m_createInstanceProc = chooseCreateInstanceProc(iv, proposed);
     if (iv)
         iv->setCreateInstance(&firstInstanceProc);
 }

@@ -10,7 +10,8 @@ namespace qorex {
 
 Atom ClassClosure::construct(int32_t argc, Atom* argv)
 {
-    return constructWith(ivtable()->createInstance(), argc, argv);
+    DispatchTable* iv = ivtable();
+    return constructWith(iv ? iv->createInstance() : &corruptCreateInstance, argc, argv);
 }
 
 Atom ClassClosure::constructWith(CreateInstanceProc createInstance, int32_t argc, Atom* argv)

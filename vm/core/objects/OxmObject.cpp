@@ -18,6 +18,7 @@
 #include "vm/core/traits/TraitsLayout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qorex {
 
@@ -60,7 +61,11 @@ OxmObject::~OxmObject()
             table->destroy();
     }
     releaseCountedSlot(&m_delegate);
-    m_vtable = nullptr;
+    // Counted objects' memory is reused as it is left: everything after the
+    // count word (derived classes' fields included) goes back to zero.
+    size_t size = KKgc::pageHeaderOf(this)->itemSize;
+    if (size > sizeof(KKgc::RCObject))
+        std::memset(reinterpret_cast<char*>(this) + sizeof(KKgc::RCObject), 0, size - sizeof(KKgc::RCObject));
 }
 
 GC* OxmObject::gc() const { return KKgc::pageHeaderOf(this)->gc; }
