@@ -1,0 +1,315 @@
+// Construction, length, the mutating natives and the property operations of numeric vectors.
+
+#include "vm/builtins/vector/TypedVectorObject.h"
+
+#include "vm/builtins/vector/VectorIndexName.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/names/CountedRelease.h"
+#include "vm/core/strings/String.h"
+
+#include <algorithm>
+#include <new>
+
+namespace qorex {
+
+using KKgc::GC;
+
+template<class Store>
+TypedVectorObject<Store>* TypedVectorObject<Store>::create(GC* gc, DispatchTable* ivtable, OxmObject* prototype,
+                                                           uint32_t length, bool fixed)
+{
+    auto* vector = new (OxmObject::allocate(gc, ivtable, sizeof(TypedVectorObject))) TypedVectorObject(ivtable, prototype);
+    if (length)
+        vector->setLength(length);
+    vector->setFixed(fixed);
+    return vector;
+}
+
+template<class Store>
+TypedVectorObject<Store>::TypedVectorObject(DispatchTable* ivtable, OxmObject* prototype)
+    : OxmObject(ivtable, prototype)
+    , m_elements(gc(), 0)
+{
+}
+
+template<class Store>
+TypedVectorObject<Store>::~TypedVectorObject()
+{
+    m_elements.destroy();
+    releaseCountedSlot(&m_vectorClass);
+}
+
+template<class Store>
+bool TypedVectorObject<Store>::gcTrace(GC* gc, size_t cursor)
+{
+    OxmObject::gcTrace(gc, cursor);
+    gc->markPointer(m_vectorClass);
+    return false;
+}
+
+template<class Store>
+uint64_t TypedVectorObject<Store>::bytesUsed() const
+{
+    return sizeof(TypedVectorObject) + m_elements.blockSize();
+}
+
+template<class Store>
+void TypedVectorObject<Store>::setVectorClass(ClassClosure* cls)
+{
+    GC::writeBarrierRC(gc(), this, &m_vectorClass, cls);
+}
+
+template<class Store>
+TypedVectorObject<Store>* TypedVectorObject<Store>::newThisType() const
+{
+    auto* self = const_cast<TypedVectorObject*>(this);
+    TypedVectorObject* r = create(gc(), vtable(), self->delegate());
+    r->setVectorClass(m_vectorClass);
+    return r;
+}
+
+template<class Store>
+TypedVectorObject<Store>* TypedVectorObject<Store>::fromAtom(Atom value)
+{
+    if (!isObjectAtom(value))
+        return nullptr;
+    return dynamic_cast<TypedVectorObject*>(atomPointer<OxmObject>(value));
+}
+
+template<class Store>
+void TypedVectorObject<Store>::setAtSignedIndex(int32_t index, Element value)
+{
+    uint32_t n = m_elements.length();
+    if (index < 0 || (uint32_t(index) == n && m_fixed) || uint32_t(index) > n)
+        throwVectorSignedIndexError(core(), index, n);
+    setAt(uint32_t(index), value);
+}
+
+template<class Store>
+void TypedVectorObject<Store>::refuseWhenFixed() const
+{
+    if (m_fixed)
+        throwVectorFixedError(core());
+}
+
+template<class Store>
+void TypedVectorObject<Store>::setLength(uint32_t length)
+{
+    refuseWhenFixed();
+    // Checked here so that a script's request is an error, not the heap abort.
+    if (length > KKgc::ListLimits::kMaxLength)
+        throwVectorLengthError(core(), length);
+    if (m_elements.capacity() < length)
+        m_elements.setCapacity(std::max(length, KKgc::ListLimits::kMinCapacity));
+    m_elements.setLength(length);
+}
+
+template<class Store>
+template<class Reader>
+void TypedVectorObject<Store>::insertValues(uint32_t point, uint32_t count, uint32_t deleteCount, Reader read)
+{
+    m_elements.splice(point, count, deleteCount, nullptr);
+    OxmCore* c = core();
+    for (uint32_t i = 0; i < count; ++i)
+        m_elements.set(point + i, Store::fromAtom(c, read(i)));
+}
+
+template<class Store>
+uint32_t TypedVectorObject<Store>::push(int32_t argc, const Atom* argv)
+{
+    refuseWhenFixed();
+    spliceValues(length(), 0, argc, argv);
+    return length();
+}
+
+template<class Store>
+uint32_t TypedVectorObject<Store>::unshift(int32_t argc, const Atom* argv)
+{
+    refuseWhenFixed();
+    spliceValues(0, 0, argc, argv);
+    return length();
+}
+
+template<class Store>
+Atom TypedVectorObject<Store>::pop()
+{
+    refuseWhenFixed();
+    if (length() == 0)
+        return Store::toAtom(core(), Element());
+    return Store::toAtom(core(), m_elements.removeLast());
+}
+
+template<class Store>
+Atom TypedVectorObject<Store>::shift()
+{
+    refuseWhenFixed();
+    if (length() == 0)
+        return Store::toAtom(core(), Element());
+    return Store::toAtom(core(), m_elements.removeAt(0));
+}
+
+template<class Store>
+void TypedVectorObject<Store>::insertAt(int32_t index, Atom element)
+{
+    Element value = Store::fromAtom(core(), element);
+    refuseWhenFixed();
+    int64_t n = length();
+    int64_t at = index < 0 ? std::max<int64_t>(0, index + n) : std::min<int64_t>(index, n);
+    m_elements.insert(uint32_t(at), value);
+}
+
+template<class Store>
+Atom TypedVectorObject<Store>::removeAt(int32_t index)
+{
+    refuseWhenFixed();
+    int64_t n = length();
+    int64_t at = index < 0 ? std::max<int64_t>(0, index + n) : index;
+    if (at >= n)
+        throwVectorIndexError(core(), uint32_t(at), uint32_t(n));
+    return Store::toAtom(core(), m_elements.removeAt(uint32_t(at)));
+}
+
+template<class Store>
+void TypedVectorObject<Store>::spliceHelper(uint32_t insertPoint, uint32_t insertCount, uint32_t deleteCount, Atom args,
+                                            uint32_t offset)
+{
+    // 1.
+    if (TypedVectorObject* source = fromAtom(args)) {
+        m_elements.spliceList(insertPoint, insertCount, deleteCount, source->m_elements, offset);
+        return;
+    }
+    // 2.
+    if (!isObjectAtom(args)) {
+        m_elements.splice(insertPoint, 0, deleteCount, nullptr);
+        return;
+    }
+    // 3.
+    OxmObject* source = atomPointer<OxmObject>(args);
+    insertValues(insertPoint, insertCount, deleteCount,
+                 [source, offset](uint32_t i) { return source->getUintProperty(offset + i); });
+}
+
+template<class Store>
+void TypedVectorObject<Store>::spliceValues(uint32_t insertPoint, uint32_t deleteCount, int32_t argc, const Atom* argv)
+{
+    insertValues(insertPoint, uint32_t(argc), deleteCount, [argv](uint32_t i) { return argv[i]; });
+}
+
+template<class Store>
+TypedVectorObject<Store>* TypedVectorObject<Store>::map(const VectorCallback* callback, Atom thisObject)
+{
+    // 1.
+    TypedVectorObject* r = newThisType();
+    uint32_t n = length();
+    r->setLength(n);
+    // 2.
+    if (callback) {
+        OxmCore* c = core();
+        for (uint32_t i = 0; i < n; ++i) {
+            Atom result = (*callback)(thisObject, getUintProperty(i), c->uintToAtom(i), atom());
+            r->setUintProperty(i, result);
+        }
+    }
+    // 3.
+    return r;
+}
+
+template<class Store>
+TypedVectorObject<Store>* TypedVectorObject<Store>::filter(const VectorCallback* callback, Atom thisObject)
+{
+    TypedVectorObject* r = newThisType();
+    uint32_t n = length();
+    if (callback) {
+        OxmCore* c = core();
+        for (uint32_t i = 0; i < n; ++i) {
+            Element element = getAt(i);
+            if ((*callback)(thisObject, Store::toAtom(c, element), c->uintToAtom(i), atom()) == kTrueAtom)
+                r->setAt(r->length(), element);
+        }
+    }
+    return r;
+}
+
+// ---- Property operations by name. ----
+
+namespace {
+
+// Compatibility flag 0x4: numeric names that are not indexes are range errors.
+bool numericNamesAreRangeErrors(OxmCore* core)
+{
+    return core->currentCompatibilityFlags().has(0x4);
+}
+
+} // namespace
+
+template<class Store>
+Atom TypedVectorObject<Store>::getAtomProperty(Atom name)
+{
+    VectorName parsed = parseVectorIndexName(name);
+    if (parsed.kind == VectorNameKind::Index)
+        return getUintProperty(parsed.index);
+    if (parsed.kind == VectorNameKind::NotAnIndex) {
+        if (numericNamesAreRangeErrors(core()))
+            throwVectorNameError(core(), core()->atomToString(name), length());
+        if (!isNegativeLookingName(name))
+            throwPropertyNotFound(name);
+    }
+    Atom value = kUndefinedAtom;
+    if (findInChain(this, normalizeKey(name), &value))
+        return value;
+    throwPropertyNotFound(name);
+}
+
+template<class Store>
+void TypedVectorObject<Store>::setAtomProperty(Atom name, Atom value)
+{
+    VectorName parsed = parseVectorIndexName(name);
+    if (parsed.kind == VectorNameKind::Index) {
+        setUintProperty(parsed.index, value);
+        return;
+    }
+    if (parsed.kind == VectorNameKind::NotAnIndex && numericNamesAreRangeErrors(core()))
+        throwVectorNameError(core(), core()->atomToString(name), length());
+    throwCannotCreate(name);
+}
+
+template<class Store>
+bool TypedVectorObject<Store>::hasAtomProperty(Atom name)
+{
+    VectorName parsed = parseVectorIndexName(name);
+    if (parsed.kind == VectorNameKind::Index)
+        return parsed.index < length();
+    if (parsed.kind == VectorNameKind::NotAnIndex && (numericNamesAreRangeErrors(core()) || !isNegativeLookingName(name)))
+        return false;
+    return OxmObject::hasAtomProperty(name);
+}
+
+// ---- Enumeration: 1-based cursors, 0 ends. ----
+
+template<class Store>
+int32_t TypedVectorObject<Store>::nextNameIndex(int32_t index)
+{
+    return uint32_t(index) < length() ? index + 1 : 0;
+}
+
+template<class Store>
+Atom TypedVectorObject<Store>::nextName(int32_t index)
+{
+    if (index < 1 || uint32_t(index) > length())
+        return kNullStringAtom;
+    return core()->intToAtom(index - 1);
+}
+
+template<class Store>
+Atom TypedVectorObject<Store>::nextValue(int32_t index)
+{
+    if (index < 1 || uint32_t(index) > length())
+        return kUndefinedAtom;
+    return getUintProperty(uint32_t(index - 1));
+}
+
+template class TypedVectorObject<IntVectorStore>;
+template class TypedVectorObject<UIntVectorStore>;
+template class TypedVectorObject<DoubleVectorStore>;
+
+} // namespace qorex

@@ -1,0 +1,128 @@
+#include "vm/builtins/vector/VectorMethods.h"
+
+#include "vm/core/objects/ObjectErrors.h"
+#include "vm/core/oxmcore/OxmCore.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qorex {
+
+uint32_t clampVectorIndex(double value, uint32_t length)
+{
+    // 1.
+    if (value < 0) {
+        double v = double(length) + value;
+        return v < 0 ? 0 : uint32_t(v);
+    }
+    // 2.
+    if (double(length) < value)
+        return length;
+    if (std::isnan(value))
+        return 0;
+    return uint32_t(value);
+}
+
+template<class Store>
+double VectorMethods<Store>::indexOf(Vector* v, Element element, double fromIndex)
+{
+    uint32_t n = v->length();
+    for (uint32_t i = clampVectorIndex(fromIndex, n); i < n; ++i) {
+        if (v->getAt(i) == element)   // numbers: NaN matches nothing, -0 matches 0
+            return double(i);
+    }
+    return -1;
+}
+
+template<class Store>
+double VectorMethods<Store>::lastIndexOf(Vector* v, Element element, double fromIndex)
+{
+    uint32_t n = v->length();
+    int64_t i = clampVectorIndex(fromIndex, n);
+    if (i == n)
+        --i;
+    for (; i >= 0; --i) {
+        if (v->getAt(uint32_t(i)) == element)
+            return double(i);
+    }
+    return -1;
+}
+
+template<class Store>
+String* VectorMethods<Store>::join(Vector* v, String* separator)
+{
+    OxmCore* core = v->core();
+    String* result = core->emptyString();
+    uint32_t n = v->length();
+    if (n == 0)
+        return result;
+    result = core->concatStrings(result, core->atomToString(v->getUintProperty(0)));
+    for (uint32_t i = 1; i < n; ++i) {
+        result = core->concatStrings(result, separator);
+        result = core->concatStrings(result, core->atomToString(v->getUintProperty(i)));
+    }
+    return result;
+}
+
+template<class Store>
+typename VectorMethods<Store>::Vector* VectorMethods<Store>::slice(Vector* v, double start, double end)
+{
+    uint32_t n = v->length();
+    uint32_t s = clampVectorIndex(start, n);
+    uint32_t e = clampVectorIndex(end, n);
+    Vector* r = v->newThisType();
+    r->spliceHelper(0, std::max(e, s) - s, 0, v->atom(), s);
+    return r;
+}
+
+template<class Store>
+typename VectorMethods<Store>::Vector* VectorMethods<Store>::splice(Vector* v, double start, double deleteCount,
+                                                                     int32_t argc, const Atom* items)
+{
+    uint32_t s = clampVectorIndex(start, v->length());
+    uint32_t d = clampVectorIndex(deleteCount, v->length() - s);
+    Vector* removed = v->newThisType();
+    removed->spliceHelper(0, d, 0, v->atom(), s);
+    v->spliceValues(s, d, argc, items);
+    return removed;
+}
+
+template<class Store>
+typename VectorMethods<Store>::Vector* VectorMethods<Store>::concat(Vector* v, int32_t argc, const Atom* items,
+                                                                     CompatibilityRecord compatibility)
+{
+    OxmCore* core = v->core();
+    // 1.
+    Vector* r = v->newThisType();
+    r->spliceHelper(0, v->length(), 0, v->atom(), 0);
+    // 2.
+    bool appendAtResultEnd = compatibility.has(kVectorConcatOrderFix);
+    // 3.
+    for (int32_t i = 0; i < argc; ++i) {
+        Atom item = items[i];
+        if (isNullOrUndefinedAtom(item))
+            core->throwErrorV(BuiltinClassId::TypeError, 1009);
+        Vector* source = Vector::fromAtom(item);
+        if (!source)
+            core->throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, valueText(core, item),
+                              typeNameOf(v));
+        uint32_t point = appendAtResultEnd ? r->length() : v->length();
+        r->spliceHelper(point, source->length(), 0, item, 0);
+    }
+    // 4.
+    return r;
+}
+
+template<class Store>
+Atom VectorMethods<Store>::map(Vector* v, const VectorCallback* callback, Atom thisObject,
+                               CompatibilityRecord compatibility)
+{
+    Vector* r = v->map(callback, thisObject);
+    return compatibility.has(kVectorMapResultFix) ? r->atom() : kUndefinedAtom;
+}
+
+template struct VectorMethods<IntVectorStore>;
+template struct VectorMethods<UIntVectorStore>;
+template struct VectorMethods<DoubleVectorStore>;
+
+} // namespace qorex
