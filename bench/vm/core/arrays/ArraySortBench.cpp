@@ -48,7 +48,7 @@ std::string base36(uint32_t v)
 
 class SortFixture {
 public:
-    SortFixture() : m_domain(m_bench.gc()), m_types(m_bench.core(), m_bench.gc(), &m_domain) { }
+    SortFixture() : m_domain(m_bench.core()), m_types(m_bench.core(), m_bench.gc(), m_domain.domain()) { }
     OxmCore* core() { return m_bench.core(); }
     ArrayMaker maker() { return m_types.maker(); }
 

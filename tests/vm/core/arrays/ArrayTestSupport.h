@@ -13,7 +13,7 @@ namespace qorex::test {
 
 class ArrayTest : public ParserTest {
 protected:
-    void SetUp() override { m_types = std::make_unique<ArrayTypes>(core(), gc(), m_domain.get()); }
+    void SetUp() override { m_types = std::make_unique<ArrayTypes>(core(), gc(), m_domain->domain()); }
     void TearDown() override
     {
         m_types.reset();
