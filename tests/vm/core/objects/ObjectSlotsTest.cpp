@@ -143,6 +143,30 @@ TEST_P(ObjectSlotsTest, DynamicValuesSurviveCollection)
     gc()->freeRootMemory(kept);
 }
 
+TEST_P(ObjectSlotsTest, TablesGrownWhileMarkingKeepTheirEntries)
+{
+    constexpr int kObjects = 12;
+    constexpr int kKeys = 200;
+    auto* kept = static_cast<OxmObject**>(gc()->allocRootMemory(sizeof(OxmObject*) * kObjects));
+    for (int o = 0; o < kObjects; ++o)
+        kept[o] = newInstance(makeClass(type(kDyn)));
+    // Tables made and grown in turn across the objects, so that growth meets
+    // owners already marked by the increments that allocation runs.
+    for (int k = 0; k < kKeys; ++k)
+        for (int o = 0; o < kObjects; ++o) {
+            String* key = core()->internString(core()->concatStrings(core()->intToString(o), core()->intToString(k)));
+            kept[o]->setAtomProperty(key->toAtom(), Atom(core()->intToString(k + o)) | AtomTag::kString);
+        }
+    gc()->collect(false);
+    gc()->collect(false);
+    for (int o = 0; o < kObjects; ++o)
+        for (int k = 0; k < kKeys; k += 17) {
+            String* key = core()->internString(core()->concatStrings(core()->intToString(o), core()->intToString(k)));
+            ASSERT_EQ(utf8Of(core()->atomToString(kept[o]->getAtomProperty(key->toAtom()))), std::to_string(k + o)) << o << " " << k;
+        }
+    gc()->freeRootMemory(kept);
+}
+
 QX_CORE_TEST_MODES(ObjectSlotsTest);
 
 } // namespace
