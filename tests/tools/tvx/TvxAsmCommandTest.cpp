@@ -1,53 +1,24 @@
 // Runs the tvxasm command (path in $TVXASM) on files in a temporary folder.
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <sys/wait.h>
-
+#include "tests/tools/support/ToolCommandTest.h"
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"
 
 namespace fs = std::filesystem;
+using qorex::test::readFile;
+using qorex::test::writeFile;
 
 namespace {
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-class TvxAsmCommand : public testing::Test {
+class TvxAsmCommand : public qorex::test::ToolCommandTest {
 protected:
-    void SetUp() override
-    {
-        const char* tool = std::getenv("TVXASM");
-        ASSERT_NE(tool, nullptr) << "TVXASM is not set";
-        m_tool = tool;
-        m_dir = fs::path(testing::TempDir()) / ("tvxasm-" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    TvxAsmCommand() : ToolCommandTest("TVXASM") {}
 
     // Exit status of tvxasm <in> <out>, standard error in 'stderrText'.
     int run(const fs::path& in, const fs::path& out, std::string& stderrText)
     {
-        fs::path err = m_dir / "stderr.txt";
-        std::string command = "'" + m_tool + "' '" + in.string() + "' '" + out.string() + "' 2>'" + err.string() + "'";
-        int status = std::system(command.c_str());
-        stderrText = readFile(err);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return ToolCommandTest::run(quoted(in) + " " + quoted(out), stderrText);
     }
-
-    std::string m_tool;
-    fs::path m_dir;
 };
 
 } // namespace

@@ -1,50 +1,28 @@
 #pragma once
-// Parsing blocks outside a full runtime: a definition domain that keeps its
-// two tables in root memory, and a block defining the public class Object,
-// which blocks naming "Object" as a base need in their domain first.
+// Parsing blocks outside a full runtime: a rooted domain to load them into,
+// and a block defining the public class Object, which blocks naming "Object"
+// as a base need in their domain first.
 
-#include "gc/collector/GC.h"
+#include "gc/roots/GCRoot.h"
 #include "tools/tvx/PoolBuilder.h"
 #include "tools/tvx/TvxBlock.h"
-#include "vm/core/multinames/MultinameTable.h"
-#include "vm/core/pool/DefinitionDomain.h"
+#include "vm/core/domain/Domain.h"
+#include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex::test {
 
-class RootedDomain final : public DefinitionDomain {
+// A root domain kept alive by root memory for as long as the object lives.
+class RootedDomain {
 public:
-    explicit RootedDomain(KKgc::GC* gc) : m_gc(gc)
+    explicit RootedDomain(OxmCore* core) : m_root(core->gc(), m_domain, sizeof m_domain)
     {
-        m_tables = static_cast<Tables*>(gc->allocRootMemory(sizeof(Tables)));
-        m_tables->types = MultinameTable::create(gc, 8, MultinameTable::Values::Pointers, 0, 1);
-        m_tables->scripts = MultinameTable::create(gc, 8, MultinameTable::Values::Pointers, 0, 1);
+        m_domain[0] = Domain::create(core, nullptr);
     }
-    ~RootedDomain() override { m_gc->freeRootMemory(m_tables); }
-
-    Traits* findNamedTraits(String* name, Namespace* ns) override
-    {
-        return reinterpret_cast<Traits*>(m_tables->types->get(name, ns));
-    }
-    MethodInfo* findNamedScript(String* name, Namespace* ns) override
-    {
-        return reinterpret_cast<MethodInfo*>(m_tables->scripts->get(name, ns));
-    }
-    void addNamedTraits(String* name, Namespace* ns, Traits* traits) override
-    {
-        m_tables->types->add(name, ns, uintptr_t(traits));
-    }
-    void addNamedScript(String* name, Namespace* ns, MethodInfo* script) override
-    {
-        m_tables->scripts->add(name, ns, uintptr_t(script));
-    }
+    Domain* domain() const { return m_domain[0]; }
 
 private:
-    struct Tables {
-        MultinameTable* types;
-        MultinameTable* scripts;
-    };
-    KKgc::GC* m_gc;
-    Tables* m_tables;
+    Domain* m_domain[1] = {};
+    KKgc::GCRoot m_root;
 };
 
 // A block whose script defines the public class Object.

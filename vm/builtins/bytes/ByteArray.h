@@ -19,11 +19,13 @@ namespace qorex {
 class OxmCore;
 class String;
 
-class ByteArray final : public KKgc::GCTraceableObject {
+class ByteArray final : public DomainMemorySource {
 public:
     // A new empty array: position 0, big-endian, the given object encoding.
     static ByteArray* create(OxmCore* core, uint32_t objectEncoding = kDefaultObjectEncoding);
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+    bool addMemorySubscriber(ByteArraySubscriber* view) override { return m_buffer.addSubscriber(view); }
+    void removeMemorySubscriber(ByteArraySubscriber* view) override { m_buffer.removeSubscriber(view); }
 
     ByteArrayBuffer& buffer() { return m_buffer; }
     const ByteArrayBuffer& buffer() const { return m_buffer; }

@@ -16,7 +16,7 @@
 #include "gc/barriers/GCMember.h"
 #include "gc/containers/WeakRefList.h"
 #include "vm/builtins/bytes/ByteArrayStorage.h"
-#include "vm/builtins/bytes/ByteArraySubscriber.h"
+#include "vm/core/domain/ByteArraySubscriber.h"
 #include "vm/builtins/bytes/DataInput.h"
 #include "vm/builtins/bytes/DataOutput.h"
 

@@ -54,4 +54,8 @@ struct CompiledBlockDescriptor {
     mutable CompiledBlockPools pools;
 };
 
+// The native binding tables' name for the same record: each block compiled
+// into the program has one (tools/declgen generates them).
+using EmbeddedBlockDescriptor = CompiledBlockDescriptor;
+
 } // namespace qorex

@@ -7,6 +7,7 @@
 // method-frame chain, and method entries of the call stack, are only made by
 // code that exists once the hooks do; the core asks for them only then.
 
+#include "base/FatalStop.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
 
@@ -15,6 +16,7 @@
 namespace qorex {
 
 class CallStackEntry;
+class ClassClosure;
 class CodeContext;
 class Exception;
 class MethodEnv;
@@ -64,6 +66,21 @@ public:
     virtual String* objectTypeName(Atom object) const = 0;
     // When 'value' is an instance of the Error type: true, with its own trace.
     virtual bool errorStackTrace(Atom value, StackTrace** trace) const = 0;
+
+    // ---- Calls through objects (method environments). ----
+    // Runs the environment's method through its boxed invoker; argv[0] is
+    // the receiver, argv has argc + 1 entries.
+    virtual Atom invokeMethodEnv(MethodEnv* env, int32_t argc, Atom* argv) const
+    {
+        base::fatalStopWithMessage("method call without method environments");
+    }
+    // The value of a method read as a property: its closure bound to the receiver.
+    virtual Atom newMethodClosure(MethodEnv* env, Atom receiver) const
+    {
+        base::fatalStopWithMessage("method closure without method environments");
+    }
+    // The Object class of a Toplevel, whose prototype new classes fall back on; null when none.
+    virtual ClassClosure* objectClassOf(const Toplevel* toplevel) const { return nullptr; }
 };
 
 } // namespace qorex

@@ -1,6 +1,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include "gc/collector/GC.h"
+#include "gc/containers/WeakRefList.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/roots/GCCallback.h"
 #include "vm/core/atoms/AtomNumbers.h"
@@ -61,8 +62,19 @@ OxmCore::~OxmCore()
     destroyNamespaces();
     m_sweepHook.reset();
     m_strings.clear();
+    if (m_domainEnvs) {
+        m_domainEnvs->~WeakRefList();
+        m_gc->freeRootMemory(m_domainEnvs);
+    }
     m_gc->freeRootMemory(m_roots);
     m_gc->freeRootMemory(m_constants);
+}
+
+KKgc::WeakRefList<DomainEnv>& OxmCore::domainEnvs()
+{
+    if (!m_domainEnvs)
+        m_domainEnvs = new (m_gc->allocRootMemory(sizeof(KKgc::WeakRefList<DomainEnv>))) KKgc::WeakRefList<DomainEnv>(m_gc, 2);
+    return *m_domainEnvs;
 }
 
 OxmCore* OxmCore::getActiveCore()

@@ -13,9 +13,8 @@
 // has not marked before each sweep. The core must be destroyed before its
 // collector.
 //
-// Atoms of objects and namespaces are handled where that needs no object
-// model (identity, ToBoolean, typeof, null tests); their conversions to
-// primitives come with the object model.
+// Objects convert to primitives through their default values (script
+// valueOf and toString); namespaces through their URIs.
 
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -27,6 +26,7 @@
 #include "vm/core/oxmcore/ConstantStringNames.h"
 #include "vm/core/oxmcore/CoreConfiguration.h"
 #include "vm/core/printer/ValuePrinter.h"
+#include "vm/core/traits/BuiltinType.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,7 +34,10 @@
 #include <string>
 #include <string_view>
 
-namespace KKgc { class GC; }
+namespace KKgc {
+class GC;
+template<class T> class WeakRefList;
+}
 
 namespace qorex {
 
@@ -42,6 +45,7 @@ class AtomHashtable;
 class BoundedCache;
 class CodeContext;
 class CoreHooks;
+class DomainEnv;
 class Exception;
 class ExceptionHandlerTable;
 struct ExceptionHandler;
@@ -176,7 +180,8 @@ public:
     String* atomToStringOrNull(Atom a);
     String* internAtomString(Atom a);
     String* internStringAtom(Atom stringAtom);
-    Atom toPrimitive(Atom a) { return a; }
+    // An object's default value with the number hint; other atoms unchanged.
+    Atom toPrimitive(Atom a);
     String* intToString(int32_t value);
     String* uintToString(uint32_t value);
     String* doubleToString(double value);
@@ -186,6 +191,14 @@ public:
     Atom equals(Atom a, Atom b);
     Atom strictEquals(Atom a, Atom b);
     Atom compareLessThan(Atom a, Atom b);
+
+    // ---- Type tests (OxmCoreTypes.cpp). ----
+    // The is/as test; a null type is the any-type and accepts everything.
+    bool isType(Atom a, const Traits* type) const;
+    // A non-null object whose type has the code (no type: code 0).
+    static bool isObjectOfBuiltinType(Atom a, BuiltinType code);
+    // A non-null object whose type's code has its bit set in 'mask'.
+    static bool isObjectOfBuiltinTypes(Atom a, uint32_t mask);
 
     // ---- Atom barriers: every store of an atom into a collected object. ----
     static void atomWriteBarrier(KKgc::GC* gc, const void* container, Atom* slot, Atom value);
@@ -310,6 +323,9 @@ public:
     void setTelemetry(Telemetry* telemetry) { m_telemetry = telemetry; }
     Telemetry* telemetry() const { return m_telemetry; }
 
+    // The domain environments made on this core, held weakly.
+    KKgc::WeakRefList<DomainEnv>& domainEnvs();
+
     // ---- Embedding hooks. ----
     virtual bool isDebuggerAttached() const { return false; }
     // The debugger's exception filter: whether it takes 'e' (it keeps the mark).
@@ -414,6 +430,7 @@ private:
 
     const CoreHooks* m_hooks = nullptr;
     Telemetry* m_telemetry = nullptr;
+    KKgc::WeakRefList<DomainEnv>* m_domainEnvs = nullptr;   // root memory, made on first use
 };
 
 } // namespace qorex

@@ -4,8 +4,12 @@
 
 #include "gc/barriers/AtomBarriers.h"
 #include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/names/Namespace.h"
 #include "vm/core/numbers/NumberFormatting.h"
+#include "vm/core/objects/Coercion.h"
+#include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
 
 #include <cmath>
 #include <limits>
@@ -17,6 +21,17 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 String* stringOf(Atom a) { return atomPointer<String>(a); }
+OxmObject* objectOf(Atom a) { return atomPointer<OxmObject>(a); }
+Atom uriAtomOf(Atom ns) { return Atom(atomPointer<Namespace>(ns)->uri()) | AtomTag::kString; }
+
+bool isFunctionObject(Atom a)
+{
+    for (const Traits* t = objectOf(a)->traits(); t; t = t->base()) {
+        if (t->builtinType() == BuiltinType::Function)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -63,19 +78,27 @@ int32_t OxmCore::doubleToInt32(double value) { return qorex::doubleToInt32(value
 
 double OxmCore::atomToNumber(Atom a)
 {
-    if (isIntegerAtom(a))
-        return integerAtomValue(a);
-    if (isNullAtom(a))
-        return 0.0;
-    switch (atomTag(a)) {
-    case AtomTag::kString:
-        return String::toNumber(stringOf(a));
-    case AtomTag::kBoolean:
-        return atomValueBits(a);
-    case AtomTag::kDouble:
-        return boxedDoubleValue(a);
-    default:
-        return kNaN;
+    for (;;) {
+        if (isIntegerAtom(a))
+            return integerAtomValue(a);
+        if (isNullAtom(a))
+            return 0.0;
+        switch (atomTag(a)) {
+        case AtomTag::kObject:
+            a = toPrimitive(a);
+            continue;
+        case AtomTag::kString:
+            return String::toNumber(stringOf(a));
+        case AtomTag::kNamespace:
+            a = uriAtomOf(a);
+            continue;
+        case AtomTag::kBoolean:
+            return atomValueBits(a);
+        case AtomTag::kDouble:
+            return boxedDoubleValue(a);
+        default:
+            return kNaN;
+        }
     }
 }
 
@@ -90,6 +113,10 @@ Atom OxmCore::numberAtom(Atom a)
         return doubleToAtom(String::toNumber(stringOf(a)));
     case AtomTag::kBoolean:
         return makeIntegerAtom(atomValueBits(a));
+    case AtomTag::kObject:
+        return numberAtom(toPrimitive(a));
+    case AtomTag::kNamespace:
+        return numberAtom(uriAtomOf(a));
     default:
         return m_constants->nanAtom;
     }
@@ -156,8 +183,12 @@ String* OxmCore::atomToString(Atom a)
         return intToString(integerAtomValue(a));
     case AtomTag::kDouble:
         return doubleToString(boxedDoubleValue(a));
-    default:
-        return m_constants->object;   // objects and namespaces: with the object model
+    case AtomTag::kObject:
+        return stringOf(objectOf(a)->defaultValueStringHint());
+    default: {
+        String* uri = atomPointer<Namespace>(a)->uri();
+        return uri ? uri : m_constants->null;
+    }
     }
 }
 
@@ -183,8 +214,10 @@ String* OxmCore::internAtomString(Atom a)
         return internInt(integerAtomValue(a));
     case AtomTag::kDouble:
         return internDoubleString(boxedDoubleValue(a));
+    case AtomTag::kObject:
+        return internString(atomToString(a));
     default:
-        return atomToString(a);   // the constants are interned
+        return atomToString(a);   // the constants and namespace URIs are interned
     }
 }
 
@@ -204,8 +237,12 @@ String* OxmCore::typeOf(Atom a)
     case AtomTag::kInteger:
     case AtomTag::kDouble:
         return m_constants->number;
+    case AtomTag::kObject:
+        if (isObjectOfBuiltinTypes(a, typeBit(BuiltinType::XML) | typeBit(BuiltinType::XMLList)))
+            return m_constants->xml;
+        return isFunctionObject(a) ? m_constants->function : m_constants->object;
     default:
-        return m_constants->object;   // XML and functions: with the object model
+        return m_constants->object;
     }
 }
 
@@ -270,6 +307,17 @@ Atom OxmCore::equals(Atom a, Atom b)
         }
         if (tb == AtomTag::kBoolean) {
             b = makeIntegerAtom(atomValueBits(nb));
+            continue;
+        }
+        // A number or string against an object: the object's primitive, the right operand first.
+        bool aPrimitive = isNumberAtom(na) || ta == AtomTag::kString;
+        bool bPrimitive = isNumberAtom(nb) || tb == AtomTag::kString;
+        if (aPrimitive && tb == AtomTag::kObject) {
+            b = toPrimitive(nb);
+            continue;
+        }
+        if (bPrimitive && ta == AtomTag::kObject) {
+            a = toPrimitive(na);
             continue;
         }
         return kFalseAtom;

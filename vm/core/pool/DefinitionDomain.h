@@ -8,18 +8,29 @@
 namespace qorex {
 
 class MethodInfo;
+class Multiname;
 class Namespace;
 class String;
 class Traits;
+
+// Whether a lookup enters its hit in the caches it passed.
+enum class LookupCache : bool { No, Yes };
 
 class DefinitionDomain {
 public:
     virtual ~DefinitionDomain() = default;
     // Searched in this domain and the ones it inherits from; null when absent.
-    virtual Traits* findNamedTraits(String* name, Namespace* ns) = 0;
-    virtual MethodInfo* findNamedScript(String* name, Namespace* ns) = 0;
+    virtual Traits* findNamedTraits(String* name, Namespace* ns, LookupCache cache) = 0;
+    virtual MethodInfo* findNamedScript(String* name, Namespace* ns, LookupCache cache) = 0;
+    // Every namespace of 'name'; null when absent or ambiguous.
+    virtual MethodInfo* findNamedScript(const Multiname& name, LookupCache cache) = 0;
+    // A script defining 'name' in any namespace.
+    virtual MethodInfo* findNamedScriptByName(String* name, LookupCache cache) = 0;
     virtual void addNamedTraits(String* name, Namespace* ns, Traits* traits) = 0;
     virtual void addNamedScript(String* name, Namespace* ns, MethodInfo* script) = 0;
+    // The collected object a pool keeps alive while it uses this domain;
+    // null for a domain outside the collected heap.
+    virtual const void* collectedObject() const = 0;
 };
 
 } // namespace qorex

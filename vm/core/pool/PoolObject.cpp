@@ -84,7 +84,14 @@ bool PoolObject::gcTrace(GC* gc, size_t)
     gc->markPointer(m_privateScripts);
     gc->markPointer(m_scriptCache);
     gc->markPointer(m_blockBuffer);
+    gc->markPointer(m_domainObject);
     return false;
+}
+
+void PoolObject::setDomain(DefinitionDomain* domain)
+{
+    m_domain = domain;
+    GC::writeBarrier(gc(), this, &m_domainObject, domain ? domain->collectedObject() : nullptr);
 }
 
 GC* PoolObject::gc() const { return m_core->gc(); }
@@ -103,55 +110,6 @@ NamespaceSet* PoolObject::getNamespaceSet(uint32_t index) const { return poolArr
 MethodInfo* PoolObject::getMethodInfo(uint32_t id) const { return poolArrayItem<MethodInfo>(m_methods, id); }
 Traits* PoolObject::getClassTraits(uint32_t index) const { return poolArrayItem<Traits>(m_classes, index); }
 Traits* PoolObject::getScriptTraits(uint32_t index) const { return poolArrayItem<Traits>(m_scripts, index); }
-
-Traits* PoolObject::getNamedTraits(String* name, Namespace* ns)
-{
-    if (auto* t = reinterpret_cast<Traits*>(m_typeCache->get(name, ns)))
-        return t;
-    Traits* found = m_domain ? m_domain->findNamedTraits(name, ns) : nullptr;
-    if (!found)
-        found = reinterpret_cast<Traits*>(m_privateTypes->get(name, ns));
-    if (found)
-        m_typeCache->add(name, ns, uintptr_t(found));
-    return found;
-}
-
-Traits* PoolObject::getNamedTraits(const Multiname& name)
-{
-    Traits* result = nullptr;
-    for (int32_t i = 0; i < name.namespaceCount(); ++i) {
-        Namespace* ns = name.getNamespace(i);
-        Traits* t = ns ? getNamedTraits(name.name(), ns) : nullptr;
-        if (!t)
-            continue;
-        if (result && result != t)
-            return ambiguousTraits();
-        result = t;
-    }
-    return result;
-}
-
-void PoolObject::addPrivateNamedTraits(String* name, Namespace* ns, Traits* traits)
-{
-    m_privateTypes->add(name, ns, uintptr_t(traits));
-}
-
-MethodInfo* PoolObject::getNamedScript(String* name, Namespace* ns)
-{
-    if (auto* m = reinterpret_cast<MethodInfo*>(m_scriptCache->get(name, ns)))
-        return m;
-    MethodInfo* found = m_domain ? m_domain->findNamedScript(name, ns) : nullptr;
-    if (!found)
-        found = reinterpret_cast<MethodInfo*>(m_privateScripts->get(name, ns));
-    if (found)
-        m_scriptCache->add(name, ns, uintptr_t(found));
-    return found;
-}
-
-void PoolObject::addPrivateNamedScript(String* name, Namespace* ns, MethodInfo* script)
-{
-    m_privateScripts->add(name, ns, uintptr_t(script));
-}
 
 String* PoolObject::methodDebugName(uint32_t methodId)
 {

@@ -13,6 +13,7 @@
 
 #include "gc/collector/GCObject.h"
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/pool/DefinitionDomain.h"
 
 #include <cstdint>
 #include <vector>
@@ -106,14 +107,29 @@ public:
     // The type a multiname index names; index 0 gives null (any type).
     // Raising: 1032 out of range, 1014 not found, 1008 ambiguous (ReferenceError).
     Traits* resolveTypeName(uint32_t index, PoolChecks checks);
-    // The type cache, the domain, then the private types.
-    Traits* getNamedTraits(String* name, Namespace* ns);
+    // Lookups through the block: its cache, its domain, then its own table.
+    // With LookupCache::Yes a hit is entered in the block's cache.
+    Traits* getNamedTraits(String* name, Namespace* ns, LookupCache cache = LookupCache::Yes);
     // Every namespace of the name; ambiguousTraits() when two give different types.
     Traits* getNamedTraits(const Multiname& name);
     static Traits* ambiguousTraits() { return reinterpret_cast<Traits*>(uintptr_t(1)); }
-    void addPrivateNamedTraits(String* name, Namespace* ns, Traits* traits);
-    MethodInfo* getNamedScript(String* name, Namespace* ns);
-    void addPrivateNamedScript(String* name, Namespace* ns, MethodInfo* script);
+    // Only the block's own types; null when absent or ambiguous.
+    Traits* getOwnNamedTraits(const Multiname& name) const;
+    MethodInfo* getNamedScript(String* name, Namespace* ns, LookupCache cache = LookupCache::Yes);
+    // Null when absent or ambiguous.
+    MethodInfo* getNamedScript(const Multiname& name);
+    MethodInfo* getNamedScriptByName(String* name);
+    // The scripts under private namespaces, for iteration.
+    const MultinameTable* ownNamedScripts() const { return m_privateScripts; }
+
+    // Registration. A type goes to the domain unless the domain's chain has
+    // the name; a type kept to the block goes to its own table unless a
+    // lookup through the block finds the name. A script under a private
+    // namespace goes to the block's own table, any other to the domain,
+    // unless the name is already found there.
+    void addNamedTraits(String* name, Namespace* ns, Traits* traits);
+    void addNamedTraitsToPool(String* name, Namespace* ns, Traits* traits);
+    void addNamedScript(String* name, Namespace* ns, MethodInfo* script);
 
     // ---- Default values of optional parameters and slots. ----
     // The value of (valueIndex, constantKind) for a declaration of type
@@ -134,6 +150,7 @@ private:
     friend class BytecodeParser;
     PoolObject(OxmCore* core, int32_t apiVersion);
     void makeTables();
+    void setDomain(DefinitionDomain* domain);
 
     OxmCore* m_core;
     std::vector<int32_t> m_ints;
@@ -157,6 +174,7 @@ private:
     const uint8_t* m_blockStart = nullptr;
     const uint8_t* m_blockEnd = nullptr;
     DefinitionDomain* m_domain = nullptr;
+    const void* m_domainObject = nullptr;   // the domain's collected object, kept alive
     const CompiledBlockDescriptor* m_descriptor = nullptr;
     int32_t m_apiVersion;
     int32_t m_methodIdBase = -1;

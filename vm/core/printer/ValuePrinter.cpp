@@ -2,6 +2,7 @@
 
 #include "vm/core/errors/ErrorMessageFormat.h"
 #include "vm/core/numbers/NumberFormatting.h"
+#include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -120,9 +121,11 @@ ValuePrinter& ValuePrinter::writeAtom(Atom atom)
         return writeInt(integerAtomValue(atom));
     case AtomTag::kDouble:
         return writeDouble(boxedDoubleValue(atom));
+    case AtomTag::kObject:
+        atomPointer<OxmObject>(atom)->debugFormat(*this);
+        return *this;
     default:
-        // Objects and namespaces: their debug formats come with their classes.
-        return writeCString(atomTag(atom) == AtomTag::kObject ? "[object]" : "[namespace]");
+        return writeCString("[namespace]");
     }
 }
 

@@ -13,6 +13,8 @@ public:
     virtual bool isActive() const = 0;
     // A named text value; 'text' is UTF-8 of 'length' bytes.
     virtual void writeText(const char* label, const char* text, int32_t length) = 0;
+    // A named integer metric.
+    virtual void writeValue(const char* label, int64_t value) = 0;
 };
 
 } // namespace qorex

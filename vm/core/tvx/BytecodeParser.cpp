@@ -44,7 +44,7 @@ PoolObject* BytecodeParser::parse(OxmCore* core, const uint8_t* block, size_t le
         return parseReferenceForm(core, block, length, toplevel, domain, apiVersion);
 
     PoolObject* pool = PoolObject::create(core, block, length, apiVersion);
-    pool->m_domain = domain;
+    pool->setDomain(domain);
     pool->m_hasNatives = natives->hasNativeEntries();
     if (const CompiledBlockDescriptor* descriptor = natives->descriptor()) {
         pool->m_descriptor = descriptor;

@@ -3,6 +3,7 @@
 #include "vm/core/tvx/BytecodeParser.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/classes/ClassClosure.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Multiname.h"
@@ -92,8 +93,7 @@ void BytecodeParser::parseInstanceInfos()
         if (isInterface)
             init->clearBodyExpected();
         m_instances->set(i, traits);
-        if (!m_pool->getNamedTraits(name.name, name.ns))
-            m_pool->addPrivateNamedTraits(name.name, name.ns, traits);
+        m_pool->addNamedTraitsToPool(name.name, name.ns, traits);
     }
 }
 
@@ -105,7 +105,7 @@ void BytecodeParser::parseClassInfos()
         MethodInfo* init = readMethodIndex();
         auto* instance = static_cast<Traits*>(m_instances->get(i));
 
-        uint32_t classSize = 0;
+        uint32_t classSize = kClassClosureBytes;
         uint32_t slotOffset = 0;
         const NativeClassEntry* entry = m_natives->classEntry(i);
         if (entry && entry->classSize) {

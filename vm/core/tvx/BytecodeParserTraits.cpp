@@ -8,7 +8,6 @@
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/oxmcore/OxmCore.h"
-#include "vm/core/pool/DefinitionDomain.h"
 #include "vm/core/pool/PoolArray.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/strings/String.h"
@@ -208,24 +207,14 @@ Namespace* BytecodeParser::registeredNamespace(const QualifiedName& name)
 
 void BytecodeParser::registerScriptDefinition(const QualifiedName& name, MethodInfo* script)
 {
-    Namespace* ns = registeredNamespace(name);
-    if (ns->isPrivate()) {
-        if (!m_pool->getNamedScript(name.name, ns))
-            m_pool->addPrivateNamedScript(name.name, ns, script);
-        return;
-    }
-    DefinitionDomain* domain = m_pool->domain();
-    if (domain && !domain->findNamedScript(name.name, ns))
-        domain->addNamedScript(name.name, ns, script);
+    m_pool->addNamedScript(name.name, registeredNamespace(name), script);
 }
 
 void BytecodeParser::registerScriptType(const QualifiedName& name, Traits* traits)
 {
     Namespace* ns = registeredNamespace(name);
-    DefinitionDomain* domain = m_pool->domain();
-    if (ns->isPrivate() || !domain || domain->findNamedTraits(name.name, ns))
-        return;
-    domain->addNamedTraits(name.name, ns, traits);
+    if (!ns->isPrivate())
+        m_pool->addNamedTraits(name.name, ns, traits);
 }
 
 } // namespace qorex

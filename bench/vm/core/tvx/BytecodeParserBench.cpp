@@ -25,11 +25,11 @@ PoolObject* parsePlain(OxmCore* core, DefinitionDomain* domain, const std::vecto
 void ParseApplicationShapedBlock(benchmark::State& state)
 {
     bench::BenchCore env;
-    test::RootedDomain domain(env.gc());
-    parsePlain(env.core(), &domain, tvx::writeBlock(test::makeObjectLibraryBlock()));
+    test::RootedDomain domain(env.core());
+    parsePlain(env.core(), domain.domain(), tvx::writeBlock(test::makeObjectLibraryBlock()));
     std::vector<uint8_t> bytes = tvx::writeBlock(tvx::makeApplicationShapedBlock());
     for (auto _ : state)
-        benchmark::DoNotOptimize(parsePlain(env.core(), &domain, bytes));
+        benchmark::DoNotOptimize(parsePlain(env.core(), domain.domain(), bytes));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
     state.counters["block_bytes"] = double(bytes.size());
 }

@@ -22,7 +22,7 @@ namespace {
 
 struct FuzzCore {
     bench::BenchCore env;
-    test::RootedDomain domain {env.gc()};
+    test::RootedDomain domain {env.core()};
 };
 
 FuzzCore* g_core = nullptr;
@@ -45,7 +45,7 @@ PoolObject* parse(const uint8_t* data, size_t size, bool withNatives = false)
         natives.fillInMethods(methods);
         natives.fillInClasses(classes);
     }
-    return BytecodeParser::parse(g_core->env.core(), data, size, nullptr, &g_core->domain, &natives, 0);
+    return BytecodeParser::parse(g_core->env.core(), data, size, nullptr, g_core->domain.domain(), &natives, 0);
 }
 
 } // namespace

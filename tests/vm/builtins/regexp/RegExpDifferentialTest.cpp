@@ -20,17 +20,6 @@ namespace {
 constexpr int kCases = 6000;
 constexpr int kGreedyCases = 400;   // collection work on every allocation is slow
 
-std::string hexOf(const std::string& bytes)
-{
-    std::string out;
-    char digits[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(digits, sizeof(digits), "%02x", c);
-        out += digits;
-    }
-    return out;
-}
-
 struct Case {
     std::string op, pattern, flags, subject, argument;
     uint32_t limit = 0xFFFFFFFF;
@@ -103,7 +92,7 @@ protected:
             return joined(sink.texts);
         }
         if (c.op == "replace")
-            return hexOf(utf8Of(p->replaceWithString(subject, text(c.argument))));
+            return ::qorex::testing::hexBytes(utf8Of(p->replaceWithString(subject, text(c.argument))));
         if (c.op == "replacefn") {
             String* result = p->replaceWithFunction(subject, [&](const RegExpMatch& m) {
                 std::string inserted = "[";
@@ -111,7 +100,7 @@ protected:
                     inserted += (g ? "|" : "") + utf8Of(m.groupTextOrEmpty(g));
                 return text(inserted + "@" + std::to_string(m.start()) + "]");
             });
-            return hexOf(utf8Of(result));
+            return ::qorex::testing::hexBytes(utf8Of(result));
         }
         TextSink sink;
         p->split(subject, c.limit, sink);
@@ -134,7 +123,7 @@ protected:
     {
         std::string out;
         for (size_t i = 0; i < texts.size(); ++i)
-            out += (i ? "," : "") + (texts[i] == kUndefinedText ? std::string("u") : hexOf(texts[i]));
+            out += (i ? "," : "") + (texts[i] == kUndefinedText ? std::string("u") : ::qorex::testing::hexBytes(texts[i]));
         return out;
     }
 };
@@ -158,8 +147,8 @@ TEST_P(RegExpDifferential, AgreesWithNode)
     for (int i = 0; i < count; ++i) {
         cases.push_back(makeCase(random));
         const Case& c = cases.back();
-        input.push_back(c.op + "\t" + hexOf(c.pattern) + "\t" + c.flags + "\t" + hexOf(c.subject) + "\t"
-                        + hexOf(c.argument) + "\t" + std::to_string(c.limit));
+        input.push_back(c.op + "\t" + ::qorex::testing::hexBytes(c.pattern) + "\t" + c.flags + "\t" + ::qorex::testing::hexBytes(c.subject) + "\t"
+                        + ::qorex::testing::hexBytes(c.argument) + "\t" + std::to_string(c.limit));
     }
     auto lines = testing::runTool("node " + std::string(QX_REGEXP_TEST_DIR) + "/regexp_operations.js", input);
     ASSERT_TRUE(lines);

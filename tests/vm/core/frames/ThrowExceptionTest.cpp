@@ -96,6 +96,10 @@ public:
     {
         records.push_back(std::string(label) + "=" + std::string(text, size_t(length)));
     }
+    void writeValue(const char* label, int64_t value) override
+    {
+        records.push_back(std::string(label) + "=" + std::to_string(value));
+    }
     bool active = true;
     std::vector<std::string> records;
 };

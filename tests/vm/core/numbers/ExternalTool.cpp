@@ -21,6 +21,18 @@ std::string temporaryPath()
 
 } // namespace
 
+std::string hexBytes(const std::string& bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
 bool toolAvailable(const char* program)
 {
     std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";

@@ -15,6 +15,9 @@ bool toolAvailable(const char* program);
 // returns its standard output split into lines; none when it fails.
 std::optional<std::vector<std::string>> runTool(const std::string& command, const std::vector<std::string>& input);
 
+// Bytes as lower-case hexadecimal, two digits each: how text crosses to the tools.
+std::string hexBytes(const std::string& bytes);
+
 // A file of this test folder.
 std::string testFile(const char* name);
 

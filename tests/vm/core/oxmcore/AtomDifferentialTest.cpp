@@ -28,17 +28,6 @@ namespace {
 constexpr int kPoolSize = 2000;
 constexpr int kPairs = 100000;
 
-std::string hexOf(const std::string& bytes)
-{
-    std::string out;
-    char digits[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(digits, sizeof(digits), "%02x", c);
-        out += digits;
-    }
-    return out;
-}
-
 std::string bitsOf(double value)
 {
     if (std::isnan(value))
@@ -84,7 +73,7 @@ protected:
     }
     void addString(const std::string& text)
     {
-        m_values.push_back({ "s:" + hexOf(text), m_differences.count(hexOf(text)) != 0 });
+        m_values.push_back({ "s:" + ::qorex::testing::hexBytes(text), m_differences.count(::qorex::testing::hexBytes(text)) != 0 });
         m_atoms[m_count++] = core()->newStringUTF8(text.c_str(), int32_t(text.size()))->toAtom();
     }
     void add(const std::string& encoded, Atom atom)

@@ -165,8 +165,8 @@ TEST_P(BytecodeParserTest, TypesAndBindings)
 
     // Script-level definitions are in the domain; the class instance types in the pool too.
     Namespace* pkg = package("pkg");
-    EXPECT_EQ(m_domain->findNamedTraits(str("B"), pkg), b);
-    EXPECT_EQ(m_domain->findNamedScript(str("A"), pkg), pool->getMethodInfo(RichBlock::kScriptInit));
+    EXPECT_EQ(m_domain->domain()->findTraits(str("B"), pkg, LookupCache::No), b);
+    EXPECT_EQ(m_domain->domain()->findScript(str("A"), pkg, LookupCache::No), pool->getMethodInfo(RichBlock::kScriptInit));
     EXPECT_EQ(pool->getNamedTraits(str("I"), pkg), i);
     // The script's class trait for B carries metadata "Doc".
     ASSERT_NE(b->metadataPosition(), nullptr);

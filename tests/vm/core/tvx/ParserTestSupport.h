@@ -1,5 +1,5 @@
 #pragma once
-// A core with a definition domain for parsing blocks made by the TVX
+// A core with a domain for parsing blocks made by the TVX
 // writer. A block that names "Object" as a base parses after
 // parseObjectLibrary() has put an Object class into the domain.
 
@@ -26,7 +26,7 @@ protected:
 
     PoolObject* parseBytes(const std::vector<uint8_t>& bytes, const NativeInitializer* natives)
     {
-        return BytecodeParser::parse(core(), bytes.data(), bytes.size(), nullptr, m_domain.get(), natives, 0);
+        return BytecodeParser::parse(core(), bytes.data(), bytes.size(), nullptr, m_domain->domain(), natives, 0);
     }
     // A plain block, parsed the way the runtime parses its own blocks.
     PoolObject* parseBytes(const std::vector<uint8_t>& bytes)
@@ -38,7 +38,7 @@ protected:
 
     void parseObjectLibrary() { parse(makeObjectLibraryBlock()); }
 
-    std::unique_ptr<RootedDomain> m_domain = std::make_unique<RootedDomain>(gc());
+    std::unique_ptr<RootedDomain> m_domain = std::make_unique<RootedDomain>(core());
 };
 
 } // namespace qorex::test

@@ -15,4 +15,14 @@ public:
     virtual void bytesChanged(uint8_t* array, uint32_t length) = 0;
 };
 
+// The collected object whose bytes a domain environment maps: the byte
+// array, which sits above the core and implements this.
+class DomainMemorySource : public KKgc::GCTraceableObject {
+public:
+    // Refused (false) while the bytes are shorter than the minimum; on
+    // success the view gets bytesChanged with the current bytes at once.
+    virtual bool addMemorySubscriber(ByteArraySubscriber* view) = 0;
+    virtual void removeMemorySubscriber(ByteArraySubscriber* view) = 0;
+};
+
 } // namespace qorex

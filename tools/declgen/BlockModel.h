@@ -1,0 +1,120 @@
+#pragma once
+// A block after name resolution: the classes in class-id order, every method
+// with its id, signature and implementation, the traits of each instance,
+// class and the block's script. It is what the TVX emitter writes and what
+// the C++ emitters (ids header, and later native tables, thunks, typed body
+// prototypes and slot accessors) read; nothing in it refers to the source
+// syntax.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/declgen/DeclModel.h"
+
+namespace qorex::declgen {
+
+// Namespace kinds a declaration can give a name, mapped to TVX kinds by the emitter.
+enum class NsKind : uint8_t { Package, PackageInternal, Private, Protected, StaticProtected, Namespace };
+
+struct QualifiedName {
+    NsKind kind = NsKind::Package;
+    std::string uri;
+    std::string name;
+    bool operator==(const QualifiedName&) const = default;
+};
+
+struct TypeName {
+    bool any = true;                  // "*"
+    QualifiedName name;               // when not any; void is "" :: "void"
+    std::vector<TypeName> params;     // Vector.<T>
+    std::string display;              // as written, for messages and generated names
+};
+
+struct ParamModel {
+    std::string name;
+    TypeName type;
+    std::optional<Literal> defaultValue;
+};
+
+// PrototypeFunction: a function object the class initializer makes (no trait).
+enum class MethodRole : uint8_t { InstanceInit, ClassInit, ScriptInit, Method, Getter, Setter, PrototypeFunction };
+
+struct MethodModel {
+    uint32_t id = 0;
+    MethodRole role = MethodRole::Method;
+    MethodImpl impl = MethodImpl::Compiled;
+    int32_t classId = -1;             // the declaring class; -1 for package functions and the script initializer
+    bool isStatic = false;
+    std::string name;                 // the member's local name ("" for initializers)
+    std::string debugName;            // printable name written into the block
+    std::string nativeName;           // Native: "<X>Object::get_length"
+    std::vector<ParamModel> params;
+    bool hasRest = false;
+    TypeName returnType;
+    SourceLocation where;
+    size_t requiredCount() const;
+};
+
+struct SlotModel {
+    TypeName type;
+    std::optional<Literal> value;
+    bool isConst = false;
+};
+
+struct TraitModel {
+    enum class Kind : uint8_t { Slot, Method, Getter, Setter, Class };
+    Kind kind = Kind::Slot;
+    QualifiedName name;
+    uint32_t slotId = 0;              // Slot and Class: 1-based position in its trait list
+    SlotModel slot;                   // Slot
+    uint32_t methodId = 0;            // Method, Getter, Setter
+    int32_t classId = -1;             // Class
+    bool isFinal = false;
+    bool isOverride = false;
+    std::vector<MetadataEntry> metadata;
+};
+
+// The [native(...)] metadata of a class.
+struct NativeClassInfo {
+    std::string classObject;          // cls=
+    std::string instance;             // instance=
+    bool autoMethods = false;         // methods="auto"
+    bool exactInstance = false;       // gc="exact"
+    bool exactClass = false;          // classgc="exact"
+    std::string construct;            // none, native, check, abstract, restricted, ... ("" = not given)
+    bool ownsConstruct() const { return construct == "override" || construct == "instance"; }
+};
+
+struct ClassModel {
+    int32_t id = 0;
+    QualifiedName name;
+    std::string package;
+    bool isInterface = false;
+    bool isFinal = false;
+    bool isDynamic = false;
+    std::optional<TypeName> base;
+    std::vector<TypeName> interfaces;
+    std::string protectedUri;         // "" for interfaces
+    uint32_t instanceInit = 0;
+    uint32_t classInit = 0;
+    std::vector<TraitModel> instanceTraits;
+    std::vector<TraitModel> classTraits;
+    std::vector<uint32_t> prototypeFunctions;   // method ids, in declaration order
+    std::vector<MetadataEntry> metadata;
+    std::optional<NativeClassInfo> native;
+    SourceLocation where;
+};
+
+struct BlockModel {
+    std::string name;
+    std::vector<ClassModel> classes;       // index = class id
+    std::vector<MethodModel> methods;      // index = method id
+    uint32_t scriptInit = 0;
+    std::vector<TraitModel> scriptTraits;
+    std::vector<std::string> packages;     // declared package names, sorted, the public package left out
+    uint32_t nativeMethodCount() const;
+};
+
+} // namespace qorex::declgen

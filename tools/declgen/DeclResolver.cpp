@@ -1,0 +1,466 @@
+#include "tools/declgen/DeclResolver.h"
+
+#include "tools/declgen/NativeMetadata.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace qorex::declgen {
+
+namespace {
+
+constexpr const char* kVectorPackage = "__TV3__.vec";
+
+std::string ownerUri(const std::string& package, const std::string& name)
+{
+    return package.empty() ? name : package + ":" + name;
+}
+
+std::string printedName(const std::string& package, const std::string& name)
+{
+    return package.empty() ? name : package + "::" + name;
+}
+
+struct KnownClass {
+    std::string package;
+    std::string name;
+    bool isInterface = false;
+    bool isFinal = false;
+    int32_t id = -1;                 // -1: declared by a used block
+};
+
+class Resolver {
+public:
+    Resolver(const std::string& blockName, const DeclUnit& unit, const DeclUnit& used, BlockModel& model)
+        : m_unit(unit), m_used(used), m_model(model)
+    {
+        m_model = BlockModel {};
+        m_model.name = blockName;
+    }
+
+    void run()
+    {
+        collectNamespaces();
+        collectClasses();
+        for (const ClassDecl& decl : m_unit.classes)
+            resolveClass(decl);
+        for (const PackageMember& fn : m_unit.functions)
+            resolvePackageMember(fn);
+        MethodModel& init = newMethod(MethodRole::ScriptInit, MethodImpl::Compiled, -1, {"", 0});
+        init.debugName = "global$init";
+        m_model.scriptInit = init.id;
+        collectPackages();
+    }
+
+private:
+    void collectNamespaces()
+    {
+        for (const DeclUnit* u : {&m_used, &m_unit})
+            for (const NamespaceDecl& ns : u->namespaces) {
+                auto [it, added] = m_namespaces.try_emplace(ns.name, ns.uri);
+                if (!added && it->second != ns.uri)
+                    failAt(ns.where, "namespace '" + ns.name + "' is declared again with another URI");
+            }
+    }
+
+    void collectClasses()
+    {
+        for (const ClassDecl& c : m_used.classes)
+            m_known[c.package + "." + c.name] = {c.package, c.name, c.isInterface, c.isFinal, -1};
+        int32_t id = 0;
+        for (const ClassDecl& c : m_unit.classes) {
+            auto [it, added] = m_known.try_emplace(c.package + "." + c.name, KnownClass {c.package, c.name, c.isInterface, c.isFinal, id});
+            if (!added && it->second.id >= 0)
+                failAt(c.where, "class '" + printedName(c.package, c.name) + "' is declared twice");
+            it->second = {c.package, c.name, c.isInterface, c.isFinal, id};
+            ++id;
+        }
+    }
+
+    void collectPackages()
+    {
+        std::set<std::string> names(m_unit.packages.begin(), m_unit.packages.end());
+        names.erase("");
+        m_model.packages.assign(names.begin(), names.end());
+    }
+
+    // The class a written name denotes, seen from 'context' (its package and imports).
+    const KnownClass& lookupClass(const std::string& written, const std::string& package,
+                                  const std::vector<std::string>& imports, const SourceLocation& where)
+    {
+        if (auto dot = written.rfind('.'); dot != std::string::npos) {
+            auto it = m_known.find(written);
+            if (it == m_known.end())
+                failAt(where, "unknown type '" + written + "'");
+            return it->second;
+        }
+        std::vector<const KnownClass*> found;
+        auto consider = [&](const std::string& pkg) {
+            auto it = m_known.find(pkg + "." + written);
+            if (it != m_known.end() && std::find(found.begin(), found.end(), &it->second) == found.end())
+                found.push_back(&it->second);
+        };
+        consider(package);
+        for (const std::string& imp : imports) {
+            auto dot = imp.rfind('.');
+            std::string pkg = imp.substr(0, dot), local = imp.substr(dot + 1);
+            if (local == "*" || local == written)
+                consider(pkg);
+        }
+        if (found.empty())
+            consider("");
+        if (found.empty() && written == "Vector")
+            consider(kVectorPackage);   // always open, as in the script language
+        if (found.empty())
+            failAt(where, "unknown type '" + written + "'");
+        if (found.size() > 1)
+            failAt(where, "type '" + written + "' is ambiguous between packages '" + found[0]->package + "' and '"
+                              + found[1]->package + "'");
+        return *found[0];
+    }
+
+    TypeName resolveType(const TypeRef& ref, const std::string& package, const std::vector<std::string>& imports,
+                         const SourceLocation& where, bool allowVoid)
+    {
+        TypeName t;
+        t.display = ref.name;
+        if (ref.isAny())
+            return t;
+        t.any = false;
+        if (ref.name == "void") {
+            if (!allowVoid)
+                failAt(where, "'void' is only a return type");
+            t.name = {NsKind::Package, "", "void"};
+            return t;
+        }
+        const KnownClass& c = lookupClass(ref.name, package, imports, where);
+        t.name = {NsKind::Package, c.package, c.name};
+        if (!ref.params.empty() || (c.package == kVectorPackage && c.name == "Vector")) {
+            if (c.package != kVectorPackage || c.name != "Vector" || ref.params.size() != 1)
+                failAt(where, "only Vector takes a type parameter, exactly one");
+            t.params.push_back(resolveType(ref.params[0], package, imports, where, false));
+            t.display += ".<" + t.params[0].display + ">";
+        }
+        return t;
+    }
+
+    QualifiedName memberName(const Access& access, const std::string& package, const std::string& owner,
+                             bool isStatic, const std::string& name,
+                             const SourceLocation& where)
+    {
+        switch (access.kind) {
+        case Access::Kind::Public: return {NsKind::Package, "", name};
+        case Access::Kind::Internal: return {NsKind::PackageInternal, package, name};
+        case Access::Kind::Private:
+            return {NsKind::Private, owner.empty() ? m_model.name : ownerUri(package, owner), name};
+        case Access::Kind::Protected:
+            return {isStatic ? NsKind::StaticProtected : NsKind::Protected, ownerUri(package, owner), name};
+        case Access::Kind::Custom: {
+            auto it = m_namespaces.find(access.custom);
+            if (it == m_namespaces.end())
+                failAt(where, "unknown namespace '" + access.custom + "'");
+            return {NsKind::Namespace, it->second, name};
+        }
+        }
+        return {};
+    }
+
+    // Public definitions of a package are in the package's namespace.
+    QualifiedName packageLevelName(const Access& access, const std::string& package, const std::string& name,
+                                   const SourceLocation& where)
+    {
+        QualifiedName qn = memberName(access, package, "", false, name, where);
+        if (qn.kind == NsKind::Package)
+            qn.uri = package;
+        return qn;
+    }
+
+    MethodModel& newMethod(MethodRole role, MethodImpl impl, int32_t classId, SourceLocation where)
+    {
+        MethodModel m;
+        m.id = static_cast<uint32_t>(m_model.methods.size());
+        m.role = role;
+        m.impl = impl;
+        m.classId = classId;
+        m.where = std::move(where);
+        m.returnType.display = "*";
+        m_model.methods.push_back(std::move(m));
+        return m_model.methods.back();
+    }
+
+    void resolveSignature(MethodModel& m, const Signature& sig, const std::string& package,
+                          const std::vector<std::string>& imports)
+    {
+        for (const Param& p : sig.params) {
+            ParamModel pm {p.name, resolveType(p.type, package, imports, m.where, false), p.defaultValue};
+            if (pm.defaultValue)
+                checkDefault(pm.type, *pm.defaultValue, m.where, "parameter '" + p.name + "'");
+            m.params.push_back(std::move(pm));
+        }
+        m.hasRest = sig.hasRest;
+        m.returnType = resolveType(sig.returnType, package, imports, m.where, true);
+    }
+
+    // A default must be representable for the declared type.
+    void checkDefault(const TypeName& type, const Literal& value, const SourceLocation& where, const std::string& what)
+    {
+        const std::string& t = type.any || !type.name.uri.empty() ? std::string() : type.name.name;
+        auto refuse = [&] { failAt(where, "default of " + what + " does not fit type '" + type.display + "'"); };
+        using K = Literal::Kind;
+        if (value.kind == K::Namespace) {
+            if (!m_namespaces.count(value.text))
+                failAt(where, "unknown namespace '" + value.text + "' as default of " + what);
+            return;
+        }
+        if (t == "int" || t == "uint") {
+            double lo = t == "int" ? -2147483648.0 : 0, hi = t == "int" ? 2147483647.0 : 4294967295.0;
+            if (value.kind != K::Number || !value.integral || value.number < lo || value.number > hi)
+                refuse();
+        } else if (t == "Number") {
+            if (value.kind != K::Number)
+                refuse();
+        } else if (t == "Boolean") {
+            if (value.kind != K::True && value.kind != K::False)
+                refuse();
+        } else if (t == "String") {
+            if (value.kind != K::String && value.kind != K::Null)
+                refuse();
+        } else if (!type.any && !(type.name.uri.empty() && t == "Object")) {
+            if (value.kind != K::Null)
+                refuse();
+        }
+    }
+
+    void resolveClass(const ClassDecl& decl)
+    {
+        ClassModel c;
+        c.id = static_cast<int32_t>(m_model.classes.size());
+        c.package = decl.package;
+        c.where = decl.where;
+        c.isInterface = decl.isInterface;
+        c.isFinal = decl.isFinal;
+        c.isDynamic = decl.isDynamic;
+        c.metadata = decl.metadata;
+        c.native = readNativeClassInfo(decl.metadata);
+        c.name = packageLevelName(decl.access, decl.package, decl.name, decl.where);
+        const std::string printed = printedName(decl.package, decl.name);
+        resolveBases(decl, c);
+
+        MethodModel& iinit = newMethod(MethodRole::InstanceInit,
+                                       decl.isInterface ? MethodImpl::Abstract : MethodImpl::Compiled, c.id, decl.where);
+        iinit.debugName = printed;
+        if (decl.constructor) {
+            const MemberDecl& ctor = *decl.constructor;
+            iinit.impl = ctor.impl;
+            iinit.where = ctor.where;
+            resolveSignature(iinit, ctor.signature, decl.package, decl.imports);
+            if (ctor.impl == MethodImpl::Native)
+                iinit.nativeName = nativeNameOf(ctor, c.native);
+        }
+        c.instanceInit = iinit.id;
+        MethodModel& cinit = newMethod(MethodRole::ClassInit, MethodImpl::Compiled, c.id, decl.where);
+        cinit.debugName = printed + "$cinit";
+        c.classInit = cinit.id;
+
+        resolveMembers(decl, c);
+        m_model.classes.push_back(std::move(c));
+
+        TraitModel classTrait;
+        classTrait.kind = TraitModel::Kind::Class;
+        classTrait.name = m_model.classes.back().name;
+        classTrait.classId = m_model.classes.back().id;
+        classTrait.metadata = decl.metadata;
+        classTrait.slotId = nextSlotId(m_model.scriptTraits);
+        m_model.scriptTraits.push_back(std::move(classTrait));
+    }
+
+    // The base class (Object when none is written) and the interfaces, each
+    // declared before the class when it is one of the block's own.
+    void resolveBases(const ClassDecl& decl, ClassModel& c)
+    {
+        const std::string printed = printedName(decl.package, decl.name);
+        if (!decl.isInterface) {
+            c.protectedUri = ownerUri(decl.package, decl.name);
+            if (decl.base) {
+                const KnownClass& base = lookupBase(*decl.base, decl, c.id);
+                if (base.isInterface)
+                    failAt(decl.where, printed + " cannot extend interface " + printedName(base.package, base.name));
+                if (base.isFinal)
+                    failAt(decl.where, printed + " cannot extend final class " + printedName(base.package, base.name));
+                c.base = resolveType(*decl.base, decl.package, decl.imports, decl.where, false);
+            } else if (!(decl.package.empty() && decl.name == "Object")) {
+                c.base = resolveType({"Object", {}}, "", {}, decl.where, false);
+            }
+        }
+        for (const TypeRef& ref : decl.interfaces) {
+            const KnownClass& iface = lookupBase(ref, decl, c.id);
+            if (!iface.isInterface)
+                failAt(decl.where, printed + " cannot implement " + printedName(iface.package, iface.name) + ", which is not an interface");
+            c.interfaces.push_back(resolveType(ref, decl.package, decl.imports, decl.where, false));
+        }
+    }
+
+    // Traits of the instance and class sides, and the prototype functions.
+    void resolveMembers(const ClassDecl& decl, ClassModel& c)
+    {
+        const std::string printed = printedName(decl.package, decl.name);
+        std::set<std::tuple<bool, NsKind, std::string, std::string, int>> seen;
+        for (const MemberDecl& member : decl.members) {
+            if (member.isPrototype) {
+                c.prototypeFunctions.push_back(prototypeFunction(member, decl, c));
+                continue;
+            }
+            QualifiedName qn = decl.isInterface
+                ? QualifiedName {NsKind::Namespace, ownerUri(decl.package, decl.name), member.name}
+                : memberName(member.access, decl.package, decl.name, member.isStatic, member.name, member.where);
+            int kindKey = member.kind == MemberKind::Getter ? 1 : member.kind == MemberKind::Setter ? 2 : 0;
+            auto clash = [&](int k) { return seen.count({member.isStatic, qn.kind, qn.uri, qn.name, k}) != 0; };
+            if (clash(kindKey) || (kindKey == 0 && (clash(1) || clash(2))) || (kindKey != 0 && clash(0)))
+                failAt(member.where, "'" + member.name + "' is declared twice in " + printed);
+            seen.insert({member.isStatic, qn.kind, qn.uri, qn.name, kindKey});
+            TraitModel trait = memberTrait(member, qn, decl.package, decl.imports, c);
+            auto& traits = member.isStatic ? c.classTraits : c.instanceTraits;
+            if (trait.kind == TraitModel::Kind::Slot)
+                trait.slotId = nextSlotId(traits);
+            traits.push_back(std::move(trait));
+        }
+    }
+
+    const KnownClass& lookupBase(const TypeRef& ref, const ClassDecl& decl, int32_t selfId)
+    {
+        const KnownClass& k = lookupClass(ref.name, decl.package, decl.imports, decl.where);
+        if (k.id >= selfId)
+            failAt(decl.where, printedName(decl.package, decl.name) + " refers to " + printedName(k.package, k.name)
+                                   + ", which must be declared before it");
+        return k;
+    }
+
+    static uint32_t nextSlotId(const std::vector<TraitModel>& traits)
+    {
+        uint32_t n = 0;
+        for (const TraitModel& t : traits)
+            n += t.kind == TraitModel::Kind::Slot || t.kind == TraitModel::Kind::Class;
+        return n + 1;
+    }
+
+    // The trait of a member with its name, attributes and metadata; a
+    // variable or constant is complete, a method still needs its method.
+    TraitModel baseTrait(const MemberDecl& member, const QualifiedName& qn, const std::string& package,
+                         const std::vector<std::string>& imports)
+    {
+        TraitModel trait;
+        trait.name = qn;
+        trait.isFinal = member.isFinal;
+        trait.isOverride = member.isOverride;
+        for (const MetadataEntry& e : member.metadata)
+            if (e.name != "native")
+                trait.metadata.push_back(e);
+        if (member.isMethod())
+            return trait;
+        trait.kind = TraitModel::Kind::Slot;
+        trait.slot.type = resolveType(member.slotType, package, imports, member.where, false);
+        trait.slot.isConst = member.kind == MemberKind::Const;
+        trait.slot.value = member.slotValue;
+        if (trait.slot.value)
+            checkDefault(trait.slot.type, *trait.slot.value, member.where, "'" + member.name + "'");
+        return trait;
+    }
+
+    TraitModel memberTrait(const MemberDecl& member, const QualifiedName& qn, const std::string& package,
+                           const std::vector<std::string>& imports, const ClassModel& owner)
+    {
+        TraitModel trait = baseTrait(member, qn, package, imports);
+        if (!member.isMethod())
+            return trait;
+        MethodRole role = member.kind == MemberKind::Getter ? MethodRole::Getter
+                        : member.kind == MemberKind::Setter ? MethodRole::Setter : MethodRole::Method;
+        MethodModel& m = newMethod(role, member.impl, owner.id, member.where);
+        m.isStatic = member.isStatic;
+        m.name = member.name;
+        std::string t = printedName(owner.package, owner.name.name);
+        if (member.isStatic)
+            t += "$";
+        m.debugName = t + (role == MethodRole::Getter ? "/get " : role == MethodRole::Setter ? "/set " : "/") + member.name;
+        resolveSignature(m, member.signature, package, imports);
+        if (member.impl == MethodImpl::Native)
+            m.nativeName = nativeNameOf(member, owner.native);
+        trait.kind = role == MethodRole::Getter ? TraitModel::Kind::Getter
+                   : role == MethodRole::Setter ? TraitModel::Kind::Setter : TraitModel::Kind::Method;
+        trait.methodId = m.id;
+        return trait;
+    }
+
+    uint32_t prototypeFunction(const MemberDecl& member, const ClassDecl& decl, const ClassModel& owner)
+    {
+        for (uint32_t id : owner.prototypeFunctions)
+            if (m_model.methods[id].name == member.name)
+                failAt(member.where, "prototype function '" + member.name + "' is declared twice");
+        MethodModel& m = newMethod(MethodRole::PrototypeFunction, MethodImpl::Compiled, owner.id, member.where);
+        m.name = member.name;
+        m.debugName = printedName(decl.package, decl.name) + "/prototype/" + member.name;
+        resolveSignature(m, member.signature, decl.package, decl.imports);
+        return m.id;
+    }
+
+    void resolvePackageMember(const PackageMember& fn)
+    {
+        const MemberDecl& member = fn.member;
+        QualifiedName qn = packageLevelName(member.access, fn.package, member.name, member.where);
+        for (const TraitModel& t : m_model.scriptTraits)
+            if (t.name == qn)
+                failAt(member.where, "'" + printedName(fn.package, member.name) + "' is declared twice");
+        TraitModel trait = baseTrait(member, qn, fn.package, fn.imports);
+        if (!member.isMethod()) {
+            trait.slotId = nextSlotId(m_model.scriptTraits);
+        } else {
+            if (member.kind != MemberKind::Method)
+                failAt(member.where, "package-level accessors are not supported");
+            MethodModel& m = newMethod(MethodRole::Method, member.impl, -1, member.where);
+            m.name = member.name;
+            m.debugName = printedName(fn.package, member.name);
+            resolveSignature(m, member.signature, fn.package, fn.imports);
+            if (member.impl == MethodImpl::Native)
+                m.nativeName = nativeNameOf(member, std::nullopt);
+            trait.kind = TraitModel::Kind::Method;
+            trait.methodId = m.id;
+        }
+        m_model.scriptTraits.push_back(std::move(trait));
+    }
+
+    const DeclUnit& m_unit;
+    const DeclUnit& m_used;
+    BlockModel& m_model;
+    std::map<std::string, std::string> m_namespaces;
+    std::map<std::string, KnownClass> m_known;   // "package.Name"
+};
+
+} // namespace
+
+size_t MethodModel::requiredCount() const
+{
+    size_t n = 0;
+    while (n < params.size() && !params[n].defaultValue)
+        ++n;
+    return n;
+}
+
+uint32_t BlockModel::nativeMethodCount() const
+{
+    return static_cast<uint32_t>(std::count_if(methods.begin(), methods.end(),
+                                               [](const MethodModel& m) { return m.impl == MethodImpl::Native; }));
+}
+
+std::optional<DeclError> resolveBlock(const std::string& blockName, const DeclUnit& unit, const DeclUnit& used,
+                                      BlockModel& model)
+{
+    try {
+        Resolver(blockName, unit, used, model).run();
+    } catch (const DeclFailure& failure) {
+        return failure.error;
+    }
+    return std::nullopt;
+}
+
+} // namespace qorex::declgen

@@ -1,0 +1,129 @@
+#include "vm/core/classes/ClassClosure.h"
+
+#include "gc/collector/GC.h"
+#include "gc/collector/GCPageHeader.h"
+#include "vm/core/names/CountedRelease.h"
+#include "vm/core/objects/Coercion.h"
+#include "vm/core/objects/ObjectErrors.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/printer/ValuePrinter.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+
+namespace qorex {
+
+using KKgc::GC;
+
+static_assert(sizeof(ClassClosure) == kClassClosureBytes, "a class object is six words");
+
+ClassClosure::ClassClosure(DispatchTable* cvtable)
+    : OxmObject(cvtable, nullptr)
+{
+    DispatchTable* iv = cvtable->ivtable();
+    m_createInstanceProc = chooseCreateInstanceProc(iv, iv ? iv->createInstance() : &corruptCreateInstance);
+    if (iv)
+        iv->setCreateInstance(&firstInstanceProc);
+}
+
+ClassClosure::ClassClosure(DispatchTable* cvtable, CreateInstanceProc createInstance)
+    : OxmObject(cvtable, nullptr),
+      m_createInstanceProc(createInstance)
+{
+    if (DispatchTable* iv = cvtable->ivtable())
+        iv->setCreateInstance(&firstInstanceProc);
+}
+
+ClassClosure::~ClassClosure() { releaseCountedSlot(&m_prototype); }
+
+bool ClassClosure::gcTrace(GC* gc, size_t cursor)
+{
+    OxmObject::gcTrace(gc, cursor);
+    gc->markPointer(m_prototype);
+    return false;
+}
+
+ClassClosure* ClassClosure::defaultClassFactory(DispatchTable* cvtable, ClassClosure* baseClass, ClassClosure* objectClass)
+{
+    GC* gc = KKgc::pageHeaderOf(cvtable)->gc;
+    void* memory = OxmObject::allocate(gc, cvtable, sizeof(ClassClosure));
+    auto* cls = new (memory) ClassClosure(cvtable, inheritedCreateInstanceProc(cvtable, baseClass));
+    if (objectClass)
+        cls->setPrototype(newInstanceObject(objectClass));
+    return cls;
+}
+
+void ClassClosure::setPrototype(OxmObject* prototype)
+{
+    GC::writeBarrierRC(gc(), this, &m_prototype, prototype);
+    if (!prototype && ivtable())
+        ivtable()->setCreateInstance(&firstInstanceProc);
+}
+
+Atom ClassClosure::get_prototype() const { return m_prototype ? m_prototype->atom() : kUndefinedAtom; }
+
+void ClassClosure::set_prototype(Atom value)
+{
+    if (isObjectAtom(value))
+        return setPrototype(atomPointer<OxmObject>(value));
+    if (isNullOrUndefinedAtom(value))
+        return setPrototype(nullptr);
+    core()->throwErrorV(BuiltinClassId::TypeError, object_error::kPrototypeNotVanilla);
+}
+
+void ClassClosure::createVanillaPrototype(ClassClosure* objectClass) { setPrototype(newInstanceObject(objectClass)); }
+
+void ClassClosure::initPrototypeConstructor()
+{
+    Atom name = Atom(core()->internConstantString("constructor")) | AtomTag::kString;
+    m_prototype->setAtomProperty(name, atom());
+    m_prototype->setAtomPropertyIsEnumerable(name, false);
+}
+
+Atom ClassClosure::call(int32_t argc, Atom* argv)
+{
+    if (argc != 1) {
+        OxmCore* c = core();
+        c->throwErrorV(BuiltinClassId::ArgumentError, object_error::kClassCoercionArgumentCount, c->intToString(argc));
+    }
+    return coerceAtom(argv[1]);
+}
+
+Atom ClassClosure::coerceAtom(Atom value)
+{
+    Traits* itraits = ivtable() ? ivtable()->traits() : nullptr;
+    if (!itraits || (atomKindTypeMask(value) & typeBit(itraits->builtinType())))
+        return value;
+    return qorex::coerceAtom(core(), value, itraits);
+}
+
+bool ClassClosure::isType(Atom value) const
+{
+    return core()->isType(value, ivtable() ? ivtable()->traits() : nullptr);
+}
+
+Atom ClassClosure::asType(Atom value) const { return isType(value) ? value : kNullObjectAtom; }
+
+String* ClassClosure::toString()
+{
+    OxmCore* c = core();
+    Traits* itraits = ivtable() ? ivtable()->traits() : nullptr;
+    String* name = itraits && itraits->name() ? itraits->name() : c->emptyString();
+    return c->concatStrings(c->concatStrings(c->internConstantString("[class "), name), c->internConstantString("]"));
+}
+
+void ClassClosure::debugFormat(ValuePrinter& printer) const
+{
+    if (traits() && traits()->name()) {
+        traits()->print(printer);
+        return;
+    }
+    printer.writeCString("CC{}@");
+    printer.writeHexAddress(reinterpret_cast<uintptr_t>(this));
+}
+
+uint64_t ClassClosure::bytesUsed() const
+{
+    return OxmObject::bytesUsed() + sizeof(DispatchTable) + uint64_t(vtable()->methodCount()) * sizeof(void*);
+}
+
+} // namespace qorex

@@ -1,0 +1,55 @@
+// The procedures that make bare instances of a class.
+
+#include "vm/core/classes/ClassClosure.h"
+
+#include "vm/core/objects/ObjectErrors.h"
+#include "vm/core/oxmcore/CoreHooks.h"
+#include "vm/core/oxmcore/OxmCore.h"
+
+namespace qorex {
+
+OxmObject* ClassClosure::defaultCreateInstance(ClassClosure* cls)
+{
+    DispatchTable* iv = cls->ivtable();
+    return new (OxmObject::allocate(cls->gc(), iv, sizeof(OxmObject))) OxmObject(iv, cls->prototype());
+}
+
+OxmObject* ClassClosure::newInstanceObject(ClassClosure* cls) { return defaultCreateInstance(cls); }
+
+OxmObject* ClassClosure::firstInstanceProc(ClassClosure* cls)
+{
+    OxmCore* core = cls->core();
+    if (!cls->prototype() && core->hasHooks()) {
+        if (ClassClosure* objectClass = core->hooks().objectClassOf(cls->toplevel()))
+            cls->setPrototype(objectClass->prototype());
+    }
+    cls->ivtable()->setCreateInstance(cls->m_createInstanceProc);
+    return cls->m_createInstanceProc(cls);
+}
+
+OxmObject* ClassClosure::cannotInstantiate(ClassClosure* cls) { cls->throwCantInstantiateError(); }
+
+OxmObject* ClassClosure::corruptCreateInstance(ClassClosure* cls)
+{
+    cls->core()->throwErrorV(BuiltinClassId::TypeError, object_error::kCorruptData);
+}
+
+CreateInstanceProc ClassClosure::chooseCreateInstanceProc(DispatchTable* ivtable, CreateInstanceProc proposed)
+{
+    // The Array variants come with the Array class; restricted bases with their type flag.
+    (void)ivtable;
+    return proposed;
+}
+
+CreateInstanceProc ClassClosure::inheritedCreateInstanceProc(DispatchTable* cvtable, ClassClosure* baseClass)
+{
+    DispatchTable* iv = cvtable->ivtable();
+    if (iv && iv->base()) {
+        if (!baseClass)
+            OxmCore::getActiveCore()->throwErrorV(BuiltinClassId::VerifyError, object_error::kCorruptData);
+        return chooseCreateInstanceProc(iv, baseClass->createInstanceProc());
+    }
+    return &defaultCreateInstance;
+}
+
+} // namespace qorex

@@ -1,0 +1,34 @@
+#pragma once
+// The builtin types each kind of atom satisfies without conversion, and
+// coercion of an atom to a type (class calls, typed slots).
+
+#include "vm/core/atoms/Atom.h"
+#include "vm/core/traits/BuiltinType.h"
+
+#include <cstdint>
+
+namespace qorex {
+
+class OxmCore;
+class Traits;
+
+// Bit n for builtin type code n, by atom tag (every null uses index 0).
+constexpr uint32_t typeBit(BuiltinType t) { return uint32_t(1) << uint32_t(t); }
+constexpr uint32_t kAtomKindTypeMasks[8] = {
+    typeBit(BuiltinType::Null),
+    typeBit(BuiltinType::Object),
+    typeBit(BuiltinType::Object) | typeBit(BuiltinType::String),
+    typeBit(BuiltinType::Namespace) | typeBit(BuiltinType::Object),
+    typeBit(BuiltinType::Void),
+    typeBit(BuiltinType::Boolean) | typeBit(BuiltinType::Object),
+    typeBit(BuiltinType::Number) | typeBit(BuiltinType::Object),
+    typeBit(BuiltinType::Number) | typeBit(BuiltinType::Object),
+};
+constexpr uint32_t atomKindTypeMask(Atom a) { return kAtomKindTypeMasks[isNullAtom(a) ? 0 : atomTag(a)]; }
+
+// The value converted to 'type' (null: any): the builtin value types
+// convert, null and undefined become null for other types, values of the
+// type pass; anything else raises TypeError 1034.
+Atom coerceAtom(OxmCore* core, Atom value, Traits* type);
+
+} // namespace qorex

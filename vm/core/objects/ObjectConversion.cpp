@@ -1,0 +1,43 @@
+// Conversion of objects to primitives, and the length property.
+
+#include "vm/core/objects/OxmObject.h"
+
+#include "vm/core/objects/BindingAccess.h"
+#include "vm/core/objects/ObjectErrors.h"
+#include "vm/core/oxmcore/OxmCore.h"
+
+namespace qorex {
+
+namespace {
+
+// The first of the two methods whose result is not tagged as an object
+// (null is); TypeError 1050 when neither gives one.
+Atom firstPrimitive(OxmObject* object, const char* first, const char* second)
+{
+    for (const char* name : {first, second}) {
+        Atom argv[1] = {object->atom()};
+        Atom result = callPublicProperty(object, name, 0, argv);
+        if (atomTag(result) != AtomTag::kObject)
+            return result;
+    }
+    object->core()->throwErrorV(BuiltinClassId::TypeError, object_error::kCannotConvertToPrimitive, typeNameOf(object));
+}
+
+} // namespace
+
+Atom OxmObject::defaultValue() { return firstPrimitive(this, "valueOf", "toString"); }
+
+Atom OxmObject::defaultValueStringHint()
+{
+    OxmCore* c = core();
+    return Atom(c->atomToString(firstPrimitive(this, "toString", "valueOf"))) | AtomTag::kString;
+}
+
+uint32_t OxmObject::getLengthProperty() { return core()->atomToUint32(getPublicProperty(this, "length")); }
+
+void OxmObject::setLengthProperty(uint32_t length)
+{
+    setPublicProperty(this, "length", core()->uintToAtom(length));
+}
+
+} // namespace qorex

@@ -1,0 +1,257 @@
+// Dynamic properties: by name, by multiname and by index, along the
+// delegate chain, and enumeration of the own table.
+
+#include "vm/core/objects/OxmObject.h"
+
+#include "vm/core/atomtable/AtomHashtable.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/names/NamespaceSet.h"
+#include "vm/core/objects/ObjectErrors.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+
+namespace qorex {
+
+namespace {
+
+constexpr uint32_t kInitialTableWords = 4;   // room for 2 entries
+
+} // namespace
+
+// ---- The table and its keys. ----
+
+AtomHashtable* OxmObject::dynamicPropertyTable()
+{
+    Traits* t = traits();
+    if (!t || !t->dynamicTableOffset())
+        return nullptr;
+    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uintptr_t>(this) + t->dynamicTableOffset());
+    if (!table->capacityWords())
+        table->initialize(gc(), kInitialTableWords, true);
+    return table;
+}
+
+void OxmObject::initDynamicTable(uint32_t capacity)
+{
+    Traits* t = traits();
+    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uintptr_t>(this) + t->dynamicTableOffset());
+    if (!table->capacityWords())
+        table->initialize(gc(), capacity * 2, true);
+}
+
+Atom OxmObject::normalizeKey(Atom name)
+{
+    if (isStringAtom(name)) {
+        if (Atom index = String::asIntegerAtom(atomPointer<String>(name)))
+            return index;
+    }
+    return name;
+}
+
+bool OxmObject::isPublicSimpleName(const Multiname& name)
+{
+    if (name.isAttribute() || name.isRuntimeName() || !name.name())
+        return false;
+    if (name.hasNamespaceSet())
+        return name.namespaceSet() && name.namespaceSet()->containsPublic();
+    Namespace* ns = name.singleNamespace();
+    return ns && ns->isPublic();
+}
+
+bool OxmObject::getOwnDynamicProperty(Atom key, Atom* value)
+{
+    AtomHashtable* table = dynamicPropertyTable();
+    if (!table || !table->contains(key))
+        return false;
+    *value = table->get(key);
+    return true;
+}
+
+bool OxmObject::findInChain(OxmObject* start, Atom key, Atom* value)
+{
+    for (OxmObject* link = start; link; link = link->delegate()) {
+        if (link->traits() && link->traits()->dynamicTableOffset() && link->getOwnDynamicProperty(key, value))
+            return true;
+    }
+    return false;
+}
+
+// ---- Errors. ----
+
+void OxmObject::throwPropertyNotFound(Atom name)
+{
+    OxmCore* c = core();
+    Multiname m(c->getPublicNamespace(0), c->internAtomString(name));
+    c->throwErrorV(BuiltinClassId::ReferenceError, object_error::kPropertyNotFound, multinameText(c, m), typeNameOf(this));
+}
+
+void OxmObject::throwCannotCreate(Atom name)
+{
+    OxmCore* c = core();
+    Multiname m(c->getPublicNamespace(0), c->internAtomString(name));
+    c->throwErrorV(BuiltinClassId::ReferenceError, object_error::kCannotCreateProperty, multinameText(c, m),
+                   typeNameOf(this));
+}
+
+void OxmObject::throwMultinameError(int32_t id, const Multiname& name)
+{
+    OxmCore* c = core();
+    c->throwErrorV(BuiltinClassId::ReferenceError, id, multinameText(c, name), typeNameOf(this));
+}
+
+// ---- By name. ----
+
+Atom OxmObject::getAtomProperty(Atom name)
+{
+    Atom key = normalizeKey(name);
+    Atom value = kUndefinedAtom;
+    if (findInChain(this, key, &value))
+        return value;
+    if (!isDynamic())
+        throwPropertyNotFound(name);
+    return kUndefinedAtom;
+}
+
+void OxmObject::setAtomProperty(Atom name, Atom value)
+{
+    if (!isDynamic())
+        throwCannotCreate(name);
+    dynamicPropertyTable()->add(normalizeKey(name), value);
+}
+
+bool OxmObject::deleteAtomProperty(Atom name)
+{
+    if (!isDynamic())
+        return false;
+    dynamicPropertyTable()->remove(normalizeKey(name));
+    return true;
+}
+
+bool OxmObject::hasAtomProperty(Atom name)
+{
+    if (!isDynamic())
+        return false;
+    if (isStringAtom(name) && !atomPointer<String>(name)->isInterned())
+        return false;
+    return dynamicPropertyTable()->contains(normalizeKey(name));
+}
+
+bool OxmObject::getAtomPropertyIsEnumerable(Atom name)
+{
+    if (!isDynamic())
+        return false;
+    return dynamicPropertyTable()->propertyIsEnumerable(normalizeKey(name));
+}
+
+void OxmObject::setAtomPropertyIsEnumerable(Atom name, bool enumerable)
+{
+    if (!isDynamic())
+        throwCannotCreate(name);
+    AtomHashtable* table = dynamicPropertyTable();
+    Atom key = normalizeKey(name);
+    if (table->contains(key))
+        table->setPropertyIsEnumerable(key, enumerable);
+}
+
+// ---- By multiname. ----
+
+Atom OxmObject::getMultinameProperty(const Multiname& name)
+{
+    if (isPublicSimpleName(name))
+        return getAtomProperty(Atom(name.name()) | AtomTag::kString);
+    throwMultinameError(name.hasNamespaceSet() ? object_error::kPropertyNotFoundInSet : object_error::kPropertyNotFound,
+                        name);
+}
+
+void OxmObject::setMultinameProperty(const Multiname& name, Atom value)
+{
+    if (isDynamic() && isPublicSimpleName(name))
+        return setAtomProperty(Atom(name.name()) | AtomTag::kString, value);
+    throwMultinameError(object_error::kCannotCreateProperty, name);
+}
+
+bool OxmObject::deleteMultinameProperty(const Multiname& name)
+{
+    return isDynamic() && isPublicSimpleName(name) && deleteAtomProperty(Atom(name.name()) | AtomTag::kString);
+}
+
+bool OxmObject::hasMultinameProperty(const Multiname& name)
+{
+    return isDynamic() && isPublicSimpleName(name) && hasAtomProperty(Atom(name.name()) | AtomTag::kString);
+}
+
+// ---- By index. ----
+
+Atom OxmObject::getUintProperty(uint32_t index)
+{
+    OxmCore* c = core();
+    String* decimal = nullptr;
+    if (index < kIntAtomUnsignedLimit) {
+        Atom key = makeIntegerAtom(int32_t(index));
+        Atom value = kUndefinedAtom;
+        if (isDynamic())
+            return findInChain(this, key, &value) ? value : kUndefinedAtom;
+        // An index whose string was never interned names no property.
+        if (!c->findInternedUint32(index, &decimal))
+            return kUndefinedAtom;
+        if (findInChain(this, key, &value))
+            return value;
+        throwPropertyNotFound(Atom(decimal) | AtomTag::kString);
+    }
+    if (!c->findInternedUint32(index, &decimal))
+        return kUndefinedAtom;
+    return getAtomProperty(Atom(decimal) | AtomTag::kString);
+}
+
+void OxmObject::setUintProperty(uint32_t index, Atom value)
+{
+    if (index >= kIntAtomUnsignedLimit)
+        return setAtomProperty(Atom(core()->internUint32(index)) | AtomTag::kString, value);
+    if (!isDynamic())
+        throwCannotCreate(makeIntegerAtom(int32_t(index)));
+    dynamicPropertyTable()->add(makeIntegerAtom(int32_t(index)), value);
+}
+
+bool OxmObject::delUintProperty(uint32_t index)
+{
+    if (index >= kIntAtomUnsignedLimit)
+        return deleteAtomProperty(Atom(core()->internUint32(index)) | AtomTag::kString);
+    if (!isDynamic())
+        return false;
+    dynamicPropertyTable()->remove(makeIntegerAtom(int32_t(index)));
+    return true;
+}
+
+bool OxmObject::hasUintProperty(uint32_t index)
+{
+    if (index >= kIntAtomUnsignedLimit)
+        return hasAtomProperty(Atom(core()->internUint32(index)) | AtomTag::kString);
+    return isDynamic() && dynamicPropertyTable()->contains(makeIntegerAtom(int32_t(index)));
+}
+
+// ---- Enumeration: integer keys first, then the other enumerable keys. ----
+
+int32_t OxmObject::nextNameIndex(int32_t index)
+{
+    return isDynamic() ? dynamicPropertyTable()->next(index) : 0;
+}
+
+Atom OxmObject::nextName(int32_t index)
+{
+    return isDynamic() ? dynamicPropertyTable()->findKey(index) : kNullStringAtom;
+}
+
+Atom OxmObject::nextValue(int32_t index)
+{
+    if (!isDynamic())
+        return kUndefinedAtom;
+    AtomHashtable* table = dynamicPropertyTable();
+    if (table->findKey(index) == kNullStringAtom)
+        return kNullStringAtom;
+    return table->getCached(index);
+}
+
+} // namespace qorex

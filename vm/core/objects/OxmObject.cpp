@@ -1,0 +1,218 @@
+// Construction, destruction, tracing and the plain operations of script objects.
+
+#include "vm/core/objects/OxmObject.h"
+
+#include "base/FatalStop.h"
+#include "gc/barriers/AtomBarriers.h"
+#include "gc/collector/GC.h"
+#include "gc/collector/GCPageHeader.h"
+#include "vm/core/atomtable/AtomHashtable.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/names/CountedRelease.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ObjectErrors.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/printer/ValuePrinter.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsLayout.h"
+
+#include <algorithm>
+
+namespace qorex {
+
+using KKgc::GC;
+namespace layout = traits_layout;
+
+static_assert(sizeof(OxmObject) == layout::kPlainObjectBytes, "a plain object is four words");
+
+void* OxmObject::allocate(GC* gc, const DispatchTable* vtable, size_t nativeBytes)
+{
+    Traits* t = vtable->traits();
+    size_t size = std::max<size_t>(nativeBytes, t ? t->totalSize() : 0);
+    return gc->alloc(size, kAllocFlags | KKgc::RCObject::kAllocFlags);
+}
+
+OxmObject* OxmObject::create(GC* gc, DispatchTable* vtable, OxmObject* delegate)
+{
+    return new (allocate(gc, vtable, sizeof(OxmObject))) OxmObject(vtable, delegate);
+}
+
+OxmObject::OxmObject(DispatchTable* vtable, OxmObject* delegate)
+{
+    GC::writeBarrier(gc(), this, &m_vtable, vtable);
+    setDelegate(delegate);
+}
+
+OxmObject::OxmObject(DispatchTable* vtable, OxmObject* delegate, uint32_t capacity)
+    : OxmObject(vtable, delegate)
+{
+    if (capacity && isDynamic())
+        initDynamicTable(capacity);
+}
+
+OxmObject::~OxmObject()
+{
+    // Dying in the same sweep as its table, the type may be finalized already.
+    if (!isDyingInSweep(reinterpret_cast<uintptr_t>(m_vtable))) {
+        releaseSlots();
+        if (AtomHashtable* table = tableIfMade())
+            table->destroy();
+    }
+    releaseCountedSlot(&m_delegate);
+    m_vtable = nullptr;
+}
+
+GC* OxmObject::gc() const { return KKgc::pageHeaderOf(this)->gc; }
+Traits* OxmObject::traits() const { return m_vtable->traits(); }
+Toplevel* OxmObject::toplevel() const { return m_vtable->toplevel(); }
+OxmCore* OxmObject::core() const { return static_cast<OxmCore*>(gc()->owningCore()); }
+bool OxmObject::isDynamic() const { return traits() && traits()->dynamicTableOffset() != 0; }
+
+void OxmObject::setDelegate(OxmObject* delegate)
+{
+    GC::writeBarrierRC(gc(), this, &m_delegate, delegate);
+}
+
+// Each word of the counted-slot map holds a counted pointer (low bits 0) or
+// an atom (a tag in the low bits): the two never look alike.
+namespace {
+
+template<class Visit> void forEachCountedSlotWord(const OxmObject* object, const Traits* t, Visit&& visit)
+{
+    uintptr_t map = t->countedSlotMap();
+    if ((map & 1) && !(map & 2))
+        return;
+    uint32_t native = t->nativeSize();
+    uint32_t end = t->dynamicTableOffset() ? t->dynamicTableOffset() : t->totalSize();
+    auto* words = reinterpret_cast<uintptr_t*>(reinterpret_cast<uintptr_t>(object) + native);
+    uint32_t count = end > native ? (end - native) / layout::kWordBytes : 0;
+    for (uint32_t w = 0; w < count; ++w) {
+        if (t->isCountedSlotWord(w))
+            visit(words[w]);
+    }
+}
+
+bool isCountedAtomTag(uintptr_t word)
+{
+    uintptr_t tag = word & 7;
+    return tag >= 1 && tag <= 3;
+}
+
+} // namespace
+
+void OxmObject::releaseSlots()
+{
+    Traits* t = m_vtable ? traits() : nullptr;
+    if (!t || !t->isResolved())
+        return;
+    forEachCountedSlotWord(this, t, [](uintptr_t& word) {
+        if ((word & 7) == 0)
+            releaseCountedSlot(&word);
+        else if (isCountedAtomTag(word) && isDyingInSweep(word))
+            word = 0;
+        else
+            KKgc::clearAtomSlot(&word);
+    });
+}
+
+bool OxmObject::gcTrace(GC* gc, size_t)
+{
+    gc->markPointer(m_vtable);
+    gc->markPointer(m_delegate);
+    Traits* t = m_vtable ? traits() : nullptr;
+    if (t && t->isResolved()) {
+        forEachCountedSlotWord(this, t, [gc](uintptr_t& word) {
+            if ((word & 7) == 0)
+                gc->markPointer(reinterpret_cast<void*>(word));
+            else
+                gc->markAtom(word);
+        });
+    }
+    if (AtomHashtable* table = tableIfMade())
+        table->gcTrace(gc);
+    return false;
+}
+
+AtomHashtable* OxmObject::tableIfMade() const
+{
+    Traits* t = m_vtable ? traits() : nullptr;
+    if (!t || !t->dynamicTableOffset())
+        return nullptr;
+    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uintptr_t>(this) + t->dynamicTableOffset());
+    return table->capacityWords() ? table : nullptr;
+}
+
+uint64_t OxmObject::bytesUsed() const
+{
+    uint64_t bytes = traits() ? traits()->totalSize() : sizeof(OxmObject);
+    if (AtomHashtable* table = tableIfMade())
+        bytes += table->bytesUsed();
+    return bytes;
+}
+
+void OxmObject::visitDynamicProperties(void (*visitor)(AtomHashtable*, void*), void* context)
+{
+    if (AtomHashtable* table = tableIfMade())
+        visitor(table, context);
+}
+
+Atom OxmObject::getDescendants(const Multiname&)
+{
+    OxmCore* c = core();
+    c->throwErrorV(BuiltinClassId::TypeError, object_error::kDescendantsNotSupported, typeNameOf(this));
+}
+
+Atom OxmObject::callProperty(const Multiname& name, int32_t argc, Atom* argv)
+{
+    Atom f = getMultinameProperty(name);
+    if (!isObjectAtom(f))
+        core()->throwErrorV(BuiltinClassId::TypeError, object_error::kNotAFunction, multinameText(core(), name));
+    argv[0] = atom();
+    return atomPointer<OxmObject>(f)->call(argc, argv);
+}
+
+Atom OxmObject::call(int32_t, Atom*)
+{
+    OxmCore* c = core();
+    Multiname value(c->getPublicNamespace(0), c->internConstantString("value"));
+    c->throwErrorV(BuiltinClassId::TypeError, object_error::kNotAFunction, multinameText(c, value));
+}
+
+Atom OxmObject::construct(int32_t, Atom*)
+{
+    core()->throwErrorV(BuiltinClassId::TypeError, object_error::kNotAConstructor);
+}
+
+Atom OxmObject::applyTypeArgs(int32_t, Atom*)
+{
+    core()->throwErrorV(BuiltinClassId::TypeError, object_error::kNotParameterized);
+}
+
+String* OxmObject::toString()
+{
+    OxmCore* c = core();
+    String* name = traits() ? traits()->name() : nullptr;
+    String* s = c->concatStrings(c->internConstantString("[object "), name ? name : c->emptyString());
+    return c->concatStrings(s, c->internConstantString("]"));
+}
+
+void OxmObject::debugFormat(ValuePrinter& printer) const
+{
+    if (traits() && traits()->name())
+        traits()->print(printer);
+    else
+        printer.writeCString("{}");
+    printer.writeChar('@');
+    printer.writeHexAddress(reinterpret_cast<uintptr_t>(this));
+}
+
+[[noreturn]] void OxmObject::throwCantInstantiateError()
+{
+    OxmCore* c = core();
+    Traits* t = traits();
+    Multiname name(t ? t->ns() : nullptr, t ? t->name() : nullptr);
+    c->throwErrorV(BuiltinClassId::ArgumentError, object_error::kCantInstantiate, multinameText(c, name));
+}
+
+} // namespace qorex
