@@ -1,7 +1,7 @@
 #include "vm/builtins/e4x/E4XScanner.h"
 
 #include "vm/builtins/e4x/E4XToken.h"
-#include "vm/builtins/e4x/XMLWhitespace.h"
+#include "vm/core/xml/XMLWhitespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 

@@ -3,7 +3,7 @@
 #include "vm/builtins/e4x/E4XDepthLimit.h"
 #include "vm/builtins/e4x/E4XNamespaces.h"
 #include "vm/builtins/e4x/E4XNodeLists.h"
-#include "vm/builtins/e4x/E4XTextEscaping.h"
+#include "vm/core/xml/XMLTextEscaping.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/builtins/e4x/XMLSettings.h"
 #include "vm/core/names/Multiname.h"

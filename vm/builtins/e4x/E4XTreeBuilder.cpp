@@ -6,7 +6,7 @@
 #include "vm/builtins/e4x/E4XToken.h"
 #include "vm/builtins/e4x/E4XValueNodes.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
-#include "vm/builtins/e4x/XMLWhitespace.h"
+#include "vm/core/xml/XMLWhitespace.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"

@@ -1,6 +1,6 @@
 #include "vm/builtins/legacyxml/XMLPullParser.h"
 
-#include "vm/builtins/e4x/E4XTextEscaping.h"
+#include "vm/core/xml/XMLTextEscaping.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 

@@ -64,6 +64,8 @@ public:
     virtual String* typeName(const Traits* type) const = 0;
     // The name of an object's type.
     virtual String* objectTypeName(Atom object) const = 0;
+    // An XML or XMLList object's own toXMLString; null for other objects.
+    virtual String* xmlToXMLString(Atom object) const = 0;
     // When 'value' is an instance of the Error type: true, with its own trace.
     virtual bool errorStackTrace(Atom value, StackTrace** trace) const = 0;
 

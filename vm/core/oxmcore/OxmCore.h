@@ -45,15 +45,18 @@ class AtomHashtable;
 class BoundedCache;
 class CodeContext;
 class CoreHooks;
+class Debugger;
 class DomainEnv;
 class Exception;
 class ExceptionHandlerTable;
 struct ExceptionHandler;
 class MethodEnv;
 class MethodInfo;
+class Multiname;
 class Namespace;
 class NamespaceSet;
 class NamespaceTable;
+class PoolObject;
 class StackTrace;
 class String;
 class Telemetry;
@@ -241,6 +244,32 @@ public:
     void setPassAllExceptionsToDebugger(bool pass) { m_passAllExceptionsToDebugger = pass; }
     bool passAllExceptionsToDebugger() const { return m_passAllExceptionsToDebugger; }
 
+    // ---- Diagnostic text (vm/core/diagnostics): traces and error messages. ----
+    // Reads one variable-length unsigned integer of verified code.
+    static uint32_t readU30(const uint8_t*& p);
+    // Decodes the verified instruction at 'pc' (its opcode byte) and moves past it.
+    static void decodeOperands(const uint8_t*& pc, uint32_t& operand1, int32_t& branchOffset, uint32_t& operand2,
+                               int32_t& byteOperand);
+    // One instruction as text; nothing at or past 'codeEnd' is read.
+    void printInstruction(ValuePrinter* out, const uint8_t* pc, const uint8_t* codeEnd, uint8_t opcode,
+                          int32_t offset, PoolObject* pool);
+    void printMultinameIndex(ValuePrinter* out, uint32_t index, PoolObject* pool);
+    String* formatAtom(Atom value);
+    String* formatMethodName(const MethodInfo* method);
+    String* formatMultiname(const Multiname* name);
+    String* formatTraits(const Traits* type);
+
+    // ---- XML text. ----
+    // The NCName test on ToString of the value; false for null, undefined and "".
+    bool isXMLName(Atom value);
+    // "null", "undefined", an XML object's own text, ToString of booleans and
+    // numbers, else the escaped, trimmed ToString.
+    String* toXMLString(Atom value);
+    // '&', '<', '>' and NUL escaped; with 'trim' leading and trailing XML whitespace dropped first.
+    String* escapeElementValue(String* s, bool trim);
+    // '&', '<', '"', NUL, tab, line feed and carriage return escaped, on ToString of the value.
+    String* escapeAttributeValue(Atom value);
+
     // ---- Running code: method frames, call stack, exception frames. ----
     RunningCode& runningCode() { return m_running; }
     const RunningCode& runningCode() const { return m_running; }
@@ -327,10 +356,17 @@ public:
     // The domain environments made on this core, held weakly.
     KKgc::WeakRefList<DomainEnv>& domainEnvs();
 
-    // ---- Embedding hooks. ----
-    virtual bool isDebuggerAttached() const { return false; }
+    // ---- Debugger. ----
+    // Attaches what createDebugger makes for 'configuration' (none: detached).
+    void attachDebugger(int32_t configuration) { m_roots->debugger = createDebugger(configuration); }
+    Debugger* debugger() const { return m_roots->debugger; }
+    bool isDebuggerAttached() const { return m_roots->debugger != nullptr; }
     // The debugger's exception filter: whether it takes 'e' (it keeps the mark).
-    virtual bool debuggerExceptionFilter(Exception* e, bool willBeCaught) { return false; }
+    bool debuggerExceptionFilter(Exception* e, bool willBeCaught);
+
+    // ---- Embedding hooks. ----
+    // The embedding's debugger agent for a configuration value, or null.
+    virtual Debugger* createDebugger(int32_t configuration) { return nullptr; }
     // At the first exception frame of an entry: the embedding sets the stack limit.
     virtual void setStackLimitFromPlatform() { }
     virtual void setStackLimitFromBase(uintptr_t base) { }
@@ -404,6 +440,7 @@ private:
     CoreNamespaceRoots* m_namespaceRoots = nullptr;   // root memory
     struct CoreRoots {
         Exception* pendingException;
+        Debugger* debugger;
         BoundedCache* bindingsCache;
         BoundedCache* metadataCache;
         BoundedCache* signatureCache;

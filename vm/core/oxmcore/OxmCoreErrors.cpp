@@ -3,6 +3,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include "base/FatalStop.h"
+#include "vm/core/debugger/Debugger.h"
 #include "vm/core/errors/ErrorMessageFormat.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
@@ -82,6 +83,11 @@ void OxmCore::writeExceptionTelemetry(Exception* e)
     text.writeChar('\n');
     dumpMethodFrames(text);
     m_telemetry->writeText(".as.exception", text.c_str(), text.length());
+}
+
+bool OxmCore::debuggerExceptionFilter(Exception* e, bool willBeCaught)
+{
+    return m_roots->debugger && m_roots->debugger->filterException(e, willBeCaught);
 }
 
 bool OxmCore::isCatchable(Exception* e)

@@ -1,6 +1,7 @@
 // Raising by class and id, and throwing plain values.
 
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
+#include "tests/vm/support/RecordingDebugger.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "vm/core/strings/String.h"
 
@@ -8,12 +9,6 @@ namespace qorex::test {
 namespace {
 
 class ScriptExceptionTest : public CoreTest { };
-
-class DebuggerCore final : public OxmCore {
-public:
-    using OxmCore::OxmCore;
-    bool isDebuggerAttached() const override { return true; }
-};
 
 TEST_P(ScriptExceptionTest, ErrorByIdRecordsClassIdArgumentsAndMessage)
 {
@@ -29,7 +24,7 @@ TEST_P(ScriptExceptionTest, ErrorByIdRecordsClassIdArgumentsAndMessage)
 
 TEST_P(ScriptExceptionTest, MessageCarriesTemplateWithDebugger)
 {
-    DebuggerCore debuggerCore(gc());
+    DebuggedCore debuggerCore(gc());
     try {
         debuggerCore.throwErrorV(BuiltinClassId::TypeError, 1009);
         FAIL() << "throwErrorV returned";

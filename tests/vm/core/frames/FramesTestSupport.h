@@ -4,6 +4,7 @@
 // (methods on the collector, as method descriptors are) behind CoreHooks.
 
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
+#include "tests/vm/support/RecordingDebugger.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/frames/CallStackEntry.h"
@@ -23,12 +24,8 @@ class RecordingCore final : public OxmCore {
 public:
     using OxmCore::OxmCore;
 
-    bool isDebuggerAttached() const override { return debuggerAttached; }
-    bool debuggerExceptionFilter(Exception* e, bool willBeCaught) override
-    {
-        filterCalls.push_back(willBeCaught);
-        return filterAnswer;
-    }
+    Debugger* createDebugger(int32_t) override { return newRecordingDebugger(this); }
+    RecordingDebugger* recorder() const { return static_cast<RecordingDebugger*>(debugger()); }
     void setStackLimitFromPlatform() override { ++firstFrameCalls; }
     void catchHook(int32_t catchAction) override { catchActions.push_back(catchAction); }
     int32_t interrupt(Toplevel* toplevel, int32_t reason) override
@@ -37,9 +34,6 @@ public:
         return reason;
     }
 
-    bool debuggerAttached = false;
-    bool filterAnswer = false;
-    std::vector<bool> filterCalls;
     int firstFrameCalls = 0;
     std::vector<int32_t> catchActions;
     std::vector<std::string> events;
@@ -100,6 +94,7 @@ public:
     bool isType(Atom value, const Traits*) const override { return isStringAtom(value); }
     String* typeName(const Traits*) const override { return nullptr; }
     String* objectTypeName(Atom) const override { return nullptr; }
+    String* xmlToXMLString(Atom) const override { return nullptr; }
     bool errorStackTrace(Atom, StackTrace**) const override { return false; }
 };
 

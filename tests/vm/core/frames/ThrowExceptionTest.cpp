@@ -32,7 +32,8 @@ protected:
 
 TEST_P(ThrowExceptionTest, DebuggerSeesOnlyWhatNothingCatchesUnlessItAsksForAll)
 {
-    core()->debuggerAttached = true;
+    core()->attachDebugger(0);
+    RecordingDebugger& debugger = *core()->recorder();
     struct Case {
         int32_t catchAction;
         bool passAll;
@@ -48,45 +49,46 @@ TEST_P(ThrowExceptionTest, DebuggerSeesOnlyWhatNothingCatchesUnlessItAsksForAll)
         { ExceptionFrame::kCatchesAll, true, false, { true }, 0 },
     };
     for (const Case& c : cases) {
-        core()->filterCalls.clear();
+        debugger.filterCalls.clear();
         core()->setPassAllExceptionsToDebugger(c.passAll);
-        core()->filterAnswer = c.filterAnswer;
+        debugger.filterAnswer = c.filterAnswer;
         Exception* e = Exception::create(gc(), kUndefinedAtom);
         EXPECT_EQ(throwUnder(c.catchAction, e), c.expectedFlags) << c.catchAction << " " << c.passAll;
-        EXPECT_EQ(core()->filterCalls, c.expectedCalls) << c.catchAction << " " << c.passAll;
+        EXPECT_EQ(debugger.filterCalls, c.expectedCalls) << c.catchAction << " " << c.passAll;
     }
 
     // An exception the debugger kept is not shown again when thrown on.
-    core()->filterCalls.clear();
+    debugger.filterCalls.clear();
     Exception* kept = Exception::create(gc(), kUndefinedAtom);
     kept->setFlags(Exception::kDebuggerNotified);
     throwUnder(ExceptionFrame::kBoundary, kept);
-    EXPECT_TRUE(core()->filterCalls.empty());
+    EXPECT_TRUE(debugger.filterCalls.empty());
 }
 
 TEST_P(ThrowExceptionTest, ExceptionAScriptHandlerWillCatchIsNotShown)
 {
-    core()->debuggerAttached = true;
-    core()->filterAnswer = true;
+    core()->attachDebugger(0);
+    RecordingDebugger& debugger = *core()->recorder();
+    debugger.filterAnswer = true;
     TestEnv env { newMethod("Main/handles", 0, true) };
     int32_t position = 3;
     CallStackEntry entry;
     entry.enterMethod(core(), asEnv(&env), asMethod(env.method));
     entry.setCodePosition(&position);
     EXPECT_EQ(throwUnder(ExceptionFrame::kScriptHandlers, Exception::create(gc(), kUndefinedAtom)), 0u);
-    EXPECT_TRUE(core()->filterCalls.empty());
+    EXPECT_TRUE(debugger.filterCalls.empty());
 
     position = 0;   // the method has not reached a covered position
     EXPECT_EQ(throwUnder(ExceptionFrame::kScriptHandlers, Exception::create(gc(), kUndefinedAtom)),
               Exception::kDebuggerNotified);
-    EXPECT_EQ(core()->filterCalls, std::vector<bool> { false });
+    EXPECT_EQ(debugger.filterCalls, std::vector<bool> { false });
 }
 
 TEST_P(ThrowExceptionTest, WithoutDebuggerFlagsStayClear)
 {
     Exception* e = Exception::create(gc(), kUndefinedAtom);
+    EXPECT_FALSE(core()->isDebuggerAttached());
     EXPECT_EQ(throwUnder(ExceptionFrame::kBoundary, e), 0u);
-    EXPECT_TRUE(core()->filterCalls.empty());
 }
 
 class RecordingTelemetry final : public Telemetry {

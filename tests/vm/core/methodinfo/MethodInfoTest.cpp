@@ -99,6 +99,11 @@ TEST_P(MethodInfoTest, BindingTwiceAnswersFalseAndAMethodAskedToBindCannotBecome
 
 void compiledBody() { }
 
+// Outlives every pool made from it, as the runtime image's descriptors do.
+const CompiledMethod kCompiledTable[] = {compiledBody, compiledBody, compiledBody, nullptr, nullptr};
+const int32_t kMethodMarks[] = {1, 0, 0, 0, 0};
+CompiledBlockDescriptor g_descriptor;
+
 TEST_P(MethodInfoTest, ACompiledMethodReturningNumberGetsTheNumberEntry)
 {
     TypeBlockBuilder b;
@@ -107,13 +112,10 @@ TEST_P(MethodInfoTest, ACompiledMethodReturningNumberGetsTheNumberEntry)
     b.method(p.internPackageQName("", "int"));
     b.method(p.internPackageQName("other", "Number"));
     b.method();
-    const CompiledMethod table[] = {compiledBody, compiledBody, compiledBody, nullptr, nullptr};
-    const int32_t marks[] = {1, 0, 0, 0, 0};
-    CompiledBlockDescriptor descriptor;
-    descriptor.methodTable = table;
-    descriptor.methodCount = 5;
-    descriptor.methodMarks = marks;
-    NativeInitializer natives(core(), nullptr, &descriptor, 0, 0);
+    g_descriptor.methodTable = kCompiledTable;
+    g_descriptor.methodCount = 5;
+    g_descriptor.methodMarks = kMethodMarks;
+    NativeInitializer natives(core(), nullptr, &g_descriptor, 0, 0);
     PoolObject* pool = parseBytes(tvx::writeBlock(b.finish()), &natives);
     const CompiledEntry expected[] = {CompiledEntry::NumberResult, CompiledEntry::General, CompiledEntry::General,
                                       CompiledEntry::None};
@@ -124,7 +126,6 @@ TEST_P(MethodInfoTest, ACompiledMethodReturningNumberGetsTheNumberEntry)
     }
     EXPECT_TRUE(pool->getMethodInfo(0)->flagsByte() & MethodInfo::kMarked);
     EXPECT_FALSE(pool->getMethodInfo(1)->flagsByte() & MethodInfo::kMarked);
-    descriptor.pools.remove(pool);
 }
 
 QX_CORE_TEST_MODES(MethodInfoTest);

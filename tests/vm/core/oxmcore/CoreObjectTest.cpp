@@ -9,17 +9,12 @@
 #include "vm/core/strings/StringCopies.h"
 
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
+#include "tests/vm/support/RecordingDebugger.h"
 
 #include <string>
 
 namespace qorex::test {
 namespace {
-
-class DebuggedCore final : public OxmCore {
-public:
-    using OxmCore::OxmCore;
-    bool isDebuggerAttached() const override { return true; }
-};
 
 std::string utf8(String* s)
 {

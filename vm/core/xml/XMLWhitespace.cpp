@@ -1,4 +1,4 @@
-#include "vm/builtins/e4x/XMLWhitespace.h"
+#include "vm/core/xml/XMLWhitespace.h"
 
 #include "vm/core/strings/String.h"
 

@@ -1,6 +1,6 @@
-#include "vm/builtins/e4x/E4XTextEscaping.h"
+#include "vm/core/xml/XMLTextEscaping.h"
 
-#include "vm/builtins/e4x/XMLWhitespace.h"
+#include "vm/core/xml/XMLWhitespace.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {

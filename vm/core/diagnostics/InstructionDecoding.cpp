@@ -1,0 +1,91 @@
+#include "vm/core/diagnostics/InstructionDecoding.h"
+
+#include "vm/exec/opcodes/Opcodes.h"
+
+namespace qorex {
+
+namespace {
+
+// A reading position that notes when a read was cut short by the end.
+struct Cursor {
+    const uint8_t*& p;
+    const uint8_t* end;
+    bool cut = false;
+
+    uint8_t next()
+    {
+        if (end && p >= end) {
+            cut = true;
+            return 0;
+        }
+        return *p++;
+    }
+    uint32_t u30()
+    {
+        uint32_t value = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            uint8_t b = next();
+            value |= uint32_t(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                break;
+        }
+        return value;
+    }
+    int32_t s24()
+    {
+        uint32_t b0 = next();
+        uint32_t b1 = next();
+        int32_t b2 = int8_t(next());
+        return int32_t(b0 | b1 << 8) | b2 * 65536;
+    }
+};
+
+bool isBranch(uint8_t opcode)
+{
+    return opcode >= OP_ifnlt && opcode <= OP_lookupswitch;
+}
+
+} // namespace
+
+uint32_t readU30(const uint8_t*& p, const uint8_t* end)
+{
+    return Cursor { p, end }.u30();
+}
+
+int32_t readS24(const uint8_t*& p, const uint8_t* end)
+{
+    return Cursor { p, end }.s24();
+}
+
+bool decodeOperands(const uint8_t*& pc, const uint8_t* end, InstructionOperands& out)
+{
+    out = InstructionOperands {};
+    Cursor in { pc, end };
+    uint8_t opcode = in.next();
+    int32_t n = opcodeInfo(opcode).operandCount;
+    // 1. The byte after the opcode, always (0 at the end).
+    out.byteOperand = (end && pc >= end) ? 0 : *pc;
+    // 2. Whose first operand is that byte.
+    if (opcode == OP_pushbyte || opcode == OP_debug) {
+        in.next();
+        --n;
+    }
+    // 3.
+    if (n <= 0)
+        return !in.cut;
+    // 4. A branch offset or a u30.
+    if (isBranch(opcode))
+        out.branchOffset = in.s24();
+    else
+        out.operand1 = in.u30();
+    // 5. The second operand.
+    if (opcode == OP_debug) {
+        out.operand2 = in.next();
+        in.u30();
+    } else if (n > 1) {
+        out.operand2 = in.u30();
+    }
+    return !in.cut;
+}
+
+} // namespace qorex
