@@ -5,6 +5,7 @@
 #include "gc/heap/GCHeap.h"
 #include "vm/core/atomtable/AtomHashtableBlock.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -28,13 +29,16 @@ AtomHashtableBlock* AtomHashtableBlock::create(GC* gc, uint32_t words)
     return new (memory) AtomHashtableBlock(words);
 }
 
-bool AtomHashtableBlock::gcTrace(GC* gc, size_t)
+bool AtomHashtableBlock::gcTrace(GC* gc, size_t cursor)
 {
-    for (uint32_t i = 0; i < words; i += 2) {
-        gc->markAtom(dontEnumKeys ? entries[i] & ~Atom(1) : entries[i]);
-        gc->markAtom(entries[i + 1]);
+    size_t begin = cursor * kTraceSlice;
+    size_t end = std::min<size_t>(begin + kTraceSlice, words);
+    for (size_t i = begin; i < end; ++i) {
+        // Keys sit at even words.
+        bool key = (i & 1) == 0;
+        gc->markAtom(key && dontEnumKeys ? entries[i] & ~Atom(1) : entries[i]);
     }
-    return false;
+    return end < words;
 }
 
 AtomHashtableBlock* AtomHashtable::block() const

@@ -1,7 +1,8 @@
 #pragma once
 // The entries block of an AtomHashtable: 'words' atom words in {key, value}
-// pairs, and the last enumeration step. Traced exactly; its atoms are
-// released by AtomHashtable::destroy, not by the destructor.
+// pairs, and the last enumeration step. Traced exactly, kTraceSlice words
+// per call; its atoms are released by AtomHashtable::destroy, not by the
+// destructor.
 
 #include "gc/collector/GCObject.h"
 #include "vm/core/atoms/Atom.h"
@@ -12,6 +13,8 @@ namespace qorex {
 
 class AtomHashtableBlock final : public KKgc::GCTraceableObject {
 public:
+    static constexpr uint32_t kTraceSlice = 500;
+
     static AtomHashtableBlock* create(KKgc::GC* gc, uint32_t words);
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
