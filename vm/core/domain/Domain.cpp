@@ -96,28 +96,14 @@ MethodInfo* Domain::findScript(String* name, Namespace* ns, Cache cache)
     return reinterpret_cast<MethodInfo*>(findInChain(name, ScriptDefinitions, ScriptCache, cache, probe));
 }
 
-namespace {
-
-auto multinameProbe(const Multiname& name)
+MethodInfo* Domain::findScript(const Multiname& name, Cache cache)
 {
-    return [&name](MultinameTable* t) {
+    auto probe = [&name](MultinameTable* t) {
         Namespace* matched = nullptr;
         uintptr_t value = t->get(name, &matched);
         return MultinameTable::Found { matched, value };
     };
-}
-
-} // namespace
-
-Traits* Domain::findTraits(const Multiname& name, Cache cache)
-{
-    return reinterpret_cast<Traits*>(findInChain(name.name(), TypeDefinitions, TypeCache, cache, multinameProbe(name)));
-}
-
-MethodInfo* Domain::findScript(const Multiname& name, Cache cache)
-{
-    return reinterpret_cast<MethodInfo*>(
-        findInChain(name.name(), ScriptDefinitions, ScriptCache, cache, multinameProbe(name)));
+    return reinterpret_cast<MethodInfo*>(findInChain(name.name(), ScriptDefinitions, ScriptCache, cache, probe));
 }
 
 MethodInfo* Domain::findScriptByName(String* name, Cache cache)

@@ -7,8 +7,8 @@
 //
 // Nothing is ever removed, so a cache entry never goes stale. Values of the
 // type tables are Traits, of the script tables the defining script's
-// initializer MethodInfo; both are kept alive by their pools, which the
-// domain outlives.
+// initializer MethodInfo; the tables keep them alive, and every pool loaded
+// into the domain keeps the domain alive.
 
 #include "gc/collector/GCObject.h"
 #include "vm/core/pool/DefinitionDomain.h"
@@ -45,7 +45,6 @@ public:
     Traits* findTraits(String* name, Namespace* ns, Cache cache);
     MethodInfo* findScript(String* name, Namespace* ns, Cache cache);
     // Every namespace of 'name'; tables that answer ambiguous are skipped.
-    Traits* findTraits(const Multiname& name, Cache cache);
     MethodInfo* findScript(const Multiname& name, Cache cache);
     // The first script defining 'name' in any namespace.
     MethodInfo* findScriptByName(String* name, Cache cache);

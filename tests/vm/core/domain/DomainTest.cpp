@@ -2,6 +2,7 @@
 // wins, caching, and API-version filtering.
 
 #include "gc/roots/GCRoot.h"
+#include "tests/gc/rc/RCTestSupport.h"
 #include "tests/vm/support/DomainBlocks.h"
 
 namespace qorex::test {
@@ -112,14 +113,14 @@ TEST_P(DomainTest, ScriptsByMultinameSkipAmbiguousAndByNameFindAnyNamespace)
     EXPECT_EQ(child->findScript(Multiname(onlyB, str("twice")), Cache::Yes), scriptInit(b));
 }
 
-// Finalized collected objects stand in for class objects: the table only
-// keys and holds identities.
+// Counted objects stand in for class objects (which are counted script
+// objects): the table only keys and holds identities.
 TEST_P(DomainTest, ParameterizedTypesAreHeldWeakly)
 {
     Domain* kept[2] = {Domain::create(core(), nullptr), nullptr};
     KKgc::GCRoot root(gc(), kept, sizeof kept);
-    auto* argument = reinterpret_cast<ClassClosure*>(KKgc::test::newNode(gc(), 1));
-    void* held[2] = {argument, KKgc::test::newNode(gc(), 2)};
+    auto* argument = reinterpret_cast<ClassClosure*>(KKgc::test::newCounted(gc(), 1));
+    void* held[2] = {argument, KKgc::test::newCounted(gc(), 2)};
     KKgc::GCRoot heldRoot(gc(), held, sizeof held);
     auto* type = static_cast<ClassClosure*>(held[1]);
 
