@@ -24,6 +24,12 @@ BuiltinClassTable* BuiltinClassTable::create(GC* gc, PoolObject* builtinPool, Bu
     return table;
 }
 
+BuiltinClassTable::~BuiltinClassTable()
+{
+    for (uint32_t i = 0; i < m_count; ++i)
+        GC::writeBarrierRCClear(&slots()[i]);
+}
+
 bool BuiltinClassTable::gcTrace(GC* gc, size_t)
 {
     gc->markPointer(m_pool);
@@ -38,7 +44,7 @@ void BuiltinClassTable::setClass(BuiltinClassId id, ClassClosure* classObject)
         return;
     ClassClosure** slot = &slots()[int32_t(id)];
     if (!*slot)
-        GC::writeBarrier(KKgc::pageHeaderOf(this)->gc, this, slot, classObject);
+        GC::writeBarrierRC(KKgc::pageHeaderOf(this)->gc, this, slot, classObject);   // class objects are counted
 }
 
 ClassClosure* BuiltinClassTable::makeClass(BuiltinClassId id)

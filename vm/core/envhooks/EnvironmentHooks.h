@@ -28,6 +28,8 @@ public:
     // Without an interpreter no call-stack entry has a handler position.
     bool entryCatches(const CallStackEntry& entry, Exception* e) const override;
     String* objectTypeName(Atom object) const override;
+    // No XML objects are made here.
+    String* xmlToXMLString(Atom object) const override { return nullptr; }
     bool errorStackTrace(Atom value, StackTrace** trace) const override;
     Atom invokeMethodEnv(MethodEnv* env, int32_t argc, Atom* argv) const override;
     Atom newMethodClosure(MethodEnv* env, Atom receiver) const override;

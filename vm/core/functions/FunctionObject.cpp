@@ -9,6 +9,8 @@
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/toplevel/Toplevel.h"
 
+#include <algorithm>
+
 namespace qorex {
 
 using KKgc::GC;
@@ -19,17 +21,23 @@ constexpr int32_t kApplyNotAnArray = 1116;
 // Argument blocks on the collector's temporary stack, which it scans.
 class ArgumentBlock {
 public:
-    ArgumentBlock(GC* gc, int32_t argc) : m_gc(gc)
+    ArgumentBlock(GC* gc, int32_t argc) : m_gc(gc), m_count(size_t(argc) + 1)
     {
-        m_argv = static_cast<Atom*>(gc->stackAlloc(size_t(argc + 1) * sizeof(Atom), &m_mark));
+        m_argv = static_cast<Atom*>(gc->stackAlloc(m_count * sizeof(Atom), &m_mark));
     }
-    ~ArgumentBlock() { m_gc->stackRelease(m_mark); }
+    // Cleared first: the released memory is still scanned and must not keep the arguments alive.
+    ~ArgumentBlock()
+    {
+        std::fill_n(m_argv, m_count, Atom(0));
+        m_gc->stackRelease(m_mark);
+    }
     ArgumentBlock(const ArgumentBlock&) = delete;
     ArgumentBlock& operator=(const ArgumentBlock&) = delete;
     Atom* argv() const { return m_argv; }
 
 private:
     GC* m_gc;
+    size_t m_count;
     void* m_mark = nullptr;
     Atom* m_argv;
 };
@@ -40,6 +48,22 @@ FunctionObject::FunctionObject(DispatchTable* vtable, MethodEnv* env)
       m_callProc(&standardCall)
 {
     GC::writeBarrier(gc(), this, &m_callEnv, env);
+}
+
+FunctionObject* FunctionObject::create(Toplevel* toplevel, MethodEnv* env)
+{
+    ClassClosure* functionClass = toplevel->getBuiltinClass(BuiltinClassId::Function);
+    ClassClosure* objectClass = toplevel->getBuiltinClass(BuiltinClassId::Object);
+    DispatchTable* vtable = functionClass->ivtable();
+    if (!vtable->ivtable())
+        vtable->setIvtable(objectClass->ivtable());
+    auto* f = new (OxmObject::allocate(toplevel->gc(), vtable, sizeof(FunctionObject))) FunctionObject(vtable, env);
+    f->setDelegate(functionClass->prototype());
+    f->setPrototype(ClassClosure::newInstanceObject(objectClass));
+    f->initPrototypeConstructor();
+    if (env->function() == nullptr && dynamic_cast<FunctionEnv*>(env))
+        static_cast<FunctionEnv*>(env)->setFunction(f);
+    return f;
 }
 
 bool FunctionObject::gcTrace(GC* gc, size_t cursor)

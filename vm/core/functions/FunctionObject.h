@@ -14,6 +14,11 @@ class FunctionObject : public ClassClosure {
 public:
     using CallProc = Atom (*)(FunctionObject* self, int32_t argc, Atom* argv);
 
+    // A function of the Toplevel's Function class running 'env': Function's
+    // prototype is its delegate, a new plain Object its prototype (whose
+    // "constructor" is the function); the Function instance table makes
+    // Object instances. A function environment is told its function.
+    static FunctionObject* create(Toplevel* toplevel, MethodEnv* env);
     // The Function instance table 'vtable'; 'env' runs the calls.
     FunctionObject(DispatchTable* vtable, MethodEnv* env);
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;

@@ -168,6 +168,8 @@ FunctionEnv* FunctionEnv::create(GC* gc, MethodInfo* method, ScopeChain* scope)
     return env;
 }
 
+FunctionEnv::~FunctionEnv() { GC::writeBarrierRCClear(&m_function); }
+
 bool FunctionEnv::gcTrace(GC* gc, size_t cursor)
 {
     MethodEnv::gcTrace(gc, cursor);
@@ -177,7 +179,7 @@ bool FunctionEnv::gcTrace(GC* gc, size_t cursor)
 
 void FunctionEnv::setFunction(FunctionObject* function)
 {
-    GC::writeBarrier(KKgc::pageHeaderOf(this)->gc, this, &m_function, function);
+    GC::writeBarrierRC(KKgc::pageHeaderOf(this)->gc, this, &m_function, function);
 }
 
 void nullReceiverError(Toplevel* toplevel, Atom receiver)

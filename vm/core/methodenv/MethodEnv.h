@@ -77,13 +77,14 @@ private:
 class FunctionEnv final : public MethodEnv {
 public:
     static FunctionEnv* create(KKgc::GC* gc, MethodInfo* method, ScopeChain* scope);
+    ~FunctionEnv() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
     FunctionObject* function() const override { return m_function; }
     void setFunction(FunctionObject* function);
 
 private:
     FunctionEnv() = default;
-    FunctionObject* m_function = nullptr;
+    FunctionObject* m_function = nullptr;   // counted
 };
 
 // TypeError 1009 for a null receiver, 1010 for undefined (any other value: 1009).

@@ -42,8 +42,15 @@ GC* Toplevel::gc() const { return KKgc::pageHeaderOf(this)->gc; }
 
 ClassClosure* Toplevel::getBuiltinClass(BuiltinClassId id) { return m_builtinClasses->getClass(id); }
 
-void Toplevel::setObjectClass(ClassClosure* c) { GC::writeBarrier(gc(), this, &m_objectClass, c); }
-void Toplevel::setFunctionClass(ClassClosure* c) { GC::writeBarrier(gc(), this, &m_functionClass, c); }
+// Class objects are counted.
+void Toplevel::setObjectClass(ClassClosure* c) { GC::writeBarrierRC(gc(), this, &m_objectClass, c); }
+void Toplevel::setFunctionClass(ClassClosure* c) { GC::writeBarrierRC(gc(), this, &m_functionClass, c); }
+
+Toplevel::~Toplevel()
+{
+    GC::writeBarrierRCClear(&m_objectClass);
+    GC::writeBarrierRCClear(&m_functionClass);
+}
 
 OxmObject* Toplevel::toPrototype(Atom value)
 {

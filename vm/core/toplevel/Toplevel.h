@@ -31,6 +31,7 @@ class Toplevel : public KKgc::GCTraceableObject {
 public:
     // 'source' makes the builtin classes on request and outlives the Toplevel.
     static Toplevel* create(BytecodeEnv* bytecodeEnv, BuiltinClassSource* source);
+    ~Toplevel() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     BytecodeEnv* bytecodeEnv() const { return m_bytecodeEnv; }
@@ -78,8 +79,8 @@ protected:
 private:
     BytecodeEnv* m_bytecodeEnv = nullptr;
     BuiltinClassTable* m_builtinClasses = nullptr;
-    ClassClosure* m_objectClass = nullptr;
-    ClassClosure* m_functionClass = nullptr;
+    ClassClosure* m_objectClass = nullptr;     // counted
+    ClassClosure* m_functionClass = nullptr;   // counted
 };
 
 } // namespace qorex

@@ -6,6 +6,7 @@
 #include "gc/barriers/GCWeakRef.h"
 #include "vm/core/errorobjects/ErrorObject.h"
 #include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/frames/StackTrace.h"
 #include "vm/core/functions/MethodClosure.h"
 #include "vm/core/traits/TraitsBindings.h"
 
@@ -87,14 +88,17 @@ TEST_P(EnvironmentTest, ThrownErrorUnwindsToTheInnermostFrameAndRestoresTheCore)
     EXPECT_EQ(core()->currentMethodFrame(), nullptr);
 }
 
-TEST_P(EnvironmentTest, ErrorTraceOnlyWithTheCompatibilityBit)
+TEST_P(EnvironmentTest, ErrorTextIsTheErrorThenItsTrace)
 {
+    // The default record of a core has compatibility bit 19: errors capture the call stack.
+    ASSERT_TRUE(core()->currentCompatibilityFlags().has(ErrorObject::kStackTraceCompatibilityBit));
     OxmObject* error = caughtError(core(), [&] { m_toplevel->throwTypeError(1034); });
-    ASSERT_NE(error, nullptr);
     auto* errorObject = dynamic_cast<ErrorObject*>(error);
     ASSERT_NE(errorObject, nullptr);
-    EXPECT_EQ(errorObject->stackTrace(), nullptr);
-    EXPECT_EQ(errorObject->getStackTrace(), nullptr);
+    ASSERT_NE(errorObject->stackTrace(), nullptr);
+    EXPECT_EQ(utf8Of(errorObject->getStackTrace()),
+              utf8Of(errorObject->toString()) + "\n" + utf8Of(errorObject->stackTrace()->format(core())));
+    EXPECT_EQ(core()->pendingException()->stackTrace(), errorObject->stackTrace());
 }
 
 // An invoker that answers its receiver, and one that counts its arguments.
@@ -124,8 +128,10 @@ protected:
         ScopeChain* scope = ScopeChain::create(gc(), vtable, m_env, ScopeTypeChain::create(gc(), nullptr, nullptr, one, 1),
                                                nullptr, nullptr);
         scope->setScope(0, global);
-        MethodEnv* env = MethodEnv::create(gc(), newMethod(invoker), scope);
-        return new (OxmObject::allocate(gc(), vtable, sizeof(FunctionObject))) FunctionObject(vtable, env);
+        FunctionEnv* env = FunctionEnv::create(gc(), newMethod(invoker), scope);
+        FunctionObject* f = FunctionObject::create(m_toplevel, env);
+        EXPECT_EQ(env->function(), f);
+        return f;
     }
     OxmObject* newObject()
     {
@@ -157,8 +163,6 @@ TEST_P(FunctionTest, ConstructAnswersTheResultOnlyWhenNullOrAnObject)
 {
     FunctionObject* nullMaker = newFunction(&answerNull, kUndefinedAtom);
     FunctionObject* numberMaker = newFunction(&answerSeven, kUndefinedAtom);
-    nullMaker->setPrototype(newObject());
-    numberMaker->setPrototype(newObject());
     Atom argv[1] = {kUndefinedAtom};
     EXPECT_EQ(nullMaker->construct(0, argv), kNullObjectAtom);
     Atom made = numberMaker->construct(0, argv);

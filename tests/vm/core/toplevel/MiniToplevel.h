@@ -13,6 +13,9 @@
 #include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/envhooks/EnvironmentHooks.h"
 #include "vm/core/errorobjects/ErrorClass.h"
+#include "vm/core/errorobjects/ErrorObject.h"
+#include "vm/core/functions/MethodClosure.h"
+#include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -46,7 +49,23 @@ protected:
             uint32_t base = id == 0 ? 0 : isErrorClassId(id) && id != int32_t(BuiltinClassId::Error) ? error : object;
             b.addClass({b.pool().internPackageQName("", builtinClassName(BuiltinClassId(id))), base, 0});
         }
-        m_pool = parse(b.finish());
+        // Instances of the error classes, functions and closures are native objects.
+        std::vector<NativeClassEntry> classes;
+        auto native = [&](int32_t id, size_t instanceSize) {
+            NativeClassEntry e;
+            e.classIndex = id;
+            e.classSize = e.classSlotOffset = uint16_t(sizeof(ClassClosure));
+            e.instanceSize = e.instanceSlotOffset = uint16_t(instanceSize);
+            classes.push_back(e);
+        };
+        for (int32_t id = int32_t(BuiltinClassId::Error); isErrorClassId(id); ++id)
+            native(id, sizeof(ErrorObject));
+        native(int32_t(BuiltinClassId::Function), sizeof(FunctionObject));
+        native(int32_t(BuiltinClassId::MethodClosure), sizeof(MethodClosure));
+        classes.push_back({});   // the end of the table
+        NativeInitializer natives(core(), nullptr, nullptr, 0, uint32_t(kBuiltinClassCount));
+        natives.fillInClasses(classes.data());
+        m_pool = parseBytes(tvx::writeBlock(b.finish()), &natives);
         core()->setConsoleStream(&m_console);
         m_hooks.setCore(core());
         core()->setHooks(&m_hooks);
