@@ -5,6 +5,7 @@
 
 #include "gc/barriers/GCWeakRef.h"
 #include "vm/core/errorobjects/ErrorObject.h"
+#include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/frames/StackTrace.h"
 #include "vm/core/functions/MethodClosure.h"
@@ -86,6 +87,29 @@ TEST_P(EnvironmentTest, ThrownErrorUnwindsToTheInnermostFrameAndRestoresTheCore)
     EXPECT_TRUE(innerCaught);
     EXPECT_TRUE(outerCaught);
     EXPECT_EQ(core()->currentMethodFrame(), nullptr);
+}
+
+TEST_P(EnvironmentTest, HandlersMatchByErrorClassAndNeverMatchAnUncatchableError)
+{
+    OxmObject* error = caughtError(core(), [&] { m_toplevel->throwTypeError(1034); });
+    ASSERT_NE(error, nullptr);
+    Exception* e = core()->pendingException();
+    // Handlers covering offsets 0-10: RangeError, Error, any type; offset 5 is covered by all.
+    ExceptionHandlerTable* table = ExceptionHandlerTable::create(gc(), 3);
+    m_rooted[2] = table;
+    table->setHandler(0, instanceTraitsOf(BuiltinClassId::RangeError), nullptr, 20, 0, 10);
+    table->setHandler(1, instanceTraitsOf(BuiltinClassId::Error), nullptr, 30, 0, 10);
+    table->setHandler(2, nullptr, nullptr, 40, 0, 10);
+    MethodInfo* method = m_pool->getMethodInfo(0);
+    int32_t index = -1;
+    const ExceptionHandler* found = core()->findExceptionHandler(method, table, 5, e, &index);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(index, 1);   // the innermost handler whose type accepts a TypeError
+    EXPECT_EQ(core()->findExceptionHandler(method, table, 12, e, &index), nullptr);
+
+    e->setFlags(e->flags() | Exception::kNeverCaught);
+    EXPECT_EQ(core()->findExceptionHandler(method, table, 5, e, &index), nullptr);
+    EXPECT_EQ(index, -1);
 }
 
 TEST_P(EnvironmentTest, ErrorTextIsTheErrorThenItsTrace)
