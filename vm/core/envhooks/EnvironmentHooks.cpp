@@ -67,13 +67,16 @@ ClassClosure* EnvironmentHooks::objectClassOf(const Toplevel* toplevel) const { 
 
 Toplevel* EnvironmentHooks::currentToplevel() const
 {
+    Toplevel* toplevel = m_defaultToplevel;
     if (m_core) {
         for (MethodFrame* frame = m_core->currentMethodFrame(); frame; frame = frame->next) {
-            if (MethodEnv* env = frame->env())
-                return env->toplevel();
+            if (MethodEnv* env = frame->env()) {
+                toplevel = env->toplevel();
+                break;
+            }
         }
     }
-    return m_defaultToplevel;
+    return toplevel && !toplevel->isRaisingError() ? toplevel : nullptr;
 }
 
 bool EnvironmentHooks::objectIsType(Atom object, const Traits* type) const

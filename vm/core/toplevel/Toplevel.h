@@ -38,6 +38,8 @@ public:
     OxmCore* core() const;
     KKgc::GC* gc() const;
     BuiltinClassTable* builtinClasses() const { return m_builtinClasses; }
+    // An error object is being made and raised.
+    bool isRaisingError() const { return m_raisingError; }
     ClassClosure* getBuiltinClass(BuiltinClassId id);
 
     // The classes that register themselves when they are made.
@@ -81,6 +83,7 @@ private:
     BuiltinClassTable* m_builtinClasses = nullptr;
     ClassClosure* m_objectClass = nullptr;     // counted
     ClassClosure* m_functionClass = nullptr;   // counted
+    bool m_raisingError = false;
 };
 
 } // namespace qorex

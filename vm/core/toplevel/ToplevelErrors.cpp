@@ -17,6 +17,15 @@ constexpr int32_t kNullArgument = 2007;
 
 void Toplevel::throwErrorOfClass(BuiltinClassId errorClass, int32_t id, String* a1, String* a2, String* a3)
 {
+    // An error raised while an error object is being made is raised by the
+    // core without this Toplevel (isRaisingError), so that it cannot recurse.
+    if (m_raisingError)
+        core()->throwErrorV(errorClass, id, a1, a2, a3);
+    struct RaisingScope {
+        bool& flag;
+        explicit RaisingScope(bool& f) : flag(f) { flag = true; }
+        ~RaisingScope() { flag = false; }
+    } raising(m_raisingError);
     ErrorClass::throwError(getBuiltinClass(errorClass), errorClass, id, a1, a2, a3);
 }
 

@@ -53,6 +53,17 @@ TEST_P(EnvironmentTest, CoreErrorsAreErrorObjectsOfTheirClassMadeOnce)
     EXPECT_EQ(m_made["Error"], 1);
 }
 
+TEST_P(EnvironmentTest, AnErrorWhileMakingAnErrorIsRaisedWithoutRecursing)
+{
+    MethodInfo* init = instanceTraitsOf(BuiltinClassId::RangeError)->initializer();
+    m_toplevel->getBuiltinClass(BuiltinClassId::RangeError);
+    init->setInvokers(nullptr, nullptr);   // its constructor cannot run
+    EXPECT_TRUE(raisesScriptError(core(), [&] { m_toplevel->throwRangeError(1125); }, BuiltinClassId::VerifyError, 1107));
+    EXPECT_FALSE(m_toplevel->isRaisingError());
+    // Other classes still raise error objects.
+    EXPECT_NE(caughtError(core(), [&] { m_toplevel->throwTypeError(1034); }), nullptr);
+}
+
 TEST_P(EnvironmentTest, ToplevelEntryPointsRaiseTheirClass)
 {
     EXPECT_TRUE(raisesScriptError(core(), [&] { m_toplevel->toPrototype(kUndefinedAtom); }, BuiltinClassId::TypeError, 1010));
