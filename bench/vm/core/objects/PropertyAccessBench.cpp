@@ -59,11 +59,11 @@ tvx::Block shapesBlock()
 
 class Fixture {
 public:
-    Fixture() : m_domain(m_env.gc())
+    Fixture() : m_domain(m_env.core())
     {
         std::vector<uint8_t> bytes = tvx::writeBlock(shapesBlock());
         NativeInitializer plain(core(), nullptr, nullptr, 0, 0);
-        PoolObject* pool = BytecodeParser::parse(core(), bytes.data(), bytes.size(), nullptr, &m_domain, &plain, 0);
+        PoolObject* pool = BytecodeParser::parse(core(), bytes.data(), bytes.size(), nullptr, m_domain.domain(), &plain, 0);
         m_roots = static_cast<Roots*>(m_env.gc()->allocRootMemory(sizeof(Roots)));
         m_roots->dynamic = make(pool->getClassTraits(0)->instanceTraits());
         m_roots->shape = make(pool->getClassTraits(1)->instanceTraits());

@@ -33,7 +33,7 @@ PoolObject* parsePlain(OxmCore* core, DefinitionDomain* domain, const std::vecto
 
 struct Chain {
     bench::BenchCore env;
-    test::RootedDomain domain { env.gc() };
+    test::RootedDomain domain { env.core() };
     PoolObject* pool = nullptr;
     Traits* classes[kDepth + 1] = {};   // [0] Object; all held by the pool
     Traits* iface = nullptr;
@@ -41,7 +41,7 @@ struct Chain {
 
     Chain()
     {
-        parsePlain(env.core(), &domain, tvx::writeBlock(test::makeObjectLibraryBlock()));
+        parsePlain(env.core(), domain.domain(), tvx::writeBlock(test::makeObjectLibraryBlock()));
         test::TypeBlockBuilder b;
         auto& p = b.pool();
         uint32_t ifaceName = p.internPackageQName("", "I");
@@ -61,7 +61,7 @@ struct Chain {
             base = name;
         }
         b.addClass({p.internPackageQName("", "Unrelated"), p.internPackageQName("", "C10")});
-        pool = parsePlain(env.core(), &domain, tvx::writeBlock(b.finish()));
+        pool = parsePlain(env.core(), domain.domain(), tvx::writeBlock(b.finish()));
         iface = pool->getClassTraits(0)->instanceTraits();
         for (int level = 1; level <= kDepth; ++level)
             classes[level] = pool->getClassTraits(uint32_t(level))->instanceTraits();

@@ -74,11 +74,11 @@ TEST(BuiltinClassTableAbort, AClassThatCannotBeMadeIsLoggedBeforeTheAbort)
     {
         KKgc::test::TestCollector collector(coreTestConfig(KKgc::GCConfig::kModeIncremental));
         auto core = std::make_unique<OxmCore>(collector.get());
-        auto domain = std::make_unique<RootedDomain>(collector.get());
+        auto domain = std::make_unique<RootedDomain>(core.get());
         try {
             std::vector<uint8_t> bytes = tvx::writeBlock(makeMiniBuiltinBlock());
             NativeInitializer plain(core.get(), nullptr, nullptr, 0, 0);
-            PoolObject* pool = BytecodeParser::parse(core.get(), bytes.data(), bytes.size(), nullptr, domain.get(), &plain, 0);
+            PoolObject* pool = BytecodeParser::parse(core.get(), bytes.data(), bytes.size(), nullptr, domain->domain(), &plain, 0);
             MakingClassSource source(collector.get(), false);
             BuiltinClassTable::create(collector.get(), pool, &source)->getClass(BuiltinClassId::TypeError);
         } catch (const KKgc::HeapAbort&) {

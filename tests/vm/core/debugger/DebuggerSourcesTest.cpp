@@ -22,11 +22,11 @@ protected:
     {
         m_bytes = tvx::writeBlock(block);
         NativeInitializer plain(core(), nullptr, nullptr, 0, 0);
-        return pin(BytecodeParser::parse(core(), m_bytes.data(), m_bytes.size(), nullptr, m_domain.get(), &plain, 0));
+        return pin(BytecodeParser::parse(core(), m_bytes.data(), m_bytes.size(), nullptr, m_domain->domain(), &plain, 0));
     }
     String* name(const char* text) { return core()->internStringLatin1(text); }
 
-    std::unique_ptr<RootedDomain> m_domain = std::make_unique<RootedDomain>(gc());
+    std::unique_ptr<RootedDomain> m_domain = std::make_unique<RootedDomain>(core());
     std::vector<uint8_t> m_bytes;
 };
 
