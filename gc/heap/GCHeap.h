@@ -82,6 +82,8 @@ public:
     // Collectors and listeners.
     void addGC(GCBase* gc);
     void removeGC(GCBase* gc);
+    // Collectors registered now.
+    uint32_t collectorCount();
     void addMemoryStatusListener(MemoryStatusListener* listener);
     void removeMemoryStatusListener(MemoryStatusListener* listener);
     void signalExternalAllocation(size_t bytes);

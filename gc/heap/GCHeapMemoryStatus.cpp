@@ -113,6 +113,15 @@ void GCHeap::removeGC(GCBase* gc)
         frame->setCurrentGC(nullptr);
 }
 
+uint32_t GCHeap::collectorCount()
+{
+    HeapLockHolder hold(m_lock);
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < m_collectors.slotCount(); ++i)
+        count += m_collectors.at(i) ? 1 : 0;
+    return count;
+}
+
 void GCHeap::addMemoryStatusListener(MemoryStatusListener* listener)
 {
     HeapLockHolder hold(m_lock);

@@ -5,8 +5,16 @@
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/CoreHooks.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/traits/Traits.h"
 
 namespace qorex {
+
+namespace {
+
+// The second flag byte of an instance type's native class entry.
+constexpr uint16_t kRestrictedInheritanceFlags = 0x00FF;
+
+} // namespace
 
 OxmObject* ClassClosure::defaultCreateInstance(ClassClosure* cls)
 {
@@ -36,8 +44,15 @@ OxmObject* ClassClosure::corruptCreateInstance(ClassClosure* cls)
 
 CreateInstanceProc ClassClosure::chooseCreateInstanceProc(DispatchTable* ivtable, CreateInstanceProc proposed)
 {
-    // The Array variants come with the Array class; restricted bases with their type flag.
-    (void)ivtable;
+    // 1. (Steps 2-3, the Array variants, come with the Array class.)
+    if (!ivtable || !ivtable->traits())
+        return proposed;
+    // 4. A base that restricts inheritance, from another block.
+    Traits* itraits = ivtable->traits();
+    Traits* base = itraits->base();
+    if (base && (base->nativeFlags() & kRestrictedInheritanceFlags) && base->pool() != itraits->pool())
+        return &cannotInstantiate;
+    // 5.
     return proposed;
 }
 

@@ -15,6 +15,32 @@ public:
     virtual void writeText(const char* label, const char* text, int32_t length) = 0;
     // A named integer metric.
     virtual void writeValue(const char* label, int64_t value) = 0;
+    // A timed span around an operation; spans nest. 'label' outlives the span.
+    virtual void beginSpan(const char* label) { }
+    virtual void endSpan(const char* label) { }
+};
+
+// A span of the core's sink for a scope; nothing without an active sink.
+class TelemetrySpan {
+public:
+    TelemetrySpan(Telemetry* sink, const char* label)
+        : m_sink(sink && sink->isActive() ? sink : nullptr)
+        , m_label(label)
+    {
+        if (m_sink)
+            m_sink->beginSpan(m_label);
+    }
+    ~TelemetrySpan()
+    {
+        if (m_sink)
+            m_sink->endSpan(m_label);
+    }
+    TelemetrySpan(const TelemetrySpan&) = delete;
+    TelemetrySpan& operator=(const TelemetrySpan&) = delete;
+
+private:
+    Telemetry* m_sink;
+    const char* m_label;
 };
 
 } // namespace qorex

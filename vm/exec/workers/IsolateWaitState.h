@@ -25,6 +25,8 @@ public:
 
     // Interrupted flag set, or the core's script time limit reached.
     bool isInterrupted() const;
+    // The interrupted flag alone.
+    bool interruptedFlag() const { return m_interrupted.load(std::memory_order_acquire); }
 
     // Sets the interrupted flag under the wait lock and the lock of the
     // monitor waited on, so no wait can miss it between check and sleep.

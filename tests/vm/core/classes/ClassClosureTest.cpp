@@ -2,11 +2,22 @@
 // coercions, prototypes.
 
 #include "tests/vm/core/objects/ObjectTestSupport.h"
+#include "vm/core/classes/BuiltinClassObjects.h"
 
 namespace qorex::test {
 namespace {
 
-using ClassClosureTest = ObjectTest;
+class ClassClosureTest : public ObjectTest {
+protected:
+    // A builtin class object of its own native class.
+    template<class C> C* builtinClass(Traits* instanceType)
+    {
+        DispatchTable* ivtable = DispatchTable::create(gc(), instanceType, nullptr, nullptr);
+        DispatchTable* cvtable = DispatchTable::create(gc(), classTraitsOf(instanceType), nullptr, nullptr);
+        cvtable->setIvtable(ivtable);
+        return new (OxmObject::allocate(gc(), cvtable, sizeof(C))) C(cvtable, objectClass());
+    }
+};
 
 TEST_P(ClassClosureTest, ConstructionInstallsTheClassProcedureAfterTheFirstInstance)
 {
@@ -89,6 +100,36 @@ TEST_P(ClassClosureTest, CallingAClassCoercesItsOneArgument)
     expectScriptError(core(), [&] { shape->call(1, argv); }, BuiltinClassId::TypeError, 1034);
     expectScriptError(core(), [&] { shape->call(0, argv); }, BuiltinClassId::ArgumentError, 1112, {"0"});
     expectScriptError(core(), [&] { stringClass->call(2, argv); }, BuiltinClassId::ArgumentError, 1112, {"2"});
+}
+
+TEST_P(ClassClosureTest, ARestrictedBaseRefusesInstancesOfSubclassesFromOtherBlocks)
+{
+    type(kShape)->setNativeFlags(0x01);   // as a native class entry marks it
+    TypeBlockBuilder b;
+    b.addClass({b.pool().internPackageQName("", "Outside"), b.pool().internPackageQName("", "Shape")});
+    Traits* outside = instance(parse(b.finish()), 0);
+    ClassClosure* outsideClass = makeClass(outside);
+    EXPECT_EQ(outsideClass->createInstanceProc(), &ClassClosure::cannotInstantiate);
+    expectScriptError(core(), [&] { outsideClass->constructNoArgs(); }, BuiltinClassId::ArgumentError, 2012,
+                      {"Outside$"});
+    // A subclass from the base's own block is made as usual.
+    EXPECT_EQ(makeClass(type(kSub))->createInstanceProc(), &ClassClosure::defaultCreateInstance);
+    type(kShape)->setNativeFlags(0);
+}
+
+TEST_P(ClassClosureTest, BuiltinClassesWithTheirOwnConstruction)
+{
+    auto* intClass = builtinClass<IntClass>(core()->builtinType(1));
+    auto* uintClass = builtinClass<UIntClass>(core()->builtinType(2));
+    auto* classClass = builtinClass<ClassClass>(type(kShape));
+    EXPECT_NE(intClass->prototype(), nullptr);
+    Atom argv[2] = {kNullObjectAtom, core()->doubleToAtom(-7.9)};
+    EXPECT_EQ(intClass->construct(0, argv), makeIntegerAtom(0));
+    EXPECT_EQ(intClass->construct(1, argv), makeIntegerAtom(-7));
+    argv[1] = makeIntegerAtom(-1);
+    EXPECT_EQ(core()->atomToNumber(uintClass->construct(1, argv)), 4294967295.0);
+    EXPECT_EQ(uintClass->construct(0, argv), makeIntegerAtom(0));
+    expectScriptError(core(), [&] { classClass->construct(0, argv); }, BuiltinClassId::TypeError, 1115, {"Class$"});
 }
 
 QX_CORE_TEST_MODES(ClassClosureTest);

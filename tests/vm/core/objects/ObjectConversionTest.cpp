@@ -57,6 +57,12 @@ TEST_P(ObjectConversionTest, PlainObjectsAreNotCallable)
     EXPECT_EQ(f->receiver, o->atom());
     EXPECT_EQ(utf8Of(o->toString()), "[object Dyn]");
     EXPECT_EQ(utf8Of(core()->typeOf(o->atom())), "object");
+
+    // typeof answers "function" for instances of Function and its subclasses.
+    type(kShape)->setBuiltinType(BuiltinType::Function);
+    OxmObject* sub = newInstance(makeClass(type(kSub)));
+    EXPECT_EQ(utf8Of(core()->typeOf(sub->atom())), "function");
+    type(kShape)->setBuiltinType(BuiltinType::None);
 }
 
 TEST_P(ObjectConversionTest, TypeTests)

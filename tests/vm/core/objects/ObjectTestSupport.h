@@ -5,7 +5,7 @@
 // objects on dispatch tables and native creation procedures. There are no
 // method environments: nothing here runs a script method.
 
-#include "tests/vm/support/TypeBlockBuilder.h"
+#include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/Multiname.h"

@@ -1,0 +1,45 @@
+#include "vm/core/classes/BuiltinClassObjects.h"
+
+#include "vm/core/objects/ObjectErrors.h"
+#include "vm/core/oxmcore/OxmCore.h"
+
+namespace qorex {
+
+namespace {
+
+constexpr int32_t kNotAConstructorNamed = 1115;
+
+} // namespace
+
+ClassClass::ClassClass(DispatchTable* cvtable, ClassClosure* objectClass) : ClassClosure(cvtable)
+{
+    createVanillaPrototype(objectClass);
+}
+
+Atom ClassClass::construct(int32_t, Atom*)
+{
+    OxmCore* c = core();
+    c->throwErrorV(BuiltinClassId::TypeError, kNotAConstructorNamed, c->internConstantString("Class$"));
+}
+
+IntClass::IntClass(DispatchTable* cvtable, ClassClosure* objectClass) : ClassClosure(cvtable)
+{
+    createVanillaPrototype(objectClass);
+}
+
+Atom IntClass::construct(int32_t argc, Atom* argv)
+{
+    return core()->intToAtom(argc == 0 ? 0 : core()->atomToInt32(argv[1]));
+}
+
+UIntClass::UIntClass(DispatchTable* cvtable, ClassClosure* objectClass) : ClassClosure(cvtable)
+{
+    createVanillaPrototype(objectClass);
+}
+
+Atom UIntClass::construct(int32_t argc, Atom* argv)
+{
+    return core()->uintToAtom(argc == 0 ? 0 : core()->atomToUint32(argv[1]));
+}
+
+} // namespace qorex
