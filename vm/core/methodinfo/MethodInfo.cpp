@@ -9,7 +9,9 @@
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/oxmcore/VerboseFlags.h"
 #include "vm/core/pool/PoolObject.h"
+#include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/BlockReader.h"
@@ -105,8 +107,17 @@ void MethodInfo::setActivationTraits(Traits* traits)
 bool MethodInfo::bindToType(Traits* traits)
 {
     m_flagsByte |= kAskedToBind;
-    if (m_declarer)
+    if (m_declarer) {
+        OxmCore* core = m_pool->core();
+        if (core->isVerbose(VerboseFlag::kParse)) {
+            core->console().writeCString("WARNING: method ");
+            print(core->console());
+            core->console().writeCString(" was already bound to ");
+            m_declarer->print(core->console());
+            core->console().writeChar('\n');
+        }
         return false;
+    }
     GC::writeBarrierFindContainer(&m_declarer, traits);
     m_flags |= kBound;
     return true;

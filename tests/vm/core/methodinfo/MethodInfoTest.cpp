@@ -3,6 +3,7 @@
 #include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
+#include "vm/core/oxmcore/VerboseFlags.h"
 
 namespace qorex::test {
 namespace {
@@ -94,6 +95,11 @@ TEST_P(MethodInfoTest, BindingTwiceAnswersFalseAndAMethodAskedToBindCannotBecome
     MethodInfo* init = c->initializer();
     EXPECT_FALSE(init->bindToType(pool->getClassTraits(0)));
     EXPECT_EQ(init->declaringTraits(), c);
+    EXPECT_EQ(console(), "");
+    core()->setVerboseFlags(VerboseFlag::kParse);
+    EXPECT_FALSE(init->bindToType(pool->getClassTraits(0)));
+    core()->setVerboseFlags(0);
+    EXPECT_EQ(console(), "WARNING: method C() was already bound to C\n");
     expectScriptError(core(), [&] { init->makePrototypeFunction(); }, BuiltinClassId::VerifyError, 1107);
 }
 

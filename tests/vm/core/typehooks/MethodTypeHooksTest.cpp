@@ -1,10 +1,15 @@
 // Type tests of values that are not objects.
 
 #include "tests/vm/core/traits/TypeTestSupport.h"
+#include "vm/core/errors/Exception.h"
+#include "vm/core/errors/ExceptionHandlerTable.h"
+#include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/typehooks/MethodTypeHooks.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace qorex::test {
 namespace {
@@ -49,6 +54,55 @@ TEST_P(MethodTypeHooksTest, PrimitivesAgainstTheBuiltinTypes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(isPrimitiveOfType(c.value, type(c.type)), c.is) << c.what;
+}
+
+// The method and type hooks on a core that has no method environments,
+// code contexts or objects: asking for those stops the process.
+class MethodAndTypeOnlyHooks final : public MethodTypeHooks {
+public:
+    MethodInfo* methodOf(const MethodEnv*) const override { std::abort(); }
+    bool isBuiltinPool(const MethodEnv*) const override { std::abort(); }
+    int32_t poolApiVersion(const MethodEnv*) const override { std::abort(); }
+    CodeContext* codeContextOf(const MethodEnv*) const override { std::abort(); }
+    Namespace* scopeDefaultXmlNamespace(const MethodEnv*) const override { std::abort(); }
+    Toplevel* toplevelOf(const MethodEnv*) const override { std::abort(); }
+    int32_t apiVersionOf(const CodeContext*) const override { std::abort(); }
+    CompatibilityRecord compatibilityOf(const CodeContext*) const override { std::abort(); }
+    bool entryCatches(const CallStackEntry&, Exception*) const override { std::abort(); }
+    String* objectTypeName(Atom) const override { std::abort(); }
+    bool errorStackTrace(Atom, StackTrace**) const override { std::abort(); }
+    String* xmlToXMLString(Atom) const override { std::abort(); }
+
+protected:
+    bool objectIsType(Atom, const Traits*) const override { std::abort(); }
+};
+
+TEST_P(MethodTypeHooksTest, ABytecodeMethodsHandlersAreSearchedWithTheTypeTests)
+{
+    TypeBlockBuilder b;
+    uint32_t run = b.method();
+    PoolObject* pool = parse(b.finish());
+    MethodInfo* method = pool->getMethodInfo(run);
+    Traits* stringType = builtinTraits(core(), BuiltinType::String);
+    ASSERT_NE(stringType, nullptr);
+    ExceptionHandlerTable* table = ExceptionHandlerTable::create(gc(), 2);
+    table->setHandler(0, stringType, nullptr, 100, 0, 10);
+    table->setHandler(1, nullptr, nullptr, 200, 0, 10);
+    method->setExceptionHandlers(table);
+    ASSERT_EQ(method->exceptionHandlers(), table);
+
+    MethodAndTypeOnlyHooks hooks;
+    core()->setHooks(&hooks);
+    Exception* text = Exception::create(gc(), core()->internStringLatin1("x")->toAtom());
+    Exception* number = Exception::create(gc(), makeIntegerAtom(3));
+    int32_t index = -2;
+    EXPECT_EQ(core()->findExceptionHandler(method, method->exceptionHandlers(), 5, text, &index)->target, 100);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(core()->findExceptionHandler(method, method->exceptionHandlers(), 5, number, &index)->target, 200);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(hooks.methodFlags(method), method->flags());
+    EXPECT_EQ(utf8Of(hooks.methodName(method)), "<anonymous>");   // no debug name, no declaring type
+    core()->setHooks(nullptr);
 }
 
 QX_CORE_TEST_MODES(MethodTypeHooksTest);
