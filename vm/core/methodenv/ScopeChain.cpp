@@ -53,7 +53,7 @@ ScopeChain* ScopeChain::create(GC* gc, DispatchTable* vtable, BytecodeEnv* pool,
     int32_t size = types->size();
     void* memory = gc->allocExtra(sizeof(ScopeChain), extraWords(size),
                                   GC::kZero | GC::kContainsPointers | GC::kFinalize | GC::kExactlyTraced);
-    auto* chain = new (memory) ScopeChain(types);
+    auto* chain = new (memory) ScopeChain(types, size);
     GC::writeBarrier(gc, chain, &chain->m_vtable, vtable);
     GC::writeBarrier(gc, chain, &chain->m_pool, pool);
     GC::writeBarrier(gc, chain, &chain->m_types, types);
@@ -71,7 +71,7 @@ ScopeChain* ScopeChain::copyFor(GC* gc, const ScopeChain* other, DispatchTable* 
 
 ScopeChain::~ScopeChain()
 {
-    OxmCore::releaseAtomRange(m_scopes, m_types ? m_types->size() : 0);
+    OxmCore::releaseAtomRange(m_scopes, m_size);
     GC::writeBarrierRCClear(&m_defaultXmlNamespace);
 }
 
@@ -81,7 +81,7 @@ bool ScopeChain::gcTrace(GC* gc, size_t)
     gc->markPointer(m_pool);
     gc->markPointer(m_types);
     gc->markPointer(m_defaultXmlNamespace);
-    for (int32_t i = 0; i < m_types->size(); ++i)
+    for (int32_t i = 0; i < m_size; ++i)
         gc->markAtom(m_scopes[i]);
     return false;
 }

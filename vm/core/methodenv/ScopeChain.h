@@ -59,18 +59,19 @@ public:
     BytecodeEnv* pool() const { return m_pool; }
     ScopeTypeChain* types() const { return m_types; }
     Namespace* defaultXmlNamespace() const { return m_defaultXmlNamespace; }
-    int32_t size() const { return m_types->size(); }
+    int32_t size() const { return m_size; }
     // 'index' < size().
     Atom getScope(int32_t index) const { return m_scopes[index]; }
     void setScope(int32_t index, Atom value);
 
 private:
-    explicit ScopeChain(ScopeTypeChain* types) : m_types(types) { }
+    ScopeChain(ScopeTypeChain* types, int32_t size) : m_types(types), m_size(size) { }
 
     DispatchTable* m_vtable = nullptr;
     BytecodeEnv* m_pool = nullptr;
     ScopeTypeChain* m_types;
     Namespace* m_defaultXmlNamespace = nullptr;   // counted
+    int32_t m_size;   // kept here: the type chain may die in the same sweep
     Atom m_scopes[1];
 };
 

@@ -49,6 +49,11 @@ TEST_P(EnvironmentTest, CoreErrorsAreErrorObjectsOfTheirClassMadeOnce)
         EXPECT_EQ(utf8Of(core()->atomToString(getPublicProperty(error, "message"))),
                   "Error #" + std::to_string(c.id));
     }
+    // The native part of an error object lies below its dynamic table.
+    for (BuiltinClassId id : {BuiltinClassId::Error, BuiltinClassId::TypeError}) {
+        EXPECT_GE(instanceTraitsOf(id)->nativeSize(), sizeof(ErrorObject));
+        EXPECT_GE(instanceTraitsOf(id)->dynamicTableOffset(), sizeof(ErrorObject));
+    }
     EXPECT_EQ(m_made["TypeError"], 1);
     EXPECT_EQ(m_made["Error"], 1);
 }
