@@ -53,6 +53,7 @@ TEST_P(EnvironmentTest, CoreErrorsAreErrorObjectsOfTheirClassMadeOnce)
     for (BuiltinClassId id : {BuiltinClassId::Error, BuiltinClassId::TypeError}) {
         EXPECT_GE(instanceTraitsOf(id)->nativeSize(), sizeof(ErrorObject));
         EXPECT_GE(instanceTraitsOf(id)->dynamicTableOffset(), sizeof(ErrorObject));
+        EXPECT_GE(instanceTraitsOf(id)->totalSize(), instanceTraitsOf(id)->dynamicTableOffset() + 2 * sizeof(void*));
     }
     EXPECT_EQ(m_made["TypeError"], 1);
     EXPECT_EQ(m_made["Error"], 1);
