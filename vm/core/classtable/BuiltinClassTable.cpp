@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "vm/core/names/CountedRelease.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/vmpi/VMPILog.h"
 #include "vm/core/names/Multiname.h"
@@ -27,7 +28,7 @@ BuiltinClassTable* BuiltinClassTable::create(GC* gc, PoolObject* builtinPool, Bu
 BuiltinClassTable::~BuiltinClassTable()
 {
     for (uint32_t i = 0; i < m_count; ++i)
-        GC::writeBarrierRCClear(&slots()[i]);
+        releaseCountedSlot(&slots()[i]);
 }
 
 bool BuiltinClassTable::gcTrace(GC* gc, size_t)

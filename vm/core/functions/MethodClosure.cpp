@@ -3,6 +3,7 @@
 #include "gc/collector/GC.h"
 #include "vm/core/functions/MethodClosureCache.h"
 #include "vm/core/methodenv/MethodEnv.h"
+#include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -36,7 +37,7 @@ MethodClosure::MethodClosure(DispatchTable* vtable, MethodEnv* env, Atom receive
     OxmCore::atomWriteBarrierInit(gc(), this, &m_receiver, receiver);
 }
 
-MethodClosure::~MethodClosure() { OxmCore::releaseAtomRangeToNull(&m_receiver, 1); }
+MethodClosure::~MethodClosure() { ScopeChain::releaseAtomsOfDyingObject(&m_receiver, 1); }
 
 bool MethodClosure::gcTrace(GC* gc, size_t cursor)
 {

@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -168,7 +169,7 @@ FunctionEnv* FunctionEnv::create(GC* gc, MethodInfo* method, ScopeChain* scope)
     return env;
 }
 
-FunctionEnv::~FunctionEnv() { GC::writeBarrierRCClear(&m_function); }
+FunctionEnv::~FunctionEnv() { releaseCountedSlot(&m_function); }
 
 bool FunctionEnv::gcTrace(GC* gc, size_t cursor)
 {

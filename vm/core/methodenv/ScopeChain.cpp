@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <algorithm>
@@ -69,10 +70,22 @@ ScopeChain* ScopeChain::copyFor(GC* gc, const ScopeChain* other, DispatchTable* 
     return create(gc, vtable, other->m_pool, other->m_types, other, other->m_defaultXmlNamespace);
 }
 
+void ScopeChain::releaseAtomsOfDyingObject(Atom* atoms, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        Atom a = atoms[i];
+        bool counted = atomTag(a) <= AtomTag::kNamespace && !isNullAtom(a);
+        if (counted && isDyingInSweep(a))
+            atoms[i] = 0;
+        else
+            OxmCore::releaseAtomRange(&atoms[i], 1);
+    }
+}
+
 ScopeChain::~ScopeChain()
 {
-    OxmCore::releaseAtomRange(m_scopes, m_size);
-    GC::writeBarrierRCClear(&m_defaultXmlNamespace);
+    releaseAtomsOfDyingObject(m_scopes, m_size);
+    releaseCountedSlot(&m_defaultXmlNamespace);
 }
 
 bool ScopeChain::gcTrace(GC* gc, size_t)

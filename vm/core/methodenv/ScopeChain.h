@@ -62,6 +62,8 @@ public:
     int32_t size() const { return m_size; }
     // 'index' < size().
     Atom getScope(int32_t index) const { return m_scopes[index]; }
+    // Releases counted atoms of a dying object; a referent dying in the same sweep is only forgotten.
+    static void releaseAtomsOfDyingObject(Atom* atoms, int32_t count);
     void setScope(int32_t index, Atom value);
 
 private:

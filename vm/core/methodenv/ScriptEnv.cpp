@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/objects/OxmObject.h"
@@ -19,7 +20,7 @@ ScriptEnv* ScriptEnv::create(GC* gc, MethodInfo* initializer, ScopeChain* scope)
     return env;
 }
 
-ScriptEnv::~ScriptEnv() { GC::writeBarrierRCClear(&m_global); }
+ScriptEnv::~ScriptEnv() { releaseCountedSlot(&m_global); }
 
 bool ScriptEnv::gcTrace(GC* gc, size_t cursor)
 {

@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
@@ -48,8 +49,8 @@ void Toplevel::setFunctionClass(ClassClosure* c) { GC::writeBarrierRC(gc(), this
 
 Toplevel::~Toplevel()
 {
-    GC::writeBarrierRCClear(&m_objectClass);
-    GC::writeBarrierRCClear(&m_functionClass);
+    releaseCountedSlot(&m_objectClass);
+    releaseCountedSlot(&m_functionClass);
 }
 
 OxmObject* Toplevel::toPrototype(Atom value)
