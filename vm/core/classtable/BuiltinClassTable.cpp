@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "vm/core/names/CountedRelease.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/vmpi/VMPILog.h"
 #include "vm/core/names/Multiname.h"
@@ -24,6 +25,12 @@ BuiltinClassTable* BuiltinClassTable::create(GC* gc, PoolObject* builtinPool, Bu
     return table;
 }
 
+BuiltinClassTable::~BuiltinClassTable()
+{
+    for (uint32_t i = 0; i < m_count; ++i)
+        releaseCountedSlot(&slots()[i]);
+}
+
 bool BuiltinClassTable::gcTrace(GC* gc, size_t)
 {
     gc->markPointer(m_pool);
@@ -38,7 +45,7 @@ void BuiltinClassTable::setClass(BuiltinClassId id, ClassClosure* classObject)
         return;
     ClassClosure** slot = &slots()[int32_t(id)];
     if (!*slot)
-        GC::writeBarrier(KKgc::pageHeaderOf(this)->gc, this, slot, classObject);
+        GC::writeBarrierRC(KKgc::pageHeaderOf(this)->gc, this, slot, classObject);   // class objects are counted
 }
 
 ClassClosure* BuiltinClassTable::makeClass(BuiltinClassId id)

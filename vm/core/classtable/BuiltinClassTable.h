@@ -32,6 +32,7 @@ class BuiltinClassTable final : public KKgc::GCTraceableObject {
 public:
     // One slot per class of 'builtinPool'; 'source' outlives the table.
     static BuiltinClassTable* create(KKgc::GC* gc, PoolObject* builtinPool, BuiltinClassSource* source);
+    ~BuiltinClassTable() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     uint32_t count() const { return m_count; }

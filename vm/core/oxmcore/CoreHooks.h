@@ -81,6 +81,9 @@ public:
     {
         base::fatalStopWithMessage("method closure without method environments");
     }
+    // The Toplevel whose error classes raise the core's errors: the running
+    // code's, else the first one made; null before any exists.
+    virtual Toplevel* currentToplevel() const { return nullptr; }
     // The Object class of a Toplevel, whose prototype new classes fall back on; null when none.
     virtual ClassClosure* objectClassOf(const Toplevel* toplevel) const { return nullptr; }
 };

@@ -218,7 +218,8 @@ public:
 
     // ---- Raising: every raise throws ScriptException, never returns. ----
     // An error of a builtin error class, its message formatted from the id.
-    // Until the class objects exist the thrown value is the message text.
+    // With a Toplevel (CoreHooks::currentToplevel) the value is an error
+    // object of the class; before one exists it is the message text.
     [[noreturn]] void throwErrorV(BuiltinClassId errorClass, int32_t id, String* a1 = nullptr, String* a2 = nullptr,
                                   String* a3 = nullptr);
     // Any value, wrapped in a new Exception.

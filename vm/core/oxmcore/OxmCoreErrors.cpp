@@ -12,6 +12,7 @@
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/oxmcore/CoreHooks.h"
 #include "vm/core/telemetry/Telemetry.h"
+#include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -35,6 +36,10 @@ String* OxmCore::formatErrorMessageV(int32_t id, String* a1, String* a2, String*
 
 void OxmCore::throwErrorV(BuiltinClassId errorClass, int32_t id, String* a1, String* a2, String* a3)
 {
+    if (m_hooks) {
+        if (Toplevel* toplevel = m_hooks->currentToplevel())
+            toplevel->throwErrorOfClass(errorClass, id, a1, a2, a3);
+    }
     String* message = formatErrorMessageV(id, a1, a2, a3);
     Exception* e = Exception::create(m_gc, message->toAtom(), newStackTrace());
     e->recordError(m_gc, errorClass, id, a1, a2, a3);

@@ -1,6 +1,7 @@
 // Class objects of the builtin library by class id.
 
 #include "gc/enter/HeapAbort.h"
+#include "tests/gc/rc/RCTestSupport.h"
 #include "gc/vmpi/VMPILog.h"
 #include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
@@ -20,7 +21,8 @@ tvx::Block makeMiniBuiltinBlock()
 }
 
 // Stands in for finding the defining global object and reading the class
-// property: makes one collected block per class asked for, or none.
+// property: makes one counted object (class objects are counted) per class
+// asked for, or none.
 class MakingClassSource final : public BuiltinClassSource {
 public:
     MakingClassSource(KKgc::GC* gc, bool canMake) : m_gc(gc), m_canMake(canMake) { }
@@ -29,7 +31,7 @@ public:
         m_asked.push_back(utf8Of(name.name()));
         if (!m_canMake)
             return nullptr;
-        return static_cast<ClassClosure*>(m_gc->alloc(16, KKgc::GC::kZero));
+        return reinterpret_cast<ClassClosure*>(KKgc::test::newCounted(m_gc, 1));
     }
     const std::vector<std::string>& asked() const { return m_asked; }
 
@@ -54,7 +56,7 @@ TEST_P(BuiltinClassTableTest, AClassIsMadeOnceOnFirstRequest)
     EXPECT_EQ(source.asked(), std::vector<std::string>{"TypeError"});
 
     // An eager class object stays; a later one for a filled slot is ignored.
-    auto* first = static_cast<ClassClosure*>(gc()->alloc(16, KKgc::GC::kZero));
+    auto* first = reinterpret_cast<ClassClosure*>(KKgc::test::newCounted(gc(), 2));
     table->setClass(BuiltinClassId::VectorInt, first);
     table->setClass(BuiltinClassId::VectorInt, typeError);
     EXPECT_EQ(table->getClass(BuiltinClassId::VectorInt), first);

@@ -190,6 +190,7 @@ class SpanRecorder final : public Telemetry {
 public:
     bool isActive() const override { return true; }
     void writeText(const char*, const char*, int32_t) override { }
+    void writeValue(const char*, int64_t) override { }
     void beginSpan(const char* label) override { spans.push_back(std::string("begin ") + label); }
     void endSpan(const char* label) override { spans.push_back(std::string("end ") + label); }
     std::vector<std::string> spans;

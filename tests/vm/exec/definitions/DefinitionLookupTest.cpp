@@ -1,0 +1,88 @@
+// Definitions found from a method environment through the domain chain,
+// with the defining script's global object made and initialized once.
+
+#include "gc/roots/GCRoot.h"
+#include "tests/vm/support/DomainBlocks.h"
+#include "tests/vm/support/ScriptErrorExpect.h"
+#include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/domain/DomainEnv.h"
+#include "vm/core/methodenv/ScopeChain.h"
+#include "vm/core/methodenv/ScriptEnv.h"
+#include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/exec/definitions/DefinitionLookup.h"
+#include "vm/exec/dispatch/DispatchTableResolver.h"
+#include "vm/exec/domainlookup/DomainManager.h"
+
+namespace qorex::test {
+namespace {
+
+int g_scriptRuns = 0;
+Atom countScriptRun(MethodEnv*, int32_t, Atom*)
+{
+    ++g_scriptRuns;
+    return kUndefinedAtom;
+}
+
+class DefinitionLookupTest : public DomainTestBase {
+protected:
+    // The environment of 'pool's script 0, on a resolved table of its script type.
+    ScriptEnv* scriptEnvOf(PoolObject* pool, DomainEnv* domainEnv)
+    {
+        Traits* type = pool->getScriptTraits(0);
+        DispatchTable* table = DispatchTable::create(gc(), type, nullptr, nullptr);
+        ScopeChain* scope = ScopeChain::create(gc(), table, BytecodeEnv::create(pool, nullptr, domainEnv),
+                                               ScopeTypeChain::create(gc(), type, nullptr, nullptr, 0), nullptr, nullptr);
+        resolveDispatchTable(table, scope);
+        scriptInit(pool)->setInvokers(reinterpret_cast<MethodEntryWord>(&countScriptRun), nullptr);
+        return ScriptEnv::create(gc(), scriptInit(pool), scope);
+    }
+    // A method environment of a block of 'domainEnv'.
+    MethodEnv* methodEnvIn(PoolObject* pool, DomainEnv* domainEnv)
+    {
+        ScopeChain* scope = ScopeChain::create(gc(), nullptr, BytecodeEnv::create(pool, nullptr, domainEnv),
+                                               ScopeTypeChain::create(gc(), nullptr, nullptr, nullptr, 0), nullptr, nullptr);
+        return MethodEnv::create(gc(), pool->getMethodInfo(0), scope);
+    }
+    DomainManager m_manager { core() };
+};
+
+TEST_P(DefinitionLookupTest, NamesAreFoundThroughTheParentChainAndTheScriptRunsOnce)
+{
+    g_scriptRuns = 0;
+    void* kept[4] = {};
+    KKgc::GCRoot root(gc(), kept, sizeof kept);
+    DomainEnv* rootEnv = DomainEnv::create(core(), newRootDomain(), nullptr);
+    kept[0] = rootEnv;
+    DomainEnv* childEnv = DomainEnv::create(core(), Domain::create(core(), rootEnv->domain()), rootEnv);
+    kept[1] = childEnv;
+    PoolObject* defining = parseInto(rootEnv->domain(), makeDefinitionBlock("pkg", "Widget", "visible").block);
+    PoolObject* using_ = parseInto(childEnv->domain(), makeDefinitionBlock("other", "Gadget").block);
+    ScriptEnv* script = scriptEnvOf(defining, rootEnv);
+    kept[2] = script;
+    const NewScriptEnv made[] = {{scriptInit(defining), script}};
+    m_manager.registerScriptEnvs(defining, rootEnv, made);
+    MethodEnv* env = methodEnvIn(using_, childEnv);
+    kept[3] = env;
+
+    Multiname visible(package("pkg"), str("visible"), true);
+    Atom global = findDefinition(m_manager, env, visible);
+    ASSERT_TRUE(isObjectAtom(global));
+    EXPECT_EQ(atomPointer<OxmObject>(global), script->global());
+    EXPECT_EQ(atomPointer<OxmObject>(global)->traits(), defining->getScriptTraits(0));
+    gc()->collect(false);
+    EXPECT_EQ(findDefinitionStrict(m_manager, env, Multiname(package("pkg"), str("Widget"), true)), global);
+    EXPECT_EQ(g_scriptRuns, 1);
+
+    Multiname absent(package("pkg"), str("absent"), true);
+    EXPECT_EQ(findDefinition(m_manager, env, absent), kUndefinedAtom);
+    EXPECT_TRUE(raisesScriptError(core(), [&] { findDefinitionStrict(m_manager, env, absent); },
+                                  BuiltinClassId::ReferenceError, 1065));
+}
+
+QX_CORE_TEST_MODES(DefinitionLookupTest);
+
+} // namespace
+} // namespace qorex::test

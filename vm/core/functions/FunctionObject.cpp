@@ -1,0 +1,137 @@
+#include "vm/core/functions/FunctionObject.h"
+
+#include "gc/collector/GC.h"
+#include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/methodenv/MethodEnv.h"
+#include "vm/core/methodenv/ScopeChain.h"
+#include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/printer/ValuePrinter.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <algorithm>
+
+namespace qorex {
+
+using KKgc::GC;
+
+namespace {
+constexpr int32_t kApplyNotAnArray = 1116;
+
+// Argument blocks on the collector's temporary stack, which it scans.
+class ArgumentBlock {
+public:
+    ArgumentBlock(GC* gc, int32_t argc) : m_gc(gc), m_count(size_t(argc) + 1)
+    {
+        m_argv = static_cast<Atom*>(gc->stackAlloc(m_count * sizeof(Atom), &m_mark));
+    }
+    // Cleared first: the released memory is still scanned and must not keep the arguments alive.
+    ~ArgumentBlock()
+    {
+        std::fill_n(m_argv, m_count, Atom(0));
+        m_gc->stackRelease(m_mark);
+    }
+    ArgumentBlock(const ArgumentBlock&) = delete;
+    ArgumentBlock& operator=(const ArgumentBlock&) = delete;
+    Atom* argv() const { return m_argv; }
+
+private:
+    GC* m_gc;
+    size_t m_count;
+    void* m_mark = nullptr;
+    Atom* m_argv;
+};
+} // namespace
+
+FunctionObject::FunctionObject(DispatchTable* vtable, MethodEnv* env)
+    : ClassClosure(vtable, &ClassClosure::defaultCreateInstance),
+      m_callProc(&standardCall)
+{
+    GC::writeBarrier(gc(), this, &m_callEnv, env);
+}
+
+FunctionObject* FunctionObject::create(Toplevel* toplevel, MethodEnv* env)
+{
+    ClassClosure* functionClass = toplevel->getBuiltinClass(BuiltinClassId::Function);
+    ClassClosure* objectClass = toplevel->getBuiltinClass(BuiltinClassId::Object);
+    DispatchTable* vtable = functionClass->ivtable();
+    if (!vtable->ivtable())
+        vtable->setIvtable(objectClass->ivtable());
+    auto* f = new (OxmObject::allocate(toplevel->gc(), vtable, sizeof(FunctionObject))) FunctionObject(vtable, env);
+    f->setDelegate(functionClass->prototype());
+    f->setPrototype(ClassClosure::newInstanceObject(objectClass));
+    f->initPrototypeConstructor();
+    if (env->function() == nullptr && dynamic_cast<FunctionEnv*>(env))
+        static_cast<FunctionEnv*>(env)->setFunction(f);
+    return f;
+}
+
+bool FunctionObject::gcTrace(GC* gc, size_t cursor)
+{
+    bool more = ClassClosure::gcTrace(gc, cursor);
+    if (cursor == 0)
+        gc->markPointer(m_callEnv);
+    return more;
+}
+
+Atom FunctionObject::standardCall(FunctionObject* self, int32_t argc, Atom* argv)
+{
+    argv[0] = self->coerceReceiver(argv[0]);
+    return self->getCallEnv()->invoke(argc, argv);
+}
+
+Atom FunctionObject::construct(int32_t argc, Atom* argv)
+{
+    OxmObject* object = createInstanceProc()(this);
+    Atom created = object->atom();
+    argv[0] = created;
+    Atom result = getCallEnv()->invoke(argc, argv);
+    return result == kNullObjectAtom || isObjectAtom(result) ? result : created;
+}
+
+Atom FunctionObject::coerceReceiver(Atom receiver)
+{
+    if (isNullOrUndefinedAtom(receiver))
+        return getCallEnv()->globalObject();
+    return receiver;
+}
+
+String* FunctionObject::toString()
+{
+    StringBuffer text(core());
+    text.writeCString("[object Function-").writeInt(m_callEnv->method()->methodId()).writeChar(']');
+    return text.toString();
+}
+
+CodeContext* FunctionObject::getFunctionCodeContext() const
+{
+    return m_callEnv->scope()->pool()->codeContext();
+}
+
+Atom FunctionObject::callWith(Atom thisArg, int32_t argc, const Atom* args)
+{
+    ArgumentBlock block(gc(), argc);
+    Atom* argv = block.argv();
+    argv[0] = coerceReceiver(thisArg);
+    for (int32_t i = 0; i < argc; ++i)
+        argv[i + 1] = args[i];
+    return getCallEnv()->invoke(argc, argv);
+}
+
+Atom FunctionObject::apply(Atom thisArg, Atom array)
+{
+    if (isNullOrUndefinedAtom(array))
+        return callWith(thisArg, 0, nullptr);
+    OxmObject* arrayObject = isObjectAtom(array) ? atomPointer<OxmObject>(array)->asArrayObject() : nullptr;
+    if (!arrayObject)
+        toplevel()->throwTypeError(kApplyNotAnArray);
+    int32_t argc = int32_t(arrayObject->getLengthProperty());
+    ArgumentBlock block(gc(), argc);
+    Atom* argv = block.argv();
+    argv[0] = coerceReceiver(thisArg);
+    for (int32_t i = 0; i < argc; ++i)
+        argv[i + 1] = arrayObject->getUintProperty(uint32_t(i));
+    return getCallEnv()->invoke(argc, argv);
+}
+
+} // namespace qorex

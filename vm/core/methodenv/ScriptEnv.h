@@ -1,0 +1,28 @@
+#pragma once
+// The environment of a script's initializer. Its global object is made on
+// first request, on the script's dispatch table and delegating to Object's
+// prototype, and the initializer then runs once with it as receiver.
+
+#include "vm/core/methodenv/MethodEnv.h"
+
+namespace qorex {
+
+class OxmObject;
+
+class ScriptEnv final : public MethodEnv {
+public:
+    static ScriptEnv* create(KKgc::GC* gc, MethodInfo* initializer, ScopeChain* scope);
+    ~ScriptEnv() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    // Null until initGlobal has run.
+    OxmObject* global() const { return m_global; }
+    // The global object, made and initialized on the first call.
+    OxmObject* initGlobal();
+
+private:
+    ScriptEnv() = default;
+    OxmObject* m_global = nullptr;   // counted
+};
+
+} // namespace qorex
