@@ -232,18 +232,8 @@ TEST_P(ArrayDifferential, AgreesWithNode)
         cases.push_back(generator.next());
         input.push_back(encode(cases.back()));
     }
-    auto lines = ::qorex::testing::runTool("node " + ::qorex::testing::testFile("array_natives.js"), input);
-    ASSERT_TRUE(lines) << "node failed";
-    ASSERT_EQ(lines->size(), cases.size());
-
-    int mismatches = 0;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        std::string answer = ours(cases[i]);
-        if (!differences.accepts(cases[i], answer, (*lines)[i]) && ++mismatches <= 20)
-            ADD_FAILURE() << input[i] << ": node " << (*lines)[i] << ", ours " << answer;
-    }
-    EXPECT_EQ(mismatches, 0);
-    differences.expectEveryRuleSeen();
+    differences.expectAgreementWithNode("array_natives.js", cases, input,
+                                        [&](const Case& c) { return std::vector<std::string>{ ours(c) }; });
 }
 
 QX_CORE_TEST_MODES(ArrayDifferential);

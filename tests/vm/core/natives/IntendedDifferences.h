@@ -48,6 +48,25 @@ public:
         return false;
     }
 
+    // Runs 'script' (a file of the test folder) under node over the encoded
+    // cases, one a line, and checks every answer 'answersOf' gives for a case
+    // against node's line; then that every listed rule excused something.
+    template<class Answers>
+    void expectAgreementWithNode(const char* script, const std::vector<Case>& cases,
+                                 const std::vector<std::string>& input, Answers&& answersOf)
+    {
+        auto lines = ::qorex::testing::runTool(std::string("node ") + ::qorex::testing::testFile(script), input);
+        ASSERT_TRUE(lines) << "node failed";
+        ASSERT_EQ(lines->size(), cases.size());
+        int mismatches = 0;
+        for (size_t i = 0; i < cases.size(); ++i)
+            for (const std::string& ours : answersOf(cases[i]))
+                if (!accepts(cases[i], ours, (*lines)[i]) && ++mismatches <= 20)
+                    ADD_FAILURE() << input[i] << ": node " << (*lines)[i] << ", ours " << ours;
+        EXPECT_EQ(mismatches, 0);
+        expectEveryRuleSeen();
+    }
+
     void expectEveryRuleSeen()
     {
         for (const auto& name : m_listed)

@@ -209,17 +209,8 @@ TEST_P(StringDifferential, AgreesWithNode)
         cases.push_back(generator.next());
         input.push_back(encode(cases.back()));
     }
-    auto lines = ::qorex::testing::runTool("node " + ::qorex::testing::testFile("string_natives.js"), input);
-    ASSERT_TRUE(lines) << "node failed";
-    ASSERT_EQ(lines->size(), cases.size());
-
-    int mismatches = 0;
-    for (size_t i = 0; i < cases.size(); ++i)
-        for (const std::string& ours : ourAnswers(core(), cases[i]))
-            if (!differences.accepts(cases[i], ours, (*lines)[i]) && ++mismatches <= 20)
-                ADD_FAILURE() << input[i] << ": node " << (*lines)[i] << ", ours " << ours;
-    EXPECT_EQ(mismatches, 0);
-    differences.expectEveryRuleSeen();
+    differences.expectAgreementWithNode("string_natives.js", cases, input,
+                                        [&](const Case& c) { return ourAnswers(core(), c); });
 }
 
 QX_CORE_TEST_MODES(StringDifferential);
