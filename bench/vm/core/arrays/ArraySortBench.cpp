@@ -4,6 +4,7 @@
 // Each iteration sorts a fresh copy; the copy is not timed.
 
 #include "bench/vm/core/BenchCore.h"
+#include "bench/vm/core/ReferenceRun.h"
 #include "tests/vm/core/arrays/ArrayTypes.h"
 #include "vm/core/arrays/ArraySort.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -89,26 +90,8 @@ void sortLoop(benchmark::State& state, bool numbers)
 // One run of the node sort.
 void nodeSort(benchmark::State& state, const char* kind, uint32_t count)
 {
-    if (std::system("command -v node >/dev/null 2>&1") != 0) {
-        state.SkipWithError("node is not installed");
-        return;
-    }
-    std::string command = std::string("node --jitless ") + QX_BENCH_DIR "/array_sort.js " + kind + " " +
-                          std::to_string(count) + " 2>/dev/null";
-    for (auto _ : state) {
-        double nanos = 0;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            if (std::fscanf(pipe, "%lf", &nanos) != 1)
-                nanos = 0;
-            pclose(pipe);
-        }
-        if (nanos <= 0) {
-            state.SkipWithError("node failed");
-            return;
-        }
-        state.SetIterationTime(nanos * 1e-9);
-    }
-    state.SetItemsProcessed(state.iterations() * count);
+    bench::reportReferenceRun(state, "node",
+                       std::string("node --jitless ") + QX_BENCH_DIR "/array_sort.js " + kind + " " + std::to_string(count));
 }
 
 } // namespace

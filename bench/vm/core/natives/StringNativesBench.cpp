@@ -3,6 +3,7 @@
 // reference: its figure is the whole loop's time over 10^6.
 
 #include "bench/vm/core/BenchCore.h"
+#include "bench/vm/core/ReferenceRun.h"
 #include "vm/core/natives/StringClassNatives.h"
 #include "vm/core/natives/StringNatives.h"
 #include "vm/core/strings/String.h"
@@ -56,24 +57,9 @@ void splitLoop(benchmark::State& state)
 // One run of the node loop; its time is reported per call.
 void nodeLoop(benchmark::State& state, const char* op)
 {
-    if (std::system("command -v node >/dev/null 2>&1") != 0) {
-        state.SkipWithError("node is not installed");
-        return;
-    }
-    std::string command = std::string("node --jitless ") + QX_BENCH_DIR "/string_loops.js " + op + " " + std::to_string(kCalls) + " 2>/dev/null";
-    for (auto _ : state) {
-        double nanos = 0;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            if (std::fscanf(pipe, "%lf", &nanos) != 1)
-                nanos = 0;
-            pclose(pipe);
-        }
-        if (nanos <= 0) {
-            state.SkipWithError("node failed");
-            return;
-        }
-        state.SetIterationTime(nanos * 1e-9 / double(kCalls));
-    }
+    bench::reportReferenceRun(state, "node",
+                       std::string("node --jitless ") + QX_BENCH_DIR "/string_loops.js " + op + " " + std::to_string(kCalls),
+                       double(kCalls));
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// Reference figures from another runtime: runs a command that prints the
+// nanoseconds its loop took and reports that time, divided by 'perItems',
+// as the benchmark's manual time.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace qorex::bench {
+
+inline void reportReferenceRun(benchmark::State& state, const char* program, const std::string& command,
+                               double perItems = 1)
+{
+    if (std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) != 0) {
+        state.SkipWithError((std::string(program) + " is not installed").c_str());
+        return;
+    }
+    for (auto _ : state) {
+        double nanos = 0;
+        if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+            if (std::fscanf(pipe, "%lf", &nanos) != 1)
+                nanos = 0;
+            pclose(pipe);
+        }
+        if (nanos <= 0) {
+            state.SkipWithError((std::string(program) + " failed").c_str());
+            return;
+        }
+        state.SetIterationTime(nanos * 1e-9 / perItems);
+    }
+}
+
+} // namespace qorex::bench
