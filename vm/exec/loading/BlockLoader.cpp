@@ -3,6 +3,7 @@
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/debugger/Debugger.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
@@ -29,7 +30,10 @@ constexpr int32_t kNoEntryPoint = 1047;
 PoolObject* BlockLoader::parseActionBlock(std::span<const uint8_t> block, Toplevel* toplevel, Domain* domain,
                                           const NativeInitializer* natives, int32_t apiVersion)
 {
-    return BytecodeParser::parse(m_core, block.data(), block.size(), toplevel, domain, natives, apiVersion);
+    PoolObject* pool = BytecodeParser::parse(m_core, block.data(), block.size(), toplevel, domain, natives, apiVersion);
+    if (Debugger* debugger = m_core->debugger())
+        debugger->processPool(pool, int32_t(block.size()));
+    return pool;
 }
 
 ScriptEnv* BlockLoader::handleActionBlock(std::span<const uint8_t> block, Toplevel* toplevel, DomainEnv* domainEnv,

@@ -26,7 +26,8 @@ class BlockLoader {
 public:
     BlockLoader(OxmCore* core, DomainManager& domains) : m_core(core), m_domains(domains) { }
 
-    // Parses the block into 'domain'; malformed bytes raise VerifyError.
+    // Parses the block into 'domain' and tells an attached debugger of the
+    // new pool; malformed bytes raise VerifyError.
     PoolObject* parseActionBlock(std::span<const uint8_t> block, Toplevel* toplevel, Domain* domain,
                                  const NativeInitializer* natives, int32_t apiVersion);
     // Parses the block into the environment's domain and prepares it; a block
