@@ -1,0 +1,128 @@
+// Blocks loaded into a domain environment over the mini builtin block: one
+// script environment per script, the entry script's returned and runnable,
+// its definitions found through the domain; bad blocks raise VerifyError.
+
+#include "tests/vm/core/toplevel/MiniToplevel.h"
+#include "tests/vm/support/DefinitionBlock.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/domain/DomainEnv.h"
+#include "vm/core/methodenv/ScriptEnv.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/exec/domainlookup/DomainManager.h"
+#include "vm/exec/loading/BlockLoader.h"
+
+namespace qorex::test {
+namespace {
+
+int g_scriptRuns = 0;
+Atom countScriptRun(MethodEnv*, int32_t, Atom*)
+{
+    ++g_scriptRuns;
+    return kUndefinedAtom;
+}
+
+class BlockLoaderTest : public MiniToplevelTest {
+protected:
+    void SetUp() override
+    {
+        MiniToplevelTest::SetUp();
+        m_toplevel->getBuiltinClass(BuiltinClassId::Object);
+        m_domainEnv = DomainEnv::create(core(), m_domain->domain(), nullptr);
+        m_rooted[2] = m_domainEnv;
+    }
+    ScriptEnv* load(const tvx::Block& block)
+    {
+        std::vector<uint8_t> bytes = tvx::writeBlock(block);
+        return m_loader.handleActionBlock(bytes, m_toplevel, m_domainEnv, nullptr, 0);
+    }
+    Namespace* package(const char* uri)
+    {
+        return core()->internNamespace(
+            core()->newNamespace(core()->internStringLatin1(uri), NamespaceKind::Public, 0));
+    }
+    String* str(const char* text) { return core()->internStringLatin1(text); }
+    // The environment recorded in its block's slot for its initializer.
+    static MethodEnv* recordedEnv(ScriptEnv* env)
+    {
+        return env->scope()->pool()->methodEnv(uint32_t(env->method()->methodId()));
+    }
+
+    DomainEnv* m_domainEnv = nullptr;
+    DomainManager m_manager { core() };
+    BlockLoader m_loader { core(), m_manager };
+};
+
+TEST_P(BlockLoaderTest, ClassOfALoadedBlockIsFoundThroughTheDomainAndItsScriptRunsOnce)
+{
+    g_scriptRuns = 0;
+    // The mini block's Object is registered for the builtin API versions
+    // only, so the loaded class names no base.
+    tvx::Block block = makeDefinitionBlock("pkg", "Widget").block;
+    block.instances[0].superName = 0;
+    ScriptEnv* env = load(block);
+    m_rooted[3] = env;
+    PoolObject* pool = env->scope()->pool()->pool();
+    ASSERT_EQ(env->method(), pool->getScriptTraits(0)->initializer());
+    EXPECT_EQ(recordedEnv(env), env);
+    EXPECT_EQ(env->scope()->pool()->domainEnv(), m_domainEnv);
+    DispatchTable* table = env->scope()->vtable();
+    EXPECT_EQ(table->init(), env);
+    EXPECT_EQ(table->base(), m_toplevel->objectClass()->ivtable());
+
+    Multiname widget(package("pkg"), str("Widget"), true);
+    EXPECT_EQ(m_manager.findScriptEnvByMultiname(m_domainEnv, widget), env);
+    Traits* found = m_manager.findTraitsInDomain(m_domain->domain(), str("Widget"), package("pkg"), LookupCache::No);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(utf8Of(found->name()), "Widget");
+    EXPECT_EQ(found->pool(), pool);
+
+    env->method()->setInvokers(reinterpret_cast<MethodEntryWord>(&countScriptRun), nullptr);
+    gc()->collect(false);
+    OxmObject* global = env->initGlobal();
+    ASSERT_NE(global, nullptr);
+    EXPECT_EQ(global->traits(), pool->getScriptTraits(0));
+    EXPECT_EQ(env->initGlobal(), global);
+    EXPECT_EQ(g_scriptRuns, 1);
+}
+
+TEST_P(BlockLoaderTest, EveryScriptGetsAnEnvironmentAndTheLastIsTheEntry)
+{
+    tvx::Block b;
+    tvx::PoolBuilder names(b.pool);
+    b.methods.resize(3);
+    const char* slots[] = {"first", "second", "entry"};
+    for (uint32_t m = 0; m < 3; ++m) {
+        tvx::Trait slot;
+        slot.name = names.internPackageQName("pkg", slots[m]);
+        b.scripts.push_back({m, {slot}});
+        b.bodies.push_back({m, 1, 1, 0, 1, {}, {}, {}});
+    }
+    ScriptEnv* entry = load(b);
+    m_rooted[3] = entry;
+    PoolObject* pool = entry->scope()->pool()->pool();
+    EXPECT_EQ(entry->method(), pool->getScriptTraits(2)->initializer());
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(slots[i]);
+        ScriptEnv* env = m_manager.findScriptEnvByMultiname(m_domainEnv, Multiname(package("pkg"), str(slots[i]), true));
+        ASSERT_NE(env, nullptr);
+        EXPECT_EQ(env->method(), pool->getScriptTraits(i)->initializer());
+        EXPECT_EQ(recordedEnv(env), env);
+    }
+}
+
+TEST_P(BlockLoaderTest, BadBlocksRaiseVerifyErrorThroughHandleActionBlock)
+{
+    expectScriptError(core(), [&] { load(tvx::Block {}); }, BuiltinClassId::VerifyError, 1047);
+
+    std::vector<uint8_t> truncated = tvx::writeBlock(makeDefinitionBlock("pkg", "Cut").block);
+    truncated.resize(truncated.size() / 2);
+    expectScriptError(core(), [&] { m_loader.handleActionBlock(truncated, m_toplevel, m_domainEnv, nullptr, 0); },
+                      BuiltinClassId::VerifyError, 1107);
+}
+
+QX_CORE_TEST_MODES(BlockLoaderTest);
+
+} // namespace
+} // namespace qorex::test
