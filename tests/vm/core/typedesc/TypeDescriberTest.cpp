@@ -25,7 +25,7 @@ public:
 
 class TypeDescriberTest : public MiniToplevelTest {
 protected:
-    enum : uint32_t { kIShape, kBase, kDerived, kVoid, kNull };
+    enum : uint32_t { kIShape, kBase, kDerived, kVoid, kNull, kRoot, kLeaf };
 
     void SetUp() override
     {
@@ -56,6 +56,9 @@ protected:
                                        {TB::trait(p.internQName(urn, "more"), TraitKind::Slot, 0)}});
         b.addClass({n("void"), 0, kInstanceSealed | kInstanceFinal});
         b.addClass({n("null"), 0, kInstanceSealed | kInstanceFinal});
+        // A chain of its own: Root stands where Object stands for the others.
+        b.addClass({n("Root"), 0, kInstanceSealed, {}, {TB::trait(n("rootVar"), TraitKind::Slot, 0)}});
+        b.addClass({n("Leaf"), n("Root"), kInstanceSealed, {}, {TB::trait(n("leafVar"), TraitKind::Slot, 0)}});
         // Derived(a:String, b:int = 0)
         auto& init = b.block().methods[b.block().instances[derived].iinit];
         init.paramTypes = {n("String"), n("int")};
@@ -69,7 +72,7 @@ protected:
         registerType(appType(kNull), BuiltinType::Null);
         registerType(instanceTraitsOf(BuiltinClassId::Int), BuiltinType::Int);
         registerType(m_pool->getClassTraits(uint32_t(BuiltinClassId::Class))->instanceTraits(), BuiltinType::Class);
-        for (uint32_t i = 0; i <= kDerived; ++i)
+        for (uint32_t i : {kIShape, kBase, kDerived, kRoot, kLeaf})
             appType(i)->resolveSignatures(PoolChecks::Raise);
     }
     void TearDown() override
@@ -265,6 +268,19 @@ TEST_P(TypeDescriberTest, NamesOfANewerApiVersionAreNotListed)
     EXPECT_NE(get(traitsOf(instanceOf(kBase), kVars), "variables"), kNullObjectAtom);
     runAtVersion(0);
     EXPECT_EQ(get(traitsOf(instanceOf(kBase), kVars), "variables"), kNullObjectAtom);
+}
+
+TEST_P(TypeDescriberTest, HidingTheRootLeavesOutOnlyItsOwnMembers)
+{
+    constexpr uint32_t kVars = TD::kIncludeTraits | TD::kIncludeVariables;
+    auto leaf = [&] {
+        DispatchTable* vtable = DispatchTable::create(gc(), appType(kLeaf), nullptr, m_toplevel);
+        return OxmObject::create(gc(), vtable, nullptr)->atom();
+    };
+    // Member lists follow the gathering table's order, which is no order of declaration.
+    std::string both = names(get(traitsOf(leaf(), kVars), "variables"));
+    EXPECT_TRUE(both == "rootVar,leafVar" || both == "leafVar,rootVar") << both;
+    EXPECT_EQ(names(get(traitsOf(leaf(), kVars | TD::kHideObject), "variables")), "leafVar");
 }
 
 TEST_P(TypeDescriberTest, NamespacesUsedByBasesCanBeHidden)
