@@ -238,11 +238,13 @@ TEST_P(TypeDescriberTest, MembersByKindWithAccessTypesAndDeclarer)
         Atom e = entryNamed(get(traits, c.list), c.name);
         if (isNullAtom(e))
             continue;
-        if (c.access)
+        if (c.access) {
             EXPECT_EQ(textOf(e, "access"), c.access) << c.name;
+        }
         EXPECT_EQ(textOf(e, c.access ? "type" : "returnType"), c.type) << c.name;
-        if (std::string(c.list) != "variables")
+        if (std::string(c.list) != "variables") {
             EXPECT_EQ(textOf(e, "declaredBy"), "Base") << c.name;
+        }
         EXPECT_EQ(get(e, "uri"), kNullStringAtom) << c.name;
     }
     Atom run = entryNamed(get(traits, "methods"), "run");
