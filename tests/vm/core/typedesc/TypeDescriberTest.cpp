@@ -293,19 +293,21 @@ TEST_P(TypeDescriberTest, TheRuntimesOwnLibrariesHideTheirReservedMetadata)
         b.block().metadata.push_back({p.internString(name), {}});
     tvx::Trait x = TB::trait(p.internPackageQName("", "x"), TraitKind::Slot, 0);
     x.metadata = {0, 1, 2, 3};
+    // The native entry is another class's: Lib's instances stay plain objects.
+    b.addClass({p.internPackageQName("", "LibNative"), 0, kInstanceSealed});
     b.addClass({p.internPackageQName("", "Lib"), 0, kInstanceSealed, {}, {x}});
     b.finish();
     std::vector<NativeClassEntry> classes(2);
     classes[0].classIndex = 0;
     classes[0].classSize = classes[0].classSlotOffset = uint16_t(sizeof(ClassClosure));
     classes[0].instanceSize = classes[0].instanceSlotOffset = uint16_t(sizeof(OxmObject));
-    NativeInitializer natives(core(), nullptr, nullptr, 0, 1);
+    NativeInitializer natives(core(), nullptr, nullptr, 0, 2);
     natives.fillInClasses(classes.data());
     std::vector<uint8_t> bytes = tvx::writeBlock(b.block());
     PoolObject* lib = BytecodeParser::parse(core(), bytes.data(), bytes.size(), nullptr, m_domain->domain(), &natives,
                                             kMaxApiVersion);
     ASSERT_TRUE(lib->hasNatives());
-    Traits* type = lib->getClassTraits(0)->instanceTraits();
+    Traits* type = lib->getClassTraits(1)->instanceTraits();
     type->resolveSignatures(PoolChecks::Raise);
     Atom value = OxmObject::create(gc(), DispatchTable::create(gc(), type, nullptr, m_toplevel), nullptr)->atom();
     Atom traits = traitsOf(value, TD::kIncludeTraits | TD::kIncludeVariables | TD::kIncludeMetadata);
