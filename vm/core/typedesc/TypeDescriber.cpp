@@ -14,6 +14,9 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/BlockReader.h"
 
+#include <iterator>
+#include <vector>
+
 namespace qorex {
 
 namespace {
