@@ -50,6 +50,9 @@ Atom* AtomHashtable::entries() const { return block()->entries; }
 
 void AtomHashtable::setBlock(AtomHashtableBlock* newBlock, uint32_t capacityWords, uint32_t used)
 {
+    // The store barrier: an owner that marking has already visited is visited
+    // again, so the new block is traced.
+    GC::writeBarrierHitAt(KKgc::pageHeaderOf(newBlock)->gc, this);
     m_blockWord = reinterpret_cast<uintptr_t>(newBlock) | (m_blockWord & kFlagBits);
     uint32_t log = uint32_t(std::countr_zero(capacityWords));
     m_sizeWord = used | ((log + 1) << kLogShift);
