@@ -90,44 +90,29 @@ private:
     Roots* m_roots = nullptr;
 };
 
-void LateBoundGet(benchmark::State& state)
+// 'slot': the sealed object's slot x; otherwise the dynamic object's property p.
+void GetByBinding(benchmark::State& state, bool slot)
 {
     Fixture f;
-    Multiname p = f.name("p");
-    setPropertyByBinding(f.dynamic(), p, makeIntegerAtom(1));
+    OxmObject* object = slot ? f.shape() : f.dynamic();
+    Multiname name = f.name(slot ? "x" : "p");
+    setPropertyByBinding(object, name, makeIntegerAtom(1));
     for (auto _ : state)
-        benchmark::DoNotOptimize(getPropertyByBinding(f.dynamic(), p));
+        benchmark::DoNotOptimize(getPropertyByBinding(object, name));
 }
-BENCHMARK(LateBoundGet)->Iterations(kOperations);
+BENCHMARK_CAPTURE(GetByBinding, lateBound, false)->Iterations(kOperations);
+BENCHMARK_CAPTURE(GetByBinding, slot, true)->Iterations(kOperations);
 
-void LateBoundSet(benchmark::State& state)
+void SetByBinding(benchmark::State& state, bool slot)
 {
     Fixture f;
-    Multiname p = f.name("p");
+    OxmObject* object = slot ? f.shape() : f.dynamic();
+    Multiname name = f.name(slot ? "x" : "p");
     int32_t i = 0;
     for (auto _ : state)
-        setPropertyByBinding(f.dynamic(), p, makeIntegerAtom(++i & 0xFFFF));
+        setPropertyByBinding(object, name, makeIntegerAtom(++i & 0xFFFF));
 }
-BENCHMARK(LateBoundSet)->Iterations(kOperations);
-
-void SlotGetByBinding(benchmark::State& state)
-{
-    Fixture f;
-    Multiname x = f.name("x");
-    setPropertyByBinding(f.shape(), x, makeIntegerAtom(1));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(getPropertyByBinding(f.shape(), x));
-}
-BENCHMARK(SlotGetByBinding)->Iterations(kOperations);
-
-void SlotSetByBinding(benchmark::State& state)
-{
-    Fixture f;
-    Multiname x = f.name("x");
-    int32_t i = 0;
-    for (auto _ : state)
-        setPropertyByBinding(f.shape(), x, makeIntegerAtom(++i & 0xFFFF));
-}
-BENCHMARK(SlotSetByBinding)->Iterations(kOperations);
+BENCHMARK_CAPTURE(SetByBinding, lateBound, false)->Iterations(kOperations);
+BENCHMARK_CAPTURE(SetByBinding, slot, true)->Iterations(kOperations);
 
 } // namespace

@@ -225,15 +225,9 @@ TEST_P(ArrayDifferential, AgreesWithNode)
         GTEST_SKIP() << "node is not installed";
     Differences differences = arrayDifferences();
     Generator generator(20261217);
-    std::vector<Case> cases;
-    std::vector<std::string> input;
     int count = GetParam() == KKgc::GCConfig::kModeGreedy ? kGreedyCases : kCases;
-    for (int i = 0; i < count; ++i) {
-        cases.push_back(generator.next());
-        input.push_back(encode(cases.back()));
-    }
-    differences.expectAgreementWithNode("array_natives.js", cases, input,
-                                        [&](const Case& c) { return std::vector<std::string>{ ours(c) }; });
+    differences.expectGeneratedAgreeWithNode("array_natives.js", generator, count, encode,
+                                             [&](const Case& c) { return std::vector<std::string>{ ours(c) }; });
 }
 
 QX_CORE_TEST_MODES(ArrayDifferential);

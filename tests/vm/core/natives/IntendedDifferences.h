@@ -67,6 +67,20 @@ public:
         expectEveryRuleSeen();
     }
 
+    // 'count' cases from 'generator' (next()), encoded with 'encode', checked as above.
+    template<class Generator, class Encode, class Answers>
+    void expectGeneratedAgreeWithNode(const char* script, Generator& generator, int count, Encode&& encode,
+                                      Answers&& answersOf)
+    {
+        std::vector<Case> cases;
+        std::vector<std::string> input;
+        for (int i = 0; i < count; ++i) {
+            cases.push_back(generator.next());
+            input.push_back(encode(cases.back()));
+        }
+        expectAgreementWithNode(script, cases, input, answersOf);
+    }
+
     void expectEveryRuleSeen()
     {
         for (const auto& name : m_listed)

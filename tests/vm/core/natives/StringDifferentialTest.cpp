@@ -202,15 +202,9 @@ TEST_P(StringDifferential, AgreesWithNode)
         GTEST_SKIP() << "node is not installed";
     Differences differences = stringDifferences();
     Generator generator(20261217);
-    std::vector<Case> cases;
-    std::vector<std::string> input;
     int count = GetParam() == KKgc::GCConfig::kModeGreedy ? kGreedyCases : kCases;
-    for (int i = 0; i < count; ++i) {
-        cases.push_back(generator.next());
-        input.push_back(encode(cases.back()));
-    }
-    differences.expectAgreementWithNode("string_natives.js", cases, input,
-                                        [&](const Case& c) { return ourAnswers(core(), c); });
+    differences.expectGeneratedAgreeWithNode("string_natives.js", generator, count, encode,
+                                             [&](const Case& c) { return ourAnswers(core(), c); });
 }
 
 QX_CORE_TEST_MODES(StringDifferential);
