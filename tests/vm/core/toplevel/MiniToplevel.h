@@ -49,6 +49,7 @@ protected:
             uint32_t base = id == 0 ? 0 : isErrorClassId(id) && id != int32_t(BuiltinClassId::Error) ? error : object;
             b.addClass({b.pool().internPackageQName("", builtinClassName(BuiltinClassId(id))), base, 0});
         }
+        addTestClasses(b);
         // Instances of the error classes, functions and closures are native objects.
         std::vector<NativeClassEntry> classes;
         auto native = [&](int32_t id, size_t instanceSize) {
@@ -83,6 +84,9 @@ protected:
         m_root.reset();
         ParserTest::TearDown();
     }
+
+    // Classes of a test, defined after the builtin ones (from class index kBuiltinClassCount).
+    virtual void addTestClasses(TypeBlockBuilder&) { }
 
     ClassClosure* findClass(const Multiname& name) override
     {
@@ -124,6 +128,19 @@ protected:
         return cls;
     }
 
+    // A function running 'invoker' whose scope's global object is 'global'.
+    FunctionObject* newFunction(BoxedInvoker invoker, Atom global = kUndefinedAtom)
+    {
+        MethodInfo* m = MethodInfo::create(gc(), -1, m_pool, nullptr, 0, nullptr, nullptr);
+        m->setInvokers(reinterpret_cast<MethodEntryWord>(invoker), nullptr);
+        DispatchTable* vtable = m_toplevel->getBuiltinClass(BuiltinClassId::Function)->ivtable();
+        Traits* one[1] = {nullptr};
+        ScopeChain* scope = ScopeChain::create(gc(), vtable, m_env, ScopeTypeChain::create(gc(), nullptr, nullptr, one, 1),
+                                               nullptr, nullptr);
+        scope->setScope(0, global);
+        return FunctionObject::create(m_toplevel, FunctionEnv::create(gc(), m, scope));
+    }
+
     const std::string& console() const { return m_console.text(); }
     Traits* instanceTraitsOf(BuiltinClassId id) { return m_pool->getClassTraits(uint32_t(id))->instanceTraits(); }
 
@@ -133,7 +150,7 @@ protected:
     EnvironmentHooks m_hooks;
     ConsoleText m_console;
     // Collected objects kept across collections; 2.. are the test's.
-    const void* m_rooted[8] = {};
+    const void* m_rooted[12] = {};
     std::unique_ptr<KKgc::GCRoot> m_root;
     std::map<std::string, int> m_made;
 };
