@@ -110,11 +110,13 @@ public:
     const std::map<std::string, int>& made() const { return m_made; }
     Traits* instanceTraitsOf(BuiltinClassId id) const { return m_pool->getClassTraits(uint32_t(id))->instanceTraits(); }
 
-    // A block of the test, parsed into the same domain (plain checks).
+    // A block of the test, parsed into the same domain (plain checks) at
+    // the API version set here (0 unless changed).
+    void setApiVersion(int32_t version) { m_apiVersion = version; }
     PoolObject* parse(const std::vector<uint8_t>& bytes)
     {
         NativeInitializer plain(m_core, nullptr, nullptr, 0, 0);
-        return BytecodeParser::parse(m_core, bytes.data(), bytes.size(), nullptr, m_domain, &plain, 0);
+        return BytecodeParser::parse(m_core, bytes.data(), bytes.size(), nullptr, m_domain, &plain, m_apiVersion);
     }
 
     ClassClosure* findClass(const Multiname& name) override
@@ -209,6 +211,7 @@ private:
     const void* m_rooted[3] = {};
     std::unique_ptr<KKgc::GCRoot> m_root;
     std::map<std::string, int> m_made;
+    int32_t m_apiVersion = 0;
 };
 
 } // namespace qorex::test

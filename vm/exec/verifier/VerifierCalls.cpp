@@ -308,7 +308,7 @@ void Verifier::callstaticRule(const uint8_t* pc, uint32_t index, uint32_t argc)
         verifyFailed(kCorrupt);
     MethodInfo* callee = m_pool->getMethodInfo(index);
     MethodSignature* signature = callee->getSignature();
-    if (!signature->paramType(0))
+    if (!signature->paramType(0) || !callee->declaringTraits())
         verifyFailed(kNoReceiverType, methodText(callee), methodText(m_method));
     checkStack(int32_t(argc) + 1, 1);
     if (!argumentsFit(signature, argc))
