@@ -1,6 +1,7 @@
 // Any text, in either string width and under any settings, gives a tree or
 // a script error, never a crash. An accepted tree is written, read again
-// (which may fail: names are written as stored), and always equals its copy.
+// (which may fail: names are written as stored), and always equals its copy;
+// a tree too deep for the stack budget raises the stack-overflow error there.
 
 #include "gc/collector/GC.h"
 #include "gc/config/GCHeapConfig.h"
@@ -31,7 +32,9 @@ struct FuzzCore {
         gc = new KKgc::GC(KKgc::GCHeap::instance());
         enter = new KKgc::GCAutoEnter(gc);
         core = new OxmCore(gc);
+        core->setStackLimit(uintptr_t(__builtin_frame_address(0)) - kStackBudget);
     }
+    static constexpr uintptr_t kStackBudget = 1024 * 1024;
     KKgc::HeapEnterFrame* frame;
     KKgc::GC* gc;
     KKgc::GCAutoEnter* enter;
@@ -86,13 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     E4XNode* root = parseOrNull(core, source, options);
     if (!root)
         return 0;
-    String* text = e4xToXMLString(core, root, options.settings);
-    (void)e4xToString(core, root, options.settings);
-    (void)parseOrNull(core, text, options);
-    XMLSettings keepAll = options.settings;
-    keepAll.ignoreComments = keepAll.ignoreProcessingInstructions = false;
-    E4XNode* copy = root->deepCopy(core, keepAll);
-    if (!copy->deepEquals(core, root))
-        __builtin_trap();
+    try {
+        String* text = e4xToXMLString(core, root, options.settings);
+        (void)e4xToString(core, root, options.settings);
+        (void)parseOrNull(core, text, options);
+        XMLSettings keepAll = options.settings;
+        keepAll.ignoreComments = keepAll.ignoreProcessingInstructions = false;
+        E4XNode* copy = root->deepCopy(core, keepAll);
+        if (!copy->deepEquals(core, root))
+            __builtin_trap();
+    } catch (const ScriptException&) {
+        core->clearPendingException();
+    }
     return 0;
 }

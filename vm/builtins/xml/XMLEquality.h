@@ -1,0 +1,15 @@
+#pragma once
+// Abstract equality where an XML or XMLList value takes part: lists by
+// their items, two XML values of simple content by text and otherwise by
+// their trees, an XML value and another value by text when the XML value
+// has simple content. Other pairs go to the core's equality.
+
+#include "vm/core/atoms/Atom.h"
+
+namespace qorex {
+
+class OxmCore;
+
+bool xmlEquals(OxmCore* core, Atom a, Atom b);
+
+} // namespace qorex
