@@ -154,29 +154,11 @@ Atom answerArgumentSum(MethodEnv*, int32_t argc, Atom* argv)
 
 class FunctionTest : public MiniToplevelTest {
 protected:
-    MethodInfo* newMethod(BoxedInvoker invoker)
-    {
-        MethodInfo* m = MethodInfo::create(gc(), -1, m_pool, nullptr, 0, nullptr, nullptr);
-        m->setInvokers(reinterpret_cast<MethodEntryWord>(invoker), nullptr);
-        return m;
-    }
-    // A function whose scope's global object is 'global'.
     FunctionObject* newFunction(BoxedInvoker invoker, Atom global)
     {
-        ClassClosure* functionClass = m_toplevel->getBuiltinClass(BuiltinClassId::Function);
-        DispatchTable* vtable = functionClass->ivtable();
-        Traits* one[1] = {nullptr};
-        ScopeChain* scope = ScopeChain::create(gc(), vtable, m_env, ScopeTypeChain::create(gc(), nullptr, nullptr, one, 1),
-                                               nullptr, nullptr);
-        scope->setScope(0, global);
-        FunctionEnv* env = FunctionEnv::create(gc(), newMethod(invoker), scope);
-        FunctionObject* f = FunctionObject::create(m_toplevel, env);
-        EXPECT_EQ(env->function(), f);
+        FunctionObject* f = MiniToplevelTest::newFunction(invoker, global);
+        EXPECT_EQ(f->callEnv()->function(), f);
         return f;
-    }
-    OxmObject* newObject()
-    {
-        return ClassClosure::newInstanceObject(m_toplevel->getBuiltinClass(BuiltinClassId::Object));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "vm/core/envhooks/EnvironmentHooks.h"
 #include "vm/core/errorobjects/ErrorClass.h"
 #include "vm/core/errorobjects/ErrorObject.h"
+#include "vm/core/functions/FunctionObject.h"
 #include "vm/core/functions/MethodClosure.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/methodenv/MethodEnv.h"
@@ -62,6 +63,7 @@ protected:
             native(id, sizeof(ErrorObject));
         native(int32_t(BuiltinClassId::Function), sizeof(FunctionObject));
         native(int32_t(BuiltinClassId::MethodClosure), sizeof(MethodClosure));
+        addNativeClasses(classes);
         classes.push_back({});   // the end of the table
         NativeInitializer natives(core(), nullptr, nullptr, 0, uint32_t(kBuiltinClassCount));
         natives.fillInClasses(classes.data());
@@ -110,8 +112,9 @@ protected:
                                                nullptr, nullptr);
         resolveDispatchTable(cvtable, scope);
         resolveDispatchTable(ivtable, ScopeChain::copyFor(gc(), scope, ivtable));
-        ClassClosure* cls;
-        if (isErrorClassId(id)) {
+        ClassClosure* cls = makeNativeClass(id, cvtable, objectClass);
+        if (cls) {
+        } else if (isErrorClassId(id)) {
             itraits->initializer()->setInvokers(reinterpret_cast<MethodEntryWord>(&errorConstructorBody), nullptr);
             cls = ErrorClass::create(cvtable, objectClass ? objectClass->prototype() : nullptr);
         } else {
@@ -123,6 +126,30 @@ protected:
         }
         return cls;
     }
+
+    // Fixtures with native classes of their own add their entries and make their class objects.
+    virtual void addNativeClasses(std::vector<NativeClassEntry>&) { }
+    virtual ClassClosure* makeNativeClass(int32_t, DispatchTable*, ClassClosure*) { return nullptr; }
+
+    MethodInfo* newMethod(BoxedInvoker invoker)
+    {
+        MethodInfo* m = MethodInfo::create(gc(), -1, m_pool, nullptr, 0, nullptr, nullptr);
+        m->setInvokers(reinterpret_cast<MethodEntryWord>(invoker), nullptr);
+        return m;
+    }
+    // A function running 'invoker' whose scope's global object is 'global'.
+    FunctionObject* newFunction(BoxedInvoker invoker, Atom global)
+    {
+        ClassClosure* functionClass = m_toplevel->getBuiltinClass(BuiltinClassId::Function);
+        DispatchTable* vtable = functionClass->ivtable();
+        Traits* one[1] = {nullptr};
+        ScopeChain* scope = ScopeChain::create(gc(), vtable, m_env, ScopeTypeChain::create(gc(), nullptr, nullptr, one, 1),
+                                               nullptr, nullptr);
+        scope->setScope(0, global);
+        FunctionEnv* env = FunctionEnv::create(gc(), newMethod(invoker), scope);
+        return FunctionObject::create(m_toplevel, env);
+    }
+    OxmObject* newObject() { return ClassClosure::newInstanceObject(m_toplevel->getBuiltinClass(BuiltinClassId::Object)); }
 
     const std::string& console() const { return m_console.text(); }
     Traits* instanceTraitsOf(BuiltinClassId id) { return m_pool->getClassTraits(uint32_t(id))->instanceTraits(); }
