@@ -3,6 +3,7 @@
 #include "gc/collector/GC.h"
 #include "vm/builtins/xml/QNameClass.h"
 #include "vm/builtins/xml/XMLNames.h"
+#include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -24,7 +25,7 @@ String* localNameOf(OxmCore* core, Atom value)
         return q->name().name();
     if (value == kUndefinedAtom)
         return core->emptyString();
-    String* text = core->internString(core->atomToString(value));
+    String* text = core->internString(xmlValueToString(core, value));
     return isAsteriskText(text) ? nullptr : text;
 }
 

@@ -1,7 +1,7 @@
 // The natives of the script class XMLList.
 
 #include "vm/builtins/e4x/E4XNode.h"
-#include "vm/builtins/xml/XMLEquality.h"
+#include "vm/builtins/xml/XMLValues.h"
 #include "vm/builtins/xml/XMLListObject.h"
 #include "vm/builtins/xml/XMLNames.h"
 #include "vm/builtins/xml/XMLObject.h"

@@ -7,7 +7,7 @@
 #include "vm/builtins/e4x/E4XNode.h"
 #include "vm/builtins/e4x/E4XSerializer.h"
 #include "vm/builtins/xml/XMLClass.h"
-#include "vm/builtins/xml/XMLEquality.h"
+#include "vm/builtins/xml/XMLValues.h"
 #include "vm/builtins/xml/XMLListClass.h"
 #include "vm/builtins/xml/XMLNames.h"
 #include "vm/builtins/xml/XMLNodeSpan.h"

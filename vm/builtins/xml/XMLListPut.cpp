@@ -8,6 +8,7 @@
 #include "vm/builtins/xml/XMLNames.h"
 #include "vm/builtins/xml/XMLNotifications.h"
 #include "vm/builtins/xml/XMLObject.h"
+#include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -94,7 +95,7 @@ void XMLListObject::putIndex(uint32_t index, Atom value)
     XMLListObject* vList = fromAtom(value);
     if ((vList && vList->count() == 1 && isAttributeOrText(vList->nodeAt(0))) || (!v && !vList)
         || (v && isAttributeOrText(v->node()))) {
-        value = c->atomToString(value)->toAtom();
+        value = xmlValueToString(c, value)->toAtom();
         v = nullptr;
         vList = nullptr;
     }
@@ -106,7 +107,7 @@ void XMLListObject::putIndex(uint32_t index, Atom value)
         Multiname name;
         node->fetchName(name, item->publicNamespace());
         if (!parent) {
-            node->setValue(c->atomToString(value));
+            node->setValue(xmlValueToString(c, value));
             return;
         }
         XMLObject* parentObject = item->parentObject();

@@ -1,6 +1,7 @@
 #include "vm/builtins/xml/XMLNames.h"
 
 #include "vm/builtins/xml/QNameObject.h"
+#include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -77,7 +78,7 @@ void toXMLName(OxmCore* core, Atom value, Multiname& out)
         setStringName(core, atomPointer<Namespace>(value)->uri(), false, out);
         return;
     }
-    String* text = core->atomToString(value);
+    String* text = xmlValueToString(core, value);
     bool attribute = text->length() > 0 && text->codeUnitAt(0) == '@';
     if (attribute)
         text = String::makeSubstring(core, text, 1, text->length());
@@ -93,7 +94,7 @@ void toAttributeName(OxmCore* core, Atom value, Multiname& out)
         out.setAttribute(true);
         return;
     }
-    setStringName(core, isNamespaceAtom(value) ? atomPointer<Namespace>(value)->uri() : core->atomToString(value), true,
+    setStringName(core, isNamespaceAtom(value) ? atomPointer<Namespace>(value)->uri() : xmlValueToString(core, value), true,
                   out);
 }
 
@@ -114,7 +115,7 @@ Namespace* toNamespace(OxmCore* core, Atom value)
             uri = ns->uri();
     }
     if (!uri)
-        uri = core->atomToString(value);
+        uri = xmlValueToString(core, value);
     return core->newNamespace(core->internString(uri), NamespaceKind::Public, core->currentApiVersion());
 }
 

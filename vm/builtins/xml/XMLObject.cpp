@@ -13,6 +13,7 @@
 #include "vm/builtins/xml/XMLNames.h"
 #include "vm/builtins/xml/XMLNodeSpan.h"
 #include "vm/builtins/xml/XMLNotifications.h"
+#include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -130,7 +131,7 @@ Atom XMLObject::prepareChild(Atom value)
     OxmCore* c = core();
     CompatibilityRecord compatibility = c->currentCompatibilityFlags();
     if (!compatibility.has(kUnconvertedChildren) && !fromAtom(value) && !XMLListObject::fromAtom(value))
-        value = xmlClass()->toXML(c->atomToString(value)->toAtom())->atom();
+        value = xmlClass()->toXML(xmlValueToString(c, value)->toAtom())->atom();
     if (compatibility.has(kDetachAddedChildren)) {
         if (XMLObject* x = fromAtom(value)) {
             E4XNode* node = x->node();
@@ -331,7 +332,7 @@ Atom XMLObject::callProperty(const Multiname& name, int32_t argc, Atom* argv)
         if (own && own->count() == 0 && m_node->hasSimpleContent()) {
             receiver = toString()->toAtom();
             OxmObject* stringPrototype = toplevel()->toPrototype(receiver);
-            f = isPublicSimpleName(name) ? stringPrototype->getMultinameProperty(name) : kUndefinedAtom;
+            f = stringPrototype && isPublicSimpleName(name) ? stringPrototype->getMultinameProperty(name) : kUndefinedAtom;
         }
     }
     if (!isObjectAtom(f))
@@ -369,7 +370,7 @@ void XMLObject::insertValue(uint32_t index, Atom value)
         e->insertChild(c, index, x->node());
         return;
     }
-    String* text = x ? x->node()->getValue() : c->atomToString(value);
+    String* text = x ? x->node()->getValue() : xmlValueToString(c, value);
     index = index < e->childCount() ? index : e->childCount();
     e->insertText(c, index, text);
     if (isNotifying(e))
@@ -391,7 +392,7 @@ E4XNode* XMLObject::replaceValue(uint32_t index, Atom value, Atom pastValue)
     XMLObject* x = fromAtom(value);
     if (x && x->node()->getKind() != E4XNode::kAttribute)
         return e->replaceChild(c, index, x->node());
-    String* text = x ? x->node()->getValue() : c->atomToString(value);
+    String* text = x ? x->node()->getValue() : xmlValueToString(c, value);
     E4XNode* old = e->replaceChildWithText(c, index, text);
     if (isNotifying(e)) {
         uint32_t position = index < e->childCount() ? index : e->childCount() - 1;

@@ -10,6 +10,7 @@
 #include "vm/builtins/xml/XMLNames.h"
 #include "vm/builtins/xml/XMLNotifications.h"
 #include "vm/builtins/xml/XMLObject.h"
+#include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/arrays/ArrayMaker.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -56,7 +57,7 @@ String* localNameText(OxmCore* core, Atom value)
 {
     if (QNameObject* q = QNameObject::fromAtom(value))
         return q->get_localName();
-    return core->atomToString(value);
+    return xmlValueToString(core, value);
 }
 
 } // namespace
@@ -100,7 +101,7 @@ Atom XMLObject::_namespace(Atom prefix, bool hasPrefix)
     OxmCore* c = core();
     E4XNamespaceList* list = inScope(c, m_node);
     if (hasPrefix) {
-        Atom wanted = c->internString(c->atomToString(prefix))->toAtom();
+        Atom wanted = c->internString(xmlValueToString(c, prefix))->toAtom();
         for (uint32_t i = 0, n = list->items().length(); i < n; ++i) {
             Namespace* ns = list->items().get(i);
             if (prefixesEqual(ns->prefix(), wanted))

@@ -10,6 +10,7 @@
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/builtins/xml/QNameClass.h"
 #include "vm/builtins/xml/QNameObject.h"
+#include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -31,7 +32,7 @@ Multiname anyName(bool attribute)
 
 bool isIndexText(OxmCore* core, Atom value, uint32_t* index)
 {
-    return String::parseIndex(core->atomToString(value), *index);
+    return String::parseIndex(xmlValueToString(core, value), *index);
 }
 
 } // namespace
@@ -227,7 +228,7 @@ XMLObject* XMLObject::prependChild(Atom value)
 
 bool XMLObject::propertyIsEnumerable(Atom name)
 {
-    String* text = core()->atomToString(name);
+    String* text = xmlValueToString(core(), name);
     return text->length() == 1 && text->codeUnitAt(0) == '0';
 }
 
@@ -243,9 +244,9 @@ XMLObject* XMLObject::replace(Atom propertyName, Atom value)
     else if (XMLListObject* list = XMLListObject::fromAtom(value))
         replacement = list->deepCopyList()->atom();
     else if (c->currentCompatibilityFlags().has(0x1))
-        replacement = c->atomToString(value)->toAtom();
+        replacement = xmlValueToString(c, value)->toAtom();
     else
-        replacement = xmlClass()->toXML(c->atomToString(value)->toAtom())->atom();
+        replacement = xmlClass()->toXML(xmlValueToString(c, value)->toAtom())->atom();
     bool notifying = isNotifying(e);
     uint32_t index;
     if (isIndexText(c, propertyName, &index)) {

@@ -6,6 +6,7 @@
 #include "vm/builtins/xml/XMLNames.h"
 #include "vm/builtins/xml/XMLNotifications.h"
 #include "vm/builtins/xml/XMLObject.h"
+#include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -40,7 +41,7 @@ void XMLObject::putName(const Multiname& name, Atom value)
     XMLListObject* list = XMLListObject::fromAtom(value);
     if ((list && list->count() == 1 && isAttributeOrText(list->nodeAt(0))) || (!x && !list)
         || (x && isAttributeOrText(x->node())))
-        converted = c->atomToString(value)->toAtom();
+        converted = xmlValueToString(c, value)->toAtom();
     else if (x)
         converted = x->deepCopyObject()->atom();
     else
@@ -64,10 +65,10 @@ void XMLObject::putAttribute(const Multiname& name, Atom value)
         for (uint32_t i = 0; i < list->count(); ++i) {
             if (i > 0)
                 text = c->concatStrings(text, c->oneCharString(' '));
-            text = c->concatStrings(text, c->atomToString(list->_getAt(i)->atom()));
+            text = c->concatStrings(text, list->_getAt(i)->toString());
         }
     } else {
-        text = c->atomToString(value);
+        text = xmlValueToString(c, value);
     }
     // One matching attribute keeps the value; later matches go.
     E4XNode* kept = nullptr;
@@ -154,7 +155,7 @@ void XMLObject::putElement(const Multiname& name, Atom value)
             if (targetNotifying && removed->getKind() == E4XNode::kElement)
                 sendChildNotification(this, target, ConstantString::NodeRemoved, wrapAtom(removed), nullptr);
         }
-        String* text = c->atomToString(value);
+        String* text = xmlValueToString(c, value);
         if (!text->isEmpty())
             wrap(target)->replaceValue(0, text->toAtom(), firstOld ? pastValue : kUndefinedAtom);
         return;

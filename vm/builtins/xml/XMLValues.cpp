@@ -1,4 +1,4 @@
-#include "vm/builtins/xml/XMLEquality.h"
+#include "vm/builtins/xml/XMLValues.h"
 
 #include "vm/builtins/e4x/E4XNode.h"
 #include "vm/builtins/xml/XMLListObject.h"
@@ -7,6 +7,15 @@
 #include "vm/core/strings/String.h"
 
 namespace qorex {
+
+String* xmlValueToString(OxmCore* core, Atom value)
+{
+    if (XMLObject* x = XMLObject::fromAtom(value))
+        return x->toString();
+    if (XMLListObject* list = XMLListObject::fromAtom(value))
+        return list->toString();
+    return core->atomToString(value);
+}
 
 bool xmlEquals(OxmCore* core, Atom a, Atom b)
 {

@@ -1,5 +1,9 @@
 #pragma once
-// Abstract equality where an XML or XMLList value takes part: lists by
+// The value operations where an XML or XMLList value takes part.
+//
+// ToString: the value's own string conversion, without a script call.
+//
+// Abstract equality: lists by
 // their items, two XML values of simple content by text and otherwise by
 // their trees, an XML value and another value by text when the XML value
 // has simple content. Other pairs go to the core's equality.
@@ -9,7 +13,9 @@
 namespace qorex {
 
 class OxmCore;
+class String;
 
+String* xmlValueToString(OxmCore* core, Atom value);
 bool xmlEquals(OxmCore* core, Atom a, Atom b);
 
 } // namespace qorex
