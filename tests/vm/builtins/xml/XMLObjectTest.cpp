@@ -268,6 +268,9 @@ TEST_P(XMLObjectTest, SetNotificationTakesOnlyFunctions)
 
 TEST_P(XMLObjectTest, CallingANameWithoutAMethodUsesTheStringOfSimpleContent)
 {
+    ClassClosure* stringClass = m_toplevel->getBuiltinClass(BuiltinClassId::String);
+    if (!stringClass->prototype())
+        stringClass->setPrototype(newObject());
     OxmObject* stringPrototype = m_toplevel->toPrototype(str("s"));
     FunctionObject* length = newFunction(
         [](MethodEnv*, int32_t, Atom* argv) { return makeIntegerAtom(atomPointer<String>(argv[0])->length()); },
