@@ -28,7 +28,10 @@ bool xmlEquals(OxmCore* core, Atom a, Atom b)
     if (x && y) {
         if (x->node() == y->node())
             return true;
-        if (x->node()->hasSimpleContent() && y->node()->hasSimpleContent())
+        E4XNode* a = x->node();
+        E4XNode* b = y->node();
+        if ((a->isKind(E4XNode::kAttributeOrText) && b->hasSimpleContent())
+            || (b->isKind(E4XNode::kAttributeOrText) && a->hasSimpleContent()))
             return String::equals(x->toString(), y->toString());
         return x->node()->deepEquals(core, y->node());
     }

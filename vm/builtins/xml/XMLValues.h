@@ -3,9 +3,9 @@
 //
 // ToString: the value's own string conversion, without a script call.
 //
-// Abstract equality: lists by
-// their items, two XML values of simple content by text and otherwise by
-// their trees, an XML value and another value by text when the XML value
+// Abstract equality: lists by their items; two XML values by text when one
+// is a text or attribute node and the other has simple content, otherwise by
+// their trees; an XML value and another value by text when the XML value
 // has simple content. Other pairs go to the core's equality.
 
 #include "vm/core/atoms/Atom.h"
