@@ -112,7 +112,7 @@ XMLListObject* XMLListObject::descendants(Atom name)
 {
     Multiname m;
     toXMLName(core(), name, m);
-    return descendants(m);
+    return descendantsOf(m);
 }
 
 bool XMLListObject::hasOwnProperty(Atom name) { return hasAtomProperty(name); }

@@ -364,16 +364,16 @@ Atom XMLListObject::getDescendants(const Multiname& name)
 {
     Multiname m;
     toXMLNameFromMultiname(core(), name, m);
-    return descendants(m)->atom();
+    return descendantsOf(m)->atom();
 }
 
-XMLListObject* XMLListObject::descendants(const Multiname& name)
+XMLListObject* XMLListObject::descendantsOf(const Multiname& name)
 {
     XMLListObject* result = newList(false, nullptr);
     for (uint32_t i = 0; i < count(); ++i) {
         if (nodeAt(i)->getKind() != E4XNode::kElement)
             continue;
-        XMLListObject* found = _getAt(i)->descendants(name);
+        XMLListObject* found = _getAt(i)->descendantsOf(name);
         if (found->count() > 0)
             result->append(found->atom());
     }

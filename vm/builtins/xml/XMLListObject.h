@@ -52,7 +52,7 @@ public:
     // [[ResolveValue]]: this list when not empty, else the list made at the target (or null).
     XMLListObject* resolveValue();
     XMLListObject* deepCopyList();
-    XMLListObject* descendants(const Multiname& name);
+    XMLListObject* descendantsOf(const Multiname& name);
 
     // ---- Virtual operations of script objects. ----
     uint64_t bytesUsed() const override;

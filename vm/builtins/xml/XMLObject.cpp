@@ -210,7 +210,7 @@ bool XMLObject::deleteName(const Multiname& name)
     return true;
 }
 
-XMLListObject* XMLObject::descendants(const Multiname& name)
+XMLListObject* XMLObject::descendantsOf(const Multiname& name)
 {
     XMLListObject* list = newList(kNullObjectAtom, nullptr);
     collectDescendants(core(), m_node, name, m_publicNamespace, list);
@@ -225,7 +225,7 @@ Atom XMLObject::getDescendants(const Multiname& name)
 {
     Multiname m;
     toXMLNameFromMultiname(core(), name, m);
-    return descendants(m)->atom();
+    return descendantsOf(m)->atom();
 }
 
 Atom XMLObject::getAtomProperty(Atom name)

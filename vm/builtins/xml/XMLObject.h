@@ -53,7 +53,7 @@ public:
     void putName(const Multiname& name, Atom value);
     bool deleteName(const Multiname& name);
     bool hasName(const Multiname& name);
-    XMLListObject* descendants(const Multiname& name);
+    XMLListObject* descendantsOf(const Multiname& name);
     // The E4X [[Insert]] and [[Replace]] of elements (nothing on other kinds);
     // replaceValue answers the replaced node.
     void insertValue(uint32_t index, Atom value);

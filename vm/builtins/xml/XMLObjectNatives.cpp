@@ -107,7 +107,7 @@ XMLListObject* XMLObject::descendants(Atom name)
 {
     Multiname m;
     toXMLName(core(), name, m);
-    return descendants(m);
+    return descendantsOf(m);
 }
 
 XMLListObject* XMLObject::elements(Atom name)

@@ -26,6 +26,15 @@ TEST_P(XMLObjectTest, WritesThePrettyFormAndOneLineWithoutIndent)
     EXPECT_EQ(utf8Of(xml("<a>simple</a>")->toString()), "simple");
 }
 
+TEST_P(XMLObjectTest, TheCoresXMLTextReachesXMLValues)
+{
+    flat();
+    XMLObject* x = xml("<a><b>x</b></a>");
+    EXPECT_EQ(utf8Of(core()->toXMLString(x->atom())), "<a><b>x</b></a>");
+    EXPECT_EQ(utf8Of(core()->toXMLString(list("<a/><b/>")->atom())), "<a/>\n<b/>");
+    EXPECT_EQ(utf8Of(core()->toXMLString(str("a<b"))), "a&lt;b");
+}
+
 TEST_P(XMLObjectTest, IndexesNameTheObjectItselfOnly)
 {
     XMLObject* x = xml("<a><b/></a>");

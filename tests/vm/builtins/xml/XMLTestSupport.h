@@ -8,6 +8,7 @@
 #include "vm/builtins/xml/QNameClass.h"
 #include "vm/builtins/xml/QNameObject.h"
 #include "vm/builtins/xml/XMLClass.h"
+#include "vm/builtins/xml/XMLEnvironmentHooks.h"
 #include "vm/builtins/xml/XMLListClass.h"
 #include "vm/builtins/xml/XMLListObject.h"
 #include "vm/builtins/xml/XMLObject.h"
@@ -29,6 +30,9 @@ protected:
         instanceTraitsOf(BuiltinClassId::QName)->setBuiltinType(BuiltinType::QName);
         instanceTraitsOf(BuiltinClassId::Array)->setBuiltinType(BuiltinType::Array);
         instanceTraitsOf(BuiltinClassId::Function)->setBuiltinType(BuiltinType::Function);
+        m_xmlHooks.setCore(core());
+        m_xmlHooks.setDefaultToplevel(m_toplevel);
+        core()->setHooks(&m_xmlHooks);
     }
 
     void addNativeClasses(std::vector<NativeClassEntry>& classes) override
@@ -77,6 +81,8 @@ protected:
     }
     // One-line writing, for compact expectations.
     void flat() { xmlClass()->set_prettyPrinting(false); }
+
+    XMLEnvironmentHooks m_xmlHooks;
 };
 
 } // namespace qorex::test
