@@ -1,6 +1,6 @@
+#include "vm/builtins/xml/XMLClassObjects.h"
 #include "vm/builtins/xml/QNameClass.h"
 
-#include "gc/collector/GCPageHeader.h"
 #include "vm/builtins/xml/QNameObject.h"
 #include "vm/builtins/xml/XMLNames.h"
 #include "vm/core/names/Multiname.h"
@@ -12,11 +12,7 @@ QNameClass::QNameClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClo
 
 QNameClass* QNameClass::create(DispatchTable* cvtable, ClassClosure* objectClass)
 {
-    KKgc::GC* gc = KKgc::pageHeaderOf(cvtable)->gc;
-    auto* cls = new (OxmObject::allocate(gc, cvtable, sizeof(QNameClass))) QNameClass(cvtable);
-    if (objectClass)
-        cls->setPrototype(newInstanceObject(objectClass));
-    return cls;
+    return makeXMLClassObject<QNameClass>(cvtable, objectClass);
 }
 
 QNameClass* QNameClass::of(Toplevel* toplevel)

@@ -1,6 +1,6 @@
+#include "vm/builtins/xml/XMLClassObjects.h"
 #include "vm/builtins/xml/XMLClass.h"
 
-#include "gc/collector/GCPageHeader.h"
 #include "vm/builtins/e4x/E4XNode.h"
 #include "vm/builtins/e4x/E4XValueParsing.h"
 #include "vm/builtins/xml/XMLListObject.h"
@@ -26,11 +26,7 @@ XMLClass::XMLClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClosure
 
 XMLClass* XMLClass::create(DispatchTable* cvtable, ClassClosure* objectClass)
 {
-    KKgc::GC* gc = KKgc::pageHeaderOf(cvtable)->gc;
-    auto* cls = new (OxmObject::allocate(gc, cvtable, sizeof(XMLClass))) XMLClass(cvtable);
-    if (objectClass)
-        cls->setPrototype(newInstanceObject(objectClass));
-    return cls;
+    return makeXMLClassObject<XMLClass>(cvtable, objectClass);
 }
 
 XMLClass* XMLClass::of(Toplevel* toplevel)

@@ -1,6 +1,6 @@
+#include "vm/builtins/xml/XMLClassObjects.h"
 #include "vm/builtins/xml/XMLListClass.h"
 
-#include "gc/collector/GCPageHeader.h"
 #include "vm/builtins/e4x/E4XValueParsing.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/builtins/xml/XMLClass.h"
@@ -27,11 +27,7 @@ XMLListClass::XMLListClass(DispatchTable* cvtable) : ClassClosure(cvtable, &Clas
 
 XMLListClass* XMLListClass::create(DispatchTable* cvtable, ClassClosure* objectClass)
 {
-    KKgc::GC* gc = KKgc::pageHeaderOf(cvtable)->gc;
-    auto* cls = new (OxmObject::allocate(gc, cvtable, sizeof(XMLListClass))) XMLListClass(cvtable);
-    if (objectClass)
-        cls->setPrototype(newInstanceObject(objectClass));
-    return cls;
+    return makeXMLClassObject<XMLListClass>(cvtable, objectClass);
 }
 
 XMLListClass* XMLListClass::of(Toplevel* toplevel)

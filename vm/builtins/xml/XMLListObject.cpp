@@ -24,8 +24,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kNotAFunctionError = 1006;
-
 bool isBareNode(Atom item) { return (item & AtomTag::kMask) == XMLListObject::kBareNodeTag; }
 E4XNode* bareNode(Atom item) { return reinterpret_cast<E4XNode*>(item & ~AtomTag::kMask); }
 Atom bareAtom(E4XNode* node) { return Atom(node) | XMLListObject::kBareNodeTag; }
@@ -34,7 +32,8 @@ Atom bareAtom(E4XNode* node) { return Atom(node) | XMLListObject::kBareNodeTag; 
 
 // ---- Making. ----
 
-XMLListObject::XMLListObject(DispatchTable* vtable, OxmObject* delegate, uint32_t capacity) : OxmObject(vtable, delegate)
+XMLListObject::XMLListObject(DispatchTable* vtable, OxmObject* delegate, uint32_t capacity)
+    : XMLValueObject(vtable, delegate)
 {
     m_items.initialize(gc(), this, capacity);
 }
@@ -229,97 +228,23 @@ void XMLListObject::putName(const Multiname& name, Atom value)
     _getAt(0)->putName(name, value);
 }
 
-Atom XMLListObject::getAtomProperty(Atom name)
-{
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return getUintProperty(index);
-    Multiname m;
-    toXMLName(core(), name, m);
-    return getName(m)->atom();
-}
+Atom XMLListObject::getXMLName(const Multiname& name) { return getName(name)->atom(); }
 
-Atom XMLListObject::getMultinameProperty(const Multiname& name)
-{
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return getUintProperty(index);
-    Multiname m;
-    toXMLNameFromMultiname(core(), name, m);
-    return getName(m)->atom();
-}
+void XMLListObject::setXMLName(const Multiname& name, Atom value) { putName(name, value); }
 
-void XMLListObject::setAtomProperty(Atom name, Atom value)
+bool XMLListObject::deleteXMLName(const Multiname& name)
 {
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return putIndex(index, value);
-    Multiname m;
-    toXMLName(core(), name, m);
-    putName(m, value);
-}
-
-void XMLListObject::setMultinameProperty(const Multiname& name, Atom value)
-{
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return putIndex(index, value);
-    Multiname m;
-    toXMLNameFromMultiname(core(), name, m);
-    putName(m, value);
-}
-
-bool XMLListObject::deleteAtomProperty(Atom name)
-{
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return deleteIndex(index);
-    Multiname m;
-    toXMLName(core(), name, m);
     for (uint32_t i = 0; i < count(); ++i) {
         if (nodeAt(i)->getKind() == E4XNode::kElement)
-            _getAt(i)->deleteName(m);
+            _getAt(i)->deleteName(name);
     }
     return true;
 }
 
-bool XMLListObject::deleteMultinameProperty(const Multiname& name)
+bool XMLListObject::hasXMLName(const Multiname& name)
 {
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return deleteIndex(index);
-    Multiname m;
-    toXMLNameFromMultiname(core(), name, m);
     for (uint32_t i = 0; i < count(); ++i) {
-        if (nodeAt(i)->getKind() == E4XNode::kElement)
-            _getAt(i)->deleteName(m);
-    }
-    return true;
-}
-
-bool XMLListObject::hasAtomProperty(Atom name)
-{
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return index < count();
-    Multiname m;
-    toXMLName(core(), name, m);
-    for (uint32_t i = 0; i < count(); ++i) {
-        if (nodeAt(i)->getKind() == E4XNode::kElement && _getAt(i)->hasName(m))
-            return true;
-    }
-    return false;
-}
-
-bool XMLListObject::hasMultinameProperty(const Multiname& name)
-{
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return index < count();
-    Multiname m;
-    toXMLNameFromMultiname(core(), name, m);
-    for (uint32_t i = 0; i < count(); ++i) {
-        if (nodeAt(i)->getKind() == E4XNode::kElement && _getAt(i)->hasName(m))
+        if (nodeAt(i)->getKind() == E4XNode::kElement && _getAt(i)->hasName(name))
             return true;
     }
     return false;
@@ -382,20 +307,14 @@ XMLListObject* XMLListObject::descendantsOf(const Multiname& name)
 
 Atom XMLListObject::callProperty(const Multiname& name, int32_t argc, Atom* argv)
 {
-    OxmCore* c = core();
-    Atom f = kUndefinedAtom;
-    if (delegate() && isPublicSimpleName(name))
-        f = delegate()->getMultinameProperty(name);
+    Atom f = prototypeMethod(name);
     if (f == kUndefinedAtom) {
         f = getMultinameProperty(name);
         XMLListObject* own = fromAtom(f);
         if (own && own->count() == 0 && count() == 1)
             return _getAt(0)->callProperty(name, argc, argv);
     }
-    if (!isObjectAtom(f))
-        c->throwErrorV(BuiltinClassId::TypeError, kNotAFunctionError, c->internConstantString("value"));
-    argv[0] = atom();
-    return atomPointer<OxmObject>(f)->call(argc, argv);
+    return callFunction(f, atom(), argc, argv);
 }
 
 bool XMLListObject::equalsValue(Atom value)

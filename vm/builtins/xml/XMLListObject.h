@@ -10,7 +10,7 @@
 
 #include "vm/core/arrays/DenseAtomList.h"
 #include "vm/core/names/Multiname.h"
-#include "vm/core/objects/OxmObject.h"
+#include "vm/builtins/xml/XMLValueObject.h"
 
 namespace qorex {
 
@@ -19,7 +19,7 @@ class E4XNode;
 class XMLListClass;
 class XMLObject;
 
-class XMLListObject final : public OxmObject {
+class XMLListObject final : public XMLValueObject {
 public:
     // Bare nodes carry the double tag: the collector's barrier and tracer
     // take them as pointers, and no atom of the list leaves it unwrapped.
@@ -58,14 +58,6 @@ public:
     uint64_t bytesUsed() const override;
     Atom getDescendants(const Multiname& name) override;
     Atom callProperty(const Multiname& name, int32_t argc, Atom* argv) override;
-    Atom getAtomProperty(Atom name) override;
-    void setAtomProperty(Atom name, Atom value) override;
-    bool deleteAtomProperty(Atom name) override;
-    bool hasAtomProperty(Atom name) override;
-    Atom getMultinameProperty(const Multiname& name) override;
-    void setMultinameProperty(const Multiname& name, Atom value) override;
-    bool deleteMultinameProperty(const Multiname& name) override;
-    bool hasMultinameProperty(const Multiname& name) override;
     Atom getUintProperty(uint32_t index) override;
     void setUintProperty(uint32_t index, Atom value) override;
     bool delUintProperty(uint32_t index) override;
@@ -117,6 +109,12 @@ public:
     void setLocalName(Atom name);
     void setName(Atom name);
     void setNamespace(Atom ns);
+
+protected:
+    Atom getXMLName(const Multiname& name) override;
+    void setXMLName(const Multiname& name, Atom value) override;
+    bool deleteXMLName(const Multiname& name) override;
+    bool hasXMLName(const Multiname& name) override;
 
 private:
     XMLObject* onlyItem(const char* method);

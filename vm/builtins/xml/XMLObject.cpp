@@ -25,7 +25,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kNotAFunctionError = 1006;
 constexpr int32_t kIndexedAssignmentError = 1087;
 // Values are taken unconverted (the record's bit 1).
 constexpr uint32_t kUnconvertedChildren = 0x1;
@@ -70,7 +69,7 @@ void collectDescendants(OxmCore* core, const E4XNode* node, const Multiname& nam
 // ---- Making and wrapping. ----
 
 XMLObject::XMLObject(DispatchTable* vtable, OxmObject* delegate, E4XNode* node, Namespace* publicNamespace)
-    : OxmObject(vtable, delegate)
+    : XMLValueObject(vtable, delegate)
 {
     KKgc::GC::writeBarrier(gc(), this, &m_node, node);
     KKgc::GC::writeBarrierRC(gc(), this, &m_publicNamespace, publicNamespace);
@@ -228,85 +227,13 @@ Atom XMLObject::getDescendants(const Multiname& name)
     return descendantsOf(m)->atom();
 }
 
-Atom XMLObject::getAtomProperty(Atom name)
-{
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return getUintProperty(index);
-    Multiname m;
-    toXMLName(core(), name, m);
-    return getName(m)->atom();
-}
+Atom XMLObject::getXMLName(const Multiname& name) { return getName(name)->atom(); }
 
-Atom XMLObject::getMultinameProperty(const Multiname& name)
-{
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return getUintProperty(index);
-    Multiname m;
-    toXMLNameFromMultiname(core(), name, m);
-    return getName(m)->atom();
-}
+void XMLObject::setXMLName(const Multiname& name, Atom value) { putName(name, value); }
 
-void XMLObject::setAtomProperty(Atom name, Atom value)
-{
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return setUintProperty(index, value);
-    Multiname m;
-    toXMLName(core(), name, m);
-    putName(m, value);
-}
+bool XMLObject::deleteXMLName(const Multiname& name) { return deleteName(name); }
 
-void XMLObject::setMultinameProperty(const Multiname& name, Atom value)
-{
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return setUintProperty(index, value);
-    Multiname m;
-    toXMLNameFromMultiname(core(), name, m);
-    putName(m, value);
-}
-
-bool XMLObject::deleteAtomProperty(Atom name)
-{
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return true;
-    Multiname m;
-    toXMLName(core(), name, m);
-    return deleteName(m);
-}
-
-bool XMLObject::deleteMultinameProperty(const Multiname& name)
-{
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return true;
-    Multiname m;
-    toXMLNameFromMultiname(core(), name, m);
-    return deleteName(m);
-}
-
-bool XMLObject::hasAtomProperty(Atom name)
-{
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return index == 0;
-    Multiname m;
-    toXMLName(core(), name, m);
-    return hasName(m);
-}
-
-bool XMLObject::hasMultinameProperty(const Multiname& name)
-{
-    uint32_t index;
-    if (xmlIndexName(name, &index))
-        return index == 0;
-    Multiname m;
-    toXMLNameFromMultiname(core(), name, m);
-    return hasName(m);
-}
+bool XMLObject::hasXMLName(const Multiname& name) { return hasName(name); }
 
 Atom XMLObject::getUintProperty(uint32_t index) { return index == 0 ? atom() : kUndefinedAtom; }
 
@@ -321,10 +248,7 @@ bool XMLObject::hasUintProperty(uint32_t index) { return index == 0; }
 
 Atom XMLObject::callProperty(const Multiname& name, int32_t argc, Atom* argv)
 {
-    OxmCore* c = core();
-    Atom f = kUndefinedAtom;
-    if (delegate() && isPublicSimpleName(name))
-        f = delegate()->getMultinameProperty(name);
+    Atom f = prototypeMethod(name);
     Atom receiver = atom();
     if (f == kUndefinedAtom) {
         f = getMultinameProperty(name);
@@ -335,10 +259,7 @@ Atom XMLObject::callProperty(const Multiname& name, int32_t argc, Atom* argv)
             f = stringPrototype && isPublicSimpleName(name) ? stringPrototype->getMultinameProperty(name) : kUndefinedAtom;
         }
     }
-    if (!isObjectAtom(f))
-        c->throwErrorV(BuiltinClassId::TypeError, kNotAFunctionError, c->internConstantString("value"));
-    argv[0] = receiver;
-    return atomPointer<OxmObject>(f)->call(argc, argv);
+    return callFunction(f, receiver, argc, argv);
 }
 
 String* XMLObject::toString() { return e4xToString(core(), m_node, xmlClass()->settings(), m_publicNamespace); }

@@ -9,7 +9,7 @@
 // attached to the changed element and its ancestors (XMLNotifications.h).
 // Every failure raises a script error; changes made before it stay made.
 
-#include "vm/core/objects/OxmObject.h"
+#include "vm/builtins/xml/XMLValueObject.h"
 
 namespace qorex {
 
@@ -21,7 +21,7 @@ class XMLClass;
 class XMLListClass;
 class XMLListObject;
 
-class XMLObject final : public OxmObject {
+class XMLObject final : public XMLValueObject {
 public:
     // A wrapper of 'node' of the class 'cls'; 'publicNamespace' null: the running code's.
     static XMLObject* create(XMLClass* cls, E4XNode* node, Namespace* publicNamespace = nullptr);
@@ -63,14 +63,6 @@ public:
     uint64_t bytesUsed() const override;
     Atom getDescendants(const Multiname& name) override;
     Atom callProperty(const Multiname& name, int32_t argc, Atom* argv) override;
-    Atom getAtomProperty(Atom name) override;
-    void setAtomProperty(Atom name, Atom value) override;
-    bool deleteAtomProperty(Atom name) override;
-    bool hasAtomProperty(Atom name) override;
-    Atom getMultinameProperty(const Multiname& name) override;
-    void setMultinameProperty(const Multiname& name, Atom value) override;
-    bool deleteMultinameProperty(const Multiname& name) override;
-    bool hasMultinameProperty(const Multiname& name) override;
     Atom getUintProperty(uint32_t index) override;
     void setUintProperty(uint32_t index, Atom value) override;
     bool delUintProperty(uint32_t index) override;
@@ -120,6 +112,12 @@ public:
     Atom notification();
     // Null or a function, else ArgumentError 1508.
     Atom setNotification(Atom f);
+
+protected:
+    Atom getXMLName(const Multiname& name) override;
+    void setXMLName(const Multiname& name, Atom value) override;
+    bool deleteXMLName(const Multiname& name) override;
+    bool hasXMLName(const Multiname& name) override;
 
 private:
     ElementE4XNode* element() const;
