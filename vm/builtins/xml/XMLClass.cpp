@@ -6,6 +6,7 @@
 #include "vm/builtins/xml/XMLListObject.h"
 #include "vm/builtins/xml/XMLNames.h"
 #include "vm/builtins/xml/XMLObject.h"
+#include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -15,8 +16,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kNullReferenceError = 1009;
-constexpr int32_t kUndefinedTermError = 1010;
 constexpr int32_t kNoDefaultNamespaceError = 1082;
 constexpr int32_t kMarkupAfterRootError = 1088;
 
@@ -66,10 +65,7 @@ XMLObject* XMLClass::toXML(Atom value)
 {
     OxmCore* c = core();
     // 1.
-    if (isNullAtom(value))
-        c->throwErrorV(BuiltinClassId::TypeError, kNullReferenceError);
-    if (value == kUndefinedAtom)
-        c->throwErrorV(BuiltinClassId::TypeError, kUndefinedTermError);
+    refuseNullOrUndefined(c, value);
     // 2-3.
     if (XMLObject* x = XMLObject::fromAtom(value))
         return x;

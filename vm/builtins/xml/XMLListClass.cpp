@@ -7,6 +7,7 @@
 #include "vm/builtins/xml/XMLListObject.h"
 #include "vm/builtins/xml/XMLNames.h"
 #include "vm/builtins/xml/XMLObject.h"
+#include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -17,8 +18,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kNullReferenceError = 1009;
-constexpr int32_t kUndefinedTermError = 1010;
 constexpr int32_t kNoDefaultNamespaceError = 1082;
 
 } // namespace
@@ -39,10 +38,7 @@ XMLListObject* XMLListClass::toXMLList(Atom value)
 {
     OxmCore* c = core();
     // 1.
-    if (isNullAtom(value))
-        c->throwErrorV(BuiltinClassId::TypeError, kNullReferenceError);
-    if (value == kUndefinedAtom)
-        c->throwErrorV(BuiltinClassId::TypeError, kUndefinedTermError);
+    refuseNullOrUndefined(c, value);
     // 2.
     if (XMLListObject* list = XMLListObject::fromAtom(value))
         return list;

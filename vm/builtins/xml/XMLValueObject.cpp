@@ -25,14 +25,16 @@ bool XMLValueObject::toName(const Multiname& name, Multiname& out, uint32_t* ind
     return true;
 }
 
-Atom XMLValueObject::getAtomProperty(Atom name)
+template<class Name>
+Atom XMLValueObject::getByName(const Name& name)
 {
     Multiname m;
     uint32_t index;
     return toName(name, m, &index) ? getXMLName(m) : getUintProperty(index);
 }
 
-void XMLValueObject::setAtomProperty(Atom name, Atom value)
+template<class Name>
+void XMLValueObject::setByName(const Name& name, Atom value)
 {
     Multiname m;
     uint32_t index;
@@ -42,50 +44,30 @@ void XMLValueObject::setAtomProperty(Atom name, Atom value)
         setUintProperty(index, value);
 }
 
-bool XMLValueObject::deleteAtomProperty(Atom name)
+template<class Name>
+bool XMLValueObject::deleteByName(const Name& name)
 {
     Multiname m;
     uint32_t index;
     return toName(name, m, &index) ? deleteXMLName(m) : delUintProperty(index);
 }
 
-bool XMLValueObject::hasAtomProperty(Atom name)
+template<class Name>
+bool XMLValueObject::hasByName(const Name& name)
 {
     Multiname m;
     uint32_t index;
     return toName(name, m, &index) ? hasXMLName(m) : hasUintProperty(index);
 }
 
-Atom XMLValueObject::getMultinameProperty(const Multiname& name)
-{
-    Multiname m;
-    uint32_t index;
-    return toName(name, m, &index) ? getXMLName(m) : getUintProperty(index);
-}
-
-void XMLValueObject::setMultinameProperty(const Multiname& name, Atom value)
-{
-    Multiname m;
-    uint32_t index;
-    if (toName(name, m, &index))
-        setXMLName(m, value);
-    else
-        setUintProperty(index, value);
-}
-
-bool XMLValueObject::deleteMultinameProperty(const Multiname& name)
-{
-    Multiname m;
-    uint32_t index;
-    return toName(name, m, &index) ? deleteXMLName(m) : delUintProperty(index);
-}
-
-bool XMLValueObject::hasMultinameProperty(const Multiname& name)
-{
-    Multiname m;
-    uint32_t index;
-    return toName(name, m, &index) ? hasXMLName(m) : hasUintProperty(index);
-}
+Atom XMLValueObject::getAtomProperty(Atom name) { return getByName(name); }
+void XMLValueObject::setAtomProperty(Atom name, Atom value) { setByName(name, value); }
+bool XMLValueObject::deleteAtomProperty(Atom name) { return deleteByName(name); }
+bool XMLValueObject::hasAtomProperty(Atom name) { return hasByName(name); }
+Atom XMLValueObject::getMultinameProperty(const Multiname& name) { return getByName(name); }
+void XMLValueObject::setMultinameProperty(const Multiname& name, Atom value) { setByName(name, value); }
+bool XMLValueObject::deleteMultinameProperty(const Multiname& name) { return deleteByName(name); }
+bool XMLValueObject::hasMultinameProperty(const Multiname& name) { return hasByName(name); }
 
 Atom XMLValueObject::prototypeMethod(const Multiname& name)
 {

@@ -36,6 +36,10 @@ private:
     // False for an index name (then in *index); else the E4X name in 'out'.
     bool toName(Atom name, Multiname& out, uint32_t* index);
     bool toName(const Multiname& name, Multiname& out, uint32_t* index);
+    template<class Name> Atom getByName(const Name& name);
+    template<class Name> void setByName(const Name& name, Atom value);
+    template<class Name> bool deleteByName(const Name& name);
+    template<class Name> bool hasByName(const Name& name);
 };
 
 } // namespace qorex

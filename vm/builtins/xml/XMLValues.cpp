@@ -3,10 +3,14 @@
 #include "vm/builtins/e4x/E4XNode.h"
 #include "vm/builtins/xml/XMLListObject.h"
 #include "vm/builtins/xml/XMLObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
+
+constexpr int32_t kNullReferenceError = 1009;
+constexpr int32_t kUndefinedTermError = 1010;
 
 String* xmlValueToString(OxmCore* core, Atom value)
 {
@@ -15,6 +19,14 @@ String* xmlValueToString(OxmCore* core, Atom value)
     if (XMLListObject* list = XMLListObject::fromAtom(value))
         return list->toString();
     return core->atomToString(value);
+}
+
+void refuseNullOrUndefined(OxmCore* core, Atom value)
+{
+    if (isNullAtom(value))
+        core->throwErrorV(BuiltinClassId::TypeError, kNullReferenceError);
+    if (value == kUndefinedAtom)
+        core->throwErrorV(BuiltinClassId::TypeError, kUndefinedTermError);
 }
 
 bool xmlEquals(OxmCore* core, Atom a, Atom b)

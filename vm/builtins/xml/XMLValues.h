@@ -16,6 +16,8 @@ class OxmCore;
 class String;
 
 String* xmlValueToString(OxmCore* core, Atom value);
+// The conversions' first step: TypeError 1009 for null, 1010 for undefined.
+void refuseNullOrUndefined(OxmCore* core, Atom value);
 bool xmlEquals(OxmCore* core, Atom a, Atom b);
 
 } // namespace qorex

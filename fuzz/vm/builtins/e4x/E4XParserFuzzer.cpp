@@ -13,6 +13,7 @@
 #include "vm/builtins/e4x/E4XSerializer.h"
 #include "vm/builtins/e4x/E4XTreeBuilder.h"
 #include "vm/builtins/e4x/E4XValueParsing.h"
+#include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
