@@ -14,6 +14,7 @@
 #include "vm/builtins/xml/XMLNotifications.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -42,7 +43,11 @@ XMLListObject::~XMLListObject()
 {
     m_items.destroy();
     m_targetProperty.release();
-    OxmCore::clearAtomSlot(&m_targetObject);
+    // Dying in the same sweep, the target may be finalized already.
+    if (isDyingInSweep(m_targetObject))
+        m_targetObject = 0;
+    else
+        OxmCore::clearAtomSlot(&m_targetObject);
 }
 
 bool XMLListObject::gcTrace(KKgc::GC* gc, size_t cursor)

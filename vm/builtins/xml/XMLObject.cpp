@@ -15,6 +15,7 @@
 #include "vm/builtins/xml/XMLNotifications.h"
 #include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -75,7 +76,7 @@ XMLObject::XMLObject(DispatchTable* vtable, OxmObject* delegate, E4XNode* node, 
     KKgc::GC::writeBarrierRC(gc(), this, &m_publicNamespace, publicNamespace);
 }
 
-XMLObject::~XMLObject() { KKgc::GC::writeBarrierRCClear(&m_publicNamespace); }
+XMLObject::~XMLObject() { releaseCountedSlot(&m_publicNamespace); }
 
 bool XMLObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
