@@ -78,6 +78,10 @@ public:
     bool isDynamic() const { return m_dynamic; }
     void setDynamic() { m_dynamic = true; }
     bool isResolved() const { return m_resolved; }
+    // Instances keep their dynamic properties in a separate table object
+    // (HeapHashtable), whose pointer is the first word of the table slot.
+    bool isDictionary() const { return m_dictionary; }
+    void setDictionary() { m_dictionary = true; }
     bool hasInterfaces() const { return m_hasInterfaces; }
 
     // ---- Supertypes (TraitsSupertypes.cpp). ----
@@ -203,6 +207,7 @@ private:
     uint16_t m_nativeFlags = 0;
     bool m_final = false;
     bool m_dynamic = false;
+    bool m_dictionary = false;
     bool m_resolved = false;
     bool m_hasInterfaces = false;
 };
