@@ -26,6 +26,7 @@
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/BytecodeParser.h"
 #include "vm/exec/dispatch/DispatchTableResolver.h"
 

@@ -1,0 +1,104 @@
+// Any text, in either string width, gives a value or SyntaxError 1132 (or
+// the stack-overflow error for deep nesting), never a crash. An accepted
+// value is written, read again and written again: both texts are equal.
+
+#include "tests/vm/support/MiniBuiltins.h"
+#include "gc/collector/GC.h"
+#include "gc/config/GCHeapConfig.h"
+#include "gc/enter/GCAutoEnter.h"
+#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCHeap.h"
+#include "vm/builtins/json/JSONParser.h"
+#include "vm/builtins/json/JSONStringifier.h"
+#include "vm/core/domain/Domain.h"
+#include "vm/core/envhooks/EnvironmentHooks.h"
+#include "vm/core/errors/Exception.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace qorex;
+
+namespace {
+
+struct FuzzRuntime {
+    FuzzRuntime()
+    {
+        KKgc::GCHeap::init(KKgc::GCHeapConfig());
+        frame = new KKgc::HeapEnterFrame();
+        gc = new KKgc::GC(KKgc::GCHeap::instance());
+        enter = new KKgc::GCAutoEnter(gc);
+        core = new OxmCore(gc);
+        domainRoot = new KKgc::GCRoot(gc, domain, sizeof domain);
+        domain[0] = Domain::create(core, nullptr);
+        builtins = new test::MiniBuiltins(core, domain[0]);
+        hooks.setCore(core);
+        hooks.setDefaultToplevel(builtins->toplevel());
+        core->setHooks(&hooks);
+        // Half a megabyte of native stack for the reader and the writer.
+        core->setStackLimit(uintptr_t(__builtin_frame_address(0)) - 512 * 1024);
+    }
+    KKgc::HeapEnterFrame* frame;
+    KKgc::GC* gc;
+    KKgc::GCAutoEnter* enter;
+    OxmCore* core;
+    Domain* domain[1] = {};
+    KKgc::GCRoot* domainRoot;
+    test::MiniBuiltins* builtins;
+    EnvironmentHooks hooks;
+};
+
+FuzzRuntime* g_fuzz;
+
+String* sourceOf(OxmCore* core, bool wide, const uint8_t* data, size_t size)
+{
+    if (!wide)
+        return core->newStringUTF8(reinterpret_cast<const char*>(data), int32_t(size));
+    std::vector<char16_t> units(size / 2);
+    if (!units.empty())
+        std::memcpy(units.data(), data, units.size() * sizeof(char16_t));
+    return core->newStringUTF16(units.data(), int32_t(units.size()));
+}
+
+bool sameText(String* a, String* b) { return a && b && String::equals(a, b); }
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_fuzz = new FuzzRuntime();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    OxmCore* core = g_fuzz->core;
+    Toplevel* toplevel = g_fuzz->builtins->toplevel();
+    String* source = sourceOf(core, data[0] & 1, data + 1, size - 1);
+    if (!source)
+        return 0;
+    try {
+        Atom value = JSONParser(toplevel, source).parse();
+        String* first = JSONStringifier(toplevel, nullptr, nullptr, nullptr, nullptr).stringify(value);
+        Atom again = JSONParser(toplevel, first).parse();
+        String* second = JSONStringifier(toplevel, nullptr, nullptr, nullptr, nullptr).stringify(again);
+        if (!sameText(first, second))
+            std::abort();
+    } catch (const ScriptException&) {
+        Exception* e = core->pendingException();
+        // Only the syntax error and the stack-overflow error may come out.
+        if (!e || !((e->errorClassId() == int32_t(BuiltinClassId::SyntaxError) && e->errorId() == 1132) ||
+                    e->errorId() == 1023))
+            std::abort();
+        core->clearPendingException();
+    }
+    return 0;
+}
