@@ -22,6 +22,7 @@
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/objects/BindingAccess.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/strings/StringCopies.h"
