@@ -260,6 +260,15 @@ Atom JSONParser::value()
     }
 }
 
+bool JSONParser::nextMember(Token end)
+{
+    if (m_token != end && m_token != kComma)
+        fail();
+    bool more = m_token == kComma;
+    nextToken();
+    return more;
+}
+
 Atom JSONParser::array()
 {
     ArrayObject* result = newJSONArray(m_toplevel);
@@ -268,16 +277,10 @@ Atom JSONParser::array()
         nextToken();
         return result->atom();
     }
-    for (;;) {
+    do {
         Atom element = value();
         result->push(&element, 1);
-        if (m_token == kEndArray)
-            break;
-        if (m_token != kComma)
-            fail();
-        nextToken();
-    }
-    nextToken();
+    } while (nextMember(kEndArray));
     return result->atom();
 }
 
@@ -299,13 +302,9 @@ Atom JSONParser::object()
         nextToken();
         Atom member = value();
         result->setAtomProperty(key->toAtom(), member);
-        if (m_token == kEndObject)
+        if (!nextMember(kEndObject))
             break;
-        if (m_token != kComma)
-            fail();
-        nextToken();
     }
-    nextToken();
     return result->atom();
 }
 

@@ -42,6 +42,8 @@ private:
     void scanString();
     void scanNumber();
     Atom value();
+    // After a member: true past a comma, false past 'end'; anything else fails.
+    bool nextMember(Token end);
     Atom array();
     Atom object();
     // A run of source bytes [start, end) as a String (a substring of the

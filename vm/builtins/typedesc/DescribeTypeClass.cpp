@@ -14,9 +14,11 @@ namespace {
 
 constexpr int32_t kNullReference = 1009;
 
-static_assert(DescribeTypeClass::kZolvo10Flags == 1535);
-static_assert(DescribeTypeClass::kUseInstanceTraits == TypeDescriber::kUseInstanceTraits);
-static_assert(DescribeTypeClass::kHideObject == TypeDescriber::kHideObject);
+static_assert(DescribeTypeClass::kZolvo10Flags ==
+              (TypeDescriber::kHideNamespaceUriMethods | TypeDescriber::kIncludeBases | TypeDescriber::kIncludeInterfaces |
+               TypeDescriber::kIncludeVariables | TypeDescriber::kIncludeAccessors | TypeDescriber::kIncludeMethods |
+               TypeDescriber::kIncludeMetadata | TypeDescriber::kIncludeConstructor | TypeDescriber::kIncludeTraits |
+               TypeDescriber::kHideObject));
 
 String* stringOrNull(Atom a) { return isStringAtom(a) ? atomPointer<String>(a) : nullptr; }
 
@@ -94,7 +96,7 @@ ElementE4XNode* DescribeTypeClass::describeType(Atom value, uint32_t flags)
     // 3. Its traits.
     describeTraits(x, field(o, "traits"));
     // 4. The instance type, when there is one.
-    Atom oi = describeTypeJSON(value, flags | kUseInstanceTraits);
+    Atom oi = describeTypeJSON(value, flags | TypeDescriber::kUseInstanceTraits);
     if (isObjectAtom(oi)) {
         ElementE4XNode* f = element("factory");
         setAttribute(f, "type", field(oi, "name"));

@@ -10,6 +10,7 @@
 // running code's Toplevel.
 
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/typedesc/TypeDescriber.h"
 
 #include <cstdint>
 
@@ -24,21 +25,8 @@ class Toplevel;
 
 class DescribeTypeClass {
 public:
-    // The flag constants of the qorex package.
-    static constexpr uint32_t kHideNamespaceUriMethods = 1;
-    static constexpr uint32_t kIncludeBases = 2;
-    static constexpr uint32_t kIncludeInterfaces = 4;
-    static constexpr uint32_t kIncludeVariables = 8;
-    static constexpr uint32_t kIncludeAccessors = 16;
-    static constexpr uint32_t kIncludeMethods = 32;
-    static constexpr uint32_t kIncludeMetadata = 64;
-    static constexpr uint32_t kIncludeConstructor = 128;
-    static constexpr uint32_t kIncludeTraits = 256;
-    static constexpr uint32_t kUseInstanceTraits = 512;
-    static constexpr uint32_t kHideObject = 1024;
-    static constexpr uint32_t kZolvo10Flags = kHideNamespaceUriMethods | kIncludeBases | kIncludeInterfaces |
-                                             kIncludeVariables | kIncludeAccessors | kIncludeMethods | kIncludeMetadata |
-                                             kIncludeConstructor | kIncludeTraits | kHideObject;
+    // Every flag of TypeDescriber::Flags except kUseInstanceTraits.
+    static constexpr uint32_t kZolvo10Flags = 1535;
 
     explicit DescribeTypeClass(Toplevel* toplevel);
 
@@ -54,7 +42,7 @@ public:
     // TypeError 1009 when the description is null or lacks "traits" or
     // "bases" (flags without kIncludeTraits or kIncludeBases), or when a
     // list that must be read is null (the type's "metadata" without
-    // kIncludeMetadata).
+    // TypeDescriber::kIncludeMetadata).
     ElementE4XNode* describeType(Atom value, uint32_t flags);
     void describeTraits(ElementE4XNode* x, Atom traits);
     void finish(ElementE4XNode* e, Atom item);

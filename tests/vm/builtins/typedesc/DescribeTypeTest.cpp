@@ -115,11 +115,11 @@ TEST_P(DescribeTypeTest, ClassDescriptionHasAFactoryWithTheMembers)
 TEST_P(DescribeTypeTest, FlagsWithoutTraitsBasesOrMetadataRaise1009)
 {
     Atom p = newPoint(0, 0)->atom();
-    for (uint32_t flags : {DT::kZolvo10Flags & ~DT::kIncludeTraits, DT::kZolvo10Flags & ~DT::kIncludeBases,
-                           DT::kZolvo10Flags & ~DT::kIncludeMetadata, DT::kZolvo10Flags | DT::kUseInstanceTraits}) {
+    for (uint32_t flags : {DT::kZolvo10Flags & ~TypeDescriber::kIncludeTraits, DT::kZolvo10Flags & ~TypeDescriber::kIncludeBases,
+                           DT::kZolvo10Flags & ~TypeDescriber::kIncludeMetadata, DT::kZolvo10Flags | TypeDescriber::kUseInstanceTraits}) {
         expectScriptError(core(), [&] { describer().describeType(p, flags); }, BuiltinClassId::TypeError, 1009);
     }
-    EXPECT_EQ(describer().describeTypeJSON(p, DT::kUseInstanceTraits), kNullObjectAtom);
+    EXPECT_EQ(describer().describeTypeJSON(p, TypeDescriber::kUseInstanceTraits), kNullObjectAtom);
 }
 
 QX_CORE_TEST_MODES(DescribeTypeTest);
