@@ -109,21 +109,21 @@ void JSONParser::scanString()
 {
     const char* runStart = ++m_position;
     bool runAscii = true;
-    // Filled only once an escape is met: the text so far as UTF-16 units.
-    std::u16string units;
-    bool escaped = false;
+    m_units.clear();
+    m_escaped = false;
+    // Appends the bytes since runStart to the units of an escaped string.
     auto flushRun = [&](const char* runEnd) {
         int32_t n = int32_t(runEnd - runStart);
         if (n == 0)
             return;
-        size_t at = units.size();
+        size_t at = m_units.size();
         if (runAscii) {
-            units.append(runStart, runEnd);
+            m_units.append(runStart, runEnd);
             return;
         }
-        units.resize(at + size_t(n));   // UTF-8 never has fewer bytes than units
-        int32_t written = convertUtf8ToUtf16(runStart, n, units.data() + at, n, false);
-        units.resize(at + size_t(written > 0 ? written : 0));
+        m_units.resize(at + size_t(n));   // UTF-8 never has fewer bytes than units
+        int32_t written = convertUtf8ToUtf16(runStart, n, m_units.data() + at, n, false);
+        m_units.resize(at + size_t(written > 0 ? written : 0));
     };
     for (;;) {
         if (m_position == m_end)
@@ -142,7 +142,7 @@ void JSONParser::scanString()
             continue;
         }
         flushRun(m_position);
-        escaped = true;
+        m_escaped = true;
         if (++m_position == m_end)
             fail();
         char16_t unit;
@@ -172,20 +172,29 @@ void JSONParser::scanString()
         default:
             fail();
         }
-        units.push_back(unit);
+        m_units.push_back(unit);
         runStart = ++m_position;
         runAscii = true;
     }
-    const char* stringEnd = m_position++;
-    String* s;
-    if (!escaped) {
-        s = textOf(runStart, stringEnd);
-    } else {
-        flushRun(stringEnd);
-        s = m_core->newStringUTF16(units.data(), int32_t(units.size()));
-    }
-    m_tokenValue = s->toAtom();
+    if (m_escaped)
+        flushRun(m_position);
+    m_stringStart = runStart;
+    m_stringEnd = m_position++;
     m_token = kString;
+}
+
+String* JSONParser::stringValue()
+{
+    if (m_escaped)
+        return m_core->newStringUTF16(m_units.data(), int32_t(m_units.size()));
+    return textOf(m_stringStart, m_stringEnd);
+}
+
+String* JSONParser::keyValue()
+{
+    if (m_escaped)
+        return m_core->internStringUTF16(m_units.data(), int32_t(m_units.size()));
+    return m_core->internStringUTF8(m_stringStart, int32_t(m_stringEnd - m_stringStart));
 }
 
 void JSONParser::scanNumber()
@@ -236,7 +245,11 @@ Atom JSONParser::value()
 {
     m_core->stackOverflowCheck();
     switch (m_token) {
-    case kString:
+    case kString: {
+        Atom v = stringValue()->toAtom();
+        nextToken();
+        return v;
+    }
     case kNumber: {
         Atom v = m_tokenValue;
         nextToken();
@@ -295,7 +308,7 @@ Atom JSONParser::object()
     for (;;) {
         if (m_token != kString)
             fail();
-        String* key = m_core->internString(atomPointer<String>(m_tokenValue));
+        String* key = keyValue();
         nextToken();
         if (m_token != kColon)
             fail();

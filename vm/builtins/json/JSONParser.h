@@ -11,6 +11,7 @@
 #include "vm/core/atoms/Atom.h"
 
 #include <cstdint>
+#include <string>
 
 namespace qorex {
 
@@ -49,6 +50,9 @@ private:
     // A run of source bytes [start, end) as a String (a substring of the
     // source while everything read so far is ASCII).
     String* textOf(const char* start, const char* end);
+    // The last string token as a value, and as an interned name.
+    String* stringValue();
+    String* keyValue();
 
     Toplevel* m_toplevel;
     OxmCore* m_core;
@@ -58,8 +62,13 @@ private:
     const char* m_end = nullptr;
     bool m_ascii = true;
     Token m_token = kEnd;
-    // The value of the last string or number token.
+    // The value of the last number token.
     Atom m_tokenValue = kUndefinedAtom;
+    // The last string token: its bytes without escapes, else its units.
+    const char* m_stringStart = nullptr;
+    const char* m_stringEnd = nullptr;
+    bool m_escaped = false;
+    std::u16string m_units;
 };
 
 } // namespace qorex
