@@ -44,7 +44,8 @@ JSONClass* JSONClass::create(KKgc::GC* gc, DispatchTable* cvtable)
     return new (allocate(gc, cvtable, sizeof(JSONClass))) JSONClass(cvtable);
 }
 
-JSONClass::JSONClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }
+// JSON has static members only: constructing it is ArgumentError 2012.
+JSONClass::JSONClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClosure::cannotInstantiate) { }
 
 JSONClass::~JSONClass() { releaseCountedSlot(&m_as3ns); }
 

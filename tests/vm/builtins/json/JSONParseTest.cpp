@@ -23,6 +23,9 @@ TEST_P(JSONParseTest, MalformedTextIsSyntaxError1132)
     }
     expectScriptError(core(), [&] { m_json->parse(nullptr, nullptr); }, BuiltinClassId::SyntaxError, 1132);
     expectScriptError(core(), [&] { m_json->parseCore(nullptr); }, BuiltinClassId::SyntaxError, 1132);
+    // JSON itself cannot be constructed.
+    Atom argv[1] = {m_json->atom()};
+    expectScriptError(core(), [&] { m_json->construct(0, argv); }, BuiltinClassId::ArgumentError, 2012);
 }
 
 TEST_P(JSONParseTest, ScalarsReadAsNumbersStringsAndLiterals)
