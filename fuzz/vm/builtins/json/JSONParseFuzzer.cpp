@@ -47,6 +47,18 @@ struct FuzzRuntime {
         // Half a megabyte of native stack for the reader and the writer.
         core->setStackLimit(uintptr_t(__builtin_frame_address(0)) - 512 * 1024);
     }
+    // At exit: the collector finalizes what it holds (the block's pool among them).
+    ~FuzzRuntime()
+    {
+        core->setHooks(nullptr);
+        delete builtins;
+        delete domainRoot;
+        delete core;
+        delete enter;
+        delete gc;
+        delete frame;
+        KKgc::GCHeap::destroy();
+    }
     KKgc::HeapEnterFrame* frame;
     KKgc::GC* gc;
     KKgc::GCAutoEnter* enter;
@@ -74,6 +86,7 @@ String* sourceOf(OxmCore* core, bool wide, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_fuzz = new FuzzRuntime();
+    std::atexit([] { delete g_fuzz; });
     return 0;
 }
 
