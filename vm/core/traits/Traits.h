@@ -79,9 +79,11 @@ public:
     bool isDynamic() const { return m_dynamic; }
     void setDynamic() { m_dynamic = true; }
     bool isResolved() const { return m_resolved; }
-    // Instances hold a pointer to a table object (Dictionary and its subclasses).
-    bool hasSeparateTable() const { return m_separateTable; }
-    void setSeparateTable() { m_separateTable = true; }
+    // Instances (Dictionary and its subclasses) keep their properties in a
+    // separate table object keyed by atoms (HeapHashtable), whose pointer is
+    // the first word of the table slot.
+    bool isDictionary() const { return m_dictionary; }
+    void setDictionary() { m_dictionary = true; }
     bool hasInterfaces() const { return m_hasInterfaces; }
 
     // ---- Supertypes (TraitsSupertypes.cpp). ----
@@ -212,9 +214,9 @@ private:
     uint16_t m_nativeFlags = 0;
     bool m_final = false;
     bool m_dynamic = false;
+    bool m_dictionary = false;
     bool m_resolved = false;
     bool m_hasInterfaces = false;
-    bool m_separateTable = false;
 };
 
 } // namespace qorex
