@@ -71,7 +71,7 @@ typename VectorMethods<Store>::Vector* VectorMethods<Store>::slice(Vector* v, do
     uint32_t s = clampVectorIndex(start, n);
     uint32_t e = clampVectorIndex(end, n);
     Vector* r = v->newThisType();
-    r->spliceHelper(0, std::max(e, s) - s, 0, v->atom(), s);
+    r->_spliceHelper(0, std::max(e, s) - s, 0, v->atom(), s);
     return r;
 }
 
@@ -82,7 +82,7 @@ typename VectorMethods<Store>::Vector* VectorMethods<Store>::splice(Vector* v, d
     uint32_t s = clampVectorIndex(start, v->length());
     uint32_t d = clampVectorIndex(deleteCount, v->length() - s);
     Vector* removed = v->newThisType();
-    removed->spliceHelper(0, d, 0, v->atom(), s);
+    removed->_spliceHelper(0, d, 0, v->atom(), s);
     v->spliceValues(s, d, argc, items);
     return removed;
 }
@@ -94,7 +94,7 @@ typename VectorMethods<Store>::Vector* VectorMethods<Store>::concat(Vector* v, i
     OxmCore* core = v->core();
     // 1.
     Vector* r = v->newThisType();
-    r->spliceHelper(0, v->length(), 0, v->atom(), 0);
+    r->_spliceHelper(0, v->length(), 0, v->atom(), 0);
     // 2.
     bool appendAtResultEnd = compatibility.has(kVectorConcatOrderFix);
     // 3.
@@ -107,7 +107,7 @@ typename VectorMethods<Store>::Vector* VectorMethods<Store>::concat(Vector* v, i
             core->throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, valueText(core, item),
                               typeNameOf(v));
         uint32_t point = appendAtResultEnd ? r->length() : v->length();
-        r->spliceHelper(point, source->length(), 0, item, 0);
+        r->_spliceHelper(point, source->length(), 0, item, 0);
     }
     // 4.
     return r;

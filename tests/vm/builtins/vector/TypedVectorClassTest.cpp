@@ -39,7 +39,7 @@ TEST_P(TypedVectorClassTest, ConstructTakesLengthAndFixed)
     EXPECT_TRUE(v->isFixed());
     EXPECT_EQ(v->vectorClass(), cls);
     const Atom one = core()->intToAtom(1);
-    expectScriptError(core(), [&] { v->push(1, &one); }, BuiltinClassId::RangeError, 1126);
+    expectScriptError(core(), [&] { v->pushValues(1, &one); }, BuiltinClassId::RangeError, 1126);
 
     EXPECT_EQ(DoubleVectorObject::fromAtom(construct(cls, {}))->length(), 0u);
     expectScriptError(core(), [&] { construct(cls, {one, one, one}); }, BuiltinClassId::ArgumentError, 1063);
