@@ -34,7 +34,7 @@ TypedVectorClass<Store>* TypedVectorClass<Store>::create(DispatchTable* cvtable)
     Toplevel* toplevel = cvtable->toplevel();
     GC* gc = toplevel->gc();
     auto* cls = create(gc, cvtable, nullptr);
-    cls->createVanillaPrototype(toplevel->objectClass());
+    cls->createVanillaPrototype(toplevel->getBuiltinClass(BuiltinClassId::Object));
     toplevel->builtinClasses()->setClass(kBuiltinId, cls);
     ClassClosure* element = toplevel->getBuiltinClass(elementClassOf(kBuiltinId));
     cls->setElementType(element && element->ivtable() ? element->ivtable()->traits() : nullptr);

@@ -39,7 +39,7 @@ VectorClass* VectorClass::create(DispatchTable* cvtable)
 {
     Toplevel* toplevel = cvtable->toplevel();
     auto* cls = new (OxmObject::allocate(toplevel->gc(), cvtable, sizeof(VectorClass))) VectorClass(cvtable);
-    cls->createVanillaPrototype(toplevel->objectClass());
+    cls->createVanillaPrototype(toplevel->getBuiltinClass(BuiltinClassId::Object));
     return cls;
 }
 
@@ -58,10 +58,10 @@ Atom VectorClass::applyTypeArgs(int32_t argc, Atom* argv)
         c->throwErrorV(BuiltinClassId::TypeError, kTypeArgumentCount, traits()->instanceTraits()
                            ? traits()->instanceTraits()->fullName() : c->internConstantString("Vector"),
                        c->internInt(1), c->internInt(argc));
-    // 2.
+    // 2. Null and undefined mean *.
     Atom argument = argv[1];
     ClassClosure* elementClass = nullptr;
-    if (argument >= 4) {
+    if (!isNullOrUndefinedAtom(argument)) {
         OxmObject* object = isObjectAtom(argument) ? atomPointer<OxmObject>(argument) : nullptr;
         elementClass = object ? object->asClassClosure() : nullptr;
         if (!elementClass || !elementClass->ivtable() || !elementClass->ivtable()->traits())

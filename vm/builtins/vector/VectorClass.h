@@ -23,7 +23,7 @@ public:
 
     // TypeError 1007: the generic class is not a constructor.
     Atom construct(int32_t argc, Atom* argv) override;
-    // One type argument (null and undefined mean *), a class; TypeError
+    // One type argument, a class (null and undefined mean *); TypeError
     // 1128 for another count, VerifyError 1107 for a value that is no class.
     Atom applyTypeArgs(int32_t argc, Atom* argv) override;
 

@@ -154,26 +154,6 @@ Atom answerArgumentSum(MethodEnv*, int32_t argc, Atom* argv)
 
 class FunctionTest : public MiniToplevelTest {
 protected:
-    MethodInfo* newMethod(BoxedInvoker invoker)
-    {
-        MethodInfo* m = MethodInfo::create(gc(), -1, m_pool, nullptr, 0, nullptr, nullptr);
-        m->setInvokers(reinterpret_cast<MethodEntryWord>(invoker), nullptr);
-        return m;
-    }
-    // A function whose scope's global object is 'global'.
-    FunctionObject* newFunction(BoxedInvoker invoker, Atom global)
-    {
-        ClassClosure* functionClass = m_toplevel->getBuiltinClass(BuiltinClassId::Function);
-        DispatchTable* vtable = functionClass->ivtable();
-        Traits* one[1] = {nullptr};
-        ScopeChain* scope = ScopeChain::create(gc(), vtable, m_env, ScopeTypeChain::create(gc(), nullptr, nullptr, one, 1),
-                                               nullptr, nullptr);
-        scope->setScope(0, global);
-        FunctionEnv* env = FunctionEnv::create(gc(), newMethod(invoker), scope);
-        FunctionObject* f = FunctionObject::create(m_toplevel, env);
-        EXPECT_EQ(env->function(), f);
-        return f;
-    }
     OxmObject* newObject()
     {
         return ClassClosure::newInstanceObject(m_toplevel->getBuiltinClass(BuiltinClassId::Object));
@@ -185,6 +165,7 @@ TEST_P(FunctionTest, CallAndApplyChooseTheReceiverAndArguments)
     OxmObject* global = newObject();
     OxmObject* other = newObject();
     FunctionObject* f = newFunction(&answerReceiver, global->atom());
+    EXPECT_EQ(static_cast<FunctionEnv*>(f->callEnv())->function(), f);
     EXPECT_EQ(f->callWith(kNullObjectAtom, 0, nullptr), global->atom());
     EXPECT_EQ(f->callWith(kUndefinedAtom, 0, nullptr), global->atom());
     EXPECT_EQ(f->callWith(other->atom(), 0, nullptr), other->atom());

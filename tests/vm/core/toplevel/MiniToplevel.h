@@ -62,6 +62,10 @@ protected:
             native(id, sizeof(ErrorObject));
         native(int32_t(BuiltinClassId::Function), sizeof(FunctionObject));
         native(int32_t(BuiltinClassId::MethodClosure), sizeof(MethodClosure));
+        for (const NativeSizes& extra : extraNativeClasses()) {
+            native(int32_t(extra.id), extra.instanceSize);
+            classes.back().classSize = classes.back().classSlotOffset = extra.classSize;
+        }
         classes.push_back({});   // the end of the table
         NativeInitializer natives(core(), nullptr, nullptr, 0, uint32_t(kBuiltinClassCount));
         natives.fillInClasses(classes.data());
@@ -110,6 +114,8 @@ protected:
                                                nullptr, nullptr);
         resolveDispatchTable(cvtable, scope);
         resolveDispatchTable(ivtable, ScopeChain::copyFor(gc(), scope, ivtable));
+        if (ClassClosure* made = makeNativeClass(BuiltinClassId(id), cvtable))
+            return made;
         ClassClosure* cls;
         if (isErrorClassId(id)) {
             itraits->initializer()->setInvokers(reinterpret_cast<MethodEntryWord>(&errorConstructorBody), nullptr);
@@ -122,6 +128,34 @@ protected:
             }
         }
         return cls;
+    }
+
+    struct NativeSizes {
+        BuiltinClassId id;
+        uint16_t classSize;
+        uint16_t instanceSize;
+    };
+    // Further classes with native class objects or instances, and their factory.
+    virtual std::vector<NativeSizes> extraNativeClasses() const { return {}; }
+    virtual ClassClosure* makeNativeClass(BuiltinClassId, DispatchTable*) { return nullptr; }
+
+    MethodInfo* newMethod(BoxedInvoker invoker)
+    {
+        MethodInfo* m = MethodInfo::create(gc(), -1, m_pool, nullptr, 0, nullptr, nullptr);
+        m->setInvokers(reinterpret_cast<MethodEntryWord>(invoker), nullptr);
+        return m;
+    }
+    // A function whose scope's global object is 'global'.
+    FunctionObject* newFunction(BoxedInvoker invoker, Atom global)
+    {
+        ClassClosure* functionClass = m_toplevel->getBuiltinClass(BuiltinClassId::Function);
+        DispatchTable* vtable = functionClass->ivtable();
+        Traits* one[1] = {nullptr};
+        ScopeChain* scope = ScopeChain::create(gc(), vtable, m_env, ScopeTypeChain::create(gc(), nullptr, nullptr, one, 1),
+                                               nullptr, nullptr);
+        scope->setScope(0, global);
+        FunctionEnv* env = FunctionEnv::create(gc(), newMethod(invoker), scope);
+        return FunctionObject::create(m_toplevel, env);
     }
 
     const std::string& console() const { return m_console.text(); }

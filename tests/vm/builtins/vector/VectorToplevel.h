@@ -1,0 +1,87 @@
+#pragma once
+// A Toplevel over the small builtin block whose vector classes (ids 10 to
+// 14) are the real class objects, and helpers to apply, construct and call them.
+
+#include "tests/vm/core/toplevel/MiniToplevel.h"
+#include "vm/builtins/vector/TypedVectorClass.h"
+#include "vm/builtins/vector/VectorClass.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/traits/Traits.h"
+
+#include <vector>
+
+namespace qorex::test {
+
+class VectorToplevelTest : public MiniToplevelTest {
+protected:
+    // The codes the core gives the builtin types when it loads the library.
+    void SetUp() override
+    {
+        MiniToplevelTest::SetUp();
+        const std::pair<BuiltinClassId, BuiltinType> codes[] = {
+            {BuiltinClassId::Object, BuiltinType::Object}, {BuiltinClassId::Int, BuiltinType::Int},
+            {BuiltinClassId::Uint, BuiltinType::UInt},     {BuiltinClassId::Number, BuiltinType::Number},
+            {BuiltinClassId::String, BuiltinType::String}, {BuiltinClassId::Boolean, BuiltinType::Boolean}};
+        for (auto [id, code] : codes)
+            instanceTraitsOf(id)->setBuiltinType(code);
+    }
+    std::vector<NativeSizes> extraNativeClasses() const override
+    {
+        return {{BuiltinClassId::Array, uint16_t(sizeof(ClassClosure)), uint16_t(sizeof(ArrayObject))},
+                {BuiltinClassId::Vector, uint16_t(sizeof(VectorClass)), uint16_t(sizeof(OxmObject))},
+                {BuiltinClassId::VectorObject, uint16_t(sizeof(ObjectVectorClass)), uint16_t(sizeof(ObjectVectorObject))},
+                {BuiltinClassId::VectorInt, uint16_t(sizeof(IntVectorClass)), uint16_t(sizeof(IntVectorObject))},
+                {BuiltinClassId::VectorUint, uint16_t(sizeof(UIntVectorClass)), uint16_t(sizeof(UIntVectorObject))},
+                {BuiltinClassId::VectorDouble, uint16_t(sizeof(DoubleVectorClass)), uint16_t(sizeof(DoubleVectorObject))}};
+    }
+    ClassClosure* makeNativeClass(BuiltinClassId id, DispatchTable* cvtable) override
+    {
+        switch (id) {
+        case BuiltinClassId::Vector: return VectorClass::create(cvtable);
+        case BuiltinClassId::VectorObject: return ObjectVectorClass::create(cvtable);
+        case BuiltinClassId::VectorInt: return IntVectorClass::create(cvtable);
+        case BuiltinClassId::VectorUint: return UIntVectorClass::create(cvtable);
+        case BuiltinClassId::VectorDouble: return DoubleVectorClass::create(cvtable);
+        default: return nullptr;
+        }
+    }
+
+    VectorClass* vectorClass() { return static_cast<VectorClass*>(classOf(BuiltinClassId::Vector)); }
+    ClassClosure* classOf(BuiltinClassId id) { return m_toplevel->getBuiltinClass(id); }
+    // Vector.<args...>
+    Atom apply(std::vector<Atom> args)
+    {
+        args.insert(args.begin(), vectorClass()->atom());
+        return vectorClass()->applyTypeArgs(int32_t(args.size() - 1), args.data());
+    }
+    ClassClosure* applied(ClassClosure* element)
+    {
+        return atomPointer<OxmObject>(apply({element ? element->atom() : kNullObjectAtom}))->asClassClosure();
+    }
+    // argv[0] is the receiver.
+    static Atom construct(ClassClosure* cls, std::vector<Atom> args)
+    {
+        args.insert(args.begin(), cls->atom());
+        return cls->construct(int32_t(args.size() - 1), args.data());
+    }
+    static Atom call(ClassClosure* cls, std::vector<Atom> args)
+    {
+        args.insert(args.begin(), cls->atom());
+        return cls->call(int32_t(args.size() - 1), args.data());
+    }
+    // A plain instance of a builtin class.
+    OxmObject* instanceOf(BuiltinClassId id)
+    {
+        ClassClosure* cls = classOf(id);
+        return OxmObject::create(gc(), cls->ivtable(), cls->prototype());
+    }
+    // A real Array of 'values' (rest arguments).
+    ArrayObject* array(std::vector<Atom> values)
+    {
+        ClassClosure* cls = classOf(BuiltinClassId::Array);
+        return ArrayObject::createFromAtoms(gc(), cls->ivtable(), cls->prototype(), values.data(), uint32_t(values.size()));
+    }
+    Atom str(const char* text) { return Atom(core()->internStringLatin1(text)) | AtomTag::kString; }
+};
+
+} // namespace qorex::test
