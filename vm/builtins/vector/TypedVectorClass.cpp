@@ -1,6 +1,7 @@
 #include "vm/builtins/vector/TypedVectorClass.h"
 
 #include "gc/collector/GC.h"
+#include "vm/builtins/classobjects/NewClassObject.h"
 #include "vm/builtins/vector/VectorCallbackNatives.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -32,9 +33,7 @@ template<class Store>
 TypedVectorClass<Store>* TypedVectorClass<Store>::create(DispatchTable* cvtable)
 {
     Toplevel* toplevel = cvtable->toplevel();
-    GC* gc = toplevel->gc();
-    auto* cls = create(gc, cvtable, nullptr);
-    cls->createVanillaPrototype(toplevel->getBuiltinClass(BuiltinClassId::Object));
+    auto* cls = newClassObject<TypedVectorClass>(cvtable);
     toplevel->builtinClasses()->setClass(kBuiltinId, cls);
     ClassClosure* element = toplevel->getBuiltinClass(elementClassOf(kBuiltinId));
     cls->setElementType(element && element->ivtable() ? element->ivtable()->traits() : nullptr);

@@ -1,6 +1,7 @@
 #include "vm/builtins/vector/VectorClass.h"
 
 #include "gc/collector/GC.h"
+#include "vm/builtins/classobjects/NewClassObject.h"
 #include "vm/builtins/vector/AppliedVectorTypes.h"
 #include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/core/domain/Domain.h"
@@ -37,10 +38,7 @@ int32_t namespaceIndexInPool(PoolObject* pool, Namespace* ns)
 
 VectorClass* VectorClass::create(DispatchTable* cvtable)
 {
-    Toplevel* toplevel = cvtable->toplevel();
-    auto* cls = new (OxmObject::allocate(toplevel->gc(), cvtable, sizeof(VectorClass))) VectorClass(cvtable);
-    cls->createVanillaPrototype(toplevel->getBuiltinClass(BuiltinClassId::Object));
-    return cls;
+    return newClassObject<VectorClass>(cvtable);
 }
 
 VectorClass::VectorClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClosure::corruptCreateInstance) { }
