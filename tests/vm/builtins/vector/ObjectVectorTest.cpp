@@ -3,6 +3,7 @@
 
 #include "tests/vm/builtins/vector/VectorToplevel.h"
 #include "gc/collector/GCMemoryVisitor.h"
+#include "vm/builtins/vector/VectorMethods.h"
 #include "vm/core/functions/FunctionObject.h"
 
 #include <functional>
@@ -177,6 +178,27 @@ TEST_P(ObjectVectorTest, SortTakesAComparatorOrOptionBits)
     for (Atom bad : {kNullObjectAtom, kUndefinedAtom, str("x")})
         expectScriptError(core(), [&] { cls->_sort(v->atom(), array({bad})); }, BuiltinClassId::TypeError, 1034);
     EXPECT_EQ(cls->_sort(num(3), array({})), kUndefinedAtom);
+}
+
+TEST_P(ObjectVectorTest, ScriptMethodsCompareStrictlyAndCheckTheClass)
+{
+    using Methods = VectorMethods<ObjectVectorStore>;
+    ObjectVectorObject* v = any({core()->doubleToAtom(1.5), str("1.5"), kNullObjectAtom, core()->doubleToAtom(1.5)});
+    EXPECT_EQ(Methods::indexOf(v, core()->doubleToAtom(1.5), 0), 0);   // another box of the same number
+    EXPECT_EQ(Methods::indexOf(v, str("1.5"), 0), 1);
+    EXPECT_EQ(Methods::lastIndexOf(v, core()->doubleToAtom(1.5), 2147483647), 3);
+    EXPECT_EQ(Methods::indexOf(v, kUndefinedAtom, 0), -1);
+    EXPECT_EQ(utf8Of(Methods::join(v, core()->internStringLatin1(","))), "1.5,1.5,null,1.5");
+
+    // Vector.<Date> is a Vector.<*>; a Vector.<*> is no Vector.<Date>.
+    ClassClosure* dates = applied(classOf(BuiltinClassId::Date));
+    auto* d = ObjectVectorObject::fromAtom(construct(dates, {num(1)}));
+    CompatibilityRecord now = core()->defaultCompatibility();
+    const Atom items[] = {d->atom()};
+    EXPECT_EQ(Methods::concat(v, 1, items, now)->length(), 5u);
+    const Atom wrong[] = {v->atom()};
+    expectScriptError(core(), [&] { Methods::concat(d, 1, wrong, now); }, BuiltinClassId::TypeError, 1034);
+    EXPECT_EQ(Methods::slice(d, 0, 2147483647)->vectorClass(), dates);
 }
 
 class RecordingVisitor final : public KKgc::GCMemoryVisitor {
