@@ -2,6 +2,7 @@
 // A Toplevel over the small builtin block whose vector classes (ids 10 to
 // 14) are the real class objects, and helpers to apply, construct and call them.
 
+#include "tests/vm/builtins/vector/ClassCalls.h"
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 #include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/builtins/vector/VectorClass.h"
@@ -58,17 +59,8 @@ protected:
     {
         return atomPointer<OxmObject>(apply({element ? element->atom() : kNullObjectAtom}))->asClassClosure();
     }
-    // argv[0] is the receiver.
-    static Atom construct(ClassClosure* cls, std::vector<Atom> args)
-    {
-        args.insert(args.begin(), cls->atom());
-        return cls->construct(int32_t(args.size() - 1), args.data());
-    }
-    static Atom call(ClassClosure* cls, std::vector<Atom> args)
-    {
-        args.insert(args.begin(), cls->atom());
-        return cls->call(int32_t(args.size() - 1), args.data());
-    }
+    static Atom construct(ClassClosure* cls, std::vector<Atom> args) { return constructClass(cls, std::move(args)); }
+    static Atom call(ClassClosure* cls, std::vector<Atom> args) { return callClass(cls, std::move(args)); }
     // A plain instance of a builtin class.
     OxmObject* instanceOf(BuiltinClassId id)
     {
