@@ -98,7 +98,7 @@ private:
     ByteStreamHost& host() const;
     ByteArrayClass* byteArrayClass() const;
 
-    ByteArray* m_array;   // collected, exactly traced; made before this object
+    ByteArray* m_array = nullptr;   // collected, exactly traced; made before this object
 };
 
 } // namespace qorex

@@ -36,10 +36,10 @@ void ByteStreamHost::writeObject(DataOutput& output, uint32_t encoding, Atom)
     refuseEncoding(output.core(), encoding, "writeObject");
 }
 
-ByteStreamHost& ByteStreamHost::vmHost()
-{
-    static ByteStreamHost host;   // no state: the same for every core
-    return host;
-}
+namespace {
+ByteStreamHost g_vmHost;   // no state: the same for every core
+} // namespace
+
+ByteStreamHost& ByteStreamHost::vmHost() { return g_vmHost; }
 
 } // namespace qorex
