@@ -102,6 +102,11 @@ public:
     MethodEntryWord boxedInvoker() const { return m_boxedInvoker; }
     MethodEntryWord unboxedEntry() const { return m_unboxedEntry; }
     void setInvokers(MethodEntryWord boxed, MethodEntryWord unboxed);
+    // Native: the thunk of its native entry; compiled: its compiled entry;
+    // null otherwise (and for a native the block's tables do not bind).
+    MethodEntryWord nativeThunk() const { return m_thunk; }
+    // A native method loses its body-expected flag (verify-only mode).
+    void clearFlags(uint32_t flags) { m_flags &= ~flags; }
 
     // ---- Signatures (MethodSignatureBuilder.cpp). ----
     bool isResolved() const { return m_flags & kResolved; }
@@ -124,11 +129,13 @@ public:
 private:
     MethodInfo() = default;
     void chooseCompiledEntry();
+    void notifyBound(const NativeMethodEntry* native);
     MethodSignature* buildSignature(PoolChecks checks);
     void holdSignature(MethodSignature* signature);
 
     MethodEntryWord m_unboxedEntry = nullptr;
     MethodEntryWord m_boxedInvoker = nullptr;
+    MethodEntryWord m_thunk = nullptr;
     KKgc::GCWeakRef* m_signature = nullptr;
     Traits* m_declarer = nullptr;
     Traits* m_activation = nullptr;

@@ -78,6 +78,9 @@ public:
     bool isDynamic() const { return m_dynamic; }
     void setDynamic() { m_dynamic = true; }
     bool isResolved() const { return m_resolved; }
+    // Instances hold a pointer to a table object (Dictionary and its subclasses).
+    bool hasSeparateTable() const { return m_separateTable; }
+    void setSeparateTable() { m_separateTable = true; }
     bool hasInterfaces() const { return m_hasInterfaces; }
 
     // ---- Supertypes (TraitsSupertypes.cpp). ----
@@ -205,6 +208,7 @@ private:
     bool m_dynamic = false;
     bool m_resolved = false;
     bool m_hasInterfaces = false;
+    bool m_separateTable = false;
 };
 
 } // namespace qorex

@@ -3,6 +3,7 @@
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/exechooks/ExecutionHooks.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -64,6 +65,8 @@ void resolveDispatchTable(DispatchTable* table, ScopeChain* scope)
         }
     }
     table->setLinked();
+    if (ExecutionHooks* hooks = traits->core()->executionHooks())
+        hooks->notifyDispatchTableReady(table);
 }
 
 } // namespace qorex

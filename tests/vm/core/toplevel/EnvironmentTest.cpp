@@ -154,6 +154,12 @@ Atom answerArgumentSum(MethodEnv*, int32_t argc, Atom* argv)
 
 class FunctionTest : public MiniToplevelTest {
 protected:
+    FunctionObject* newFunction(BoxedInvoker invoker, Atom global)
+    {
+        FunctionObject* f = MiniToplevelTest::newFunction(invoker, global);
+        EXPECT_EQ(f->callEnv()->function(), f);
+        return f;
+    }
     OxmObject* newObject()
     {
         return ClassClosure::newInstanceObject(m_toplevel->getBuiltinClass(BuiltinClassId::Object));
@@ -165,7 +171,6 @@ TEST_P(FunctionTest, CallAndApplyChooseTheReceiverAndArguments)
     OxmObject* global = newObject();
     OxmObject* other = newObject();
     FunctionObject* f = newFunction(&answerReceiver, global->atom());
-    EXPECT_EQ(static_cast<FunctionEnv*>(f->callEnv())->function(), f);
     EXPECT_EQ(f->callWith(kNullObjectAtom, 0, nullptr), global->atom());
     EXPECT_EQ(f->callWith(kUndefinedAtom, 0, nullptr), global->atom());
     EXPECT_EQ(f->callWith(other->atom(), 0, nullptr), other->atom());

@@ -49,6 +49,7 @@ protected:
             uint32_t base = id == 0 ? 0 : isErrorClassId(id) && id != int32_t(BuiltinClassId::Error) ? error : object;
             b.addClass({b.pool().internPackageQName("", builtinClassName(BuiltinClassId(id))), base, 0});
         }
+        addTestClasses(b);
         // Instances of the error classes, functions and closures are native objects.
         std::vector<NativeClassEntry> classes;
         auto native = [&](int32_t id, size_t instanceSize) {
@@ -87,6 +88,17 @@ protected:
         m_root.reset();
         ParserTest::TearDown();
     }
+
+    // Classes of a test, defined after the builtin ones (from class index kBuiltinClassCount).
+    virtual void addTestClasses(TypeBlockBuilder&) { }
+    struct NativeSizes {
+        BuiltinClassId id;
+        uint16_t classSize;
+        uint16_t instanceSize;
+    };
+    // Builtin classes with native class objects or instances of a test, and their factory.
+    virtual std::vector<NativeSizes> extraNativeClasses() const { return {}; }
+    virtual ClassClosure* makeNativeClass(BuiltinClassId, DispatchTable*) { return nullptr; }
 
     ClassClosure* findClass(const Multiname& name) override
     {
@@ -130,32 +142,17 @@ protected:
         return cls;
     }
 
-    struct NativeSizes {
-        BuiltinClassId id;
-        uint16_t classSize;
-        uint16_t instanceSize;
-    };
-    // Further classes with native class objects or instances, and their factory.
-    virtual std::vector<NativeSizes> extraNativeClasses() const { return {}; }
-    virtual ClassClosure* makeNativeClass(BuiltinClassId, DispatchTable*) { return nullptr; }
-
-    MethodInfo* newMethod(BoxedInvoker invoker)
+    // A function running 'invoker' whose scope's global object is 'global'.
+    FunctionObject* newFunction(BoxedInvoker invoker, Atom global = kUndefinedAtom)
     {
         MethodInfo* m = MethodInfo::create(gc(), -1, m_pool, nullptr, 0, nullptr, nullptr);
         m->setInvokers(reinterpret_cast<MethodEntryWord>(invoker), nullptr);
-        return m;
-    }
-    // A function whose scope's global object is 'global'.
-    FunctionObject* newFunction(BoxedInvoker invoker, Atom global)
-    {
-        ClassClosure* functionClass = m_toplevel->getBuiltinClass(BuiltinClassId::Function);
-        DispatchTable* vtable = functionClass->ivtable();
+        DispatchTable* vtable = m_toplevel->getBuiltinClass(BuiltinClassId::Function)->ivtable();
         Traits* one[1] = {nullptr};
         ScopeChain* scope = ScopeChain::create(gc(), vtable, m_env, ScopeTypeChain::create(gc(), nullptr, nullptr, one, 1),
                                                nullptr, nullptr);
         scope->setScope(0, global);
-        FunctionEnv* env = FunctionEnv::create(gc(), newMethod(invoker), scope);
-        return FunctionObject::create(m_toplevel, env);
+        return FunctionObject::create(m_toplevel, FunctionEnv::create(gc(), m, scope));
     }
 
     const std::string& console() const { return m_console.text(); }
@@ -167,7 +164,7 @@ protected:
     EnvironmentHooks m_hooks;
     ConsoleText m_console;
     // Collected objects kept across collections; 2.. are the test's.
-    const void* m_rooted[8] = {};
+    const void* m_rooted[12] = {};
     std::unique_ptr<KKgc::GCRoot> m_root;
     std::map<std::string, int> m_made;
 };
