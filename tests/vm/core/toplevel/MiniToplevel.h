@@ -35,6 +35,15 @@ protected:
     // Classes of a test, defined after the builtin ones (from class index kBuiltinClassCount).
     virtual void addTestClasses(TypeBlockBuilder&) { }
     void addClasses(TypeBlockBuilder& b) override { addTestClasses(b); }
+    // A native class entry for 'id' with the sizes of its class object and instances.
+    static void addNative(std::vector<NativeClassEntry>& classes, BuiltinClassId id, size_t classSize, size_t instanceSize)
+    {
+        NativeClassEntry e;
+        e.classIndex = int32_t(id);
+        e.classSize = e.classSlotOffset = uint16_t(classSize);
+        e.instanceSize = e.instanceSlotOffset = uint16_t(instanceSize);
+        classes.push_back(e);
+    }
 
     MethodInfo* newMethod(BoxedInvoker invoker)
     {
