@@ -8,6 +8,8 @@
 #include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/BuiltinTypes.h"
+#include "vm/core/traits/Traits.h"
 
 namespace qorex {
 
@@ -88,17 +90,17 @@ Traits* Toplevel::toTraits(Atom value)
         break;
     case AtomTag::kString:
         if (!isNullAtom(value))
-            return core()->builtinType(int32_t(BuiltinType::String));
+            return builtinTraits(core(), BuiltinType::String);
         break;
     case AtomTag::kNamespace:
         if (!isNullAtom(value))
-            return core()->builtinType(int32_t(BuiltinType::Namespace));
+            return builtinTraits(core(), BuiltinType::Namespace);
         break;
     case AtomTag::kBoolean:
-        return core()->builtinType(int32_t(BuiltinType::Boolean));
+        return builtinTraits(core(), BuiltinType::Boolean);
     case AtomTag::kInteger:
     case AtomTag::kDouble:
-        return core()->builtinType(int32_t(BuiltinType::Number));
+        return builtinTraits(core(), BuiltinType::Number);
     default:
         break;
     }

@@ -3,13 +3,16 @@
 // class-id order (the error classes extend Error, the rest Object). Class
 // objects are made on request by a class source that resolves their
 // dispatch tables; the error constructors' bodies are a C++ invoker that
-// stores message and id as the library's constructor does.
+// stores message and id as the library's constructor does. A fixture may
+// give builtin classes instance traits and make their class objects itself.
 
 #include "tests/vm/core/traits/TypeTestSupport.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "gc/roots/GCRoot.h"
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/classes/ObjectClass.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/envhooks/EnvironmentHooks.h"
 #include "vm/core/errorobjects/ErrorClass.h"
@@ -47,8 +50,10 @@ protected:
         uint32_t error = b.pool().internPackageQName("", "Error");
         for (int32_t id = 0; id < kBuiltinClassCount; ++id) {
             uint32_t base = id == 0 ? 0 : isErrorClassId(id) && id != int32_t(BuiltinClassId::Error) ? error : object;
-            b.addClass({b.pool().internPackageQName("", builtinClassName(BuiltinClassId(id))), base, 0});
+            b.addClass({b.pool().internPackageQName("", builtinClassName(BuiltinClassId(id))), base, 0, {},
+                        builtinInstanceTraits(BuiltinClassId(id), b)});
         }
+        addClasses(b);
         // Instances of the error classes, functions and closures are native objects.
         std::vector<NativeClassEntry> classes;
         auto native = [&](int32_t id, size_t instanceSize) {
@@ -62,6 +67,7 @@ protected:
             native(id, sizeof(ErrorObject));
         native(int32_t(BuiltinClassId::Function), sizeof(FunctionObject));
         native(int32_t(BuiltinClassId::MethodClosure), sizeof(MethodClosure));
+        native(int32_t(BuiltinClassId::Array), sizeof(ArrayObject));
         classes.push_back({});   // the end of the table
         NativeInitializer natives(core(), nullptr, nullptr, 0, uint32_t(kBuiltinClassCount));
         natives.fillInClasses(classes.data());
@@ -96,6 +102,13 @@ protected:
         return nullptr;
     }
 
+    // Instance traits of a builtin class (none by default).
+    virtual std::vector<tvx::Trait> builtinInstanceTraits(BuiltinClassId, TypeBlockBuilder&) { return {}; }
+    // Further classes of the block, after the builtin ones.
+    virtual void addClasses(TypeBlockBuilder&) { }
+    // The class object on resolved tables; null makes the default one.
+    virtual ClassClosure* makeBuiltinClassObject(int32_t, DispatchTable*) { return nullptr; }
+
     ClassClosure* makeClass(int32_t id, Traits* ctraits)
     {
         Traits* itraits = ctraits->instanceTraits();
@@ -103,26 +116,41 @@ protected:
         DispatchTable* baseTable = objectClass ? objectClass->ivtable() : nullptr;
         if (isErrorClassId(id) && id != int32_t(BuiltinClassId::Error))
             baseTable = m_toplevel->getBuiltinClass(BuiltinClassId::Error)->ivtable();
+        DispatchTable* cvtable = makeClassTables(ctraits, baseTable);
+        if (ClassClosure* cls = makeBuiltinClassObject(id, cvtable))
+            return cls;
+        if (isErrorClassId(id)) {
+            itraits->initializer()->setInvokers(reinterpret_cast<MethodEntryWord>(&errorConstructorBody), nullptr);
+            return ErrorClass::create(cvtable, objectClass ? objectClass->prototype() : nullptr);
+        }
+        if (id == 0)
+            return ObjectClass::create(cvtable);
+        return ClassClosure::defaultClassFactory(cvtable, objectClass, objectClass);
+    }
+
+    // The resolved class table (and its instance table, on 'baseTable') of a class type.
+    DispatchTable* makeClassTables(Traits* ctraits, DispatchTable* baseTable)
+    {
         DispatchTable* cvtable = DispatchTable::create(gc(), ctraits, nullptr, m_toplevel);
-        DispatchTable* ivtable = DispatchTable::create(gc(), itraits, baseTable, m_toplevel);
+        DispatchTable* ivtable = DispatchTable::create(gc(), ctraits->instanceTraits(), baseTable, m_toplevel);
         cvtable->setIvtable(ivtable);
         ScopeChain* scope = ScopeChain::create(gc(), cvtable, m_env, ScopeTypeChain::create(gc(), ctraits, nullptr, nullptr, 0),
                                                nullptr, nullptr);
         resolveDispatchTable(cvtable, scope);
         resolveDispatchTable(ivtable, ScopeChain::copyFor(gc(), scope, ivtable));
-        ClassClosure* cls;
-        if (isErrorClassId(id)) {
-            itraits->initializer()->setInvokers(reinterpret_cast<MethodEntryWord>(&errorConstructorBody), nullptr);
-            cls = ErrorClass::create(cvtable, objectClass ? objectClass->prototype() : nullptr);
-        } else {
-            cls = ClassClosure::defaultClassFactory(cvtable, objectClass, objectClass);
-            if (id == 0) {
-                cls->setPrototype(ClassClosure::newInstanceObject(cls));
-                m_toplevel->setObjectClass(cls);
-            }
-        }
-        return cls;
+        return cvtable;
     }
+
+    // Every method of the block without a body runs as an empty one (returns undefined).
+    void installEmptyBodies()
+    {
+        for (uint32_t id = 0; id < m_pool->methodCount(); ++id) {
+            MethodInfo* m = m_pool->getMethodInfo(id);
+            if (m && !m->boxedInvoker())
+                m->setInvokers(reinterpret_cast<MethodEntryWord>(&emptyBody), nullptr);
+        }
+    }
+    static Atom emptyBody(MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; }
 
     const std::string& console() const { return m_console.text(); }
     Traits* instanceTraitsOf(BuiltinClassId id) { return m_pool->getClassTraits(uint32_t(id))->instanceTraits(); }
