@@ -4,6 +4,7 @@
 #include "tests/vm/core/objects/ObjectTestSupport.h"
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/atomtable/AtomHashtableBlock.h"
+#include "vm/core/errors/ExceptionHandlerTable.h"
 
 namespace qorex::test {
 namespace {
@@ -35,6 +36,17 @@ TEST_P(ObjectTracingTest, ObjectsTraceInOneCall)
         o->setUintProperty(i, makeIntegerAtom(int32_t(i)));
     EXPECT_FALSE(o->gcTrace(gc(), 0));
     EXPECT_FALSE(objectClass()->gcTrace(gc(), 0));
+}
+
+TEST_P(ObjectTracingTest, HandlerTableOf1200HandlersTracesInThreeCalls)
+{
+    ExceptionHandlerTable* table = ExceptionHandlerTable::create(gc(), 1200);
+    table->setHandler(1199, type(kShape), type(kDyn), 0, 0, 1);
+    EXPECT_TRUE(table->gcTrace(gc(), 0));
+    EXPECT_TRUE(table->gcTrace(gc(), 1));
+    EXPECT_FALSE(table->gcTrace(gc(), 2));
+    EXPECT_FALSE(ExceptionHandlerTable::create(gc(), 500)->gcTrace(gc(), 0));
+    EXPECT_FALSE(ExceptionHandlerTable::create(gc(), 0)->gcTrace(gc(), 0));
 }
 
 QX_CORE_TEST_MODES(ObjectTracingTest);
