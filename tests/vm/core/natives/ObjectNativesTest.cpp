@@ -22,9 +22,10 @@ protected:
                                                                      {BuiltinClassId::Number, BuiltinType::Number},
                                                                      {BuiltinClassId::Boolean, BuiltinType::Boolean},
                                                                      {BuiltinClassId::Namespace, BuiltinType::Namespace}};
+        int32_t slot = 0;
         for (auto [id, code] : primitives) {
             instanceTraitsOf(id)->setBuiltinType(code);
-            core()->setBuiltinType(int32_t(id), instanceTraitsOf(id));
+            core()->setBuiltinType(slot++, instanceTraitsOf(id));
         }
     }
     // String's type binds the public method "charAt".
