@@ -17,16 +17,10 @@ protected:
     {
         MiniToplevelTest::SetUp();
         installEmptyBodies();
-        // The primitives' types, as the core registers them with its library.
-        const std::pair<BuiltinClassId, BuiltinType> primitives[] = {{BuiltinClassId::String, BuiltinType::String},
-                                                                     {BuiltinClassId::Number, BuiltinType::Number},
-                                                                     {BuiltinClassId::Boolean, BuiltinType::Boolean},
-                                                                     {BuiltinClassId::Namespace, BuiltinType::Namespace}};
-        int32_t slot = 0;
-        for (auto [id, code] : primitives) {
-            instanceTraitsOf(id)->setBuiltinType(code);
-            core()->setBuiltinType(slot++, instanceTraitsOf(id));
-        }
+        registerBuiltinTypes({{BuiltinClassId::String, BuiltinType::String},
+                              {BuiltinClassId::Number, BuiltinType::Number},
+                              {BuiltinClassId::Boolean, BuiltinType::Boolean},
+                              {BuiltinClassId::Namespace, BuiltinType::Namespace}});
     }
     // String's type binds the public method "charAt".
     std::vector<tvx::Trait> builtinInstanceTraits(BuiltinClassId id, TypeBlockBuilder& b) override

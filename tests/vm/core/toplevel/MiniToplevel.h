@@ -25,9 +25,12 @@
 #include "vm/core/objects/BindingAccess.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/BuiltinType.h"
 #include "vm/exec/dispatch/DispatchTableResolver.h"
 
+#include <initializer_list>
 #include <map>
+#include <utility>
 
 namespace qorex::test {
 
@@ -151,6 +154,17 @@ protected:
         }
     }
     static Atom emptyBody(MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; }
+
+    // Gives builtin classes' instance types their codes, as the core does
+    // when it loads its library, and enters them in the core's type slots.
+    void registerBuiltinTypes(std::initializer_list<std::pair<BuiltinClassId, BuiltinType>> types)
+    {
+        int32_t slot = 0;
+        for (auto [id, code] : types) {
+            instanceTraitsOf(id)->setBuiltinType(code);
+            core()->setBuiltinType(slot++, instanceTraitsOf(id));
+        }
+    }
 
     const std::string& console() const { return m_console.text(); }
     Traits* instanceTraitsOf(BuiltinClassId id) { return m_pool->getClassTraits(uint32_t(id))->instanceTraits(); }

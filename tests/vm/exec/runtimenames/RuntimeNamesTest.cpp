@@ -31,17 +31,15 @@ protected:
     {
         MiniToplevelTest::SetUp();
         installEmptyBodies();
-        const std::pair<BuiltinClassId, BuiltinType> builtins[] = {
-            {BuiltinClassId::Int, BuiltinType::Int},           {BuiltinClassId::Uint, BuiltinType::UInt},
-            {BuiltinClassId::Number, BuiltinType::Number},     {BuiltinClassId::Vector, BuiltinType::Vector},
-            {BuiltinClassId::VectorObject, BuiltinType::VectorObject}, {BuiltinClassId::VectorInt, BuiltinType::VectorInt},
-            {BuiltinClassId::VectorUint, BuiltinType::VectorUInt},     {BuiltinClassId::VectorDouble, BuiltinType::VectorDouble},
-            {BuiltinClassId::QName, BuiltinType::QName}};
-        int32_t slot = 0;
-        for (auto [id, code] : builtins) {
-            instanceTraitsOf(id)->setBuiltinType(code);
-            core()->setBuiltinType(slot++, instanceTraitsOf(id));
-        }
+        registerBuiltinTypes({{BuiltinClassId::Int, BuiltinType::Int},
+                              {BuiltinClassId::Uint, BuiltinType::UInt},
+                              {BuiltinClassId::Number, BuiltinType::Number},
+                              {BuiltinClassId::Vector, BuiltinType::Vector},
+                              {BuiltinClassId::VectorObject, BuiltinType::VectorObject},
+                              {BuiltinClassId::VectorInt, BuiltinType::VectorInt},
+                              {BuiltinClassId::VectorUint, BuiltinType::VectorUInt},
+                              {BuiltinClassId::VectorDouble, BuiltinType::VectorDouble},
+                              {BuiltinClassId::QName, BuiltinType::QName}});
         m_hooks2.setCore(core());
         m_hooks2.setDefaultToplevel(m_toplevel);
         core()->setHooks(&m_hooks2);
