@@ -71,7 +71,11 @@ ArrayObject* filter(OxmCore* core, const ArrayMaker& maker, Atom receiver, Funct
 
 ArrayObject* map(OxmCore* core, const ArrayMaker& maker, Atom receiver, FunctionObject* callback, Atom thisObject)
 {
-    ArrayObject* out = maker.make(0);
+    // Room for every result only when the receiver's elements already take
+    // that room: a dense Array (a sparse one's length says nothing).
+    OxmObject* source = callback && isObjectAtom(receiver) ? atomPointer<OxmObject>(receiver)->asArrayObject() : nullptr;
+    auto* array = static_cast<ArrayObject*>(source);
+    ArrayObject* out = maker.make(array && array->isSimpleDense() ? array->getLength() : 0);
     forEachElement(core, receiver, callback, thisObject, ThisCheck::None, [out](Atom, Atom result) {
         out->push(&result, 1);
         return true;

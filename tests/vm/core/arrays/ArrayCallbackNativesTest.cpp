@@ -79,16 +79,7 @@ protected:
             out += (i ? "," : "") + utf8Of(core()->atomToString(o->getUintProperty(i)));
         return out;
     }
-    FunctionObject* function(BoxedInvoker invoker)
-    {
-        MethodInfo* m = MethodInfo::create(gc(), -1, m_pool, nullptr, 0, nullptr, nullptr);
-        m->setInvokers(reinterpret_cast<MethodEntryWord>(invoker), nullptr);
-        DispatchTable* vtable = m_toplevel->getBuiltinClass(BuiltinClassId::Function)->ivtable();
-        Traits* one[1] = {nullptr};
-        ScopeChain* scope = ScopeChain::create(gc(), vtable, m_env, ScopeTypeChain::create(gc(), nullptr, nullptr, one, 1),
-                                               nullptr, nullptr);
-        return FunctionObject::create(m_toplevel, FunctionEnv::create(gc(), m, scope));
-    }
+    FunctionObject* function(BoxedInvoker invoker) { return newFunction(invoker); }
     MethodClosure* closure(BoxedInvoker invoker, Atom receiver)
     {
         return MethodClosure::create(m_toplevel->getBuiltinClass(BuiltinClassId::MethodClosure),

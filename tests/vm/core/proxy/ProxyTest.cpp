@@ -113,10 +113,6 @@ protected:
         instanceTraitsOf(BuiltinClassId::QName)->initializer()->setInvokers(
             reinterpret_cast<MethodEntryWord>(&qnameConstructor), nullptr);
     }
-    void setBody(uint32_t methodId, BoxedInvoker body)
-    {
-        m_pool->getMethodInfo(methodId)->setInvokers(reinterpret_cast<MethodEntryWord>(body), nullptr);
-    }
     uint32_t proxyName(TypeBlockBuilder& b, int32_t i)
     {
         auto& p = b.pool();
