@@ -32,6 +32,9 @@ public:
     void remove(const PoolObject* pool);
     bool contains(const PoolObject* pool) const;
     size_t count() const;
+    // The pool made for 'core' (the last one when there are several), or
+    // null; another worker's core may be added meanwhile.
+    PoolObject* findForCore(const OxmCore* core) const;
 
 private:
     struct Entry {

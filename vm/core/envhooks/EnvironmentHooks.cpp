@@ -9,13 +9,9 @@
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/names/ApiVersions.h"
-#include "vm/core/names/Multiname.h"
-#include "vm/core/names/Namespace.h"
-#include "vm/core/names/NamespaceSet.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
-#include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 
@@ -59,7 +55,13 @@ bool EnvironmentHooks::errorStackTrace(Atom value, StackTrace** trace) const
     return true;
 }
 
-Atom EnvironmentHooks::invokeMethodEnv(MethodEnv* env, int32_t argc, Atom* argv) const { return env->invoke(argc, argv); }
+Atom EnvironmentHooks::invokeMethodEnv(MethodEnv* env, int32_t argc, Atom* argv) const
+{
+    // A dispatch table not yet resolved has no environment to run.
+    if (!env)
+        OxmCore::getActiveCore()->throwErrorV(BuiltinClassId::VerifyError, 1107);
+    return env->invoke(argc, argv);
+}
 
 Atom EnvironmentHooks::newMethodClosure(MethodEnv* env, Atom receiver) const
 {
@@ -87,31 +89,6 @@ bool EnvironmentHooks::objectIsType(Atom object, const Traits* type) const
 {
     Traits* traits = atomPointer<OxmObject>(object)->traits();
     return traits && traits->isSubtypeOf(type);
-}
-
-namespace {
-
-Namespace* qnameNamespace(const Multiname& name)
-{
-    const NamespaceSet* set = name.namespaceSet();
-    if (!set)
-        return name.singleNamespace();
-    for (int32_t i = 0; i < set->count(); ++i) {
-        if (set->namespaceAt(i)->isPublic())
-            return set->namespaceAt(i);
-    }
-    return set->count() ? set->namespaceAt(0) : nullptr;
-}
-
-} // namespace
-
-Atom EnvironmentHooks::newQName(Toplevel* toplevel, const Multiname& name) const
-{
-    ClassClosure* qnameClass = toplevel->getBuiltinClass(BuiltinClassId::QName);
-    Namespace* ns = qnameNamespace(name);
-    String* localName = name.name() ? name.name() : toplevel->core()->internConstantString("*");
-    Atom argv[3] = {qnameClass->atom(), ns ? Atom(ns) | AtomTag::kNamespace : kNullObjectAtom, localName->toAtom()};
-    return qnameClass->construct(2, argv);
 }
 
 } // namespace qorex

@@ -35,11 +35,6 @@ public:
     Atom newMethodClosure(MethodEnv* env, Atom receiver) const override;
     ClassClosure* objectClassOf(const Toplevel* toplevel) const override;
     Toplevel* currentToplevel() const override;
-    // Constructed through the Toplevel's QName class as QName(namespace, local
-    // name): a set gives its public namespace (else its first), any name "*".
-    // The XML library's hooks make QName objects directly, keeping an
-    // attribute name one.
-    Atom newQName(Toplevel* toplevel, const Multiname& name) const override;
 
 protected:
     bool objectIsType(Atom object, const Traits* type) const override;

@@ -21,7 +21,6 @@ class CodeContext;
 class Exception;
 class MethodEnv;
 class MethodInfo;
-class Multiname;
 class Namespace;
 class StackTrace;
 class String;
@@ -87,15 +86,6 @@ public:
     virtual Toplevel* currentToplevel() const { return nullptr; }
     // The Object class of a Toplevel, whose prototype new classes fall back on; null when none.
     virtual ClassClosure* objectClassOf(const Toplevel* toplevel) const { return nullptr; }
-
-    // ---- QName objects (the XML library makes them). ----
-    // A new QName object of the Toplevel for the multiname's name and namespace.
-    virtual Atom newQName(Toplevel* toplevel, const Multiname& name) const
-    {
-        base::fatalStopWithMessage("QName object without toplevels");
-    }
-    // When 'value' is a QName object: true, with the name it holds in 'name'.
-    virtual bool qnameMultiname(Atom value, Multiname* name) const { return false; }
 };
 
 } // namespace qorex

@@ -9,8 +9,13 @@
 #include "vm/core/proxy/ProxyClass.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/toplevel/XmlSupport.h"
 
 namespace qorex {
+
+namespace {
+constexpr int32_t kCorruptData = 1107;
+} // namespace
 
 OxmObject* ProxyObject::createInstance(ClassClosure* cls)
 {
@@ -43,7 +48,13 @@ Atom ProxyObject::call2(ProxyMethod method, Atom a, Atom b)
     return callProxyMethod(method, 2, argv);
 }
 
-Atom ProxyObject::qnameOf(const Multiname& name) { return core()->hooks().newQName(toplevel(), name); }
+Atom ProxyObject::qnameOf(const Multiname& name)
+{
+    XmlSupport* xml = toplevel()->xmlSupport();
+    if (!xml)
+        toplevel()->throwVerifyError(kCorruptData);
+    return xml->newQName(name);
+}
 
 Atom ProxyObject::indexName(uint32_t index) { return core()->internUint32(index)->toAtom(); }
 
@@ -112,8 +123,8 @@ Atom ProxyObject::nextValue(int32_t index) { return call1(ProxyMethod::NextValue
 
 bool ProxyObject::isAttribute(Atom name)
 {
-    Multiname held;
-    return isObjectAtom(name) && core()->hooks().qnameMultiname(name, &held) && held.isAttribute();
+    XmlSupport* xml = toplevel()->xmlSupport();
+    return xml && xml->isAttributeQName(name);
 }
 
 } // namespace qorex

@@ -1,9 +1,10 @@
 #pragma once
 // An instance of Proxy or of a subclass. Property operations on names
 // without a binding call the proxy methods (ProxyClass) with the receiver
-// first: names as they come, multinames as new QName objects, indices as
-// their interned decimal strings, enumeration indices as integers. Delete
-// and has answer true unless the method answers exactly false.
+// first: names as they come, multinames as new QName objects (made by the
+// Toplevel's XmlSupport; VerifyError 1107 without one), indices as their
+// interned decimal strings, enumeration indices as integers. Delete and has
+// answer true unless the method answers exactly false.
 
 #include "vm/core/objects/OxmObject.h"
 

@@ -64,6 +64,7 @@ bool Traits::gcTrace(GC* gc, size_t)
     gc->markPointer(m_instanceTraits);
     gc->markPointer(m_typeParameter);
     gc->markPointer(m_init);
+    gc->markPointer(m_declaredScope);
     gc->markPointer(m_ns);
     gc->markPointer(m_name);
     gc->markPointer(m_protectedNs);
@@ -95,6 +96,11 @@ void Traits::setProtectedNamespace(Namespace* ns)
 void Traits::setInitializer(MethodInfo* init)
 {
     GC::writeBarrier(KKgc::pageHeaderOf(this)->gc, this, &m_init, init);
+}
+
+void Traits::setDeclaredScope(ScopeTypeChain* scope)
+{
+    KKgc::GC::writeBarrierFindContainer(&m_declaredScope, scope);
 }
 
 void Traits::setInstanceTraits(Traits* traits)

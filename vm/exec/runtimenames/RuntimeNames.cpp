@@ -4,10 +4,10 @@
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/objects/OxmObject.h"
-#include "vm/core/oxmcore/CoreHooks.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/toplevel/XmlSupport.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/exec/domainlookup/DomainManager.h"
 
@@ -16,6 +16,7 @@ namespace qorex {
 namespace {
 
 constexpr int32_t kIllegalNamespaceValue = 1080;
+constexpr int32_t kCorruptData = 1107;
 
 bool isQNameObject(OxmCore* core, Atom value)
 {
@@ -38,8 +39,11 @@ Atom* initMultinameFromStack(MethodEnv* env, Multiname& name, Atom* sp)
     bool runtimeNamespace = name.isRuntimeNamespace();
     if (name.isRuntimeName()) {
         Atom operand = *sp;
-        Multiname held;
-        if (isQNameObject(core, operand) && core->hooks().qnameMultiname(operand, &held)) {
+        if (isQNameObject(core, operand)) {
+            XmlSupport* xml = env->toplevel()->xmlSupport();
+            Multiname held;
+            if (!xml || !xml->qnameMultiname(operand, &held))
+                env->toplevel()->throwVerifyError(kCorruptData);
             bool attribute = name.isAttribute();
             name = held;
             name.setAttribute(attribute);

@@ -15,27 +15,28 @@ constexpr uint32_t kElements = 1'000'000;
 
 Atom incrementElement(MethodEnv*, int32_t, Atom* argv) { return makeIntegerAtom(integerAtomValue(argv[1]) + 1); }
 
-class Fixture : public bench::MiniToplevelBench {
+class Fixture {
 public:
-    Fixture()
+    Fixture() : m_mini({})
     {
-        start();
-        ClassClosure* arrayClass = m_toplevel->getBuiltinClass(BuiltinClassId::Array);
-        m_maker = {gc(), arrayClass->ivtable(), arrayClass->prototype()};
-        ArrayObject* array = m_maker.make(kElements);
-        m_rooted[2] = array;
+        ClassClosure* arrayClass = m_mini.toplevel()->getBuiltinClass(BuiltinClassId::Array);
+        m_maker = {m_mini.gc(), arrayClass->ivtable(), arrayClass->prototype()};
+        m_array = m_maker.make(kElements);
+        m_mini.keep(0, m_array);
         for (uint32_t i = 0; i < kElements; ++i) {
             Atom a = makeIntegerAtom(int32_t(i));
-            array->push(&a, 1);
+            m_array->push(&a, 1);
         }
-        m_rooted[3] = m_callback = newFunction(&incrementElement);
-        m_array = array;
+        m_callback = m_mini.runtime().newFunction(&incrementElement);
+        m_mini.keep(1, m_callback);
     }
+    OxmCore* core() const { return m_mini.core(); }
     ArrayObject* array() const { return m_array; }
     FunctionObject* callback() const { return m_callback; }
     const ArrayMaker& maker() const { return m_maker; }
 
 private:
+    bench::MiniToplevelBench m_mini;
     ArrayMaker m_maker{};
     ArrayObject* m_array = nullptr;
     FunctionObject* m_callback = nullptr;

@@ -4,6 +4,7 @@
 #include "bench/vm/core/MiniToplevelBench.h"
 #include "vm/core/proxy/ProxyClass.h"
 #include "vm/core/proxy/ProxyObject.h"
+#include "tests/vm/support/StandInXml.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,50 +16,63 @@ constexpr int64_t kOperations = 10'000'000;
 
 Atom answerName(MethodEnv*, int32_t, Atom* argv) { return argv[1]; }
 
-class Fixture : public bench::MiniToplevelBench {
+uint32_t proxyName(test::TypeBlockBuilder& b, const char* name)
+{
+    auto& p = b.pool();
+    return p.internQName(p.internNamespace(TvxNamespaceKind::Namespace, kProxyNamespaceUri), name);
+}
+
+// Proxy defines getProperty; its subclass Reader overrides it.
+class Fixture {
 public:
-    Fixture()
+    Fixture() : m_mini(extensions())
     {
-        start();
-        setBody(m_getProperty, &answerName);
-        ClassClosure* proxy = m_toplevel->getBuiltinClass(BuiltinClassId::Proxy);
-        ClassClosure* object = m_toplevel->getBuiltinClass(BuiltinClassId::Object);
-        DispatchTable* cvtable = makeClassTables(m_pool->getClassTraits(kBuiltinClassCount), proxy->ivtable());
+        test::MiniRuntime& runtime = m_mini.runtime();
+        runtime.setBody(m_getProperty, &answerName);
+        Toplevel* toplevel = m_mini.toplevel();
+        ClassClosure* proxy = toplevel->getBuiltinClass(BuiltinClassId::Proxy);
+        ClassClosure* object = toplevel->getBuiltinClass(BuiltinClassId::Object);
+        DispatchTable* cvtable = runtime.makeClassTables(runtime.pool()->getClassTraits(kBuiltinClassCount), proxy->ivtable());
         ClassClosure* reader = ClassClosure::defaultClassFactory(cvtable, proxy, object);
-        m_rooted[2] = m_proxy = static_cast<ProxyObject*>(atomPointer<OxmObject>(reader->constructNoArgs()));
-        m_rooted[3] = m_plain = atomPointer<OxmObject>(object->constructNoArgs());
+        m_proxy = static_cast<ProxyObject*>(atomPointer<OxmObject>(reader->constructNoArgs()));
+        m_mini.keep(0, m_proxy);
+        m_plain = atomPointer<OxmObject>(object->constructNoArgs());
+        m_mini.keep(1, m_plain);
+        m_xml = std::make_unique<test::StandInXml>(toplevel);
+        toplevel->setXmlSupport(m_xml.get());
     }
+    OxmCore* core() const { return m_mini.core(); }
     ProxyObject* proxy() const { return m_proxy; }
     OxmObject* plain() const { return m_plain; }
 
 private:
-    uint32_t proxyName(test::TypeBlockBuilder& b, const char* name)
+    test::MiniRuntime::Extensions extensions()
     {
-        auto& p = b.pool();
-        return p.internQName(p.internNamespace(TvxNamespaceKind::Namespace, kProxyNamespaceUri), name);
-    }
-    std::vector<tvx::Trait> builtinInstanceTraits(BuiltinClassId id, test::TypeBlockBuilder& b) override
-    {
-        if (id != BuiltinClassId::Proxy)
-            return {};
-        return {test::TypeBlockBuilder::trait(proxyName(b, "getProperty"), TraitKind::Method, b.method())};
-    }
-    void addClasses(test::TypeBlockBuilder& b) override
-    {
-        b.addClass({b.pool().internPackageQName("", "Reader"), b.pool().internPackageQName("", "Proxy"), 0, {},
-                    {test::TypeBlockBuilder::trait(proxyName(b, "getProperty"), TraitKind::Method,
-                                                   m_getProperty = b.method(), kTraitOverride)}});
-    }
-    ClassClosure* makeBuiltinClassObject(int32_t id, DispatchTable* cvtable) override
-    {
-        if (id != int32_t(BuiltinClassId::Proxy))
-            return nullptr;
-        return ProxyClass::create(cvtable, m_toplevel->getBuiltinClass(BuiltinClassId::Object));
+        test::MiniRuntime::Extensions e;
+        e.instanceTraits = [](BuiltinClassId id, test::TypeBlockBuilder& b) {
+            std::vector<tvx::Trait> traits;
+            if (id == BuiltinClassId::Proxy)
+                traits.push_back(test::TypeBlockBuilder::trait(proxyName(b, "getProperty"), TraitKind::Method, b.method()));
+            return traits;
+        };
+        e.addClasses = [this](test::TypeBlockBuilder& b) {
+            b.addClass({b.pool().internPackageQName("", "Reader"), b.pool().internPackageQName("", "Proxy"), 0, {},
+                        {test::TypeBlockBuilder::trait(proxyName(b, "getProperty"), TraitKind::Method,
+                                                       m_getProperty = b.method(), kTraitOverride)}});
+        };
+        e.classObject = [this](int32_t id, DispatchTable* cvtable) -> ClassClosure* {
+            if (id != int32_t(BuiltinClassId::Proxy))
+                return nullptr;
+            return ProxyClass::create(cvtable, m_mini.toplevel()->getBuiltinClass(BuiltinClassId::Object));
+        };
+        return e;
     }
 
     uint32_t m_getProperty = 0;
+    bench::MiniToplevelBench m_mini;
     ProxyObject* m_proxy = nullptr;
     OxmObject* m_plain = nullptr;
+    std::unique_ptr<test::StandInXml> m_xml;
 };
 
 void ReadByName(benchmark::State& state, bool throughProxy)

@@ -30,7 +30,7 @@ protected:
         return {};
     }
     // A sealed class Point with a slot "x".
-    void addClasses(TypeBlockBuilder& b) override
+    void addTestClasses(TypeBlockBuilder& b) override
     {
         auto& p = b.pool();
         b.addClass({p.internPackageQName("", "Point"), p.internPackageQName("", "Object"), kInstanceSealed, {},

@@ -1,9 +1,10 @@
 // Proxy objects: property operations without a binding become calls of
 // the proxy methods, a subclass's overrides run, and Proxy's own
 // definitions raise their errors. Method bodies are C++ invokers; QName
-// objects are made by a stand-in constructor that keeps uri and localName.
+// objects are the stand-ins of tests/vm/support/StandInXml.h.
 
 #include "tests/vm/core/toplevel/MiniToplevel.h"
+#include "tests/vm/support/StandInXml.h"
 
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -68,16 +69,6 @@ Atom logged(MethodEnv* env, int32_t argc, Atom* argv)
 // An answer of exactly false, for delete and has.
 Atom answerFalse(MethodEnv*, int32_t, Atom*) { return kFalseAtom; }
 
-// The stand-in QName constructor: QName(namespace, localName).
-Atom qnameConstructor(MethodEnv* env, int32_t argc, Atom* argv)
-{
-    auto* q = atomPointer<OxmObject>(argv[0]);
-    EXPECT_EQ(argc, 2);
-    setPublicProperty(q, "uri", isNamespaceAtom(argv[1]) ? atomPointer<Namespace>(argv[1])->uri()->toAtom() : kNullObjectAtom);
-    setPublicProperty(q, "localName", argv[2]);
-    return kUndefinedAtom;
-}
-
 constexpr ProxyMethod kAll[kProxyMethodCount] = {
     ProxyMethod::GetProperty, ProxyMethod::SetProperty, ProxyMethod::HasProperty,
     ProxyMethod::DeleteProperty, ProxyMethod::CallProperty, ProxyMethod::GetDescendants,
@@ -110,8 +101,8 @@ protected:
         setBody(m_getOnly, loggers[0]);
         setBody(m_noDelete[0], &answerFalse);
         setBody(m_noDelete[1], &answerFalse);
-        instanceTraitsOf(BuiltinClassId::QName)->initializer()->setInvokers(
-            reinterpret_cast<MethodEntryWord>(&qnameConstructor), nullptr);
+        m_xml = std::make_unique<StandInXml>(m_toplevel);
+        m_toplevel->setXmlSupport(m_xml.get());
     }
     uint32_t proxyName(TypeBlockBuilder& b, int32_t i)
     {
@@ -128,7 +119,7 @@ protected:
             traits.push_back(TypeBlockBuilder::trait(proxyName(b, i), TraitKind::Method, m_defaults[i] = b.method()));
         return traits;
     }
-    void addClasses(TypeBlockBuilder& b) override
+    void addTestClasses(TypeBlockBuilder& b) override
     {
         using TB = TypeBlockBuilder;
         auto& p = b.pool();
@@ -166,6 +157,7 @@ protected:
     Atom str(const char* text) { return core()->internStringLatin1(text)->toAtom(); }
     std::string text(Atom a) { return utf8Of(core()->atomToString(a)); }
 
+    std::unique_ptr<StandInXml> m_xml;
     uint32_t m_defaults[kProxyMethodCount] = {};
     uint32_t m_full[kProxyMethodCount] = {};
     uint32_t m_getOnly = 0;
@@ -274,9 +266,17 @@ TEST_P(ProxyTest, EnumerationFollowsNextNameIndexUntilZero)
 TEST_P(ProxyTest, OnlyQNameObjectsCanBeAttributeNames)
 {
     ProxyObject* p = newProxy(kFull);
+    Multiname attribute = publicName("a");
+    attribute.setAttribute(true);
+    EXPECT_TRUE(p->isAttribute(m_xml->newQName(attribute)));
+    EXPECT_FALSE(p->isAttribute(m_xml->newQName(publicName("a"))));
     EXPECT_FALSE(p->isAttribute(str("@a")));
-    EXPECT_FALSE(p->isAttribute(core()->hooks().newQName(m_toplevel, publicName("a"))));
     EXPECT_FALSE(p->isAttribute(kUndefinedAtom));
+    // Without the XML classes a multiname cannot become a QName.
+    m_toplevel->setXmlSupport(nullptr);
+    EXPECT_FALSE(p->isAttribute(m_xml->newQName(attribute)));
+    expectScriptError(core(), [&] { p->getMultinameProperty(publicName("a")); }, BuiltinClassId::VerifyError, 1107);
+    EXPECT_EQ(text(p->getAtomProperty(str("a"))), "got 'a'");
 }
 
 QX_CORE_TEST_MODES(ProxyTest);

@@ -2,6 +2,7 @@
 // types, applied Vector types included.
 
 #include "tests/vm/core/toplevel/MiniToplevel.h"
+#include "tests/vm/support/StandInXml.h"
 
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -13,17 +14,6 @@
 
 namespace qorex::test {
 namespace {
-
-// Hooks whose QName objects all hold one multiname.
-class QNameHooks final : public EnvironmentHooks {
-public:
-    bool qnameMultiname(Atom, Multiname* name) const override
-    {
-        *name = held;
-        return true;
-    }
-    Multiname held;
-};
 
 class RuntimeNamesTest : public MiniToplevelTest {
 protected:
@@ -40,11 +30,10 @@ protected:
                               {BuiltinClassId::VectorUint, BuiltinType::VectorUInt},
                               {BuiltinClassId::VectorDouble, BuiltinType::VectorDouble},
                               {BuiltinClassId::QName, BuiltinType::QName}});
-        m_hooks2.setCore(core());
-        m_hooks2.setDefaultToplevel(m_toplevel);
-        core()->setHooks(&m_hooks2);
+        m_xml = std::make_unique<StandInXml>(m_toplevel);
+        m_toplevel->setXmlSupport(m_xml.get());
     }
-    void addClasses(TypeBlockBuilder& b) override
+    void addTestClasses(TypeBlockBuilder& b) override
     {
         auto& p = b.pool();
         uint32_t object = p.internPackageQName("", "Object");
@@ -96,7 +85,7 @@ protected:
 
     static constexpr uint32_t kItem = kBuiltinClassCount;
     static constexpr uint32_t kHidden = kBuiltinClassCount + 1;
-    QNameHooks m_hooks2;
+    std::unique_ptr<StandInXml> m_xml;
     uint32_t m_privateNs = 0;
     uint32_t m_vectorOfInt = 0, m_vectorOfNumber = 0, m_vectorOfAny = 0, m_vectorOfItem = 0, m_vectorOfVectorOfItem = 0,
              m_vectorOfHidden = 0, m_itemOfInt = 0, m_vectorOfMissing = 0, m_twin = 0;
@@ -184,8 +173,7 @@ TEST_P(RuntimeNamesTest, RuntimeNameAndNamespaceComeFromTheStack)
 
 TEST_P(RuntimeNamesTest, AQNameOperandGivesItsWholeNameAndTheInstructionsAttributeMark)
 {
-    m_hooks2.held = Multiname(ns("urn:held"), str("local"));
-    Atom qname = m_toplevel->getBuiltinClass(BuiltinClassId::QName)->constructNoArgs();
+    Atom qname = m_xml->newQName(Multiname(ns("urn:held"), str("local")));
     for (bool attribute : {false, true}) {
         for (bool runtimeNamespace : {false, true}) {
             Atom stack[3] = {makeIntegerAtom(-1), nsAtom(ns("urn:ignored")), qname};
