@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/methodenv/ArgumentBlock.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -9,38 +10,12 @@
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/toplevel/Toplevel.h"
 
-#include <algorithm>
-
 namespace qorex {
 
 using KKgc::GC;
 
 namespace {
 constexpr int32_t kApplyNotAnArray = 1116;
-
-// Argument blocks on the collector's temporary stack, which it scans.
-class ArgumentBlock {
-public:
-    ArgumentBlock(GC* gc, int32_t argc) : m_gc(gc), m_count(size_t(argc) + 1)
-    {
-        m_argv = static_cast<Atom*>(gc->stackAlloc(m_count * sizeof(Atom), &m_mark));
-    }
-    // Cleared first: the released memory is still scanned and must not keep the arguments alive.
-    ~ArgumentBlock()
-    {
-        std::fill_n(m_argv, m_count, Atom(0));
-        m_gc->stackRelease(m_mark);
-    }
-    ArgumentBlock(const ArgumentBlock&) = delete;
-    ArgumentBlock& operator=(const ArgumentBlock&) = delete;
-    Atom* argv() const { return m_argv; }
-
-private:
-    GC* m_gc;
-    size_t m_count;
-    void* m_mark = nullptr;
-    Atom* m_argv;
-};
 } // namespace
 
 FunctionObject::FunctionObject(DispatchTable* vtable, MethodEnv* env)
