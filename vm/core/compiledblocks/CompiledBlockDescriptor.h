@@ -32,6 +32,9 @@ public:
     void remove(const PoolObject* pool);
     bool contains(const PoolObject* pool) const;
     size_t count() const;
+    // The last pool registered for 'core', or null. Scans a copy taken under
+    // the lock: another worker's start-up may add a pool meanwhile.
+    PoolObject* findForCore(const OxmCore* core) const;
 
 private:
     struct Entry {

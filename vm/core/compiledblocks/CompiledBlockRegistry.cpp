@@ -75,4 +75,19 @@ size_t CompiledBlockPools::count() const
     return m_entries.size();
 }
 
+PoolObject* CompiledBlockPools::findForCore(const OxmCore* core) const
+{
+    std::vector<Entry> entries;
+    {
+        std::lock_guard guard(m_lock);
+        entries = m_entries;
+    }
+    PoolObject* found = nullptr;
+    for (const Entry& e : entries) {
+        if (e.core == core)
+            found = e.pool;
+    }
+    return found;
+}
+
 } // namespace qorex

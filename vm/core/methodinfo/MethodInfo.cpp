@@ -93,6 +93,7 @@ bool MethodInfo::gcTrace(GC* gc, size_t)
     gc->markPointer(m_signature);
     gc->markPointer(m_declarer);
     gc->markPointer(m_activation);
+    gc->markPointer(m_declaringScope);
     gc->markPointer(m_pool);
     if (!(m_flags & NATIVE_METHOD))
         gc->markPointer(reinterpret_cast<void*>(m_implementation));
@@ -102,6 +103,11 @@ bool MethodInfo::gcTrace(GC* gc, size_t)
 void MethodInfo::setActivationTraits(Traits* traits)
 {
     GC::writeBarrierFindContainer(&m_activation, traits);
+}
+
+void MethodInfo::setDeclaringScope(ScopeTypeChain* scope)
+{
+    GC::writeBarrierFindContainer(&m_declaringScope, scope);
 }
 
 bool MethodInfo::bindToType(Traits* traits)

@@ -22,6 +22,7 @@ namespace qorex {
 class ExceptionHandlerTable;
 class MethodSignature;
 class PoolObject;
+class ScopeTypeChain;
 class String;
 class Traits;
 class ValuePrinter;
@@ -87,6 +88,10 @@ public:
     Traits* declaringTraits() const { return m_declarer; }
     Traits* activationTraits() const { return m_activation; }
     void setActivationTraits(Traits* traits);
+    // The scope type chain the method is defined in (functions and class
+    // initializers made at run time); null until known.
+    ScopeTypeChain* declaringScope() const { return m_declaringScope; }
+    void setDeclaringScope(ScopeTypeChain* scope);
     // Binds the method to the type declaring it: false when it already has one.
     bool bindToType(Traits* traits);
 
@@ -132,6 +137,7 @@ private:
     KKgc::GCWeakRef* m_signature = nullptr;
     Traits* m_declarer = nullptr;
     Traits* m_activation = nullptr;
+    ScopeTypeChain* m_declaringScope = nullptr;
     PoolObject* m_pool = nullptr;
     const uint8_t* m_infoPosition = nullptr;
     const uint8_t* m_bodyPosition = nullptr;

@@ -8,6 +8,9 @@
 
 namespace qorex {
 
+class Namespace;
+class String;
+
 class XmlSupport {
 public:
     virtual ~XmlSupport() = default;
@@ -18,6 +21,8 @@ public:
     virtual Atom newAttributeQName(Atom from) = 0;
     // A new XMLList (class 38) holding 'left' then 'right', each an XML or XMLList object.
     virtual Atom concatenate(Atom left, Atom right) = 0;
+    // The local name and namespace of a QName object.
+    virtual void qualifiedName(Atom qname, String** name, Namespace** ns) const = 0;
 };
 
 } // namespace qorex

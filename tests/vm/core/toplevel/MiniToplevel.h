@@ -8,6 +8,7 @@
 #include "tests/vm/core/traits/TypeTestSupport.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "gc/roots/GCRoot.h"
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
@@ -50,7 +51,7 @@ protected:
             b.addClass({b.pool().internPackageQName("", builtinClassName(BuiltinClassId(id))), base, 0});
         }
         addTestClasses(b);
-        // Instances of the error classes, functions and closures are native objects.
+        // Instances of the error classes, functions, closures and arrays are native objects.
         std::vector<NativeClassEntry> classes;
         auto native = [&](int32_t id, size_t instanceSize) {
             NativeClassEntry e;
@@ -62,7 +63,8 @@ protected:
         for (int32_t id = int32_t(BuiltinClassId::Error); isErrorClassId(id); ++id)
             native(id, sizeof(ErrorObject));
         native(int32_t(BuiltinClassId::Function), sizeof(FunctionObject));
-        native(int32_t(BuiltinClassId::MethodClosure), sizeof(MethodClosure));
+        native(int32_t(BuiltinClassId::MethodClosure), sizeof(WeakMethodClosure));
+        native(int32_t(BuiltinClassId::Array), sizeof(ArrayObject));
         classes.push_back({});   // the end of the table
         NativeInitializer natives(core(), nullptr, nullptr, 0, uint32_t(kBuiltinClassCount));
         natives.fillInClasses(classes.data());

@@ -79,8 +79,11 @@ protected:
                                       TB::trait(name("gs"), TraitKind::Setter, gsSet), TB::trait(name("q"), TraitKind::Slot),
                                       TB::trait(p.internPackageQName("pkg", "q"), TraitKind::Slot)}});
         m_widgetIndex = index;
+        m_gadgetIndex = b.addClass({name("Gadget"), name("Widget"), kInstanceSealed});
         m_widgetInvokers = {{b.block().instances[index].iinit, &widgetNothing},
                             {b.block().classes[index].cinit, &widgetNothing},
+                            {b.block().instances[m_gadgetIndex].iinit, &widgetNothing},
+                            {b.block().classes[m_gadgetIndex].cinit, &widgetNothing},
                             {m, &widgetMethod},
                             {g, &widgetGetter},
                             {s, &widgetWriteV},
@@ -107,17 +110,28 @@ protected:
             m_rooted[6] = makeClassOf(m_pool->getClassTraits(m_widgetIndex));
         return static_cast<ClassClosure*>(const_cast<void*>(m_rooted[6]));
     }
-    ClassClosure* makeClassOf(Traits* ctraits)
+    // Gadget extends Widget and adds nothing.
+    ClassClosure* gadgetClass()
+    {
+        if (!m_rooted[10])
+            m_rooted[10] = makeClassOf(m_pool->getClassTraits(m_gadgetIndex), widgetClass());
+        return static_cast<ClassClosure*>(const_cast<void*>(m_rooted[10]));
+    }
+    ClassClosure* makeClassOf(Traits* ctraits, ClassClosure* base = nullptr)
     {
         ClassClosure* objectClass = m_toplevel->getBuiltinClass(BuiltinClassId::Object);
         DispatchTable* cvtable = DispatchTable::create(gc(), ctraits, nullptr, m_toplevel);
-        DispatchTable* ivtable = DispatchTable::create(gc(), ctraits->instanceTraits(), objectClass->ivtable(), m_toplevel);
+        DispatchTable* ivtable = DispatchTable::create(gc(), ctraits->instanceTraits(), (base ? base : objectClass)->ivtable(),
+                                                       m_toplevel);
         cvtable->setIvtable(ivtable);
         ScopeChain* scope = ScopeChain::create(gc(), cvtable, m_widgetEnv, ScopeTypeChain::create(gc(), ctraits, nullptr, nullptr, 0),
                                                nullptr, nullptr);
         resolveDispatchTable(cvtable, scope);
         resolveDispatchTable(ivtable, ScopeChain::copyFor(gc(), scope, ivtable));
-        return ClassClosure::defaultClassFactory(cvtable, objectClass, objectClass);
+        ClassClosure* cls = ClassClosure::defaultClassFactory(cvtable, base ? base : objectClass, objectClass);
+        if (base)
+            cls->prototype()->setDelegate(base->prototype());
+        return cls;
     }
     OxmObject* newWidget() { return atomPointer<OxmObject>(widgetClass()->constructNoArgs()); }
     OxmObject* newObject() { return ClassClosure::newInstanceObject(m_toplevel->getBuiltinClass(BuiltinClassId::Object)); }
@@ -138,6 +152,7 @@ protected:
     };
     std::vector<Invoker> m_widgetInvokers;
     uint32_t m_widgetIndex = 0;
+    uint32_t m_gadgetIndex = 0;
     BytecodeEnv* m_widgetEnv = nullptr;
     CodeContext* m_widgetContext = nullptr;
 };
