@@ -130,6 +130,8 @@ protected:
 
 private:
     struct TablePair;
+    template<class OfNamespace, class OfObject>
+    Atom enumerationAt(Atom object, int32_t index, Atom empty, OfNamespace ofNamespace, OfObject ofObject);
     // The base of the scope's table (the table itself when it has none) and the binding of 'name' there.
     DispatchTable* superTable(const Multiname& name, Binding* b);
     DispatchTable* activationTableIfMade() const;

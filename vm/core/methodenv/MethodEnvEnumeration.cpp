@@ -33,28 +33,32 @@ int32_t MethodEnv::nextnameindex(Atom object, int32_t index)
     return o ? o->nextNameIndex(index) : 0;
 }
 
-Atom MethodEnv::nextname(Atom object, int32_t index)
+// The name or value at 'index' (from 1): 'empty' below it.
+template<class OfNamespace, class OfObject>
+Atom MethodEnv::enumerationAt(Atom object, int32_t index, Atom empty, OfNamespace ofNamespace, OfObject ofObject)
 {
     if (index < 1)
-        return kNullStringAtom;
+        return empty;
     if (isNullOrUndefinedAtom(object))
         toplevel()->throwNullOrUndefined(object);
     if (isNamespaceAtom(object))
-        return atomPointer<Namespace>(object)->nameAt(core(), index);
+        return ofNamespace(atomPointer<Namespace>(object));
     OxmObject* o = enumerated(toplevel(), object);
-    return o ? o->nextName(index) : kNullStringAtom;
+    return o ? ofObject(o) : empty;
+}
+
+Atom MethodEnv::nextname(Atom object, int32_t index)
+{
+    return enumerationAt(
+        object, index, kNullStringAtom, [&](Namespace* ns) { return ns->nameAt(core(), index); },
+        [&](OxmObject* o) { return o->nextName(index); });
 }
 
 Atom MethodEnv::nextvalue(Atom object, int32_t index)
 {
-    if (index < 1)
-        return kUndefinedAtom;
-    if (isNullOrUndefinedAtom(object))
-        toplevel()->throwNullOrUndefined(object);
-    if (isNamespaceAtom(object))
-        return atomPointer<Namespace>(object)->valueAt(index);
-    OxmObject* o = enumerated(toplevel(), object);
-    return o ? o->nextValue(index) : kUndefinedAtom;
+    return enumerationAt(
+        object, index, kUndefinedAtom, [&](Namespace* ns) { return ns->valueAt(index); },
+        [&](OxmObject* o) { return o->nextValue(index); });
 }
 
 bool MethodEnv::hasnext2(Atom& object, int32_t& index)

@@ -3,6 +3,7 @@
 
 #include "vm/core/toplevel/Toplevel.h"
 
+#include "gc/util/strings/CStringUtils.h"
 #include "vm/core/numbers/NumberParsing.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -25,21 +26,12 @@ constexpr uint32_t kFourByteUriSequencesBit = 1u << 15;
 constexpr std::u16string_view kUriReserved = u"#$&+,/:;=?@";
 constexpr std::u16string_view kUriMarks = u"!'()*-._~";
 constexpr std::u16string_view kEscapeMarks = u"*+-./@_";
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 bool isAsciiAlphanumeric(char16_t u) { return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9'); }
 bool isIn(std::u16string_view set, char16_t u) { return set.find(u) != std::u16string_view::npos; }
 
-int hexValue(char16_t u)
-{
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
+// Units beyond ASCII are never digits (the shared test reads only a low byte).
+int hexValue(char16_t u) { return u < 128 ? KKgc::hexDigitValue(u) : -1; }
 
 // The value of 'count' hex digits at 'p', or -1.
 int32_t readHex(const char16_t* p, int count)
@@ -57,7 +49,7 @@ int32_t readHex(const char16_t* p, int count)
 void appendHex(std::u16string& out, uint32_t value, int digits)
 {
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        out += char16_t(kHexDigits[(value >> shift) & 0xF]);
+        out += char16_t(KKgc::hexDigitUpper(int(value >> shift)));
 }
 
 void appendCodePoint(std::u16string& out, uint32_t codePoint)

@@ -51,8 +51,6 @@ public:
     // 'slot' lies in the finddef table of the frame's block: the defining
     // global, stored in the slot. ReferenceError 1065 / 1008.
     static OxmObject* finddefCached(void* const* slot, MethodFrame* frame);
-    // The slot's object, resolving it first when null.
-    static OxmObject* finddefCachedOrResolve(void* const* slot, MethodFrame* frame);
     // The pool made from 'descriptor's block for the core of 'pool' (the
     // last registered), or null.
     static PoolObject* findForCore(PoolObject* pool, const CompiledBlockDescriptor* descriptor);

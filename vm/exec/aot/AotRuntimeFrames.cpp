@@ -58,13 +58,6 @@ OxmObject* AotRuntime::finddefCached(void* const* slot, MethodFrame* frame)
     return global;
 }
 
-OxmObject* AotRuntime::finddefCachedOrResolve(void* const* slot, MethodFrame* frame)
-{
-    if (void* cached = *slot)
-        return static_cast<OxmObject*>(cached);
-    return finddefCached(slot, frame);
-}
-
 PoolObject* AotRuntime::findForCore(PoolObject* pool, const CompiledBlockDescriptor* descriptor)
 {
     return descriptor->pools.findForCore(pool->core());

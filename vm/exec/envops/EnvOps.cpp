@@ -35,6 +35,13 @@ bool hasBinding(Toplevel* toplevel, Atom value, const Multiname& name)
     return toplevel->getBindingChecked(toplevel->toTraits(value), name) != kNoBinding;
 }
 
+// ReferenceError 'id' naming 'name', through the running code's Toplevel.
+[[noreturn]] void raiseNamed(MethodEnv* env, int32_t id, const Multiname& name)
+{
+    OxmCore* core = env->core();
+    core->throwErrorV(BuiltinClassId::ReferenceError, id, multinameText(core, name));
+}
+
 // The script defining 'name' in one namespace: the domain environment's
 // domain first, then the block (its cache, domain and own scripts).
 MethodInfo* definingScriptIn(DomainManager& manager, BytecodeEnv* block, String* name, Namespace* ns)
@@ -58,7 +65,7 @@ ScriptEnv* definingScriptEnv(MethodEnv* env, const Multiname& name)
         Namespace* ns = name.getNamespace(i);
         MethodInfo* script = ns ? definingScriptIn(manager, block, name.name(), ns) : nullptr;
         if (script && found && script != found)
-            env->toplevel()->throwReferenceError(object_error::kAmbiguousBinding, name);
+            raiseNamed(env, object_error::kAmbiguousBinding, name);
         if (script)
             found = script;
     }
@@ -95,12 +102,7 @@ Atom EnvOps::findGlobalProperty(MethodEnv* env, Atom global, const Multiname& na
         return script->initGlobal()->atom();
     if (isNullOrUndefinedAtom(global))
         return kNullObjectAtom;
-    OxmObject* first = isObjectAtom(global) ? atomPointer<OxmObject>(global) : env->toplevel()->toPrototype(global);
-    for (OxmObject* link = first; link; link = link->delegate()) {
-        if (link->hasMultinameProperty(name))
-            return global;
-    }
-    return kNullObjectAtom;
+    return chainHasProperty(env->toplevel(), global, name) ? global : kNullObjectAtom;
 }
 
 Atom EnvOps::findProperty(MethodEnv* env, const ScopeChain* outer, const Atom* scopes, int32_t depth,
@@ -159,7 +161,7 @@ Atom EnvOps::finddef(MethodEnv* env, const Multiname& name)
 {
     ScriptEnv* script = definingScriptEnv(env, name);
     if (!script)
-        env->toplevel()->throwReferenceError(kUndefinedVariable, name);
+        raiseNamed(env, kUndefinedVariable, name);
     return script->initGlobal()->atom();
 }
 

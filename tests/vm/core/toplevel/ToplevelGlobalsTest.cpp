@@ -80,6 +80,7 @@ TEST_P(ToplevelGlobalsTest, EscapeAndUnescape)
     const Case unescapes[] = {
         {u"\u263A%zz", u"%u263A%zz"}, {u"a b", u"a%20b"}, {u"%", u"%"},     {u"%4", u"%4"},
         {u"%u12", u"%u12"},          {u"%u12zz", u"%u12zz"}, {u"\x12zz", u"%12zz"}, {u"%uZZZZ", u"%uZZZZ"},
+        {u"%\u0130\u0130", u"%\u0130\u0130"},   // only ASCII digits count
     };
     for (const Case& c : unescapes)
         EXPECT_TRUE(String::equals(m_toplevel->unescape(units(core(), c.escaped)), units(core(), c.plain))) << utf8Of(units(core(), c.escaped));

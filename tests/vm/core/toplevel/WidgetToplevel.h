@@ -33,6 +33,13 @@ inline Atom widgetWriteV(MethodEnv*, int32_t, Atom* argv)
     return kUndefinedAtom;
 }
 
+// A function object running the calling method, in its scope.
+inline Atom makeEmptyFunction(MethodEnv* env, int32_t, Atom*)
+{
+    KKgc::GC* gc = env->toplevel()->gc();
+    return FunctionObject::create(env->toplevel(), FunctionEnv::create(gc, env->method(), env->scope()))->atom();
+}
+
 class WidgetToplevelTest : public MiniToplevelTest {
 protected:
     void SetUp() override
@@ -80,10 +87,17 @@ protected:
                                       TB::trait(p.internPackageQName("pkg", "q"), TraitKind::Slot)}});
         m_widgetIndex = index;
         m_gadgetIndex = b.addClass({name("Gadget"), name("Widget"), kInstanceSealed});
+        uint32_t makeEmpty = b.method();
+        m_functionLikeIndex = b.addClass({name("FunctionLike"), object, 0},
+                                         {TB::trait(name("createEmptyFunction"), TraitKind::Method, makeEmpty)});
+        m_emptyFunctionMaker = makeEmpty;
         m_widgetInvokers = {{b.block().instances[index].iinit, &widgetNothing},
                             {b.block().classes[index].cinit, &widgetNothing},
                             {b.block().instances[m_gadgetIndex].iinit, &widgetNothing},
                             {b.block().classes[m_gadgetIndex].cinit, &widgetNothing},
+                            {b.block().instances[m_functionLikeIndex].iinit, &widgetNothing},
+                            {b.block().classes[m_functionLikeIndex].cinit, &widgetNothing},
+                            {makeEmpty, &makeEmptyFunction},
                             {m, &widgetMethod},
                             {g, &widgetGetter},
                             {s, &widgetWriteV},
@@ -117,7 +131,8 @@ protected:
             m_rooted[10] = makeClassOf(m_pool->getClassTraits(m_gadgetIndex), widgetClass());
         return static_cast<ClassClosure*>(const_cast<void*>(m_rooted[10]));
     }
-    ClassClosure* makeClassOf(Traits* ctraits, ClassClosure* base = nullptr)
+    // Resolved class and instance tables of a class type of the block.
+    DispatchTable* classTablesOf(Traits* ctraits, ClassClosure* base = nullptr)
     {
         ClassClosure* objectClass = m_toplevel->getBuiltinClass(BuiltinClassId::Object);
         DispatchTable* cvtable = DispatchTable::create(gc(), ctraits, nullptr, m_toplevel);
@@ -128,7 +143,12 @@ protected:
                                                nullptr, nullptr);
         resolveDispatchTable(cvtable, scope);
         resolveDispatchTable(ivtable, ScopeChain::copyFor(gc(), scope, ivtable));
-        ClassClosure* cls = ClassClosure::defaultClassFactory(cvtable, base ? base : objectClass, objectClass);
+        return cvtable;
+    }
+    ClassClosure* makeClassOf(Traits* ctraits, ClassClosure* base = nullptr)
+    {
+        ClassClosure* objectClass = m_toplevel->getBuiltinClass(BuiltinClassId::Object);
+        ClassClosure* cls = ClassClosure::defaultClassFactory(classTablesOf(ctraits, base), base ? base : objectClass, objectClass);
         if (base)
             cls->prototype()->setDelegate(base->prototype());
         return cls;
@@ -153,6 +173,8 @@ protected:
     std::vector<Invoker> m_widgetInvokers;
     uint32_t m_widgetIndex = 0;
     uint32_t m_gadgetIndex = 0;
+    uint32_t m_functionLikeIndex = 0;   // its class method createEmptyFunction makes a function
+    uint32_t m_emptyFunctionMaker = 0;
     BytecodeEnv* m_widgetEnv = nullptr;
     CodeContext* m_widgetContext = nullptr;
 };
