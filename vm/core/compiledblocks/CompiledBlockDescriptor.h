@@ -32,8 +32,8 @@ public:
     void remove(const PoolObject* pool);
     bool contains(const PoolObject* pool) const;
     size_t count() const;
-    // The last pool registered for 'core', or null. Scans a copy taken under
-    // the lock: another worker's start-up may add a pool meanwhile.
+    // The pool made for 'core' (the last one when there are several), or
+    // null; another worker's core may be added meanwhile.
     PoolObject* findForCore(const OxmCore* core) const;
 
 private:

@@ -69,25 +69,20 @@ bool CompiledBlockPools::contains(const PoolObject* pool) const
     return std::any_of(m_entries.begin(), m_entries.end(), [pool](const Entry& e) { return e.pool == pool; });
 }
 
+PoolObject* CompiledBlockPools::findForCore(const OxmCore* core) const
+{
+    std::lock_guard guard(m_lock);
+    PoolObject* found = nullptr;
+    for (const Entry& e : m_entries)
+        if (e.core == core)
+            found = e.pool;
+    return found;
+}
+
 size_t CompiledBlockPools::count() const
 {
     std::lock_guard guard(m_lock);
     return m_entries.size();
-}
-
-PoolObject* CompiledBlockPools::findForCore(const OxmCore* core) const
-{
-    std::vector<Entry> entries;
-    {
-        std::lock_guard guard(m_lock);
-        entries = m_entries;
-    }
-    PoolObject* found = nullptr;
-    for (const Entry& e : entries) {
-        if (e.core == core)
-            found = e.pool;
-    }
-    return found;
 }
 
 } // namespace qorex

@@ -45,6 +45,8 @@ bool DispatchTable::gcTrace(GC* gc, size_t cursor)
         gc->markPointer(m_base);
         gc->markPointer(m_ivtable);
         gc->markPointer(m_traits);
+        for (uintptr_t word : m_imt)
+            gc->markPointer(reinterpret_cast<void*>(word & ~kImtStubTag));
     }
     size_t begin = cursor * kTraceSlice;
     size_t end = std::min<size_t>((cursor + 1) * kTraceSlice, m_methodCount);
@@ -61,6 +63,13 @@ void DispatchTable::setIvtable(DispatchTable* ivtable)
 void DispatchTable::setInit(MethodEnv* env)
 {
     GC::writeBarrier(KKgc::pageHeaderOf(this)->gc, this, &m_init, env);
+}
+
+void DispatchTable::setImtSlot(uint32_t i, uintptr_t word)
+{
+    // The tag does not disturb the barrier, which only needs the referent marked.
+    KKgc::pageHeaderOf(this)->gc->markingBarrier(this);
+    m_imt[i] = word;
 }
 
 void DispatchTable::setMethodEnv(uint32_t dispatchId, MethodEnv* env)

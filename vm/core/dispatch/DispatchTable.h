@@ -51,6 +51,12 @@ public:
     bool isLinked() const { return m_linked; }
     void setLinked() { m_linked = true; }
 
+    // Interface method table: slot i holds a MethodEnv, or an IMT stub
+    // tagged with kImtStubTag (vm/exec/execmgr), or 0 before the table is ready.
+    static constexpr uintptr_t kImtStubTag = 1;
+    uintptr_t imtSlot(uint32_t i) const { return m_imt[i]; }
+    void setImtSlot(uint32_t i, uintptr_t word);
+
     uint32_t methodCount() const { return m_methodCount; }
     // 'dispatchId' < methodCount(); null until resolved.
     MethodEnv* methodEnv(uint32_t dispatchId) const { return m_methods[dispatchId]; }
@@ -66,7 +72,7 @@ private:
     Traits* m_traits = nullptr;
     CreateInstanceProc m_createInstance;
     bool m_linked = false;
-    void* m_imt[kImtSize] = {};
+    uintptr_t m_imt[kImtSize] = {};
     uint32_t m_methodCount;
     MethodEnv* m_methods[1];
 };

@@ -43,3 +43,23 @@ struct MethodFrame {
 };
 
 } // namespace qorex
+
+namespace qorex {
+
+// A method frame linked for the lifetime of the guard: the frame of a
+// compiled method's or a native's activation. Unlinks itself when the
+// activation ends, by return or by a throw passing through.
+class MethodFrameScope {
+public:
+    MethodFrameScope(OxmCore* core, MethodEnv* env) : m_core(core) { m_frame.enter(core, env); }
+    ~MethodFrameScope() { m_frame.exit(m_core); }
+    MethodFrameScope(const MethodFrameScope&) = delete;
+    MethodFrameScope& operator=(const MethodFrameScope&) = delete;
+    MethodFrame& frame() { return m_frame; }
+
+private:
+    OxmCore* m_core;
+    MethodFrame m_frame;
+};
+
+} // namespace qorex

@@ -6,12 +6,14 @@
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/exechooks/ExecutionHooks.h"
 #include "vm/core/functions/MethodClosureCache.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
@@ -51,6 +53,8 @@ void MethodEnv::bind(GC* gc, MethodInfo* method, ScopeChain* scope)
 {
     GC::writeBarrier(gc, this, &m_method, method);
     GC::writeBarrier(gc, this, &m_scope, scope);
+    if (ExecutionHooks* hooks = method->pool()->core()->executionHooks())
+        hooks->notifyMethodEnvCreated(this);
 }
 
 bool MethodEnv::gcTrace(GC* gc, size_t)
@@ -74,6 +78,10 @@ Atom MethodEnv::globalObject() const
 Atom MethodEnv::invoke(int32_t argc, Atom* argv)
 {
     auto invoker = reinterpret_cast<BoxedInvoker>(m_method->boxedInvoker());
+    if (!invoker && !m_method->isResolved()) {
+        m_method->resolveSignature(PoolChecks::Raise);
+        invoker = reinterpret_cast<BoxedInvoker>(m_method->boxedInvoker());
+    }
     if (!invoker)
         toplevel()->throwVerifyError(kCorruptData);
     return invoker(this, argc, argv);

@@ -33,6 +33,8 @@ class Toplevel;
 
 // What a boxed invoker is: argv[0] is the receiver, argv has argc + 1 entries.
 using BoxedInvoker = Atom (*)(class MethodEnv* env, int32_t argc, Atom* argv);
+// The unboxed entry: one 8-byte slot per value, receiver first (vm/exec/marshal).
+using UnboxedEntry = uint64_t (*)(class MethodEnv* env, int32_t argc, uint64_t* args);
 
 class MethodEnv : public KKgc::GCTraceableObject {
 public:
@@ -48,8 +50,16 @@ public:
     // The global object: scope position 0, or undefined for an empty chain.
     Atom globalObject() const;
 
-    // Runs the method; VerifyError 1107 when it has no invoker yet.
+    // Runs the method through its boxed invoker, resolving its signature
+    // first when nothing is installed yet; VerifyError 1107 when there is
+    // still no invoker.
     Atom invoke(int32_t argc, Atom* argv);
+    // The environment's cached unboxed entry (the execution manager's lazy
+    // entry until the first call through it); null without a manager.
+    UnboxedEntry entry() const { return m_entry; }
+    void setEntry(UnboxedEntry entry) { m_entry = entry; }
+    // Calls through the cached entry: 'args' holds argc + 1 slots.
+    uint64_t invokeUnboxed(int32_t argc, uint64_t* args) { return m_entry(this, argc, args); }
 
     // ---- Lazily made tables. ----
     // Null unless the method needs an activation. Methods in the activation
@@ -138,6 +148,7 @@ private:
     MethodClosureCache* closureTableIfMade() const;
     void storeTables(DispatchTable* activation, MethodClosureCache* closures);
 
+    UnboxedEntry m_entry = nullptr;
     MethodInfo* m_method = nullptr;
     ScopeChain* m_scope = nullptr;
     uintptr_t m_tables = 0;

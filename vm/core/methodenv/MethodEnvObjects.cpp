@@ -55,7 +55,7 @@ Atom MethodEnv::newfunction(MethodInfo* method, const Atom* scopeValues)
     // 1. Functions construct plain objects.
     DispatchTable* functionTable = toplevel()->getBuiltinClass(BuiltinClassId::Function)->ivtable();
     // 2. The outer chain, then the values of the positions the function's own scope adds.
-    ScopeTypeChain* types = method->declaringScope();
+    ScopeTypeChain* types = method->declaredScope();
     if (!types)
         types = ScopeTypeChain::create(gc, nullptr, scope()->types(), nullptr, 0);
     ScopeChain* chain = ScopeChain::create(gc, functionTable, bytecodeEnv(), types, scope(), core()->defaultXmlNamespace());

@@ -5,6 +5,7 @@
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
+#include "vm/core/exechooks/ExecutionHooks.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -45,15 +46,24 @@ MethodInfo* MethodInfo::create(GC* gc, int32_t methodId, PoolObject* pool, const
         m->m_flags |= kNative | kNeedsDxns;
         m->m_implementation = reinterpret_cast<uintptr_t>(native->implementation);
         m->m_secondWord = native->extra;
+        m->m_thunk = native->thunk;
     } else if (compiled) {
         m->m_flags |= NATIVE_METHOD;   // entered like a native method
         m->m_flagsByte |= kCompiled;
         m->m_implementation = reinterpret_cast<uintptr_t>(compiled);
+        m->m_thunk = compiled;   // a compiled method's table entry is its unboxed entry
         m->chooseCompiledEntry();
     } else {
         m->m_flags |= kBodyExpected;
     }
+    m->notifyBound(native);
     return m;
+}
+
+void MethodInfo::notifyBound(const NativeMethodEntry* native)
+{
+    if (ExecutionHooks* hooks = m_pool->core()->executionHooks())
+        hooks->notifyMethodBound(this, native);
 }
 
 MethodInfo* MethodInfo::createInitializerFor(Traits* traits)
@@ -63,6 +73,7 @@ MethodInfo* MethodInfo::createInitializerFor(Traits* traits)
     m->m_signature = gc->nullWeakRef();
     GC::writeBarrier(gc, m, &m->m_pool, traits->pool());
     m->bindToType(traits);
+    m->notifyBound(nullptr);
     return m;
 }
 
@@ -93,7 +104,8 @@ bool MethodInfo::gcTrace(GC* gc, size_t)
     gc->markPointer(m_signature);
     gc->markPointer(m_declarer);
     gc->markPointer(m_activation);
-    gc->markPointer(m_declaringScope);
+    gc->markPointer(m_ownScope);
+    gc->markPointer(m_activationScope);
     gc->markPointer(m_pool);
     if (!(m_flags & NATIVE_METHOD))
         gc->markPointer(reinterpret_cast<void*>(m_implementation));
@@ -105,9 +117,21 @@ void MethodInfo::setActivationTraits(Traits* traits)
     GC::writeBarrierFindContainer(&m_activation, traits);
 }
 
-void MethodInfo::setDeclaringScope(ScopeTypeChain* scope)
+ScopeTypeChain* MethodInfo::declaredScope() const
 {
-    GC::writeBarrierFindContainer(&m_declaringScope, scope);
+    if (m_ownScope)
+        return m_ownScope;
+    return m_declarer ? m_declarer->declaredScope() : nullptr;
+}
+
+void MethodInfo::setDeclaredScope(ScopeTypeChain* scope)
+{
+    GC::writeBarrierFindContainer(&m_ownScope, scope);
+}
+
+void MethodInfo::setActivationScope(ScopeTypeChain* scope)
+{
+    GC::writeBarrierFindContainer(&m_activationScope, scope);
 }
 
 bool MethodInfo::bindToType(Traits* traits)

@@ -41,6 +41,8 @@ public:
     static constexpr uint32_t kSetter = 0x200;
     static constexpr uint32_t kOverride = 0x400;
     static constexpr uint32_t kBuiltinMethod = 0x800;
+    static constexpr uint32_t kVerifiedByVerifyAll = 0x10000;
+    static constexpr uint32_t kQueuedForVerifyAll = 0x20000;
     static constexpr uint32_t kReceiverCoercion = 0x1000;
     static constexpr uint32_t kNative = 0x2000;
     static constexpr uint32_t kNeedsDxns = 0x4000;
@@ -88,10 +90,13 @@ public:
     Traits* declaringTraits() const { return m_declarer; }
     Traits* activationTraits() const { return m_activation; }
     void setActivationTraits(Traits* traits);
-    // The scope type chain the method is defined in (functions and class
-    // initializers made at run time); null until known.
-    ScopeTypeChain* declaringScope() const { return m_declaringScope; }
-    void setDeclaringScope(ScopeTypeChain* scope);
+    // The scope the method closes over: its own (a function's, recorded by
+    // the verifier), else its declaring type's; null when not yet known.
+    ScopeTypeChain* declaredScope() const;
+    void setDeclaredScope(ScopeTypeChain* scope);
+    // The scope chain of the method's activation, once made.
+    ScopeTypeChain* activationScope() const { return m_activationScope; }
+    void setActivationScope(ScopeTypeChain* scope);
     // Binds the method to the type declaring it: false when it already has one.
     bool bindToType(Traits* traits);
 
@@ -107,6 +112,11 @@ public:
     MethodEntryWord boxedInvoker() const { return m_boxedInvoker; }
     MethodEntryWord unboxedEntry() const { return m_unboxedEntry; }
     void setInvokers(MethodEntryWord boxed, MethodEntryWord unboxed);
+    // Native: the thunk of its native entry; compiled: its compiled entry;
+    // null otherwise (and for a native the block's tables do not bind).
+    MethodEntryWord nativeThunk() const { return m_thunk; }
+    // A native method loses its body-expected flag (verify-only mode).
+    void clearFlags(uint32_t flags) { m_flags &= ~flags; }
 
     // ---- Signatures (MethodSignatureBuilder.cpp). ----
     bool isResolved() const { return m_flags & kResolved; }
@@ -129,15 +139,18 @@ public:
 private:
     MethodInfo() = default;
     void chooseCompiledEntry();
+    void notifyBound(const NativeMethodEntry* native);
     MethodSignature* buildSignature(PoolChecks checks);
     void holdSignature(MethodSignature* signature);
 
     MethodEntryWord m_unboxedEntry = nullptr;
     MethodEntryWord m_boxedInvoker = nullptr;
+    MethodEntryWord m_thunk = nullptr;
     KKgc::GCWeakRef* m_signature = nullptr;
     Traits* m_declarer = nullptr;
     Traits* m_activation = nullptr;
-    ScopeTypeChain* m_declaringScope = nullptr;
+    ScopeTypeChain* m_ownScope = nullptr;
+    ScopeTypeChain* m_activationScope = nullptr;
     PoolObject* m_pool = nullptr;
     const uint8_t* m_infoPosition = nullptr;
     const uint8_t* m_bodyPosition = nullptr;

@@ -6,6 +6,7 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/boundedcache/BoundedCache.h"
+#include "vm/core/exechooks/ExecutionHooks.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
@@ -166,6 +167,8 @@ void MethodInfo::resolveSignature(PoolChecks checks)
         clearBodyExpected();
     m_flags |= kResolved;
     holdSignature(signature);
+    if (ExecutionHooks* hooks = m_pool->core()->executionHooks())
+        hooks->notifySignatureResolved(this, signature);
 }
 
 MethodSignature* MethodInfo::getSignature()

@@ -23,6 +23,9 @@ struct CoreConfiguration {
     bool keepMethodNames = true;
     // Applied Vector types print by their old names in method names ("Vector$double", ...).
     bool oldVectorNames = false;
+    // Blocks may carry natives their tables do not bind (calling one raises
+    // Error 1001); otherwise such a block is refused with VerifyError 1079.
+    bool allowUnboundNatives = false;
 };
 
 } // namespace qorex

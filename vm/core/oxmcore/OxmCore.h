@@ -48,6 +48,7 @@ class CoreHooks;
 class Debugger;
 class DomainEnv;
 class Exception;
+class ExecutionHooks;
 class ExceptionHandlerTable;
 struct ExceptionHandler;
 class MethodEnv;
@@ -352,6 +353,10 @@ public:
     const CoreHooks& hooks() const;
     void setTelemetry(Telemetry* telemetry) { m_telemetry = telemetry; }
     Telemetry* telemetry() const { return m_telemetry; }
+    // The execution manager's notifications (null: methods keep the entries
+    // their makers install).
+    void setExecutionHooks(ExecutionHooks* hooks) { m_executionHooks = hooks; }
+    ExecutionHooks* executionHooks() const { return m_executionHooks; }
 
     // The domain environments made on this core, held weakly.
     KKgc::WeakRefList<DomainEnv>& domainEnvs();
@@ -468,6 +473,7 @@ private:
 
     const CoreHooks* m_hooks = nullptr;
     Telemetry* m_telemetry = nullptr;
+    ExecutionHooks* m_executionHooks = nullptr;
     KKgc::WeakRefList<DomainEnv>* m_domainEnvs = nullptr;   // root memory, made on first use
 };
 

@@ -5,6 +5,7 @@
 #include "gc/collector/GC.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
+#include "vm/core/oxmcore/CoreConfiguration.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolArray.h"
 #include "vm/core/pool/PoolObject.h"
@@ -18,6 +19,11 @@ namespace qorex {
 using namespace verify_error;
 
 using KKgc::GC;
+
+namespace {
+// The entry of a native its block's tables leave unbound: no implementation, no thunk.
+const NativeMethodEntry kUnboundNative {};
+} // namespace
 
 void BytecodeParser::parseMethodInfos()
 {
@@ -40,8 +46,15 @@ void BytecodeParser::parseMethodInfos()
         const NativeMethodEntry* native = nullptr;
         if (flags & NATIVE_METHOD) {
             native = m_natives->methodEntry(id);
-            if (!native)
-                verifyError(kNativeNotAllowed);
+            if (!native) {
+                // A block whose tables leave natives unbound loads only where
+                // the core allows it; such a native has no thunk, and calling it
+                // raises Error 1001.
+                if (!m_core->configuration().allowUnboundNatives)
+                    verifyError(kNativeNotAllowed);
+                native = &kUnboundNative;
+                m_pool->m_hasNatives = true;
+            }
         }
         CompiledMethod compiled = native ? nullptr : m_natives->compiledMethod(id);
 

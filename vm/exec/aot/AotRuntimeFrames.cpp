@@ -114,14 +114,13 @@ ClassClosure* AotRuntime::newClass(MethodEnv* env, uint32_t classIndex, Traits* 
     if (!ctraits || !ctraits->instanceTraits())
         env->toplevel()->throwVerifyError(kCorruptData);
     Traits* itraits = ctraits->instanceTraits();
-    ScopeTypeChain* ctypes = scopeTypesOver(env, ctraits, outerTypes, withCount, scopeCount);
-    ScopeTypeChain* itypes = ScopeTypeChain::create(env->toplevel()->gc(), itraits, ctypes, &ctraits, 1);
+    if (!ctraits->declaredScope()) {
+        ScopeTypeChain* ctypes = scopeTypesOver(env, ctraits, outerTypes, withCount, scopeCount);
+        ctraits->setDeclaredScope(ctypes);
+        itraits->setDeclaredScope(ScopeTypeChain::create(env->toplevel()->gc(), itraits, ctypes, &ctraits, 1));
+    }
     ctraits->resolveSignatures(PoolChecks::Raise);
     itraits->resolveSignatures(PoolChecks::Raise);
-    if (MethodInfo* cinit = ctraits->initializer())
-        cinit->setDeclaringScope(ctypes);
-    if (MethodInfo* iinit = itraits->initializer())
-        iinit->setDeclaringScope(itypes);
     return EnvOps::newclass(env, ctraits, base, env->scope(), outerValues);
 }
 
@@ -132,8 +131,8 @@ Atom AotRuntime::newFunction(MethodEnv* env, uint32_t methodIndex, Traits* const
     MethodInfo* method = methodIndex < pool->methodCount() ? pool->getMethodInfo(methodIndex) : nullptr;
     if (!method)
         env->toplevel()->throwVerifyError(kCorruptData);
-    if (!method->declaringScope()) {
-        method->setDeclaringScope(scopeTypesOver(env, nullptr, outerTypes, withCount, scopeCount));
+    if (!method->declaredScope()) {
+        method->setDeclaredScope(scopeTypesOver(env, nullptr, outerTypes, withCount, scopeCount));
         method->resolveSignature(PoolChecks::Raise);
     }
     return env->newfunction(method, outerValues);

@@ -3,6 +3,7 @@
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/exechooks/ExecutionHooks.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -41,8 +42,10 @@ void resolveDispatchTable(DispatchTable* table, ScopeChain* scope)
     if (table->isLinked())
         return;
     Traits* traits = table->traits();
-    // 1. The type's signatures.
+    // 1. The type's signatures; the scope its methods close over.
     traits->resolveSignatures(PoolChecks::Raise);
+    if (!traits->declaredScope())
+        traits->setDeclaredScope(scope->types());
     // 2. The instance initializer.
     if (traits->initializer() && !table->init())
         table->setInit(makeMethodEnv(traits->initializer(), scope));
@@ -64,6 +67,8 @@ void resolveDispatchTable(DispatchTable* table, ScopeChain* scope)
         }
     }
     table->setLinked();
+    if (ExecutionHooks* hooks = traits->core()->executionHooks())
+        hooks->notifyDispatchTableReady(table);
 }
 
 } // namespace qorex

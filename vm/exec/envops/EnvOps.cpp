@@ -187,13 +187,13 @@ ClassClosure* EnvOps::newclass(MethodEnv* env, Traits* ctraits, ClassClosure* ba
     DispatchTable* cvtable = DispatchTable::create(gc, ctraits, classClass->ivtable(), toplevel);
     // 5. The class scope: the outer chain and the handed values; the instance scope one longer.
     Namespace* dxns = env->core()->defaultXmlNamespace();
-    ScopeTypeChain* ctypes = ctraits->initializer() ? ctraits->initializer()->declaringScope() : nullptr;
+    ScopeTypeChain* ctypes = ctraits->declaredScope();
     if (!ctypes)
         ctypes = ScopeTypeChain::create(gc, ctraits, outer ? outer->types() : nullptr, nullptr, 0);
     ScopeChain* cscope = ScopeChain::create(gc, cvtable, env->bytecodeEnv(), ctypes, outer, dxns);
     for (int32_t i = outer ? outer->size() : 0, k = 0; i < cscope->size(); ++i, ++k)
         cscope->setScope(i, scopeValues[k]);
-    ScopeTypeChain* itypes = itraits->initializer() ? itraits->initializer()->declaringScope() : nullptr;
+    ScopeTypeChain* itypes = itraits->declaredScope();
     if (!itypes || itypes->size() != ctypes->size() + 1)
         itypes = ScopeTypeChain::create(gc, itraits, ctypes, &ctraits, 1);
     ScopeChain* iscope = ScopeChain::create(gc, ivtable, env->bytecodeEnv(), itypes, cscope, dxns);

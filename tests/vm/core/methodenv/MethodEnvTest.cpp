@@ -138,7 +138,7 @@ TEST_P(MethodEnvTest, FunctionsCaptureTheirOuterScopeValues)
     MethodInfo* inner = MethodInfo::create(gc(), -1, m_pool, nullptr, 0, nullptr, nullptr);
     inner->setInvokers(reinterpret_cast<MethodEntryWord>(&answerSecondScope), nullptr);
     Traits* one[1] = {nullptr};
-    inner->setDeclaringScope(ScopeTypeChain::create(gc(), nullptr, e->scope()->types(), one, 1));
+    inner->setDeclaredScope(ScopeTypeChain::create(gc(), nullptr, e->scope()->types(), one, 1));
     Atom captured[1] = {str("captured")};
     Atom made = e->newfunction(inner, captured);
     ASSERT_TRUE(isObjectAtom(made));

@@ -55,8 +55,8 @@ TEST_P(EnvironmentTest, CoreErrorsAreErrorObjectsOfTheirClassMadeOnce)
         EXPECT_GE(instanceTraitsOf(id)->dynamicTableOffset(), sizeof(ErrorObject));
         EXPECT_GE(instanceTraitsOf(id)->totalSize(), instanceTraitsOf(id)->dynamicTableOffset() + 2 * sizeof(void*));
     }
-    EXPECT_EQ(m_made["TypeError"], 1);
-    EXPECT_EQ(m_made["Error"], 1);
+    EXPECT_EQ(m_runtime->made().at("TypeError"), 1);
+    EXPECT_EQ(m_runtime->made().at("Error"), 1);
 }
 
 TEST_P(EnvironmentTest, AnErrorWhileMakingAnErrorIsRaisedWithoutRecursing)
@@ -159,10 +159,6 @@ protected:
         FunctionObject* f = MiniToplevelTest::newFunction(invoker, global);
         EXPECT_EQ(f->callEnv()->function(), f);
         return f;
-    }
-    OxmObject* newObject()
-    {
-        return ClassClosure::newInstanceObject(m_toplevel->getBuiltinClass(BuiltinClassId::Object));
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/traits/BuiltinTypes.h"
 
@@ -103,6 +104,16 @@ protected:
                             {s, &widgetWriteV},
                             {gsGet, &widgetReadV},
                             {gsSet, &widgetWriteV}};
+    }
+
+    // Arrays are made as the Array class's native instances.
+    void addNativeClasses(std::vector<NativeClassEntry>& classes) override
+    {
+        NativeClassEntry array;
+        array.classIndex = int32_t(BuiltinClassId::Array);
+        array.classSize = array.classSlotOffset = uint16_t(sizeof(ClassClosure));
+        array.instanceSize = array.instanceSlotOffset = uint16_t(sizeof(ArrayObject));
+        classes.push_back(array);
     }
 
     void setUpWidget()

@@ -7,6 +7,7 @@
 #include "vm/core/errors/Exception.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/frames/MethodFrame.h"
+#include "vm/core/methodenv/ScopeChain.h"
 #include "vm/exec/aot/AotRuntime.h"
 
 #include <cmath>
@@ -206,6 +207,27 @@ TEST_P(AotRuntimeTest, LiteralsAndArguments)
     int32_t index = env()->nextnameindex(object, 0);
     EXPECT_EQ(text(AotRuntime::nextName(&m_frame, object, index)), "k");
     EXPECT_EQ(AotRuntime::nextValue(&m_frame, object, index), makeIntegerAtom(3));
+}
+
+TEST_P(AotRuntimeTest, ClassesOverOuterScopeValues)
+{
+    OxmObject* with = newObject();
+    Traits* types[1] = {with->traits()};
+    Atom values[1] = {with->atom()};
+    ClassClosure* gadget = AotRuntime::newClass(env(), m_gadgetIndex, types, widgetClass(), 1, 1, values);
+    Traits* ctraits = m_pool->getClassTraits(m_gadgetIndex);
+    EXPECT_EQ(gadget->ivtable()->traits(), ctraits->instanceTraits());
+    ScopeTypeChain* recorded = ctraits->declaredScope();
+    ASSERT_NE(recorded, nullptr);
+    int32_t position = env()->scope()->size();
+    ASSERT_EQ(recorded->size(), position + 1);
+    EXPECT_TRUE(recorded->isWithAt(position));
+    EXPECT_EQ(ctraits->instanceTraits()->declaredScope()->size(), position + 2);
+    ScopeChain* instanceScope = gadget->ivtable()->init()->scope();
+    EXPECT_EQ(instanceScope->getScope(position), with->atom());
+    EXPECT_EQ(instanceScope->getScope(position + 1), gadget->atom());
+    expectScriptError(core(), [&] { AotRuntime::newClass(env(), 9999, types, nullptr, 0, 0, values); },
+                      BuiltinClassId::VerifyError, 1107);
 }
 
 TEST_P(AotRuntimeTest, PoolStringsAndBlocksOfTheCore)

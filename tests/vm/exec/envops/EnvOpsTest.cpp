@@ -106,7 +106,8 @@ TEST_P(EnvOpsTest, OuterWithScopesAreSearchedDynamically)
 TEST_P(EnvOpsTest, ClassesMadeAtRunTime)
 {
     g_staticInitRuns = 0;
-    Traits* ctraits = m_pool->getClassTraits(m_widgetIndex);
+    // A class no table was made for yet, so no scope is recorded for it.
+    Traits* ctraits = m_pool->getClassTraits(m_functionLikeIndex);
     ctraits->initializer()->setInvokers(reinterpret_cast<MethodEntryWord>(&countStaticInit), nullptr);
     OxmObject* global = newObject();
     Traits* globalType[1] = {nullptr};
@@ -141,8 +142,9 @@ TEST_P(EnvOpsTest, ClassesMadeAtRunTime)
     Traits* gadget = m_pool->getClassTraits(m_gadgetIndex);
     expectScriptError(core(), [&] { EnvOps::newclass(env(), gadget, object, outer, nullptr); }, BuiltinClassId::VerifyError, 1108);
     expectScriptError(core(), [&] { EnvOps::newclass(env(), gadget, nullptr, outer, nullptr); }, BuiltinClassId::TypeError, 1009);
-    ClassClosure* sub = EnvOps::newclass(env(), gadget, cls, outer, nullptr);
-    EXPECT_EQ(sub->prototype()->delegate(), cls->prototype());
+    ClassClosure* sub = EnvOps::newclass(env(), gadget, widgetClass(), outer, nullptr);
+    EXPECT_EQ(sub->prototype()->delegate(), widgetClass()->prototype());
+    EXPECT_EQ(sub->ivtable()->base(), widgetClass()->ivtable());
 }
 
 QX_CORE_TEST_MODES(EnvOpsTest);

@@ -1,0 +1,169 @@
+#include "vm/exec/execmgr/EntryFunctions.h"
+
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/frames/MethodFrame.h"
+#include "vm/core/methodenv/MethodEnv.h"
+#include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/methodinfo/MethodSignature.h"
+#include "vm/core/objects/Coercion.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/exec/execmgr/ExecutionManager.h"
+#include "vm/exec/execmgr/SlotDefaults.h"
+#include "vm/exec/marshal/ArgumentArea.h"
+#include "vm/exec/marshal/NativeForms.h"
+
+#include <algorithm>
+#include <alloca.h>
+
+namespace qorex::entries {
+
+namespace {
+
+constexpr int32_t kNotImplemented = 1001;
+
+UnboxedEntry unboxedOf(const MethodInfo* m) { return reinterpret_cast<UnboxedEntry>(m->unboxedEntry()); }
+BoxedInvoker boxedOf(const MethodInfo* m) { return reinterpret_cast<BoxedInvoker>(m->boxedInvoker()); }
+
+MethodSignature* resolvedSignature(MethodInfo* m)
+{
+    m->resolveSignature(PoolChecks::Raise);
+    return m->getSignature();
+}
+
+void verifyOnFirstCall(MethodEnv* env)
+{
+    ExecutionManager::of(env)->verifyAndChooseInvoker(env->method(), env->toplevel(), env->bytecodeEnv());
+    env->setEntry(unboxedOf(env->method()));
+}
+
+// The interpreter's conversion of a parameter to its declared type.
+Atom coerceParameter(OxmCore* core, Atom value, Traits* type)
+{
+    BuiltinType code = type ? type->builtinType() : BuiltinType::Any;
+    switch (code) {
+    case BuiltinType::Any:
+        return value;
+    case BuiltinType::Boolean:
+        return isBooleanAtom(value) ? value : core->atomToBooleanAtom(value);
+    case BuiltinType::Int:
+        return isIntegerAtom(value) ? value : core->intToAtom(core->atomToInt32(value));
+    case BuiltinType::Number:
+        return isNumberAtom(value) ? value : core->numberAtom(value);
+    case BuiltinType::Object:
+        return value == kUndefinedAtom ? kNullObjectAtom : value;
+    case BuiltinType::UInt:
+        return isIntegerAtom(value) && integerAtomValue(value) >= 0 ? value : core->uintToAtom(core->atomToUint32(value));
+    default:
+        return atomKindTypeMask(value) & typeBit(code) ? value : coerceAtom(core, value, type);
+    }
+}
+
+template<bool kInit, bool kCoerce>
+Atom interpretEntry(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    MethodInfo* m = env->method();
+    if (kInit && isObjectAtom(argv[0]))
+        storeSlotDefaults(atomPointer<OxmObject>(argv[0]), m->declaringTraits());
+    MethodSignature* signature = resolvedSignature(m);
+    checkArgumentCount(env, signature, argc);
+    if (kCoerce) {
+        OxmCore* core = env->core();
+        int32_t declared = std::min(argc, signature->paramCount());
+        for (int32_t i = 1; i <= declared; ++i)
+            argv[i] = coerceParameter(core, argv[i], signature->paramType(i));
+    }
+    BytecodeSupport* bytecode = ExecutionManager::of(env)->bytecodeSupport();
+    if (!bytecode)
+        env->toplevel()->throwVerifyError(kNotImplemented, m->getMethodName());
+    return bytecode->interpret(env, argc, argv);
+}
+
+} // namespace
+
+uint64_t lazyEnvEntry(MethodEnv* env, int32_t argc, uint64_t* args)
+{
+    MethodInfo* m = env->method();
+    if (!m->unboxedEntry())
+        m->resolveSignature(PoolChecks::Raise);   // installs the first-call entries
+    if (!m->unboxedEntry())
+        verifyOnFirstCall(env);                   // verify-all mode before its pass
+    env->setEntry(unboxedOf(m));
+    return env->invokeUnboxed(argc, args);
+}
+
+uint64_t verifyEnter(MethodEnv* env, int32_t argc, uint64_t* args)
+{
+    verifyOnFirstCall(env);
+    return unboxedOf(env->method())(env, argc, args);
+}
+
+Atom verifyEnterBoxed(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    verifyOnFirstCall(env);
+    return boxedOf(env->method())(env, argc, argv);
+}
+
+Atom invokeNativeBoxed(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    MethodInfo* m = env->method();
+    MethodSignature* signature = resolvedSignature(m);
+    checkArgumentCount(env, signature, argc);
+    OxmCore* core = env->core();
+    size_t bytes = argumentBytes(uint64_t(argc) + 1);
+    ArgumentArea area(core->gc(), bytes);
+    Slot* slots = area.large() ? area.slots<Slot>() : static_cast<Slot*>(alloca(bytes));
+    slots[0] = unboxReceiver(argv[0], signature->paramType(0));
+    int32_t declared = std::min(argc, signature->paramCount());
+    for (int32_t i = 1; i <= declared; ++i)
+        slots[i] = unboxArgument(core, argv[i], signature->paramType(i));
+    for (int32_t i = declared + 1; i <= argc; ++i)
+        slots[i] = argv[i];
+    Slot result = unboxedOf(m)(env, argc, slots);
+    return boxSlot(core, result, signature->returnType());
+}
+
+uint64_t debugNativeEntry(MethodEnv* env, int32_t argc, uint64_t* args)
+{
+    MethodFrameScope frame(env->core(), env);
+    return reinterpret_cast<UnboxedEntry>(env->method()->nativeThunk())(env, argc, args);
+}
+
+uint64_t unboundNativeEntry(MethodEnv* env, int32_t, uint64_t*)
+{
+    env->core()->throwErrorV(BuiltinClassId::Error, kNotImplemented, env->method()->getMethodName());
+}
+
+Atom unboundNativeBoxed(MethodEnv* env, int32_t argc, Atom*)
+{
+    unboundNativeEntry(env, argc, nullptr);
+}
+
+Atom returnUndefinedEntry(MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; }
+
+Atom interpEnter(MethodEnv* env, int32_t argc, Atom* argv) { return interpretEntry<false, false>(env, argc, argv); }
+Atom interpEnterCoerce(MethodEnv* env, int32_t argc, Atom* argv) { return interpretEntry<false, true>(env, argc, argv); }
+Atom interpEnterInit(MethodEnv* env, int32_t argc, Atom* argv) { return interpretEntry<true, false>(env, argc, argv); }
+Atom interpEnterInitCoerce(MethodEnv* env, int32_t argc, Atom* argv) { return interpretEntry<true, true>(env, argc, argv); }
+
+uint64_t interpretedUnboxedEntry(MethodEnv* env, int32_t argc, uint64_t* args)
+{
+    MethodInfo* m = env->method();
+    MethodSignature* signature = resolvedSignature(m);
+    OxmCore* core = env->core();
+    size_t bytes = argumentBytes(uint64_t(argc) + 1);
+    ArgumentArea area(core->gc(), bytes);
+    Atom* atoms = area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(bytes));
+    int32_t declared = std::min(argc, signature->paramCount());
+    for (int32_t i = 0; i <= declared; ++i)
+        atoms[i] = boxSlot(core, args[i], signature->paramType(i));
+    for (int32_t i = declared + 1; i <= argc; ++i)
+        atoms[i] = Atom(args[i]);
+    Atom result = boxedOf(m)(env, argc, atoms);
+    return unboxArgument(core, result, signature->returnType());
+}
+
+} // namespace qorex::entries

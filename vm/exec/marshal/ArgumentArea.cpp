@@ -1,0 +1,32 @@
+#include "vm/exec/marshal/ArgumentArea.h"
+
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+
+#include <cstring>
+
+namespace qorex {
+
+ArgumentArea::ArgumentArea(KKgc::GC* gc, size_t bytes) : m_gc(gc), m_bytes(bytes)
+{
+    if (bytes > kMaxNativeStackBytes)
+        m_memory = gc->stackAlloc(bytes, &m_mark);
+}
+
+ArgumentArea::~ArgumentArea()
+{
+    if (!m_memory)
+        return;
+    // Released temporary stack memory is still scanned: leave nothing in it.
+    std::memset(m_memory, 0, m_bytes);
+    m_gc->stackRelease(m_mark);
+}
+
+size_t argumentBytes(uint64_t count)
+{
+    if (count > UINT32_MAX / 8)
+        KKgc::GCHeap::instance()->signalObjectTooLarge();
+    return size_t(count) * 8;
+}
+
+} // namespace qorex
