@@ -113,7 +113,7 @@ public:
         for (int32_t id = int32_t(BuiltinClassId::Error); isErrorClassId(id); ++id)
             native(id, sizeof(ErrorObject));
         native(int32_t(BuiltinClassId::Function), sizeof(FunctionObject));
-        native(int32_t(BuiltinClassId::MethodClosure), sizeof(MethodClosure));
+        native(int32_t(BuiltinClassId::MethodClosure), sizeof(WeakMethodClosure));   // weak closures share the type
         native(int32_t(BuiltinClassId::Array), sizeof(ArrayObject));
         if (m_extensions.nativeClasses)
             m_extensions.nativeClasses(classes);

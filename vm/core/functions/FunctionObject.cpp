@@ -41,6 +41,8 @@ FunctionObject* FunctionObject::create(Toplevel* toplevel, MethodEnv* env)
     return f;
 }
 
+void FunctionObject::clearCallEnv() { GC::writeBarrier(gc(), this, &m_callEnv, static_cast<MethodEnv*>(nullptr)); }
+
 bool FunctionObject::gcTrace(GC* gc, size_t cursor)
 {
     bool more = ClassClosure::gcTrace(gc, cursor);
@@ -74,13 +76,15 @@ Atom FunctionObject::coerceReceiver(Atom receiver)
 String* FunctionObject::toString()
 {
     StringBuffer text(core());
-    text.writeCString("[object Function-").writeInt(m_callEnv->method()->methodId()).writeChar(']');
+    MethodEnv* env = getCallEnv();
+    text.writeCString("[object Function-").writeInt(env ? env->method()->methodId() : -1).writeChar(']');
     return text.toString();
 }
 
 CodeContext* FunctionObject::getFunctionCodeContext() const
 {
-    return m_callEnv->scope()->pool()->codeContext();
+    MethodEnv* env = getCallEnv();
+    return env ? env->scope()->pool()->codeContext() : nullptr;
 }
 
 Atom FunctionObject::callWith(Atom thisArg, int32_t argc, const Atom* args)

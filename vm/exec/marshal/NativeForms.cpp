@@ -15,8 +15,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kArgumentCountMismatch = 1063;
-
 BuiltinType codeOf(const Traits* type) { return type ? type->builtinType() : BuiltinType::Any; }
 
 Slot pointerOf(Atom a) { return Slot(a & ~AtomTag::kMask); }
@@ -152,11 +150,6 @@ void checkArgumentCount(MethodEnv* env, const MethodSignature* signature, int32_
         throwArgumentCountError(env, signature, argc);
 }
 
-void throwArgumentCountError(MethodEnv* env, const MethodSignature* signature, int32_t argc)
-{
-    OxmCore* core = env->core();
-    core->throwErrorV(BuiltinClassId::ArgumentError, kArgumentCountMismatch, env->method()->getMethodName(),
-                      core->internInt(signature->requiredCount()), core->internInt(argc));
-}
+void throwArgumentCountError(MethodEnv* env, const MethodSignature*, int32_t argc) { env->argcError(argc); }
 
 } // namespace qorex
