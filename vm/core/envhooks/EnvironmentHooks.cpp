@@ -55,7 +55,13 @@ bool EnvironmentHooks::errorStackTrace(Atom value, StackTrace** trace) const
     return true;
 }
 
-Atom EnvironmentHooks::invokeMethodEnv(MethodEnv* env, int32_t argc, Atom* argv) const { return env->invoke(argc, argv); }
+Atom EnvironmentHooks::invokeMethodEnv(MethodEnv* env, int32_t argc, Atom* argv) const
+{
+    // A dispatch table not yet resolved has no environment to run.
+    if (!env)
+        OxmCore::getActiveCore()->throwErrorV(BuiltinClassId::VerifyError, 1107);
+    return env->invoke(argc, argv);
+}
 
 Atom EnvironmentHooks::newMethodClosure(MethodEnv* env, Atom receiver) const
 {

@@ -2,10 +2,12 @@
 
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/objects/Coercion.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/CoreHooks.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
 
@@ -13,98 +15,210 @@ namespace qorex {
 
 namespace {
 
-MethodEnv* methodEnvAt(OxmObject* object, uint32_t dispatchId)
+// Kind 4 has nothing to read or write.
+constexpr BindingKind kNothingKind = BindingKind(4);
+
+OxmCore* coreOf(Atom receiver, const DispatchTable* vtable)
 {
-    DispatchTable* table = object->vtable();
-    return dispatchId < table->methodCount() ? table->methodEnv(dispatchId) : nullptr;
+    if (isObjectAtom(receiver))
+        return atomPointer<OxmObject>(receiver)->core();
+    return vtable->traits()->core();
 }
 
-Atom invoke(OxmObject* object, uint32_t dispatchId, int32_t argc, Atom* argv)
+MethodEnv* envAt(const DispatchTable* vtable, uint32_t dispatchId)
 {
-    return object->core()->hooks().invokeMethodEnv(methodEnvAt(object, dispatchId), argc, argv);
+    return dispatchId < vtable->methodCount() ? vtable->methodEnv(dispatchId) : nullptr;
 }
 
-[[noreturn]] void bindingError(OxmObject* object, int32_t id, const Multiname& name)
+Atom invoke(OxmCore* core, const DispatchTable* vtable, uint32_t dispatchId, int32_t argc, Atom* argv)
 {
-    OxmCore* c = object->core();
-    c->throwErrorV(BuiltinClassId::ReferenceError, id, multinameText(c, name), typeNameOf(object));
+    return core->hooks().invokeMethodEnv(envAt(vtable, dispatchId), argc, argv);
 }
 
-Atom callValue(OxmObject* object, Atom f, int32_t argc, Atom* argv)
+[[noreturn]] void bindingError(OxmCore* core, int32_t id, const Multiname& name, const DispatchTable* vtable)
 {
-    if (!isObjectAtom(f)) {
-        OxmCore* c = object->core();
-        Multiname value(c->getPublicNamespace(0), c->internConstantString("value"));
-        c->throwErrorV(BuiltinClassId::TypeError, object_error::kNotAFunction, multinameText(c, value));
-    }
-    argv[0] = object->atom();
+    core->throwErrorV(BuiltinClassId::ReferenceError, id, multinameText(core, name), typeText(core, vtable->traits()));
+}
+
+// Slots belong to objects; a primitive's type declares none it could hold.
+Atom slotOf(OxmCore* core, Atom receiver, const Multiname& name, const DispatchTable* vtable, Binding b)
+{
+    if (!isObjectAtom(receiver))
+        bindingError(core, object_error::kPropertyNotFound, name, vtable);
+    return atomPointer<OxmObject>(receiver)->getSlotAtom(bindingIndex(b));
+}
+
+Atom callValue(OxmCore* core, Atom receiver, Atom f, int32_t argc, Atom* argv)
+{
+    if (!isObjectAtom(f))
+        throwNotAFunction(core);
+    argv[0] = receiver;
     return atomPointer<OxmObject>(f)->call(argc, argv);
+}
+
+// A primitive's property along its class prototype's chain; 1069 at the end.
+Atom getPrimitiveProperty(OxmCore* core, Atom receiver, const Multiname& name, const DispatchTable* vtable)
+{
+    if (OxmObject::isPublicSimpleName(name)) {
+        Atom key = OxmObject::normalizeKey(Atom(name.name()) | AtomTag::kString);
+        Atom value = kUndefinedAtom;
+        for (OxmObject* link = vtable->toplevel()->toPrototype(receiver); link; link = link->delegate()) {
+            if (link->isDynamic() && link->getOwnDynamicProperty(key, &value))
+                return value;
+        }
+    }
+    bindingError(core, object_error::kPropertyNotFound, name, vtable);
 }
 
 } // namespace
 
-Binding findObjectBinding(OxmObject* object, const Multiname& name)
+void throwNotAFunction(OxmCore* core)
 {
-    Traits* t = object->traits();
-    if (!t || name.isAttribute() || name.isRuntimeName() || name.isRuntimeNamespace() || !name.name())
+    Multiname value(core->getPublicNamespace(0), core->internConstantString("value"));
+    core->throwErrorV(BuiltinClassId::TypeError, object_error::kNotAFunction, multinameText(core, value));
+}
+
+bool xmlShadowsMethod(Atom receiver, const Multiname& name)
+{
+    constexpr uint32_t kXmlTypes = typeBit(BuiltinType::XML) | typeBit(BuiltinType::XMLList);
+    return OxmCore::isObjectOfBuiltinTypes(receiver, kXmlTypes) && OxmObject::isPublicSimpleName(name);
+}
+
+Binding findBinding(OxmCore* core, Traits* type, const Multiname& name, Traits** declarer)
+{
+    if (declarer)
+        *declarer = nullptr;
+    if (!type || name.isAttribute() || name.isRuntimeName() || name.isRuntimeNamespace() || !name.name())
         return kNoBinding;
-    TraitsBindings* bindings = t->getTraitsBindings();
-    Binding b = kNoBinding;
-    if (name.hasNamespaceSet()) {
-        if (name.namespaceSet())
-            b = bindings->findBinding(name.name(), name.namespaceSet());
-    } else if (name.singleNamespace()) {
+    if (name.hasNamespaceSet() ? !name.namespaceSet() : !name.singleNamespace())
+        return kNoBinding;
+    TraitsBindings* bindings = type->getTraitsBindings();
+    Binding b;
+    if (declarer)
+        b = bindings->findBindingAndDeclarer(name, declarer);
+    else if (name.hasNamespaceSet())
+        b = bindings->findBinding(name.name(), name.namespaceSet());
+    else
         b = bindings->findBinding(name.name(), name.singleNamespace());
-    }
-    if (b == kAmbiguousBinding) {
-        OxmCore* c = object->core();
-        c->throwErrorV(BuiltinClassId::TypeError, object_error::kAmbiguousBinding, multinameText(c, name));
-    }
+    if (b == kAmbiguousBinding)
+        core->throwErrorV(BuiltinClassId::TypeError, object_error::kAmbiguousBinding, multinameText(core, name));
     return b;
 }
 
-Atom getPropertyByBinding(OxmObject* object, const Multiname& name)
+Binding findObjectBinding(OxmObject* object, const Multiname& name)
 {
-    Binding b = findObjectBinding(object, name);
+    return findBinding(object->core(), object->traits(), name);
+}
+
+Atom getPropertyWithBinding(Atom receiver, const Multiname& name, DispatchTable* vtable, Binding b)
+{
+    OxmCore* core = coreOf(receiver, vtable);
     switch (bindingKind(b)) {
     case BindingKind::None:
-        return object->getMultinameProperty(name);
+        if (isObjectAtom(receiver))
+            return atomPointer<OxmObject>(receiver)->getMultinameProperty(name);
+        return getPrimitiveProperty(core, receiver, name, vtable);
     case BindingKind::Method:
-        return object->core()->hooks().newMethodClosure(methodEnvAt(object, bindingIndex(b)), object->atom());
+        if (xmlShadowsMethod(receiver, name))
+            return atomPointer<OxmObject>(receiver)->getMultinameProperty(name);
+        return core->hooks().newMethodClosure(envAt(vtable, bindingIndex(b)), receiver);
     case BindingKind::Var:
     case BindingKind::Const:
-        return object->getSlotAtom(bindingIndex(b));
+        return slotOf(core, receiver, name, vtable, b);
     case BindingKind::Get:
     case BindingKind::GetSet: {
-        Atom argv[1] = {object->atom()};
-        return invoke(object, bindingIndex(b), 0, argv);
+        Atom argv[1] = {receiver};
+        return invoke(core, vtable, bindingIndex(b), 0, argv);
     }
     case BindingKind::Set:
-        bindingError(object, object_error::kWriteOnlyProperty, name);
+        bindingError(core, object_error::kWriteOnlyProperty, name, vtable);
+    case kNothingKind:
+        break;
     }
     return kUndefinedAtom;
 }
 
-void setPropertyByBinding(OxmObject* object, const Multiname& name, Atom value)
+void setPropertyWithBinding(Atom receiver, const Multiname& name, Atom value, DispatchTable* vtable, Binding b)
 {
-    Binding b = findObjectBinding(object, name);
+    OxmCore* core = coreOf(receiver, vtable);
     switch (bindingKind(b)) {
     case BindingKind::None:
-        return object->setMultinameProperty(name, value);
+        if (!isObjectAtom(receiver))
+            bindingError(core, object_error::kCannotCreateProperty, name, vtable);
+        return atomPointer<OxmObject>(receiver)->setMultinameProperty(name, value);
     case BindingKind::Method:
-        bindingError(object, object_error::kCannotAssignToMethod, name);
+        if (xmlShadowsMethod(receiver, name))
+            return atomPointer<OxmObject>(receiver)->setMultinameProperty(name, value);
+        bindingError(core, object_error::kCannotAssignToMethod, name, vtable);
     case BindingKind::Var:
-        return object->setSlotAtom(bindingIndex(b), value);
+        if (!isObjectAtom(receiver))
+            bindingError(core, object_error::kCannotCreateProperty, name, vtable);
+        return atomPointer<OxmObject>(receiver)->setSlotAtom(bindingIndex(b), value);
     case BindingKind::Const:
     case BindingKind::Get:
-        bindingError(object, object_error::kReadOnlyProperty, name);
+        bindingError(core, object_error::kReadOnlyProperty, name, vtable);
     case BindingKind::Set:
     case BindingKind::GetSet: {
-        Atom argv[2] = {object->atom(), value};
-        invoke(object, bindingIndex(b) + 1, 1, argv);
+        Atom argv[2] = {receiver, value};
+        invoke(core, vtable, bindingIndex(b) + 1, 1, argv);
         return;
     }
+    case kNothingKind:
+        return;
     }
+}
+
+bool hasPropertyWithBinding(Atom receiver, const Multiname& name, DispatchTable* vtable, Binding b)
+{
+    if (b != kNoBinding)
+        return bindingKind(b) != kNothingKind;
+    if (!OxmObject::isPublicSimpleName(name))
+        return false;
+    OxmObject* first = isObjectAtom(receiver) ? atomPointer<OxmObject>(receiver) : vtable->toplevel()->toPrototype(receiver);
+    for (OxmObject* link = first; link; link = link->delegate()) {
+        if (link->hasMultinameProperty(name))
+            return true;
+    }
+    return false;
+}
+
+Atom callPropertyWithBinding(Atom receiver, const Multiname& name, int32_t argc, Atom* argv, DispatchTable* vtable,
+                             Binding b)
+{
+    OxmCore* core = coreOf(receiver, vtable);
+    switch (bindingKind(b)) {
+    case BindingKind::None:
+        if (isObjectAtom(receiver))
+            return atomPointer<OxmObject>(receiver)->callProperty(name, argc, argv);
+        return callValue(core, receiver, vtable->toplevel()->toPrototype(receiver)->getMultinameProperty(name), argc,
+                         argv);
+    case BindingKind::Method:
+        argv[0] = receiver;
+        return invoke(core, vtable, bindingIndex(b), argc, argv);
+    case BindingKind::Var:
+    case BindingKind::Const:
+        return callValue(core, receiver, slotOf(core, receiver, name, vtable, b), argc, argv);
+    case BindingKind::Get:
+    case BindingKind::GetSet: {
+        Atom self[1] = {receiver};
+        return callValue(core, receiver, invoke(core, vtable, bindingIndex(b), 0, self), argc, argv);
+    }
+    case BindingKind::Set:
+        bindingError(core, object_error::kWriteOnlyProperty, name, vtable);
+    case kNothingKind:
+        break;
+    }
+    throwNotAFunction(core);
+}
+
+Atom getPropertyByBinding(OxmObject* object, const Multiname& name)
+{
+    return getPropertyWithBinding(object->atom(), name, object->vtable(), findObjectBinding(object, name));
+}
+
+void setPropertyByBinding(OxmObject* object, const Multiname& name, Atom value)
+{
+    setPropertyWithBinding(object->atom(), name, value, object->vtable(), findObjectBinding(object, name));
 }
 
 bool deletePropertyByBinding(OxmObject* object, const Multiname& name)
@@ -116,39 +230,12 @@ bool deletePropertyByBinding(OxmObject* object, const Multiname& name)
 
 bool hasPropertyByBinding(OxmObject* object, const Multiname& name)
 {
-    Binding b = findObjectBinding(object, name);
-    if (b != kNoBinding)
-        return bindingKind(b) != BindingKind(4);
-    if (!OxmObject::isPublicSimpleName(name))
-        return false;
-    for (OxmObject* link = object; link; link = link->delegate()) {
-        if (link->hasMultinameProperty(name))
-            return true;
-    }
-    return false;
+    return hasPropertyWithBinding(object->atom(), name, object->vtable(), findObjectBinding(object, name));
 }
 
 Atom callPropertyByBinding(OxmObject* object, const Multiname& name, int32_t argc, Atom* argv)
 {
-    Binding b = findObjectBinding(object, name);
-    switch (bindingKind(b)) {
-    case BindingKind::None:
-        return object->callProperty(name, argc, argv);
-    case BindingKind::Method:
-        argv[0] = object->atom();
-        return invoke(object, bindingIndex(b), argc, argv);
-    case BindingKind::Var:
-    case BindingKind::Const:
-        return callValue(object, object->getSlotAtom(bindingIndex(b)), argc, argv);
-    case BindingKind::Get:
-    case BindingKind::GetSet: {
-        Atom self[1] = {object->atom()};
-        return callValue(object, invoke(object, bindingIndex(b), 0, self), argc, argv);
-    }
-    case BindingKind::Set:
-        bindingError(object, object_error::kWriteOnlyProperty, name);
-    }
-    return kUndefinedAtom;
+    return callPropertyWithBinding(object->atom(), name, argc, argv, object->vtable(), findObjectBinding(object, name));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/objects/BindingAccess.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/printer/ValuePrinter.h"
@@ -177,12 +178,7 @@ Atom OxmObject::callProperty(const Multiname& name, int32_t argc, Atom* argv)
     return atomPointer<OxmObject>(f)->call(argc, argv);
 }
 
-Atom OxmObject::call(int32_t, Atom*)
-{
-    OxmCore* c = core();
-    Multiname value(c->getPublicNamespace(0), c->internConstantString("value"));
-    c->throwErrorV(BuiltinClassId::TypeError, object_error::kNotAFunction, multinameText(c, value));
-}
+Atom OxmObject::call(int32_t, Atom*) { throwNotAFunction(core()); }
 
 Atom OxmObject::construct(int32_t, Atom*)
 {

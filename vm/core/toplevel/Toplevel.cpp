@@ -7,7 +7,11 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/objects/OxmObject.h"
 #include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/BuiltinTypes.h"
+#include "vm/core/traits/Traits.h"
 
 namespace qorex {
 
@@ -16,6 +20,8 @@ using KKgc::GC;
 namespace {
 constexpr int32_t kNullReference = 1009;
 constexpr int32_t kUndefinedReference = 1010;
+constexpr int32_t kNotAClass = 1041;
+constexpr int32_t kNoDefaultNamespace = 1082;
 } // namespace
 
 Toplevel* Toplevel::create(BytecodeEnv* bytecodeEnv, BuiltinClassSource* source)
@@ -53,56 +59,82 @@ Toplevel::~Toplevel()
     releaseCountedSlot(&m_functionClass);
 }
 
+namespace {
+
+// The builtin class and type of a primitive value; false for null and undefined.
+struct PrimitiveClass {
+    BuiltinClassId id;
+    BuiltinType type;
+};
+
+bool primitiveClassOf(Atom value, PrimitiveClass* out)
+{
+    if (isNullAtom(value))
+        return false;
+    switch (atomTag(value)) {
+    case AtomTag::kString: *out = {BuiltinClassId::String, BuiltinType::String}; return true;
+    case AtomTag::kNamespace: *out = {BuiltinClassId::Namespace, BuiltinType::Namespace}; return true;
+    case AtomTag::kBoolean: *out = {BuiltinClassId::Boolean, BuiltinType::Boolean}; return true;
+    case AtomTag::kInteger:
+    case AtomTag::kDouble: *out = {BuiltinClassId::Number, BuiltinType::Number}; return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void Toplevel::throwNullOrUndefined(Atom value)
+{
+    throwTypeError(value == kUndefinedAtom ? kUndefinedReference : kNullReference);
+}
+
 OxmObject* Toplevel::toPrototype(Atom value)
 {
-    switch (atomTag(value)) {
-    case AtomTag::kObject:
-        if (isNullAtom(value))
-            break;
+    if (isObjectAtom(value))
         return atomPointer<OxmObject>(value)->delegate();
-    case AtomTag::kString:
-        if (isNullAtom(value))
-            break;
-        return getBuiltinClass(BuiltinClassId::String)->prototype();
-    case AtomTag::kNamespace:
-        if (isNullAtom(value))
-            break;
-        return getBuiltinClass(BuiltinClassId::Namespace)->prototype();
-    case AtomTag::kBoolean:
-        return getBuiltinClass(BuiltinClassId::Boolean)->prototype();
-    case AtomTag::kInteger:
-    case AtomTag::kDouble:
-        return getBuiltinClass(BuiltinClassId::Number)->prototype();
-    default:
-        break;
-    }
-    throwTypeError(value == kUndefinedAtom ? kUndefinedReference : kNullReference);
+    PrimitiveClass p;
+    if (!primitiveClassOf(value, &p))
+        throwNullOrUndefined(value);
+    return getBuiltinClass(p.id)->prototype();
 }
 
 Traits* Toplevel::toTraits(Atom value)
 {
-    switch (atomTag(value)) {
-    case AtomTag::kObject:
-        if (!isNullAtom(value))
-            return atomPointer<OxmObject>(value)->traits();
-        break;
-    case AtomTag::kString:
-        if (!isNullAtom(value))
-            return core()->builtinType(int32_t(BuiltinType::String));
-        break;
-    case AtomTag::kNamespace:
-        if (!isNullAtom(value))
-            return core()->builtinType(int32_t(BuiltinType::Namespace));
-        break;
-    case AtomTag::kBoolean:
-        return core()->builtinType(int32_t(BuiltinType::Boolean));
-    case AtomTag::kInteger:
-    case AtomTag::kDouble:
-        return core()->builtinType(int32_t(BuiltinType::Number));
-    default:
-        break;
-    }
-    throwTypeError(value == kUndefinedAtom ? kUndefinedReference : kNullReference);
+    if (isObjectAtom(value))
+        return atomPointer<OxmObject>(value)->traits();
+    PrimitiveClass p;
+    if (!primitiveClassOf(value, &p))
+        throwNullOrUndefined(value);
+    return builtinTraits(core(), p.type);
+}
+
+DispatchTable* Toplevel::vtableOf(Atom value)
+{
+    if (isObjectAtom(value))
+        return atomPointer<OxmObject>(value)->vtable();
+    PrimitiveClass p;
+    if (!primitiveClassOf(value, &p))
+        throwNullOrUndefined(value);
+    return getBuiltinClass(p.id)->ivtable();
+}
+
+Traits* Toplevel::toClassITraits(Atom value)
+{
+    if (!isObjectAtom(value))
+        throwNullOrUndefined(value);
+    Traits* type = atomPointer<OxmObject>(value)->traits();
+    Traits* itraits = type ? type->instanceTraits() : nullptr;
+    if (!itraits)
+        throwTypeError(kNotAClass);
+    return itraits;
+}
+
+Namespace* Toplevel::defaultXmlNamespaceOrThrow()
+{
+    Namespace* ns = core()->defaultXmlNamespace();
+    if (!ns)
+        throwTypeError(kNoDefaultNamespace);
+    return ns;
 }
 
 DomainEnv* Toplevel::currentDomainEnv() { return m_bytecodeEnv->domainEnv(); }

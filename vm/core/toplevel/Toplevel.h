@@ -8,6 +8,7 @@
 #include "gc/collector/GCObject.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/traits/Binding.h"
 
 #include <cstdint>
 
@@ -22,10 +23,12 @@ class ClassClosure;
 class DispatchTable;
 class DomainEnv;
 class Multiname;
+class Namespace;
 class OxmCore;
 class OxmObject;
 class String;
 class Traits;
+class XmlSupport;
 
 class Toplevel : public KKgc::GCTraceableObject {
 public:
@@ -52,9 +55,46 @@ public:
     // TypeError 1009 for null, 1010 for undefined.
     OxmObject* toPrototype(Atom value);
     Traits* toTraits(Atom value);
+    // An object's own table; for a string, namespace, boolean or number the
+    // instance table of String, Namespace, Boolean or Number. TypeError 1009
+    // for null, 1010 for undefined.
+    DispatchTable* vtableOf(Atom value);
+    // The instance type of a class object: TypeError 1010 for undefined,
+    // 1009 for null and other non-objects, 1041 for an object that is no class.
+    Traits* toClassITraits(Atom value);
+    // TypeError 1082 when the running code has no default XML namespace.
+    Namespace* defaultXmlNamespaceOrThrow();
+
+    // ---- Property access on atoms by binding (ToplevelProperties.cpp). ----
+    // See findBinding (BindingAccess.h): TypeError 1008 when ambiguous.
+    Binding getBindingChecked(Traits* type, const Multiname& name, Traits** declarer = nullptr);
+    // 'vtable' is the receiver's table (vtableOf).
+    Atom getProperty(Atom receiver, const Multiname& name, DispatchTable* vtable);
+    void setProperty(Atom receiver, const Multiname& name, Atom value, DispatchTable* vtable);
+    void setPropertyWithBinding(Atom receiver, const Multiname& name, Atom value, DispatchTable* vtable, Binding b);
+    bool hasProperty(Atom receiver, const Multiname& name, DispatchTable* vtable);
+    // The same with 'name' in the public namespace (of every API version).
+    Atom getPublicProperty(Atom receiver, String* name);
+    void setPublicProperty(Atom receiver, String* name, Atom value);
+
+    // ---- Operators. ----
+    // TypeError 1040 unless 'ctor' is a class or function object; null
+    // values answer false, undefined raises TypeError 1010.
+    bool instanceOf(Atom value, Atom ctor);
+    // kTrueAtom or kFalseAtom.
+    Atom inOperator(Atom name, Atom object);
+
+    // ---- E4X names (XmlSupport). ----
+    void setXmlSupport(XmlSupport* support) { m_xmlSupport = support; }
+    XmlSupport* xmlSupport() const { return m_xmlSupport; }
+    // TypeError 1010 for null, undefined, booleans and numbers; a QName
+    // already marked as attribute is answered itself.
+    Atom toAttributeName(Atom value);
 
 
     // ---- Errors by class (ToplevelErrors.cpp); every one raises. ----
+    // TypeError 1010 for undefined, else 1009.
+    [[noreturn]] void throwNullOrUndefined(Atom value);
     [[noreturn]] void throwErrorOfClass(BuiltinClassId errorClass, int32_t id, String* a1 = nullptr,
                                         String* a2 = nullptr, String* a3 = nullptr);
     [[noreturn]] void throwError(int32_t id, String* a1 = nullptr);
@@ -78,11 +118,15 @@ public:
 protected:
     Toplevel() = default;
 
+
 private:
+    Namespace* newestPublicNamespace() const;
+
     BytecodeEnv* m_bytecodeEnv = nullptr;
     BuiltinClassTable* m_builtinClasses = nullptr;
     ClassClosure* m_objectClass = nullptr;     // counted
     ClassClosure* m_functionClass = nullptr;   // counted
+    XmlSupport* m_xmlSupport = nullptr;   // not collected; outlives the Toplevel
     bool m_raisingError = false;
 };
 

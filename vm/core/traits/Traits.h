@@ -35,6 +35,7 @@ class Multiname;
 class Namespace;
 class OxmCore;
 class PoolObject;
+class ScopeTypeChain;
 class String;
 class TraitsBindings;
 class TraitsMetadata;
@@ -78,6 +79,9 @@ public:
     bool isDynamic() const { return m_dynamic; }
     void setDynamic() { m_dynamic = true; }
     bool isResolved() const { return m_resolved; }
+    // Instances hold a pointer to a table object (Dictionary and its subclasses).
+    bool hasSeparateTable() const { return m_separateTable; }
+    void setSeparateTable() { m_separateTable = true; }
     bool hasInterfaces() const { return m_hasInterfaces; }
 
     // ---- Supertypes (TraitsSupertypes.cpp). ----
@@ -141,6 +145,10 @@ public:
 
     MethodInfo* initializer() const { return m_init; }
     void setInitializer(MethodInfo* init);
+    // The scope the type's methods close over, recorded when the type is
+    // first resolved with a scope chain (or by the verifier); null until then.
+    ScopeTypeChain* declaredScope() const { return m_declaredScope; }
+    void setDeclaredScope(ScopeTypeChain* scope);
     // A class type's instance type.
     Traits* instanceTraits() const { return m_instanceTraits; }
     void setInstanceTraits(Traits* traits);
@@ -185,6 +193,7 @@ private:
     uintptr_t m_countedSlotMap = 1;
     Traits* m_instanceTraits = nullptr;
     MethodInfo* m_init = nullptr;
+    ScopeTypeChain* m_declaredScope = nullptr;
     Namespace* m_ns = nullptr;            // counted
     String* m_name = nullptr;             // counted
     Namespace* m_protectedNs = nullptr;   // counted
@@ -205,6 +214,7 @@ private:
     bool m_dynamic = false;
     bool m_resolved = false;
     bool m_hasInterfaces = false;
+    bool m_separateTable = false;
 };
 
 } // namespace qorex

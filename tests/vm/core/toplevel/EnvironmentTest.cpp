@@ -55,8 +55,8 @@ TEST_P(EnvironmentTest, CoreErrorsAreErrorObjectsOfTheirClassMadeOnce)
         EXPECT_GE(instanceTraitsOf(id)->dynamicTableOffset(), sizeof(ErrorObject));
         EXPECT_GE(instanceTraitsOf(id)->totalSize(), instanceTraitsOf(id)->dynamicTableOffset() + 2 * sizeof(void*));
     }
-    EXPECT_EQ(m_made["TypeError"], 1);
-    EXPECT_EQ(m_made["Error"], 1);
+    EXPECT_EQ(m_runtime->made().at("TypeError"), 1);
+    EXPECT_EQ(m_runtime->made().at("Error"), 1);
 }
 
 TEST_P(EnvironmentTest, AnErrorWhileMakingAnErrorIsRaisedWithoutRecursing)
@@ -154,24 +154,10 @@ Atom answerArgumentSum(MethodEnv*, int32_t argc, Atom* argv)
 
 class FunctionTest : public MiniToplevelTest {
 protected:
-    MethodInfo* newMethod(BoxedInvoker invoker)
-    {
-        MethodInfo* m = MethodInfo::create(gc(), -1, m_pool, nullptr, 0, nullptr, nullptr);
-        m->setInvokers(reinterpret_cast<MethodEntryWord>(invoker), nullptr);
-        return m;
-    }
-    // A function whose scope's global object is 'global'.
     FunctionObject* newFunction(BoxedInvoker invoker, Atom global)
     {
-        ClassClosure* functionClass = m_toplevel->getBuiltinClass(BuiltinClassId::Function);
-        DispatchTable* vtable = functionClass->ivtable();
-        Traits* one[1] = {nullptr};
-        ScopeChain* scope = ScopeChain::create(gc(), vtable, m_env, ScopeTypeChain::create(gc(), nullptr, nullptr, one, 1),
-                                               nullptr, nullptr);
-        scope->setScope(0, global);
-        FunctionEnv* env = FunctionEnv::create(gc(), newMethod(invoker), scope);
-        FunctionObject* f = FunctionObject::create(m_toplevel, env);
-        EXPECT_EQ(env->function(), f);
+        FunctionObject* f = MiniToplevelTest::newFunction(invoker, global);
+        EXPECT_EQ(f->callEnv()->function(), f);
         return f;
     }
     OxmObject* newObject()
