@@ -236,19 +236,19 @@ void emitCompiledThunk(std::ostringstream& out, const BlockModel& model, const M
     out << "}\n\n";
 }
 
-// An initializer the declarations give no body: the class object's slot defaults, nothing else.
+// An initializer the declarations give no body: the slot defaults of its
+// object (instance, class object or global), nothing else.
 void emitImplicitInitializer(std::ostringstream& out, const MethodModel& m)
 {
     out << "// " << m.debugName << " (implicit)\nuint64_t compiled_" << m.id
         << "(MethodEnv* env, int32_t argc, uint64_t* args)\n{\n    checkArgc(env, argc, 0, 0, false);\n";
-    if (m.role == MethodRole::ClassInit || m.role == MethodRole::InstanceInit)
-        out << "    storeSlotDefaults(reinterpret_cast<OxmObject*>(uintptr_t(args[0])), env->method()->declaringTraits());\n";
+    out << "    storeSlotDefaults(reinterpret_cast<OxmObject*>(uintptr_t(args[0])), env->method()->declaringTraits());\n";
     out << "    return kUndefinedAtom;\n}\n\n";
 }
 
 bool isImplicit(const BlockModel& model, const MethodModel& m)
 {
-    if (m.role == MethodRole::ClassInit)
+    if (m.role == MethodRole::ClassInit || m.role == MethodRole::ScriptInit)
         return true;
     if (m.role != MethodRole::InstanceInit || m.classId < 0)
         return false;
