@@ -4,6 +4,8 @@
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 
 #include "gc/barriers/GCWeakRef.h"
+#include "vm/core/arrays/ArrayMaker.h"
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/errorobjects/ErrorObject.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -57,6 +59,25 @@ TEST_P(EnvironmentTest, CoreErrorsAreErrorObjectsOfTheirClassMadeOnce)
     }
     EXPECT_EQ(m_runtime->made().at("TypeError"), 1);
     EXPECT_EQ(m_runtime->made().at("Error"), 1);
+}
+
+TEST_P(EnvironmentTest, ArraysKeepTheirElementsBesideTheirNamedProperties)
+{
+    ClassClosure* arrayClass = m_toplevel->getBuiltinClass(BuiltinClassId::Array);
+    ArrayObject* a = ArrayMaker{gc(), arrayClass->ivtable(), arrayClass->prototype()}.make(0);
+    EXPECT_GE(a->traits()->dynamicTableOffset(), sizeof(ArrayObject));
+    // Elements and names interleaved, so that the dense block and the table both grow.
+    const uint32_t kCount = 12;
+    for (uint32_t i = 0; i < kCount; ++i) {
+        Atom element = makeIntegerAtom(int32_t(i * 10));
+        a->push(&element, 1);
+        setPublicProperty(a, ("name" + std::to_string(i)).c_str(), makeIntegerAtom(int32_t(i)));
+    }
+    ASSERT_EQ(a->getLength(), kCount);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        EXPECT_EQ(a->getUintProperty(i), makeIntegerAtom(int32_t(i * 10))) << i;
+        EXPECT_EQ(getPublicProperty(a, ("name" + std::to_string(i)).c_str()), makeIntegerAtom(int32_t(i))) << i;
+    }
 }
 
 TEST_P(EnvironmentTest, AnErrorWhileMakingAnErrorIsRaisedWithoutRecursing)
