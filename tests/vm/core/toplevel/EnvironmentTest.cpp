@@ -13,6 +13,8 @@
 #include "vm/core/functions/MethodClosure.h"
 #include "vm/core/traits/TraitsBindings.h"
 
+#include <iterator>
+
 namespace qorex::test {
 namespace {
 
@@ -67,16 +69,17 @@ TEST_P(EnvironmentTest, ArraysKeepTheirElementsBesideTheirNamedProperties)
     ArrayObject* a = ArrayMaker{gc(), arrayClass->ivtable(), arrayClass->prototype()}.make(0);
     EXPECT_GE(a->traits()->dynamicTableOffset(), sizeof(ArrayObject));
     // Elements and names interleaved, so that the dense block and the table both grow.
-    const uint32_t kCount = 12;
-    for (uint32_t i = 0; i < kCount; ++i) {
+    const char* const names[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"};
+    const uint32_t count = uint32_t(std::size(names));
+    for (uint32_t i = 0; i < count; ++i) {
         Atom element = makeIntegerAtom(int32_t(i * 10));
         a->push(&element, 1);
-        setPublicProperty(a, ("name" + std::to_string(i)).c_str(), makeIntegerAtom(int32_t(i)));
+        setPublicProperty(a, names[i], makeIntegerAtom(int32_t(i)));
     }
-    ASSERT_EQ(a->getLength(), kCount);
-    for (uint32_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(a->getLength(), count);
+    for (uint32_t i = 0; i < count; ++i) {
         EXPECT_EQ(a->getUintProperty(i), makeIntegerAtom(int32_t(i * 10))) << i;
-        EXPECT_EQ(getPublicProperty(a, ("name" + std::to_string(i)).c_str()), makeIntegerAtom(int32_t(i))) << i;
+        EXPECT_EQ(getPublicProperty(a, names[i]), makeIntegerAtom(int32_t(i))) << names[i];
     }
 }
 
