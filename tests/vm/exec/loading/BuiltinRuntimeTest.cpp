@@ -17,9 +17,9 @@ namespace {
 
 using BuiltinRuntimeTest = BuiltinCoreTest;
 
-// Disabled until fixed: the classes implementing IDataInput/IDataOutput
-// (ids 50, 54, 55, 56) fail their override check with VerifyError 1053.
-TEST_P(BuiltinRuntimeTest, DISABLED_EveryBuiltinClassIsMadeOnceOnRequest)
+// The classes implementing interfaces (ids 50, 54, 55, 56) find the
+// interface names bound to their public methods.
+TEST_P(BuiltinRuntimeTest, EveryBuiltinClassIsMadeOnceOnRequest)
 {
     PoolObject* pool = m_runtime->pool();
     for (int32_t id = 0; id < kBuiltinClassCount; ++id) {
