@@ -4,6 +4,8 @@
 #include "vm/builtins/amf3/Amf3Types.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/builtins/dictionary/DictionaryClass.h"
+#include "vm/builtins/dictionary/DictionaryObject.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/arrays/ArrayObject.h"
@@ -343,11 +345,12 @@ Atom ObjectDeserializer::readDictionary(uint32_t u)
     const uint32_t count = u >> 1;
     const bool weakKeys = readUnsignedByte() != 0;
     checkCount(count, 2);
+    // What the Dictionary constructor does, without running script code.
     ClassClosure* cls = m_toplevel->getBuiltinClass(BuiltinClassId::Dictionary);
-    Atom argv[2] = {cls->atom(), booleanAtom(weakKeys)};
-    Atom made = cls->construct(1, argv);
+    auto* dictionary = static_cast<DictionaryObject*>(DictionaryClass::createInstance(cls));
+    dictionary->init(weakKeys);
+    Atom made = dictionary->atom();
     addObject(made);
-    OxmObject* dictionary = atomPointer<OxmObject>(made);
     for (uint32_t i = 0; i < count; ++i) {
         Atom key = readAtom();
         if (isStringAtom(key))
