@@ -207,8 +207,12 @@ TEST_P(Amf3Test, AnUnregisteredAliasReadsAsAPlainObject)
 
 TEST_P(Amf3Test, DeepNestingRaisesStackOverflow)
 {
+    // The test thread's core has no limit of its own: 256 KiB below here.
+    // Collecting on every allocation, a shallower nesting still passes it.
+    core()->setStackLimit(uintptr_t(__builtin_frame_address(0)) - 256 * 1024);
+    const int depth = GetParam() == KKgc::GCConfig::kModeGreedy ? 4000 : 100000;
     Bytes deep;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < depth; ++i) {
         deep.push_back(0x09);
         deep.push_back(0x03);
         deep.push_back(0x01);
@@ -219,12 +223,13 @@ TEST_P(Amf3Test, DeepNestingRaisesStackOverflow)
     ArrayObject* chain = newArray({});
     m_rooted[2] = chain;
     ArrayObject* tail = chain;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < depth; ++i) {
         ArrayObject* next = newArray({});
         tail->setUintProperty(0, next->atom());
         tail = next;
     }
     expectScriptError(core(), [&] { written(chain->atom()); }, BuiltinClassId::Error, 1023, {});
+    core()->setStackLimit(0);
 }
 
 QX_CORE_TEST_MODES(Amf3Test);
