@@ -34,9 +34,13 @@ void dontEnumPrototype(Env env, Atom prototype)
     if (!isObjectAtom(prototype) || isNullOrUndefinedAtom(prototype))
         return;
     OxmObject* object = atomPointer<OxmObject>(prototype);
-    for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
+    // Indexes count enumerable entries: once an entry is hidden, the next
+    // one has the index it had.
+    for (int32_t i = object->nextNameIndex(0); i > 0;) {
         String* name = coerceString(env, object->nextName(i));
         ObjectNatives::setPropertyIsEnumerable(env.toplevel(), prototype, name, false);
+        bool hidden = !ObjectNatives::propertyIsEnumerable(env.toplevel(), prototype, name);
+        i = object->nextNameIndex(hidden ? i - 1 : i);
     }
 }
 
