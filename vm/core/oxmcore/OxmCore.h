@@ -36,6 +36,7 @@
 
 namespace KKgc {
 class GC;
+class GCRoot;
 template<class T> class WeakRefList;
 }
 
@@ -338,6 +339,10 @@ public:
         m_safepointContext = context;
     }
 
+    // ---- The literal strings of compiled bodies (vm/exec/script), made on first use. ----
+    KKgc::GCRoot* scriptLiterals() const { return m_scriptLiterals.get(); }
+    void setScriptLiterals(std::unique_ptr<KKgc::GCRoot> literals);
+
     // ---- Profiler. ----
     void attachProfiler(void* profiler);
     void* profiler() const { return m_profiler; }
@@ -442,6 +447,7 @@ private:
     ConstantStrings* m_constants;   // root memory
     std::unique_ptr<SweepHook> m_sweepHook;
     std::unique_ptr<NamespaceTable> m_namespaces;
+    std::unique_ptr<KKgc::GCRoot> m_scriptLiterals;
     CoreNamespaceRoots* m_namespaceRoots = nullptr;   // root memory
     struct CoreRoots {
         Exception* pendingException;
