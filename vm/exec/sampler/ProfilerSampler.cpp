@@ -229,6 +229,8 @@ void ProfilerSampler::recordNew(const void* object, size_t size)
 
 void ProfilerSampler::recordDeleteReport(const void* object, size_t size)
 {
+    if (m_objectIds.count() == m_objectIds.deleted())
+        return;   // no object has an id (typed positions only hold objects with ids)
     auto key = reinterpret_cast<uintptr_t>(object);
     const uint64_t* found = m_objectIds.find(key);
     uint64_t id = found ? *found : 0;
@@ -246,7 +248,11 @@ void ProfilerSampler::recordDeleteReport(const void* object, size_t size)
     }
     if (id) {
         m_objectIds.remove(key);
-        if (uint64_t(m_objectIds.count() - m_objectIds.deleted()) * 5 < m_objectIds.capacity())
+        // Shrink when few entries live, or purge deleted entries once they
+        // fill a quarter: a rehash on every removal would copy the table each time.
+        uint64_t live = m_objectIds.count() - m_objectIds.deleted();
+        uint32_t capacity = m_objectIds.capacity();
+        if ((live && capacity > 16 && live * 5 < capacity) || uint64_t(m_objectIds.deleted()) * 4 >= capacity)
             m_objectIds.rehash(true);
     }
 }
