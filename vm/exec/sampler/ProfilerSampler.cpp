@@ -40,6 +40,9 @@ T get(const uint8_t*& p)
 
 size_t alignedOffset(const uint8_t* start, const uint8_t* p) { return samples::alignSample(size_t(p - start)); }
 
+// Whether 'address' starts an object of the collector: only then is its mark byte read.
+bool isCollectedObject(KKgc::GC* gc, uintptr_t address) { return address && gc->findBeginning(address) == address; }
+
 } // namespace
 
 void* ProfilerSampler::operator new(size_t size) { return KKgc::FixedMalloc::slice(3)->alloc(size, KKgc::kAllocZero); }
@@ -167,7 +170,8 @@ SampleInfo ProfilerSampler::readSample(const uint8_t*& position) const
             // them; typed ones are cleared when deleted and must still be
             // finalizable (their destructor has not run).
             bool typed = info.type == SampleType::TypedObject;
-            if (typed && object && (*KKgc::markByteOf(reinterpret_cast<void*>(object)) & KKgc::MarkBits::kFinalizable))
+            if (typed && isCollectedObject(m_core->gc(), object)
+                && (*KKgc::markByteOf(reinterpret_cast<void*>(object)) & KKgc::MarkBits::kFinalizable))
                 info.object = reinterpret_cast<void*>(object);
         }
     }
@@ -382,9 +386,9 @@ void ProfilerSampler::presweep()
         SampleInfo info = readSample(p);
         if (info.type != SampleType::TypedObject)
             continue;
-        auto* type = reinterpret_cast<const void*>(info.typeValue & ~KKgc::AllocationSampler::kTypeTagMask);
-        if (type && !(*KKgc::markByteOf(type) & KKgc::MarkBits::kMarked))
-            gc->markPointer(type);
+        uintptr_t type = info.typeValue & ~KKgc::AllocationSampler::kTypeTagMask;
+        if (isCollectedObject(gc, type) && !(*KKgc::markByteOf(reinterpret_cast<void*>(type)) & KKgc::MarkBits::kMarked))
+            gc->markPointer(reinterpret_cast<void*>(type));
     }
     if (!overflowedBefore && gc->markStackOverflowed())
         stopSampling();
