@@ -57,6 +57,7 @@ OxmCore::~OxmCore()
 {
     if (m_gc->owningCore() == this)
         m_gc->setOwningCore(nullptr);
+    attachSampler(nullptr);
     while (CallStackEntry* entry = m_running.callStack)
         entry->pop();
     clearCaches();
@@ -91,6 +92,16 @@ OxmCore* OxmCore::getActiveCore()
 void OxmCore::presweep()
 {
     m_strings.purgeUnmarked();
+    if (m_sampler)
+        m_sampler->presweep();
+}
+
+void OxmCore::attachSampler(KKgc::AllocationSampler* sampler)
+{
+    if (sampler == m_sampler)
+        return;
+    delete m_sampler;
+    m_sampler = sampler;
 }
 
 void OxmCore::makeConstants()

@@ -16,6 +16,7 @@
 // Objects convert to primitives through their default values (script
 // valueOf and toString); namespaces through their URIs.
 
+#include "gc/sampling/AllocationSampler.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/errors/ErrorMessageTable.h"
@@ -351,6 +352,18 @@ public:
     void stopProfilerSampling() { m_samplingActive = 0; }
     bool isProfilerSampling() const { return m_samplingActive != 0; }
 
+    // ---- Sampler: at most one, owned by the core and attached to its collector. ----
+    // Takes ownership; the previous sampler is deleted.
+    void attachSampler(KKgc::AllocationSampler* sampler);
+    KKgc::AllocationSampler* sampler() const { return m_sampler; }
+    // A check point of running code (method entry and exit, pseudo-entries,
+    // backward branches): takes the due samples.
+    void sampleIfDue()
+    {
+        if (m_sampler) [[unlikely]]
+            m_sampler->sampleIfDue();
+    }
+
     // ---- Seams filled by later components. ----
     // Method environments, descriptors, code contexts and types (see CoreHooks).
     void setHooks(const CoreHooks* hooks) { m_hooks = hooks; }
@@ -473,6 +486,7 @@ private:
     SafepointHandshake m_safepointHandshake = nullptr;
     void* m_safepointContext = nullptr;
 
+    KKgc::AllocationSampler* m_sampler = nullptr;
     void* m_profiler = nullptr;
     int32_t m_samplingActive = 0;
     bool m_profilerAttached = false;
