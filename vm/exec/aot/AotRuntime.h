@@ -62,8 +62,9 @@ public:
     // handler again; no entry: the exception goes on to the next frame.
     static int32_t findExceptionHandler(MethodEnv* env, ExceptionFrame* frame, int32_t pc, int32_t count,
                                         const AotExceptionHandler* table, Traits* const* catchTypes, Atom* exception);
-    // Object's type for an entry without catch variable. A named catch
-    // variable needs catch types of its own (VerifyError 1107 until they exist).
+    // Object's type for an entry without catch variable; for a named one a
+    // new catch type whose one untyped slot is the variable (VerifyError
+    // 1107 unless the name is a plain qualified name of the pool).
     static Traits* catchScopeTraits(MethodEnv* env, const AotExceptionHandler& entry);
     static Atom newCatch(MethodFrame* frame, Traits* type);
     // The activation, initialized by its table's initializer.

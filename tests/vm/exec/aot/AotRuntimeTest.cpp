@@ -8,9 +8,12 @@
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/methodenv/ScopeChain.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/Traits.h"
 #include "vm/exec/aot/AotRuntime.h"
 
 #include <cmath>
+#include <vector>
 
 namespace qorex::test {
 namespace {
@@ -115,6 +118,53 @@ TEST_P(AotRuntimeTest, UncatchableErrorsPassEveryHandler)
     EXPECT_EQ(handlerFor(uncatchable, 5, table, types, 1, &caught), -1);
 }
 
+// A compiled handler naming its variable: a catch scope of its own type,
+// the caught value stored into its slot, read back by name and found on the
+// scope chain. Names that are not plain qualified names of the pool are refused.
+TEST_P(AotRuntimeTest, ANamedCatchVariableIsFoundThroughItsScope)
+{
+    PoolObject* pool = env()->method()->pool();
+    int32_t plain = 0, notPlain = 0;
+    for (uint32_t i = 1; i < pool->multinameCount() && !(plain && notPlain); ++i) {
+        Multiname name;
+        pool->parseMultiname(i, name);
+        int32_t& pick = name.isPlainQName() ? plain : notPlain;
+        if (!pick)
+            pick = int32_t(i);
+    }
+    ASSERT_NE(plain, 0);
+    Multiname name;
+    pool->parseMultiname(uint32_t(plain), name);
+
+    Traits* type = AotRuntime::catchScopeTraits(env(), {0, 10, plain, 0, 0});
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->kind(), TraitsKind::Catch);
+    EXPECT_TRUE(type->isResolved());
+    Atom scope = AotRuntime::newCatch(&m_frame, type);
+    ASSERT_TRUE(isObjectAtom(scope));
+    auto* object = atomPointer<OxmObject>(scope);
+    EXPECT_EQ(object->traits(), type);
+    EXPECT_EQ(object->delegate(), nullptr);
+
+    Atom noArguments[1] = {kNullObjectAtom};
+    Atom caught = m_toplevel->getBuiltinClass(BuiltinClassId::RangeError)->construct(0, noArguments);
+    object->setSlotAtom(0, caught);
+    gc()->collect();
+    EXPECT_EQ(AotRuntime::getPropertyLate(&m_frame, scope, name), caught);
+    // Above a bottom scope value, as the handler pushes it.
+    Atom scopes[2] = {env()->newobject(nullptr, 0), scope};
+    EXPECT_EQ(AotRuntime::findPropStrict(&m_frame, name, scopes, 2, -1), scope);
+
+    std::vector<int32_t> refused = {int32_t(pool->multinameCount()), -1};
+    if (notPlain)
+        refused.push_back(notPlain);
+    for (int32_t index : refused) {
+        SCOPED_TRACE(index);
+        expectScriptError(core(), [&] { AotRuntime::catchScopeTraits(env(), {0, 10, index, 0, 0}); },
+                          BuiltinClassId::VerifyError, 1107);
+    }
+}
+
 TEST_P(AotRuntimeTest, CatchScopesAndNullErrors)
 {
     AotExceptionHandler untyped = {0, 10, 0, 0, 0};
@@ -123,8 +173,6 @@ TEST_P(AotRuntimeTest, CatchScopesAndNullErrors)
     Atom scope = AotRuntime::newCatch(&m_frame, objectType);
     ASSERT_TRUE(isObjectAtom(scope));
     EXPECT_EQ(atomPointer<OxmObject>(scope)->delegate(), builtinClass(BuiltinClassId::Object)->prototype());
-    AotExceptionHandler named = {0, 10, 3, 0, 0};
-    expectScriptError(core(), [&] { AotRuntime::catchScopeTraits(env(), named); }, BuiltinClassId::VerifyError, 1107);
 
     for (Atom value : {kNullObjectAtom, kUndefinedAtom}) {
         int32_t id = value == kUndefinedAtom ? 1010 : 1009;
