@@ -143,6 +143,8 @@ Atom AotRuntime::newFunction(MethodEnv* env, uint32_t methodIndex, Traits* const
     if (!method->declaredScope()) {
         method->setDeclaredScope(scopeTypesOver(env, nullptr, outerTypes, withCount, scopeCount));
         method->resolveSignature(PoolChecks::Raise);
+        if (method->needActivation() && method->activationTraits())
+            recordActivationScope(method, method->declaredScope());
     }
     return env->newfunction(method, outerValues);
 }

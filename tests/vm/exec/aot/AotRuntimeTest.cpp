@@ -7,7 +7,9 @@
 #include "vm/core/errors/Exception.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/frames/MethodFrame.h"
+#include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
+#include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/aot/AotRuntime.h"
@@ -276,6 +278,46 @@ TEST_P(AotRuntimeTest, ClassesOverOuterScopeValues)
     EXPECT_EQ(instanceScope->getScope(position + 1), gadget->atom());
     expectScriptError(core(), [&] { AotRuntime::newClass(env(), 9999, types, nullptr, 0, 0, values); },
                       BuiltinClassId::VerifyError, 1107);
+}
+
+// A function whose method needs an activation: its first closure records the
+// activation's chain, the function's own scope extended by the activation.
+TEST_P(AotRuntimeTest, AFunctionWithAnActivationRecordsTheActivationScope)
+{
+    TypeBlockBuilder b;
+    uint32_t f = b.method(0, {}, 0x02);   // needs an activation
+    b.block().bodies.back().traits = {TypeBlockBuilder::trait(b.pool().internPackageQName("", "x"), TraitKind::Slot)};
+    std::vector<uint8_t> bytes = tvx::writeBlock(b.finish());
+    NativeInitializer natives(core(), nullptr, nullptr, uint32_t(b.block().methods.size()), 0);
+    PoolObject* pool = BytecodeParser::parse(core(), bytes.data(), bytes.size(), nullptr, m_domain->domain(), &natives, 0);
+    m_rooted[11] = pool;
+    BytecodeEnv* blockEnv = BytecodeEnv::create(pool, nullptr, nullptr);
+    Traits* script = pool->getScriptTraits(0);
+    ScopeChain* scope = ScopeChain::create(gc(), widgetClass()->ivtable(), blockEnv,
+                                           ScopeTypeChain::create(gc(), script, nullptr, &script, 1), nullptr, nullptr);
+    scope->setScope(0, newObject()->atom());
+    MethodEnv* scriptEnv = MethodEnv::create(gc(), pool->getMethodInfo(b.block().scripts[0].init), scope);
+
+    OxmObject* outer = newObject();
+    Traits* types[1] = {outer->traits()};
+    Atom values[1] = {outer->atom()};
+    Atom closure = AotRuntime::newFunction(scriptEnv, f, types, 0, 1, values);
+    ASSERT_TRUE(isObjectAtom(closure));
+    MethodInfo* method = pool->getMethodInfo(f);
+    Traits* activation = method->activationTraits();
+    ASSERT_NE(activation, nullptr);
+    ScopeTypeChain* declared = method->declaredScope();
+    ScopeTypeChain* recorded = method->activationScope();
+    ASSERT_NE(declared, nullptr);
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_EQ(recorded->size(), declared->size() + 1);
+    for (int32_t i = 0; i < declared->size(); ++i)
+        EXPECT_EQ(recorded->typeAt(i), declared->typeAt(i)) << i;
+    EXPECT_EQ(recorded->typeAt(declared->size()), activation);
+    EXPECT_EQ(activation->declaredScope(), recorded);
+    // A second closure keeps what the first recorded.
+    AotRuntime::newFunction(scriptEnv, f, types, 0, 1, values);
+    EXPECT_EQ(method->activationScope(), recorded);
 }
 
 TEST_P(AotRuntimeTest, PoolStringsAndBlocksOfTheCore)
