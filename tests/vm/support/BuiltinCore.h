@@ -5,13 +5,20 @@
 
 #include "scriptblocks/builtin/BuiltinBlockIds.h"
 #include "tests/vm/core/tvx/ParserTestSupport.h"
+#include "vm/core/classes/ClassClosure.h"
 #include "vm/core/envhooks/EnvironmentHooks.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/objects/BindingAccess.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/execmgr/ExecutionManager.h"
 #include "vm/exec/loading/BuiltinRuntime.h"
 
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace qorex::test {
 
@@ -43,6 +50,34 @@ protected:
 
     Toplevel* toplevel() const { return m_runtime->toplevel(); }
     ClassClosure* builtinClass(BuiltinClassId id) const { return toplevel()->getBuiltinClass(id); }
+
+    // Calls through the VM's paths: `new C(args)` and `receiver.ns::name(args)`
+    // (the public namespace when 'ns' is null), bound by name as script code is.
+    Atom construct(ClassClosure* cls, std::initializer_list<Atom> args)
+    {
+        std::vector<Atom> argv {cls->atom()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return cls->construct(int32_t(args.size()), argv.data());
+    }
+    Atom construct(BuiltinClassId id, std::initializer_list<Atom> args) { return construct(builtinClass(id), args); }
+    Atom call(Atom receiver, const char* name, std::initializer_list<Atom> args = {}, Namespace* ns = nullptr)
+    {
+        std::vector<Atom> argv {receiver};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Multiname mn(ns ? ns : core()->getPublicNamespace(kMaxApiVersion), core()->internConstantString(name));
+        return callPropertyByBinding(atomPointer<OxmObject>(receiver), mn, int32_t(args.size()), argv.data());
+    }
+    Atom get(Atom receiver, const char* name, Namespace* ns = nullptr)
+    {
+        Multiname mn(ns ? ns : core()->getPublicNamespace(kMaxApiVersion), core()->internConstantString(name));
+        return toplevel()->getProperty(receiver, mn, toplevel()->vtableOf(receiver));
+    }
+    void set(Atom receiver, const char* name, Atom value)
+    {
+        Multiname mn(core()->getPublicNamespace(kMaxApiVersion), core()->internConstantString(name));
+        toplevel()->setProperty(receiver, mn, value, toplevel()->vtableOf(receiver));
+    }
+    Atom str(const char* text) { return core()->internConstantString(text)->toAtom(); }
 
     EnvironmentHooks m_hooks;
     std::unique_ptr<ExecutionManager> m_manager;

@@ -13,7 +13,12 @@ ByteArrayClass* ByteArrayClass::create(DispatchTable* cvtable)
 }
 
 ByteArrayClass::ByteArrayClass(DispatchTable* cvtable)
-    : ClassClosure(cvtable, &ByteArrayObject::createInstance)
+    : ByteArrayClass(cvtable, &ByteArrayObject::createInstance)
+{
+}
+
+ByteArrayClass::ByteArrayClass(DispatchTable* cvtable, CreateInstanceProc createInstance)
+    : ClassClosure(cvtable, createInstance)
     , m_host(&ByteStreamHost::vmHost())
 {
 }

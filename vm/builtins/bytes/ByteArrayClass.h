@@ -3,6 +3,7 @@
 // ByteArray's holds the object encoding new arrays start with and the
 // toplevel's byte-stream operations its arrays call out to.
 
+#include "vm/builtins/bytes/ByteArrayObject.h"   // the instances: the generated factories name both
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>
@@ -18,9 +19,11 @@ public:
     // VM's own byte-stream operations; instances made by ByteArrayObject.
     static ByteArrayClass* create(DispatchTable* cvtable);
     explicit ByteArrayClass(DispatchTable* cvtable);
+    // The generated class factory's form: instances made by 'createInstance'.
+    ByteArrayClass(DispatchTable* cvtable, CreateInstanceProc createInstance);
 
     // Static natives: read and written with no check.
-    uint32_t get_defaultObjectEncoding() const { return m_defaultObjectEncoding; }
+    uint32_t get_defaultObjectEncoding() { return m_defaultObjectEncoding; }
     void set_defaultObjectEncoding(uint32_t version) { m_defaultObjectEncoding = version; }
 
     // What the prototype's toJSON answers: "ByteArray".

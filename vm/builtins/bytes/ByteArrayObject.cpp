@@ -66,10 +66,19 @@ ByteArrayObject::ByteArrayObject(DispatchTable* vtable, OxmObject* prototype, By
     GC::writeBarrier(gc(), this, &m_array, array);
 }
 
+ByteArrayObject::ByteArrayObject(DispatchTable* vtable, OxmObject* prototype)
+    : OxmObject(vtable, prototype)
+{
+    ByteArrayClass* arrays = byteArrayClass();
+    ByteArray* array = ByteArray::create(core(), arrays ? arrays->get_defaultObjectEncoding() : kDefaultObjectEncoding);
+    GC::writeBarrier(gc(), this, &m_array, array);
+    host().newByteArray(this);
+}
+
 bool ByteArrayObject::gcTrace(GC* gc, size_t cursor)
 {
     OxmObject::gcTrace(gc, cursor);
-    gc->markPointer(m_array);
+    gc->markPointer(m_array);   // null only while the factory's constructor makes it
     return false;
 }
 
@@ -159,16 +168,16 @@ bool ByteArrayObject::hasUintProperty(uint32_t index) { return m_array->hasIndex
 
 // ---- Natives. ----
 
-uint32_t ByteArrayObject::get_length() const { return m_array->length(); }
+uint32_t ByteArrayObject::get_length() { return m_array->length(); }
 void ByteArrayObject::set_length(uint32_t value) { m_array->setLength(value); }
-uint32_t ByteArrayObject::get_position() const { return m_array->position(); }
+uint32_t ByteArrayObject::get_position() { return m_array->position(); }
 void ByteArrayObject::set_position(uint32_t offset) { m_array->setPosition(offset); }
-uint32_t ByteArrayObject::get_bytesAvailable() const { return m_array->bytesAvailable(); }
-uint32_t ByteArrayObject::get_objectEncoding() const { return m_array->objectEncoding(); }
+uint32_t ByteArrayObject::get_bytesAvailable() { return m_array->bytesAvailable(); }
+uint32_t ByteArrayObject::get_objectEncoding() { return m_array->objectEncoding(); }
 void ByteArrayObject::set_objectEncoding(uint32_t version) { m_array->setObjectEncoding(version); }
-String* ByteArrayObject::get_endian() const { return m_array->endian(); }
+String* ByteArrayObject::get_endian() { return m_array->endian(); }
 void ByteArrayObject::set_endian(String* type) { m_array->setEndian(type); }
-bool ByteArrayObject::get_shareable() const { return m_array->shareable(); }
+bool ByteArrayObject::get_shareable() { return m_array->shareable(); }
 void ByteArrayObject::set_shareable(bool newValue) { m_array->setShareable(newValue); }
 
 void ByteArrayObject::readBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length)

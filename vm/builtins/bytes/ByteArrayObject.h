@@ -25,6 +25,9 @@ public:
     static OxmObject* createInstance(ClassClosure* cls);
     static ByteArrayObject* create(ClassClosure* cls);
     ByteArrayObject(DispatchTable* vtable, OxmObject* prototype, ByteArray* array);
+    // The generated instance factory's form: a new empty array with the
+    // ByteArray class's default encoding, made once this object is whole.
+    ByteArrayObject(DispatchTable* vtable, OxmObject* prototype);
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
     // The object and the storage's capacity (0 for copy-on-write storage).
     uint64_t bytesUsed() const override;
@@ -46,16 +49,16 @@ public:
     bool hasUintProperty(uint32_t index) override;
 
     // ---- Natives. ----
-    uint32_t get_length() const;
+    uint32_t get_length();
     void set_length(uint32_t value);
-    uint32_t get_position() const;
+    uint32_t get_position();
     void set_position(uint32_t offset);
-    uint32_t get_bytesAvailable() const;
-    uint32_t get_objectEncoding() const;
+    uint32_t get_bytesAvailable();
+    uint32_t get_objectEncoding();
     void set_objectEncoding(uint32_t version);
-    String* get_endian() const;
+    String* get_endian();
     void set_endian(String* type);
-    bool get_shareable() const;
+    bool get_shareable();
     void set_shareable(bool newValue);
 
     void readBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length);

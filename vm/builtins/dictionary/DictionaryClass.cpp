@@ -10,7 +10,10 @@ DictionaryClass* DictionaryClass::create(KKgc::GC* gc, DispatchTable* cvtable)
     return new (allocate(gc, cvtable, sizeof(DictionaryClass))) DictionaryClass(cvtable);
 }
 
-DictionaryClass::DictionaryClass(DispatchTable* cvtable) : ClassClosure(cvtable, &createInstance)
+DictionaryClass::DictionaryClass(DispatchTable* cvtable) : DictionaryClass(cvtable, &createInstance) { }
+
+DictionaryClass::DictionaryClass(DispatchTable* cvtable, CreateInstanceProc createInstance)
+    : ClassClosure(cvtable, createInstance)
 {
     if (DispatchTable* instances = ivtable(); instances && instances->traits())
         instances->traits()->setDictionary();

@@ -2,6 +2,7 @@
 // The class object of Dictionary: its instances are DictionaryObjects, and
 // its instance type is marked as a dictionary type when it is made.
 
+#include "vm/builtins/dictionary/DictionaryObject.h"   // the instances: the generated factories name both
 #include "vm/core/classes/ClassClosure.h"
 
 namespace qorex {
@@ -10,6 +11,8 @@ class DictionaryClass final : public ClassClosure {
 public:
     static DictionaryClass* create(KKgc::GC* gc, DispatchTable* cvtable);
     explicit DictionaryClass(DispatchTable* cvtable);
+    // The generated class factory's form: instances made by 'createInstance'.
+    DictionaryClass(DispatchTable* cvtable, CreateInstanceProc createInstance);
 
     // The creation procedure: a DictionaryObject of the class's instance
     // table delegating to its prototype (a strong table until init runs).

@@ -45,7 +45,9 @@ JSONClass* JSONClass::create(KKgc::GC* gc, DispatchTable* cvtable)
 }
 
 // JSON has static members only: constructing it is ArgumentError 2012.
-JSONClass::JSONClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClosure::cannotInstantiate) { }
+JSONClass::JSONClass(DispatchTable* cvtable) : JSONClass(cvtable, &ClassClosure::cannotInstantiate) { }
+
+JSONClass::JSONClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance) { }
 
 JSONClass::~JSONClass() { releaseCountedSlot(&m_as3ns); }
 
@@ -60,10 +62,11 @@ void JSONClass::setAs3ns(Namespace* ns) { KKgc::GC::writeBarrierRC(gc(), this, &
 
 Atom JSONClass::parseCore(String* text) { return JSONParser(toplevel(), text).parse(); }
 
-String* JSONClass::stringifySpecializedToString(Atom value, ArrayObject* propertyList, FunctionObject* replacerFunction,
+String* JSONClass::stringifySpecializedToString(Atom value, ArrayObject* propertyList, OxmObject* replacerFunction,
                                                 String* gap)
 {
-    return JSONStringifier(toplevel(), m_as3ns, propertyList, replacerFunction, gap).stringify(value);
+    auto* replacer = static_cast<FunctionObject*>(replacerFunction);
+    return JSONStringifier(toplevel(), m_as3ns, propertyList, replacer, gap).stringify(value);
 }
 
 Atom JSONClass::parse(String* text, FunctionObject* reviver)

@@ -20,6 +20,8 @@ class JSONClass final : public ClassClosure {
 public:
     static JSONClass* create(KKgc::GC* gc, DispatchTable* cvtable);
     explicit JSONClass(DispatchTable* cvtable);
+    // The generated class factory's form ('createInstance' refuses construction).
+    JSONClass(DispatchTable* cvtable, CreateInstanceProc createInstance);
     ~JSONClass() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
@@ -30,7 +32,8 @@ public:
     // The value of the text: SyntaxError 1132 for anything malformed (and for null).
     Atom parseCore(String* text);
     // The text of 'value', or null when it cannot be written.
-    String* stringifySpecializedToString(Atom value, ArrayObject* propertyList, FunctionObject* replacerFunction,
+    // 'replacerFunction' is null or a function (the argument was coerced to Function).
+    String* stringifySpecializedToString(Atom value, ArrayObject* propertyList, OxmObject* replacerFunction,
                                          String* gap);
 
     // ---- Script methods. ----

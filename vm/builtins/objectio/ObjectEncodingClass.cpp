@@ -14,6 +14,11 @@ ObjectEncodingClass* ObjectEncodingClass::create(DispatchTable* cvtable)
 
 ObjectEncodingClass::ObjectEncodingClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }
 
+ObjectEncodingClass::ObjectEncodingClass(DispatchTable* cvtable, CreateInstanceProc createInstance)
+    : ClassClosure(cvtable, createInstance)
+{
+}
+
 bool ObjectEncodingClass::gcTrace(KKgc::GC* gc, size_t cursor)
 {
     ClassClosure::gcTrace(gc, cursor);

@@ -12,9 +12,11 @@ class ObjectEncodingClass final : public ClassClosure {
 public:
     static ObjectEncodingClass* create(DispatchTable* cvtable);
     explicit ObjectEncodingClass(DispatchTable* cvtable);
+    // The generated class factory's form ('createInstance' refuses construction).
+    ObjectEncodingClass(DispatchTable* cvtable, CreateInstanceProc createInstance);
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
-    OxmObject* get_dynamicPropertyWriter() const { return m_dynamicPropertyWriter; }
+    OxmObject* get_dynamicPropertyWriter() { return m_dynamicPropertyWriter; }
     void set_dynamicPropertyWriter(OxmObject* value);
 
     // The writer of the toplevel's ObjectEncoding class; null when none is

@@ -1,0 +1,34 @@
+// The compiled bodies of ByteArray and CompressionAlgorithm: thin layers
+// over the instance natives.
+
+#include "scriptblocks/builtin/classes/ByteArray.h"
+#include "scriptblocks/builtin/classes/CompressionAlgorithm.h"
+
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+
+namespace qorex::scriptblocks::builtin {
+
+namespace {
+
+String* deflateName(script::Env env) { return env.core()->internConstantString("deflate"); }
+
+} // namespace
+
+// The byte storage is made by the instance factory; nothing else to set up.
+void ByteArrayBodies::instanceInit(script::Env, ByteArrayObject*) { }
+
+void ByteArrayBodies::compress(script::Env, ByteArrayObject* self, String* algorithm) { self->_compress(algorithm); }
+void ByteArrayBodies::uncompress(script::Env, ByteArrayObject* self, String* algorithm) { self->_uncompress(algorithm); }
+void ByteArrayBodies::deflate(script::Env env, ByteArrayObject* self) { self->_compress(deflateName(env)); }
+void ByteArrayBodies::inflate(script::Env env, ByteArrayObject* self) { self->_uncompress(deflateName(env)); }
+String* ByteArrayBodies::toString(script::Env, ByteArrayObject* self) { return self->_toString(); }
+
+Atom ByteArrayBodies::prototype_toJSON(script::Env env, ByteArrayObject*, String*)
+{
+    return env.core()->internConstantString("ByteArray")->toAtom();
+}
+
+void CompressionAlgorithmBodies::instanceInit(script::Env, OxmObject*) { }
+
+} // namespace qorex::scriptblocks::builtin
