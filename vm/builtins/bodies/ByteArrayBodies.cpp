@@ -6,6 +6,7 @@
 
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
+#include "vm/exec/script/ScriptPrototype.h"
 
 namespace qorex::scriptblocks::builtin {
 
@@ -14,6 +15,13 @@ namespace {
 String* deflateName(script::Env env) { return env.core()->internConstantString("deflate"); }
 
 } // namespace
+
+// The prototype's toJSON answers "ByteArray"; it is hidden from enumeration.
+void ByteArrayBodies::classInit(script::Env env, ByteArrayClass* self)
+{
+    using C = classes::ByteArray;
+    script::installPrototypeFunctions(env, self, {{C::prototype_toJSON, C::names::toJSON}});
+}
 
 // The byte storage is made by the instance factory; nothing else to set up.
 void ByteArrayBodies::instanceInit(script::Env, ByteArrayObject*) { }

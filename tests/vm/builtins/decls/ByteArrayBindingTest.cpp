@@ -24,6 +24,18 @@ TEST_P(ByteArrayBindingTest, NewInstancesTakeTheClassDefaultEncoding)
     EXPECT_EQ(get(first, "objectEncoding"), makeIntegerAtom(3));
 }
 
+TEST_P(ByteArrayBindingTest, ThePrototypeAnswersToJSONWithoutShowingIt)
+{
+    Atom bytes = construct(BuiltinClassId::ByteArray, {});
+    Atom toJSON = get(bytes, "toJSON");
+    ASSERT_TRUE(isObjectAtom(toJSON));
+    Atom argv[2] = {bytes, str("")};
+    EXPECT_EQ(atomPointer<OxmObject>(toJSON)->call(1, argv), str("ByteArray"));
+    OxmObject* prototype = builtinClass(BuiltinClassId::ByteArray)->prototype();
+    EXPECT_FALSE(prototype->getAtomPropertyIsEnumerable(str("toJSON")));
+    EXPECT_TRUE(prototype->hasAtomProperty(str("toJSON")));
+}
+
 TEST_P(ByteArrayBindingTest, WriteUTFThenReadUTF)
 {
     Atom bytes = construct(BuiltinClassId::ByteArray, {});
