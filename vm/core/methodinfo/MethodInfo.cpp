@@ -104,6 +104,8 @@ bool MethodInfo::gcTrace(GC* gc, size_t)
     gc->markPointer(m_signature);
     gc->markPointer(m_declarer);
     gc->markPointer(m_activation);
+    gc->markPointer(m_ownScope);
+    gc->markPointer(m_activationScope);
     gc->markPointer(m_pool);
     if (!(m_flags & NATIVE_METHOD))
         gc->markPointer(reinterpret_cast<void*>(m_implementation));
@@ -113,6 +115,23 @@ bool MethodInfo::gcTrace(GC* gc, size_t)
 void MethodInfo::setActivationTraits(Traits* traits)
 {
     GC::writeBarrierFindContainer(&m_activation, traits);
+}
+
+ScopeTypeChain* MethodInfo::declaredScope() const
+{
+    if (m_ownScope)
+        return m_ownScope;
+    return m_declarer ? m_declarer->declaredScope() : nullptr;
+}
+
+void MethodInfo::setDeclaredScope(ScopeTypeChain* scope)
+{
+    GC::writeBarrierFindContainer(&m_ownScope, scope);
+}
+
+void MethodInfo::setActivationScope(ScopeTypeChain* scope)
+{
+    GC::writeBarrierFindContainer(&m_activationScope, scope);
 }
 
 bool MethodInfo::bindToType(Traits* traits)

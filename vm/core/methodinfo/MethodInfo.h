@@ -22,6 +22,7 @@ namespace qorex {
 class ExceptionHandlerTable;
 class MethodSignature;
 class PoolObject;
+class ScopeTypeChain;
 class String;
 class Traits;
 class ValuePrinter;
@@ -40,6 +41,8 @@ public:
     static constexpr uint32_t kSetter = 0x200;
     static constexpr uint32_t kOverride = 0x400;
     static constexpr uint32_t kBuiltinMethod = 0x800;
+    static constexpr uint32_t kVerifiedByVerifyAll = 0x10000;
+    static constexpr uint32_t kQueuedForVerifyAll = 0x20000;
     static constexpr uint32_t kReceiverCoercion = 0x1000;
     static constexpr uint32_t kNative = 0x2000;
     static constexpr uint32_t kNeedsDxns = 0x4000;
@@ -87,6 +90,13 @@ public:
     Traits* declaringTraits() const { return m_declarer; }
     Traits* activationTraits() const { return m_activation; }
     void setActivationTraits(Traits* traits);
+    // The scope the method closes over: its own (a function's, recorded by
+    // the verifier), else its declaring type's; null when not yet known.
+    ScopeTypeChain* declaredScope() const;
+    void setDeclaredScope(ScopeTypeChain* scope);
+    // The scope chain of the method's activation, once made.
+    ScopeTypeChain* activationScope() const { return m_activationScope; }
+    void setActivationScope(ScopeTypeChain* scope);
     // Binds the method to the type declaring it: false when it already has one.
     bool bindToType(Traits* traits);
 
@@ -139,6 +149,8 @@ private:
     KKgc::GCWeakRef* m_signature = nullptr;
     Traits* m_declarer = nullptr;
     Traits* m_activation = nullptr;
+    ScopeTypeChain* m_ownScope = nullptr;
+    ScopeTypeChain* m_activationScope = nullptr;
     PoolObject* m_pool = nullptr;
     const uint8_t* m_infoPosition = nullptr;
     const uint8_t* m_bodyPosition = nullptr;

@@ -62,6 +62,7 @@ bool Traits::gcTrace(GC* gc, size_t)
     gc->markPointer(m_base);
     gc->markPointer(m_instanceTraits);
     gc->markPointer(m_init);
+    gc->markPointer(m_declaredScope);
     gc->markPointer(m_ns);
     gc->markPointer(m_name);
     gc->markPointer(m_protectedNs);
@@ -93,6 +94,11 @@ void Traits::setProtectedNamespace(Namespace* ns)
 void Traits::setInitializer(MethodInfo* init)
 {
     GC::writeBarrier(KKgc::pageHeaderOf(this)->gc, this, &m_init, init);
+}
+
+void Traits::setDeclaredScope(ScopeTypeChain* scope)
+{
+    KKgc::GC::writeBarrierFindContainer(&m_declaredScope, scope);
 }
 
 void Traits::setInstanceTraits(Traits* traits)

@@ -35,6 +35,7 @@ class Multiname;
 class Namespace;
 class OxmCore;
 class PoolObject;
+class ScopeTypeChain;
 class String;
 class TraitsBindings;
 class TraitsMetadata;
@@ -144,6 +145,10 @@ public:
 
     MethodInfo* initializer() const { return m_init; }
     void setInitializer(MethodInfo* init);
+    // The scope the type's methods close over, recorded when the type is
+    // first resolved with a scope chain (or by the verifier); null until then.
+    ScopeTypeChain* declaredScope() const { return m_declaredScope; }
+    void setDeclaredScope(ScopeTypeChain* scope);
     // A class type's instance type.
     Traits* instanceTraits() const { return m_instanceTraits; }
     void setInstanceTraits(Traits* traits);
@@ -188,6 +193,7 @@ private:
     uintptr_t m_countedSlotMap = 1;
     Traits* m_instanceTraits = nullptr;
     MethodInfo* m_init = nullptr;
+    ScopeTypeChain* m_declaredScope = nullptr;
     Namespace* m_ns = nullptr;            // counted
     String* m_name = nullptr;             // counted
     Namespace* m_protectedNs = nullptr;   // counted

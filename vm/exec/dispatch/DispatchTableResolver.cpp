@@ -42,8 +42,10 @@ void resolveDispatchTable(DispatchTable* table, ScopeChain* scope)
     if (table->isLinked())
         return;
     Traits* traits = table->traits();
-    // 1. The type's signatures.
+    // 1. The type's signatures; the scope its methods close over.
     traits->resolveSignatures(PoolChecks::Raise);
+    if (!traits->declaredScope())
+        traits->setDeclaredScope(scope->types());
     // 2. The instance initializer.
     if (traits->initializer() && !table->init())
         table->setInit(makeMethodEnv(traits->initializer(), scope));

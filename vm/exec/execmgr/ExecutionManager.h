@@ -19,6 +19,8 @@
 #include "vm/core/exechooks/ExecutionHooks.h"
 #include "vm/exec/execmgr/BytecodeSupport.h"
 
+#include "vm/core/methodinfo/MethodInfo.h"
+
 #include <memory>
 
 namespace KKgc { class GC; }
@@ -31,8 +33,8 @@ struct CoreConfiguration;
 class ExecutionManager final : public ExecutionHooks, private VerifyAllQueue {
 public:
     // Flags word bits of MethodInfo this manager owns.
-    static constexpr uint32_t kVerifiedByVerifyAll = 0x10000;
-    static constexpr uint32_t kQueuedForVerifyAll = 0x20000;
+    static constexpr uint32_t kVerifiedByVerifyAll = MethodInfo::kVerifiedByVerifyAll;
+    static constexpr uint32_t kQueuedForVerifyAll = MethodInfo::kQueuedForVerifyAll;
     static constexpr uint32_t kInterpreterInstalled = 0x2000000;
 
     // Registers the new manager as the core's execution hooks until it goes.

@@ -55,8 +55,8 @@ TEST_P(EnvironmentTest, CoreErrorsAreErrorObjectsOfTheirClassMadeOnce)
         EXPECT_GE(instanceTraitsOf(id)->dynamicTableOffset(), sizeof(ErrorObject));
         EXPECT_GE(instanceTraitsOf(id)->totalSize(), instanceTraitsOf(id)->dynamicTableOffset() + 2 * sizeof(void*));
     }
-    EXPECT_EQ(m_made["TypeError"], 1);
-    EXPECT_EQ(m_made["Error"], 1);
+    EXPECT_EQ(m_runtime->made().at("TypeError"), 1);
+    EXPECT_EQ(m_runtime->made().at("Error"), 1);
 }
 
 TEST_P(EnvironmentTest, AnErrorWhileMakingAnErrorIsRaisedWithoutRecursing)

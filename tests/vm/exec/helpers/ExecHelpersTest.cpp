@@ -131,7 +131,7 @@ TEST_P(ExecHelpersTest, ConstructsByBindingKind)
         frame.enter(core(), m_widgetContext);
         expectScriptError(core(), [&] { construct("v"); }, BuiltinClassId::TypeError, 1115, {"v"});
         frame.exit(core());
-        core()->setHooks(&m_hooks);
+        core()->setHooks(&m_runtime->hooks());
     }
     expectScriptError(core(), [&] { construct("g"); }, BuiltinClassId::TypeError, 1007);
     expectScriptError(core(), [&] { construct("s"); }, BuiltinClassId::ReferenceError, 1077);
