@@ -1,8 +1,8 @@
 #pragma once
-// The execution manager's bytecode seam filled in: a method is proved by
-// the verification it is given, then run by the interpreter.
+// The execution manager's bytecode seam filled in: the verifier proves a
+// method on its first call, the interpreter runs it afterwards.
 //
-//     InterpreterSupport bytecode(verification);
+//     InterpreterSupport bytecode;
 //     manager->setBytecodeSupport(&bytecode);
 
 #include "vm/exec/execmgr/BytecodeSupport.h"
@@ -11,21 +11,10 @@ namespace qorex {
 
 class InterpreterSupport final : public BytecodeSupport {
 public:
-    // Raises VerifyError for a method that must not run.
-    using Verification = void (*)(MethodInfo* method, MethodSignature* signature, Toplevel* toplevel, BytecodeEnv* env,
-                                  VerifyAllQueue* queue);
-
-    explicit InterpreterSupport(Verification verification) : m_verification(verification) { }
-
+    // In verify-all mode what the verification meets goes to 'queue'.
     void verifyMethod(MethodInfo* method, MethodSignature* signature, Toplevel* toplevel, BytecodeEnv* env,
-                      VerifyAllQueue* queue) override
-    {
-        m_verification(method, signature, toplevel, env, queue);
-    }
+                      VerifyAllQueue* queue) override;
     Atom interpret(MethodEnv* env, int32_t argc, Atom* argv) override;
-
-private:
-    Verification m_verification;
 };
 
 } // namespace qorex

@@ -4,16 +4,13 @@
 // types' codes assigned, a domain environment (for domain memory), and a
 // block loaded from assembly text whose entry script's methods are called
 // by name on its global object.
-//
-// The methods are correct by construction; the fixture's verification
-// reads each body's exception table into the method as verification does.
+// Every method is verified on its first call.
 
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/DomainEnv.h"
-#include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/traits/TraitsBindings.h"
@@ -29,30 +26,6 @@
 #include <vector>
 
 namespace qorex::test {
-
-// The handler table of a method body, its types resolved through the pool.
-inline void readHandlerTable(MethodInfo* method, MethodSignature*, Toplevel*, BytecodeEnv*, VerifyAllQueue*)
-{
-    const uint8_t* p = method->bodyPosition();
-    for (int i = 0; i < 4; ++i)
-        OxmCore::readU30(p);
-    p += OxmCore::readU30(p);
-    int32_t count = int32_t(OxmCore::readU30(p));
-    if (count == 0)
-        return;
-    PoolObject* pool = method->pool();
-    Traits* object = pool->core()->builtinType(int32_t(BuiltinType::Object));
-    ExceptionHandlerTable* table = ExceptionHandlerTable::create(pool->gc(), count);
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t from = int32_t(OxmCore::readU30(p));
-        int32_t to = int32_t(OxmCore::readU30(p));
-        int32_t target = int32_t(OxmCore::readU30(p));
-        Traits* type = pool->resolveTypeName(OxmCore::readU30(p), PoolChecks::Raise);
-        OxmCore::readU30(p);   // the catch variable's name
-        table->setHandler(i, type, object, target, from, to);
-    }
-    method->setExceptionHandlers(table);
-}
 
 class InterpreterTest : public MiniToplevelTest {
 protected:
@@ -182,7 +155,7 @@ protected:
     Atom m_args[kMaxArgs + 1] = {};
     std::unique_ptr<KKgc::GCRoot> m_argRoot = std::make_unique<KKgc::GCRoot>(gc(), m_args, sizeof(m_args));
     std::unique_ptr<ExecutionManager> m_manager;
-    InterpreterSupport m_bytecode { &readHandlerTable };
+    InterpreterSupport m_bytecode;
     DomainEnv* m_domainEnv = nullptr;
     OxmObject* m_global = nullptr;
     DomainManager m_domains { core() };

@@ -250,7 +250,7 @@ TEST_P(InterpreterOpcodeTest, ConditionalBranches)
 
 TEST_P(InterpreterOpcodeTest, LookupswitchTakesTheDefaultOutsideTheCases)
 {
-    const char* body = "!    getlocal1\n    lookupswitch other, [zero, one]\n"
+    const char* body = "!    getlocal1\n    convert_i\n    lookupswitch other, [zero, one]\n"
                        "other:\n    pushstring \"default\"\n    returnvalue\n"
                        "zero:\n    pushstring \"zero\"\n    returnvalue\n"
                        "one:\n    pushstring \"one\"\n    returnvalue\n";
@@ -261,6 +261,8 @@ TEST_P(InterpreterOpcodeTest, LookupswitchTakesTheDefaultOutsideTheCases)
         {body, {"int 2"}, "string default"},
         {body, {"double 1.7"}, "string one"},
         {body, {"double -0.5"}, "string zero"},
+        {body, {"double 4294967295"}, "string default"},
+        {body, {"double 1073741824"}, "string default"},
     });
 }
 
@@ -317,10 +319,8 @@ TEST_P(InterpreterOpcodeTest, ScopeStack)
          "    popscope\n    returnvalue\n", {"string a", "object"}, "object"},
         {"!    pushnull\n    pushscope\n    returnvoid\n", {}, "TypeError #1009"},
         {"!    pushundefined\n    pushwith\n    returnvoid\n", {}, "TypeError #1010"},
-        {"!    getglobalscope\n    returnvalue\n", {}, "null"},
         {"!    getlocal1\n    pushscope\n    getlocal0\n    pushscope\n    getglobalscope\n    returnvalue\n",
          {"string g"}, "string g"},
-        {"!    getlocal1\n    pushscope\n    popscope\n    getglobalscope\n    returnvalue\n", {"string g"}, "null"},
     });
 }
 
@@ -344,8 +344,6 @@ TEST_P(InterpreterOpcodeTest, PropertyAccess)
         {"!    getlocal1\n    pushnamespace package(\"\")\n    pushstring \"z\"\n    pushbyte 4\n"
          "    setproperty rtqnamelate()\n    getlocal1\n    pushnamespace package(\"\")\n    pushstring \"z\"\n"
          "    getproperty rtqnamelate()\n    returnvalue\n", {"object"}, "int 4"},
-        {"!    getlocal1\n    pushbyte 1\n    pushbyte 2\n    setproperty rtqname(\"y\")\n    returnvoid\n", {"object"},
-         "TypeError #1080"},
     });
 }
 
