@@ -37,7 +37,6 @@
 #include "vm/core/tvx/BytecodeParser.h"
 #include "vm/exec/dispatch/DispatchTableResolver.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,13 +54,21 @@ inline Atom errorConstructorBody(MethodEnv*, int32_t argc, Atom* argv)
     return kUndefinedAtom;
 }
 
+// What a test adds to the small builtin block: further classes (from class
+// index kBuiltinClassCount, or after null and void), native class entries,
+// and the class objects of its native classes (null: the default making).
+class MiniRuntimeExtension {
+public:
+    virtual ~MiniRuntimeExtension() = default;
+    virtual void addClasses(TypeBlockBuilder&) { }
+    virtual void addNativeClasses(std::vector<NativeClassEntry>&) { }
+    virtual ClassClosure* makeNativeClass(int32_t id, DispatchTable* cvtable, ClassClosure* objectClass) { return nullptr; }
+};
+
 class MiniRuntime final : public BuiltinClassSource {
 public:
-    // 'addClasses' may define further classes after the builtin ones
-    // (from class index kBuiltinClassCount, or after null and void).
-    MiniRuntime(OxmCore* core, Domain* domain, bool withTypeCodes = false,
-                const std::function<void(TypeBlockBuilder&)>& addClasses = {})
-        : m_core(core), m_domain(domain)
+    MiniRuntime(OxmCore* core, Domain* domain, bool withTypeCodes = false, MiniRuntimeExtension* extension = nullptr)
+        : m_core(core), m_domain(domain), m_extension(extension)
     {
         TypeBlockBuilder b;
         uint32_t object = b.pool().internPackageQName("", "Object");
@@ -74,8 +81,8 @@ public:
             b.addClass({b.pool().internPackageQName("", "null"), 0, kInstanceSealed | kInstanceFinal});
             b.addClass({b.pool().internPackageQName("", "void"), 0, kInstanceSealed | kInstanceFinal});
         }
-        if (addClasses)
-            addClasses(b);
+        if (extension)
+            extension->addClasses(b);
         // Instances of the error classes, functions and closures are native objects.
         std::vector<NativeClassEntry> classes;
         auto native = [&](int32_t id, size_t instanceSize) {
@@ -89,6 +96,8 @@ public:
             native(id, sizeof(ErrorObject));
         native(int32_t(BuiltinClassId::Function), sizeof(FunctionObject));
         native(int32_t(BuiltinClassId::MethodClosure), sizeof(MethodClosure));
+        if (extension)
+            extension->addNativeClasses(classes);
         classes.push_back({});   // the end of the table
         NativeInitializer natives(core, nullptr, nullptr, 0, uint32_t(b.block().classes.size()));
         natives.fillInClasses(classes.data());
@@ -196,8 +205,9 @@ private:
                                                nullptr, nullptr);
         resolveDispatchTable(cvtable, scope);
         resolveDispatchTable(ivtable, ScopeChain::copyFor(gc, scope, ivtable));
-        ClassClosure* cls;
-        if (isErrorClassId(id)) {
+        ClassClosure* cls = m_extension ? m_extension->makeNativeClass(id, cvtable, objectClass) : nullptr;
+        if (cls) {
+        } else if (isErrorClassId(id)) {
             itraits->initializer()->setInvokers(reinterpret_cast<MethodEntryWord>(&errorConstructorBody), nullptr);
             cls = ErrorClass::create(cvtable, objectClass ? objectClass->prototype() : nullptr);
         } else {
@@ -212,6 +222,7 @@ private:
 
     OxmCore* m_core;
     Domain* m_domain;
+    MiniRuntimeExtension* m_extension;
     PoolObject* m_pool = nullptr;
     BytecodeEnv* m_env = nullptr;
     Toplevel* m_toplevel = nullptr;

@@ -82,9 +82,9 @@ public:
     virtual void appendNode(E4XNode*) { }
     // Unlinks the subtree: every descendant and attribute loses its parent
     // and its children.
-    virtual void dispose(OxmCore* core, uint32_t depth = 0);
+    virtual void dispose(OxmCore* core);
     // The memory of the node and its subtree.
-    virtual size_t bytesUsed(OxmCore* core, uint32_t depth = 0) const;
+    virtual size_t bytesUsed(OxmCore* core) const;
     // bytesUsed of the root of the node's tree.
     size_t treeBytesUsed(OxmCore* core) const;
 
@@ -107,9 +107,9 @@ public:
     void detachChildAt(uint32_t index);
     // A parentless copy of the subtree; comment and processing-instruction
     // children are left out while the settings ignore them.
-    E4XNode* deepCopy(OxmCore* core, const XMLSettings& settings, uint32_t depth = 0) const;
+    E4XNode* deepCopy(OxmCore* core, const XMLSettings& settings) const;
     // Same kind, qualified name, value, attributes in any order and children in order.
-    bool deepEquals(OxmCore* core, const E4XNode* other, uint32_t depth = 0) const;
+    bool deepEquals(OxmCore* core, const E4XNode* other) const;
     bool hasSimpleContent() const;
     bool hasComplexContent() const;
     // -1 for an attribute, a root, or a node its parent does not list.

@@ -1,6 +1,5 @@
 #include "vm/builtins/e4x/E4XSerializer.h"
 
-#include "vm/builtins/e4x/E4XDepthLimit.h"
 #include "vm/builtins/e4x/E4XNamespaces.h"
 #include "vm/builtins/e4x/E4XNodeLists.h"
 #include "vm/core/xml/XMLTextEscaping.h"
@@ -50,7 +49,7 @@ public:
     void write(const E4XNode* node, bool includeChildren = true)
     {
         E4XNamespaceList* ancestors = E4XNamespaceList::create(m_core->gc(), kAncestorListCapacity);
-        writeNode(node, ancestors, 0, includeChildren, 0);
+        writeNode(node, ancestors, 0, includeChildren);
     }
     void writeText(String* text)
     {
@@ -61,9 +60,8 @@ public:
 
 private:
     void spaces(int32_t count) { m_out.append(size_t(count), u' '); }
-    void writeNode(const E4XNode* node, E4XNamespaceList* ancestors, int32_t indent, bool includeChildren, uint32_t depth);
-    void writeElement(const ElementE4XNode* element, E4XNamespaceList* ancestors, int32_t indent, bool includeChildren,
-                      uint32_t depth);
+    void writeNode(const E4XNode* node, E4XNamespaceList* ancestors, int32_t indent, bool includeChildren);
+    void writeElement(const ElementE4XNode* element, E4XNamespaceList* ancestors, int32_t indent, bool includeChildren);
     void writeQualifiedPrefix(const Namespace* ns);
     Namespace* namespaceOf(const E4XNode* node, E4XNamespaceList* ancestors, bool addGenerated);
     E4XNamespaceList* childAncestors(E4XNamespaceList* ancestors, uint32_t declarationsStart);
@@ -75,10 +73,9 @@ private:
     std::u16string m_out;
 };
 
-void XMLWriter::writeNode(const E4XNode* node, E4XNamespaceList* ancestors, int32_t indent, bool includeChildren,
-                          uint32_t depth)
+void XMLWriter::writeNode(const E4XNode* node, E4XNamespaceList* ancestors, int32_t indent, bool includeChildren)
 {
-    checkE4XDepth(m_core, depth);
+    m_core->stackOverflowCheck();
     bool pretty = m_settings.pretty();
     // 1.
     if (pretty && indent > 0)
@@ -111,7 +108,7 @@ void XMLWriter::writeNode(const E4XNode* node, E4XNamespaceList* ancestors, int3
         appendAscii(m_out, "?>");
         return;
     default:
-        writeElement(static_cast<const ElementE4XNode*>(node), ancestors, indent, includeChildren, depth);
+        writeElement(static_cast<const ElementE4XNode*>(node), ancestors, indent, includeChildren);
     }
 }
 
@@ -155,7 +152,7 @@ E4XNamespaceList* XMLWriter::childAncestors(E4XNamespaceList* ancestors, uint32_
 }
 
 void XMLWriter::writeElement(const ElementE4XNode* element, E4XNamespaceList* ancestors, int32_t indent,
-                             bool includeChildren, uint32_t depth)
+                             bool includeChildren)
 {
     // 3.
     KKgc::RCList<Namespace>& list = ancestors->items();
@@ -223,7 +220,7 @@ void XMLWriter::writeElement(const ElementE4XNode* element, E4XNamespaceList* an
         if (pretty && !flat)
             lineFeed();
         uint32_t before = inner->items().length();
-        writeNode(element->childAt(i), inner, childIndent, true, depth + 1);
+        writeNode(element->childAt(i), inner, childIndent, true);
         truncate(inner, before);
     }
     if (pretty && !flat) {

@@ -1,6 +1,5 @@
 #include "vm/builtins/e4x/E4XTreeBuilder.h"
 
-#include "vm/builtins/e4x/E4XDepthLimit.h"
 #include "vm/builtins/e4x/E4XNamespaces.h"
 #include "vm/builtins/e4x/E4XScanner.h"
 #include "vm/builtins/e4x/E4XToken.h"
@@ -75,7 +74,6 @@ private:
     E4XNode* m_root = nullptr;
     ElementE4XNode* m_current = nullptr;   // null before the root and after it is closed
     bool m_wrapped = false;
-    uint32_t m_depth = 0;
 };
 
 E4XNode* TreeBuilder::build(String* source)
@@ -163,10 +161,8 @@ void TreeBuilder::startTag(const E4XToken& token)
     String* name = token.text;
     Namespace* ns = element->resolvePrefix(m_core, &name, false);
     element->storeName(m_core, name, ns ? ns : m_public);
-    if (!token.empty) {
-        checkE4XDepth(m_core, ++m_depth);
+    if (!token.empty)
         m_current = element;
-    }
 }
 
 void TreeBuilder::endTag(const E4XToken& token)
@@ -181,7 +177,6 @@ void TreeBuilder::endTag(const E4XToken& token)
     }
     if (m_wrapped && m_current == m_root)
         raise(kMarkupAfterRootError);
-    --m_depth;
     m_current = m_current == m_root ? nullptr : static_cast<ElementE4XNode*>(m_current->getParent());
 }
 

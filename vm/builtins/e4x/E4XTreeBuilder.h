@@ -8,7 +8,7 @@
 //
 // Failures raise TypeErrors: 1090-1097 for the scanner's, 1083, 1084 and
 // 1104 for names, 1085 for a mismatched or missing end tag, 1088 for markup
-// outside the root; Error 1023 for nesting past the bound.
+// outside the root. The builder is iterative: nesting costs no native stack.
 
 #include "vm/builtins/e4x/XMLSettings.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"

@@ -1,22 +1,22 @@
 // Whole-subtree operations: copy, comparison, disposal and sizes. Each
-// recursion step checks the nesting bound.
+// recursion step checks the native stack (Error 1023 past the limit).
 
 #include "gc/collector/GCPageHeader.h"
-#include "vm/builtins/e4x/E4XDepthLimit.h"
 #include "vm/builtins/e4x/E4XNameRecord.h"
 #include "vm/builtins/e4x/E4XNamespaces.h"
 #include "vm/builtins/e4x/E4XValueNodes.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/builtins/e4x/XMLSettings.h"
 #include "vm/core/names/Namespace.h"
+#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
 
-E4XNode* E4XNode::deepCopy(OxmCore* core, const XMLSettings& settings, uint32_t depth) const
+E4XNode* E4XNode::deepCopy(OxmCore* core, const XMLSettings& settings) const
 {
     // 1-3.
-    checkE4XDepth(core, depth);
+    core->stackOverflowCheck();
     uint32_t kind = getKind();
     if (kind != kElement) {
         E4XNode* copy = newE4XValueNode(core, kind, nullptr, getValue());
@@ -31,7 +31,7 @@ E4XNode* E4XNode::deepCopy(OxmCore* core, const XMLSettings& settings, uint32_t 
     for (uint32_t i = 0, n = namespaceCount(); i < n; ++i)
         copy->addNamespace(static_cast<const ElementE4XNode*>(this)->namespaceAt(i));
     for (uint32_t i = 0, n = attributeCount(); i < n; ++i) {
-        E4XNode* attribute = attributeAt(i)->deepCopy(core, settings, depth + 1);
+        E4XNode* attribute = attributeAt(i)->deepCopy(core, settings);
         attribute->setParent(copy);
         copy->addAttribute(attribute);
     }
@@ -40,7 +40,7 @@ E4XNode* E4XNode::deepCopy(OxmCore* core, const XMLSettings& settings, uint32_t 
         if ((settings.ignoreComments && child->getKind() == kComment)
             || (settings.ignoreProcessingInstructions && child->getKind() == kProcessingInstruction))
             continue;
-        copy->appendNode(child->deepCopy(core, settings, depth + 1));
+        copy->appendNode(child->deepCopy(core, settings));
     }
     return copy;
 }
@@ -56,9 +56,9 @@ static bool sameQualifiedName(const E4XNode* a, const E4XNode* b)
     return urisEqual(na, nb);
 }
 
-bool E4XNode::deepEquals(OxmCore* core, const E4XNode* other, uint32_t depth) const
+bool E4XNode::deepEquals(OxmCore* core, const E4XNode* other) const
 {
-    checkE4XDepth(core, depth);
+    core->stackOverflowCheck();
     // 1-3.
     if (this == other)
         return true;
@@ -74,34 +74,34 @@ bool E4XNode::deepEquals(OxmCore* core, const E4XNode* other, uint32_t depth) co
     for (uint32_t i = 0; i < attributes; ++i) {
         bool found = false;
         for (uint32_t j = 0; j < attributes && !found; ++j)
-            found = attributeAt(i)->deepEquals(core, other->attributeAt(j), depth + 1);
+            found = attributeAt(i)->deepEquals(core, other->attributeAt(j));
         if (!found)
             return false;
     }
     // 5.
     for (uint32_t i = 0; i < children; ++i) {
-        if (!childAt(i)->deepEquals(core, other->childAt(i), depth + 1))
+        if (!childAt(i)->deepEquals(core, other->childAt(i)))
             return false;
     }
     return true;
 }
 
-void E4XNode::dispose(OxmCore*, uint32_t) { }
+void E4XNode::dispose(OxmCore*) { }
 
-void ElementE4XNode::dispose(OxmCore* core, uint32_t depth)
+void ElementE4XNode::dispose(OxmCore* core)
 {
-    checkE4XDepth(core, depth);
+    core->stackOverflowCheck();
     for (uint32_t i = 0, n = attributeCount(); i < n; ++i)
-        attributeAt(i)->dispose(core, depth + 1);
+        attributeAt(i)->dispose(core);
     for (uint32_t n = childCount(); n > 0; --n) {
         E4XNode* child = childAt(n - 1);
-        child->dispose(core, depth + 1);
+        child->dispose(core);
         detachChildAt(n - 1);
     }
     clearChildren();
 }
 
-size_t E4XNode::bytesUsed(OxmCore*, uint32_t) const
+size_t E4XNode::bytesUsed(OxmCore*) const
 {
     size_t bytes = KKgc::pageHeaderOf(this)->itemSize;
     if (E4XNameRecord* record = nameRecord())
@@ -119,16 +119,16 @@ size_t E4XNode::treeBytesUsed(OxmCore* core) const
     return root->bytesUsed(core);
 }
 
-size_t ElementE4XNode::bytesUsed(OxmCore* core, uint32_t depth) const
+size_t ElementE4XNode::bytesUsed(OxmCore* core) const
 {
-    checkE4XDepth(core, depth);
-    size_t bytes = E4XNode::bytesUsed(core, depth);
+    core->stackOverflowCheck();
+    size_t bytes = E4XNode::bytesUsed(core);
     for (uint32_t i = 0, n = namespaceCount(); i < n; ++i)
         bytes += namespaceAt(i)->bytesUsed();
     for (uint32_t i = 0, n = attributeCount(); i < n; ++i)
-        bytes += attributeAt(i)->bytesUsed(core, depth + 1);
+        bytes += attributeAt(i)->bytesUsed(core);
     for (uint32_t i = 0, n = childCount(); i < n; ++i)
-        bytes += childAt(i)->bytesUsed(core, depth + 1);
+        bytes += childAt(i)->bytesUsed(core);
     return bytes;
 }
 

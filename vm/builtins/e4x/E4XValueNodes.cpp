@@ -33,9 +33,9 @@ void E4XValueNode::setValue(String* value)
     GC::writeBarrierRC(gc(), this, &m_value, value);
 }
 
-size_t E4XValueNode::bytesUsed(OxmCore* core, uint32_t depth) const
+size_t E4XValueNode::bytesUsed(OxmCore* core) const
 {
-    size_t bytes = E4XNode::bytesUsed(core, depth);
+    size_t bytes = E4XNode::bytesUsed(core);
     if (m_value)
         bytes += m_value->bytesUsed();
     return bytes;

@@ -13,7 +13,7 @@ public:
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
     String* getValue() const override { return m_value; }
     void setValue(String* value) override;
-    size_t bytesUsed(OxmCore* core, uint32_t depth = 0) const override;
+    size_t bytesUsed(OxmCore* core) const override;
 
 protected:
     E4XValueNode(E4XNode* parent, String* value);

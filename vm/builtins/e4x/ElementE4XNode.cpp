@@ -43,6 +43,8 @@ void ElementE4XNode::addAttribute(E4XNode* attribute)
     m_attributes->items().add(attribute);
 }
 
+void ElementE4XNode::removeAttributeAt(uint32_t index) { m_attributes->items().removeAt(index); }
+
 void ElementE4XNode::clearAttributes()
 {
     GC::writeBarrier(gc(), this, &m_attributes, nullptr);

@@ -37,9 +37,11 @@ public:
     uint32_t contentLength() const override { return childCount(); }
     void addInScopeNamespace(OxmCore* core, Namespace* ns, Namespace* publicNamespace) override;
     void appendNode(E4XNode* child) override;
-    void dispose(OxmCore* core, uint32_t depth = 0) override;
-    size_t bytesUsed(OxmCore* core, uint32_t depth = 0) const override;
+    void dispose(OxmCore* core) override;
+    size_t bytesUsed(OxmCore* core) const override;
 
+    // Removes the attribute at 'index' (< attributeCount()); its parent stays.
+    void removeAttributeAt(uint32_t index);
     // Drops the attributes or the declarations.
     void clearAttributes();
     void clearNamespaces();

@@ -1,6 +1,8 @@
 // Any text, in either string width and under any settings, gives a tree or
 // a script error, never a crash. An accepted tree is written, read again
-// (which may fail: names are written as stored), and always equals its copy.
+// (which may fail: names are written as stored), and always equals its copy;
+// a tree too deep for the stack budget raises the stack-overflow error there.
+// The same text also goes through the XML and XMLList value conversions.
 
 #include "gc/collector/GC.h"
 #include "gc/config/GCHeapConfig.h"
@@ -10,6 +12,8 @@
 #include "vm/builtins/e4x/E4XNode.h"
 #include "vm/builtins/e4x/E4XSerializer.h"
 #include "vm/builtins/e4x/E4XTreeBuilder.h"
+#include "vm/builtins/e4x/E4XValueParsing.h"
+#include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -31,7 +35,9 @@ struct FuzzCore {
         gc = new KKgc::GC(KKgc::GCHeap::instance());
         enter = new KKgc::GCAutoEnter(gc);
         core = new OxmCore(gc);
+        core->setStackLimit(uintptr_t(__builtin_frame_address(0)) - kStackBudget);
     }
+    static constexpr uintptr_t kStackBudget = 1024 * 1024;
     KKgc::HeapEnterFrame* frame;
     KKgc::GC* gc;
     KKgc::GCAutoEnter* enter;
@@ -50,13 +56,34 @@ String* sourceOf(OxmCore* core, bool wide, const uint8_t* data, size_t size)
     return core->newStringUTF16(units.data(), int32_t(units.size()));
 }
 
-E4XNode* parseOrNull(OxmCore* core, String* source, const E4XParseOptions& options)
+template<class Parse>
+E4XNode* parseOrNull(OxmCore* core, Parse parse)
 {
     try {
-        return parseE4XTree(core, source, options);
+        return parse();
     } catch (const ScriptException&) {
         core->clearPendingException();
         return nullptr;
+    }
+}
+
+E4XNode* parseOrNull(OxmCore* core, String* source, const E4XParseOptions& options)
+{
+    return parseOrNull(core, [&] { return parseE4XTree(core, source, options); });
+}
+
+// The conversions parse with a wrapper; a value node has no parent, list items are the wrapper's children.
+void convertValues(OxmCore* core, String* source, E4XParseOptions options)
+{
+    options.defaultNamespace = core->defaultXmlNamespace();
+    if (E4XNode* value = parseOrNull(core, [&] { return parseE4XValue(core, source, options); })) {
+        if (value->getParent())
+            __builtin_trap();
+    }
+    E4XNode* wrapper = parseOrNull(core, [&] { return parseE4XListWrapper(core, source, options); });
+    for (uint32_t i = 0, n = wrapper ? wrapper->childCount() : 0; i < n; ++i) {
+        if (wrapper->childAt(i)->getParent() != wrapper)
+            __builtin_trap();
     }
 }
 
@@ -82,17 +109,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.compatibility.low = (flags & 16) ? 0xFFFF : 0;
     options.defaultNamespace = (flags & 32) ? core->defaultXmlNamespace() : nullptr;
     String* source = sourceOf(core, flags & 64, data + 2, size - 2);
+    convertValues(core, source, options);
 
     E4XNode* root = parseOrNull(core, source, options);
     if (!root)
         return 0;
-    String* text = e4xToXMLString(core, root, options.settings);
-    (void)e4xToString(core, root, options.settings);
-    (void)parseOrNull(core, text, options);
-    XMLSettings keepAll = options.settings;
-    keepAll.ignoreComments = keepAll.ignoreProcessingInstructions = false;
-    E4XNode* copy = root->deepCopy(core, keepAll);
-    if (!copy->deepEquals(core, root))
-        __builtin_trap();
+    try {
+        String* text = e4xToXMLString(core, root, options.settings);
+        (void)e4xToString(core, root, options.settings);
+        (void)parseOrNull(core, text, options);
+        XMLSettings keepAll = options.settings;
+        keepAll.ignoreComments = keepAll.ignoreProcessingInstructions = false;
+        E4XNode* copy = root->deepCopy(core, keepAll);
+        if (!copy->deepEquals(core, root))
+            __builtin_trap();
+    } catch (const ScriptException&) {
+        core->clearPendingException();
+    }
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "tests/vm/builtins/e4x/E4XTestSupport.h"
 
-#include "vm/builtins/e4x/E4XDepthLimit.h"
 #include "vm/builtins/e4x/E4XNameRecord.h"
 #include "vm/builtins/e4x/E4XNamespaces.h"
 #include "vm/builtins/e4x/E4XNodeLists.h"
@@ -222,12 +221,12 @@ TEST_P(E4XNodeTest, TreesSurviveCollectionWhileHeldAndDieAfter)
     EXPECT_EQ(xml(root), "<a xmlns:p=\"urn:p\">\n  <p:b p:x=\"v\">text</p:b>\n  <c/>\n</a>");
 }
 
-TEST_P(E4XNodeTest, WalksOfTreesPastTheNestingBoundRaiseInsteadOfCrashing)
+TEST_P(E4XNodeTest, WalksOfTreesDeeperThanTheStackRaiseInsteadOfCrashing)
 {
     auto chain = [&] {
         ElementE4XNode* top = element("a");
         ElementE4XNode* leaf = top;
-        for (uint32_t i = 0; i <= kMaxE4XDepth; ++i) {
+        for (uint32_t i = 0; i < kDeeperThanTheBudget; ++i) {
             ElementE4XNode* child = element("a");
             leaf->appendNode(child);
             leaf = child;
@@ -236,11 +235,16 @@ TEST_P(E4XNodeTest, WalksOfTreesPastTheNestingBoundRaiseInsteadOfCrashing)
     };
     ElementE4XNode* root = chain();
     ElementE4XNode* other = chain();
-    expectScriptError(core(), [&] { e4xToXMLString(core(), root, XMLSettings()); }, BuiltinClassId::Error, 1023);
-    expectScriptError(core(), [&] { root->deepCopy(core(), XMLSettings()); }, BuiltinClassId::Error, 1023);
-    expectScriptError(core(), [&] { root->deepEquals(core(), other); }, BuiltinClassId::Error, 1023);
-    expectScriptError(core(), [&] { root->bytesUsed(core()); }, BuiltinClassId::Error, 1023);
-    EXPECT_EQ(xml(root->childAt(0)->childAt(0)->childAt(0)->childAt(0)).substr(0, 7), "<a>\n  <");
+    {
+        ScopedStackBudget budget(core(), kTestStackBudget);
+        expectScriptError(core(), [&] { e4xToXMLString(core(), root, XMLSettings()); }, BuiltinClassId::Error, 1023);
+        expectScriptError(core(), [&] { root->deepCopy(core(), XMLSettings()); }, BuiltinClassId::Error, 1023);
+        expectScriptError(core(), [&] { root->deepEquals(core(), other); }, BuiltinClassId::Error, 1023);
+        expectScriptError(core(), [&] { root->bytesUsed(core()); }, BuiltinClassId::Error, 1023);
+        expectScriptError(core(), [&] { root->dispose(core()); }, BuiltinClassId::Error, 1023);
+    }
+    // Without the budget the same walks finish.
+    EXPECT_TRUE(root->deepEquals(core(), other));
 }
 
 QX_CORE_TEST_MODES(E4XNodeTest);

@@ -1,6 +1,5 @@
 #include "tests/vm/builtins/e4x/E4XTestSupport.h"
 
-#include "vm/builtins/e4x/E4XDepthLimit.h"
 #include "vm/builtins/e4x/E4XScanner.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/core/names/Namespace.h"
@@ -212,12 +211,20 @@ TEST_P(E4XParserTest, MismatchedEndTagsByTheRecord)
     }
 }
 
-TEST_P(E4XParserTest, NestingPastTheBoundIsAnErrorNotACrash)
+TEST_P(E4XParserTest, DeepNestingParsesWithinAStackBudgetThatWritingItExceeds)
 {
     std::string deep;
-    for (uint32_t i = 0; i <= kMaxE4XDepth; ++i)
+    for (uint32_t i = 0; i < kDeeperThanTheBudget; ++i)
         deep += "<a>";
-    expectScriptError(core(), [&] { parse(deep.c_str()); }, BuiltinClassId::Error, 1023);
+    for (uint32_t i = 0; i < kDeeperThanTheBudget; ++i)
+        deep += "</a>";
+    ScopedStackBudget budget(core(), kTestStackBudget);
+    E4XNode* root = parse(deep.c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->childAt(0)->childAt(0)->getKind(), E4XNode::kElement);
+    expectScriptError(core(), [&] { xml(root); }, BuiltinClassId::Error, 1023);
+    std::string unclosed(deep, 0, 3 * kDeeperThanTheBudget);
+    expectScriptError(core(), [&] { parse(unclosed.c_str()); }, BuiltinClassId::TypeError, 1085);
 }
 
 QX_CORE_TEST_MODES(E4XParserTest);

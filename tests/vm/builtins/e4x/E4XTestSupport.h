@@ -13,6 +13,27 @@
 
 namespace qorex::test {
 
+// Leaves 'budget' bytes of native stack below the caller for the scope's
+// recursions, so deep trees reach the stack check quickly.
+class ScopedStackBudget {
+public:
+    ScopedStackBudget(OxmCore* core, uintptr_t budget) : m_core(core), m_saved(core->stackLimit())
+    {
+        core->setStackLimit(uintptr_t(__builtin_frame_address(0)) - budget);
+    }
+    ~ScopedStackBudget() { m_core->setStackLimit(m_saved); }
+    ScopedStackBudget(const ScopedStackBudget&) = delete;
+    ScopedStackBudget& operator=(const ScopedStackBudget&) = delete;
+
+private:
+    OxmCore* m_core;
+    uintptr_t m_saved;
+};
+
+// Deeper than any walk fits into a ScopedStackBudget of kTestStackBudget bytes.
+constexpr uintptr_t kTestStackBudget = 64 * 1024;
+constexpr uint32_t kDeeperThanTheBudget = 4000;
+
 class E4XTest : public CoreTest {
 protected:
     String* str(const char* text) { return core()->newStringUTF8(text); }

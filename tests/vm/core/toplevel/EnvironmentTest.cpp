@@ -160,10 +160,6 @@ protected:
         EXPECT_EQ(f->callEnv()->function(), f);
         return f;
     }
-    OxmObject* newObject()
-    {
-        return ClassClosure::newInstanceObject(m_toplevel->getBuiltinClass(BuiltinClassId::Object));
-    }
 };
 
 TEST_P(FunctionTest, CallAndApplyChooseTheReceiverAndArguments)

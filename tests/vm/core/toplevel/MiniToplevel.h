@@ -11,12 +11,11 @@
 
 namespace qorex::test {
 
-class MiniToplevelTest : public ParserTest {
+class MiniToplevelTest : public ParserTest, public MiniRuntimeExtension {
 protected:
     void SetUp() override
     {
-        m_runtime = std::make_unique<MiniRuntime>(core(), m_domain->domain(), false,
-                                                  [this](TypeBlockBuilder& b) { addTestClasses(b); });
+        m_runtime = std::make_unique<MiniRuntime>(core(), m_domain->domain(), false, this);
         m_pool = m_runtime->pool();
         m_env = m_runtime->env();
         m_toplevel = m_runtime->toplevel();
@@ -35,19 +34,25 @@ protected:
 
     // Classes of a test, defined after the builtin ones (from class index kBuiltinClassCount).
     virtual void addTestClasses(TypeBlockBuilder&) { }
+    void addClasses(TypeBlockBuilder& b) override { addTestClasses(b); }
 
-    // A function running 'invoker' whose scope's global object is 'global'.
-    FunctionObject* newFunction(BoxedInvoker invoker, Atom global = kUndefinedAtom)
+    MethodInfo* newMethod(BoxedInvoker invoker)
     {
         MethodInfo* m = MethodInfo::create(gc(), -1, m_pool, nullptr, 0, nullptr, nullptr);
         m->setInvokers(reinterpret_cast<MethodEntryWord>(invoker), nullptr);
+        return m;
+    }
+    // A function running 'invoker' whose scope's global object is 'global'.
+    FunctionObject* newFunction(BoxedInvoker invoker, Atom global = kUndefinedAtom)
+    {
         DispatchTable* vtable = m_toplevel->getBuiltinClass(BuiltinClassId::Function)->ivtable();
         Traits* one[1] = {nullptr};
         ScopeChain* scope = ScopeChain::create(gc(), vtable, m_env, ScopeTypeChain::create(gc(), nullptr, nullptr, one, 1),
                                                nullptr, nullptr);
         scope->setScope(0, global);
-        return FunctionObject::create(m_toplevel, FunctionEnv::create(gc(), m, scope));
+        return FunctionObject::create(m_toplevel, FunctionEnv::create(gc(), newMethod(invoker), scope));
     }
+    OxmObject* newObject() { return ClassClosure::newInstanceObject(m_toplevel->getBuiltinClass(BuiltinClassId::Object)); }
 
     const std::string& console() const { return m_console.text(); }
     Traits* instanceTraitsOf(BuiltinClassId id) { return m_runtime->instanceTraitsOf(id); }
