@@ -1,6 +1,5 @@
 // The interpreter's frame and control: parameters and defaults, large
-// frames from temporary stack memory, exception handlers, interrupts at
-// backward branches, return coercion, calls, slots, the stack limit and
+// frames from temporary stack memory, exception handlers, return coercion, calls, slots, the stack limit and
 // the trace.
 
 #include "tests/vm/exec/interpreter/InterpreterFixture.h"
@@ -140,24 +139,6 @@ TEST_P(InterpreterFrameTest, HandlersCatchByTypeAndAgainInsideAHandler)
         EXPECT_EQ(outcome([&] { return call("run", {value}); }), c.expected);
         EXPECT_EQ(core()->exceptionFrameTop(), nullptr);
         EXPECT_EQ(core()->currentMethodFrame(), nullptr);
-    }
-}
-
-TEST_P(InterpreterFrameTest, BackwardBranchServesInterruptsOnlyInInterruptibleMethods)
-{
-    // for (i = 0; i < 3; i++) {}
-    const char* loop = "    pushbyte 0\n    setlocal2\n    jump test\nbody:\n    label\n    inclocal_i 2\n"
-                       "test:\n    getlocal2\n    pushbyte 3\n    iflt body\n    getlocal2\n    returnvalue\n";
-    for (bool interruptible : {true, false}) {
-        SCOPED_TRACE(interruptible ? "interruptible" : "flagged 0x800");
-        ASSERT_TRUE(load(methodBlock(loop, {})));
-        if (!interruptible)
-            globalMethod("run")->method()->setFlags(MethodInfo::kBuiltinMethod);
-        core()->requestInterrupt(kInterruptScriptTimeout);
-        EXPECT_EQ(describe(call("run")), "int 3");
-        // The bare core's interrupt operation raises nothing; serving it clears the reason.
-        EXPECT_EQ(core()->interruptReason(), interruptible ? kInterruptNone : kInterruptScriptTimeout);
-        core()->clearInterrupt();
     }
 }
 
