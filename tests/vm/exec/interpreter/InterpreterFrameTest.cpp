@@ -1,6 +1,6 @@
 // The interpreter's frame and control: parameters and defaults, large
-// frames from temporary stack memory, exception handlers, return coercion, calls, slots, the stack limit and
-// the trace.
+// frames from temporary stack memory, exception handlers, return
+// coercion, calls, slots, the stack limit and the trace.
 
 #include "tests/vm/exec/interpreter/InterpreterFixture.h"
 
