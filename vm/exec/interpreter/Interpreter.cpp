@@ -484,36 +484,24 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                     break;
 
                 // ---- Arithmetic. ----
-                case OP_add: {
-                    EXPC();
-                    BINARY();
-                    if (bothInt(a, b)) {
-                        int32_t r = integerAtomValue(a) + integerAtomValue(b);
-                        if (fitsIntegerAtom(r)) {
-                            *sp = makeIntegerAtom(r);
-                            break;
-                        }
-                    } else if (bothDouble(a, b)) {
-                        *sp = core->doubleToAtom(boxedDoubleValue(a) + boxedDoubleValue(b));
-                        break;
-                    }
-                    *sp = ExecHelpers::opAdd(core, a, b);
-                    break;
-                }
+                case OP_add:
                 case OP_subtract: {
                     EXPC();
                     BINARY();
+                    const bool adding = op == OP_add;
                     if (bothInt(a, b)) {
-                        int32_t r = integerAtomValue(a) - integerAtomValue(b);
+                        int32_t x = integerAtomValue(a), y = integerAtomValue(b);
+                        int32_t r = adding ? x + y : x - y;
                         if (fitsIntegerAtom(r)) {
                             *sp = makeIntegerAtom(r);
                             break;
                         }
                     } else if (bothDouble(a, b)) {
-                        *sp = core->doubleToAtom(boxedDoubleValue(a) - boxedDoubleValue(b));
+                        double x = boxedDoubleValue(a), y = boxedDoubleValue(b);
+                        *sp = core->doubleToAtom(adding ? x + y : x - y);
                         break;
                     }
-                    *sp = interp::subtract(core, a, b);
+                    *sp = adding ? ExecHelpers::opAdd(core, a, b) : interp::subtract(core, a, b);
                     break;
                 }
                 case OP_multiply: {

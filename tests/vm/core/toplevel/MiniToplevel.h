@@ -15,7 +15,7 @@ class MiniToplevelTest : public ParserTest, public MiniRuntimeExtension {
 protected:
     void SetUp() override
     {
-        m_runtime = std::make_unique<MiniRuntime>(core(), m_domain->domain(), false, this);
+        m_runtime = std::make_unique<MiniRuntime>(core(), m_domain->domain(), m_withTypeCodes, this);
         m_pool = m_runtime->pool();
         m_env = m_runtime->env();
         m_toplevel = m_runtime->toplevel();
@@ -57,6 +57,8 @@ protected:
     const std::string& console() const { return m_console.text(); }
     Traits* instanceTraitsOf(BuiltinClassId id) { return m_runtime->instanceTraitsOf(id); }
 
+    // Set before SetUp: the core's builtin types assigned (MiniRuntime).
+    bool m_withTypeCodes = false;
     std::unique_ptr<MiniRuntime> m_runtime;
     PoolObject* m_pool = nullptr;
     BytecodeEnv* m_env = nullptr;

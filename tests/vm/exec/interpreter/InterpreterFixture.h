@@ -1,7 +1,7 @@
 #pragma once
 // Running assembled methods through the execution manager and the
-// interpreter over the small builtin block of MiniToplevel: the value
-// types' codes assigned, a domain environment (for domain memory), and a
+// interpreter over the small builtin block of MiniToplevel with the
+// builtin types assigned, a domain environment (for domain memory), and a
 // block loaded from assembly text whose entry script's methods are called
 // by name on its global object.
 // Every method is verified on its first call.
@@ -31,21 +31,12 @@ class InterpreterTest : public MiniToplevelTest {
 protected:
     void SetUp() override
     {
-        MiniToplevelTest::SetUp();
-        const std::pair<BuiltinClassId, BuiltinType> codes[] = {
-            {BuiltinClassId::Object, BuiltinType::Object}, {BuiltinClassId::Boolean, BuiltinType::Boolean},
-            {BuiltinClassId::Number, BuiltinType::Number}, {BuiltinClassId::Int, BuiltinType::Int},
-            {BuiltinClassId::Uint, BuiltinType::UInt},     {BuiltinClassId::String, BuiltinType::String},
-            {BuiltinClassId::Class, BuiltinType::Class},   {BuiltinClassId::Function, BuiltinType::Function},
-            {BuiltinClassId::Namespace, BuiltinType::Namespace}, {BuiltinClassId::Array, BuiltinType::Array}};
-        for (auto [id, code] : codes) {
-            Traits* t = instanceTraitsOf(id);
-            t->setBuiltinType(code);
-            core()->setBuiltinType(int32_t(code), t);
-        }
-        m_toplevel->getBuiltinClass(BuiltinClassId::Object);
+        // The manager comes first, so that the builtin block's methods get their entries too.
         m_manager = ExecutionManager::install(core());
         m_manager->setBytecodeSupport(&m_bytecode);
+        m_withTypeCodes = true;
+        MiniToplevelTest::SetUp();
+        m_toplevel->getBuiltinClass(BuiltinClassId::Object);
         m_domainEnv = DomainEnv::create(core(), m_domain->domain(), nullptr);
         m_rooted[2] = m_domainEnv;
     }
