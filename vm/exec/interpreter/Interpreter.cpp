@@ -33,6 +33,7 @@
 #include <alloca.h>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 
 namespace qorex {
@@ -156,6 +157,33 @@ inline bool bitFast(uint8_t op, Atom a, Atom b, Atom* out)
 
 inline Atom stringAtom(const void* s) { return Atom(s) | AtomTag::kString; }
 
+// The frame's call-stack entry, made only while a debugger is attached;
+// without one its memory is left as it is (std::optional would clear it).
+class DebuggerEntry {
+public:
+    DebuggerEntry() { }
+    ~DebuggerEntry()
+    {
+        if (m_made)
+            entry()->~CallStackEntry();
+    }
+    DebuggerEntry(const DebuggerEntry&) = delete;
+    DebuggerEntry& operator=(const DebuggerEntry&) = delete;
+
+    CallStackEntry* make()
+    {
+        m_made = true;
+        return new (m_bytes) CallStackEntry;
+    }
+    CallStackEntry* operator->() { return entry(); }
+
+private:
+    CallStackEntry* entry() { return std::launder(reinterpret_cast<CallStackEntry*>(m_bytes)); }
+
+    alignas(CallStackEntry) unsigned char m_bytes[sizeof(CallStackEntry)];
+    bool m_made = false;
+};
+
 } // namespace
 
 Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
@@ -209,10 +237,10 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
     Multiname scratch;
 
     Debugger* const debugger = core->debugger();
-    CallStackEntry callEntry;
+    DebuggerEntry callEntry;
     if (debugger) {
-        callEntry.enterMethod(core, env, method, frame, nullptr);
-        callEntry.setCodePosition(&expc);
+        callEntry.make()->enterMethod(core, env, method, frame, nullptr);
+        callEntry->setCodePosition(&expc);
         debugger->enterMethod(env);
     }
     const ExceptionHandlerTable* const handlers = method->exceptionHandlers();
@@ -544,7 +572,12 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                 case OP_multiply_i: {
                     EXPC();
                     BINARY();
-                    *sp = interp::intOperator(core, op, a, b);
+                    if (op != OP_multiply_i && bothInt(a, b)) {
+                        int32_t x = integerAtomValue(a), y = integerAtomValue(b);
+                        *sp = intAtom(core, op == OP_add_i ? x + y : x - y);
+                    } else {
+                        *sp = interp::intOperator(core, op, a, b);
+                    }
                     break;
                 }
                 case OP_negate_i:
@@ -877,7 +910,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                         result = interp::coerceTo(cx, result, type);
                     if (debugger) {
                         debugger->traceMethod(method, true);
-                        callEntry.pop();
+                        callEntry->pop();
                     }
                     if (tracing)
                         interp::traceMethod(core, method, true);
