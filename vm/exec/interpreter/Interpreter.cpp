@@ -249,9 +249,10 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
         handlerFrame.emplace(core);
 
 #define EXPC() (expc = int32_t(opPc - codeStart))
-#define BACKWARD(target)                                                                                           \
+// A backward branch: 'at' becomes expc, then a pending interrupt is served.
+#define BACKWARD(at)                                                                                               \
     do {                                                                                                           \
-        expc = int32_t((target) - codeStart);                                                                      \
+        expc = (at);                                                                                               \
         if (interruptible && core->isInterruptPending())                                                           \
             core->handleInterruptFromEnv(env);                                                                     \
     } while (0)
@@ -261,7 +262,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
         pc += 3;                                                                                                   \
         if (cond) {                                                                                                \
             if (offset < 0)                                                                                        \
-                BACKWARD(pc + offset);                                                                             \
+                BACKWARD(int32_t(pc + offset - codeStart));                                                        \
             pc += offset;                                                                                          \
         }                                                                                                          \
         break;                                                                                                     \
@@ -367,10 +368,8 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                     const int32_t offset = uint32_t(index) <= caseCount ? readS24(pc + 3 * size_t(uint32_t(index)))
                                                                          : defaultOffset;
                     pc = opPc + offset;
-                    if (offset <= 0) {
-                        BACKWARD(pc);
-                        expc -= 1;
-                    }
+                    if (offset <= 0)
+                        BACKWARD(int32_t(pc - codeStart) - 1);
                     break;
                 }
 
