@@ -6,6 +6,7 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/functions/FunctionObject.h"
+#include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/VerboseFlags.h"
 
 namespace qorex::test {
@@ -17,6 +18,7 @@ struct CalleeProbe {
     int32_t argc = -1;
     Atom receiver = 0;
     bool raise = false;
+    std::vector<std::string> xmlNamespaces;   // the default XML namespace of each call
 };
 CalleeProbe g_callee;
 
@@ -25,6 +27,8 @@ Atom probeFunction(MethodEnv* env, int32_t argc, Atom* argv)
     g_callee.stackMark = env->core()->gc()->stackMark();
     g_callee.argc = argc;
     g_callee.receiver = argv[0];
+    Namespace* dxns = env->core()->defaultXmlNamespace();
+    g_callee.xmlNamespaces.push_back(dxns ? utf8Of(dxns->uri()) : "<none>");
     if (g_callee.raise)
         env->core()->throwAtom(makeIntegerAtom(99));
     return argc >= 1 ? argv[argc] : kUndefinedAtom;
@@ -201,6 +205,25 @@ TEST_P(InterpreterFrameTest, ConstructRunsTheConstructorOfAClassValueOrProperty)
     OxmObject* holder = ClassClosure::newInstanceObject(m_toplevel->objectClass());
     m_rooted[6] = holder;
     EXPECT_EQ(outcome([&] { return call("run", {errorClass, holder->atom()}); }), "int 6");
+}
+
+TEST_P(InterpreterFrameTest, DxnsSetsTheDefaultXmlNamespaceOfItsOwnFrame)
+{
+    // dxns "urn:a"; f(); dxnslate "urn:" + "b"; f()
+    const char* block = ".method run\n  .param *\n  .flags SETS_DEFAULT_XML_NS\n.method init\n"
+                        ".body run max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=2\n"
+                        "    dxns \"urn:a\"\n    getlocal1\n    pushnull\n    call 0\n    pop\n"
+                        "    pushstring \"urn:\"\n    pushstring \"b\"\n    add\n    dxnslate\n"
+                        "    getlocal1\n    pushnull\n    call 0\n    returnvalue\n"
+                        ".body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1\n"
+                        "    getlocal0\n    pushscope\n    returnvoid\n"
+                        ".script init\n    .trait method \"run\" run\n";
+    ASSERT_TRUE(load(block));
+    FunctionObject* f = newFunction(&probeFunction);
+    m_rooted[6] = f;
+    g_callee = {};
+    EXPECT_EQ(outcome([&] { return call("run", {f->atom()}); }), "undefined");
+    EXPECT_EQ(g_callee.xmlNamespaces, (std::vector<std::string> {"urn:a", "urn:b"}));
 }
 
 TEST_P(InterpreterFrameTest, SlotsOfTheGlobalObjectAreTypedByTheirDeclaration)
