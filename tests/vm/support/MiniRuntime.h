@@ -13,6 +13,7 @@
 #include "tools/tvx/TvxBlock.h"
 #include "tools/tvx/TvxWriter.h"
 #include "tests/vm/support/TypeBlockBuilder.h"
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
@@ -94,6 +95,7 @@ public:
         };
         for (int32_t id = int32_t(BuiltinClassId::Error); isErrorClassId(id); ++id)
             native(id, sizeof(ErrorObject));
+        native(int32_t(BuiltinClassId::Array), sizeof(ArrayObject));
         native(int32_t(BuiltinClassId::Function), sizeof(FunctionObject));
         native(int32_t(BuiltinClassId::MethodClosure), sizeof(MethodClosure));
         if (extension)
