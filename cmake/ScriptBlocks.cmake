@@ -1,10 +1,12 @@
-# qx_add_script_block(<name> DECLS <file>... [USES <file>...])
+# qx_add_script_block(<name> DECLS <file>... [USES <file>...] [LINK <target>...])
 # Runs declgen on a block's declaration files at build time into
 # generated/scriptblocks/<name>/ and compiles the generated block source into
 # the static library <name>_block. USES names the declaration files of the
-# blocks this one refers to (relative to the calling folder). Includes: "scriptblocks/<name>/<Name>BlockIds.h".
+# blocks this one refers to (relative to the calling folder); LINK the
+# libraries holding the block's native classes and compiled bodies. Includes:
+# "scriptblocks/<name>/<Name>BlockIds.h", "scriptblocks/<name>/classes/<Class>.h".
 function(qx_add_script_block name)
-  cmake_parse_arguments(ARG "" "" "DECLS;USES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DECLS;USES;LINK" ${ARGN})
   set(out_dir ${PROJECT_BINARY_DIR}/generated/scriptblocks/${name})
   string(SUBSTRING ${name} 0 1 first)
   string(TOUPPER ${first} first)
@@ -12,6 +14,7 @@ function(qx_add_script_block name)
   set(stem ${first}${rest})
   set(header ${out_dir}/${stem}BlockIds.h)
   set(source ${out_dir}/${stem}Block.cpp)
+  set(bindings ${out_dir}/${stem}Bindings.cpp)
   set(tvx ${out_dir}/${name}.tvx)
   list(TRANSFORM ARG_DECLS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE decls)
   list(TRANSFORM ARG_USES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE uses)
@@ -20,13 +23,14 @@ function(qx_add_script_block name)
     list(APPEND use_args --use ${used})
   endforeach()
   add_custom_command(
-    OUTPUT ${header} ${source} ${tvx}
+    OUTPUT ${header} ${source} ${bindings} ${tvx}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
     COMMAND declgen --block ${name} --out-dir ${out_dir} --include-prefix scriptblocks/${name}/
             --tvx ${tvx} ${use_args} ${decls}
     DEPENDS declgen ${decls} ${uses}
     COMMENT "Generating the ${name} script block"
     VERBATIM)
-  qx_add_library(${name}_block SOURCES ${source} ${header})
+  add_custom_target(${name}_block_generated DEPENDS ${header} ${source} ${bindings})
+  qx_add_library(${name}_block SOURCES ${source} ${bindings} ${header} DEPS vm_exec ${ARG_LINK})
   set_property(TARGET ${name}_block PROPERTY QX_BLOCK_TVX ${tvx})
 endfunction()

@@ -35,6 +35,7 @@ struct GCBlockHeader;
 struct LargeObjectHeader;
 struct RootMemoryRecord;
 struct StackSegment;
+class GCMemoryVisitor;
 class GCWeakRef;
 class String16Context;
 
@@ -158,6 +159,9 @@ public:
     // empty StringRep16 and lower-case table); null until the owner sets it.
     String16Context* string16Context() const { return m_string16Context; }
     void setString16Context(String16Context* context) { m_string16Context = context; }
+    // The memory visitor of memory telemetry; null when none is installed.
+    GCMemoryVisitor* memoryVisitor() const { return m_memoryVisitor; }
+    void setMemoryVisitor(GCMemoryVisitor* visitor) { m_memoryVisitor = visitor; }
     // The VM core built on this collector (opaque here); null until it sets itself.
     void* owningCore() const { return m_owningCore; }
     void setOwningCore(void* core) { m_owningCore = core; }
@@ -331,6 +335,7 @@ private:
     GCHashtable m_weakRefs { GCHashtable::kWeakRefTableCapacity };
     GCWeakRef* m_nullWeakRef = nullptr;
     String16Context* m_string16Context = nullptr;
+    GCMemoryVisitor* m_memoryVisitor = nullptr;
     void* m_owningCore = nullptr;
 };
 

@@ -73,6 +73,24 @@ public:
         return items()[index];
     }
     T last() const { return get(length() - 1); }
+    // One guard check for a bounded access: false (nothing read or
+    // written) when 'index' is not below the length.
+    bool readInRange(uint32_t index, T* out) const
+    {
+        check();
+        if (index >= m_length)
+            return false;
+        *out = items()[index];
+        return true;
+    }
+    bool writeInRange(uint32_t index, T value)
+    {
+        check();
+        if (index >= m_length)
+            return false;
+        items()[index] = value;
+        return true;
+    }
     uint32_t capacity() const
     {
         check();

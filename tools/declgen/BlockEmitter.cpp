@@ -107,6 +107,9 @@ private:
         info.name = m_pool.internString(entry.name);
         std::vector<uint32_t> key {info.name};
         for (const MetadataEntry::Item& item : entry.items) {
+            // The generator's own keys are not part of the block.
+            if (entry.name == "native" && (item.key == "header" || item.key == "bodies"))
+                continue;
             uint32_t k = item.key.empty() ? 0 : m_pool.internString(item.key);
             uint32_t v = m_pool.internString(item.value);
             info.items.push_back({k, v});

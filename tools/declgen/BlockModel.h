@@ -84,6 +84,9 @@ struct NativeClassInfo {
     bool exactInstance = false;       // gc="exact"
     bool exactClass = false;          // classgc="exact"
     std::string construct;            // none, native, check, abstract, restricted, ... ("" = not given)
+    std::string header;               // header=: the native classes' C++ header; binds the natives and factories
+    bool bodiesBound = false;         // bodies="bound": the compiled bodies are written
+    bool bindsNatives() const { return !header.empty(); }
     bool ownsConstruct() const { return construct == "override" || construct == "instance"; }
 };
 
@@ -99,6 +102,7 @@ struct ClassModel {
     std::string protectedUri;         // "" for interfaces
     uint32_t instanceInit = 0;
     uint32_t classInit = 0;
+    bool declaredConstructor = false;   // without one the instance initializer is implicit (no body to write)
     std::vector<TraitModel> instanceTraits;
     std::vector<TraitModel> classTraits;
     std::vector<uint32_t> prototypeFunctions;   // method ids, in declaration order

@@ -251,6 +251,7 @@ private:
         MethodModel& iinit = newMethod(MethodRole::InstanceInit,
                                        decl.isInterface ? MethodImpl::Abstract : MethodImpl::Compiled, c.id, decl.where);
         iinit.debugName = printed;
+        c.declaredConstructor = decl.constructor.has_value();
         if (decl.constructor) {
             const MemberDecl& ctor = *decl.constructor;
             iinit.impl = ctor.impl;

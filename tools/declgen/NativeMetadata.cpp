@@ -27,6 +27,10 @@ std::optional<NativeClassInfo> readNativeClassInfo(const std::vector<MetadataEnt
                 info->exactInstance = true;
             else if (item.key == "classgc" && v == "exact")
                 info->exactClass = true;
+            else if (item.key == "header" && !v.empty())
+                info->header = v;
+            else if (item.key == "bodies" && v == "bound")
+                info->bodiesBound = true;
             else if (item.key == "construct" && kConstructs.count(v))
                 info->construct = v;
             else

@@ -106,7 +106,9 @@ TEST_P(GeneratedBlockParse, BuiltinBlock)
     for (const declgen::MethodModel& m : g.model.methods) {
         MethodInfo* info = pool->getMethodInfo(m.id);
         EXPECT_EQ(info->isNative(), m.impl == MethodImpl::Native) << m.debugName;
-        EXPECT_EQ(info->bodyPosition() != nullptr, m.impl == MethodImpl::Compiled) << m.debugName;
+        // Compiled methods are bound to their generated entries, so none keeps its empty body.
+        EXPECT_EQ(info->isCompiled(), m.impl == MethodImpl::Compiled) << m.debugName;
+        EXPECT_EQ(info->bodyPosition(), nullptr) << m.debugName;
     }
 }
 

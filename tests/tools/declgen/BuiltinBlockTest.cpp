@@ -115,7 +115,8 @@ TEST_F(BuiltinBlock, DescriptorEmbedsTheGeneratedBlock)
     EXPECT_EQ(d.methodCount, builtin::kMethodCount);
     EXPECT_EQ(d.methodCount, model().methods.size());
     for (uint32_t i = 0; i < d.methodCount; ++i) {
-        EXPECT_EQ(d.methodTable[i], nullptr);   // no compiled body is bound yet
+        // Every compiled method is entered through a generated thunk (Error 1001 until its body is bound).
+        EXPECT_EQ(d.methodTable[i] != nullptr, model().methods[i].impl == MethodImpl::Compiled) << i;
         EXPECT_EQ(d.methodMarks[i], 0);
         EXPECT_EQ(d.methodScopes[i].scope, -1);
         EXPECT_EQ(d.methodScopes[i].extra, 0);

@@ -5,10 +5,14 @@
 // made on request by resolving their dispatch tables; the error
 // constructors' bodies are a C++ invoker that stores message and id as the
 // library's constructor does. With type codes, the core's builtin types are
-// assigned as the core assigns them when it loads its library. Usable from
-// tests, fuzz targets and benchmarks alike (no test framework inside).
+// assigned as the core assigns them when it loads its library. Extensions
+// may add classes, give builtin classes instance traits and make builtin
+// class objects themselves. Usable from tests, fuzz targets and benchmarks
+// alike (no test framework inside).
 
 #include "gc/roots/GCRoot.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/classes/ObjectClass.h"
 #include "tools/tvx/PoolBuilder.h"
 #include "tools/tvx/TvxBlock.h"
 #include "tools/tvx/TvxWriter.h"
@@ -34,13 +38,17 @@
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/BytecodeParser.h"
 #include "vm/exec/dispatch/DispatchTableResolver.h"
 
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qorex::test {
@@ -55,36 +63,46 @@ inline Atom errorConstructorBody(MethodEnv*, int32_t argc, Atom* argv)
     return kUndefinedAtom;
 }
 
-// What a test adds to the small builtin block: further classes (from class
-// index kBuiltinClassCount, or after null and void), native class entries,
-// and the class objects of its native classes (null: the default making).
-class MiniRuntimeExtension {
-public:
-    virtual ~MiniRuntimeExtension() = default;
-    virtual void addClasses(TypeBlockBuilder&) { }
-    virtual void addNativeClasses(std::vector<NativeClassEntry>&) { }
-    virtual ClassClosure* makeNativeClass(int32_t id, DispatchTable* cvtable, ClassClosure* objectClass) { return nullptr; }
-};
-
 class MiniRuntime final : public BuiltinClassSource {
 public:
-    MiniRuntime(OxmCore* core, Domain* domain, bool withTypeCodes = false, MiniRuntimeExtension* extension = nullptr)
-        : m_core(core), m_domain(domain), m_extension(extension)
+    struct Extensions {
+        // Further classes after the builtin ones (from class index
+        // kBuiltinClassCount, or after null and void).
+        std::function<void(TypeBlockBuilder&)> addClasses;
+        // The instance traits of a builtin class.
+        std::function<std::vector<tvx::Trait>(BuiltinClassId, TypeBlockBuilder&)> instanceTraits;
+        // Native class entries of the test's classes (sizes of class objects and instances).
+        std::function<void(std::vector<NativeClassEntry>&)> nativeClasses;
+        // The class object of a class on its resolved class table (the
+        // Object class given); null makes the default one.
+        std::function<ClassClosure*(int32_t id, DispatchTable* cvtable, ClassClosure* objectClass)> classObject;
+    };
+
+    MiniRuntime(OxmCore* core, Domain* domain, bool withTypeCodes = false,
+                const std::function<void(TypeBlockBuilder&)>& addClasses = {})
+        : MiniRuntime(core, domain, withTypeCodes, Extensions{addClasses, {}, {}, {}})
+    {
+    }
+    MiniRuntime(OxmCore* core, Domain* domain, bool withTypeCodes, Extensions extensions)
+        : m_core(core), m_domain(domain), m_extensions(std::move(extensions))
     {
         TypeBlockBuilder b;
         uint32_t object = b.pool().internPackageQName("", "Object");
         uint32_t error = b.pool().internPackageQName("", "Error");
         for (int32_t id = 0; id < kBuiltinClassCount; ++id) {
             uint32_t base = id == 0 ? 0 : isErrorClassId(id) && id != int32_t(BuiltinClassId::Error) ? error : object;
-            b.addClass({b.pool().internPackageQName("", builtinClassName(BuiltinClassId(id))), base, 0});
+            std::vector<tvx::Trait> traits;
+            if (m_extensions.instanceTraits)
+                traits = m_extensions.instanceTraits(BuiltinClassId(id), b);
+            b.addClass({b.pool().internPackageQName("", builtinClassName(BuiltinClassId(id))), base, 0, {}, traits});
         }
         if (withTypeCodes) {
             b.addClass({b.pool().internPackageQName("", "null"), 0, kInstanceSealed | kInstanceFinal});
             b.addClass({b.pool().internPackageQName("", "void"), 0, kInstanceSealed | kInstanceFinal});
         }
-        if (extension)
-            extension->addClasses(b);
-        // Instances of the error classes, functions and closures are native objects.
+        if (m_extensions.addClasses)
+            m_extensions.addClasses(b);
+        // Instances of the error classes, functions, closures and arrays are native objects.
         std::vector<NativeClassEntry> classes;
         auto native = [&](int32_t id, size_t instanceSize) {
             NativeClassEntry e;
@@ -95,11 +113,11 @@ public:
         };
         for (int32_t id = int32_t(BuiltinClassId::Error); isErrorClassId(id); ++id)
             native(id, sizeof(ErrorObject));
-        native(int32_t(BuiltinClassId::Array), sizeof(ArrayObject));
         native(int32_t(BuiltinClassId::Function), sizeof(FunctionObject));
-        native(int32_t(BuiltinClassId::MethodClosure), sizeof(MethodClosure));
-        if (extension)
-            extension->addNativeClasses(classes);
+        native(int32_t(BuiltinClassId::MethodClosure), sizeof(WeakMethodClosure));   // weak closures share the type
+        native(int32_t(BuiltinClassId::Array), sizeof(ArrayObject));
+        if (m_extensions.nativeClasses)
+            m_extensions.nativeClasses(classes);
         classes.push_back({});   // the end of the table
         NativeInitializer natives(core, nullptr, nullptr, 0, uint32_t(b.block().classes.size()));
         natives.fillInClasses(classes.data());
@@ -136,6 +154,84 @@ public:
     {
         NativeInitializer plain(m_core, nullptr, nullptr, 0, 0);
         return BytecodeParser::parse(m_core, bytes.data(), bytes.size(), nullptr, m_domain, &plain, m_apiVersion);
+    }
+
+    // Every method of the block without a body runs as an empty one (returns undefined).
+    void installEmptyBodies()
+    {
+        for (uint32_t id = 0; id < m_pool->methodCount(); ++id) {
+            MethodInfo* m = m_pool->getMethodInfo(id);
+            if (m && !m->boxedInvoker())
+                setBody(id, &emptyBody);
+        }
+    }
+    static Atom emptyBody(MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; }
+    void setBody(uint32_t methodId, BoxedInvoker body)
+    {
+        m_pool->getMethodInfo(methodId)->setInvokers(reinterpret_cast<MethodEntryWord>(body), nullptr);
+    }
+
+    // Gives builtin classes' instance types their codes and enters them in
+    // the core's free type slots.
+    void registerBuiltinTypes(std::initializer_list<std::pair<BuiltinClassId, BuiltinType>> types)
+    {
+        int32_t slot = 0;
+        for (auto [id, code] : types) {
+            while (m_core->builtinType(slot))
+                ++slot;
+            instanceTraitsOf(id)->setBuiltinType(code);
+            m_core->setBuiltinType(slot, instanceTraitsOf(id));
+        }
+    }
+
+    // A function running 'invoker' whose scope's global object is 'global'.
+    FunctionObject* newFunction(BoxedInvoker invoker, Atom global = kUndefinedAtom)
+    {
+        KKgc::GC* gc = m_core->gc();
+        MethodInfo* m = MethodInfo::create(gc, -1, m_pool, nullptr, 0, nullptr, nullptr);
+        m->setInvokers(reinterpret_cast<MethodEntryWord>(invoker), nullptr);
+        DispatchTable* vtable = m_toplevel->getBuiltinClass(BuiltinClassId::Function)->ivtable();
+        Traits* one[1] = {nullptr};
+        ScopeChain* scope = ScopeChain::create(gc, vtable, m_env, ScopeTypeChain::create(gc, nullptr, nullptr, one, 1),
+                                               nullptr, nullptr);
+        scope->setScope(0, global);
+        return FunctionObject::create(m_toplevel, FunctionEnv::create(gc, m, scope));
+    }
+
+    // The class object of the class type at 'id' (a builtin id or a class index of the block).
+    ClassClosure* makeClass(int32_t id, Traits* ctraits)
+    {
+        Traits* itraits = ctraits->instanceTraits();
+        ClassClosure* objectClass = id == 0 ? nullptr : m_toplevel->objectClass();
+        DispatchTable* baseTable = objectClass ? objectClass->ivtable() : nullptr;
+        if (isErrorClassId(id) && id != int32_t(BuiltinClassId::Error))
+            baseTable = m_toplevel->getBuiltinClass(BuiltinClassId::Error)->ivtable();
+        DispatchTable* cvtable = makeClassTables(ctraits, baseTable);
+        if (m_extensions.classObject) {
+            if (ClassClosure* cls = m_extensions.classObject(id, cvtable, objectClass))
+                return cls;
+        }
+        if (isErrorClassId(id)) {
+            itraits->initializer()->setInvokers(reinterpret_cast<MethodEntryWord>(&errorConstructorBody), nullptr);
+            return ErrorClass::create(cvtable, objectClass ? objectClass->prototype() : nullptr);
+        }
+        if (id == 0)
+            return ObjectClass::create(cvtable);
+        return ClassClosure::defaultClassFactory(cvtable, objectClass, objectClass);
+    }
+
+    // The resolved class table (and its instance table, on 'baseTable') of a class type.
+    DispatchTable* makeClassTables(Traits* ctraits, DispatchTable* baseTable)
+    {
+        KKgc::GC* gc = m_core->gc();
+        DispatchTable* cvtable = DispatchTable::create(gc, ctraits, nullptr, m_toplevel);
+        DispatchTable* ivtable = DispatchTable::create(gc, ctraits->instanceTraits(), baseTable, m_toplevel);
+        cvtable->setIvtable(ivtable);
+        ScopeChain* scope = ScopeChain::create(gc, cvtable, m_env, ScopeTypeChain::create(gc, ctraits, nullptr, nullptr, 0),
+                                               nullptr, nullptr);
+        resolveDispatchTable(cvtable, scope);
+        resolveDispatchTable(ivtable, ScopeChain::copyFor(gc, scope, ivtable));
+        return cvtable;
     }
 
     ClassClosure* findClass(const Multiname& name) override
@@ -192,39 +288,9 @@ private:
         }
     }
 
-    ClassClosure* makeClass(int32_t id, Traits* ctraits)
-    {
-        KKgc::GC* gc = m_core->gc();
-        Traits* itraits = ctraits->instanceTraits();
-        ClassClosure* objectClass = id == 0 ? nullptr : m_toplevel->objectClass();
-        DispatchTable* baseTable = objectClass ? objectClass->ivtable() : nullptr;
-        if (isErrorClassId(id) && id != int32_t(BuiltinClassId::Error))
-            baseTable = m_toplevel->getBuiltinClass(BuiltinClassId::Error)->ivtable();
-        DispatchTable* cvtable = DispatchTable::create(gc, ctraits, nullptr, m_toplevel);
-        DispatchTable* ivtable = DispatchTable::create(gc, itraits, baseTable, m_toplevel);
-        cvtable->setIvtable(ivtable);
-        ScopeChain* scope = ScopeChain::create(gc, cvtable, m_env, ScopeTypeChain::create(gc, ctraits, nullptr, nullptr, 0),
-                                               nullptr, nullptr);
-        resolveDispatchTable(cvtable, scope);
-        resolveDispatchTable(ivtable, ScopeChain::copyFor(gc, scope, ivtable));
-        ClassClosure* cls = m_extension ? m_extension->makeNativeClass(id, cvtable, objectClass) : nullptr;
-        if (cls) {
-        } else if (isErrorClassId(id)) {
-            itraits->initializer()->setInvokers(reinterpret_cast<MethodEntryWord>(&errorConstructorBody), nullptr);
-            cls = ErrorClass::create(cvtable, objectClass ? objectClass->prototype() : nullptr);
-        } else {
-            cls = ClassClosure::defaultClassFactory(cvtable, objectClass, objectClass);
-            if (id == 0) {
-                cls->setPrototype(ClassClosure::newInstanceObject(cls));
-                m_toplevel->setObjectClass(cls);
-            }
-        }
-        return cls;
-    }
-
     OxmCore* m_core;
     Domain* m_domain;
-    MiniRuntimeExtension* m_extension;
+    Extensions m_extensions;
     PoolObject* m_pool = nullptr;
     BytecodeEnv* m_env = nullptr;
     Toplevel* m_toplevel = nullptr;

@@ -4,11 +4,13 @@
 // not rewritten, so that dependants are not rebuilt.
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/declgen/BindingEmitter.h"
 #include "tools/declgen/BlockGenerator.h"
 #include "tools/declgen/CppEmitter.h"
 
@@ -85,6 +87,12 @@ int main(int argc, char** argv)
     std::string header = idsHeaderName(block);
     bool ok = writeIfChanged(outDir + "/" + header, emitIdsHeader(generated))
            && writeIfChanged(outDir + "/" + blockSourceName(block), emitBlockSource(generated, includePrefix + header));
+    if (ok) {
+        std::filesystem::create_directories(outDir + "/classes");
+        for (const auto& [name, content] : emitClassHeaders(generated, includePrefix))
+            ok = ok && writeIfChanged(outDir + "/" + name, content);
+        ok = ok && writeIfChanged(outDir + "/" + bindingsSourceName(block), emitBindingsSource(generated, includePrefix));
+    }
     if (ok && !tvxPath.empty())
         ok = writeIfChanged(tvxPath, std::string(generated.bytes.begin(), generated.bytes.end()));
     return ok ? 0 : 1;

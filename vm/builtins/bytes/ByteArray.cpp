@@ -129,9 +129,9 @@ void ByteArray::uncompress(String* algorithm)
     uncompressBuffer(m_buffer, compressionAlgorithmFromName(m_buffer, algorithm));
 }
 
-String* ByteArray::toString() const
+String* ByteArray::toString(ByteStreamHost& host) const
 {
-    return decodeByteArrayText(core(), m_buffer.getData(), length());
+    return decodeByteArrayText(core(), m_buffer.getData(), length(), host);
 }
 
 void ByteArray::clear()

@@ -9,6 +9,7 @@
 
 #include "gc/collector/GCObject.h"
 #include "vm/builtins/bytes/ByteArrayBuffer.h"
+#include "vm/builtins/bytes/ByteStreamHost.h"
 #include "vm/core/atoms/Atom.h"
 
 #include <cstddef>
@@ -65,8 +66,8 @@ public:
     void compress(String* algorithm);
     void uncompress(String* algorithm);
 
-    // The whole array as text, by its byte-order mark.
-    String* toString() const;
+    // The whole array as text, by its byte-order mark, else through the host's code page.
+    String* toString(ByteStreamHost& host = ByteStreamHost::vmHost()) const;
     // Releases the storage; the position returns to 0.
     void clear();
 

@@ -1,8 +1,10 @@
 #include "vm/builtins/bytes/ByteArrayText.h"
 
+#include "vm/builtins/bytes/ByteStreamHost.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace qorex {
@@ -33,7 +35,7 @@ String* decodeUtf8Text(OxmCore* core, const char* bytes, uint32_t length)
     return core->newStringUTF8(bytes, int32_t(strnlen(bytes, length)));
 }
 
-String* decodeByteArrayText(OxmCore* core, const uint8_t* bytes, uint32_t length)
+String* decodeByteArrayText(OxmCore* core, const uint8_t* bytes, uint32_t length, ByteStreamHost& host)
 {
     if (length == 0)
         return core->emptyString();
@@ -43,6 +45,15 @@ String* decodeByteArrayText(OxmCore* core, const uint8_t* bytes, uint32_t length
         return decodeUTF16Bytes(core, bytes + 2, (length - 2) / 2, true);
     if (startsWith(bytes, length, { 0xEF, 0xBB, 0xBF }))
         return core->newStringUTF8(reinterpret_cast<const char*>(bytes) + 3, int32_t(length - 3));
+    // The code page reads up to a 0 byte: a copy gets one when the last byte is not 0.
+    const char* text = reinterpret_cast<const char*>(bytes);
+    std::string terminated;
+    if (bytes[length - 1] != 0) {
+        terminated.assign(text, length);
+        text = terminated.c_str();
+    }
+    if (String* s = host.codePageText(core, text, length))
+        return s;
     return core->newStringUTF8(reinterpret_cast<const char*>(bytes), int32_t(length));
 }
 

@@ -5,6 +5,7 @@
 
 namespace qorex {
 
+class ByteStreamHost;
 class OxmCore;
 class String;
 
@@ -17,7 +18,9 @@ String* decodeUTF16Bytes(OxmCore* core, const uint8_t* bytes, uint32_t count, bo
 
 // A whole array as text, by its byte-order mark when it is longer than two
 // bytes: FF FE UTF-16 little-endian, FE FF UTF-16 big-endian, EF BB BF
-// UTF-8; without one, the whole array as lenient UTF-8.
-String* decodeByteArrayText(OxmCore* core, const uint8_t* bytes, uint32_t length);
+// UTF-8; without one, the bytes (with a 0 byte after them) go to the
+// host's code-page text, and when that declines the whole array is read as
+// lenient UTF-8.
+String* decodeByteArrayText(OxmCore* core, const uint8_t* bytes, uint32_t length, ByteStreamHost& host);
 
 } // namespace qorex

@@ -1,7 +1,13 @@
 #include "vm/builtins/vector/TypedVectorClass.h"
 
+#include "gc/collector/GC.h"
+#include "vm/builtins/classobjects/NewClassObject.h"
+#include "vm/builtins/vector/VectorCallbackNatives.h"
+#include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Traits.h"
 
 #include <new>
 
@@ -9,11 +15,38 @@ namespace qorex {
 
 using KKgc::GC;
 
+namespace {
+
+constexpr BuiltinClassId elementClassOf(BuiltinClassId vectorClass)
+{
+    switch (vectorClass) {
+    case BuiltinClassId::VectorInt: return BuiltinClassId::Int;
+    case BuiltinClassId::VectorUint: return BuiltinClassId::Uint;
+    case BuiltinClassId::VectorDouble: return BuiltinClassId::Number;
+    default: return BuiltinClassId::Object;
+    }
+}
+
+} // namespace
+
 template<class Store>
-TypedVectorClass<Store>* TypedVectorClass<Store>::create(GC* gc, DispatchTable* cvtable, OxmObject* prototype)
+TypedVectorClass<Store>* TypedVectorClass<Store>::create(DispatchTable* cvtable)
+{
+    Toplevel* toplevel = cvtable->toplevel();
+    auto* cls = newClassObject<TypedVectorClass>(cvtable);
+    toplevel->builtinClasses()->setClass(kBuiltinId, cls);
+    ClassClosure* element = toplevel->getBuiltinClass(elementClassOf(kBuiltinId));
+    cls->setElementType(element && element->ivtable() ? element->ivtable()->traits() : nullptr);
+    return cls;
+}
+
+template<class Store>
+TypedVectorClass<Store>* TypedVectorClass<Store>::create(GC* gc, DispatchTable* cvtable, OxmObject* prototype,
+                                                         Traits* elementType)
 {
     auto* cls = new (OxmObject::allocate(gc, cvtable, sizeof(TypedVectorClass))) TypedVectorClass(cvtable);
     cls->setPrototype(prototype);
+    cls->setElementType(elementType);
     return cls;
 }
 
@@ -21,6 +54,26 @@ template<class Store>
 TypedVectorClass<Store>::TypedVectorClass(DispatchTable* cvtable)
     : ClassClosure(cvtable, &ClassClosure::corruptCreateInstance)
 {
+}
+
+template<class Store>
+TypedVectorClass<Store>::~TypedVectorClass()
+{
+    m_elementType = nullptr;
+}
+
+template<class Store>
+bool TypedVectorClass<Store>::gcTrace(GC* gc, size_t cursor)
+{
+    ClassClosure::gcTrace(gc, cursor);
+    gc->markPointer(m_elementType);
+    return false;
+}
+
+template<class Store>
+void TypedVectorClass<Store>::setElementType(Traits* type)
+{
+    GC::writeBarrier(gc(), this, &m_elementType, type);
 }
 
 template<class Store>
@@ -54,7 +107,7 @@ Atom TypedVectorClass<Store>::call(int32_t argc, Atom* argv)
         c->throwErrorV(BuiltinClassId::ArgumentError, object_error::kClassCoercionArgumentCount, c->internInt(argc));
     Atom value = argv[1];
     // 2.
-    if (Vector* same = Vector::fromAtom(value); same && same->vtable() == ivtable())
+    if (Vector::fromAtom(value) && Vector::isOfType(value, ivtable()))
         return value;
     // 3.
     if (!isObjectAtom(value))
@@ -72,12 +125,37 @@ typename TypedVectorClass<Store>::Vector* TypedVectorClass<Store>::createFromArr
     if (count > KKgc::ListLimits::kMaxLength)
         throwVectorLengthError(core(), count);
     Vector* v = newVector();
-    v->spliceHelper(0, count, 0, source->atom(), 0);
+    v->_spliceHelper(0, count, 0, source->atom(), 0);
     return v;
+}
+
+template<class Store>
+bool TypedVectorClass<Store>::_every(Atom o, FunctionObject* callback, Atom thisObject)
+{
+    return vector_natives::every(this, o, callback, thisObject);
+}
+
+template<class Store>
+void TypedVectorClass<Store>::_forEach(Atom o, FunctionObject* callback, Atom thisObject)
+{
+    vector_natives::forEach(this, o, callback, thisObject);
+}
+
+template<class Store>
+bool TypedVectorClass<Store>::_some(Atom o, FunctionObject* callback, Atom thisObject)
+{
+    return vector_natives::some(this, o, callback, thisObject);
+}
+
+template<class Store>
+Atom TypedVectorClass<Store>::_sort(Atom o, ArrayObject* args)
+{
+    return vector_natives::sort(this, o, args);
 }
 
 template class TypedVectorClass<IntVectorStore>;
 template class TypedVectorClass<UIntVectorStore>;
 template class TypedVectorClass<DoubleVectorStore>;
+template class TypedVectorClass<ObjectVectorStore>;
 
 } // namespace qorex

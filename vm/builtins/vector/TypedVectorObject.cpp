@@ -1,9 +1,14 @@
-// Construction, length, the mutating natives and the property operations of numeric vectors.
+// Construction, length, the mutating natives and the property operations of vectors.
 
 #include "vm/builtins/vector/TypedVectorObject.h"
 
+#include "gc/collector/GC.h"
+#include "gc/collector/GCMemoryVisitor.h"
+#include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/builtins/vector/VectorIndexName.h"
-#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/functions/FunctionObject.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/strings/String.h"
 
@@ -28,8 +33,16 @@ TypedVectorObject<Store>* TypedVectorObject<Store>::create(GC* gc, DispatchTable
 template<class Store>
 TypedVectorObject<Store>::TypedVectorObject(DispatchTable* ivtable, OxmObject* prototype)
     : OxmObject(ivtable, prototype)
-    , m_elements(gc(), 0)
+    , m_elements(gc(), this)
 {
+    m_isConstructed = true;
+    // A memory visit that arrived while the list was being made is made now.
+    if (m_visitDeferred) {
+        if (KKgc::GCMemoryVisitor* visitor = gc()->memoryVisitor()) {
+            visitor->visitStorage(this, &m_elements, m_elements.blockSize());
+            visitor->visitConstructed(this);
+        }
+    }
 }
 
 template<class Store>
@@ -44,28 +57,58 @@ bool TypedVectorObject<Store>::gcTrace(GC* gc, size_t cursor)
 {
     OxmObject::gcTrace(gc, cursor);
     gc->markPointer(m_vectorClass);
+    m_elements.gcTrace(gc);
     return false;
 }
 
 template<class Store>
 uint64_t TypedVectorObject<Store>::bytesUsed() const
 {
+    if (!m_isConstructed)
+        return 0;
     return sizeof(TypedVectorObject) + m_elements.blockSize();
 }
 
 template<class Store>
-void TypedVectorObject<Store>::setVectorClass(ClassClosure* cls)
+void TypedVectorObject<Store>::visitDynamicProperties(void (*visitor)(AtomHashtable*, void*), void* context)
+{
+    if (!m_isConstructed) {
+        m_visitDeferred = true;
+        return;
+    }
+    if (KKgc::GCMemoryVisitor* memory = gc()->memoryVisitor())
+        memory->visitStorage(this, &m_elements, m_elements.blockSize());
+    OxmObject::visitDynamicProperties(visitor, context);
+}
+
+template<class Store>
+void TypedVectorObject<Store>::setVectorClass(Class* cls)
 {
     GC::writeBarrierRC(gc(), this, &m_vectorClass, cls);
 }
 
 template<class Store>
+Traits* TypedVectorObject<Store>::elementType() const
+{
+    return m_vectorClass ? m_vectorClass->elementType() : nullptr;
+}
+
+template<class Store>
+typename TypedVectorObject<Store>::Element TypedVectorObject<Store>::toElement(Atom value) const
+{
+    if constexpr (Store::kHoldsAtoms)
+        return Store::fromAtom(core(), elementType(), value);
+    else
+        return Store::fromAtom(core(), value);
+}
+
+template<class Store>
 TypedVectorObject<Store>* TypedVectorObject<Store>::newThisType() const
 {
+    if (m_vectorClass)
+        return m_vectorClass->newVector();
     auto* self = const_cast<TypedVectorObject*>(this);
-    TypedVectorObject* r = create(gc(), vtable(), self->delegate());
-    r->setVectorClass(m_vectorClass);
-    return r;
+    return create(gc(), vtable(), self->delegate());
 }
 
 template<class Store>
@@ -74,6 +117,29 @@ TypedVectorObject<Store>* TypedVectorObject<Store>::fromAtom(Atom value)
     if (!isObjectAtom(value))
         return nullptr;
     return dynamic_cast<TypedVectorObject*>(atomPointer<OxmObject>(value));
+}
+
+template<class Store>
+bool TypedVectorObject<Store>::isOfType(Atom value, const DispatchTable* ivtable)
+{
+    if (!isObjectAtom(value))
+        return false;
+    OxmObject* object = atomPointer<OxmObject>(value);
+    if (object->vtable() == ivtable)
+        return true;
+    Traits* type = ivtable ? ivtable->traits() : nullptr;
+    return type && object->core()->isType(value, type);
+}
+
+template<class Store>
+void TypedVectorObject<Store>::appendAt(uint32_t index, Element value)
+{
+    uint32_t n = m_elements.length();
+    if (index != n || m_fixed)
+        throwVectorIndexError(core(), index, n);
+    if (n >= KKgc::ListLimits::kMaxLength)
+        throwVectorLengthError(core(), n + 1);
+    m_elements.add(value);
 }
 
 template<class Store>
@@ -108,14 +174,16 @@ template<class Store>
 template<class Reader>
 void TypedVectorObject<Store>::insertValues(uint32_t point, uint32_t count, uint32_t deleteCount, Reader read)
 {
+    uint64_t resulting = uint64_t(length()) + count - std::min(deleteCount, length());
+    if (resulting > KKgc::ListLimits::kMaxLength)
+        throwVectorLengthError(core(), uint32_t(std::min<uint64_t>(resulting, UINT32_MAX)));
     m_elements.splice(point, count, deleteCount, nullptr);
-    OxmCore* c = core();
     for (uint32_t i = 0; i < count; ++i)
-        m_elements.set(point + i, Store::fromAtom(c, read(i)));
+        m_elements.set(point + i, toElement(read(i)));
 }
 
 template<class Store>
-uint32_t TypedVectorObject<Store>::push(int32_t argc, const Atom* argv)
+uint32_t TypedVectorObject<Store>::pushValues(int32_t argc, const Atom* argv)
 {
     refuseWhenFixed();
     spliceValues(length(), 0, argc, argv);
@@ -123,7 +191,7 @@ uint32_t TypedVectorObject<Store>::push(int32_t argc, const Atom* argv)
 }
 
 template<class Store>
-uint32_t TypedVectorObject<Store>::unshift(int32_t argc, const Atom* argv)
+uint32_t TypedVectorObject<Store>::unshiftValues(int32_t argc, const Atom* argv)
 {
     refuseWhenFixed();
     spliceValues(0, 0, argc, argv);
@@ -131,50 +199,73 @@ uint32_t TypedVectorObject<Store>::unshift(int32_t argc, const Atom* argv)
 }
 
 template<class Store>
-Atom TypedVectorObject<Store>::pop()
+uint32_t TypedVectorObject<Store>::push(ArrayObject* args)
 {
     refuseWhenFixed();
-    if (length() == 0)
-        return Store::toAtom(core(), Element());
-    return Store::toAtom(core(), m_elements.removeLast());
+    uint32_t n = args ? args->getLength() : 0;
+    insertValues(length(), n, 0, [args](uint32_t i) { return args->getUintProperty(i); });
+    return length();
 }
 
 template<class Store>
-Atom TypedVectorObject<Store>::shift()
+uint32_t TypedVectorObject<Store>::unshift(ArrayObject* args)
 {
     refuseWhenFixed();
-    if (length() == 0)
-        return Store::toAtom(core(), Element());
-    return Store::toAtom(core(), m_elements.removeAt(0));
+    uint32_t n = args ? args->getLength() : 0;
+    insertValues(0, n, 0, [args](uint32_t i) { return args->getUintProperty(i); });
+    return length();
 }
 
 template<class Store>
-void TypedVectorObject<Store>::insertAt(int32_t index, Atom element)
+typename TypedVectorObject<Store>::Element TypedVectorObject<Store>::pop()
 {
-    Element value = Store::fromAtom(core(), element);
+    refuseWhenFixed();
+    if (length() == 0)
+        return Store::emptyValue();
+    return m_elements.removeLast();
+}
+
+template<class Store>
+typename TypedVectorObject<Store>::Element TypedVectorObject<Store>::shift()
+{
+    refuseWhenFixed();
+    if (length() == 0)
+        return Store::emptyValue();
+    return m_elements.removeAt(0);
+}
+
+template<class Store>
+void TypedVectorObject<Store>::insertAt(int32_t index, Element element)
+{
+    if constexpr (Store::kHoldsAtoms)
+        element = toElement(element);
     refuseWhenFixed();
     int64_t n = length();
+    if (n >= KKgc::ListLimits::kMaxLength)
+        throwVectorLengthError(core(), uint32_t(n + 1));
     int64_t at = index < 0 ? std::max<int64_t>(0, index + n) : std::min<int64_t>(index, n);
-    m_elements.insert(uint32_t(at), value);
+    m_elements.insert(uint32_t(at), element);
 }
 
 template<class Store>
-Atom TypedVectorObject<Store>::removeAt(int32_t index)
+typename TypedVectorObject<Store>::Element TypedVectorObject<Store>::removeAt(typename Store::RemoveIndex index)
 {
     refuseWhenFixed();
     int64_t n = length();
-    int64_t at = index < 0 ? std::max<int64_t>(0, index + n) : index;
+    int64_t signedIndex = int32_t(index);
+    int64_t at = signedIndex < 0 ? std::max<int64_t>(0, signedIndex + n) : signedIndex;
     if (at >= n)
         throwVectorIndexError(core(), uint32_t(at), uint32_t(n));
-    return Store::toAtom(core(), m_elements.removeAt(uint32_t(at)));
+    return m_elements.removeAt(uint32_t(at));
 }
 
 template<class Store>
-void TypedVectorObject<Store>::spliceHelper(uint32_t insertPoint, uint32_t insertCount, uint32_t deleteCount, Atom args,
-                                            uint32_t offset)
+void TypedVectorObject<Store>::_spliceHelper(uint32_t insertPoint, uint32_t insertCount, uint32_t deleteCount, Atom args,
+                                             uint32_t offset)
 {
-    // 1.
-    if (TypedVectorObject* source = fromAtom(args)) {
+    // 1. A vector of this type (the type test, so applied types inside Vector.<*> count).
+    TypedVectorObject* source = fromAtom(args);
+    if (source && isOfType(args, vtable())) {
         m_elements.spliceList(insertPoint, insertCount, deleteCount, source->m_elements, offset);
         return;
     }
@@ -184,9 +275,9 @@ void TypedVectorObject<Store>::spliceHelper(uint32_t insertPoint, uint32_t inser
         return;
     }
     // 3.
-    OxmObject* source = atomPointer<OxmObject>(args);
+    OxmObject* object = atomPointer<OxmObject>(args);
     insertValues(insertPoint, insertCount, deleteCount,
-                 [source, offset](uint32_t i) { return source->getUintProperty(offset + i); });
+                 [object, offset](uint32_t i) { return object->getUintProperty(offset + i); });
 }
 
 template<class Store>
@@ -228,6 +319,29 @@ TypedVectorObject<Store>* TypedVectorObject<Store>::filter(const VectorCallback*
         }
     }
     return r;
+}
+
+namespace {
+
+Atom callFunction(void* function, Atom thisObject, int32_t argc, Atom* argv)
+{
+    return static_cast<FunctionObject*>(function)->callWith(thisObject, argc, argv);
+}
+
+} // namespace
+
+template<class Store>
+Atom TypedVectorObject<Store>::_map(FunctionObject* callback, Atom thisObject)
+{
+    VectorCallback call{&callFunction, callback};
+    return map(callback ? &call : nullptr, thisObject)->atom();
+}
+
+template<class Store>
+Atom TypedVectorObject<Store>::_filter(FunctionObject* callback, Atom thisObject)
+{
+    VectorCallback call{&callFunction, callback};
+    return filter(callback ? &call : nullptr, thisObject)->atom();
 }
 
 // ---- Property operations by name. ----
@@ -311,5 +425,6 @@ Atom TypedVectorObject<Store>::nextValue(int32_t index)
 template class TypedVectorObject<IntVectorStore>;
 template class TypedVectorObject<UIntVectorStore>;
 template class TypedVectorObject<DoubleVectorStore>;
+template class TypedVectorObject<ObjectVectorStore>;
 
 } // namespace qorex

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace qorex {
 
@@ -23,12 +24,26 @@ uint32_t clampVectorIndex(double value, uint32_t length)
     return uint32_t(value);
 }
 
+namespace {
+
+// ===: numbers compare by value (NaN matches nothing, -0 matches 0), atoms strictly.
+template<class Element>
+bool strictlyEqual(OxmCore* core, Element a, Element b)
+{
+    if constexpr (std::is_same_v<Element, Atom>)
+        return core->strictEquals(a, b) == kTrueAtom;
+    else
+        return a == b;
+}
+
+} // namespace
+
 template<class Store>
 double VectorMethods<Store>::indexOf(Vector* v, Element element, double fromIndex)
 {
     uint32_t n = v->length();
     for (uint32_t i = clampVectorIndex(fromIndex, n); i < n; ++i) {
-        if (v->getAt(i) == element)   // numbers: NaN matches nothing, -0 matches 0
+        if (strictlyEqual(v->core(), v->getAt(i), element))
             return double(i);
     }
     return -1;
@@ -42,7 +57,7 @@ double VectorMethods<Store>::lastIndexOf(Vector* v, Element element, double from
     if (i == n)
         --i;
     for (; i >= 0; --i) {
-        if (v->getAt(uint32_t(i)) == element)
+        if (strictlyEqual(v->core(), v->getAt(uint32_t(i)), element))
             return double(i);
     }
     return -1;
@@ -71,7 +86,7 @@ typename VectorMethods<Store>::Vector* VectorMethods<Store>::slice(Vector* v, do
     uint32_t s = clampVectorIndex(start, n);
     uint32_t e = clampVectorIndex(end, n);
     Vector* r = v->newThisType();
-    r->spliceHelper(0, std::max(e, s) - s, 0, v->atom(), s);
+    r->_spliceHelper(0, std::max(e, s) - s, 0, v->atom(), s);
     return r;
 }
 
@@ -82,7 +97,7 @@ typename VectorMethods<Store>::Vector* VectorMethods<Store>::splice(Vector* v, d
     uint32_t s = clampVectorIndex(start, v->length());
     uint32_t d = clampVectorIndex(deleteCount, v->length() - s);
     Vector* removed = v->newThisType();
-    removed->spliceHelper(0, d, 0, v->atom(), s);
+    removed->_spliceHelper(0, d, 0, v->atom(), s);
     v->spliceValues(s, d, argc, items);
     return removed;
 }
@@ -94,7 +109,7 @@ typename VectorMethods<Store>::Vector* VectorMethods<Store>::concat(Vector* v, i
     OxmCore* core = v->core();
     // 1.
     Vector* r = v->newThisType();
-    r->spliceHelper(0, v->length(), 0, v->atom(), 0);
+    r->_spliceHelper(0, v->length(), 0, v->atom(), 0);
     // 2.
     bool appendAtResultEnd = compatibility.has(kVectorConcatOrderFix);
     // 3.
@@ -103,11 +118,12 @@ typename VectorMethods<Store>::Vector* VectorMethods<Store>::concat(Vector* v, i
         if (isNullOrUndefinedAtom(item))
             core->throwErrorV(BuiltinClassId::TypeError, 1009);
         Vector* source = Vector::fromAtom(item);
-        if (!source)
+        // Atom vectors of every element type share one store: the class decides.
+        if (!source || (Store::kHoldsAtoms && !Vector::isOfType(item, v->vtable())))
             core->throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, valueText(core, item),
                               typeNameOf(v));
         uint32_t point = appendAtResultEnd ? r->length() : v->length();
-        r->spliceHelper(point, source->length(), 0, item, 0);
+        r->_spliceHelper(point, source->length(), 0, item, 0);
     }
     // 4.
     return r;
@@ -124,5 +140,6 @@ Atom VectorMethods<Store>::map(Vector* v, const VectorCallback* callback, Atom t
 template struct VectorMethods<IntVectorStore>;
 template struct VectorMethods<UIntVectorStore>;
 template struct VectorMethods<DoubleVectorStore>;
+template struct VectorMethods<ObjectVectorStore>;
 
 } // namespace qorex

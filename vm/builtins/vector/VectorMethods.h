@@ -1,5 +1,5 @@
 #pragma once
-// The script methods of the numeric vector classes, on the C++ vectors:
+// The script methods of the vector classes, on the C++ vectors:
 // position clamping, search, join, slice, splice, concat and map's result.
 // Each reads elements through the read check, so a conversion that
 // shortens the vector makes the next read raise RangeError 1125.
@@ -35,7 +35,7 @@ struct VectorMethods {
     // returns the removed ones; the fixed flag is not consulted.
     static Vector* splice(Vector* v, double start, double deleteCount, int32_t argc, const Atom* items);
     // A new vector: this one followed by each item, which must be a vector
-    // of this type (TypeError 1034; null: TypeError 1009). Without the order
+    // of this class or a subtype (TypeError 1034; null: TypeError 1009). Without the order
     // fix every item is inserted at this vector's own length.
     static Vector* concat(Vector* v, int32_t argc, const Atom* items, CompatibilityRecord compatibility);
     // The mapped vector, or undefined (the mapping has run) without the map fix.
@@ -45,5 +45,6 @@ struct VectorMethods {
 extern template struct VectorMethods<IntVectorStore>;
 extern template struct VectorMethods<UIntVectorStore>;
 extern template struct VectorMethods<DoubleVectorStore>;
+extern template struct VectorMethods<ObjectVectorStore>;
 
 } // namespace qorex

@@ -5,6 +5,7 @@
 #include "vm/core/arrays/ArrayMaker.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/functions/FunctionObject.h"
 #include "vm/core/numbers/MathUtils.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -291,7 +292,55 @@ private:
     const std::vector<Field>& m_fields;
 };
 
+// The call of a script function with the sorted object as its receiver.
+class FunctionComparator final : public SortComparator {
+public:
+    explicit FunctionComparator(FunctionObject* function) : m_function(function) { }
+    Atom compare(Atom receiver, Atom a, Atom b) override
+    {
+        Atom argv[3] = {receiver, a, b};
+        return m_function->call(2, argv);
+    }
+
+private:
+    FunctionObject* m_function;   // held by the argument Array
+};
+
+bool isNumberAtom(Atom a) { return atomTag(a) == AtomTag::kInteger || atomTag(a) == AtomTag::kDouble; }
+
+FunctionObject* functionOf(Atom a)
+{
+    return isObjectAtom(a) ? dynamic_cast<FunctionObject*>(atomPointer<OxmObject>(a)) : nullptr;
+}
+
 } // namespace
+
+Atom sortWithArguments(OxmCore* core, const ArrayMaker& maker, Atom receiver, ArrayObject* args,
+                       const CompatibilityRecord& compatibility)
+{
+    if (!isObjectAtom(receiver))
+        return kUndefinedAtom;
+    uint32_t argc = args ? args->getLength() : 0;
+    if (argc == 0)
+        return sort(core, maker, receiver, 0);
+    Atom first = args->getUintProperty(0);
+    if (isNumberAtom(first))
+        return sort(core, maker, receiver, core->atomToInt32(first));
+    FunctionObject* function = functionOf(first);
+    if (!function)
+        throwCoercion(core, first, "Function");
+    int32_t options = 0;
+    if (argc >= 2) {
+        Atom second = args->getUintProperty(1);
+        if (!isNumberAtom(second))
+            throwCoercion(core, second, "Number");
+        options = core->atomToInt32(second);
+    }
+    FunctionComparator comparator(function);
+    SortCompatibility compat;
+    compat.comparatorResultToNumber = compatibility.has(kComparatorResultToNumber);
+    return sort(core, maker, receiver, options, &comparator, compat);
+}
 
 Atom sort(OxmCore* core, const ArrayMaker& maker, Atom receiver, int32_t options, SortComparator* comparator,
           SortCompatibility compat)
@@ -309,13 +358,17 @@ Atom sortOn(OxmCore* core, const ArrayMaker& maker, Atom receiver, Atom names, A
 {
     if (!isObjectAtom(receiver))
         return kUndefinedAtom;
-    std::vector<Field> fields;   // names are interned strings, also held by 'names'
+    // The names are interned strings, which only the holder keeps alive
+    // (a name made from a number is held by nothing else).
+    std::vector<Field> fields;
+    ArrayObject* heldNames = maker.make(0);
     int32_t overall = 0;
     OxmObject* nameList = isObjectAtom(names) ? atomPointer<OxmObject>(names)->asArrayObject() : nullptr;
     OxmObject* optionList = isObjectAtom(options) ? atomPointer<OxmObject>(options)->asArrayObject() : nullptr;
     if (isStringAtom(names)) {
         overall = core->atomToInt32(options);
         fields.push_back({Atom(core->internStringAtom(names)) | AtomTag::kString, overall});
+        heldNames->push(&fields.back().name, 1);
     } else if (nameList) {
         uint32_t n = nameList->getLengthProperty();
         bool perField = optionList && optionList->getLengthProperty() == n;
@@ -324,6 +377,7 @@ Atom sortOn(OxmCore* core, const ArrayMaker& maker, Atom receiver, Atom names, A
             String* name = core->internString(core->atomToString(nameList->getUintProperty(i)));
             int32_t o = perField ? core->atomToInt32(optionList->getUintProperty(i)) : shared;
             fields.push_back({Atom(name) | AtomTag::kString, o});
+            heldNames->push(&fields.back().name, 1);
         }
         overall = fields.empty() ? shared : fields[0].options;
     }

@@ -13,6 +13,7 @@ namespace qorex {
 class ArrayObject;
 class OxmCore;
 struct ArrayMaker;
+struct CompatibilityRecord;
 
 namespace sort_options {
 constexpr int32_t kCaseInsensitive = 1;
@@ -32,6 +33,9 @@ protected:
     ~SortComparator() = default;
 };
 
+// The compatibility bit that sets comparatorResultToNumber.
+constexpr uint32_t kComparatorResultToNumber = 0x100;
+
 struct SortCompatibility {
     // A comparator's result is signed after ToNumber (else an integer's
     // sign, or the sign of the integer part, so 0.5 is equal).
@@ -47,6 +51,13 @@ namespace array_natives {
 // number is NaN.
 Atom sort(OxmCore* core, const ArrayMaker& maker, Atom receiver, int32_t options, SortComparator* comparator = nullptr,
           SortCompatibility compat = {});
+
+// Array.prototype.sort's arguments: none, options (a number), or a
+// Function with options (a number) after it; anything else raises TypeError
+// 1034. Compatibility bit 0x100 of the running code's record chooses how a
+// comparator's result is read.
+Atom sortWithArguments(OxmCore* core, const ArrayMaker& maker, Atom receiver, ArrayObject* args,
+                       const CompatibilityRecord& compatibility);
 
 // Sorting by fields: 'names' a String (one field) or an Array of names;
 // 'options' a number for every field or an Array of per-field options.

@@ -54,6 +54,8 @@ bool BytecodeEnv::gcTrace(GC* gc, size_t cursor)
 
 void* BytecodeEnv::globalDefinition(uint32_t index) const { return m_globalCache->get(index); }
 
+void* const* BytecodeEnv::globalDefinitionSlots() const { return m_globalCache->data(); }
+
 void BytecodeEnv::setGlobalDefinition(uint32_t index, void* global) { m_globalCache->set(index, global); }
 
 void BytecodeEnv::setMethodEnv(uint32_t methodId, MethodEnv* env)

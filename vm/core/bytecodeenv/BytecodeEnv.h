@@ -37,6 +37,8 @@ public:
     // Global definition of multiname 'index' (< the pool's multiname count), null until cached.
     void* globalDefinition(uint32_t index) const;
     void setGlobalDefinition(uint32_t index, void* global);
+    // The slot of multiname 0; compiled code holds slot addresses (slot - this is the index).
+    void* const* globalDefinitionSlots() const;
     // Method environment of 'methodId' (< methodCount()), null until recorded.
     MethodEnv* methodEnv(uint32_t methodId) const { return m_methodEnvs[methodId]; }
     void setMethodEnv(uint32_t methodId, MethodEnv* env);

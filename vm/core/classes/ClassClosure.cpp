@@ -94,10 +94,7 @@ Atom ClassClosure::call(int32_t argc, Atom* argv)
 
 Atom ClassClosure::coerceAtom(Atom value)
 {
-    Traits* itraits = ivtable() ? ivtable()->traits() : nullptr;
-    if (!itraits || (atomKindTypeMask(value) & typeBit(itraits->builtinType())))
-        return value;
-    return qorex::coerceAtom(core(), value, itraits);
+    return coerceAtomToFit(core(), value, ivtable() ? ivtable()->traits() : nullptr);
 }
 
 bool ClassClosure::isType(Atom value) const

@@ -16,6 +16,11 @@
 
 namespace qorex {
 
+class ClassClosure;
+// A class type's class-object factory (the native class tables'); script
+// classes have none and use ClassClosure::defaultClassFactory.
+using ClassFactory = ClassClosure* (*)(DispatchTable* cvtable);
+
 class ClassClosure : public OxmObject {
 public:
     // Chooses the procedure from the instance table's creation field.

@@ -16,13 +16,15 @@ ExceptionHandlerTable* ExceptionHandlerTable::create(GC* gc, int32_t count)
     return new (memory) ExceptionHandlerTable(gc, count);
 }
 
-bool ExceptionHandlerTable::gcTrace(GC* gc, size_t)
+bool ExceptionHandlerTable::gcTrace(GC* gc, size_t cursor)
 {
-    for (int32_t i = 0; i < m_count; ++i) {
+    size_t begin = cursor * kTraceSlice;
+    size_t end = std::min<size_t>(begin + kTraceSlice, size_t(m_count));
+    for (size_t i = begin; i < end; ++i) {
         gc->markPointer(handlers()[i].type);
         gc->markPointer(handlers()[i].scopeType);
     }
-    return false;
+    return end < size_t(m_count);
 }
 
 void ExceptionHandlerTable::setHandler(int32_t index, Traits* type, Traits* scopeType, int32_t target, int32_t from,

@@ -1,6 +1,7 @@
 #pragma once
 // The exception handlers of a method body, in declaration order: a
-// collected, exactly traced object holding its records after it.
+// collected, exactly traced object holding its records after it, traced
+// kTraceSlice records per call.
 
 #include "gc/collector/GCObject.h"
 
@@ -24,6 +25,8 @@ struct ExceptionHandler {
 
 class ExceptionHandlerTable final : public KKgc::GCTraceableObject {
 public:
+    static constexpr size_t kTraceSlice = 500;
+
     // A table of 'count' zeroed handlers on 'gc'.
     static ExceptionHandlerTable* create(KKgc::GC* gc, int32_t count);
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;

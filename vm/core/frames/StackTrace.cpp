@@ -21,17 +21,20 @@ StackTrace* StackTrace::create(OxmCore* core, int32_t depth)
     return new (memory) StackTrace(gc, std::max(depth, 0));
 }
 
-bool StackTrace::gcTrace(GC* gc, size_t)
+bool StackTrace::gcTrace(GC* gc, size_t cursor)
 {
-    gc->markPointer(m_text);
-    for (int32_t i = 0; i < m_depth; ++i) {
+    if (cursor == 0)
+        gc->markPointer(m_text);
+    size_t begin = cursor * kTraceSlice;
+    size_t end = std::min<size_t>(begin + kTraceSlice, size_t(m_depth));
+    for (size_t i = begin; i < end; ++i) {
         const Entry& e = entries()[i];
         if (e.isMethod()) {
             gc->markPointer(e.methodInfo());
             gc->markPointer(e.sourceFile());
         }
     }
-    return false;
+    return end < size_t(m_depth);
 }
 
 void StackTrace::setMethodEntry(int32_t index, MethodInfo* method, int32_t position, String* sourceFile, int32_t line)

@@ -1,7 +1,8 @@
 #pragma once
 // The call stack as it was when an exception or error was made: a collected,
 // exactly traced object with one four-word entry per frame, innermost first,
-// and the text made from it once (cached, counted).
+// and the text made from it once (cached, counted). The entries are traced
+// kTraceSlice per call.
 
 #include "gc/collector/GCObject.h"
 
@@ -18,6 +19,7 @@ class StackTrace final : public KKgc::GCTraceableObject {
 public:
     static constexpr uintptr_t kPseudoFrame = 1;   // an entry for a native position
     static constexpr int32_t kFormattedDepth = 64;
+    static constexpr size_t kTraceSlice = 500;
 
     // A method entry: method, code position, source file (counted), line; a
     // pseudo-frame: kPseudoFrame, code position and the two native words.

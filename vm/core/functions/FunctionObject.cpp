@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/methodenv/ArgumentBlock.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -9,38 +10,12 @@
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/toplevel/Toplevel.h"
 
-#include <algorithm>
-
 namespace qorex {
 
 using KKgc::GC;
 
 namespace {
 constexpr int32_t kApplyNotAnArray = 1116;
-
-// Argument blocks on the collector's temporary stack, which it scans.
-class ArgumentBlock {
-public:
-    ArgumentBlock(GC* gc, int32_t argc) : m_gc(gc), m_count(size_t(argc) + 1)
-    {
-        m_argv = static_cast<Atom*>(gc->stackAlloc(m_count * sizeof(Atom), &m_mark));
-    }
-    // Cleared first: the released memory is still scanned and must not keep the arguments alive.
-    ~ArgumentBlock()
-    {
-        std::fill_n(m_argv, m_count, Atom(0));
-        m_gc->stackRelease(m_mark);
-    }
-    ArgumentBlock(const ArgumentBlock&) = delete;
-    ArgumentBlock& operator=(const ArgumentBlock&) = delete;
-    Atom* argv() const { return m_argv; }
-
-private:
-    GC* m_gc;
-    size_t m_count;
-    void* m_mark = nullptr;
-    Atom* m_argv;
-};
 } // namespace
 
 FunctionObject::FunctionObject(DispatchTable* vtable, MethodEnv* env)
@@ -65,6 +40,8 @@ FunctionObject* FunctionObject::create(Toplevel* toplevel, MethodEnv* env)
         static_cast<FunctionEnv*>(env)->setFunction(f);
     return f;
 }
+
+void FunctionObject::clearCallEnv() { GC::writeBarrier(gc(), this, &m_callEnv, static_cast<MethodEnv*>(nullptr)); }
 
 bool FunctionObject::gcTrace(GC* gc, size_t cursor)
 {
@@ -99,13 +76,15 @@ Atom FunctionObject::coerceReceiver(Atom receiver)
 String* FunctionObject::toString()
 {
     StringBuffer text(core());
-    text.writeCString("[object Function-").writeInt(m_callEnv->method()->methodId()).writeChar(']');
+    MethodEnv* env = getCallEnv();
+    text.writeCString("[object Function-").writeInt(env ? env->method()->methodId() : -1).writeChar(']');
     return text.toString();
 }
 
 CodeContext* FunctionObject::getFunctionCodeContext() const
 {
-    return m_callEnv->scope()->pool()->codeContext();
+    MethodEnv* env = getCallEnv();
+    return env ? env->scope()->pool()->codeContext() : nullptr;
 }
 
 Atom FunctionObject::callWith(Atom thisArg, int32_t argc, const Atom* args)

@@ -23,6 +23,7 @@ public:
     FunctionObject(DispatchTable* vtable, MethodEnv* env);
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
+    // Null for a weak closure (getCallEnv reaches its environment).
     MethodEnv* callEnv() const { return m_callEnv; }
 
     // argv[0] is the receiver; argv has argc + 1 entries.
@@ -30,7 +31,7 @@ public:
     // The result when it is null or an object, else the new object.
     Atom construct(int32_t argc, Atom* argv) override;
     String* toString() override;
-    MethodEnv* getFunctionCallEnv() const override { return m_callEnv; }
+    MethodEnv* getFunctionCallEnv() const override { return getCallEnv(); }
     CodeContext* getFunctionCodeContext() const override;
 
     // Null and undefined become the global object of the scope chain.
@@ -45,6 +46,8 @@ public:
 
 protected:
     void setCallProc(CallProc proc) { m_callProc = proc; }
+    // For a variant that reaches its environment another way.
+    void clearCallEnv();
 
 private:
     static Atom standardCall(FunctionObject* self, int32_t argc, Atom* argv);

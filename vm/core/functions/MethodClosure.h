@@ -6,6 +6,8 @@
 
 #include "vm/core/functions/FunctionObject.h"
 
+namespace KKgc { class GCWeakRef; }
+
 namespace qorex {
 
 class MethodClosure : public FunctionObject {
@@ -17,9 +19,16 @@ public:
     ~MethodClosure() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
-    Atom receiverAtom() const { return m_receiver; }
     // An explicit receiver never replaces the bound one.
     Atom coerceReceiver(Atom) override { return m_receiver; }
+    // Whether the receiver still exists (always for a strong closure).
+    virtual bool isLive() const { return true; }
+    // A weak variant of this closure (not cached); this closure itself when
+    // it is weak already or its receiver is not an object.
+    virtual MethodClosure* weaken();
+    // The receiver; null for a weak closure whose receiver was collected.
+    virtual Atom receiverAtom() const { return m_receiver; }
+    Atom receiverForPrint() const { return receiverAtom(); }
     // TypeError 1064 naming the method.
     Atom construct(int32_t argc, Atom* argv) override;
     OxmObject* isMethodClosure() override { return this; }
@@ -31,6 +40,26 @@ private:
     static Atom closureCall(FunctionObject* self, int32_t argc, Atom* argv);
 
     Atom m_receiver = kNullObjectAtom;   // counted
+};
+
+// A closure that keeps neither its receiver nor its environment alive
+// (listeners that must not hold their receiver). Once either has been
+// collected a call runs nothing and answers undefined.
+class WeakMethodClosure final : public MethodClosure {
+public:
+    static WeakMethodClosure* create(const MethodClosure* strong);
+    WeakMethodClosure(DispatchTable* vtable, MethodEnv* env, OxmObject* receiver);
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    Atom coerceReceiver(Atom) override { return receiverAtom(); }
+    MethodEnv* getCallEnv() const override;
+    bool isLive() const override;
+    MethodClosure* weaken() override { return this; }
+    Atom receiverAtom() const override;
+
+private:
+    KKgc::GCWeakRef* m_env = nullptr;
+    KKgc::GCWeakRef* m_receiverRef = nullptr;
 };
 
 } // namespace qorex

@@ -10,6 +10,7 @@
 #include "vm/core/functions/MethodClosureCache.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
@@ -27,6 +28,7 @@ constexpr uintptr_t kClosureTag = 1;
 constexpr uintptr_t kPairTag = 2;
 constexpr uint32_t kEnvFlags = GC::kZero | GC::kContainsPointers | GC::kFinalize | GC::kExactlyTraced;
 constexpr int32_t kCorruptData = 1107;
+constexpr int32_t kArgumentCountMismatch = 1063;
 } // namespace
 
 struct MethodEnv::TablePair final : KKgc::GCTraceableObject {
@@ -161,13 +163,25 @@ Atom MethodEnv::newActivation()
     DispatchTable* table = getActivationTable();
     if (!table)
         toplevel()->throwVerifyError(kCorruptData);
-    GC* gc = KKgc::pageHeaderOf(this)->gc;
-    OxmObject* object = OxmObject::create(gc, table, nullptr);
-    if (MethodEnv* init = table->init()) {
-        Atom argv[1] = { object->atom() };
+    return OxmObject::create(KKgc::pageHeaderOf(this)->gc, table, nullptr)->atom();
+}
+
+Atom MethodEnv::newActivationAndInit()
+{
+    Atom activation = newActivation();
+    if (MethodEnv* init = atomPointer<OxmObject>(activation)->vtable()->init()) {
+        Atom argv[1] = {activation};
         init->invoke(0, argv);
     }
-    return object->atom();
+    return activation;
+}
+
+void MethodEnv::argcError(int32_t argc)
+{
+    OxmCore* c = core();
+    MethodSignature* signature = m_method->getSignature();
+    toplevel()->throwErrorOfClass(BuiltinClassId::ArgumentError, kArgumentCountMismatch, m_method->getMethodName(),
+                                   c->intToString(signature->requiredCount()), c->intToString(argc));
 }
 
 FunctionEnv* FunctionEnv::create(GC* gc, MethodInfo* method, ScopeChain* scope)

@@ -11,6 +11,7 @@
 
 #include "gc/collector/GCObject.h"
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/traits/Binding.h"
 
 #include <cstdint>
 
@@ -20,6 +21,9 @@ namespace qorex {
 
 class BytecodeEnv;
 class DispatchTable;
+class Multiname;
+class Namespace;
+class Traits;
 class FunctionObject;
 class MethodClosureCache;
 class MethodInfo;
@@ -62,9 +66,71 @@ public:
     // type: VerifyError 1107.
     DispatchTable* getActivationTable();
     MethodClosureCache* getMethodClosureTable();
-    // A plain object without delegate on the activation table, initialized
-    // by the table's initializer when it has one.
+    // A plain object without delegate on the activation table; the AndInit
+    // form also runs the table's initializer on it when it has one.
     Atom newActivation();
+    Atom newActivationAndInit();
+
+    // ArgumentError 1063 naming the method, its required count and 'argc'.
+    [[noreturn]] void argcError(int32_t argc);
+
+    // ---- Late-bound access (MethodEnvAccess.cpp). ----
+    // Objects through their index operations (getUintProperty for an index
+    // that is a non-negative int32, else the interned decimal or number
+    // name); primitives by the decimal name along their class prototype
+    // (ReferenceError 1069). Writes to primitives raise ReferenceError 1056;
+    // null and undefined TypeError 1009 and 1010.
+    Atom getpropertyLateInt(Atom receiver, int32_t index);
+    Atom getpropertyLateUint(Atom receiver, uint32_t index);
+    Atom getpropertyLateDouble(Atom receiver, double index);
+    void setpropertyLateInt(Atom receiver, int32_t index, Atom value);
+    void setpropertyLateUint(Atom receiver, uint32_t index, Atom value);
+    void setpropertyLateDouble(Atom receiver, double index, Atom value);
+    // As Toplevel::setProperty, except that a constant slot may be written
+    // by the initializer of its declaring type (this environment's method);
+    // by anyone else: ReferenceError 1074.
+    void initproperty(Atom receiver, const Multiname& name, Atom value, DispatchTable* vtable);
+    // ReferenceError 1120 for a primitive; a bound name answers false.
+    Atom delproperty(Atom receiver, const Multiname& name);
+    // TypeError 1016 for a value that is not an object.
+    Atom getdescendants(Atom receiver, const Multiname& name);
+    // XML and XMLList pass (answered); anything else: TypeError 1123.
+    Atom checkfilter(Atom value);
+    // The interned namespace of a namespace atom, else TypeError 1080.
+    Namespace* internRtns(Atom value);
+
+    // ---- Super access through the base of the scope's table (MethodEnvSuper.cpp). ----
+    // argv[0] is the receiver. ReferenceError 1070 without binding, 1077 for a
+    // setter alone; TypeError 1006 when the callee is no object.
+    Atom callsuper(const Multiname& name, int32_t argc, Atom* argv);
+    // ReferenceError 1069 without binding, 1077 for a setter alone.
+    Atom getsuper(Atom receiver, const Multiname& name);
+    // ReferenceError 1056 without binding, 1037 for a method, 1074 read-only.
+    void setsuper(Atom receiver, const Multiname& name, Atom value);
+
+    // ---- Making objects (MethodEnvObjects.cpp). ----
+    // A plain Object from 'count' (name, value) pairs, stored last pair
+    // first; a name that is not a non-null string: TypeError 1009.
+    Atom newobject(const Atom* pairs, int32_t count);
+    // A function of 'method' closing over this environment's scope chain and
+    // the values of the positions the method's declaring scope adds.
+    Atom newfunction(MethodInfo* method, const Atom* scopeValues);
+    // The scope object of a catch block of 'type'.
+    Atom newcatch(Traits* type);
+    // Arrays of the arguments beyond the declared ones, and of all of them
+    // with a non-enumerable "callee". argv[0] is the receiver.
+    Atom createRest(const Atom* argv, int32_t argc);
+    Atom createArguments(const Atom* argv, int32_t argc);
+
+    // ---- Enumeration (MethodEnvEnumeration.cpp). ----
+    // 0 for null, undefined and a negative index.
+    int32_t nextnameindex(Atom object, int32_t index);
+    // Below index 1: the null string / undefined; TypeError 1009 / 1010 for null / undefined.
+    Atom nextname(Atom object, int32_t index);
+    Atom nextvalue(Atom object, int32_t index);
+    // The for-in step: moves along the delegate chain; the object register
+    // names the owner of the index found, or null at the end.
+    bool hasnext2(Atom& object, int32_t& index);
 
     virtual FunctionObject* function() const { return nullptr; }
 
@@ -74,6 +140,10 @@ protected:
 
 private:
     struct TablePair;
+    template<class OfNamespace, class OfObject>
+    Atom enumerationAt(Atom object, int32_t index, Atom empty, OfNamespace ofNamespace, OfObject ofObject);
+    // The base of the scope's table (the table itself when it has none) and the binding of 'name' there.
+    DispatchTable* superTable(const Multiname& name, Binding* b);
     DispatchTable* activationTableIfMade() const;
     MethodClosureCache* closureTableIfMade() const;
     void storeTables(DispatchTable* activation, MethodClosureCache* closures);

@@ -172,9 +172,12 @@ bool hasPropertyWithBinding(Atom receiver, const Multiname& name, DispatchTable*
 {
     if (b != kNoBinding)
         return bindingKind(b) != kNothingKind;
-    if (!OxmObject::isPublicSimpleName(name))
-        return false;
-    OxmObject* first = isObjectAtom(receiver) ? atomPointer<OxmObject>(receiver) : vtable->toplevel()->toPrototype(receiver);
+    return OxmObject::isPublicSimpleName(name) && chainHasProperty(vtable->toplevel(), receiver, name);
+}
+
+bool chainHasProperty(Toplevel* toplevel, Atom receiver, const Multiname& name)
+{
+    OxmObject* first = isObjectAtom(receiver) ? atomPointer<OxmObject>(receiver) : toplevel->toPrototype(receiver);
     for (OxmObject* link = first; link; link = link->delegate()) {
         if (link->hasMultinameProperty(name))
             return true;

@@ -20,6 +20,7 @@ class DispatchTable;
 class Multiname;
 class OxmCore;
 class OxmObject;
+class Toplevel;
 class Traits;
 
 // The binding of 'name' in 'type' and its bases: kNoBinding for a null
@@ -37,6 +38,8 @@ Atom getPropertyWithBinding(Atom receiver, const Multiname& name, DispatchTable*
 // 1056 for a primitive without binding; kind 4 does nothing.
 void setPropertyWithBinding(Atom receiver, const Multiname& name, Atom value, DispatchTable* vtable, Binding b);
 bool hasPropertyWithBinding(Atom receiver, const Multiname& name, DispatchTable* vtable, Binding b);
+// Whether the receiver (a primitive: its class prototype) or a delegate has 'name' (hasMultinameProperty).
+bool chainHasProperty(Toplevel* toplevel, Atom receiver, const Multiname& name);
 // argv[0] is set to the receiver; argv has argc + 1 entries. TypeError 1006
 // naming "value" when what is to be called is not an object.
 Atom callPropertyWithBinding(Atom receiver, const Multiname& name, int32_t argc, Atom* argv, DispatchTable* vtable,

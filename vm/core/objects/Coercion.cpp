@@ -40,4 +40,11 @@ Atom coerceAtom(OxmCore* core, Atom value, Traits* type)
                       typeText(core, type));
 }
 
+Atom coerceAtomToFit(OxmCore* core, Atom value, Traits* type)
+{
+    if (!type || (atomKindTypeMask(value) & typeBit(type->builtinType())))
+        return value;
+    return coerceAtom(core, value, type);
+}
+
 } // namespace qorex

@@ -30,5 +30,7 @@ constexpr uint32_t atomKindTypeMask(Atom a) { return kAtomKindTypeMasks[isNullAt
 // convert, null and undefined become null for other types, values of the
 // type pass; anything else raises TypeError 1034.
 Atom coerceAtom(OxmCore* core, Atom value, Traits* type);
+// The value unchanged when its kind already fits 'type' (null: any), else coerceAtom.
+Atom coerceAtomToFit(OxmCore* core, Atom value, Traits* type);
 
 } // namespace qorex

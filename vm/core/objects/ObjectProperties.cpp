@@ -4,7 +4,9 @@
 #include "vm/core/objects/OxmObject.h"
 
 #include "vm/core/atomtable/AtomHashtable.h"
+#include "gc/collector/GC.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -14,6 +16,8 @@
 #include "vm/core/traits/Traits.h"
 
 namespace qorex {
+
+using KKgc::GC;
 
 namespace {
 
@@ -28,6 +32,8 @@ AtomHashtable* OxmObject::dynamicPropertyTable()
     Traits* t = traits();
     if (!t || !t->dynamicTableOffset())
         return nullptr;
+    if (t->isDictionary())
+        return &dictionaryTable()->table();
     auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uintptr_t>(this) + t->dynamicTableOffset());
     if (!table->capacityWords())
         table->initialize(gc(), kInitialTableWords, true);
@@ -37,9 +43,29 @@ AtomHashtable* OxmObject::dynamicPropertyTable()
 void OxmObject::initDynamicTable(uint32_t capacity)
 {
     Traits* t = traits();
+    if (t->isDictionary()) {
+        dictionaryTable();
+        return;
+    }
     auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uintptr_t>(this) + t->dynamicTableOffset());
     if (!table->capacityWords())
         table->initialize(gc(), capacity * 2, true);
+}
+
+HeapHashtable* OxmObject::dictionaryTable()
+{
+    HeapHashtable** slot = dictionaryTableSlot();
+    if (!slot)
+        return nullptr;
+    if (!*slot)
+        setDictionaryTable(HeapHashtable::create(gc()));
+    return *slot;
+}
+
+void OxmObject::setDictionaryTable(HeapHashtable* table)
+{
+    if (HeapHashtable** slot = dictionaryTableSlot())
+        GC::writeBarrier(gc(), this, slot, table);
 }
 
 Atom OxmObject::normalizeKey(Atom name)

@@ -8,6 +8,7 @@
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
@@ -58,7 +59,8 @@ OxmObject::~OxmObject()
     // Dying in the same sweep as its table, the type may be finalized already.
     if (!isDyingInSweep(reinterpret_cast<uintptr_t>(m_vtable))) {
         releaseSlots();
-        if (AtomHashtable* table = tableIfMade())
+        // A dictionary's table object is collected on its own.
+        if (AtomHashtable* table = dictionaryTableSlot() ? nullptr : tableIfMade())
             table->destroy();
     }
     releaseCountedSlot(&m_delegate);
@@ -135,9 +137,19 @@ bool OxmObject::gcTrace(GC* gc, size_t)
                 gc->markAtom(word);
         });
     }
-    if (AtomHashtable* table = tableIfMade())
+    if (HeapHashtable** slot = dictionaryTableSlot())
+        gc->markPointer(*slot);
+    else if (AtomHashtable* table = tableIfMade())
         table->gcTrace(gc);
     return false;
+}
+
+HeapHashtable** OxmObject::dictionaryTableSlot() const
+{
+    Traits* t = m_vtable ? traits() : nullptr;
+    if (!t || !t->dynamicTableOffset() || !t->isDictionary())
+        return nullptr;
+    return reinterpret_cast<HeapHashtable**>(reinterpret_cast<uintptr_t>(this) + t->dynamicTableOffset());
 }
 
 AtomHashtable* OxmObject::tableIfMade() const
@@ -145,6 +157,10 @@ AtomHashtable* OxmObject::tableIfMade() const
     Traits* t = m_vtable ? traits() : nullptr;
     if (!t || !t->dynamicTableOffset())
         return nullptr;
+    if (t->isDictionary()) {
+        HeapHashtable* heapTable = *dictionaryTableSlot();
+        return heapTable ? &heapTable->table() : nullptr;
+    }
     auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uintptr_t>(this) + t->dynamicTableOffset());
     return table->capacityWords() ? table : nullptr;
 }

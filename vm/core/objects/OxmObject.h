@@ -26,6 +26,7 @@
 namespace qorex {
 
 class AtomHashtable;
+class HeapHashtable;
 class ClassClosure;
 class CodeContext;
 class DispatchTable;
@@ -74,6 +75,11 @@ public:
     // Made on first use; null for a type without a table.
     AtomHashtable* dynamicPropertyTable();
     void initDynamicTable(uint32_t capacity);
+    // A dictionary type's table object (Traits::isDictionary), a strong one
+    // made on first use; null for other types.
+    HeapHashtable* dictionaryTable();
+    // Stores a dictionary type's table object through the write barrier.
+    void setDictionaryTable(HeapHashtable* table);
     // ArgumentError 2012 naming the object's type.
     [[noreturn]] void throwCantInstantiateError();
 
@@ -136,6 +142,8 @@ protected:
 
 private:
     AtomHashtable* tableIfMade() const;
+    // The table slot of a dictionary type holding its table object, else null.
+    HeapHashtable** dictionaryTableSlot() const;
     void releaseSlots();
 
     DispatchTable* m_vtable = nullptr;

@@ -24,6 +24,8 @@ public:
     uint32_t length() const { return m_length; }
     // 'index' < length().
     void* get(uint32_t index) const { return m_items[index]; }
+    // The first item's slot; items follow it contiguously.
+    void* const* data() const { return m_items; }
     void set(uint32_t index, void* value);
 
 private:

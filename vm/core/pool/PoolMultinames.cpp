@@ -126,10 +126,9 @@ Traits* PoolObject::resolveTypeName(uint32_t index, PoolChecks checks)
     }
     Multiname name;
     parseMultiname(index, name);
-    // A type has a name known before run time. Applied parameterized types
-    // need the core's Vector types; until those exist a typename names no type.
+    // A type has a name known before run time; a typename entry names its base type.
     bool named = name.name() && !name.isRuntimeName() && !name.isRuntimeNamespace() && !name.isAttribute();
-    Traits* found = named && !name.isTypeName() ? getNamedTraits(name) : nullptr;
+    Traits* found = named ? getNamedTraits(name) : nullptr;
     if (found == ambiguousTraits()) {
         if (raise) {
             StringBuffer text(m_core);
@@ -137,6 +136,13 @@ Traits* PoolObject::resolveTypeName(uint32_t index, PoolChecks checks)
             m_core->throwErrorV(BuiltinClassId::ReferenceError, kAmbiguousBinding, text.toString());
         }
         return nullptr;
+    }
+    if (found && name.isTypeName()) {
+        // Nested applied types recurse.
+        m_core->stackOverflowCheck();
+        uint32_t parameterIndex = uint32_t(name.typeParameter());
+        Traits* parameter = resolveTypeName(parameterIndex, checks);
+        found = parameterIndex && !parameter ? nullptr : resolveParameterizedType(found, parameter, checks);
     }
     if (!found && raise) {
         StringBuffer text(m_core);

@@ -107,6 +107,12 @@ public:
     // The type a multiname index names; index 0 gives null (any type).
     // Raising: 1032 out of range, 1014 not found, 1008 ambiguous (ReferenceError).
     Traits* resolveTypeName(uint32_t index, PoolChecks checks);
+    // The applied type base.<parameter> (a null parameter is the any type):
+    // only the core's Vector type applies. Vector.<int>, Vector.<uint>,
+    // Vector.<Number> and Vector.<*> are the core's types; any other is
+    // found by name in the parameter's block, else made from Vector.<*> and
+    // registered there. Null for another base.
+    Traits* resolveParameterizedType(Traits* base, Traits* parameter, PoolChecks checks);
     // Lookups through the block: its cache, its domain, then its own table.
     // With LookupCache::Yes a hit is entered in the block's cache.
     Traits* getNamedTraits(String* name, Namespace* ns, LookupCache cache = LookupCache::Yes);

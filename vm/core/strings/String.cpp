@@ -115,8 +115,11 @@ String::~String()
         else
             GC::writeBarrierRCClear(&m_master);
     }
+    // Counted memory is reused as it is left: every field goes back to zero.
     m_characters = nullptr;
     m_cachedIndex = 0;
+    m_length = 0;
+    m_flags = 0;
 }
 
 bool String::gcTrace(GC* gc, size_t)

@@ -3,6 +3,7 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/names/CountedRelease.h"
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
@@ -32,6 +33,7 @@ Toplevel* Toplevel::create(BytecodeEnv* bytecodeEnv, BuiltinClassSource* source)
     GC::writeBarrier(gc, toplevel, &toplevel->m_bytecodeEnv, bytecodeEnv);
     BuiltinClassTable* classes = BuiltinClassTable::create(gc, bytecodeEnv->pool(), source);
     GC::writeBarrier(gc, toplevel, &toplevel->m_builtinClasses, classes);
+    toplevel->makeAliasTables();
     return toplevel;
 }
 
@@ -41,6 +43,9 @@ bool Toplevel::gcTrace(GC* gc, size_t)
     gc->markPointer(m_builtinClasses);
     gc->markPointer(m_objectClass);
     gc->markPointer(m_functionClass);
+    gc->markPointer(m_aliasesByType);
+    gc->markPointer(m_aliases);
+    gc->markPointer(m_nativeWrappers);
     return false;
 }
 
@@ -135,6 +140,12 @@ Namespace* Toplevel::defaultXmlNamespaceOrThrow()
     if (!ns)
         throwTypeError(kNoDefaultNamespace);
     return ns;
+}
+
+OxmObject* Toplevel::newArray(const Atom* values, uint32_t count)
+{
+    ClassClosure* array = getBuiltinClass(BuiltinClassId::Array);
+    return ArrayObject::createFromAtoms(gc(), array->ivtable(), array->prototype(), values, count);
 }
 
 DomainEnv* Toplevel::currentDomainEnv() { return m_bytecodeEnv->domainEnv(); }

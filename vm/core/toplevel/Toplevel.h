@@ -22,6 +22,7 @@ class BytecodeEnv;
 class ClassClosure;
 class DispatchTable;
 class DomainEnv;
+class HeapHashtable;
 class Multiname;
 class Namespace;
 class OxmCore;
@@ -50,6 +51,9 @@ public:
     ClassClosure* functionClass() const { return m_functionClass; }
     void setObjectClass(ClassClosure* c);
     void setFunctionClass(ClassClosure* c);
+
+    // A new Array (class 9) holding 'count' values.
+    OxmObject* newArray(const Atom* values, uint32_t count);
 
     // ---- Types and prototypes of atoms. ----
     // TypeError 1009 for null, 1010 for undefined.
@@ -111,6 +115,44 @@ public:
     [[noreturn]] void throwIllegalOperationError(int32_t id);
     [[noreturn]] void throwEOFError(int32_t id);
 
+    // ---- Global functions (ToplevelGlobals.cpp); a null string reads "null". ----
+    // URIError 1052 naming the function for invalid input.
+    String* decodeURI(String* uri);
+    String* decodeURIComponent(String* uri);
+    String* encodeURI(String* uri);
+    String* encodeURIComponent(String* uri);
+    String* escape(String* text);
+    String* unescape(String* text);
+    static bool isNaN(double value);
+    static bool isFinite(double value);
+    // Radix 0: automatic (10, or 16 after "0x").
+    double parseInt(String* text, int32_t radix);
+    // NaN when no number starts the text.
+    double parseFloat(String* text);
+    bool isXMLName(Atom value);
+    // Whether a numbered fix is active for the running code.
+    bool bugzilla(int32_t n);
+
+    // ---- Class aliases (ToplevelAliases.cpp). ----
+    // TypeError 2007 for a null class or name, ArgumentError 2085 for a name
+    // that interns to the empty string.
+    void registerClassAlias(String* aliasName, ClassClosure* cls);
+    // The same name checks; ReferenceError 1014 when nothing is registered.
+    ClassClosure* getClassByAlias(String* aliasName);
+    // The class registered for the running code's domain environments (only
+    // the innermost when 'exact'), else, unless exact, for this Toplevel;
+    // undefined when none.
+    Atom lookupAlias(String* name, bool exact);
+    // The registered class, else the Object class.
+    ClassClosure* classForAlias(String* name);
+    // The alias of an instance type, else the empty string.
+    String* getAliasFromTraits(Traits* type);
+
+    // ---- Script wrappers of native objects, held weakly. ----
+    // Keeps a wrapper already recorded for 'native'.
+    void registerNativeWrapper(const void* native, OxmObject* wrapper);
+    OxmObject* findNativeWrapper(const void* native);
+
     // ---- Virtual operations the player fills in. ----
     virtual bool sandboxPermits() { return true; }
     virtual DomainEnv* currentDomainEnv();
@@ -120,12 +162,20 @@ protected:
 
 
 private:
+    enum class UriFunction { Decode, DecodeComponent, Encode, EncodeComponent };
+    String* uriFunction(String* input, UriFunction which);
+    void makeAliasTables();
+    String* checkedAliasName(String* aliasName);
+    HeapHashtable* registrationsOf(String* name, bool make);
     Namespace* newestPublicNamespace() const;
 
     BytecodeEnv* m_bytecodeEnv = nullptr;
     BuiltinClassTable* m_builtinClasses = nullptr;
     ClassClosure* m_objectClass = nullptr;     // counted
     ClassClosure* m_functionClass = nullptr;   // counted
+    HeapHashtable* m_aliasesByType = nullptr;
+    HeapHashtable* m_aliases = nullptr;
+    HeapHashtable* m_nativeWrappers = nullptr;
     XmlSupport* m_xmlSupport = nullptr;   // not collected; outlives the Toplevel
     bool m_raisingError = false;
 };

@@ -82,7 +82,7 @@ Atom Toplevel::inOperator(Atom name, Atom object)
     OxmObject* first = isObjectAtom(object) ? atomPointer<OxmObject>(object) : toPrototype(object);
     OxmObject* rest = first ? first->delegate() : nullptr;
     // 2. A Dictionary is keyed by the object itself at its first link only.
-    if (isObjectAtom(name) && type && type->hasSeparateTable()) {
+    if (isObjectAtom(name) && type && type->isDictionary()) {
         if (first && first->hasAtomProperty(name))
             return kTrueAtom;
         first = rest;

@@ -20,6 +20,7 @@ const char* traitsKindName(TraitsKind kind)
     case TraitsKind::Class: return "class";
     case TraitsKind::Script: return "script";
     case TraitsKind::Activation: return "activation";
+    case TraitsKind::AppliedVector: return "rt";
     }
     return "";
 }
@@ -61,6 +62,7 @@ bool Traits::gcTrace(GC* gc, size_t)
     gc->markPointer(m_pool);
     gc->markPointer(m_base);
     gc->markPointer(m_instanceTraits);
+    gc->markPointer(m_typeParameter);
     gc->markPointer(m_init);
     gc->markPointer(m_declaredScope);
     gc->markPointer(m_ns);

@@ -42,9 +42,10 @@ class TraitsMetadata;
 class ValuePrinter;
 enum class PoolChecks : uint8_t;
 
-enum class TraitsKind : uint8_t { Instance, Interface, Class, Script, Activation };
+// AppliedVector: an applied Vector type made at run time.
+enum class TraitsKind : uint8_t { Instance, Interface, Class, Script, Activation, AppliedVector };
 
-// Printed name of a kind: "instance", "interface", "class", "script", "activation".
+// Printed name of a kind: "instance", "interface", "class", "script", "activation", "rt".
 const char* traitsKindName(TraitsKind kind);
 
 class Traits final : public KKgc::GCTraceableObject {
@@ -79,9 +80,11 @@ public:
     bool isDynamic() const { return m_dynamic; }
     void setDynamic() { m_dynamic = true; }
     bool isResolved() const { return m_resolved; }
-    // Instances hold a pointer to a table object (Dictionary and its subclasses).
-    bool hasSeparateTable() const { return m_separateTable; }
-    void setSeparateTable() { m_separateTable = true; }
+    // Instances (Dictionary and its subclasses) keep their properties in a
+    // separate table object keyed by atoms (HeapHashtable), whose pointer is
+    // the first word of the table slot.
+    bool isDictionary() const { return m_dictionary; }
+    void setDictionary() { m_dictionary = true; }
     bool hasInterfaces() const { return m_hasInterfaces; }
 
     // ---- Supertypes (TraitsSupertypes.cpp). ----
@@ -149,6 +152,13 @@ public:
     // first resolved with a scope chain (or by the verifier); null until then.
     ScopeTypeChain* declaredScope() const { return m_declaredScope; }
     void setDeclaredScope(ScopeTypeChain* scope);
+    // ---- Applied Vector types (AppliedTypes.cpp). ----
+    // The instance type of Vector.<parameter>, derived from 'templateType'
+    // (Vector.<*>) with its sizes and dynamic flag; it has no trait list.
+    static Traits* createAppliedVector(Traits* templateType, Namespace* ns, String* name, Traits* parameter);
+    // The element type of an applied Vector type, else null.
+    Traits* typeParameter() const { return m_typeParameter; }
+
     // A class type's instance type.
     Traits* instanceTraits() const { return m_instanceTraits; }
     void setInstanceTraits(Traits* traits);
@@ -192,6 +202,7 @@ private:
     String* m_fullName = nullptr;        // interned, kept by the intern table while marked
     uintptr_t m_countedSlotMap = 1;
     Traits* m_instanceTraits = nullptr;
+    Traits* m_typeParameter = nullptr;
     MethodInfo* m_init = nullptr;
     ScopeTypeChain* m_declaredScope = nullptr;
     Namespace* m_ns = nullptr;            // counted
@@ -212,9 +223,9 @@ private:
     uint16_t m_nativeFlags = 0;
     bool m_final = false;
     bool m_dynamic = false;
+    bool m_dictionary = false;
     bool m_resolved = false;
     bool m_hasInterfaces = false;
-    bool m_separateTable = false;
 };
 
 } // namespace qorex

@@ -35,6 +35,8 @@ const uint8_t* Traits::traitListPosition() const
         return reader.position();
     case TraitsKind::Activation:
         return m_definitionPosition;
+    case TraitsKind::AppliedVector:
+        break;
     }
     return nullptr;
 }

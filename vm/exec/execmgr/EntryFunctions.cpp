@@ -5,7 +5,6 @@
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
-#include "vm/core/objects/Coercion.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
@@ -13,6 +12,7 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/execmgr/ExecutionManager.h"
 #include "vm/exec/execmgr/SlotDefaults.h"
+#include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/marshal/ArgumentArea.h"
 #include "vm/exec/marshal/NativeForms.h"
 
@@ -40,28 +40,6 @@ void verifyOnFirstCall(MethodEnv* env)
     env->setEntry(unboxedOf(env->method()));
 }
 
-// The interpreter's conversion of a parameter to its declared type.
-Atom coerceParameter(OxmCore* core, Atom value, Traits* type)
-{
-    BuiltinType code = type ? type->builtinType() : BuiltinType::Any;
-    switch (code) {
-    case BuiltinType::Any:
-        return value;
-    case BuiltinType::Boolean:
-        return isBooleanAtom(value) ? value : core->atomToBooleanAtom(value);
-    case BuiltinType::Int:
-        return isIntegerAtom(value) ? value : core->intToAtom(core->atomToInt32(value));
-    case BuiltinType::Number:
-        return isNumberAtom(value) ? value : core->numberAtom(value);
-    case BuiltinType::Object:
-        return value == kUndefinedAtom ? kNullObjectAtom : value;
-    case BuiltinType::UInt:
-        return isIntegerAtom(value) && integerAtomValue(value) >= 0 ? value : core->uintToAtom(core->atomToUint32(value));
-    default:
-        return atomKindTypeMask(value) & typeBit(code) ? value : coerceAtom(core, value, type);
-    }
-}
-
 template<bool kInit, bool kCoerce>
 Atom interpretEntry(MethodEnv* env, int32_t argc, Atom* argv)
 {
@@ -71,10 +49,10 @@ Atom interpretEntry(MethodEnv* env, int32_t argc, Atom* argv)
     MethodSignature* signature = resolvedSignature(m);
     checkArgumentCount(env, signature, argc);
     if (kCoerce) {
-        OxmCore* core = env->core();
+        Toplevel* toplevel = env->toplevel();
         int32_t declared = std::min(argc, signature->paramCount());
         for (int32_t i = 1; i <= declared; ++i)
-            argv[i] = coerceParameter(core, argv[i], signature->paramType(i));
+            argv[i] = ExecHelpers::coerce(toplevel, argv[i], signature->paramType(i));
     }
     BytecodeSupport* bytecode = ExecutionManager::of(env)->bytecodeSupport();
     if (!bytecode)

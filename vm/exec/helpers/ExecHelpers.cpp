@@ -16,6 +16,7 @@
 #include "vm/core/toplevel/XmlSupport.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/exec/aot/AotRuntime.h"
 
 #include <bit>
 #include <cmath>
@@ -87,6 +88,13 @@ template<class Word> void storeLittleEndian(void* address, Word word)
 }
 
 } // namespace
+
+OxmObject* ExecHelpers::finddefCachedOrResolve(void* const* slot, MethodFrame* frame)
+{
+    if (void* cached = *slot)
+        return static_cast<OxmObject*>(cached);
+    return AotRuntime::finddefCached(slot, frame);
+}
 
 Atom ExecHelpers::coerce(Toplevel* toplevel, Atom value, Traits* type) { return coerceAtom(toplevel->core(), value, type); }
 

@@ -22,9 +22,13 @@ class ScopeChain;
 class String;
 class Toplevel;
 class Traits;
+struct MethodFrame;
 
 class ExecHelpers {
 public:
+    // A finddef cache slot's object, resolving it first when null (AotRuntime::finddefCached).
+    static OxmObject* finddefCachedOrResolve(void* const* slot, MethodFrame* frame);
+
     // The value converted to 'type' (null: any): TypeError 1034 when impossible.
     static Atom coerce(Toplevel* toplevel, Atom value, Traits* type);
 

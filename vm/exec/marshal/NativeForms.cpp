@@ -4,8 +4,8 @@
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
+#include "vm/core/objects/Coercion.h"
 #include "vm/core/objects/OxmObject.h"
-#include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/Traits.h"
@@ -15,35 +15,9 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kArgumentCountMismatch = 1063;
-
 BuiltinType codeOf(const Traits* type) { return type ? type->builtinType() : BuiltinType::Any; }
 
 Slot pointerOf(Atom a) { return Slot(a & ~AtomTag::kMask); }
-
-[[noreturn]] void coercionFailed(OxmCore* core, Atom value, const Traits* type)
-{
-    core->throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, core->formatAtom(value),
-                      core->formatTraits(type));
-}
-
-// Class types whose instances may be of a subtype.
-bool isSubtypedCode(BuiltinType code)
-{
-    switch (code) {
-    case BuiltinType::Array:
-    case BuiltinType::Class:
-    case BuiltinType::Date:
-    case BuiltinType::Error:
-    case BuiltinType::Function:
-    case BuiltinType::RegExp:
-    case BuiltinType::VectorObject:
-    case BuiltinType::None:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -71,10 +45,10 @@ Slot unboxReceiver(Atom receiver, const Traits* type)
 
 Slot unboxArgument(OxmCore* core, Atom value, const Traits* type)
 {
-    BuiltinType code = codeOf(type);
-    switch (code) {
+    switch (codeOf(type)) {
     case BuiltinType::Any:
         return value;
+    // Primitive words are converted directly: no number box is made on the way.
     case BuiltinType::Boolean:
         return core->atomToBoolean(value) ? 1 : 0;
     case BuiltinType::Int:
@@ -82,30 +56,12 @@ Slot unboxArgument(OxmCore* core, Atom value, const Traits* type)
         return uint32_t(core->atomToInt32(value));
     case BuiltinType::Number:
         return doubleSlot(core->atomToNumber(value));
-    case BuiltinType::Object:
-        return value == kUndefinedAtom ? kNullObjectAtom : value;
-    case BuiltinType::String:
-        return isNullOrUndefinedAtom(value) ? 0 : Slot(core->atomToString(value));
-    case BuiltinType::Namespace:
-        if (isNullOrUndefinedAtom(value))
-            return 0;
-        if (isNamespaceAtom(value))
-            return pointerOf(value);
-        coercionFailed(core, value, type);
     case BuiltinType::Null:
     case BuiltinType::Void:
         return 0;
     default:
-        break;
+        return unboxReceiver(coerceAtom(core, value, const_cast<Traits*>(type)), type);
     }
-    if (isNullOrUndefinedAtom(value))
-        return 0;
-    if (isObjectAtom(value)) {
-        const Traits* actual = atomPointer<OxmObject>(value)->traits();
-        if (actual == type || (isSubtypedCode(code) && actual && actual->isSubtypeOf(type)))
-            return pointerOf(value);
-    }
-    coercionFailed(core, value, type);
 }
 
 Atom boxSlot(OxmCore* core, Slot word, const Traits* type)
@@ -152,11 +108,6 @@ void checkArgumentCount(MethodEnv* env, const MethodSignature* signature, int32_
         throwArgumentCountError(env, signature, argc);
 }
 
-void throwArgumentCountError(MethodEnv* env, const MethodSignature* signature, int32_t argc)
-{
-    OxmCore* core = env->core();
-    core->throwErrorV(BuiltinClassId::ArgumentError, kArgumentCountMismatch, env->method()->getMethodName(),
-                      core->internInt(signature->requiredCount()), core->internInt(argc));
-}
+void throwArgumentCountError(MethodEnv* env, const MethodSignature*, int32_t argc) { env->argcError(argc); }
 
 } // namespace qorex

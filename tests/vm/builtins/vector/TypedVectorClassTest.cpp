@@ -1,5 +1,6 @@
 // Construction, conversion by a call and type application of the numeric vector classes.
 
+#include "tests/vm/builtins/vector/ClassCalls.h"
 #include "tests/vm/builtins/vector/VectorTestSupport.h"
 #include "vm/builtins/vector/TypedVectorClass.h"
 
@@ -17,17 +18,8 @@ protected:
         cvtable->setIvtable(table());
         return TypedVectorClass<Store>::create(gc(), cvtable, nullptr);
     }
-    // argv[0] is the receiver.
-    static Atom construct(ClassClosure* cls, std::vector<Atom> args)
-    {
-        args.insert(args.begin(), cls->atom());
-        return cls->construct(int32_t(args.size() - 1), args.data());
-    }
-    static Atom call(ClassClosure* cls, std::vector<Atom> args)
-    {
-        args.insert(args.begin(), cls->atom());
-        return cls->call(int32_t(args.size() - 1), args.data());
-    }
+    static Atom construct(ClassClosure* cls, std::vector<Atom> args) { return constructClass(cls, std::move(args)); }
+    static Atom call(ClassClosure* cls, std::vector<Atom> args) { return callClass(cls, std::move(args)); }
 };
 
 TEST_P(TypedVectorClassTest, ConstructTakesLengthAndFixed)
@@ -39,7 +31,7 @@ TEST_P(TypedVectorClassTest, ConstructTakesLengthAndFixed)
     EXPECT_TRUE(v->isFixed());
     EXPECT_EQ(v->vectorClass(), cls);
     const Atom one = core()->intToAtom(1);
-    expectScriptError(core(), [&] { v->push(1, &one); }, BuiltinClassId::RangeError, 1126);
+    expectScriptError(core(), [&] { v->pushValues(1, &one); }, BuiltinClassId::RangeError, 1126);
 
     EXPECT_EQ(DoubleVectorObject::fromAtom(construct(cls, {}))->length(), 0u);
     expectScriptError(core(), [&] { construct(cls, {one, one, one}); }, BuiltinClassId::ArgumentError, 1063);

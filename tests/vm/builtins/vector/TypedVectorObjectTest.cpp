@@ -46,11 +46,11 @@ TEST_P(TypedVectorObjectTest, FixedVectorRefusesEveryLengthChange)
     const Atom one = core()->intToAtom(1);
     const std::pair<const char*, std::function<void(IntVectorObject*)>> refused[] = {
         {"length to its own length", [](IntVectorObject* v) { v->setLength(v->length()); }},
-        {"push", [&](IntVectorObject* v) { v->push(1, &one); }},
-        {"unshift", [&](IntVectorObject* v) { v->unshift(1, &one); }},
+        {"push", [&](IntVectorObject* v) { v->pushValues(1, &one); }},
+        {"unshift", [&](IntVectorObject* v) { v->unshiftValues(1, &one); }},
         {"pop", [](IntVectorObject* v) { v->pop(); }},
         {"shift", [](IntVectorObject* v) { v->shift(); }},
-        {"insertAt", [&](IntVectorObject* v) { v->insertAt(0, one); }},
+        {"insertAt", [](IntVectorObject* v) { v->insertAt(0, 1); }},
         {"removeAt", [](IntVectorObject* v) { v->removeAt(0); }},
     };
     for (const auto& [what, call] : refused) {
@@ -59,20 +59,22 @@ TEST_P(TypedVectorObjectTest, FixedVectorRefusesEveryLengthChange)
         EXPECT_EQ(elementsOf(v), (Elements{1, 2})) << what;
     }
     IntVectorObject* v = ints({1, 2, 3}, true);
-    v->reverse();
-    v->spliceHelper(0, 0, 1, kNullObjectAtom, 0);   // splicing ignores the flag
+    v->_reverse();
+    v->_spliceHelper(0, 0, 1, kNullObjectAtom, 0);   // splicing ignores the flag
     EXPECT_EQ(elementsOf(v), (Elements{2, 1}));
     v->setFixed(false);
-    EXPECT_EQ(v->push(1, &one), 3u);
+    EXPECT_EQ(v->pushValues(1, &one), 3u);
 }
 
 TEST_P(TypedVectorObjectTest, PopAndShiftOfAnEmptyVectorGiveZero)
 {
-    EXPECT_EQ(doubles()->pop(), core()->intToAtom(0));
-    EXPECT_EQ(ints()->shift(), core()->intToAtom(0));
+    double empty = doubles()->pop();
+    EXPECT_EQ(empty, 0.0);
+    EXPECT_FALSE(std::signbit(empty));
+    EXPECT_EQ(ints()->shift(), 0);
     IntVectorObject* v = ints({1, 2, 3});
-    EXPECT_EQ(v->shift(), core()->intToAtom(1));
-    EXPECT_EQ(v->pop(), core()->intToAtom(3));
+    EXPECT_EQ(v->shift(), 1);
+    EXPECT_EQ(v->pop(), 3);
     EXPECT_EQ(elementsOf(v), (Elements{2}));
 }
 
@@ -86,16 +88,16 @@ TEST_P(TypedVectorObjectTest, RemoveAtAndInsertAtCountNegativeIndexesFromTheEnd)
     const Case removals[] = {{-1, 3, {1, 2}}, {-10, 1, {2, 3}}, {1, 2, {1, 3}}};
     for (const Case& c : removals) {
         IntVectorObject* v = ints({1, 2, 3});
-        EXPECT_EQ(v->removeAt(c.index), core()->intToAtom(c.removed)) << c.index;
+        EXPECT_EQ(v->removeAt(c.index), c.removed) << c.index;
         EXPECT_EQ(elementsOf(v), c.left) << c.index;
     }
     expectScriptError(core(), [&] { ints()->removeAt(0); }, BuiltinClassId::RangeError, 1125, {"0", "0"});
     expectScriptError(core(), [&] { ints({1})->removeAt(1); }, BuiltinClassId::RangeError, 1125, {"1", "1"});
 
     IntVectorObject* v = ints({1, 2});
-    v->insertAt(100, core()->intToAtom(9));
-    v->insertAt(-1, core()->intToAtom(8));
-    v->insertAt(-100, core()->intToAtom(7));
+    v->insertAt(100, 9);
+    v->insertAt(-1, 8);
+    v->insertAt(-100, 7);
     EXPECT_EQ(elementsOf(v), (Elements{7, 1, 2, 8, 9}));
 }
 
@@ -103,17 +105,17 @@ TEST_P(TypedVectorObjectTest, ValuesAreConvertedByElementType)
 {
     const Atom values[] = {num(1.5), str("2"), kTrueAtom, str("x"), num(-1)};
     IntVectorObject* i = ints();
-    i->push(5, values);
+    i->pushValues(5, values);
     EXPECT_EQ(elementsOf(i), (Elements{1, 2, 1, 0, -1}));
 
     auto* u = make<UIntVectorStore>();
-    u->push(5, values);
+    u->pushValues(5, values);
     EXPECT_EQ(u->getAt(4), 0xFFFFFFFFu);
     EXPECT_TRUE(isDoubleAtom(u->getUintProperty(4)));   // beyond the integer-atom range
     EXPECT_EQ(u->getUintProperty(0), core()->intToAtom(1));
 
     DoubleVectorObject* d = doubles();
-    d->push(5, values);
+    d->pushValues(5, values);
     EXPECT_EQ(d->getAt(0), 1.5);
     EXPECT_TRUE(std::isnan(d->getAt(3)));
     EXPECT_TRUE(isIntegerAtom(d->getUintProperty(4)));
@@ -126,7 +128,7 @@ TEST_P(TypedVectorObjectTest, UnshiftPutsTheFirstValueFirst)
 {
     IntVectorObject* v = ints({3});
     const Atom values[] = {core()->intToAtom(1), core()->intToAtom(2)};
-    EXPECT_EQ(v->unshift(2, values), 3u);
+    EXPECT_EQ(v->unshiftValues(2, values), 3u);
     EXPECT_EQ(elementsOf(v), (Elements{1, 2, 3}));
 }
 
@@ -144,17 +146,17 @@ TEST_P(TypedVectorObjectTest, SpliceHelperCopiesConvertsOrOnlyDeletes)
 {
     IntVectorObject* source = ints({10, 20, 30});
     IntVectorObject* v = ints({1, 2, 3});
-    v->spliceHelper(1, 2, 1, source->atom(), 1);
+    v->_spliceHelper(1, 2, 1, source->atom(), 1);
     EXPECT_EQ(elementsOf(v), (Elements{1, 20, 30, 3}));
 
-    v->spliceHelper(0, 2, 2, core()->intToAtom(5), 0);   // not an object: deletes only
+    v->_spliceHelper(0, 2, 2, core()->intToAtom(5), 0);   // not an object: deletes only
     EXPECT_EQ(elementsOf(v), (Elements{30, 3}));
 
     DoubleVectorObject* other = doubles({1.5, 2.5, 3.5});   // another type: read and converted
-    v->spliceHelper(1, 2, 0, other->atom(), 1);
+    v->_spliceHelper(1, 2, 0, other->atom(), 1);
     EXPECT_EQ(elementsOf(v), (Elements{30, 2, 3, 3}));
 
-    v->spliceHelper(1, 3, 1, v->atom(), 0);   // from itself
+    v->_spliceHelper(1, 3, 1, v->atom(), 0);   // from itself
     EXPECT_EQ(elementsOf(v), (Elements{30, 30, 2, 3, 3, 3}));
 }
 

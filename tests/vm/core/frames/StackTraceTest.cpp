@@ -1,11 +1,14 @@
 // Capturing the call stack and its text.
 
 #include "tests/vm/core/frames/FramesTestSupport.h"
+#include "gc/barriers/GCWeakRef.h"
+#include "gc/roots/GCRoot.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/frames/StackTrace.h"
 #include "vm/core/printer/ValuePrinter.h"
 
 #include <algorithm>
+#include <string>
 
 namespace qorex::test {
 namespace {
@@ -101,6 +104,40 @@ TEST_P(StackTraceTest, WithoutCallStackTheMethodFramesAreUsedWhenCompatibilityAs
     contextFrame.exit(core());
     f2.exit(core());
     f1.exit(core());
+}
+
+TEST_P(StackTraceTest, LongTracesAreTracedInSlicesAndKeepEveryEntrysReferents)
+{
+    constexpr int32_t kDepth = 1200;
+    const void* rooted[4] = {};
+    KKgc::GCRoot root(gc(), rooted, sizeof rooted);
+    auto* trace = StackTrace::create(core(), kDepth);
+    rooted[0] = trace;
+    rooted[1] = newMethod("Deep/f");
+    for (int32_t i = 0; i < kDepth; ++i) {
+        String* file = core()->newStringLatin1(("file" + std::to_string(i)).c_str());
+        trace->setMethodEntry(i, asMethod(static_cast<TestMethod*>(const_cast<void*>(rooted[1]))), i, file, i + 1);
+    }
+    EXPECT_TRUE(trace->gcTrace(gc(), 0));    // entries 0-499
+    EXPECT_TRUE(trace->gcTrace(gc(), 1));    // 500-999
+    EXPECT_FALSE(trace->gcTrace(gc(), 2));   // 1000-1199
+    EXPECT_FALSE(StackTrace::create(core(), 500)->gcTrace(gc(), 0));
+
+    // The first and the last entry's files live as long as the trace, then go.
+    rooted[2] = gc()->getWeakRef(trace->entry(0).sourceFile());
+    rooted[3] = gc()->getWeakRef(trace->entry(kDepth - 1).sourceFile());
+    auto ref = [&](int i) { return static_cast<KKgc::GCWeakRef*>(const_cast<void*>(rooted[i])); };
+    // Twice: objects made while a mark was running survive that one cycle anyway.
+    gc()->collect(false);
+    gc()->collect(false);
+    ASSERT_NE(ref(2)->get(), nullptr);
+    ASSERT_NE(ref(3)->get(), nullptr);
+    EXPECT_EQ(utf8Of(static_cast<String*>(ref(3)->get())), "file1199");
+    trace = nullptr;
+    rooted[0] = nullptr;
+    gc()->collect(false);
+    EXPECT_EQ(ref(2)->get(), nullptr);
+    EXPECT_EQ(ref(3)->get(), nullptr);
 }
 
 QX_CORE_TEST_MODES(StackTraceTest);

@@ -11,11 +11,18 @@
 
 namespace qorex::test {
 
-class MiniToplevelTest : public ParserTest, public MiniRuntimeExtension {
+class MiniToplevelTest : public ParserTest {
 protected:
     void SetUp() override
     {
-        m_runtime = std::make_unique<MiniRuntime>(core(), m_domain->domain(), m_withTypeCodes, this);
+        MiniRuntime::Extensions extensions;
+        extensions.addClasses = [this](TypeBlockBuilder& b) { addTestClasses(b); };
+        extensions.instanceTraits = [this](BuiltinClassId id, TypeBlockBuilder& b) { return builtinInstanceTraits(id, b); };
+        extensions.nativeClasses = [this](std::vector<NativeClassEntry>& classes) { addNativeClasses(classes); };
+        extensions.classObject = [this](int32_t id, DispatchTable* cvtable, ClassClosure* objectClass) {
+            return makeNativeClass(id, cvtable, objectClass);
+        };
+        m_runtime = std::make_unique<MiniRuntime>(core(), m_domain->domain(), m_withTypeCodes, std::move(extensions));
         m_pool = m_runtime->pool();
         m_env = m_runtime->env();
         m_toplevel = m_runtime->toplevel();
@@ -34,7 +41,21 @@ protected:
 
     // Classes of a test, defined after the builtin ones (from class index kBuiltinClassCount).
     virtual void addTestClasses(TypeBlockBuilder&) { }
-    void addClasses(TypeBlockBuilder& b) override { addTestClasses(b); }
+
+    // Instance traits of a builtin class (none by default).
+    virtual std::vector<tvx::Trait> builtinInstanceTraits(BuiltinClassId, TypeBlockBuilder&) { return {}; }
+    // Native class entries of the test's classes (addNative gives one).
+    virtual void addNativeClasses(std::vector<NativeClassEntry>&) { }
+    static void addNative(std::vector<NativeClassEntry>& classes, BuiltinClassId id, size_t classSize, size_t instanceSize)
+    {
+        NativeClassEntry e;
+        e.classIndex = int32_t(id);
+        e.classSize = e.classSlotOffset = uint16_t(classSize);
+        e.instanceSize = e.instanceSlotOffset = uint16_t(instanceSize);
+        classes.push_back(e);
+    }
+    // A class object on its resolved class table; null makes the default one.
+    virtual ClassClosure* makeNativeClass(int32_t id, DispatchTable* cvtable, ClassClosure* objectClass) { return nullptr; }
 
     MethodInfo* newMethod(BoxedInvoker invoker)
     {
@@ -42,17 +63,24 @@ protected:
         m->setInvokers(reinterpret_cast<MethodEntryWord>(invoker), nullptr);
         return m;
     }
+    OxmObject* newObject() { return ClassClosure::newInstanceObject(m_toplevel->getBuiltinClass(BuiltinClassId::Object)); }
+
     // A function running 'invoker' whose scope's global object is 'global'.
     FunctionObject* newFunction(BoxedInvoker invoker, Atom global = kUndefinedAtom)
     {
-        DispatchTable* vtable = m_toplevel->getBuiltinClass(BuiltinClassId::Function)->ivtable();
-        Traits* one[1] = {nullptr};
-        ScopeChain* scope = ScopeChain::create(gc(), vtable, m_env, ScopeTypeChain::create(gc(), nullptr, nullptr, one, 1),
-                                               nullptr, nullptr);
-        scope->setScope(0, global);
-        return FunctionObject::create(m_toplevel, FunctionEnv::create(gc(), newMethod(invoker), scope));
+        return m_runtime->newFunction(invoker, global);
     }
-    OxmObject* newObject() { return ClassClosure::newInstanceObject(m_toplevel->getBuiltinClass(BuiltinClassId::Object)); }
+    ClassClosure* makeClass(int32_t id, Traits* ctraits) { return m_runtime->makeClass(id, ctraits); }
+    DispatchTable* makeClassTables(Traits* ctraits, DispatchTable* baseTable)
+    {
+        return m_runtime->makeClassTables(ctraits, baseTable);
+    }
+    void installEmptyBodies() { m_runtime->installEmptyBodies(); }
+    void setBody(uint32_t methodId, BoxedInvoker body) { m_runtime->setBody(methodId, body); }
+    void registerBuiltinTypes(std::initializer_list<std::pair<BuiltinClassId, BuiltinType>> types)
+    {
+        m_runtime->registerBuiltinTypes(types);
+    }
 
     const std::string& console() const { return m_console.text(); }
     Traits* instanceTraitsOf(BuiltinClassId id) { return m_runtime->instanceTraitsOf(id); }

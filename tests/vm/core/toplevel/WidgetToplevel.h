@@ -8,6 +8,7 @@
 
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/traits/BuiltinTypes.h"
 
@@ -31,6 +32,13 @@ inline Atom widgetWriteV(MethodEnv*, int32_t, Atom* argv)
     auto* w = atomPointer<OxmObject>(argv[0]);
     setPropertyByBinding(w, ownPublicName(w, "v"), argv[1]);
     return kUndefinedAtom;
+}
+
+// A function object running the calling method, in its scope.
+inline Atom makeEmptyFunction(MethodEnv* env, int32_t, Atom*)
+{
+    KKgc::GC* gc = env->toplevel()->gc();
+    return FunctionObject::create(env->toplevel(), FunctionEnv::create(gc, env->method(), env->scope()))->atom();
 }
 
 class WidgetToplevelTest : public MiniToplevelTest {
@@ -79,13 +87,33 @@ protected:
                                       TB::trait(name("gs"), TraitKind::Setter, gsSet), TB::trait(name("q"), TraitKind::Slot),
                                       TB::trait(p.internPackageQName("pkg", "q"), TraitKind::Slot)}});
         m_widgetIndex = index;
+        m_gadgetIndex = b.addClass({name("Gadget"), name("Widget"), kInstanceSealed});
+        uint32_t makeEmpty = b.method();
+        m_functionLikeIndex = b.addClass({name("FunctionLike"), object, 0},
+                                         {TB::trait(name("createEmptyFunction"), TraitKind::Method, makeEmpty)});
+        m_emptyFunctionMaker = makeEmpty;
         m_widgetInvokers = {{b.block().instances[index].iinit, &widgetNothing},
                             {b.block().classes[index].cinit, &widgetNothing},
+                            {b.block().instances[m_gadgetIndex].iinit, &widgetNothing},
+                            {b.block().classes[m_gadgetIndex].cinit, &widgetNothing},
+                            {b.block().instances[m_functionLikeIndex].iinit, &widgetNothing},
+                            {b.block().classes[m_functionLikeIndex].cinit, &widgetNothing},
+                            {makeEmpty, &makeEmptyFunction},
                             {m, &widgetMethod},
                             {g, &widgetGetter},
                             {s, &widgetWriteV},
                             {gsGet, &widgetReadV},
                             {gsSet, &widgetWriteV}};
+    }
+
+    // Arrays are made as the Array class's native instances.
+    void addNativeClasses(std::vector<NativeClassEntry>& classes) override
+    {
+        NativeClassEntry array;
+        array.classIndex = int32_t(BuiltinClassId::Array);
+        array.classSize = array.classSlotOffset = uint16_t(sizeof(ClassClosure));
+        array.instanceSize = array.instanceSlotOffset = uint16_t(sizeof(ArrayObject));
+        classes.push_back(array);
     }
 
     void setUpWidget()
@@ -107,17 +135,34 @@ protected:
             m_rooted[6] = makeClassOf(m_pool->getClassTraits(m_widgetIndex));
         return static_cast<ClassClosure*>(const_cast<void*>(m_rooted[6]));
     }
-    ClassClosure* makeClassOf(Traits* ctraits)
+    // Gadget extends Widget and adds nothing.
+    ClassClosure* gadgetClass()
+    {
+        if (!m_rooted[10])
+            m_rooted[10] = makeClassOf(m_pool->getClassTraits(m_gadgetIndex), widgetClass());
+        return static_cast<ClassClosure*>(const_cast<void*>(m_rooted[10]));
+    }
+    // Resolved class and instance tables of a class type of the block.
+    DispatchTable* classTablesOf(Traits* ctraits, ClassClosure* base = nullptr)
     {
         ClassClosure* objectClass = m_toplevel->getBuiltinClass(BuiltinClassId::Object);
         DispatchTable* cvtable = DispatchTable::create(gc(), ctraits, nullptr, m_toplevel);
-        DispatchTable* ivtable = DispatchTable::create(gc(), ctraits->instanceTraits(), objectClass->ivtable(), m_toplevel);
+        DispatchTable* ivtable = DispatchTable::create(gc(), ctraits->instanceTraits(), (base ? base : objectClass)->ivtable(),
+                                                       m_toplevel);
         cvtable->setIvtable(ivtable);
         ScopeChain* scope = ScopeChain::create(gc(), cvtable, m_widgetEnv, ScopeTypeChain::create(gc(), ctraits, nullptr, nullptr, 0),
                                                nullptr, nullptr);
         resolveDispatchTable(cvtable, scope);
         resolveDispatchTable(ivtable, ScopeChain::copyFor(gc(), scope, ivtable));
-        return ClassClosure::defaultClassFactory(cvtable, objectClass, objectClass);
+        return cvtable;
+    }
+    ClassClosure* makeClassOf(Traits* ctraits, ClassClosure* base = nullptr)
+    {
+        ClassClosure* objectClass = m_toplevel->getBuiltinClass(BuiltinClassId::Object);
+        ClassClosure* cls = ClassClosure::defaultClassFactory(classTablesOf(ctraits, base), base ? base : objectClass, objectClass);
+        if (base)
+            cls->prototype()->setDelegate(base->prototype());
+        return cls;
     }
     OxmObject* newWidget() { return atomPointer<OxmObject>(widgetClass()->constructNoArgs()); }
     OxmObject* newObject() { return ClassClosure::newInstanceObject(m_toplevel->getBuiltinClass(BuiltinClassId::Object)); }
@@ -138,6 +183,9 @@ protected:
     };
     std::vector<Invoker> m_widgetInvokers;
     uint32_t m_widgetIndex = 0;
+    uint32_t m_gadgetIndex = 0;
+    uint32_t m_functionLikeIndex = 0;   // its class method createEmptyFunction makes a function
+    uint32_t m_emptyFunctionMaker = 0;
     BytecodeEnv* m_widgetEnv = nullptr;
     CodeContext* m_widgetContext = nullptr;
 };

@@ -12,7 +12,12 @@
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/core/frames/MethodFrame.h"
+#include "vm/core/names/NamespaceSet.h"
+#include "vm/exec/aot/AotRuntime.h"
 #include "vm/exec/definitions/DefinitionLookup.h"
+#include "vm/exec/envops/EnvOps.h"
+#include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/dispatch/DispatchTableResolver.h"
 #include "vm/exec/domainlookup/DomainManager.h"
 
@@ -80,6 +85,66 @@ TEST_P(DefinitionLookupTest, NamesAreFoundThroughTheParentChainAndTheScriptRunsO
     EXPECT_EQ(findDefinition(m_manager, env, absent), kUndefinedAtom);
     EXPECT_TRUE(raisesScriptError(core(), [&] { findDefinitionStrict(m_manager, env, absent); },
                                   BuiltinClassId::ReferenceError, 1065));
+}
+
+// The finddef cache slot of the block's multiname named 'name'.
+void* const* cacheSlotNamed(BytecodeEnv* block, const char* name)
+{
+    PoolObject* pool = block->pool();
+    for (uint32_t i = 1; i < pool->multinameCount(); ++i) {
+        Multiname m;
+        pool->parseMultiname(i, m);
+        if (m.name() && utf8Of(m.name()) == name)
+            return block->globalDefinitionSlots() + i;
+    }
+    return nullptr;
+}
+
+TEST_P(DefinitionLookupTest, FinddefRaisesForUndefinedAndAmbiguousNamesAndCachesHits)
+{
+    g_scriptRuns = 0;
+    void* kept[5] = {};
+    KKgc::GCRoot root(gc(), kept, sizeof kept);
+    DomainEnv* rootEnv = DomainEnv::create(core(), newRootDomain(), nullptr);
+    kept[0] = rootEnv;
+    PoolObject* a = parseInto(rootEnv->domain(), makeDefinitionBlock("pkgA", "Widget").block);
+    PoolObject* b = parseInto(rootEnv->domain(), makeDefinitionBlock("pkgB", "Widget").block);
+    ScriptEnv* scriptA = scriptEnvOf(a, rootEnv);
+    ScriptEnv* scriptB = scriptEnvOf(b, rootEnv);
+    kept[1] = scriptA;
+    kept[2] = scriptB;
+    const NewScriptEnv madeA[] = {{scriptInit(a), scriptA}};
+    const NewScriptEnv madeB[] = {{scriptInit(b), scriptB}};
+    m_manager.registerScriptEnvs(a, rootEnv, madeA);
+    m_manager.registerScriptEnvs(b, rootEnv, madeB);
+    MethodEnv* env = methodEnvIn(a, rootEnv);
+    kept[3] = env;
+
+    Atom found = EnvOps::finddef(env, Multiname(package("pkgA"), str("Widget"), true));
+    ASSERT_NE(scriptA->global(), nullptr);
+    EXPECT_EQ(found, scriptA->global()->atom());
+    NamespaceSet* both = NamespaceSet::create(gc(), 2);
+    both->setNamespace(gc(), 0, package("pkgA"));
+    both->setNamespace(gc(), 1, package("pkgB"));
+    kept[4] = both;
+    expectScriptError(core(), [&] { EnvOps::finddef(env, Multiname(both, str("Widget"))); }, BuiltinClassId::ReferenceError,
+                      1008);
+    expectScriptError(core(), [&] { EnvOps::finddef(env, Multiname(package("pkgA"), str("Gadget"), true)); },
+                      BuiltinClassId::ReferenceError, 1065, {"pkgA::Gadget"});
+
+    // Compiled code: the slot is resolved once, then read inline.
+    MethodFrame frame;
+    frame.enter(core(), env);
+    void* const* slot = cacheSlotNamed(env->bytecodeEnv(), "Widget");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(*slot, nullptr);
+    int runs = g_scriptRuns;
+    OxmObject* global = ExecHelpers::finddefCachedOrResolve(slot, &frame);
+    EXPECT_EQ(global, scriptA->global());
+    EXPECT_EQ(*slot, global);
+    EXPECT_EQ(ExecHelpers::finddefCachedOrResolve(slot, &frame), global);
+    EXPECT_EQ(g_scriptRuns, runs);
+    frame.exit(core());
 }
 
 QX_CORE_TEST_MODES(DefinitionLookupTest);

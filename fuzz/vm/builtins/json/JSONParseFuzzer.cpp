@@ -1,0 +1,111 @@
+// Any text, in either string width, gives a value or SyntaxError 1132 (or
+// the stack-overflow error for deep nesting), never a crash. An accepted
+// value is written, and what is written always reads again. (The texts are
+// not compared: the VM's decimal reading of some long mantissas differs
+// from the nearest double in the last bit, so a number may move by one
+// unit on the way.)
+
+#include "tests/vm/support/MiniRuntime.h"
+#include "gc/collector/GC.h"
+#include "gc/config/GCHeapConfig.h"
+#include "gc/enter/GCAutoEnter.h"
+#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCHeap.h"
+#include "vm/builtins/json/JSONParser.h"
+#include "vm/builtins/json/JSONStringifier.h"
+#include "vm/core/domain/Domain.h"
+#include "vm/core/errors/Exception.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace qorex;
+
+namespace {
+
+struct FuzzRuntime {
+    FuzzRuntime()
+    {
+        KKgc::GCHeap::init(KKgc::GCHeapConfig());
+        frame = new KKgc::HeapEnterFrame();
+        gc = new KKgc::GC(KKgc::GCHeap::instance());
+        enter = new KKgc::GCAutoEnter(gc);
+        core = new OxmCore(gc);
+        domainRoot = new KKgc::GCRoot(gc, domain, sizeof domain);
+        domain[0] = Domain::create(core, nullptr);
+        builtins = new test::MiniRuntime(core, domain[0]);
+        // Half a megabyte of native stack for the reader and the writer.
+        core->setStackLimit(uintptr_t(__builtin_frame_address(0)) - 512 * 1024);
+    }
+    // At exit: the collector finalizes what it holds (the block's pool among them).
+    ~FuzzRuntime()
+    {
+        delete builtins;
+        delete domainRoot;
+        delete core;
+        delete enter;
+        delete gc;
+        delete frame;
+        KKgc::GCHeap::destroy();
+    }
+    KKgc::HeapEnterFrame* frame;
+    KKgc::GC* gc;
+    KKgc::GCAutoEnter* enter;
+    OxmCore* core;
+    Domain* domain[1] = {};
+    KKgc::GCRoot* domainRoot;
+    test::MiniRuntime* builtins;
+};
+
+FuzzRuntime* g_fuzz;
+
+String* sourceOf(OxmCore* core, bool wide, const uint8_t* data, size_t size)
+{
+    if (!wide)
+        return core->newStringUTF8(reinterpret_cast<const char*>(data), int32_t(size));
+    std::vector<char16_t> units(size / 2);
+    if (!units.empty())
+        std::memcpy(units.data(), data, units.size() * sizeof(char16_t));
+    return core->newStringUTF16(units.data(), int32_t(units.size()));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_fuzz = new FuzzRuntime();
+    std::atexit([] { delete g_fuzz; });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    OxmCore* core = g_fuzz->core;
+    Toplevel* toplevel = g_fuzz->builtins->toplevel();
+    String* source = sourceOf(core, data[0] & 1, data + 1, size - 1);
+    if (!source)
+        return 0;
+    try {
+        Atom value = JSONParser(toplevel, source).parse();
+        String* first = JSONStringifier(toplevel, nullptr, nullptr, nullptr, nullptr).stringify(value);
+        if (!first)
+            std::abort();
+        JSONParser(toplevel, first).parse();
+    } catch (const ScriptException&) {
+        Exception* e = core->pendingException();
+        // Only the syntax error and the stack-overflow error may come out.
+        if (!e || !((e->errorClassId() == int32_t(BuiltinClassId::SyntaxError) && e->errorId() == 1132) ||
+                    e->errorId() == 1023))
+            std::abort();
+        core->clearPendingException();
+    }
+    return 0;
+}

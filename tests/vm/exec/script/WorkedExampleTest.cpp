@@ -1,0 +1,117 @@
+// The worked example of docs/architecture.md end to end: the Counter block
+// generated from Counter.decl, loaded with its generated tables, its class
+// made by its generated factory, constructed and called through the VM's
+// own construct and call paths.
+
+#include "tests/vm/exec/execmgr/ExecFixture.h"
+
+#include "scriptblocks/example/ExampleBlockIds.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/tvx/BytecodeParser.h"
+
+namespace qorex::test {
+namespace {
+
+namespace ids = scriptblocks::example;
+using ClassFactory = ClassClosure* (*)(DispatchTable*);
+
+class WorkedExampleTest : public ExecTest {
+protected:
+    void SetUp() override
+    {
+        ExecTest::SetUp();
+        NativeInitializer init(core(), nullptr, &ids::descriptor, ids::kMethodCount, ids::kClassCount);
+        init.fillInMethods(ids::nativeMethods);
+        init.fillInClasses(ids::nativeClasses);
+        m_pool = BytecodeParser::parse(core(), ids::descriptor.block, ids::descriptor.blockLength, nullptr,
+                                       m_domain->domain(), &init, kBuiltinApiVersion);
+        m_rooted[4] = m_pool;
+        m_env = BytecodeEnv::create(m_pool, nullptr, nullptr);
+        m_rooted[5] = m_env;
+    }
+
+    // What newclass does for a class of the block: tables, scope, the factory, the class initializer.
+    ClassClosure* makeClass(int32_t id)
+    {
+        Traits* ctraits = m_pool->getClassTraits(uint32_t(id));
+        DispatchTable* base = m_toplevel->getBuiltinClass(BuiltinClassId::Object)->ivtable();
+        DispatchTable* cvtable = DispatchTable::create(gc(), ctraits, nullptr, m_toplevel);
+        DispatchTable* ivtable = DispatchTable::create(gc(), ctraits->instanceTraits(), base, m_toplevel);
+        cvtable->setIvtable(ivtable);
+        ScopeChain* scope = ScopeChain::create(gc(), cvtable, m_env, ScopeTypeChain::create(gc(), ctraits, nullptr, nullptr, 0),
+                                               nullptr, nullptr);
+        resolveDispatchTable(cvtable, scope);
+        resolveDispatchTable(ivtable, ScopeChain::copyFor(gc(), scope, ivtable));
+        auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
+        EXPECT_NE(factory, nullptr);
+        ClassClosure* cls = factory(cvtable);
+        m_rooted[6 + id] = cls;
+        Atom receiver[1] = {cls->atom()};
+        cvtable->init()->invoke(0, receiver);
+        return cls;
+    }
+
+    Atom construct(ClassClosure* cls, std::vector<Atom> args)
+    {
+        args.insert(args.begin(), cls->atom());
+        return cls->construct(int32_t(args.size() - 1), args.data());
+    }
+    // A method, getter or static by name, called with the receiver first.
+    Atom call(Atom receiver, const char* name, std::vector<Atom> args)
+    {
+        DispatchTable* table = atomPointer<OxmObject>(receiver)->vtable();
+        Namespace* ns = nullptr;
+        Binding b = table->traits()->getTraitsBindings()->findBindingByName(core()->internConstantString(name), &ns);
+        args.insert(args.begin(), receiver);
+        return table->methodEnv(bindingIndex(b))->invoke(int32_t(args.size() - 1), args.data());
+    }
+
+    PoolObject* m_pool = nullptr;
+    BytecodeEnv* m_env = nullptr;
+};
+
+TEST_P(WorkedExampleTest, ConstructsAndCallsThroughTheGeneratedBindings)
+{
+    ClassClosure* counter = makeClass(ids::classes::Counter::id);
+    Atom a = construct(counter, {makeIntegerAtom(5)});
+    Atom b = construct(counter, {});
+    EXPECT_EQ(call(a, "value", {}), makeIntegerAtom(105));   // the slot's declared 100, plus start
+    EXPECT_EQ(call(b, "value", {}), makeIntegerAtom(100));   // start defaults to 0
+    EXPECT_EQ(core()->atomToNumber(call(a, "add", {})), 106);   // n defaults to 1
+    EXPECT_EQ(core()->atomToNumber(call(a, "add", {core()->doubleToAtom(2.5)})), 108);
+    EXPECT_EQ(call(counter->atom(), "total", {a, b}), makeIntegerAtom(208));   // rest arguments
+    EXPECT_EQ(m_bytecode.verifications, 0);
+}
+
+TEST_P(WorkedExampleTest, WrongArgumentCountsRaise1063WithTheTexts)
+{
+    ClassClosure* counter = makeClass(ids::classes::Counter::id);
+    Atom a = construct(counter, {});
+    expectScriptError(core(), [&] { call(a, "add", {makeIntegerAtom(1), makeIntegerAtom(2)}); },
+                      BuiltinClassId::ArgumentError, 1063, {"zolvo.example::Counter/add", "0", "2"});
+    expectScriptError(core(), [&] { call(a, "fail", {}); }, BuiltinClassId::ArgumentError, 1063,
+                      {"zolvo.example::Counter/fail", "1", "0"});
+    expectScriptError(core(), [&] { construct(counter, {makeIntegerAtom(1), makeIntegerAtom(2)}); },
+                      BuiltinClassId::ArgumentError, 1063);
+}
+
+TEST_P(WorkedExampleTest, TypedTryCatchPicksTheHandlerOfTheThrownType)
+{
+    ClassClosure* counter = makeClass(ids::classes::Counter::id);
+    Atom a = construct(counter, {});
+    Atom caught = call(a, "guarded", {Atom(core()->internConstantString("boom")) | AtomTag::kString});
+    EXPECT_EQ(utf8Of(core()->atomToString(caught)), "range");
+    expectScriptError(core(), [&] { call(a, "fail", {Atom(core()->internConstantString("x")) | AtomTag::kString}); },
+                      BuiltinClassId::RangeError, 1125);
+}
+
+TEST_P(WorkedExampleTest, AbstractClassRefusesConstruction)
+{
+    ClassClosure* shape = makeClass(ids::classes::Shape::id);
+    expectScriptError(core(), [&] { construct(shape, {}); }, BuiltinClassId::ArgumentError, 2012);
+}
+
+QX_CORE_TEST_MODES(WorkedExampleTest);
+
+} // namespace
+} // namespace qorex::test

@@ -1,0 +1,392 @@
+#include "tools/declgen/BindingEmitter.h"
+
+#include <cctype>
+#include <set>
+#include <sstream>
+
+#include "tools/declgen/CppEmitter.h"
+
+namespace qorex::declgen {
+
+namespace {
+
+std::string capitalized(std::string s)
+{
+    if (!s.empty())
+        s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    return s;
+}
+
+const ClassModel* classNamed(const BlockModel& model, const QualifiedName& name)
+{
+    for (const ClassModel& c : model.classes)
+        if (c.name.name == name.name && c.name.uri == name.uri)
+            return &c;
+    return nullptr;
+}
+
+bool isValueType(const std::string& t)
+{
+    return t == "bool" || t == "int32_t" || t == "uint32_t" || t == "double" || t == "Atom";
+}
+
+// The native C++ type of a declared type.
+std::string nativeType(const BlockModel& model, const TypeName& type)
+{
+    if (type.any)
+        return "Atom";
+    const std::string& n = type.name.name;
+    if (type.name.uri.empty() && type.params.empty()) {
+        if (n == "void") return "void";
+        if (n == "Boolean") return "bool";
+        if (n == "int") return "int32_t";
+        if (n == "uint") return "uint32_t";
+        if (n == "Number") return "double";
+        if (n == "String") return "String*";
+        if (n == "Namespace") return "Namespace*";
+        if (n == "Object") return "Atom";
+        if (n == "Class") return "ClassClosure*";
+    }
+    const ClassModel* c = type.params.empty() ? classNamed(model, type.name) : nullptr;
+    if (c && c->native && c->native->bindsNatives() && !c->native->instance.empty() && !c->isInterface)
+        return c->native->instance + "*";
+    return "OxmObject*";
+}
+
+TypeName classType(const ClassModel& c)
+{
+    TypeName t;
+    t.any = false;
+    t.name = {NsKind::Package, c.name.uri, c.name.name};
+    if (c.name.kind != NsKind::Package)
+        t.name.kind = c.name.kind;
+    return t;
+}
+
+// The receiver's native type: the instance's, the class object's, or the script's global object.
+std::string selfType(const BlockModel& model, const MethodModel& m)
+{
+    if (m.classId < 0)
+        return "OxmObject*";
+    const ClassModel& c = model.classes[size_t(m.classId)];
+    bool onClass = m.isStatic || m.role == MethodRole::ClassInit;
+    if (onClass)
+        return c.native && c.native->bindsNatives() && !c.native->classObject.empty() ? c.native->classObject + "*"
+                                                                                       : "ClassClosure*";
+    // The builtin value classes' receivers are values (String*, double, ...), Object's an atom.
+    return nativeType(model, classType(c));
+}
+
+std::string returnType(const BlockModel& model, const MethodModel& m)
+{
+    if (m.role == MethodRole::InstanceInit || m.role == MethodRole::ClassInit || m.role == MethodRole::ScriptInit)
+        return "void";
+    return nativeType(model, m.returnType);
+}
+
+// The constant and body names of the ids header, by method id.
+std::vector<std::string> methodNames(const BlockModel& model)
+{
+    std::vector<std::string> names(model.methods.size());
+    for (const ClassModel& c : model.classes) {
+        std::set<std::string> taken {"id", "package", "name", "instanceInit", "classInit"};
+        auto take = [&](std::string n, NsKind kind) {
+            if (taken.insert(n).second)
+                return n;
+            n += kind == NsKind::Namespace ? "_ns" : kind == NsKind::Private ? "_private" : "_internal";
+            for (int i = 2; !taken.insert(n).second; ++i)
+                n += std::to_string(i);
+            return n;
+        };
+        names[c.instanceInit] = "instanceInit";
+        names[c.classInit] = "classInit";
+        auto traits = [&](const std::vector<TraitModel>& list, bool isStatic) {
+            for (const TraitModel& t : list) {
+                std::string base = isStatic ? "static_" : "";
+                if (t.kind == TraitModel::Kind::Slot) {
+                    take(base + "slot_" + cppIdentifier(t.name.name), t.name.kind);
+                    continue;
+                }
+                if (t.kind == TraitModel::Kind::Class)
+                    continue;
+                const char* prefix = t.kind == TraitModel::Kind::Getter ? "get_" : t.kind == TraitModel::Kind::Setter ? "set_" : "";
+                names[t.methodId] = take(base + prefix + cppIdentifier(t.name.name), t.name.kind);
+            }
+        };
+        traits(c.instanceTraits, false);
+        traits(c.classTraits, true);
+        for (uint32_t id : c.prototypeFunctions)
+            names[id] = take("prototype_" + cppIdentifier(model.methods[id].name), NsKind::Package);
+    }
+    std::set<std::string> taken {"scriptInit"};
+    names[model.scriptInit] = "scriptInit";
+    for (const TraitModel& t : model.scriptTraits)
+        if (t.kind == TraitModel::Kind::Method) {
+            std::string n = cppIdentifier(t.name.name);
+            while (!taken.insert(n).second)
+                n += "_";
+            names[t.methodId] = n;
+        }
+    return names;
+}
+
+std::string bodiesStruct(const BlockModel& model, const MethodModel& m)
+{
+    return m.classId < 0 ? capitalized(cppIdentifier(model.name)) + "ScriptBodies"
+                         : cppIdentifier(model.classes[size_t(m.classId)].name.name) + "Bodies";
+}
+
+bool bodyBound(const BlockModel& model, const MethodModel& m)
+{
+    if (m.impl != MethodImpl::Compiled || m.classId < 0)
+        return false;
+    const ClassModel& c = model.classes[size_t(m.classId)];
+    return c.native && c.native->bodiesBound;
+}
+
+bool nativeBound(const BlockModel& model, const MethodModel& m)
+{
+    if (m.impl != MethodImpl::Native)
+        return false;
+    if (m.classId < 0)
+        return false;   // package natives need a holder header of their own: not bound yet
+    const ClassModel& c = model.classes[size_t(m.classId)];
+    return c.native && c.native->bindsNatives();
+}
+
+std::vector<std::string> paramTypes(const BlockModel& model, const MethodModel& m)
+{
+    std::vector<std::string> types;
+    for (const ParamModel& p : m.params)
+        types.push_back(nativeType(model, p.type));
+    if (m.hasRest)
+        types.push_back("ArrayObject*");
+    return types;
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& lead = "")
+{
+    std::string out;
+    for (const std::string& p : parts)
+        out += (out.empty() && lead.empty() ? "" : ", ") + p;
+    return lead + out;
+}
+
+// The statements that read the receiver, the parameters and the rest Array out of the slots.
+void emitArguments(std::ostringstream& out, const BlockModel& model, const MethodModel& m, std::vector<std::string>& names)
+{
+    size_t n = m.params.size();
+    out << "    checkArgc(env, argc, " << m.requiredCount() << ", " << n << ", " << (m.hasRest ? "true" : "false") << ");\n"
+        << "    auto self = arg<" << selfType(model, m) << ">(args[0]);\n";
+    for (size_t i = 0; i < n; ++i) {
+        std::string t = nativeType(model, m.params[i].type);
+        std::string name = "p" + std::to_string(i + 1);
+        if (m.params[i].defaultValue)
+            out << "    " << t << " " << name << " = arg<" << t << ">(argc > " << i << " ? args[" << i + 1
+                << "] : defaultSlot(env, " << i + 1 << "));\n";
+        else
+            out << "    " << t << " " << name << " = arg<" << t << ">(args[" << i + 1 << "]);\n";
+        names.push_back(name);
+    }
+    if (m.hasRest) {
+        out << "    ArrayObject* rest = restArray(env, args + " << n + 1 << ", argc > " << n << " ? argc - " << n << " : 0);\n";
+        names.push_back("rest");
+    }
+}
+
+void emitReturn(std::ostringstream& out, const std::string& r, const std::string& call)
+{
+    if (r == "void")
+        out << "    " << call << ";\n    return kUndefinedAtom;\n";
+    else
+        out << "    return result<" << r << ">(" << call << ");\n";
+}
+
+void emitNativeThunk(std::ostringstream& out, const BlockModel& model, const MethodModel& m)
+{
+    std::string holder = m.nativeName.substr(0, m.nativeName.find("::"));
+    std::string self = selfType(model, m);
+    std::string r = returnType(model, m);
+    std::vector<std::string> names;
+    out << "// " << m.debugName << "\nuint64_t native_" << m.id << "(MethodEnv* env, int32_t argc, uint64_t* args)\n{\n";
+    emitArguments(out, model, m, names);
+    std::string params = joined(paramTypes(model, m));
+    std::string call;
+    bool member = !isValueType(self) && self != "String*" && self != "Namespace*";
+    if (member)
+        call = "(static_cast<" + holder + "*>(self)->*static_cast<" + r + " (" + holder + "::*)(" + params + ")>(&" +
+               m.nativeName + "))(" + joined(names) + ")";
+    else
+        call = "static_cast<" + r + " (*)(" + joined(paramTypes(model, m), self) + ")>(&" + m.nativeName + ")(" +
+               joined(names, "self") + ")";
+    emitReturn(out, r, call);
+    out << "}\n\n";
+}
+
+void emitCompiledThunk(std::ostringstream& out, const BlockModel& model, const MethodModel& m, const std::string& body)
+{
+    std::string r = returnType(model, m);
+    std::vector<std::string> names;
+    out << "// " << m.debugName << "\nuint64_t compiled_" << m.id << "(MethodEnv* env, int32_t argc, uint64_t* args)\n{\n";
+    emitArguments(out, model, m, names);
+    out << "    MethodFrameScope frame(env->core(), env);\n";
+    if (m.role == MethodRole::InstanceInit)
+        out << "    storeSlotDefaults(reinterpret_cast<OxmObject*>(uintptr_t(args[0])), env->method()->declaringTraits());\n";
+    emitReturn(out, r, bodiesStruct(model, m) + "::" + body + "(script::Env(env), " + joined(names, "self") + ")");
+    out << "}\n\n";
+}
+
+// An initializer the declarations give no body: the slot defaults of its
+// object (instance, class object or global), nothing else.
+void emitImplicitInitializer(std::ostringstream& out, const MethodModel& m)
+{
+    out << "// " << m.debugName << " (implicit)\nuint64_t compiled_" << m.id
+        << "(MethodEnv* env, int32_t argc, uint64_t* args)\n{\n    checkArgc(env, argc, 0, 0, false);\n";
+    out << "    storeSlotDefaults(reinterpret_cast<OxmObject*>(uintptr_t(args[0])), env->method()->declaringTraits());\n";
+    out << "    return kUndefinedAtom;\n}\n\n";
+}
+
+bool isImplicit(const BlockModel& model, const MethodModel& m)
+{
+    if (m.role == MethodRole::ClassInit || m.role == MethodRole::ScriptInit)
+        return true;
+    if (m.role != MethodRole::InstanceInit || m.classId < 0)
+        return false;
+    return model.classes[size_t(m.classId)].declaredConstructor == false;
+}
+
+uint32_t baseSlotCount(const BlockModel& model, const ClassModel& c)
+{
+    uint32_t n = 0;
+    for (const ClassModel* b = c.base ? classNamed(model, c.base->name) : nullptr; b;
+         b = b->base ? classNamed(model, b->base->name) : nullptr)
+        for (const TraitModel& t : b->instanceTraits)
+            n += t.kind == TraitModel::Kind::Slot;
+    return n;
+}
+
+std::string headerName(const ClassModel& c) { return "classes/" + cppIdentifier(c.name.name) + ".h"; }
+
+} // namespace
+
+std::string bindingsSourceName(const std::string& blockName) { return capitalized(blockName) + "Bindings.cpp"; }
+
+std::vector<std::pair<std::string, std::string>> emitClassHeaders(const GeneratedBlock& block, const std::string& includePrefix)
+{
+    const BlockModel& model = block.model;
+    std::vector<std::string> names = methodNames(model);
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string ns = "qorex::scriptblocks::" + cppIdentifier(model.name);
+    for (const ClassModel& c : model.classes) {
+        std::ostringstream out;
+        std::string id = cppIdentifier(c.name.name);
+        out << "#pragma once\n// Generated by declgen from the " << model.name << " block's declarations. Do not edit.\n"
+            << "// Class " << (c.package.empty() ? "" : c.package + ".") << c.name.name << ": its ids, typed slot accessors"
+            << " and the prototypes of its compiled bodies.\n\n"
+            << "#include \"" << includePrefix << idsHeaderName(model.name) << "\"\n#include \"vm/exec/script/Script.h\"\n#include \"vm/exec/script/ScriptSlots.h\"\n";
+        if (c.native && c.native->bindsNatives())
+            out << "#include \"" << c.native->header << "\"\n";
+        out << "\nnamespace qorex {\nclass ArrayObject;\nclass ClassClosure;\nclass Namespace;\nclass OxmObject;\nclass String;\n}\n\n"
+            << "namespace " << ns << " {\n\n";
+        out << "// Compiled bodies" << (c.native && c.native->bodiesBound ? "" : " (not bound: declare bodies=\"bound\" to bind them)")
+            << ".\nstruct " << id << "Bodies {\n";
+        for (const MethodModel& m : model.methods) {
+            if (m.classId != c.id || m.impl != MethodImpl::Compiled || isImplicit(model, m))
+                continue;
+            out << "    static " << returnType(model, m) << " " << names[m.id] << "(" << joined(paramTypes(model, m), "script::Env env, " + selfType(model, m) + " self") << ");\n";
+        }
+        out << "};\n\n// Instance slots: typed reads and writes through the slot's own barrier.\nstruct " << id << "Slots {\n";
+        uint32_t base = baseSlotCount(model, c);
+        for (const TraitModel& t : c.instanceTraits) {
+            if (t.kind != TraitModel::Kind::Slot)
+                continue;
+            std::string type = nativeType(model, t.slot.type);
+            std::string n = cppIdentifier(t.name.name);
+            uint32_t index = base + t.slotId - 1;
+            out << "    static " << type << " get_" << n << "(OxmObject* self) { return script::readSlot<" << type << ">(self, "
+                << index << "); }\n";
+            if (!t.slot.isConst)
+                out << "    static void set_" << n << "(OxmObject* self, " << type << " value) { script::writeSlot<" << type
+                    << ">(self, " << index << ", value); }\n";
+        }
+        out << "};\n\n} // namespace " << ns << "\n";
+        headers.emplace_back(headerName(c), out.str());
+    }
+    return headers;
+}
+
+std::string emitBindingsSource(const GeneratedBlock& block, const std::string& includePrefix)
+{
+    const BlockModel& model = block.model;
+    std::vector<std::string> names = methodNames(model);
+    std::string ns = "qorex::scriptblocks::" + cppIdentifier(model.name);
+    std::ostringstream out;
+    out << "// Generated by declgen from the " << model.name << " block's declarations. Do not edit.\n\n"
+        << "#include \"" << includePrefix << idsHeaderName(model.name) << "\"\n";
+    for (const ClassModel& c : model.classes)
+        out << "#include \"" << includePrefix << headerName(c) << "\"\n";
+    out << "#include \"vm/core/atoms/Atom.h\"\n#include \"vm/core/frames/MethodFrame.h\"\n"
+        << "#include \"vm/core/methodenv/MethodEnv.h\"\n#include \"vm/core/methodinfo/MethodInfo.h\"\n"
+        << "#include \"vm/core/methodinfo/NativeInitializer.h\"\n#include \"vm/exec/execmgr/SlotDefaults.h\"\n"
+        << "#include \"vm/exec/script/Script.h\"\n#include \"vm/exec/script/ScriptFactories.h\"\n\nnamespace " << ns << " {\n\nnamespace {\n\n"
+        << "using namespace qorex::script::thunk;\n\n";
+    std::vector<std::string> compiled(model.methods.size(), "nullptr");
+    for (const MethodModel& m : model.methods) {
+        if (nativeBound(model, m)) {
+            emitNativeThunk(out, model, m);
+        } else if (m.impl == MethodImpl::Compiled) {
+            if (isImplicit(model, m))
+                emitImplicitInitializer(out, m);
+            else if (bodyBound(model, m))
+                emitCompiledThunk(out, model, m, names[m.id]);
+            else {
+                compiled[m.id] = "reinterpret_cast<CompiledMethod>(&notImplemented)";
+                continue;
+            }
+            compiled[m.id] = "reinterpret_cast<CompiledMethod>(&compiled_" + std::to_string(m.id) + ")";
+        }
+    }
+    out << "} // namespace\n\n// Ascending method ids; a native whose class binds none has no entry.\n"
+        << "const NativeMethodEntry nativeMethods[] = {\n";
+    for (const MethodModel& m : model.methods)
+        if (nativeBound(model, m))
+            out << "    {nullptr, 0, reinterpret_cast<void (*)()>(&native_" << m.id << "), " << m.id << "},\n";
+    out << "    {nullptr, 0, nullptr, -1},\n};\n\n";
+    for (const ClassModel& c : model.classes) {
+        if (!c.native || !c.native->bindsNatives())
+            continue;
+        const NativeClassInfo& n = *c.native;
+        bool refuses = n.construct == "none" || n.construct == "native" || n.construct == "abstract" ||
+                       n.construct == "abstract-restricted";
+        std::string proc = refuses ? "&ClassClosure::cannotInstantiate"
+                         : !n.instance.empty() && n.instance != "OxmObject" ? "&script::createInstance<" + n.instance + ">"
+                                                                           : "nullptr";
+        std::string cls = n.classObject.empty() ? "ClassClosure" : n.classObject;
+        out << "// The class object of " << c.name.name << ".\nClassClosure* classFactory_" << c.id
+            << "(DispatchTable* cvtable)\n{\n    return script::createClass<" << cls << ">(cvtable, " << proc << ");\n}\n\n";
+    }
+    out << "// Ascending class ids: sizes, factories and construct flags.\n"
+        << "const NativeClassEntry nativeClasses[] = {\n";
+    for (const ClassModel& c : model.classes) {
+        if (!c.native)
+            continue;
+        const NativeClassInfo& n = *c.native;
+        bool abstract = n.construct == "abstract" || n.construct == "abstract-restricted";
+        bool restricted = n.construct.find("restricted") != std::string::npos;
+        std::string classSize = n.bindsNatives() && !n.classObject.empty() ? "sizeof(" + n.classObject + ")" : "0";
+        std::string instanceSize = n.bindsNatives() && !n.instance.empty() ? "sizeof(" + n.instance + ")" : "0";
+        std::string factory = n.bindsNatives() ? "reinterpret_cast<void (*)()>(&classFactory_" + std::to_string(c.id) + ")" : "nullptr";
+        out << "    {" << factory << ", " << c.id << ", uint16_t(" << classSize << "), uint16_t(" << classSize << "), uint16_t("
+            << instanceSize << "), uint16_t(" << instanceSize << "), {" << (n.ownsConstruct() ? 1 : 0) << ", "
+            << (restricted ? 1 : 0) << ", " << (abstract ? 1 : 0) << "}},\n";
+    }
+    out << "    {nullptr, -1, 0, 0, 0, 0, {0, 0, 0}},\n};\n\n"
+        << "// By method id: the thunk a compiled method is entered through.\n"
+        << "const CompiledMethod compiledMethods[kMethodCount] = {\n";
+    for (const std::string& c : compiled)
+        out << "    " << c << ",\n";
+    out << "};\n\n} // namespace " << ns << "\n";
+    return out.str();
+}
+
+} // namespace qorex::declgen

@@ -1,0 +1,30 @@
+#pragma once
+// The C++ side of a block: one header per class (typed prototypes of the
+// compiled bodies to write, typed slot accessors, constants) and the
+// bindings source (native thunks, the native method and class tables, and
+// the compiled-method table whose entries are the generated thunks of the
+// bodies).
+//
+// A class's natives and factories are bound when its [native] metadata
+// names the C++ header of its native classes (header="..."); its compiled
+// bodies when it says bodies="bound". Unbound natives get no table entry
+// (the block then loads only where the core allows unbound natives);
+// unbound compiled methods raise Error 1001 when called. Natives are bound
+// through static_cast to their exact member-function type and bodies are
+// declared in a struct, so a C++ signature that drifts from its
+// declaration does not compile.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/declgen/BlockGenerator.h"
+
+namespace qorex::declgen {
+
+// (file name relative to the output folder, content) of every class header.
+std::vector<std::pair<std::string, std::string>> emitClassHeaders(const GeneratedBlock& block, const std::string& includePrefix);
+std::string emitBindingsSource(const GeneratedBlock& block, const std::string& includePrefix);
+std::string bindingsSourceName(const std::string& blockName);
+
+} // namespace qorex::declgen

@@ -1,0 +1,45 @@
+#pragma once
+// The class objects of zolvo.utils::ByteArray and CompressionAlgorithm.
+// ByteArray's holds the object encoding new arrays start with and the
+// toplevel's byte-stream operations its arrays call out to.
+
+#include "vm/core/classes/ClassClosure.h"
+
+#include <cstdint>
+
+namespace qorex {
+
+class ByteStreamHost;
+class String;
+
+class ByteArrayClass final : public ClassClosure {
+public:
+    // The class factory: a plain prototype, default object encoding 3, the
+    // VM's own byte-stream operations; instances made by ByteArrayObject.
+    static ByteArrayClass* create(DispatchTable* cvtable);
+    explicit ByteArrayClass(DispatchTable* cvtable);
+
+    // Static natives: read and written with no check.
+    uint32_t get_defaultObjectEncoding() const { return m_defaultObjectEncoding; }
+    void set_defaultObjectEncoding(uint32_t version) { m_defaultObjectEncoding = version; }
+
+    // What the prototype's toJSON answers: "ByteArray".
+    String* toJSON(String* key);
+
+    ByteStreamHost& host() const { return *m_host; }
+    // The player's toplevel installs its own; it outlives the class object.
+    void setHost(ByteStreamHost* host);
+
+private:
+    uint32_t m_defaultObjectEncoding = 3;
+    ByteStreamHost* m_host;   // not collected
+};
+
+// CompressionAlgorithm: the names live in its class slots; nothing native.
+class CompressionAlgorithmClass final : public ClassClosure {
+public:
+    static CompressionAlgorithmClass* create(DispatchTable* cvtable);
+    using ClassClosure::ClassClosure;
+};
+
+} // namespace qorex

@@ -1,0 +1,128 @@
+#include "vm/builtins/json/JSONClass.h"
+
+#include "vm/builtins/json/JSONParser.h"
+#include "vm/builtins/json/JSONReviver.h"
+#include "vm/builtins/json/JSONStringifier.h"
+#include "vm/builtins/json/JSONValues.h"
+#include "gc/collector/GC.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/functions/FunctionObject.h"
+#include "vm/core/names/CountedRelease.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qorex {
+
+namespace {
+
+constexpr int32_t kSyntaxError = 1132;
+constexpr int32_t kBadReplacer = 1131;
+constexpr int32_t kMaxGap = 10;
+constexpr char kTenBlanks[] = "          ";
+static_assert(sizeof(kTenBlanks) - 1 == kMaxGap);
+
+FunctionObject* asFunction(Atom a)
+{
+    return isObjectAtom(a) ? dynamic_cast<FunctionObject*>(atomPointer<OxmObject>(a)) : nullptr;
+}
+
+ArrayObject* asArray(Atom a)
+{
+    return isObjectAtom(a) ? static_cast<ArrayObject*>(atomPointer<OxmObject>(a)->asArrayObject()) : nullptr;
+}
+
+} // namespace
+
+JSONClass* JSONClass::create(KKgc::GC* gc, DispatchTable* cvtable)
+{
+    return new (allocate(gc, cvtable, sizeof(JSONClass))) JSONClass(cvtable);
+}
+
+// JSON has static members only: constructing it is ArgumentError 2012.
+JSONClass::JSONClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClosure::cannotInstantiate) { }
+
+JSONClass::~JSONClass() { releaseCountedSlot(&m_as3ns); }
+
+bool JSONClass::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    ClassClosure::gcTrace(gc, cursor);
+    gc->markPointer(m_as3ns);
+    return false;
+}
+
+void JSONClass::setAs3ns(Namespace* ns) { KKgc::GC::writeBarrierRC(gc(), this, &m_as3ns, ns); }
+
+Atom JSONClass::parseCore(String* text) { return JSONParser(toplevel(), text).parse(); }
+
+String* JSONClass::stringifySpecializedToString(Atom value, ArrayObject* propertyList, FunctionObject* replacerFunction,
+                                                String* gap)
+{
+    return JSONStringifier(toplevel(), m_as3ns, propertyList, replacerFunction, gap).stringify(value);
+}
+
+Atom JSONClass::parse(String* text, FunctionObject* reviver)
+{
+    if (!text)
+        toplevel()->throwErrorOfClass(BuiltinClassId::SyntaxError, kSyntaxError);
+    Atom result = parseCore(text);
+    if (reviver) {
+        OxmObject* holder = newJSONObject(toplevel());
+        String* empty = core()->internConstantString("");
+        holder->setAtomProperty(empty->toAtom(), result);
+        result = JSONReviver(toplevel(), reviver).walk(holder->atom(), empty);
+    }
+    return result == kUndefinedAtom ? kNullObjectAtom : result;
+}
+
+String* JSONClass::stringify(Atom value, Atom replacer, Atom space)
+{
+    FunctionObject* replacerFunction = asFunction(replacer);
+    ArrayObject* replacerArray = replacerFunction ? nullptr : asArray(replacer);
+    if (!isNullOrUndefinedAtom(replacer) && !replacerFunction && !replacerArray)
+        toplevel()->throwTypeError(kBadReplacer);
+    String* gap = nullptr;
+    if (isStringAtom(space)) {
+        gap = atomPointer<String>(space);
+        if (gap->length() > kMaxGap)
+            gap = String::makeSubstring(core(), gap, 0, kMaxGap);
+    } else if (isNumberAtom(space)) {
+        double blanks = std::floor(numberAtomValue(space));
+        if (blanks >= 1)
+            gap = core()->newStringLatin1(kTenBlanks, int32_t(std::min<double>(blanks, kMaxGap)));
+    }
+    ArrayObject* propertyList = replacerArray ? computePropertyList(replacerArray) : nullptr;
+    return stringifySpecializedToString(value, propertyList, replacerFunction, gap);
+}
+
+ArrayObject* JSONClass::computePropertyList(ArrayObject* r)
+{
+    ArrayObject* list = newJSONArray(toplevel());
+    OxmObject* seen = newJSONObject(toplevel());
+    for (uint32_t i = 0; i < r->getLength(); ++i) {
+        if (!r->hasUintProperty(i))
+            continue;
+        Atom item = r->getUintProperty(i);
+        String* name;
+        if (isStringAtom(item))
+            name = atomPointer<String>(item);
+        else if (isNumberAtom(item))
+            name = core()->atomToString(item);
+        else
+            continue;
+        Atom key = core()->internString(name)->toAtom();
+        if (seen->hasAtomProperty(key))
+            continue;
+        seen->setAtomProperty(key, kTrueAtom);
+        Atom entry = name->toAtom();
+        list->push(&entry, 1);
+    }
+    return list;
+}
+
+} // namespace qorex

@@ -1,0 +1,52 @@
+#pragma once
+// The class object of JSON (static members only; it cannot be
+// constructed). parseCore and stringifySpecializedToString are its natives;
+// parse, stringify and computePropertyList are the bodies of its script
+// methods: they check the arguments, prepare the property list and the
+// gap, and call the natives.
+//
+// 'as3ns' is the TV3 namespace the class initializer stores; the writer
+// looks up toJSON members in it before the public ones.
+
+#include "vm/core/classes/ClassClosure.h"
+
+namespace qorex {
+
+class ArrayObject;
+class FunctionObject;
+class Namespace;
+
+class JSONClass final : public ClassClosure {
+public:
+    static JSONClass* create(KKgc::GC* gc, DispatchTable* cvtable);
+    explicit JSONClass(DispatchTable* cvtable);
+    ~JSONClass() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    Namespace* as3ns() const { return m_as3ns; }
+    void setAs3ns(Namespace* ns);
+
+    // ---- Natives. ----
+    // The value of the text: SyntaxError 1132 for anything malformed (and for null).
+    Atom parseCore(String* text);
+    // The text of 'value', or null when it cannot be written.
+    String* stringifySpecializedToString(Atom value, ArrayObject* propertyList, FunctionObject* replacerFunction,
+                                         String* gap);
+
+    // ---- Script methods. ----
+    // SyntaxError 1132 for null text; with a reviver, the walk from a holder
+    // whose empty-named property is the value. Undefined becomes null.
+    Atom parse(String* text, FunctionObject* reviver);
+    // TypeError 1131 for a replacer that is neither a Function nor an Array.
+    // A String space gives its first 10 characters as the gap, a Number
+    // space min(10, floor(space)) blanks.
+    String* stringify(Atom value, Atom replacer, Atom space);
+    // The Strings and Numbers (as their text) among the own indexed
+    // elements of 'r', in order, each name once.
+    ArrayObject* computePropertyList(ArrayObject* r);
+
+private:
+    Namespace* m_as3ns = nullptr;   // counted
+};
+
+} // namespace qorex

@@ -1,0 +1,76 @@
+#include "vm/builtins/json/JSONOutput.h"
+
+#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/GCHeap.h"
+#include "vm/core/oxmcore/OxmCore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace qorex {
+
+namespace {
+
+constexpr uint64_t kMaxTotal = uint64_t(std::numeric_limits<int32_t>::max());
+
+} // namespace
+
+JSONOutput::~JSONOutput()
+{
+    for (Chunk* c = m_first; c;) {
+        Chunk* next = c->next;
+        KKgc::FixedMalloc::slice(0)->free(c);
+        c = next;
+    }
+}
+
+void JSONOutput::addChunk()
+{
+    // A chunk is only added when it cannot carry the total past the limit.
+    if (m_total + kDataBytes > kMaxTotal)
+        KKgc::GCHeap::instance()->signalObjectTooLarge();
+    auto* chunk = static_cast<Chunk*>(KKgc::FixedMalloc::slice(0)->alloc(kChunkBytes));
+    chunk->next = nullptr;
+    chunk->fill = 0;
+    if (m_last)
+        m_last->next = chunk;
+    else
+        m_first = chunk;
+    m_last = chunk;
+}
+
+void JSONOutput::append(const char* bytes, size_t count)
+{
+    m_total += count;
+    while (count > 0) {
+        if (!m_last || m_last->fill == kDataBytes)
+            addChunk();
+        size_t n = std::min(count, kDataBytes - m_last->fill);
+        std::memcpy(m_last->data + m_last->fill, bytes, n);
+        m_last->fill += uint32_t(n);
+        bytes += n;
+        count -= n;
+    }
+}
+
+String* JSONOutput::toString(OxmCore* core) const
+{
+    if (!m_first)
+        return core->newStringUTF8("", 0);
+    if (!m_first->next)
+        return core->newStringUTF8(m_first->data, int32_t(m_first->fill));
+    // One contiguous copy: a character may straddle two chunks.
+    KKgc::FixedMalloc* fixed = KKgc::FixedMalloc::slice(0);
+    auto* all = static_cast<char*>(fixed->alloc(size_t(m_total)));
+    size_t at = 0;
+    for (const Chunk* c = m_first; c; c = c->next) {
+        std::memcpy(all + at, c->data, c->fill);
+        at += c->fill;
+    }
+    String* s = core->newStringUTF8(all, int32_t(m_total));
+    fixed->free(all);
+    return s;
+}
+
+} // namespace qorex

@@ -1,0 +1,324 @@
+#include "vm/builtins/json/JSONParser.h"
+
+#include "vm/builtins/json/JSONValues.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/numbers/NumberParsing.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/unicode/UtfConversion.h"
+
+#include <string>
+
+namespace qorex {
+
+namespace {
+
+constexpr int32_t kSyntaxError = 1132;
+// Up to nine decimal digits fit an int32_t; intToAtom boxes what lies
+// beyond the integer atoms' range.
+constexpr int kMaxFastDigits = 9;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+JSONParser::JSONParser(Toplevel* toplevel, String* source)
+    : m_toplevel(toplevel), m_core(toplevel->core()), m_source(source)
+{
+}
+
+void JSONParser::fail() { m_toplevel->throwErrorOfClass(BuiltinClassId::SyntaxError, kSyntaxError); }
+
+Atom JSONParser::parse()
+{
+    if (!m_source)
+        fail();
+    StringUtf8Copy utf8(m_source);
+    m_bytes = utf8.data();
+    m_position = m_bytes;
+    m_end = m_bytes + utf8.length();
+    nextToken();
+    Atom result = value();
+    if (m_token != kEnd)
+        fail();
+    return result;
+}
+
+void JSONParser::nextToken()
+{
+    while (m_position < m_end && isBlank(*m_position))
+        ++m_position;
+    if (m_position == m_end) {
+        m_token = kEnd;
+        return;
+    }
+    char c = *m_position;
+    switch (c) {
+    case '[': case ']': case '{': case '}': case ',': case ':':
+        m_token = Token(c);
+        ++m_position;
+        return;
+    case 't':
+        return scanLiteral("true", kTrue);
+    case 'f':
+        return scanLiteral("false", kFalse);
+    case 'n':
+        return scanLiteral("null", kNull);
+    case '"':
+        return scanString();
+    default:
+        if (c == '-' || c == '.' || isDigit(c))
+            return scanNumber();
+        fail();
+    }
+}
+
+void JSONParser::scanLiteral(const char* text, Token token)
+{
+    for (const char* t = text; *t; ++t, ++m_position) {
+        if (m_position == m_end || *m_position != *t)
+            fail();
+    }
+    m_token = token;
+}
+
+String* JSONParser::textOf(const char* start, const char* end)
+{
+    if (m_ascii)
+        return String::makeSubstring(m_core, m_source, int32_t(start - m_bytes), int32_t(end - m_bytes));
+    return m_core->newStringUTF8(start, int32_t(end - start));
+}
+
+void JSONParser::scanString()
+{
+    const char* runStart = ++m_position;
+    bool runAscii = true;
+    m_units.clear();
+    m_escaped = false;
+    // Appends the bytes since runStart to the units of an escaped string.
+    auto flushRun = [&](const char* runEnd) {
+        int32_t n = int32_t(runEnd - runStart);
+        if (n == 0)
+            return;
+        size_t at = m_units.size();
+        if (runAscii) {
+            m_units.append(runStart, runEnd);
+            return;
+        }
+        m_units.resize(at + size_t(n));   // UTF-8 never has fewer bytes than units
+        int32_t written = convertUtf8ToUtf16(runStart, n, m_units.data() + at, n, false);
+        m_units.resize(at + size_t(written > 0 ? written : 0));
+    };
+    for (;;) {
+        if (m_position == m_end)
+            fail();
+        unsigned char c = static_cast<unsigned char>(*m_position);
+        if (c == '"')
+            break;
+        if (c < 0x20)
+            fail();
+        if (c != '\\') {
+            if (c >= 0x80) {
+                runAscii = false;
+                m_ascii = false;
+            }
+            ++m_position;
+            continue;
+        }
+        flushRun(m_position);
+        m_escaped = true;
+        if (++m_position == m_end)
+            fail();
+        char16_t unit;
+        switch (*m_position) {
+        case '"': unit = '"'; break;
+        case '/': unit = '/'; break;
+        case '\\': unit = '\\'; break;
+        case 'b': unit = '\b'; break;
+        case 'f': unit = '\f'; break;
+        case 'n': unit = '\n'; break;
+        case 'r': unit = '\r'; break;
+        case 't': unit = '\t'; break;
+        case 'u': {
+            if (m_end - m_position < 5)
+                fail();
+            uint32_t v = 0;
+            for (int i = 1; i <= 4; ++i) {
+                int h = hexValue(m_position[i]);
+                if (h < 0)
+                    fail();
+                v = v << 4 | uint32_t(h);
+            }
+            m_position += 4;
+            unit = char16_t(v);
+            break;
+        }
+        default:
+            fail();
+        }
+        m_units.push_back(unit);
+        runStart = ++m_position;
+        runAscii = true;
+    }
+    if (m_escaped)
+        flushRun(m_position);
+    m_stringStart = runStart;
+    m_stringEnd = m_position++;
+    m_token = kString;
+}
+
+String* JSONParser::stringValue()
+{
+    if (m_escaped)
+        return m_core->newStringUTF16(m_units.data(), int32_t(m_units.size()));
+    return textOf(m_stringStart, m_stringEnd);
+}
+
+String* JSONParser::keyValue()
+{
+    if (m_escaped)
+        return m_core->internStringUTF16(m_units.data(), int32_t(m_units.size()));
+    return m_core->internStringUTF8(m_stringStart, int32_t(m_stringEnd - m_stringStart));
+}
+
+void JSONParser::scanNumber()
+{
+    const char* start = m_position;
+    auto digits = [&] {
+        const char* first = m_position;
+        while (m_position < m_end && isDigit(*m_position))
+            ++m_position;
+        if (m_position == first)
+            fail();
+        return int(m_position - first);
+    };
+    bool negative = *m_position == '-';
+    if (negative)
+        ++m_position;
+    int integerDigits = digits();
+    bool integral = true;
+    if (m_position < m_end && *m_position == '.') {
+        ++m_position;
+        digits();
+        integral = false;
+    }
+    if (m_position < m_end && (*m_position == 'e' || *m_position == 'E')) {
+        ++m_position;
+        if (m_position < m_end && (*m_position == '+' || *m_position == '-'))
+            ++m_position;
+        digits();
+        integral = false;
+    }
+    m_token = kNumber;
+    // Short integers need no conversion; "-0" is the double -0.
+    if (integral && integerDigits <= kMaxFastDigits) {
+        int32_t v = 0;
+        for (const char* p = start + (negative ? 1 : 0); p < m_position; ++p)
+            v = v * 10 + (*p - '0');
+        if (!(negative && v == 0)) {
+            m_tokenValue = m_core->intToAtom(negative ? -v : v);
+            return;
+        }
+    }
+    auto* bytes = reinterpret_cast<const uint8_t*>(start);
+    double d = MathUtils::convertStringToNumber(MathUtils::Latin1Text(bytes, size_t(m_position - start)));
+    m_tokenValue = m_core->doubleToAtom(d);
+}
+
+Atom JSONParser::value()
+{
+    m_core->stackOverflowCheck();
+    switch (m_token) {
+    case kString: {
+        Atom v = stringValue()->toAtom();
+        nextToken();
+        return v;
+    }
+    case kNumber: {
+        Atom v = m_tokenValue;
+        nextToken();
+        return v;
+    }
+    case kTrue:
+        nextToken();
+        return kTrueAtom;
+    case kFalse:
+        nextToken();
+        return kFalseAtom;
+    case kNull:
+        nextToken();
+        return kNullObjectAtom;
+    case kBeginArray:
+        return array();
+    case kBeginObject:
+        return object();
+    default:
+        fail();
+    }
+}
+
+bool JSONParser::nextMember(Token end)
+{
+    if (m_token != end && m_token != kComma)
+        fail();
+    bool more = m_token == kComma;
+    nextToken();
+    return more;
+}
+
+Atom JSONParser::array()
+{
+    ArrayObject* result = newJSONArray(m_toplevel);
+    nextToken();
+    if (m_token == kEndArray) {
+        nextToken();
+        return result->atom();
+    }
+    do {
+        Atom element = value();
+        result->push(&element, 1);
+    } while (nextMember(kEndArray));
+    return result->atom();
+}
+
+Atom JSONParser::object()
+{
+    OxmObject* result = newJSONObject(m_toplevel);
+    nextToken();
+    if (m_token == kEndObject) {
+        nextToken();
+        return result->atom();
+    }
+    for (;;) {
+        if (m_token != kString)
+            fail();
+        String* key = keyValue();
+        nextToken();
+        if (m_token != kColon)
+            fail();
+        nextToken();
+        Atom member = value();
+        result->setAtomProperty(key->toAtom(), member);
+        if (!nextMember(kEndObject))
+            break;
+    }
+    return result->atom();
+}
+
+} // namespace qorex

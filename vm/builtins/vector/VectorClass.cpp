@@ -1,0 +1,135 @@
+#include "vm/builtins/vector/VectorClass.h"
+
+#include "gc/collector/GC.h"
+#include "vm/builtins/classobjects/NewClassObject.h"
+#include "vm/builtins/vector/AppliedVectorTypes.h"
+#include "vm/builtins/vector/TypedVectorClass.h"
+#include "vm/core/domain/Domain.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/objects/ObjectErrors.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/printer/ValuePrinter.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+
+#include <new>
+
+namespace qorex {
+
+namespace {
+
+constexpr int32_t kNotAConstructor = 1007;
+constexpr int32_t kTypeArgumentCount = 1128;
+constexpr int32_t kCorruptBlock = 1107;
+
+int32_t namespaceIndexInPool(PoolObject* pool, Namespace* ns)
+{
+    uint32_t count = pool->namespaceCount();
+    for (uint32_t i = 1; i < count; ++i) {
+        if (pool->getNamespace(i) == ns)
+            return int32_t(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+VectorClass* VectorClass::create(DispatchTable* cvtable)
+{
+    return newClassObject<VectorClass>(cvtable);
+}
+
+VectorClass::VectorClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClosure::corruptCreateInstance) { }
+
+Atom VectorClass::construct(int32_t, Atom*)
+{
+    core()->throwErrorV(BuiltinClassId::TypeError, kNotAConstructor);
+}
+
+Atom VectorClass::applyTypeArgs(int32_t argc, Atom* argv)
+{
+    OxmCore* c = core();
+    // 1.
+    if (argc != 1)
+        c->throwErrorV(BuiltinClassId::TypeError, kTypeArgumentCount, traits()->instanceTraits()
+                           ? traits()->instanceTraits()->fullName() : c->internConstantString("Vector"),
+                       c->internInt(1), c->internInt(argc));
+    // 2. Null and undefined mean *.
+    Atom argument = argv[1];
+    ClassClosure* elementClass = nullptr;
+    if (!isNullOrUndefinedAtom(argument)) {
+        OxmObject* object = isObjectAtom(argument) ? atomPointer<OxmObject>(argument) : nullptr;
+        elementClass = object ? object->asClassClosure() : nullptr;
+        if (!elementClass || !elementClass->ivtable() || !elementClass->ivtable()->traits())
+            c->throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+    }
+    // 3.
+    return getTypedVectorClass(elementClass)->atom();
+}
+
+ClassClosure* VectorClass::getTypedVectorClass(ClassClosure* elementClass)
+{
+    Toplevel* t = toplevel();
+    // 1.
+    if (!elementClass)
+        return t->getBuiltinClass(BuiltinClassId::VectorObject);
+    for (auto [element, vector] : {std::pair{BuiltinClassId::Int, BuiltinClassId::VectorInt},
+                                   std::pair{BuiltinClassId::Uint, BuiltinClassId::VectorUint},
+                                   std::pair{BuiltinClassId::Number, BuiltinClassId::VectorDouble}}) {
+        if (elementClass == t->getBuiltinClass(element))
+            return t->getBuiltinClass(vector);
+    }
+    // 2.
+    Traits* elementType = elementClass->ivtable() ? elementClass->ivtable()->traits() : nullptr;
+    if (!elementType)
+        core()->throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+    // 3.
+    auto* domain = dynamic_cast<Domain*>(elementType->pool()->domain());
+    if (domain) {
+        if (ClassClosure* cached = domain->getParameterizedType(elementClass))
+            return cached;
+    }
+    // 4.
+    ClassClosure* applied = makeAppliedClass(elementClass, elementType);
+    if (domain)
+        domain->addParameterizedType(elementClass, applied);
+    return applied;
+}
+
+ClassClosure* VectorClass::makeAppliedClass(ClassClosure*, Traits* elementType)
+{
+    Toplevel* t = toplevel();
+    ClassClosure* any = t->getBuiltinClass(BuiltinClassId::VectorObject);
+    DispatchTable* cvtable = newAppliedVectorClassTable(any->vtable(), elementType, typeName(core(), elementType));
+    ObjectVectorClass* cls = ObjectVectorClass::create(gc(), cvtable, any->prototype(), elementType);
+    ClassClosure* classClass = t->getBuiltinClass(BuiltinClassId::Class);
+    cls->setDelegate(classClass ? classClass->prototype() : nullptr);
+    return cls;
+}
+
+OxmObject* VectorClass::newVector(ClassClosure* elementClass, uint32_t length)
+{
+    ClassClosure* cls = getTypedVectorClass(elementClass);
+    Atom argv[2] = {cls->atom(), core()->uintToAtom(length)};
+    return atomPointer<OxmObject>(cls->construct(1, argv));
+}
+
+String* VectorClass::typeName(OxmCore* core, Traits* elementType)
+{
+    StringBuffer text(core);
+    // 1.
+    text.writeCString("Vector.<");
+    // 2.
+    Namespace* ns = elementType->ns();
+    if (ns && ns->kind() == NamespaceKind::Private)
+        text.writeCString("_PrivateNS_").writeInt(namespaceIndexInPool(elementType->pool(), ns));
+    // 3.
+    text.writeString(elementType->fullName());
+    // 4.
+    text.writeChar('>');
+    return core->internString(text.toString());
+}
+
+} // namespace qorex

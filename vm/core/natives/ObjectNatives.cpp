@@ -1,0 +1,87 @@
+#include "vm/core/natives/ObjectNatives.h"
+
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ObjectErrors.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
+
+namespace qorex::ObjectNatives {
+
+namespace {
+
+String* internedName(OxmCore* core, String* name)
+{
+    return name ? core->internString(name) : core->constants().null;
+}
+
+OxmObject* objectOf(Atom value) { return isObjectAtom(value) ? atomPointer<OxmObject>(value) : nullptr; }
+
+bool bindsPublicName(OxmCore* core, Traits* type, String* name)
+{
+    TraitsBindings* bindings = type ? type->getTraitsBindings() : nullptr;
+    return bindings && bindings->findBinding(name, core->publicNamespaceSet()) != kNoBinding;
+}
+
+} // namespace
+
+bool hasOwnProperty(Toplevel* toplevel, Atom value, String* name)
+{
+    if (isNullOrUndefinedAtom(value))
+        return false;
+    OxmCore* core = toplevel->core();
+    String* key = internedName(core, name);
+    if (OxmObject* object = objectOf(value))
+        return bindsPublicName(core, object->traits(), key) || object->hasAtomProperty(key->toAtom());
+    return bindsPublicName(core, toplevel->toTraits(value), key);
+}
+
+bool propertyIsEnumerable(Toplevel* toplevel, Atom value, String* name)
+{
+    OxmCore* core = toplevel->core();
+    String* key = internedName(core, name);
+    if (OxmObject* object = objectOf(value))
+        return object->getAtomPropertyIsEnumerable(key->toAtom());
+    if (isNamespaceAtom(value))
+        return key == core->internConstantString("prefix") || key == core->internConstantString("uri");
+    return false;
+}
+
+void setPropertyIsEnumerable(Toplevel* toplevel, Atom value, String* name, bool enumerable)
+{
+    OxmCore* core = toplevel->core();
+    String* key = internedName(core, name);
+    if (OxmObject* object = objectOf(value))
+        return object->setAtomPropertyIsEnumerable(key->toAtom(), enumerable);
+    Multiname publicName(core->getPublicNamespace(0), key);
+    Traits* type = isNullOrUndefinedAtom(value) ? nullptr : toplevel->toTraits(value);
+    toplevel->throwReferenceError(object_error::kCannotCreateProperty, publicName, type);
+}
+
+bool isPrototypeOf(Toplevel* toplevel, Atom prototype, Atom value)
+{
+    if (isNullOrUndefinedAtom(value))
+        return false;
+    OxmObject* candidate = objectOf(prototype);
+    for (OxmObject* link = toplevel->toPrototype(value); link; link = link->delegate()) {
+        if (link == candidate)
+            return true;
+    }
+    return false;
+}
+
+String* toString(Toplevel* toplevel, Atom value)
+{
+    if (OxmObject* object = objectOf(value))
+        return object->toString();
+    OxmCore* core = toplevel->core();
+    Traits* type = toplevel->toTraits(value);
+    String* name = type->name() ? type->name() : core->emptyString();
+    return core->concatStrings(core->concatStrings(core->internConstantString("[object "), name),
+                               core->internConstantString("]"));
+}
+
+} // namespace qorex::ObjectNatives

@@ -1,0 +1,146 @@
+#include "vm/exec/script/Script.h"
+
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/methodenv/MethodEnv.h"
+#include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/methodinfo/MethodSignature.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/exec/marshal/NativeForms.h"
+
+namespace qorex::script {
+
+OxmCore* Env::core() const { return m_env->core(); }
+Toplevel* Env::toplevel() const { return m_env->toplevel(); }
+
+namespace thunk {
+
+namespace {
+constexpr int32_t kNotImplemented = 1001;
+
+MethodSignature* signatureOf(MethodEnv* env)
+{
+    env->method()->resolveSignature(PoolChecks::Raise);
+    return env->method()->getSignature();
+}
+} // namespace
+
+void raiseArgc(MethodEnv* env, int32_t argc) { throwArgumentCountError(env, signatureOf(env), argc); }
+
+uint64_t defaultSlot(MethodEnv* env, int32_t param)
+{
+    MethodSignature* s = signatureOf(env);
+    int32_t firstOptional = s->paramCount() - s->optionalCount() + 1;
+    return unboxArgument(env->core(), s->defaultValue(param - firstOptional), s->paramType(param));
+}
+
+ArrayObject* restArray(MethodEnv* env, const uint64_t* atoms, int32_t count)
+{
+    ClassClosure* arrayClass = env->toplevel()->getBuiltinClass(BuiltinClassId::Array);
+    return ArrayObject::createFromAtoms(env->core()->gc(), arrayClass->ivtable(), arrayClass->prototype(),
+                                        reinterpret_cast<const Atom*>(atoms), uint32_t(count));
+}
+
+uint64_t notImplemented(MethodEnv* env, int32_t, uint64_t*)
+{
+    env->core()->throwErrorV(BuiltinClassId::Error, kNotImplemented, env->method()->getMethodName());
+}
+
+} // namespace thunk
+} // namespace qorex::script
+
+#include "vm/core/objects/OxmObject.h"
+#include "vm/exec/script/ScriptSlots.h"
+
+namespace qorex::script {
+
+Atom readSlotAtom(OxmObject* object, uint32_t index) { return object->getSlotAtom(index); }
+void writeSlotAtom(OxmObject* object, uint32_t index, Atom value) { object->setSlotAtom(index, value); }
+Atom slotValueToAtom(OxmObject*, bool value) { return booleanAtom(value); }
+Atom slotValueToAtom(OxmObject* object, int32_t value) { return object->core()->intToAtom(value); }
+Atom slotValueToAtom(OxmObject* object, uint32_t value) { return object->core()->uintToAtom(value); }
+Atom slotValueToAtom(OxmObject* object, double value) { return object->core()->doubleToAtom(value); }
+int32_t slotAtomToInt(OxmObject* object, Atom value) { return object->core()->atomToInt32(value); }
+double slotAtomToDouble(OxmObject* object, Atom value) { return object->core()->atomToNumber(value); }
+
+} // namespace qorex::script
+
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/Exception.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/exec/marshal/ArgumentArea.h"
+#include "vm/exec/script/ScriptTry.h"
+
+#include <alloca.h>
+
+namespace qorex::script {
+
+void tryCatch(Env env, const std::function<void()>& body, std::initializer_list<CatchClause> clauses)
+{
+    OxmCore* core = env.core();
+    ExceptionFrame frame(core);
+    try {
+        body();
+        return;
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+    }
+    Exception* e = core->pendingException();
+    Atom value = e->atom();
+    for (const CatchClause& clause : clauses) {
+        Traits* type = nullptr;
+        if (clause.type != CatchClause::kCatchAll)
+            type = env.toplevel()->getBuiltinClass(BuiltinClassId(clause.type))->ivtable()->traits();
+        if (!type || core->isType(value, type)) {
+            clause.handler(value);
+            return;
+        }
+    }
+    core->throwException(e);
+}
+
+Atom callMethod(Env env, OxmObject* receiver, uint32_t methodId, std::initializer_list<Atom> args)
+{
+    checkNotNull(env, receiver ? receiver->atom() : kNullObjectAtom);
+    MethodInfo* method = env.methodEnv()->method()->pool()->getMethodInfo(methodId);
+    DispatchTable* table = receiver->vtable();
+    // The dispatch id of the method's slot: where the declaring table holds it.
+    uint32_t id = 0;
+    bool found = false;
+    for (DispatchTable* t = table; t && !found; t = t->base())
+        for (uint32_t d = 0; d < t->methodCount() && !found; ++d)
+            if (t->methodEnv(d) && t->methodEnv(d)->method() == method) {
+                id = d;
+                found = true;
+            }
+    if (!found)
+        env.toplevel()->throwVerifyError(1107);
+    int32_t argc = int32_t(args.size());
+    size_t bytes = argumentBytes(uint64_t(argc) + 1);
+    ArgumentArea area(env.core()->gc(), bytes);
+    Atom* argv = area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(bytes));
+    argv[0] = receiver->atom();
+    int32_t i = 1;
+    for (Atom a : args)
+        argv[i++] = a;
+    return table->methodEnv(id)->invoke(argc, argv);
+}
+
+void checkNotNull(Env env, Atom value)
+{
+    if (isNullOrUndefinedAtom(value))
+        nullReceiverError(env.toplevel(), value);
+}
+
+void pollInterrupts(Env env)
+{
+    OxmCore* core = env.core();
+    if (core->isInterruptPending())
+        core->handleInterruptFromEnv(env.methodEnv());
+}
+
+} // namespace qorex::script

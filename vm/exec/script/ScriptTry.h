@@ -1,0 +1,46 @@
+#pragma once
+// Exception handling and early-bound calls for compiled bodies.
+//
+// tryCatch runs 'body' inside an ExceptionFrame; a script error leaving it
+// is offered to the clauses in order, and the first whose type accepts the
+// value (isType; kCatchAll accepts every value) runs with it. No match
+// rethrows the same exception to the next outer frame; a throw inside a
+// handler goes there too.
+//
+// callMethod calls method 'methodId' of the running block on 'receiver'
+// through the receiver's dispatch table, so an override runs.
+
+#include "vm/core/atoms/Atom.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/exec/script/Script.h"
+
+#include <functional>
+#include <initializer_list>
+
+namespace qorex {
+
+class OxmObject;
+
+namespace script {
+
+struct CatchClause {
+    static constexpr int32_t kCatchAll = -1;
+    int32_t type;   // a BuiltinClassId, or kCatchAll
+    std::function<void(Atom)> handler;
+    CatchClause(BuiltinClassId id, std::function<void(Atom)> h) : type(int32_t(id)), handler(std::move(h)) { }
+    CatchClause(int32_t any, std::function<void(Atom)> h) : type(any), handler(std::move(h)) { }
+};
+
+void tryCatch(Env env, const std::function<void()>& body, std::initializer_list<CatchClause> clauses);
+
+// Atom arguments; the result as an atom.
+Atom callMethod(Env env, OxmObject* receiver, uint32_t methodId, std::initializer_list<Atom> args);
+
+// TypeError 1009 for a null receiver, 1010 for undefined; other values pass.
+void checkNotNull(Env env, Atom value);
+
+// Long loops poll for interrupts (time limits, termination) at each turn.
+void pollInterrupts(Env env);
+
+} // namespace script
+} // namespace qorex
