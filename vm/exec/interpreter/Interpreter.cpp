@@ -223,6 +223,10 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
     }
     for (int32_t i = paramCount + 1; i < localCount; ++i)
         locals[i] = kUndefinedAtom;
+    if (flags & NEED_REST_ARRAY)
+        locals[paramCount + 1] = env->createRest(argv, argc);
+    else if (flags & NEED_ARGUMENTS_OBJECT)
+        locals[paramCount + 1] = env->createArguments(argv, argc);
 
     for (int32_t i = 0; i < maxScope; ++i)
         scopes[i] = kNullObjectAtom;
@@ -915,6 +919,165 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                         interp::traceMethod(core, method, true);
                     handlerFrame.reset();
                     return result;
+                }
+
+                // ---- Names found through the scopes. ----
+                case OP_findpropstrict:
+                case OP_findproperty: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    if (interp::runtimePartCount(scratch.flags()))
+                        sp -= interp::takeRuntimeParts(cx, scratch, sp);
+                    else
+                        ++sp;
+                    *sp = interp::findProperty(cx, scratch, scopes, scopeDepth, withBase, op == OP_findpropstrict);
+                    break;
+                }
+                case OP_getlex:
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    ++sp;
+                    *sp = interp::getLex(cx, scratch, scopes, scopeDepth, withBase);
+                    break;
+                case OP_finddef:
+                    EXPC();
+                    ++sp;
+                    *sp = interp::findDefinition(cx, readU30(pc), &methodFrame.frame());
+                    break;
+                case OP_initproperty: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    const Atom value = *sp--;
+                    if (interp::runtimePartCount(scratch.flags()))
+                        sp -= interp::takeRuntimeParts(cx, scratch, sp);
+                    const Atom object = *sp--;
+                    env->initproperty(object, scratch, value, ExecHelpers::vtableOf(cx.toplevel, object));
+                    break;
+                }
+                case OP_deleteproperty: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
+                    if (rt == Multiname::kRuntimeName) {
+                        const Atom name = *sp--;
+                        *sp = interp::deletePropertyLate(cx, *sp, name, scratch);
+                        break;
+                    }
+                    if (rt)
+                        sp -= interp::takeRuntimeParts(cx, scratch, sp);
+                    *sp = env->delproperty(*sp, scratch);
+                    break;
+                }
+                case OP_getdescendants:
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    if (interp::runtimePartCount(scratch.flags()))
+                        sp -= interp::takeRuntimeParts(cx, scratch, sp);
+                    *sp = env->getdescendants(*sp, scratch);
+                    break;
+                case OP_checkfilter:
+                    EXPC();
+                    *sp = env->checkfilter(*sp);
+                    break;
+
+                // ---- Super access. ----
+                case OP_getsuper: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    if (interp::runtimePartCount(scratch.flags()))
+                        sp -= interp::takeRuntimeParts(cx, scratch, sp);
+                    *sp = env->getsuper(interp::superReceiver(cx, *sp), scratch);
+                    break;
+                }
+                case OP_setsuper: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    const Atom value = *sp--;
+                    if (interp::runtimePartCount(scratch.flags()))
+                        sp -= interp::takeRuntimeParts(cx, scratch, sp);
+                    const Atom object = *sp--;
+                    env->setsuper(interp::superReceiver(cx, object), scratch, value);
+                    break;
+                }
+                case OP_callsuper:
+                case OP_callsupervoid: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    const int32_t n = int32_t(readU30(pc));
+                    Atom* args = sp - n;
+                    if (interp::runtimePartCount(scratch.flags())) {
+                        const int32_t parts = interp::takeRuntimeParts(cx, scratch, args);
+                        std::memmove(args + 1 - parts, args + 1, size_t(n) * sizeof(Atom));
+                        args -= parts;
+                    }
+                    sp = args;
+                    args[0] = interp::superReceiver(cx, args[0]);
+                    *sp = env->callsuper(scratch, n, args);
+                    if (op == OP_callsupervoid)
+                        --sp;
+                    break;
+                }
+
+                // ---- Making objects. ----
+                case OP_newobject: {
+                    EXPC();
+                    const int32_t n = int32_t(readU30(pc));
+                    sp -= 2 * n - 1;
+                    *sp = env->newobject(sp, n);
+                    break;
+                }
+                case OP_newarray: {
+                    EXPC();
+                    const int32_t n = int32_t(readU30(pc));
+                    sp -= n - 1;
+                    *sp = cx.toplevel->newArray(sp, uint32_t(n))->atom();
+                    break;
+                }
+                case OP_newactivation:
+                    EXPC();
+                    ++sp;
+                    *sp = env->newActivationAndInit();
+                    break;
+                case OP_newfunction:
+                    EXPC();
+                    ++sp;
+                    *sp = env->newfunction(cx.pool->getMethodInfo(readU30(pc)), scopes);
+                    break;
+                case OP_newclass:
+                    EXPC();
+                    *sp = interp::newClass(cx, readU30(pc), *sp, scopes);
+                    break;
+                case OP_newcatch:
+                    EXPC();
+                    ++sp;
+                    *sp = interp::newCatch(cx, readU30(pc));
+                    break;
+
+                // ---- Enumeration. ----
+                case OP_hasnext: {
+                    EXPC();
+                    const int32_t index = interp::enumerationIndex(core, *sp--);
+                    *sp = intAtom(core, env->nextnameindex(*sp, index));
+                    break;
+                }
+                case OP_nextname:
+                case OP_nextvalue: {
+                    EXPC();
+                    const int32_t index = interp::enumerationIndex(core, *sp--);
+                    *sp = op == OP_nextname ? env->nextname(*sp, index) : env->nextvalue(*sp, index);
+                    break;
+                }
+                case OP_hasnext2: {
+                    EXPC();
+                    Atom& object = locals[readU30(pc)];
+                    Atom& indexLocal = locals[readU30(pc)];
+                    Atom owner = object;
+                    int32_t index = toInt32(core, indexLocal);
+                    const bool more = env->hasnext2(owner, index);
+                    object = owner;
+                    indexLocal = intAtom(core, index);
+                    *++sp = booleanAtom(more);
+                    break;
                 }
 
                 default:

@@ -3,6 +3,9 @@
 #include "base/Saturating.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/traits/BuiltinTypes.h"
+#include "vm/core/errors/ExceptionHandlerTable.h"
+#include "vm/core/classes/ClassClosure.h"
 #include "vm/core/debugger/Debugger.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/DomainEnv.h"
@@ -18,6 +21,8 @@
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/exec/aot/AotRuntime.h"
+#include "vm/exec/envops/EnvOps.h"
 #include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/opcodes/Opcodes.h"
 
@@ -29,7 +34,7 @@ namespace {
 
 constexpr int32_t kIllegalOpcode = 1011;
 constexpr int32_t kCorruptData = 1107;
-constexpr int32_t kIllegalNamespace = 1080;
+constexpr int32_t kDeleteNotSupported = 1119;
 
 Atom stringAtom(String* s) { return Atom(s) | AtomTag::kString; }
 
@@ -176,16 +181,13 @@ int32_t takeRuntimeParts(Context& cx, Multiname& name, const Atom* top)
 {
     int32_t taken = 0;
     if (name.isRuntimeName()) {
-        Atom nameAtom = top[0];
-        name.setName(cx.core->internAtomString(nameAtom));
-        name.setFlags(name.flags() & ~Multiname::kRuntimeName);
+        Multiname complete;
+        AotRuntime::completeMultiname(cx.core, top[0], name, complete);
+        name = complete;
         ++taken;
     }
     if (name.isRuntimeNamespace()) {
-        Atom ns = top[-taken];
-        if (!isNamespaceAtom(ns))
-            cx.toplevel->throwTypeError(kIllegalNamespace);
-        name.setNamespace(cx.core->internNamespace(atomPointer<Namespace>(ns)));
+        name.setNamespace(cx.env->internRtns(top[-taken]));
         name.setFlags(name.flags() & ~Multiname::kRuntimeNamespace);
         ++taken;
     }
@@ -218,6 +220,59 @@ void setPropertyLate(Context& cx, Atom object, Atom nameAtom, Multiname& name, A
         return atomPointer<OxmObject>(object)->setAtomProperty(nameAtom, value);
     takeRuntimeParts(cx, name, &nameAtom);
     setProperty(cx, object, name, value);
+}
+
+Atom deletePropertyLate(Context& cx, Atom object, Atom nameAtom, Multiname& name)
+{
+    if (isIntegerAtom(nameAtom) && integerAtomValue(nameAtom) >= 0 && isObjectAtom(object))
+        return booleanAtom(atomPointer<OxmObject>(object)->delUintProperty(uint32_t(integerAtomValue(nameAtom))));
+    if (isAtomKeyedAccess(object, nameAtom))
+        return booleanAtom(atomPointer<OxmObject>(object)->deleteAtomProperty(nameAtom));
+    if (OxmCore::isObjectOfBuiltinType(object, BuiltinType::XMLList))
+        cx.toplevel->throwTypeError(kDeleteNotSupported, cx.core->formatTraits(atomPointer<OxmObject>(object)->traits()));
+    takeRuntimeParts(cx, name, &nameAtom);
+    return cx.env->delproperty(object, name);
+}
+
+Atom findProperty(Context& cx, const Multiname& name, const Atom* scopes, int32_t depth, int32_t withBase, bool strict)
+{
+    return EnvOps::findProperty(cx.env, cx.env->scope(), scopes, depth, name, strict, withBase);
+}
+
+Atom getLex(Context& cx, const Multiname& name, const Atom* scopes, int32_t depth, int32_t withBase)
+{
+    return getProperty(cx, findProperty(cx, name, scopes, depth, withBase, true), name);
+}
+
+Atom findDefinition(Context& cx, uint32_t multinameIndex, MethodFrame* frame)
+{
+    void* const* slot = cx.env->bytecodeEnv()->globalDefinitionSlots() + multinameIndex;
+    return ExecHelpers::finddefCachedOrResolve(slot, frame)->atom();
+}
+
+Atom newClass(Context& cx, uint32_t classIndex, Atom base, const Atom* scopes)
+{
+    // A class object passes as it is; anything else is coerced to Class (null stays null).
+    ClassClosure* baseClass = isObjectAtom(base) ? atomPointer<OxmObject>(base)->asClassClosure() : nullptr;
+    if (!baseClass && !isNullOrUndefinedAtom(base)) {
+        base = coerceTo(cx, base, builtinTraits(cx.core, BuiltinType::Class));
+        baseClass = isObjectAtom(base) ? atomPointer<OxmObject>(base)->asClassClosure() : nullptr;
+    }
+    return EnvOps::newclass(cx.env, cx.pool->getClassTraits(classIndex), baseClass, cx.env->scope(), scopes)->atom();
+}
+
+Atom newCatch(Context& cx, uint32_t handlerIndex)
+{
+    return cx.env->newcatch(cx.env->method()->exceptionHandlers()->handler(int32_t(handlerIndex)).scopeType);
+}
+
+int32_t enumerationIndex(OxmCore* core, Atom index)
+{
+    if (isIntegerAtom(index))
+        return integerAtomValue(index);
+    if (isDoubleAtom(index))
+        return base::saturatingToInt32(boxedDoubleValue(index));
+    return core->atomToInt32(index);
 }
 
 Atom getSlot(Context& cx, Atom object, uint32_t slot)

@@ -16,6 +16,7 @@ class OxmCore;
 class PoolObject;
 class Toplevel;
 class Traits;
+struct MethodFrame;
 
 namespace interp {
 
@@ -76,6 +77,19 @@ void setProperty(Context& cx, Atom object, const Multiname& name, Atom value);
 // The index and atom-keyed forms for a run-time name alone; else the general path.
 Atom getPropertyLate(Context& cx, Atom object, Atom nameAtom, Multiname& name);
 void setPropertyLate(Context& cx, Atom object, Atom nameAtom, Multiname& name, Atom value);
+// The index and atom-keyed forms, the XMLList refusal (TypeError 1119), else MethodEnv::delproperty.
+Atom deletePropertyLate(Context& cx, Atom object, Atom nameAtom, Multiname& name);
+// The scope search: 'scopes' holds 'depth' values, a with-scope from 'withBase' (-1: none).
+Atom findProperty(Context& cx, const Multiname& name, const Atom* scopes, int32_t depth, int32_t withBase, bool strict);
+Atom getLex(Context& cx, const Multiname& name, const Atom* scopes, int32_t depth, int32_t withBase);
+// The defining global of pool multiname 'multinameIndex' through the block's finddef cache.
+Atom findDefinition(Context& cx, uint32_t multinameIndex, MethodFrame* frame);
+// The class of pool class 'classIndex' over 'base' (coerced to Class) and the scope values.
+Atom newClass(Context& cx, uint32_t classIndex, Atom base, const Atom* scopes);
+// The scope object of handler 'handlerIndex'.
+Atom newCatch(Context& cx, uint32_t handlerIndex);
+// An enumeration index: an integer, or a Number truncated toward zero.
+int32_t enumerationIndex(OxmCore* core, Atom index);
 Atom getSlot(Context& cx, Atom object, uint32_t slot);
 void setSlot(Context& cx, Atom object, uint32_t slot, Atom value);
 // TypeError 1009 for null, 1010 for undefined.

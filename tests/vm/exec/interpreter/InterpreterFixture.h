@@ -10,6 +10,7 @@
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/names/ApiVersions.h"
@@ -37,8 +38,6 @@ protected:
         m_withTypeCodes = true;
         MiniToplevelTest::SetUp();
         m_toplevel->getBuiltinClass(BuiltinClassId::Object);
-        m_domainEnv = DomainEnv::create(core(), m_domain->domain(), nullptr);
-        m_rooted[2] = m_domainEnv;
     }
     void TearDown() override
     {
@@ -47,17 +46,26 @@ protected:
         MiniToplevelTest::TearDown();
     }
 
-    // Loads a whole block from assembly text and runs its entry script.
+    // Loads a whole block from assembly text into a domain of its own
+    // (below the builtin one) and runs its entry script.
     ::testing::AssertionResult load(std::string_view assembly)
     {
         tvx::AssemblyResult assembled = tvx::assemble(assembly);
         if (!assembled.ok())
             return ::testing::AssertionFailure() << assembled.error;
         std::vector<uint8_t> bytes = tvx::writeBlock(assembled.block);
-        ScriptEnv* env = m_loader.handleActionBlock(bytes, m_toplevel, m_domainEnv, nullptr, kMaxApiVersion);
-        m_rooted[3] = env;
-        m_global = env->initGlobal();
-        m_rooted[4] = m_global;
+        Domain* domain = Domain::create(core(), m_domain->domain());
+        m_domainEnv = DomainEnv::create(core(), domain, nullptr);
+        m_rooted[2] = m_domainEnv;
+        std::string entry = outcome([&] {
+            ScriptEnv* env = m_loader.handleActionBlock(bytes, m_toplevel, m_domainEnv, nullptr, kMaxApiVersion);
+            m_rooted[3] = env;
+            m_global = env->initGlobal();
+            m_rooted[4] = m_global;
+            return kUndefinedAtom;
+        });
+        if (entry != "undefined")
+            return ::testing::AssertionFailure() << "the entry script: " << entry;
         return ::testing::AssertionSuccess();
     }
 
