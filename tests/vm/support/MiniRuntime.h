@@ -17,7 +17,6 @@
 #include "tools/tvx/TvxBlock.h"
 #include "tools/tvx/TvxWriter.h"
 #include "tests/vm/support/TypeBlockBuilder.h"
-#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
