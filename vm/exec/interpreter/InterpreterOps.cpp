@@ -21,10 +21,10 @@
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
-#include "vm/exec/aot/AotRuntime.h"
 #include "vm/exec/envops/EnvOps.h"
 #include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/opcodes/Opcodes.h"
+#include "vm/exec/runtimenames/RuntimeNames.h"
 
 #include <cmath>
 
@@ -44,7 +44,7 @@ bool isAtomKeyedAccess(Atom object, Atom name)
     if (!isObjectAtom(object) || !isObjectAtom(name))
         return false;
     Traits* type = atomPointer<OxmObject>(object)->traits();
-    return type && type->hasSeparateTable();
+    return type && type->isDictionary();
 }
 
 MethodEnv* checkedMethod(Context& cx, MethodEnv* env)
@@ -179,19 +179,8 @@ Atom superReceiver(Context& cx, Atom receiver)
 
 int32_t takeRuntimeParts(Context& cx, Multiname& name, const Atom* top)
 {
-    int32_t taken = 0;
-    if (name.isRuntimeName()) {
-        Multiname complete;
-        AotRuntime::completeMultiname(cx.core, top[0], name, complete);
-        name = complete;
-        ++taken;
-    }
-    if (name.isRuntimeNamespace()) {
-        name.setNamespace(cx.env->internRtns(top[-taken]));
-        name.setFlags(name.flags() & ~Multiname::kRuntimeNamespace);
-        ++taken;
-    }
-    return taken;
+    Atom* stackTop = const_cast<Atom*>(top);
+    return int32_t(stackTop - initMultinameFromStack(cx.env, name, stackTop));
 }
 
 // ---- Properties. ----
