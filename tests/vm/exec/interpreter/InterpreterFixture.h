@@ -114,13 +114,14 @@ protected:
     // Argument i (from 1) of the next callWith; the area is scanned by the collector.
     Atom& arg(int32_t i) { return m_args[i]; }
 
-    // A value as "int 3", "number -0", "string abc", "boolean true", "null", "undefined", "object".
+    // A value as "int 3", "number -0", "string abc", "boolean true", "null", "undefined", "object";
+    // with m_numbersByValue every number as "number 3", whatever its atom.
     std::string describe(Atom a)
     {
-        if (isIntegerAtom(a))
+        if (isIntegerAtom(a) && !m_numbersByValue)
             return "int " + std::to_string(integerAtomValue(a));
-        if (isDoubleAtom(a)) {
-            double d = boxedDoubleValue(a);
+        if (isNumberAtom(a)) {
+            double d = numberAtomValue(a);
             if (d == 0 && std::signbit(d))
                 return "number -0";
             return "number " + utf8Of(core()->doubleToString(d));
@@ -155,6 +156,7 @@ protected:
     std::unique_ptr<KKgc::GCRoot> m_argRoot = std::make_unique<KKgc::GCRoot>(gc(), m_args, sizeof(m_args));
     std::unique_ptr<ExecutionManager> m_manager;
     InterpreterSupport m_bytecode;
+    bool m_numbersByValue = false;
     DomainEnv* m_domainEnv = nullptr;
     OxmObject* m_global = nullptr;
     DomainManager m_domains { core() };
