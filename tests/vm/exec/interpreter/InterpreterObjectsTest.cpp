@@ -181,8 +181,9 @@ TEST_P(InterpreterObjectsTest, RestAndArguments)
     EXPECT_EQ(describe(call("run", {makeIntegerAtom(1), makeIntegerAtom(2)})), "int 2");
 }
 
-// A class C (without a base) with a method m and an instance property v set
-// by its constructor, and D extends C overriding m with super.m() + 1.
+// A class C (without a base) with a method m and a slot v set by its
+// constructor, and D extends C overriding m with super.m() + 1 and adding
+// bump, which adds 10 to v through super access.
 constexpr const char* kClasses = R"(
 .method cinit
 .method ciinit
@@ -190,6 +191,7 @@ constexpr const char* kClasses = R"(
 .method dinit
 .method diinit
 .method dm
+.method dbump
 .method run
 .method init
 
@@ -198,12 +200,14 @@ constexpr const char* kClasses = R"(
     .iinit ciinit
     .cinit cinit
     .trait method "m" cm
+    .trait slot "v" id=1
 .class D
     .name "D"
     .super "C"
     .iinit diinit
     .cinit dinit
     .trait method "m" dm override
+    .trait method "bump" dbump
 
 .body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
     returnvoid
@@ -227,12 +231,27 @@ constexpr const char* kClasses = R"(
     callsuper "m", 0
     increment
     returnvalue
-.body run max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=2
+.body dbump max_stack=3 local_count=1 init_scope_depth=4 max_scope_depth=5
+    getlocal0
+    getlocal0
+    getsuper "v"
+    pushbyte 10
+    add
+    setsuper "v"
+    getlocal0
+    getproperty "v"
+    returnvalue
+.body run max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=2
     getlocal0
     pushscope
     findpropstrict "D"
     constructprop "D", 0
+    setlocal1
+    getlocal1
     callproperty "m", 0
+    getlocal1
+    callproperty "bump", 0
+    add
     returnvalue
 .body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
     getlocal0
@@ -259,7 +278,7 @@ constexpr const char* kClasses = R"(
 TEST_P(InterpreterObjectsTest, ClassesAreMadeConstructedAndReachTheirBaseThroughSuper)
 {
     ASSERT_TRUE(load(kClasses));
-    EXPECT_EQ(outcome([&] { return call("run"); }), "int 8");
+    EXPECT_EQ(outcome([&] { return call("run"); }), "int 25");   // (7 + 1) + (7 + 10)
 }
 
 TEST_P(InterpreterObjectsTest, ClosuresRunInTheScopesTheyWereMadeIn)
