@@ -157,6 +157,26 @@ inline bool bitFast(uint8_t op, Atom a, Atom b, Atom* out)
 
 inline Atom stringAtom(const void* s) { return Atom(s) | AtomTag::kString; }
 
+// The receiver word of a call with 'argc' arguments on top of 'sp': run-time
+// name parts between the receiver and the arguments complete 'name' and the
+// arguments move down over them.
+inline Atom* callReceiver(interp::Context& cx, Multiname& name, Atom* sp, int32_t argc)
+{
+    Atom* args = sp - argc;
+    if (interp::runtimePartCount(name.flags())) {
+        const int32_t parts = interp::takeRuntimeParts(cx, name, args);
+        std::memmove(args + 1 - parts, args + 1, size_t(argc) * sizeof(Atom));
+        args -= parts;
+    }
+    return args;
+}
+
+// The top after the run-time name parts at 'sp' have completed 'name'.
+inline Atom* takeName(interp::Context& cx, Multiname& name, Atom* sp)
+{
+    return interp::runtimePartCount(name.flags()) ? sp - interp::takeRuntimeParts(cx, name, sp) : sp;
+}
+
 // The frame's call-stack entry, made only while a debugger is attached;
 // without one its memory is left as it is (std::optional would clear it).
 class DebuggerEntry {
@@ -748,8 +768,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                             *sp = interp::getPropertyLate(cx, object, name, scratch);
                         break;
                     }
-                    if (rt)
-                        sp -= interp::takeRuntimeParts(cx, scratch, sp);
+                    sp = takeName(cx, scratch, sp);
                     *sp = interp::getProperty(cx, *sp, scratch);
                     break;
                 }
@@ -767,8 +786,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                             interp::setPropertyLate(cx, object, name, scratch, value);
                         break;
                     }
-                    if (rt)
-                        sp -= interp::takeRuntimeParts(cx, scratch, sp);
+                    sp = takeName(cx, scratch, sp);
                     const Atom object = *sp--;
                     interp::setProperty(cx, object, scratch, value);
                     break;
@@ -818,13 +836,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
                     const int32_t n = int32_t(readU30(pc));
-                    Atom* args = sp - n;
-                    if (interp::runtimePartCount(scratch.flags())) {
-                        // The name parts lie between the receiver and the arguments.
-                        const int32_t parts = interp::takeRuntimeParts(cx, scratch, args);
-                        std::memmove(args + 1 - parts, args + 1, size_t(n) * sizeof(Atom));
-                        args -= parts;
-                    }
+                    Atom* const args = callReceiver(cx, scratch, sp, n);
                     sp = args;
                     if (op == OP_constructprop)
                         *sp = interp::constructProperty(cx, scratch, n, args);
@@ -926,10 +938,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                 case OP_findproperty: {
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
-                    if (interp::runtimePartCount(scratch.flags()))
-                        sp -= interp::takeRuntimeParts(cx, scratch, sp);
-                    else
-                        ++sp;
+                    sp = takeName(cx, scratch, sp) + 1;   // the object found replaces the name parts
                     *sp = interp::findProperty(cx, scratch, scopes, scopeDepth, withBase, op == OP_findpropstrict);
                     break;
                 }
@@ -948,8 +957,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
                     const Atom value = *sp--;
-                    if (interp::runtimePartCount(scratch.flags()))
-                        sp -= interp::takeRuntimeParts(cx, scratch, sp);
+                    sp = takeName(cx, scratch, sp);
                     const Atom object = *sp--;
                     env->initproperty(object, scratch, value, ExecHelpers::vtableOf(cx.toplevel, object));
                     break;
@@ -963,16 +971,14 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                         *sp = interp::deletePropertyLate(cx, *sp, name, scratch);
                         break;
                     }
-                    if (rt)
-                        sp -= interp::takeRuntimeParts(cx, scratch, sp);
+                    sp = takeName(cx, scratch, sp);
                     *sp = env->delproperty(*sp, scratch);
                     break;
                 }
                 case OP_getdescendants:
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
-                    if (interp::runtimePartCount(scratch.flags()))
-                        sp -= interp::takeRuntimeParts(cx, scratch, sp);
+                    sp = takeName(cx, scratch, sp);
                     *sp = env->getdescendants(*sp, scratch);
                     break;
                 case OP_checkfilter:
@@ -984,8 +990,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                 case OP_getsuper: {
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
-                    if (interp::runtimePartCount(scratch.flags()))
-                        sp -= interp::takeRuntimeParts(cx, scratch, sp);
+                    sp = takeName(cx, scratch, sp);
                     *sp = env->getsuper(interp::superReceiver(cx, *sp), scratch);
                     break;
                 }
@@ -993,8 +998,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
                     const Atom value = *sp--;
-                    if (interp::runtimePartCount(scratch.flags()))
-                        sp -= interp::takeRuntimeParts(cx, scratch, sp);
+                    sp = takeName(cx, scratch, sp);
                     const Atom object = *sp--;
                     env->setsuper(interp::superReceiver(cx, object), scratch, value);
                     break;
@@ -1004,12 +1008,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
                     const int32_t n = int32_t(readU30(pc));
-                    Atom* args = sp - n;
-                    if (interp::runtimePartCount(scratch.flags())) {
-                        const int32_t parts = interp::takeRuntimeParts(cx, scratch, args);
-                        std::memmove(args + 1 - parts, args + 1, size_t(n) * sizeof(Atom));
-                        args -= parts;
-                    }
+                    Atom* const args = callReceiver(cx, scratch, sp, n);
                     sp = args;
                     args[0] = interp::superReceiver(cx, args[0]);
                     *sp = env->callsuper(scratch, n, args);

@@ -43,10 +43,11 @@ TEST_P(InterpreterObjectsTest, NamesAreFoundThroughTheScopesAndTheDomain)
          "    getlocal1\n    pushbyte 4\n    setproperty \"w\"\n    getlocal1\n    pushwith\n    findpropstrict \"w\"\n"
          "    getlocal1\n    strictequals\n    returnvalue\n",
          "boolean true"},
-        {"a run-time name",
-         "    getlocal0\n    pushscope\n    getlocal0\n    pushbyte 6\n    setproperty \"y\"\n    pushstring \"y\"\n"
-         "    findpropstrict multinamelate([package(\"\")])\n    getlocal0\n    strictequals\n    returnvalue\n",
-         "boolean true"},
+        {"a run-time name, the object replacing it",
+         "    getlocal0\n    pushscope\n    getlocal0\n    pushbyte 6\n    setproperty \"y\"\n    pushbyte 7\n"
+         "    pushstring \"y\"\n    findpropstrict multinamelate([package(\"\")])\n    getlocal0\n    strictequals\n"
+         "    convert_i\n    add\n    returnvalue\n",
+         "int 8"},
         {"getlex reads the property where it is found",
          "    getlocal0\n    pushscope\n    getlocal0\n    pushbyte 5\n    setproperty \"x\"\n    getlex \"x\"\n"
          "    returnvalue\n",
