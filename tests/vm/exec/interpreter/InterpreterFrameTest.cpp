@@ -231,13 +231,14 @@ TEST_P(InterpreterFrameTest, SlotsOfTheGlobalObjectAreTypedByTheirDeclaration)
     const char* block = ".method run\n  .param *\n.method init\n"
                         ".body run max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=2\n"
                         "    getlocal0\n    pushscope\n    getlocal0\n    getlocal1\n    setslot 1\n"
-                        "    getglobalslot 1\n    getlocal0\n    getslot 2\n    add\n    returnvalue\n"
+                        "    getglobalslot 1\n    setglobalslot 2\n    getglobalslot 1\n    getlocal0\n    getslot 2\n"
+                        "    add\n    returnvalue\n"
                         ".body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1\n"
                         "    getlocal0\n    pushscope\n    returnvoid\n"
                         ".script init\n    .trait method \"run\" run\n"
                         "    .trait slot \"count\" id=1 type=\"int\"\n    .trait slot \"base\" id=2 type=\"int\"\n";
     ASSERT_TRUE(load(block));
-    EXPECT_EQ(describe(call("run", {number(2.75)})), "int 2");
+    EXPECT_EQ(describe(call("run", {number(2.75)})), "int 4");   // count = base = int(2.75)
     ASSERT_TRUE(load(block));
     EXPECT_EQ(outcome([&] { return call("run", {string("nope")}); }), "int 0");
 }

@@ -234,6 +234,8 @@ constexpr const char* kClasses = R"(
     returnvalue
 .body dbump max_stack=3 local_count=1 init_scope_depth=4 max_scope_depth=5
     getlocal0
+    callsupervoid "m", 0
+    getlocal0
     getlocal0
     getsuper "v"
     pushbyte 10

@@ -13,7 +13,7 @@ namespace {
 
 struct OpCase {
     const char* code;
-    std::vector<const char*> args;   // "int 3", "double 2.5", "string a", "true", "null", "undefined", "object"
+    std::vector<const char*> args;   // "int 3", "double 2.5", "string a", "true", "null", "undefined", "object", "Object class"
     const char* expected;            // describe() of the result, or "<ErrorClass> #<id>", or "thrown ..."
 };
 
@@ -34,6 +34,8 @@ protected:
             return kNullObjectAtom;
         if (spec == "object")
             return newObject();
+        if (spec == "Object class")
+            return m_toplevel->objectClass()->atom();
         return kUndefinedAtom;
     }
     Atom newObject()
@@ -185,6 +187,13 @@ TEST_P(InterpreterOpcodeTest, ConversionsAndTypeTests)
         {"esc_xelem", {"string a<b"}, "string a&lt;b"},
         {"esc_xattr", {"string \"&"}, "string &quot;&amp;"},
         {"instanceof", {"object", "null"}, "TypeError #1040"},
+        {"instanceof", {"object", "Object class"}, "boolean true"},
+        {"istypelate", {"object", "Object class"}, "boolean true"},
+        {"istypelate", {"null", "Object class"}, "boolean false"},
+        {"istypelate", {"object", "object"}, "TypeError #1041"},
+        {"istypelate", {"object", "int 1"}, "TypeError #1009"},
+        {"astypelate", {"string s", "Object class"}, "string s"},
+        {"astypelate", {"undefined", "Object class"}, "null"},
         {"in", {"string x", "object"}, "boolean false"},
     });
 }
@@ -297,6 +306,7 @@ TEST_P(InterpreterOpcodeTest, ConstantsStackAndLocals)
         {"!    nop\n    label\n    bkpt\n    timestamp\n    bkptline 3\n    debug 1, \"x\", 0, 0\n"
          "    debugline 4\n    debugfile \"f.as\"\n    pushbyte 2\n    returnvalue\n", {}, "int 2"},
         {"!    getlocal0\n    returnvalue\n", {}, "object"},
+        {"!    pushbyte 5\n    setlocal0\n    getlocal0\n    returnvalue\n", {}, "int 5"},
         {"!    pushbyte 1\n    throw\n", {}, "thrown int 1"},
         {"!    returnvoid\n", {}, "undefined"},
     });
