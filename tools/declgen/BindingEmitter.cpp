@@ -141,7 +141,9 @@ bool bodyBound(const BlockModel& model, const MethodModel& m)
     if (m.impl != MethodImpl::Compiled || m.classId < 0)
         return false;
     const ClassModel& c = model.classes[size_t(m.classId)];
-    return c.native && c.native->bodiesBound;
+    if (!c.native)
+        return false;
+    return c.native->bodiesBound || (c.native->constructorBound && m.role == MethodRole::InstanceInit);
 }
 
 bool nativeBound(const BlockModel& model, const MethodModel& m)
@@ -288,7 +290,9 @@ std::vector<std::pair<std::string, std::string>> emitClassHeaders(const Generate
             out << "#include \"" << c.native->header << "\"\n";
         out << "\nnamespace qorex {\nclass ArrayObject;\nclass ClassClosure;\nclass Namespace;\nclass OxmObject;\nclass String;\n}\n\n"
             << "namespace " << ns << " {\n\n";
-        out << "// Compiled bodies" << (c.native && c.native->bodiesBound ? "" : " (not bound: declare bodies=\"bound\" to bind them)")
+        bool all = c.native && c.native->bodiesBound, ctor = c.native && c.native->constructorBound;
+        out << "// Compiled bodies" << (all ? "" : ctor ? " (only the constructor's is bound; bodies=\"bound\" binds them all)"
+                                                   : " (not bound: declare bodies=\"bound\" to bind them)")
             << ".\nstruct " << id << "Bodies {\n";
         for (const MethodModel& m : model.methods) {
             if (m.classId != c.id || m.impl != MethodImpl::Compiled || isImplicit(model, m))

@@ -17,6 +17,7 @@
 #include "tools/tvx/TvxBlock.h"
 #include "tools/tvx/TvxWriter.h"
 #include "tests/vm/support/TypeBlockBuilder.h"
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
@@ -62,6 +63,16 @@ inline Atom errorConstructorBody(MethodEnv*, int32_t argc, Atom* argv)
     return kUndefinedAtom;
 }
 
+// The native entry of a builtin class whose class objects and instances are C++ objects of the given sizes.
+inline NativeClassEntry nativeClassEntry(BuiltinClassId id, size_t classSize, size_t instanceSize)
+{
+    NativeClassEntry e;
+    e.classIndex = int32_t(id);
+    e.classSize = e.classSlotOffset = uint16_t(classSize);
+    e.instanceSize = e.instanceSlotOffset = uint16_t(instanceSize);
+    return e;
+}
+
 class MiniRuntime final : public BuiltinClassSource {
 public:
     struct Extensions {
@@ -101,20 +112,17 @@ public:
         }
         if (m_extensions.addClasses)
             m_extensions.addClasses(b);
-        // Instances of the error classes, functions, closures and arrays are native objects.
+        // Instances of the error classes, functions, closures and arrays are
+        // native objects: their types lay slots and tables out after them.
         std::vector<NativeClassEntry> classes;
-        auto native = [&](int32_t id, size_t instanceSize) {
-            NativeClassEntry e;
-            e.classIndex = id;
-            e.classSize = e.classSlotOffset = uint16_t(sizeof(ClassClosure));
-            e.instanceSize = e.instanceSlotOffset = uint16_t(instanceSize);
-            classes.push_back(e);
+        auto native = [&](BuiltinClassId id, size_t instanceSize) {
+            classes.push_back(nativeClassEntry(id, sizeof(ClassClosure), instanceSize));
         };
         for (int32_t id = int32_t(BuiltinClassId::Error); isErrorClassId(id); ++id)
-            native(id, sizeof(ErrorObject));
-        native(int32_t(BuiltinClassId::Function), sizeof(FunctionObject));
-        native(int32_t(BuiltinClassId::MethodClosure), sizeof(WeakMethodClosure));   // weak closures share the type
-        native(int32_t(BuiltinClassId::Array), sizeof(ArrayObject));
+            native(BuiltinClassId(id), sizeof(ErrorObject));
+        native(BuiltinClassId::Function, sizeof(FunctionObject));
+        native(BuiltinClassId::MethodClosure, sizeof(WeakMethodClosure));   // weak closures share the type
+        native(BuiltinClassId::Array, sizeof(ArrayObject));
         if (m_extensions.nativeClasses)
             m_extensions.nativeClasses(classes);
         classes.push_back({});   // the end of the table

@@ -2,6 +2,8 @@
 
 #include "vm/core/arrays/ArrayObject.h"
 
+#include "vm/core/arrays/ArrayGenericNatives.h"
+
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <algorithm>
@@ -194,5 +196,21 @@ bool ArrayObject::tryReverseDense()
     m_dense.reverse();
     return true;
 }
+
+} // namespace qorex
+
+namespace qorex {
+
+uint32_t ArrayObject::push(ArrayObject* args)
+{
+    uint32_t count = args->getLength();
+    for (uint32_t i = 0; i < count; ++i) {
+        Atom value = args->getUintProperty(i);
+        push(&value, 1);
+    }
+    return m_length;
+}
+
+uint32_t ArrayObject::unshift(ArrayObject* args) { return array_natives::unshift(core(), atom(), args); }
 
 } // namespace qorex

@@ -28,7 +28,7 @@ public:
     static ArrayObject* createFromAtoms(KKgc::GC* gc, DispatchTable* vtable, OxmObject* delegate, const Atom* values,
                                         uint32_t count);
 
-    ArrayObject(DispatchTable* vtable, OxmObject* delegate, uint32_t capacity);
+    ArrayObject(DispatchTable* vtable, OxmObject* delegate, uint32_t capacity = 0);
     ~ArrayObject() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
@@ -55,9 +55,14 @@ public:
     void setLength(uint32_t length);
 
     // ---- Instance natives. ----
+    uint32_t get_length() { return m_length; }
+    void set_length(uint32_t length) { setLength(length); }
     Atom pop();
     uint32_t push(const Atom* values, uint32_t count);
+    // The rest Array's elements, read through it.
+    uint32_t push(ArrayObject* args);
     uint32_t unshift(const Atom* values, uint32_t count);
+    uint32_t unshift(ArrayObject* args);
     void insertAt(int32_t index, Atom value);
     Atom removeAt(int32_t index);
 

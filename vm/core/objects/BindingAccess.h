@@ -53,7 +53,7 @@ bool deletePropertyByBinding(OxmObject* object, const Multiname& name);
 bool hasPropertyByBinding(OxmObject* object, const Multiname& name);
 Atom callPropertyByBinding(OxmObject* object, const Multiname& name, int32_t argc, Atom* argv);
 
-// The same with a public name.
+// The same with a public name; 'name' outlives the core (it is interned as a constant).
 Atom getPublicProperty(OxmObject* object, const char* name);
 void setPublicProperty(OxmObject* object, const char* name, Atom value);
 Atom callPublicProperty(OxmObject* object, const char* name, int32_t argc, Atom* argv);

@@ -32,6 +32,10 @@ static_assert(sizeof(OxmObject) == layout::kPlainObjectBytes, "a plain object is
 void* OxmObject::allocate(GC* gc, const DispatchTable* vtable, size_t nativeBytes)
 {
     Traits* t = vtable->traits();
+    // The type lays its slots and dynamic table out after its native part:
+    // a native part smaller than the C++ object would put them inside it.
+    if (t && t->totalSize() > t->nativeSize() && t->nativeSize() < nativeBytes)
+        base::fatalStopWithMessage("object larger than its type's native size");
     size_t size = std::max<size_t>(nativeBytes, t ? t->totalSize() : 0);
     return gc->alloc(size, kAllocFlags | KKgc::RCObject::kAllocFlags);
 }

@@ -2,6 +2,7 @@
 
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/multinames/MultinameTable.h"
+#include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -391,7 +392,9 @@ void BindingsBuilder::fillMethods()
 void BindingsBuilder::addInterfaceNames()
 {
     Traits* base = m_traits->base();
-    Namespace* publicNs = m_core->getPublicNamespace(m_pool->apiVersion());
+    // The parser interns a native block's unmarked public names at the largest version.
+    int32_t version = m_pool->hasNatives() ? kMaxApiVersion : m_pool->apiVersion();
+    Namespace* publicNs = m_core->getPublicNamespace(version);
     auto fits = [](Binding found, Binding wanted) {
         if (bindingKind(wanted) == BindingKind::Method)
             return bindingKind(found) == BindingKind::Method;

@@ -60,6 +60,9 @@ private:
                         {test::TypeBlockBuilder::trait(proxyName(b, "getProperty"), TraitKind::Method,
                                                        m_getProperty = b.method(), kTraitOverride)}});
         };
+        e.nativeClasses = [](std::vector<NativeClassEntry>& classes) {
+            classes.push_back(test::nativeClassEntry(BuiltinClassId::Proxy, sizeof(ProxyClass), sizeof(ProxyObject)));
+        };
         e.classObject = [this](int32_t id, DispatchTable* cvtable, ClassClosure*) -> ClassClosure* {
             if (id != int32_t(BuiltinClassId::Proxy))
                 return nullptr;

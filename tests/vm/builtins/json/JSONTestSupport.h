@@ -17,6 +17,7 @@
 #include "vm/core/strings/String.h"
 
 #include <string>
+#include <vector>
 
 namespace qorex::test {
 
@@ -56,6 +57,12 @@ protected:
     {
         m_frame.exit(core());
         MiniToplevelTest::TearDown();
+    }
+
+    // The JSON class object is a JSONClass.
+    void addNativeClasses(std::vector<NativeClassEntry>& classes) override
+    {
+        classes.push_back(nativeClassEntry(BuiltinClassId::JSON, sizeof(JSONClass), 0));
     }
 
     // Lets the native stack grow by 512 KB from here: deep nesting meets

@@ -37,17 +37,9 @@ protected:
 
     void addNativeClasses(std::vector<NativeClassEntry>& classes) override
     {
-        auto native = [&](BuiltinClassId id, size_t classSize, size_t instanceSize) {
-            NativeClassEntry e;
-            e.classIndex = int32_t(id);
-            e.classSize = e.classSlotOffset = uint16_t(classSize);
-            e.instanceSize = e.instanceSlotOffset = uint16_t(instanceSize);
-            classes.push_back(e);
-        };
-        native(BuiltinClassId::XML, sizeof(XMLClass), sizeof(XMLObject));
-        native(BuiltinClassId::XMLList, sizeof(XMLListClass), sizeof(XMLListObject));
-        native(BuiltinClassId::QName, sizeof(QNameClass), sizeof(QNameObject));
-        native(BuiltinClassId::Array, sizeof(ClassClosure), sizeof(ArrayObject));
+        classes.push_back(nativeClassEntry(BuiltinClassId::XML, sizeof(XMLClass), sizeof(XMLObject)));
+        classes.push_back(nativeClassEntry(BuiltinClassId::XMLList, sizeof(XMLListClass), sizeof(XMLListObject)));
+        classes.push_back(nativeClassEntry(BuiltinClassId::QName, sizeof(QNameClass), sizeof(QNameObject)));
     }
 
     ClassClosure* makeNativeClass(int32_t id, DispatchTable* cvtable, ClassClosure* objectClass) override

@@ -1,9 +1,10 @@
 #pragma once
 // Script objects of types from a TVX-writer block: Object, the dynamic
 // class Dyn, the sealed class Shape (a slot of every storage kind, a
-// constant, a method and a getter) and its subclass Sub, with class
-// objects on dispatch tables and native creation procedures. There are no
-// method environments: nothing here runs a script method.
+// constant, a method and a getter), its subclass Sub and the sealed Fn of
+// the native function objects, with class objects on dispatch tables and
+// native creation procedures. There are no method environments: nothing
+// here runs a script method.
 
 #include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -35,7 +36,7 @@ private:
 class ObjectTest : public TypeTest {
 protected:
     // Classes of the fixture block, by index.
-    enum : uint32_t { kDyn, kShape, kSub };
+    enum : uint32_t { kDyn, kShape, kSub, kFn };
 
     void SetUp() override
     {
@@ -53,8 +54,9 @@ protected:
                      TB::trait(n("c"), TraitKind::Const, n("int")), TB::trait(n("run"), TraitKind::Method, b.method()),
                      TB::trait(n("g"), TraitKind::Getter, b.method())}});
         b.addClass({n("Sub"), n("Shape")});
+        b.addClass({n("Fn"), n("Object"), kInstanceSealed});
         m_pool = parse(b.finish());
-        for (uint32_t i = 0; i <= kSub; ++i)
+        for (uint32_t i = 0; i <= kFn; ++i)
             instance(m_pool, i)->resolveSignatures(PoolChecks::Raise);
         m_roots = static_cast<Roots*>(gc()->allocRootMemory(sizeof(Roots)));
         m_roots->objectClass = makeClass(objectTraits());
@@ -101,7 +103,8 @@ protected:
     }
     NativeFunction* function(Atom result)
     {
-        DispatchTable* vtable = objectClass()->ivtable();
+        // Of a sealed type: Object's dynamic table would lie inside the C++ object.
+        DispatchTable* vtable = DispatchTable::create(gc(), type(kFn), nullptr, nullptr);
         return new (OxmObject::allocate(gc(), vtable, sizeof(NativeFunction))) NativeFunction(vtable, result);
     }
 

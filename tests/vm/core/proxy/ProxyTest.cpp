@@ -135,6 +135,10 @@ protected:
                     {TB::trait(proxyName(b, 2), TraitKind::Method, m_noDelete[0] = b.method(), kTraitOverride),
                      TB::trait(proxyName(b, 3), TraitKind::Method, m_noDelete[1] = b.method(), kTraitOverride)}});
     }
+    void addNativeClasses(std::vector<NativeClassEntry>& classes) override
+    {
+        addNative(classes, BuiltinClassId::Proxy, sizeof(ProxyClass), sizeof(ProxyObject));
+    }
     ClassClosure* makeNativeClass(int32_t id, DispatchTable* cvtable, ClassClosure*) override
     {
         if (id != int32_t(BuiltinClassId::Proxy))

@@ -4,12 +4,16 @@
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 
 #include "gc/barriers/GCWeakRef.h"
+#include "vm/core/arrays/ArrayMaker.h"
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/errorobjects/ErrorObject.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/frames/StackTrace.h"
 #include "vm/core/functions/MethodClosure.h"
 #include "vm/core/traits/TraitsBindings.h"
+
+#include <iterator>
 
 namespace qorex::test {
 namespace {
@@ -57,6 +61,26 @@ TEST_P(EnvironmentTest, CoreErrorsAreErrorObjectsOfTheirClassMadeOnce)
     }
     EXPECT_EQ(m_runtime->made().at("TypeError"), 1);
     EXPECT_EQ(m_runtime->made().at("Error"), 1);
+}
+
+TEST_P(EnvironmentTest, ArraysKeepTheirElementsBesideTheirNamedProperties)
+{
+    ClassClosure* arrayClass = m_toplevel->getBuiltinClass(BuiltinClassId::Array);
+    ArrayObject* a = ArrayMaker{gc(), arrayClass->ivtable(), arrayClass->prototype()}.make(0);
+    EXPECT_GE(a->traits()->dynamicTableOffset(), sizeof(ArrayObject));
+    // Elements and names interleaved, so that the dense block and the table both grow.
+    const char* const names[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"};
+    const uint32_t count = uint32_t(std::size(names));
+    for (uint32_t i = 0; i < count; ++i) {
+        Atom element = makeIntegerAtom(int32_t(i * 10));
+        a->push(&element, 1);
+        setPublicProperty(a, names[i], makeIntegerAtom(int32_t(i)));
+    }
+    ASSERT_EQ(a->getLength(), count);
+    for (uint32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(a->getUintProperty(i), makeIntegerAtom(int32_t(i * 10))) << i;
+        EXPECT_EQ(getPublicProperty(a, names[i]), makeIntegerAtom(int32_t(i))) << names[i];
+    }
 }
 
 TEST_P(EnvironmentTest, AnErrorWhileMakingAnErrorIsRaisedWithoutRecursing)

@@ -48,11 +48,7 @@ protected:
     virtual void addNativeClasses(std::vector<NativeClassEntry>&) { }
     static void addNative(std::vector<NativeClassEntry>& classes, BuiltinClassId id, size_t classSize, size_t instanceSize)
     {
-        NativeClassEntry e;
-        e.classIndex = int32_t(id);
-        e.classSize = e.classSlotOffset = uint16_t(classSize);
-        e.instanceSize = e.instanceSlotOffset = uint16_t(instanceSize);
-        classes.push_back(e);
+        classes.push_back(nativeClassEntry(id, classSize, instanceSize));
     }
     // A class object on its resolved class table; null makes the default one.
     virtual ClassClosure* makeNativeClass(int32_t id, DispatchTable* cvtable, ClassClosure* objectClass) { return nullptr; }

@@ -4,7 +4,13 @@
 
 #include "tests/vm/support/BuiltinCore.h"
 
+#include "scriptblocks/builtin/classes/Error.h"
+#include "tests/vm/support/ScriptErrorExpect.h"
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/pool/PoolObject.h"
@@ -12,14 +18,17 @@
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
 
+#include <cmath>
+#include <vector>
+
 namespace qorex::test {
 namespace {
 
 using BuiltinRuntimeTest = BuiltinCoreTest;
 
-// Disabled until fixed: the classes implementing IDataInput/IDataOutput
-// (ids 50, 54, 55, 56) fail their override check with VerifyError 1053.
-TEST_P(BuiltinRuntimeTest, DISABLED_EveryBuiltinClassIsMadeOnceOnRequest)
+// The classes implementing interfaces (ids 50, 54, 55, 56) find the
+// interface names bound to their public methods.
+TEST_P(BuiltinRuntimeTest, EveryBuiltinClassIsMadeOnceOnRequest)
 {
     PoolObject* pool = m_runtime->pool();
     for (int32_t id = 0; id < kBuiltinClassCount; ++id) {
@@ -85,16 +94,51 @@ TEST_P(BuiltinRuntimeTest, BuiltinTypesHaveTheirCodes)
     }
 }
 
-// Disabled until Object's constructor body is bound (it raises Error 1001).
-TEST_P(BuiltinRuntimeTest, DISABLED_ConstructsThroughTheClassObjects)
+TEST_P(BuiltinRuntimeTest, ConstructsThroughTheClassObjects)
 {
-    for (BuiltinClassId id : {BuiltinClassId::Object, BuiltinClassId::Array}) {
+    for (BuiltinClassId id : {BuiltinClassId::Object, BuiltinClassId::Array, BuiltinClassId::TypeError}) {
         ClassClosure* cls = builtinClass(id);
         Atom argv[1] = {cls->atom()};
         Atom made = cls->construct(0, argv);
         ASSERT_TRUE(isObjectAtom(made)) << int(id);
         EXPECT_TRUE(cls->isType(made)) << int(id);
         EXPECT_EQ(atomPointer<OxmObject>(made)->delegate(), cls->prototype()) << int(id);
+    }
+}
+
+// new Array(...): one number is the length (a uint, else RangeError 1005), anything else the elements.
+TEST_P(BuiltinRuntimeTest, ArrayConstructorTakesALengthOrElements)
+{
+    ClassClosure* array = builtinClass(BuiltinClassId::Array);
+    auto construct = [&](std::initializer_list<Atom> args) {
+        std::vector<Atom> argv {array->atom()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Atom made = array->construct(int32_t(args.size()), argv.data());
+        return static_cast<ArrayObject*>(atomPointer<OxmObject>(made));
+    };
+    ArrayObject* sized = construct({makeIntegerAtom(3)});
+    EXPECT_EQ(sized->getLength(), 3u);
+    EXPECT_EQ(sized->getUintProperty(0), kUndefinedAtom);
+    ArrayObject* listed = construct({makeIntegerAtom(1), makeIntegerAtom(2)});
+    ASSERT_EQ(listed->getLength(), 2u);
+    EXPECT_EQ(listed->getUintProperty(1), makeIntegerAtom(2));
+    ArrayObject* one = construct({core()->internConstantString("x")->toAtom()});
+    ASSERT_EQ(one->getLength(), 1u);
+    for (double bad : {-1.0, 1.5, std::nan("")})
+        expectScriptError(core(), [&] { construct({core()->doubleToAtom(bad)}); }, BuiltinClassId::RangeError, 1005);
+}
+
+// An Error subclass's constructor runs Error's, which keeps the message and the id.
+TEST_P(BuiltinRuntimeTest, ErrorSubclassesKeepMessageAndId)
+{
+    Multiname message(core()->getPublicNamespace(kMaxApiVersion), core()->internConstantString("message"));
+    for (BuiltinClassId id : {BuiltinClassId::TypeError, BuiltinClassId::EOFError}) {
+        ClassClosure* cls = builtinClass(id);
+        Atom argv[3] = {cls->atom(), core()->internConstantString("bad")->toAtom(), makeIntegerAtom(1034)};
+        Atom made = cls->construct(2, argv);
+        ASSERT_TRUE(builtinClass(BuiltinClassId::Error)->isType(made)) << int(id);
+        EXPECT_EQ(utf8Of(core()->atomToString(toplevel()->getProperty(made, message, atomPointer<OxmObject>(made)->vtable()))), "bad") << int(id);
+        EXPECT_EQ(scriptblocks::builtin::ErrorSlots::get__errorID(atomPointer<OxmObject>(made)), 1034) << int(id);
     }
 }
 
