@@ -7,23 +7,26 @@
 #include "gc/heap/GCHeap.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/vmpi/VMPIThreads.h"
-#include "tests/vm/support/BlockParsing.h"
-#include "tests/vm/support/MiniRuntime.h"
+#include "scriptblocks/builtin/BuiltinBlockIds.h"
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
+#include "vm/core/envhooks/EnvironmentHooks.h"
 #include "vm/core/errors/ErrorMessageFormat.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/names/ApiVersions.h"
+#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/printer/OutputStream.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/exec/domainlookup/DomainManager.h"
 #include "vm/exec/execmgr/ExecutionManager.h"
 #include "vm/exec/interpreter/InterpreterSupport.h"
 #include "vm/exec/loading/BlockLoader.h"
+#include "vm/exec/loading/BuiltinRuntime.h"
 
 #include <cstdio>
 #include <fstream>
@@ -99,6 +102,13 @@ std::vector<uint8_t> readProgram(const std::string& path, std::string* error)
     return block;
 }
 
+BuiltinBlockTables builtinTables()
+{
+    namespace builtin = scriptblocks::builtin;
+    return {&builtin::descriptor, builtin::nativeMethods, builtin::nativeClasses, builtin::kMethodCount,
+            builtin::kClassCount};
+}
+
 // Everything one program runs on, made and torn down in order.
 struct Runner::Vm {
     struct HeapScope {
@@ -117,15 +127,14 @@ struct Runner::Vm {
     KKgc::GCAutoEnter enter { &gc };
     OxmCore core { &gc };
     StderrStream console;
-    test::RootedDomain domain { &core };
-    // Installed before the library is parsed, so that its methods get their entries too.
+    EnvironmentHooks hooks;
+    // The program's domain environment, its entry script, the library's domain.
+    const void* rooted[3] = {};
+    KKgc::GCRoot root { &gc, rooted, sizeof(rooted) };
+    // Installed before the library is loaded, so that its methods get their entries too.
     std::unique_ptr<ExecutionManager> manager = ExecutionManager::install(&core);
     InterpreterSupport bytecode;
-    std::unique_ptr<test::MiniRuntime> runtime;
-    const void* rooted[2] = {};
-    KKgc::GCRoot root { &gc, rooted, sizeof(rooted) };
-    DomainManager domains { &core };
-    BlockLoader loader { &core, domains };
+    std::unique_ptr<BuiltinRuntime> runtime;
 
     explicit Vm(std::string_view verbose)
     {
@@ -133,15 +142,27 @@ struct Runner::Vm {
         if (!verbose.empty())
             core.parseVerboseFlags(verbose);
         core.setStackLimit(VMPI_threadStackLimit() + kStackReserve);
+        // Natives the library does not bind yet raise Error 1001 when called.
+        core.configuration().allowUnboundNatives = true;
+        hooks.setCore(&core);
+        core.setHooks(&hooks);
         manager->setBytecodeSupport(&bytecode);
-        runtime = std::make_unique<test::MiniRuntime>(&core, domain.domain(), true);
-        runtime->toplevel()->getBuiltinClass(BuiltinClassId::Object);
-        rooted[0] = DomainEnv::create(&core, domain.domain(), nullptr);
+    }
+    // The library loads inside the runner's exception frame: its errors are the program's outcome.
+    void loadLibrary()
+    {
+        Domain* library = Domain::create(&core, nullptr);
+        rooted[2] = library;
+        runtime = std::make_unique<BuiltinRuntime>(&core, library, builtinTables());
+        hooks.setDefaultToplevel(runtime->toplevel());
+        // The program's definitions live in a domain below the library's.
+        rooted[0] = DomainEnv::create(&core, Domain::create(&core, library), runtime->domainEnv());
     }
     ~Vm()
     {
         runtime.reset();
         manager.reset();
+        core.setHooks(nullptr);
         core.setConsoleStream(nullptr);
     }
 };
@@ -153,10 +174,12 @@ Runner::~Runner() = default;
 Outcome Runner::run(std::span<const uint8_t> block)
 {
     OxmCore* core = &m_vm->core;
-    auto* domainEnv = static_cast<DomainEnv*>(const_cast<void*>(m_vm->rooted[0]));
     ExceptionFrame frame(core);
     try {
-        ScriptEnv* env = m_vm->loader.handleActionBlock(block, m_vm->runtime->toplevel(), domainEnv, nullptr, kMaxApiVersion);
+        m_vm->loadLibrary();
+        auto* domainEnv = static_cast<DomainEnv*>(const_cast<void*>(m_vm->rooted[0]));
+        BlockLoader loader(core, m_vm->runtime->domains());
+        ScriptEnv* env = loader.handleActionBlock(block, m_vm->runtime->toplevel(), domainEnv, nullptr, kMaxApiVersion);
         m_vm->rooted[1] = env;
         Atom result = kUndefinedAtom;
         env->initGlobal(&result);

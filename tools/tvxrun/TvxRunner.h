@@ -1,9 +1,10 @@
 #pragma once
-// Runs a TVX program on a fresh VM: the small builtin library, an
-// execution manager whose bytecode methods are verified and interpreted,
-// and the program's block loaded into a domain environment. The entry
-// script (the block's last) runs; what it returns, or the uncaught error,
-// becomes the outcome's text.
+// Runs a TVX program on a fresh VM: the builtin block (natives it does not
+// bind yet raise Error 1001 when called), an execution manager whose
+// bytecode methods are verified and interpreted, and the program's block
+// loaded into a domain below the builtin one. The entry script (the
+// block's last) runs; what it returns, or the uncaught error, becomes the
+// outcome's text.
 //
 // A program is TVX assembly text (docs/tvx-assembler.md) or a binary block.
 

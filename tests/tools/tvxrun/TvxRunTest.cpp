@@ -42,7 +42,7 @@ TEST(TvxRun, ExamplesPrintTheirValues)
     const Case cases[] = {
         {"fib.tvxs", "832040"},
         {"strings.tvxs", "0,1,2,3,4,5,6,7,8,9,"},
-        {"trycatch.tvxs", "caught TypeError #1009, then thrown"},
+        {"trycatch.tvxs", "caught a TypeError, then thrown"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
