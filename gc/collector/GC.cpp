@@ -8,6 +8,7 @@
 #include "gc/roots/GCCallback.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/roots/RootMemory.h"
+#include "gc/sampling/AllocationSampler.h"
 #include "gc/vmpi/VMPIAlloc.h"
 #include "gc/vmpi/VMPITime.h"
 
@@ -126,6 +127,8 @@ void GC::forEachAllocator(void (*fn)(GCAlloc*))
 void* GC::alloc(size_t size, uint32_t flags, uint32_t kindIndex)
 {
     kindIndex &= kKindIndexCount - 1;
+    if (AllocationSampler* s = sampler()) [[unlikely]]
+        s->sampleIfDue();
     if (size <= kLargestSmallObject) {
         uint32_t sizeClass = size ? sizeClassFor(uint32_t(size)) : 0;
         return allocatorFor(allocatorKindFor(flags), sizeClass, kindIndex)->alloc(flags);

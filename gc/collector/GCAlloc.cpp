@@ -4,6 +4,7 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/GCObject.h"
 #include "gc/heap/GCHeap.h"
+#include "gc/sampling/AllocationSampler.h"
 
 #include <cstring>
 
@@ -275,6 +276,8 @@ void* GCAlloc::alloc(uint32_t flags)
             *bits |= MarkBits::kMarked;
         coalesceQuickList();
     }
+    if (AllocationSampler* s = m_gc->sampler()) [[unlikely]]
+        s->recordNew(item, m_itemSize);
     return item;
 }
 
@@ -317,6 +320,8 @@ void GCAlloc::free(void* item)
     uint8_t b = *bits;
     if ((b & MarkBits::kColourMask) == MarkBits::kFree)
         return;
+    if (AllocationSampler* s = m_gc->sampler()) [[unlikely]]
+        s->recordDelete(item, m_itemSize);
     auto* block = static_cast<GCBlockHeader*>(pageHeaderOf(item));
     // 1. The marker may still read it: only clear it.
     if (m_gc->isMarking() && (m_gc->isFinalizing() || (b & MarkBits::kColourMask) == MarkBits::kQueued)) {
@@ -398,6 +403,7 @@ void GCAlloc::finalize()
 void GCAlloc::finalizeBlock(GCBlockHeader* block, bool& releaseNow)
 {
     uint32_t marked = 0, allocated = 0;
+    AllocationSampler* sampler = m_gc->sampler();
     for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
         char* item = block->firstItem + size_t(i) * m_itemSize;
         uint8_t* bits = markByteOf(item);
@@ -414,6 +420,9 @@ void GCAlloc::finalizeBlock(GCBlockHeader* block, bool& releaseNow)
             if (*reinterpret_cast<void**>(item))
                 reinterpret_cast<GCFinalizedObject*>(item)->~GCFinalizedObject();
         }
+        // Garbage now, whether the lazy sweep or the release of the block frees it.
+        if (sampler) [[unlikely]]
+            sampler->recordDelete(item, m_itemSize);
     }
     // The garbage stops counting as in use now; the lazy sweep frees it.
     m_bytesInUse -= (allocated - marked) * m_itemSize;

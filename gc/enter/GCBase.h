@@ -13,6 +13,7 @@
 
 namespace KKgc {
 
+class AllocationSampler;
 class GCAutoEnter;
 
 class GCBase {
@@ -53,6 +54,10 @@ public:
     // through the outermost GCAutoEnter (no work) and disarms that object.
     void resetAfterAbort();
 
+    // The sampler attached to this collector (not owned), or null.
+    AllocationSampler* sampler() const { return m_sampler; }
+    void setSampler(AllocationSampler* sampler) { m_sampler = sampler; }
+
     // Figures for GCHeap::dumpMemoryStats.
     virtual void dumpMemoryStats() = 0;
     virtual size_t heldBytes() const = 0;    // pages held, in bytes
@@ -75,6 +80,7 @@ private:
     GCAutoEnter* m_currentEnterObject = nullptr;
     std::atomic<bool> m_collectionRequested { false };
     bool m_beingDestroyed = false;
+    AllocationSampler* m_sampler = nullptr;
 };
 
 } // namespace KKgc

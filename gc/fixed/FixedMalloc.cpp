@@ -1,5 +1,7 @@
 #include "gc/fixed/FixedMalloc.h"
 
+#include "gc/sampling/Sampler.h"
+
 #include "gc/heap/GCHeap.h"
 
 namespace KKgc {
@@ -61,15 +63,18 @@ uint32_t FixedMalloc::classIndexFor(size_t size)
 
 void* FixedMalloc::alloc(size_t size, uint32_t flags)
 {
-    if (size > kFixedLargestItem)
-        return largeAlloc(size, flags);
-    return m_classes[classIndexFor(size)].alloc.alloc(flags);
+    void* p = size > kFixedLargestItem ? largeAlloc(size, flags) : m_classes[classIndexFor(size)].alloc.alloc(flags);
+    if (p && Sampler::heapSamplingEnabled()) [[unlikely]]
+        Sampler::recordAllocation(p, blockCapacity(p));
+    return p;
 }
 
 void FixedMalloc::free(void* pointer)
 {
     if (!pointer)
         return;
+    if (Sampler::heapSamplingEnabled()) [[unlikely]]
+        Sampler::recordDeallocation(pointer, blockCapacity(pointer));
     if ((uintptr_t(pointer) & (kPageSize - 1)) == 0) {
         largeFree(pointer);
         return;

@@ -3,6 +3,7 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/GCObject.h"
 #include "gc/heap/GCHeap.h"
+#include "gc/sampling/AllocationSampler.h"
 
 #include <cstring>
 
@@ -54,6 +55,8 @@ void* LargeObjectAllocator::alloc(size_t size, uint32_t flags)
     header->next = m_objects;
     m_objects = header;
     m_bytesInUse += usable;
+    if (AllocationSampler* s = m_gc->sampler()) [[unlikely]]
+        s->recordNew(header->object(), usable);
     return header->object();
 }
 
@@ -70,6 +73,8 @@ void LargeObjectAllocator::free(void* object)
 {
     LargeObjectHeader* header = headerOf(object);
     uint8_t bits = header->markByte;
+    if (AllocationSampler* s = m_gc->sampler()) [[unlikely]]
+        s->recordDelete(object, header->itemSize);
     if (m_gc->isMarking()
         && (m_gc->isFinalizing() || (bits & MarkBits::kColourMask) == MarkBits::kQueued
             || (header->flags & LargeObjectHeader::kContinuationQueued))) {
@@ -115,6 +120,8 @@ void LargeObjectAllocator::finalize()
         }
         if (header->markByte & MarkBits::kHasWeakRef)
             m_gc->clearWeakRef(header->object());
+        if (AllocationSampler* s = m_gc->sampler()) [[unlikely]]
+            s->recordDelete(header->object(), header->itemSize);
         m_bytesInUse -= header->itemSize;
         m_gc->queueDeadLargeObject(header);
     }

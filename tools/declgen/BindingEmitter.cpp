@@ -232,7 +232,7 @@ void emitCompiledThunk(std::ostringstream& out, const BlockModel& model, const M
     out << "// " << m.debugName << "\nuint64_t compiled_" << m.id << "(MethodEnv* env, int32_t argc, uint64_t* args)\n{\n";
     emitArguments(out, model, m, names);
     out << "    MethodFrameScope frame(env->core(), env);\n";
-    if (m.role == MethodRole::InstanceInit)
+    if (m.role == MethodRole::InstanceInit || m.role == MethodRole::ClassInit)
         out << "    storeSlotDefaults(reinterpret_cast<OxmObject*>(uintptr_t(args[0])), env->method()->declaringTraits());\n";
     emitReturn(out, r, bodiesStruct(model, m) + "::" + body + "(script::Env(env), " + joined(names, "self") + ")");
     out << "}\n\n";
@@ -248,9 +248,15 @@ void emitImplicitInitializer(std::ostringstream& out, const MethodModel& m)
     out << "    return kUndefinedAtom;\n}\n\n";
 }
 
+// A class initializer has a body (after the slot defaults) when its class
+// has prototype functions to install and its bodies are bound.
 bool isImplicit(const BlockModel& model, const MethodModel& m)
 {
-    if (m.role == MethodRole::ClassInit || m.role == MethodRole::ScriptInit)
+    if (m.role == MethodRole::ClassInit) {
+        const ClassModel& c = model.classes[size_t(m.classId)];
+        return c.prototypeFunctions.empty() || !c.native || !c.native->bodiesBound;
+    }
+    if (m.role == MethodRole::ScriptInit)
         return true;
     if (m.role != MethodRole::InstanceInit || m.classId < 0)
         return false;

@@ -1,6 +1,7 @@
 #include "tools/declgen/BlockEmitter.h"
 
 #include <map>
+#include <stdexcept>
 
 #include "tools/declgen/BlockModel.h"
 #include "tools/tvx/PoolBuilder.h"
@@ -35,6 +36,10 @@ public:
         for (const ClassModel& c : m_model.classes) {
             m_block.instances.push_back(instanceInfo(c));
             m_block.classes.push_back({c.classInit, traits(c.classTraits)});
+            // Prototype functions have no trait: their public names are in the
+            // pool for the class initializer to store them under.
+            for (uint32_t id : c.prototypeFunctions)
+                qname({NsKind::Package, "", m_model.methods[id].name});
         }
         m_block.scripts.push_back({m_model.scriptInit, traits(m_model.scriptTraits)});
         for (const MethodModel& m : m_model.methods)
@@ -197,6 +202,30 @@ private:
 tvx::Block emitBlock(const BlockModel& model)
 {
     return Emitter(model).run();
+}
+
+PoolIndexes::PoolIndexes(const tvx::Block& block)
+    : m_copy(std::make_unique<tvx::ConstantPool>(block.pool)),
+      m_builder(std::make_unique<tvx::PoolBuilder>(*m_copy)),
+      m_multinames(m_copy->multinames.size()),
+      m_strings(m_copy->strings.size())
+{
+}
+
+PoolIndexes::~PoolIndexes() = default;
+
+uint32_t PoolIndexes::qname(const QualifiedName& name)
+{
+    return checked(m_builder->internQName(m_builder->internNamespace(tvxNamespaceKind(name.kind), name.uri), name.name));
+}
+
+uint32_t PoolIndexes::string(const std::string& text) { return checked(m_builder->internString(text)); }
+
+uint32_t PoolIndexes::checked(uint32_t index)
+{
+    if (m_copy->multinames.size() != m_multinames || m_copy->strings.size() != m_strings)
+        throw std::logic_error("declgen: a name the block does not hold");
+    return index;
 }
 
 } // namespace qorex::declgen

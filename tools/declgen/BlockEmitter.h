@@ -4,14 +4,40 @@
 // script whose traits define every class and package member, and an empty
 // body for each compiled method (native and abstract methods have none).
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
 namespace qorex::tvx {
 struct Block;
+class PoolBuilder;
+struct ConstantPool;
 }
 
 namespace qorex::declgen {
 
 struct BlockModel;
+struct QualifiedName;
 
 tvx::Block emitBlock(const BlockModel& model);
+
+// Pool indexes of names and strings an emitted block holds, for the
+// constants bodies refer to. Asking for one the block lacks is a generator
+// fault: std::logic_error.
+class PoolIndexes {
+public:
+    explicit PoolIndexes(const tvx::Block& block);
+    ~PoolIndexes();
+    uint32_t qname(const QualifiedName& name);
+    uint32_t string(const std::string& text);
+
+private:
+    uint32_t checked(uint32_t index);
+
+    std::unique_ptr<tvx::ConstantPool> m_copy;
+    std::unique_ptr<tvx::PoolBuilder> m_builder;
+    size_t m_multinames;
+    size_t m_strings;
+};
 
 } // namespace qorex::declgen

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tools/declgen/BindingEmitter.h"
+#include "tools/declgen/BlockEmitter.h"
 #include "tools/declgen/BlockGenerator.h"
 
 namespace qorex::declgen {
@@ -61,7 +62,40 @@ private:
     std::set<std::string> m_taken {"id", "package", "name", "instanceInit", "classInit"};
 };
 
-void emitClass(std::ostringstream& out, const BlockModel& model, const ClassModel& c)
+// The pool multiname of every trait and prototype-function name (and of the
+// class itself, 'self'), and the pool string of each local name, for bodies
+// that name them at run time.
+void emitPoolNames(std::ostringstream& out, const BlockModel& model, const ClassModel& c, PoolIndexes& pool)
+{
+    std::vector<std::pair<QualifiedName, std::string>> names;   // (name, constant)
+    NameScope scope;
+    scope.take("self", NsKind::Package);
+    std::set<std::string> seen;
+    auto add = [&](const QualifiedName& qn) {
+        std::string key = std::to_string(int(qn.kind)) + qn.uri + "\n" + qn.name;
+        if (seen.insert(key).second)
+            names.push_back({qn, scope.take(cppIdentifier(qn.name), qn.kind)});
+    };
+    for (const auto* traits : {&c.instanceTraits, &c.classTraits})
+        for (const TraitModel& t : *traits)
+            add(t.name);
+    for (uint32_t id : c.prototypeFunctions)
+        add({NsKind::Package, "", model.methods[id].name});
+    out << "    // Pool multiname indexes.\n    struct names {\n"
+        << "        static constexpr uint32_t self = " << pool.qname(c.name) << ";\n";
+    for (const auto& [qn, constant] : names)
+        out << "        static constexpr uint32_t " << constant << " = " << pool.qname(qn) << ";\n";
+    out << "    };\n    // Pool string indexes of the local names.\n    struct strings {\n";
+    std::set<std::string> strings;
+    NameScope stringScope;
+    for (const auto& [qn, constant] : names)
+        if (strings.insert(qn.name).second)
+            out << "        static constexpr uint32_t " << stringScope.take(cppIdentifier(qn.name), NsKind::Package) << " = "
+                << pool.string(qn.name) << ";\n";
+    out << "    };\n";
+}
+
+void emitClass(std::ostringstream& out, const BlockModel& model, const ClassModel& c, PoolIndexes& pool)
 {
     out << "struct " << cppIdentifier(c.name.name) << " {\n"
         << "    static constexpr int32_t id = " << c.id << ";\n"
@@ -90,6 +124,7 @@ void emitClass(std::ostringstream& out, const BlockModel& model, const ClassMode
     for (uint32_t id : c.prototypeFunctions)
         out << "    static constexpr uint32_t " << names.take("prototype_" + cppIdentifier(model.methods[id].name), NsKind::Package)
             << " = " << id << ";   // prototype function\n";
+    emitPoolNames(out, model, c, pool);
     out << "};\n\n";
 }
 
@@ -140,8 +175,9 @@ std::string emitIdsHeader(const GeneratedBlock& block)
     for (const ClassModel& c : model.classes)
         out << "    {" << quoted(c.package) << ", " << quoted(c.name.name) << "},\n";
     out << "};\n\nnamespace classes {\n\n";
+    PoolIndexes pool(block.block);
     for (const ClassModel& c : model.classes)
-        emitClass(out, model, c);
+        emitClass(out, model, c, pool);
     out << "} // namespace classes\n\nnamespace functions {\n";
     NameScope names;
     for (const TraitModel& t : model.scriptTraits) {
@@ -152,6 +188,13 @@ std::string emitIdsHeader(const GeneratedBlock& block)
             out << "inline constexpr uint32_t " << names.take("slot_" + cppIdentifier(t.name.name), t.name.kind)
                 << " = " << t.slotId << ";\n";
     }
+    out << "// Pool multiname indexes of the package-level names.\nnamespace names {\n";
+    NameScope globalNames;
+    for (const TraitModel& t : model.scriptTraits)
+        if (t.kind != TraitModel::Kind::Class)
+            out << "inline constexpr uint32_t " << globalNames.take(cppIdentifier(t.name.name), t.name.kind) << " = "
+                << pool.qname(t.name) << ";\n";
+    out << "} // namespace names\n";
     out << "} // namespace functions\n\n} // namespace qorex::scriptblocks::" << cppIdentifier(model.name) << "\n";
     return out.str();
 }

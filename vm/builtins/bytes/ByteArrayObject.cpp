@@ -187,7 +187,7 @@ double ByteArrayObject::readDouble() { return m_array->buffer().readDouble(); }
 String* ByteArrayObject::readMultiByte(uint32_t length, String* charSet) { return m_array->readMultiByte(length, charSet); }
 String* ByteArrayObject::readUTF() { return m_array->buffer().readUTF(); }
 String* ByteArrayObject::readUTFBytes(uint32_t length) { return m_array->buffer().readUTFBytes(length); }
-Atom ByteArrayObject::readObject() { return host().readObject(m_array->buffer(), m_array->objectEncoding()); }
+Atom ByteArrayObject::readObject() { return host().readObject(toplevel(), m_array->buffer(), m_array->objectEncoding()); }
 
 void ByteArrayObject::writeBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length)
 {
@@ -205,7 +205,7 @@ void ByteArrayObject::writeUTF(String* value) { m_array->writeUTF(value); }
 void ByteArrayObject::writeUTFBytes(String* value) { m_array->writeUTFBytes(value); }
 void ByteArrayObject::writeObject(Atom object)
 {
-    host().writeObject(m_array->buffer(), m_array->objectEncoding(), object);
+    host().writeObject(toplevel(), m_array->buffer(), m_array->objectEncoding(), object);
 }
 
 void ByteArrayObject::_compress(String* algorithm) { m_array->compress(algorithm); }

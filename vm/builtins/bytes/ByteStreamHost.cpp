@@ -1,5 +1,7 @@
 #include "vm/builtins/bytes/ByteStreamHost.h"
 
+#include "vm/builtins/amf3/ObjectDeserializer.h"
+#include "vm/builtins/amf3/ObjectSerializer.h"
 #include "vm/builtins/bytes/DataInput.h"
 #include "vm/builtins/bytes/DataOutput.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -9,15 +11,13 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kNotImplemented = 1001;
 constexpr int32_t kInvalidArgument = 1508;
 
-// AMF3 is the only encoding of the VM's own toplevel; its codec comes later.
-[[noreturn]] void refuseEncoding(OxmCore* core, uint32_t encoding, const char* method)
+// AMF3 is the only encoding of the VM's own toplevel.
+void checkEncoding(OxmCore* core, uint32_t encoding)
 {
     if (encoding < 3)
         core->throwErrorV(BuiltinClassId::ArgumentError, kInvalidArgument, core->internConstantString("objectEncoding"));
-    core->throwErrorV(BuiltinClassId::Error, kNotImplemented, core->internConstantString(method));
 }
 
 } // namespace
@@ -26,14 +26,18 @@ String* ByteStreamHost::codePageText(OxmCore*, const char*, uint32_t) { return n
 
 void ByteStreamHost::newByteArray(ByteArrayObject*) { }
 
-Atom ByteStreamHost::readObject(DataInput& input, uint32_t encoding)
+Atom ByteStreamHost::readObject(Toplevel* toplevel, DataInput& input, uint32_t encoding)
 {
-    refuseEncoding(input.core(), encoding, "readObject");
+    checkEncoding(input.core(), encoding);
+    ObjectDeserializer reader(toplevel, input);
+    return reader.readAtom();
 }
 
-void ByteStreamHost::writeObject(DataOutput& output, uint32_t encoding, Atom)
+void ByteStreamHost::writeObject(Toplevel* toplevel, DataOutput& output, uint32_t encoding, Atom value)
 {
-    refuseEncoding(output.core(), encoding, "writeObject");
+    checkEncoding(output.core(), encoding);
+    ObjectSerializer writer(toplevel, output);
+    writer.writeAtom(value);
 }
 
 namespace {

@@ -16,6 +16,7 @@ class DataInput;
 class DataOutput;
 class OxmCore;
 class String;
+class Toplevel;
 
 class ByteStreamHost {
 public:
@@ -26,11 +27,11 @@ public:
     virtual String* codePageText(OxmCore* core, const char* bytes, uint32_t length);
     // Called with every new byte array once its buffer is set up (the VM's: nothing).
     virtual void newByteArray(ByteArrayObject* array);
-    // One value in 'encoding'. The VM's refuses encodings below 3 with
-    // ArgumentError 1508 naming "objectEncoding" and hands 3 to the AMF3
-    // codec, which is not installed yet (Error 1001 naming the method).
-    virtual Atom readObject(DataInput& input, uint32_t encoding);
-    virtual void writeObject(DataOutput& output, uint32_t encoding, Atom value);
+    // One value in 'encoding', with 'toplevel' the stream's. The VM's
+    // refuses encodings below 3 with ArgumentError 1508 naming
+    // "objectEncoding" and runs a new AMF3 reader or writer for 3.
+    virtual Atom readObject(Toplevel* toplevel, DataInput& input, uint32_t encoding);
+    virtual void writeObject(Toplevel* toplevel, DataOutput& output, uint32_t encoding, Atom value);
 
     // The VM's own operations (stateless, shared by every core).
     static ByteStreamHost& vmHost();

@@ -1,6 +1,7 @@
 #include "vm/builtins/json/JSONStringifier.h"
 
 #include "vm/builtins/json/JSONValues.h"
+#include "vm/builtins/typedesc/SealedMembers.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -13,7 +14,6 @@
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
-#include "vm/core/typedesc/TypeDescriber.h"
 
 #include <charconv>
 #include <cmath>
@@ -24,11 +24,6 @@ namespace {
 
 constexpr int32_t kCyclicError = 1129;
 constexpr uint32_t kPathCapacityWords = 4;   // room for 2 objects
-// Bases, variables, accessors, metadata, traits, and Object's members left out.
-constexpr uint32_t kDescriptionFlags = TypeDescriber::kIncludeBases | TypeDescriber::kIncludeVariables |
-                                       TypeDescriber::kIncludeAccessors | TypeDescriber::kIncludeMetadata |
-                                       TypeDescriber::kIncludeTraits | TypeDescriber::kHideObject;
-static_assert(kDescriptionFlags == 1370);
 
 // What a byte of a String's UTF-8 form becomes inside quotes: 0 copied
 // as it is, 'u' a \u00XX escape, any other the letter after a backslash.
@@ -295,40 +290,7 @@ const JSONStringifier::TypeEntry& JSONStringifier::typeEntryOf(OxmObject* object
     TypeEntry entry{type, m_typeNames->getLength() + 1, 0};
     Atom holdType = object->atom();
     m_typeNames->push(&holdType, 1);
-    Atom description = TypeDescriber(m_toplevel).describeType(object->atom(), kDescriptionFlags);
-    auto field = [&](Atom o, const char* name) {
-        return isObjectAtom(o) ? atomPointer<OxmObject>(o)->getAtomProperty(m_core->internConstantString(name)->toAtom())
-                               : kUndefinedAtom;
-    };
-    Atom traits = field(description, "traits");
-    String* transient = m_core->internConstantString("Transient");
-    for (const char* list : {"variables", "accessors"}) {
-        Atom entries = field(traits, list);
-        if (!isObjectAtom(entries))
-            continue;
-        auto* array = atomPointer<OxmObject>(entries);
-        for (uint32_t i = 0; i < array->getLengthProperty(); ++i) {
-            Atom member = array->getUintProperty(i);
-            Atom access = field(member, "access");
-            if (!isStringAtom(access) || atomPointer<String>(access)->isEmpty() ||
-                atomPointer<String>(access)->codeUnitAt(0) != 'r')
-                continue;
-            bool isTransient = false;
-            Atom metadata = field(member, "metadata");
-            if (isObjectAtom(metadata)) {
-                auto* mdList = atomPointer<OxmObject>(metadata);
-                for (uint32_t m = 0; m < mdList->getLengthProperty() && !isTransient; ++m) {
-                    Atom name = field(mdList->getUintProperty(m), "name");
-                    isTransient = isStringAtom(name) && String::equals(atomPointer<String>(name), transient);
-                }
-            }
-            if (isTransient)
-                continue;
-            Atom name = field(member, "name");
-            m_typeNames->push(&name, 1);
-            ++entry.count;
-        }
-    }
+    entry.count = appendSealedMembers(m_toplevel, object->atom(), MemberAccess::Readable, m_typeNames);
     m_types.push_back(entry);
     return m_types.back();
 }

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace qorex {
 
@@ -86,6 +87,13 @@ bool AddressTable::remove(uintptr_t key)
     reinterpret_cast<Entry*>(reinterpret_cast<char*>(value) - offsetof(Entry, value))->key = kDeleted;
     ++m_deleted;
     return true;
+}
+
+void AddressTable::clear()
+{
+    std::memset(m_entries, 0, size_t(m_capacity) * sizeof(Entry));
+    m_count = 0;
+    m_deleted = 0;
 }
 
 void AddressTable::rehash(bool maySkip)

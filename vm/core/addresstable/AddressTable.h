@@ -27,6 +27,8 @@ public:
     // The value of 'key', or null.
     const uint64_t* find(uintptr_t key) const;
     bool remove(uintptr_t key);
+    // Empties the table, keeping its capacity.
+    void clear();
     // Doubles below 2 x live, halves above 16 when 5 x live is below the
     // capacity; 'maySkip' skips it while the heap is aborting. A failed
     // allocation leaves the table as it was.

@@ -43,6 +43,7 @@ bool BytecodeEnv::gcTrace(GC* gc, size_t cursor)
         gc->markPointer(m_domainEnv);
         gc->markPointer(m_globalCache);
         gc->markPointer(m_invocationCounts);
+        gc->markPointer(m_dispatchIds);
         gc->markPointer(m_pool);
     }
     size_t begin = cursor * kSlotsPerTrace;
@@ -57,6 +58,16 @@ void* BytecodeEnv::globalDefinition(uint32_t index) const { return m_globalCache
 void* const* BytecodeEnv::globalDefinitionSlots() const { return m_globalCache->data(); }
 
 void BytecodeEnv::setGlobalDefinition(uint32_t index, void* global) { m_globalCache->set(index, global); }
+
+void BytecodeEnv::setDispatchId(uint32_t methodId, uint32_t dispatchId)
+{
+    GC* gc = m_pool->gc();
+    if (!m_dispatchIds) {
+        void* ids = gc->alloc(std::max<uint32_t>(m_methodCount, 1) * sizeof(uint32_t), GC::kZero);
+        GC::writeBarrier(gc, this, &m_dispatchIds, ids);
+    }
+    m_dispatchIds[methodId] = dispatchId + 1;
+}
 
 void BytecodeEnv::setMethodEnv(uint32_t methodId, MethodEnv* env)
 {

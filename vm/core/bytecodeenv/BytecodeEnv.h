@@ -42,6 +42,10 @@ public:
     // Method environment of 'methodId' (< methodCount()), null until recorded.
     MethodEnv* methodEnv(uint32_t methodId) const { return m_methodEnvs[methodId]; }
     void setMethodEnv(uint32_t methodId, MethodEnv* env);
+    // The dispatch id of 'methodId' (< methodCount()) in its declaring
+    // type's tables, as compiled bodies' virtual calls recorded it; -1 until then.
+    int64_t dispatchId(uint32_t methodId) const { return m_dispatchIds ? int64_t(m_dispatchIds[methodId]) - 1 : -1; }
+    void setDispatchId(uint32_t methodId, uint32_t dispatchId);
     // Invocation counts per method id: null unless a debugger is attached.
     uint64_t* invocationCounts() const { return m_invocationCounts; }
 
@@ -52,6 +56,7 @@ private:
     DomainEnv* m_domainEnv = nullptr;
     CodeContext* m_codeContext = nullptr;
     uint64_t* m_invocationCounts = nullptr;   // collected, pointer-free
+    uint32_t* m_dispatchIds = nullptr;        // collected, pointer-free: id + 1, made on first record
     OxmCore* m_core;
     PoolArray* m_globalCache = nullptr;
     uint32_t m_methodCount;

@@ -6,8 +6,10 @@ namespace qorex {
 
 CallStackEntry::CallStackEntry(OxmCore* core, String* label) : m_label(label)
 {
-    if (label)
-        push(core);
+    if (!label)
+        return;
+    core->sampleIfDue();
+    push(core);
 }
 
 void CallStackEntry::enterMethod(OxmCore* core, MethodEnv* env, MethodInfo* method, void* registers,
@@ -20,6 +22,7 @@ void CallStackEntry::enterMethod(OxmCore* core, MethodEnv* env, MethodInfo* meth
     m_sourceFile = nullptr;
     m_line = 0;
     push(core);
+    core->sampleIfDue();
 }
 
 void CallStackEntry::initUnlinked(MethodInfo* method)
@@ -44,6 +47,7 @@ void CallStackEntry::pop()
 {
     if (!m_core)
         return;
+    m_core->sampleIfDue();
     m_core->runningCode().callStack = m_caller;
     m_core = nullptr;
     m_caller = nullptr;

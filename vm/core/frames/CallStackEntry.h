@@ -3,7 +3,8 @@
 // a pseudo-entry for a native position (a sampler label), or a running
 // method. Linked entries form a chain from the innermost ('caller' links)
 // with depths counting from 1 at the bottom; an unlinked entry has depth 0
-// and no core. An entry pops itself when destroyed.
+// and no core. An entry pops itself when destroyed. Pushes and pops are
+// sampler check points: the due samples see the stack of the moment.
 
 #include <cstdint>
 

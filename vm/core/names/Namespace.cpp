@@ -1,6 +1,8 @@
 #include "vm/core/names/Namespace.h"
 
 #include "gc/barriers/AtomBarriers.h"
+#include "gc/collector/GC.h"
+#include "gc/sampling/AllocationSampler.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/printer/ValuePrinter.h"
@@ -13,6 +15,8 @@ using KKgc::GC;
 Namespace* Namespace::create(GC* gc, Atom prefix, String* uri, NamespaceKind kind, int32_t apiVersion)
 {
     Namespace* ns = new (gc, GC::kZero | GC::kExactlyTraced) Namespace(apiVersion);
+    if (KKgc::AllocationSampler* sampler = gc->sampler()) [[unlikely]]
+        sampler->recordType(ns, KKgc::AllocationSampler::kNamespaceType);
     KKgc::atomWriteBarrierInit(gc, ns, &ns->m_prefix, prefix);
     GC::writeBarrierRC(gc, ns, &ns->m_uriAndKind,
         reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(uri) | uintptr_t(kind)));

@@ -6,6 +6,7 @@
 #include "gc/barriers/AtomBarriers.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "gc/sampling/AllocationSampler.h"
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/heaptable/HeapHashtable.h"
@@ -47,6 +48,8 @@ OxmObject* OxmObject::create(GC* gc, DispatchTable* vtable, OxmObject* delegate)
 
 OxmObject::OxmObject(DispatchTable* vtable, OxmObject* delegate)
 {
+    if (KKgc::AllocationSampler* sampler = gc()->sampler()) [[unlikely]]
+        sampler->recordType(this, reinterpret_cast<uintptr_t>(vtable));
     GC::writeBarrier(gc(), this, &m_vtable, vtable);
     setDelegate(delegate);
 }

@@ -4,6 +4,7 @@
 #include "gc/containers/WeakRefList.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/roots/GCCallback.h"
+#include "gc/roots/GCRoot.h"
 #include "vm/core/atoms/AtomNumbers.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/names/ApiVersions.h"
@@ -56,9 +57,11 @@ OxmCore::~OxmCore()
 {
     if (m_gc->owningCore() == this)
         m_gc->setOwningCore(nullptr);
+    attachSampler(nullptr);
     while (CallStackEntry* entry = m_running.callStack)
         entry->pop();
     clearCaches();
+    m_scriptLiterals.reset();
     destroyNamespaces();
     m_sweepHook.reset();
     m_strings.clear();
@@ -69,6 +72,8 @@ OxmCore::~OxmCore()
     m_gc->freeRootMemory(m_roots);
     m_gc->freeRootMemory(m_constants);
 }
+
+void OxmCore::setScriptLiterals(std::unique_ptr<KKgc::GCRoot> literals) { m_scriptLiterals = std::move(literals); }
 
 KKgc::WeakRefList<DomainEnv>& OxmCore::domainEnvs()
 {
@@ -87,6 +92,16 @@ OxmCore* OxmCore::getActiveCore()
 void OxmCore::presweep()
 {
     m_strings.purgeUnmarked();
+    if (m_sampler)
+        m_sampler->presweep();
+}
+
+void OxmCore::attachSampler(KKgc::AllocationSampler* sampler)
+{
+    if (sampler == m_sampler)
+        return;
+    delete m_sampler;
+    m_sampler = sampler;
 }
 
 void OxmCore::makeConstants()

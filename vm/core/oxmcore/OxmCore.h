@@ -16,6 +16,7 @@
 // Objects convert to primitives through their default values (script
 // valueOf and toString); namespaces through their URIs.
 
+#include "gc/sampling/AllocationSampler.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/errors/ErrorMessageTable.h"
@@ -36,6 +37,7 @@
 
 namespace KKgc {
 class GC;
+class GCRoot;
 template<class T> class WeakRefList;
 }
 
@@ -338,6 +340,10 @@ public:
         m_safepointContext = context;
     }
 
+    // ---- The literal strings of compiled bodies (vm/exec/script), made on first use. ----
+    KKgc::GCRoot* scriptLiterals() const { return m_scriptLiterals.get(); }
+    void setScriptLiterals(std::unique_ptr<KKgc::GCRoot> literals);
+
     // ---- Profiler. ----
     void attachProfiler(void* profiler);
     void* profiler() const { return m_profiler; }
@@ -345,6 +351,18 @@ public:
     void startProfilerSampling() { m_samplingActive = 1; }
     void stopProfilerSampling() { m_samplingActive = 0; }
     bool isProfilerSampling() const { return m_samplingActive != 0; }
+
+    // ---- Sampler: at most one, owned by the core and attached to its collector. ----
+    // Takes ownership; the previous sampler is deleted.
+    void attachSampler(KKgc::AllocationSampler* sampler);
+    KKgc::AllocationSampler* sampler() const { return m_sampler; }
+    // A check point of running code (method entry and exit, pseudo-entries,
+    // backward branches): takes the due samples.
+    void sampleIfDue()
+    {
+        if (m_sampler) [[unlikely]]
+            m_sampler->sampleIfDue();
+    }
 
     // ---- Seams filled by later components. ----
     // Method environments, descriptors, code contexts and types (see CoreHooks).
@@ -442,6 +460,7 @@ private:
     ConstantStrings* m_constants;   // root memory
     std::unique_ptr<SweepHook> m_sweepHook;
     std::unique_ptr<NamespaceTable> m_namespaces;
+    std::unique_ptr<KKgc::GCRoot> m_scriptLiterals;
     CoreNamespaceRoots* m_namespaceRoots = nullptr;   // root memory
     struct CoreRoots {
         Exception* pendingException;
@@ -467,6 +486,7 @@ private:
     SafepointHandshake m_safepointHandshake = nullptr;
     void* m_safepointContext = nullptr;
 
+    KKgc::AllocationSampler* m_sampler = nullptr;
     void* m_profiler = nullptr;
     int32_t m_samplingActive = 0;
     bool m_profilerAttached = false;

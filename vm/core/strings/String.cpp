@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
+#include "gc/sampling/AllocationSampler.h"
 #include "gc/util/casemap/CaseMap.h"
 #include "vm/core/numbers/NumberParsing.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -18,6 +19,13 @@ using KKgc::GC;
 namespace {
 
 constexpr uint32_t kStringAllocFlags = GC::kExactlyTraced;
+
+String* reportedToSampler(GC* gc, String* s)
+{
+    if (KKgc::AllocationSampler* sampler = gc->sampler()) [[unlikely]]
+        sampler->recordType(s, KKgc::AllocationSampler::kStringType);
+    return s;
+}
 
 [[noreturn]] void tooLarge() { KKgc::GCHeap::instance()->signalObjectTooLarge(); }
 
@@ -155,7 +163,7 @@ String* String::createDynamic(GC* gc, const void* source, int32_t length, int wi
     if (source)
         copyUnits(buffer, width, source, width, length);
     uint32_t flags = uint32_t(width) | kKindDynamic | (sevenBit && width == 0 ? kSevenBit : 0);
-    String* s = new (gc, kStringAllocFlags) String(length, flags);
+    String* s = reportedToSampler(gc, new (gc, kStringAllocFlags) String(length, flags));
     GC::writeBarrier(gc, s, &s->m_characters, buffer);
     s->m_cachedIndex = 0;
     s->setCharactersLeft((KKgc::pageHeaderOf(buffer)->itemSize >> width) - uint32_t(length));
@@ -168,7 +176,7 @@ String* String::createStatic(GC* gc, const void* characters, int32_t length, int
         tooLarge();
     checkedBytes(length, width);
     uint32_t flags = uint32_t(width) | kKindStatic | (sevenBit && width == 0 ? kSevenBit : 0);
-    String* s = new (gc, kStringAllocFlags) String(length, flags);
+    String* s = reportedToSampler(gc, new (gc, kStringAllocFlags) String(length, flags));
     s->m_characters = characters;
     s->m_cachedIndex = 0;
     return s;
@@ -177,7 +185,7 @@ String* String::createStatic(GC* gc, const void* characters, int32_t length, int
 String* String::createDependent(GC* gc, String* master, int32_t unitOffset, int32_t length)
 {
     uint32_t flags = uint32_t(master->width()) | kKindDependent | (master->m_flags & kSevenBit);
-    String* s = new (gc, kStringAllocFlags) String(length, flags);
+    String* s = reportedToSampler(gc, new (gc, kStringAllocFlags) String(length, flags));
     s->m_offset = uintptr_t(unitOffset) << master->width();
     s->m_master = nullptr;
     GC::writeBarrierRC(gc, s, &s->m_master, master);

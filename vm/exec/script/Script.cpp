@@ -72,10 +72,8 @@ double slotAtomToDouble(OxmObject* object, Atom value) { return object->core()->
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
-#include "vm/exec/marshal/ArgumentArea.h"
 #include "vm/exec/script/ScriptTry.h"
 
-#include <alloca.h>
 
 namespace qorex::script {
 
@@ -101,33 +99,6 @@ void tryCatch(Env env, const std::function<void()>& body, std::initializer_list<
         }
     }
     core->throwException(e);
-}
-
-Atom callMethod(Env env, OxmObject* receiver, uint32_t methodId, std::initializer_list<Atom> args)
-{
-    checkNotNull(env, receiver ? receiver->atom() : kNullObjectAtom);
-    MethodInfo* method = env.methodEnv()->method()->pool()->getMethodInfo(methodId);
-    DispatchTable* table = receiver->vtable();
-    // The dispatch id of the method's slot: where the declaring table holds it.
-    uint32_t id = 0;
-    bool found = false;
-    for (DispatchTable* t = table; t && !found; t = t->base())
-        for (uint32_t d = 0; d < t->methodCount() && !found; ++d)
-            if (t->methodEnv(d) && t->methodEnv(d)->method() == method) {
-                id = d;
-                found = true;
-            }
-    if (!found)
-        env.toplevel()->throwVerifyError(1107);
-    int32_t argc = int32_t(args.size());
-    size_t bytes = argumentBytes(uint64_t(argc) + 1);
-    ArgumentArea area(env.core()->gc(), bytes);
-    Atom* argv = area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(bytes));
-    argv[0] = receiver->atom();
-    int32_t i = 1;
-    for (Atom a : args)
-        argv[i++] = a;
-    return table->methodEnv(id)->invoke(argc, argv);
 }
 
 void checkNotNull(Env env, Atom value)

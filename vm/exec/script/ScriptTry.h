@@ -1,14 +1,11 @@
 #pragma once
-// Exception handling and early-bound calls for compiled bodies.
+// Exception handling, null checks and interrupt polling for compiled bodies.
 //
 // tryCatch runs 'body' inside an ExceptionFrame; a script error leaving it
 // is offered to the clauses in order, and the first whose type accepts the
 // value (isType; kCatchAll accepts every value) runs with it. No match
 // rethrows the same exception to the next outer frame; a throw inside a
 // handler goes there too.
-//
-// callMethod calls method 'methodId' of the running block on 'receiver'
-// through the receiver's dispatch table, so an override runs.
 
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -32,9 +29,6 @@ struct CatchClause {
 };
 
 void tryCatch(Env env, const std::function<void()>& body, std::initializer_list<CatchClause> clauses);
-
-// Atom arguments; the result as an atom.
-Atom callMethod(Env env, OxmObject* receiver, uint32_t methodId, std::initializer_list<Atom> args);
 
 // TypeError 1009 for a null receiver, 1010 for undefined; other values pass.
 void checkNotNull(Env env, Atom value);

@@ -25,7 +25,7 @@ public:
         return core->newStringLatin1("code page");
     }
     void newByteArray(ByteArrayObject* array) override { made.push_back(array); }
-    Atom readObject(DataInput& input, uint32_t encoding) override
+    Atom readObject(Toplevel*, DataInput& input, uint32_t encoding) override
     {
         readEncoding = encoding;
         return input.core()->intToAtom(int32_t(input.readUnsignedByte()));
@@ -164,9 +164,9 @@ TEST_P(ByteArrayObjectTest, SerialisedValuesGoToTheHost)
     expectScriptError(core(), [&] { a->readObject(); }, BuiltinClassId::ArgumentError, 1508, {"objectEncoding"});
     expectScriptError(core(), [&] { a->writeObject(num(1)); }, BuiltinClassId::ArgumentError, 1508, {"objectEncoding"});
     a->set_objectEncoding(3);
-    expectScriptError(core(), [&] { a->readObject(); }, BuiltinClassId::Error, 1001, {"readObject"});
-    expectScriptError(core(), [&] { a->writeObject(num(1)); }, BuiltinClassId::Error, 1001, {"writeObject"});
-    EXPECT_EQ(a->get_position(), 0u);
+    // The VM's own host runs AMF3: marker 9 is an Array, whose count is missing.
+    expectScriptError(core(), [&] { a->readObject(); }, BuiltinClassId::EOFError, 2030, {});
+    a->set_position(0);
 
     RecordingHost host;
     arrays()->setHost(&host);

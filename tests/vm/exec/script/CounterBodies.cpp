@@ -4,6 +4,7 @@
 
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/exec/script/ScriptOps.h"
 #include "vm/exec/script/ScriptTry.h"
 
 namespace qorex::scriptblocks::example {

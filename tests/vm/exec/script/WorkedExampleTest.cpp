@@ -6,6 +6,8 @@
 #include "tests/vm/exec/execmgr/ExecFixture.h"
 
 #include "scriptblocks/example/ExampleBlockIds.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/natives/ObjectNatives.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/tvx/BytecodeParser.h"
 
@@ -31,10 +33,10 @@ protected:
     }
 
     // What newclass does for a class of the block: tables, scope, the factory, the class initializer.
-    ClassClosure* makeClass(int32_t id)
+    ClassClosure* makeClass(int32_t id, ClassClosure* baseClass = nullptr)
     {
         Traits* ctraits = m_pool->getClassTraits(uint32_t(id));
-        DispatchTable* base = m_toplevel->getBuiltinClass(BuiltinClassId::Object)->ivtable();
+        DispatchTable* base = (baseClass ? baseClass : m_toplevel->getBuiltinClass(BuiltinClassId::Object))->ivtable();
         DispatchTable* cvtable = DispatchTable::create(gc(), ctraits, nullptr, m_toplevel);
         DispatchTable* ivtable = DispatchTable::create(gc(), ctraits->instanceTraits(), base, m_toplevel);
         cvtable->setIvtable(ivtable);
@@ -53,7 +55,7 @@ protected:
 
     Atom construct(ClassClosure* cls, std::vector<Atom> args)
     {
-        args.insert(args.begin(), cls->atom());
+        args.insert(args.begin(), cls->toAtom());
         return cls->construct(int32_t(args.size() - 1), args.data());
     }
     // A method, getter or static by name, called with the receiver first.
@@ -109,6 +111,85 @@ TEST_P(WorkedExampleTest, AbstractClassRefusesConstruction)
 {
     ClassClosure* shape = makeClass(ids::classes::Shape::id);
     expectScriptError(core(), [&] { construct(shape, {}); }, BuiltinClassId::ArgumentError, 2012);
+}
+
+std::string text(OxmCore* core, Atom a) { return utf8Of(core->atomToString(a)); }
+
+TEST_P(WorkedExampleTest, ClassInitializerInstallsHiddenPrototypeFunctions)
+{
+    ClassClosure* gauge = makeClass(ids::classes::Gauge::id);
+    OxmObject* proto = gauge->prototype();
+    ASSERT_NE(proto, nullptr);
+    Atom show = proto->getAtomProperty(core()->internConstantString("show")->toAtom());
+    Atom alias = proto->getAtomProperty(core()->internConstantString("describe")->toAtom());
+    Atom valueOf = proto->getAtomProperty(core()->internConstantString("valueOf")->toAtom());
+    EXPECT_TRUE(isObjectAtom(show));
+    EXPECT_EQ(show, alias);   // one function object under both names
+    EXPECT_TRUE(isObjectAtom(valueOf));
+    EXPECT_NE(show, valueOf);
+    for (const char* name : {"show", "describe", "valueOf"}) {
+        String* n = core()->internConstantString(name);
+        EXPECT_TRUE(ObjectNatives::hasOwnProperty(m_toplevel, proto->atom(), n)) << name;
+        EXPECT_FALSE(ObjectNatives::propertyIsEnumerable(m_toplevel, proto->atom(), n)) << name;
+    }
+}
+
+TEST_P(WorkedExampleTest, VirtualCallsRunOverridesAndCheckTheReceiver)
+{
+    ClassClosure* gauge = makeClass(ids::classes::Gauge::id);
+    ClassClosure* dial = makeClass(ids::classes::Dial::id, gauge);
+    Atom g = construct(gauge, {});
+    Atom d = construct(dial, {});
+    struct Case { Atom target; const char* viaDispatch; };
+    for (Case c : {Case {g, "gauge"}, Case {d, "dial"}}) {
+        EXPECT_EQ(text(core(), call(g, "callDescribe", {c.target})), c.viaDispatch);
+        EXPECT_EQ(text(core(), call(g, "lateDescribe", {c.target})), c.viaDispatch);
+        // Twice: the second call takes the recorded dispatch id.
+        EXPECT_EQ(text(core(), call(d, "callDescribe", {c.target})), c.viaDispatch);
+    }
+    ClassClosure* counter = makeClass(ids::classes::Counter::id);
+    expectScriptError(core(), [&] { call(g, "callDescribe", {construct(counter, {})}); }, BuiltinClassId::TypeError, 1034);
+    expectScriptError(core(), [&] { call(g, "callDescribe", {kNullObjectAtom}); }, BuiltinClassId::TypeError, 1009);
+    expectScriptError(core(), [&] { call(g, "callDescribe", {kUndefinedAtom}); }, BuiltinClassId::TypeError, 1010);
+    expectScriptError(core(), [&] { call(g, "callDescribe", {makeIntegerAtom(3)}); }, BuiltinClassId::TypeError, 1034);
+    expectScriptError(core(), [&] { call(g, "checkGauge", {kNullObjectAtom}); }, BuiltinClassId::TypeError, 1034);
+    EXPECT_EQ(call(g, "checkGauge", {g}), g);
+}
+
+TEST_P(WorkedExampleTest, ConversionsAndOperatorsFollowTheScriptRules)
+{
+    ClassClosure* gauge = makeClass(ids::classes::Gauge::id);
+    Atom g = construct(gauge, {});
+    struct Case { Atom in; const char* expected; };
+    const Case cases[] = {
+        {makeIntegerAtom(1), "1,1,1,1,true,number,true,true,true"},
+        {core()->doubleToAtom(-1.5), "-1.5,-1.5,-1,4294967295,true,number,false,false,true"},
+        {core()->internConstantString("1")->toAtom(), "1,1,1,1,true,string,true,false,true"},
+        {kNullObjectAtom, "null,0,0,0,false,object,false,false,true"},
+        {kUndefinedAtom, "undefined,NaN,0,0,false,undefined,false,false,false"},
+        {kTrueAtom, "true,1,1,1,true,boolean,true,false,true"},
+    };
+    for (const Case& c : cases) {
+        Atom result = call(g, "convert", {c.in});
+        std::string joined;
+        auto* array = atomPointer<ArrayObject>(result);
+        for (uint32_t i = 0; i < array->getLength(); ++i)
+            joined += (i ? "," : "") + text(core(), array->getUintProperty(i));
+        EXPECT_EQ(joined, c.expected) << c.expected;
+    }
+}
+
+TEST_P(WorkedExampleTest, StaticCallsAndGlobalsThroughTheClassObject)
+{
+    ClassClosure* gauge = makeClass(ids::classes::Gauge::id);
+    Atom g = construct(gauge, {});
+    Atom result = call(g, "viaStatic", {gauge->atom(), makeIntegerAtom(21)});
+    auto* array = atomPointer<ArrayObject>(result);
+    EXPECT_EQ(array->getUintProperty(0), makeIntegerAtom(7));
+    EXPECT_EQ(array->getUintProperty(1), makeIntegerAtom(42));
+    expectScriptError(core(), [&] { call(g, "viaStatic", {g, makeIntegerAtom(1)}); }, BuiltinClassId::TypeError, 1034);
+    // No script of this fixture defines the block's names: finddef reports it.
+    expectScriptError(core(), [&] { call(g, "lookup", {}); }, BuiltinClassId::ReferenceError, 1065);
 }
 
 QX_CORE_TEST_MODES(WorkedExampleTest);

@@ -1,0 +1,58 @@
+#include "gc/sampling/Sampler.h"
+
+#include "gc/enter/GCBase.h"
+#include "gc/enter/HeapEnterFrame.h"
+#include "gc/sampling/AllocationSampler.h"
+
+namespace KKgc::Sampler {
+
+namespace {
+
+std::atomic<bool> g_heapSamplingEnabled { false };
+
+GCBase* currentCollector()
+{
+    HeapEnterFrame* frame = HeapEnterFrame::current();
+    return frame ? frame->currentGC() : nullptr;
+}
+
+} // namespace
+
+void setThreadSampler(AllocationSampler* sampler)
+{
+    GCBase* gc = currentCollector();
+    if (!gc)
+        return;
+    if (!sampler)
+        gc->setSampler(nullptr);
+    else if (!gc->sampler())
+        gc->setSampler(sampler);
+}
+
+AllocationSampler* current()
+{
+    GCBase* gc = currentCollector();
+    return gc ? gc->sampler() : nullptr;
+}
+
+bool heapSamplingEnabled() { return g_heapSamplingEnabled.load(std::memory_order_relaxed); }
+
+void setHeapSamplingEnabled(bool enabled) { g_heapSamplingEnabled.store(enabled, std::memory_order_relaxed); }
+
+void recordAllocation(const void* address, size_t size)
+{
+    if (!heapSamplingEnabled())
+        return;
+    if (AllocationSampler* sampler = current())
+        sampler->recordNew(address, size);
+}
+
+void recordDeallocation(const void* address, size_t size)
+{
+    if (!heapSamplingEnabled())
+        return;
+    if (AllocationSampler* sampler = current())
+        sampler->recordDelete(address, size);
+}
+
+} // namespace KKgc::Sampler

@@ -1,0 +1,35 @@
+#include "vm/builtins/objectio/ObjectEncodingClass.h"
+
+#include "gc/collector/GC.h"
+#include "vm/builtins/classobjects/NewClassObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+namespace qorex {
+
+ObjectEncodingClass* ObjectEncodingClass::create(DispatchTable* cvtable)
+{
+    return newClassObject<ObjectEncodingClass>(cvtable);
+}
+
+ObjectEncodingClass::ObjectEncodingClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }
+
+bool ObjectEncodingClass::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    ClassClosure::gcTrace(gc, cursor);
+    gc->markPointer(m_dynamicPropertyWriter);
+    return false;
+}
+
+void ObjectEncodingClass::set_dynamicPropertyWriter(OxmObject* value)
+{
+    KKgc::GC::writeBarrier(gc(), this, &m_dynamicPropertyWriter, value);
+}
+
+OxmObject* ObjectEncodingClass::dynamicPropertyWriterOf(Toplevel* toplevel)
+{
+    auto* cls = dynamic_cast<ObjectEncodingClass*>(toplevel->getBuiltinClass(BuiltinClassId::ObjectEncoding));
+    return cls ? cls->get_dynamicPropertyWriter() : nullptr;
+}
+
+} // namespace qorex

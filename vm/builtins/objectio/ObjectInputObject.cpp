@@ -1,0 +1,68 @@
+#include "vm/builtins/objectio/ObjectInputObject.h"
+
+#include "vm/builtins/amf3/ObjectDeserializer.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <new>
+
+namespace qorex {
+
+namespace {
+constexpr int32_t kNullParameter = 2007;
+} // namespace
+
+OxmObject* ObjectInputObject::createInstance(ClassClosure* cls) { return create(cls, nullptr); }
+
+ObjectInputObject* ObjectInputObject::create(ClassClosure* cls, ObjectDeserializer* stream)
+{
+    void* memory = OxmObject::allocate(cls->gc(), cls->ivtable(), sizeof(ObjectInputObject));
+    auto* object = new (memory) ObjectInputObject(cls->ivtable(), cls->prototype());
+    object->m_stream = stream;
+    return object;
+}
+
+DataStreamBase* ObjectInputObject::streamBase() const { return m_stream; }
+
+ObjectDeserializer& ObjectInputObject::in() const
+{
+    if (!m_stream)
+        throwNoStream();
+    return *m_stream;
+}
+
+void ObjectInputObject::readBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length)
+{
+    if (!bytes)
+        toplevel()->throwTypeError(kNullParameter, core()->internConstantString("bytes"));
+    if (length == 0)
+        length = in().available();
+    in().readBytes(bytes->array()->buffer(), offset, length);
+}
+
+bool ObjectInputObject::readBoolean() { return in().readBoolean(); }
+int32_t ObjectInputObject::readByte() { return in().readByte(); }
+uint32_t ObjectInputObject::readUnsignedByte() { return in().readUnsignedByte(); }
+int32_t ObjectInputObject::readShort() { return in().readShort(); }
+uint32_t ObjectInputObject::readUnsignedShort() { return in().readUnsignedShort(); }
+int32_t ObjectInputObject::readInt() { return in().readInt(); }
+uint32_t ObjectInputObject::readUnsignedInt() { return in().readUnsignedInt(); }
+double ObjectInputObject::readFloat() { return in().readFloat(); }
+double ObjectInputObject::readDouble() { return in().readDouble(); }
+
+String* ObjectInputObject::readMultiByte(uint32_t length, String* charSet)
+{
+    if (!charSet)
+        toplevel()->throwTypeError(kNullParameter, core()->internConstantString("charSet"));
+    return in().readMultiByte(length, charSet);
+}
+
+String* ObjectInputObject::readUTF() { return in().readUTF(); }
+String* ObjectInputObject::readUTFBytes(uint32_t length) { return in().readUTFBytes(length); }
+uint32_t ObjectInputObject::get_bytesAvailable() { return in().available(); }
+Atom ObjectInputObject::readObject() { return in().readAtom(); }
+
+} // namespace qorex

@@ -1,0 +1,80 @@
+#include "vm/builtins/objectio/ObjectOutputObject.h"
+
+#include "vm/builtins/amf3/ObjectSerializer.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <new>
+
+namespace qorex {
+
+namespace {
+constexpr int32_t kNullParameter = 2007;
+} // namespace
+
+OxmObject* ObjectOutputObject::createInstance(ClassClosure* cls) { return create(cls, nullptr); }
+
+ObjectOutputObject* ObjectOutputObject::create(ClassClosure* cls, ObjectSerializer* stream)
+{
+    void* memory = OxmObject::allocate(cls->gc(), cls->ivtable(), sizeof(ObjectOutputObject));
+    auto* object = new (memory) ObjectOutputObject(cls->ivtable(), cls->prototype());
+    object->m_stream = stream;
+    return object;
+}
+
+DataStreamBase* ObjectOutputObject::streamBase() const { return m_stream; }
+
+ObjectSerializer& ObjectOutputObject::out() const
+{
+    if (!m_stream)
+        throwNoStream();
+    return *m_stream;
+}
+
+void ObjectOutputObject::writeBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length)
+{
+    if (!bytes)
+        toplevel()->throwTypeError(kNullParameter, core()->internConstantString("bytes"));
+    ByteArrayBuffer& source = bytes->array()->buffer();
+    if (length == 0)
+        length = offset < source.getLength() ? source.getLength() - offset : 0;
+    out().writeBytes(source, offset, length);
+}
+
+void ObjectOutputObject::writeBoolean(bool value) { out().writeBoolean(value); }
+void ObjectOutputObject::writeByte(int32_t value) { out().writeByte(value); }
+void ObjectOutputObject::writeShort(int32_t value) { out().writeShort(value); }
+void ObjectOutputObject::writeInt(int32_t value) { out().writeInt(value); }
+void ObjectOutputObject::writeUnsignedInt(uint32_t value) { out().writeUnsignedInt(value); }
+void ObjectOutputObject::writeFloat(double value) { out().writeFloat(value); }
+void ObjectOutputObject::writeDouble(double value) { out().writeDouble(value); }
+
+void ObjectOutputObject::writeMultiByte(String* value, String* charSet)
+{
+    if (!value)
+        toplevel()->throwTypeError(kNullParameter, core()->internConstantString("value"));
+    if (!charSet)
+        toplevel()->throwTypeError(kNullParameter, core()->internConstantString("charSet"));
+    out().writeMultiByte(value, charSet);
+}
+
+void ObjectOutputObject::writeUTF(String* value)
+{
+    if (!value)
+        toplevel()->throwTypeError(kNullParameter, core()->internConstantString("value"));
+    out().writeUTF(value);
+}
+
+void ObjectOutputObject::writeUTFBytes(String* value)
+{
+    if (!value)
+        toplevel()->throwTypeError(kNullParameter, core()->internConstantString("value"));
+    out().writeUTFBytes(value);
+}
+
+void ObjectOutputObject::writeObject(Atom object) { out().writeAtom(object); }
+
+} // namespace qorex

@@ -1,0 +1,44 @@
+#pragma once
+// zolvo.utils::ObjectOutput: the IDataOutput a class's writeExternal
+// writes to; every member forwards to the AMF3 writer of the enclosing
+// value, so writeObject shares its reference tables.
+
+#include "vm/builtins/objectio/ObjectStreamObject.h"
+
+namespace qorex {
+
+class ByteArrayObject;
+class ClassClosure;
+class ObjectSerializer;
+
+class ObjectOutputObject final : public ObjectStreamObject {
+public:
+    // The instance factory: no stream.
+    static OxmObject* createInstance(ClassClosure* cls);
+    static ObjectOutputObject* create(ClassClosure* cls, ObjectSerializer* stream);
+    using ObjectStreamObject::ObjectStreamObject;
+
+    ObjectSerializer* stream() const { return m_stream; }
+    void setStream(ObjectSerializer* stream) { m_stream = stream; }
+
+    void writeBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length);
+    void writeBoolean(bool value);
+    void writeByte(int32_t value);
+    void writeShort(int32_t value);
+    void writeInt(int32_t value);
+    void writeUnsignedInt(uint32_t value);
+    void writeFloat(double value);
+    void writeDouble(double value);
+    void writeMultiByte(String* value, String* charSet);
+    void writeUTF(String* value);
+    void writeUTFBytes(String* value);
+    void writeObject(Atom object);
+
+private:
+    DataStreamBase* streamBase() const override;
+    ObjectSerializer& out() const;
+
+    ObjectSerializer* m_stream = nullptr;   // on the native stack, not collected
+};
+
+} // namespace qorex

@@ -1,0 +1,53 @@
+#include "vm/builtins/objectio/ObjectStreamObject.h"
+
+#include "vm/builtins/bytes/DataStreamBase.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+namespace qorex {
+
+namespace {
+constexpr int32_t kNullParameter = 2007;
+constexpr int32_t kNotAccepted = 2008;
+constexpr int32_t kIllegalOperation = 2037;   // "Functions called in incorrect sequence..."
+} // namespace
+
+void ObjectStreamObject::throwNoStream() const { toplevel()->throwError(kIllegalOperation); }
+
+DataStreamBase& ObjectStreamObject::settings() const
+{
+    DataStreamBase* base = streamBase();
+    if (!base)
+        throwNoStream();
+    return *base;
+}
+
+uint32_t ObjectStreamObject::get_objectEncoding() const { return settings().objectEncoding(); }
+
+void ObjectStreamObject::set_objectEncoding(uint32_t version)
+{
+    if (version != 0 && version != 3)
+        toplevel()->throwArgumentError(kNotAccepted, core()->internConstantString("objectEncoding"));
+    settings().setObjectEncoding(version);
+}
+
+String* ObjectStreamObject::get_endian() const
+{
+    return core()->internConstantString(settings().endian() == Endian::Little ? "littleEndian" : "bigEndian");
+}
+
+void ObjectStreamObject::set_endian(String* type)
+{
+    if (!type)
+        toplevel()->throwTypeError(kNullParameter, core()->internConstantString("endian"));
+    String* name = core()->internString(type);
+    if (name == core()->internConstantString("bigEndian"))
+        settings().setEndian(Endian::Big);
+    else if (name == core()->internConstantString("littleEndian"))
+        settings().setEndian(Endian::Little);
+    else
+        toplevel()->throwArgumentError(kNotAccepted, core()->internConstantString("type"));
+}
+
+} // namespace qorex

@@ -1,0 +1,269 @@
+#include "vm/exec/script/ScriptOps.h"
+
+#include "gc/roots/GCRoot.h"
+#include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/methodenv/MethodEnv.h"
+#include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/exec/aot/AotRuntime.h"
+#include "vm/exec/helpers/ExecHelpers.h"
+#include "vm/exec/marshal/ArgumentArea.h"
+#include "vm/exec/script/ScriptTry.h"
+
+#include <alloca.h>
+#include <memory>
+
+namespace qorex::script {
+
+namespace {
+
+constexpr int32_t kCorruptData = 1107;
+constexpr int32_t kIncompatibleReceiver = 1004;
+
+MethodFrame* frameOf(Env env) { return env.core()->currentMethodFrame(); }
+
+Multiname poolName(Env env, uint32_t name)
+{
+    PoolObject* pool = env.methodEnv()->method()->pool();
+    if (name == 0 || name >= pool->multinameCount())
+        env.toplevel()->throwVerifyError(kCorruptData);
+    Multiname out;
+    pool->parseMultiname(name, out);
+    return out;
+}
+
+// Runs 'call' with an argument vector of 'first' then 'args' (argc counting 'first').
+template<class F> Atom withArgv(Env env, Atom first, Args args, F&& call)
+{
+    int32_t argc = int32_t(args.size()) + 1;
+    size_t bytes = argumentBytes(uint64_t(argc));
+    ArgumentArea area(env.core()->gc(), bytes);
+    Atom* argv = area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(bytes));
+    argv[0] = first;
+    int32_t i = 1;
+    for (Atom a : args)
+        argv[i++] = a;
+    return call(argc, argv);
+}
+
+// The environment that runs 'methodId' for 'receiver': its dispatch id,
+// recorded in the block on first use, in the receiver's table.
+MethodEnv* virtualTarget(Env env, Atom receiver, uint32_t methodId)
+{
+    checkNotNull(env, receiver);
+    MethodEnv* caller = env.methodEnv();
+    BytecodeEnv* block = caller->bytecodeEnv();
+    PoolObject* pool = caller->method()->pool();
+    MethodInfo* method = methodId < pool->methodCount() ? pool->getMethodInfo(methodId) : nullptr;
+    Traits* declarer = method ? method->declaringTraits() : nullptr;
+    if (!declarer)
+        env.toplevel()->throwVerifyError(kCorruptData);
+    DispatchTable* table = ExecHelpers::vtableOfEnv(caller, receiver);
+    if (table->traits() != declarer && !env.core()->isType(receiver, declarer))
+        AotRuntime::throwCoerceError(caller, receiver, declarer);
+    int64_t id = block ? block->dispatchId(methodId) : -1;
+    if (id < 0) {
+        TraitsBindings* bindings = declarer->getTraitsBindings();
+        for (uint32_t i = 0; bindings && i < bindings->methodCount() && id < 0; ++i)
+            if (bindings->method(i) == method)
+                id = i;
+        if (id < 0)
+            env.toplevel()->throwVerifyError(kCorruptData);
+        if (block)
+            block->setDispatchId(methodId, uint32_t(id));
+    }
+    MethodEnv* target = uint64_t(id) < table->methodCount() ? table->methodEnv(uint32_t(id)) : nullptr;
+    if (!target)
+        env.toplevel()->throwVerifyError(kCorruptData);
+    return target;
+}
+
+// The per-core table of literal strings: slot id - 1, grown on demand, a root.
+class LiteralTable final : public KKgc::GCRoot {
+public:
+    explicit LiteralTable(KKgc::GC* gc) : GCRoot(gc, nullptr, 0) { }
+    String* get(uint32_t id) const { return id <= m_count ? m_slots[id - 1] : nullptr; }
+    void put(uint32_t id, String* s)
+    {
+        if (id > m_count) {
+            uint32_t count = std::max<uint32_t>(id, m_count * 2 + 16);
+            auto grown = std::make_unique<String*[]>(count);
+            for (uint32_t i = 0; i < m_count; ++i)
+                grown[i] = m_slots[i];
+            // Covered by the root before the old copy goes.
+            set(grown.get(), count * sizeof(String*));
+            m_slots = std::move(grown);
+            m_count = count;
+        }
+        m_slots[id - 1] = s;
+    }
+
+private:
+    std::unique_ptr<String*[]> m_slots;
+    uint32_t m_count = 0;
+};
+
+std::atomic<uint32_t> g_literalIds {0};
+
+} // namespace
+
+// ---- Names, definitions and strings. ----
+
+OxmObject* finddef(Env env, uint32_t name)
+{
+    BytecodeEnv* block = env.methodEnv()->bytecodeEnv();
+    if (!block || name == 0 || name >= block->pool()->multinameCount())
+        env.toplevel()->throwVerifyError(kCorruptData);
+    if (void* cached = block->globalDefinition(name))
+        return static_cast<OxmObject*>(cached);
+    return AotRuntime::finddefCached(block->globalDefinitionSlots() + name, frameOf(env));
+}
+
+Atom global(Env env, uint32_t name) { return getProperty(env, finddef(env, name)->atom(), name); }
+
+String* poolString(Env env, uint32_t index)
+{
+    PoolObject* pool = env.methodEnv()->method()->pool();
+    if (index >= pool->stringCount())
+        env.toplevel()->throwVerifyError(kCorruptData);
+    return AotRuntime::getPoolString(pool, index);
+}
+
+uint32_t Literal::id() const
+{
+    uint32_t id = m_id.load(std::memory_order_acquire);
+    if (id)
+        return id;
+    uint32_t fresh = g_literalIds.fetch_add(1) + 1;
+    // Another thread may have numbered it first: that number wins.
+    return m_id.compare_exchange_strong(id, fresh, std::memory_order_acq_rel) ? fresh : id;
+}
+
+String* literal(Env env, const Literal& text)
+{
+    OxmCore* core = env.core();
+    auto* table = static_cast<LiteralTable*>(core->scriptLiterals());
+    if (!table) {
+        core->setScriptLiterals(std::make_unique<LiteralTable>(core->gc()));
+        table = static_cast<LiteralTable*>(core->scriptLiterals());
+    }
+    uint32_t id = text.id();
+    if (String* s = table->get(id))
+        return s;
+    String* s = core->internConstantString(text.text());
+    table->put(id, s);
+    return s;
+}
+
+// ---- Late-bound access and calls. ----
+
+Atom getProperty(Env env, Atom object, uint32_t name)
+{
+    return AotRuntime::getPropertyLate(frameOf(env), object, poolName(env, name));
+}
+
+void setProperty(Env env, Atom object, uint32_t name, Atom value)
+{
+    AotRuntime::setPropertyOnToplevel(frameOf(env), object, poolName(env, name), value);
+}
+
+Atom callProperty(Env env, Atom receiver, uint32_t name, Args args)
+{
+    Multiname mn = poolName(env, name);
+    return withArgv(env, receiver, args,
+                    [&](int32_t argc, Atom* argv) { return AotRuntime::callPropertyLate(frameOf(env), mn, argc, argv); });
+}
+
+Atom construct(Env env, Atom ctor, Args args)
+{
+    return withArgv(env, ctor, args,
+                    [&](int32_t argc, Atom* argv) { return AotRuntime::constructAtom(frameOf(env), ctor, argc, argv); });
+}
+
+Atom callFunction(Env env, Atom function, Atom thisArg, Args args)
+{
+    return withArgv(env, thisArg, args,
+                    [&](int32_t argc, Atom* argv) { return AotRuntime::callAtom(frameOf(env), function, argc, argv); });
+}
+
+// ---- Early-bound calls. ----
+
+Atom callMethod(Env env, Atom receiver, uint32_t methodId, Args args)
+{
+    MethodEnv* target = virtualTarget(env, receiver, methodId);
+    return withArgv(env, receiver, args, [&](int32_t argc, Atom* argv) { return target->invoke(argc - 1, argv); });
+}
+
+Atom callMethod(Env env, OxmObject* receiver, uint32_t methodId, Args args)
+{
+    return callMethod(env, receiver ? receiver->atom() : kNullObjectAtom, methodId, args);
+}
+
+Atom callStatic(Env env, ClassClosure* cls, uint32_t methodId, Args args) { return callMethod(env, cls, methodId, args); }
+
+// ---- Creation. ----
+
+Atom newArray(Env env, Args values)
+{
+    return AotRuntime::newArray(frameOf(env), int32_t(values.size()), values.begin());
+}
+
+Atom newObject(Env env, Args pairs)
+{
+    if (pairs.size() % 2)
+        env.toplevel()->throwVerifyError(kCorruptData);
+    return AotRuntime::newObject(frameOf(env), int32_t(pairs.size()), pairs.begin());
+}
+
+// ---- Conversions, operators and checks. ----
+
+String* toString(Env env, Atom value) { return AotRuntime::convertToString(env.core(), value); }
+String* coerceString(Env env, Atom value) { return AotRuntime::coerceToString(env.core(), value); }
+double toNumber(Env env, Atom value) { return AotRuntime::atomToNumber(env.core(), value); }
+int32_t toInt32(Env env, Atom value) { return AotRuntime::atomToInt32(env.core(), value); }
+uint32_t toUint32(Env env, Atom value) { return uint32_t(AotRuntime::atomToInt32(env.core(), value)); }
+bool toBoolean(Env env, Atom value) { return AotRuntime::atomToBoolean(env.core(), value) != 0; }
+Atom toAtom(Env env, double value) { return env.core()->doubleToAtom(value); }
+Atom toAtom(Env env, int32_t value) { return env.core()->intToAtom(value); }
+Atom toAtom(Env env, uint32_t value) { return env.core()->uintToAtom(value); }
+Atom toAtom(Env, bool value) { return booleanAtom(value); }
+Atom toAtom(Env, String* value) { return value ? Atom(value) | AtomTag::kString : kNullStringAtom; }
+
+Traits* instanceTraits(Env env, BuiltinClassId type)
+{
+    return env.toplevel()->getBuiltinClass(type)->ivtable()->traits();
+}
+
+Atom coerce(Env env, Atom value, Traits* type) { return ExecHelpers::coerce(env.toplevel(), value, type); }
+Atom coerce(Env env, Atom value, BuiltinClassId type) { return coerce(env, value, instanceTraits(env, type)); }
+String* typeOf(Env env, Atom value) { return AotRuntime::typeOf(env.core(), value); }
+bool equals(Env env, Atom a, Atom b) { return AotRuntime::equals(env.core(), a, b) != 0; }
+bool strictEquals(Env env, Atom a, Atom b) { return AotRuntime::strictEquals(env.core(), a, b) != 0; }
+// Undefined (a NaN side) is false.
+bool lessThan(Env env, Atom a, Atom b) { return env.core()->compareLessThan(a, b) == kTrueAtom; }
+bool lessEquals(Env env, Atom a, Atom b) { return AotRuntime::lessEquals(env.core(), a, b) != 0; }
+bool isType(Env env, Atom value, BuiltinClassId type) { return env.core()->isType(value, instanceTraits(env, type)); }
+
+Atom checkThis(Env env, Atom value, BuiltinClassId type)
+{
+    Traits* traits = instanceTraits(env, type);
+    if (isNullOrUndefinedAtom(value) || !env.core()->isType(value, traits))
+        AotRuntime::throwCoerceError(env.methodEnv(), value, traits);
+    return value;
+}
+
+void throwIncompatibleReceiver(Env env, const Literal& method)
+{
+    env.toplevel()->throwTypeError(kIncompatibleReceiver, literal(env, method));
+}
+
+bool bugzilla(Env env, int32_t n) { return env.toplevel()->bugzilla(n); }
+
+} // namespace qorex::script

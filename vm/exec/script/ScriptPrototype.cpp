@@ -1,0 +1,47 @@
+#include "vm/exec/script/ScriptPrototype.h"
+
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/methodenv/MethodEnv.h"
+#include "vm/core/natives/ObjectNatives.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/exec/aot/AotRuntime.h"
+#include "vm/exec/script/ScriptTry.h"
+
+namespace qorex::script {
+
+Atom newPrototypeFunction(Env env, uint32_t methodId)
+{
+    return AotRuntime::newFunction(env.methodEnv(), methodId, nullptr, 0, 0, nullptr);
+}
+
+void installPrototypeFunctions(Env env, ClassClosure* cls, std::initializer_list<PrototypeFunction> functions)
+{
+    checkNotNull(env, cls ? cls->atom() : kNullObjectAtom);
+    for (const PrototypeFunction& f : functions) {
+        OxmObject* prototype = cls->prototype();
+        checkNotNull(env, prototype ? prototype->atom() : kNullObjectAtom);
+        Atom function = newPrototypeFunction(env, f.methodId);
+        setProperty(env, prototype->atom(), f.name, function);
+        if (f.alias)
+            setProperty(env, prototype->atom(), f.alias, function);
+    }
+    OxmObject* prototype = cls->prototype();
+    dontEnumPrototype(env, prototype ? prototype->atom() : kNullObjectAtom);
+}
+
+void dontEnumPrototype(Env env, Atom prototype)
+{
+    if (!isObjectAtom(prototype) || isNullOrUndefinedAtom(prototype))
+        return;
+    OxmObject* object = atomPointer<OxmObject>(prototype);
+    // Indexes count enumerable entries: once an entry is hidden, the next
+    // one has the index it had.
+    for (int32_t i = object->nextNameIndex(0); i > 0;) {
+        String* name = coerceString(env, object->nextName(i));
+        ObjectNatives::setPropertyIsEnumerable(env.toplevel(), prototype, name, false);
+        bool hidden = !ObjectNatives::propertyIsEnumerable(env.toplevel(), prototype, name);
+        i = object->nextNameIndex(hidden ? i - 1 : i);
+    }
+}
+
+} // namespace qorex::script
