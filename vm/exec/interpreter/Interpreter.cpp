@@ -273,10 +273,12 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
         handlerFrame.emplace(core);
 
 #define EXPC() (expc = int32_t(opPc - codeStart))
-// A backward branch: 'at' becomes expc, then a pending interrupt is served.
+// A backward branch: 'at' becomes expc, the sampler takes its due samples,
+// then a pending interrupt is served.
 #define BACKWARD(at)                                                                                               \
     do {                                                                                                           \
         expc = (at);                                                                                               \
+        core->sampleIfDue();                                                                                       \
         if (interruptible && core->isInterruptPending())                                                           \
             core->handleInterruptFromEnv(env);                                                                     \
     } while (0)

@@ -1,11 +1,14 @@
-// What the interpreter does for the embedding: interrupts at backward
-// branches on a core whose interrupt operation raises the script-timeout
-// error, and the debugger's call-stack entry, method and line hooks.
+// What the interpreter does for the embedding: interrupts and the sampler's
+// check points at backward branches (on a core whose interrupt operation
+// raises the script-timeout error), and the debugger's call-stack entry,
+// method and line hooks.
 
 #include "tests/vm/exec/interpreter/OwnCoreProgram.h"
 #include "tests/vm/support/RecordingDebugger.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "base/Clock.h"
 #include "vm/core/printer/OutputStream.h"
+#include "vm/exec/sampler/ProfilerSampler.h"
 
 #include <string>
 
@@ -27,10 +30,11 @@ public:
     int interrupts = 0;
 };
 
-// while (true) {} in 'run'; 'quiet' leaves its loop after 1000 rounds.
+// while (true) {} in 'run'; 'quiet' leaves its loop after 1000 rounds; 'flat' has no loop.
 constexpr const char* kLoops = R"(
 .method run
 .method quiet
+.method flat
 .method init
 .body run max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     jump test
@@ -48,6 +52,8 @@ again:
     pushbyte 0
     ifgt again
     returnvoid
+.body flat max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    returnvoid
 .body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -55,6 +61,7 @@ again:
 .script init
     .trait method "run" run
     .trait method "quiet" quiet
+    .trait method "flat" flat
 )";
 
 TEST(InterpreterEmbedding, BackwardJumpRaisesTheEmbeddingsErrorOnlyInInterruptibleMethods)
@@ -73,6 +80,25 @@ TEST(InterpreterEmbedding, BackwardJumpRaisesTheEmbeddingsErrorOnlyInInterruptib
     EXPECT_EQ(core.interrupts, 1);
     EXPECT_EQ(core.interruptReason(), kInterruptScriptTimeout);
     core.clearInterrupt();
+}
+
+TEST(InterpreterEmbedding, BackwardJumpsTakeTheSamplersDueSamples)
+{
+    OwnCoreProgram<OxmCore> program;
+    base::ManualClock clock {10'000'000'000};
+    SamplerOptions options;
+    options.clock = &clock;
+    options.tickThread = false;
+    ProfilerSampler* sampler = ProfilerSampler::makeFor(&program.core(), options);
+    ASSERT_TRUE(program.load(kLoops));
+    sampler->startSampling();
+    clock.advanceNanos(2'000'000);
+    sampler->pendingWord().store(1);
+    program.call("flat");
+    EXPECT_TRUE(sampler->isDue());   // no check point on the way
+    program.call("quiet");
+    EXPECT_FALSE(sampler->isDue());
+    sampler->stopSampling();
 }
 
 class ConsoleText final : public OutputStream {
