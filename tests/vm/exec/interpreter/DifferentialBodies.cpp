@@ -11,6 +11,7 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/aot/AotRuntime.h"
 #include "vm/exec/helpers/ExecHelpers.h"
+#include "vm/exec/script/ScriptOps.h"
 #include "vm/exec/script/ScriptTry.h"
 
 namespace qorex::scriptblocks::difftest {
