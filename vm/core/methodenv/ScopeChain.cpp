@@ -2,8 +2,11 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/Traits.h"
 
 #include <algorithm>
 
@@ -102,6 +105,17 @@ bool ScopeChain::gcTrace(GC* gc, size_t)
 void ScopeChain::setScope(int32_t index, Atom value)
 {
     OxmCore::atomWriteBarrier(KKgc::pageHeaderOf(this)->gc, this, &m_scopes[index], value);
+}
+
+ScopeTypeChain* recordActivationScope(MethodInfo* method, const ScopeTypeChain* declared)
+{
+    if (ScopeTypeChain* recorded = method->activationScope())
+        return recorded;
+    Traits* activation = method->activationTraits();
+    ScopeTypeChain* chain = ScopeTypeChain::create(method->pool()->gc(), activation, declared, &activation, 1);
+    activation->setDeclaredScope(chain);
+    method->setActivationScope(chain);
+    return chain;
 }
 
 } // namespace qorex

@@ -16,6 +16,7 @@ namespace qorex {
 
 class BytecodeEnv;
 class DispatchTable;
+class MethodInfo;
 class Namespace;
 class Traits;
 
@@ -76,5 +77,9 @@ private:
     int32_t m_size;   // kept here: the type chain may die in the same sweep
     Atom m_scopes[1];
 };
+
+// The chain an activation of 'method' closes over: 'declared' and the
+// activation type, recorded in that type and the method the first time.
+ScopeTypeChain* recordActivationScope(MethodInfo* method, const ScopeTypeChain* declared);
 
 } // namespace qorex

@@ -47,6 +47,11 @@ public:
     bool isTypeName() const { return m_flags & kTypeName; }
     bool isAnyName() const { return !m_name && !isRuntimeName(); }
     bool isAnyNamespace() const { return !m_namespace && !isRuntimeNamespace(); }
+    // A name and one namespace, nothing at run time, not an attribute.
+    bool isPlainQName() const
+    {
+        return m_name && m_namespace && !hasNamespaceSet() && !isRuntimeName() && !isRuntimeNamespace() && !isAttribute();
+    }
 
     // The single namespace (null for a set).
     Namespace* singleNamespace() const { return hasNamespaceSet() ? nullptr : static_cast<Namespace*>(m_namespace); }

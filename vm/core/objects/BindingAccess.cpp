@@ -132,7 +132,7 @@ Atom getPropertyWithBinding(Atom receiver, const Multiname& name, DispatchTable*
     }
     case BindingKind::Set:
         bindingError(core, object_error::kWriteOnlyProperty, name, vtable);
-    case kNothingKind:
+    default:   // kind 4 and none: nothing to read or write
         break;
     }
     return kUndefinedAtom;
@@ -163,7 +163,7 @@ void setPropertyWithBinding(Atom receiver, const Multiname& name, Atom value, Di
         invoke(core, vtable, bindingIndex(b) + 1, 1, argv);
         return;
     }
-    case kNothingKind:
+    default:   // kind 4 and none: nothing to read or write
         return;
     }
 }
@@ -208,7 +208,7 @@ Atom callPropertyWithBinding(Atom receiver, const Multiname& name, int32_t argc,
     }
     case BindingKind::Set:
         bindingError(core, object_error::kWriteOnlyProperty, name, vtable);
-    case kNothingKind:
+    default:   // kind 4 and none: nothing to read or write
         break;
     }
     throwNotAFunction(core);

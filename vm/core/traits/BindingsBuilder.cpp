@@ -163,6 +163,10 @@ bool BindingsBuilder::slotIdsTrusted() const
 
 void BindingsBuilder::firstPass()
 {
+    if (m_traits->kind() == TraitsKind::Catch) {
+        bindCatchVariable();
+        return;
+    }
     if (!m_traits->traitListPosition())
         return;
     TraitListReader reader(m_traits);
@@ -189,6 +193,18 @@ void BindingsBuilder::firstPass()
         m_entries.push_back(e);
     }
     m_slotCount = std::max(m_slotCount, nextSlot);
+}
+
+// A catch type's one slot: the variable named like the type, typed by the handler's exception type.
+void BindingsBuilder::bindCatchVariable()
+{
+    TraitEntry trait;
+    trait.typeIndex = m_traits->catchTypeIndex();
+    Entry e {trait, m_traits->name(), m_traits->ns(), 0, kNoBinding};
+    uint32_t nextSlot = m_slotCount;
+    bindSlot(e, nextSlot);
+    m_entries.push_back(e);
+    m_slotCount = nextSlot;
 }
 
 void BindingsBuilder::bindSlot(Entry& e, uint32_t& nextSlot)

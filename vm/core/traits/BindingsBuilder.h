@@ -47,6 +47,7 @@ private:
     bool slotIdsTrusted() const;
     void copyProtectedBindings();
     void firstPass();
+    void bindCatchVariable();
     void bindSlot(Entry& e, uint32_t& nextSlot);
     void bindAccessor(Entry& e);
     void bindMethod(Entry& e);

@@ -21,6 +21,7 @@ const char* traitsKindName(TraitsKind kind)
     case TraitsKind::Script: return "script";
     case TraitsKind::Activation: return "activation";
     case TraitsKind::AppliedVector: return "rt";
+    case TraitsKind::Catch: return "catch";
     }
     return "";
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The type of one kind of object made from a block: a class's instances,
-// an interface, a class object, a script's global object or a method's
-// activation. Holds what the block parser establishes (the pool, the base
+// an interface, a class object, a script's global object, a method's
+// activation or a catch block's scope. Holds what the block parser establishes (the pool, the base
 // type, the name and namespaces, the position of the definition in the
 // block, the native size and slot offset, the flags and the initializer),
 // its supertypes, and what resolution adds: sizes, the slot layout and the
@@ -42,10 +42,11 @@ class TraitsMetadata;
 class ValuePrinter;
 enum class PoolChecks : uint8_t;
 
-// AppliedVector: an applied Vector type made at run time.
-enum class TraitsKind : uint8_t { Instance, Interface, Class, Script, Activation, AppliedVector };
+// AppliedVector: an applied Vector type made at run time; Catch: the scope
+// object of a catch block.
+enum class TraitsKind : uint8_t { Instance, Interface, Class, Script, Activation, AppliedVector, Catch };
 
-// Printed name of a kind: "instance", "interface", "class", "script", "activation", "rt".
+// Printed name of a kind: "instance", "interface", "class", "script", "activation", "rt", "catch".
 const char* traitsKindName(TraitsKind kind);
 
 class Traits final : public KKgc::GCTraceableObject {
@@ -158,6 +159,16 @@ public:
     static Traits* createAppliedVector(Traits* templateType, Namespace* ns, String* name, Traits* parameter);
     // The element type of an applied Vector type, else null.
     Traits* typeParameter() const { return m_typeParameter; }
+
+    // ---- Catch scope types (CatchTypes.cpp). ----
+    // The scope type of a catch block whose variable is (ns, name): one slot
+    // of that name, typed by the exception type of the handler entry at
+    // 'entryPosition' in the block (null: untyped). Final, without base;
+    // bindings generated and resolved at once, raising with 'checks'.
+    static Traits* createCatch(PoolObject* pool, const uint8_t* entryPosition, String* name, Namespace* ns,
+                               PoolChecks checks);
+    // The pool multiname index of a catch type's exception type; 0 (any) without an entry.
+    uint32_t catchTypeIndex() const;
 
     // A class type's instance type.
     Traits* instanceTraits() const { return m_instanceTraits; }

@@ -36,6 +36,7 @@ const uint8_t* Traits::traitListPosition() const
     case TraitsKind::Activation:
         return m_definitionPosition;
     case TraitsKind::AppliedVector:
+    case TraitsKind::Catch:
         break;
     }
     return nullptr;

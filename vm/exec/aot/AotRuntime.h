@@ -8,9 +8,8 @@
 // operations reached propagate unchanged; compiled code never continues
 // after a throwing entry point.
 //
-// Left for the execution manager: interface dispatch (lookupBinding needs
-// its findImtMethodEnv) and the cached Vector specialisations. The typed
-// Vector element entries belong with the vectors.
+// Left for the execution manager: the cached Vector specialisations. The
+// typed Vector element entries belong with the vectors.
 
 #include "vm/core/atoms/Atom.h"
 
@@ -19,8 +18,10 @@
 namespace qorex {
 
 class ClassClosure;
+class DispatchTable;
 class ExceptionFrame;
 class MethodEnv;
+class MethodInfo;
 class Multiname;
 class Namespace;
 class OxmCore;
@@ -62,8 +63,9 @@ public:
     // handler again; no entry: the exception goes on to the next frame.
     static int32_t findExceptionHandler(MethodEnv* env, ExceptionFrame* frame, int32_t pc, int32_t count,
                                         const AotExceptionHandler* table, Traits* const* catchTypes, Atom* exception);
-    // Object's type for an entry without catch variable. A named catch
-    // variable needs catch types of its own (VerifyError 1107 until they exist).
+    // Object's type for an entry without catch variable; for a named one a
+    // new catch type whose one untyped slot is the variable (VerifyError
+    // 1107 unless the name is a plain qualified name of the pool).
     static Traits* catchScopeTraits(MethodEnv* env, const AotExceptionHandler& entry);
     static Atom newCatch(MethodFrame* frame, Traits* type);
     // The activation, initialized by its table's initializer.
@@ -135,6 +137,12 @@ public:
     static MethodEnv* stringMethod(MethodEnv* env, uint32_t dispatchIndex);
     static MethodEnv* numberMethod(MethodEnv* env, uint32_t dispatchIndex);
     static MethodEnv* namespaceMethod(MethodEnv* env, uint32_t dispatchIndex);
+    // Interface dispatch: the environment that implements 'interfaceMethod'
+    // in 'table', found through the table's interface method table (the slot
+    // of the method's identity; a conflict slot picks by identity).
+    static MethodEnv* imtLookup(DispatchTable* table, const MethodInfo* interfaceMethod);
+    // The same through the receiver's table; TypeError 1009 / 1010 for null / undefined.
+    static MethodEnv* lookupBinding(MethodFrame* frame, Atom receiver, const MethodInfo* interfaceMethod);
     static Atom nextName(MethodFrame* frame, Atom object, int32_t index);
     static Atom nextValue(MethodFrame* frame, Atom object, int32_t index);
     static Atom getDescendants(MethodFrame* frame, Atom object, const Multiname& name);

@@ -95,11 +95,20 @@ int32_t AotRuntime::findExceptionHandler(MethodEnv* env, ExceptionFrame* frame, 
 
 Traits* AotRuntime::catchScopeTraits(MethodEnv* env, const AotExceptionHandler& entry)
 {
-    if (entry.nameIndex != 0)
+    if (entry.nameIndex == 0) {
+        if (Traits* object = builtinTraits(env->core(), BuiltinType::Object))
+            return object;
+        return env->toplevel()->getBuiltinClass(BuiltinClassId::Object)->ivtable()->traits();
+    }
+    // The variable's one slot is untyped: compiled code stores the exception atom into it.
+    PoolObject* pool = env->method()->pool();
+    Multiname name;
+    if (entry.nameIndex < 0 || uint32_t(entry.nameIndex) >= pool->multinameCount())
         env->toplevel()->throwVerifyError(kCorruptData);
-    if (Traits* object = builtinTraits(env->core(), BuiltinType::Object))
-        return object;
-    return env->toplevel()->getBuiltinClass(BuiltinClassId::Object)->ivtable()->traits();
+    pool->parseMultiname(uint32_t(entry.nameIndex), name);
+    if (!name.isPlainQName())
+        env->toplevel()->throwVerifyError(kCorruptData);
+    return Traits::createCatch(pool, nullptr, name.name(), name.singleNamespace(), PoolChecks::Raise);
 }
 
 Atom AotRuntime::newCatch(MethodFrame* frame, Traits* type) { return envOf(frame)->newcatch(type); }
@@ -134,6 +143,8 @@ Atom AotRuntime::newFunction(MethodEnv* env, uint32_t methodIndex, Traits* const
     if (!method->declaredScope()) {
         method->setDeclaredScope(scopeTypesOver(env, nullptr, outerTypes, withCount, scopeCount));
         method->resolveSignature(PoolChecks::Raise);
+        if (method->needActivation() && method->activationTraits())
+            recordActivationScope(method, method->declaredScope());
     }
     return env->newfunction(method, outerValues);
 }

@@ -13,6 +13,7 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/aot/AotRuntimeSupport.h"
 #include "vm/exec/envops/EnvOps.h"
+#include "vm/exec/execmgr/InterfaceTable.h"
 #include "vm/exec/helpers/ExecHelpers.h"
 
 namespace qorex {
@@ -249,6 +250,19 @@ MethodEnv* AotRuntime::namespaceMethod(MethodEnv* env, uint32_t dispatchIndex)
 {
     return methodAt(env->toplevel(), env->toplevel()->getBuiltinClass(BuiltinClassId::Namespace)->ivtable(),
                     dispatchIndex);
+}
+
+MethodEnv* AotRuntime::imtLookup(DispatchTable* table, const MethodInfo* interfaceMethod)
+{
+    return InterfaceTable::findImtMethodEnv(table, reinterpret_cast<uintptr_t>(interfaceMethod));
+}
+
+MethodEnv* AotRuntime::lookupBinding(MethodFrame* frame, Atom receiver, const MethodInfo* interfaceMethod)
+{
+    Toplevel* toplevel = toplevelOf(frame);
+    if (isNullOrUndefinedAtom(receiver))
+        toplevel->throwNullOrUndefined(receiver);
+    return imtLookup(toplevel->vtableOf(receiver), interfaceMethod);
 }
 
 // ---- Enumeration, descendants, filters, types, literals. ----

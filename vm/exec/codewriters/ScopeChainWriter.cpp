@@ -63,7 +63,7 @@ Traits* classTypeOf(Traits* instance)
 void ScopeChainWriter::emitOp(FrameState* state, const uint8_t* pc, uint8_t opcode, Traits* type)
 {
     if (opcode == OP_newactivation && type)
-        activationScope(type);
+        activationScope();
     CodeWriter::emitOp(state, pc, opcode, type);
 }
 
@@ -77,15 +77,9 @@ void ScopeChainWriter::emitOpWithOperand(FrameState* state, const uint8_t* pc, u
     CodeWriter::emitOpWithOperand(state, pc, opcode, operand, type);
 }
 
-void ScopeChainWriter::activationScope(Traits* activation)
+void ScopeChainWriter::activationScope()
 {
-    MethodInfo* method = m_verifier->method();
-    if (method->activationScope())
-        return;
-    KKgc::GC* gc = m_verifier->core()->gc();
-    ScopeTypeChain* chain = ScopeTypeChain::create(gc, activation, m_verifier->declaredScope(), &activation, 1);
-    activation->setDeclaredScope(chain);
-    method->setActivationScope(chain);
+    recordActivationScope(m_verifier->method(), m_verifier->declaredScope());
 }
 
 void ScopeChainWriter::classScopes(FrameState* state, Traits* classType)

@@ -16,7 +16,7 @@ public:
     void emitOpWithOperand(FrameState* state, const uint8_t* pc, uint8_t opcode, uint32_t operand, Traits* type) override;
 
 private:
-    void activationScope(Traits* activation);
+    void activationScope();
     void classScopes(FrameState* state, Traits* classType);
     void functionScope(FrameState* state, uint32_t methodIndex);
 

@@ -110,12 +110,12 @@ uint64_t debugNativeEntry(MethodEnv* env, int32_t argc, uint64_t* args)
     return reinterpret_cast<UnboxedEntry>(env->method()->nativeThunk())(env, argc, args);
 }
 
-uint64_t unboundNativeEntry(MethodEnv* env, int32_t, uint64_t*)
+[[noreturn]] uint64_t unboundNativeEntry(MethodEnv* env, int32_t, uint64_t*)
 {
     env->core()->throwErrorV(BuiltinClassId::Error, kNotImplemented, env->method()->getMethodName());
 }
 
-Atom unboundNativeBoxed(MethodEnv* env, int32_t argc, Atom*)
+[[noreturn]] Atom unboundNativeBoxed(MethodEnv* env, int32_t argc, Atom*)
 {
     unboundNativeEntry(env, argc, nullptr);
 }

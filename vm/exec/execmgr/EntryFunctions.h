@@ -26,8 +26,8 @@ Atom invokeNativeBoxed(MethodEnv* env, int32_t argc, Atom* argv);
 // The unboxed entry of natives while a debugger is attached: the native runs inside its own method frame.
 uint64_t debugNativeEntry(MethodEnv* env, int32_t argc, uint64_t* args);
 // A native the block's tables leave unbound: Error 1001 naming the method.
-uint64_t unboundNativeEntry(MethodEnv* env, int32_t argc, uint64_t* args);
-Atom unboundNativeBoxed(MethodEnv* env, int32_t argc, Atom* argv);
+[[noreturn]] uint64_t unboundNativeEntry(MethodEnv* env, int32_t argc, uint64_t* args);
+[[noreturn]] Atom unboundNativeBoxed(MethodEnv* env, int32_t argc, Atom* argv);
 
 // Verify-only mode: nothing runs.
 Atom returnUndefinedEntry(MethodEnv* env, int32_t argc, Atom* argv);

@@ -189,12 +189,15 @@ void Verifier::readExceptionTable()
         struct Entry {
             uint32_t from, to, target;
             Traits* type;   // also held by its pool
+            const uint8_t* position;
+            Multiname name;   // unnamed: no catch variable
         };
         std::vector<Entry> entries;
         bool withNames = !(m_pool->blockStart()[0] == 15 && m_pool->blockStart()[2] == 46);
         uint32_t length = uint32_t(m_codeEnd - m_codeStart);
         for (uint32_t i = 0; i < count; ++i) {
             Entry e {};
+            e.position = p;
             e.from = readBodyU30(p);
             e.to = readBodyU30(p);
             e.target = readBodyU30(p);
@@ -203,24 +206,26 @@ void Verifier::readExceptionTable()
             if (e.from >= uint32_t(kLimit30) || e.to < e.from || e.target < e.to || e.target >= length)
                 verifyFailed(kIllegalExceptionHandler);
             e.type = checkTypeName(typeIndex);
-            Multiname name;
             if (nameIndex) {
                 if (nameIndex >= m_pool->multinameCount())
                     verifyFailed(kCorrupt);
-                m_pool->parseMultiname(nameIndex, name);
-                if (!name.name() || !name.singleNamespace() || name.isRuntimeName() || name.isRuntimeNamespace()
-                    || name.isAttribute())
+                m_pool->parseMultiname(nameIndex, e.name);
+                if (!e.name.isPlainQName())
                     verifyFailed(kCorrupt);
             }
             if (m_verbose)
-                printHandler(int32_t(i), e.from, e.to, e.target, e.type, nameIndex ? &name : nullptr);
+                printHandler(int32_t(i), e.from, e.to, e.target, e.type, nameIndex ? &e.name : nullptr);
             entries.push_back(e);
         }
         m_handlers = ExceptionHandlerTable::create(m_core->gc(), int32_t(entries.size()));
         for (size_t i = 0; i < entries.size(); ++i) {
             const Entry& e = entries[i];
-            // The catch scope is an Object: its variable is found late-bound.
-            m_handlers->setHandler(int32_t(i), e.type, m_object, int32_t(e.target), int32_t(e.from), int32_t(e.to));
+            // A named variable is the one slot of the handler's own scope type,
+            // which the table keeps from here on.
+            Traits* scope = m_object;
+            if (e.name.name())
+                scope = Traits::createCatch(m_pool, e.position, e.name.name(), e.name.getNamespace(0), PoolChecks::Raise);
+            m_handlers->setHandler(int32_t(i), e.type, scope, int32_t(e.target), int32_t(e.from), int32_t(e.to));
         }
         m_method->setExceptionHandlers(m_handlers);
     }

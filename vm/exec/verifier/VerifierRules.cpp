@@ -97,9 +97,16 @@ Traits* Verifier::checkTypeName(uint32_t index)
     Multiname name;
     readMultiname(index, name);
     bool named = name.name() && !name.isRuntimeName() && !name.isRuntimeNamespace() && !name.isAttribute();
-    Traits* found = named && !name.isTypeName() ? m_pool->getNamedTraits(name) : nullptr;
+    Traits* found = named ? m_pool->getNamedTraits(name) : nullptr;
     if (found == PoolObject::ambiguousTraits())
         m_toplevel->throwReferenceError(kAmbiguousName, name);
+    if (found && name.isTypeName()) {
+        // An applied type names its base; its parameter (index 0: any) is
+        // checked the same way, nested applications recursing.
+        m_core->stackOverflowCheck();
+        Traits* parameter = checkTypeName(uint32_t(name.typeParameter()));
+        found = m_pool->resolveParameterizedType(found, parameter, PoolChecks::Raise);
+    }
     if (!found)
         verifyFailed(kClassNotFound, multinameText(name));
     return found;
@@ -593,8 +600,7 @@ void Verifier::applyRule(const uint8_t* pc, uint8_t opcode, const InstructionOpe
     case OP_finddef: {
         Multiname name;
         readMultiname(op1, name);
-        if (!name.name() || !name.singleNamespace() || name.isRuntimeName() || name.isRuntimeNamespace()
-            || name.isAttribute())
+        if (!name.isPlainQName())
             verifyFailed(kIllegalMultiname, m_core->internConstantString(opcodeInfo(opcode).name), multinameText(name));
         checkStack(0, 1);
         MethodInfo* script = m_pool->getNamedScript(name);

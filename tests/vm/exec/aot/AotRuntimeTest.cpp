@@ -7,10 +7,15 @@
 #include "vm/core/errors/Exception.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/frames/MethodFrame.h"
+#include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
+#include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/Traits.h"
 #include "vm/exec/aot/AotRuntime.h"
 
 #include <cmath>
+#include <vector>
 
 namespace qorex::test {
 namespace {
@@ -115,6 +120,53 @@ TEST_P(AotRuntimeTest, UncatchableErrorsPassEveryHandler)
     EXPECT_EQ(handlerFor(uncatchable, 5, table, types, 1, &caught), -1);
 }
 
+// A compiled handler naming its variable: a catch scope of its own type,
+// the caught value stored into its slot, read back by name and found on the
+// scope chain. Names that are not plain qualified names of the pool are refused.
+TEST_P(AotRuntimeTest, ANamedCatchVariableIsFoundThroughItsScope)
+{
+    PoolObject* pool = env()->method()->pool();
+    int32_t plain = 0, notPlain = 0;
+    for (uint32_t i = 1; i < pool->multinameCount() && !(plain && notPlain); ++i) {
+        Multiname name;
+        pool->parseMultiname(i, name);
+        int32_t& pick = name.isPlainQName() ? plain : notPlain;
+        if (!pick)
+            pick = int32_t(i);
+    }
+    ASSERT_NE(plain, 0);
+    Multiname name;
+    pool->parseMultiname(uint32_t(plain), name);
+
+    Traits* type = AotRuntime::catchScopeTraits(env(), {0, 10, plain, 0, 0});
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->kind(), TraitsKind::Catch);
+    EXPECT_TRUE(type->isResolved());
+    Atom scope = AotRuntime::newCatch(&m_frame, type);
+    ASSERT_TRUE(isObjectAtom(scope));
+    auto* object = atomPointer<OxmObject>(scope);
+    EXPECT_EQ(object->traits(), type);
+    EXPECT_EQ(object->delegate(), nullptr);
+
+    Atom noArguments[1] = {kNullObjectAtom};
+    Atom caught = m_toplevel->getBuiltinClass(BuiltinClassId::RangeError)->construct(0, noArguments);
+    object->setSlotAtom(0, caught);
+    gc()->collect();
+    EXPECT_EQ(AotRuntime::getPropertyLate(&m_frame, scope, name), caught);
+    // Above a bottom scope value, as the handler pushes it.
+    Atom scopes[2] = {env()->newobject(nullptr, 0), scope};
+    EXPECT_EQ(AotRuntime::findPropStrict(&m_frame, name, scopes, 2, -1), scope);
+
+    std::vector<int32_t> refused = {int32_t(pool->multinameCount()), -1};
+    if (notPlain)
+        refused.push_back(notPlain);
+    for (int32_t index : refused) {
+        SCOPED_TRACE(index);
+        expectScriptError(core(), [&] { AotRuntime::catchScopeTraits(env(), {0, 10, index, 0, 0}); },
+                          BuiltinClassId::VerifyError, 1107);
+    }
+}
+
 TEST_P(AotRuntimeTest, CatchScopesAndNullErrors)
 {
     AotExceptionHandler untyped = {0, 10, 0, 0, 0};
@@ -123,8 +175,6 @@ TEST_P(AotRuntimeTest, CatchScopesAndNullErrors)
     Atom scope = AotRuntime::newCatch(&m_frame, objectType);
     ASSERT_TRUE(isObjectAtom(scope));
     EXPECT_EQ(atomPointer<OxmObject>(scope)->delegate(), builtinClass(BuiltinClassId::Object)->prototype());
-    AotExceptionHandler named = {0, 10, 3, 0, 0};
-    expectScriptError(core(), [&] { AotRuntime::catchScopeTraits(env(), named); }, BuiltinClassId::VerifyError, 1107);
 
     for (Atom value : {kNullObjectAtom, kUndefinedAtom}) {
         int32_t id = value == kUndefinedAtom ? 1010 : 1009;
@@ -228,6 +278,46 @@ TEST_P(AotRuntimeTest, ClassesOverOuterScopeValues)
     EXPECT_EQ(instanceScope->getScope(position + 1), gadget->atom());
     expectScriptError(core(), [&] { AotRuntime::newClass(env(), 9999, types, nullptr, 0, 0, values); },
                       BuiltinClassId::VerifyError, 1107);
+}
+
+// A function whose method needs an activation: its first closure records the
+// activation's chain, the function's own scope extended by the activation.
+TEST_P(AotRuntimeTest, AFunctionWithAnActivationRecordsTheActivationScope)
+{
+    TypeBlockBuilder b;
+    uint32_t f = b.method(0, {}, 0x02);   // needs an activation
+    b.block().bodies.back().traits = {TypeBlockBuilder::trait(b.pool().internPackageQName("", "x"), TraitKind::Slot)};
+    std::vector<uint8_t> bytes = tvx::writeBlock(b.finish());
+    NativeInitializer natives(core(), nullptr, nullptr, uint32_t(b.block().methods.size()), 0);
+    PoolObject* pool = BytecodeParser::parse(core(), bytes.data(), bytes.size(), nullptr, m_domain->domain(), &natives, 0);
+    m_rooted[11] = pool;
+    BytecodeEnv* blockEnv = BytecodeEnv::create(pool, nullptr, nullptr);
+    Traits* script = pool->getScriptTraits(0);
+    ScopeChain* scope = ScopeChain::create(gc(), widgetClass()->ivtable(), blockEnv,
+                                           ScopeTypeChain::create(gc(), script, nullptr, &script, 1), nullptr, nullptr);
+    scope->setScope(0, newObject()->atom());
+    MethodEnv* scriptEnv = MethodEnv::create(gc(), pool->getMethodInfo(b.block().scripts[0].init), scope);
+
+    OxmObject* outer = newObject();
+    Traits* types[1] = {outer->traits()};
+    Atom values[1] = {outer->atom()};
+    Atom closure = AotRuntime::newFunction(scriptEnv, f, types, 0, 1, values);
+    ASSERT_TRUE(isObjectAtom(closure));
+    MethodInfo* method = pool->getMethodInfo(f);
+    Traits* activation = method->activationTraits();
+    ASSERT_NE(activation, nullptr);
+    ScopeTypeChain* declared = method->declaredScope();
+    ScopeTypeChain* recorded = method->activationScope();
+    ASSERT_NE(declared, nullptr);
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_EQ(recorded->size(), declared->size() + 1);
+    for (int32_t i = 0; i < declared->size(); ++i)
+        EXPECT_EQ(recorded->typeAt(i), declared->typeAt(i)) << i;
+    EXPECT_EQ(recorded->typeAt(declared->size()), activation);
+    EXPECT_EQ(activation->declaredScope(), recorded);
+    // A second closure keeps what the first recorded.
+    AotRuntime::newFunction(scriptEnv, f, types, 0, 1, values);
+    EXPECT_EQ(method->activationScope(), recorded);
 }
 
 TEST_P(AotRuntimeTest, PoolStringsAndBlocksOfTheCore)

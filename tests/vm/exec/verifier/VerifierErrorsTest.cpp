@@ -97,6 +97,21 @@ const ErrorCase kCases[] = {
     {"callstatic without an environment", main("getlocal0\ncallstatic main, 0\npop\nreturnvoid"), 1107},
     {"catch name that is not a qualified name", main("nop\nreturnvoid\n.exception 0 1 1 name=multiname(\"e\", [package(\"\")])"),
      1107},
+    {"applied type of a base other than Vector", main("pushnull\ncoerce typename(\"Object\", \"int\")\npop\nreturnvoid"), 1014},
+    {"applied type of an unknown parameter", main("pushnull\ncoerce typename(\"Vector\", \"NoSuchType\")\npop\nreturnvoid"),
+     1014},
+    {"type name defined in two packages of its set",
+     ".method main\n.method i\n.method c\n.method j\n.method d\n"
+     ".class A\n.name qname(package(\"a\"), \"T\")\n.super \"Object\"\n.iinit i\n.cinit c\n"
+     ".class B\n.name qname(package(\"b\"), \"T\")\n.super \"Object\"\n.iinit j\n.cinit d\n"
+     ".body main max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1\n"
+     "pushnull\ncoerce multiname(\"T\", [package(\"a\"), package(\"b\")])\npop\nreturnvoid\n"
+     ".body i max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1\nreturnvoid\n"
+     ".body c max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1\nreturnvoid\n"
+     ".body j max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1\nreturnvoid\n"
+     ".body d max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1\nreturnvoid\n"
+     ".script main\n.trait class qname(package(\"a\"), \"T\") A\n.trait class qname(package(\"b\"), \"T\") B\n",
+     1008, BuiltinClassId::ReferenceError},
     {"newactivation without the flag", main("newactivation\npop\nreturnvoid"), 1113},
     {"newcatch without handlers", main("newcatch 0\npop\nreturnvoid"), 1113},
     {"setglobalslot without a scope", main("pushnull\nsetglobalslot 1\nreturnvoid"), 1114},

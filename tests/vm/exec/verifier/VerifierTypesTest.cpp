@@ -2,6 +2,8 @@
 // the typed instructions, early and scope binding, and the writer chain.
 
 #include "tests/vm/exec/verifier/VerifierTestSupport.h"
+#include "vm/core/errors/ExceptionHandlerTable.h"
+#include "vm/core/traits/TraitsBindings.h"
 #include "vm/exec/codewriters/CodeWriter.h"
 #include "vm/exec/codewriters/ScopeChainWriter.h"
 #include "vm/exec/codewriters/VerifyAllWriter.h"
@@ -56,6 +58,7 @@ public:
     void afterInstruction(FrameState* state, const uint8_t* pc, uint8_t opcode) override
     {
         m_after.push_back(state->stackDepth ? state->peek() : Value {});
+        m_afterOps.push_back(opcode);
         CodeWriter::afterInstruction(state, pc, opcode);
     }
     void endMethod(FrameState* state) override
@@ -65,8 +68,18 @@ public:
     }
 
     std::vector<Op> ops;
-    // The top stack value after each instruction, in verification order.
+    // The top stack value after each instruction, in verification order, and the instruction.
     std::vector<Value> m_after;
+    std::vector<uint8_t> m_afterOps;
+    // The top after the last instruction 'opcode' verified (the second pass's).
+    Value lastAfter(uint8_t opcode) const
+    {
+        for (size_t i = m_afterOps.size(); i-- > 0;)
+            if (m_afterOps[i] == opcode)
+                return m_after[i];
+        ADD_FAILURE() << "no " << opcodeInfo(opcode).name;
+        return {};
+    }
 
 private:
     void note(const char* what) { m_log->push_back(std::string(m_tag) + ":" + what); }
@@ -241,6 +254,74 @@ TEST_P(VerifierTypesTest, NewFunctionsGetTheScopeOfTheirDefinition)
     verify(block, 0);
     EXPECT_EQ(g->declaredScope(), chain);
     verify(block, 1);
+}
+
+// Applied Vector type names resolve: the specialised vectors for numeric
+// parameters, a made type for any other, found again by name afterwards.
+TEST_P(VerifierTypesTest, AppliedVectorTypeNamesResolveToTheirTypes)
+{
+    int32_t slot = 0;
+    while (core()->builtinType(slot))
+        ++slot;
+    ASSERT_LT(slot + 1, kBuiltinTypeCount);
+    for (auto [id, code] : {std::pair {BuiltinClassId::Vector, BuiltinType::Vector},
+                            std::pair {BuiltinClassId::VectorObject, BuiltinType::VectorObject}}) {
+        builtin(id)->setBuiltinType(code);
+        core()->setBuiltinType(slot++, builtin(id));
+    }
+    EXPECT_EQ(topBeforeReturn("pushnull\ncoerce typename(\"Vector\", \"int\")").type, builtin(BuiltinClassId::VectorInt));
+    Traits* strings = topBeforeReturn("pushnull\ncoerce typename(\"Vector\", \"String\")").type;
+    ASSERT_NE(strings, nullptr);
+    EXPECT_EQ(strings->typeParameter(), builtin(BuiltinClassId::String));
+    EXPECT_TRUE(strings->isSubtypeOf(builtin(BuiltinClassId::VectorObject)));
+    EXPECT_EQ(topBeforeReturn("pushnull\ncoerce typename(\"Vector\", \"String\")").type, strings);
+    Traits* nested = topBeforeReturn("pushnull\ncoerce typename(\"Vector\", typename(\"Vector\", \"String\"))").type;
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->typeParameter(), strings);
+}
+
+// A handler that names its variable gets a scope type of its own: the one
+// slot, typed by the caught type, binds the name early through the scope.
+// An unnamed handler's scope is an Object. Both are kept with the method.
+TEST_P(VerifierTypesTest, ANamedCatchVariableIsTheTypedSlotOfItsScope)
+{
+    LoadedBlock block = load(".method main\n.body main max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=2\n"
+                             "getlocal0\npushscope\nstart:\npushnull\nthrow\nend:\n"
+                             "named:\ngetlocal0\npushscope\nnewcatch 0\ndup\npushscope\nswap\nsetslot 1\n"
+                             "findpropstrict \"e\"\ngetproperty \"e\"\npop\npopscope\npopscope\nreturnvoid\n"
+                             "unnamed:\nnewcatch 1\npop\npop\nreturnvoid\n"
+                             ".exception start end named type=\"TypeError\" name=\"e\"\n"
+                             ".exception start end unnamed\n.script main\n");
+    std::vector<std::string> log;
+    NoOpCodeWriter end;
+    RecordingWriter writer(&end, &log, "r");
+    m_harness->verifyWith(block, 0, &writer);
+
+    MethodInfo* main = block.pool->getMethodInfo(0);
+    ExceptionHandlerTable* table = main->exceptionHandlers();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->count(), 2);
+    Traits* typeError = builtin(BuiltinClassId::TypeError);
+    Traits* scope = table->handler(0).scopeType;
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(scope->kind(), TraitsKind::Catch);
+    EXPECT_STREQ(traitsKindName(scope->kind()), "catch");
+    EXPECT_TRUE(scope->isResolved());
+    EXPECT_TRUE(scope->isFinal());
+    EXPECT_EQ(scope->base(), nullptr);
+    EXPECT_EQ(scope->typeOfBinding(scope->getTraitsBindings()->findBinding(scope->name(), scope->ns())), typeError);
+    EXPECT_EQ(table->handler(1).scopeType, builtin(BuiltinClassId::Object));
+
+    Value found = writer.lastAfter(OP_findpropstrict);
+    EXPECT_EQ(found.type, scope);
+    EXPECT_TRUE(found.notNull);
+    EXPECT_EQ(writer.lastAfter(OP_getproperty).type, typeError);
+    EXPECT_EQ(writer.lastAfter(OP_newcatch).type, builtin(BuiltinClassId::Object));
+
+    // A later verification keeps the handlers' types.
+    verify(block, 0);
+    EXPECT_EQ(main->exceptionHandlers(), table);
+    EXPECT_EQ(table->handler(0).scopeType, scope);
 }
 
 // pushscope at a position the declared chain types must push that type.
