@@ -121,11 +121,10 @@ uint32_t GCAlloc::itemIndex(const GCBlockHeader* block, const void* item) const
     return uint32_t(((reinterpret_cast<uintptr_t>(item) - reinterpret_cast<uintptr_t>(block->firstItem)) * m_multiplier) >> m_divisionShift);
 }
 
-void GCAlloc::zeroItem(void* item)
-{
-    if (!m_isRefCounted)
-        std::memset(item, 0, m_itemSize);
-}
+// Every freed item is cleared, counted ones too: allocation hands out the
+// quick list's items as they are, and a destructor leaves fields it does
+// not own (a string's length) behind.
+void GCAlloc::zeroItem(void* item) { std::memset(item, 0, m_itemSize); }
 
 // ---- Lists ----
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reference figures from another runtime: runs a command that prints the
 // nanoseconds its loop took and reports that time, divided by 'perItems',
-// as the benchmark's manual time.
+// as the benchmark's manual time (or hands the nanoseconds back).
 
 #include <benchmark/benchmark.h>
 
@@ -11,20 +11,32 @@
 
 namespace qorex::bench {
 
+inline bool isInstalled(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The nanoseconds the command printed, or 0 when it failed.
+inline double referenceNanos(const std::string& command)
+{
+    double nanos = 0;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        if (std::fscanf(pipe, "%lf", &nanos) != 1)
+            nanos = 0;
+        pclose(pipe);
+    }
+    return nanos > 0 ? nanos : 0;
+}
+
 inline void reportReferenceRun(benchmark::State& state, const char* program, const std::string& command,
                                double perItems = 1)
 {
-    if (std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) != 0) {
+    if (!isInstalled(program)) {
         state.SkipWithError((std::string(program) + " is not installed").c_str());
         return;
     }
     for (auto _ : state) {
-        double nanos = 0;
-        if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-            if (std::fscanf(pipe, "%lf", &nanos) != 1)
-                nanos = 0;
-            pclose(pipe);
-        }
+        double nanos = referenceNanos(command);
         if (nanos <= 0) {
             state.SkipWithError((std::string(program) + " failed").c_str());
             return;

@@ -3,6 +3,7 @@
 #include "gc/collector/GCAlloc.h"
 #include "gc/collector/SizeClasses.h"
 #include "gc/large/LargeObjectAllocator.h"
+#include "gc/rc/RCObject.h"
 #include "gc/vmpi/VMPIAlloc.h"
 #include "gc/vmpi/VMPILog.h"
 
@@ -81,12 +82,17 @@ TEST(GCAlloc, FlagsSelectTheAllocatorKind)
 TEST(GCAlloc, SmallObjectsArriveZeroedAndKindIndexesUseTheirOwnPages)
 {
     TestCollector gc;
-    auto* a = static_cast<uint64_t*>(gc->alloc(64, 0, 0));
-    std::memset(a, 0xAB, 64);
-    GC::free(a);
+    // Whatever a freed item held, counted ones included, is gone when it is handed out again.
+    for (uint32_t flags : {0u, uint32_t(GC::kContainsPointers), uint32_t(RCObject::kAllocFlags)}) {
+        auto* a = static_cast<uint64_t*>(gc->alloc(64, flags | GC::kZero, 0));
+        std::memset(a, 0xAB, 64);
+        GC::free(a);
+        auto* b = static_cast<uint64_t*>(gc->alloc(64, flags | GC::kZero, 0));
+        ASSERT_EQ(b, a) << flags;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(b[i], 0u) << flags << " word " << i;
+    }
     auto* b = static_cast<uint64_t*>(gc->alloc(64, 0, 0));
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(b[i], 0u);
     void* other = gc->alloc(64, 0, 2);
     EXPECT_NE(pageHeaderOf(other), pageHeaderOf(b));
 }

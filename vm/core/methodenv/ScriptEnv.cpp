@@ -29,8 +29,10 @@ bool ScriptEnv::gcTrace(GC* gc, size_t cursor)
     return false;
 }
 
-OxmObject* ScriptEnv::initGlobal()
+OxmObject* ScriptEnv::initGlobal(Atom* result)
 {
+    if (result)
+        *result = kUndefinedAtom;
     if (m_global)
         return m_global;
     GC* gc = KKgc::pageHeaderOf(this)->gc;
@@ -40,7 +42,9 @@ OxmObject* ScriptEnv::initGlobal()
     // Recorded before the initializer runs, so that a lookup from inside it finds this global.
     GC::writeBarrierRC(gc, this, &m_global, global);
     Atom argv[1] = { global->atom() };
-    invoke(0, argv);
+    Atom returned = invoke(0, argv);
+    if (result)
+        *result = returned;
     return m_global;
 }
 

@@ -17,8 +17,10 @@ public:
 
     // Null until initGlobal has run.
     OxmObject* global() const { return m_global; }
-    // The global object, made and initialized on the first call.
-    OxmObject* initGlobal();
+    // The global object, made and initialized on the first call; 'result',
+    // when given, receives what the initializer returned (undefined on a
+    // later call).
+    OxmObject* initGlobal(Atom* result = nullptr);
 
 private:
     ScriptEnv() = default;

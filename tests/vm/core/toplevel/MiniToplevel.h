@@ -22,7 +22,7 @@ protected:
         extensions.classObject = [this](int32_t id, DispatchTable* cvtable, ClassClosure* objectClass) {
             return makeNativeClass(id, cvtable, objectClass);
         };
-        m_runtime = std::make_unique<MiniRuntime>(core(), m_domain->domain(), false, std::move(extensions));
+        m_runtime = std::make_unique<MiniRuntime>(core(), m_domain->domain(), m_withTypeCodes, std::move(extensions));
         m_pool = m_runtime->pool();
         m_env = m_runtime->env();
         m_toplevel = m_runtime->toplevel();
@@ -81,6 +81,8 @@ protected:
     const std::string& console() const { return m_console.text(); }
     Traits* instanceTraitsOf(BuiltinClassId id) { return m_runtime->instanceTraitsOf(id); }
 
+    // Set before SetUp: the core's builtin types assigned (MiniRuntime).
+    bool m_withTypeCodes = false;
     std::unique_ptr<MiniRuntime> m_runtime;
     PoolObject* m_pool = nullptr;
     BytecodeEnv* m_env = nullptr;

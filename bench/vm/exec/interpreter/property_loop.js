@@ -1,0 +1,8 @@
+// node --jitless property_loop.js: the property-access loop of InterpreterBench; prints its nanoseconds.
+const o = {};
+const start = process.hrtime.bigint();
+o.x = 0;
+for (let i = 0; i < 1000000; i++) o.x = o.x + i;
+const elapsed = process.hrtime.bigint() - start;
+if (o.x !== 499999500000) throw new Error('the loop gave ' + o.x);
+process.stdout.write(String(elapsed) + '\n');

@@ -1,0 +1,133 @@
+// The runner end to end: the examples print their values, uncaught errors
+// and refused programs become their texts and exit statuses, and the
+// command reads files of both forms.
+
+#include "tools/tvxrun/TvxRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace qorex::tvxrun {
+namespace {
+
+std::string examplePath(const char* name) { return std::string(QX_SOURCE_DIR) + "/examples/" + name; }
+
+Outcome runText(const std::string& source)
+{
+    std::string error;
+    std::vector<uint8_t> block = assembleProgram(source, &error);
+    if (!error.empty())
+        return {Outcome::Kind::BadProgram, error};
+    Runner runner;
+    return runner.run(block);
+}
+
+// A script whose entry runs 'body' with max_stack 3 and two locals.
+std::string script(const std::string& body)
+{
+    return ".method main\n.body main max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1\n"
+           "    getlocal0\n    pushscope\n" + body + ".script main\n";
+}
+
+TEST(TvxRun, ExamplesPrintTheirValues)
+{
+    struct Case {
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"fib.tvxs", "832040"},
+        {"strings.tvxs", "0,1,2,3,4,5,6,7,8,9,"},
+        {"trycatch.tvxs", "caught a TypeError, then thrown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string error;
+        std::vector<uint8_t> block = readProgram(examplePath(c.file), &error);
+        ASSERT_EQ(error, "");
+        Runner runner;
+        Outcome outcome = runner.run(block);
+        EXPECT_EQ(outcome.kind, Outcome::Kind::Returned);
+        EXPECT_EQ(outcome.text, c.text);
+        EXPECT_EQ(outcome.exitCode(), 0);
+    }
+}
+
+TEST(TvxRun, UncaughtErrorsAndRefusedProgramsBecomeTheirTexts)
+{
+    struct Case {
+        std::string source;
+        Outcome::Kind kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {script("    pushnull\n    getproperty \"x\"\n    returnvalue\n"), Outcome::Kind::Raised,
+         "TypeError #1009: Cannot access a property or method of a null object reference."},
+        {script("    pushstring \"boom\"\n    throw\n"), Outcome::Kind::Raised, "uncaught exception: boom"},
+        {script("    add\n    returnvalue\n"), Outcome::Kind::Raised, "VerifyError #1024: Stack underflow occurred."},
+        {script("    pushtrue\n    returnvalue\n"), Outcome::Kind::Returned, "true"},
+        {script("    returnvoid\n"), Outcome::Kind::Returned, "undefined"},
+        {".method main\n.body main\n", Outcome::Kind::BadProgram, "line 2: .body needs max_stack="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Outcome outcome = runText(c.source);
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.text, c.text);
+    }
+}
+
+TEST(TvxRun, EndlessRecursionRaisesTheStackOverflowError)
+{
+    std::string source = ".method r\n.method main\n"
+                         ".body r max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1\n"
+                         "    getlocal0\n    callproperty \"r\", 0\n    returnvalue\n"
+                         ".body main max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1\n"
+                         "    getlocal0\n    pushscope\n    getlocal0\n    callproperty \"r\", 0\n    returnvalue\n"
+                         ".script main\n    .trait method \"r\" r\n";
+    Outcome outcome = runText(source);
+    EXPECT_EQ(outcome.kind, Outcome::Kind::Raised);
+    EXPECT_EQ(outcome.text, "Error #1023: Stack overflow occurred.");
+}
+
+TEST(TvxRun, CommandRunsAssemblyAndBinaryBlocks)
+{
+    const char* tvxrun = std::getenv("TVXRUN");
+    ASSERT_NE(tvxrun, nullptr);
+    std::string error;
+    std::vector<uint8_t> block = readProgram(examplePath("strings.tvxs"), &error);
+    ASSERT_EQ(error, "");
+    std::string binary = ::testing::TempDir() + "strings.tvx";
+    std::ofstream(binary, std::ios::binary).write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string output;
+    };
+    const Case cases[] = {
+        {examplePath("fib.tvxs"), 0, "832040\n"},
+        {binary, 0, "0,1,2,3,4,5,6,7,8,9,\n"},
+        {::testing::TempDir() + "missing.tvxs", 2, ""},
+        {"", 64, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string command = std::string(tvxrun) + " " + c.arguments + " 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[256];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, n);
+        int status = pclose(pipe);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(output, c.output);
+    }
+}
+
+} // namespace
+} // namespace qorex::tvxrun

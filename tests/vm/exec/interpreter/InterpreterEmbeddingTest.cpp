@@ -1,0 +1,164 @@
+// What the interpreter does for the embedding: interrupts and the sampler's
+// check points at backward branches (on a core whose interrupt operation
+// raises the script-timeout error), and the debugger's call-stack entry,
+// method and line hooks.
+
+#include "tests/vm/exec/interpreter/OwnCoreProgram.h"
+#include "tests/vm/support/RecordingDebugger.h"
+#include "tests/vm/support/ScriptErrorExpect.h"
+#include "base/Clock.h"
+#include "vm/core/printer/OutputStream.h"
+#include "vm/exec/sampler/ProfilerSampler.h"
+
+#include <string>
+
+namespace qorex::test {
+namespace {
+
+constexpr int32_t kScriptTimeout = 1502;
+
+class TimeoutCore final : public OxmCore {
+public:
+    explicit TimeoutCore(KKgc::GC* gc) : OxmCore(gc) { }
+    int32_t interrupt(Toplevel* toplevel, int32_t reason) override
+    {
+        ++interrupts;
+        if (reason == kInterruptScriptTimeout)
+            toplevel->throwError(kScriptTimeout);
+        return 0;
+    }
+    int interrupts = 0;
+};
+
+// while (true) {} in 'run'; 'quiet' leaves its loop after 1000 rounds; 'flat' has no loop.
+constexpr const char* kLoops = R"(
+.method run
+.method quiet
+.method flat
+.method init
+.body run max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    jump test
+again:
+    label
+test:
+    jump again
+.body quiet max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+    pushshort 1000
+    setlocal1
+again:
+    label
+    declocal_i 1
+    getlocal1
+    pushbyte 0
+    ifgt again
+    returnvoid
+.body flat max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    returnvoid
+.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    returnvoid
+.script init
+    .trait method "run" run
+    .trait method "quiet" quiet
+    .trait method "flat" flat
+)";
+
+TEST(InterpreterEmbedding, BackwardJumpRaisesTheEmbeddingsErrorOnlyInInterruptibleMethods)
+{
+    OwnCoreProgram<TimeoutCore> program;
+    TimeoutCore& core = program.core();
+    ASSERT_TRUE(program.load(kLoops));
+    core.requestInterrupt(kInterruptScriptTimeout);
+    expectScriptError(&core, [&] { program.call("run"); }, BuiltinClassId::Error, kScriptTimeout);
+    EXPECT_EQ(core.interrupts, 1);
+    EXPECT_EQ(core.interruptReason(), kInterruptNone);
+
+    program.method("quiet")->method()->setFlags(MethodInfo::kBuiltinMethod);
+    core.requestInterrupt(kInterruptScriptTimeout);
+    EXPECT_EQ(program.call("quiet"), kUndefinedAtom);
+    EXPECT_EQ(core.interrupts, 1);
+    EXPECT_EQ(core.interruptReason(), kInterruptScriptTimeout);
+    core.clearInterrupt();
+}
+
+TEST(InterpreterEmbedding, BackwardJumpsTakeTheSamplersDueSamples)
+{
+    OwnCoreProgram<OxmCore> program;
+    base::ManualClock clock {10'000'000'000};
+    SamplerOptions options;
+    options.clock = &clock;
+    options.tickThread = false;
+    ProfilerSampler* sampler = ProfilerSampler::makeFor(&program.core(), options);
+    ASSERT_TRUE(program.load(kLoops));
+    sampler->startSampling();
+    clock.advanceNanos(2'000'000);
+    sampler->pendingWord().store(1);
+    program.call("flat");
+    EXPECT_TRUE(sampler->isDue());   // no check point on the way
+    program.call("quiet");
+    EXPECT_FALSE(sampler->isDue());
+    sampler->stopSampling();
+}
+
+class ConsoleText final : public OutputStream {
+public:
+    void writeText(const char* text) override { m_text += text; }
+    void writeRun(const char* bytes, int32_t length) override { m_text.append(bytes, size_t(length)); }
+    std::string m_text;
+};
+
+// 'run' names its file and line, calls 'fail', which raises, catches that
+// and reports its next line, which the debugger files under run's entry again.
+constexpr const char* kDebugged = R"(
+.method run
+.method fail
+.method init
+.body run max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    debugfile "lab.as"
+    debugline 7
+t0:
+    getlocal0
+    callpropvoid "fail", 0
+t1:
+    returnvoid
+h:
+    pop
+    debugline 9
+    returnvoid
+    .exception t0 t1 h
+.body fail max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    debugline 3
+    pushnull
+    throw
+.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    returnvoid
+.script init
+    .trait method "run" run
+    .trait method "fail" fail
+)";
+
+TEST(InterpreterEmbedding, DebuggerSeesEntriesLinesAndTheCallerAgainAfterACatch)
+{
+    OwnCoreProgram<DebuggedCore> program;
+    DebuggedCore& core = program.core();
+    ConsoleText console;
+    core.setConsoleStream(&console);
+    ASSERT_TRUE(program.load(kDebugged));
+    core.recorder()->setOutputLevel(TraceLevel::MethodsAndLines);
+    EXPECT_EQ(core.callStackTop(), nullptr);
+    program.call("run");
+    EXPECT_EQ(core.callStackTop(), nullptr);
+    core.setConsoleStream(nullptr);
+    const std::string& text = console.m_text;
+    auto at = [&](const char* piece) { return text.find(piece); };
+    EXPECT_NE(at(" OXMINF: MTHD global/run ()\n"), std::string::npos) << text;
+    EXPECT_LT(at(" OXMINF: LINE    7\t\t lab.as\n"), at(" OXMINF: MTHD global/fail ()\n")) << text;
+    EXPECT_LT(at(" OXMINF: MTHD global/fail ()\n"), at(" OXMINF: LINE    9\t\t lab.as\n")) << text;
+    EXPECT_NE(at(" OXMINF: LINE    9\t\t lab.as\n"), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace qorex::test

@@ -1,0 +1,166 @@
+#pragma once
+// Running assembled methods through the execution manager and the
+// interpreter over the small builtin block of MiniToplevel with the
+// builtin types assigned, a domain environment (for domain memory), and a
+// block loaded from assembly text whose entry script's methods are called
+// by name on its global object.
+// Every method is verified on its first call.
+
+#include "tests/vm/core/toplevel/MiniToplevel.h"
+#include "tools/tvx/Assembler.h"
+#include "tools/tvx/TvxWriter.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/domain/Domain.h"
+#include "vm/core/domain/DomainEnv.h"
+#include "vm/core/methodenv/ScriptEnv.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/exec/domainlookup/DomainManager.h"
+#include "vm/exec/execmgr/ExecutionManager.h"
+#include "vm/exec/interpreter/InterpreterSupport.h"
+#include "vm/exec/loading/BlockLoader.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qorex::test {
+
+class InterpreterTest : public MiniToplevelTest {
+protected:
+    void SetUp() override
+    {
+        // The manager comes first, so that the builtin block's methods get their entries too.
+        m_manager = ExecutionManager::install(core());
+        m_manager->setBytecodeSupport(&m_bytecode);
+        m_withTypeCodes = true;
+        MiniToplevelTest::SetUp();
+        m_toplevel->getBuiltinClass(BuiltinClassId::Object);
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        m_argRoot.reset();
+        MiniToplevelTest::TearDown();
+    }
+
+    // Loads a whole block from assembly text into a domain of its own
+    // (below the builtin one) and runs its entry script.
+    ::testing::AssertionResult load(std::string_view assembly)
+    {
+        tvx::AssemblyResult assembled = tvx::assemble(assembly);
+        if (!assembled.ok())
+            return ::testing::AssertionFailure() << assembled.error;
+        std::vector<uint8_t> bytes = tvx::writeBlock(assembled.block);
+        Domain* domain = Domain::create(core(), m_domain->domain());
+        m_domainEnv = DomainEnv::create(core(), domain, nullptr);
+        m_rooted[2] = m_domainEnv;
+        std::string entry = outcome([&] {
+            ScriptEnv* env = m_loader.handleActionBlock(bytes, m_toplevel, m_domainEnv, nullptr, kMaxApiVersion);
+            m_rooted[3] = env;
+            m_global = env->initGlobal();
+            m_rooted[4] = m_global;
+            return kUndefinedAtom;
+        });
+        if (entry != "undefined")
+            return ::testing::AssertionFailure() << "the entry script: " << entry;
+        return ::testing::AssertionSuccess();
+    }
+
+    // A block whose entry script has one method 'run' taking 'params' (as
+    // written after .param: *, "int", "int" = int(7)) and returning
+    // 'returns' (a type name, or * for none), over 'body'.
+    static std::string methodBlock(std::string_view body, std::vector<std::string> params = {},
+                                   std::string_view returns = "*", int localCount = 8, int maxStack = 8)
+    {
+        std::string text = ".method run\n";
+        for (const std::string& p : params)
+            text += "  .param " + p + "\n";
+        if (returns != "*")
+            text += "  .returns \"" + std::string(returns) + "\"\n";
+        text += ".method init\n";
+        text += ".body run max_stack=" + std::to_string(maxStack) + " local_count=" + std::to_string(localCount)
+            + " init_scope_depth=0 max_scope_depth=4\n";
+        text += body;
+        text += "\n.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1\n"
+                "    getlocal0\n    pushscope\n    returnvoid\n"
+                ".script init\n    .trait method \"run\" run\n";
+        return text;
+    }
+
+    MethodEnv* globalMethod(const char* name)
+    {
+        Namespace* ns = nullptr;
+        Binding b = m_global->traits()->getTraitsBindings()->findBindingByName(core()->internConstantString(name), &ns);
+        EXPECT_EQ(bindingKind(b), BindingKind::Method) << name;
+        return m_global->vtable()->methodEnv(bindingIndex(b));
+    }
+    // Calls a method of the entry script's global object with arguments
+    // from the rooted argument area (args() before the call).
+    Atom callWith(const char* name, int32_t argc)
+    {
+        m_args[0] = m_global->atom();
+        return globalMethod(name)->invoke(argc, m_args);
+    }
+    Atom call(const char* name, std::initializer_list<Atom> values = {})
+    {
+        int32_t argc = 0;
+        for (Atom v : values)
+            m_args[++argc] = v;
+        return callWith(name, argc);
+    }
+    // Argument i (from 1) of the next callWith; the area is scanned by the collector.
+    Atom& arg(int32_t i) { return m_args[i]; }
+
+    // A value as "int 3", "number -0", "string abc", "boolean true", "null", "undefined", "object";
+    // with m_numbersByValue every number as "number 3", whatever its atom.
+    std::string describe(Atom a)
+    {
+        if (isIntegerAtom(a) && !m_numbersByValue)
+            return "int " + std::to_string(integerAtomValue(a));
+        if (isNumberAtom(a)) {
+            double d = numberAtomValue(a);
+            if (d == 0 && std::signbit(d))
+                return "number -0";
+            return "number " + utf8Of(core()->doubleToString(d));
+        }
+        if (isBooleanAtom(a))
+            return a == kTrueAtom ? "boolean true" : "boolean false";
+        if (a == kUndefinedAtom)
+            return "undefined";
+        if (isNullAtom(a))
+            return "null";
+        if (isStringAtom(a))
+            return "string " + utf8Of(atomPointer<String>(a));
+        return "object";
+    }
+    // describe() of what the call returns, or "<ErrorClass> #<id>" of what it raises.
+    template<class Call> std::string outcome(Call&& call)
+    {
+        try {
+            return describe(call());
+        } catch (const ScriptException&) {
+            Exception* e = core()->pendingException();
+            if (e->errorClassId() == Exception::kNoErrorClass)
+                return "thrown " + describe(e->atom());
+            return std::string(builtinClassName(BuiltinClassId(e->errorClassId()))) + " #" + std::to_string(e->errorId());
+        }
+    }
+    Atom number(double d) { return core()->doubleToAtom(d); }
+    Atom string(const char* s) { return Atom(core()->internStringLatin1(s)) | AtomTag::kString; }
+
+    static constexpr int32_t kMaxArgs = 15;
+    Atom m_args[kMaxArgs + 1] = {};
+    std::unique_ptr<KKgc::GCRoot> m_argRoot = std::make_unique<KKgc::GCRoot>(gc(), m_args, sizeof(m_args));
+    std::unique_ptr<ExecutionManager> m_manager;
+    InterpreterSupport m_bytecode;
+    bool m_numbersByValue = false;
+    DomainEnv* m_domainEnv = nullptr;
+    OxmObject* m_global = nullptr;
+    DomainManager m_domains { core() };
+    BlockLoader m_loader { core(), m_domains };
+};
+
+} // namespace qorex::test

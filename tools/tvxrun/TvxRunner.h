@@ -1,0 +1,51 @@
+#pragma once
+// Runs a TVX program on a fresh VM: the builtin block (natives it does not
+// bind yet raise Error 1001 when called), an execution manager whose
+// bytecode methods are verified and interpreted, and the program's block
+// loaded into a domain below the builtin one. The entry script (the
+// block's last) runs; what it returns, or the uncaught error, becomes the
+// outcome's text.
+//
+// A program is TVX assembly text (docs/tvx-assembler.md) or a binary block.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qorex::tvxrun {
+
+struct Outcome {
+    enum class Kind { Returned, Raised, BadProgram };
+    Kind kind;
+    // The returned value as text; "<ErrorClass> #<id>: <message>" or
+    // "uncaught exception: <value>"; the reason a program was refused.
+    std::string text;
+    int exitCode() const { return kind == Kind::Returned ? 0 : kind == Kind::Raised ? 1 : 2; }
+};
+
+// The block of a program file: assembled when the name ends in ".tvxs",
+// else read as it is. Empty with 'error' set when that fails.
+std::vector<uint8_t> readProgram(const std::string& path, std::string* error);
+// The block of assembly text: empty with 'error' ("line N: ...") when it does not assemble.
+std::vector<uint8_t> assembleProgram(std::string_view source, std::string* error);
+
+class Runner {
+public:
+    // 'verbose': the core's verbose words ("interp", "verify", ...), or empty.
+    explicit Runner(std::string_view verbose = {});
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    // Loads the block and runs its entry script. One program per runner.
+    Outcome run(std::span<const uint8_t> block);
+
+private:
+    struct Vm;
+    std::unique_ptr<Vm> m_vm;
+};
+
+} // namespace qorex::tvxrun

@@ -1,0 +1,1117 @@
+// The interpreter's frame and its one dispatch loop. Cases are short: the
+// integer and double fast paths inline, everything that can raise, allocate
+// or call out behind a named call after 'expc' has been saved. Backward
+// branches poll for interrupts.
+
+#include "vm/exec/interpreter/Interpreter.h"
+
+#include "base/Saturating.h"
+#include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/debugger/Debugger.h"
+#include "vm/core/errors/Exception.h"
+#include "vm/core/errors/ExceptionHandlerTable.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/CallStackEntry.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/frames/MethodFrame.h"
+#include "vm/core/methodenv/MethodEnv.h"
+#include "vm/core/methodenv/ScopeChain.h"
+#include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/methodinfo/MethodSignature.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/oxmcore/VerboseFlags.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/tvx/TvxFormat.h"
+#include "vm/exec/helpers/ExecHelpers.h"
+#include "vm/exec/interpreter/InterpreterOps.h"
+#include "vm/exec/marshal/ArgumentArea.h"
+#include "vm/exec/opcodes/Opcodes.h"
+
+#include <alloca.h>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace qorex {
+
+namespace {
+
+// Every record of a frame beside its words counts into the native-stack limit.
+constexpr size_t kRecordBytes = sizeof(MethodFrame) + sizeof(ExceptionFrame) + sizeof(Multiname) + sizeof(CallStackEntry);
+
+inline uint32_t readU30(const uint8_t*& p)
+{
+    if (*p < 0x80)
+        return *p++;
+    return OxmCore::readU30(p);
+}
+
+inline int32_t readS24(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
+}
+
+inline bool bothInt(Atom a, Atom b) { return (((a ^ AtomTag::kInteger) | (b ^ AtomTag::kInteger)) & AtomTag::kMask) == 0; }
+inline bool bothDouble(Atom a, Atom b) { return (((a ^ AtomTag::kDouble) | (b ^ AtomTag::kDouble)) & AtomTag::kMask) == 0; }
+
+inline Atom intAtom(OxmCore* core, int32_t v) { return fitsIntegerAtom(v) ? makeIntegerAtom(v) : core->intToAtom(v); }
+
+inline int32_t toInt32(OxmCore* core, Atom v)
+{
+    if (isIntegerAtom(v))
+        return integerAtomValue(v);
+    if (isDoubleAtom(v))
+        return OxmCore::doubleToInt32(boxedDoubleValue(v));
+    return core->atomToInt32(v);
+}
+
+inline bool truth(OxmCore* core, Atom v)
+{
+    if (isBooleanAtom(v))
+        return v == kTrueAtom;
+    if (isIntegerAtom(v))
+        return v != makeIntegerAtom(0);
+    return core->atomToBoolean(v);
+}
+
+// a < b: 1 true, 0 false, -1 undefined (NaN).
+inline int32_t lessThan(OxmCore* core, Atom a, Atom b)
+{
+    if (bothInt(a, b))
+        return integerAtomValue(a) < integerAtomValue(b);
+    if (bothDouble(a, b)) {
+        double x = boxedDoubleValue(a), y = boxedDoubleValue(b);
+        return x < y ? 1 : x >= y ? 0 : -1;
+    }
+    return interp::compareSlow(core, a, b);
+}
+
+// The relational instructions and branches by opcode: lt, le, gt, ge.
+inline bool relation(OxmCore* core, uint8_t kind, Atom a, Atom b)
+{
+    switch (kind) {
+    case 0: return lessThan(core, a, b) == 1;
+    case 1: return lessThan(core, b, a) == 0;
+    case 2: return lessThan(core, b, a) == 1;
+    default: return lessThan(core, a, b) == 0;
+    }
+}
+
+inline bool looseEquals(OxmCore* core, Atom a, Atom b)
+{
+    if (bothInt(a, b))
+        return a == b;
+    if (bothDouble(a, b))
+        return boxedDoubleValue(a) == boxedDoubleValue(b);
+    return core->equals(a, b) == kTrueAtom;
+}
+
+inline bool strictlyEquals(OxmCore* core, Atom a, Atom b)
+{
+    if (bothInt(a, b))
+        return a == b;
+    if (bothDouble(a, b))
+        return boxedDoubleValue(a) == boxedDoubleValue(b);
+    return core->strictEquals(a, b) == kTrueAtom;
+}
+
+inline Atom incremented(OxmCore* core, Atom v, int32_t delta)
+{
+    if (isIntegerAtom(v)) {
+        int32_t r = integerAtomValue(v) + delta;
+        if (fitsIntegerAtom(r))
+            return makeIntegerAtom(r);
+    }
+    return interp::incrementNumber(core, v, delta);
+}
+
+inline Atom incrementedInt(OxmCore* core, Atom v, int32_t delta)
+{
+    if (isIntegerAtom(v))
+        return intAtom(core, integerAtomValue(v) + delta);
+    return interp::incrementInt(core, v, delta);
+}
+
+// Two integer atoms under a bit operator; false when the result needs the general path.
+inline bool bitFast(uint8_t op, Atom a, Atom b, Atom* out)
+{
+    int32_t x = integerAtomValue(a), y = integerAtomValue(b);
+    int64_t r;
+    switch (op) {
+    case OP_lshift: r = int32_t(uint32_t(x) << (y & 31)); break;
+    case OP_rshift: r = x >> (y & 31); break;
+    case OP_urshift: r = int64_t(uint32_t(x) >> (y & 31)); break;
+    case OP_bitand: r = x & y; break;
+    case OP_bitor: r = x | y; break;
+    default: r = x ^ y; break;
+    }
+    if (!fitsIntegerAtom(r))
+        return false;
+    *out = makeIntegerAtom(int32_t(r));
+    return true;
+}
+
+inline Atom stringAtom(const void* s) { return Atom(s) | AtomTag::kString; }
+
+// The receiver word of a call with 'argc' arguments on top of 'sp': run-time
+// name parts between the receiver and the arguments complete 'name' and the
+// arguments move down over them.
+inline Atom* callReceiver(interp::Context& cx, Multiname& name, Atom* sp, int32_t argc)
+{
+    Atom* args = sp - argc;
+    if (interp::runtimePartCount(name.flags())) {
+        const int32_t parts = interp::takeRuntimeParts(cx, name, args);
+        std::memmove(args + 1 - parts, args + 1, size_t(argc) * sizeof(Atom));
+        args -= parts;
+    }
+    return args;
+}
+
+// The top after the run-time name parts at 'sp' have completed 'name'.
+inline Atom* takeName(interp::Context& cx, Multiname& name, Atom* sp)
+{
+    return interp::runtimePartCount(name.flags()) ? sp - interp::takeRuntimeParts(cx, name, sp) : sp;
+}
+
+// The frame's call-stack entry, made only while a debugger is attached;
+// without one its memory is left as it is (std::optional would clear it).
+class DebuggerEntry {
+public:
+    DebuggerEntry() { }
+    ~DebuggerEntry()
+    {
+        if (m_made)
+            entry()->~CallStackEntry();
+    }
+    DebuggerEntry(const DebuggerEntry&) = delete;
+    DebuggerEntry& operator=(const DebuggerEntry&) = delete;
+
+    CallStackEntry* make()
+    {
+        m_made = true;
+        return new (m_bytes) CallStackEntry;
+    }
+    CallStackEntry* operator->() { return entry(); }
+
+private:
+    CallStackEntry* entry() { return std::launder(reinterpret_cast<CallStackEntry*>(m_bytes)); }
+
+    alignas(CallStackEntry) unsigned char m_bytes[sizeof(CallStackEntry)];
+    bool m_made = false;
+};
+
+} // namespace
+
+Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    OxmCore* const core = env->core();
+    MethodInfo* const method = env->method();
+    const bool tracing = core->isVerbose(VerboseFlag::kInterp);
+    if (tracing)
+        interp::traceMethod(core, method, false);
+    if (core->isStackOverflowing())
+        core->handleStackOverflowFromEnv(env);
+
+    // Frame: locals, scope stack, operand stack.
+    MethodSignature* const signature = method->getSignature();
+    const uint8_t* const codeStart = signature->codeStart();
+    const int32_t paramCount = signature->paramCount();
+    const int32_t localCount = signature->localCount();
+    const int32_t maxScope = signature->maxScope();
+    const size_t frameBytes = size_t(signature->frameSize()) * sizeof(Atom);
+    ArgumentArea area(core->gc(), frameBytes + kRecordBytes);
+    Atom* const frame = area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(frameBytes));
+    Atom* const locals = frame;
+    Atom* const scopes = frame + localCount;
+    Atom* const stackBase = scopes + maxScope;
+    interp::Context cx { env, env->toplevel(), core, method->pool() };
+    MethodFrameScope methodFrame(core, env);
+
+    // Arguments, defaults of the missing optional ones, then undefined.
+    const uint32_t flags = method->flags();
+    const int32_t given = argc < paramCount ? argc : paramCount;
+    for (int32_t i = 0; i <= given; ++i)
+        locals[i] = argv[i];
+    if ((flags & HAS_DEFAULT_VALUES) && given < paramCount) {
+        const int32_t firstOptional = paramCount - signature->optionalCount() + 1;
+        for (int32_t i = given + 1; i <= paramCount; ++i)
+            locals[i] = signature->defaultValue(i - firstOptional);
+    }
+    for (int32_t i = paramCount + 1; i < localCount; ++i)
+        locals[i] = kUndefinedAtom;
+    if (flags & NEED_REST_ARRAY)
+        locals[paramCount + 1] = env->createRest(argv, argc);
+    else if (flags & NEED_ARGUMENTS_OBJECT)
+        locals[paramCount + 1] = env->createArguments(argv, argc);
+
+    for (int32_t i = 0; i < maxScope; ++i)
+        scopes[i] = kNullObjectAtom;
+    const Atom outerGlobal = env->scope()->size() > 0 ? env->scope()->getScope(0) : kNullObjectAtom;
+    Atom globalScope = outerGlobal;
+    int32_t scopeDepth = 0;
+    int32_t withBase = -1;
+    Atom* sp = stackBase - 1;
+    const uint8_t* pc = codeStart;
+    int32_t expc = 0;
+    const bool interruptible = !(flags & MethodInfo::kBuiltinMethod);
+    Multiname scratch;
+
+    Debugger* const debugger = core->debugger();
+    DebuggerEntry callEntry;
+    if (debugger) {
+        callEntry.make()->enterMethod(core, env, method, frame, nullptr);
+        callEntry->setCodePosition(&expc);
+        debugger->enterMethod(env);
+    }
+    const ExceptionHandlerTable* const handlers = method->exceptionHandlers();
+    std::optional<ExceptionFrame> handlerFrame;
+    if (handlers)
+        handlerFrame.emplace(core);
+
+#define EXPC() (expc = int32_t(opPc - codeStart))
+// A backward branch: 'at' becomes expc, the sampler takes its due samples,
+// then a pending interrupt is served.
+#define BACKWARD(at)                                                                                               \
+    do {                                                                                                           \
+        expc = (at);                                                                                               \
+        core->sampleIfDue();                                                                                       \
+        if (interruptible && core->isInterruptPending())                                                           \
+            core->handleInterruptFromEnv(env);                                                                     \
+    } while (0)
+#define BRANCH(cond)                                                                                               \
+    {                                                                                                              \
+        const int32_t offset = readS24(pc);                                                                        \
+        pc += 3;                                                                                                   \
+        if (cond) {                                                                                                \
+            if (offset < 0)                                                                                        \
+                BACKWARD(int32_t(pc + offset - codeStart));                                                        \
+            pc += offset;                                                                                          \
+        }                                                                                                          \
+        break;                                                                                                     \
+    }
+#define BINARY()                                                                                                   \
+    const Atom b = *sp--;                                                                                          \
+    const Atom a = *sp
+
+    for (;;) {
+        try {
+            for (;;) {
+                const uint8_t* const opPc = pc;
+                if (tracing)
+                    traceState(env, codeStart, pc, frame, scopes, scopeDepth, sp, stackBase);
+                const uint8_t op = *pc++;
+                switch (op) {
+                case OP_bkpt:
+                case OP_nop:
+                case OP_label:
+                case OP_timestamp:
+                    break;
+                case OP_bkptline:
+                    readU30(pc);
+                    break;
+                case OP_debug:
+                    pc += 1;
+                    readU30(pc);
+                    pc += 1;
+                    readU30(pc);
+                    break;
+                case OP_debugline: {
+                    EXPC();
+                    uint32_t line = readU30(pc);
+                    if (debugger)
+                        interp::debugLine(cx, line);
+                    break;
+                }
+                case OP_debugfile: {
+                    EXPC();
+                    uint32_t index = readU30(pc);
+                    if (debugger)
+                        interp::debugFile(cx, index);
+                    break;
+                }
+                case OP_throw:
+                    EXPC();
+                    core->throwAtom(*sp);
+
+                // ---- Branches. ----
+                case OP_jump:
+                    BRANCH(true)
+                case OP_iftrue: {
+                    bool t = truth(core, *sp--);
+                    BRANCH(t)
+                }
+                case OP_iffalse: {
+                    bool t = truth(core, *sp--);
+                    BRANCH(!t)
+                }
+                case OP_ifnlt:
+                case OP_ifnle:
+                case OP_ifngt:
+                case OP_ifnge: {
+                    EXPC();
+                    const Atom b = *sp--;
+                    const Atom a = *sp--;
+                    bool holds = relation(core, uint8_t(op - OP_ifnlt), a, b);
+                    BRANCH(!holds)
+                }
+                case OP_iflt:
+                case OP_ifle:
+                case OP_ifgt:
+                case OP_ifge: {
+                    EXPC();
+                    const Atom b = *sp--;
+                    const Atom a = *sp--;
+                    bool holds = relation(core, uint8_t(op - OP_iflt), a, b);
+                    BRANCH(holds)
+                }
+                case OP_ifeq:
+                case OP_ifne: {
+                    EXPC();
+                    const Atom b = *sp--;
+                    const Atom a = *sp--;
+                    bool equal = looseEquals(core, a, b);
+                    BRANCH(equal == (op == OP_ifeq))
+                }
+                case OP_ifstricteq:
+                case OP_ifstrictne: {
+                    const Atom b = *sp--;
+                    const Atom a = *sp--;
+                    bool equal = strictlyEquals(core, a, b);
+                    BRANCH(equal == (op == OP_ifstricteq))
+                }
+                case OP_lookupswitch: {
+                    const int32_t defaultOffset = readS24(pc);
+                    pc += 3;
+                    const uint32_t caseCount = readU30(pc);
+                    const Atom v = *sp--;
+                    int32_t index = isIntegerAtom(v) ? integerAtomValue(v)
+                        : isDoubleAtom(v)            ? base::saturatingToInt32(boxedDoubleValue(v))
+                                                     : core->atomToInt32(v);
+                    const int32_t offset = uint32_t(index) <= caseCount ? readS24(pc + 3 * size_t(uint32_t(index)))
+                                                                         : defaultOffset;
+                    pc = opPc + offset;
+                    if (offset <= 0)
+                        BACKWARD(int32_t(pc - codeStart) - 1);
+                    break;
+                }
+
+                // ---- Stack and constants. ----
+                case OP_pushnull:
+                    *++sp = kNullObjectAtom;
+                    break;
+                case OP_pushundefined:
+                    *++sp = kUndefinedAtom;
+                    break;
+                case OP_pushtrue:
+                    *++sp = kTrueAtom;
+                    break;
+                case OP_pushfalse:
+                    *++sp = kFalseAtom;
+                    break;
+                case OP_pushnan:
+                    *++sp = core->constants().nanAtom;
+                    break;
+                case OP_pushbyte:
+                    *++sp = makeIntegerAtom(int8_t(*pc++));
+                    break;
+                case OP_pushshort:
+                    *++sp = makeIntegerAtom(int16_t(uint16_t(readU30(pc))));
+                    break;
+                case OP_pushstring:
+                    *++sp = interp::poolString(cx, readU30(pc));
+                    break;
+                case OP_pushint:
+                    *++sp = interp::poolInt(cx, readU30(pc));
+                    break;
+                case OP_pushuint:
+                    *++sp = interp::poolUint(cx, readU30(pc));
+                    break;
+                case OP_pushdouble:
+                    *++sp = interp::poolDouble(cx, readU30(pc));
+                    break;
+                case OP_pushnamespace:
+                    *++sp = interp::poolNamespace(cx, readU30(pc));
+                    break;
+                case OP_pop:
+                    --sp;
+                    break;
+                case OP_dup:
+                    sp[1] = sp[0];
+                    ++sp;
+                    break;
+                case OP_swap: {
+                    Atom t = sp[0];
+                    sp[0] = sp[-1];
+                    sp[-1] = t;
+                    break;
+                }
+
+                // ---- Locals. ----
+                case OP_getlocal0:
+                case OP_getlocal1:
+                case OP_getlocal2:
+                case OP_getlocal3:
+                    *++sp = locals[op - OP_getlocal0];
+                    break;
+                case OP_setlocal0:
+                case OP_setlocal1:
+                case OP_setlocal2:
+                case OP_setlocal3:
+                    locals[op - OP_setlocal0] = *sp--;
+                    break;
+                case OP_getlocal:
+                    *++sp = locals[readU30(pc)];
+                    break;
+                case OP_setlocal:
+                    locals[readU30(pc)] = *sp--;
+                    break;
+                case OP_kill:
+                    locals[readU30(pc)] = kUndefinedAtom;
+                    break;
+                case OP_inclocal:
+                case OP_declocal: {
+                    EXPC();
+                    Atom& local = locals[readU30(pc)];
+                    local = incremented(core, local, op == OP_inclocal ? 1 : -1);
+                    break;
+                }
+                case OP_inclocal_i:
+                case OP_declocal_i: {
+                    EXPC();
+                    Atom& local = locals[readU30(pc)];
+                    local = incrementedInt(core, local, op == OP_inclocal_i ? 1 : -1);
+                    break;
+                }
+
+                // ---- Scopes. ----
+                case OP_pushscope:
+                case OP_pushwith: {
+                    EXPC();
+                    const Atom v = *sp--;
+                    if (isNullOrUndefinedAtom(v))
+                        interp::nullReceiver(cx, v);
+                    if (scopeDepth == 0 && isNullAtom(globalScope))
+                        globalScope = v;
+                    if (op == OP_pushwith && withBase < 0)
+                        withBase = scopeDepth;
+                    scopes[scopeDepth++] = v;
+                    break;
+                }
+                case OP_popscope:
+                    --scopeDepth;
+                    if (scopeDepth == 0 && env->scope()->size() == 0)
+                        globalScope = kNullObjectAtom;
+                    scopes[scopeDepth] = kNullObjectAtom;
+                    if (scopeDepth <= withBase)
+                        withBase = -1;
+                    break;
+                case OP_getscopeobject:
+                    *++sp = scopes[*pc++];
+                    break;
+                case OP_getouterscope:
+                    *++sp = env->scope()->getScope(int32_t(readU30(pc)));
+                    break;
+                case OP_getglobalscope:
+                    *++sp = globalScope;
+                    break;
+                case OP_getglobalslot:
+                    *++sp = interp::getSlot(cx, globalScope, readU30(pc) - 1);
+                    break;
+                case OP_setglobalslot: {
+                    EXPC();
+                    uint32_t slot = readU30(pc) - 1;
+                    interp::setSlot(cx, globalScope, slot, *sp--);
+                    break;
+                }
+                case OP_dxns:
+                    EXPC();
+                    core->setDefaultXmlNamespace(&methodFrame.frame(), cx.pool->getString(readU30(pc)));
+                    break;
+                case OP_dxnslate:
+                    EXPC();
+                    core->setDefaultXmlNamespaceFromAtom(&methodFrame.frame(), *sp--);
+                    break;
+
+                // ---- Arithmetic. ----
+                case OP_add:
+                case OP_subtract: {
+                    EXPC();
+                    BINARY();
+                    const bool adding = op == OP_add;
+                    if (bothInt(a, b)) {
+                        int32_t x = integerAtomValue(a), y = integerAtomValue(b);
+                        int32_t r = adding ? x + y : x - y;
+                        if (fitsIntegerAtom(r)) {
+                            *sp = makeIntegerAtom(r);
+                            break;
+                        }
+                    } else if (bothDouble(a, b)) {
+                        double x = boxedDoubleValue(a), y = boxedDoubleValue(b);
+                        *sp = core->doubleToAtom(adding ? x + y : x - y);
+                        break;
+                    }
+                    *sp = adding ? ExecHelpers::opAdd(core, a, b) : interp::subtract(core, a, b);
+                    break;
+                }
+                case OP_multiply: {
+                    EXPC();
+                    BINARY();
+                    *sp = bothDouble(a, b) ? core->doubleToAtom(boxedDoubleValue(a) * boxedDoubleValue(b))
+                                           : interp::multiply(core, a, b);
+                    break;
+                }
+                case OP_divide: {
+                    EXPC();
+                    BINARY();
+                    *sp = bothDouble(a, b) ? core->doubleToAtom(boxedDoubleValue(a) / boxedDoubleValue(b))
+                                           : interp::divide(core, a, b);
+                    break;
+                }
+                case OP_modulo: {
+                    EXPC();
+                    BINARY();
+                    if (bothInt(a, b) && b != makeIntegerAtom(0))
+                        *sp = makeIntegerAtom(integerAtomValue(a) % integerAtomValue(b));
+                    else
+                        *sp = interp::modulo(core, a, b);
+                    break;
+                }
+                case OP_lshift:
+                case OP_rshift:
+                case OP_urshift:
+                case OP_bitand:
+                case OP_bitor:
+                case OP_bitxor: {
+                    EXPC();
+                    BINARY();
+                    if (!bothInt(a, b) || !bitFast(op, a, b, sp))
+                        *sp = interp::bitOperator(core, op, a, b);
+                    break;
+                }
+                case OP_add_i:
+                case OP_subtract_i:
+                case OP_multiply_i: {
+                    EXPC();
+                    BINARY();
+                    if (op != OP_multiply_i && bothInt(a, b)) {
+                        int32_t x = integerAtomValue(a), y = integerAtomValue(b);
+                        *sp = intAtom(core, op == OP_add_i ? x + y : x - y);
+                    } else {
+                        *sp = interp::intOperator(core, op, a, b);
+                    }
+                    break;
+                }
+                case OP_negate_i:
+                case OP_sxi1:
+                case OP_sxi8:
+                case OP_sxi16:
+                    EXPC();
+                    *sp = interp::intOperator(core, op, *sp, kUndefinedAtom);
+                    break;
+                case OP_increment:
+                case OP_decrement:
+                    EXPC();
+                    *sp = incremented(core, *sp, op == OP_increment ? 1 : -1);
+                    break;
+                case OP_increment_i:
+                case OP_decrement_i:
+                    EXPC();
+                    *sp = incrementedInt(core, *sp, op == OP_increment_i ? 1 : -1);
+                    break;
+                case OP_negate: {
+                    EXPC();
+                    const Atom v = *sp;
+                    if (isIntegerAtom(v) && v != makeIntegerAtom(0) && fitsIntegerAtom(-int64_t(integerAtomValue(v))))
+                        *sp = makeIntegerAtom(-integerAtomValue(v));
+                    else
+                        *sp = interp::negate(core, v);
+                    break;
+                }
+                case OP_bitnot:
+                    EXPC();
+                    *sp = isIntegerAtom(*sp) ? makeIntegerAtom(~integerAtomValue(*sp)) : interp::bitnot(core, *sp);
+                    break;
+
+                // ---- Comparisons and tests. ----
+                case OP_equals: {
+                    EXPC();
+                    BINARY();
+                    *sp = booleanAtom(looseEquals(core, a, b));
+                    break;
+                }
+                case OP_strictequals: {
+                    EXPC();
+                    BINARY();
+                    *sp = booleanAtom(strictlyEquals(core, a, b));
+                    break;
+                }
+                case OP_lessthan:
+                case OP_lessequals:
+                case OP_greaterthan:
+                case OP_greaterequals: {
+                    EXPC();
+                    BINARY();
+                    *sp = booleanAtom(relation(core, uint8_t(op - OP_lessthan), a, b));
+                    break;
+                }
+                case OP_not:
+                    *sp = booleanAtom(!truth(core, *sp));
+                    break;
+                case OP_typeof:
+                    *sp = stringAtom(core->typeOf(*sp));
+                    break;
+                case OP_instanceof: {
+                    EXPC();
+                    BINARY();
+                    *sp = booleanAtom(cx.toplevel->instanceOf(a, b));
+                    break;
+                }
+                case OP_in: {
+                    EXPC();
+                    BINARY();
+                    *sp = cx.toplevel->inOperator(a, b);
+                    break;
+                }
+                case OP_istype:
+                    EXPC();
+                    *sp = booleanAtom(core->isType(*sp, interp::typeNamed(cx, readU30(pc))));
+                    break;
+                case OP_istypelate: {
+                    EXPC();
+                    BINARY();
+                    *sp = booleanAtom(core->isType(a, interp::classInstanceType(cx, b)));
+                    break;
+                }
+                case OP_astype:
+                    EXPC();
+                    if (!core->isType(*sp, interp::typeNamed(cx, readU30(pc))))
+                        *sp = kNullObjectAtom;
+                    break;
+                case OP_astypelate: {
+                    EXPC();
+                    BINARY();
+                    if (!core->isType(a, interp::classInstanceType(cx, b)))
+                        *sp = kNullObjectAtom;
+                    break;
+                }
+
+                // ---- Conversions. ----
+                case OP_convert_s:
+                    EXPC();
+                    *sp = interp::convertToString(core, *sp);
+                    break;
+                case OP_coerce_s:
+                    EXPC();
+                    if (!isStringAtom(*sp))
+                        *sp = interp::coerceToString(core, *sp);
+                    break;
+                case OP_convert_i:
+                case OP_coerce_i:
+                    EXPC();
+                    if (!isIntegerAtom(*sp))
+                        *sp = interp::convertToInt(core, *sp);
+                    break;
+                case OP_convert_u:
+                case OP_coerce_u:
+                    EXPC();
+                    if (!isIntegerAtom(*sp) || integerAtomValue(*sp) < 0)
+                        *sp = interp::convertToUint(core, *sp);
+                    break;
+                case OP_convert_d:
+                case OP_coerce_d:
+                    EXPC();
+                    if (!isDoubleAtom(*sp))
+                        *sp = core->numberAtom(*sp);
+                    break;
+                case OP_convert_b:
+                case OP_coerce_b:
+                    EXPC();
+                    *sp = booleanAtom(truth(core, *sp));
+                    break;
+                case OP_convert_o:
+                    EXPC();
+                    if (isNullOrUndefinedAtom(*sp))
+                        interp::nullReceiver(cx, *sp);
+                    break;
+                case OP_coerce_o:
+                    if (*sp == kUndefinedAtom)
+                        *sp = kNullObjectAtom;
+                    break;
+                case OP_coerce_a:
+                    break;
+                case OP_coerce:
+                    EXPC();
+                    *sp = interp::coerceTo(cx, *sp, interp::typeNamed(cx, readU30(pc)));
+                    break;
+                case OP_esc_xelem:
+                    EXPC();
+                    *sp = stringAtom(core->toXMLString(*sp));
+                    break;
+                case OP_esc_xattr:
+                    EXPC();
+                    *sp = stringAtom(core->escapeAttributeValue(*sp));
+                    break;
+
+                // ---- Properties and slots. ----
+                case OP_getproperty: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
+                    if (rt == Multiname::kRuntimeName) {
+                        const Atom name = *sp--;
+                        const Atom object = *sp;
+                        if (isIntegerAtom(name) && integerAtomValue(name) >= 0 && isObjectAtom(object))
+                            *sp = atomPointer<OxmObject>(object)->getUintProperty(uint32_t(integerAtomValue(name)));
+                        else
+                            *sp = interp::getPropertyLate(cx, object, name, scratch);
+                        break;
+                    }
+                    sp = takeName(cx, scratch, sp);
+                    *sp = interp::getProperty(cx, *sp, scratch);
+                    break;
+                }
+                case OP_setproperty: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    const Atom value = *sp--;
+                    const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
+                    if (rt == Multiname::kRuntimeName) {
+                        const Atom name = *sp--;
+                        const Atom object = *sp--;
+                        if (isIntegerAtom(name) && integerAtomValue(name) >= 0 && isObjectAtom(object))
+                            atomPointer<OxmObject>(object)->setUintProperty(uint32_t(integerAtomValue(name)), value);
+                        else
+                            interp::setPropertyLate(cx, object, name, scratch, value);
+                        break;
+                    }
+                    sp = takeName(cx, scratch, sp);
+                    const Atom object = *sp--;
+                    interp::setProperty(cx, object, scratch, value);
+                    break;
+                }
+                case OP_getslot:
+                    EXPC();
+                    *sp = interp::getSlot(cx, *sp, readU30(pc) - 1);
+                    break;
+                case OP_setslot: {
+                    EXPC();
+                    uint32_t slot = readU30(pc) - 1;
+                    BINARY();
+                    --sp;
+                    interp::setSlot(cx, a, slot, b);
+                    break;
+                }
+
+                // ---- Calls. ----
+                case OP_call: {
+                    EXPC();
+                    const int32_t n = int32_t(readU30(pc));
+                    Atom* const args = sp - n;   // receiver, then the arguments
+                    sp = args - 1;
+                    *sp = interp::callValue(cx, *sp, n, args);
+                    break;
+                }
+                case OP_construct: {
+                    EXPC();
+                    const int32_t n = int32_t(readU30(pc));
+                    sp -= n;
+                    *sp = interp::constructValue(cx, n, sp);
+                    break;
+                }
+                case OP_callmethod:
+                case OP_callstatic: {
+                    EXPC();
+                    const uint32_t id = readU30(pc);
+                    const int32_t n = int32_t(readU30(pc));
+                    sp -= n;
+                    *sp = op == OP_callmethod ? interp::callMethod(cx, id - 1, n, sp) : interp::callStatic(cx, id, n, sp);
+                    break;
+                }
+                case OP_callproperty:
+                case OP_callproplex:
+                case OP_callpropvoid:
+                case OP_constructprop: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    const int32_t n = int32_t(readU30(pc));
+                    Atom* const args = callReceiver(cx, scratch, sp, n);
+                    sp = args;
+                    if (op == OP_constructprop)
+                        *sp = interp::constructProperty(cx, scratch, n, args);
+                    else
+                        *sp = interp::callProperty(cx, scratch, n, args, op == OP_callproplex);
+                    if (op == OP_callpropvoid)
+                        --sp;
+                    break;
+                }
+                case OP_constructsuper: {
+                    EXPC();
+                    const int32_t n = int32_t(readU30(pc));
+                    sp -= n;
+                    interp::constructSuper(cx, n, sp);
+                    --sp;
+                    break;
+                }
+                case OP_applytype: {
+                    EXPC();
+                    const int32_t n = int32_t(readU30(pc));
+                    sp -= n;
+                    *sp = ExecHelpers::applyTypeArgumentsEnv(env, *sp, n, sp);
+                    break;
+                }
+
+                // ---- Domain memory. ----
+                case OP_li8:
+                    EXPC();
+                    *sp = makeIntegerAtom(*interp::memoryAddress(cx, toInt32(core, *sp), 1));
+                    break;
+                case OP_li16: {
+                    EXPC();
+                    const uint8_t* m = interp::memoryAddress(cx, toInt32(core, *sp), 2);
+                    *sp = makeIntegerAtom(m[0] | m[1] << 8);
+                    break;
+                }
+                case OP_li32: {
+                    EXPC();
+                    const uint8_t* m = interp::memoryAddress(cx, toInt32(core, *sp), 4);
+                    *sp = intAtom(core, int32_t(uint32_t(m[0]) | uint32_t(m[1]) << 8 | uint32_t(m[2]) << 16 | uint32_t(m[3]) << 24));
+                    break;
+                }
+                case OP_lf32:
+                    EXPC();
+                    *sp = core->doubleToAtom(ExecHelpers::loadFloat32(interp::memoryAddress(cx, toInt32(core, *sp), 4)));
+                    break;
+                case OP_lf64:
+                    EXPC();
+                    *sp = core->doubleToAtom(ExecHelpers::loadFloat64(interp::memoryAddress(cx, toInt32(core, *sp), 8)));
+                    break;
+                case OP_si8:
+                case OP_si16:
+                case OP_si32: {
+                    EXPC();
+                    BINARY();
+                    --sp;
+                    const uint32_t width = op == OP_si8 ? 1 : op == OP_si16 ? 2 : 4;
+                    const int32_t address = toInt32(core, b);
+                    const uint32_t value = uint32_t(toInt32(core, a));
+                    uint8_t* m = interp::memoryAddress(cx, address, width);
+                    for (uint32_t i = 0; i < width; ++i)
+                        m[i] = uint8_t(value >> (8 * i));
+                    break;
+                }
+                case OP_sf32:
+                case OP_sf64: {
+                    EXPC();
+                    BINARY();
+                    --sp;
+                    const int32_t address = toInt32(core, b);
+                    const double value = core->atomToNumber(a);
+                    uint8_t* m = interp::memoryAddress(cx, address, op == OP_sf32 ? 4 : 8);
+                    if (op == OP_sf32)
+                        ExecHelpers::storeFloat32(m, value);
+                    else
+                        ExecHelpers::storeFloat64(m, value);
+                    break;
+                }
+
+                // ---- Returns. ----
+                case OP_returnvoid:
+                case OP_returnvalue: {
+                    EXPC();
+                    Atom result = op == OP_returnvalue ? *sp : kUndefinedAtom;
+                    if (Traits* type = signature->returnType())
+                        result = interp::coerceTo(cx, result, type);
+                    if (debugger) {
+                        debugger->traceMethod(method, true);
+                        callEntry->pop();
+                    }
+                    if (tracing)
+                        interp::traceMethod(core, method, true);
+                    handlerFrame.reset();
+                    return result;
+                }
+
+                // ---- Names found through the scopes. ----
+                case OP_findpropstrict:
+                case OP_findproperty: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    sp = takeName(cx, scratch, sp) + 1;   // the object found replaces the name parts
+                    *sp = interp::findProperty(cx, scratch, scopes, scopeDepth, withBase, op == OP_findpropstrict);
+                    break;
+                }
+                case OP_getlex:
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    ++sp;
+                    *sp = interp::getLex(cx, scratch, scopes, scopeDepth, withBase);
+                    break;
+                case OP_finddef:
+                    EXPC();
+                    ++sp;
+                    *sp = interp::findDefinition(cx, readU30(pc), &methodFrame.frame());
+                    break;
+                case OP_initproperty: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    const Atom value = *sp--;
+                    sp = takeName(cx, scratch, sp);
+                    const Atom object = *sp--;
+                    env->initproperty(object, scratch, value, ExecHelpers::vtableOf(cx.toplevel, object));
+                    break;
+                }
+                case OP_deleteproperty: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
+                    if (rt == Multiname::kRuntimeName) {
+                        const Atom name = *sp--;
+                        *sp = interp::deletePropertyLate(cx, *sp, name, scratch);
+                        break;
+                    }
+                    sp = takeName(cx, scratch, sp);
+                    *sp = env->delproperty(*sp, scratch);
+                    break;
+                }
+                case OP_getdescendants:
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    sp = takeName(cx, scratch, sp);
+                    *sp = env->getdescendants(*sp, scratch);
+                    break;
+                case OP_checkfilter:
+                    EXPC();
+                    *sp = env->checkfilter(*sp);
+                    break;
+
+                // ---- Super access. ----
+                case OP_getsuper: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    sp = takeName(cx, scratch, sp);
+                    *sp = env->getsuper(interp::superReceiver(cx, *sp), scratch);
+                    break;
+                }
+                case OP_setsuper: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    const Atom value = *sp--;
+                    sp = takeName(cx, scratch, sp);
+                    const Atom object = *sp--;
+                    env->setsuper(interp::superReceiver(cx, object), scratch, value);
+                    break;
+                }
+                case OP_callsuper:
+                case OP_callsupervoid: {
+                    EXPC();
+                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    const int32_t n = int32_t(readU30(pc));
+                    Atom* const args = callReceiver(cx, scratch, sp, n);
+                    sp = args;
+                    args[0] = interp::superReceiver(cx, args[0]);
+                    *sp = env->callsuper(scratch, n, args);
+                    if (op == OP_callsupervoid)
+                        --sp;
+                    break;
+                }
+
+                // ---- Making objects. ----
+                case OP_newobject: {
+                    EXPC();
+                    const int32_t n = int32_t(readU30(pc));
+                    sp -= 2 * n - 1;
+                    *sp = env->newobject(sp, n);
+                    break;
+                }
+                case OP_newarray: {
+                    EXPC();
+                    const int32_t n = int32_t(readU30(pc));
+                    sp -= n - 1;
+                    *sp = cx.toplevel->newArray(sp, uint32_t(n))->atom();
+                    break;
+                }
+                case OP_newactivation:
+                    EXPC();
+                    ++sp;
+                    *sp = env->newActivationAndInit();
+                    break;
+                case OP_newfunction:
+                    EXPC();
+                    ++sp;
+                    *sp = env->newfunction(cx.pool->getMethodInfo(readU30(pc)), scopes);
+                    break;
+                case OP_newclass:
+                    EXPC();
+                    *sp = interp::newClass(cx, readU30(pc), *sp, scopes);
+                    break;
+                case OP_newcatch:
+                    EXPC();
+                    ++sp;
+                    *sp = interp::newCatch(cx, readU30(pc));
+                    break;
+
+                // ---- Enumeration. ----
+                case OP_hasnext: {
+                    EXPC();
+                    const int32_t index = interp::enumerationIndex(core, *sp--);
+                    *sp = intAtom(core, env->nextnameindex(*sp, index));
+                    break;
+                }
+                case OP_nextname:
+                case OP_nextvalue: {
+                    EXPC();
+                    const int32_t index = interp::enumerationIndex(core, *sp--);
+                    *sp = op == OP_nextname ? env->nextname(*sp, index) : env->nextvalue(*sp, index);
+                    break;
+                }
+                case OP_hasnext2: {
+                    EXPC();
+                    Atom& object = locals[readU30(pc)];
+                    Atom& indexLocal = locals[readU30(pc)];
+                    Atom owner = object;
+                    int32_t index = toInt32(core, indexLocal);
+                    const bool more = env->hasnext2(owner, index);
+                    object = owner;
+                    indexLocal = intAtom(core, index);
+                    *++sp = booleanAtom(more);
+                    break;
+                }
+
+                default:
+                    EXPC();
+                    interp::unhandledOpcode(cx, op, expc);
+                }
+            }
+        } catch (const ScriptException&) {
+            if (!handlerFrame)
+                throw;
+            // 1. The frame chains are restored to this frame's.
+            handlerFrame->beginCatch();
+            // 2. The first handler covering expc that takes the value, or the exception goes on.
+            Exception* e = core->pendingException();
+            int32_t index = -1;
+            const ExceptionHandler* handler = core->findExceptionHandlerOrRethrow(method, handlers, expc, e, &index);
+            // 3. A fresh scope stack: no with-scope survives into the handler.
+            scopeDepth = 0;
+            withBase = -1;
+            for (int32_t i = 0; i < maxScope; ++i)
+                scopes[i] = kNullObjectAtom;
+            globalScope = outerGlobal;
+            pc = codeStart + handler->target;
+            sp = stackBase;
+            *sp = e->atom();
+            // 4. The handler runs protected by the same table.
+            handlerFrame->beginTry();
+        }
+    }
+#undef EXPC
+#undef BACKWARD
+#undef BRANCH
+#undef BINARY
+}
+
+} // namespace qorex
