@@ -5,13 +5,23 @@
 
 #include "scriptblocks/builtin/BuiltinBlockIds.h"
 #include "tests/vm/core/tvx/ParserTestSupport.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/envhooks/EnvironmentHooks.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/execmgr/ExecutionManager.h"
 #include "vm/exec/loading/BuiltinRuntime.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <span>
 
 namespace qorex::test {
 
@@ -43,6 +53,35 @@ protected:
 
     Toplevel* toplevel() const { return m_runtime->toplevel(); }
     ClassClosure* builtinClass(BuiltinClassId id) const { return toplevel()->getBuiltinClass(id); }
+
+    // Calls the receiver's method 'name' (declared in whichever namespace)
+    // through its binding, as compiled code does. The arguments are copied
+    // to the stack, which the collector scans.
+    Atom callMethod(Atom receiver, const char* name, std::span<const Atom> args)
+    {
+        constexpr size_t kMaxArguments = 8;
+        EXPECT_LE(args.size(), kMaxArguments) << name;
+        Atom argv[kMaxArguments + 1] = {receiver};
+        std::copy_n(args.begin(), std::min(args.size(), kMaxArguments), argv + 1);
+        DispatchTable* vtable = toplevel()->vtableOf(receiver);
+        String* n = core()->internConstantString(name);
+        Namespace* ns = nullptr;
+        vtable->traits()->getTraitsBindings()->findBindingByName(n, &ns);
+        EXPECT_NE(ns, nullptr) << name;
+        Multiname mn(ns, n);
+        return ExecHelpers::callPropertyByBinding(toplevel(), receiver, mn, int32_t(args.size()), argv, vtable,
+                                                  ExecHelpers::getBinding(toplevel(), vtable->traits(), mn));
+    }
+    Atom callMethod(Atom receiver, const char* name, std::initializer_list<Atom> args)
+    {
+        return callMethod(receiver, name, std::span<const Atom>(args.begin(), args.size()));
+    }
+    Atom callStatic(BuiltinClassId id, const char* name, std::initializer_list<Atom> args)
+    {
+        return callMethod(builtinClass(id)->atom(), name, args);
+    }
+    Atom str(const char* text) { return core()->internConstantString(text)->toAtom(); }
+    Atom num(double d) { return core()->doubleToAtom(d); }
 
     EnvironmentHooks m_hooks;
     std::unique_ptr<ExecutionManager> m_manager;
