@@ -54,6 +54,22 @@ protected:
     Toplevel* toplevel() const { return m_runtime->toplevel(); }
     ClassClosure* builtinClass(BuiltinClassId id) const { return toplevel()->getBuiltinClass(id); }
 
+    // The receiver's property 'name' (declared in whichever namespace), read as compiled code does.
+    Atom getNamed(Atom receiver, const char* name)
+    {
+        DispatchTable* vtable = toplevel()->vtableOf(receiver);
+        Multiname mn = declaredName(vtable, name);
+        return toplevel()->getProperty(receiver, mn, vtable);
+    }
+    Multiname declaredName(DispatchTable* vtable, const char* name)
+    {
+        String* n = core()->internConstantString(name);
+        Namespace* ns = nullptr;
+        vtable->traits()->getTraitsBindings()->findBindingByName(n, &ns);
+        EXPECT_NE(ns, nullptr) << name;
+        return Multiname(ns, n);
+    }
+
     // Calls the receiver's method 'name' (declared in whichever namespace)
     // through its binding, as compiled code does. The arguments are copied
     // to the stack, which the collector scans.
@@ -64,11 +80,7 @@ protected:
         Atom argv[kMaxArguments + 1] = {receiver};
         std::copy_n(args.begin(), std::min(args.size(), kMaxArguments), argv + 1);
         DispatchTable* vtable = toplevel()->vtableOf(receiver);
-        String* n = core()->internConstantString(name);
-        Namespace* ns = nullptr;
-        vtable->traits()->getTraitsBindings()->findBindingByName(n, &ns);
-        EXPECT_NE(ns, nullptr) << name;
-        Multiname mn(ns, n);
+        Multiname mn = declaredName(vtable, name);
         return ExecHelpers::callPropertyByBinding(toplevel(), receiver, mn, int32_t(args.size()), argv, vtable,
                                                   ExecHelpers::getBinding(toplevel(), vtable->traits(), mn));
     }
