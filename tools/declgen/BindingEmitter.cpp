@@ -30,6 +30,10 @@ bool isValueType(const std::string& t)
     return t == "bool" || t == "int32_t" || t == "uint32_t" || t == "double" || t == "Atom";
 }
 
+// Receivers that are not native objects: their natives are static functions
+// of the holder taking the receiver first.
+bool isValueReceiver(const std::string& t) { return isValueType(t) || t == "String*" || t == "Namespace*"; }
+
 // The native C++ type of a declared type.
 std::string nativeType(const BlockModel& model, const TypeName& type)
 {
@@ -61,6 +65,14 @@ TypeName classType(const ClassModel& c)
     if (c.name.kind != NsKind::Package)
         t.name.kind = c.name.kind;
     return t;
+}
+
+// String, Number, int, uint, Boolean and Namespace: their instances are
+// values, not objects of the instance= holder, which only holds the natives.
+bool hasValueInstances(const BlockModel& model, const ClassModel& c)
+{
+    std::string t = nativeType(model, classType(c));
+    return t != "Atom" && isValueReceiver(t);
 }
 
 // The receiver's native type: the instance's, the class object's, or the script's global object.
@@ -214,8 +226,7 @@ void emitNativeThunk(std::ostringstream& out, const BlockModel& model, const Met
     emitArguments(out, model, m, names);
     std::string params = joined(paramTypes(model, m));
     std::string call;
-    bool member = !isValueType(self) && self != "String*" && self != "Namespace*";
-    if (member)
+    if (!isValueReceiver(self))
         call = "(static_cast<" + holder + "*>(self)->*static_cast<" + r + " (" + holder + "::*)(" + params + ")>(&" +
                m.nativeName + "))(" + joined(names) + ")";
     else
@@ -368,9 +379,10 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
         const NativeClassInfo& n = *c.native;
         bool refuses = n.construct == "none" || n.construct == "native" || n.construct == "abstract" ||
                        n.construct == "abstract-restricted";
-        std::string proc = refuses ? "&ClassClosure::cannotInstantiate"
-                         : !n.instance.empty() && n.instance != "OxmObject" ? "&script::createInstance<" + n.instance + ">"
-                                                                           : "nullptr";
+        bool objectInstances = !n.instance.empty() && n.instance != "OxmObject" && !hasValueInstances(model, c);
+        std::string proc = refuses           ? "&ClassClosure::cannotInstantiate"
+                         : objectInstances ? "&script::createInstance<" + n.instance + ">"
+                                           : "nullptr";
         std::string cls = n.classObject.empty() ? "ClassClosure" : n.classObject;
         out << "// The class object of " << c.name.name << ".\nClassClosure* classFactory_" << c.id
             << "(DispatchTable* cvtable)\n{\n    return script::createClass<" << cls << ">(cvtable, " << proc << ");\n}\n\n";
@@ -384,7 +396,8 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
         bool abstract = n.construct == "abstract" || n.construct == "abstract-restricted";
         bool restricted = n.construct.find("restricted") != std::string::npos;
         std::string classSize = n.bindsNatives() && !n.classObject.empty() ? "sizeof(" + n.classObject + ")" : "0";
-        std::string instanceSize = n.bindsNatives() && !n.instance.empty() ? "sizeof(" + n.instance + ")" : "0";
+        bool sized = n.bindsNatives() && !n.instance.empty() && !hasValueInstances(model, c);
+        std::string instanceSize = sized ? "sizeof(" + n.instance + ")" : "0";
         std::string factory = n.bindsNatives() ? "reinterpret_cast<void (*)()>(&classFactory_" + std::to_string(c.id) + ")" : "nullptr";
         out << "    {" << factory << ", " << c.id << ", uint16_t(" << classSize << "), uint16_t(" << classSize << "), uint16_t("
             << instanceSize << "), uint16_t(" << instanceSize << "), {" << (n.ownsConstruct() ? 1 : 0) << ", "

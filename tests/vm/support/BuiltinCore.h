@@ -6,18 +6,24 @@
 #include "scriptblocks/builtin/BuiltinBlockIds.h"
 #include "tests/vm/core/tvx/ParserTestSupport.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/envhooks/EnvironmentHooks.h"
 #include "vm/core/names/ApiVersions.h"
-#include "vm/core/objects/BindingAccess.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/objects/BindingAccess.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/execmgr/ExecutionManager.h"
 #include "vm/exec/loading/BuiltinRuntime.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace qorex::test {
@@ -53,19 +59,23 @@ protected:
 
     // Calls through the VM's paths: `new C(args)` and `receiver.ns::name(args)`
     // (the public namespace when 'ns' is null), bound by name as script code is.
+    // The arguments are copied to the stack, which the collector scans.
+    static constexpr size_t kMaxArguments = 8;
     Atom construct(ClassClosure* cls, std::initializer_list<Atom> args)
     {
-        std::vector<Atom> argv {cls->atom()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return cls->construct(int32_t(args.size()), argv.data());
+        EXPECT_LE(args.size(), kMaxArguments);
+        Atom argv[kMaxArguments + 1] = {cls->atom()};
+        std::copy_n(args.begin(), std::min(args.size(), kMaxArguments), argv + 1);
+        return cls->construct(int32_t(args.size()), argv);
     }
     Atom construct(BuiltinClassId id, std::initializer_list<Atom> args) { return construct(builtinClass(id), args); }
     Atom call(Atom receiver, const char* name, std::initializer_list<Atom> args = {}, Namespace* ns = nullptr)
     {
-        std::vector<Atom> argv {receiver};
-        argv.insert(argv.end(), args.begin(), args.end());
+        EXPECT_LE(args.size(), kMaxArguments) << name;
+        Atom argv[kMaxArguments + 1] = {receiver};
+        std::copy_n(args.begin(), std::min(args.size(), kMaxArguments), argv + 1);
         Multiname mn(ns ? ns : core()->getPublicNamespace(kMaxApiVersion), core()->internConstantString(name));
-        return callPropertyByBinding(atomPointer<OxmObject>(receiver), mn, int32_t(args.size()), argv.data());
+        return callPropertyByBinding(atomPointer<OxmObject>(receiver), mn, int32_t(args.size()), argv);
     }
     Atom get(Atom receiver, const char* name, Namespace* ns = nullptr)
     {
@@ -77,7 +87,46 @@ protected:
         Multiname mn(core()->getPublicNamespace(kMaxApiVersion), core()->internConstantString(name));
         toplevel()->setProperty(receiver, mn, value, toplevel()->vtableOf(receiver));
     }
+
+    // The receiver's property 'name' (declared in whichever namespace), read as compiled code does.
+    Atom getNamed(Atom receiver, const char* name)
+    {
+        DispatchTable* vtable = toplevel()->vtableOf(receiver);
+        Multiname mn = declaredName(vtable, name);
+        return toplevel()->getProperty(receiver, mn, vtable);
+    }
+    Multiname declaredName(DispatchTable* vtable, const char* name)
+    {
+        String* n = core()->internConstantString(name);
+        Namespace* ns = nullptr;
+        vtable->traits()->getTraitsBindings()->findBindingByName(n, &ns);
+        EXPECT_NE(ns, nullptr) << name;
+        return Multiname(ns, n);
+    }
+
+    // Calls the receiver's method 'name' (declared in whichever namespace)
+    // through its binding, as compiled code does. The arguments are copied
+    // to the stack, which the collector scans.
+    Atom callMethod(Atom receiver, const char* name, std::span<const Atom> args)
+    {
+        EXPECT_LE(args.size(), kMaxArguments) << name;
+        Atom argv[kMaxArguments + 1] = {receiver};
+        std::copy_n(args.begin(), std::min(args.size(), kMaxArguments), argv + 1);
+        DispatchTable* vtable = toplevel()->vtableOf(receiver);
+        Multiname mn = declaredName(vtable, name);
+        return ExecHelpers::callPropertyByBinding(toplevel(), receiver, mn, int32_t(args.size()), argv, vtable,
+                                                  ExecHelpers::getBinding(toplevel(), vtable->traits(), mn));
+    }
+    Atom callMethod(Atom receiver, const char* name, std::initializer_list<Atom> args)
+    {
+        return callMethod(receiver, name, std::span<const Atom>(args.begin(), args.size()));
+    }
+    Atom callStatic(BuiltinClassId id, const char* name, std::initializer_list<Atom> args)
+    {
+        return callMethod(builtinClass(id)->atom(), name, args);
+    }
     Atom str(const char* text) { return core()->internConstantString(text)->toAtom(); }
+    Atom num(double d) { return core()->doubleToAtom(d); }
 
     EnvironmentHooks m_hooks;
     std::unique_ptr<ExecutionManager> m_manager;

@@ -1,5 +1,6 @@
 #include "vm/core/classes/BuiltinClassObjects.h"
 
+#include "vm/core/natives/NumberNatives.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -22,24 +23,16 @@ Atom ClassClass::construct(int32_t, Atom*)
     c->throwErrorV(BuiltinClassId::TypeError, kNotAConstructorNamed, c->internConstantString("Class$"));
 }
 
-IntClass::IntClass(DispatchTable* cvtable, ClassClosure* objectClass) : ClassClosure(cvtable)
-{
-    createVanillaPrototype(objectClass);
-}
-
 Atom IntClass::construct(int32_t argc, Atom* argv)
 {
     return core()->intToAtom(argc == 0 ? 0 : core()->atomToInt32(argv[1]));
-}
-
-UIntClass::UIntClass(DispatchTable* cvtable, ClassClosure* objectClass) : ClassClosure(cvtable)
-{
-    createVanillaPrototype(objectClass);
 }
 
 Atom UIntClass::construct(int32_t argc, Atom* argv)
 {
     return core()->uintToAtom(argc == 0 ? 0 : core()->atomToUint32(argv[1]));
 }
+
+Atom BooleanClass::construct(int32_t argc, Atom* argv) { return BooleanNatives::construct(core(), argv + 1, argc); }
 
 } // namespace qorex

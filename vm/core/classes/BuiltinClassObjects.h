@@ -1,7 +1,8 @@
 #pragma once
 // Class objects of builtin classes whose construction is not the generic
-// one: Class cannot be constructed, int and uint construct by conversion.
-// Each gets a vanilla prototype from the Object class given.
+// one: Class cannot be constructed; Boolean, int and uint construct (and
+// are called) by conversion. Each gets a vanilla prototype from the Object
+// class given, or from its factory.
 
 #include "vm/core/classes/ClassClosure.h"
 
@@ -16,16 +17,26 @@ public:
 
 class IntClass final : public ClassClosure {
 public:
-    IntClass(DispatchTable* cvtable, ClassClosure* objectClass);
+    using ClassClosure::ClassClosure;
     // 0 without arguments, else ToInt32 of the first.
     Atom construct(int32_t argc, Atom* argv) override;
+    Atom call(int32_t argc, Atom* argv) override { return construct(argc, argv); }
 };
 
 class UIntClass final : public ClassClosure {
 public:
-    UIntClass(DispatchTable* cvtable, ClassClosure* objectClass);
+    using ClassClosure::ClassClosure;
     // 0 without arguments, else ToUint32 of the first.
     Atom construct(int32_t argc, Atom* argv) override;
+    Atom call(int32_t argc, Atom* argv) override { return construct(argc, argv); }
+};
+
+class BooleanClass final : public ClassClosure {
+public:
+    using ClassClosure::ClassClosure;
+    // false without arguments, else ToBoolean of the first.
+    Atom construct(int32_t argc, Atom* argv) override;
+    Atom call(int32_t argc, Atom* argv) override { return construct(argc, argv); }
 };
 
 } // namespace qorex

@@ -1,5 +1,6 @@
 #include "vm/core/natives/MathNatives.h"
 
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/numbers/MathUtils.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
@@ -39,14 +40,15 @@ double round(double x)
 
 namespace {
 
-template<bool kMin>
-double extreme(OxmCore* core, double x, double y, const Atom* rest, int32_t restCount)
+// 'restAt(i)' is the i-th further argument, converted only when reached.
+template<bool kMin, class RestAt>
+double extreme(OxmCore* core, double x, double y, RestAt restAt, int32_t restCount)
 {
     double result = x;
     if (MathUtils::isNaN(result))
         return result;
     for (int32_t i = -1; i < restCount; ++i) {
-        double d = i < 0 ? y : core->atomToNumber(rest[i]);
+        double d = i < 0 ? y : core->atomToNumber(restAt(i));
         if (MathUtils::isNaN(d))
             return d;
         bool bothZero = d == 0 && result == 0;
@@ -60,12 +62,24 @@ double extreme(OxmCore* core, double x, double y, const Atom* rest, int32_t rest
 
 double min(OxmCore* core, double x, double y, const Atom* rest, int32_t restCount)
 {
-    return extreme<true>(core, x, y, rest, restCount);
+    return extreme<true>(core, x, y, [rest](int32_t i) { return rest[i]; }, restCount);
+}
+
+double min(OxmCore* core, double x, double y, ArrayObject* rest)
+{
+    return extreme<true>(core, x, y, [rest](int32_t i) { return rest->getUintProperty(uint32_t(i)); },
+                         int32_t(rest->getLength()));
 }
 
 double max(OxmCore* core, double x, double y, const Atom* rest, int32_t restCount)
 {
-    return extreme<false>(core, x, y, rest, restCount);
+    return extreme<false>(core, x, y, [rest](int32_t i) { return rest[i]; }, restCount);
+}
+
+double max(OxmCore* core, double x, double y, ArrayObject* rest)
+{
+    return extreme<false>(core, x, y, [rest](int32_t i) { return rest->getUintProperty(uint32_t(i)); },
+                          int32_t(rest->getLength()));
 }
 
 double _min(double x, double y, const CompatibilityRecord& compatibility)

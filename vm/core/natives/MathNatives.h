@@ -9,6 +9,7 @@
 
 namespace qorex {
 
+class ArrayObject;
 class OxmCore;
 struct CompatibilityRecord;
 struct RandomState;
@@ -40,6 +41,9 @@ double random(RandomState& state);
 // not converted. Declared defaults: min x = y = +Infinity, max -Infinity.
 double min(OxmCore* core, double x, double y, const Atom* rest, int32_t restCount);
 double max(OxmCore* core, double x, double y, const Atom* rest, int32_t restCount);
+// The same over a rest Array (its length read once, before the scan).
+double min(OxmCore* core, double x, double y, ArrayObject* rest);
+double max(OxmCore* core, double x, double y, ArrayObject* rest);
 
 // Two-argument forms. Without compatibility bit 0x400, _min(-0, +0) is +0
 // and _max(+0, -0) is -0.

@@ -145,6 +145,15 @@ public:
     Namespace* newNamespace(String* uri, NamespaceKind kind, int32_t versionIndex);
     // newNamespace with API version 54 for the public kind, 0 for the others.
     Namespace* newNamespaceForURI(String* uri, NamespaceKind kind);
+    // The Namespace constructor's one-argument form, at the current API
+    // version: a namespace gives its URI and prefix, a QName object with a
+    // URI that URI (prefix undefined), anything else its interned string
+    // (prefix undefined, the empty string for the empty URI).
+    Namespace* newNamespaceFromAtom(Atom value, NamespaceKind kind);
+    // The two-argument form: null for a non-empty prefix with an empty URI
+    // (the caller raises TypeError 1098). With a non-empty URI a prefix that
+    // is neither undefined, empty nor an XML name is dropped (undefined).
+    Namespace* newNamespaceFromPrefixAndURI(Atom prefix, Atom uri, NamespaceKind kind);
     int32_t apiSeries() const { return m_apiSeries; }
     uint32_t apiSeriesBit() const { return uint32_t(1) << m_apiSeries; }
     // Entry 'versionIndex' of the public namespace set (empty URI, public kind).

@@ -2,11 +2,15 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/names/ApiVersions.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/names/CoreNamespaceRoots.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/names/NamespaceTable.h"
+#include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/toplevel/XmlSupport.h"
 
 #include <cstring>
 #include <new>
@@ -60,6 +64,61 @@ Namespace* OxmCore::newNamespaceForURI(String* uri, NamespaceKind kind)
         uri = emptyString();
     Atom prefix = uri->isEmpty() ? emptyString()->toAtom() : kUndefinedAtom;
     return Namespace::create(m_gc, prefix, uri, kind, kind == NamespaceKind::Public ? kMaxApiVersion : 0);
+}
+
+namespace {
+
+// The URI of a QName object whose URI is not null; null for any other value.
+String* qnameUri(Atom value)
+{
+    if (!isObjectAtom(value))
+        return nullptr;
+    OxmObject* object = atomPointer<OxmObject>(value);
+    Toplevel* toplevel = object->toplevel();
+    XmlSupport* xml = toplevel ? toplevel->xmlSupport() : nullptr;
+    Multiname name;
+    if (!xml || !xml->qnameMultiname(value, &name))
+        return nullptr;
+    Namespace* ns = name.singleNamespace();
+    return ns ? ns->uri() : nullptr;
+}
+
+} // namespace
+
+Namespace* OxmCore::newNamespaceFromAtom(Atom value, NamespaceKind kind)
+{
+    if (isNamespaceAtom(value)) {
+        Namespace* from = atomPointer<Namespace>(value);
+        return Namespace::create(m_gc, from->prefix(), from->uri(), kind, currentApiVersion());
+    }
+    String* uri = qnameUri(value);
+    Atom prefix = kUndefinedAtom;
+    if (!uri) {
+        uri = internAtomString(value);
+        if (uri->isEmpty())
+            prefix = emptyString()->toAtom();
+    }
+    return Namespace::create(m_gc, prefix, uri, kind, currentApiVersion());
+}
+
+Namespace* OxmCore::newNamespaceFromPrefixAndURI(Atom prefix, Atom uri, NamespaceKind kind)
+{
+    String* uriText = qnameUri(uri);
+    if (!uriText)
+        uriText = internAtomString(uri);
+    Atom prefixAtom = kUndefinedAtom;
+    if (!uriText->isEmpty()) {
+        if (prefix != kUndefinedAtom) {
+            String* text = internAtomString(prefix);
+            if (text->isEmpty() || isXMLName(prefix))
+                prefixAtom = text->toAtom();
+        }
+    } else {
+        if (prefix != kUndefinedAtom && !internAtomString(prefix)->isEmpty())
+            return nullptr;
+        prefixAtom = emptyString()->toAtom();
+    }
+    return Namespace::create(m_gc, prefixAtom, uriText, kind, currentApiVersion());
 }
 
 Namespace* OxmCore::getPublicNamespace(int32_t versionIndex) const

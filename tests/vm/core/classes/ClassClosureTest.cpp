@@ -15,7 +15,14 @@ protected:
         DispatchTable* ivtable = DispatchTable::create(gc(), instanceType, nullptr, nullptr);
         DispatchTable* cvtable = DispatchTable::create(gc(), classTraitsOf(instanceType), nullptr, nullptr);
         cvtable->setIvtable(ivtable);
-        return new (OxmObject::allocate(gc(), cvtable, sizeof(C))) C(cvtable, objectClass());
+        void* memory = OxmObject::allocate(gc(), cvtable, sizeof(C));
+        if constexpr (std::is_constructible_v<C, DispatchTable*, ClassClosure*>)
+            return new (memory) C(cvtable, objectClass());
+        else {
+            C* cls = new (memory) C(cvtable);
+            cls->createVanillaPrototype(objectClass());
+            return cls;
+        }
     }
 };
 
