@@ -290,10 +290,7 @@ void ObjectSerializer::writeDynamicPart(OxmObject* object)
 {
     OxmObject* writer = ObjectEncodingClass::dynamicPropertyWriterOf(m_toplevel);
     if (writer) {
-        Atom method = writer->getAtomProperty(
-            core()->internConstantString("writeDynamicProperties")->toAtom());
-        if (isObjectAtom(method))
-            callDynamicPropertyWriter(this, atomPointer<OxmObject>(method), writer->atom(), object);
+        callDynamicPropertyWriter(this, writer, object);
     } else {
         for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index)) {
             Atom value = object->nextValue(index);

@@ -6,6 +6,7 @@
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
@@ -177,6 +178,30 @@ void setProperty(Env env, Atom object, uint32_t name, Atom value)
 Atom callProperty(Env env, Atom receiver, uint32_t name, Args args)
 {
     Multiname mn = poolName(env, name);
+    return withArgv(env, receiver, args,
+                    [&](int32_t argc, Atom* argv) { return AotRuntime::callPropertyLate(frameOf(env), mn, argc, argv); });
+}
+
+namespace {
+Multiname publicName(Env env, const Literal& name)
+{
+    return Multiname(env.core()->getPublicNamespace(kMaxApiVersion), literal(env, name));
+}
+} // namespace
+
+Atom getProperty(Env env, Atom object, const Literal& name)
+{
+    return AotRuntime::getPropertyLate(frameOf(env), object, publicName(env, name));
+}
+
+void setProperty(Env env, Atom object, const Literal& name, Atom value)
+{
+    AotRuntime::setPropertyOnToplevel(frameOf(env), object, publicName(env, name), value);
+}
+
+Atom callProperty(Env env, Atom receiver, const Literal& name, Args args)
+{
+    Multiname mn = publicName(env, name);
     return withArgv(env, receiver, args,
                     [&](int32_t argc, Atom* argv) { return AotRuntime::callPropertyLate(frameOf(env), mn, argc, argv); });
 }

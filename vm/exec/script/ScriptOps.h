@@ -55,6 +55,11 @@ String* literal(Env env, const Literal& text);
 Atom getProperty(Env env, Atom object, uint32_t name);
 void setProperty(Env env, Atom object, uint32_t name, Atom value);
 Atom callProperty(Env env, Atom receiver, uint32_t name, Args args = {});
+// The same by a public name that is not in the block's pool (an interface's
+// member called late-bound, for one).
+Atom getProperty(Env env, Atom object, const Literal& name);
+void setProperty(Env env, Atom object, const Literal& name, Atom value);
+Atom callProperty(Env env, Atom receiver, const Literal& name, Args args = {});
 // new ctor(args...). TypeError 1007 for a value that is not a constructor.
 Atom construct(Env env, Atom ctor, Args args = {});
 // function.call(thisArg, args...). TypeError 1006 for a value that is not a function.
