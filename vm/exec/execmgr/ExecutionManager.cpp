@@ -47,6 +47,18 @@ bool anyParameterTyped(const MethodSignature* s)
     return false;
 }
 
+// The initializer of an instance, class or script type: its receiver (the
+// new instance, the class object, the global object) gets the declared slot
+// defaults before the body runs.
+bool initializesItsObject(const MethodInfo* m)
+{
+    const Traits* declarer = m->declaringTraits();
+    if (!m->isInitializerOf(declarer))
+        return false;
+    TraitsKind kind = declarer->kind();
+    return kind == TraitsKind::Instance || kind == TraitsKind::Class || kind == TraitsKind::Script;
+}
+
 } // namespace
 
 struct ExecutionManager::Queues {
@@ -169,8 +181,7 @@ void ExecutionManager::installInterpreter(MethodInfo* method)
     MethodSignature* signature = method->getSignature();
     static constexpr BoxedInvoker kInterpreterEntries[4] = {
         &entries::interpEnter, &entries::interpEnterCoerce, &entries::interpEnterInit, &entries::interpEnterInitCoerce};
-    int index = (method->isInitializerOf(method->declaringTraits()) && method->declaringTraits()->kind() ==
-                 TraitsKind::Instance) * 2 + anyParameterTyped(signature);
+    int index = initializesItsObject(method) * 2 + anyParameterTyped(signature);
     if (tracesExecPolicy(method)) {
         m_core->console().writeCString("execpolicy interp ");
         method->print(m_core->console());
