@@ -116,17 +116,15 @@ void ExecutionManager::notifyMethodBound(MethodInfo* method, const NativeMethodE
         method->setOsrThreshold(threshold);
     }
     method->setInvokers(nullptr, nullptr);
-    if (method->isResolved() && !m_config.verifyAll)
+    if (method->isResolved())
         installFirstCallEntries(method);
 }
 
 void ExecutionManager::notifyMethodEnvCreated(MethodEnv* env) { env->setEntry(&entries::lazyEnvEntry); }
 
-void ExecutionManager::notifySignatureResolved(MethodInfo* method, MethodSignature*)
-{
-    if (!m_config.verifyAll)
-        installFirstCallEntries(method);
-}
+// Under verify-all too: a method that the pass does not reach (a compiled
+// class's, which no verified code reports) verifies on its first call.
+void ExecutionManager::notifySignatureResolved(MethodInfo* method, MethodSignature*) { installFirstCallEntries(method); }
 
 void ExecutionManager::installFirstCallEntries(MethodInfo* method)
 {
@@ -147,6 +145,14 @@ void ExecutionManager::verifyAndChooseInvoker(MethodInfo* method, Toplevel* topl
 {
     // 1.
     method->resolveSignature(PoolChecks::Raise);
+    chooseInvoker(method, toplevel, env);
+    // Verify-only: nothing that was verified runs.
+    if (m_config.verifyOnly)
+        method->setInvokers(word(&entries::returnUndefinedEntry), method->unboxedEntry());
+}
+
+void ExecutionManager::chooseInvoker(MethodInfo* method, Toplevel* toplevel, BytecodeEnv* env)
+{
     // 2.
     if (!runsNatively(method)) {
         verifyMethod(method, toplevel, env);
@@ -266,8 +272,6 @@ void ExecutionManager::runVerifyAllPass(Toplevel* toplevel, BytecodeEnv* env)
             verifyAndChooseInvoker(method, toplevel, env);
             method->clearFlags(kQueuedForVerifyAll);
             method->setFlags(kVerifiedByVerifyAll);
-            if (m_config.verifyOnly)
-                method->setInvokers(word(&entries::returnUndefinedEntry), method->unboxedEntry());
             verified = true;
         }
         if (m_queues->types.length())
