@@ -39,6 +39,12 @@ class BuiltinCoreTest : public ParserTest {
 protected:
     void SetUp() override
     {
+        if (m_startInSetUp)
+            startRuntime();
+    }
+    // What SetUp does unless a fixture clears m_startInSetUp to configure the core first.
+    void startRuntime()
+    {
         core()->configuration().allowUnboundNatives = true;
         m_hooks.setCore(core());
         core()->setHooks(&m_hooks);
@@ -128,6 +134,7 @@ protected:
     Atom str(const char* text) { return core()->internConstantString(text)->toAtom(); }
     Atom num(double d) { return core()->doubleToAtom(d); }
 
+    bool m_startInSetUp = true;
     EnvironmentHooks m_hooks;
     std::unique_ptr<ExecutionManager> m_manager;
     std::unique_ptr<BuiltinRuntime> m_runtime;

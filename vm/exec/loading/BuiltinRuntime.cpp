@@ -5,6 +5,8 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/exechooks/ExecutionHooks.h"
+#include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
@@ -12,6 +14,7 @@
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
+#include "vm/core/oxmcore/CoreConfiguration.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -20,6 +23,7 @@
 #include "vm/exec/dispatch/DispatchTableResolver.h"
 #include "vm/exec/loading/BlockLoader.h"
 
+#include <initializer_list>
 #include <span>
 
 namespace qorex {
@@ -63,41 +67,83 @@ void BuiltinRuntime::initBuiltins(Domain* domain, const BuiltinBlockTables& tabl
 
 void BuiltinRuntime::initTopLevel(Domain* domain)
 {
+    // 1-2.
     m_rooted.domainEnv = DomainEnv::create(m_core, domain, nullptr);
     m_rooted.env = BytecodeEnv::create(m_rooted.pool, nullptr, m_rooted.domainEnv);
     m_rooted.toplevel = Toplevel::create(m_rooted.env, this);
+    // 3. Labelled (and so linked) only while a sampler is attached.
+    CallStackEntry newclass(m_core, m_core->sampler() ? m_core->internConstantString("[newclass]") : nullptr);
     makeObjectAndClass();
-    runClassInit(m_rooted.toplevel->objectClass());
-    runClassInit(m_rooted.toplevel->getBuiltinClass(BuiltinClassId::Class));
-    m_rooted.entryScript->initGlobal();
+    const CoreConfiguration& config = m_core->configuration();
+    bool runScripts = !config.verifyAll && !config.verifyOnly;
+    ClassClosure* objectClass = m_rooted.toplevel->objectClass();
+    ClassClosure* classClass = m_rooted.toplevel->getBuiltinClass(BuiltinClassId::Class);
+    // 10. A core of this runtime has no isolate of its own to start.
+    if (runScripts) {
+        runClassInit(objectClass);
+        runClassInit(classClass);
+    }
+    // 11.
+    BlockLoader loader(m_core, m_domains);
+    loader.makeScriptEnvs(m_rooted.toplevel, m_rooted.env, m_rooted.entryScript);
+    // 13.
+    if (runScripts) {
+        m_rooted.entryScript->initGlobal();
+        m_rooted.toplevel->getBuiltinClass(BuiltinClassId::Error);
+    }
+    // 14.
+    if (ExecutionHooks* hooks = m_core->executionHooks())
+        hooks->notifyPoolPrepared(m_rooted.toplevel, m_rooted.env);
+    // 15. After the verify-all pass; verify-only alone runs nothing here.
+    if (config.verifyAll) {
+        runClassInit(objectClass);
+        runClassInit(classClass);
+        m_rooted.entryScript->initGlobal();
+    }
 }
 
+// Steps 4-9 of the first Toplevel: the dispatch tables and scope chains of
+// Object, Class and the entry script, the two class objects and the global.
 void BuiltinRuntime::makeObjectAndClass()
 {
     KKgc::GC* gc = m_core->gc();
     Toplevel* toplevel = m_rooted.toplevel;
-    Traits* objectC = m_rooted.pool->getClassTraits(uint32_t(BuiltinClassId::Object));
-    Traits* classC = m_rooted.pool->getClassTraits(uint32_t(BuiltinClassId::Class));
-    DispatchTable* objectIv = DispatchTable::create(gc, objectC->instanceTraits(), nullptr, toplevel);
-    DispatchTable* classIv = DispatchTable::create(gc, classC->instanceTraits(), objectIv, toplevel);
+    PoolObject* pool = m_rooted.pool;
+    Traits* objectC = pool->getClassTraits(uint32_t(BuiltinClassId::Object));
+    Traits* classC = pool->getClassTraits(uint32_t(BuiltinClassId::Class));
+    Traits* objectI = objectC->instanceTraits();
+    Traits* classI = classC->instanceTraits();
+    Traits* script = pool->getScriptTraits(pool->scriptCount() - 1);
+
+    // 4-6 for the entry script: its table, its script scope chain, resolved.
+    DispatchTable* objectIv = DispatchTable::create(gc, objectI, nullptr, toplevel);
+    DispatchTable* classIv = DispatchTable::create(gc, classI, objectIv, toplevel);
     DispatchTable* objectCv = DispatchTable::create(gc, objectC, classIv, toplevel);
     DispatchTable* classCv = DispatchTable::create(gc, classC, classIv, toplevel);
     objectCv->setIvtable(objectIv);
     classCv->setIvtable(classIv);
+    BlockLoader loader(m_core, m_domains);
+    m_rooted.entryScript = loader.initScript(toplevel, m_rooted.env, script, objectIv);
 
-    ScopeTypeChain* objectTypes = ScopeTypeChain::create(gc, objectC, nullptr, nullptr, 0);
-    ScopeTypeChain* classTypes = ScopeTypeChain::create(gc, classC, nullptr, nullptr, 0);
-    Namespace* xmlNs = m_core->getPublicNamespace(0);
-    ScopeChain* objectScope = ScopeChain::create(gc, objectCv, m_rooted.env, objectTypes, nullptr, xmlNs);
-    ScopeChain* classScope = ScopeChain::create(gc, classCv, m_rooted.env, classTypes, nullptr, xmlNs);
-
-    resolveDispatchTable(objectIv, ScopeChain::copyFor(gc, objectScope, objectIv));
-    resolveDispatchTable(classIv, ScopeChain::copyFor(gc, classScope, classIv));
+    // 5. Each chain nests the scopes outside its owner; the owner's own type
+    // is the typing-only last entry, as the owner pushes itself.
+    Namespace* xmlNs = m_core->defaultXmlNamespace();
+    auto chain = [&](DispatchTable* table, std::initializer_list<Traits*> outer) {
+        ScopeTypeChain* types = ScopeTypeChain::create(gc, table->traits(), nullptr, outer.begin(),
+                                                       int32_t(outer.size()), table->traits());
+        return ScopeChain::create(gc, table, m_rooted.env, types, nullptr, xmlNs);
+    };
+    ScopeChain* objectScope = chain(objectCv, {script});
+    ScopeChain* objectInstanceScope = chain(objectIv, {script, objectC});
+    ScopeChain* classScope = chain(classCv, {script, objectC});
+    ScopeChain* classInstanceScope = chain(classIv, {script, objectC, classC});
+    // 6.
+    resolveDispatchTable(objectIv, objectInstanceScope);
+    resolveDispatchTable(classIv, classInstanceScope);
     resolveDispatchTable(objectCv, objectScope);
     resolveDispatchTable(classCv, classScope);
 
-    // The class objects, then the scripts (whose tables extend Object's
-    // instance table), then the prototypes.
+    // 7.
     auto make = [](Traits* ctraits, DispatchTable* cvtable, ClassClosure* baseClass) {
         auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
         return factory ? factory(cvtable) : ClassClosure::defaultClassFactory(cvtable, baseClass, nullptr);
@@ -107,10 +153,6 @@ void BuiltinRuntime::makeObjectAndClass()
     ClassClosure* classClass = make(classC, classCv, objectClass);
     toplevel->builtinClasses()->setClass(BuiltinClassId::Object, objectClass);
     toplevel->builtinClasses()->setClass(BuiltinClassId::Class, classClass);
-
-    BlockLoader loader(m_core, m_domains);
-    m_rooted.entryScript = loader.prepareActionPool(toplevel, m_rooted.env);
-
     if (!objectClass->prototype())
         objectClass->setPrototype(ClassClosure::newInstanceObject(objectClass));
     if (!classClass->prototype())
@@ -121,6 +163,15 @@ void BuiltinRuntime::makeObjectAndClass()
     objectClass->setDelegate(classPrototype);
     classPrototype->setDelegate(objectClass->prototype());
     classClass->setDelegate(classPrototype);
+
+    // 8.
+    Atom global = m_rooted.entryScript->makeGlobal()->atom();
+    // 9.
+    for (ScopeChain* s : {objectScope, objectInstanceScope, classScope, classInstanceScope})
+        s->setScope(0, global);
+    for (ScopeChain* s : {objectInstanceScope, classScope, classInstanceScope})
+        s->setScope(1, objectClass->atom());
+    classInstanceScope->setScope(2, classClass->atom());
 }
 
 void BuiltinRuntime::runClassInit(ClassClosure* cls)
