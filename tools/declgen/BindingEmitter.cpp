@@ -80,6 +80,9 @@ std::string selfType(const BlockModel& model, const MethodModel& m)
 {
     if (m.classId < 0)
         return "OxmObject*";
+    // A prototype function is generic: its receiver may be any value.
+    if (m.role == MethodRole::PrototypeFunction)
+        return "Atom";
     const ClassModel& c = model.classes[size_t(m.classId)];
     bool onClass = m.isStatic || m.role == MethodRole::ClassInit;
     if (onClass)
@@ -348,7 +351,7 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
         out << "#include \"" << includePrefix << headerName(c) << "\"\n";
     out << "#include \"vm/core/atoms/Atom.h\"\n#include \"vm/core/frames/MethodFrame.h\"\n"
         << "#include \"vm/core/methodenv/MethodEnv.h\"\n#include \"vm/core/methodinfo/MethodInfo.h\"\n"
-        << "#include \"vm/core/methodinfo/NativeInitializer.h\"\n#include \"vm/exec/execmgr/SlotDefaults.h\"\n"
+        << "#include \"vm/core/methodinfo/NativeInitializer.h\"\n#include \"vm/core/objects/InstanceNativeBytes.h\"\n#include \"vm/exec/execmgr/SlotDefaults.h\"\n"
         << "#include \"vm/exec/script/Script.h\"\n#include \"vm/exec/script/ScriptFactories.h\"\n\nnamespace " << ns << " {\n\nnamespace {\n\n"
         << "using namespace qorex::script::thunk;\n\n";
     std::vector<std::string> compiled(model.methods.size(), "nullptr");
@@ -380,9 +383,13 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
         bool refuses = n.construct == "none" || n.construct == "native" || n.construct == "abstract" ||
                        n.construct == "abstract-restricted";
         bool objectInstances = !n.instance.empty() && n.instance != "OxmObject" && !hasValueInstances(model, c);
+        // A class that makes its instances in its own construct may have an
+        // instance class without the factory's constructor: it refuses then.
         std::string proc = refuses           ? "&ClassClosure::cannotInstantiate"
-                         : objectInstances ? "&script::createInstance<" + n.instance + ">"
+                         : objectInstances ? (n.ownsConstruct() ? "script::instanceFactory<" : "&script::createInstance<") + n.instance + ">"
                                            : "nullptr";
+        if (objectInstances && !refuses && n.ownsConstruct())
+            proc += "()";
         std::string cls = n.classObject.empty() ? "ClassClosure" : n.classObject;
         out << "// The class object of " << c.name.name << ".\nClassClosure* classFactory_" << c.id
             << "(DispatchTable* cvtable)\n{\n    return script::createClass<" << cls << ">(cvtable, " << proc << ");\n}\n\n";
@@ -397,7 +404,7 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
         bool restricted = n.construct.find("restricted") != std::string::npos;
         std::string classSize = n.bindsNatives() && !n.classObject.empty() ? "sizeof(" + n.classObject + ")" : "0";
         bool sized = n.bindsNatives() && !n.instance.empty() && !hasValueInstances(model, c);
-        std::string instanceSize = sized ? "sizeof(" + n.instance + ")" : "0";
+        std::string instanceSize = sized ? "InstanceNativeBytes<" + n.instance + ">::value" : "0";
         std::string factory = n.bindsNatives() ? "reinterpret_cast<void (*)()>(&classFactory_" + std::to_string(c.id) + ")" : "nullptr";
         out << "    {" << factory << ", " << c.id << ", uint16_t(" << classSize << "), uint16_t(" << classSize << "), uint16_t("
             << instanceSize << "), uint16_t(" << instanceSize << "), {" << (n.ownsConstruct() ? 1 : 0) << ", "

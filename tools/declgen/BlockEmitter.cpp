@@ -38,8 +38,11 @@ public:
             m_block.classes.push_back({c.classInit, traits(c.classTraits)});
             // Prototype functions have no trait: their public names are in the
             // pool for the class initializer to store them under.
-            for (uint32_t id : c.prototypeFunctions)
+            for (uint32_t id : c.prototypeFunctions) {
                 qname({NsKind::Package, "", m_model.methods[id].name});
+                for (const std::string& alias : m_model.methods[id].aliases)
+                    qname({NsKind::Package, "", alias});
+            }
         }
         m_block.scripts.push_back({m_model.scriptInit, traits(m_model.scriptTraits)});
         for (const MethodModel& m : m_model.methods)

@@ -79,8 +79,11 @@ void emitPoolNames(std::ostringstream& out, const BlockModel& model, const Class
     for (const auto* traits : {&c.instanceTraits, &c.classTraits})
         for (const TraitModel& t : *traits)
             add(t.name);
-    for (uint32_t id : c.prototypeFunctions)
+    for (uint32_t id : c.prototypeFunctions) {
         add({NsKind::Package, "", model.methods[id].name});
+        for (const std::string& alias : model.methods[id].aliases)
+            add({NsKind::Package, "", alias});
+    }
     out << "    // Pool multiname indexes.\n    struct names {\n"
         << "        static constexpr uint32_t self = " << pool.qname(c.name) << ";\n";
     for (const auto& [qn, constant] : names)

@@ -401,6 +401,13 @@ private:
         MethodModel& m = newMethod(MethodRole::PrototypeFunction, MethodImpl::Compiled, owner.id, member.where);
         m.name = member.name;
         m.debugName = printedName(decl.package, decl.name) + "/prototype/" + member.name;
+        for (const MetadataEntry& e : member.metadata) {
+            if (e.name != "alias")
+                continue;
+            if (e.items.size() != 1 || !e.items[0].key.empty() || e.items[0].value.empty())
+                failAt(e.where, "[alias] names one further public name: [alias(\"name\")]");
+            m.aliases.push_back(e.items[0].value);
+        }
         resolveSignature(m, member.signature, decl.package, decl.imports);
         return m.id;
     }

@@ -9,10 +9,10 @@ namespace qorex::scriptblocks::builtin {
 // Never runs: JSON cannot be constructed.
 void JSONBodies::instanceInit(script::Env, OxmObject*) { }
 
-// 'reviver' is null or a function: the argument was coerced to Function.
-Atom JSONBodies::static_parse(script::Env, JSONClass* self, String* text, OxmObject* reviver)
+// 'reviver' is null or a function.
+Atom JSONBodies::static_parse(script::Env, JSONClass* self, String* text, FunctionObject* reviver)
 {
-    return self->parse(text, static_cast<FunctionObject*>(reviver));
+    return self->parse(text, reviver);
 }
 
 String* JSONBodies::static_stringify(script::Env, JSONClass* self, Atom value, Atom replacer, Atom space)

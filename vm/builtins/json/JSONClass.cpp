@@ -62,11 +62,10 @@ void JSONClass::setAs3ns(Namespace* ns) { KKgc::GC::writeBarrierRC(gc(), this, &
 
 Atom JSONClass::parseCore(String* text) { return JSONParser(toplevel(), text).parse(); }
 
-String* JSONClass::stringifySpecializedToString(Atom value, ArrayObject* propertyList, OxmObject* replacerFunction,
+String* JSONClass::stringifySpecializedToString(Atom value, ArrayObject* propertyList, FunctionObject* replacerFunction,
                                                 String* gap)
 {
-    auto* replacer = static_cast<FunctionObject*>(replacerFunction);
-    return JSONStringifier(toplevel(), m_as3ns, propertyList, replacer, gap).stringify(value);
+    return JSONStringifier(toplevel(), m_as3ns, propertyList, replacerFunction, gap).stringify(value);
 }
 
 Atom JSONClass::parse(String* text, FunctionObject* reviver)

@@ -33,7 +33,7 @@ public:
     Atom parseCore(String* text);
     // The text of 'value', or null when it cannot be written.
     // 'replacerFunction' is null or a function (the argument was coerced to Function).
-    String* stringifySpecializedToString(Atom value, ArrayObject* propertyList, OxmObject* replacerFunction,
+    String* stringifySpecializedToString(Atom value, ArrayObject* propertyList, FunctionObject* replacerFunction,
                                          String* gap);
 
     // ---- Script methods. ----

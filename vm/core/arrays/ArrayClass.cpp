@@ -12,7 +12,7 @@ namespace qorex {
 
 namespace {
 
-FunctionObject* asFunction(OxmObject* callback) { return static_cast<FunctionObject*>(callback); }
+FunctionObject* asFunction(FunctionObject* callback) { return static_cast<FunctionObject*>(callback); }
 
 // A generic native's Array result, null when it made none.
 ArrayObject* asArray(Atom a) { return isObjectAtom(a) ? static_cast<ArrayObject*>(atomPointer<OxmObject>(a)) : nullptr; }
@@ -46,29 +46,29 @@ int32_t ArrayClass::_lastIndexOf(Atom o, Atom searchElement, int32_t fromIndex)
     return array_natives::lastIndexOf(core(), o, searchElement, fromIndex);
 }
 
-bool ArrayClass::_every(Atom o, OxmObject* callback, Atom thisObject)
+bool ArrayClass::_every(Atom o, FunctionObject* callback, Atom thisObject)
 {
-    return array_natives::every(core(), o, asFunction(callback), thisObject);
+    return array_natives::every(core(), o, callback, thisObject);
 }
 
-ArrayObject* ArrayClass::_filter(Atom o, OxmObject* callback, Atom thisObject)
+ArrayObject* ArrayClass::_filter(Atom o, FunctionObject* callback, Atom thisObject)
 {
-    return array_natives::filter(core(), maker(), o, asFunction(callback), thisObject);
+    return array_natives::filter(core(), maker(), o, callback, thisObject);
 }
 
-void ArrayClass::_forEach(Atom o, OxmObject* callback, Atom thisObject)
+void ArrayClass::_forEach(Atom o, FunctionObject* callback, Atom thisObject)
 {
-    array_natives::forEach(core(), o, asFunction(callback), thisObject);
+    array_natives::forEach(core(), o, callback, thisObject);
 }
 
-ArrayObject* ArrayClass::_map(Atom o, OxmObject* callback, Atom thisObject)
+ArrayObject* ArrayClass::_map(Atom o, FunctionObject* callback, Atom thisObject)
 {
-    return array_natives::map(core(), maker(), o, asFunction(callback), thisObject);
+    return array_natives::map(core(), maker(), o, callback, thisObject);
 }
 
-bool ArrayClass::_some(Atom o, OxmObject* callback, Atom thisObject)
+bool ArrayClass::_some(Atom o, FunctionObject* callback, Atom thisObject)
 {
-    return array_natives::some(core(), o, asFunction(callback), thisObject);
+    return array_natives::some(core(), o, callback, thisObject);
 }
 
 } // namespace qorex

@@ -8,6 +8,7 @@
 
 namespace qorex {
 
+class FunctionObject;
 struct ArrayMaker;
 
 class ArrayClass final : public ClassClosure {
@@ -26,12 +27,12 @@ public:
     Atom _sortOn(Atom o, Atom names, Atom options);
     int32_t _indexOf(Atom o, Atom searchElement, int32_t fromIndex);
     int32_t _lastIndexOf(Atom o, Atom searchElement, int32_t fromIndex);
-    // 'callback' is null or a function: the argument was coerced to Function.
-    bool _every(Atom o, OxmObject* callback, Atom thisObject);
-    ArrayObject* _filter(Atom o, OxmObject* callback, Atom thisObject);
-    void _forEach(Atom o, OxmObject* callback, Atom thisObject);
-    ArrayObject* _map(Atom o, OxmObject* callback, Atom thisObject);
-    bool _some(Atom o, OxmObject* callback, Atom thisObject);
+    // 'callback' is null or a function.
+    bool _every(Atom o, FunctionObject* callback, Atom thisObject);
+    ArrayObject* _filter(Atom o, FunctionObject* callback, Atom thisObject);
+    void _forEach(Atom o, FunctionObject* callback, Atom thisObject);
+    ArrayObject* _map(Atom o, FunctionObject* callback, Atom thisObject);
+    bool _some(Atom o, FunctionObject* callback, Atom thisObject);
 
 private:
     ArrayMaker maker();

@@ -63,7 +63,7 @@ void ClassClosure::setPrototype(OxmObject* prototype)
         ivtable()->setCreateInstance(&firstInstanceProc);
 }
 
-Atom ClassClosure::get_prototype() const { return m_prototype ? m_prototype->atom() : kUndefinedAtom; }
+Atom ClassClosure::get_prototype() { return m_prototype ? m_prototype->atom() : kUndefinedAtom; }
 
 void ClassClosure::set_prototype(Atom value)
 {

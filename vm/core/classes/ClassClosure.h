@@ -38,7 +38,7 @@ public:
     OxmObject* prototype() const { return m_prototype; }
     // A null prototype puts firstInstanceProc back.
     void setPrototype(OxmObject* prototype);
-    Atom get_prototype() const;
+    Atom get_prototype();
     // Objects are stored, null and undefined clear; TypeError 1049 otherwise.
     void set_prototype(Atom value);
     CreateInstanceProc createInstanceProc() const { return m_createInstanceProc; }

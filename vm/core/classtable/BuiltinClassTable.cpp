@@ -5,6 +5,7 @@
 #include "vm/core/names/CountedRelease.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/vmpi/VMPILog.h"
+#include "vm/core/classes/ClassClosure.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/traits/Traits.h"
@@ -46,6 +47,12 @@ void BuiltinClassTable::setClass(BuiltinClassId id, ClassClosure* classObject)
     ClassClosure** slot = &slots()[int32_t(id)];
     if (!*slot)
         GC::writeBarrierRC(KKgc::pageHeaderOf(this)->gc, this, slot, classObject);   // class objects are counted
+}
+
+void BuiltinClassTable::recordEarly(BuiltinClassId id, ClassClosure* classObject)
+{
+    if (uint32_t(id) < m_count && m_pool->getClassTraits(uint32_t(id)) == classObject->traits())
+        setClass(id, classObject);
 }
 
 ClassClosure* BuiltinClassTable::makeClass(BuiltinClassId id)

@@ -41,6 +41,10 @@ public:
     // The class object of 'id', made on first request. A class that cannot
     // be made logs "builtin class <id> could not be made" and takes the
     // heap's out-of-memory abort.
+    // Records 'classObject' under 'id' while that slot is empty, when its
+    // type is the builtin block's class 'id' (a class object whose
+    // construction needs its own class: Function makes a function).
+    void recordEarly(BuiltinClassId id, ClassClosure* classObject);
     ClassClosure* getClass(BuiltinClassId id)
     {
         ClassClosure* c = madeClass(id);

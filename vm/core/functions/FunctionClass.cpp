@@ -1,5 +1,6 @@
 #include "vm/core/functions/FunctionClass.h"
 
+#include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
@@ -19,6 +20,8 @@ FunctionClass::FunctionClass(DispatchTable* cvtable) : ClassClosure(cvtable)
 {
     Toplevel* t = toplevel();
     t->setFunctionClass(this);
+    // Its prototype is a function of this class.
+    t->builtinClasses()->recordEarly(BuiltinClassId::Function, this);
     Atom empty = createEmptyFunction();
     setPrototype(atomPointer<OxmObject>(empty));
     if (ClassClosure* objectClass = t->objectClass())

@@ -1,11 +1,13 @@
 #include "vm/core/functions/FunctionObject.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/methodenv/ArgumentBlock.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -96,6 +98,14 @@ Atom FunctionObject::callWith(Atom thisArg, int32_t argc, const Atom* args)
         argv[i + 1] = args[i];
     return getCallEnv()->invoke(argc, argv);
 }
+
+int32_t FunctionObject::get_length()
+{
+    MethodEnv* env = getCallEnv();
+    return env ? env->method()->getSignature()->paramCount() : 0;
+}
+
+Atom FunctionObject::callWithRest(Atom thisArg, ArrayObject* args) { return apply(thisArg, args ? args->atom() : kNullObjectAtom); }
 
 Atom FunctionObject::apply(Atom thisArg, Atom array)
 {

@@ -8,6 +8,7 @@
 
 namespace qorex {
 
+class ArrayObject;
 class MethodEnv;
 
 class FunctionObject : public ClassClosure {
@@ -40,6 +41,13 @@ public:
 
     // Function.prototype.call: 'args' has argc entries.
     Atom callWith(Atom thisArg, int32_t argc, const Atom* args);
+    // ---- Natives of Function. ----
+    // The declared parameter count of the function's method (0 once a weak
+    // closure's environment is gone).
+    int32_t get_length();
+    // Function's TV3 call: 'args' (the rest Array) are the arguments.
+    Atom callWithRest(Atom thisArg, ArrayObject* args);
+
     // Function.prototype.apply: null or undefined is no arguments; anything
     // but an array raises TypeError 1116.
     Atom apply(Atom thisArg, Atom array);

@@ -5,6 +5,7 @@
 // and closure weakly, so neither is kept alive by it.
 
 #include "vm/core/functions/FunctionObject.h"
+#include "vm/core/objects/InstanceNativeBytes.h"
 
 namespace KKgc { class GCWeakRef; }
 
@@ -60,6 +61,11 @@ public:
 private:
     KKgc::GCWeakRef* m_env = nullptr;
     KKgc::GCWeakRef* m_receiverRef = nullptr;
+};
+
+// The MethodClosure type's instances include the weak variant.
+template<> struct InstanceNativeBytes<MethodClosure> {
+    static constexpr size_t value = sizeof(WeakMethodClosure) > sizeof(MethodClosure) ? sizeof(WeakMethodClosure) : sizeof(MethodClosure);
 };
 
 } // namespace qorex

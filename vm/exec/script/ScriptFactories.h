@@ -8,6 +8,8 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/toplevel/Toplevel.h"
 
+#include <type_traits>
+
 namespace qorex::script {
 
 template<class XObject> OxmObject* createInstance(ClassClosure* cls)
@@ -17,12 +19,29 @@ template<class XObject> OxmObject* createInstance(ClassClosure* cls)
     return new (memory) XObject(ivtable, cls->prototype());
 }
 
+// A class whose own construct makes its instances may name an instance class
+// the factory cannot make (no (ivtable, delegate) constructor): it refuses.
+template<class XObject> constexpr CreateInstanceProc instanceFactory()
+{
+    if constexpr (std::is_constructible_v<XObject, DispatchTable*, OxmObject*>)
+        return &createInstance<XObject>;
+    else
+        return &ClassClosure::cannotInstantiate;
+}
+
 // 'createInstance' null: the instances are plain objects of the class's type.
+// A class object without a (cvtable, createInstance) constructor takes its
+// procedure from the instance table; one that makes its own prototype keeps it.
 template<class XClass> ClassClosure* createClass(DispatchTable* cvtable, CreateInstanceProc createInstance)
 {
     void* memory = OxmObject::allocate(KKgc::pageHeaderOf(cvtable)->gc, cvtable, sizeof(XClass));
-    auto* cls = createInstance ? new (memory) XClass(cvtable, createInstance) : new (memory) XClass(cvtable);
-    if (ClassClosure* objectClass = cvtable->toplevel()->objectClass())
+    XClass* cls;
+    if constexpr (std::is_constructible_v<XClass, DispatchTable*, CreateInstanceProc>)
+        cls = createInstance ? new (memory) XClass(cvtable, createInstance) : new (memory) XClass(cvtable);
+    else
+        cls = new (memory) XClass(cvtable);
+    ClassClosure* objectClass = cvtable->toplevel()->objectClass();
+    if (objectClass && !cls->prototype())
         cls->createVanillaPrototype(objectClass);
     return cls;
 }

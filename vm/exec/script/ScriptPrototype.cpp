@@ -14,6 +14,13 @@ Atom newPrototypeFunction(Env env, uint32_t methodId)
     return AotRuntime::newFunction(env.methodEnv(), methodId, nullptr, 0, 0, nullptr);
 }
 
+Atom newFunctionInOwnScope(Env env, uint32_t methodId)
+{
+    Traits* const scopeTypes[1] = {instanceTraits(env, BuiltinClassId::Object)};
+    const Atom scope[1] = {newObject(env)};
+    return AotRuntime::newFunction(env.methodEnv(), methodId, scopeTypes, 0, 1, scope);
+}
+
 void installPrototypeFunctions(Env env, ClassClosure* cls, std::initializer_list<PrototypeFunction> functions)
 {
     checkNotNull(env, cls ? cls->atom() : kNullObjectAtom);

@@ -24,6 +24,10 @@ struct PrototypeFunction {
 // running body's scope (the class's, in a class initializer).
 Atom newPrototypeFunction(Env env, uint32_t methodId);
 
+// The same, closing over the running body's scope and one new scope object
+// of its own (a plain Object), so nothing it defines reaches that scope.
+Atom newFunctionInOwnScope(Env env, uint32_t methodId);
+
 // For each entry in order: reads cls's prototype (TypeError 1009 when there
 // is none), makes the function once and assigns it under its name, then its
 // alias. Then hides every enumerable name of the prototype (dontEnumPrototype).
