@@ -18,11 +18,13 @@ template<class XObject> OxmObject* createInstance(ClassClosure* cls)
 }
 
 // 'createInstance' null: the instances are plain objects of the class's type.
+// A class object whose constructor made its own prototype keeps it.
 template<class XClass> ClassClosure* createClass(DispatchTable* cvtable, CreateInstanceProc createInstance)
 {
     void* memory = OxmObject::allocate(KKgc::pageHeaderOf(cvtable)->gc, cvtable, sizeof(XClass));
     auto* cls = createInstance ? new (memory) XClass(cvtable, createInstance) : new (memory) XClass(cvtable);
-    if (ClassClosure* objectClass = cvtable->toplevel()->objectClass())
+    ClassClosure* objectClass = cvtable->toplevel()->objectClass();
+    if (objectClass && !cls->prototype())
         cls->createVanillaPrototype(objectClass);
     return cls;
 }
