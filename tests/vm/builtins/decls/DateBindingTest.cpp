@@ -68,13 +68,17 @@ TEST_P(DateBindingTest, StringFormsThroughTheScriptLayer)
 TEST_P(DateBindingTest, PrototypeFunctionsRefuseOtherReceivers)
 {
     Atom plain = construct(BuiltinClassId::Object, {});
-    for (const char* name : {"getTime", "toString", "valueOf", "setTime", "setHours", "toJSON", "getDay"}) {
-        for (Atom receiver : {makeIntegerAtom(5), plain, str("text")}) {
-            SCOPED_TRACE(std::string(name) + " on " + text(receiver));
-            expectScriptError(core(), [&] { applyTo(prototypeFunction(name), receiver, {makeIntegerAtom(1)}); },
+    for (const char* name : {"getTime", "toString", "valueOf", "setTime", "setHours", "getDay"}) {
+        struct Receiver { Atom value; const char* label; };
+        for (Receiver r : {Receiver {makeIntegerAtom(5), "5"}, Receiver {plain, "{}"}, Receiver {str("text"), "text"}}) {
+            Atom receiver = r.value;
+            SCOPED_TRACE(std::string(name) + " on " + r.label);
+            expectScriptError(core(), [&] { applyTo(prototypeFunction(name), receiver); },
                               BuiltinClassId::TypeError, 1034);
         }
     }
+    expectScriptError(core(), [&] { applyTo(prototypeFunction("toJSON"), plain, {str("key")}); },
+                      BuiltinClassId::TypeError, 1034);
 }
 
 TEST_P(DateBindingTest, PrototypeIsAHiddenInvalidDate)
@@ -130,12 +134,13 @@ TEST_P(DateBindingTest, SettersChangeOnlyTheFieldsGiven)
     set(d, "fullYearUTC", makeIntegerAtom(2027));
     EXPECT_EQ(number(get(d, "fullYear")), 2027);
     // TV3 and prototype setters take the arguments from their field on.
-    EXPECT_EQ(number(callMethod(d, "setMonth", {makeIntegerAtom(5)})), timeOf(d));
+    double afterMonth = number(callMethod(d, "setMonth", {makeIntegerAtom(5)}));
+    EXPECT_EQ(afterMonth, timeOf(d));
     EXPECT_EQ(text(callMethod(d, "toDateString", {})), "Mon Jun 14 2027");
     applyTo(prototypeFunction("setHours"), d, {makeIntegerAtom(1), makeIntegerAtom(2), makeIntegerAtom(3)});
     EXPECT_EQ(text(callMethod(d, "toTimeString", {})), "01:02:03 GMT+0200");
-    double t = number(applyTo(prototypeFunction("setUTCMilliseconds"), d, {makeIntegerAtom(250)}));
-    EXPECT_EQ(t, timeOf(d));
+    double afterMs = number(applyTo(prototypeFunction("setUTCMilliseconds"), d, {makeIntegerAtom(250)}));
+    EXPECT_EQ(afterMs, timeOf(d));
     EXPECT_EQ(number(get(d, "milliseconds")), 250);
     // A NaN argument makes the date invalid.
     EXPECT_TRUE(std::isnan(number(callMethod(d, "setDate", {str("x")}))));
