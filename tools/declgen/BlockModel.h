@@ -50,6 +50,7 @@ struct MethodModel {
     std::string name;                 // the member's local name ("" for initializers)
     std::string debugName;            // printable name written into the block
     std::string nativeName;           // Native: "<X>Object::get_length"
+    std::string nativeHeader;         // a package native's holder header (binds it); "" otherwise
     std::vector<ParamModel> params;
     bool hasRest = false;
     TypeName returnType;
