@@ -13,6 +13,7 @@ class ArrayObject;
 
 class DateClass final : public ClassClosure {
 public:
+    static DateClass* create(DispatchTable* cvtable);
     explicit DateClass(DispatchTable* cvtable);
     // The generated class factory's form: instances made by 'createInstance'.
     DateClass(DispatchTable* cvtable, CreateInstanceProc createInstance);
