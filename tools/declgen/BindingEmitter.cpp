@@ -166,7 +166,7 @@ bool nativeBound(const BlockModel& model, const MethodModel& m)
     if (m.impl != MethodImpl::Native)
         return false;
     if (m.classId < 0)
-        return false;   // package natives need a holder header of their own: not bound yet
+        return !m.nativeHeader.empty();   // a package native binds with its holder's header
     const ClassModel& c = model.classes[size_t(m.classId)];
     return c.native && c.native->bindsNatives();
 }
@@ -229,7 +229,8 @@ void emitNativeThunk(std::ostringstream& out, const BlockModel& model, const Met
     emitArguments(out, model, m, names);
     std::string params = joined(paramTypes(model, m));
     std::string call;
-    if (!isValueReceiver(self))
+    // Package natives are statics of their holder taking the global object first.
+    if (!isValueReceiver(self) && m.classId >= 0)
         call = "(static_cast<" + holder + "*>(self)->*static_cast<" + r + " (" + holder + "::*)(" + params + ")>(&" +
                m.nativeName + "))(" + joined(names) + ")";
     else
@@ -349,6 +350,10 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
         << "#include \"" << includePrefix << idsHeaderName(model.name) << "\"\n";
     for (const ClassModel& c : model.classes)
         out << "#include \"" << includePrefix << headerName(c) << "\"\n";
+    std::set<std::string> packageHeaders;
+    for (const MethodModel& m : model.methods)
+        if (m.classId < 0 && !m.nativeHeader.empty() && packageHeaders.insert(m.nativeHeader).second)
+            out << "#include \"" << m.nativeHeader << "\"\n";
     out << "#include \"vm/core/atoms/Atom.h\"\n#include \"vm/core/frames/MethodFrame.h\"\n"
         << "#include \"vm/core/methodenv/MethodEnv.h\"\n#include \"vm/core/methodinfo/MethodInfo.h\"\n"
         << "#include \"vm/core/methodinfo/NativeInitializer.h\"\n#include \"vm/core/objects/InstanceNativeBytes.h\"\n#include \"vm/exec/execmgr/SlotDefaults.h\"\n"
