@@ -88,6 +88,9 @@ std::string selfType(const BlockModel& model, const MethodModel& m)
     if (onClass)
         return c.native && c.native->bindsNatives() && !c.native->classObject.empty() ? c.native->classObject + "*"
                                                                                        : "ClassClosure*";
+    // A prototype function's receiver may be any value: it arrives as the atom.
+    if (m.role == MethodRole::PrototypeFunction)
+        return "Atom";
     // The builtin value classes' receivers are values (String*, double, ...), Object's an atom.
     return nativeType(model, classType(c));
 }
@@ -333,6 +336,19 @@ std::vector<std::pair<std::string, std::string>> emitClassHeaders(const Generate
             if (!t.slot.isConst)
                 out << "    static void set_" << n << "(OxmObject* self, " << type << " value) { script::writeSlot<" << type
                     << ">(self, " << index << ", value); }\n";
+        }
+        out << "};\n\n// Class slots of the class object; the class initializer also sets constants without a default.\nstruct "
+            << id << "StaticSlots {\n";
+        for (const TraitModel& t : c.classTraits) {
+            if (t.kind != TraitModel::Kind::Slot)
+                continue;
+            std::string type = nativeType(model, t.slot.type);
+            std::string n = cppIdentifier(t.name.name);
+            uint32_t index = t.slotId - 1;
+            out << "    static " << type << " get_" << n << "(OxmObject* self) { return script::readSlot<" << type << ">(self, "
+                << index << "); }\n"
+                << "    static void set_" << n << "(OxmObject* self, " << type << " value) { script::writeSlot<" << type
+                << ">(self, " << index << ", value); }\n";
         }
         out << "};\n\n} // namespace " << ns << "\n";
         headers.emplace_back(headerName(c), out.str());

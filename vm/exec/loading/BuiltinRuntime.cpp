@@ -26,6 +26,8 @@
 #include <initializer_list>
 #include <span>
 
+#include <vector>
+
 namespace qorex {
 
 namespace {
@@ -215,10 +217,30 @@ ClassClosure* BuiltinRuntime::makeClass(uint32_t id)
     DispatchTable* cvtable = DispatchTable::create(gc, ctraits, classClass->ivtable(), toplevel);
     DispatchTable* ivtable = DispatchTable::create(gc, itraits, baseClass ? baseClass->ivtable() : nullptr, toplevel);
     cvtable->setIvtable(ivtable);
-    ScopeChain* scope = ScopeChain::create(gc, cvtable, m_rooted.env, ScopeTypeChain::create(gc, ctraits, nullptr, nullptr, 0),
-                                           nullptr, m_core->getPublicNamespace(0));
+    // The scopes the script's newclass would see: the global object, then
+    // the class objects from Object down to the base; the instance scope
+    // adds the class itself.
+    std::vector<ClassClosure*> outerClasses;
+    for (Traits* t = itraits->base(); t; t = t->base())
+        outerClasses.insert(outerClasses.begin(), classOfInstanceTraits(t));
+    std::vector<Traits*> types {m_rooted.pool->getScriptTraits(m_rooted.pool->scriptCount() - 1)};
+    for (ClassClosure* c : outerClasses)
+        types.push_back(c->vtable()->traits());
+    Namespace* xmlNs = m_core->defaultXmlNamespace();
+    ScopeChain* scope = ScopeChain::create(gc, cvtable, m_rooted.env,
+                                           ScopeTypeChain::create(gc, ctraits, nullptr, types.data(), int32_t(types.size()), ctraits),
+                                           nullptr, xmlNs);
+    types.push_back(ctraits);
+    ScopeChain* instanceScope = ScopeChain::create(gc, ivtable, m_rooted.env,
+                                                   ScopeTypeChain::create(gc, itraits, nullptr, types.data(), int32_t(types.size()), itraits),
+                                                   nullptr, xmlNs);
+    for (ScopeChain* chain : {scope, instanceScope}) {
+        chain->setScope(0, global() ? global()->atom() : kUndefinedAtom);
+        for (size_t i = 0; i < outerClasses.size(); ++i)
+            chain->setScope(int32_t(i + 1), outerClasses[i]->atom());
+    }
     resolveDispatchTable(cvtable, scope);
-    resolveDispatchTable(ivtable, ScopeChain::copyFor(gc, scope, ivtable));
+    resolveDispatchTable(ivtable, instanceScope);
 
     auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
     ClassClosure* cls = factory ? factory(cvtable) : ClassClosure::defaultClassFactory(cvtable, baseClass, objectClass);

@@ -284,6 +284,12 @@ Atom checkThis(Env env, Atom value, BuiltinClassId type)
     return value;
 }
 
+bool isClassPrototype(Env env, Atom value, BuiltinClassId type)
+{
+    OxmObject* prototype = env.toplevel()->getBuiltinClass(type)->prototype();
+    return prototype && value == prototype->atom();
+}
+
 void throwIncompatibleReceiver(Env env, const Literal& method)
 {
     env.toplevel()->throwTypeError(kIncompatibleReceiver, literal(env, method));

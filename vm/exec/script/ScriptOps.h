@@ -107,6 +107,9 @@ bool isType(Env env, Atom value, BuiltinClassId type);
 // Returns 'value' when it is an object of 'type'; else TypeError 1034
 // naming value and type (null and undefined too).
 Atom checkThis(Env env, Atom value, BuiltinClassId type);
+// Whether 'value' is the prototype object of builtin class 'type' (strict
+// identity): prototype functions of the value classes answer a default there.
+bool isClassPrototype(Env env, Atom value, BuiltinClassId type);
 // TypeError 1004 naming 'method' ("Number.prototype.toString"): a
 // prototype function invoked on a receiver it does not accept.
 [[noreturn]] void throwIncompatibleReceiver(Env env, const Literal& method);
