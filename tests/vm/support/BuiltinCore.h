@@ -131,7 +131,8 @@ protected:
     {
         return callMethod(builtinClass(id)->atom(), name, args);
     }
-    Atom str(const char* text) { return core()->internConstantString(text)->toAtom(); }
+    // Test literals are UTF-8.
+    Atom str(const char* text) { return core()->internStringUTF8(text)->toAtom(); }
     Atom num(double d) { return core()->doubleToAtom(d); }
 
     bool m_startInSetUp = true;
