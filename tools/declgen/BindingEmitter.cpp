@@ -80,6 +80,9 @@ std::string selfType(const BlockModel& model, const MethodModel& m)
 {
     if (m.classId < 0)
         return "OxmObject*";
+    // A prototype function is called on any value, unconverted.
+    if (m.role == MethodRole::PrototypeFunction)
+        return "Atom";
     const ClassModel& c = model.classes[size_t(m.classId)];
     bool onClass = m.isStatic || m.role == MethodRole::ClassInit;
     if (onClass)

@@ -103,12 +103,11 @@ typename TypedVectorObject<Store>::Element TypedVectorObject<Store>::toElement(A
 }
 
 template<class Store>
-TypedVectorObject<Store>* TypedVectorObject<Store>::newThisType() const
+TypedVectorObject<Store>* TypedVectorObject<Store>::newThisType()
 {
     if (m_vectorClass)
         return m_vectorClass->newVector();
-    auto* self = const_cast<TypedVectorObject*>(this);
-    return create(gc(), vtable(), self->delegate());
+    return create(gc(), vtable(), delegate());
 }
 
 template<class Store>
@@ -331,14 +330,14 @@ Atom callFunction(void* function, Atom thisObject, int32_t argc, Atom* argv)
 } // namespace
 
 template<class Store>
-Atom TypedVectorObject<Store>::_map(FunctionObject* callback, Atom thisObject)
+Atom TypedVectorObject<Store>::_map(OxmObject* callback, Atom thisObject)
 {
     VectorCallback call{&callFunction, callback};
     return map(callback ? &call : nullptr, thisObject)->atom();
 }
 
 template<class Store>
-Atom TypedVectorObject<Store>::_filter(FunctionObject* callback, Atom thisObject)
+Atom TypedVectorObject<Store>::_filter(OxmObject* callback, Atom thisObject)
 {
     VectorCallback call{&callFunction, callback};
     return filter(callback ? &call : nullptr, thisObject)->atom();
