@@ -80,6 +80,9 @@ std::string selfType(const BlockModel& model, const MethodModel& m)
 {
     if (m.classId < 0)
         return "OxmObject*";
+    // A prototype function can be called on any value: its receiver arrives untyped.
+    if (m.role == MethodRole::PrototypeFunction)
+        return "Atom";
     const ClassModel& c = model.classes[size_t(m.classId)];
     bool onClass = m.isStatic || m.role == MethodRole::ClassInit;
     if (onClass)
@@ -245,7 +248,7 @@ void emitCompiledThunk(std::ostringstream& out, const BlockModel& model, const M
     out << "    MethodFrameScope frame(env->core(), env);\n";
     if (m.role == MethodRole::InstanceInit || m.role == MethodRole::ClassInit)
         out << "    storeSlotDefaults(reinterpret_cast<OxmObject*>(uintptr_t(args[0])), env->method()->declaringTraits());\n";
-    emitReturn(out, r, bodiesStruct(model, m) + "::" + body + "(script::Env(env), " + joined(names, "self") + ")");
+    emitReturn(out, r, bodiesStruct(model, m) + "::" + body + "(script::Env(env, argc), " + joined(names, "self") + ")");
     out << "}\n\n";
 }
 

@@ -32,7 +32,7 @@ void ByteArrayBodies::deflate(script::Env env, ByteArrayObject* self) { self->_c
 void ByteArrayBodies::inflate(script::Env env, ByteArrayObject* self) { self->_uncompress(deflateName(env)); }
 String* ByteArrayBodies::toString(script::Env, ByteArrayObject* self) { return self->_toString(); }
 
-Atom ByteArrayBodies::prototype_toJSON(script::Env env, ByteArrayObject*, String*)
+Atom ByteArrayBodies::prototype_toJSON(script::Env env, Atom, String*)
 {
     return env.core()->internConstantString("ByteArray")->toAtom();
 }

@@ -10,6 +10,8 @@ namespace qorex {
 
 QNameClass::QNameClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClosure::corruptCreateInstance) { }
 
+QNameClass::QNameClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance) { }
+
 QNameClass* QNameClass::create(DispatchTable* cvtable, ClassClosure* objectClass)
 {
     return makeXMLClassObject<QNameClass>(cvtable, objectClass);

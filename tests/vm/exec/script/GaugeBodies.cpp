@@ -70,13 +70,13 @@ Atom GaugeBodies::checkGauge(script::Env env, OxmObject*, Atom value)
     return script::checkThis(env, value, BuiltinClassId::Object);
 }
 
-String* GaugeBodies::prototype_show(script::Env env, OxmObject* self)
+String* GaugeBodies::prototype_show(script::Env env, Atom self)
 {
-    if (!self)
+    if (!isObjectAtom(self))
         script::throwIncompatibleReceiver(env, kShowName);
-    return script::toString(env, script::callProperty(env, self->atom(), G::names::describe));
+    return script::toString(env, script::callProperty(env, self, G::names::describe));
 }
 
-Atom GaugeBodies::prototype_valueOf(script::Env, OxmObject* self) { return self ? self->atom() : kNullObjectAtom; }
+Atom GaugeBodies::prototype_valueOf(script::Env, Atom self) { return self; }
 
 } // namespace qorex::scriptblocks::example
