@@ -15,6 +15,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/toplevel/XmlSupport.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/dispatch/DispatchTableResolver.h"
@@ -43,7 +44,7 @@ BuiltinRuntime::BuiltinRuntime(OxmCore* core, Domain* domain, const BuiltinBlock
       m_root(std::make_unique<KKgc::GCRoot>(core->gc(), &m_rooted, sizeof(m_rooted)))
 {
     initBuiltins(domain, tables);
-    initTopLevel(domain);
+    initTopLevel(domain, tables);
 }
 
 BuiltinRuntime::~BuiltinRuntime() = default;
@@ -61,11 +62,15 @@ void BuiltinRuntime::initBuiltins(Domain* domain, const BuiltinBlockTables& tabl
     assignBuiltinTypes(m_core, m_rooted.pool);
 }
 
-void BuiltinRuntime::initTopLevel(Domain* domain)
+void BuiltinRuntime::initTopLevel(Domain* domain, const BuiltinBlockTables& tables)
 {
     m_rooted.domainEnv = DomainEnv::create(m_core, domain, nullptr);
     m_rooted.env = BytecodeEnv::create(m_rooted.pool, nullptr, m_rooted.domainEnv);
     m_rooted.toplevel = Toplevel::create(m_rooted.env, this);
+    if (tables.makeXmlSupport) {
+        m_xmlSupport = tables.makeXmlSupport(m_rooted.toplevel);
+        m_rooted.toplevel->setXmlSupport(m_xmlSupport.get());
+    }
     makeObjectAndClass();
     runClassInit(m_rooted.toplevel->objectClass());
     runClassInit(m_rooted.toplevel->getBuiltinClass(BuiltinClassId::Class));
