@@ -252,7 +252,7 @@ void emitCompiledThunk(std::ostringstream& out, const BlockModel& model, const M
     out << "    MethodFrameScope frame(env->core(), env);\n";
     if (m.role == MethodRole::InstanceInit || m.role == MethodRole::ClassInit)
         out << "    storeSlotDefaults(reinterpret_cast<OxmObject*>(uintptr_t(args[0])), env->method()->declaringTraits());\n";
-    emitReturn(out, r, bodiesStruct(model, m) + "::" + body + "(script::Env(env), " + joined(names, "self") + ")");
+    emitReturn(out, r, bodiesStruct(model, m) + "::" + body + "(script::Env(env, argc), " + joined(names, "self") + ")");
     out << "}\n\n";
 }
 

@@ -7,7 +7,8 @@
 #include "tests/vm/core/tvx/ParserTestSupport.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
-#include "vm/core/envhooks/EnvironmentHooks.h"
+#include "vm/builtins/xml/XMLEnvironmentHooks.h"
+#include "vm/builtins/xml/XMLToplevelSupport.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
@@ -32,7 +33,7 @@ inline BuiltinBlockTables builtinBlockTables()
 {
     namespace builtin = scriptblocks::builtin;
     return {&builtin::descriptor, builtin::nativeMethods, builtin::nativeClasses, builtin::kMethodCount,
-            builtin::kClassCount};
+            builtin::kClassCount, &XMLToplevelSupport::create};
 }
 
 class BuiltinCoreTest : public ParserTest {
@@ -136,7 +137,7 @@ protected:
     Atom num(double d) { return core()->doubleToAtom(d); }
 
     bool m_startInSetUp = true;
-    EnvironmentHooks m_hooks;
+    XMLEnvironmentHooks m_hooks;
     std::unique_ptr<ExecutionManager> m_manager;
     std::unique_ptr<BuiltinRuntime> m_runtime;
 };

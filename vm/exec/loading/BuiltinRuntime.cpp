@@ -18,6 +18,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/toplevel/XmlSupport.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/dispatch/DispatchTableResolver.h"
@@ -49,7 +50,7 @@ BuiltinRuntime::BuiltinRuntime(OxmCore* core, Domain* domain, const BuiltinBlock
       m_root(std::make_unique<KKgc::GCRoot>(core->gc(), &m_rooted, sizeof(m_rooted)))
 {
     initBuiltins(domain, tables);
-    initTopLevel(domain);
+    initTopLevel(domain, tables);
 }
 
 BuiltinRuntime::~BuiltinRuntime() = default;
@@ -67,7 +68,7 @@ void BuiltinRuntime::initBuiltins(Domain* domain, const BuiltinBlockTables& tabl
     assignBuiltinTypes(m_core, m_rooted.pool);
 }
 
-void BuiltinRuntime::initTopLevel(Domain* domain)
+void BuiltinRuntime::initTopLevel(Domain* domain, const BuiltinBlockTables& tables)
 {
     // 1-2.
     m_rooted.domainEnv = DomainEnv::create(m_core, domain, nullptr);
@@ -75,6 +76,10 @@ void BuiltinRuntime::initTopLevel(Domain* domain)
     m_rooted.toplevel = Toplevel::create(m_rooted.env, this);
     // 3. Labelled (and so linked) only while a sampler is attached.
     CallStackEntry newclass(m_core, m_core->sampler() ? m_core->internConstantString("[newclass]") : nullptr);
+    if (tables.makeXmlSupport) {
+        m_xmlSupport = tables.makeXmlSupport(m_rooted.toplevel);
+        m_rooted.toplevel->setXmlSupport(m_xmlSupport.get());
+    }
     makeObjectAndClass();
     const CoreConfiguration& config = m_core->configuration();
     bool runScripts = !config.verifyAll && !config.verifyOnly;

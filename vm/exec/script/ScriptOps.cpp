@@ -269,6 +269,11 @@ Traits* instanceTraits(Env env, BuiltinClassId type)
 Atom coerce(Env env, Atom value, Traits* type) { return ExecHelpers::coerce(env.toplevel(), value, type); }
 Atom coerce(Env env, Atom value, BuiltinClassId type) { return coerce(env, value, instanceTraits(env, type)); }
 String* typeOf(Env env, Atom value) { return AotRuntime::typeOf(env.core(), value); }
+bool hasProperty(Env env, Atom object, Atom name)
+{
+    return AotRuntime::inOperator(frameOf(env), name, object) == kTrueAtom;
+}
+
 bool equals(Env env, Atom a, Atom b) { return AotRuntime::equals(env.core(), a, b) != 0; }
 bool strictEquals(Env env, Atom a, Atom b) { return AotRuntime::strictEquals(env.core(), a, b) != 0; }
 // Undefined (a NaN side) is false.

@@ -64,6 +64,8 @@ Atom callProperty(Env env, Atom receiver, const Literal& name, Args args = {});
 Atom construct(Env env, Atom ctor, Args args = {});
 // function.call(thisArg, args...). TypeError 1006 for a value that is not a function.
 Atom callFunction(Env env, Atom function, Atom thisArg, Args args = {});
+// The `in` operator: whether 'object' has the property 'name' (an atom, e.g. a pool string).
+bool hasProperty(Env env, Atom object, Atom name);
 
 // ---- Early-bound calls of the block's methods. ----
 // Method 'methodId' through the receiver's dispatch table, so an override
