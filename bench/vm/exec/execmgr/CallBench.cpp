@@ -18,7 +18,7 @@
 #include "scriptblocks/example/ExampleBlockIds.h"
 #include "scriptblocks/example/classes/Counter.h"
 #include "vm/builtins/xml/XMLEnvironmentHooks.h"
-#include "vm/builtins/xml/XMLToplevelSupport.h"
+#include "vm/builtins/decls/BuiltinLibraryTables.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -114,13 +114,6 @@ void plainVirtualCall(benchmark::State& state)
 
 // ---- The VM: the builtin library, the example block and one Counter. ----
 
-BuiltinBlockTables builtinTables()
-{
-    namespace builtin = scriptblocks::builtin;
-    return {&builtin::descriptor, builtin::nativeMethods, builtin::nativeClasses, builtin::kMethodCount,
-            builtin::kClassCount, &XMLToplevelSupport::create};
-}
-
 class CounterVm {
 public:
     CounterVm()
@@ -132,7 +125,7 @@ public:
         m_manager = ExecutionManager::install(c);
         Domain* library = Domain::create(c, nullptr);
         m_rooted.library = library;
-        m_runtime = std::make_unique<BuiltinRuntime>(c, library, builtinTables());
+        m_runtime = std::make_unique<BuiltinRuntime>(c, library, builtinLibraryTables());
         m_hooks.setDefaultToplevel(toplevel());
         loadExampleBlock(Domain::create(c, library));
         m_rooted.counter = makeCounter();
