@@ -15,4 +15,9 @@ public:
     using ClassClosure::ClassClosure;
 };
 
+class PointClass final : public ClassClosure {
+public:
+    using ClassClosure::ClassClosure;
+};
+
 } // namespace qorex
