@@ -3,7 +3,6 @@
 
 #include "scriptblocks/amf3probe/classes/KeepWriter.h"
 #include "scriptblocks/amf3probe/classes/Pair.h"
-#include "scriptblocks/amf3probe/classes/Point.h"
 
 #include "vm/core/objects/OxmObject.h"
 #include "vm/exec/script/ScriptOps.h"
@@ -27,8 +26,6 @@ Atom text(script::Env env, const script::Literal& literal) { return script::toAt
 } // namespace
 
 void PairBodies::instanceInit(script::Env, OxmObject*) { }
-
-void PointBodies::instanceInit(script::Env, OxmObject*) { }
 
 void PairBodies::writeExternal(script::Env env, OxmObject* self, OxmObject* output)
 {

@@ -15,9 +15,4 @@ public:
     using ClassClosure::ClassClosure;
 };
 
-class PointClass final : public ClassClosure {
-public:
-    using ClassClosure::ClassClosure;
-};
-
 } // namespace qorex
