@@ -8,7 +8,11 @@
 #include "tests/gc/rc/RCTestSupport.h"
 #include "vm/builtins/dictionary/DictionaryObject.h"
 #include "vm/builtins/objectio/ObjectStreamClasses.h"
+#include "vm/builtins/amf3/Amf3Types.h"
+#include "vm/builtins/xml/XMLObject.h"
+#include "vm/core/strings/String.h"
 
+#include <cmath>
 #include <vector>
 
 namespace qorex::test {
@@ -132,6 +136,53 @@ TEST_P(ObjectStreamTest, CollectedWeakKeysAreNotWritten)
         core()->gc()->zeroCountTable().reap(true);
     }
     EXPECT_EQ(written(dictionary), (Bytes{0x11, 0x03, 0x01, 0x06, 0x03, 's', 0x04, 0x02}));
+}
+
+// Typed vectors keep their marker, fixed flag and elements at the limits of
+// their element types; XML travels as its XML text under marker 11.
+TEST_P(ObjectStreamTest, VectorsAndXMLRoundTripUnderTheirMarkers)
+{
+    IntVectorObject* ints = newIntVector(toplevel(), 3);
+    ints->setAt(0, INT32_MIN);
+    ints->setAt(1, -1);
+    ints->setAt(2, INT32_MAX);
+    ints->setFixed(true);
+    UIntVectorObject* uints = newUIntVector(toplevel(), 2);
+    uints->setAt(1, UINT32_MAX);
+    DoubleVectorObject* doubles = newDoubleVector(toplevel(), 2);
+    doubles->setAt(0, -0.0);
+    doubles->setAt(1, 1e300);
+    struct Case {
+        Atom value;
+        uint8_t marker;
+    };
+    const Case cases[] = {{ints->atom(), 0x0D}, {uints->atom(), 0x0E}, {doubles->atom(), 0x0F}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.marker));
+        const Bytes bytes = written(c.value);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes[0], c.marker);
+        Atom back = readBack(bytes);
+        ASSERT_TRUE(isObjectAtom(back));
+        auto* in = atomPointer<OxmObject>(c.value);
+        auto* out = atomPointer<OxmObject>(back);
+        EXPECT_EQ(vectorMarkerOf(out), c.marker);
+        ASSERT_EQ(out->getLengthProperty(), in->getLengthProperty());
+        for (uint32_t i = 0; i < in->getLengthProperty(); ++i) {
+            double a = numberAtomValue(in->getUintProperty(i)), b = numberAtomValue(out->getUintProperty(i));
+            EXPECT_EQ(a, b) << i;
+            EXPECT_EQ(std::signbit(a), std::signbit(b)) << i;
+        }
+        EXPECT_EQ(written(back), bytes);   // the fixed flag came back too
+    }
+
+    Atom xml = construct(BuiltinClassId::XML, {str("<a b=\"1\"><c>t</c></a>")});
+    const Bytes bytes = written(xml);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[0], 0x0B);
+    XMLObject* back = XMLObject::fromAtom(readBack(bytes));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(utf8Of(back->toXMLString()), utf8Of(XMLObject::fromAtom(xml)->toXMLString()));
 }
 
 QX_CORE_TEST_MODES(ObjectStreamTest);
