@@ -7,6 +7,9 @@
 #include "gc/vmpi/VMPILog.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/traits/Binding.h"
+#include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/traits/Traits.h"
 
@@ -53,6 +56,21 @@ void BuiltinClassTable::recordEarly(BuiltinClassId id, ClassClosure* classObject
 {
     if (uint32_t(id) < m_count && m_pool->getClassTraits(uint32_t(id)) == classObject->traits())
         setClass(id, classObject);
+}
+
+ClassClosure* BuiltinClassTable::fillClassSlot(OxmObject* global, uint32_t index)
+{
+    TraitsBindings* bindings = global->traits()->getTraitsBindings();
+    for (uint32_t id = 0; id < m_count; ++id) {
+        Traits* instance = m_pool->getClassTraits(id)->instanceTraits();
+        Binding b = bindings->findBinding(instance->name(), instance->ns());
+        if (isSlotBinding(b) && bindingIndex(b) == index) {
+            ClassClosure* made = getClass(BuiltinClassId(id));
+            global->setSlotAtom(index, made->atom());
+            return made;
+        }
+    }
+    return nullptr;
 }
 
 ClassClosure* BuiltinClassTable::makeClass(BuiltinClassId id)

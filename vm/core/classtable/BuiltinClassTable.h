@@ -18,6 +18,7 @@ namespace qorex {
 
 class ClassClosure;
 class Multiname;
+class OxmObject;
 class PoolObject;
 
 class BuiltinClassSource {
@@ -50,6 +51,11 @@ public:
         ClassClosure* c = madeClass(id);
         return c ? c : makeClass(id);
     }
+
+    // The class that class slot 'index' of the library's global object
+    // holds, made on the way and stored there; null for a slot that holds
+    // no builtin class.
+    ClassClosure* fillClassSlot(OxmObject* global, uint32_t index);
 
     // The class object of 'id' when made already, else null; makes nothing.
     ClassClosure* madeClass(BuiltinClassId id) { return uint32_t(id) < m_count ? slots()[int32_t(id)] : nullptr; }

@@ -4,8 +4,12 @@
 
 #include "base/FatalStop.h"
 #include "gc/collector/GC.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/classtable/BuiltinClassTable.h"
+#include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
 
@@ -48,6 +52,14 @@ template<class T> void store(void* p, T v) { std::memcpy(p, &v, sizeof v); }
                       typeText(core, type));
 }
 
+// A class slot of the builtin library's global object, read before the
+// class was made: the class object, made now and stored in the slot.
+Atom classInEmptySlot(OxmObject* global, uint32_t index)
+{
+    ClassClosure* made = global->vtable()->toplevel()->builtinClasses()->fillClassSlot(global, index);
+    return made ? made->atom() : kNullObjectAtom;
+}
+
 } // namespace
 
 Atom OxmObject::getSlotAtom(uint32_t index)
@@ -60,8 +72,12 @@ Atom OxmObject::getSlotAtom(uint32_t index)
         return load<uintptr_t>(slot.address) | AtomTag::kString;
     case SlotStorage::Namespace:
         return load<uintptr_t>(slot.address) | AtomTag::kNamespace;
-    case SlotStorage::Object:
-        return load<uintptr_t>(slot.address) | AtomTag::kObject;
+    case SlotStorage::Object: {
+        uintptr_t object = load<uintptr_t>(slot.address);
+        if (!object && traits()->fillsClassSlotsOnRead()) [[unlikely]]
+            return classInEmptySlot(this, index);
+        return object | AtomTag::kObject;
+    }
     case SlotStorage::Int:
         return core()->intToAtom(load<int32_t>(slot.address));
     case SlotStorage::UInt:

@@ -86,6 +86,10 @@ public:
     // the first word of the table slot.
     bool isDictionary() const { return m_dictionary; }
     void setDictionary() { m_dictionary = true; }
+    // The builtin library's global type: its class slots are filled on
+    // first read (BuiltinClassTable::fillClassSlot).
+    bool fillsClassSlotsOnRead() const { return m_fillsClassSlotsOnRead; }
+    void setFillsClassSlotsOnRead() { m_fillsClassSlotsOnRead = true; }
     bool hasInterfaces() const { return m_hasInterfaces; }
 
     // ---- Supertypes (TraitsSupertypes.cpp). ----
@@ -235,6 +239,7 @@ private:
     bool m_final = false;
     bool m_dynamic = false;
     bool m_dictionary = false;
+    bool m_fillsClassSlotsOnRead = false;
     bool m_resolved = false;
     bool m_hasInterfaces = false;
 };

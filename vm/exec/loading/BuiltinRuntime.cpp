@@ -121,6 +121,8 @@ void BuiltinRuntime::makeObjectAndClass()
     Traits* objectI = objectC->instanceTraits();
     Traits* classI = classC->instanceTraits();
     Traits* script = pool->getScriptTraits(pool->scriptCount() - 1);
+    // Classes are made on request; script code reading a class name makes it.
+    script->setFillsClassSlotsOnRead();
 
     // 4-6 for the entry script: its table, its script scope chain, resolved.
     DispatchTable* objectIv = DispatchTable::create(gc, objectI, nullptr, toplevel);

@@ -45,6 +45,25 @@ TEST_P(BuiltinRuntimeTest, EveryBuiltinClassIsMadeOnceOnRequest)
     EXPECT_NE(builtinClass(BuiltinClassId::TypeError), builtinClass(BuiltinClassId::Error));
 }
 
+// Script code reading a class name on the library's global object makes
+// the class then, as native code asking the table does.
+TEST_P(BuiltinRuntimeTest, ReadingAClassNameMakesTheClass)
+{
+    Atom global = m_runtime->global()->atom();
+    for (auto [id, name] : {std::pair{BuiltinClassId::Math, "Math"}, {BuiltinClassId::RegExp, "RegExp"},
+                            {BuiltinClassId::Date, "Date"}}) {
+        ASSERT_EQ(toplevel()->builtinClasses()->madeClass(id), nullptr) << name;
+        Atom read = get(global, name);
+        ClassClosure* made = toplevel()->builtinClasses()->madeClass(id);
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(read, made->atom()) << name;
+        EXPECT_EQ(get(global, name), read) << name;
+    }
+    // A class made by native code first is what the name then reads.
+    ClassClosure* array = builtinClass(BuiltinClassId::Array);
+    EXPECT_EQ(get(global, "Array"), array->atom());
+}
+
 TEST_P(BuiltinRuntimeTest, SubclassTablesExtendTheirBaseClassTables)
 {
     const std::pair<BuiltinClassId, BuiltinClassId> pairs[] = {
