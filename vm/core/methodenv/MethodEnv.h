@@ -20,6 +20,7 @@ namespace KKgc { class GC; }
 namespace qorex {
 
 class BytecodeEnv;
+class CallStackEntry;
 class DispatchTable;
 class Multiname;
 class Namespace;
@@ -70,6 +71,20 @@ public:
     // form also runs the table's initializer on it when it has one.
     Atom newActivation();
     Atom newActivationAndInit();
+
+    // ---- Entering and leaving the method (MethodEnvEntry.cpp). ----
+    // Pushes 'entry' as this method's call-stack entry, tells the debugger
+    // (when attached) that the method is entered, lets the sampler take a
+    // due sample and counts the call (methods without id are not counted).
+    void enterMethod(CallStackEntry& entry, void* registers = nullptr, const uint8_t* registerTypes = nullptr);
+    // Pops 'entry' (entered by enterMethod). A caller at a positive line
+    // gets line -1 and the debugger that line again, so that stepping
+    // resumes in the caller. The normal return path; a throw passing
+    // through only pops (the entry's destructor).
+    void exitMethod(CallStackEntry& entry);
+    // Calls counted by enterMethod: 0 without id or without counts (they
+    // are kept only while a debugger is attached).
+    uint64_t invocationCount() const;
 
     // ArgumentError 1063 naming the method, its required count and 'argc'.
     [[noreturn]] void argcError(int32_t argc);

@@ -8,8 +8,9 @@
 // operations reached propagate unchanged; compiled code never continues
 // after a throwing entry point.
 //
-// Left for the execution manager: the cached Vector specialisations. The
-// typed Vector element entries belong with the vectors.
+// The typed Vector element entries and applyTypeToVector need the vector
+// classes, which build on this library: they are defined with the vectors
+// (vm/builtins/vector/AotVectorEntries.cpp) and link from vm_builtins.
 
 #include "vm/core/atoms/Atom.h"
 
@@ -31,6 +32,14 @@ class String;
 class Traits;
 struct CompiledBlockDescriptor;
 struct MethodFrame;
+struct IntVectorStore;
+struct UIntVectorStore;
+struct DoubleVectorStore;
+template<class Store>
+class TypedVectorObject;
+using IntVectorObject = TypedVectorObject<IntVectorStore>;
+using UIntVectorObject = TypedVectorObject<UIntVectorStore>;
+using DoubleVectorObject = TypedVectorObject<DoubleVectorStore>;
 
 // One entry of a compiled method's exception handler table: it covers the
 // bytecode offsets from <= pc < to; 'nameIndex' is the pool multiname of the
@@ -149,9 +158,37 @@ public:
     static Atom checkFilter(MethodFrame* frame, Atom value);
     // argv[0] is unused; argc type arguments follow.
     static Atom applyType(MethodFrame* frame, Atom factory, int32_t argc, Atom* argv);
+    // The same when the factory should be the generic Vector class: the
+    // class "Vector.<T>" of the one type argument, the same class object on
+    // every application (the numeric and * forms are the builtin classes,
+    // the others cached by the element type's domain). TypeError 1127 for
+    // any other factory, the applied vector classes included.
+    static Atom applyTypeToVector(MethodFrame* frame, Atom factory, int32_t argc, Atom* argv);
     static Atom newArray(MethodFrame* frame, int32_t argc, const Atom* values);
     // 'pairs' holds argc / 2 name and value pairs.
     static Atom newObject(MethodFrame* frame, int32_t argc, const Atom* pairs);
+
+    // ---- Typed element access of Vector.<int>, Vector.<uint>, Vector.<Number>
+    // (vm/builtins/vector/AotVectorEntries.cpp). The vector is not null. ----
+    // A read needs index < length; a write also takes index == length on a
+    // vector that is not fixed (it grows by one). Otherwise RangeError 1125
+    // naming the index and the length, the vector unchanged.
+    static int32_t intVectorGet(IntVectorObject* vector, uint32_t index);
+    static void intVectorSet(IntVectorObject* vector, uint32_t index, int32_t value);
+    static uint32_t uintVectorGet(UIntVectorObject* vector, uint32_t index);
+    static void uintVectorSet(UIntVectorObject* vector, uint32_t index, uint32_t value);
+    static double doubleVectorGet(DoubleVectorObject* vector, uint32_t index);
+    static void doubleVectorSet(DoubleVectorObject* vector, uint32_t index, double value);
+    // The same for an index value that is not yet an integer (a Number, a
+    // string, ...): converted to a number first. An integral value in the
+    // int32 range is the index (a negative one is named signed in the
+    // error); a fraction, NaN or a value beyond 32 bits is never an index:
+    // RangeError 1125 naming the value as it prints.
+    static int32_t intVectorGetConverted(IntVectorObject* vector, Atom index);
+    static void intVectorSetConverted(IntVectorObject* vector, Atom index, int32_t value);
+    static uint32_t uintVectorGetConverted(UIntVectorObject* vector, Atom index);
+    static double doubleVectorGetConverted(DoubleVectorObject* vector, Atom index);
+    static void doubleVectorSetConverted(DoubleVectorObject* vector, Atom index, double value);
 
     // ---- Operators, conversions and boxing (AotRuntimeOperators.cpp). ----
     static Atom opAdd(OxmCore* core, Atom left, Atom right);

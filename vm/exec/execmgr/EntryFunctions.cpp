@@ -1,6 +1,7 @@
 #include "vm/exec/execmgr/EntryFunctions.h"
 
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -107,7 +108,11 @@ Atom invokeNativeBoxed(MethodEnv* env, int32_t argc, Atom* argv)
 uint64_t debugNativeEntry(MethodEnv* env, int32_t argc, uint64_t* args)
 {
     MethodFrameScope frame(env->core(), env);
-    return reinterpret_cast<UnboxedEntry>(env->method()->nativeThunk())(env, argc, args);
+    CallStackEntry entry;   // a throw passing through pops it
+    env->enterMethod(entry);
+    uint64_t result = reinterpret_cast<UnboxedEntry>(env->method()->nativeThunk())(env, argc, args);
+    env->exitMethod(entry);
+    return result;
 }
 
 [[noreturn]] uint64_t unboundNativeEntry(MethodEnv* env, int32_t, uint64_t*)

@@ -23,7 +23,8 @@ Atom verifyEnterBoxed(MethodEnv* env, int32_t argc, Atom* argv);
 // Natives and compiled methods: counts and converts the atoms by the
 // signature, calls the thunk and boxes its result.
 Atom invokeNativeBoxed(MethodEnv* env, int32_t argc, Atom* argv);
-// The unboxed entry of natives while a debugger is attached: the native runs inside its own method frame.
+// The unboxed entry of natives while a debugger is attached: the native
+// runs inside its own method frame and call-stack entry, and is counted.
 uint64_t debugNativeEntry(MethodEnv* env, int32_t argc, uint64_t* args);
 // A native the block's tables leave unbound: Error 1001 naming the method.
 [[noreturn]] uint64_t unboundNativeEntry(MethodEnv* env, int32_t argc, uint64_t* args);

@@ -196,6 +196,7 @@ public:
         return new (m_bytes) CallStackEntry;
     }
     CallStackEntry* operator->() { return entry(); }
+    CallStackEntry& operator*() { return *entry(); }
 
 private:
     CallStackEntry* entry() { return std::launder(reinterpret_cast<CallStackEntry*>(m_bytes)); }
@@ -263,9 +264,9 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
     Debugger* const debugger = core->debugger();
     DebuggerEntry callEntry;
     if (debugger) {
-        callEntry.make()->enterMethod(core, env, method, frame, nullptr);
-        callEntry->setCodePosition(&expc);
-        debugger->enterMethod(env);
+        CallStackEntry* entry = callEntry.make();
+        entry->setCodePosition(&expc);
+        env->enterMethod(*entry, frame, nullptr);
     }
     const ExceptionHandlerTable* const handlers = method->exceptionHandlers();
     std::optional<ExceptionFrame> handlerFrame;
@@ -927,7 +928,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                         result = interp::coerceTo(cx, result, type);
                     if (debugger) {
                         debugger->traceMethod(method, true);
-                        callEntry->pop();
+                        env->exitMethod(*callEntry);
                     }
                     if (tracing)
                         interp::traceMethod(core, method, true);

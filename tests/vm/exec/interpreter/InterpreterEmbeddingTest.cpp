@@ -11,6 +11,8 @@
 #include "vm/exec/sampler/ProfilerSampler.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qorex::test {
 namespace {
@@ -158,6 +160,88 @@ TEST(InterpreterEmbedding, DebuggerSeesEntriesLinesAndTheCallerAgainAfterACatch)
     EXPECT_LT(at(" OXMINF: LINE    7\t\t lab.as\n"), at(" OXMINF: MTHD global/fail ()\n")) << text;
     EXPECT_LT(at(" OXMINF: MTHD global/fail ()\n"), at(" OXMINF: LINE    9\t\t lab.as\n")) << text;
     EXPECT_NE(at(" OXMINF: LINE    9\t\t lab.as\n"), std::string::npos) << text;
+}
+
+// 'outer' calls 'leaf' three times; 'idle' is never called; 'run' names a
+// line, calls 'leaf' and names the next line.
+constexpr const char* kCounted = R"(
+.method outer
+.method leaf
+.method idle
+.method run
+.method init
+.body outer max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    callpropvoid "leaf", 0
+    getlocal0
+    callpropvoid "leaf", 0
+    getlocal0
+    callpropvoid "leaf", 0
+    returnvoid
+.body leaf max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    debugline 3
+    returnvoid
+.body idle max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    returnvoid
+.body run max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    debugfile "lab.as"
+    debugline 7
+    getlocal0
+    callpropvoid "leaf", 0
+    debugline 8
+    returnvoid
+.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    returnvoid
+.script init
+    .trait method "outer" outer
+    .trait method "leaf" leaf
+    .trait method "idle" idle
+    .trait method "run" run
+)";
+
+TEST(InterpreterEmbedding, EntriesAreCountedPerMethodWhileADebuggerIsAttached)
+{
+    {
+        OwnCoreProgram<DebuggedCore> program;
+        ASSERT_TRUE(program.load(kCounted));
+        program.call("outer");
+        program.call("outer");
+        EXPECT_EQ(program.method("outer")->invocationCount(), 2u);
+        EXPECT_EQ(program.method("leaf")->invocationCount(), 6u);
+        EXPECT_EQ(program.method("idle")->invocationCount(), 0u);
+    }
+    // Without a debugger nothing is counted.
+    OwnCoreProgram<TimeoutCore> plain;
+    ASSERT_TRUE(plain.load(kCounted));
+    plain.call("outer");
+    EXPECT_EQ(plain.method("outer")->invocationCount(), 0u);
+    EXPECT_EQ(plain.method("leaf")->invocationCount(), 0u);
+}
+
+TEST(InterpreterEmbedding, SteppingOutStopsAtTheCallersLineOnReturn)
+{
+    OwnCoreProgram<DebuggedCore> program;
+    DebuggedCore& core = program.core();
+    ASSERT_TRUE(program.load(kCounted));
+    RecordingDebugger* d = core.recorder();
+    std::vector<std::pair<int32_t, int32_t>> stops;   // (depth, line)
+    d->onStop = [&](RecordingDebugger& debugger) {
+        const CallStackEntry* top = core.callStackTop();
+        stops.emplace_back(top->depth(), top->line());
+        if (stops.size() == 1)
+            debugger.stepInto();
+        else if (stops.size() == 2)
+            debugger.stepOut();
+    };
+    d->stepInto();
+    program.call("run");
+    // Into run's first line, into leaf, then out: the return reports run's
+    // line 7 again (before its line 8 runs).
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{1, 7}, {2, 3}, {1, 7}};
+    EXPECT_EQ(stops, expected);
+    EXPECT_EQ(core.callStackTop(), nullptr);
 }
 
 } // namespace
