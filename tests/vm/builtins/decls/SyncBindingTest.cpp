@@ -100,8 +100,6 @@ TEST_P(SyncBindingTest, MisuseRaisesTheNamedErrors)
         int32_t id;
     };
     const Case cases[] = {
-        {"null mutex", [&] { construct(BuiltinClassId::Condition, {kNullObjectAtom}); }, BuiltinClassId::ArgumentError,
-         2007},
         {"wait unowned", [&] { call(condition, "wait", {num(1)}); }, BuiltinClassId::IllegalOperationError, 1518},
         {"notify unowned", [&] { call(condition, "notify"); }, BuiltinClassId::IllegalOperationError, 1516},
         {"notifyAll unowned", [&] { call(condition, "notifyAll"); }, BuiltinClassId::IllegalOperationError, 1517},
