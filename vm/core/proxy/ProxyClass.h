@@ -6,6 +6,7 @@
 // subclass's override at the same dispatch index runs in its place.
 
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/proxy/ProxyObject.h"   // the instances: the generated factories name both
 #include "vm/core/traits/Binding.h"
 
 namespace qorex {
@@ -40,6 +41,8 @@ public:
     // A vanilla prototype from 'objectClass' (none without); instances are ProxyObjects.
     static ProxyClass* create(DispatchTable* cvtable, ClassClosure* objectClass);
     ProxyClass(DispatchTable* cvtable, ClassClosure* objectClass);
+    // The generated class factory's form: it makes the prototype afterwards.
+    explicit ProxyClass(DispatchTable* cvtable) : ProxyClass(cvtable, nullptr) { }
 
     // kNoBinding when Proxy's type does not define the method.
     Binding binding(ProxyMethod method) const { return m_bindings[int32_t(method)]; }

@@ -153,6 +153,11 @@ public:
     void registerNativeWrapper(const void* native, OxmObject* wrapper);
     OxmObject* findNativeWrapper(const void* native);
 
+    // ---- What the embedding answers. ----
+    // Whether workers are supported, and with them Mutex and Condition.
+    bool workersSupported() const { return m_workersSupported; }
+    void setWorkersSupported(bool supported) { m_workersSupported = supported; }
+
     // ---- Virtual operations the player fills in. ----
     virtual bool sandboxPermits() { return true; }
     virtual DomainEnv* currentDomainEnv();
@@ -178,6 +183,7 @@ private:
     HeapHashtable* m_nativeWrappers = nullptr;
     XmlSupport* m_xmlSupport = nullptr;   // not collected; outlives the Toplevel
     bool m_raisingError = false;
+    bool m_workersSupported = true;
 };
 
 } // namespace qorex

@@ -7,7 +7,15 @@
 #include "vm/exec/workers/Aggregate.h"
 #include "vm/exec/workers/Safepoint.h"
 
+#include <utility>
+
 namespace qorex {
+
+namespace {
+thread_local Isolate* t_currentIsolate = nullptr;
+} // namespace
+
+Isolate* Isolate::current() { return t_currentIsolate; }
 
 Isolate::Isolate(int32_t id, int32_t parentId, Aggregate* aggregate)
     : m_id(id)
@@ -91,6 +99,7 @@ void Isolate::runEntry()
 
 IsolateCoreAttachment::IsolateCoreAttachment(Isolate& isolate, OxmCore* core)
     : m_isolate(isolate)
+    , m_previous(std::exchange(t_currentIsolate, &isolate))
 {
     isolate.aggregate().attachCore(isolate, core);
 }
@@ -98,6 +107,7 @@ IsolateCoreAttachment::IsolateCoreAttachment(Isolate& isolate, OxmCore* core)
 IsolateCoreAttachment::~IsolateCoreAttachment()
 {
     m_isolate.aggregate().detachIsolateCore(m_isolate);
+    t_currentIsolate = m_previous;
 }
 
 } // namespace qorex

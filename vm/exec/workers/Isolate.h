@@ -47,6 +47,8 @@ public:
     int32_t parentId() const { return m_parentId; }
     Aggregate& aggregate() const { return *m_aggregate; }
     bool isPrimordial() const;
+    // The worker whose core is attached on the calling thread, or null.
+    static Isolate* current();
 
     IsolateState state() const { return IsolateState(m_state.load(std::memory_order_acquire)); }
     bool hasFailed() const { return m_failed.load(std::memory_order_acquire); }
@@ -91,7 +93,8 @@ private:
 };
 
 // Attaches a worker's core for a scope, so that terminating the worker
-// reaches the core only while it exists.
+// reaches the core only while it exists; the worker is the calling
+// thread's current one meanwhile.
 class IsolateCoreAttachment {
 public:
     IsolateCoreAttachment(Isolate& isolate, OxmCore* core);
@@ -101,6 +104,7 @@ public:
 
 private:
     Isolate& m_isolate;
+    Isolate* m_previous;
 };
 
 } // namespace qorex
