@@ -7,7 +7,10 @@
 //
 // A class's natives and factories are bound when its [native] metadata
 // names the C++ header of its native classes (header="..."); its compiled
-// bodies when it says bodies="bound". Unbound natives get no table entry
+// bodies when it says bodies="bound". A compiled package function's body
+// binds when it carries [bodies("bound")]: a static of <Block>ScriptBodies
+// (header <Block>ScriptBodies.h, emitted with the class headers) whose
+// receiver is the calling script's global object. Unbound natives get no table entry
 // (the block then loads only where the core allows unbound natives);
 // unbound compiled methods raise Error 1001 when called. Natives are bound
 // through static_cast to their exact member-function type and bodies are
@@ -22,7 +25,8 @@
 
 namespace qorex::declgen {
 
-// (file name relative to the output folder, content) of every class header.
+// (file name relative to the output folder, content) of every class header
+// and of the package-level bodies' header.
 std::vector<std::pair<std::string, std::string>> emitClassHeaders(const GeneratedBlock& block, const std::string& includePrefix);
 std::string emitBindingsSource(const GeneratedBlock& block, const std::string& includePrefix);
 std::string bindingsSourceName(const std::string& blockName);

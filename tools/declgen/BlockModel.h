@@ -52,6 +52,7 @@ struct MethodModel {
     std::string nativeName;           // Native: "<X>Object::get_length"
     std::vector<std::string> aliases; // PrototypeFunction: further public names of the same function object
     std::string nativeHeader;         // a package native's holder header (binds it); "" otherwise
+    bool packageBodyBound = false;    // a compiled package function marked [bodies("bound")]
     std::vector<ParamModel> params;
     bool hasRest = false;
     TypeName returnType;

@@ -356,7 +356,7 @@ private:
         trait.isFinal = member.isFinal;
         trait.isOverride = member.isOverride;
         for (const MetadataEntry& e : member.metadata)
-            if (e.name != "native")
+            if (e.name != "native" && e.name != "bodies")
                 trait.metadata.push_back(e);
         if (member.isMethod())
             return trait;
@@ -373,6 +373,7 @@ private:
                            const std::vector<std::string>& imports, const ClassModel& owner)
     {
         TraitModel trait = baseTrait(member, qn, package, imports);
+        packageBodyBoundOf(member, false);   // refused on class members
         if (!member.isMethod())
             return trait;
         MethodRole role = member.kind == MemberKind::Getter ? MethodRole::Getter
@@ -420,6 +421,7 @@ private:
             if (t.name == qn)
                 failAt(member.where, "'" + printedName(fn.package, member.name) + "' is declared twice");
         TraitModel trait = baseTrait(member, qn, fn.package, fn.imports);
+        bool bodyBound = packageBodyBoundOf(member, true);
         if (!member.isMethod()) {
             trait.slotId = nextSlotId(m_model.scriptTraits);
         } else {
@@ -433,6 +435,7 @@ private:
                 m.nativeName = nativeNameOf(member, std::nullopt);
                 m.nativeHeader = nativeHeaderOf(member);
             }
+            m.packageBodyBound = bodyBound;
             trait.kind = TraitModel::Kind::Method;
             trait.methodId = m.id;
         }

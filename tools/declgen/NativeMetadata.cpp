@@ -72,4 +72,18 @@ std::string nativeHeaderOf(const MemberDecl& member)
     return "";
 }
 
+bool packageBodyBoundOf(const MemberDecl& member, bool packageLevel)
+{
+    for (const MetadataEntry& e : member.metadata) {
+        if (e.name != "bodies")
+            continue;
+        if (!packageLevel || member.impl != MethodImpl::Compiled || !member.isMethod())
+            failAt(e.where, "[bodies(\"bound\")] binds compiled package functions only (a class binds with its [native] bodies=)");
+        if (e.items.size() != 1 || !e.items[0].key.empty() || e.items[0].value != "bound")
+            failAt(e.where, "a package function's bodies are bound with [bodies(\"bound\")]");
+        return true;
+    }
+    return false;
+}
+
 } // namespace qorex::declgen

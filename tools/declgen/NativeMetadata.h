@@ -23,4 +23,9 @@ std::string nativeNameOf(const MemberDecl& member, const std::optional<NativeCla
 // binds a package function's native (a static of X taking the global object first).
 std::string nativeHeaderOf(const MemberDecl& member);
 
+// Whether a compiled package function carries [bodies("bound")]: its
+// hand-written body binds (a static of <Block>ScriptBodies). Any other
+// [bodies] form, or one on a native or class member, fails.
+bool packageBodyBoundOf(const MemberDecl& member, bool packageLevel);
+
 } // namespace qorex::declgen

@@ -61,5 +61,56 @@ TEST(PackageNatives, HeaderIsTheOnlyExtraKey)
     EXPECT_NE(std::get<DeclError>(result).message.find("\"Class::name\""), std::string::npos);
 }
 
+// Compiled package functions marked [bodies("bound")] are entered through
+// their thunk into <Block>ScriptBodies; the others stay unbound.
+TEST(PackageBodies, BindThroughTheScriptBodiesStruct)
+{
+    GenerateResult result = generateTestBlock(R"(package zolvo.example {
+    [native(cls="ShapeClass", instance="ShapeObject", methods="auto", header="tests/example/Shape.h")]
+    public class Shape {
+    }
+    [bodies("bound")] public function shape(value:*, flags:uint = 2):Shape;
+    public function later(n:int):void;
+})");
+    ASSERT_TRUE(std::holds_alternative<GeneratedBlock>(result)) << std::get<DeclError>(result).message;
+    const GeneratedBlock& block = std::get<GeneratedBlock>(result);
+    std::string source = emitBindingsSource(block, "scriptblocks/test/");
+    EXPECT_NE(source.find("#include \"scriptblocks/test/TestScriptBodies.h\""), std::string::npos);
+    for (const MethodModel& m : block.model.methods) {
+        if (m.classId >= 0 || m.role != MethodRole::Method)
+            continue;
+        std::string entry = "reinterpret_cast<CompiledMethod>(&compiled_" + std::to_string(m.id) + ")";
+        EXPECT_EQ(source.find(entry) != std::string::npos, m.name == "shape") << m.name;
+        EXPECT_EQ(m.packageBodyBound, m.name == "shape") << m.name;
+    }
+    EXPECT_NE(source.find("TestScriptBodies::shape(script::Env(env, argc), self, p1, p2)"), std::string::npos);
+    // The prototype takes the global object and the exact native types; Shape's instance class is declared.
+    std::string header;
+    for (const auto& [name, content] : emitClassHeaders(block, "scriptblocks/test/"))
+        if (name == "TestScriptBodies.h")
+            header = content;
+    EXPECT_NE(header.find("static ShapeObject* shape(script::Env env, OxmObject* self, Atom, uint32_t);"), std::string::npos)
+        << header;
+    EXPECT_NE(header.find("class ShapeObject;"), std::string::npos);
+    EXPECT_EQ(header.find("later"), std::string::npos);
+}
+
+TEST(PackageBodies, BoundOnlyOnCompiledPackageFunctions)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"package {\n  [bodies(\"bound\")] [native(\"H::f\")] native public function f():void;\n}", "compiled package functions only"},
+        {"package {\n  [bodies(\"bound\")] public var v:int;\n}", "compiled package functions only"},
+        {"package {\n  public class C {\n    [bodies(\"bound\")] public function m():void;\n  }\n}", "compiled package functions only"},
+        {"package {\n  [bodies(\"all\")] public function f():void;\n}", "[bodies(\"bound\")]"},
+        {"package {\n  [bodies(x=\"bound\")] public function f():void;\n}", "[bodies(\"bound\")]"},
+    };
+    for (auto [text, message] : cases) {
+        GenerateResult result = generateTestBlock(text);
+        ASSERT_TRUE(std::holds_alternative<DeclError>(result)) << text;
+        EXPECT_NE(std::get<DeclError>(result).message.find(message), std::string::npos)
+            << text << ": " << std::get<DeclError>(result).message;
+    }
+}
+
 } // namespace
 } // namespace qorex::declgen::test

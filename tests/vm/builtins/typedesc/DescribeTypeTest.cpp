@@ -2,9 +2,8 @@
 // over the application classes of the JSON fixture.
 
 #include "tests/vm/builtins/json/JSONTestSupport.h"
-#include "vm/builtins/e4x/E4XSerializer.h"
+#include "tests/vm/builtins/typedesc/DescribeTypeXml.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
-#include "vm/builtins/e4x/XMLSettings.h"
 #include "vm/builtins/typedesc/DescribeTypeClass.h"
 
 #include <string>
@@ -16,38 +15,9 @@ using DT = DescribeTypeClass;
 
 class DescribeTypeTest : public JSONTest {
 protected:
-    std::string xml(const E4XNode* node)
-    {
-        XMLSettings compact;
-        compact.prettyPrinting = false;
-        return utf8Of(e4xToXMLString(core(), node, compact));
-    }
-    std::string attribute(const E4XNode* e, const char* name)
-    {
-        for (uint32_t i = 0; i < e->attributeCount(); ++i) {
-            if (utf8Of(e->attributeAt(i)->localName()) == name)
-                return utf8Of(e->attributeAt(i)->getValue());
-        }
-        return "<none>";
-    }
-    // The child element whose name attribute is 'name'.
-    const E4XNode* member(const E4XNode* parent, const char* name)
-    {
-        for (uint32_t i = 0; i < parent->childCount(); ++i) {
-            if (attribute(parent->childAt(i), "name") == name)
-                return parent->childAt(i);
-        }
-        ADD_FAILURE() << "no member " << name;
-        return parent;
-    }
-    const E4XNode* childNamed(const E4XNode* parent, const char* elementName)
-    {
-        for (uint32_t i = 0; i < parent->childCount(); ++i) {
-            if (utf8Of(parent->childAt(i)->localName()) == elementName)
-                return parent->childAt(i);
-        }
-        return nullptr;
-    }
+    std::string xml(const E4XNode* node) { return compactXml(core(), node); }
+    static std::string attribute(const E4XNode* e, const char* name) { return attributeOf(e, name); }
+    static const E4XNode* member(const E4XNode* parent, const char* name) { return memberNamed(parent, name); }
     DescribeTypeClass describer() { return DescribeTypeClass(m_toplevel); }
 };
 
