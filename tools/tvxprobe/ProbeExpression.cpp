@@ -42,7 +42,7 @@ public:
             result.expression.steps.push_back(std::move(step));
         } while (accept('.'));
         if (m_error.empty() && m_pos < m_text.size())
-            fail("expected '.' or '(' or the end");
+            fail("expected '.' or the end");
         if (m_error.empty() && result.expression.construct && !hasCall(result.expression))
             fail("'new' needs an argument list");
         result.error = m_error;
