@@ -1,5 +1,7 @@
 #include "tools/tvxprobe/ProbeExpression.h"
 
+#include "gc/util/strings/CStringUtils.h"
+
 #include <cstdlib>
 
 namespace qorex::tvxprobe {
@@ -9,17 +11,6 @@ namespace {
 bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
 bool isNamePart(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-// The digit's value, or -1 for a character that is no hexadecimal digit.
-int hexValue(char c)
-{
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Recursive descent over the text; the first error stops it.
 class Parser {
@@ -185,8 +176,8 @@ private:
             m_pos += 2;
             size_t digits = m_pos;
             double value = 0;
-            while (m_pos < m_text.size() && hexValue(m_text[m_pos]) >= 0)
-                value = value * 16 + hexValue(m_text[m_pos++]);
+            while (m_pos < m_text.size() && KKgc::hexDigitValue(m_text[m_pos]) >= 0)
+                value = value * 16 + KKgc::hexDigitValue(m_text[m_pos++]);
             if (m_pos == digits)
                 return m_pos = start, fail("expected hexadecimal digits");
             out.number = negative ? -value : value;
