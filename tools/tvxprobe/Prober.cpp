@@ -139,7 +139,7 @@ Prober::Prober(uint32_t gcMode) : m_vm(std::make_unique<tvxrun::BuiltinVm>(std::
 
 Prober::~Prober() = default;
 
-tvxrun::Outcome Prober::evaluate(const Expression& expression, bool withMessage)
+tvxrun::Outcome Prober::evaluateParsed(const Expression& expression, bool withMessage)
 {
     OxmCore* core = m_vm->core();
     ExceptionFrame frame(core);
@@ -158,7 +158,7 @@ tvxrun::Outcome Prober::evaluate(std::string_view text, bool withMessage)
     ParseResult parsed = parseExpression(text);
     if (!parsed.ok())
         return {tvxrun::Outcome::Kind::BadProgram, parsed.error};
-    return evaluate(parsed.expression, withMessage);
+    return evaluateParsed(parsed.expression, withMessage);
 }
 
 } // namespace qorex::tvxprobe

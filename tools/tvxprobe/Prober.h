@@ -27,13 +27,14 @@ public:
     Prober& operator=(const Prober&) = delete;
 
     // Returned: the result's text; Raised: "<ErrorClass> #<id>", with
-    // ": <message>" when 'withMessage'. Expressions run one after another
-    // on the same VM.
-    tvxrun::Outcome evaluate(const Expression& expression, bool withMessage = false);
-    // The same for text; BadProgram with the parse error when it does not parse.
+    // ": <message>" when 'withMessage'; BadProgram: the parse error.
+    // Expressions run one after another on the same VM.
     tvxrun::Outcome evaluate(std::string_view text, bool withMessage = false);
 
 private:
+    // 'expression' as the parser made it, within its list and nesting limits.
+    tvxrun::Outcome evaluateParsed(const Expression& expression, bool withMessage);
+
     std::unique_ptr<tvxrun::BuiltinVm> m_vm;
 };
 

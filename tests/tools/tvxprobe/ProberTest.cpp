@@ -4,9 +4,13 @@
 
 #include "tools/tvxprobe/Prober.h"
 
+#include "tools/tvxprobe/ProbeExpression.h"
+
 #include "gc/collector/GCConfig.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace qorex::tvxprobe {
 namespace {
@@ -89,13 +93,30 @@ TEST_P(ProberTest, EscapingErrorsGiveClassAndIdWithTheMessageOnRequest)
 
 TEST_P(ProberTest, TextThatDoesNotParseRunsNothing)
 {
-    tvxrun::Outcome outcome = m_prober.evaluate(std::string_view("Math.max(1 2)"));
+    tvxrun::Outcome outcome = m_prober.evaluate("Math.max(1 2)");
     EXPECT_EQ(outcome.kind, Kind::BadProgram);
     EXPECT_EQ(outcome.text, "column 12: expected ',' or ')'");
     EXPECT_EQ(outcome.exitCode(), 2);
     // The VM is still usable afterwards, and after a raised error.
-    EXPECT_EQ(m_prober.evaluate(std::string_view("new Array(-1)")).exitCode(), 1);
-    EXPECT_EQ(m_prober.evaluate(std::string_view("Math.max(3, 4)")).text, "4");
+    EXPECT_EQ(m_prober.evaluate("new Array(-1)").exitCode(), 1);
+    EXPECT_EQ(m_prober.evaluate("Math.max(3, 4)").text, "4");
+}
+
+TEST_P(ProberTest, ListsAndNestingUpToTheParsersLimits)
+{
+    std::string args;
+    for (size_t i = 1; i <= kMaxListLength; ++i)
+        args += (i > 1 ? "," : "") + std::to_string(i);
+    EXPECT_EQ(m_prober.evaluate("Math.max(" + args + ")").text, std::to_string(kMaxListLength));
+    EXPECT_EQ(m_prober.evaluate("JSON.stringify([" + args + "])").text, "[" + args + "]");
+    // The outermost literal is at depth 0.
+    std::string nested = "\"s\"";
+    for (size_t i = 1; i < kMaxNesting; ++i)
+        nested = (i % 2 ? "[" : "{k: ") + nested + (i % 2 ? "]" : "}");
+    std::string json = "\"s\"";
+    for (size_t i = 1; i < kMaxNesting; ++i)
+        json = (i % 2 ? "[" : "{\"k\":") + json + (i % 2 ? "]" : "}");
+    EXPECT_EQ(m_prober.evaluate("JSON.stringify(" + nested + ")").text, json);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ProberTest,
