@@ -17,6 +17,8 @@
 
 namespace qorex::tvxrun {
 
+class BuiltinVm;
+
 struct Outcome {
     enum class Kind { Returned, Raised, BadProgram };
     Kind kind;
@@ -44,8 +46,7 @@ public:
     Outcome run(std::span<const uint8_t> block);
 
 private:
-    struct Vm;
-    std::unique_ptr<Vm> m_vm;
+    std::unique_ptr<BuiltinVm> m_vm;
 };
 
 } // namespace qorex::tvxrun

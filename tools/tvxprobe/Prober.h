@@ -1,0 +1,41 @@
+#pragma once
+// Evaluates probe expressions (ProbeExpression.h) on a fresh VM with the
+// builtin block, through the VM's own paths: the first name through the
+// global lookup of the library's entry script, reads through
+// Toplevel::getProperty, calls and constructions by binding as the
+// callproperty and constructprop instructions perform them. The result is
+// the value's string form (OxmCore::atomToString), or the escaping error.
+
+#include "tools/tvxrun/TvxRunner.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace qorex::tvxrun { class BuiltinVm; }
+
+namespace qorex::tvxprobe {
+
+struct Expression;
+
+class Prober {
+public:
+    // 'gcMode': a collector mode (KKgc::GCConfig::kMode*), 0 for the default.
+    explicit Prober(uint32_t gcMode = 0);
+    ~Prober();
+    Prober(const Prober&) = delete;
+    Prober& operator=(const Prober&) = delete;
+
+    // Returned: the result's text; Raised: "<ErrorClass> #<id>", with
+    // ": <message>" when 'withMessage'; BadProgram: the parse error.
+    // Expressions run one after another on the same VM.
+    tvxrun::Outcome evaluate(std::string_view text, bool withMessage = false);
+
+private:
+    // 'expression' as the parser made it, within its list and nesting limits.
+    tvxrun::Outcome evaluateParsed(const Expression& expression, bool withMessage);
+
+    std::unique_ptr<tvxrun::BuiltinVm> m_vm;
+};
+
+} // namespace qorex::tvxprobe

@@ -1,0 +1,155 @@
+#include "tools/tvxrun/BuiltinVm.h"
+
+#include "gc/collector/GC.h"
+#include "gc/collector/GCConfig.h"
+#include "gc/config/GCHeapConfig.h"
+#include "gc/enter/GCAutoEnter.h"
+#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/vmpi/VMPIThreads.h"
+#include "vm/builtins/xml/XMLEnvironmentHooks.h"
+#include "vm/builtins/decls/BuiltinLibraryTables.h"
+#include "vm/core/domain/Domain.h"
+#include "vm/core/domain/DomainEnv.h"
+#include "vm/core/errors/ErrorMessageFormat.h"
+#include "vm/core/errors/Exception.h"
+#include "vm/core/methodenv/ScriptEnv.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/printer/OutputStream.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/exec/execmgr/ExecutionManager.h"
+#include "vm/exec/interpreter/InterpreterSupport.h"
+#include "vm/exec/loading/BuiltinRuntime.h"
+
+#include <cstdio>
+
+namespace qorex::tvxrun {
+
+namespace {
+
+// Native stack kept free below the limit for what runs between two checks.
+constexpr uintptr_t kStackReserve = 256 * 1024;
+
+class StderrStream final : public OutputStream {
+public:
+    void writeText(const char* text) override { std::fputs(text, stderr); }
+    void writeRun(const char* bytes, int32_t length) override { std::fwrite(bytes, 1, size_t(length), stderr); }
+};
+
+KKgc::GCConfig collectorConfig(uint32_t mode)
+{
+    KKgc::GCConfig config;
+    if (mode)
+        config.mode = mode;
+    return config;
+}
+
+} // namespace
+
+// Everything the VM runs on, made and torn down in order.
+struct BuiltinVm::State {
+    struct HeapScope {
+        HeapScope()
+        {
+            KKgc::GCHeapConfig config;
+            config.initialPages = 1024;
+            KKgc::GCHeap::init(config);
+        }
+        ~HeapScope() { KKgc::GCHeap::destroy(); }
+    };
+
+    HeapScope heap;
+    KKgc::HeapEnterFrame frame;
+    KKgc::GC gc;
+    KKgc::GCAutoEnter enter { &gc };
+    OxmCore core { &gc };
+    StderrStream console;
+    XMLEnvironmentHooks hooks;
+    // The program's domain environment, its entry script, the library's domain.
+    const void* rooted[3] = {};
+    KKgc::GCRoot root { &gc, rooted, sizeof(rooted) };
+    // Installed before the library is loaded, so that its methods get their entries too.
+    std::unique_ptr<ExecutionManager> manager = ExecutionManager::install(&core);
+    InterpreterSupport bytecode;
+    std::unique_ptr<BuiltinRuntime> runtime;
+
+    State(std::string_view verbose, uint32_t gcMode) : gc(KKgc::GCHeap::instance(), collectorConfig(gcMode))
+    {
+        core.setConsoleStream(&console);
+        if (!verbose.empty())
+            core.parseVerboseFlags(verbose);
+        core.setStackLimit(VMPI_threadStackLimit() + kStackReserve);
+        core.configuration().allowUnboundNatives = true;
+        hooks.setCore(&core);
+        core.setHooks(&hooks);
+        manager->setBytecodeSupport(&bytecode);
+    }
+    ~State()
+    {
+        runtime.reset();
+        manager.reset();
+        core.setHooks(nullptr);
+        core.setConsoleStream(nullptr);
+    }
+};
+
+BuiltinVm::BuiltinVm(std::string_view verbose, uint32_t gcMode) : m_state(std::make_unique<State>(verbose, gcMode)) { }
+
+BuiltinVm::~BuiltinVm() = default;
+
+OxmCore* BuiltinVm::core() { return &m_state->core; }
+
+void BuiltinVm::loadLibrary()
+{
+    State& s = *m_state;
+    if (s.runtime)
+        return;
+    Domain* library = Domain::create(&s.core, nullptr);
+    s.rooted[2] = library;
+    s.runtime = std::make_unique<BuiltinRuntime>(&s.core, library, builtinLibraryTables());
+    s.hooks.setDefaultToplevel(s.runtime->toplevel());
+    // A program's definitions live in a domain below the library's.
+    s.rooted[0] = DomainEnv::create(&s.core, Domain::create(&s.core, library), s.runtime->domainEnv());
+}
+
+BuiltinRuntime* BuiltinVm::runtime() { return m_state->runtime.get(); }
+
+DomainEnv* BuiltinVm::programDomainEnv()
+{
+    return static_cast<DomainEnv*>(const_cast<void*>(m_state->rooted[0]));
+}
+
+void BuiltinVm::keepEntryScript(ScriptEnv* env) { m_state->rooted[1] = env; }
+
+std::string utf8(String* s)
+{
+    if (!s)
+        return "null";
+    StringUtf8Copy copy(s);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+std::string valueText(OxmCore* core, Atom value)
+{
+    return utf8(isObjectAtom(value) ? core->formatAtom(value) : core->atomToString(value));
+}
+
+std::string errorText(OxmCore* core, Exception* e, bool withMessage)
+{
+    if (e->errorClassId() == Exception::kNoErrorClass)
+        return "uncaught exception: " + valueText(core, e->atom());
+    std::string text = std::string(builtinClassName(BuiltinClassId(e->errorClassId()))) + " #"
+        + std::to_string(e->errorId());
+    const char* message = withMessage ? findErrorMessage(e->errorId(), core->errorMessageTables()) : nullptr;
+    if (message) {
+        std::string a[3];
+        for (int i = 0; i < 3; ++i)
+            a[i] = e->errorArgument(i) ? utf8(e->errorArgument(i)) : std::string();
+        text += ": ";
+        formatErrorTemplate(text, message, a[0], a[1], a[2]);
+    }
+    return text;
+}
+
+} // namespace qorex::tvxrun

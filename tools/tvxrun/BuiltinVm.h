@@ -1,0 +1,61 @@
+#pragma once
+// A fresh VM on the builtin block, as the command-line tools use it: a page
+// heap and collector of its own, a core with the XML environment hooks and
+// an execution manager whose bytecode methods are verified and
+// interpreted, and the builtin library with its first Toplevel. Natives the
+// library does not bind yet raise Error 1001 when called.
+
+#include "vm/core/atoms/Atom.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qorex {
+class BuiltinRuntime;
+class DomainEnv;
+class Exception;
+class OxmCore;
+class ScriptEnv;
+class String;
+}
+
+namespace qorex::tvxrun {
+
+class BuiltinVm {
+public:
+    // 'verbose': the core's verbose words ("interp", "verify", ...), or
+    // empty; 'gcMode' a collector mode (KKgc::GCConfig::kMode*), 0 for the default.
+    explicit BuiltinVm(std::string_view verbose = {}, uint32_t gcMode = 0);
+    ~BuiltinVm();
+    BuiltinVm(const BuiltinVm&) = delete;
+    BuiltinVm& operator=(const BuiltinVm&) = delete;
+
+    OxmCore* core();
+    // Loads the library once; later calls do nothing. Run it inside an
+    // ExceptionFrame's try: its errors are script errors.
+    void loadLibrary();
+    // Null until the library is loaded.
+    BuiltinRuntime* runtime();
+    // A domain environment below the library's, for a program's definitions.
+    DomainEnv* programDomainEnv();
+    // Keeps a program's entry script alive while the VM lives.
+    void keepEntryScript(ScriptEnv* env);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// A raised error as "<ErrorClass> #<id>", followed by ": <message>" when
+// 'withMessage' and the id has one; "uncaught exception: <value>" for a
+// thrown value that is not a builtin error.
+std::string errorText(OxmCore* core, Exception* e, bool withMessage);
+// The string as UTF-8 ("null" for a null string).
+std::string utf8(String* s);
+// A returned value as the tools print it: objects as the core formats them
+// for diagnostics, other values converted to strings.
+std::string valueText(OxmCore* core, Atom value);
+
+} // namespace qorex::tvxrun
