@@ -17,6 +17,8 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/core/objects/BindingAccess.h"
 #include "vm/exec/dispatch/DispatchTableResolver.h"
 #include "vm/exec/loading/BlockLoader.h"
 
@@ -70,6 +72,27 @@ void BuiltinRuntime::initTopLevel(Domain* domain)
     runClassInit(m_rooted.toplevel->objectClass());
     runClassInit(m_rooted.toplevel->getBuiltinClass(BuiltinClassId::Class));
     m_rooted.entryScript->initGlobal();
+    makeCoreClasses();
+}
+
+// The builtin script's order: the core classes, each class initializer as
+// its class is made, then Object's _init (Object's prototype functions).
+void BuiltinRuntime::makeCoreClasses()
+{
+    static constexpr BuiltinClassId kCore[] = {
+        BuiltinClassId::Function, BuiltinClassId::MethodClosure, BuiltinClassId::Namespace, BuiltinClassId::Boolean,
+        BuiltinClassId::Number, BuiltinClassId::Int, BuiltinClassId::Uint, BuiltinClassId::String, BuiltinClassId::Array,
+    };
+    for (BuiltinClassId id : kCore)
+        m_rooted.toplevel->getBuiltinClass(id);
+    ClassClosure* objectClass = m_rooted.toplevel->objectClass();
+    String* name = m_core->internConstantString("_init");
+    Namespace* ns = nullptr;
+    Binding b = objectClass->traits()->getTraitsBindings()->findBindingByName(name, &ns);
+    if (bindingKind(b) != BindingKind::Method)
+        return;   // a block without Object's _init (test blocks)
+    Atom argv[1] = {objectClass->atom()};
+    callPropertyWithBinding(objectClass->atom(), Multiname(ns, name), 0, argv, objectClass->vtable(), b);
 }
 
 void BuiltinRuntime::makeObjectAndClass()
@@ -173,6 +196,9 @@ ClassClosure* BuiltinRuntime::makeClass(uint32_t id)
     ClassClosure* cls = factory ? factory(cvtable) : ClassClosure::defaultClassFactory(cvtable, baseClass, objectClass);
     if (!cls->prototype())
         cls->createVanillaPrototype(objectClass);
+    // The prototype chain follows the class chain.
+    if (baseClass && baseClass->prototype() && baseClass->prototype() != cls->prototype())
+        cls->prototype()->setDelegate(baseClass->prototype());
     cls->initPrototypeConstructor();
     if (!cls->delegate())
         cls->setDelegate(classClass->prototype());

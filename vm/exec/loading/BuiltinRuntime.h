@@ -65,6 +65,7 @@ private:
     void initBuiltins(Domain* domain, const BuiltinBlockTables& tables);
     void initTopLevel(Domain* domain);
     void makeObjectAndClass();
+    void makeCoreClasses();
     ClassClosure* makeClass(uint32_t id);
     ClassClosure* classOfInstanceTraits(Traits* itraits);
     void runClassInit(ClassClosure* cls);
