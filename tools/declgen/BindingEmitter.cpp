@@ -88,6 +88,9 @@ std::string selfType(const BlockModel& model, const MethodModel& m)
     if (onClass)
         return c.native && c.native->bindsNatives() && !c.native->classObject.empty() ? c.native->classObject + "*"
                                                                                        : "ClassClosure*";
+    // A prototype function's receiver may be any value: it arrives as the atom.
+    if (m.role == MethodRole::PrototypeFunction)
+        return "Atom";
     // The builtin value classes' receivers are values (String*, double, ...), Object's an atom.
     return nativeType(model, classType(c));
 }
@@ -166,7 +169,7 @@ bool nativeBound(const BlockModel& model, const MethodModel& m)
     if (m.impl != MethodImpl::Native)
         return false;
     if (m.classId < 0)
-        return false;   // package natives need a holder header of their own: not bound yet
+        return !m.nativeHeader.empty();   // a package native binds with its holder's header
     const ClassModel& c = model.classes[size_t(m.classId)];
     return c.native && c.native->bindsNatives();
 }
@@ -229,7 +232,8 @@ void emitNativeThunk(std::ostringstream& out, const BlockModel& model, const Met
     emitArguments(out, model, m, names);
     std::string params = joined(paramTypes(model, m));
     std::string call;
-    if (!isValueReceiver(self))
+    // Package natives are statics of their holder taking the global object first.
+    if (!isValueReceiver(self) && m.classId >= 0)
         call = "(static_cast<" + holder + "*>(self)->*static_cast<" + r + " (" + holder + "::*)(" + params + ")>(&" +
                m.nativeName + "))(" + joined(names) + ")";
     else
@@ -248,7 +252,7 @@ void emitCompiledThunk(std::ostringstream& out, const BlockModel& model, const M
     out << "    MethodFrameScope frame(env->core(), env);\n";
     if (m.role == MethodRole::InstanceInit || m.role == MethodRole::ClassInit)
         out << "    storeSlotDefaults(reinterpret_cast<OxmObject*>(uintptr_t(args[0])), env->method()->declaringTraits());\n";
-    emitReturn(out, r, bodiesStruct(model, m) + "::" + body + "(script::Env(env), " + joined(names, "self") + ")");
+    emitReturn(out, r, bodiesStruct(model, m) + "::" + body + "(script::Env(env, argc), " + joined(names, "self") + ")");
     out << "}\n\n";
 }
 
@@ -335,6 +339,19 @@ std::vector<std::pair<std::string, std::string>> emitClassHeaders(const Generate
                 out << "    static void set_" << n << "(OxmObject* self, " << type << " value) { script::writeSlot<" << type
                     << ">(self, " << index << ", value); }\n";
         }
+        out << "};\n\n// Class slots of the class object; the class initializer also sets constants without a default.\nstruct "
+            << id << "StaticSlots {\n";
+        for (const TraitModel& t : c.classTraits) {
+            if (t.kind != TraitModel::Kind::Slot)
+                continue;
+            std::string type = nativeType(model, t.slot.type);
+            std::string n = cppIdentifier(t.name.name);
+            uint32_t index = t.slotId - 1;
+            out << "    static " << type << " get_" << n << "(OxmObject* self) { return script::readSlot<" << type << ">(self, "
+                << index << "); }\n"
+                << "    static void set_" << n << "(OxmObject* self, " << type << " value) { script::writeSlot<" << type
+                << ">(self, " << index << ", value); }\n";
+        }
         out << "};\n\n} // namespace " << ns << "\n";
         headers.emplace_back(headerName(c), out.str());
     }
@@ -351,6 +368,10 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
         << "#include \"" << includePrefix << idsHeaderName(model.name) << "\"\n";
     for (const ClassModel& c : model.classes)
         out << "#include \"" << includePrefix << headerName(c) << "\"\n";
+    std::set<std::string> packageHeaders;
+    for (const MethodModel& m : model.methods)
+        if (m.classId < 0 && !m.nativeHeader.empty() && packageHeaders.insert(m.nativeHeader).second)
+            out << "#include \"" << m.nativeHeader << "\"\n";
     out << "#include \"vm/core/atoms/Atom.h\"\n#include \"vm/core/frames/MethodFrame.h\"\n"
         << "#include \"vm/core/methodenv/MethodEnv.h\"\n#include \"vm/core/methodinfo/MethodInfo.h\"\n"
         << "#include \"vm/core/methodinfo/NativeInitializer.h\"\n#include \"vm/core/objects/InstanceNativeBytes.h\"\n#include \"vm/exec/execmgr/SlotDefaults.h\"\n"

@@ -51,6 +51,7 @@ struct MethodModel {
     std::string debugName;            // printable name written into the block
     std::string nativeName;           // Native: "<X>Object::get_length"
     std::vector<std::string> aliases; // PrototypeFunction: further public names of the same function object
+    std::string nativeHeader;         // a package native's holder header (binds it); "" otherwise
     std::vector<ParamModel> params;
     bool hasRest = false;
     TypeName returnType;

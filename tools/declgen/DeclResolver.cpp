@@ -429,8 +429,10 @@ private:
             m.name = member.name;
             m.debugName = printedName(fn.package, member.name);
             resolveSignature(m, member.signature, fn.package, fn.imports);
-            if (member.impl == MethodImpl::Native)
+            if (member.impl == MethodImpl::Native) {
                 m.nativeName = nativeNameOf(member, std::nullopt);
+                m.nativeHeader = nativeHeaderOf(member);
+            }
             trait.kind = TraitModel::Kind::Method;
             trait.methodId = m.id;
         }

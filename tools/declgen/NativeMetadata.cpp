@@ -48,8 +48,10 @@ std::string nativeNameOf(const MemberDecl& member, const std::optional<NativeCla
 {
     for (const MetadataEntry& e : member.metadata)
         if (e.name == "native") {
-            if (e.items.size() != 1 || !e.items[0].key.empty() || e.items[0].value.find("::") == std::string::npos)
-                failAt(e.where, "a member's [native] names its function as \"Class::name\"");
+            bool headerOnly = e.items.size() == 2 && e.items[1].key == "header" && !e.items[1].value.empty();
+            if ((e.items.size() != 1 && !headerOnly) || !e.items[0].key.empty() ||
+                e.items[0].value.find("::") == std::string::npos)
+                failAt(e.where, "a member's [native] names its function as \"Class::name\" (and at most a header=)");
             return e.items[0].value;
         }
     if (!cls || !cls->autoMethods)
@@ -60,6 +62,16 @@ std::string nativeNameOf(const MemberDecl& member, const std::optional<NativeCla
                                  + (member.isStatic ? "cls=" : "instance=") + " native metadata");
     const char* prefix = member.kind == MemberKind::Getter ? "get_" : member.kind == MemberKind::Setter ? "set_" : "";
     return holder + "::" + prefix + member.name;
+}
+
+std::string nativeHeaderOf(const MemberDecl& member)
+{
+    for (const MetadataEntry& e : member.metadata)
+        if (e.name == "native")
+            for (const MetadataEntry::Item& item : e.items)
+                if (item.key == "header")
+                    return item.value;
+    return "";
 }
 
 } // namespace qorex::declgen

@@ -19,4 +19,8 @@ std::optional<NativeClassInfo> readNativeClassInfo(const std::vector<MetadataEnt
 // for accessors.
 std::string nativeNameOf(const MemberDecl& member, const std::optional<NativeClassInfo>& cls);
 
+// The header= of a member's [native("X::y", header="path/X.h")], or "": it
+// binds a package function's native (a static of X taking the global object first).
+std::string nativeHeaderOf(const MemberDecl& member);
+
 } // namespace qorex::declgen

@@ -10,9 +10,10 @@
 #include "scriptblocks/builtin/BuiltinBlockIds.h"
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/builtins/xml/XMLEnvironmentHooks.h"
+#include "vm/builtins/xml/XMLToplevelSupport.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
-#include "vm/core/envhooks/EnvironmentHooks.h"
 #include "vm/core/errors/ErrorMessageFormat.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
@@ -106,7 +107,7 @@ BuiltinBlockTables builtinTables()
 {
     namespace builtin = scriptblocks::builtin;
     return {&builtin::descriptor, builtin::nativeMethods, builtin::nativeClasses, builtin::kMethodCount,
-            builtin::kClassCount};
+            builtin::kClassCount, &XMLToplevelSupport::create};
 }
 
 // Everything one program runs on, made and torn down in order.
@@ -127,7 +128,7 @@ struct Runner::Vm {
     KKgc::GCAutoEnter enter { &gc };
     OxmCore core { &gc };
     StderrStream console;
-    EnvironmentHooks hooks;
+    XMLEnvironmentHooks hooks;
     // The program's domain environment, its entry script, the library's domain.
     const void* rooted[3] = {};
     KKgc::GCRoot root { &gc, rooted, sizeof(rooted) };

@@ -7,7 +7,8 @@
 #include "tests/vm/core/tvx/ParserTestSupport.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
-#include "vm/core/envhooks/EnvironmentHooks.h"
+#include "vm/builtins/xml/XMLEnvironmentHooks.h"
+#include "vm/builtins/xml/XMLToplevelSupport.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
@@ -32,12 +33,18 @@ inline BuiltinBlockTables builtinBlockTables()
 {
     namespace builtin = scriptblocks::builtin;
     return {&builtin::descriptor, builtin::nativeMethods, builtin::nativeClasses, builtin::kMethodCount,
-            builtin::kClassCount};
+            builtin::kClassCount, &XMLToplevelSupport::create};
 }
 
 class BuiltinCoreTest : public ParserTest {
 protected:
     void SetUp() override
+    {
+        if (m_startInSetUp)
+            startRuntime();
+    }
+    // What SetUp does unless a fixture clears m_startInSetUp to configure the core first.
+    void startRuntime()
     {
         core()->configuration().allowUnboundNatives = true;
         m_hooks.setCore(core());
@@ -125,10 +132,12 @@ protected:
     {
         return callMethod(builtinClass(id)->atom(), name, args);
     }
-    Atom str(const char* text) { return core()->internConstantString(text)->toAtom(); }
+    // Test literals are UTF-8.
+    Atom str(const char* text) { return core()->internStringUTF8(text)->toAtom(); }
     Atom num(double d) { return core()->doubleToAtom(d); }
 
-    EnvironmentHooks m_hooks;
+    bool m_startInSetUp = true;
+    XMLEnvironmentHooks m_hooks;
     std::unique_ptr<ExecutionManager> m_manager;
     std::unique_ptr<BuiltinRuntime> m_runtime;
 };

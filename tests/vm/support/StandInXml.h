@@ -57,6 +57,8 @@ public:
         return true;
     }
     Atom concatenate(Atom, Atom) override { m_toplevel->throwTypeError(1034); }
+    // No XML values exist here: stand-in QNames are equal only to themselves.
+    bool equals(Atom a, Atom b) override { return a == b; }
 
 private:
     OxmCore* core() const { return m_toplevel->core(); }

@@ -9,11 +9,15 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/BindingAccess.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
 
 namespace qorex {
 
@@ -38,13 +42,31 @@ Class& builtinClassAs(Toplevel* toplevel, BuiltinClassId id)
     return *static_cast<Class*>(toplevel->getBuiltinClass(id));
 }
 
+// 'name' in the public namespace of every API version: script classes of any
+// version declare these methods.
+Multiname publicName(OxmCore* core, const char* name)
+{
+    return Multiname(core->getPublicNamespace(kMaxApiVersion), core->internConstantString(name));
+}
+
+// Called through the object's bindings, as script code calls a method
+// (no method closure is made); TypeError 1006 for a value that is not a function.
+Atom callMethodNamed(OxmObject* object, const char* name, int32_t argc, Atom* argv)
+{
+    return callPropertyByBinding(object, publicName(object->core(), name), argc, argv);
+}
+
 void callMethodNamed(OxmObject* object, const char* name, Atom argument)
 {
-    Atom method = object->getAtomProperty(object->core()->internConstantString(name)->toAtom());
-    if (!isObjectAtom(method))
-        object->toplevel()->throwTypeError(1006, object->core()->internConstantString(name));   // not a function
     Atom argv[2] = {object->atom(), argument};
-    atomPointer<OxmObject>(method)->call(1, argv);
+    callMethodNamed(object, name, 1, argv);
+}
+
+bool hasMethodNamed(OxmObject* object, const char* name)
+{
+    Namespace* ns = nullptr;
+    Binding b = object->traits()->getTraitsBindings()->findBindingByName(object->core()->internConstantString(name), &ns);
+    return bindingKind(b) == BindingKind::Method;
 }
 
 } // namespace
@@ -113,14 +135,22 @@ void callReadExternal(ObjectDeserializer* deserializer, OxmObject* object)
     callMethodNamed(object, "readExternal", input->atom());
 }
 
-void callDynamicPropertyWriter(ObjectSerializer* serializer, OxmObject* method, Atom writer, OxmObject* object)
+void callDynamicPropertyWriter(ObjectSerializer* serializer, OxmObject* writer, OxmObject* object)
 {
+    constexpr const char* kName = "writeDynamicProperties";
+    const bool isMethod = hasMethodNamed(writer, kName);
+    Atom function = isMethod ? kUndefinedAtom : getPropertyByBinding(writer, publicName(writer->core(), kName));
+    if (!isMethod && !isObjectAtom(function))
+        return;
     Toplevel* toplevel = serializer->toplevel();
     auto* output =
         DynamicPropertyOutputObject::create(toplevel->getBuiltinClass(BuiltinClassId::DynamicPropertyOutput), nullptr);
     StreamBinding binding(output, serializer);
-    Atom argv[3] = {writer, object->atom(), output->atom()};
-    method->call(2, argv);
+    Atom argv[3] = {writer->atom(), object->atom(), output->atom()};
+    if (isMethod)
+        callMethodNamed(writer, kName, 2, argv);
+    else
+        atomPointer<OxmObject>(function)->call(2, argv);
 }
 
 } // namespace qorex

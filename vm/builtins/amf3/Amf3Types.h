@@ -33,6 +33,9 @@ String* elementAliasOf(Toplevel* toplevel, ObjectVectorObject* vector);
 
 void callWriteExternal(ObjectSerializer* serializer, OxmObject* object);
 void callReadExternal(ObjectDeserializer* deserializer, OxmObject* object);
-void callDynamicPropertyWriter(ObjectSerializer* serializer, OxmObject* method, Atom writer, OxmObject* object);
+// Calls the writer's public "writeDynamicProperties" (a method, or a property
+// holding an object; anything else: nothing is called) with a
+// DynamicPropertyOutput bound to 'serializer'.
+void callDynamicPropertyWriter(ObjectSerializer* serializer, OxmObject* writer, OxmObject* object);
 
 } // namespace qorex

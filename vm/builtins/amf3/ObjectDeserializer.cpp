@@ -173,8 +173,8 @@ Atom ObjectDeserializer::readXML(uint32_t u)
     return value;
 }
 
-// A Date needs the Date class's native instances, which this VM does not
-// have yet: the time is consumed and the value is refused.
+// A Date of the time read, made by the Date class (an out-of-range or NaN
+// time gives an invalid date).
 Atom ObjectDeserializer::readDate(uint32_t u)
 {
     if (!(u & 1))

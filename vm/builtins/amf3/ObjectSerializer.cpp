@@ -4,6 +4,7 @@
 #include "vm/builtins/amf3/Amf3Types.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/builtins/date/DateObject.h"
 #include "vm/builtins/dictionary/DictionaryObject.h"
 #include "vm/builtins/objectio/DynamicPropertyOutputObject.h"
 #include "vm/builtins/objectio/ObjectEncodingClass.h"
@@ -184,6 +185,12 @@ void ObjectSerializer::writeObjectValue(OxmObject* object)
         writeByte(kByteArray);
         if (!writeReference(object))
             writeByteArray(object);
+    } else if (auto* date = dynamic_cast<DateObject*>(object)) {
+        writeByte(kDate);
+        if (!writeReference(object)) {
+            writeU29(1);
+            writeDouble(date->date().getTime());
+        }
     } else if (dynamic_cast<DictionaryObject*>(object)) {
         writeByte(kDictionary);
         if (!writeReference(object))
@@ -290,10 +297,7 @@ void ObjectSerializer::writeDynamicPart(OxmObject* object)
 {
     OxmObject* writer = ObjectEncodingClass::dynamicPropertyWriterOf(m_toplevel);
     if (writer) {
-        Atom method = writer->getAtomProperty(
-            core()->internConstantString("writeDynamicProperties")->toAtom());
-        if (isObjectAtom(method))
-            callDynamicPropertyWriter(this, atomPointer<OxmObject>(method), writer->atom(), object);
+        callDynamicPropertyWriter(this, writer, object);
     } else {
         for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index)) {
             Atom value = object->nextValue(index);

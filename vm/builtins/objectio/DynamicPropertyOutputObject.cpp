@@ -7,8 +7,6 @@
 
 namespace qorex {
 
-OxmObject* DynamicPropertyOutputObject::createInstance(ClassClosure* cls) { return create(cls, nullptr); }
-
 DynamicPropertyOutputObject* DynamicPropertyOutputObject::create(ClassClosure* cls, ObjectSerializer* stream)
 {
     void* memory = OxmObject::allocate(cls->gc(), cls->ivtable(), sizeof(DynamicPropertyOutputObject));

@@ -13,7 +13,6 @@ class String;
 
 class DynamicPropertyOutputObject final : public OxmObject {
 public:
-    static OxmObject* createInstance(ClassClosure* cls);
     static DynamicPropertyOutputObject* create(ClassClosure* cls, ObjectSerializer* stream);
     using OxmObject::OxmObject;
 

@@ -3,6 +3,7 @@
 #include "gc/collector/GC.h"
 #include "vm/builtins/classobjects/NewClassObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 namespace qorex {
@@ -19,6 +20,8 @@ ObjectEncodingClass::ObjectEncodingClass(DispatchTable* cvtable, CreateInstanceP
 {
 }
 
+ObjectEncodingClass::~ObjectEncodingClass() { releaseCountedSlot(&m_dynamicPropertyWriter); }
+
 bool ObjectEncodingClass::gcTrace(KKgc::GC* gc, size_t cursor)
 {
     ClassClosure::gcTrace(gc, cursor);
@@ -28,7 +31,7 @@ bool ObjectEncodingClass::gcTrace(KKgc::GC* gc, size_t cursor)
 
 void ObjectEncodingClass::set_dynamicPropertyWriter(OxmObject* value)
 {
-    KKgc::GC::writeBarrier(gc(), this, &m_dynamicPropertyWriter, value);
+    KKgc::GC::writeBarrierRC(gc(), this, &m_dynamicPropertyWriter, value);
 }
 
 OxmObject* ObjectEncodingClass::dynamicPropertyWriterOf(Toplevel* toplevel)

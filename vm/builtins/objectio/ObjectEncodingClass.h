@@ -14,6 +14,7 @@ public:
     explicit ObjectEncodingClass(DispatchTable* cvtable);
     // The generated class factory's form ('createInstance' refuses construction).
     ObjectEncodingClass(DispatchTable* cvtable, CreateInstanceProc createInstance);
+    ~ObjectEncodingClass() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     OxmObject* get_dynamicPropertyWriter() { return m_dynamicPropertyWriter; }
@@ -24,7 +25,7 @@ public:
     static OxmObject* dynamicPropertyWriterOf(Toplevel* toplevel);
 
 private:
-    OxmObject* m_dynamicPropertyWriter = nullptr;
+    OxmObject* m_dynamicPropertyWriter = nullptr;   // counted
 };
 
 } // namespace qorex

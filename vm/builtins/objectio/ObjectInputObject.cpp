@@ -15,8 +15,6 @@ namespace {
 constexpr int32_t kNullParameter = 2007;
 } // namespace
 
-OxmObject* ObjectInputObject::createInstance(ClassClosure* cls) { return create(cls, nullptr); }
-
 ObjectInputObject* ObjectInputObject::create(ClassClosure* cls, ObjectDeserializer* stream)
 {
     void* memory = OxmObject::allocate(cls->gc(), cls->ivtable(), sizeof(ObjectInputObject));

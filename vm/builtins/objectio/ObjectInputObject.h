@@ -13,8 +13,6 @@ class ObjectDeserializer;
 
 class ObjectInputObject final : public ObjectStreamObject {
 public:
-    // The instance factory: no stream.
-    static OxmObject* createInstance(ClassClosure* cls);
     static ObjectInputObject* create(ClassClosure* cls, ObjectDeserializer* stream);
     using ObjectStreamObject::ObjectStreamObject;
 

@@ -15,8 +15,6 @@ namespace {
 constexpr int32_t kNullParameter = 2007;
 } // namespace
 
-OxmObject* ObjectOutputObject::createInstance(ClassClosure* cls) { return create(cls, nullptr); }
-
 ObjectOutputObject* ObjectOutputObject::create(ClassClosure* cls, ObjectSerializer* stream)
 {
     void* memory = OxmObject::allocate(cls->gc(), cls->ivtable(), sizeof(ObjectOutputObject));

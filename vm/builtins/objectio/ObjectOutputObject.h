@@ -13,8 +13,6 @@ class ObjectSerializer;
 
 class ObjectOutputObject final : public ObjectStreamObject {
 public:
-    // The instance factory: no stream.
-    static OxmObject* createInstance(ClassClosure* cls);
     static ObjectOutputObject* create(ClassClosure* cls, ObjectSerializer* stream);
     using ObjectStreamObject::ObjectStreamObject;
 

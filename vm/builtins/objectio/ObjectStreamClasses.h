@@ -1,27 +1,29 @@
 #pragma once
 // The class objects of ObjectInput, ObjectOutput and DynamicPropertyOutput:
-// nothing of their own beyond the instance factory.
+// nothing of their own. Script code cannot construct them; the serialisers
+// make the instances with their own 'create'. This header is the classes'
+// binding header, so it brings in the instance classes too.
 
+#include "vm/builtins/objectio/DynamicPropertyOutputObject.h"
+#include "vm/builtins/objectio/ObjectInputObject.h"
+#include "vm/builtins/objectio/ObjectOutputObject.h"
 #include "vm/core/classes/ClassClosure.h"
 
 namespace qorex {
 
 class ObjectInputClass final : public ClassClosure {
 public:
-    static ObjectInputClass* create(DispatchTable* cvtable);
-    explicit ObjectInputClass(DispatchTable* cvtable);
+    using ClassClosure::ClassClosure;
 };
 
 class ObjectOutputClass final : public ClassClosure {
 public:
-    static ObjectOutputClass* create(DispatchTable* cvtable);
-    explicit ObjectOutputClass(DispatchTable* cvtable);
+    using ClassClosure::ClassClosure;
 };
 
 class DynamicPropertyOutputClass final : public ClassClosure {
 public:
-    static DynamicPropertyOutputClass* create(DispatchTable* cvtable);
-    explicit DynamicPropertyOutputClass(DispatchTable* cvtable);
+    using ClassClosure::ClassClosure;
 };
 
 } // namespace qorex

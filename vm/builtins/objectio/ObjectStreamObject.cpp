@@ -23,7 +23,7 @@ DataStreamBase& ObjectStreamObject::settings() const
     return *base;
 }
 
-uint32_t ObjectStreamObject::get_objectEncoding() const { return settings().objectEncoding(); }
+uint32_t ObjectStreamObject::get_objectEncoding() { return settings().objectEncoding(); }
 
 void ObjectStreamObject::set_objectEncoding(uint32_t version)
 {
@@ -32,7 +32,7 @@ void ObjectStreamObject::set_objectEncoding(uint32_t version)
     settings().setObjectEncoding(version);
 }
 
-String* ObjectStreamObject::get_endian() const
+String* ObjectStreamObject::get_endian()
 {
     return core()->internConstantString(settings().endian() == Endian::Little ? "littleEndian" : "bigEndian");
 }

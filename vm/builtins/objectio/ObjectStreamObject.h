@@ -17,10 +17,10 @@ class ObjectStreamObject : public OxmObject {
 public:
     using OxmObject::OxmObject;
 
-    uint32_t get_objectEncoding() const;
+    uint32_t get_objectEncoding();
     // ArgumentError 2008 naming "objectEncoding" for anything but 0 and 3.
     void set_objectEncoding(uint32_t version);
-    String* get_endian() const;
+    String* get_endian();
     // TypeError 2007 for null; ArgumentError 2008 naming "type" for an unknown name.
     void set_endian(String* type);
 

@@ -26,6 +26,21 @@ String* stringOrNull(Atom a) { return isStringAtom(a) ? atomPointer<String>(a) :
 
 DescribeTypeClass::DescribeTypeClass(Toplevel* toplevel) : m_toplevel(toplevel), m_core(toplevel->core()) { }
 
+String* DescribeTypeClass::getQualifiedClassName(OxmObject* global, Atom value)
+{
+    return DescribeTypeClass(global->toplevel()).getQualifiedClassName(value);
+}
+
+String* DescribeTypeClass::getQualifiedSuperclassName(OxmObject* global, Atom value)
+{
+    return DescribeTypeClass(global->toplevel()).getQualifiedSuperclassName(value);
+}
+
+Atom DescribeTypeClass::describeTypeJSON(OxmObject* global, Atom value, uint32_t flags)
+{
+    return DescribeTypeClass(global->toplevel()).describeTypeJSON(value, flags);
+}
+
 String* DescribeTypeClass::getQualifiedClassName(Atom value)
 {
     return stringOrNull(TypeDescriber(m_toplevel).qualifiedClassName(value));

@@ -30,6 +30,12 @@ public:
 
     explicit DescribeTypeClass(Toplevel* toplevel);
 
+    // ---- The bound package natives: the global object of the calling
+    // script first, the natives below on its toplevel. ----
+    static String* getQualifiedClassName(OxmObject* global, Atom value);
+    static String* getQualifiedSuperclassName(OxmObject* global, Atom value);
+    static Atom describeTypeJSON(OxmObject* global, Atom value, uint32_t flags);
+
     // ---- Natives; they never raise. ----
     // Null when the value has no type.
     String* getQualifiedClassName(Atom value);

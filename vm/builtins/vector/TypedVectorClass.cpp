@@ -2,8 +2,11 @@
 
 #include "gc/collector/GC.h"
 #include "vm/builtins/classobjects/NewClassObject.h"
-#include "vm/builtins/vector/VectorCallbackNatives.h"
+#include "vm/core/arrays/ArrayCallbackNatives.h"
+#include "vm/core/arrays/ArrayMaker.h"
+#include "vm/core/arrays/ArraySort.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
+#include "vm/core/functions/FunctionObject.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -32,11 +35,8 @@ constexpr BuiltinClassId elementClassOf(BuiltinClassId vectorClass)
 template<class Store>
 TypedVectorClass<Store>* TypedVectorClass<Store>::create(DispatchTable* cvtable)
 {
-    Toplevel* toplevel = cvtable->toplevel();
-    auto* cls = newClassObject<TypedVectorClass>(cvtable);
-    toplevel->builtinClasses()->setClass(kBuiltinId, cls);
-    ClassClosure* element = toplevel->getBuiltinClass(elementClassOf(kBuiltinId));
-    cls->setElementType(element && element->ivtable() ? element->ivtable()->traits() : nullptr);
+    auto* cls = newClassObject<TypedVectorClass>(cvtable, &ClassClosure::corruptCreateInstance);
+    cvtable->toplevel()->builtinClasses()->setClass(kBuiltinId, cls);
     return cls;
 }
 
@@ -54,6 +54,14 @@ template<class Store>
 TypedVectorClass<Store>::TypedVectorClass(DispatchTable* cvtable)
     : ClassClosure(cvtable, &ClassClosure::corruptCreateInstance)
 {
+}
+
+template<class Store>
+TypedVectorClass<Store>::TypedVectorClass(DispatchTable* cvtable, CreateInstanceProc createInstance)
+    : ClassClosure(cvtable, createInstance)
+{
+    ClassClosure* element = cvtable->toplevel()->getBuiltinClass(elementClassOf(kBuiltinId));
+    setElementType(element && element->ivtable() ? element->ivtable()->traits() : nullptr);
 }
 
 template<class Store>
@@ -132,25 +140,27 @@ typename TypedVectorClass<Store>::Vector* TypedVectorClass<Store>::createFromArr
 template<class Store>
 bool TypedVectorClass<Store>::_every(Atom o, FunctionObject* callback, Atom thisObject)
 {
-    return vector_natives::every(this, o, callback, thisObject);
+    return array_natives::every(core(), o, callback, thisObject);
 }
 
 template<class Store>
 void TypedVectorClass<Store>::_forEach(Atom o, FunctionObject* callback, Atom thisObject)
 {
-    vector_natives::forEach(this, o, callback, thisObject);
+    array_natives::forEach(core(), o, callback, thisObject);
 }
 
 template<class Store>
 bool TypedVectorClass<Store>::_some(Atom o, FunctionObject* callback, Atom thisObject)
 {
-    return vector_natives::some(this, o, callback, thisObject);
+    return array_natives::some(core(), o, callback, thisObject);
 }
 
 template<class Store>
 Atom TypedVectorClass<Store>::_sort(Atom o, ArrayObject* args)
 {
-    return vector_natives::sort(this, o, args);
+    ClassClosure* arrayClass = toplevel()->getBuiltinClass(BuiltinClassId::Array);
+    ArrayMaker maker{gc(), arrayClass->ivtable(), arrayClass->prototype()};
+    return array_natives::sortWithArguments(core(), maker, o, args, core()->defaultCompatibility());
 }
 
 template class TypedVectorClass<IntVectorStore>;

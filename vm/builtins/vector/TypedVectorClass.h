@@ -15,7 +15,6 @@
 namespace qorex {
 
 class ArrayObject;
-class FunctionObject;
 class Traits;
 
 template<class Store>
@@ -31,6 +30,9 @@ public:
     static TypedVectorClass* create(KKgc::GC* gc, DispatchTable* cvtable, OxmObject* prototype,
                                     Traits* elementType = nullptr);
     explicit TypedVectorClass(DispatchTable* cvtable);
+    // The generated class factory's form (a builtin class): the element
+    // type from the builtin class of int, uint, Number or Object.
+    TypedVectorClass(DispatchTable* cvtable, CreateInstanceProc createInstance);
     ~TypedVectorClass() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
@@ -57,9 +59,12 @@ public:
     Vector* createFromArrayLike(OxmObject* source, uint32_t count);
 
     // ---- Static natives: Array's callback and sort natives on a vector. ----
+    // 'callback' is a function object (the thunk has coerced it) or null.
     bool _every(Atom o, FunctionObject* callback, Atom thisObject);
     void _forEach(Atom o, FunctionObject* callback, Atom thisObject);
     bool _some(Atom o, FunctionObject* callback, Atom thisObject);
+    // Array's sort arguments: a compare function, the option bits, or
+    // anything else TypeError 1034.
     Atom _sort(Atom o, ArrayObject* args);
 
 private:

@@ -103,12 +103,11 @@ typename TypedVectorObject<Store>::Element TypedVectorObject<Store>::toElement(A
 }
 
 template<class Store>
-TypedVectorObject<Store>* TypedVectorObject<Store>::newThisType() const
+TypedVectorObject<Store>* TypedVectorObject<Store>::newThisType()
 {
     if (m_vectorClass)
         return m_vectorClass->newVector();
-    auto* self = const_cast<TypedVectorObject*>(this);
-    return create(gc(), vtable(), self->delegate());
+    return create(gc(), vtable(), delegate());
 }
 
 template<class Store>

@@ -86,12 +86,12 @@ public:
     void setFixed(bool fixed) { m_fixed = fixed; }
 
     // ---- Natives of the script class. ----
-    uint32_t get_length() const { return length(); }
+    uint32_t get_length() { return length(); }
     void set_length(uint32_t value) { setLength(value); }
-    bool get_fixed() const { return m_fixed; }
+    bool get_fixed() { return m_fixed; }
     void set_fixed(bool f) { m_fixed = f; }
     // A new empty vector of the same class (through its construction).
-    TypedVectorObject* newThisType() const;
+    TypedVectorObject* newThisType();
     // RangeError 1126 when fixed; the values of 'args' in order; the new length.
     uint32_t push(ArrayObject* args);
     uint32_t unshift(ArrayObject* args);
@@ -108,7 +108,8 @@ public:
     // converted from any other object; a non-object only deletes. The
     // caller has clamped the positions; the fixed flag is not consulted.
     void _spliceHelper(uint32_t insertPoint, uint32_t insertCount, uint32_t deleteCount, Atom args, uint32_t offset);
-    // map and filter with a script function called with 'thisObject' as this.
+    // map and filter with a script function (or null: no calls) called
+    // with 'thisObject' as this; the thunk has coerced 'callback' to Function.
     Atom _map(FunctionObject* callback, Atom thisObject);
     Atom _filter(FunctionObject* callback, Atom thisObject);
 

@@ -20,6 +20,8 @@ public:
     // The class factory: a plain prototype.
     static VectorClass* create(DispatchTable* cvtable);
     explicit VectorClass(DispatchTable* cvtable);
+    // The generated class factory's form; the class has no instances.
+    VectorClass(DispatchTable* cvtable, CreateInstanceProc) : VectorClass(cvtable) { }
 
     // TypeError 1007: the generic class is not a constructor.
     Atom construct(int32_t argc, Atom* argv) override;

@@ -1,5 +1,6 @@
 #include "vm/builtins/vector/VectorMethods.h"
 
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -90,15 +91,64 @@ typename VectorMethods<Store>::Vector* VectorMethods<Store>::slice(Vector* v, do
     return r;
 }
 
+namespace {
+
+// The removed part of a splice, as a new vector; 's' and 'd' are clamped.
+template<class Vector>
+Vector* spliceRemoved(Vector* v, double start, double deleteCount, uint32_t* s, uint32_t* d)
+{
+    *s = clampVectorIndex(start, v->length());
+    *d = clampVectorIndex(deleteCount, v->length() - *s);
+    Vector* removed = v->newThisType();
+    removed->_spliceHelper(0, *d, 0, v->atom(), *s);
+    return removed;
+}
+
+// 'item(i)' gives item i of 'count'.
+template<class Store, class Item>
+TypedVectorObject<Store>* concatItems(TypedVectorObject<Store>* v, uint32_t count, Item item, bool appendAtResultEnd)
+{
+    using Vector = TypedVectorObject<Store>;
+    OxmCore* core = v->core();
+    // 1.
+    Vector* r = v->newThisType();
+    r->_spliceHelper(0, v->length(), 0, v->atom(), 0);
+    // 3.
+    for (uint32_t i = 0; i < count; ++i) {
+        Atom value = item(i);
+        if (isNullOrUndefinedAtom(value))
+            core->throwErrorV(BuiltinClassId::TypeError, 1009);
+        Vector* source = Vector::fromAtom(value);
+        // Atom vectors of every element type share one store: the class decides.
+        if (!source || (Store::kHoldsAtoms && !Vector::isOfType(value, v->vtable())))
+            core->throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, valueText(core, value),
+                              typeNameOf(v));
+        uint32_t point = appendAtResultEnd ? r->length() : v->length();
+        r->_spliceHelper(point, source->length(), 0, value, 0);
+    }
+    // 4.
+    return r;
+}
+
+} // namespace
+
 template<class Store>
 typename VectorMethods<Store>::Vector* VectorMethods<Store>::splice(Vector* v, double start, double deleteCount,
                                                                      int32_t argc, const Atom* items)
 {
-    uint32_t s = clampVectorIndex(start, v->length());
-    uint32_t d = clampVectorIndex(deleteCount, v->length() - s);
-    Vector* removed = v->newThisType();
-    removed->_spliceHelper(0, d, 0, v->atom(), s);
+    uint32_t s, d;
+    Vector* removed = spliceRemoved(v, start, deleteCount, &s, &d);
     v->spliceValues(s, d, argc, items);
+    return removed;
+}
+
+template<class Store>
+typename VectorMethods<Store>::Vector* VectorMethods<Store>::splice(Vector* v, double start, double deleteCount,
+                                                                     ArrayObject* items)
+{
+    uint32_t s, d;
+    Vector* removed = spliceRemoved(v, start, deleteCount, &s, &d);
+    v->_spliceHelper(s, items->getLength(), d, items->atom(), 0);
     return removed;
 }
 
@@ -106,27 +156,15 @@ template<class Store>
 typename VectorMethods<Store>::Vector* VectorMethods<Store>::concat(Vector* v, int32_t argc, const Atom* items,
                                                                      CompatibilityRecord compatibility)
 {
-    OxmCore* core = v->core();
-    // 1.
-    Vector* r = v->newThisType();
-    r->_spliceHelper(0, v->length(), 0, v->atom(), 0);
     // 2.
     bool appendAtResultEnd = compatibility.has(kVectorConcatOrderFix);
-    // 3.
-    for (int32_t i = 0; i < argc; ++i) {
-        Atom item = items[i];
-        if (isNullOrUndefinedAtom(item))
-            core->throwErrorV(BuiltinClassId::TypeError, 1009);
-        Vector* source = Vector::fromAtom(item);
-        // Atom vectors of every element type share one store: the class decides.
-        if (!source || (Store::kHoldsAtoms && !Vector::isOfType(item, v->vtable())))
-            core->throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, valueText(core, item),
-                              typeNameOf(v));
-        uint32_t point = appendAtResultEnd ? r->length() : v->length();
-        r->_spliceHelper(point, source->length(), 0, item, 0);
-    }
-    // 4.
-    return r;
+    return concatItems(v, uint32_t(std::max(argc, 0)), [items](uint32_t i) { return items[i]; }, appendAtResultEnd);
+}
+
+template<class Store>
+typename VectorMethods<Store>::Vector* VectorMethods<Store>::concat(Vector* v, ArrayObject* items, bool appendAtResultEnd)
+{
+    return concatItems(v, items->getLength(), [items](uint32_t i) { return items->getUintProperty(i); }, appendAtResultEnd);
 }
 
 template<class Store>

@@ -11,6 +11,8 @@
 
 namespace qorex {
 
+class ArrayObject;
+
 // Compatibility bits of the two fixes the vector methods follow.
 constexpr uint32_t kVectorConcatOrderFix = uint32_t(1) << 3;   // fix 504525
 constexpr uint32_t kVectorMapResultFix = uint32_t(1) << 12;    // fix 574600
@@ -34,10 +36,14 @@ struct VectorMethods {
     // Removes deleteCount elements at start, inserts the values there and
     // returns the removed ones; the fixed flag is not consulted.
     static Vector* splice(Vector* v, double start, double deleteCount, int32_t argc, const Atom* items);
+    // The same with the values in an Array (read and converted in order).
+    static Vector* splice(Vector* v, double start, double deleteCount, ArrayObject* items);
     // A new vector: this one followed by each item, which must be a vector
     // of this class or a subtype (TypeError 1034; null: TypeError 1009). Without the order
     // fix every item is inserted at this vector's own length.
     static Vector* concat(Vector* v, int32_t argc, const Atom* items, CompatibilityRecord compatibility);
+    // The same with the items in an Array; 'appendAtResultEnd' is the order fix.
+    static Vector* concat(Vector* v, ArrayObject* items, bool appendAtResultEnd);
     // The mapped vector, or undefined (the mapping has run) without the map fix.
     static Atom map(Vector* v, const VectorCallback* callback, Atom thisObject, CompatibilityRecord compatibility);
 };

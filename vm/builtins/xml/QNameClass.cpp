@@ -4,11 +4,15 @@
 #include "vm/builtins/xml/QNameObject.h"
 #include "vm/builtins/xml/XMLNames.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 namespace qorex {
 
 QNameClass::QNameClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClosure::corruptCreateInstance) { }
+
+QNameClass::QNameClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance) { }
 
 QNameClass* QNameClass::create(DispatchTable* cvtable, ClassClosure* objectClass)
 {
@@ -41,7 +45,7 @@ Atom QNameClass::construct(int32_t argc, Atom* argv)
     Atom nsValue = argv[1];
     if (nsValue == kUndefinedAtom)
         return QNameObject::createFromValue(this, argv[2], false)->atom();
-    Namespace* ns = isNullAtom(nsValue) ? nullptr : toNamespace(core(), nsValue);
+    Namespace* ns = isNullAtom(nsValue) ? nullptr : core()->newNamespaceFromAtom(nsValue, NamespaceKind::Public);
     return QNameObject::createInNamespace(this, ns, argv[2], false)->atom();
 }
 

@@ -3,6 +3,7 @@
 // anything else constructs; constructing follows the argument count (one:
 // a name value; two: a namespace value and a name).
 
+#include "vm/builtins/xml/QNameObject.h"   // the instances: the generated factories name both
 #include "vm/core/classes/ClassClosure.h"
 
 namespace qorex {
@@ -16,6 +17,8 @@ public:
     // 'objectClass' makes the plain prototype.
     static QNameClass* create(DispatchTable* cvtable, ClassClosure* objectClass);
     explicit QNameClass(DispatchTable* cvtable);
+    // The generated class factory's form.
+    QNameClass(DispatchTable* cvtable, CreateInstanceProc createInstance);
 
     // The toplevel's QName class.
     static QNameClass* of(Toplevel* toplevel);

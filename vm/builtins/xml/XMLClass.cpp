@@ -23,6 +23,8 @@ constexpr int32_t kMarkupAfterRootError = 1088;
 
 XMLClass::XMLClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClosure::corruptCreateInstance) { }
 
+XMLClass::XMLClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance) { }
+
 XMLClass* XMLClass::create(DispatchTable* cvtable, ClassClosure* objectClass)
 {
     return makeXMLClassObject<XMLClass>(cvtable, objectClass);
@@ -36,10 +38,10 @@ XMLClass* XMLClass::of(Toplevel* toplevel)
 XMLSettings XMLClass::settings() const
 {
     XMLSettings s;
-    s.ignoreComments = get_ignoreComments();
-    s.ignoreProcessingInstructions = get_ignoreProcessingInstructions();
-    s.ignoreWhitespace = get_ignoreWhitespace();
-    s.prettyPrinting = get_prettyPrinting();
+    s.ignoreComments = flag(kIgnoreComments);
+    s.ignoreProcessingInstructions = flag(kIgnoreProcessingInstructions);
+    s.ignoreWhitespace = flag(kIgnoreWhitespace);
+    s.prettyPrinting = flag(kPrettyPrinting);
     s.prettyIndent = m_prettyIndent;
     return s;
 }

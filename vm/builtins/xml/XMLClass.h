@@ -5,6 +5,7 @@
 // or XMLList argument).
 
 #include "vm/builtins/e4x/XMLSettings.h"
+#include "vm/builtins/xml/XMLObject.h"   // the instances: the generated factories name both
 #include "vm/core/classes/ClassClosure.h"
 
 namespace qorex {
@@ -27,20 +28,22 @@ public:
     // 'objectClass' makes the plain prototype.
     static XMLClass* create(DispatchTable* cvtable, ClassClosure* objectClass);
     explicit XMLClass(DispatchTable* cvtable);
+    // The generated class factory's form.
+    XMLClass(DispatchTable* cvtable, CreateInstanceProc createInstance);
 
     // The toplevel's XML class.
     static XMLClass* of(Toplevel* toplevel);
 
     // ---- Settings (natives of the class). ----
-    bool get_ignoreComments() const { return m_flags & kIgnoreComments; }
+    bool get_ignoreComments() { return flag(kIgnoreComments); }
     void set_ignoreComments(bool on) { setFlag(kIgnoreComments, on); }
-    bool get_ignoreProcessingInstructions() const { return m_flags & kIgnoreProcessingInstructions; }
+    bool get_ignoreProcessingInstructions() { return flag(kIgnoreProcessingInstructions); }
     void set_ignoreProcessingInstructions(bool on) { setFlag(kIgnoreProcessingInstructions, on); }
-    bool get_ignoreWhitespace() const { return m_flags & kIgnoreWhitespace; }
+    bool get_ignoreWhitespace() { return flag(kIgnoreWhitespace); }
     void set_ignoreWhitespace(bool on) { setFlag(kIgnoreWhitespace, on); }
-    bool get_prettyPrinting() const { return m_flags & kPrettyPrinting; }
+    bool get_prettyPrinting() { return flag(kPrettyPrinting); }
     void set_prettyPrinting(bool on) { setFlag(kPrettyPrinting, on); }
-    int32_t get_prettyIndent() const { return m_prettyIndent; }
+    int32_t get_prettyIndent() { return m_prettyIndent; }
     // Stored unchanged: a negative indent turns indentation off.
     void set_prettyIndent(int32_t indent) { m_prettyIndent = indent; }
     XMLSettings settings() const;
@@ -62,6 +65,7 @@ public:
     Atom construct(int32_t argc, Atom* argv) override;
 
 private:
+    bool flag(uint8_t bit) const { return m_flags & bit; }
     void setFlag(uint8_t flag, bool on) { m_flags = on ? uint8_t(m_flags | flag) : uint8_t(m_flags & ~flag); }
 
     int32_t m_prettyIndent = kDefaultPrettyIndent;

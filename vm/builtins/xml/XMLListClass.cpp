@@ -24,6 +24,11 @@ constexpr int32_t kNoDefaultNamespaceError = 1082;
 
 XMLListClass::XMLListClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClosure::corruptCreateInstance) { }
 
+XMLListClass::XMLListClass(DispatchTable* cvtable, CreateInstanceProc createInstance)
+    : ClassClosure(cvtable, createInstance)
+{
+}
+
 XMLListClass* XMLListClass::create(DispatchTable* cvtable, ClassClosure* objectClass)
 {
     return makeXMLClassObject<XMLListClass>(cvtable, objectClass);

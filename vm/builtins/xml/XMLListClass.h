@@ -3,6 +3,7 @@
 // as a function (conversion) and constructing (conversion; an XMLList
 // argument gives a new list that shares its items and target).
 
+#include "vm/builtins/xml/XMLListObject.h"   // the instances: the generated factories name both
 #include "vm/core/classes/ClassClosure.h"
 
 namespace qorex {
@@ -15,6 +16,8 @@ public:
     // 'objectClass' makes the plain prototype.
     static XMLListClass* create(DispatchTable* cvtable, ClassClosure* objectClass);
     explicit XMLListClass(DispatchTable* cvtable);
+    // The generated class factory's form.
+    XMLListClass(DispatchTable* cvtable, CreateInstanceProc createInstance);
 
     // The toplevel's XMLList class.
     static XMLListClass* of(Toplevel* toplevel);

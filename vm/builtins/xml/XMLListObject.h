@@ -28,7 +28,7 @@ public:
     // 'targetObject' an XML or XMLList atom or null; 'targetProperty' null for none.
     static XMLListObject* create(XMLListClass* cls, Atom targetObject, const Multiname* targetProperty,
                                  uint32_t capacity = 0);
-    XMLListObject(DispatchTable* vtable, OxmObject* delegate, uint32_t capacity);
+    XMLListObject(DispatchTable* vtable, OxmObject* delegate, uint32_t capacity = 0);
     ~XMLListObject() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
@@ -83,7 +83,7 @@ public:
     bool hasComplexContent();
     bool hasSimpleContent();
     // The item count.
-    int32_t length() const { return int32_t(count()); }
+    int32_t length() { return int32_t(count()); }
     XMLListObject* normalize();
     Atom parent();
     XMLListObject* processingInstructions(Atom name);

@@ -105,18 +105,4 @@ void toXMLNameFromMultiname(OxmCore*, const Multiname& in, Multiname& out)
         out.setName(nullptr);
 }
 
-Namespace* toNamespace(OxmCore* core, Atom value)
-{
-    if (isNamespaceAtom(value))
-        return atomPointer<Namespace>(value);
-    String* uri = nullptr;
-    if (QNameObject* q = QNameObject::fromAtom(value)) {
-        if (Namespace* ns = q->name().singleNamespace())
-            uri = ns->uri();
-    }
-    if (!uri)
-        uri = xmlValueToString(core, value);
-    return core->newNamespace(core->internString(uri), NamespaceKind::Public, core->currentApiVersion());
-}
-
 } // namespace qorex

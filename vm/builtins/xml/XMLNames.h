@@ -31,11 +31,6 @@ void toAttributeName(OxmCore* core, Atom value, Multiname& out);
 // any-name; an attribute name keeps its flag.
 void toXMLNameFromMultiname(OxmCore* core, const Multiname& in, Multiname& out);
 
-// The Namespace conversion of one value: a namespace itself; a QName with a
-// URI gives a namespace of that URI; anything else (a QName of any
-// namespace included) a namespace with ToString of the value as its URI.
-Namespace* toNamespace(OxmCore* core, Atom value);
-
 // The E4X name match: the same attribute flag, the pattern's local name
 // unless it is the any-name, and a namespace of the pattern with the name's
 // URI unless the pattern has any namespace.

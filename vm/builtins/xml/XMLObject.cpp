@@ -76,6 +76,14 @@ XMLObject::XMLObject(DispatchTable* vtable, OxmObject* delegate, E4XNode* node, 
     KKgc::GC::writeBarrierRC(gc(), this, &m_publicNamespace, publicNamespace);
 }
 
+XMLObject::XMLObject(DispatchTable* vtable, OxmObject* delegate)
+    : XMLObject(vtable, delegate, nullptr, nullptr)
+{
+    OxmCore* c = core();
+    KKgc::GC::writeBarrier(gc(), this, &m_node, TextE4XNode::create(c, nullptr, c->emptyString()));
+    KKgc::GC::writeBarrierRC(gc(), this, &m_publicNamespace, currentPublicNamespace(c));
+}
+
 XMLObject::~XMLObject() { releaseCountedSlot(&m_publicNamespace); }
 
 bool XMLObject::gcTrace(KKgc::GC* gc, size_t cursor)

@@ -26,6 +26,8 @@ public:
     // A wrapper of 'node' of the class 'cls'; 'publicNamespace' null: the running code's.
     static XMLObject* create(XMLClass* cls, E4XNode* node, Namespace* publicNamespace = nullptr);
     XMLObject(DispatchTable* vtable, OxmObject* delegate, E4XNode* node, Namespace* publicNamespace);
+    // The generated instance factory's form: an empty text node in the running code's public namespace.
+    XMLObject(DispatchTable* vtable, OxmObject* delegate);
     ~XMLObject() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 

@@ -65,7 +65,7 @@ String* localNameText(OxmCore* core, Atom value)
 XMLObject* XMLObject::addNamespace(Atom ns)
 {
     OxmCore* c = core();
-    Namespace* added = toNamespace(c, ns);
+    Namespace* added = c->newNamespaceFromAtom(ns, NamespaceKind::Public);
     m_node->addInScopeNamespace(c, added, m_publicNamespace);
     sendNotification(this, m_node, ConstantString::NamespaceAdded, added->toAtom(), kUndefinedAtom);
     return this;
@@ -171,7 +171,7 @@ XMLObject* XMLObject::removeNamespace(Atom ns)
 {
     if (!element())
         return this;
-    Namespace* removed = toNamespace(core(), ns);
+    Namespace* removed = core()->newNamespaceFromAtom(ns, NamespaceKind::Public);
     removeNamespaceFrom(removed);
     sendNotification(this, m_node, ConstantString::NamespaceRemoved, removed->toAtom(), kUndefinedAtom);
     return this;
@@ -227,7 +227,7 @@ void XMLObject::setNamespace(Atom ns)
     if (m_node->isKind(E4XNode::kCharacterData))
         return;
     OxmCore* c = core();
-    Namespace* set = toNamespace(c, ns);
+    Namespace* set = c->newNamespaceFromAtom(ns, NamespaceKind::Public);
     if (String* local = m_node->localName())
         m_node->storeName(c, local, set);
     E4XNode* declaring = m_node->getKind() == E4XNode::kAttribute ? m_node->getParent() : m_node;

@@ -47,9 +47,12 @@ public:
     void recordEarly(BuiltinClassId id, ClassClosure* classObject);
     ClassClosure* getClass(BuiltinClassId id)
     {
-        ClassClosure* c = uint32_t(id) < m_count ? slots()[int32_t(id)] : nullptr;
+        ClassClosure* c = madeClass(id);
         return c ? c : makeClass(id);
     }
+
+    // The class object of 'id' when made already, else null; makes nothing.
+    ClassClosure* madeClass(BuiltinClassId id) { return uint32_t(id) < m_count ? slots()[int32_t(id)] : nullptr; }
 
 private:
     BuiltinClassTable(PoolObject* pool, BuiltinClassSource* source, uint32_t count)

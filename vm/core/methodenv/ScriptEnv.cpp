@@ -29,19 +29,29 @@ bool ScriptEnv::gcTrace(GC* gc, size_t cursor)
     return false;
 }
 
-OxmObject* ScriptEnv::initGlobal(Atom* result)
+OxmObject* ScriptEnv::makeGlobal()
 {
-    if (result)
-        *result = kUndefinedAtom;
     if (m_global)
         return m_global;
     GC* gc = KKgc::pageHeaderOf(this)->gc;
     Toplevel* toplevel = vtable()->toplevel();
     ClassClosure* objectClass = toplevel ? toplevel->objectClass() : nullptr;
     OxmObject* global = OxmObject::create(gc, vtable(), objectClass ? objectClass->prototype() : nullptr);
-    // Recorded before the initializer runs, so that a lookup from inside it finds this global.
     GC::writeBarrierRC(gc, this, &m_global, global);
-    Atom argv[1] = { global->atom() };
+    return m_global;
+}
+
+OxmObject* ScriptEnv::initGlobal(Atom* result)
+{
+    if (result)
+        *result = kUndefinedAtom;
+    if (m_initialized)
+        return m_global;
+    // Recorded before the initializer runs, so that a lookup from inside it
+    // finds this global and a nested request does not run it again.
+    makeGlobal();
+    m_initialized = true;
+    Atom argv[1] = { m_global->atom() };
     Atom returned = invoke(0, argv);
     if (result)
         *result = returned;

@@ -62,6 +62,7 @@ OxmCore::~OxmCore()
         entry->pop();
     clearCaches();
     m_scriptLiterals.reset();
+    m_regExpCache.reset();
     destroyNamespaces();
     m_sweepHook.reset();
     m_strings.clear();
@@ -74,6 +75,8 @@ OxmCore::~OxmCore()
 }
 
 void OxmCore::setScriptLiterals(std::unique_ptr<KKgc::GCRoot> literals) { m_scriptLiterals = std::move(literals); }
+
+void OxmCore::setRegExpCache(std::unique_ptr<KKgc::GCCallback> cache) { m_regExpCache = std::move(cache); }
 
 KKgc::WeakRefList<DomainEnv>& OxmCore::domainEnvs()
 {

@@ -37,6 +37,7 @@
 
 namespace KKgc {
 class GC;
+class GCCallback;
 class GCRoot;
 template<class T> class WeakRefList;
 }
@@ -353,6 +354,10 @@ public:
     KKgc::GCRoot* scriptLiterals() const { return m_scriptLiterals.get(); }
     void setScriptLiterals(std::unique_ptr<KKgc::GCRoot> literals);
 
+    // ---- The RegExp compile cache (vm/builtins/regexp), made on first use. ----
+    KKgc::GCCallback* regExpCache() const { return m_regExpCache.get(); }
+    void setRegExpCache(std::unique_ptr<KKgc::GCCallback> cache);
+
     // ---- Profiler. ----
     void attachProfiler(void* profiler);
     void* profiler() const { return m_profiler; }
@@ -470,6 +475,7 @@ private:
     std::unique_ptr<SweepHook> m_sweepHook;
     std::unique_ptr<NamespaceTable> m_namespaces;
     std::unique_ptr<KKgc::GCRoot> m_scriptLiterals;
+    std::unique_ptr<KKgc::GCCallback> m_regExpCache;
     CoreNamespaceRoots* m_namespaceRoots = nullptr;   // root memory
     struct CoreRoots {
         Exception* pendingException;

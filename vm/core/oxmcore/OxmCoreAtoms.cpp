@@ -9,6 +9,8 @@
 #include "vm/core/objects/Coercion.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/toplevel/XmlSupport.h"
 #include "vm/core/traits/Traits.h"
 
 #include <cmath>
@@ -270,9 +272,35 @@ Atom OxmCore::strictEquals(Atom a, Atom b)
     }
 }
 
+namespace {
+
+constexpr uint32_t kXMLValueTypes = typeBit(BuiltinType::XML) | typeBit(BuiltinType::XMLList);
+
+// The toplevel's XML support when the pair is compared by the E4X rules: an
+// XML or XMLList operand, or two QName objects.
+XmlSupport* xmlSupportFor(Atom a, Atom b)
+{
+    Atom xml;
+    if (OxmCore::isObjectOfBuiltinTypes(a, kXMLValueTypes))
+        xml = a;
+    else if (OxmCore::isObjectOfBuiltinTypes(b, kXMLValueTypes))
+        xml = b;
+    else if (OxmCore::isObjectOfBuiltinType(a, BuiltinType::QName) && OxmCore::isObjectOfBuiltinType(b, BuiltinType::QName))
+        xml = a;
+    else
+        return nullptr;
+    Toplevel* toplevel = atomPointer<OxmObject>(xml)->toplevel();
+    return toplevel ? toplevel->xmlSupport() : nullptr;
+}
+
+} // namespace
+
 Atom OxmCore::equals(Atom a, Atom b)
 {
     for (;;) {
+        // 1, and the E4X cases of 3 and 5.
+        if (XmlSupport* xml = xmlSupportFor(a, b))
+            return booleanAtom(xml->equals(a, b));
         // 2. Every null reads as the null of tag 0.
         Atom na = isNullAtom(a) ? 0 : a;
         Atom nb = isNullAtom(b) ? 0 : b;

@@ -25,6 +25,9 @@ public:
     virtual bool qnameMultiname(Atom value, Multiname* name) const = 0;
     // A new XMLList (class 38) holding 'left' then 'right', each an XML or XMLList object.
     virtual Atom concatenate(Atom left, Atom right) = 0;
+    // Abstract equality where 'a' or 'b' is an XML or XMLList object, or both
+    // are QName objects (OxmCore::equals asks only then).
+    virtual bool equals(Atom a, Atom b) = 0;
 };
 
 } // namespace qorex

@@ -47,6 +47,18 @@ bool anyParameterTyped(const MethodSignature* s)
     return false;
 }
 
+// The initializer of an instance, class or script type: its receiver (the
+// new instance, the class object, the global object) gets the declared slot
+// defaults before the body runs.
+bool initializesItsObject(const MethodInfo* m)
+{
+    const Traits* declarer = m->declaringTraits();
+    if (!m->isInitializerOf(declarer))
+        return false;
+    TraitsKind kind = declarer->kind();
+    return kind == TraitsKind::Instance || kind == TraitsKind::Class || kind == TraitsKind::Script;
+}
+
 } // namespace
 
 struct ExecutionManager::Queues {
@@ -104,17 +116,15 @@ void ExecutionManager::notifyMethodBound(MethodInfo* method, const NativeMethodE
         method->setOsrThreshold(threshold);
     }
     method->setInvokers(nullptr, nullptr);
-    if (method->isResolved() && !m_config.verifyAll)
+    if (method->isResolved())
         installFirstCallEntries(method);
 }
 
 void ExecutionManager::notifyMethodEnvCreated(MethodEnv* env) { env->setEntry(&entries::lazyEnvEntry); }
 
-void ExecutionManager::notifySignatureResolved(MethodInfo* method, MethodSignature*)
-{
-    if (!m_config.verifyAll)
-        installFirstCallEntries(method);
-}
+// Under verify-all too: a method that the pass does not reach (a compiled
+// class's, which no verified code reports) verifies on its first call.
+void ExecutionManager::notifySignatureResolved(MethodInfo* method, MethodSignature*) { installFirstCallEntries(method); }
 
 void ExecutionManager::installFirstCallEntries(MethodInfo* method)
 {
@@ -135,6 +145,14 @@ void ExecutionManager::verifyAndChooseInvoker(MethodInfo* method, Toplevel* topl
 {
     // 1.
     method->resolveSignature(PoolChecks::Raise);
+    chooseInvoker(method, toplevel, env);
+    // Verify-only: nothing that was verified runs.
+    if (m_config.verifyOnly)
+        method->setInvokers(word(&entries::returnUndefinedEntry), method->unboxedEntry());
+}
+
+void ExecutionManager::chooseInvoker(MethodInfo* method, Toplevel* toplevel, BytecodeEnv* env)
+{
     // 2.
     if (!runsNatively(method)) {
         verifyMethod(method, toplevel, env);
@@ -169,8 +187,7 @@ void ExecutionManager::installInterpreter(MethodInfo* method)
     MethodSignature* signature = method->getSignature();
     static constexpr BoxedInvoker kInterpreterEntries[4] = {
         &entries::interpEnter, &entries::interpEnterCoerce, &entries::interpEnterInit, &entries::interpEnterInitCoerce};
-    int index = (method->isInitializerOf(method->declaringTraits()) && method->declaringTraits()->kind() ==
-                 TraitsKind::Instance) * 2 + anyParameterTyped(signature);
+    int index = initializesItsObject(method) * 2 + anyParameterTyped(signature);
     if (tracesExecPolicy(method)) {
         m_core->console().writeCString("execpolicy interp ");
         method->print(m_core->console());
@@ -255,8 +272,6 @@ void ExecutionManager::runVerifyAllPass(Toplevel* toplevel, BytecodeEnv* env)
             verifyAndChooseInvoker(method, toplevel, env);
             method->clearFlags(kQueuedForVerifyAll);
             method->setFlags(kVerifiedByVerifyAll);
-            if (m_config.verifyOnly)
-                method->setInvokers(word(&entries::returnUndefinedEntry), method->unboxedEntry());
             verified = true;
         }
         if (m_queues->types.length())

@@ -6,8 +6,9 @@
 // Policy: a native or compiled method runs through its thunk (never
 // verified); every other method with a body is verified on its first call
 // and then interpreted (BytecodeSupport). There is no run-time compiler.
-// verifyAll verifies a block's methods when its scripts are prepared;
-// verifyOnly also makes every verified method return undefined.
+// verifyAll verifies a block's methods when its scripts are prepared (those
+// the pass does not reach still verify on their first call); verifyOnly
+// makes every verified method return undefined.
 //
 // Method states: bound (no entries) -> signature resolved (first-call
 // entries) -> final entries (native thunk, or the interpreter with
@@ -67,6 +68,7 @@ public:
 
 private:
     explicit ExecutionManager(OxmCore* core);
+    void chooseInvoker(MethodInfo* method, Toplevel* toplevel, BytecodeEnv* env);
     void verifyMethod(MethodInfo* method, Toplevel* toplevel, BytecodeEnv* env);
     void installInterpreter(MethodInfo* method);
     void installFirstCallEntries(MethodInfo* method);

@@ -7,6 +7,7 @@
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
+#include "vm/core/exechooks/ExecutionHooks.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -55,6 +56,14 @@ ScriptEnv* BlockLoader::handleActionBlock(std::span<const uint8_t> block, Toplev
 
 ScriptEnv* BlockLoader::prepareActionPool(Toplevel* toplevel, BytecodeEnv* codeEnv)
 {
+    ScriptEnv* entry = makeScriptEnvs(toplevel, codeEnv);
+    if (ExecutionHooks* hooks = m_core->executionHooks())
+        hooks->notifyPoolPrepared(toplevel, codeEnv);
+    return entry;
+}
+
+ScriptEnv* BlockLoader::makeScriptEnvs(Toplevel* toplevel, BytecodeEnv* codeEnv, ScriptEnv* entry)
+{
     PoolObject* pool = codeEnv->pool();
     uint32_t count = pool->scriptCount();
     // Held on the stack, which the collector scans conservatively.
@@ -64,18 +73,23 @@ ScriptEnv* BlockLoader::prepareActionPool(Toplevel* toplevel, BytecodeEnv* codeE
         Traits* script = pool->getScriptTraits(index);
         made.push_back({script->initializer(), initScript(toplevel, codeEnv, script)});
     };
-    add(count - 1);
+    if (entry)
+        made.push_back({entry->method(), entry});
+    else
+        add(count - 1);
     for (uint32_t i = 0; i + 1 < count; ++i)
         add(i);
     m_domains.registerScriptEnvs(pool, codeEnv->domainEnv(), made);
     return made.front().env;
 }
 
-ScriptEnv* BlockLoader::initScript(Toplevel* toplevel, BytecodeEnv* codeEnv, Traits* script)
+ScriptEnv* BlockLoader::initScript(Toplevel* toplevel, BytecodeEnv* codeEnv, Traits* script, DispatchTable* objectTable)
 {
     KKgc::GC* gc = m_core->gc();
     ClassClosure* objectClass = toplevel ? toplevel->objectClass() : nullptr;
-    DispatchTable* table = DispatchTable::create(gc, script, objectClass ? objectClass->ivtable() : nullptr, toplevel);
+    if (!objectTable && objectClass)
+        objectTable = objectClass->ivtable();
+    DispatchTable* table = DispatchTable::create(gc, script, objectTable, toplevel);
     ScopeTypeChain* types = ScopeTypeChain::create(gc, script, nullptr, nullptr, 0);
     ScopeChain* scope = ScopeChain::create(gc, table, codeEnv, types, nullptr, m_core->getPublicNamespace(0));
     MethodInfo* init = script->initializer();

@@ -13,6 +13,7 @@ namespace qorex {
 class BytecodeEnv;
 class CodeContext;
 class Domain;
+class DispatchTable;
 class DomainEnv;
 class DomainManager;
 class NativeInitializer;
@@ -34,11 +35,17 @@ public:
     // without scripts raises VerifyError 1047 before any environment is made.
     ScriptEnv* handleActionBlock(std::span<const uint8_t> block, Toplevel* toplevel, DomainEnv* domainEnv,
                                  CodeContext* codeContext, int32_t apiVersion);
-    // The entry script's environment; the others are made after it, in order.
+    // The entry script's environment; the others are made after it, in
+    // order; then the execution manager is told that the pool is prepared
+    // (which runs the verify-all pass when that mode is on).
     ScriptEnv* prepareActionPool(Toplevel* toplevel, BytecodeEnv* codeEnv);
+    // prepareActionPool without telling the execution manager, given the
+    // entry script's environment when it is made already.
+    ScriptEnv* makeScriptEnvs(Toplevel* toplevel, BytecodeEnv* codeEnv, ScriptEnv* entry = nullptr);
     // The environment of script type 'script', recorded in its method slot
-    // of 'codeEnv' when that slot is empty.
-    ScriptEnv* initScript(Toplevel* toplevel, BytecodeEnv* codeEnv, Traits* script);
+    // of 'codeEnv' when that slot is empty. Its dispatch table extends
+    // 'objectTable', by default the Object instance table of 'toplevel'.
+    ScriptEnv* initScript(Toplevel* toplevel, BytecodeEnv* codeEnv, Traits* script, DispatchTable* objectTable = nullptr);
 
 private:
     OxmCore* m_core;

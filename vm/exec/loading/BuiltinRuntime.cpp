@@ -5,6 +5,8 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/exechooks/ExecutionHooks.h"
+#include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
@@ -12,9 +14,11 @@
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
+#include "vm/core/oxmcore/CoreConfiguration.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/toplevel/XmlSupport.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
@@ -22,7 +26,10 @@
 #include "vm/exec/dispatch/DispatchTableResolver.h"
 #include "vm/exec/loading/BlockLoader.h"
 
+#include <initializer_list>
 #include <span>
+
+#include <vector>
 
 namespace qorex {
 
@@ -45,7 +52,7 @@ BuiltinRuntime::BuiltinRuntime(OxmCore* core, Domain* domain, const BuiltinBlock
       m_root(std::make_unique<KKgc::GCRoot>(core->gc(), &m_rooted, sizeof(m_rooted)))
 {
     initBuiltins(domain, tables);
-    initTopLevel(domain);
+    initTopLevel(domain, tables);
 }
 
 BuiltinRuntime::~BuiltinRuntime() = default;
@@ -63,16 +70,48 @@ void BuiltinRuntime::initBuiltins(Domain* domain, const BuiltinBlockTables& tabl
     assignBuiltinTypes(m_core, m_rooted.pool);
 }
 
-void BuiltinRuntime::initTopLevel(Domain* domain)
+void BuiltinRuntime::initTopLevel(Domain* domain, const BuiltinBlockTables& tables)
 {
+    // 1-2.
     m_rooted.domainEnv = DomainEnv::create(m_core, domain, nullptr);
     m_rooted.env = BytecodeEnv::create(m_rooted.pool, nullptr, m_rooted.domainEnv);
     m_rooted.toplevel = Toplevel::create(m_rooted.env, this);
+    // 3. Labelled (and so linked) only while a sampler is attached.
+    CallStackEntry newclass(m_core, m_core->sampler() ? m_core->internConstantString("[newclass]") : nullptr);
+    if (tables.makeXmlSupport) {
+        m_xmlSupport = tables.makeXmlSupport(m_rooted.toplevel);
+        m_rooted.toplevel->setXmlSupport(m_xmlSupport.get());
+    }
     makeObjectAndClass();
-    runClassInit(m_rooted.toplevel->objectClass());
-    runClassInit(m_rooted.toplevel->getBuiltinClass(BuiltinClassId::Class));
-    m_rooted.entryScript->initGlobal();
-    makeCoreClasses();
+    const CoreConfiguration& config = m_core->configuration();
+    bool runScripts = !config.verifyAll && !config.verifyOnly;
+    ClassClosure* objectClass = m_rooted.toplevel->objectClass();
+    ClassClosure* classClass = m_rooted.toplevel->getBuiltinClass(BuiltinClassId::Class);
+    // 10. A core of this runtime has no isolate of its own to start.
+    if (runScripts) {
+        runClassInit(objectClass);
+        runClassInit(classClass);
+    }
+    // 11.
+    BlockLoader loader(m_core, m_domains);
+    loader.makeScriptEnvs(m_rooted.toplevel, m_rooted.env, m_rooted.entryScript);
+    // 13.
+    if (runScripts) {
+        m_rooted.entryScript->initGlobal();
+        makeCoreClasses();
+        m_rooted.toplevel->getBuiltinClass(BuiltinClassId::Error);
+    }
+    // 14.
+    if (ExecutionHooks* hooks = m_core->executionHooks())
+        hooks->notifyPoolPrepared(m_rooted.toplevel, m_rooted.env);
+    // 15. After the verify-all pass; verify-only alone runs nothing here.
+    if (config.verifyAll) {
+        runClassInit(objectClass);
+        runClassInit(classClass);
+        m_rooted.entryScript->initGlobal();
+        if (!config.verifyOnly)
+            makeCoreClasses();
+    }
 }
 
 // The builtin script's order: the core classes, each class initializer as
@@ -82,6 +121,8 @@ void BuiltinRuntime::makeCoreClasses()
     static constexpr BuiltinClassId kCore[] = {
         BuiltinClassId::Function, BuiltinClassId::MethodClosure, BuiltinClassId::Namespace, BuiltinClassId::Boolean,
         BuiltinClassId::Number, BuiltinClassId::Int, BuiltinClassId::Uint, BuiltinClassId::String, BuiltinClassId::Array,
+        BuiltinClassId::Vector, BuiltinClassId::VectorObject, BuiltinClassId::VectorInt, BuiltinClassId::VectorUint,
+        BuiltinClassId::VectorDouble,
     };
     for (BuiltinClassId id : kCore)
         m_rooted.toplevel->getBuiltinClass(id);
@@ -95,32 +136,48 @@ void BuiltinRuntime::makeCoreClasses()
     callPropertyWithBinding(objectClass->atom(), Multiname(ns, name), 0, argv, objectClass->vtable(), b);
 }
 
+// Steps 4-9 of the first Toplevel: the dispatch tables and scope chains of
+// Object, Class and the entry script, the two class objects and the global.
 void BuiltinRuntime::makeObjectAndClass()
 {
     KKgc::GC* gc = m_core->gc();
     Toplevel* toplevel = m_rooted.toplevel;
-    Traits* objectC = m_rooted.pool->getClassTraits(uint32_t(BuiltinClassId::Object));
-    Traits* classC = m_rooted.pool->getClassTraits(uint32_t(BuiltinClassId::Class));
-    DispatchTable* objectIv = DispatchTable::create(gc, objectC->instanceTraits(), nullptr, toplevel);
-    DispatchTable* classIv = DispatchTable::create(gc, classC->instanceTraits(), objectIv, toplevel);
+    PoolObject* pool = m_rooted.pool;
+    Traits* objectC = pool->getClassTraits(uint32_t(BuiltinClassId::Object));
+    Traits* classC = pool->getClassTraits(uint32_t(BuiltinClassId::Class));
+    Traits* objectI = objectC->instanceTraits();
+    Traits* classI = classC->instanceTraits();
+    Traits* script = pool->getScriptTraits(pool->scriptCount() - 1);
+
+    // 4-6 for the entry script: its table, its script scope chain, resolved.
+    DispatchTable* objectIv = DispatchTable::create(gc, objectI, nullptr, toplevel);
+    DispatchTable* classIv = DispatchTable::create(gc, classI, objectIv, toplevel);
     DispatchTable* objectCv = DispatchTable::create(gc, objectC, classIv, toplevel);
     DispatchTable* classCv = DispatchTable::create(gc, classC, classIv, toplevel);
     objectCv->setIvtable(objectIv);
     classCv->setIvtable(classIv);
+    BlockLoader loader(m_core, m_domains);
+    m_rooted.entryScript = loader.initScript(toplevel, m_rooted.env, script, objectIv);
 
-    ScopeTypeChain* objectTypes = ScopeTypeChain::create(gc, objectC, nullptr, nullptr, 0);
-    ScopeTypeChain* classTypes = ScopeTypeChain::create(gc, classC, nullptr, nullptr, 0);
-    Namespace* xmlNs = m_core->getPublicNamespace(0);
-    ScopeChain* objectScope = ScopeChain::create(gc, objectCv, m_rooted.env, objectTypes, nullptr, xmlNs);
-    ScopeChain* classScope = ScopeChain::create(gc, classCv, m_rooted.env, classTypes, nullptr, xmlNs);
-
-    resolveDispatchTable(objectIv, ScopeChain::copyFor(gc, objectScope, objectIv));
-    resolveDispatchTable(classIv, ScopeChain::copyFor(gc, classScope, classIv));
+    // 5. Each chain nests the scopes outside its owner; the owner's own type
+    // is the typing-only last entry, as the owner pushes itself.
+    Namespace* xmlNs = m_core->defaultXmlNamespace();
+    auto chain = [&](DispatchTable* table, std::initializer_list<Traits*> outer) {
+        ScopeTypeChain* types = ScopeTypeChain::create(gc, table->traits(), nullptr, outer.begin(),
+                                                       int32_t(outer.size()), table->traits());
+        return ScopeChain::create(gc, table, m_rooted.env, types, nullptr, xmlNs);
+    };
+    ScopeChain* objectScope = chain(objectCv, {script});
+    ScopeChain* objectInstanceScope = chain(objectIv, {script, objectC});
+    ScopeChain* classScope = chain(classCv, {script, objectC});
+    ScopeChain* classInstanceScope = chain(classIv, {script, objectC, classC});
+    // 6.
+    resolveDispatchTable(objectIv, objectInstanceScope);
+    resolveDispatchTable(classIv, classInstanceScope);
     resolveDispatchTable(objectCv, objectScope);
     resolveDispatchTable(classCv, classScope);
 
-    // The class objects, then the scripts (whose tables extend Object's
-    // instance table), then the prototypes.
+    // 7.
     auto make = [](Traits* ctraits, DispatchTable* cvtable, ClassClosure* baseClass) {
         auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
         return factory ? factory(cvtable) : ClassClosure::defaultClassFactory(cvtable, baseClass, nullptr);
@@ -130,10 +187,6 @@ void BuiltinRuntime::makeObjectAndClass()
     ClassClosure* classClass = make(classC, classCv, objectClass);
     toplevel->builtinClasses()->setClass(BuiltinClassId::Object, objectClass);
     toplevel->builtinClasses()->setClass(BuiltinClassId::Class, classClass);
-
-    BlockLoader loader(m_core, m_domains);
-    m_rooted.entryScript = loader.prepareActionPool(toplevel, m_rooted.env);
-
     if (!objectClass->prototype())
         objectClass->setPrototype(ClassClosure::newInstanceObject(objectClass));
     if (!classClass->prototype())
@@ -144,6 +197,15 @@ void BuiltinRuntime::makeObjectAndClass()
     objectClass->setDelegate(classPrototype);
     classPrototype->setDelegate(objectClass->prototype());
     classClass->setDelegate(classPrototype);
+
+    // 8.
+    Atom global = m_rooted.entryScript->makeGlobal()->atom();
+    // 9.
+    for (ScopeChain* s : {objectScope, objectInstanceScope, classScope, classInstanceScope})
+        s->setScope(0, global);
+    for (ScopeChain* s : {objectInstanceScope, classScope, classInstanceScope})
+        s->setScope(1, objectClass->atom());
+    classInstanceScope->setScope(2, classClass->atom());
 }
 
 void BuiltinRuntime::runClassInit(ClassClosure* cls)
@@ -187,10 +249,30 @@ ClassClosure* BuiltinRuntime::makeClass(uint32_t id)
     DispatchTable* cvtable = DispatchTable::create(gc, ctraits, classClass->ivtable(), toplevel);
     DispatchTable* ivtable = DispatchTable::create(gc, itraits, baseClass ? baseClass->ivtable() : nullptr, toplevel);
     cvtable->setIvtable(ivtable);
-    ScopeChain* scope = ScopeChain::create(gc, cvtable, m_rooted.env, ScopeTypeChain::create(gc, ctraits, nullptr, nullptr, 0),
-                                           nullptr, m_core->getPublicNamespace(0));
+    // The scopes the script's newclass would see: the global object, then
+    // the class objects from Object down to the base; the instance scope
+    // adds the class itself.
+    std::vector<ClassClosure*> outerClasses;
+    for (Traits* t = itraits->base(); t; t = t->base())
+        outerClasses.insert(outerClasses.begin(), classOfInstanceTraits(t));
+    std::vector<Traits*> types {m_rooted.pool->getScriptTraits(m_rooted.pool->scriptCount() - 1)};
+    for (ClassClosure* c : outerClasses)
+        types.push_back(c->vtable()->traits());
+    Namespace* xmlNs = m_core->defaultXmlNamespace();
+    ScopeChain* scope = ScopeChain::create(gc, cvtable, m_rooted.env,
+                                           ScopeTypeChain::create(gc, ctraits, nullptr, types.data(), int32_t(types.size()), ctraits),
+                                           nullptr, xmlNs);
+    types.push_back(ctraits);
+    ScopeChain* instanceScope = ScopeChain::create(gc, ivtable, m_rooted.env,
+                                                   ScopeTypeChain::create(gc, itraits, nullptr, types.data(), int32_t(types.size()), itraits),
+                                                   nullptr, xmlNs);
+    for (ScopeChain* chain : {scope, instanceScope}) {
+        chain->setScope(0, global() ? global()->atom() : kUndefinedAtom);
+        for (size_t i = 0; i < outerClasses.size(); ++i)
+            chain->setScope(int32_t(i + 1), outerClasses[i]->atom());
+    }
     resolveDispatchTable(cvtable, scope);
-    resolveDispatchTable(ivtable, ScopeChain::copyFor(gc, scope, ivtable));
+    resolveDispatchTable(ivtable, instanceScope);
 
     auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
     ClassClosure* cls = factory ? factory(cvtable) : ClassClosure::defaultClassFactory(cvtable, baseClass, objectClass);

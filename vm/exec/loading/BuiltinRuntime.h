@@ -32,6 +32,7 @@ class Toplevel;
 struct CompiledBlockDescriptor;
 struct NativeClassEntry;
 struct NativeMethodEntry;
+class XmlSupport;
 
 // What the generator emits for a block: its descriptor and its two tables.
 struct BuiltinBlockTables {
@@ -40,6 +41,8 @@ struct BuiltinBlockTables {
     const NativeClassEntry* classes = nullptr;
     uint32_t methodCount = 0;
     uint32_t classCount = 0;
+    // The XML classes' part of each Toplevel (null: E4X names raise VerifyError 1107).
+    std::unique_ptr<XmlSupport> (*makeXmlSupport)(Toplevel* toplevel) = nullptr;
 };
 
 class BuiltinRuntime final : public BuiltinClassSource {
@@ -63,7 +66,7 @@ public:
 
 private:
     void initBuiltins(Domain* domain, const BuiltinBlockTables& tables);
-    void initTopLevel(Domain* domain);
+    void initTopLevel(Domain* domain, const BuiltinBlockTables& tables);
     void makeObjectAndClass();
     void makeCoreClasses();
     ClassClosure* makeClass(uint32_t id);
@@ -80,6 +83,7 @@ private:
         ScriptEnv* entryScript = nullptr;
     } m_rooted;
     std::unique_ptr<KKgc::GCRoot> m_root;
+    std::unique_ptr<XmlSupport> m_xmlSupport;   // outlives the toplevel's use of it
 };
 
 } // namespace qorex

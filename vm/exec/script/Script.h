@@ -32,13 +32,16 @@ namespace script {
 // The running body's method environment.
 class Env {
 public:
-    explicit Env(MethodEnv* env) : m_env(env) { }
+    explicit Env(MethodEnv* env, int32_t argc = 0) : m_env(env), m_argc(argc) { }
     MethodEnv* methodEnv() const { return m_env; }
     OxmCore* core() const;
     Toplevel* toplevel() const;
+    // The number of arguments the caller passed (defaults filled in do not count).
+    int32_t argumentCount() const { return m_argc; }
 
 private:
     MethodEnv* m_env;
+    int32_t m_argc;
 };
 
 // ---- What generated thunks use. ----

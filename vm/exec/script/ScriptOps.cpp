@@ -6,6 +6,7 @@
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
@@ -181,6 +182,30 @@ Atom callProperty(Env env, Atom receiver, uint32_t name, Args args)
                     [&](int32_t argc, Atom* argv) { return AotRuntime::callPropertyLate(frameOf(env), mn, argc, argv); });
 }
 
+namespace {
+Multiname publicName(Env env, const Literal& name)
+{
+    return Multiname(env.core()->getPublicNamespace(kMaxApiVersion), literal(env, name));
+}
+} // namespace
+
+Atom getProperty(Env env, Atom object, const Literal& name)
+{
+    return AotRuntime::getPropertyLate(frameOf(env), object, publicName(env, name));
+}
+
+void setProperty(Env env, Atom object, const Literal& name, Atom value)
+{
+    AotRuntime::setPropertyOnToplevel(frameOf(env), object, publicName(env, name), value);
+}
+
+Atom callProperty(Env env, Atom receiver, const Literal& name, Args args)
+{
+    Multiname mn = publicName(env, name);
+    return withArgv(env, receiver, args,
+                    [&](int32_t argc, Atom* argv) { return AotRuntime::callPropertyLate(frameOf(env), mn, argc, argv); });
+}
+
 Atom construct(Env env, Atom ctor, Args args)
 {
     return withArgv(env, ctor, args,
@@ -246,6 +271,11 @@ Traits* instanceTraits(Env env, BuiltinClassId type)
 Atom coerce(Env env, Atom value, Traits* type) { return ExecHelpers::coerce(env.toplevel(), value, type); }
 Atom coerce(Env env, Atom value, BuiltinClassId type) { return coerce(env, value, instanceTraits(env, type)); }
 String* typeOf(Env env, Atom value) { return AotRuntime::typeOf(env.core(), value); }
+bool hasProperty(Env env, Atom object, Atom name)
+{
+    return AotRuntime::inOperator(frameOf(env), name, object) == kTrueAtom;
+}
+
 bool equals(Env env, Atom a, Atom b) { return AotRuntime::equals(env.core(), a, b) != 0; }
 bool strictEquals(Env env, Atom a, Atom b) { return AotRuntime::strictEquals(env.core(), a, b) != 0; }
 // Undefined (a NaN side) is false.
@@ -259,6 +289,12 @@ Atom checkThis(Env env, Atom value, BuiltinClassId type)
     if (isNullOrUndefinedAtom(value) || !env.core()->isType(value, traits))
         AotRuntime::throwCoerceError(env.methodEnv(), value, traits);
     return value;
+}
+
+bool isClassPrototype(Env env, Atom value, BuiltinClassId type)
+{
+    OxmObject* prototype = env.toplevel()->getBuiltinClass(type)->prototype();
+    return prototype && value == prototype->atom();
 }
 
 void throwIncompatibleReceiver(Env env, const Literal& method)

@@ -55,10 +55,17 @@ String* literal(Env env, const Literal& text);
 Atom getProperty(Env env, Atom object, uint32_t name);
 void setProperty(Env env, Atom object, uint32_t name, Atom value);
 Atom callProperty(Env env, Atom receiver, uint32_t name, Args args = {});
+// The same by a public name that is not in the block's pool (an interface's
+// member called late-bound, for one).
+Atom getProperty(Env env, Atom object, const Literal& name);
+void setProperty(Env env, Atom object, const Literal& name, Atom value);
+Atom callProperty(Env env, Atom receiver, const Literal& name, Args args = {});
 // new ctor(args...). TypeError 1007 for a value that is not a constructor.
 Atom construct(Env env, Atom ctor, Args args = {});
 // function.call(thisArg, args...). TypeError 1006 for a value that is not a function.
 Atom callFunction(Env env, Atom function, Atom thisArg, Args args = {});
+// The `in` operator: whether 'object' has the property 'name' (an atom, e.g. a pool string).
+bool hasProperty(Env env, Atom object, Atom name);
 
 // ---- Early-bound calls of the block's methods. ----
 // Method 'methodId' through the receiver's dispatch table, so an override
@@ -105,6 +112,9 @@ bool isType(Env env, Atom value, BuiltinClassId type);
 // Returns 'value' when it is an object of 'type'; else TypeError 1034
 // naming value and type (null and undefined too).
 Atom checkThis(Env env, Atom value, BuiltinClassId type);
+// Whether 'value' is the prototype object of builtin class 'type' (strict
+// identity): prototype functions of the value classes answer a default there.
+bool isClassPrototype(Env env, Atom value, BuiltinClassId type);
 // TypeError 1004 naming 'method' ("Number.prototype.toString"): a
 // prototype function invoked on a receiver it does not accept.
 [[noreturn]] void throwIncompatibleReceiver(Env env, const Literal& method);

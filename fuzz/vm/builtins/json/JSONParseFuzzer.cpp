@@ -5,15 +5,9 @@
 // from the nearest double in the last bit, so a number may move by one
 // unit on the way.)
 
-#include "tests/vm/support/MiniRuntime.h"
-#include "gc/collector/GC.h"
-#include "gc/config/GCHeapConfig.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
-#include "gc/heap/GCHeap.h"
+#include "fuzz/support/MiniFuzzRuntime.h"
 #include "vm/builtins/json/JSONParser.h"
 #include "vm/builtins/json/JSONStringifier.h"
-#include "vm/core/domain/Domain.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -29,41 +23,7 @@ using namespace qorex;
 
 namespace {
 
-struct FuzzRuntime {
-    FuzzRuntime()
-    {
-        KKgc::GCHeap::init(KKgc::GCHeapConfig());
-        frame = new KKgc::HeapEnterFrame();
-        gc = new KKgc::GC(KKgc::GCHeap::instance());
-        enter = new KKgc::GCAutoEnter(gc);
-        core = new OxmCore(gc);
-        domainRoot = new KKgc::GCRoot(gc, domain, sizeof domain);
-        domain[0] = Domain::create(core, nullptr);
-        builtins = new test::MiniRuntime(core, domain[0]);
-        // Half a megabyte of native stack for the reader and the writer.
-        core->setStackLimit(uintptr_t(__builtin_frame_address(0)) - 512 * 1024);
-    }
-    // At exit: the collector finalizes what it holds (the block's pool among them).
-    ~FuzzRuntime()
-    {
-        delete builtins;
-        delete domainRoot;
-        delete core;
-        delete enter;
-        delete gc;
-        delete frame;
-        KKgc::GCHeap::destroy();
-    }
-    KKgc::HeapEnterFrame* frame;
-    KKgc::GC* gc;
-    KKgc::GCAutoEnter* enter;
-    OxmCore* core;
-    Domain* domain[1] = {};
-    KKgc::GCRoot* domainRoot;
-    test::MiniRuntime* builtins;
-};
-
-FuzzRuntime* g_fuzz;
+fuzz::MiniFuzzRuntime* g_fuzz;
 
 String* sourceOf(OxmCore* core, bool wide, const uint8_t* data, size_t size)
 {
@@ -79,7 +39,7 @@ String* sourceOf(OxmCore* core, bool wide, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_fuzz = new FuzzRuntime();
+    g_fuzz = new fuzz::MiniFuzzRuntime();
     std::atexit([] { delete g_fuzz; });
     return 0;
 }

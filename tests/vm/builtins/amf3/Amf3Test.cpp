@@ -8,6 +8,7 @@
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayClass.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/builtins/date/DateClass.h"
 #include "vm/builtins/dictionary/DictionaryClass.h"
 #include "vm/builtins/dictionary/DictionaryObject.h"
 #include "vm/core/arrays/ArrayObject.h"
@@ -32,6 +33,7 @@ protected:
     void addNativeClasses(std::vector<NativeClassEntry>& classes) override
     {
         addNative(classes, BuiltinClassId::ByteArray, sizeof(ByteArrayClass), sizeof(ByteArrayObject));
+        addNative(classes, BuiltinClassId::Date, sizeof(DateClass), sizeof(DateObject));
     }
     ClassClosure* makeNativeClass(int32_t id, DispatchTable* cvtable, ClassClosure*) override
     {
@@ -39,6 +41,8 @@ protected:
             return ByteArrayClass::create(cvtable);
         if (BuiltinClassId(id) == BuiltinClassId::Dictionary)
             return DictionaryClass::create(gc(), cvtable);
+        if (BuiltinClassId(id) == BuiltinClassId::Date)
+            return DateClass::create(cvtable);
         return nullptr;
     }
     ClassClosure* cls(BuiltinClassId id) { return m_toplevel->getBuiltinClass(id); }
@@ -230,6 +234,34 @@ TEST_P(Amf3Test, DeepNestingRaisesStackOverflow)
     }
     expectScriptError(core(), [&] { written(chain->atom()); }, BuiltinClassId::Error, 1023, {});
     core()->setStackLimit(0);
+}
+
+// Marker 8, the U29 1 of an inline value and the time as a big-endian
+// double; a second occurrence is a reference; NaN stays invalid.
+TEST_P(Amf3Test, DatesRoundTripWithTheirTime)
+{
+    ClassClosure* dateClass = cls(BuiltinClassId::Date);
+    auto newDate = [&](double t) {
+        Atom argv[2] = {dateClass->atom(), num(t)};
+        return dateClass->construct(1, argv);
+    };
+    EXPECT_EQ(written(newDate(0)), (Bytes{0x08, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(written(newDate(86400000)), (Bytes{0x08, 0x01, 0x41, 0x94, 0x99, 0x70, 0, 0, 0, 0}));
+    for (double t : {0.0, 1.5e12, -1e12, 8.64e15, double(NAN)}) {
+        SCOPED_TRACE(t);
+        Atom back = readBack(written(newDate(t)));
+        auto* date = dynamic_cast<DateObject*>(atomPointer<OxmObject>(back));
+        ASSERT_NE(date, nullptr);
+        double got = date->date().getTime();
+        EXPECT_TRUE(std::isnan(t) ? std::isnan(got) : got == t);
+    }
+    Atom d = newDate(1000);
+    Bytes twice = written(newArray({d, d})->atom());
+    ASSERT_GE(twice.size(), 2u);
+    EXPECT_EQ(Bytes(twice.end() - 2, twice.end()), (Bytes{0x08, 0x02}));   // the second is reference 1
+    Atom back = readBack(twice);
+    OxmObject* list = atomPointer<OxmObject>(back);
+    EXPECT_EQ(list->getUintProperty(0), list->getUintProperty(1));
 }
 
 QX_CORE_TEST_MODES(Amf3Test);

@@ -12,10 +12,12 @@
 #include "vm/builtins/xml/XMLListClass.h"
 #include "vm/builtins/xml/XMLListObject.h"
 #include "vm/builtins/xml/XMLObject.h"
+#include "vm/builtins/xml/XMLToplevelSupport.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 
+#include <memory>
 #include <string>
 
 namespace qorex::test {
@@ -33,6 +35,8 @@ protected:
         m_xmlHooks.setCore(core());
         m_xmlHooks.setDefaultToplevel(m_toplevel);
         core()->setHooks(&m_xmlHooks);
+        m_xmlSupport = std::make_unique<XMLToplevelSupport>(m_toplevel);
+        m_toplevel->setXmlSupport(m_xmlSupport.get());
     }
 
     void addNativeClasses(std::vector<NativeClassEntry>& classes) override
@@ -75,6 +79,7 @@ protected:
     void flat() { xmlClass()->set_prettyPrinting(false); }
 
     XMLEnvironmentHooks m_xmlHooks;
+    std::unique_ptr<XMLToplevelSupport> m_xmlSupport;
 };
 
 } // namespace qorex::test

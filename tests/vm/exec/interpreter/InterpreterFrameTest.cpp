@@ -243,6 +243,33 @@ TEST_P(InterpreterFrameTest, SlotsOfTheGlobalObjectAreTypedByTheirDeclaration)
     EXPECT_EQ(outcome([&] { return call("run", {string("nope")}); }), "int 0");
 }
 
+TEST_P(InterpreterFrameTest, TheGlobalObjectHoldsItsSlotDefaultsBeforeTheScriptInitializerRuns)
+{
+    // The initializer copies slot 1 into the untyped slot 2; run() returns slot 2.
+    struct Case { const char* type; const char* value; const char* seen; };
+    const Case cases[] = {
+        {"int", "int(7)", "int 7"},
+        {"uint", "uint(4000000000)", "number 4000000000"},
+        {"Number", "double(-2.5)", "number -2.5"},
+        {"Boolean", "true", "boolean true"},
+        {"String", "\"hi\"", "string hi"},
+        {"Object", "null", "null"},
+    };
+    for (const Case& c : cases) {
+        std::string block = std::string(".method run\n.method init\n"
+                            ".body run max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1\n"
+                            "    getlocal0\n    getslot 2\n    returnvalue\n"
+                            ".body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=1\n"
+                            "    getlocal0\n    pushscope\n    getlocal0\n    getlocal0\n    getslot 1\n"
+                            "    setslot 2\n    returnvoid\n"
+                            ".script init\n    .trait method \"run\" run\n"
+                            "    .trait slot \"declared\" id=1 type=\"") + c.type + "\" value=" + c.value + "\n"
+                            "    .trait slot \"copy\" id=2\n";
+        ASSERT_TRUE(load(block)) << c.type;
+        EXPECT_EQ(describe(call("run")), c.seen) << c.type;
+    }
+}
+
 TEST_P(InterpreterFrameTest, RecursionBeyondTheStackLimitRaisesTheStackOverflowError)
 {
     // run() { return run(); }

@@ -12,7 +12,9 @@
 #include "vm/core/names/Multiname.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
+#include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodenv/ScriptEnv.h"
+#include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/BuiltinTypes.h"
@@ -142,7 +144,85 @@ TEST_P(BuiltinRuntimeTest, ErrorSubclassesKeepMessageAndId)
     }
 }
 
+// The four class and instance chains of Object and Class nest the global
+// object and the class objects outside them; the owner's type is the last,
+// typing-only entry.
+TEST_P(BuiltinRuntimeTest, ObjectAndClassScopesHoldTheGlobalAndTheClassesOutsideThem)
+{
+    ClassClosure* object = toplevel()->objectClass();
+    ClassClosure* cls = builtinClass(BuiltinClassId::Class);
+    Traits* script = m_runtime->pool()->getScriptTraits(m_runtime->pool()->scriptCount() - 1);
+    Atom global = m_runtime->global()->atom();
+    struct Case {
+        const char* name;
+        DispatchTable* table;
+        std::vector<Atom> scopes;
+        std::vector<Traits*> types;
+    };
+    const Case cases[] = {
+        {"Object class", object->vtable(), {global}, {script, object->vtable()->traits()}},
+        {"Object instance", object->ivtable(), {global, object->atom()},
+         {script, object->vtable()->traits(), object->ivtable()->traits()}},
+        {"Class class", cls->vtable(), {global, object->atom()},
+         {script, object->vtable()->traits(), cls->vtable()->traits()}},
+        {"Class instance", cls->ivtable(), {global, object->atom(), cls->atom()},
+         {script, object->vtable()->traits(), cls->vtable()->traits(), cls->ivtable()->traits()}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.table->init(), nullptr) << c.name;
+        ScopeChain* scope = c.table->init()->scope();
+        ASSERT_EQ(scope->size(), int32_t(c.scopes.size())) << c.name;
+        for (int32_t i = 0; i < scope->size(); ++i)
+            EXPECT_EQ(scope->getScope(i), c.scopes[size_t(i)]) << c.name << " scope " << i;
+        ASSERT_EQ(scope->types()->fullSize(), int32_t(c.types.size())) << c.name;
+        for (int32_t i = 0; i < scope->types()->fullSize(); ++i)
+            EXPECT_EQ(scope->types()->typeAt(i), c.types[size_t(i)]) << c.name << " type " << i;
+        EXPECT_EQ(scope->defaultXmlNamespace(), core()->getPublicNamespace(0)) << c.name;
+    }
+}
+
 QX_CORE_TEST_MODES(BuiltinRuntimeTest);
+
+// The first Toplevel under each verification mode: what ran, what the
+// verify-all pass saw, and which classes were made without a request.
+class BuiltinStartUpTest : public BuiltinCoreTest {
+protected:
+    BuiltinStartUpTest() { m_startInSetUp = false; }
+
+    bool verifiedByPass(MethodInfo* m) { return m->flags() & ExecutionManager::kVerifiedByVerifyAll; }
+    void startAndCheck(const struct StartUpCase& c);
+};
+
+struct StartUpCase {
+    const char* name;
+    bool verifyAll, verifyOnly;
+    bool scriptsRun, errorMade, verifiedByPass;
+};
+constexpr StartUpCase kPlain {"plain", false, false, true, true, false};
+constexpr StartUpCase kVerifyAll {"verifyAll", true, false, true, false, true};
+constexpr StartUpCase kVerifyOnly {"verifyOnly", false, true, false, false, false};
+constexpr StartUpCase kBoth {"verifyAll and verifyOnly", true, true, true, false, true};
+
+void BuiltinStartUpTest::startAndCheck(const StartUpCase& c)
+{
+    core()->configuration().verifyAll = c.verifyAll;
+    core()->configuration().verifyOnly = c.verifyOnly;
+    startRuntime();
+    ScriptEnv* entry = m_runtime->entryScript();
+    EXPECT_EQ(entry->initialized(), c.scriptsRun) << c.name;
+    EXPECT_EQ(toplevel()->builtinClasses()->madeClass(BuiltinClassId::Error) != nullptr, c.errorMade) << c.name;
+    // Under verify-all the entry script runs after the pass has verified it.
+    EXPECT_EQ(verifiedByPass(entry->method()), c.verifiedByPass) << c.name;
+    ASSERT_NE(m_runtime->global(), nullptr) << c.name;
+    EXPECT_EQ(m_runtime->global()->delegate(), toplevel()->objectClass()->prototype()) << c.name;
+}
+
+TEST_P(BuiltinStartUpTest, WithoutVerificationModesInitializersRunAndErrorIsMade) { startAndCheck(kPlain); }
+TEST_P(BuiltinStartUpTest, VerifyAllRunsInitializersAfterThePass) { startAndCheck(kVerifyAll); }
+TEST_P(BuiltinStartUpTest, VerifyOnlyRunsNoScriptCode) { startAndCheck(kVerifyOnly); }
+TEST_P(BuiltinStartUpTest, VerifyAllWithVerifyOnlyRunsOnlyUndefinedEntries) { startAndCheck(kBoth); }
+
+QX_CORE_TEST_MODES(BuiltinStartUpTest);
 
 } // namespace
 } // namespace qorex::test

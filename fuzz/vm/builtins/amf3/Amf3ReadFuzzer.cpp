@@ -1,0 +1,97 @@
+// Any bytes give a value or a script error from the AMF3 reader, never a
+// crash, a hang or a large allocation. An accepted value is written, and
+// what is written reads again.
+
+#include "tests/vm/builtins/amf3/Amf3Streams.h"
+#include "fuzz/support/MiniFuzzRuntime.h"
+#include "vm/builtins/amf3/ObjectDeserializer.h"
+#include "vm/builtins/amf3/ObjectSerializer.h"
+#include "vm/builtins/bytes/ByteArrayClass.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/builtins/dictionary/DictionaryClass.h"
+#include "vm/builtins/dictionary/DictionaryObject.h"
+#include "vm/builtins/vector/TypedVectorClass.h"
+#include "vm/builtins/vector/VectorClass.h"
+#include "vm/core/errors/Exception.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/oxmcore/OxmCore.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace qorex;
+
+namespace {
+
+// The classes the reader makes: ByteArray, Dictionary and the vectors.
+test::MiniRuntime::Extensions readerClasses()
+{
+    test::MiniRuntime::Extensions e;
+    e.nativeClasses = [](std::vector<NativeClassEntry>& classes) {
+        classes.push_back(test::nativeClassEntry(BuiltinClassId::ByteArray, sizeof(ByteArrayClass), sizeof(ByteArrayObject)));
+        classes.push_back(test::nativeClassEntry(BuiltinClassId::Dictionary, sizeof(DictionaryClass), sizeof(DictionaryObject)));
+        classes.push_back(test::nativeClassEntry(BuiltinClassId::Vector, sizeof(VectorClass), sizeof(OxmObject)));
+        classes.push_back(test::nativeClassEntry(BuiltinClassId::VectorObject, sizeof(ObjectVectorClass), sizeof(ObjectVectorObject)));
+        classes.push_back(test::nativeClassEntry(BuiltinClassId::VectorInt, sizeof(IntVectorClass), sizeof(IntVectorObject)));
+        classes.push_back(test::nativeClassEntry(BuiltinClassId::VectorUint, sizeof(UIntVectorClass), sizeof(UIntVectorObject)));
+        classes.push_back(test::nativeClassEntry(BuiltinClassId::VectorDouble, sizeof(DoubleVectorClass), sizeof(DoubleVectorObject)));
+    };
+    e.classObject = [](int32_t id, DispatchTable* cvtable, ClassClosure*) -> ClassClosure* {
+        switch (BuiltinClassId(id)) {
+        case BuiltinClassId::ByteArray: return ByteArrayClass::create(cvtable);
+        case BuiltinClassId::Dictionary: return DictionaryClass::create(KKgc::pageHeaderOf(cvtable)->gc, cvtable);
+        case BuiltinClassId::Vector: return VectorClass::create(cvtable);
+        case BuiltinClassId::VectorObject: return ObjectVectorClass::create(cvtable);
+        case BuiltinClassId::VectorInt: return IntVectorClass::create(cvtable);
+        case BuiltinClassId::VectorUint: return UIntVectorClass::create(cvtable);
+        case BuiltinClassId::VectorDouble: return DoubleVectorClass::create(cvtable);
+        default: return nullptr;
+        }
+    };
+    return e;
+}
+
+fuzz::MiniFuzzRuntime* g_fuzz;
+
+Atom readValue(Toplevel* toplevel, const uint8_t* data, size_t size)
+{
+    test::BytesInput in(toplevel->core(), data, size);
+    return ObjectDeserializer(toplevel, in).readAtom();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_fuzz = new fuzz::MiniFuzzRuntime(readerClasses());
+    g_fuzz->builtins->installEmptyBodies();   // constructors of the classes read
+    std::atexit([] { delete g_fuzz; });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    OxmCore* core = g_fuzz->core;
+    Toplevel* toplevel = g_fuzz->builtins->toplevel();
+    Atom value;
+    try {
+        value = readValue(toplevel, data, size);
+    } catch (const ScriptException&) {
+        core->clearPendingException();
+        return 0;
+    }
+    // What the writer makes of an accepted value is read again without error
+    // (the stack-overflow error aside: writing nests a little deeper).
+    try {
+        test::VectorOutput out(core);
+        ObjectSerializer(toplevel, out).writeAtom(value);
+        readValue(toplevel, out.bytes().data(), out.bytes().size());
+    } catch (const ScriptException&) {
+        Exception* e = core->pendingException();
+        if (!e || e->errorId() != 1023)
+            std::abort();
+        core->clearPendingException();
+    }
+    return 0;
+}

@@ -1,0 +1,353 @@
+// The compiled bodies of Date: the TV3 string forms and field setters over
+// the private natives, the public accessors over the TV3 methods, and the
+// prototype functions, which check their receiver (TypeError 1034) and
+// call the TV3 method of their name through the dispatch table.
+
+#include "scriptblocks/builtin/classes/Date.h"
+
+#include "vm/builtins/date/DateNatives.h"
+#include "vm/core/strings/String.h"
+#include "vm/exec/script/ScriptPrototype.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace qorex::scriptblocks::builtin {
+
+namespace {
+
+using C = classes::Date;
+
+// The arguments a caller gave: the declared ones up to the last that is
+// not undefined (the thunk fills omitted ones with undefined).
+struct GivenArgs {
+    Atom atoms[4];
+    int32_t count = 0;
+    GivenArgs(std::initializer_list<Atom> declared)
+    {
+        int32_t i = 0;
+        for (Atom a : declared) {
+            atoms[i++] = a;
+            if (a != kUndefinedAtom)
+                count = i;
+        }
+    }
+};
+
+double setFields(DateObject* self, int32_t firstField, std::initializer_list<Atom> declared)
+{
+    GivenArgs given(declared);
+    return self->setFields(firstField, given.atoms, given.count);
+}
+
+// The receiver of a prototype function as a Date; TypeError 1034 otherwise.
+Atom thisDate(script::Env env, Atom self) { return script::checkThis(env, self, BuiltinClassId::Date); }
+
+double callNumber(script::Env env, Atom self, uint32_t method, script::Args args = {})
+{
+    return script::toNumber(env, script::callMethod(env, self, method, args));
+}
+
+String* callString(script::Env env, Atom self, uint32_t method)
+{
+    return script::coerceString(env, script::callMethod(env, thisDate(env, self), method));
+}
+
+double getter(script::Env env, Atom self, uint32_t method) { return callNumber(env, thisDate(env, self), method); }
+
+// A prototype setter: the TV3 method with the arguments given.
+double setter(script::Env env, Atom self, uint32_t method, std::initializer_list<Atom> declared)
+{
+    Atom date = thisDate(env, self);
+    GivenArgs given(declared);
+    switch (given.count) {
+    case 0: return callNumber(env, date, method);
+    case 1: return callNumber(env, date, method, {given.atoms[0]});
+    case 2: return callNumber(env, date, method, {given.atoms[0], given.atoms[1]});
+    case 3: return callNumber(env, date, method, {given.atoms[0], given.atoms[1], given.atoms[2]});
+    default: return callNumber(env, date, method, {given.atoms[0], given.atoms[1], given.atoms[2], given.atoms[3]});
+    }
+}
+
+// An accessor setter: the TV3 setter with the one value.
+void setOne(script::Env env, DateObject* self, uint32_t method, double value)
+{
+    script::callMethod(env, self, method, {script::toAtom(env, value)});
+}
+
+double getOne(script::Env env, DateObject* self, uint32_t method) { return callNumber(env, self->atom(), method); }
+
+} // namespace
+
+// ---- Initializers. ----
+
+// The date value is made by DateClass::construct; nothing else to set up.
+void DateBodies::instanceInit(script::Env, DateObject*, Atom, Atom, Atom, Atom, Atom, Atom, Atom) { }
+
+void DateBodies::classInit(script::Env env, DateClass* self)
+{
+    script::installPrototypeFunctions(env, self, {
+        {C::prototype_setTime, C::names::setTime_public},
+        {C::prototype_valueOf, C::names::valueOf_public},
+        {C::prototype_toString, C::names::toString_public},
+        {C::prototype_toDateString, C::names::toDateString_public},
+        {C::prototype_toTimeString, C::names::toTimeString_public},
+        {C::prototype_toLocaleString, C::names::toLocaleString_public},
+        {C::prototype_toLocaleDateString, C::names::toLocaleDateString_public},
+        {C::prototype_toLocaleTimeString, C::names::toLocaleTimeString_public},
+        {C::prototype_toUTCString, C::names::toUTCString_public},
+        {C::prototype_toJSON, C::names::toJSON},
+        {C::prototype_getUTCFullYear, C::names::getUTCFullYear_public},
+        {C::prototype_getUTCMonth, C::names::getUTCMonth_public},
+        {C::prototype_getUTCDate, C::names::getUTCDate_public},
+        {C::prototype_getUTCDay, C::names::getUTCDay_public},
+        {C::prototype_getUTCHours, C::names::getUTCHours_public},
+        {C::prototype_getUTCMinutes, C::names::getUTCMinutes_public},
+        {C::prototype_getUTCSeconds, C::names::getUTCSeconds_public},
+        {C::prototype_getUTCMilliseconds, C::names::getUTCMilliseconds_public},
+        {C::prototype_getFullYear, C::names::getFullYear_public},
+        {C::prototype_getMonth, C::names::getMonth_public},
+        {C::prototype_getDate, C::names::getDate_public},
+        {C::prototype_getDay, C::names::getDay_public},
+        {C::prototype_getHours, C::names::getHours_public},
+        {C::prototype_getMinutes, C::names::getMinutes_public},
+        {C::prototype_getSeconds, C::names::getSeconds_public},
+        {C::prototype_getMilliseconds, C::names::getMilliseconds_public},
+        {C::prototype_getTimezoneOffset, C::names::getTimezoneOffset_public},
+        {C::prototype_getTime, C::names::getTime_public},
+        {C::prototype_setFullYear, C::names::setFullYear_public},
+        {C::prototype_setMonth, C::names::setMonth_public},
+        {C::prototype_setDate, C::names::setDate_public},
+        {C::prototype_setHours, C::names::setHours_public},
+        {C::prototype_setMinutes, C::names::setMinutes_public},
+        {C::prototype_setSeconds, C::names::setSeconds_public},
+        {C::prototype_setMilliseconds, C::names::setMilliseconds_public},
+        {C::prototype_setUTCFullYear, C::names::setUTCFullYear_public},
+        {C::prototype_setUTCMonth, C::names::setUTCMonth_public},
+        {C::prototype_setUTCDate, C::names::setUTCDate_public},
+        {C::prototype_setUTCHours, C::names::setUTCHours_public},
+        {C::prototype_setUTCMinutes, C::names::setUTCMinutes_public},
+        {C::prototype_setUTCSeconds, C::names::setUTCSeconds_public},
+        {C::prototype_setUTCMilliseconds, C::names::setUTCMilliseconds_public},
+    });
+}
+
+// ---- TV3 methods. ----
+
+double DateBodies::setTime(script::Env env, DateObject* self, Atom t) { return self->_setTime(script::toNumber(env, t)); }
+
+String* DateBodies::toString(script::Env, DateObject* self) { return self->_toString(int32_t(DateForm::String)); }
+String* DateBodies::toDateString(script::Env, DateObject* self) { return self->_toString(int32_t(DateForm::DateString)); }
+String* DateBodies::toTimeString(script::Env, DateObject* self) { return self->_toString(int32_t(DateForm::TimeString)); }
+String* DateBodies::toLocaleString(script::Env, DateObject* self) { return self->_toString(int32_t(DateForm::LocaleString)); }
+String* DateBodies::toLocaleDateString(script::Env, DateObject* self)
+{
+    return self->_toString(int32_t(DateForm::LocaleDateString));
+}
+String* DateBodies::toLocaleTimeString(script::Env, DateObject* self)
+{
+    return self->_toString(int32_t(DateForm::LocaleTimeString));
+}
+String* DateBodies::toUTCString(script::Env, DateObject* self) { return self->_toString(int32_t(DateForm::UTCString)); }
+
+// The field setters: the given arguments from the named field onwards.
+double DateBodies::setFullYear(script::Env, DateObject* self, Atom year, Atom month, Atom date)
+{
+    return setFields(self, DateNatives::kSetFullYear, {year, month, date});
+}
+double DateBodies::setMonth(script::Env, DateObject* self, Atom month, Atom date)
+{
+    return setFields(self, DateNatives::kSetMonth, {month, date});
+}
+double DateBodies::setDate(script::Env, DateObject* self, Atom date) { return setFields(self, DateNatives::kSetDate, {date}); }
+double DateBodies::setHours(script::Env, DateObject* self, Atom hours, Atom minutes, Atom seconds, Atom ms)
+{
+    return setFields(self, DateNatives::kSetHours, {hours, minutes, seconds, ms});
+}
+double DateBodies::setMinutes(script::Env, DateObject* self, Atom minutes, Atom seconds, Atom ms)
+{
+    return setFields(self, DateNatives::kSetMinutes, {minutes, seconds, ms});
+}
+double DateBodies::setSeconds(script::Env, DateObject* self, Atom seconds, Atom ms)
+{
+    return setFields(self, DateNatives::kSetSeconds, {seconds, ms});
+}
+double DateBodies::setMilliseconds(script::Env, DateObject* self, Atom ms)
+{
+    return setFields(self, DateNatives::kSetMilliseconds, {ms});
+}
+double DateBodies::setUTCFullYear(script::Env, DateObject* self, Atom year, Atom month, Atom date)
+{
+    return setFields(self, -DateNatives::kSetFullYear, {year, month, date});
+}
+double DateBodies::setUTCMonth(script::Env, DateObject* self, Atom month, Atom date)
+{
+    return setFields(self, -DateNatives::kSetMonth, {month, date});
+}
+double DateBodies::setUTCDate(script::Env, DateObject* self, Atom date) { return setFields(self, -DateNatives::kSetDate, {date}); }
+double DateBodies::setUTCHours(script::Env, DateObject* self, Atom hours, Atom minutes, Atom seconds, Atom ms)
+{
+    return setFields(self, -DateNatives::kSetHours, {hours, minutes, seconds, ms});
+}
+double DateBodies::setUTCMinutes(script::Env, DateObject* self, Atom minutes, Atom seconds, Atom ms)
+{
+    return setFields(self, -DateNatives::kSetMinutes, {minutes, seconds, ms});
+}
+double DateBodies::setUTCSeconds(script::Env, DateObject* self, Atom seconds, Atom ms)
+{
+    return setFields(self, -DateNatives::kSetSeconds, {seconds, ms});
+}
+double DateBodies::setUTCMilliseconds(script::Env, DateObject* self, Atom ms)
+{
+    return setFields(self, -DateNatives::kSetMilliseconds, {ms});
+}
+
+// ---- Public accessors over the TV3 methods. ----
+
+double DateBodies::get_fullYear(script::Env env, DateObject* self) { return getOne(env, self, C::getFullYear); }
+void DateBodies::set_fullYear(script::Env env, DateObject* self, double v) { setOne(env, self, C::setFullYear, v); }
+double DateBodies::get_month(script::Env env, DateObject* self) { return getOne(env, self, C::getMonth); }
+void DateBodies::set_month(script::Env env, DateObject* self, double v) { setOne(env, self, C::setMonth, v); }
+double DateBodies::get_date(script::Env env, DateObject* self) { return getOne(env, self, C::getDate); }
+void DateBodies::set_date(script::Env env, DateObject* self, double v) { setOne(env, self, C::setDate, v); }
+double DateBodies::get_hours(script::Env env, DateObject* self) { return getOne(env, self, C::getHours); }
+void DateBodies::set_hours(script::Env env, DateObject* self, double v) { setOne(env, self, C::setHours, v); }
+double DateBodies::get_minutes(script::Env env, DateObject* self) { return getOne(env, self, C::getMinutes); }
+void DateBodies::set_minutes(script::Env env, DateObject* self, double v) { setOne(env, self, C::setMinutes, v); }
+double DateBodies::get_seconds(script::Env env, DateObject* self) { return getOne(env, self, C::getSeconds); }
+void DateBodies::set_seconds(script::Env env, DateObject* self, double v) { setOne(env, self, C::setSeconds, v); }
+double DateBodies::get_milliseconds(script::Env env, DateObject* self) { return getOne(env, self, C::getMilliseconds); }
+void DateBodies::set_milliseconds(script::Env env, DateObject* self, double v) { setOne(env, self, C::setMilliseconds, v); }
+double DateBodies::get_fullYearUTC(script::Env env, DateObject* self) { return getOne(env, self, C::getUTCFullYear); }
+void DateBodies::set_fullYearUTC(script::Env env, DateObject* self, double v) { setOne(env, self, C::setUTCFullYear, v); }
+double DateBodies::get_monthUTC(script::Env env, DateObject* self) { return getOne(env, self, C::getUTCMonth); }
+void DateBodies::set_monthUTC(script::Env env, DateObject* self, double v) { setOne(env, self, C::setUTCMonth, v); }
+double DateBodies::get_dateUTC(script::Env env, DateObject* self) { return getOne(env, self, C::getUTCDate); }
+void DateBodies::set_dateUTC(script::Env env, DateObject* self, double v) { setOne(env, self, C::setUTCDate, v); }
+double DateBodies::get_hoursUTC(script::Env env, DateObject* self) { return getOne(env, self, C::getUTCHours); }
+void DateBodies::set_hoursUTC(script::Env env, DateObject* self, double v) { setOne(env, self, C::setUTCHours, v); }
+double DateBodies::get_minutesUTC(script::Env env, DateObject* self) { return getOne(env, self, C::getUTCMinutes); }
+void DateBodies::set_minutesUTC(script::Env env, DateObject* self, double v) { setOne(env, self, C::setUTCMinutes, v); }
+double DateBodies::get_secondsUTC(script::Env env, DateObject* self) { return getOne(env, self, C::getUTCSeconds); }
+void DateBodies::set_secondsUTC(script::Env env, DateObject* self, double v) { setOne(env, self, C::setUTCSeconds, v); }
+double DateBodies::get_millisecondsUTC(script::Env env, DateObject* self) { return getOne(env, self, C::getUTCMilliseconds); }
+void DateBodies::set_millisecondsUTC(script::Env env, DateObject* self, double v)
+{
+    setOne(env, self, C::setUTCMilliseconds, v);
+}
+double DateBodies::get_time(script::Env env, DateObject* self) { return getOne(env, self, C::getTime); }
+void DateBodies::set_time(script::Env env, DateObject* self, double v) { setOne(env, self, C::setTime, v); }
+double DateBodies::get_timezoneOffset(script::Env env, DateObject* self) { return getOne(env, self, C::getTimezoneOffset); }
+double DateBodies::get_day(script::Env env, DateObject* self) { return getOne(env, self, C::getDay); }
+double DateBodies::get_dayUTC(script::Env env, DateObject* self) { return getOne(env, self, C::getUTCDay); }
+
+// ---- Prototype functions. ----
+
+double DateBodies::prototype_setTime(script::Env env, Atom self, Atom t)
+{
+    Atom date = thisDate(env, self);
+    return atomPointer<DateObject>(date)->_setTime(script::toNumber(env, t));
+}
+double DateBodies::prototype_valueOf(script::Env env, Atom self) { return getter(env, self, C::valueOf); }
+String* DateBodies::prototype_toString(script::Env env, Atom self)
+{
+    return atomPointer<DateObject>(thisDate(env, self))->_toString(int32_t(DateForm::String));
+}
+String* DateBodies::prototype_toDateString(script::Env env, Atom self) { return callString(env, self, C::toDateString); }
+String* DateBodies::prototype_toTimeString(script::Env env, Atom self) { return callString(env, self, C::toTimeString); }
+String* DateBodies::prototype_toLocaleString(script::Env env, Atom self) { return callString(env, self, C::toLocaleString); }
+String* DateBodies::prototype_toLocaleDateString(script::Env env, Atom self)
+{
+    return callString(env, self, C::toLocaleDateString);
+}
+String* DateBodies::prototype_toLocaleTimeString(script::Env env, Atom self)
+{
+    return callString(env, self, C::toLocaleTimeString);
+}
+String* DateBodies::prototype_toUTCString(script::Env env, Atom self) { return callString(env, self, C::toUTCString); }
+// The key is not used.
+Atom DateBodies::prototype_toJSON(script::Env env, Atom self, String*)
+{
+    return script::toAtom(env, callString(env, self, C::toString));
+}
+
+double DateBodies::prototype_getUTCFullYear(script::Env env, Atom self) { return getter(env, self, C::getUTCFullYear); }
+double DateBodies::prototype_getUTCMonth(script::Env env, Atom self) { return getter(env, self, C::getUTCMonth); }
+double DateBodies::prototype_getUTCDate(script::Env env, Atom self) { return getter(env, self, C::getUTCDate); }
+double DateBodies::prototype_getUTCDay(script::Env env, Atom self) { return getter(env, self, C::getUTCDay); }
+double DateBodies::prototype_getUTCHours(script::Env env, Atom self) { return getter(env, self, C::getUTCHours); }
+double DateBodies::prototype_getUTCMinutes(script::Env env, Atom self) { return getter(env, self, C::getUTCMinutes); }
+double DateBodies::prototype_getUTCSeconds(script::Env env, Atom self) { return getter(env, self, C::getUTCSeconds); }
+double DateBodies::prototype_getUTCMilliseconds(script::Env env, Atom self)
+{
+    return getter(env, self, C::getUTCMilliseconds);
+}
+double DateBodies::prototype_getFullYear(script::Env env, Atom self) { return getter(env, self, C::getFullYear); }
+double DateBodies::prototype_getMonth(script::Env env, Atom self) { return getter(env, self, C::getMonth); }
+double DateBodies::prototype_getDate(script::Env env, Atom self) { return getter(env, self, C::getDate); }
+double DateBodies::prototype_getDay(script::Env env, Atom self) { return getter(env, self, C::getDay); }
+double DateBodies::prototype_getHours(script::Env env, Atom self) { return getter(env, self, C::getHours); }
+double DateBodies::prototype_getMinutes(script::Env env, Atom self) { return getter(env, self, C::getMinutes); }
+double DateBodies::prototype_getSeconds(script::Env env, Atom self) { return getter(env, self, C::getSeconds); }
+double DateBodies::prototype_getMilliseconds(script::Env env, Atom self) { return getter(env, self, C::getMilliseconds); }
+double DateBodies::prototype_getTimezoneOffset(script::Env env, Atom self)
+{
+    return getter(env, self, C::getTimezoneOffset);
+}
+double DateBodies::prototype_getTime(script::Env env, Atom self) { return getter(env, self, C::getTime); }
+
+double DateBodies::prototype_setFullYear(script::Env env, Atom self, Atom year, Atom month, Atom date)
+{
+    return setter(env, self, C::setFullYear, {year, month, date});
+}
+double DateBodies::prototype_setMonth(script::Env env, Atom self, Atom month, Atom date)
+{
+    return setter(env, self, C::setMonth, {month, date});
+}
+double DateBodies::prototype_setDate(script::Env env, Atom self, Atom date) { return setter(env, self, C::setDate, {date}); }
+double DateBodies::prototype_setHours(script::Env env, Atom self, Atom hours, Atom minutes, Atom seconds, Atom ms)
+{
+    return setter(env, self, C::setHours, {hours, minutes, seconds, ms});
+}
+double DateBodies::prototype_setMinutes(script::Env env, Atom self, Atom minutes, Atom seconds, Atom ms)
+{
+    return setter(env, self, C::setMinutes, {minutes, seconds, ms});
+}
+double DateBodies::prototype_setSeconds(script::Env env, Atom self, Atom seconds, Atom ms)
+{
+    return setter(env, self, C::setSeconds, {seconds, ms});
+}
+double DateBodies::prototype_setMilliseconds(script::Env env, Atom self, Atom ms)
+{
+    return setter(env, self, C::setMilliseconds, {ms});
+}
+double DateBodies::prototype_setUTCFullYear(script::Env env, Atom self, Atom year, Atom month, Atom date)
+{
+    return setter(env, self, C::setUTCFullYear, {year, month, date});
+}
+double DateBodies::prototype_setUTCMonth(script::Env env, Atom self, Atom month, Atom date)
+{
+    return setter(env, self, C::setUTCMonth, {month, date});
+}
+double DateBodies::prototype_setUTCDate(script::Env env, Atom self, Atom date)
+{
+    return setter(env, self, C::setUTCDate, {date});
+}
+double DateBodies::prototype_setUTCHours(script::Env env, Atom self, Atom hours, Atom minutes, Atom seconds, Atom ms)
+{
+    return setter(env, self, C::setUTCHours, {hours, minutes, seconds, ms});
+}
+double DateBodies::prototype_setUTCMinutes(script::Env env, Atom self, Atom minutes, Atom seconds, Atom ms)
+{
+    return setter(env, self, C::setUTCMinutes, {minutes, seconds, ms});
+}
+double DateBodies::prototype_setUTCSeconds(script::Env env, Atom self, Atom seconds, Atom ms)
+{
+    return setter(env, self, C::setUTCSeconds, {seconds, ms});
+}
+double DateBodies::prototype_setUTCMilliseconds(script::Env env, Atom self, Atom ms)
+{
+    return setter(env, self, C::setUTCMilliseconds, {ms});
+}
+
+} // namespace qorex::scriptblocks::builtin

@@ -1,0 +1,71 @@
+#pragma once
+// The prototype functions of XML and XMLList call the TV3 method of the same
+// name on their receiver through its dispatch slot. The call checks the
+// receiver (TypeError 1009/1010 for null and undefined, 1034 for a value of
+// another class); the result comes back in the prototype function's type.
+
+#include "vm/core/atoms/Atom.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include "vm/core/builtins/BuiltinClassId.h"
+
+#include <type_traits>
+
+namespace qorex {
+class ClassClosure;
+class String;
+}
+
+namespace qorex::scriptblocks::builtin::xmlbodies {
+
+// Whether 'self' is the prototype object of the builtin class 'id'.
+bool isPrototype(script::Env env, Atom self, BuiltinClassId id);
+// The class's prototype gets Object's prototype valueOf.
+void useObjectValueOf(script::Env env, ClassClosure* cls);
+
+template<class R> R resultAs(script::Env env, Atom value)
+{
+    if constexpr (std::is_void_v<R>)
+        return;
+    else if constexpr (std::is_same_v<R, bool>)
+        return value == kTrueAtom;
+    else if constexpr (std::is_same_v<R, int32_t>)
+        return script::toInt32(env, value);
+    else if constexpr (std::is_same_v<R, Atom>)
+        return value;
+    else
+        return isNullOrUndefinedAtom(value) ? nullptr : atomPointer<std::remove_pointer_t<R>>(value);
+}
+
+template<class R> R forward(script::Env env, Atom self, uint32_t methodId, script::Args args = {})
+{
+    return resultAs<R>(env, script::callMethod(env, self, methodId, args));
+}
+
+// The TV3 namespace method with the caller's own argument count: no
+// argument asks for the name's namespace, one for the prefix's.
+inline Atom forwardNamespace(script::Env env, Atom self, uint32_t methodId, Atom prefix)
+{
+    return env.argumentCount() > 0 ? script::callMethod(env, self, methodId, {prefix})
+                                   : script::callMethod(env, self, methodId);
+}
+
+// hasOwnProperty and propertyIsEnumerable: Object's TV3 method 'objectMethod'
+// on the class's own prototype, else the class's 'method'.
+bool forwardOwnProperty(script::Env env, Atom self, BuiltinClassId id, uint32_t method, uint32_t objectMethod, Atom name);
+// toString: "" on the class's own prototype, else the class's 'method'.
+String* forwardToString(script::Env env, Atom self, BuiltinClassId id, uint32_t method);
+
+// The TV3 wrappers of XML and XMLList values.
+// namespace: no argument passed asks for the name's namespace.
+template<class X> Atom namespaceOf(script::Env env, X* self, Atom prefix)
+{
+    return env.argumentCount() > 0 ? self->_namespace(prefix, true) : self->_namespace(kNullObjectAtom, false);
+}
+// toJSON: the receiver's public toJSON property ('name') called with 'key'.
+inline Atom callToJSON(script::Env env, Atom self, uint32_t name, String* key)
+{
+    return script::callProperty(env, self, name, {script::toAtom(env, key)});
+}
+
+} // namespace qorex::scriptblocks::builtin::xmlbodies
