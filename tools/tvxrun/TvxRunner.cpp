@@ -11,7 +11,7 @@
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"
 #include "vm/builtins/xml/XMLEnvironmentHooks.h"
-#include "vm/builtins/xml/XMLToplevelSupport.h"
+#include "vm/builtins/decls/BuiltinLibraryTables.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/errors/ErrorMessageFormat.h"
@@ -103,13 +103,6 @@ std::vector<uint8_t> readProgram(const std::string& path, std::string* error)
     return block;
 }
 
-BuiltinBlockTables builtinTables()
-{
-    namespace builtin = scriptblocks::builtin;
-    return {&builtin::descriptor, builtin::nativeMethods, builtin::nativeClasses, builtin::kMethodCount,
-            builtin::kClassCount, &XMLToplevelSupport::create};
-}
-
 // Everything one program runs on, made and torn down in order.
 struct Runner::Vm {
     struct HeapScope {
@@ -154,7 +147,7 @@ struct Runner::Vm {
     {
         Domain* library = Domain::create(&core, nullptr);
         rooted[2] = library;
-        runtime = std::make_unique<BuiltinRuntime>(&core, library, builtinTables());
+        runtime = std::make_unique<BuiltinRuntime>(&core, library, builtinLibraryTables());
         hooks.setDefaultToplevel(runtime->toplevel());
         // The program's definitions live in a domain below the library's.
         rooted[0] = DomainEnv::create(&core, Domain::create(&core, library), runtime->domainEnv());

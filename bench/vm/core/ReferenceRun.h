@@ -2,6 +2,8 @@
 // Reference figures from another runtime: runs a command that prints the
 // nanoseconds its loop took and reports that time, divided by 'perItems',
 // as the benchmark's manual time (or hands the nanoseconds back).
+// reportReferenceRun answers the last run's nanoseconds per item, 0 when
+// the program is absent or failed (the benchmark is then skipped).
 
 #include <benchmark/benchmark.h>
 
@@ -28,21 +30,24 @@ inline double referenceNanos(const std::string& command)
     return nanos > 0 ? nanos : 0;
 }
 
-inline void reportReferenceRun(benchmark::State& state, const char* program, const std::string& command,
-                               double perItems = 1)
+inline double reportReferenceRun(benchmark::State& state, const char* program, const std::string& command,
+                                 double perItems = 1)
 {
     if (!isInstalled(program)) {
         state.SkipWithError((std::string(program) + " is not installed").c_str());
-        return;
+        return 0;
     }
+    double perItem = 0;
     for (auto _ : state) {
         double nanos = referenceNanos(command);
         if (nanos <= 0) {
             state.SkipWithError((std::string(program) + " failed").c_str());
-            return;
+            return 0;
         }
-        state.SetIterationTime(nanos * 1e-9 / perItems);
+        perItem = nanos / perItems;
+        state.SetIterationTime(perItem * 1e-9);
     }
+    return perItem;
 }
 
 } // namespace qorex::bench

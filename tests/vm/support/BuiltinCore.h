@@ -8,7 +8,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/builtins/xml/XMLEnvironmentHooks.h"
-#include "vm/builtins/xml/XMLToplevelSupport.h"
+#include "vm/builtins/decls/BuiltinLibraryTables.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
@@ -29,13 +29,6 @@
 
 namespace qorex::test {
 
-inline BuiltinBlockTables builtinBlockTables()
-{
-    namespace builtin = scriptblocks::builtin;
-    return {&builtin::descriptor, builtin::nativeMethods, builtin::nativeClasses, builtin::kMethodCount,
-            builtin::kClassCount, &XMLToplevelSupport::create};
-}
-
 class BuiltinCoreTest : public ParserTest {
 protected:
     void SetUp() override
@@ -50,7 +43,7 @@ protected:
         m_hooks.setCore(core());
         core()->setHooks(&m_hooks);
         m_manager = ExecutionManager::install(core());
-        m_runtime = std::make_unique<BuiltinRuntime>(core(), m_domain->domain(), builtinBlockTables());
+        m_runtime = std::make_unique<BuiltinRuntime>(core(), m_domain->domain(), builtinLibraryTables());
         m_hooks.setDefaultToplevel(toplevel());
     }
     void TearDown() override

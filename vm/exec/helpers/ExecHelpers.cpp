@@ -17,6 +17,7 @@
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/aot/AotRuntime.h"
+#include "vm/exec/runtimenames/RuntimeNames.h"
 
 #include <bit>
 #include <cmath>
@@ -100,6 +101,16 @@ Atom ExecHelpers::coerce(Toplevel* toplevel, Atom value, Traits* type) { return 
 
 DispatchTable* ExecHelpers::vtableOf(Toplevel* toplevel, Atom value) { return toplevel->vtableOf(value); }
 DispatchTable* ExecHelpers::vtableOfEnv(MethodEnv* env, Atom value) { return env->toplevel()->vtableOf(value); }
+
+Atom* ExecHelpers::initMultinameFromStack(MethodEnv* env, Multiname& name, Atom* sp)
+{
+    return qorex::initMultinameFromStack(env, name, sp);
+}
+
+Traits* ExecHelpers::resolveTypeName(const Multiname& name, PoolObject* pool, Toplevel* toplevel, OxmCore* core)
+{
+    return qorex::resolveTypeName(name, pool, toplevel, core);
+}
 
 Binding ExecHelpers::getBinding(Toplevel* toplevel, Traits* type, const Multiname& name)
 {

@@ -18,6 +18,7 @@ class Multiname;
 class Namespace;
 class OxmCore;
 class OxmObject;
+class PoolObject;
 class ScopeChain;
 class String;
 class Toplevel;
@@ -40,6 +41,16 @@ public:
     // namespace; TypeError 1008 when a namespace set matches two bindings.
     static Binding getBinding(Toplevel* toplevel, Traits* type, const Multiname& name);
     static Binding getBindingFromName(Toplevel* toplevel, Traits* type, String* name, Namespace* ns);
+
+    // Run-time names (vm/exec/runtimenames): completes the instruction's
+    // multiname copy 'name' from the operands at 'sp' (the top one) and
+    // answers the stack pointer below the operands taken; TypeError 1080 for
+    // a run-time namespace that is not a namespace.
+    static Atom* initMultinameFromStack(MethodEnv* env, Multiname& name, Atom* sp);
+    // The type 'name' names in the pool's domain, applied Vector types
+    // included: null when none, DomainManager::ambiguousTraits() when two
+    // namespaces of its set name different types.
+    static Traits* resolveTypeName(const Multiname& name, PoolObject* pool, Toplevel* toplevel, OxmCore* core);
 
     // argv[0] is the receiver; argv has argc + 1 entries.
     static Atom callPropertyByBinding(Toplevel* toplevel, Atom receiver, const Multiname& name, int32_t argc,

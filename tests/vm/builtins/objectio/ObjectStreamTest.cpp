@@ -4,88 +4,19 @@
 // refused construction and their members outside a serialisation call,
 // and a weak Dictionary key dropped by a collection.
 
+#include "tests/vm/builtins/objectio/ObjectStreamFixture.h"
 #include "tests/gc/rc/RCTestSupport.h"
-#include "tests/vm/builtins/amf3/Amf3Streams.h"
-#include "tests/vm/support/BuiltinCore.h"
-#include "tests/vm/support/ScriptErrorExpect.h"
-
-#include "scriptblocks/amf3probe/Amf3probeBlockIds.h"
-#include "vm/builtins/amf3/ObjectDeserializer.h"
-#include "vm/builtins/amf3/ObjectSerializer.h"
 #include "vm/builtins/dictionary/DictionaryObject.h"
 #include "vm/builtins/objectio/ObjectStreamClasses.h"
-#include "vm/core/bytecodeenv/BytecodeEnv.h"
-#include "vm/core/methodinfo/NativeInitializer.h"
-#include "vm/core/pool/PoolObject.h"
-#include "vm/core/methodenv/MethodEnv.h"
-#include "vm/core/methodenv/ScopeChain.h"
-#include "vm/exec/dispatch/DispatchTableResolver.h"
-#include "vm/core/tvx/BytecodeParser.h"
+#include "vm/builtins/amf3/Amf3Types.h"
+#include "vm/builtins/xml/XMLObject.h"
+#include "vm/core/strings/String.h"
 
+#include <cmath>
 #include <vector>
 
 namespace qorex::test {
 namespace {
-
-namespace ids = scriptblocks::amf3probe;
-using Bytes = std::vector<uint8_t>;
-using ClassFactory = ClassClosure* (*)(DispatchTable*);
-
-class ObjectStreamTest : public BuiltinCoreTest {
-protected:
-    void SetUp() override
-    {
-        BuiltinCoreTest::SetUp();
-        NativeInitializer init(core(), nullptr, &ids::descriptor, ids::kMethodCount, ids::kClassCount);
-        init.fillInMethods(ids::nativeMethods);
-        init.fillInClasses(ids::nativeClasses);
-        m_pool = BytecodeParser::parse(core(), ids::descriptor.block, ids::descriptor.blockLength, nullptr,
-                                       m_domain->domain(), &init, kMaxApiVersion);
-        m_rooted[0] = m_pool;
-        m_env = BytecodeEnv::create(m_pool, nullptr, nullptr);
-        m_rooted[1] = m_env;
-    }
-
-    // What newclass does for a class of the probe block.
-    ClassClosure* makeClass(int32_t id)
-    {
-        KKgc::GC* gc = core()->gc();
-        Traits* ctraits = m_pool->getClassTraits(uint32_t(id));
-        DispatchTable* base = builtinClass(BuiltinClassId::Object)->ivtable();
-        DispatchTable* cvtable = DispatchTable::create(gc, ctraits, nullptr, toplevel());
-        DispatchTable* ivtable = DispatchTable::create(gc, ctraits->instanceTraits(), base, toplevel());
-        cvtable->setIvtable(ivtable);
-        ScopeChain* scope = ScopeChain::create(gc, cvtable, m_env, ScopeTypeChain::create(gc, ctraits, nullptr, nullptr, 0),
-                                               nullptr, nullptr);
-        resolveDispatchTable(cvtable, scope);
-        resolveDispatchTable(ivtable, ScopeChain::copyFor(gc, scope, ivtable));
-        auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
-        ClassClosure* cls = factory(cvtable);
-        m_rooted[2 + id] = cls;
-        Atom receiver[1] = {cls->atom()};
-        cvtable->init()->invoke(0, receiver);
-        return cls;
-    }
-
-    // The AMF3 writer and reader as ByteArray's writeObject and readObject run them.
-    Bytes written(Atom value)
-    {
-        VectorOutput out(core());
-        ObjectSerializer(toplevel(), out).writeAtom(value);
-        return out.bytes();
-    }
-    Atom readBack(const Bytes& bytes)
-    {
-        BytesInput in(core(), bytes.data(), bytes.size());
-        return ObjectDeserializer(toplevel(), in).readAtom();
-    }
-    Atom newObject() { return construct(BuiltinClassId::Object, {}); }
-
-    PoolObject* m_pool = nullptr;
-    BytecodeEnv* m_env = nullptr;
-    const void* m_rooted[4] = {};
-    KKgc::GCRoot m_root {core()->gc(), m_rooted, sizeof(m_rooted)};
-};
 
 // "p.Pair" writes a flag, its two members with writeObject and a double;
 // with the flag set it switches the output to little-endian first.
@@ -192,7 +123,7 @@ TEST_P(ObjectStreamTest, StreamMembersOutsideASerialisationRaise2037)
 TEST_P(ObjectStreamTest, CollectedWeakKeysAreNotWritten)
 {
     Atom dictionary = construct(BuiltinClassId::Dictionary, {kTrueAtom});
-    m_rooted[3] = atomPointer<OxmObject>(dictionary);
+    m_rooted[7] = atomPointer<OxmObject>(dictionary);
     auto* weak = atomPointer<DictionaryObject>(dictionary);
     weak->setAtomProperty(str("s"), makeIntegerAtom(2));
     KKgc::test::runHidden([&] {
@@ -205,6 +136,53 @@ TEST_P(ObjectStreamTest, CollectedWeakKeysAreNotWritten)
         core()->gc()->zeroCountTable().reap(true);
     }
     EXPECT_EQ(written(dictionary), (Bytes{0x11, 0x03, 0x01, 0x06, 0x03, 's', 0x04, 0x02}));
+}
+
+// Typed vectors keep their marker, fixed flag and elements at the limits of
+// their element types; XML travels as its XML text under marker 11.
+TEST_P(ObjectStreamTest, VectorsAndXMLRoundTripUnderTheirMarkers)
+{
+    IntVectorObject* ints = newIntVector(toplevel(), 3);
+    ints->setAt(0, INT32_MIN);
+    ints->setAt(1, -1);
+    ints->setAt(2, INT32_MAX);
+    ints->setFixed(true);
+    UIntVectorObject* uints = newUIntVector(toplevel(), 2);
+    uints->setAt(1, UINT32_MAX);
+    DoubleVectorObject* doubles = newDoubleVector(toplevel(), 2);
+    doubles->setAt(0, -0.0);
+    doubles->setAt(1, 1e300);
+    struct Case {
+        Atom value;
+        uint8_t marker;
+    };
+    const Case cases[] = {{ints->atom(), 0x0D}, {uints->atom(), 0x0E}, {doubles->atom(), 0x0F}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.marker));
+        const Bytes bytes = written(c.value);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes[0], c.marker);
+        Atom back = readBack(bytes);
+        ASSERT_TRUE(isObjectAtom(back));
+        auto* in = atomPointer<OxmObject>(c.value);
+        auto* out = atomPointer<OxmObject>(back);
+        EXPECT_EQ(vectorMarkerOf(out), c.marker);
+        ASSERT_EQ(out->getLengthProperty(), in->getLengthProperty());
+        for (uint32_t i = 0; i < in->getLengthProperty(); ++i) {
+            double a = numberAtomValue(in->getUintProperty(i)), b = numberAtomValue(out->getUintProperty(i));
+            EXPECT_EQ(a, b) << i;
+            EXPECT_EQ(std::signbit(a), std::signbit(b)) << i;
+        }
+        EXPECT_EQ(written(back), bytes);   // the fixed flag came back too
+    }
+
+    Atom xml = construct(BuiltinClassId::XML, {str("<a b=\"1\"><c>t</c></a>")});
+    const Bytes bytes = written(xml);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[0], 0x0B);
+    XMLObject* back = XMLObject::fromAtom(readBack(bytes));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(utf8Of(back->toXMLString()), utf8Of(XMLObject::fromAtom(xml)->toXMLString()));
 }
 
 QX_CORE_TEST_MODES(ObjectStreamTest);

@@ -10,6 +10,7 @@
 #include "vm/core/traits/AppliedTypes.h"
 #include "vm/core/traits/BuiltinType.h"
 #include "vm/exec/domainlookup/DomainManager.h"
+#include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/runtimenames/RuntimeNames.h"
 
 namespace qorex::test {
@@ -193,6 +194,73 @@ TEST_P(RuntimeNamesTest, AQNameOperandGivesItsWholeNameAndTheInstructionsAttribu
     name.setFlags(name.flags() | Multiname::kRuntimeName);
     initMultinameFromStack(env(), name, &plain[0]);
     EXPECT_EQ(name.name(), str("true"));
+}
+
+// The execution helpers' entries reach the same completion and resolution.
+TEST_P(RuntimeNamesTest, ExecHelpersCompleteRuntimeNamesFromTheStack)
+{
+    Namespace* q = ns("urn:q");
+    Namespace* instruction = ns("urn:instruction");
+    Atom qname = m_xml->newQName(Multiname(ns("urn:held"), str("local")));
+    struct Case {
+        const char* label;
+        int32_t flags;     // run-time parts and attribute mark of the instruction's name
+        Atom below, top;   // the operands, 'top' on top
+        const char* name;
+        Namespace* expectedNs;
+        int taken;
+        bool attribute;
+    };
+    const Case cases[] = {
+        {"name 5", Multiname::kRuntimeName, kUndefinedAtom, makeIntegerAtom(5), "5", instruction, 1, false},
+        {"name and namespace", Multiname::kRuntimeName | Multiname::kRuntimeNamespace, nsAtom(q), str("x")->toAtom(), "x", q, 2,
+         false},
+        {"namespace only", Multiname::kRuntimeNamespace, kUndefinedAtom, nsAtom(q), "fixed", q, 1, false},
+        {"QName, namespace operand ignored", Multiname::kRuntimeName | Multiname::kRuntimeNamespace, nsAtom(q), qname,
+         "local", ns("urn:held"), 2, false},
+        {"attribute QName", Multiname::kRuntimeName | Multiname::kAttribute, kUndefinedAtom, qname, "local",
+         ns("urn:held"), 1, true},
+        {"attribute name", Multiname::kRuntimeName | Multiname::kAttribute, kUndefinedAtom, kNullObjectAtom, "null",
+         instruction, 1, true},
+    };
+    for (const Case& c : cases) {
+        Atom stack[3] = {makeIntegerAtom(-1), c.below, c.top};
+        Multiname name(instruction, str("fixed"));
+        name.setFlags(name.flags() | c.flags);
+        Atom* sp = ExecHelpers::initMultinameFromStack(env(), name, &stack[2]);
+        EXPECT_EQ(sp, &stack[2] - c.taken) << c.label;
+        EXPECT_EQ(name.name(), str(c.name)) << c.label;
+        EXPECT_EQ(name.singleNamespace(), c.expectedNs) << c.label;
+        EXPECT_EQ(name.isAttribute(), c.attribute) << c.label;
+        EXPECT_FALSE(name.isRuntimeName() || name.isRuntimeNamespace()) << c.label;
+        EXPECT_EQ(stack[0], makeIntegerAtom(-1)) << c.label;
+    }
+
+    for (Atom notANamespace : {str("urn:q")->toAtom(), kNullObjectAtom, kUndefinedAtom}) {
+        Atom stack[1] = {notANamespace};
+        Multiname name(instruction, str("fixed"));
+        name.setFlags(name.flags() | Multiname::kRuntimeNamespace);
+        expectScriptError(core(), [&] { ExecHelpers::initMultinameFromStack(env(), name, &stack[0]); },
+                          BuiltinClassId::TypeError, 1080);
+    }
+}
+
+TEST_P(RuntimeNamesTest, ExecHelpersResolveTypeNames)
+{
+    const std::pair<uint32_t, Traits*> cases[] = {
+        {m_vectorOfInt, instanceTraitsOf(BuiltinClassId::VectorInt)},
+        {m_vectorOfAny, instanceTraitsOf(BuiltinClassId::VectorObject)},
+        {m_vectorOfItem, resolve(m_vectorOfItem)},
+        {m_itemOfInt, nullptr},
+        {m_vectorOfMissing, nullptr},
+        {m_twin, DomainManager::ambiguousTraits()},
+    };
+    ASSERT_NE(resolve(m_vectorOfItem), nullptr);
+    for (auto [index, expected] : cases)
+        EXPECT_EQ(ExecHelpers::resolveTypeName(multiname(index), m_pool, m_toplevel, core()), expected) << index;
+    Multiname runtime = multiname(m_vectorOfItem);
+    runtime.setFlags(runtime.flags() | Multiname::kRuntimeNamespace);
+    EXPECT_EQ(ExecHelpers::resolveTypeName(runtime, m_pool, m_toplevel, core()), nullptr);
 }
 
 QX_CORE_TEST_MODES(RuntimeNamesTest);

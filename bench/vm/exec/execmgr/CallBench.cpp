@@ -1,0 +1,285 @@
+// The cost of one call, 10^7 calls each: a plain C++ virtual call; the
+// generated compiled body Counter.add (tests/vm/exec/script/Counter.decl)
+// called through the receiver's dispatch table, by the typed layer's
+// method id and straight through the table's method environment (its
+// generated thunk counts, converts and links the frame); the same method
+// called late-bound by name; and the same loop in node --jitless and Lua
+// 5.4 (call_loop.js, call_loop.lua; skipped when the program is absent).
+//
+// Each benchmark prints ns_per_call and, as counters, its ratio to the
+// plain virtual call (x_virtual) and, for the references, the compiled
+// dispatch-table call's ratio to them (dispatch_x: above 1, ours is
+// slower). Ratios need the benchmarks they compare with in the same run.
+
+#include "bench/vm/core/BenchCore.h"
+#include "bench/vm/core/ReferenceRun.h"
+#include "gc/roots/GCRoot.h"
+#include "scriptblocks/builtin/BuiltinBlockIds.h"
+#include "scriptblocks/example/ExampleBlockIds.h"
+#include "scriptblocks/example/classes/Counter.h"
+#include "vm/builtins/xml/XMLEnvironmentHooks.h"
+#include "vm/builtins/decls/BuiltinLibraryTables.h"
+#include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/domain/Domain.h"
+#include "vm/core/frames/MethodFrame.h"
+#include "vm/core/methodenv/MethodEnv.h"
+#include "vm/core/methodenv/ScopeChain.h"
+#include "vm/core/methodinfo/NativeInitializer.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/objects/BindingAccess.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/core/tvx/BytecodeParser.h"
+#include "vm/exec/dispatch/DispatchTableResolver.h"
+#include "vm/exec/execmgr/ExecutionManager.h"
+#include "vm/exec/loading/BuiltinRuntime.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace qorex {
+namespace {
+
+namespace example = scriptblocks::example;
+
+constexpr int64_t kCalls = 10'000'000;
+constexpr int32_t kStartCount = 100;   // Counter's declared m_count
+
+// ns per call of the benchmarks run so far, by name.
+std::map<std::string, double>& figures()
+{
+    static std::map<std::string, double> byName;
+    return byName;
+}
+
+void record(benchmark::State& state, const char* name, double nanosPerCall)
+{
+    figures()[name] = nanosPerCall;
+    state.counters["ns_per_call"] = nanosPerCall;
+    auto virtualCall = figures().find("virtual");
+    if (virtualCall != figures().end() && virtualCall->second > 0)
+        state.counters["x_virtual"] = nanosPerCall / virtualCall->second;
+}
+
+// Runs 'call' kCalls times; 'finalCount' reads the counter afterwards,
+// which must have grown by one per call.
+template<class Call, class Count> void timeCalls(benchmark::State& state, const char* name, Call&& call, Count&& finalCount)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        call();
+    double nanos = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    if (finalCount() != kStartCount + state.iterations()) {
+        state.SkipWithError("the counter did not count every call");
+        return;
+    }
+    record(state, name, nanos / double(state.iterations()));
+}
+
+// ---- (a) A plain C++ virtual call. ----
+
+class Adder {
+public:
+    virtual ~Adder() = default;
+    virtual double add(double n) = 0;
+};
+
+class CountingAdder final : public Adder {
+public:
+    [[gnu::noinline]] double add(double n) override { return m_count += int32_t(n); }
+    int32_t count() const { return m_count; }
+
+private:
+    int32_t m_count = kStartCount;
+};
+
+void plainVirtualCall(benchmark::State& state)
+{
+    CountingAdder counting;
+    Adder* adder = &counting;
+    benchmark::DoNotOptimize(adder);   // the dynamic type is not known at the call
+    timeCalls(
+        state, "virtual", [&] { benchmark::DoNotOptimize(adder->add(1)); }, [&] { return int64_t(counting.count()); });
+}
+
+// ---- The VM: the builtin library, the example block and one Counter. ----
+
+class CounterVm {
+public:
+    CounterVm()
+    {
+        OxmCore* c = core();
+        c->configuration().allowUnboundNatives = true;
+        m_hooks.setCore(c);
+        c->setHooks(&m_hooks);
+        m_manager = ExecutionManager::install(c);
+        Domain* library = Domain::create(c, nullptr);
+        m_rooted.library = library;
+        m_runtime = std::make_unique<BuiltinRuntime>(c, library, builtinLibraryTables());
+        m_hooks.setDefaultToplevel(toplevel());
+        loadExampleBlock(Domain::create(c, library));
+        m_rooted.counter = makeCounter();
+        // Bodies run in the Counter's environment, as its own methods would.
+        m_bodyEnv = counterTable()->init();
+        m_frame.enter(c, m_bodyEnv);
+    }
+    ~CounterVm()
+    {
+        m_frame.exit(core());
+        m_runtime.reset();
+        m_manager.reset();
+        core()->setHooks(nullptr);
+    }
+    CounterVm(const CounterVm&) = delete;
+    CounterVm& operator=(const CounterVm&) = delete;
+
+    OxmCore* core() const { return m_bench.core(); }
+    Toplevel* toplevel() const { return m_runtime->toplevel(); }
+    OxmObject* counter() const { return m_rooted.counter; }
+    DispatchTable* counterTable() const { return m_rooted.counter->vtable(); }
+    script::Env env() const { return script::Env(m_bodyEnv); }
+    int64_t count() const { return int64_t(example::CounterSlots::get_m_count(counter())); }
+    // The dispatch-table index of the public method 'name'.
+    uint32_t dispatchId(const char* name) const
+    {
+        Namespace* ns = nullptr;
+        Binding b = counterTable()->traits()->getTraitsBindings()->findBindingByName(core()->internConstantString(name), &ns);
+        return bindingIndex(b);
+    }
+
+private:
+    void loadExampleBlock(Domain* domain)
+    {
+        NativeInitializer init(core(), nullptr, &example::descriptor, example::kMethodCount, example::kClassCount);
+        init.fillInMethods(example::nativeMethods);
+        init.fillInClasses(example::nativeClasses);
+        m_rooted.pool = BytecodeParser::parse(core(), example::descriptor.block, example::descriptor.blockLength, nullptr,
+                                              domain, &init, kMaxApiVersion);
+        m_rooted.blockEnv = BytecodeEnv::create(m_rooted.pool, nullptr, nullptr);
+    }
+    // What newclass does for Counter (tables, scope, factory, class
+    // initializer), then `new Counter()`.
+    OxmObject* makeCounter()
+    {
+        KKgc::GC* gc = m_bench.gc();
+        Traits* ctraits = m_rooted.pool->getClassTraits(uint32_t(example::classes::Counter::id));
+        DispatchTable* cvtable = DispatchTable::create(gc, ctraits, nullptr, toplevel());
+        DispatchTable* ivtable = DispatchTable::create(gc, ctraits->instanceTraits(),
+                                                       toplevel()->getBuiltinClass(BuiltinClassId::Object)->ivtable(),
+                                                       toplevel());
+        cvtable->setIvtable(ivtable);
+        ScopeChain* scope = ScopeChain::create(gc, cvtable, m_rooted.blockEnv,
+                                               ScopeTypeChain::create(gc, ctraits, nullptr, nullptr, 0), nullptr, nullptr);
+        resolveDispatchTable(cvtable, scope);
+        resolveDispatchTable(ivtable, ScopeChain::copyFor(gc, scope, ivtable));
+        using ClassFactory = ClassClosure* (*)(DispatchTable*);
+        ClassClosure* cls = reinterpret_cast<ClassFactory>(ctraits->createClassClosure())(cvtable);
+        m_rooted.cls = cls;
+        Atom argv[1] = {cls->atom()};
+        cvtable->init()->invoke(0, argv);
+        return atomPointer<OxmObject>(cls->construct(0, argv));
+    }
+
+    bench::BenchCore m_bench;
+    XMLEnvironmentHooks m_hooks;
+    struct Rooted {
+        const void* library;
+        PoolObject* pool;
+        BytecodeEnv* blockEnv;
+        ClassClosure* cls;
+        OxmObject* counter;
+    };
+    Rooted m_rooted = {};
+    KKgc::GCRoot m_root {m_bench.gc(), &m_rooted, sizeof(m_rooted)};
+    std::unique_ptr<ExecutionManager> m_manager;
+    std::unique_ptr<BuiltinRuntime> m_runtime;
+    MethodEnv* m_bodyEnv = nullptr;   // reached through the Counter's table
+    MethodFrame m_frame;
+};
+
+// ---- (b) The compiled body through the dispatch table. ----
+
+// As a compiled body calls a method: script::callMethod by method id (the
+// receiver's type checked, its table's entry for the id called).
+void compiledByMethodId(benchmark::State& state)
+{
+    CounterVm vm;
+    script::Env env = vm.env();
+    OxmObject* counter = vm.counter();
+    Atom one = makeIntegerAtom(1);
+    timeCalls(
+        state, "dispatch", [&] { benchmark::DoNotOptimize(script::callMethod(env, counter, example::classes::Counter::add, {one})); },
+        [&] { return vm.count(); });
+}
+
+// The table's method environment for a dispatch id known ahead, invoked
+// with the receiver first: the generated thunk alone.
+void compiledByDispatchSlot(benchmark::State& state)
+{
+    CounterVm vm;
+    uint32_t id = vm.dispatchId("add");
+    Atom argv[2] = {vm.counter()->atom(), makeIntegerAtom(1)};
+    timeCalls(
+        state, "dispatchSlot",
+        [&] {
+            argv[0] = vm.counter()->atom();
+            argv[1] = makeIntegerAtom(1);
+            benchmark::DoNotOptimize(vm.counter()->vtable()->methodEnv(id)->invoke(1, argv));
+        },
+        [&] { return vm.count(); });
+}
+
+// ---- (c) Late-bound by name. ----
+
+// script::callProperty with the block's multiname of add: the binding
+// looked up in the receiver's table on every call.
+void lateBoundByName(benchmark::State& state)
+{
+    CounterVm vm;
+    script::Env env = vm.env();
+    Atom counter = vm.counter()->atom();
+    Atom one = makeIntegerAtom(1);
+    timeCalls(
+        state, "lateBound",
+        [&] { benchmark::DoNotOptimize(script::callProperty(env, counter, example::classes::Counter::names::add, {one})); },
+        [&] { return vm.count(); });
+}
+
+// ---- References. ----
+
+void referenceLoop(benchmark::State& state, const char* program, const char* name, const std::string& command)
+{
+    double nanosPerCall = bench::reportReferenceRun(state, program, command, double(kCalls));
+    if (nanosPerCall <= 0)
+        return;
+    record(state, name, nanosPerCall);
+    auto dispatch = figures().find("dispatch");
+    if (dispatch != figures().end())
+        state.counters["dispatch_x"] = dispatch->second / nanosPerCall;
+}
+
+void nodeJitless(benchmark::State& state)
+{
+    referenceLoop(state, "node", "node", "node --jitless " QX_BENCH_DIR "/call_loop.js");
+}
+void lua54(benchmark::State& state) { referenceLoop(state, "lua5.4", "lua", "lua5.4 " QX_BENCH_DIR "/call_loop.lua"); }
+
+BENCHMARK(plainVirtualCall)->Iterations(kCalls);
+BENCHMARK(compiledByMethodId)->Iterations(kCalls);
+BENCHMARK(compiledByDispatchSlot)->Iterations(kCalls);
+BENCHMARK(lateBoundByName)->Iterations(kCalls);
+BENCHMARK(nodeJitless)->Iterations(1)->UseManualTime();
+BENCHMARK(lua54)->Iterations(1)->UseManualTime();
+
+} // namespace
+} // namespace qorex
