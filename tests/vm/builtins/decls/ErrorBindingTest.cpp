@@ -13,11 +13,6 @@ class ErrorBindingTest : public BuiltinCoreTest {
 protected:
     std::string text(Atom value) { return utf8Of(core()->atomToString(value)); }
     std::string errorText(Atom error) { return text(callWithReceiver(get(error, "toString"), error)); }
-    Atom callWithReceiver(Atom function, Atom self)
-    {
-        Atom argv[1] = {self};
-        return atomPointer<OxmObject>(function)->call(0, argv);
-    }
     // The value a call throws (undefined when it throws nothing).
     Atom thrown(const std::function<void()>& call)
     {

@@ -20,13 +20,6 @@ protected:
         Atom object = construct(BuiltinClassId::Object, {});
         return getNamed(object, "hasOwnProperty");
     }
-    // Calls 'function' with receiver 'self', as `function.call(self, args)` compiles.
-    Atom callWithReceiver(Atom function, Atom self, std::initializer_list<Atom> args)
-    {
-        Atom argv[kMaxArguments + 1] = {self};
-        std::copy(args.begin(), args.end(), argv + 1);
-        return atomPointer<OxmObject>(function)->call(int32_t(args.size()), argv);
-    }
 };
 
 TEST_P(FunctionBindingTest, ClassObjectsAreTheNativeClasses)

@@ -15,14 +15,6 @@ class ObjectBindingTest : public BuiltinCoreTest {
 protected:
     Atom prototypeOf(BuiltinClassId id) { return builtinClass(id)->prototype()->atom(); }
     Atom objectFunction(const char* name) { return get(prototypeOf(BuiltinClassId::Object), name); }
-    // `function.call(self, args)`: the function called with receiver 'self'.
-    Atom callWithReceiver(Atom function, Atom self, std::initializer_list<Atom> args = {})
-    {
-        EXPECT_LE(args.size(), kMaxArguments);
-        Atom argv[kMaxArguments + 1] = {self};
-        std::copy_n(args.begin(), std::min(args.size(), kMaxArguments), argv + 1);
-        return atomPointer<OxmObject>(function)->call(int32_t(args.size()), argv);
-    }
     std::string text(Atom value) { return utf8Of(core()->atomToString(value)); }
     // The names a for-in loop over 'object' yields.
     std::vector<std::string> enumerated(Atom object)
