@@ -277,7 +277,9 @@ bool isImplicit(const BlockModel& model, const MethodModel& m)
 {
     if (m.role == MethodRole::ClassInit) {
         const ClassModel& c = model.classes[size_t(m.classId)];
-        return c.prototypeFunctions.empty() || !c.native || !c.native->bodiesBound;
+        if (!c.native || !c.native->bodiesBound)
+            return true;
+        return c.prototypeFunctions.empty() && !c.native->classInitBound;
     }
     if (m.role == MethodRole::ScriptInit)
         return true;
