@@ -1,0 +1,179 @@
+// AMF3 write and read throughput through ByteArray's writeObject and
+// readObject on the real builtin library: one Array of 10^4 anonymous
+// records, each with an int, a double, a short string from a set of eight
+// (so most strings travel as references), a nested array, a Date and a
+// 16-byte ByteArray.
+//
+// Each benchmark prints bytes_per_second (of AMF3) and objects_per_second
+// (records, nested arrays, Dates and ByteArrays, plus the outer Array).
+// Before timing, the value read back is written again and must give the
+// same bytes.
+
+#include "bench/vm/core/BuiltinLibraryBench.h"
+#include "gc/roots/GCRoot.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayBuffer.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace qorex {
+namespace {
+
+constexpr uint32_t kRecords = 10'000;
+constexpr uint32_t kBlobBytes = 16;
+// The record, its nested array, its Date and its ByteArray; then the outer Array.
+constexpr uint32_t kObjectsPerRecord = 4;
+constexpr double kObjects = double(kRecords) * kObjectsPerRecord + 1;
+constexpr const char* kKinds[] = {"alpha", "beta", "gamma", "delta", "red", "green", "blue", "none"};
+
+class Amf3Vm {
+public:
+    Amf3Vm()
+    {
+        m_rooted.graph = buildGraph();
+        m_rooted.output = newByteArray();
+        m_rooted.input = newByteArray();
+        output()->writeObject(m_rooted.graph);
+        m_written = bytesOf(output());
+        input()->array()->buffer().write(m_written.data(), uint32_t(m_written.size()));
+    }
+
+    OxmCore* core() const { return m_library.core(); }
+    Atom graph() const { return m_rooted.graph; }
+    ByteArrayObject* output() const { return m_rooted.output; }
+    ByteArrayObject* input() const { return m_rooted.input; }
+    const std::vector<uint8_t>& written() const { return m_written; }
+
+    // Reads the value back and writes it again: the same bytes, or false.
+    bool roundTrips()
+    {
+        input()->set_position(0);
+        Atom back = input()->readObject();
+        ByteArrayObject* again = newByteArray();
+        again->writeObject(back);
+        return bytesOf(again) == m_written;
+    }
+
+private:
+    Toplevel* toplevel() const { return m_library.toplevel(); }
+    ClassClosure* builtin(BuiltinClassId id) const { return toplevel()->getBuiltinClass(id); }
+
+    ByteArrayObject* newByteArray() const { return ByteArrayObject::create(builtin(BuiltinClassId::ByteArray)); }
+
+    static std::vector<uint8_t> bytesOf(ByteArrayObject* bytes)
+    {
+        const ByteArrayBuffer& buffer = bytes->array()->buffer();
+        const uint8_t* data = buffer.getData();
+        return std::vector<uint8_t>(data, data + buffer.getLength());
+    }
+
+    void set(OxmObject* object, const char* name, Atom value) const
+    {
+        object->setAtomProperty(core()->internConstantString(name)->toAtom(), value);
+    }
+
+    Atom construct(BuiltinClassId id, Atom argument) const
+    {
+        ClassClosure* cls = builtin(id);
+        Atom argv[2] = {cls->atom(), argument};
+        return cls->construct(argument == kUndefinedAtom ? 0 : 1, argv);
+    }
+
+    // Made in the same order on every run. The outer Array is filled as
+    // records are made, so each one is reachable from it at once.
+    Atom buildGraph() const
+    {
+        OxmObject* records = toplevel()->newArray(nullptr, 0);
+        for (uint32_t i = 0; i < kRecords; ++i) {
+            OxmObject* record = atomPointer<OxmObject>(construct(BuiltinClassId::Object, kUndefinedAtom));
+            records->setUintProperty(i, record->atom());
+            Atom kind = core()->internConstantString(kKinds[i % 8])->toAtom();
+            set(record, "id", core()->intToAtom(int32_t(i)));
+            set(record, "score", core()->doubleToAtom(double(i) * 0.5 + 0.25));
+            set(record, "kind", kind);
+            const Atom tags[] = {core()->intToAtom(int32_t(i % 100)), kind, core()->doubleToAtom(double(i) / 3)};
+            set(record, "tags", toplevel()->newArray(tags, 3)->atom());
+            set(record, "when", construct(BuiltinClassId::Date, core()->doubleToAtom(1.6e12 + double(i) * 1000)));
+            ByteArrayObject* blob = newByteArray();
+            uint8_t bytes[kBlobBytes];
+            for (uint32_t b = 0; b < kBlobBytes; ++b)
+                bytes[b] = uint8_t(i + b);
+            blob->array()->buffer().write(bytes, kBlobBytes);
+            set(record, "blob", blob->atom());
+        }
+        return records->atom();
+    }
+
+    bench::BuiltinLibraryBench m_library;
+    struct Rooted {
+        Atom graph;
+        ByteArrayObject* output;
+        ByteArrayObject* input;
+    };
+    Rooted m_rooted = {};
+    KKgc::GCRoot m_root {m_library.gc(), &m_rooted, sizeof(m_rooted)};
+    std::vector<uint8_t> m_written;
+};
+
+void report(benchmark::State& state, size_t bytesPerValue)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytesPerValue));
+    state.counters["objects_per_second"] =
+        benchmark::Counter(kObjects * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["value_bytes"] = double(bytesPerValue);
+}
+
+void writeGraph(benchmark::State& state)
+{
+    Amf3Vm vm;
+    if (!vm.roundTrips()) {
+        state.SkipWithError("the value read back does not write the same bytes");
+        return;
+    }
+    ByteArrayObject* output = vm.output();
+    for (auto _ : state) {
+        output->clear();
+        output->writeObject(vm.graph());
+        benchmark::ClobberMemory();
+    }
+    if (output->get_length() != vm.written().size()) {
+        state.SkipWithError("writing the value twice gave different lengths");
+        return;
+    }
+    report(state, vm.written().size());
+}
+
+void readGraph(benchmark::State& state)
+{
+    Amf3Vm vm;
+    if (!vm.roundTrips()) {
+        state.SkipWithError("the value read back does not write the same bytes");
+        return;
+    }
+    ByteArrayObject* input = vm.input();
+    for (auto _ : state) {
+        input->set_position(0);
+        benchmark::DoNotOptimize(input->readObject());
+    }
+    if (input->get_bytesAvailable() != 0) {
+        state.SkipWithError("the reader did not consume the whole value");
+        return;
+    }
+    report(state, vm.written().size());
+}
+
+BENCHMARK(writeGraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(readGraph)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace qorex
