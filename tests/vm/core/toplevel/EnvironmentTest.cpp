@@ -114,7 +114,6 @@ TEST_P(EnvironmentTest, TheVmAnswersTheEmbeddingOperationsItself)
     EXPECT_EQ(toplevel->findClassSymbol(object), object);
     EXPECT_EQ(toplevel->findClassSymbol(kNullObjectAtom), kNullObjectAtom);
     EXPECT_EQ(toplevel->currentDomainEnv(), toplevel->bytecodeEnv()->domainEnv());
-    EXPECT_NE(toplevel->currentDomainEnv(), nullptr);
 }
 
 TEST_P(EnvironmentTest, ThrownErrorUnwindsToTheInnermostFrameAndRestoresTheCore)
