@@ -12,7 +12,7 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/execmgr/ExecutionManager.h"
-#include "vm/exec/execmgr/SlotDefaults.h"
+#include "vm/core/traits/SlotDefaults.h"
 #include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/marshal/ArgumentArea.h"
 #include "vm/exec/marshal/NativeForms.h"
