@@ -81,6 +81,29 @@ TEST(TvxRun, UncaughtErrorsAndRefusedProgramsBecomeTheirTexts)
     }
 }
 
+TEST(TvxRun, E4XOperatorsRunAgainstTheBuiltinClasses)
+{
+    // x..b.length() | (x.b + x.c).length() | escaped text | escaped attribute value
+    std::string source = ".method main\n.body main max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1\n"
+                         "    getlocal0\n    pushscope\n"
+                         "    findpropstrict \"XML\"\n    pushstring \"<r><b>x</b><c><b>y</b></c></r>\"\n"
+                         "    constructprop \"XML\", 1\n    setlocal1\n"
+                         "    getlocal1\n    checkfilter\n    getdescendants \"b\"\n    callproperty \"length\", 0\n"
+                         "    pushstring \"|\"\n    add\n"
+                         "    getlocal1\n    getproperty \"b\"\n    getlocal1\n    getproperty \"c\"\n    add\n"
+                         "    callproperty \"length\", 0\n    add\n"
+                         "    pushstring \"|\"\n    add\n    pushstring \"a<b&c>\"\n    esc_xelem\n    add\n"
+                         "    pushstring \"|\"\n    add\n    pushstring \"q&<>\"\n    esc_xattr\n    add\n"
+                         "    returnvalue\n.script main\n";
+    Outcome outcome = runText(source);
+    EXPECT_EQ(outcome.kind, Outcome::Kind::Returned);
+    EXPECT_EQ(outcome.text, "2|2|a&lt;b&amp;c&gt;|q&amp;&lt;>");
+
+    Outcome refused = runText(script("    pushint 5\n    checkfilter\n    returnvalue\n"));
+    EXPECT_EQ(refused.kind, Outcome::Kind::Raised);
+    EXPECT_EQ(refused.text.rfind("TypeError #1123: Filter operator not supported on type ", 0), 0u) << refused.text;
+}
+
 TEST(TvxRun, EndlessRecursionRaisesTheStackOverflowError)
 {
     std::string source = ".method r\n.method main\n"
