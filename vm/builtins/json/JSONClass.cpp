@@ -8,11 +8,11 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/functions/FunctionObject.h"
-#include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/exec/script/ScriptSlots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,23 +49,14 @@ JSONClass::JSONClass(DispatchTable* cvtable) : JSONClass(cvtable, &ClassClosure:
 
 JSONClass::JSONClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance) { }
 
-JSONClass::~JSONClass() { releaseCountedSlot(&m_as3ns); }
-
-bool JSONClass::gcTrace(KKgc::GC* gc, size_t cursor)
-{
-    ClassClosure::gcTrace(gc, cursor);
-    gc->markPointer(m_as3ns);
-    return false;
-}
-
-void JSONClass::setAs3ns(Namespace* ns) { KKgc::GC::writeBarrierRC(gc(), this, &m_as3ns, ns); }
+Namespace* JSONClass::as3ns() { return script::readSlot<Namespace*>(this, kAs3nsSlot); }
 
 Atom JSONClass::parseCore(String* text) { return JSONParser(toplevel(), text).parse(); }
 
 String* JSONClass::stringifySpecializedToString(Atom value, ArrayObject* propertyList, FunctionObject* replacerFunction,
                                                 String* gap)
 {
-    return JSONStringifier(toplevel(), m_as3ns, propertyList, replacerFunction, gap).stringify(value);
+    return JSONStringifier(toplevel(), as3ns(), propertyList, replacerFunction, gap).stringify(value);
 }
 
 Atom JSONClass::parse(String* text, FunctionObject* reviver)
