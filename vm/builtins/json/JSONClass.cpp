@@ -12,6 +12,8 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
 #include "vm/exec/script/ScriptSlots.h"
 
 #include <algorithm>
@@ -49,7 +51,13 @@ JSONClass::JSONClass(DispatchTable* cvtable) : JSONClass(cvtable, &ClassClosure:
 
 JSONClass::JSONClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance) { }
 
-Namespace* JSONClass::as3ns() { return script::readSlot<Namespace*>(this, kAs3nsSlot); }
+Namespace* JSONClass::as3ns()
+{
+    // A class object made on other traits than JSON's has no such slot.
+    if (traits()->getTraitsBindings()->slotCount() <= kAs3nsSlot)
+        return nullptr;
+    return script::readSlot<Namespace*>(this, kAs3nsSlot);
+}
 
 Atom JSONClass::parseCore(String* text) { return JSONParser(toplevel(), text).parse(); }
 

@@ -26,7 +26,7 @@ public:
 
     // Index of the class slot 'as3ns'.
     static constexpr uint32_t kAs3nsSlot = 0;
-    // Null before the class initializer has run.
+    // Null before the class initializer has run, and on other traits than JSON's.
     Namespace* as3ns();
 
     // ---- Natives. ----
