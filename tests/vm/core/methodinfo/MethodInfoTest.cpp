@@ -12,8 +12,20 @@
 namespace qorex::test {
 namespace {
 
-using MethodInfoTest = TypeTest;
 using TB = TypeBlockBuilder;
+
+class MethodInfoTest : public TypeTest {
+protected:
+    // The one method of a block whose only body has the given init scope
+    // depth (max scope depth 1): above 1 its frame is negative.
+    MethodInfo* soleMethod(int32_t initScopeDepth)
+    {
+        TypeBlockBuilder b;
+        b.block().methods.push_back({});
+        b.block().bodies.push_back({0, 1, 1, initScopeDepth, 1, {0x47}, {}, {}});
+        return parse(b.finish())->getMethodInfo(0);
+    }
+};
 
 TEST_P(MethodInfoTest, PrintableNames)
 {
@@ -91,11 +103,7 @@ TEST_P(MethodInfoTest, SignatureTypesDefaultsAndFrame)
 
 TEST_P(MethodInfoTest, TheCallSignatureIsResolvedOnceAndOutlivesCollections)
 {
-    TypeBlockBuilder b;
-    b.block().methods.push_back({});
-    b.block().bodies.push_back({0, 1, 1, 0, 1, {0x47}, {}, {}});
-    PoolObject* pool = parse(b.finish());
-    MethodInfo* m = pool->getMethodInfo(0);
+    MethodInfo* m = soleMethod(0);
     EXPECT_FALSE(m->isResolved());
     KKgc::GCWeakRef* weak = resolveForCall(gc(), m);
     core()->signatureCache()->clear();   // only the method holds it now
@@ -108,11 +116,7 @@ TEST_P(MethodInfoTest, TheCallSignatureIsResolvedOnceAndOutlivesCollections)
 
 TEST_P(MethodInfoTest, AFailedCallSignatureIsNotKeptAndRaisesAgain)
 {
-    TypeBlockBuilder b;
-    b.block().methods.push_back({});
-    b.block().bodies.push_back({0, 1, 1, 2, 1, {0x47}, {}, {}});
-    PoolObject* pool = parse(b.finish());
-    MethodInfo* m = pool->getMethodInfo(0);
+    MethodInfo* m = soleMethod(2);
     for (int attempt = 0; attempt < 2; ++attempt)
         expectScriptError(core(), [&] { m->callSignature(); }, BuiltinClassId::VerifyError, 1107);
     EXPECT_FALSE(m->isResolved());
@@ -120,11 +124,7 @@ TEST_P(MethodInfoTest, AFailedCallSignatureIsNotKeptAndRaisesAgain)
 
 TEST_P(MethodInfoTest, ScopeDepthsThatGiveANegativeFrameAre1107)
 {
-    TypeBlockBuilder b;
-    b.block().methods.push_back({});
-    b.block().bodies.push_back({0, 1, 1, 2, 1, {0x47}, {}, {}});
-    PoolObject* pool = parse(b.finish());
-    MethodInfo* m = pool->getMethodInfo(0);
+    MethodInfo* m = soleMethod(2);
     expectScriptError(core(), [&] { m->resolveSignature(PoolChecks::Raise); }, BuiltinClassId::VerifyError, 1107);
     EXPECT_FALSE(m->isResolved());
 }
