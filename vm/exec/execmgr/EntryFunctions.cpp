@@ -29,11 +29,7 @@ constexpr int32_t kNotImplemented = 1001;
 UnboxedEntry unboxedOf(const MethodInfo* m) { return reinterpret_cast<UnboxedEntry>(m->unboxedEntry()); }
 BoxedInvoker boxedOf(const MethodInfo* m) { return reinterpret_cast<BoxedInvoker>(m->boxedInvoker()); }
 
-MethodSignature* resolvedSignature(MethodInfo* m)
-{
-    m->resolveSignature(PoolChecks::Raise);
-    return m->getSignature();
-}
+MethodSignature* resolvedSignature(MethodInfo* m) { return m->callSignature(); }
 
 void verifyOnFirstCall(MethodEnv* env)
 {
