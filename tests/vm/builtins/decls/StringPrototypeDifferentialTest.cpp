@@ -14,6 +14,7 @@
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cinttypes>
@@ -27,7 +28,7 @@ namespace qorex::test {
 namespace {
 
 constexpr int kCases = 12000;
-constexpr int kGreedyCases = 1500;   // collection work on every allocation is slow
+constexpr int kGreedyCases = 3000;   // collection work on every allocation is slow
 
 // A case as the tokens both sides decode (see string_prototype.js).
 struct Case {
@@ -76,6 +77,21 @@ std::u16string textOf(const std::string& token) { return unitsOfHex(token.substr
 
 // The argument at 'i', "missing" when not given.
 std::string argAt(const Case& c, size_t i) { return i < c.args.size() ? c.args[i] : "missing"; }
+bool isSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+bool hasSurrogate(const std::u16string& units) { return std::any_of(units.begin(), units.end(), isSurrogate); }
+bool hasLoneSurrogate(const std::u16string& units)
+{
+    for (size_t i = 0; i < units.size(); ++i) {
+        bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
+        bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
+        bool nextLow = i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+        if (low || (high && !nextLow))
+            return true;
+        i += high;
+    }
+    return false;
+}
+bool isUndefinedArg(const Case& c, size_t i) { return i >= c.args.size() || isUndefined(c.args[i]); }
 
 class Generator {
 public:
@@ -147,7 +163,7 @@ private:
             NAN, INFINITY, -INFINITY, 0.0, -0.0, 0.5, -0.5, 0.99, -1, -1.5, 2.5, 1e10, -1e10,
             2147483647.0, -2147483648.0, 2147483648.0, 4294967296.0, -4294967297.0,
         };
-        static const char* const kOthers[] = { "u", "z", "t", "f", "s0032", "s002000330020", "s0078", "s-", "s00310065003100" };
+        static const char* const kOthers[] = { "u", "z", "t", "f", "s0032", "s002000330020", "s0078", "s-", "s003100650031" };
         switch (pick(8)) {
         case 0: return number(kSpecial[pick(std::size(kSpecial))]);
         case 1: return kOthers[pick(std::size(kOthers))];
@@ -302,25 +318,105 @@ protected:
             return std::string("throw:") + (e ? builtinClassName(BuiltinClassId(e->errorClassId())) : "?");
         }
     }
+
+    // The Number a token converts to, 'fallback' for a missing argument.
+    double numberAt(const Case& c, size_t i, double fallback)
+    {
+        return i < c.args.size() ? core()->atomToNumber(valueOf(c.args[i])) : fallback;
+    }
+
+    // The text a token converts to ("undefined" for a missing argument).
+    std::u16string converted(const std::string& token)
+    {
+        return token == "missing" ? u"undefined" : unitsOf(core()->atomToString(valueOf(token)));
+    }
+
+    // Whether the RegExp token matches the empty string.
+    bool matchesEmpty(const std::string& token)
+    {
+        if (!isRegExpToken(token))
+            return false;
+        Atom re = construct(BuiltinClassId::RegExp, {stringOf(core(), unitsOfHex(token.substr(1, token.find('/') - 1)))->toAtom()});
+        return !isNullAtom(callMethod(re, "exec", {core()->emptyString()->toAtom()}));
+    }
+
+    using Differences = IntendedDifferences<Case>;
+
+    Differences differences()
+    {
+        auto rule = [](auto&& check) -> Differences::Rule {
+            return [check](const Case& c, const std::string& ours, const std::string& node) { return check(c, ours, node); };
+        };
+        return Differences("string_prototype_differences.txt", {
+            { "null-or-undefined-receiver", rule([](const Case& c, const std::string&, const std::string& node) {
+                  return (isUndefined(c.receiver) || isNullToken(c.receiver)) && node == "throw:TypeError";
+              }) },
+            { "undefined-pattern-is-text", rule([](const Case& c, const std::string&, const std::string&) {
+                  return (c.op == "match" || c.op == "search" || c.op == "split") && isUndefinedArg(c, 0);
+              }) },
+            { "case-mapping-per-unit", rule([](const Case& c, const std::string&, const std::string&) {
+                  if ((c.op != "toUpperCase" && c.op != "toLowerCase") || !isText(c.receiver))
+                      return false;
+                  const std::u16string units = textOf(c.receiver);
+                  return hasSurrogate(units) || units.find(u'\u00DF') != std::u16string::npos;
+              }) },
+            { "substr-negative-length", rule([this](const Case& c, const std::string&, const std::string&) {
+                  return c.op == "substr" && std::trunc(numberAt(c, 1, 0)) < 0;
+              }) },
+            { "lastIndexOf-start-below-minus-one", rule([this](const Case& c, const std::string&, const std::string&) {
+                  return c.op == "lastIndexOf" && numberAt(c, 1, 0) <= -1;
+              }) },
+            { "text-pattern-replacement-literal", rule([](const Case& c, const std::string&, const std::string&) {
+                  return c.op == "replace" && !isRegExpToken(argAt(c, 0)) && isText(argAt(c, 1))
+                      && textOf(argAt(c, 1)).find(u'$') != std::u16string::npos;
+              }) },
+            { "split-empty-subject", rule([](const Case& c, const std::string& ours, const std::string& node) {
+                  return c.op == "split" && c.receiver == "s-" && ours == "1:-" && node == "0:";
+              }) },
+            { "split-null-limit", rule([](const Case& c, const std::string&, const std::string&) {
+                  return c.op == "split" && isNullToken(argAt(c, 1));
+              }) },
+            { "global-match-without-match", rule([](const Case& c, const std::string& ours, const std::string& node) {
+                  const std::string pattern = argAt(c, 0);
+                  return c.op == "match" && isRegExpToken(pattern) && pattern.find('g', pattern.find('/')) != std::string::npos
+                      && ours == "0:" && node == "null";
+              }) },
+            { "explicit-undefined-number-argument", rule([](const Case& c, const std::string&, const std::string&) {
+                  bool twoNumbers = c.op == "slice" || c.op == "substr" || c.op == "substring";
+                  return (twoNumbers && (argAt(c, 0) == "u" || argAt(c, 1) == "u"))
+                      || (c.op == "lastIndexOf" && argAt(c, 1) == "u");
+              }) },
+            { "localeCompare-code-unit-order", rule([this](const Case& c, const std::string& ours, const std::string&) {
+                  if (c.op != "localeCompare")
+                      return false;
+                  int order = converted(c.receiver).compare(converted(argAt(c, 0)));
+                  return ours == (order > 0 ? "n1" : order < 0 ? "n-1" : "n0");
+              }) },
+            { "invalid-pattern-never-matches", rule([](const Case& c, const std::string&, const std::string& node) {
+                  return (c.op == "match" || c.op == "search") && isText(argAt(c, 0)) && node == "throw:SyntaxError";
+              }) },
+            { "pattern-text-with-lone-surrogate", rule([](const Case& c, const std::string&, const std::string&) {
+                  return (c.op == "match" || c.op == "search") && isText(argAt(c, 0)) && hasLoneSurrogate(textOf(argAt(c, 0)));
+              }) },
+            { "stops-at-empty-match", rule([this](const Case& c, const std::string&, const std::string&) {
+                  return (c.op == "match" || c.op == "split") && matchesEmpty(argAt(c, 0));
+              }) },
+            { "regexp-positions-count-characters", rule([](const Case& c, const std::string&, const std::string&) {
+                  bool regexp = isRegExpToken(argAt(c, 0)) || ((c.op == "match" || c.op == "search") && isText(argAt(c, 0)));
+                  return regexp && isText(c.receiver) && hasSurrogate(textOf(c.receiver));
+              }) },
+        });
+    }
 };
-
-using Differences = IntendedDifferences<Case>;
-using Rule = Differences::Rule;
-
-Differences prototypeDifferences()
-{
-    return Differences("string_prototype_differences.txt", {
-    });
-}
 
 TEST_P(StringPrototypeDifferential, AgreesWithNode)
 {
     if (!::qorex::testing::toolAvailable("node"))
         GTEST_SKIP() << "node is not installed";
-    Differences differences = prototypeDifferences();
+    Differences list = differences();
     Generator generator(20261218);
     int count = GetParam() == KKgc::GCConfig::kModeGreedy ? kGreedyCases : kCases;
-    differences.expectGeneratedAgreeWithNode("string_prototype.js", generator, count, encode,
+    list.expectGeneratedAgreeWithNode("string_prototype.js", generator, count, encode,
                                              [&](const Case& c) { return std::vector<std::string>{answer(c)}; });
 }
 
