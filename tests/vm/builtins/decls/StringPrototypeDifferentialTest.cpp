@@ -10,6 +10,7 @@
 
 #include "tests/vm/core/natives/IntendedDifferences.h"
 #include "tests/vm/core/natives/NativesTestSupport.h"
+#include "tests/vm/core/natives/UnitsHex.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
@@ -17,9 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cinttypes>
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,29 +34,6 @@ struct Case {
     std::string op, receiver;
     std::vector<std::string> args;
 };
-
-std::string hexOf(const std::u16string& units)
-{
-    if (units.empty())
-        return "-";
-    std::string out;
-    char digits[5];
-    for (char16_t u : units) {
-        std::snprintf(digits, sizeof(digits), "%04x", unsigned(u));
-        out += digits;
-    }
-    return out;
-}
-
-std::u16string unitsOfHex(const std::string& hex)
-{
-    std::u16string out;
-    if (hex == "-")
-        return out;
-    for (size_t i = 0; i + 4 <= hex.size(); i += 4)
-        out += char16_t(std::stoul(hex.substr(i, 4), nullptr, 16));
-    return out;
-}
 
 std::string encode(const Case& c)
 {
@@ -138,12 +114,7 @@ private:
         return text(m_subject.substr(start, pick(m_subject.size() - start + 1)));
     }
 
-    static std::string number(double value)
-    {
-        char digits[18];
-        std::snprintf(digits, sizeof(digits), "n%016" PRIx64, std::bit_cast<uint64_t>(value));
-        return digits;
-    }
+    static std::string number(double value) { return "n" + bitsOf(value); }
 
     std::string receiver()
     {

@@ -7,26 +7,12 @@
 // (elements as units, "u" for undefined), throw:<error name>; localeCompare
 // answers the sign only.
 const lines = require('fs').readFileSync(0, 'utf8').split('\n').filter((line) => line.length > 0);
-const view = new DataView(new ArrayBuffer(8));
-const text = (hex) => {
-  if (hex === '-') return '';
-  let out = '';
-  for (let i = 0; i < hex.length; i += 4) out += String.fromCharCode(parseInt(hex.substr(i, 4), 16));
-  return out;
-};
-const hex = (s) => {
-  if (s.length === 0) return '-';
-  let out = '';
-  for (let i = 0; i < s.length; ++i) out += s.charCodeAt(i).toString(16).padStart(4, '0');
-  return out;
-};
+const { text, hex, number } = require('../../core/natives/units_hex.js');
 const value = (token) => {
   const rest = token.slice(1);
   switch (token[0]) {
     case 's': return text(rest);
-    case 'n':
-      view.setBigUint64(0, BigInt('0x' + rest));
-      return view.getFloat64(0);
+    case 'n': return number(rest);
     case 'i': return Number(rest);
     case 'u': return undefined;
     case 'z': return null;
