@@ -79,6 +79,9 @@ int32_t sequenceLength(uint8_t lead)
     return lead < 0xFC ? 5 : 6;
 }
 
+// UTF-16 units of a sequence: a four-byte one is a surrogate pair.
+int32_t unitsOfSequence(uint8_t lead) { return lead >= 0xF0 ? 2 : 1; }
+
 } // namespace
 
 Utf8IndexCursor::Utf8IndexCursor(String* s) : StringUtf8Copy(s), m_ascii(length() == (s ? s->length() : 0)) { }
@@ -93,9 +96,10 @@ int32_t Utf8IndexCursor::unitToByte(int32_t unitIndex)
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(data());
     int32_t unit = m_lastUnitIndex, offset = m_lastByteOffset;
+    // A position inside a surrogate pair moves on to the character's end.
     while (unit < unitIndex && offset < length()) {
+        unit += unitsOfSequence(bytes[offset]);
         offset += sequenceLength(bytes[offset]);
-        ++unit;
     }
     m_lastUnitIndex = unit;
     m_lastByteOffset = offset;
@@ -113,8 +117,8 @@ int32_t Utf8IndexCursor::byteToUnit(int32_t byteOffset)
     const auto* bytes = reinterpret_cast<const uint8_t*>(data());
     int32_t unit = m_lastUnitIndex, offset = m_lastByteOffset;
     while (offset < byteOffset && offset < length()) {
+        unit += unitsOfSequence(bytes[offset]);
         offset += sequenceLength(bytes[offset]);
-        ++unit;
     }
     m_lastUnitIndex = unit;
     m_lastByteOffset = offset;

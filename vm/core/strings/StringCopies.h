@@ -28,8 +28,9 @@ private:
 };
 
 // Converts match positions between UTF-16 unit indexes and UTF-8 byte
-// offsets of the copy, walking from the last position asked (a four-byte
-// sequence counts as one unit both ways).
+// offsets of the copy, walking from the last position asked. A four-byte
+// sequence is two units (a surrogate pair); a unit index inside the pair
+// converts to the offset after it.
 class Utf8IndexCursor : public StringUtf8Copy {
 public:
     explicit Utf8IndexCursor(String* s);

@@ -372,7 +372,7 @@ protected:
             { "stops-at-empty-match", rule([this](const Case& c, const std::string&, const std::string&) {
                   return (c.op == "match" || c.op == "split") && matchesEmpty(argAt(c, 0));
               }) },
-            { "regexp-positions-count-characters", rule([](const Case& c, const std::string&, const std::string&) {
+            { "regexp-steps-over-pairs", rule([](const Case& c, const std::string&, const std::string&) {
                   bool regexp = isRegExpToken(argAt(c, 0)) || ((c.op == "match" || c.op == "search") && isText(argAt(c, 0)));
                   return regexp && isText(c.receiver) && hasSurrogate(textOf(c.receiver));
               }) },

@@ -284,9 +284,11 @@ TEST_P(StringTest, Utf8IndexCursorConvertsPositions)
     EXPECT_EQ(cursor.unitToByte(2), 3);
     EXPECT_EQ(cursor.unitToByte(3), 6);
     EXPECT_EQ(cursor.unitToByte(1), 1);   // backward: from the start again
-    EXPECT_EQ(cursor.unitToByte(4), 10);
+    EXPECT_EQ(cursor.unitToByte(5), 10);
+    EXPECT_EQ(cursor.unitToByte(4), 10);   // inside the pair: after it
     EXPECT_EQ(cursor.byteToUnit(6), 3);
-    EXPECT_EQ(cursor.byteToUnit(10), 4);
+    EXPECT_EQ(cursor.byteToUnit(10), 5);
+    EXPECT_EQ(cursor.unitToByte(6), 11);
     EXPECT_EQ(cursor.byteToUnit(3), 2);
     Utf8IndexCursor ascii(core()->newStringLatin1("plain"));
     EXPECT_EQ(ascii.unitToByte(3), 3);
