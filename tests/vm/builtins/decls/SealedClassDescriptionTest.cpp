@@ -51,6 +51,49 @@ TEST_P(SealedClassDescriptionTest, BlockMakesAnInstanceOfItsSealedClass)
     EXPECT_EQ(core()->atomToInt32(get(point, "size")), 2);
 }
 
+TEST_P(SealedClassDescriptionTest, DescriptionListsEveryMemberInItsElementShape)
+{
+    Atom point = newPoint();
+    ASSERT_FALSE(isNullAtom(point));
+    const E4XNode* x = describe(point);
+    EXPECT_EQ(compactXml(core(), x->childAt(0)), "<extendsClass type=\"Object\"/>");
+    const std::pair<const char*, const char*> attributes[] = {
+        {"name", "Point"}, {"base", "Object"}, {"isDynamic", "false"}, {"isFinal", "false"}, {"isStatic", "false"}};
+    ASSERT_EQ(x->attributeCount(), std::size(attributes));
+    for (uint32_t i = 0; i < x->attributeCount(); ++i) {   // in this order
+        EXPECT_EQ(utf8Of(x->attributeAt(i)->localName()), attributes[i].first);
+        EXPECT_EQ(utf8Of(x->attributeAt(i)->getValue()), attributes[i].second);
+    }
+    const std::pair<const char*, const char*> members[] = {
+        {"x", "<variable name=\"x\" type=\"Number\"/>"},
+        {"label", "<variable name=\"label\" type=\"String\"/>"},
+        {"next", "<variable name=\"next\" type=\"*\"/>"},
+        {"cache", "<variable name=\"cache\" type=\"int\"><metadata name=\"Transient\"/></variable>"},
+        {"size", "<accessor name=\"size\" access=\"readonly\" type=\"int\" declaredBy=\"Point\"/>"},
+        {"sink", "<accessor name=\"sink\" access=\"writeonly\" type=\"String\" declaredBy=\"Point\"/>"},
+        {"moved", "<method name=\"moved\" declaredBy=\"Point\" returnType=\"Point\">"
+                  "<parameter index=\"1\" type=\"Number\" optional=\"false\"/>"
+                  "<parameter index=\"2\" type=\"Number\" optional=\"true\"/></method>"},
+    };
+    for (auto [name, element] : members)
+        EXPECT_EQ(compactXml(core(), memberNamed(x, name)), element);
+    // HIDE_OBJECT: nothing of Object's own; one extendsClass and the seven members only.
+    EXPECT_EQ(x->childCount(), 1 + std::size(members));
+}
+
+TEST_P(SealedClassDescriptionTest, JsonWritesReadableMembersButNotTransientOrWriteOnlyOnes)
+{
+    Atom point = newPoint();
+    ASSERT_FALSE(isNullAtom(point));
+    std::string json = text(call(builtinClass(BuiltinClassId::JSON)->atom(), "stringify", {point}));
+    for (const char* written : {"\"x\":1.5", "\"label\":\"p\"", "\"next\":null", "\"size\":2"})
+        EXPECT_NE(json.find(written), std::string::npos) << written << " in " << json;
+    for (const char* left : {"cache", "sink", "moved"})
+        EXPECT_EQ(json.find(left), std::string::npos) << left << " in " << json;
+    // Four members and nothing else: braces, three commas, the members.
+    EXPECT_EQ(json.size(), std::string("{\"x\":1.5,\"label\":\"p\",\"next\":null,\"size\":2}").size()) << json;
+}
+
 QX_CORE_TEST_MODES(SealedClassDescriptionTest);
 
 } // namespace
