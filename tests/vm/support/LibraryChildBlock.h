@@ -7,11 +7,13 @@
 #include "tools/tvx/TvxWriter.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
+#include "vm/core/errors/Exception.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/exec/interpreter/InterpreterSupport.h"
 #include "vm/exec/loading/BlockLoader.h"
 
 #include <memory>
+#include <string>
 
 namespace qorex::test {
 
@@ -50,6 +52,16 @@ protected:
         OxmObject* global = env->initGlobal();
         m_rooted[2] = global;
         return global;
+    }
+
+    // The pending script error as "Class #id message", for failure texts.
+    std::string pendingErrorText()
+    {
+        Exception* e = core()->pendingException();
+        if (!e)
+            return "no pending error";
+        return std::string(builtinClassName(BuiltinClassId(e->errorClassId()))) + " #" + std::to_string(e->errorId())
+               + " " + utf8Of(core()->atomToString(e->atom()));
     }
 
     InterpreterSupport m_bytecode;

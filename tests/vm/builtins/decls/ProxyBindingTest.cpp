@@ -78,9 +78,7 @@ protected:
             m_reader = proxy;
             return proxy;
         } catch (const ScriptException&) {
-            Exception* e = core()->pendingException();
-            ADD_FAILURE() << builtinClassName(BuiltinClassId(e->errorClassId())) << " #" << e->errorId() << " "
-                          << utf8Of(core()->atomToString(e->atom()));
+            ADD_FAILURE() << pendingErrorText();
             return nullptr;
         }
     }

@@ -22,9 +22,7 @@ protected:
             m_point = call(global->atom(), "make");
             return m_point;
         } catch (const ScriptException&) {
-            Exception* e = core()->pendingException();
-            ADD_FAILURE() << builtinClassName(BuiltinClassId(e->errorClassId())) << " #" << e->errorId() << " "
-                          << utf8Of(core()->atomToString(e->atom()));
+            ADD_FAILURE() << pendingErrorText();
             return kNullObjectAtom;
         }
     }
