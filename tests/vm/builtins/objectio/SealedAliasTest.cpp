@@ -2,11 +2,9 @@
 // library: its sealed members are written by name, a [Transient] variable is
 // not, and the bytes read back as an instance of that class.
 
-#include "tests/vm/builtins/amf3/Amf3Streams.h"
+#include "tests/vm/builtins/amf3/Amf3RoundTrip.h"
 #include "tests/vm/support/LibraryChildBlock.h"
 #include "tests/vm/support/SealedPointBlock.h"
-#include "vm/builtins/amf3/ObjectDeserializer.h"
-#include "vm/builtins/amf3/ObjectSerializer.h"
 
 #include <set>
 #include <string>
@@ -45,17 +43,8 @@ protected:
     ClassClosure* pointClass() const { return static_cast<ClassClosure*>(m_rooted[0]); }
     Atom point() const { return static_cast<OxmObject*>(m_rooted[1])->atom(); }
 
-    Bytes written(Atom value)
-    {
-        VectorOutput out(core());
-        ObjectSerializer(toplevel(), out).writeAtom(value);
-        return out.bytes();
-    }
-    Atom readBack(const Bytes& bytes)
-    {
-        BytesInput in(core(), bytes.data(), bytes.size());
-        return ObjectDeserializer(toplevel(), in).readAtom();
-    }
+    Bytes written(Atom value) { return amf3Written(toplevel(), value); }
+    Atom readBack(const Bytes& bytes) { return amf3ReadBack(toplevel(), bytes); }
 
     void* m_rooted[2] = {};
     KKgc::GCRoot m_points { gc(), m_rooted, sizeof(m_rooted) };
