@@ -277,7 +277,9 @@ bool isImplicit(const BlockModel& model, const MethodModel& m)
 {
     if (m.role == MethodRole::ClassInit) {
         const ClassModel& c = model.classes[size_t(m.classId)];
-        return c.prototypeFunctions.empty() || !c.native || !c.native->bodiesBound;
+        if (!c.native || !c.native->bodiesBound)
+            return true;
+        return c.prototypeFunctions.empty() && !c.native->classInitBound;
     }
     if (m.role == MethodRole::ScriptInit)
         return true;
@@ -412,7 +414,7 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
             out << "#include \"" << m.nativeHeader << "\"\n";
     out << "#include \"vm/core/atoms/Atom.h\"\n#include \"vm/core/frames/MethodFrame.h\"\n"
         << "#include \"vm/core/methodenv/MethodEnv.h\"\n#include \"vm/core/methodinfo/MethodInfo.h\"\n"
-        << "#include \"vm/core/methodinfo/NativeInitializer.h\"\n#include \"vm/core/objects/InstanceNativeBytes.h\"\n#include \"vm/exec/execmgr/SlotDefaults.h\"\n"
+        << "#include \"vm/core/methodinfo/NativeInitializer.h\"\n#include \"vm/core/objects/InstanceNativeBytes.h\"\n#include \"vm/core/traits/SlotDefaults.h\"\n"
         << "#include \"vm/exec/script/Script.h\"\n#include \"vm/exec/script/ScriptFactories.h\"\n\nnamespace " << ns << " {\n\nnamespace {\n\n"
         << "using namespace qorex::script::thunk;\n\n";
     std::vector<std::string> compiled(model.methods.size(), "nullptr");

@@ -89,6 +89,7 @@ struct NativeClassInfo {
     std::string construct;            // none, native, check, abstract, restricted, ... ("" = not given)
     std::string header;               // header=: the native classes' C++ header; binds the natives and factories
     bool bodiesBound = false;         // bodies="bound": the compiled bodies are written
+    bool classInitBound = false;      // classinit="bound": a classInit body even without prototype functions
     bool constructorBound = false;    // bodies="constructor": only the constructor's body is
     bool bindsNatives() const { return !header.empty(); }
     bool ownsConstruct() const { return construct == "override" || construct == "instance"; }

@@ -26,7 +26,7 @@ struct TypeRef {
 struct Literal {
     enum class Kind : uint8_t { Undefined, Null, True, False, String, Number, Namespace };
     Kind kind = Kind::Undefined;
-    std::string text;               // String: the bytes; Namespace: the namespace's name
+    std::string text;               // String: the bytes; Namespace: its name as written (its URI once resolved)
     double number = 0;              // Number
     bool integral = false;          // Number written without fraction or exponent
 };

@@ -196,22 +196,25 @@ private:
         for (const Param& p : sig.params) {
             ParamModel pm {p.name, resolveType(p.type, package, imports, m.where, false), p.defaultValue};
             if (pm.defaultValue)
-                checkDefault(pm.type, *pm.defaultValue, m.where, "parameter '" + p.name + "'");
+                resolveDefault(pm.type, *pm.defaultValue, m.where, "parameter '" + p.name + "'");
             m.params.push_back(std::move(pm));
         }
         m.hasRest = sig.hasRest;
         m.returnType = resolveType(sig.returnType, package, imports, m.where, true);
     }
 
-    // A default must be representable for the declared type.
-    void checkDefault(const TypeName& type, const Literal& value, const SourceLocation& where, const std::string& what)
+    // A default must be representable for the declared type. A namespace
+    // default is named as declared and becomes that namespace's URI.
+    void resolveDefault(const TypeName& type, Literal& value, const SourceLocation& where, const std::string& what)
     {
         const std::string& t = type.any || !type.name.uri.empty() ? std::string() : type.name.name;
         auto refuse = [&] { failAt(where, "default of " + what + " does not fit type '" + type.display + "'"); };
         using K = Literal::Kind;
         if (value.kind == K::Namespace) {
-            if (!m_namespaces.count(value.text))
+            auto it = m_namespaces.find(value.text);
+            if (it == m_namespaces.end())
                 failAt(where, "unknown namespace '" + value.text + "' as default of " + what);
+            value.text = it->second;
             return;
         }
         if (t == "int" || t == "uint") {
@@ -365,7 +368,7 @@ private:
         trait.slot.isConst = member.kind == MemberKind::Const;
         trait.slot.value = member.slotValue;
         if (trait.slot.value)
-            checkDefault(trait.slot.type, *trait.slot.value, member.where, "'" + member.name + "'");
+            resolveDefault(trait.slot.type, *trait.slot.value, member.where, "'" + member.name + "'");
         return trait;
     }
 

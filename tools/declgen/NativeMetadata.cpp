@@ -31,6 +31,8 @@ std::optional<NativeClassInfo> readNativeClassInfo(const std::vector<MetadataEnt
                 info->header = v;
             else if (item.key == "bodies" && v == "bound")
                 info->bodiesBound = true;
+            else if (item.key == "classinit" && v == "bound")
+                info->classInitBound = true;
             else if (item.key == "bodies" && v == "constructor")
                 info->constructorBound = true;
             else if (item.key == "construct" && kConstructs.count(v))

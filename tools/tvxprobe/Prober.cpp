@@ -2,7 +2,6 @@
 
 #include "tools/tvxprobe/ProbeExpression.h"
 #include "tools/tvxrun/BuiltinVm.h"
-#include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -12,7 +11,6 @@
 #include "vm/core/names/Namespace.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
-#include "vm/core/pool/PoolObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
@@ -38,7 +36,7 @@ public:
         Atom value = findDefinitionStrict(m_runtime->domains(), m_runtime->entryScript(),
                                           publicName(expression.steps.front().name));
         for (const Step& step : expression.steps) {
-            value = apply(value, step, construct && step.call, &step == &expression.steps.front());
+            value = apply(value, step, construct && step.call);
             construct = construct && !step.call;
         }
         return value;
@@ -53,45 +51,20 @@ private:
 
     // receiver.name, receiver.name(args) or new receiver.name(args); the
     // first name's receiver is the global object defining it.
-    Atom apply(Atom receiver, const Step& step, bool construct, bool first)
+    Atom apply(Atom receiver, const Step& step, bool construct)
     {
         Multiname name = publicName(step.name);
         DispatchTable* vtable = ExecHelpers::vtableOf(m_toplevel, receiver);
-        ClassClosure* cls = first ? unmadeBuiltinClass(receiver, name, vtable) : nullptr;
         if (!step.call)
-            return cls ? cls->atom() : m_toplevel->getProperty(receiver, name, vtable);
+            return m_toplevel->getProperty(receiver, name, vtable);
         Atom argv[kMaxListLength + 1] = {receiver};
         int32_t argc = int32_t(step.args.size());
         for (int32_t i = 0; i < argc; ++i)
             argv[i + 1] = literalAtom(step.args[size_t(i)]);
-        // What the slot paths of callproperty and constructprop do with the slot's value.
-        if (cls)
-            return construct ? cls->construct(argc, argv) : ExecHelpers::callFunctionAtom(m_toplevel, cls->atom(), argc, argv);
         if (construct)
             return ExecHelpers::constructPropertyByBinding(m_toplevel, name, argc, argv, vtable);
         return ExecHelpers::callPropertyByBinding(m_toplevel, receiver, name, argc, argv, vtable,
                                                   ExecHelpers::getBinding(m_toplevel, vtable->traits(), name));
-    }
-
-    // The library's classes are made on request through the Toplevel's
-    // class table, and its script initializer stores none of them in the
-    // global object: a class definition whose slot is still empty there
-    // is that builtin class. Null for any other name.
-    ClassClosure* unmadeBuiltinClass(Atom global, const Multiname& name, DispatchTable* vtable)
-    {
-        BindingKind kind = bindingKind(ExecHelpers::getBinding(m_toplevel, vtable->traits(), name));
-        if (kind != BindingKind::Const && kind != BindingKind::Var)
-            return nullptr;
-        Atom value = m_toplevel->getProperty(global, name, vtable);
-        if (value != kNullObjectAtom && value != kUndefinedAtom)
-            return nullptr;
-        PoolObject* pool = m_runtime->pool();
-        for (uint32_t id = 0; id < pool->classCount(); ++id) {
-            Traits* type = pool->getClassTraits(id)->instanceTraits();
-            if (type->name() == name.name() && type->ns() && type->ns()->uri() == name.getNamespace()->uri())
-                return m_toplevel->getBuiltinClass(BuiltinClassId(id));
-        }
-        return nullptr;
     }
 
     Atom literalAtom(const Literal& literal)

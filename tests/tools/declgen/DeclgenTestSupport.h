@@ -24,6 +24,7 @@ package demo.shapes {
     public class Shape implements IShape {
         public function Shape(name:String = "shape");
         public static const SIDES:int = -3;
+        public static const EXT:Namespace = ext;
         protected var m_name:String;
         native public function area():Number;
         native public static function count():uint;

@@ -117,6 +117,11 @@ TEST_F(SmallBlock, TraitsCarryNamespacesKindsAndValues)
     EXPECT_EQ(sides.value.kind, ConstantKind::Int);
     EXPECT_EQ(block().pool.ints.at(sides.value.index - 1), -3);
     EXPECT_EQ(trait(block().classes[1].traits, "count", TraitKind::Method).method, 6u);
+    // A namespace default names the declared namespace: the same pool entry as its members' names.
+    const tvx::Trait& ext = trait(block().classes[1].traits, "EXT", TraitKind::Const);
+    EXPECT_EQ(ext.value.kind, ConstantKind::Namespace);
+    const tvx::Multiname& scaleName = block().pool.multinames.at(trait(shape.traits, "scale", TraitKind::Method).name - 1);
+    EXPECT_EQ(ext.value.index, scaleName.ns);
 
     const tvx::Trait& area = trait(block().instances[2].traits, "area", TraitKind::Method);
     EXPECT_EQ(area.attributes, kTraitOverride);

@@ -81,6 +81,90 @@ TEST(TvxRun, UncaughtErrorsAndRefusedProgramsBecomeTheirTexts)
     }
 }
 
+// A script whose entry runs 'prelude', keeps new XML(text) in local 1, then
+// returns the value 'body' leaves. 'flags' are the entry's method flags.
+std::string xmlScript(const char* text, const std::string& body, const std::string& prelude = "",
+                      const char* flags = "")
+{
+    return std::string(".method main\n") + (*flags ? std::string("    .flags ") + flags + "\n" : "") +
+           ".body main max_stack=6 local_count=3 init_scope_depth=0 max_scope_depth=1\n"
+           "    getlocal0\n    pushscope\n" + prelude +
+           "    findpropstrict \"XML\"\n    pushstring \"" + text + "\"\n    constructprop \"XML\", 1\n    setlocal1\n" +
+           body + "    returnvalue\n.script main\n";
+}
+
+TEST(TvxRun, E4XOperatorsRunAgainstTheBuiltinClasses)
+{
+    const char* tree = "<r><b id='1'>x</b><c><b id='2'>y</b></c></r>";
+    struct Case {
+        const char* what;
+        std::string program;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"x..b.length() | (x.b + x.c).length() | escaped text | escaped attribute value",
+         xmlScript(tree,
+                   "    getlocal1\n    checkfilter\n    getdescendants \"b\"\n    callproperty \"length\", 0\n"
+                   "    pushstring \"|\"\n    add\n"
+                   "    getlocal1\n    getproperty \"b\"\n    getlocal1\n    getproperty \"c\"\n    add\n"
+                   "    callproperty \"length\", 0\n    add\n"
+                   "    pushstring \"|\"\n    add\n    pushstring \"a<b&c>\"\n    esc_xelem\n    add\n"
+                   "    pushstring \"|\"\n    add\n    pushstring \"q&<>\"\n    esc_xattr\n    add\n"),
+         "2|2|a&lt;b&amp;c&gt;|q&amp;&lt;>"},
+        {"descendants of a list, and attribute descendants",
+         xmlScript(tree,
+                   "    getlocal1\n    getproperty \"c\"\n    getdescendants \"b\"\n    callproperty \"toXMLString\", 0\n"
+                   "    pushstring \"|\"\n    add\n"
+                   "    getlocal1\n    getdescendants @qname(package(\"\"), \"id\")\n    callproperty \"toString\", 0\n    add\n"),
+         "<b id=\"2\">y</b>|12"},
+        {"two XML values add to a list; XML and a String add as text",
+         xmlScript("<a>t</a>",
+                   "    getlocal1\n    getlocal1\n    callproperty \"copy\", 0\n    add\n    callproperty \"toXMLString\", 0\n"
+                   "    pushstring \"|\"\n    add\n    getlocal1\n    pushstring \"!\"\n    add\n    add\n"),
+         "<a>t</a>\n<a>t</a>|t!"},
+        {"a filter passes lists through; esc_xelem of XML is its markup",
+         xmlScript(tree,
+                   "    getlocal1\n    getproperty \"b\"\n    checkfilter\n    callproperty \"length\", 0\n"
+                   "    getlocal1\n    getproperty \"c\"\n    esc_xelem\n    add\n"),
+         "1<c>\n  <b id=\"2\">y</b>\n</c>"},
+        {"dxns makes the default namespace of parsed elements",
+         xmlScript("<a><b/></a>", "    getlocal1\n    callproperty \"name\", 0\n    getproperty \"uri\"\n",
+                   "    dxns \"urn:d\"\n", "SETS_DEFAULT_XML_NS"),
+         "urn:d"},
+        {"dxnslate takes the namespace from the stack",
+         xmlScript("<a/>", "    getlocal1\n    callproperty \"toXMLString\", 0\n",
+                   "    pushstring \"urn:late\"\n    dxnslate\n", "SETS_DEFAULT_XML_NS"),
+         "<a xmlns=\"urn:late\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome outcome = runText(c.program);
+        EXPECT_EQ(outcome.kind, Outcome::Kind::Returned) << outcome.text;
+        EXPECT_EQ(outcome.text, c.text);
+    }
+}
+
+TEST(TvxRun, E4XOperatorsRefuseWhatTheyCannotWorkOn)
+{
+    struct Case {
+        std::string program;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {script("    pushint 5\n    checkfilter\n    returnvalue\n"), "TypeError #1123: Filter operator not supported on type Number."},
+        {script("    pushnull\n    checkfilter\n    returnvalue\n"), "TypeError #1009: "},
+        {script("    pushint 5\n    getdescendants \"b\"\n    returnvalue\n"),
+         "TypeError #1016: Descendants operator (..) not supported on type Number."},
+        {xmlScript("<a/>", "    getlocal1\n", "    dxns \"urn:d\"\n"), "VerifyError #1015: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        Outcome refused = runText(c.program);
+        EXPECT_EQ(refused.kind, Outcome::Kind::Raised);
+        EXPECT_EQ(refused.text.rfind(c.prefix, 0), 0u) << refused.text;
+    }
+}
+
 TEST(TvxRun, EndlessRecursionRaisesTheStackOverflowError)
 {
     std::string source = ".method r\n.method main\n"

@@ -121,6 +121,19 @@ protected:
     {
         return callMethod(receiver, name, std::span<const Atom>(args.begin(), args.size()));
     }
+    // `function.call(self, args)`: the function value called with receiver 'self'.
+    Atom callWithReceiver(Atom function, Atom self, std::span<const Atom> args)
+    {
+        EXPECT_LE(args.size(), kMaxArguments);
+        Atom argv[kMaxArguments + 1] = {self};
+        size_t argc = std::min(args.size(), kMaxArguments);
+        std::copy_n(args.begin(), argc, argv + 1);
+        return atomPointer<OxmObject>(function)->call(int32_t(argc), argv);
+    }
+    Atom callWithReceiver(Atom function, Atom self, std::initializer_list<Atom> args = {})
+    {
+        return callWithReceiver(function, self, std::span<const Atom>(args.begin(), args.size()));
+    }
     Atom callStatic(BuiltinClassId id, const char* name, std::initializer_list<Atom> args)
     {
         return callMethod(builtinClass(id)->atom(), name, args);

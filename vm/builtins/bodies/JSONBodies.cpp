@@ -6,6 +6,8 @@
 
 namespace qorex::scriptblocks::builtin {
 
+static_assert(classes::JSON::static_slot_as3ns == JSONClass::kAs3nsSlot + 1, "JSONClass reads as3ns from its class slot");
+
 // Never runs: JSON cannot be constructed.
 void JSONBodies::instanceInit(script::Env, OxmObject*) { }
 

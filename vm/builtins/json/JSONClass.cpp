@@ -8,11 +8,13 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/functions/FunctionObject.h"
-#include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/exec/script/ScriptSlots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,23 +51,20 @@ JSONClass::JSONClass(DispatchTable* cvtable) : JSONClass(cvtable, &ClassClosure:
 
 JSONClass::JSONClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance) { }
 
-JSONClass::~JSONClass() { releaseCountedSlot(&m_as3ns); }
-
-bool JSONClass::gcTrace(KKgc::GC* gc, size_t cursor)
+Namespace* JSONClass::as3ns()
 {
-    ClassClosure::gcTrace(gc, cursor);
-    gc->markPointer(m_as3ns);
-    return false;
+    // A class object made on other traits than JSON's has no such slot.
+    if (traits()->getTraitsBindings()->slotCount() <= kAs3nsSlot)
+        return nullptr;
+    return script::readSlot<Namespace*>(this, kAs3nsSlot);
 }
-
-void JSONClass::setAs3ns(Namespace* ns) { KKgc::GC::writeBarrierRC(gc(), this, &m_as3ns, ns); }
 
 Atom JSONClass::parseCore(String* text) { return JSONParser(toplevel(), text).parse(); }
 
 String* JSONClass::stringifySpecializedToString(Atom value, ArrayObject* propertyList, FunctionObject* replacerFunction,
                                                 String* gap)
 {
-    return JSONStringifier(toplevel(), m_as3ns, propertyList, replacerFunction, gap).stringify(value);
+    return JSONStringifier(toplevel(), as3ns(), propertyList, replacerFunction, gap).stringify(value);
 }
 
 Atom JSONClass::parse(String* text, FunctionObject* reviver)

@@ -5,8 +5,9 @@
 // methods: they check the arguments, prepare the property list and the
 // gap, and call the natives.
 //
-// 'as3ns' is the TV3 namespace the class initializer stores; the writer
-// looks up toJSON members in it before the public ones.
+// The class constant 'as3ns' (the first class slot) holds the TV3 namespace
+// once the class initializer has stored the slot defaults; the writer looks
+// up toJSON members in it before the public ones.
 
 #include "vm/core/classes/ClassClosure.h"
 
@@ -22,11 +23,11 @@ public:
     explicit JSONClass(DispatchTable* cvtable);
     // The generated class factory's form ('createInstance' refuses construction).
     JSONClass(DispatchTable* cvtable, CreateInstanceProc createInstance);
-    ~JSONClass() override;
-    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
-    Namespace* as3ns() const { return m_as3ns; }
-    void setAs3ns(Namespace* ns);
+    // Index of the class slot 'as3ns'.
+    static constexpr uint32_t kAs3nsSlot = 0;
+    // Null before the class initializer has run, and on other traits than JSON's.
+    Namespace* as3ns();
 
     // ---- Natives. ----
     // The value of the text: SyntaxError 1132 for anything malformed (and for null).
@@ -47,9 +48,6 @@ public:
     // The Strings and Numbers (as their text) among the own indexed
     // elements of 'r', in order, each name once.
     ArrayObject* computePropertyList(ArrayObject* r);
-
-private:
-    Namespace* m_as3ns = nullptr;   // counted
 };
 
 } // namespace qorex

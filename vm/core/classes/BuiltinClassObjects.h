@@ -11,6 +11,8 @@ namespace qorex {
 class ClassClass final : public ClassClosure {
 public:
     ClassClass(DispatchTable* cvtable, ClassClosure* objectClass);
+    // The generated factory's: the Toplevel's Object class, when it has one.
+    explicit ClassClass(DispatchTable* cvtable);
     // TypeError 1115 naming "Class$".
     Atom construct(int32_t argc, Atom* argv) override;
 };

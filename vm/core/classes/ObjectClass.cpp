@@ -14,7 +14,8 @@ ObjectClass* ObjectClass::create(DispatchTable* cvtable)
     return new (memory) ObjectClass(cvtable);
 }
 
-ObjectClass::ObjectClass(DispatchTable* cvtable) : ClassClosure(cvtable)
+// Objects are plain, whichever factory made the class.
+ObjectClass::ObjectClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClosure::defaultCreateInstance)
 {
     setPrototype(newInstanceObject(this));
     toplevel()->setObjectClass(this);

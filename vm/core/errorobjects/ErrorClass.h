@@ -22,7 +22,7 @@ public:
     [[noreturn]] static void throwError(ClassClosure* errorClass, BuiltinClassId classId, int32_t id,
                                         String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
 
-private:
+    // The generated class factory's: instances come from 'createInstance'.
     using ClassClosure::ClassClosure;
 };
 

@@ -15,6 +15,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/SlotDefaults.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
 
@@ -163,7 +164,9 @@ Atom MethodEnv::newActivation()
     DispatchTable* table = getActivationTable();
     if (!table)
         toplevel()->throwVerifyError(kCorruptData);
-    return OxmObject::create(KKgc::pageHeaderOf(this)->gc, table, nullptr)->atom();
+    OxmObject* activation = OxmObject::create(KKgc::pageHeaderOf(this)->gc, table, nullptr);
+    storeSlotDefaults(activation, table->traits());
+    return activation->atom();
 }
 
 Atom MethodEnv::newActivationAndInit()

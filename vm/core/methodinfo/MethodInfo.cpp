@@ -102,6 +102,7 @@ void MethodInfo::chooseCompiledEntry()
 bool MethodInfo::gcTrace(GC* gc, size_t)
 {
     gc->markPointer(m_signature);
+    gc->markPointer(m_callSignature);
     gc->markPointer(m_declarer);
     gc->markPointer(m_activation);
     gc->markPointer(m_ownScope);

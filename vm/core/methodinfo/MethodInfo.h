@@ -3,7 +3,8 @@
 // block, the type that declares it, its activation type, how it is
 // implemented (native, compiled ahead of time, or bytecode) and its flags.
 // Made by the block parser; the pool keeps it alive. The signature is
-// resolved on first need and held weakly.
+// built on first need and held weakly; once resolved for a call it is also
+// held strongly, since every call needs it.
 //
 // The two entry words are filled by the execution manager; until then a
 // compiled method only records which compiled entry it needs.
@@ -124,6 +125,12 @@ public:
     void resolveSignature(PoolChecks checks);
     // The held signature, or one built without raising.
     MethodSignature* getSignature();
+    // The signature calls use: resolved (raising) on first need, then held
+    // strongly by the method and answered without touching the weak reference.
+    MethodSignature* callSignature()
+    {
+        return m_callSignature ? m_callSignature : resolveCallSignature();
+    }
     // Refused (1107) for a method ever asked to be bound to a type.
     void makePrototypeFunction();
 
@@ -142,11 +149,13 @@ private:
     void notifyBound(const NativeMethodEntry* native);
     MethodSignature* buildSignature(PoolChecks checks);
     void holdSignature(MethodSignature* signature);
+    MethodSignature* resolveCallSignature();
 
     MethodEntryWord m_unboxedEntry = nullptr;
     MethodEntryWord m_boxedInvoker = nullptr;
     MethodEntryWord m_thunk = nullptr;
     KKgc::GCWeakRef* m_signature = nullptr;
+    MethodSignature* m_callSignature = nullptr;   // strong; set once resolved for a call
     Traits* m_declarer = nullptr;
     Traits* m_activation = nullptr;
     ScopeTypeChain* m_ownScope = nullptr;

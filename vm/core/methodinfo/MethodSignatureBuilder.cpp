@@ -171,8 +171,18 @@ void MethodInfo::resolveSignature(PoolChecks checks)
         hooks->notifySignatureResolved(this, signature);
 }
 
+MethodSignature* MethodInfo::resolveCallSignature()
+{
+    resolveSignature(PoolChecks::Raise);
+    MethodSignature* signature = getSignature();
+    GC::writeBarrier(m_pool->gc(), this, &m_callSignature, signature);
+    return signature;
+}
+
 MethodSignature* MethodInfo::getSignature()
 {
+    if (m_callSignature)
+        return m_callSignature;
     if (auto* s = m_signature->get<MethodSignature>())
         return s;
     MethodSignature* s = buildSignature(PoolChecks::Quiet);

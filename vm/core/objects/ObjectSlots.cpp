@@ -134,6 +134,14 @@ void OxmObject::setSlotAtom(uint32_t index, Atom value)
     }
 }
 
+void* OxmObject::unboxedSlotAddress(uint32_t index, SlotStorage kind)
+{
+    SlotRef slot = slotOf(this, index);
+    bool unboxed = slot.kind == SlotStorage::Int || slot.kind == SlotStorage::UInt || slot.kind == SlotStorage::Boolean ||
+                   slot.kind == SlotStorage::Double;
+    return unboxed && slot.kind == kind ? slot.address : nullptr;
+}
+
 OxmObject* OxmObject::getSlotObject(uint32_t index)
 {
     SlotRef slot = slotOf(this, index);

@@ -25,6 +25,8 @@
 
 namespace qorex {
 
+enum class SlotStorage : uint8_t;
+
 class AtomHashtable;
 class HeapHashtable;
 class ClassClosure;
@@ -70,6 +72,9 @@ public:
     // Converts to the slot's storage kind: TypeError 1034 when impossible.
     void setSlotAtom(uint32_t index, Atom value);
     OxmObject* getSlotObject(uint32_t index);
+    // The storage of a slot kept unboxed (int, uint, Boolean or Number), when
+    // its storage kind is 'kind'; else null.
+    void* unboxedSlotAddress(uint32_t index, SlotStorage kind);
 
     // ---- Dynamic properties (ObjectProperties.cpp). ----
     // Made on first use; null for a type without a table.

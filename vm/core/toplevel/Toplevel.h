@@ -94,7 +94,14 @@ public:
     // TypeError 1010 for null, undefined, booleans and numbers; a QName
     // already marked as attribute is answered itself.
     Atom toAttributeName(Atom value);
-
+    // TypeError 1010 for null and undefined. A QName gives its name (its
+    // local name "*": any name); any other value's string ("@" first: an
+    // attribute name of the rest; "*": any name) in the public namespace.
+    void toXMLName(Atom value, Multiname& out);
+    // A multiname of code in E4X form: a qualified name keeps its namespace;
+    // other namespaces (or sets) gain the default XML namespace unless one of
+    // them has its URI and kind; "*" is any name, "@x" the attribute x.
+    void resolveXMLName(const Multiname& in, Multiname& out);
 
     // ---- Errors by class (ToplevelErrors.cpp); every one raises. ----
     // TypeError 1010 for undefined, else 1009.
@@ -159,7 +166,13 @@ public:
     void setWorkersSupported(bool supported) { m_workersSupported = supported; }
 
     // ---- Virtual operations the player fills in. ----
+    // The Worker and WorkerDomain class objects; the VM has none.
+    virtual ClassClosure* workerClass() { return nullptr; }
+    virtual ClassClosure* workerDomainClass() { return nullptr; }
     virtual bool sandboxPermits() { return true; }
+    // The symbol bound to the object's class; the VM answers the object.
+    virtual Atom findClassSymbol(Atom object) { return object; }
+    // The domain environment of its bytecode environment.
     virtual DomainEnv* currentDomainEnv();
 
 protected:

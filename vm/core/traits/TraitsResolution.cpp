@@ -150,7 +150,10 @@ void TraitsResolver::computeSizes(TraitsBindings* bindings)
     uint32_t baseSlotBytes = bindings->base() ? bindings->base()->slotBytes() : 0;
     uint32_t added = bindings->slotBytes() - baseSlotBytes;
     bool ownNative = base && base->nativeSize() != m_t->nativeSize();
-    m_t->m_ownSlotBytes = ownNative ? 0 : added + (base ? base->m_ownSlotBytes : 0);
+    // A native part of its own holds the slots before it; the type's own
+    // slots laid out from the end of it (slot offset = native size) follow it.
+    bool slotsAfterNative = m_t->slotOffset() != 0 && m_t->slotOffset() >= m_t->nativeSize();
+    m_t->m_ownSlotBytes = ownNative ? (slotsAfterNative ? added : 0) : added + (base ? base->m_ownSlotBytes : 0);
     m_t->m_totalSize = m_t->nativeSize() + m_t->m_ownSlotBytes;
     BuiltinType code = m_t->builtinType();
     bool inheritsTable = base && base->base() && base->m_dynamicTableOffset && code != BuiltinType::XML && code != BuiltinType::XMLList;

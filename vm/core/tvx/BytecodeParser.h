@@ -77,6 +77,7 @@ private:
     // Definitions (BytecodeParserDefinitions.cpp).
     void parseInstanceInfos();
     void parseClassInfos();
+    Traits* classTypeBase();
     void parseScriptInfos();
     void parseMethodBodies();
     // Trait lists (BytecodeParserTraits.cpp).

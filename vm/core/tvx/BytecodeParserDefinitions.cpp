@@ -3,6 +3,7 @@
 #include "vm/core/tvx/BytecodeParser.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
@@ -13,6 +14,7 @@
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
 #include "vm/core/tvx/VerifyErrorIds.h"
@@ -97,6 +99,20 @@ void BytecodeParser::parseInstanceInfos()
     }
 }
 
+// The base of every class type: the core's Class type, or while the builtin
+// block itself is read (which defines it as its class 1), that class's
+// instance type.
+Traits* BytecodeParser::classTypeBase()
+{
+    if (Traits* cls = builtinTraits(m_core, BuiltinType::Class))
+        return cls;
+    uint32_t id = uint32_t(BuiltinClassId::Class);
+    if (!m_natives || id >= m_pool->classCount())
+        return nullptr;
+    auto* candidate = static_cast<Traits*>(m_instances->get(id));
+    return candidate && candidate->name() == m_core->internConstantString("Class") ? candidate : nullptr;
+}
+
 void BytecodeParser::parseClassInfos()
 {
     uint32_t count = m_pool->classCount();
@@ -113,7 +129,7 @@ void BytecodeParser::parseClassInfos()
             slotOffset = entry->classSlotOffset;
         }
         String* className = m_core->internString(m_core->concatStrings(instance->name(), m_core->internConstantString("$")));
-        Traits* traits = readTraitList({classSize, slotOffset, nullptr, instance->ns(), className, nullptr, definition,
+        Traits* traits = readTraitList({classSize, slotOffset, classTypeBase(), instance->ns(), className, nullptr, definition,
                                         TraitsKind::Class, instance->protectedNamespace(), true});
         if (entry) {
             traits->setNativeFlags(entry->flags[0]);

@@ -12,7 +12,7 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/execmgr/ExecutionManager.h"
-#include "vm/exec/execmgr/SlotDefaults.h"
+#include "vm/core/traits/SlotDefaults.h"
 #include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/marshal/ArgumentArea.h"
 #include "vm/exec/marshal/NativeForms.h"
@@ -29,11 +29,7 @@ constexpr int32_t kNotImplemented = 1001;
 UnboxedEntry unboxedOf(const MethodInfo* m) { return reinterpret_cast<UnboxedEntry>(m->unboxedEntry()); }
 BoxedInvoker boxedOf(const MethodInfo* m) { return reinterpret_cast<BoxedInvoker>(m->boxedInvoker()); }
 
-MethodSignature* resolvedSignature(MethodInfo* m)
-{
-    m->resolveSignature(PoolChecks::Raise);
-    return m->getSignature();
-}
+MethodSignature* resolvedSignature(MethodInfo* m) { return m->callSignature(); }
 
 void verifyOnFirstCall(MethodEnv* env)
 {

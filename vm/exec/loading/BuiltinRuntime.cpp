@@ -23,6 +23,8 @@
 #include "vm/core/toplevel/XmlSupport.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/core/objects/BindingAccess.h"
 #include "vm/exec/dispatch/DispatchTableResolver.h"
 #include "vm/exec/loading/BlockLoader.h"
 
@@ -102,6 +104,7 @@ void BuiltinRuntime::initTopLevel(Domain* domain, const BuiltinBlockTables& tabl
     // 13.
     if (runScripts) {
         m_rooted.entryScript->initGlobal();
+        makeCoreClasses();
         m_rooted.toplevel->getBuiltinClass(BuiltinClassId::Error);
     }
     // 14.
@@ -112,7 +115,31 @@ void BuiltinRuntime::initTopLevel(Domain* domain, const BuiltinBlockTables& tabl
         runClassInit(objectClass);
         runClassInit(classClass);
         m_rooted.entryScript->initGlobal();
+        if (!config.verifyOnly)
+            makeCoreClasses();
     }
+}
+
+// The builtin script's order: the core classes, each class initializer as
+// its class is made, then Object's _init (Object's prototype functions).
+void BuiltinRuntime::makeCoreClasses()
+{
+    static constexpr BuiltinClassId kCore[] = {
+        BuiltinClassId::Function, BuiltinClassId::MethodClosure, BuiltinClassId::Namespace, BuiltinClassId::Boolean,
+        BuiltinClassId::Number, BuiltinClassId::Int, BuiltinClassId::Uint, BuiltinClassId::String, BuiltinClassId::Array,
+        BuiltinClassId::Vector, BuiltinClassId::VectorObject, BuiltinClassId::VectorInt, BuiltinClassId::VectorUint,
+        BuiltinClassId::VectorDouble,
+    };
+    for (BuiltinClassId id : kCore)
+        m_rooted.toplevel->getBuiltinClass(id);
+    ClassClosure* objectClass = m_rooted.toplevel->objectClass();
+    String* name = m_core->internConstantString("_init");
+    Namespace* ns = nullptr;
+    Binding b = objectClass->traits()->getTraitsBindings()->findBindingByName(name, &ns);
+    if (bindingKind(b) != BindingKind::Method)
+        return;   // a block without Object's _init (test blocks)
+    Atom argv[1] = {objectClass->atom()};
+    callPropertyWithBinding(objectClass->atom(), Multiname(ns, name), 0, argv, objectClass->vtable(), b);
 }
 
 // Steps 4-9 of the first Toplevel: the dispatch tables and scope chains of
@@ -259,6 +286,9 @@ ClassClosure* BuiltinRuntime::makeClass(uint32_t id)
     ClassClosure* cls = factory ? factory(cvtable) : ClassClosure::defaultClassFactory(cvtable, baseClass, objectClass);
     if (!cls->prototype())
         cls->createVanillaPrototype(objectClass);
+    // The prototype chain follows the class chain.
+    if (baseClass && baseClass->prototype() && baseClass->prototype() != cls->prototype())
+        cls->prototype()->setDelegate(baseClass->prototype());
     cls->initPrototypeConstructor();
     if (!cls->delegate())
         cls->setDelegate(classClass->prototype());

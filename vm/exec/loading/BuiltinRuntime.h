@@ -68,6 +68,7 @@ private:
     void initBuiltins(Domain* domain, const BuiltinBlockTables& tables);
     void initTopLevel(Domain* domain, const BuiltinBlockTables& tables);
     void makeObjectAndClass();
+    void makeCoreClasses();
     ClassClosure* makeClass(uint32_t id);
     ClassClosure* classOfInstanceTraits(Traits* itraits);
     void runClassInit(ClassClosure* cls);

@@ -53,9 +53,9 @@ Slot unboxArgument(OxmCore* core, Atom value, const Traits* type)
         return core->atomToBoolean(value) ? 1 : 0;
     case BuiltinType::Int:
     case BuiltinType::UInt:
-        return uint32_t(core->atomToInt32(value));
+        return uint32_t(isIntegerAtom(value) ? int32_t(integerAtomValue(value)) : core->atomToInt32(value));
     case BuiltinType::Number:
-        return doubleSlot(core->atomToNumber(value));
+        return doubleSlot(isIntegerAtom(value) ? double(integerAtomValue(value)) : core->atomToNumber(value));
     case BuiltinType::Null:
     case BuiltinType::Void:
         return 0;

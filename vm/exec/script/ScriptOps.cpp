@@ -249,6 +249,8 @@ Atom newObject(Env env, Args pairs)
 
 // ---- Conversions, operators and checks. ----
 
+void throwValue(Env env, Atom value) { AotRuntime::throwAtom(frameOf(env), value); }
+
 String* toString(Env env, Atom value) { return AotRuntime::convertToString(env.core(), value); }
 String* coerceString(Env env, Atom value) { return AotRuntime::coerceToString(env.core(), value); }
 double toNumber(Env env, Atom value) { return AotRuntime::atomToNumber(env.core(), value); }

@@ -77,6 +77,9 @@ Atom callMethod(Env env, OxmObject* receiver, uint32_t methodId, Args args = {})
 // A static method of the block, on its class object.
 Atom callStatic(Env env, ClassClosure* cls, uint32_t methodId, Args args = {});
 
+// throw value: the script throw statement.
+[[noreturn]] void throwValue(Env env, Atom value);
+
 // ---- Creation. ----
 Atom newArray(Env env, Args values = {});
 // 'pairs' alternate names (strings) and values.

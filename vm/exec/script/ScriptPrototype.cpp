@@ -21,13 +21,13 @@ Atom newFunctionInOwnScope(Env env, uint32_t methodId)
     return AotRuntime::newFunction(env.methodEnv(), methodId, scopeTypes, 0, 1, scope);
 }
 
-void installPrototypeFunctions(Env env, ClassClosure* cls, std::initializer_list<PrototypeFunction> functions)
+void installPrototypeFunctions(Env env, ClassClosure* cls, std::initializer_list<PrototypeFunction> functions, bool ownScope)
 {
     checkNotNull(env, cls ? cls->atom() : kNullObjectAtom);
     for (const PrototypeFunction& f : functions) {
         OxmObject* prototype = cls->prototype();
         checkNotNull(env, prototype ? prototype->atom() : kNullObjectAtom);
-        Atom function = newPrototypeFunction(env, f.methodId);
+        Atom function = ownScope ? newFunctionInOwnScope(env, f.methodId) : newPrototypeFunction(env, f.methodId);
         setProperty(env, prototype->atom(), f.name, function);
         if (f.alias)
             setProperty(env, prototype->atom(), f.alias, function);

@@ -31,7 +31,9 @@ Atom newFunctionInOwnScope(Env env, uint32_t methodId);
 // For each entry in order: reads cls's prototype (TypeError 1009 when there
 // is none), makes the function once and assigns it under its name, then its
 // alias. Then hides every enumerable name of the prototype (dontEnumPrototype).
-void installPrototypeFunctions(Env env, ClassClosure* cls, std::initializer_list<PrototypeFunction> functions);
+// 'ownScope': each function closes over a scope of its own (newFunctionInOwnScope).
+void installPrototypeFunctions(Env env, ClassClosure* cls, std::initializer_list<PrototypeFunction> functions,
+                               bool ownScope = false);
 
 // Clears the enumerable flag of every name a for-in walk of 'prototype'
 // yields (null and undefined do nothing); the properties stay readable,

@@ -11,14 +11,12 @@
 // dispatch-table call's ratio to them (dispatch_x: above 1, ours is
 // slower). Ratios need the benchmarks they compare with in the same run.
 
-#include "bench/vm/core/BenchCore.h"
+#include "bench/vm/core/BuiltinLibraryBench.h"
 #include "bench/vm/core/ReferenceRun.h"
 #include "gc/roots/GCRoot.h"
 #include "scriptblocks/builtin/BuiltinBlockIds.h"
 #include "scriptblocks/example/ExampleBlockIds.h"
 #include "scriptblocks/example/classes/Counter.h"
-#include "vm/builtins/xml/XMLEnvironmentHooks.h"
-#include "vm/builtins/decls/BuiltinLibraryTables.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -36,15 +34,12 @@
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/tvx/BytecodeParser.h"
 #include "vm/exec/dispatch/DispatchTableResolver.h"
-#include "vm/exec/execmgr/ExecutionManager.h"
-#include "vm/exec/loading/BuiltinRuntime.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <map>
-#include <memory>
 #include <string>
 
 namespace qorex {
@@ -118,33 +113,18 @@ class CounterVm {
 public:
     CounterVm()
     {
-        OxmCore* c = core();
-        c->configuration().allowUnboundNatives = true;
-        m_hooks.setCore(c);
-        c->setHooks(&m_hooks);
-        m_manager = ExecutionManager::install(c);
-        Domain* library = Domain::create(c, nullptr);
-        m_rooted.library = library;
-        m_runtime = std::make_unique<BuiltinRuntime>(c, library, builtinLibraryTables());
-        m_hooks.setDefaultToplevel(toplevel());
-        loadExampleBlock(Domain::create(c, library));
+        loadExampleBlock(Domain::create(core(), m_library.libraryDomain()));
         m_rooted.counter = makeCounter();
         // Bodies run in the Counter's environment, as its own methods would.
         m_bodyEnv = counterTable()->init();
-        m_frame.enter(c, m_bodyEnv);
+        m_frame.enter(core(), m_bodyEnv);
     }
-    ~CounterVm()
-    {
-        m_frame.exit(core());
-        m_runtime.reset();
-        m_manager.reset();
-        core()->setHooks(nullptr);
-    }
+    ~CounterVm() { m_frame.exit(core()); }
     CounterVm(const CounterVm&) = delete;
     CounterVm& operator=(const CounterVm&) = delete;
 
-    OxmCore* core() const { return m_bench.core(); }
-    Toplevel* toplevel() const { return m_runtime->toplevel(); }
+    OxmCore* core() const { return m_library.core(); }
+    Toplevel* toplevel() const { return m_library.toplevel(); }
     OxmObject* counter() const { return m_rooted.counter; }
     DispatchTable* counterTable() const { return m_rooted.counter->vtable(); }
     script::Env env() const { return script::Env(m_bodyEnv); }
@@ -171,7 +151,7 @@ private:
     // initializer), then `new Counter()`.
     OxmObject* makeCounter()
     {
-        KKgc::GC* gc = m_bench.gc();
+        KKgc::GC* gc = m_library.gc();
         Traits* ctraits = m_rooted.pool->getClassTraits(uint32_t(example::classes::Counter::id));
         DispatchTable* cvtable = DispatchTable::create(gc, ctraits, nullptr, toplevel());
         DispatchTable* ivtable = DispatchTable::create(gc, ctraits->instanceTraits(),
@@ -190,19 +170,15 @@ private:
         return atomPointer<OxmObject>(cls->construct(0, argv));
     }
 
-    bench::BenchCore m_bench;
-    XMLEnvironmentHooks m_hooks;
+    bench::BuiltinLibraryBench m_library;
     struct Rooted {
-        const void* library;
         PoolObject* pool;
         BytecodeEnv* blockEnv;
         ClassClosure* cls;
         OxmObject* counter;
     };
     Rooted m_rooted = {};
-    KKgc::GCRoot m_root {m_bench.gc(), &m_rooted, sizeof(m_rooted)};
-    std::unique_ptr<ExecutionManager> m_manager;
-    std::unique_ptr<BuiltinRuntime> m_runtime;
+    KKgc::GCRoot m_root {m_library.gc(), &m_rooted, sizeof(m_rooted)};
     MethodEnv* m_bodyEnv = nullptr;   // reached through the Counter's table
     MethodFrame m_frame;
 };

@@ -20,13 +20,6 @@ protected:
         Atom object = construct(BuiltinClassId::Object, {});
         return getNamed(object, "hasOwnProperty");
     }
-    // Calls 'function' with receiver 'self', as `function.call(self, args)` compiles.
-    Atom callWithReceiver(Atom function, Atom self, std::initializer_list<Atom> args)
-    {
-        Atom argv[kMaxArguments + 1] = {self};
-        std::copy(args.begin(), args.end(), argv + 1);
-        return atomPointer<OxmObject>(function)->call(int32_t(args.size()), argv);
-    }
 };
 
 TEST_P(FunctionBindingTest, ClassObjectsAreTheNativeClasses)
@@ -84,6 +77,46 @@ TEST_P(FunctionBindingTest, FunctionPrototypeAcceptsObjectsOnly)
     set(f, "prototype", kNullObjectAtom);
     EXPECT_EQ(get(f, "prototype"), kUndefinedAtom);
     expectScriptError(core(), [&] { set(f, "prototype", makeIntegerAtom(3)); }, BuiltinClassId::TypeError, 1049);
+}
+
+// call and apply reach the same TV3 apply: the receiver and arguments arrive alike.
+TEST_P(FunctionBindingTest, CallAndApplyPassReceiverAndArguments)
+{
+    Atom target = builtinClass(BuiltinClassId::Object)->prototype()->atom();
+    Atom hasOwn = get(target, "hasOwnProperty");
+    Atom object = construct(BuiltinClassId::Object, {});
+    set(object, "k", makeIntegerAtom(1));
+    Atom args = construct(BuiltinClassId::Array, {str("k")});
+    ASSERT_EQ(atomPointer<ArrayObject>(args)->getLength(), 1u);
+    EXPECT_EQ(callWithReceiver(prototypeFunction("call"), hasOwn, {object, str("k")}), kTrueAtom);
+    EXPECT_EQ(callWithReceiver(prototypeFunction("apply"), hasOwn, {object, args}), kTrueAtom);
+    EXPECT_EQ(callWithReceiver(prototypeFunction("apply"), hasOwn, {object, kNullObjectAtom}), kFalseAtom);
+    // The TV3 methods on a function directly.
+    EXPECT_EQ(callMethod(hasOwn, "call", {object, str("k")}), kTrueAtom);
+    EXPECT_EQ(callMethod(hasOwn, "apply", {object, args}), kTrueAtom);
+}
+
+TEST_P(FunctionBindingTest, MethodClosurePrototypeIsReadOnly)
+{
+    Atom closure = methodClosure();
+    auto* mc = dynamic_cast<MethodClosure*>(atomPointer<OxmObject>(closure));
+    ASSERT_NE(mc, nullptr);
+    EXPECT_EQ(get(closure, "prototype"), kNullObjectAtom);
+    EXPECT_EQ(get(closure, "length"), makeIntegerAtom(1));
+    Atom object = construct(BuiltinClassId::Object, {});
+    try {
+        set(closure, "prototype", object);
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptException&) {
+        Atom error = core()->pendingException()->atom();
+        EXPECT_TRUE(builtinClass(BuiltinClassId::ReferenceError)->isType(error));
+        EXPECT_EQ(get(error, "errorID"), makeIntegerAtom(1074));
+        EXPECT_EQ(utf8Of(core()->atomToString(get(error, "message"))),
+                  "Error #1074");   // no debugger: the id only
+    }
+    EXPECT_EQ(get(closure, "prototype"), kNullObjectAtom);
+    // Weak closures fit the type's native part.
+    EXPECT_NE(mc->weaken(), nullptr);
 }
 
 QX_CORE_TEST_MODES(FunctionBindingTest);

@@ -489,6 +489,33 @@ TEST_P(XMLBindingTest, QNameThroughTheScriptLayer)
     EXPECT_EQ(construct(BuiltinClassId::QName, {q}), q);
 }
 
+// JSON finds the TV3 toJSON of XML and XMLList (a child element named
+// toJSON does not hide it) and writes the class names they give.
+TEST_P(XMLBindingTest, JSONWritesXMLValuesThroughTheirToJSON)
+{
+    Atom json = builtinClass(BuiltinClassId::JSON)->atom();
+    Atom holder = call(json, "parse", {str("{}")});
+    set(holder, "x", xml("<a><toJSON/></a>"));
+    Atom items = call(json, "parse", {str("[1]")});
+    set(items, "0", list("<a/><b/>"));
+    struct Case {
+        Atom value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {xml("<a><toJSON>t</toJSON></a>"), "\"XML\""},
+        {xml("text"), "\"XML\""},
+        {list("<a/><b/>"), "\"XMLList\""},
+        {list(""), "\"XMLList\""},
+        {holder, "{\"x\":\"XML\"}"},
+        {items, "[\"XMLList\"]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(text(call(json, "stringify", {c.value})), c.written);
+    }
+}
+
 QX_CORE_TEST_MODES(XMLBindingTest);
 
 } // namespace

@@ -2,17 +2,22 @@
 // externalizable class and a dynamic-property writer of a probe block
 // (compiled bodies reaching the streams late-bound), the stream classes'
 // refused construction and their members outside a serialisation call,
-// and a weak Dictionary key dropped by a collection.
+// a weak Dictionary key dropped by a collection, and the round trips of
+// XMLList, object vectors, weak-key dictionaries and shared references.
 
 #include "tests/vm/builtins/objectio/ObjectStreamFixture.h"
 #include "tests/gc/rc/RCTestSupport.h"
 #include "vm/builtins/dictionary/DictionaryObject.h"
 #include "vm/builtins/objectio/ObjectStreamClasses.h"
 #include "vm/builtins/amf3/Amf3Types.h"
+#include "vm/builtins/vector/TypedVectorObject.h"
+#include "vm/builtins/vector/VectorClass.h"
+#include "vm/builtins/xml/XMLListObject.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/core/strings/String.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace qorex::test {
@@ -183,6 +188,163 @@ TEST_P(ObjectStreamTest, VectorsAndXMLRoundTripUnderTheirMarkers)
     XMLObject* back = XMLObject::fromAtom(readBack(bytes));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(utf8Of(back->toXMLString()), utf8Of(XMLObject::fromAtom(xml)->toXMLString()));
+}
+
+// A String value's text; anything else is not text.
+std::string textOf(Atom value) { return isStringAtom(value) ? utf8Of(atomPointer<String>(value)) : "(not a String)"; }
+
+// Bytes of 'text' after its U29 (length << 1 | 1), as XML text travels.
+void appendInlineText(Bytes& bytes, const std::string& text)
+{
+    bytes.push_back(uint8_t(text.size() << 1 | 1));   // texts here are below 64 bytes
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+// An XMLList is no XML value: it travels as an anonymous dynamic object
+// whose index names hold its elements, each under marker 11.
+TEST_P(ObjectStreamTest, XMLListTravelsAsAnObjectOfItsElements)
+{
+    struct Case {
+        const char* source;
+        uint32_t length;
+    };
+    const Case cases[] = {{"", 0}, {"<a x=\"1\">t</a>", 1}, {"<a x=\"1\">t</a><b><c/></b>", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Atom list = construct(BuiltinClassId::XMLList, {str(c.source)});
+        XMLListObject* items = XMLListObject::fromAtom(list);
+        ASSERT_NE(items, nullptr);
+        const uint32_t length = items->count();
+        ASSERT_EQ(length, c.length);
+        std::vector<std::string> elements;
+        Bytes expected = {0x0A, 0x0B, 0x01};   // anonymous dynamic traits
+        for (uint32_t i = 0; i < length; ++i) {
+            elements.push_back(utf8Of(items->_getAt(i)->toXMLString()));
+            appendInlineText(expected, std::to_string(i));
+            expected.push_back(0x0B);
+            appendInlineText(expected, elements.back());
+        }
+        expected.push_back(0x01);
+        const Bytes bytes = written(list);
+        EXPECT_EQ(bytes, expected);
+
+        Atom back = readBack(bytes);
+        ASSERT_TRUE(isObjectAtom(back));
+        EXPECT_EQ(atomPointer<OxmObject>(back)->traits(), builtinClass(BuiltinClassId::Object)->ivtable()->traits());
+        for (uint32_t i = 0; i < length; ++i) {
+            XMLObject* element = XMLObject::fromAtom(get(back, std::to_string(i).c_str()));
+            ASSERT_NE(element, nullptr) << i;
+            EXPECT_EQ(utf8Of(element->toXMLString()), elements[i]);
+        }
+        EXPECT_EQ(get(back, std::to_string(length).c_str()), kUndefinedAtom);
+    }
+}
+
+// Elements of an object vector share the object and traits tables with the
+// rest of the value; Vector.<*> travels as Vector.<Object>.
+TEST_P(ObjectStreamTest, ObjectVectorElementsKeepTheirReferences)
+{
+    auto* vectors = static_cast<VectorClass*>(builtinClass(BuiltinClassId::Vector));
+    ClassClosure* objectClass = builtinClass(BuiltinClassId::Object);
+    Atom first = newObject();
+    set(first, "n", makeIntegerAtom(1));
+    Atom second = newObject();
+    set(second, "n", makeIntegerAtom(2));
+    const Bytes expected = {
+        0x09, 0x05, 0x01,                                  // dense array of 2
+        0x0A, 0x0B, 0x01, 0x03, 'n', 0x04, 0x01, 0x01,     // first: object 1, traits 0, string 0
+        0x10, 0x07, 0x00, 0x01,                            // vector of 3, not fixed, element alias ""
+        0x0A, 0x02,                                        // first again: reference 1
+        0x0A, 0x01, 0x00, 0x04, 0x02, 0x01,                // second: traits 0, name "n" by reference
+        0x0A, 0x02,                                        // first
+    };
+    for (ClassClosure* elementClass : {objectClass, static_cast<ClassClosure*>(nullptr)}) {
+        SCOPED_TRACE(elementClass ? "Vector.<Object>" : "Vector.<*>");
+        OxmObject* vector = vectors->newVector(elementClass, 3);
+        vector->setUintProperty(0, first);
+        vector->setUintProperty(1, second);
+        vector->setUintProperty(2, first);
+        const Atom elements[] = {first, vector->atom()};
+        const Bytes bytes = written(toplevel()->newArray(elements, 2)->atom());
+        EXPECT_EQ(bytes, expected);
+
+        Atom back = readBack(bytes);
+        auto* out = ObjectVectorObject::fromAtom(get(back, "1"));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->elementType(), objectClass->ivtable()->traits());
+        EXPECT_FALSE(out->isFixed());
+        ASSERT_EQ(out->length(), 3u);
+        Atom a = out->getAt(0), b = out->getAt(1);
+        EXPECT_EQ(a, get(back, "0"));
+        EXPECT_EQ(out->getAt(2), a);
+        EXPECT_NE(b, a);
+        ASSERT_TRUE(isObjectAtom(a) && isObjectAtom(b));
+        EXPECT_EQ(get(a, "n"), makeIntegerAtom(1));
+        EXPECT_EQ(get(b, "n"), makeIntegerAtom(2));
+    }
+}
+
+// The weak flag travels; a key object that the value also holds elsewhere
+// reads back as that same object and still finds its entry.
+TEST_P(ObjectStreamTest, WeakKeyDictionaryRoundTrips)
+{
+    Atom key = newObject();
+    set(key, "n", makeIntegerAtom(7));
+    Atom dictionary = construct(BuiltinClassId::Dictionary, {kTrueAtom});
+    auto* weak = atomPointer<DictionaryObject>(dictionary);
+    weak->setAtomProperty(key, str("object"));
+    weak->setAtomProperty(str("s"), makeIntegerAtom(2));
+    weak->setAtomProperty(makeIntegerAtom(5), str("five"));
+    const Atom elements[] = {dictionary, key};
+    Atom back = readBack(written(toplevel()->newArray(elements, 2)->atom()));
+    m_rooted[7] = atomPointer<OxmObject>(back);
+    core()->gc()->collect();
+    core()->gc()->zeroCountTable().reap(true);
+
+    auto* out = dynamic_cast<DictionaryObject*>(atomPointer<OxmObject>(get(back, "0")));
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->hasWeakKeys());
+    Atom keyBack = get(back, "1");
+    ASSERT_TRUE(isObjectAtom(keyBack));
+    EXPECT_NE(keyBack, key);
+    EXPECT_EQ(get(keyBack, "n"), makeIntegerAtom(7));
+    EXPECT_EQ(textOf(out->getAtomProperty(keyBack)), "object");
+    EXPECT_EQ(out->getAtomProperty(str("s")), makeIntegerAtom(2));
+    EXPECT_EQ(textOf(out->getAtomProperty(str("5"))), "five");   // integer keys travel as their digits
+    uint32_t entries = 0;
+    for (int32_t index = out->nextNameIndex(0); index > 0; index = out->nextNameIndex(index))
+        entries += isNullOrUndefinedAtom(out->nextName(index)) ? 0 : 1;
+    EXPECT_EQ(entries, 3u);
+}
+
+// One value's string, object and traits tables: a string used as a name
+// and as a value is one entry; an object met twice reads back as one object.
+TEST_P(ObjectStreamTest, ReferenceTablesSpanTheWholeValue)
+{
+    Atom tagged = newObject();
+    set(tagged, "tag", str("tag"));
+    Atom other = newObject();
+    set(other, "tag", makeIntegerAtom(1));
+    const Atom elements[] = {tagged, str("tag"), tagged, other};
+    const Bytes bytes = written(toplevel()->newArray(elements, 4)->atom());
+    const Bytes expected = {
+        0x09, 0x09, 0x01,                                    // dense array of 4
+        0x0A, 0x0B, 0x01, 0x07, 't', 'a', 'g', 0x06, 0x00, 0x01,   // tagged: name "tag", value by reference
+        0x06, 0x00,                                          // "tag": reference 0
+        0x0A, 0x02,                                          // tagged: object reference 1
+        0x0A, 0x01, 0x00, 0x04, 0x01, 0x01,                  // other: traits 0, name by reference
+    };
+    EXPECT_EQ(bytes, expected);
+
+    Atom back = readBack(bytes);
+    Atom first = get(back, "0");
+    ASSERT_TRUE(isObjectAtom(first));
+    EXPECT_EQ(get(back, "2"), first);
+    EXPECT_NE(get(back, "3"), first);
+    EXPECT_EQ(textOf(get(first, "tag")), "tag");
+    EXPECT_EQ(textOf(get(back, "1")), "tag");
+    EXPECT_EQ(get(get(back, "3"), "tag"), makeIntegerAtom(1));
+    EXPECT_EQ(written(back), bytes);
 }
 
 QX_CORE_TEST_MODES(ObjectStreamTest);

@@ -4,12 +4,28 @@
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/oxmcore/VerboseFlags.h"
+#include "gc/barriers/GCWeakRef.h"
+#include "gc/collector/GC.h"
+#include "vm/core/boundedcache/BoundedCache.h"
+#include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex::test {
 namespace {
 
-using MethodInfoTest = TypeTest;
 using TB = TypeBlockBuilder;
+
+class MethodInfoTest : public TypeTest {
+protected:
+    // The one method of a block whose only body has the given init scope
+    // depth (max scope depth 1): above 1 its frame is negative.
+    MethodInfo* soleMethod(int32_t initScopeDepth)
+    {
+        TypeBlockBuilder b;
+        b.block().methods.push_back({});
+        b.block().bodies.push_back({0, 1, 1, initScopeDepth, 1, {0x47}, {}, {}});
+        return parse(b.finish())->getMethodInfo(0);
+    }
+};
 
 TEST_P(MethodInfoTest, PrintableNames)
 {
@@ -75,13 +91,40 @@ TEST_P(MethodInfoTest, SignatureTypesDefaultsAndFrame)
     EXPECT_NE(s->codeStart(), nullptr);
 }
 
+// Resolves the method's call signature and answers only the collector's
+// weak reference to it, so that no stack word of the caller keeps it alive.
+[[gnu::noinline]] KKgc::GCWeakRef* resolveForCall(KKgc::GC* gc, MethodInfo* m)
+{
+    MethodSignature* first = m->callSignature();
+    EXPECT_TRUE(m->isResolved());
+    EXPECT_EQ(m->getSignature(), first);
+    return gc->getWeakRef(first);
+}
+
+TEST_P(MethodInfoTest, TheCallSignatureIsResolvedOnceAndOutlivesCollections)
+{
+    MethodInfo* m = soleMethod(0);
+    EXPECT_FALSE(m->isResolved());
+    KKgc::GCWeakRef* weak = resolveForCall(gc(), m);
+    core()->signatureCache()->clear();   // only the method holds it now
+    gc()->collect();
+    gc()->collect();
+    ASSERT_NE(weak->peek(), nullptr);
+    EXPECT_EQ(m->callSignature(), weak->peek());
+    EXPECT_EQ(m->getSignature(), weak->peek());
+}
+
+TEST_P(MethodInfoTest, AFailedCallSignatureIsNotKeptAndRaisesAgain)
+{
+    MethodInfo* m = soleMethod(2);
+    for (int attempt = 0; attempt < 2; ++attempt)
+        expectScriptError(core(), [&] { m->callSignature(); }, BuiltinClassId::VerifyError, 1107);
+    EXPECT_FALSE(m->isResolved());
+}
+
 TEST_P(MethodInfoTest, ScopeDepthsThatGiveANegativeFrameAre1107)
 {
-    TypeBlockBuilder b;
-    b.block().methods.push_back({});
-    b.block().bodies.push_back({0, 1, 1, 2, 1, {0x47}, {}, {}});
-    PoolObject* pool = parse(b.finish());
-    MethodInfo* m = pool->getMethodInfo(0);
+    MethodInfo* m = soleMethod(2);
     expectScriptError(core(), [&] { m->resolveSignature(PoolChecks::Raise); }, BuiltinClassId::VerifyError, 1107);
     EXPECT_FALSE(m->isResolved());
 }

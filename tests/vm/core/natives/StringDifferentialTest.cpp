@@ -12,13 +12,11 @@
 
 #include "tests/vm/core/natives/IntendedDifferences.h"
 #include "tests/vm/core/natives/NativesTestSupport.h"
+#include "tests/vm/core/natives/UnitsHex.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
 
-#include <bit>
-#include <cinttypes>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -37,26 +35,6 @@ struct Case {
     double a = 0, b = 0;
     std::optional<uint32_t> limit;
 };
-
-std::string hexOf(const std::u16string& units)
-{
-    if (units.empty())
-        return "-";
-    std::string out;
-    char digits[5];
-    for (char16_t u : units) {
-        std::snprintf(digits, sizeof(digits), "%04x", unsigned(u));
-        out += digits;
-    }
-    return out;
-}
-
-std::string bitsOf(double value)
-{
-    char text[17];
-    std::snprintf(text, sizeof(text), "%016" PRIx64, std::bit_cast<uint64_t>(value));
-    return text;
-}
 
 std::string encode(const Case& c)
 {

@@ -4,23 +4,7 @@
 // double, L a decimal limit or "u" (none). A split prints its element count, ':' and the elements
 // joined by ','.
 const lines = require('fs').readFileSync(0, 'utf8').split('\n').filter((line) => line.length > 0);
-const view = new DataView(new ArrayBuffer(8));
-const text = (hex) => {
-  if (hex === '-') return '';
-  let out = '';
-  for (let i = 0; i < hex.length; i += 4) out += String.fromCharCode(parseInt(hex.substr(i, 4), 16));
-  return out;
-};
-const hex = (s) => {
-  if (s.length === 0) return '-';
-  let out = '';
-  for (let i = 0; i < s.length; ++i) out += s.charCodeAt(i).toString(16).padStart(4, '0');
-  return out;
-};
-const number = (bits) => {
-  view.setBigUint64(0, BigInt('0x' + bits));
-  return view.getFloat64(0);
-};
+const { text, hex, number } = require('./units_hex.js');
 const out = lines.map((line) => {
   const [op, s, a, b] = line.split(' ');
   const subject = text(s);

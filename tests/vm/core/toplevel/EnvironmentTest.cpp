@@ -104,6 +104,18 @@ TEST_P(EnvironmentTest, ToplevelEntryPointsRaiseTheirClass)
     EXPECT_TRUE(raisesScriptError(core(), [&] { m_toplevel->throwEOFError(2030); }, BuiltinClassId::EOFError, 2030));
 }
 
+TEST_P(EnvironmentTest, TheVmAnswersTheEmbeddingOperationsItself)
+{
+    Toplevel* toplevel = m_toplevel;   // through the base, as every caller reaches them
+    EXPECT_EQ(toplevel->workerClass(), nullptr);
+    EXPECT_EQ(toplevel->workerDomainClass(), nullptr);
+    EXPECT_TRUE(toplevel->sandboxPermits());
+    Atom object = ClassClosure::newInstanceObject(toplevel->getBuiltinClass(BuiltinClassId::Object))->atom();
+    EXPECT_EQ(toplevel->findClassSymbol(object), object);
+    EXPECT_EQ(toplevel->findClassSymbol(kNullObjectAtom), kNullObjectAtom);
+    EXPECT_EQ(toplevel->currentDomainEnv(), toplevel->bytecodeEnv()->domainEnv());
+}
+
 TEST_P(EnvironmentTest, ThrownErrorUnwindsToTheInnermostFrameAndRestoresTheCore)
 {
     ExceptionFrame outer(core());

@@ -254,8 +254,16 @@ TEST_P(InterpreterFrameTest, TheGlobalObjectHoldsItsSlotDefaultsBeforeTheScriptI
         {"Boolean", "true", "boolean true"},
         {"String", "\"hi\"", "string hi"},
         {"Object", "null", "null"},
+        // Declared without a value: the type's default.
+        {"Number", nullptr, "number NaN"},
+        {"int", nullptr, "int 0"},
+        {"String", nullptr, "null"},
+        {nullptr, nullptr, "undefined"},
     };
     for (const Case& c : cases) {
+        std::string declared = std::string(c.type ? " type=\"" + std::string(c.type) + "\"" : "")
+            + (c.value ? " value=" + std::string(c.value) : "");
+        SCOPED_TRACE(declared);
         std::string block = std::string(".method run\n.method init\n"
                             ".body run max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1\n"
                             "    getlocal0\n    getslot 2\n    returnvalue\n"
@@ -263,10 +271,10 @@ TEST_P(InterpreterFrameTest, TheGlobalObjectHoldsItsSlotDefaultsBeforeTheScriptI
                             "    getlocal0\n    pushscope\n    getlocal0\n    getlocal0\n    getslot 1\n"
                             "    setslot 2\n    returnvoid\n"
                             ".script init\n    .trait method \"run\" run\n"
-                            "    .trait slot \"declared\" id=1 type=\"") + c.type + "\" value=" + c.value + "\n"
+                            "    .trait slot \"declared\" id=1") + declared + "\n"
                             "    .trait slot \"copy\" id=2\n";
-        ASSERT_TRUE(load(block)) << c.type;
-        EXPECT_EQ(describe(call("run")), c.seen) << c.type;
+        ASSERT_TRUE(load(block));
+        EXPECT_EQ(describe(call("run")), c.seen);
     }
 }
 

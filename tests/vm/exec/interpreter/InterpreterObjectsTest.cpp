@@ -156,6 +156,37 @@ TEST_P(InterpreterObjectsTest, ActivationSlots)
     EXPECT_EQ(outcome([&] { return call("run"); }), "int 4");
 }
 
+// newactivation gives the activation its declared slot values; the other
+// slots hold the defaults of their types.
+TEST_P(InterpreterObjectsTest, ActivationSlotDefaults)
+{
+    struct Case {
+        const char* trait;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"id=1 value=int(7)", "int 7"},
+        {"id=1 type=\"int\" value=int(-3)", "int -3"},
+        {"id=1 value=\"text\"", "string text"},
+        {"id=1 type=\"Number\" value=double(1.5)", "number 1.5"},
+        {"id=1 value=null", "null"},
+        {"id=1", "undefined"},
+        {"id=1 type=\"int\"", "int 0"},
+        {"id=1 type=\"Number\"", "number NaN"},
+        {"id=1 type=\"Boolean\"", "boolean false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trait);
+        std::string block = std::string(".method run\n  .flags NEED_ACTIVATION\n.method init\n"
+                                        ".body run max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=2\n"
+                                        "    newactivation\n    getslot 1\n    returnvalue\n    .trait slot \"a\" ")
+            + c.trait + "\n.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1\n"
+                        "    getlocal0\n    pushscope\n    returnvoid\n.script init\n    .trait method \"run\" run\n";
+        ASSERT_TRUE(load(block));
+        EXPECT_EQ(outcome([&] { return call("run"); }), c.expected);
+    }
+}
+
 TEST_P(InterpreterObjectsTest, RestAndArguments)
 {
 

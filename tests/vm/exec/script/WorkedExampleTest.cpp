@@ -6,10 +6,14 @@
 #include "tests/vm/exec/execmgr/ExecFixture.h"
 
 #include "scriptblocks/example/ExampleBlockIds.h"
+#include "scriptblocks/example/classes/Gauge.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/natives/ObjectNatives.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/tvx/BytecodeParser.h"
+
+#include <cmath>
+#include <limits>
 
 namespace qorex::test {
 namespace {
@@ -68,6 +72,30 @@ protected:
         return table->methodEnv(bindingIndex(b))->invoke(int32_t(args.size() - 1), args.data());
     }
 
+    // The slot index of an instance slot by name.
+    uint32_t slotIndex(OxmObject* object, const char* name)
+    {
+        Namespace* ns = nullptr;
+        Binding b = object->traits()->getTraitsBindings()->findBindingByName(core()->internConstantString(name), &ns);
+        EXPECT_TRUE(isSlotBinding(b)) << name;
+        return bindingIndex(b);
+    }
+    // Each value written through the typed accessor reads back the same
+    // through the boxed slot path, and written boxed reads back typed.
+    template<class T, class Set, class Get>
+    void expectBothPaths(OxmObject* object, const char* name, Set set, Get get, std::initializer_list<T> values)
+    {
+        uint32_t index = slotIndex(object, name);
+        auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b && std::signbit(a) == std::signbit(b); };
+        for (T value : values) {
+            set(object, value);
+            EXPECT_TRUE(same(core()->atomToNumber(object->getSlotAtom(index)), double(value))) << name << " " << double(value);
+            set(object, T());
+            object->setSlotAtom(index, core()->doubleToAtom(double(value)));
+            EXPECT_TRUE(same(double(get(object)), double(value))) << name << " " << double(value);
+        }
+    }
+
     PoolObject* m_pool = nullptr;
     BytecodeEnv* m_env = nullptr;
 };
@@ -83,6 +111,24 @@ TEST_P(WorkedExampleTest, ConstructsAndCallsThroughTheGeneratedBindings)
     EXPECT_EQ(core()->atomToNumber(call(a, "add", {core()->doubleToAtom(2.5)})), 108);
     EXPECT_EQ(call(counter->atom(), "total", {a, b}), makeIntegerAtom(208));   // rest arguments
     EXPECT_EQ(m_bytecode.verifications, 0);
+}
+
+TEST_P(WorkedExampleTest, TypedSlotAccessorsAgreeWithTheBoxedSlotPath)
+{
+    using S = scriptblocks::example::GaugeSlots;
+    OxmObject* g = atomPointer<OxmObject>(construct(makeClass(ids::classes::Gauge::id), {}));
+    expectBothPaths<int32_t>(g, "m_level", S::set_m_level, S::get_m_level, {INT32_MIN, -1, 1 << 28, INT32_MAX});
+    expectBothPaths<uint32_t>(g, "m_hits", S::set_m_hits, S::get_m_hits, {0u, 0x80000000u, 0xFFFFFFFFu});
+    expectBothPaths<double>(g, "m_ratio", S::set_m_ratio, S::get_m_ratio,
+                            {std::nan(""), -0.0, 0.5, 1e300, -std::numeric_limits<double>::infinity()});
+    expectBothPaths<bool>(g, "m_on", S::set_m_on, S::get_m_on, {true, false});
+
+    // A native type other than the slot's storage converts through atoms.
+    uint32_t ratio = slotIndex(g, "m_ratio");
+    script::writeSlot<int32_t>(g, ratio, -7);
+    EXPECT_EQ(S::get_m_ratio(g), -7.0);
+    S::set_m_ratio(g, 2.9);
+    EXPECT_EQ(script::readSlot<int32_t>(g, ratio), 2);
 }
 
 TEST_P(WorkedExampleTest, WrongArgumentCountsRaise1063WithTheTexts)

@@ -1,4 +1,4 @@
-#include "vm/exec/execmgr/SlotDefaults.h"
+#include "vm/core/traits/SlotDefaults.h"
 
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/OxmObject.h"
@@ -22,7 +22,7 @@ void storeSlotDefaults(OxmObject* object, Traits* traits)
     TraitListReader reader(traits);
     TraitEntry trait;
     while (reader.next(trait)) {
-        if ((trait.kind != TraitKind::Slot && trait.kind != TraitKind::Const) || trait.valueIndex == 0)
+        if (trait.kind != TraitKind::Slot && trait.kind != TraitKind::Const)
             continue;
         Multiname name;
         if (!pool->resolveMultiname(trait.nameIndex, name, PoolChecks::Quiet))

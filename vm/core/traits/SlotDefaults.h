@@ -1,0 +1,16 @@
+#pragma once
+// The declared default values of a new object's slots, stored before its
+// instance initializer runs (bytecode and compiled initializers alike) and
+// when an activation object is made.
+
+namespace qorex {
+
+class OxmObject;
+class Traits;
+
+// Every slot of 'traits' and its bases gets its declared value, base slots
+// first, without coercion; a slot declared without one gets its type's
+// default (undefined untyped, NaN for Number, null for a class type).
+void storeSlotDefaults(OxmObject* object, Traits* traits);
+
+} // namespace qorex
