@@ -1,5 +1,6 @@
 #include "vm/builtins/amf3/ObjectDeserializer.h"
 
+
 #include "vm/builtins/amf3/Amf3Markers.h"
 #include "vm/builtins/amf3/Amf3Types.h"
 #include "vm/builtins/bytes/ByteArray.h"
@@ -14,6 +15,9 @@
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/BindingAccess.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -200,7 +204,7 @@ Atom ObjectDeserializer::readArray(uint32_t u)
     ArrayObject* array = newAmf3Array(m_toplevel, dense);
     addObject(array->atom());
     for (String* name = readString(); !name->isEmpty(); name = readString())
-        setProperty(array, core()->internString(name)->toAtom(), readAtom());
+        setProperty(array, core()->internString(name)->toAtom(), readAtom(), Member::Dynamic);
     for (uint32_t i = 0; i < dense; ++i)
         array->setUintProperty(i, readAtom());
     return array->atom();
@@ -249,20 +253,23 @@ Atom ObjectDeserializer::readObjectBody(uint32_t u)
     }
     for (uint32_t i = 0; i < entry.count; ++i) {
         Atom name = m_traitsHolder->getUintProperty(entry.first + i);
-        setProperty(object, name, readAtom());
+        setProperty(object, name, readAtom(), Member::Sealed);
     }
     if (entry.dynamic) {
         for (String* name = readString(); !name->isEmpty(); name = readString())
-            setProperty(object, core()->internString(name)->toAtom(), readAtom());
+            setProperty(object, core()->internString(name)->toAtom(), readAtom(), Member::Dynamic);
     }
     return made;
 }
 
-void ObjectDeserializer::setProperty(OxmObject* object, Atom name, Atom value)
+void ObjectDeserializer::setProperty(OxmObject* object, Atom name, Atom value, Member member)
 {
     ExceptionFrame frame(core());
     try {
-        object->setAtomProperty(name, value);
+        if (member == Member::Sealed)
+            setPropertyByBinding(object, Multiname(m_toplevel->core()->getPublicNamespace(kMaxApiVersion), atomPointer<String>(name)), value);
+        else
+            object->setAtomProperty(name, value);
         return;
     } catch (const ScriptException&) {
         frame.beginCatch();

@@ -63,7 +63,10 @@ private:
     Atom readDictionary(uint32_t u);
     uint32_t readTraits(uint32_t u);
     // Sets one property; an error is printed on the console and reading goes on.
-    void setProperty(OxmObject* object, Atom name, Atom value);
+    // A sealed member is set by name in the public namespace, through the
+    // type's bindings; a dynamic one in the object's own table.
+    enum class Member : uint8_t { Sealed, Dynamic };
+    void setProperty(OxmObject* object, Atom name, Atom value, Member member);
 
     Toplevel* m_toplevel;
     DataInput& m_input;

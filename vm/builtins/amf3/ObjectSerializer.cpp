@@ -1,5 +1,6 @@
 #include "vm/builtins/amf3/ObjectSerializer.h"
 
+
 #include "vm/builtins/amf3/Amf3Markers.h"
 #include "vm/builtins/amf3/Amf3Types.h"
 #include "vm/builtins/bytes/ByteArray.h"
@@ -17,6 +18,9 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/heaptable/HeapHashtable.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/BindingAccess.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -287,7 +291,7 @@ void ObjectSerializer::writePlainObject(OxmObject* object)
     }
     for (uint32_t i = 0; i < entry.count; ++i) {
         Atom name = m_traitsHolder->getUintProperty(entry.first + i);
-        writeAtom(object->getAtomProperty(name));
+        writeAtom(getPropertyByBinding(object, Multiname(m_toplevel->core()->getPublicNamespace(kMaxApiVersion), atomPointer<String>(name))));
     }
     if (entry.dynamic)
         writeDynamicPart(object);

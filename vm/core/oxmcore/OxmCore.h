@@ -413,8 +413,10 @@ public:
     virtual int32_t interrupt(Toplevel* toplevel, int32_t reason) { return 0; }
     // Raises the stack-overflow error (Error 1023).
     virtual void stackOverflow(Toplevel* toplevel);
-    // The version of the content the embedding runs.
-    virtual int32_t contentVersion() const { return kDefaultContentVersion; }
+    // The API version of the content the embedding runs: the one code sees
+    // when no frame decides it. The bare core loads the library and every
+    // block at the newest version index, so its content runs at that one.
+    virtual int32_t contentVersion() const;
     // Before every sweep: drops unmarked interned strings. An embedding's own work goes first.
     virtual void presweep();
     // The language of error messages: the cached index, 0 when unset.

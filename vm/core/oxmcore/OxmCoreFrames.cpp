@@ -6,6 +6,7 @@
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/frames/StackTrace.h"
+#include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/CoreHooks.h"
 
@@ -17,6 +18,8 @@ namespace {
 constexpr uint32_t kTraceFromMethodFrames = 0x080000;
 
 } // namespace
+
+int32_t OxmCore::contentVersion() const { return apiVersionFor(m_apiSeries, kMaxApiVersion); }
 
 int32_t OxmCore::currentApiVersion() const
 {

@@ -11,7 +11,9 @@
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodenv/ScriptEnv.h"
+#include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
+#include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/CoreConfiguration.h"
@@ -66,7 +68,11 @@ void BuiltinRuntime::initBuiltins(Domain* domain, const BuiltinBlockTables& tabl
     natives.fillInClasses(tables.classes);
     BlockLoader loader(m_core, m_domains);
     std::span<const uint8_t> bytes(tables.descriptor->block, tables.descriptor->blockLength);
-    m_rooted.pool = loader.parseActionBlock(bytes, nullptr, domain, &natives, 0);
+    // The library's code is of the newest API version; its methods are
+    // marked builtin, so that they run at their caller's version and context.
+    m_rooted.pool = loader.parseActionBlock(bytes, nullptr, domain, &natives, kMaxApiVersion);
+    for (uint32_t id = 0; id < m_rooted.pool->methodCount(); ++id)
+        m_rooted.pool->getMethodInfo(id)->setFlags(MethodInfo::kBuiltinMethod);
     assignBuiltinTypes(m_core, m_rooted.pool);
 }
 

@@ -2,19 +2,11 @@
 // subclass assembled into a domain below the builtin one that overrides
 // getProperty alone.
 
-#include "tests/vm/support/BuiltinCore.h"
+#include "tests/vm/support/LibraryChildBlock.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
-#include "tools/tvx/Assembler.h"
-#include "tools/tvx/TvxWriter.h"
-#include "vm/core/domain/Domain.h"
-#include "vm/core/domain/DomainEnv.h"
-#include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/proxy/ProxyObject.h"
-#include "vm/exec/interpreter/InterpreterSupport.h"
-#include "vm/exec/loading/BlockLoader.h"
 
 #include <functional>
-#include <memory>
 
 namespace qorex::test {
 namespace {
@@ -72,63 +64,27 @@ constexpr const char* kReaderBlock = R"(
     .trait class "Reader" Reader
 )";
 
-class ProxyBindingTest : public BuiltinCoreTest {
+class ProxyBindingTest : public LibraryChildBlockTest {
 protected:
-    void SetUp() override
-    {
-        BuiltinCoreTest::SetUp();
-        m_manager->setBytecodeSupport(&m_bytecode);
-        m_loader = std::make_unique<BlockLoader>(core(), m_runtime->domains());
-        // Builtin classes are made on request and the builtin global's class
-        // slots stay empty until then: fill Proxy's, which the block reads.
-        OxmObject* builtinGlobal = m_runtime->global();
-        Namespace* ns = nullptr;
-        Binding proxySlot = builtinGlobal->traits()->getTraitsBindings()->findBindingByName(
-            core()->internConstantString("Proxy"), &ns);
-        builtinGlobal->setSlotAtom(bindingIndex(proxySlot), builtinClass(BuiltinClassId::Proxy)->atom());
-    }
-    void TearDown() override
-    {
-        m_loader.reset();
-        BuiltinCoreTest::TearDown();
-    }
-
     // A new Reader from the assembled block, loaded below the builtin domain;
     // null (and a failure naming the error) when loading or making it raises.
     ProxyObject* newReader()
     {
         try {
-            return loadAndMakeReader();
+            OxmObject* global = loadBelowLibrary(kReaderBlock);
+            if (!global)
+                return nullptr;
+            auto* proxy = dynamic_cast<ProxyObject*>(atomPointer<OxmObject>(call(global->atom(), "make")));
+            m_reader = proxy;
+            return proxy;
         } catch (const ScriptException&) {
-            Exception* e = core()->pendingException();
-            ADD_FAILURE() << builtinClassName(BuiltinClassId(e->errorClassId())) << " #" << e->errorId() << " "
-                          << utf8Of(core()->atomToString(e->atom()));
+            ADD_FAILURE() << pendingErrorText();
             return nullptr;
         }
     }
 
-    ProxyObject* loadAndMakeReader()
-    {
-        tvx::AssemblyResult assembled = tvx::assemble(kReaderBlock);
-        EXPECT_TRUE(assembled.ok()) << assembled.error;
-        std::vector<uint8_t> bytes = tvx::writeBlock(assembled.block);
-        Domain* domain = Domain::create(core(), m_domain->domain());
-        m_rooted[0] = DomainEnv::create(core(), domain, m_runtime->domainEnv());
-        ScriptEnv* env = m_loader->handleActionBlock(bytes, toplevel(), static_cast<DomainEnv*>(m_rooted[0]), nullptr,
-                                                    kMaxApiVersion);
-        m_rooted[1] = env;
-        OxmObject* global = env->initGlobal();
-        m_rooted[2] = global;
-        Atom reader = call(global->atom(), "make");
-        auto* proxy = dynamic_cast<ProxyObject*>(atomPointer<OxmObject>(reader));
-        m_rooted[4] = proxy;
-        return proxy;
-    }
-
-    InterpreterSupport m_bytecode;
-    std::unique_ptr<BlockLoader> m_loader;
-    void* m_rooted[5] = {};
-    KKgc::GCRoot m_root { gc(), m_rooted, sizeof(m_rooted) };
+    void* m_reader = nullptr;
+    KKgc::GCRoot m_readerRoot { gc(), &m_reader, sizeof(m_reader) };
 };
 
 TEST_P(ProxyBindingTest, AnOverriddenGetPropertyServesReads)

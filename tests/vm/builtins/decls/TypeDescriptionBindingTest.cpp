@@ -5,8 +5,11 @@
 #include "tests/vm/builtins/typedesc/DescribeTypeXml.h"
 #include "tests/vm/support/BuiltinCore.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "vm/builtins/vector/VectorClass.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/core/typedesc/TypeDescriber.h"
+
+#include <tuple>
 
 namespace qorex::test {
 namespace {
@@ -25,6 +28,12 @@ protected:
         Atom x = callLibrary("describeType", {value, core()->uintToAtom(flags)});
         EXPECT_TRUE(builtinClass(BuiltinClassId::XML)->isType(x));
         return static_cast<XMLObject*>(atomPointer<OxmObject>(x))->node();
+    }
+    // A new empty Vector.<E> of the element class 'element'.
+    Atom vectorOf(BuiltinClassId element)
+    {
+        auto* generic = static_cast<VectorClass*>(builtinClass(BuiltinClassId::Vector));
+        return generic->newVector(builtinClass(element), 0)->atom();
     }
     std::string text(Atom a) { return isNullAtom(a) ? "<null>" : utf8Of(core()->atomToString(a)); }
 };
@@ -54,17 +63,25 @@ TEST_P(TypeDescriptionBindingTest, InstanceIsOneTypeElementWithItsMembers)
     }
     EXPECT_EQ(compactXml(core(), x->childAt(0)), "<extendsClass type=\"Object\"/>");
     EXPECT_EQ(compactXml(core(), x->childAt(1)), "<implementsInterface type=\"zolvo.utils::IDataInput2\"/>");
-    const std::pair<const char*, const char*> members[] = {
+    const std::tuple<const char*, const char*, const char*> members[] = {
         // Members in an interface's namespace: the uri attribute comes last.
-        {"bytesAvailable", "<accessor name=\"bytesAvailable\" access=\"readonly\" type=\"uint\" declaredBy=\"zolvo.utils::ByteArray\""
+        {"bytesAvailable", "zolvo.utils:IDataInput", "<accessor name=\"bytesAvailable\" access=\"readonly\" type=\"uint\" declaredBy=\"zolvo.utils::ByteArray\""
                            " uri=\"zolvo.utils:IDataInput\"/>"},
-        {"readInt", "<method name=\"readInt\" declaredBy=\"zolvo.utils::ByteArray\" returnType=\"int\" uri=\"zolvo.utils:IDataInput\"/>"},
-        {"writeBytes", "<method name=\"writeBytes\" declaredBy=\"zolvo.utils::ByteArray\" returnType=\"void\" uri=\"zolvo.utils:IDataOutput\">"
+        {"readInt", "zolvo.utils:IDataInput", "<method name=\"readInt\" declaredBy=\"zolvo.utils::ByteArray\" returnType=\"int\" uri=\"zolvo.utils:IDataInput\"/>"},
+        {"writeBytes", "zolvo.utils:IDataOutput", "<method name=\"writeBytes\" declaredBy=\"zolvo.utils::ByteArray\" returnType=\"void\" uri=\"zolvo.utils:IDataOutput\">"
                        "<parameter index=\"1\" type=\"zolvo.utils::ByteArray\" optional=\"false\"/>"
                        "<parameter index=\"2\" type=\"uint\" optional=\"true\"/><parameter index=\"3\" type=\"uint\" optional=\"true\"/></method>"},
     };
-    for (auto [name, element] : members)
-        EXPECT_EQ(compactXml(core(), memberNamed(x, name)), element);
+    for (auto [name, uri, element] : members)
+        EXPECT_EQ(compactXml(core(), memberNamed(x, name, uri)), element);
+    // Public members, described from C++ with no script frame running.
+    const std::pair<const char*, const char*> publicMembers[] = {
+        {"length", "<accessor name=\"length\" access=\"readwrite\" type=\"uint\" declaredBy=\"zolvo.utils::ByteArray\"/>"},
+        {"position", "<accessor name=\"position\" access=\"readwrite\" type=\"uint\" declaredBy=\"zolvo.utils::ByteArray\"/>"},
+        {"clear", "<method name=\"clear\" declaredBy=\"zolvo.utils::ByteArray\" returnType=\"void\"/>"},
+    };
+    for (auto [name, element] : publicMembers)
+        EXPECT_EQ(compactXml(core(), memberNamed(x, name, "<none>")), element);
     EXPECT_EQ(childNamed(x, "constructor"), nullptr);   // no constructor parameters
     EXPECT_EQ(childNamed(x, "factory"), nullptr);
 }
@@ -111,6 +128,15 @@ TEST_P(TypeDescriptionBindingTest, QualifiedNamesOfBuiltinAndApplicationValues)
         {"an Object", construct(BuiltinClassId::Object, {}), "Object", "<null>"},
         {"a ByteArray", construct(BuiltinClassId::ByteArray, {}), "zolvo.utils::ByteArray", "Object"},
         {"the ByteArray class", builtinClass(BuiltinClassId::ByteArray)->atom(), "zolvo.utils::ByteArray", "Object"},
+        // The library's Vector specialisations, as the core shows them; an applied one by its own name.
+        {"a Vector.<int>", construct(BuiltinClassId::VectorInt, {}), "__TV3__.vec::Vector.<int>", "Object"},
+        {"the Vector.<int> class", builtinClass(BuiltinClassId::VectorInt)->atom(), "__TV3__.vec::Vector.<int>", "Object"},
+        {"a Vector.<uint>", construct(BuiltinClassId::VectorUint, {}), "__TV3__.vec::Vector.<uint>", "Object"},
+        {"a Vector.<Number>", construct(BuiltinClassId::VectorDouble, {}), "__TV3__.vec::Vector.<Number>", "Object"},
+        {"a Vector.<*>", construct(BuiltinClassId::VectorObject, {}), "__TV3__.vec::Vector.<*>", "Object"},
+        {"a Vector.<String>", vectorOf(BuiltinClassId::String), "__TV3__.vec::Vector.<String>", "__TV3__.vec::Vector.<*>"},
+        {"a Vector.<Vector.<int>>", vectorOf(BuiltinClassId::VectorInt),
+         "__TV3__.vec::Vector.<__TV3__.vec::Vector.<int>>", "__TV3__.vec::Vector.<*>"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text(callLibrary("getQualifiedClassName", {c.value})), c.name) << c.what;

@@ -4,7 +4,7 @@
 // byte vectors as ByteArray's writeObject and readObject run them.
 
 #include "tests/gc/rc/RCTestSupport.h"
-#include "tests/vm/builtins/amf3/Amf3Streams.h"
+#include "tests/vm/builtins/amf3/Amf3RoundTrip.h"
 #include "tests/vm/support/BuiltinCore.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 
@@ -66,17 +66,8 @@ protected:
     }
 
     // The AMF3 writer and reader as ByteArray's writeObject and readObject run them.
-    Bytes written(Atom value)
-    {
-        VectorOutput out(core());
-        ObjectSerializer(toplevel(), out).writeAtom(value);
-        return out.bytes();
-    }
-    Atom readBack(const Bytes& bytes)
-    {
-        BytesInput in(core(), bytes.data(), bytes.size());
-        return ObjectDeserializer(toplevel(), in).readAtom();
-    }
+    Bytes written(Atom value) { return amf3Written(toplevel(), value); }
+    Atom readBack(const Bytes& bytes) { return amf3ReadBack(toplevel(), bytes); }
     Atom newObject() { return construct(BuiltinClassId::Object, {}); }
 
     PoolObject* m_pool = nullptr;

@@ -30,14 +30,16 @@ inline std::string attributeOf(const E4XNode* e, const char* name)
     return "<none>";
 }
 
-// The child element whose name attribute is 'name' (a failure, and the parent, when there is none).
-inline const E4XNode* memberNamed(const E4XNode* parent, const char* name)
+// The first child element whose name attribute is 'name' and, when 'uri' is
+// given, whose uri attribute is 'uri' (a failure, and the parent, when there is none).
+inline const E4XNode* memberNamed(const E4XNode* parent, const char* name, const char* uri = nullptr)
 {
     for (uint32_t i = 0; i < parent->childCount(); ++i) {
-        if (attributeOf(parent->childAt(i), "name") == name)
-            return parent->childAt(i);
+        const E4XNode* child = parent->childAt(i);
+        if (attributeOf(child, "name") == name && (!uri || attributeOf(child, "uri") == uri))
+            return child;
     }
-    ADD_FAILURE() << "no member " << name;
+    ADD_FAILURE() << "no member " << name << (uri ? " in " : "") << (uri ? uri : "");
     return parent;
 }
 

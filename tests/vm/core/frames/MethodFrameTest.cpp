@@ -5,6 +5,7 @@
 #include "tests/vm/core/frames/FramesTestSupport.h"
 #include "vm/core/frames/CallStackGuard.h"
 #include "vm/core/frames/MethodFrame.h"
+#include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/printer/ValuePrinter.h"
 
@@ -16,6 +17,8 @@ class MethodFrameTest : public FramesTest { };
 TEST_P(MethodFrameTest, ApiVersionAndCompatibilityComeFromInnermostNonBuiltinCode)
 {
     EXPECT_EQ(core()->currentApiVersion(), core()->contentVersion());
+    // With no frame, names of the newest version (the library's unmarked public ones) are visible.
+    EXPECT_LE(core()->getPublicNamespace(kMaxApiVersion)->apiVersion(), core()->currentApiVersion());
     EXPECT_EQ(core()->currentCompatibilityFlags().flags(), core()->defaultCompatibility().flags());
 
     TestCodeContext context { 9, CompatibilityRecord::forContentVersion(3) };
