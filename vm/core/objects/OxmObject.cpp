@@ -18,6 +18,7 @@
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/core/traits/CountedSlots.h"
 #include "vm/core/traits/TraitsLayout.h"
 
 #include <algorithm>
@@ -65,10 +66,8 @@ OxmObject::~OxmObject()
 {
     // Dying in the same sweep as its table, the type may be finalized already.
     if (!isDyingInSweep(reinterpret_cast<uintptr_t>(m_vtable))) {
-        releaseSlots();
-        // A dictionary's table object is collected on its own.
-        if (AtomHashtable* table = dictionaryTableSlot() ? nullptr : tableIfMade())
-            table->destroy();
+        if (Traits* t = m_vtable ? traits() : nullptr)
+            t->destroyInstance(this);
     }
     releaseCountedSlot(&m_delegate);
     // Counted objects' memory is reused as it is left: everything after the
@@ -87,48 +86,6 @@ bool OxmObject::isDynamic() const { return traits() && traits()->dynamicTableOff
 void OxmObject::setDelegate(OxmObject* delegate)
 {
     GC::writeBarrierRC(gc(), this, &m_delegate, delegate);
-}
-
-// Each word of the counted-slot map holds a counted pointer (low bits 0) or
-// an atom (a tag in the low bits): the two never look alike.
-namespace {
-
-template<class Visit> void forEachCountedSlotWord(const OxmObject* object, const Traits* t, Visit&& visit)
-{
-    uintptr_t map = t->countedSlotMap();
-    if ((map & 1) && !(map & 2))
-        return;
-    uint32_t native = t->nativeSize();
-    uint32_t end = t->dynamicTableOffset() ? t->dynamicTableOffset() : t->totalSize();
-    auto* words = reinterpret_cast<uintptr_t*>(reinterpret_cast<uintptr_t>(object) + native);
-    uint32_t count = end > native ? (end - native) / layout::kWordBytes : 0;
-    for (uint32_t w = 0; w < count; ++w) {
-        if (t->isCountedSlotWord(w))
-            visit(words[w]);
-    }
-}
-
-bool isCountedAtomTag(uintptr_t word)
-{
-    uintptr_t tag = word & 7;
-    return tag >= 1 && tag <= 3;
-}
-
-} // namespace
-
-void OxmObject::releaseSlots()
-{
-    Traits* t = m_vtable ? traits() : nullptr;
-    if (!t || !t->isResolved())
-        return;
-    forEachCountedSlotWord(this, t, [](uintptr_t& word) {
-        if ((word & 7) == 0)
-            releaseCountedSlot(&word);
-        else if (isCountedAtomTag(word) && isDyingInSweep(word))
-            word = 0;
-        else
-            KKgc::clearAtomSlot(&word);
-    });
 }
 
 bool OxmObject::gcTrace(GC* gc, size_t)
@@ -168,8 +125,7 @@ AtomHashtable* OxmObject::tableIfMade() const
         HeapHashtable* heapTable = *dictionaryTableSlot();
         return heapTable ? &heapTable->table() : nullptr;
     }
-    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uintptr_t>(this) + t->dynamicTableOffset());
-    return table->capacityWords() ? table : nullptr;
+    return t->inlineDynamicTable(this);
 }
 
 uint64_t OxmObject::bytesUsed() const

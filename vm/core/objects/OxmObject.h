@@ -149,7 +149,6 @@ private:
     AtomHashtable* tableIfMade() const;
     // The table slot of a dictionary type holding its table object, else null.
     HeapHashtable** dictionaryTableSlot() const;
-    void releaseSlots();
 
     DispatchTable* m_vtable = nullptr;
     OxmObject* m_delegate = nullptr;   // counted

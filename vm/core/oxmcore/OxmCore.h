@@ -49,6 +49,7 @@ class BoundedCache;
 class CodeContext;
 class CoreHooks;
 class Debugger;
+class DispatchTable;
 class DomainEnv;
 class Exception;
 class ExecutionHooks;
@@ -378,6 +379,18 @@ public:
             m_sampler->sampleIfDue();
     }
 
+    // ---- Loading blocks (OxmCoreLoading.cpp). ----
+    // A dispatch table for 'traits' with one slot per method of its bindings
+    // (made again when collected), extending 'base', in 'toplevel'.
+    DispatchTable* newDispatchTable(Traits* traits, DispatchTable* base, Toplevel* toplevel);
+    // Before an initializer first runs: a compiled activation scope of the
+    // pool's descriptor becomes the activation type's initializer, then the
+    // declaring type is resolved and its compiled activations are prepared.
+    void prepareInitMethod(Toplevel* toplevel, MethodInfo* init);
+    // Methods are numbered across the core's pools: the first number of a
+    // pool of 'count' methods, the running total growing by 'count'.
+    int32_t takeMethodIds(uint32_t count);
+
     // ---- Seams filled by later components. ----
     // Method environments, descriptors, code contexts and types (see CoreHooks).
     void setHooks(const CoreHooks* hooks) { m_hooks = hooks; }
@@ -494,6 +507,7 @@ private:
     ValuePrinter m_console;
     int32_t m_language = -1;
     bool m_passAllExceptionsToDebugger = false;
+    int32_t m_parsedMethods = 0;   // running total of the pools' method ids
 
     RunningCode m_running;
     uintptr_t m_stackLimit = 0;

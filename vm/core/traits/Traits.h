@@ -35,6 +35,7 @@ class Multiname;
 class Namespace;
 class OxmCore;
 class PoolObject;
+class AtomHashtable;
 class ScopeTypeChain;
 class String;
 class TraitsBindings;
@@ -127,6 +128,15 @@ public:
     // Inline map (bit 0 set) or a pointer to the bit array; see TraitsLayout.h.
     uintptr_t countedSlotMap() const { return m_countedSlotMap; }
     bool isCountedSlotWord(uint32_t word) const;
+
+    // ---- Instances (TraitsInstances.cpp). ----
+    // From an instance's destructor: releases the references of its counted
+    // slots (clearing them) and destroys its dynamic-property table; the
+    // caller clears the rest of the instance.
+    void destroyInstance(void* instance) const;
+    // The instance's dynamic-property table when it lives inline (not a
+    // dictionary's) and has been made, else null.
+    AtomHashtable* inlineDynamicTable(const void* instance) const;
 
     // ---- Bindings and metadata (TraitsBindingsGenerator.cpp, TraitsMetadata.cpp). ----
     // The weakly held bindings, generated without raising when collected.

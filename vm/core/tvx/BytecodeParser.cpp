@@ -90,6 +90,7 @@ void BytecodeParser::parseBlock()
     parseClassInfos();
     parseScriptInfos();
     parseMethodBodies();
+    m_pool->m_methodIdBase = m_core->takeMethodIds(m_pool->methodCount());
 }
 
 uint32_t BytecodeParser::readIndexBelow(uint32_t count)

@@ -89,7 +89,7 @@ ScriptEnv* BlockLoader::initScript(Toplevel* toplevel, BytecodeEnv* codeEnv, Tra
     ClassClosure* objectClass = toplevel ? toplevel->objectClass() : nullptr;
     if (!objectTable && objectClass)
         objectTable = objectClass->ivtable();
-    DispatchTable* table = DispatchTable::create(gc, script, objectTable, toplevel);
+    DispatchTable* table = m_core->newDispatchTable(script, objectTable, toplevel);
     ScopeTypeChain* types = ScopeTypeChain::create(gc, script, nullptr, nullptr, 0);
     ScopeChain* scope = ScopeChain::create(gc, table, codeEnv, types, nullptr, m_core->getPublicNamespace(0));
     MethodInfo* init = script->initializer();
@@ -101,6 +101,7 @@ ScriptEnv* BlockLoader::initScript(Toplevel* toplevel, BytecodeEnv* codeEnv, Tra
     // makes none of its own for the initializer.
     table->setInit(env);
     resolveDispatchTable(table, scope);
+    m_core->prepareInitMethod(toplevel, init);
     return env;
 }
 

@@ -158,10 +158,10 @@ void BuiltinRuntime::makeObjectAndClass()
     script->setFillsClassSlotsOnRead();
 
     // 4-6 for the entry script: its table, its script scope chain, resolved.
-    DispatchTable* objectIv = DispatchTable::create(gc, objectI, nullptr, toplevel);
-    DispatchTable* classIv = DispatchTable::create(gc, classI, objectIv, toplevel);
-    DispatchTable* objectCv = DispatchTable::create(gc, objectC, classIv, toplevel);
-    DispatchTable* classCv = DispatchTable::create(gc, classC, classIv, toplevel);
+    DispatchTable* objectIv = m_core->newDispatchTable(objectI, nullptr, toplevel);
+    DispatchTable* classIv = m_core->newDispatchTable(classI, objectIv, toplevel);
+    DispatchTable* objectCv = m_core->newDispatchTable(objectC, classIv, toplevel);
+    DispatchTable* classCv = m_core->newDispatchTable(classC, classIv, toplevel);
     objectCv->setIvtable(objectIv);
     classCv->setIvtable(classIv);
     BlockLoader loader(m_core, m_domains);
@@ -254,8 +254,8 @@ ClassClosure* BuiltinRuntime::makeClass(uint32_t id)
     ClassClosure* classClass = toplevel->getBuiltinClass(BuiltinClassId::Class);
     ClassClosure* baseClass = itraits->base() ? classOfInstanceTraits(itraits->base()) : nullptr;
 
-    DispatchTable* cvtable = DispatchTable::create(gc, ctraits, classClass->ivtable(), toplevel);
-    DispatchTable* ivtable = DispatchTable::create(gc, itraits, baseClass ? baseClass->ivtable() : nullptr, toplevel);
+    DispatchTable* cvtable = m_core->newDispatchTable(ctraits, classClass->ivtable(), toplevel);
+    DispatchTable* ivtable = m_core->newDispatchTable(itraits, baseClass ? baseClass->ivtable() : nullptr, toplevel);
     cvtable->setIvtable(ivtable);
     // The scopes the script's newclass would see: the global object, then
     // the class objects from Object down to the base; the instance scope

@@ -4,7 +4,13 @@
 
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 #include "tests/vm/support/DefinitionBlock.h"
+#include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/methodinfo/NativeInitializer.h"
+#include "vm/core/tvx/BytecodeParser.h"
+#include "vm/core/tvx/TvxFormat.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/names/Namespace.h"
@@ -120,6 +126,75 @@ TEST_P(BlockLoaderTest, BadBlocksRaiseVerifyErrorThroughHandleActionBlock)
     truncated.resize(truncated.size() / 2);
     expectScriptError(core(), [&] { m_loader.handleActionBlock(truncated, m_toplevel, m_domainEnv, nullptr, 0); },
                       BuiltinClassId::VerifyError, 1107);
+}
+
+void compiledActivationInit() { }
+
+TEST_P(BlockLoaderTest, CompiledActivationScopeBecomesTheActivationInitializer)
+{
+    // Method 0 is the script initializer (its body declares one activation
+    // slot); method 1 is the compiled function a scope entry may name.
+    struct Case {
+        const char* name;
+        uint8_t flags;
+        CompiledMethodScope entry;
+        bool made;
+    };
+    const Case cases[] = {
+        {"entry for an initializer needing an activation", NEED_ACTIVATION, {1, 0}, true},
+        {"empty entry", NEED_ACTIVATION, {-1, 0}, false},
+        {"initializer without an activation", 0, {1, 0}, false},
+        {"entry naming no method of the block", NEED_ACTIVATION, {7, 0}, false},
+    };
+    static const CompiledMethod methods[2] = {nullptr, &compiledActivationInit};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tvx::Block b;
+        tvx::PoolBuilder names(b.pool);
+        b.methods.resize(2);
+        b.methods[0].flags = c.flags;
+        tvx::Trait local;
+        local.name = names.internPackageQName("", "local");
+        b.scripts.push_back({0, {}});
+        b.bodies.push_back({0, 1, 1, 0, 1, {0x47}, {}, {local}});
+        std::vector<uint8_t> bytes = tvx::writeBlock(b);
+
+        // Descriptors outlive the pools made from them.
+        static std::vector<std::unique_ptr<CompiledBlockDescriptor>> descriptors;
+        static std::vector<std::unique_ptr<CompiledMethodScope[]>> scopes;
+        scopes.push_back(std::make_unique<CompiledMethodScope[]>(2));
+        scopes.back()[0] = c.entry;
+        descriptors.push_back(std::make_unique<CompiledBlockDescriptor>());
+        CompiledBlockDescriptor* d = descriptors.back().get();
+        d->methodTable = methods;
+        d->methodCount = 2;
+        d->methodScopes = scopes.back().get();
+        NativeInitializer natives(core(), nullptr, d, 0, 0);
+        PoolObject* pool = BytecodeParser::parse(core(), bytes.data(), bytes.size(), m_toplevel, m_domain->domain(),
+                                                 &natives, 0);
+        ScriptEnv* env = m_loader.prepareActionPool(m_toplevel, BytecodeEnv::create(pool, nullptr, m_domainEnv));
+        m_rooted[3] = env;
+
+        MethodInfo* script = pool->getMethodInfo(0);
+        EXPECT_EQ(env->method(), script) << "the script keeps its own initializer";
+        Traits* activation = script->activationTraits();
+        ASSERT_NE(activation, nullptr);
+        MethodInfo* init = activation->initializer();
+        if (!c.made) {
+            EXPECT_EQ(init, nullptr);
+            continue;
+        }
+        ASSERT_NE(init, nullptr);
+        EXPECT_TRUE(init->isCompiled());
+        EXPECT_FALSE(init->needActivation());
+        EXPECT_EQ(init->methodId(), 1);
+        EXPECT_EQ(init->declaringTraits(), activation);
+        EXPECT_EQ(init->implementation(), reinterpret_cast<uintptr_t>(&compiledActivationInit));
+        EXPECT_TRUE(pool->getScriptTraits(0)->isResolved());
+        // Preparing again keeps the initializer made first.
+        core()->prepareInitMethod(m_toplevel, script);
+        EXPECT_EQ(activation->initializer(), init);
+    }
 }
 
 QX_CORE_TEST_MODES(BlockLoaderTest);
