@@ -12,6 +12,7 @@
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/AppliedTypes.h"
 #include "vm/core/traits/Traits.h"
 
 #include <new>
@@ -23,16 +24,6 @@ namespace {
 constexpr int32_t kNotAConstructor = 1007;
 constexpr int32_t kTypeArgumentCount = 1128;
 constexpr int32_t kCorruptBlock = 1107;
-
-int32_t namespaceIndexInPool(PoolObject* pool, Namespace* ns)
-{
-    uint32_t count = pool->namespaceCount();
-    for (uint32_t i = 1; i < count; ++i) {
-        if (pool->getNamespace(i) == ns)
-            return int32_t(i);
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -116,20 +107,6 @@ OxmObject* VectorClass::newVector(ClassClosure* elementClass, uint32_t length)
     return atomPointer<OxmObject>(cls->construct(1, argv));
 }
 
-String* VectorClass::typeName(OxmCore* core, Traits* elementType)
-{
-    StringBuffer text(core);
-    // 1.
-    text.writeCString("Vector.<");
-    // 2.
-    Namespace* ns = elementType->ns();
-    if (ns && ns->kind() == NamespaceKind::Private)
-        text.writeCString("_PrivateNS_").writeInt(namespaceIndexInPool(elementType->pool(), ns));
-    // 3.
-    text.writeString(elementType->fullName());
-    // 4.
-    text.writeChar('>');
-    return core->internString(text.toString());
-}
+String* VectorClass::typeName(OxmCore* core, Traits* elementType) { return appliedVectorTypeName(core, elementType); }
 
 } // namespace qorex
