@@ -8,7 +8,7 @@
 #include "tools/tvx/AsmLineParser.h"
 #include "tools/tvx/BlockValidator.h"
 #include "tools/tvx/CodeBuilder.h"
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 
 namespace qorex::tvx {
 

@@ -7,7 +7,7 @@
 #include "vm/core/diagnostics/InstructionDecoding.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/pool/PoolObject.h"
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 
 namespace qorex {
 

@@ -1,6 +1,6 @@
 #include "vm/core/diagnostics/InstructionDecoding.h"
 
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 
 namespace qorex {
 

@@ -6,7 +6,7 @@
 #include "vm/core/names/Namespace.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/printer/ValuePrinter.h"
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 
 namespace qorex {
 

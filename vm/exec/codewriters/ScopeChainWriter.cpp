@@ -7,7 +7,7 @@
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/FrameState.h"
 #include "vm/exec/verifier/Verifier.h"
 #include "vm/exec/verifier/VerifierErrors.h"

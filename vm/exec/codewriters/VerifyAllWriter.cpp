@@ -3,7 +3,7 @@
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/traits/Traits.h"
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/Verifier.h"
 
 namespace qorex {

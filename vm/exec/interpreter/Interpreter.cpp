@@ -28,7 +28,7 @@
 #include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/interpreter/InterpreterOps.h"
 #include "vm/exec/marshal/ArgumentArea.h"
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 
 #include <alloca.h>
 #include <cmath>

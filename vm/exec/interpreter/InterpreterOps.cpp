@@ -23,7 +23,7 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/envops/EnvOps.h"
 #include "vm/exec/helpers/ExecHelpers.h"
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/runtimenames/RuntimeNames.h"
 
 #include <cmath>

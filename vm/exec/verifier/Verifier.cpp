@@ -22,7 +22,7 @@
 #include "vm/core/diagnostics/InstructionDecoding.h"
 #include "vm/exec/codewriters/CodeWriter.h"
 #include "vm/exec/codewriters/ScopeChainWriter.h"
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/FrameState.h"
 #include "vm/exec/verifier/VerifierErrors.h"
 

@@ -16,7 +16,7 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/exec/codewriters/CodeWriter.h"
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/FrameState.h"
 #include "vm/exec/verifier/VerifierErrors.h"
 

@@ -1,7 +1,7 @@
 // Decoding the operands of a run of typical instructions, checked and unchecked.
 
 #include "vm/core/diagnostics/InstructionDecoding.h"
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/tvx/BytecodeParser.h"
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 
 namespace qorex::test {
 namespace {

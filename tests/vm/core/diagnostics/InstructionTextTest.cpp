@@ -5,7 +5,7 @@
 #include "vm/core/diagnostics/InstructionDecoding.h"
 #include "vm/core/diagnostics/InstructionPrinter.h"
 #include "vm/core/strings/String.h"
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 
 #include <string>
 #include <vector>

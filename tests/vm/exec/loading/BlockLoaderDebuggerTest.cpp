@@ -6,7 +6,7 @@
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/exec/domainlookup/DomainManager.h"
 #include "vm/exec/loading/BlockLoader.h"
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 
 namespace qorex::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "vm/exec/codewriters/CodeWriter.h"
 #include "vm/exec/codewriters/ScopeChainWriter.h"
 #include "vm/exec/codewriters/VerifyAllWriter.h"
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/FrameState.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
-// The instruction set as one list, expanded by Opcodes.h (the OP_ constants)
-// and OpcodeTable.cpp (the table). Each row: opcode byte, name, fixed stack
+// The instruction set as one list, expanded by Opcodes.h into the OP_
+// constants and the opcode table. Each row: opcode byte, name, fixed stack
 // effect, can-throw, operand formats in encoding order (OperandFormat names).
 
 #define QX_FOR_EACH_INSTRUCTION(X)                                      \

@@ -1,4 +1,4 @@
-#include "vm/exec/opcodes/Opcodes.h"
+#include "vm/core/opcodes/Opcodes.h"
 
 #include <gtest/gtest.h>
 
