@@ -1,0 +1,127 @@
+// Finding upward includes in text and in a planted tree, and the command's
+// verdict on a planted tree.
+
+#include "tools/layercheck/IncludeScan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+
+using namespace qorex::layercheck;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+LayerRules treeRules()
+{
+    std::string error;
+    std::optional<LayerRules> rules = LayerRules::parse(readFile(QX_LAYER_RULES), error);
+    EXPECT_TRUE(rules) << error;
+    return rules ? *rules : LayerRules();
+}
+
+// A scratch tree that is removed again.
+class PlantedTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "layercheck.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    void write(const std::string& path, const std::string& text)
+    {
+        fs::create_directories((m_root / path).parent_path());
+        std::ofstream(m_root / path, std::ios::binary) << text;
+    }
+
+    fs::path m_root;
+};
+
+TEST(IncludeScan, FlagsOnlyQuotedIncludesThatRunUpALayer)
+{
+    LayerRules rules = treeRules();
+    const std::string text =
+        "#include \"vm/core/atoms/Atom.h\"\n"         // own layer
+        "#include \"gc/collector/GC.h\"\n"            // below
+        "#include <vm/exec/Angle.h>\n"                // angle brackets: not checked
+        "// #include \"vm/exec/Commented.h\"\n"       // a comment
+        "#include \"scriptblocks/builtin/Ids.h\"\n"   // generated: no layer
+        "#include \"vm/exec/interpreter/Interpreter.h\"\n"
+        "  #  include \"vm/builtins/date/Date.h\" // spaced\n"
+        "#include \"tools/tvx/TvxWriter.h\"";         // last line, no newline
+    std::vector<Violation> found = scanText(rules, "vm/core/x/Thing.cpp", text);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(describe(found[0]),
+              "vm/core/x/Thing.cpp:6: includes vm/exec/interpreter/Interpreter.h (vm/core may not include vm/exec)");
+    EXPECT_EQ(found[1].line, 7);
+    EXPECT_EQ(found[1].included, "vm/builtins/date/Date.h");
+    EXPECT_EQ(found[1].toLayer, "vm/builtins");
+    EXPECT_EQ(found[2].line, 8);
+    EXPECT_EQ(found[2].toLayer, "tools");
+    EXPECT_TRUE(scanText(rules, "tests/vm/core/ThingTest.cpp", text).empty());
+    EXPECT_TRUE(scanText(rules, "tools/x/Tool.cpp", text).empty());
+}
+
+TEST_F(PlantedTree, FindsThePlantedIncludeAndNothingElse)
+{
+    LayerRules rules = treeRules();
+    write("base/Clock.h", "#pragma once\n");
+    write("gc/heap/Heap.cpp", "#include \"base/Clock.h\"\n");
+    write("vm/exec/run/Run.h", "#include \"vm/core/a/A.h\"\n#include \"gc/heap/Heap.h\"\n");
+    write("vm/core/a/A.h", "#include \"gc/heap/Heap.h\"\n");
+    write("tests/vm/core/ATest.cpp", "#include \"vm/exec/run/Run.h\"\n#include \"tools/tvx/W.h\"\n");
+    write("vm/core/a/notes.txt", "#include \"vm/exec/run/Run.h\"\n");
+    EXPECT_TRUE(scanTree(rules, m_root).empty());
+
+    write("vm/core/a/A.cpp", "#include \"vm/core/a/A.h\"\n\n#include \"vm/exec/run/Run.h\"\n");
+    write("gc/heap/Heap.h", "#pragma once\n#include \"vm/core/a/A.h\"\n");
+    std::vector<Violation> found = scanTree(rules, m_root);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(describe(found[0]), "gc/heap/Heap.h:2: includes vm/core/a/A.h (gc may not include vm/core)");
+    EXPECT_EQ(describe(found[1]), "vm/core/a/A.cpp:3: includes vm/exec/run/Run.h (vm/core may not include vm/exec)");
+}
+
+TEST_F(PlantedTree, TheCommandFailsOnAPlantedIncludeAndPassesWithoutIt)
+{
+    const char* layercheck = std::getenv("LAYERCHECK");
+    ASSERT_NE(layercheck, nullptr);
+    auto run = [&](const std::string& rules, std::string& out) {
+        std::string command = std::string(layercheck) + " " + rules + " " + m_root.string() + " 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        out.clear();
+        if (!pipe)
+            return -1;
+        char buffer[256];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string out;
+    write("vm/builtins/date/Date.cpp", "#include \"vm/exec/run/Run.h\"\n");
+    EXPECT_EQ(run(QX_LAYER_RULES, out), 0);
+    EXPECT_EQ(out, "");
+
+    write("platform/security/Random.cpp", "#include \"vm/core/a/A.h\"\n");
+    EXPECT_EQ(run(QX_LAYER_RULES, out), 1);
+    EXPECT_EQ(out, "platform/security/Random.cpp:1: includes vm/core/a/A.h (platform may not include vm/core)\n");
+
+    write("bad-rules.txt", "gc: base\n");
+    EXPECT_EQ(run((m_root / "bad-rules.txt").string(), out), 2);
+    EXPECT_EQ(run((m_root / "missing.txt").string(), out), 2);
+}
+
+} // namespace

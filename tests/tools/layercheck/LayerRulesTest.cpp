@@ -1,0 +1,92 @@
+// The rules format and what the tree's own layers allow.
+
+#include "tools/layercheck/LayerRules.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using namespace qorex::layercheck;
+
+namespace {
+
+LayerRules treeRules()
+{
+    std::ifstream in(QX_LAYER_RULES, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    std::optional<LayerRules> rules = LayerRules::parse(text, error);
+    EXPECT_TRUE(rules) << error;
+    return rules ? *rules : LayerRules();
+}
+
+TEST(LayerRules, RejectsMalformedRulesNamingTheLine)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"base:\ngc base\n", "line 2: expected '<folder>: <layers below>'"},
+        {": base\n", "line 1: expected '<folder>: <layers below>'"},
+        {"base:\nvm core: base\n", "line 2: expected '<folder>: <layers below>'"},
+        {"base:\n# note\nbase:\n", "line 3: layer base is listed twice"},
+        {"gc: base\nbase:\n", "line 1: layer gc builds on base, which is not listed above it"},
+        {"base:\ngc: gc\n", "line 2: layer gc builds on gc, which is not listed above it"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(LayerRules::parse(c.text, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(LayerRules, ReachesLowerLayersTransitivelyAndNothingAbove)
+{
+    std::string error;
+    std::optional<LayerRules> rules = LayerRules::parse("a:\nb: a   # comment\nc: b\nd: a\n", error);
+    ASSERT_TRUE(rules) << error;
+    EXPECT_EQ(rules->layers(), (std::vector<std::string> {"a", "b", "c", "d"}));
+    EXPECT_TRUE(rules->mayInclude("c", "c"));
+    EXPECT_TRUE(rules->mayInclude("c", "b"));
+    EXPECT_TRUE(rules->mayInclude("c", "a"));
+    EXPECT_FALSE(rules->mayInclude("a", "b"));
+    EXPECT_FALSE(rules->mayInclude("b", "c"));
+    EXPECT_FALSE(rules->mayInclude("c", "d"));
+    EXPECT_FALSE(rules->mayInclude("d", "b"));
+    EXPECT_FALSE(rules->mayInclude("x", "a"));
+}
+
+TEST(LayerRules, APathBelongsToTheLongestFolderHoldingIt)
+{
+    std::string error;
+    std::optional<LayerRules> rules = LayerRules::parse("vm:\nvm/core: vm\n", error);
+    ASSERT_TRUE(rules) << error;
+    EXPECT_EQ(rules->layerOf("vm/core/atoms/Atom.h"), "vm/core");
+    EXPECT_EQ(rules->layerOf("vm/exec/Run.h"), "vm");
+    EXPECT_EQ(rules->layerOf("vm/corelike/X.h"), "vm");
+    EXPECT_EQ(rules->layerOf("vm"), std::nullopt);
+    EXPECT_EQ(rules->layerOf("tests/vm/core/AtomTest.cpp"), std::nullopt);
+    EXPECT_EQ(rules->layerOf("scriptblocks/builtin/BuiltinBlockIds.h"), std::nullopt);
+}
+
+TEST(LayerRules, TheTreeStacksTheLibrariesInLinkOrder)
+{
+    LayerRules rules = treeRules();
+    const std::vector<std::string> chain {"base", "gc", "vm/core", "vm/exec", "vm/builtins", "player", "tools"};
+    for (size_t low = 0; low < chain.size(); ++low) {
+        for (size_t high = low + 1; high < chain.size(); ++high) {
+            EXPECT_TRUE(rules.mayInclude(chain[high], chain[low])) << chain[high] << " -> " << chain[low];
+            EXPECT_FALSE(rules.mayInclude(chain[low], chain[high])) << chain[low] << " -> " << chain[high];
+        }
+    }
+    EXPECT_TRUE(rules.mayInclude("net", "platform"));
+    EXPECT_TRUE(rules.mayInclude("net", "vm/core"));
+    EXPECT_FALSE(rules.mayInclude("net", "vm/exec"));
+    EXPECT_FALSE(rules.mayInclude("platform", "vm/core"));
+    EXPECT_FALSE(rules.mayInclude("vm/builtins", "platform"));
+    EXPECT_EQ(rules.layerOf("player/host/PlayerEntryGuard.h"), "player");
+}
+
+} // namespace

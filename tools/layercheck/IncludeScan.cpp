@@ -1,0 +1,91 @@
+#include "tools/layercheck/IncludeScan.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace qorex::layercheck {
+
+namespace {
+
+bool isSourceFile(const std::filesystem::path& p)
+{
+    static const std::set<std::string> kExtensions {".h", ".hpp", ".hh", ".c", ".cc", ".cpp", ".cxx", ".inc", ".ipp"};
+    return kExtensions.contains(p.extension().string());
+}
+
+// The path of a line of the form '#include "path"', leading blanks and blanks
+// after '#' allowed; empty for any other line.
+std::string_view quotedInclude(std::string_view line)
+{
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string_view::npos || line[i] != '#')
+        return {};
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string_view::npos || line.substr(i, 7) != "include")
+        return {};
+    i = line.find_first_not_of(" \t", i + 7);
+    if (i == std::string_view::npos || line[i] != '"')
+        return {};
+    size_t close = line.find('"', i + 1);
+    if (close == std::string_view::npos)
+        return {};
+    return line.substr(i + 1, close - i - 1);
+}
+
+} // namespace
+
+std::vector<Violation> scanText(const LayerRules& rules, const std::string& file, std::string_view text)
+{
+    std::vector<Violation> out;
+    std::optional<std::string> from = rules.layerOf(file);
+    if (!from)
+        return out;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNumber;
+        std::string_view included = quotedInclude(line);
+        if (included.empty())
+            continue;
+        std::optional<std::string> to = rules.layerOf(included);
+        if (to && !rules.mayInclude(*from, *to))
+            out.push_back(Violation {file, lineNumber, std::string(included), *from, *to});
+    }
+    return out;
+}
+
+std::vector<Violation> scanTree(const LayerRules& rules, const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    std::set<std::string> files;
+    for (const std::string& layer : rules.layers()) {
+        fs::path folder = root / layer;
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec))
+            continue;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file() && isSourceFile(entry.path()))
+                files.insert(entry.path().lexically_relative(root).generic_string());
+        }
+    }
+    std::vector<Violation> out;
+    for (const std::string& file : files) {
+        std::ifstream in(root / file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<Violation> found = scanText(rules, file, text);
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    return out;
+}
+
+std::string describe(const Violation& v)
+{
+    return v.file + ":" + std::to_string(v.line) + ": includes " + v.included + " (" + v.fromLayer
+        + " may not include " + v.toLayer + ")";
+}
+
+} // namespace qorex::layercheck

@@ -1,0 +1,34 @@
+#pragma once
+// Finds the quoted includes of source files that run against the layer
+// rules. Angle-bracket includes and quoted ones outside every layer
+// (generated headers, tests) are not checked; files outside every layer
+// (tests/, bench/, fuzz/, the build folder) are not read.
+
+#include "tools/layercheck/LayerRules.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qorex::layercheck {
+
+struct Violation {
+    std::string file;      // repository-relative
+    int line;
+    std::string included;  // the include's path as written
+    std::string fromLayer;
+    std::string toLayer;
+};
+
+// The violations of one file's text; 'file' is its repository-relative path.
+std::vector<Violation> scanText(const LayerRules& rules, const std::string& file, std::string_view text);
+
+// Every C and C++ source and header below the layers' folders of 'root',
+// sorted by path.
+std::vector<Violation> scanTree(const LayerRules& rules, const std::filesystem::path& root);
+
+// "vm/core/x/A.cpp:12: includes vm/exec/y/B.h (vm/core may not include vm/exec)"
+std::string describe(const Violation& v);
+
+} // namespace qorex::layercheck

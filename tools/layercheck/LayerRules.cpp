@@ -1,0 +1,97 @@
+#include "tools/layercheck/LayerRules.h"
+
+namespace qorex::layercheck {
+
+namespace {
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::vector<std::string> words(std::string_view s)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+            ++i;
+        size_t start = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t')
+            ++i;
+        if (i > start)
+            out.emplace_back(s.substr(start, i - start));
+    }
+    return out;
+}
+
+bool isUnder(std::string_view path, std::string_view folder)
+{
+    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+}
+
+} // namespace
+
+std::optional<LayerRules> LayerRules::parse(std::string_view text, std::string& error)
+{
+    LayerRules rules;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNumber;
+        if (size_t hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
+        line = trim(line);
+        if (line.empty())
+            continue;
+        size_t colon = line.find(':');
+        std::string where = "line " + std::to_string(lineNumber) + ": ";
+        std::string layer(trim(line.substr(0, colon == std::string_view::npos ? 0 : colon)));
+        if (colon == std::string_view::npos || layer.empty() || layer.find_first_of(" \t") != std::string::npos) {
+            error = where + "expected '<folder>: <layers below>'";
+            return std::nullopt;
+        }
+        if (rules.m_reachable.contains(layer)) {
+            error = where + "layer " + layer + " is listed twice";
+            return std::nullopt;
+        }
+        std::set<std::string> reachable {layer};
+        for (const std::string& below : words(line.substr(colon + 1))) {
+            auto it = rules.m_reachable.find(below);
+            if (it == rules.m_reachable.end()) {
+                error = where + "layer " + layer + " builds on " + below + ", which is not listed above it";
+                return std::nullopt;
+            }
+            reachable.insert(it->second.begin(), it->second.end());
+        }
+        rules.m_order.push_back(layer);
+        rules.m_reachable.emplace(layer, std::move(reachable));
+    }
+    return rules;
+}
+
+std::optional<std::string> LayerRules::layerOf(std::string_view path) const
+{
+    const std::string* best = nullptr;
+    for (const std::string& layer : m_order) {
+        if (isUnder(path, layer) && (!best || layer.size() > best->size()))
+            best = &layer;
+    }
+    if (!best)
+        return std::nullopt;
+    return *best;
+}
+
+bool LayerRules::mayInclude(const std::string& from, const std::string& to) const
+{
+    auto it = m_reachable.find(from);
+    return it != m_reachable.end() && it->second.contains(to);
+}
+
+} // namespace qorex::layercheck

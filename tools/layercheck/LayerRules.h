@@ -1,0 +1,37 @@
+#pragma once
+// Which top-level libraries a source file may include from. A rules file
+// lists one layer a line as "<folder>: <layers it builds on>", folders
+// relative to the repository root ("vm/core: gc"), lower layers first; '#'
+// starts a comment. A layer may include its own files and, transitively,
+// those of every layer it builds on. A path belongs to the layer with the
+// longest folder that contains it.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qorex::layercheck {
+
+class LayerRules {
+public:
+    // Parses rules text; on a malformed line, a layer named twice, a layer
+    // built on one not listed before it, it returns none and sets 'error'.
+    static std::optional<LayerRules> parse(std::string_view text, std::string& error);
+
+    // The layer of a repository-relative path, or none outside every layer.
+    std::optional<std::string> layerOf(std::string_view path) const;
+
+    // True when files of 'from' may include files of 'to'.
+    bool mayInclude(const std::string& from, const std::string& to) const;
+
+    const std::vector<std::string>& layers() const { return m_order; }
+
+private:
+    std::vector<std::string> m_order;
+    std::map<std::string, std::set<std::string>> m_reachable;  // transitive, self included
+};
+
+} // namespace qorex::layercheck
