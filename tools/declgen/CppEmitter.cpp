@@ -230,7 +230,7 @@ std::string emitBlockSource(const GeneratedBlock& block, const std::string& head
     }
     out << "},\n    .block = kBytes,\n    .blockLength = sizeof kBytes,\n    .debugInfo = nullptr,\n"
         << "    .methodTable = compiledMethods,\n    .methodCount = kMethodCount,\n    .methodMarks = kMethodMarks,\n"
-        << "    .methodScopes = kMethodScopes,\n};\n\n} // namespace qorex::scriptblocks::" << cppIdentifier(model.name) << "\n";
+        << "    .methodScopes = kMethodScopes,\n    .pools = {},\n};\n\n} // namespace qorex::scriptblocks::" << cppIdentifier(model.name) << "\n";
     return out.str();
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 AddressTable::Entry* newEntries(uint32_t capacity, bool canFail)
 {
-    uint32_t flags = KKgc::kAllocZero | (canFail ? KKgc::kAllocCanFail : 0);
+    uint32_t flags = KKgc::kAllocZero | (canFail ? uint32_t(KKgc::kAllocCanFail) : 0u);
     return static_cast<AddressTable::Entry*>(VMPI_alloc(size_t(capacity) * sizeof(AddressTable::Entry), flags));
 }
 

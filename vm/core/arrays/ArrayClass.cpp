@@ -12,8 +12,6 @@ namespace qorex {
 
 namespace {
 
-FunctionObject* asFunction(FunctionObject* callback) { return static_cast<FunctionObject*>(callback); }
-
 // A generic native's Array result, null when it made none.
 ArrayObject* asArray(Atom a) { return isObjectAtom(a) ? static_cast<ArrayObject*>(atomPointer<OxmObject>(a)) : nullptr; }
 

@@ -33,7 +33,12 @@ public:
             gc->markAtom(atoms[i]);
         return end < used;
     }
+    // The class is not standard-layout (it has a vtable); GCC's offsetof is
+    // exact for it, as there are no virtual bases.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
     static size_t offsetOf(uint32_t index) { return offsetof(DenseAtomBlock, atoms) + size_t(index) * sizeof(Atom); }
+#pragma GCC diagnostic pop
 
     uint32_t capacity;
     uint32_t guard = 0;   // the length's cookie twin

@@ -217,8 +217,9 @@ TEST_P(StringTest, IndexParsing)
         uint32_t value = 77;
         String* s = latin1(c.text);
         EXPECT_EQ(String::parseIndex(s, value), c.index) << c.text;
-        if (c.index)
+        if (c.index) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
         EXPECT_EQ((s->flags() & String::kNotInteger) != 0, !c.integer) << c.text;
         // Cached answers agree with fresh ones.
         EXPECT_EQ(String::parseIndex(s, value), c.index) << c.text;
