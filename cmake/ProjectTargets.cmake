@@ -8,6 +8,15 @@ set(QX_COMMON_FLAGS -fno-strict-aliasing -ffp-contract=off -fwrapv -Wall -Wextra
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND QX_COMMON_FLAGS -flifetime-dse=1)
 endif()
+# Warnings are errors in the project's own code (its libraries, tools, tests,
+# benchmarks and generated blocks; third-party headers are system headers).
+# On in the release preset, which CI builds; the sanitizer and fuzz presets
+# keep warnings as warnings, since their instrumentation and clang warn on
+# other things.
+option(QX_WERROR "Treat warnings in the project's own code as errors" OFF)
+if(QX_WERROR)
+  list(APPEND QX_COMMON_FLAGS -Werror)
+endif()
 
 function(qx_apply_flags target)
   target_compile_options(${target} PRIVATE ${QX_COMMON_FLAGS})
@@ -32,17 +41,88 @@ function(qx_label_for_dir out)
   set(${out} ${top} PARENT_SCOPE)
 endfunction()
 
-# qx_add_test(<name> SOURCES ... [DEPS ...] [ENV ...])
+# Tests are compiled per folder and linked per library: qx_add_test makes an
+# object library <name> (so per-folder compile definitions and dependencies
+# still attach to <name>), and the objects of every test of one library
+# (tests/vm/<lib>/..., else the top-level folder) are linked into one
+# executable <group>_suite at the end of configuration. One link per library
+# instead of one per folder. A test given ENV, or OWN_EXECUTABLE, keeps an
+# executable of its own so its environment stays its own. Every test
+# compiles against one precompiled GoogleTest header (qx_test_pch).
+
+# qx_test_group_for_dir(<out>): the suite a test folder is linked into.
+function(qx_test_group_for_dir out)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" ";" parts "${rel}")
+  list(GET parts 0 top)
+  list(LENGTH parts depth)
+  if(top STREQUAL "vm" AND depth GREATER 1)
+    list(GET parts 1 second)
+    set(${out} vm_${second} PARENT_SCOPE)
+  else()
+    set(${out} ${top} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The precompiled header every test reuses.
+function(qx_add_test_pch)
+  set(stub ${PROJECT_BINARY_DIR}/qx_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${stub} CONTENT "// Holds the tests' precompiled header.\n")
+  add_library(qx_test_pch OBJECT ${stub})
+  qx_apply_flags(qx_test_pch)
+  target_link_libraries(qx_test_pch PRIVATE GTest::gtest)
+  target_precompile_headers(qx_test_pch PRIVATE <gtest/gtest.h>)
+endfunction()
+
+# qx_add_test(<name> SOURCES ... [DEPS ...] [ENV ...] [OWN_EXECUTABLE])
 function(qx_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_EXECUTABLE" "" "SOURCES;DEPS;ENV" ${ARGN})
   qx_label_for_dir(label)
-  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_ENV OR ARG_OWN_EXECUTABLE)
+    add_executable(${name} ${ARG_SOURCES})
+    qx_apply_flags(${name})
+    target_precompile_headers(${name} REUSE_FROM qx_test_pch)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${label} ENVIRONMENT "${ARG_ENV}"
+      DISCOVERY_TIMEOUT 60)
+    return()
+  endif()
+  qx_test_group_for_dir(group)
+  add_library(${name} OBJECT ${ARG_SOURCES})
   qx_apply_flags(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${label} ENVIRONMENT "${ARG_ENV}"
-    DISCOVERY_TIMEOUT 60)
+  target_precompile_headers(${name} REUSE_FROM qx_test_pch)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} GTest::gtest GTest::gmock)
+  get_property(groups GLOBAL PROPERTY QX_TEST_GROUPS)
+  if(NOT group IN_LIST groups)
+    set_property(GLOBAL APPEND PROPERTY QX_TEST_GROUPS ${group})
+    set_property(GLOBAL PROPERTY QX_TEST_GROUP_LABEL_${group} ${label})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QX_TEST_GROUP_MEMBERS_${group} ${name})
+  get_property(deferred GLOBAL PROPERTY QX_TEST_GROUPS_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY QX_TEST_GROUPS_DEFERRED TRUE)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL qx_link_test_groups)
+  endif()
+endfunction()
+
+# Runs once, after every folder has added its tests.
+function(qx_link_test_groups)
+  get_property(groups GLOBAL PROPERTY QX_TEST_GROUPS)
+  foreach(group ${groups})
+    get_property(members GLOBAL PROPERTY QX_TEST_GROUP_MEMBERS_${group})
+    get_property(label GLOBAL PROPERTY QX_TEST_GROUP_LABEL_${group})
+    set(suite ${group}_suite)
+    add_executable(${suite})
+    qx_apply_flags(${suite})
+    set_target_properties(${suite} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+    target_link_libraries(${suite} PRIVATE ${members} GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${suite}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${label}
+      DISCOVERY_TIMEOUT 60)
+  endforeach()
 endfunction()
 
 # qx_add_benchmark(<name> SOURCES ... [DEPS ...]): prints figures, asserts nothing.
