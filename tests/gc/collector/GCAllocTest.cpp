@@ -18,8 +18,9 @@ TEST(SizeClasses, IndexTableGivesSmallestFittingClass)
     for (uint32_t n = 1; n <= kLargestSmallObject; ++n) {
         uint32_t cls = sizeClassFor(n);
         ASSERT_GE(kSizeClasses[cls], n) << n;
-        if (cls > 0)
+        if (cls > 0) {
             ASSERT_LT(kSizeClasses[cls - 1], n) << n;
+        }
     }
     EXPECT_EQ(kSizeClasses[sizeClassFor(8)], 8u);
     EXPECT_EQ(kSizeClasses[sizeClassFor(9)], 16u);

@@ -133,10 +133,12 @@ TEST(TracedListData, TracesInSlicesOf500)
         for (size_t cursor = 0; cursor < c.moreAfter.size(); ++cursor) {
             EXPECT_EQ(list.data()->gcTrace(gc.get(), cursor), c.moreAfter[cursor]) << c.length << " cursor " << cursor;
             // Exactly the slice's items are marked.
-            if (c.length > (cursor + 1) * 500)
+            if (c.length > (cursor + 1) * 500) {
                 EXPECT_EQ(*markByteOf(list.get(uint32_t((cursor + 1) * 500))) & MarkBits::kColourMask, 0);
-            if (c.length > cursor * 500)
+            }
+            if (c.length > cursor * 500) {
                 EXPECT_NE(*markByteOf(list.get(uint32_t(cursor * 500))) & MarkBits::kColourMask, 0);
+            }
         }
         EXPECT_FALSE(list.data()->gcTrace(gc.get(), c.moreAfter.size() + 3));
         gc->collect();

@@ -56,7 +56,7 @@ __attribute__((noinline)) void collectAndObserve(void* argument)
 
 __attribute__((noinline)) void holdInLocal(Probe* probe)
 {
-    Node* volatile local = newNode(probe->gc, probe->id);
+    [[maybe_unused]] Node* volatile local = newNode(probe->gc, probe->id);
     probe->gc->collect(true);
     probe->survived = !probe->log->finalized(probe->id);
     local = nullptr;
@@ -98,7 +98,7 @@ TEST(StackScan, CollectionWithoutStackScanIgnoresTheStack)
 {
     TestCollector gc;
     FinalizationLog log;
-    Node* volatile local = newNode(gc.get(), 3);
+    [[maybe_unused]] Node* volatile local = newNode(gc.get(), 3);
     gc->collect(false);
     EXPECT_TRUE(log.finalized(3));
     local = nullptr;

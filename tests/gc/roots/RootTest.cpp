@@ -190,7 +190,7 @@ void collectOnAnotherThread(void* argument)
 
 __attribute__((noinline)) void blockWhileHolding(BlockedThreadCase* c)
 {
-    Node* volatile held = newNode(c->gc, 1);
+    [[maybe_unused]] Node* volatile held = newNode(c->gc, 1);
     c->gc->callWithRegistersSaved(&collectOnAnotherThread, c);
     EXPECT_TRUE(c->gc->isOwnedByCurrentThread());
     held = nullptr;

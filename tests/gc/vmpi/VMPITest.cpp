@@ -167,7 +167,9 @@ TEST(VMPILog, LongMessagesAreCutAndCallbackReceivesThem)
     KKgcLog("%s", longText.c_str());
     KKgcLog("[%d]\n", 7);
     VMPI_setLogCallback(nullptr);
-    EXPECT_EQ(s_logged, std::string(1023, 'x') + "[7]\n");
+    std::string expected(1023, 'x');
+    expected.append("[7]\n");
+    EXPECT_EQ(s_logged, expected);
 }
 
 TEST(VMPIMemory, ReserveCommitDecommit)

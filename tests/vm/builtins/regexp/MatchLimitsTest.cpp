@@ -33,7 +33,7 @@ void* runDeepMatch(void* argument)
 
 DeepMatch matchOnThread(const PcreRegex& regex, std::string subject, size_t stackBytes)
 {
-    DeepMatch run { &regex, std::move(subject) };
+    DeepMatch run { &regex, std::move(subject), {}, 0 };
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, stackBytes);

@@ -208,8 +208,9 @@ TEST_P(DebuggerTraceTest, FrameReadsAndWritesArgumentsLocalsAndReceiver)
         Atom v = core()->intToAtom(100 + w.index);
         bool ok = w.local ? frame->setLocal(w.index, v) : frame->setArgument(w.index, v);
         EXPECT_EQ(ok, w.accepted) << w.local << w.index;
-        if (w.accepted)
+        if (w.accepted) {
             EXPECT_EQ(registers[w.reg], v);
+        }
     }
     EXPECT_EQ(registers[3], Atom(0x1000 | AtomTag::kInteger));
 

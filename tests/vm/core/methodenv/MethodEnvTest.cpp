@@ -101,13 +101,16 @@ TEST_P(MethodEnvTest, SuperAccessUsesTheBaseTypesBindings)
                           {"k", B::ReferenceError, 0, 1074, 0},
                           {"g", B::ReferenceError, 0, 1074, 0}};
     for (const Case& c : cases) {
-        if (c.get)
+        if (c.get) {
             expectScriptError(core(), [&] { e->getsuper(g->atom(), publicName(c.name)); }, c.cls, c.get, {c.name, "Widget"});
-        if (c.set)
+        }
+        if (c.set) {
             expectScriptError(core(), [&] { e->setsuper(g->atom(), publicName(c.name), kTrueAtom); }, c.cls, c.set,
                               {c.name, "Widget"});
-        if (c.call)
+        }
+        if (c.call) {
             expectScriptError(core(), [&] { e->callsuper(publicName(c.name), 0, argv); }, c.cls, c.call, {c.name, "Widget"});
+        }
     }
     // A getter's result that is no function.
     expectScriptError(core(), [&] { e->callsuper(publicName("g"), 0, argv); }, BuiltinClassId::TypeError, 1006, {"value"});

@@ -22,7 +22,7 @@ protected:
     {
         TypeBlockBuilder b;
         b.block().methods.push_back({});
-        b.block().bodies.push_back({0, 1, 1, initScopeDepth, 1, {0x47}, {}, {}});
+        b.block().bodies.push_back({0, 1, 1, uint32_t(initScopeDepth), 1, {0x47}, {}, {}});
         return parse(b.finish())->getMethodInfo(0);
     }
 };
