@@ -46,8 +46,8 @@ endfunction()
 # still attach to <name>), and the objects of every test of one library
 # (tests/vm/<lib>/..., else the top-level folder) are linked into one
 # executable <group>_suite at the end of configuration. One link per library
-# instead of one per folder. A test given ENV, or OWN_EXECUTABLE, keeps an
-# executable of its own so its environment stays its own. Every test
+# instead of one per folder. A test given ENV or OWN_EXECUTABLE, or compiling a
+# source of another folder, keeps an executable of its own. Every test
 # compiles against one precompiled GoogleTest header (qx_test_pch).
 
 # qx_test_group_for_dir(<out>): the suite a test folder is linked into.
@@ -64,8 +64,19 @@ function(qx_test_group_for_dir out)
   endif()
 endfunction()
 
-# The precompiled header every test reuses.
+# The precompiled header every test reuses (QX_TEST_PCH off: none, e.g. to
+# see that each test file includes what it uses).
+option(QX_TEST_PCH "Compile the tests against a precompiled GoogleTest header" ON)
+function(qx_test_use_pch target)
+  if(QX_TEST_PCH)
+    target_precompile_headers(${target} REUSE_FROM qx_test_pch)
+  endif()
+endfunction()
+
 function(qx_add_test_pch)
+  if(NOT QX_TEST_PCH)
+    return()
+  endif()
   set(stub ${PROJECT_BINARY_DIR}/qx_test_pch.cpp)
   file(CONFIGURE OUTPUT ${stub} CONTENT "// Holds the tests' precompiled header.\n")
   add_library(qx_test_pch OBJECT ${stub})
@@ -78,10 +89,20 @@ endfunction()
 function(qx_add_test name)
   cmake_parse_arguments(ARG "OWN_EXECUTABLE" "" "SOURCES;DEPS;ENV" ${ARGN})
   qx_label_for_dir(label)
-  if(ARG_ENV OR ARG_OWN_EXECUTABLE)
+  # A source from another folder may be compiled differently per folder
+  # (definitions such as a data folder): such a test keeps its own executable.
+  set(foreign FALSE)
+  foreach(source ${ARG_SOURCES})
+    get_filename_component(path ${source} ABSOLUTE)
+    string(FIND "${path}" "${CMAKE_CURRENT_SOURCE_DIR}/" at)
+    if(NOT at EQUAL 0)
+      set(foreign TRUE)
+    endif()
+  endforeach()
+  if(ARG_ENV OR ARG_OWN_EXECUTABLE OR foreign)
     add_executable(${name} ${ARG_SOURCES})
     qx_apply_flags(${name})
-    target_precompile_headers(${name} REUSE_FROM qx_test_pch)
+    qx_test_use_pch(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
@@ -92,7 +113,7 @@ function(qx_add_test name)
   qx_test_group_for_dir(group)
   add_library(${name} OBJECT ${ARG_SOURCES})
   qx_apply_flags(${name})
-  target_precompile_headers(${name} REUSE_FROM qx_test_pch)
+  qx_test_use_pch(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} GTest::gtest GTest::gmock)
   get_property(groups GLOBAL PROPERTY QX_TEST_GROUPS)
   if(NOT group IN_LIST groups)
