@@ -18,8 +18,9 @@ TEST(ImtStub, ShellSortOrdersPairsByIdKeepingEveryPair)
         ImtStub::sortPairs(pairs.data(), n);
         std::vector<bool> seen(n);
         for (uint32_t i = 0; i < n; ++i) {
-            if (i)
+            if (i) {
                 ASSERT_LE(pairs[i - 1].id, pairs[i].id) << n;
+            }
             EXPECT_EQ(pairs[i].id, (pairs[i].dispatchId * 7919) % 1013) << n;
             seen[pairs[i].dispatchId] = true;
         }

@@ -104,8 +104,9 @@ TEST_P(BuiltinRuntimeTest, BuiltinTypesHaveTheirCodes)
     for (auto [id, code] : codes) {
         Traits* t = pool->getClassTraits(uint32_t(id))->instanceTraits();
         EXPECT_EQ(t->builtinType(), code) << int(id);
-        if (code != BuiltinType::None)
+        if (code != BuiltinType::None) {
             EXPECT_EQ(builtinTraits(core(), code), t) << int(id);
+        }
     }
     for (BuiltinType code : {BuiltinType::Null, BuiltinType::Void}) {
         Traits* t = builtinTraits(core(), code);
