@@ -44,9 +44,7 @@ std::vector<Violation> scanText(const LayerRules& rules, const std::string& file
         return out;
     int lineNumber = 0;
     while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        std::string_view line = takeLine(text);
         ++lineNumber;
         std::string_view included = quotedInclude(line);
         if (included.empty())

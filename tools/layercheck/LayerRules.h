@@ -15,6 +15,9 @@
 
 namespace qorex::layercheck {
 
+// The first line of 'text' without its newline; 'text' keeps the rest.
+std::string_view takeLine(std::string_view& text);
+
 class LayerRules {
 public:
     // Parses rules text; on a malformed line, a layer named twice, a layer

@@ -1,6 +1,7 @@
 // Finding upward includes in text and in a planted tree, and the command's
 // verdict on a planted tree.
 
+#include "tests/tools/layercheck/TreeRules.h"
 #include "tools/layercheck/IncludeScan.h"
 
 #include <gtest/gtest.h>
@@ -8,27 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sys/wait.h>
 
 using namespace qorex::layercheck;
+using qorex::layercheck::test::treeRules;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-LayerRules treeRules()
-{
-    std::string error;
-    std::optional<LayerRules> rules = LayerRules::parse(readFile(QX_LAYER_RULES), error);
-    EXPECT_TRUE(rules) << error;
-    return rules ? *rules : LayerRules();
-}
 
 // A scratch tree that is removed again.
 class PlantedTree : public ::testing::Test {

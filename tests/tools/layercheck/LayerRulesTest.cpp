@@ -1,25 +1,14 @@
 // The rules format and what the tree's own layers allow.
 
+#include "tests/tools/layercheck/TreeRules.h"
 #include "tools/layercheck/LayerRules.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 using namespace qorex::layercheck;
+using qorex::layercheck::test::treeRules;
 
 namespace {
-
-LayerRules treeRules()
-{
-    std::ifstream in(QX_LAYER_RULES, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    std::optional<LayerRules> rules = LayerRules::parse(text, error);
-    EXPECT_TRUE(rules) << error;
-    return rules ? *rules : LayerRules();
-}
 
 TEST(LayerRules, RejectsMalformedRulesNamingTheLine)
 {
