@@ -104,7 +104,8 @@ Reference loadPythonReference()
         "    c = chr(u)\n"
         "    sys.stdout.write('%04X %s %s\\n' % (u, m(c.upper()), m(c.lower())))\n";
     Reference reference;
-    std::string command = std::string(QX_PYTHON3) + " -c \"" + kScript + "\"";
+    std::string command = QX_PYTHON3;
+    command.append(" -c \"").append(kScript).append("\"");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return reference;
