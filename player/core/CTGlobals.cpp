@@ -263,10 +263,10 @@ CorePlayer* CTGlobals::createPlayer(KKgc::GC* gc, CorePlayer* parent)
         KKgc::GCAutoEnter enter(gc);
         // 7. The stack bounds are the thread's, not this frame's: entries from
         // deeper or shallower frames of the thread all lie inside them.
-        auto* made_player = new CorePlayer(*this, gc, parent, made != nullptr);
+        auto* created = new CorePlayer(*this, gc, parent, made != nullptr);
         made.release();
-        made_player->setStackBounds(VMPI_threadStackLimit(), VMPI_threadStackBase());
-        player = made_player;
+        created->setStackBounds(VMPI_threadStackLimit(), VMPI_threadStackBase());
+        player = created;
     });
     return completed ? player : nullptr;
 }
