@@ -166,7 +166,6 @@ void CTGlobals::release()
     m_playerList.reset();
     m_secondaryLock.reset();
     // Texts and lists; the other settings keep their values until the next build.
-    GlobalsSettings defaults;
     m_settings.traceOutputFileName.clear();
     m_settings.preloadList.clear();
     m_settings.settingsPage.clear();
