@@ -129,13 +129,20 @@ bool QvxDecompressor::endsWithinScratch(bool finishing)
     lzma_ret result = s.avail_out ? lzma_code(&s, finishing ? LZMA_FINISH : LZMA_RUN) : LZMA_OK;
     m_scratchUsed += kScratchBytes - m_scratchUsed - s.avail_out;
     m_lzmaConsumed += uint32_t(before - s.avail_in);
-    switch (classify(result, s.avail_in, s.avail_out)) {
+    LzmaOutcome outcome = classify(result, s.avail_in, s.avail_out);
+    return outcome != LzmaOutcome::OutputFull && settle(int(outcome), finishing);
+}
+
+bool QvxDecompressor::settle(int outcome, bool finishing)
+{
+    switch (LzmaOutcome(outcome)) {
     case LzmaOutcome::Finished:
         m_lzmaEnded = true;
         return true;
     case LzmaOutcome::NeedsInput:
-        return !finishing;
+        return !finishing;   // the whole body is in, and no end marker came
     case LzmaOutcome::OutputFull:
+        return endsWithinScratch(finishing);
     case LzmaOutcome::Failed:
         return false;
     }
@@ -174,18 +181,7 @@ bool QvxDecompressor::lzmaStep(const uint8_t* in, size_t length, uint8_t* out, s
     lzma_ret result = space ? lzma_code(&s, finishing ? LZMA_FINISH : LZMA_RUN) : LZMA_OK;
     produced = space - s.avail_out;
     m_lzmaConsumed += uint32_t(length - s.avail_in);
-    switch (classify(result, s.avail_in, s.avail_out)) {
-    case LzmaOutcome::Finished:
-        m_lzmaEnded = true;
-        return true;
-    case LzmaOutcome::NeedsInput:
-        return !finishing;   // the whole body is in, and no end marker came
-    case LzmaOutcome::OutputFull:
-        return endsWithinScratch(finishing);
-    case LzmaOutcome::Failed:
-        return false;
-    }
-    return false;
+    return settle(int(classify(result, s.avail_in, s.avail_out)), finishing);
 }
 
 bool isValidUtf8Run(const uint8_t* bytes, size_t count, int32_t& pending)

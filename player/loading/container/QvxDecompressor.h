@@ -39,6 +39,8 @@ private:
     QvxDecompressor(Kind kind, uint8_t version, uint32_t totalLength);
     bool startLzma();
     bool endsWithinScratch(bool finishing);
+    // What one decoder outcome (see classify) means for the step.
+    bool settle(int outcome, bool finishing);
 
     Kind m_kind;
     uint8_t m_version;

@@ -15,12 +15,6 @@ using namespace coreplayer;
 namespace {
 constexpr int kFileAttributes = 69;
 
-std::string format(const char* pattern, auto... values)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
-}
 }
 
 std::string dumpMovie(std::span<const uint8_t> file, const DumpOptions& options)

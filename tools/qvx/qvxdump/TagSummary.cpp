@@ -26,12 +26,6 @@ constexpr Name kNames[] = {
     { 87, "DefineBinaryData" }, { 94, "PlaceObject4" },
 };
 
-std::string format(const char* pattern, auto... values)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
-}
 
 std::string rect(const coreplayer::SRECT& r) { return format("%d,%d,%d,%d", r.xmin, r.xmax, r.ymin, r.ymax); }
 

@@ -3,6 +3,7 @@
 // sprite tags are written below with more indentation.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace coreplayer {
@@ -14,5 +15,13 @@ namespace qvxdump {
 // The parser stands at the tag body, its end at the tag end.
 void summariseTag(coreplayer::StreamParser& parser, int code, int32_t length, int32_t available, int depth, std::string& out);
 const char* tagName(int code);
+
+template<typename... Values>
+std::string format(const char* pattern, Values... values)
+{
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, pattern, values...);
+    return buffer;
+}
 
 } // namespace qvxdump
