@@ -67,6 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t seed = uint32_t(data[0]) | uint32_t(data[1]) << 8;
     const uint8_t* file = data + 2;
     size -= 2;
+    // Announced lengths up to the buffer limit are valid; the fuzzer keeps to
+    // small ones so that each input allocates little.
+    constexpr uint32_t kFuzzMaxLength = 4 << 20;
+    if (size >= 8 && (uint32_t(file[4]) | uint32_t(file[5]) << 8 | uint32_t(file[6]) << 16 | uint32_t(file[7]) << 24) > kFuzzMaxLength)
+        return 0;
     const char* type = seed & 1 ? "" : "application/x-quintavel-zolvo";
 
     QvxContainerReader whole(type);

@@ -113,6 +113,9 @@ void StreamParser::readSoundInfo(SoundInfo* out)
             uint8_t count = getByte();
             m_position += 8 * count;
         }
+        // A record skipped past the data is as short as one read past it.
+        if (bounded() && m_position > length())
+            m_underrun = 1;
         return;
     }
     *out = SoundInfo {};

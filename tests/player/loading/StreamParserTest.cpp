@@ -1,3 +1,4 @@
+#include "player/loading/parser/ExternalMemoryTally.h"
 #include "player/loading/parser/RefCountedBuffer.h"
 #include "player/loading/parser/StreamParser.h"
 
@@ -210,6 +211,14 @@ TEST(StreamParser, SoundInfoKeepsEightEnvelopePoints)
     skip.readSoundInfo(nullptr);
     EXPECT_EQ(skip.position(), int32_t(data.size()) - 1);
 
+    // Skipping a record that announces more points than the data holds is an underrun.
+    const uint8_t truncated[] = { 0x08, 10, 1, 2, 3, 4, 5, 6, 7, 8 };
+    StreamParser shortSkip;
+    shortSkip.attach(truncated, 0, sizeof truncated);
+    shortSkip.readSoundInfo(nullptr);
+    EXPECT_EQ(shortSkip.position(), 2 + 80);
+    EXPECT_TRUE(shortSkip.underrun());
+
     const uint8_t noCount[] = { 0x08 };
     StreamParser shortInfo;
     shortInfo.attach(noCount, 0, 1);
@@ -263,8 +272,12 @@ TEST(StreamParser, SharedHoldersAndOwnedData)
     EXPECT_EQ(a.buffer(), nullptr);
     VMPI_free(back);
 
+    StreamParser shared;
+    ExternalMemoryTally::share(shared, a);
+    EXPECT_EQ(shared.buffer(), nullptr);   // a gave its data away: nothing to share
+
     StreamParser empty;
-    empty.attachCollector(nullptr);
+    ExternalMemoryTally::attachCollector(empty, nullptr);
     ASSERT_NE(empty.buffer(), nullptr);
     EXPECT_EQ(empty.length(), 0);
     EXPECT_EQ(empty.getByte(), 0);
