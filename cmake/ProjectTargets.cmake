@@ -164,3 +164,25 @@ function(qx_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
+
+# qx_add_movie(<name> SOURCE <file.qvxs> [BODY plain|zlib|lzma] [VERSION N]):
+# a movie written at build time by qvxwrite into the current binary folder.
+# The target <name> builds it; its property QX_MOVIE_FILE holds the path.
+function(qx_add_movie name)
+  cmake_parse_arguments(ARG "" "SOURCE;BODY;VERSION" "" ${ARGN})
+  if(NOT ARG_BODY)
+    set(ARG_BODY plain)
+  endif()
+  get_filename_component(source ${ARG_SOURCE} ABSOLUTE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.qvx)
+  set(options --body=${ARG_BODY})
+  if(ARG_VERSION)
+    list(APPEND options --version=${ARG_VERSION})
+  endif()
+  add_custom_command(OUTPUT ${out}
+    COMMAND qvxwrite ${source} ${out} ${options}
+    DEPENDS qvxwrite ${source}
+    COMMENT "Writing movie ${name}.qvx")
+  add_custom_target(${name} ALL DEPENDS ${out})
+  set_target_properties(${name} PROPERTIES QX_MOVIE_FILE ${out})
+endfunction()

@@ -1,0 +1,35 @@
+#pragma once
+// A colour transform: per channel an 8.8 multiplier and a signed add term,
+// in the order alpha, red, green, blue. 'kind' says which terms matter:
+// 0 identity, 1 multipliers only, 2 add terms only, 3 both.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace coreplayer {
+
+struct ColorTransform {
+    static constexpr int32_t kIdentity = 0;
+    static constexpr int32_t kMultiply = 1;
+    static constexpr int32_t kAdd = 2;
+
+    struct Terms {
+        int16_t aMul, aAdd, rMul, rAdd, gMul, gAdd, bMul, bAdd;
+    };
+
+    int32_t kind = kIdentity;
+    union {
+        Terms terms;
+        uint32_t words[4];   // the same sixteen bytes, for copying and comparing whole
+    };
+
+    ColorTransform() : terms { 256, 0, 256, 0, 256, 0, 256, 0 } { }
+
+    // 0xAARRGGBB through the transform; each channel add + (v * mul >> 8) as a
+    // signed 16-bit value, clamped to 0..255.
+    static uint32_t applyToColor(const ColorTransform& ct, uint32_t colour);
+    // The colours of up to 16 gradient stops, in place; kind 0 changes nothing.
+    void applyToGradientStops(uint32_t* colours, size_t count) const;
+};
+
+} // namespace coreplayer

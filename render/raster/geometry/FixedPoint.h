@@ -1,0 +1,26 @@
+#pragma once
+// The number rules every rendering computation shares.
+//  - 16.16 product: the exact 64-bit product, shifted right by 16, plus bit 15
+//    of the product (halves round toward +infinity); low 32 bits kept.
+//  - 16.16 quotient: n * 2^17 / m truncated, then halved with halves away
+//    from zero, clamped to the int32 range; a zero numerator gives 0.
+//  - Float to integer: round to nearest, ties to even, saturating (NaN -> 0).
+
+#include <cstdint>
+
+namespace coreplayer {
+
+inline constexpr int32_t kFixedOne = 0x10000;
+
+int32_t fixedMul(int32_t p, int32_t q);
+// A zero divisor gives the clamped limit of the numerator's sign.
+int32_t fixedDiv(int32_t n, int32_t m);
+
+int32_t roundToInt(float v);
+int32_t roundToInt(double v);
+// Toward zero, saturating.
+int32_t truncToInt(float v);
+// floor(v + 0.5), saturating.
+int32_t roundHalfUpToInt(float v);
+
+} // namespace coreplayer

@@ -1,0 +1,118 @@
+#include "tools/qvx/QvxText.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace qvx;
+
+namespace {
+
+std::vector<uint8_t> tagsOf(const std::string& lines)
+{
+    TextMovie movie = readMovieText("movie version=10 frame=0,100,0,100 rate=12\n" + lines);
+    return movie.writer.bytes();
+}
+
+TEST(QvxText, LinesBuildTheSameTagsAsTheBuilders)
+{
+    struct Case { const char* text; std::vector<uint8_t> (*build)(); };
+    const Case cases[] = {
+        { "ShowFrame\nEnd", [] { TagList t; t.showFrame().end(); return t.bytes(); } },
+        { "FileAttributes flags=0x01000008", [] { TagList t; t.fileAttributes(0x01000008); return t.bytes(); } },
+        { "SetBackgroundColor color=#102030", [] { TagList t; t.setBackgroundColor({ 0x10, 0x20, 0x30 }); return t.bytes(); } },
+        { "FrameLabel name=\"a b\\\"c\" anchor=1", [] { TagList t; t.frameLabel("a b\"c", true); return t.bytes(); } },
+        { "SceneLabels scenes=0:\"S\" labels=3:\"x\",300:\"y\"",
+          [] { TagList t; t.sceneAndFrameLabelData({ { 0, "S" } }, { { 3, "x" }, { 300, "y" } }); return t.bytes(); } },
+        { "DefineShape version=4 id=7 bounds=0,10,0,10 edges=1,9,1,9 flags=4 fills=#ff000080 lines=20:#00ff00 path=\"M 1,2 F0 1 L 1 l 5,0 q 1,1,1,-1\"",
+          [] {
+              Shape s;
+              s.bounds = { 0, 10, 0, 10 };
+              s.edgeBounds = { 1, 9, 1, 9 };
+              s.flags = 4;
+              s.fills = { { 255, 0, 0, 128 } };
+              s.lines = { { 20, { 0, 255, 0 } } };
+              s.moveTo(1, 2).fill0(1).line(1).lineBy(5, 0).curveBy(1, 1, 1, -1);
+              TagList t;
+              t.defineShape(4, 7, s);
+              return t.bytes();
+          } },
+        { "PlaceObject version=3 depth=4 id=2 matrix=2,0,0,0.5,-20,40 name=\"n\" class=\"C\" blend=3 visible=0 ratio=9 clipDepth=5",
+          [] {
+              Placement p;
+              p.version = 3;
+              p.depth = 4;
+              p.character = 2;
+              p.matrix = Matrix { 0x20000, 0, 0, 0x8000, -20, 40 };
+              p.name = "n";
+              p.className = "C";
+              p.blendMode = 3;
+              p.visible = 0;
+              p.ratio = 9;
+              p.clipDepth = 5;
+              TagList t;
+              t.placeObject(p);
+              return t.bytes();
+          } },
+        { "DoTVX2 flags=1 name=\"f\" bytes=aabb", [] { TagList t; std::vector<uint8_t> b { 0xaa, 0xbb }; t.doTvx2(1, "f", b); return t.bytes(); } },
+        { "SymbolClass symbols=0:\"Main\",5:\"Ball\"", [] { TagList t; t.symbolClass({ { 0, "Main" }, { 5, "Ball" } }); return t.bytes(); } },
+        { "ImportAssets2 url=\"lib.qvx\" assets=1:\"A\"", [] { TagList t; t.importAssets2("lib.qvx", { { 1, "A" } }); return t.bytes(); } },
+        { "DefineBinaryData id=3 text=\"hi\\x00\"", [] { TagList t; std::vector<uint8_t> b { 'h', 'i', 0 }; t.defineBinaryData(3, b); return t.bytes(); } },
+        { "Sprite id=9\nShowFrame\nEndSprite", [] { TagList inner; inner.showFrame(); TagList t; t.defineSprite(9, inner); return t.bytes(); } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tagsOf(c.text), c.build()) << c.text;
+}
+
+TEST(QvxText, RawEscapesAndKnownEncodings)
+{
+    // Tag 700 in the long form: header 0xaf3f, length 2, then the bytes.
+    EXPECT_EQ(tagsOf("Tag code=700 bytes=0102 long=1"), (std::vector<uint8_t> { 0x3f, 0xaf, 2, 0, 0, 0, 1, 2 }));
+    EXPECT_EQ(tagsOf("Bytes bytes=ffee"), (std::vector<uint8_t> { 0xff, 0xee }));
+    // ShowFrame (code 1, length 0), then the reference form: version word 0 and 20 id bytes.
+    std::vector<uint8_t> reference = tagsOf("DoTVX block=000102030405060708090a0b0c0d0e0f10111213");
+    ASSERT_EQ(reference.size(), 2u + 24u);
+    EXPECT_EQ(reference[0], 0x18);   // 72 << 6 | 24 = 0x1218
+    EXPECT_EQ(reference[1], 0x12);
+    EXPECT_EQ(reference[6], 0x00);
+    EXPECT_EQ(reference[25], 0x13);
+    // An encoded count of 300 takes two bytes: 0xac 0x02.
+    std::vector<uint8_t> labels = tagsOf("SceneLabels labels=300:\"y\"");
+    EXPECT_EQ(std::vector<uint8_t>(labels.begin() + 2, labels.end()), (std::vector<uint8_t> { 0, 1, 0xac, 0x02, 'y', 0 }));
+
+    TextMovie movie = readMovieText("movie version=9 frame=0,20,0,20 rate=12.5 frames=7 length=99\nShowFrame\n");
+    std::vector<uint8_t> file = movie.writer.finish(movie.options);
+    EXPECT_EQ(file[3], 9);
+    EXPECT_EQ(file[4], 99);   // the given length, not the real one
+    size_t rate = file.size() - 2 - 4;
+    EXPECT_EQ(file[rate], 0x80);   // 12.5 * 256 = 0x0c80
+    EXPECT_EQ(file[rate + 1], 0x0c);
+    EXPECT_EQ(file[rate + 2], 7);
+}
+
+TEST(QvxText, ErrorsNameTheLine)
+{
+    struct Case { const char* text; const char* message; };
+    const Case cases[] = {
+        { "ShowFrame", "line 1: the first line must be 'movie'" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nWobble", "line 2: unknown tag 'Wobble'" },
+        { "movie version=10 frame=0,1,0,1 rate=1\n\nShowFrame x=1", "line 3: 'x' is not a field of ShowFrame" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nFrameLabel name=\"open", "line 2: unterminated string" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nRemoveObject2 depth=70000", "line 2: 'depth': 70000 is out of range" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nDoTVX block=00", "line 2: 'block': a block identifier has 20 bytes" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nTag code=5 bytes=abc", "line 2: 'bytes': odd number of hex digits" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nSprite id=1\nShowFrame", "line 2: Sprite without EndSprite" },
+        { "movie version=10 frame=0,1,0 rate=1", "line 1: 'frame': expected 4 values" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nDefineShape id=1 bounds=0,1,0,1 path=\"Z 1\"", "line 2: 'path': unknown command Z" },
+    };
+    for (const Case& c : cases) {
+        try {
+            readMovieText(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const QvxTextError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.text;
+        }
+    }
+}
+
+} // namespace

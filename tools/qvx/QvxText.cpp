@@ -1,0 +1,502 @@
+#include "tools/qvx/QvxText.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace qvx {
+
+namespace {
+
+struct Line {
+    int number = 0;
+    std::string keyword;
+    std::map<std::string, std::string> fields;
+    std::map<std::string, bool> used;
+};
+
+[[noreturn]] void fail(const Line& line, const std::string& message) { throw QvxTextError(line.number, message); }
+
+// Splits "a=b c="d e"" into fields; quotes keep spaces and are kept in the value.
+Line splitLine(int number, std::string_view text)
+{
+    Line line;
+    line.number = number;
+    size_t i = 0;
+    auto skipSpace = [&] { while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) ++i; };
+    skipSpace();
+    size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r')
+        ++i;
+    line.keyword = std::string(text.substr(start, i - start));
+    for (;;) {
+        skipSpace();
+        if (i >= text.size() || text[i] == '#')
+            break;
+        size_t keyStart = i;
+        while (i < text.size() && text[i] != '=' && text[i] != ' ')
+            ++i;
+        if (i >= text.size() || text[i] != '=')
+            throw QvxTextError(number, "expected key=value, found '" + std::string(text.substr(keyStart, i - keyStart)) + "'");
+        std::string key(text.substr(keyStart, i - keyStart));
+        ++i;
+        size_t valueStart = i;
+        bool quoted = false;
+        while (i < text.size() && (quoted || (text[i] != ' ' && text[i] != '\t' && text[i] != '\r'))) {
+            if (text[i] == '\\' && quoted)
+                ++i;
+            else if (text[i] == '"')
+                quoted = !quoted;
+            ++i;
+        }
+        if (quoted)
+            throw QvxTextError(number, "unterminated string");
+        if (line.fields.count(key))
+            throw QvxTextError(number, "'" + key + "' given twice");
+        line.fields[key] = std::string(text.substr(valueStart, std::min(i, text.size()) - valueStart));
+    }
+    return line;
+}
+
+// Splits on commas outside quotes.
+std::vector<std::string> splitList(const std::string& value)
+{
+    std::vector<std::string> items;
+    std::string current;
+    bool quoted = false;
+    for (size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == '\\' && quoted && i + 1 < value.size()) {
+            current += c;
+            current += value[++i];
+            continue;
+        }
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ',' && !quoted) {
+            items.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty() || !items.empty())
+        items.push_back(current);
+    return items;
+}
+
+class Fields {
+public:
+    explicit Fields(Line& line) : m_line(line) { }
+
+    bool has(const std::string& key) const { return m_line.fields.count(key) != 0; }
+    const std::string& raw(const std::string& key)
+    {
+        auto it = m_line.fields.find(key);
+        if (it == m_line.fields.end())
+            fail(m_line, "missing '" + key + "'");
+        m_line.used[key] = true;
+        return it->second;
+    }
+    int64_t integer(const std::string& key, int64_t low, int64_t high) { return parseInteger(raw(key), key, low, high); }
+    int64_t integerOr(const std::string& key, int64_t fallback, int64_t low, int64_t high)
+    {
+        return has(key) ? integer(key, low, high) : fallback;
+    }
+    int64_t parseInteger(const std::string& text, const std::string& what, int64_t low, int64_t high)
+    {
+        int64_t v = 0;
+        bool negative = !text.empty() && text[0] == '-';
+        std::string_view digits(text);
+        if (negative)
+            digits.remove_prefix(1);
+        int base = 10;
+        if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+            base = 16;
+            digits.remove_prefix(2);
+        }
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
+        if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
+            fail(m_line, "'" + what + "': not an integer: " + text);
+        if (negative)
+            v = -v;
+        if (v < low || v > high)
+            fail(m_line, "'" + what + "': " + text + " is out of range");
+        return v;
+    }
+    double number(const std::string& text, const std::string& what)
+    {
+        char* end = nullptr;
+        double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != 0 || !std::isfinite(v))
+            fail(m_line, "'" + what + "': not a number: " + text);
+        return v;
+    }
+    std::string string(const std::string& text, const std::string& what)
+    {
+        if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+            fail(m_line, "'" + what + "': expected a quoted string");
+        std::string out;
+        for (size_t i = 1; i + 1 < text.size(); ++i) {
+            char c = text[i];
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            char e = text[++i];
+            switch (e) {
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case '0': out += '\0'; break;
+            case '\\': out += '\\'; break;
+            case '"': out += '"'; break;
+            case 'x': {
+                if (i + 2 >= text.size())
+                    fail(m_line, "'" + what + "': short \\x escape");
+                out += char(parseInteger("0x" + text.substr(i + 1, 2), what, 0, 255));
+                i += 2;
+                break;
+            }
+            default: fail(m_line, "'" + what + "': unknown escape \\" + std::string(1, e));
+            }
+        }
+        return out;
+    }
+    std::string str(const std::string& key) { return string(raw(key), key); }
+    std::vector<uint8_t> hex(const std::string& key)
+    {
+        const std::string& text = raw(key);
+        if (text.size() % 2)
+            fail(m_line, "'" + key + "': odd number of hex digits");
+        std::vector<uint8_t> out;
+        for (size_t i = 0; i < text.size(); i += 2)
+            out.push_back(uint8_t(parseInteger("0x" + text.substr(i, 2), key, 0, 255)));
+        return out;
+    }
+    Rgba colour(const std::string& text, const std::string& what)
+    {
+        if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
+            fail(m_line, "'" + what + "': expected #rrggbb or #rrggbbaa");
+        auto channel = [&](size_t at) { return uint8_t(parseInteger("0x" + text.substr(at, 2), what, 0, 255)); };
+        return { channel(1), channel(3), channel(5), text.size() == 9 ? channel(7) : uint8_t(255) };
+    }
+    std::vector<int64_t> integers(const std::string& key, size_t count)
+    {
+        std::vector<std::string> items = splitList(raw(key));
+        if (items.size() != count)
+            fail(m_line, "'" + key + "': expected " + std::to_string(count) + " values");
+        std::vector<int64_t> out;
+        for (const std::string& item : items)
+            out.push_back(parseInteger(item, key, INT32_MIN, INT32_MAX));
+        return out;
+    }
+    Rect rect(const std::string& key)
+    {
+        auto v = integers(key, 4);
+        return { int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3]) };
+    }
+    // "id:\"name\",..." or "frame:\"name\",..."
+    std::vector<std::pair<uint32_t, std::string>> numberedNames(const std::string& key, int64_t high)
+    {
+        std::vector<std::pair<uint32_t, std::string>> out;
+        for (const std::string& item : splitList(raw(key))) {
+            size_t colon = item.find(':');
+            if (colon == std::string::npos)
+                fail(m_line, "'" + key + "': expected number:\"name\"");
+            out.emplace_back(uint32_t(parseInteger(item.substr(0, colon), key, 0, high)), string(item.substr(colon + 1), key));
+        }
+        return out;
+    }
+    NamedIds ids(const std::string& key)
+    {
+        NamedIds out;
+        for (auto& [id, name] : numberedNames(key, 0xffff))
+            out.emplace_back(uint16_t(id), name);
+        return out;
+    }
+    void finish()
+    {
+        for (const auto& [key, value] : m_line.fields) {
+            if (!m_line.used[key])
+                fail(m_line, "'" + key + "' is not a field of " + m_line.keyword);
+        }
+    }
+    const Line& line() const { return m_line; }
+
+private:
+    Line& m_line;
+};
+
+Shape readShape(Fields& f)
+{
+    Shape shape;
+    shape.bounds = f.rect("bounds");
+    if (f.has("edges"))
+        shape.edgeBounds = f.rect("edges");
+    shape.flags = uint8_t(f.integerOr("flags", 0, 0, 255));
+    if (f.has("fills")) {
+        for (const std::string& item : splitList(f.raw("fills")))
+            shape.fills.push_back(f.colour(item, "fills"));
+    }
+    if (f.has("lines")) {
+        for (const std::string& item : splitList(f.raw("lines"))) {
+            size_t colon = item.find(':');
+            if (colon == std::string::npos)
+                fail(f.line(), "'lines': expected width:#colour");
+            Shape::LineStyle style;
+            style.width = uint16_t(f.parseInteger(item.substr(0, colon), "lines", 0, 0xffff));
+            style.colour = f.colour(item.substr(colon + 1), "lines");
+            shape.lines.push_back(style);
+        }
+    }
+    std::string path = f.has("path") ? f.str("path") : std::string();
+    std::vector<std::string> words;
+    for (size_t i = 0; i < path.size();) {
+        while (i < path.size() && path[i] == ' ')
+            ++i;
+        size_t start = i;
+        while (i < path.size() && path[i] != ' ')
+            ++i;
+        if (i > start)
+            words.push_back(path.substr(start, i - start));
+    }
+    auto coordinates = [&](size_t at, size_t count) {
+        if (at >= words.size())
+            fail(f.line(), "'path': missing coordinates");
+        std::vector<std::string> items = splitList(words[at]);
+        if (items.size() != count)
+            fail(f.line(), "'path': expected " + std::to_string(count) + " coordinates");
+        std::vector<int32_t> out;
+        for (const std::string& item : items)
+            out.push_back(int32_t(f.parseInteger(item, "path", INT32_MIN, INT32_MAX)));
+        return out;
+    };
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w == "M") {
+            auto v = coordinates(++i, 2);
+            shape.moveTo(v[0], v[1]);
+        } else if (w == "l") {
+            auto v = coordinates(++i, 2);
+            shape.lineBy(v[0], v[1]);
+        } else if (w == "q") {
+            auto v = coordinates(++i, 4);
+            shape.curveBy(v[0], v[1], v[2], v[3]);
+        } else if (w == "F0" || w == "F1" || w == "L") {
+            auto v = coordinates(++i, 1);
+            uint32_t index = uint32_t(v[0]);
+            w == "F0" ? shape.fill0(index) : w == "F1" ? shape.fill1(index) : shape.line(index);
+        } else {
+            fail(f.line(), "'path': unknown command " + w);
+        }
+    }
+    return shape;
+}
+
+Placement readPlacement(Fields& f)
+{
+    Placement p;
+    p.version = int(f.integerOr("version", 2, 1, 4));
+    p.depth = uint16_t(f.integer("depth", 0, 0xffff));
+    if (f.has("id"))
+        p.character = uint16_t(f.integer("id", 0, 0xffff));
+    p.move = f.integerOr("move", 0, 0, 1) != 0;
+    if (f.has("matrix")) {
+        std::vector<std::string> items = splitList(f.raw("matrix"));
+        if (items.size() != 6)
+            fail(f.line(), "'matrix': expected a,b,c,d,tx,ty");
+        double v[4];
+        for (int i = 0; i < 4; ++i)
+            v[i] = f.number(items[i], "matrix");
+        p.matrix = Matrix::fromDoubles(v[0], v[1], v[2], v[3], int32_t(f.parseInteger(items[4], "matrix", INT32_MIN, INT32_MAX)),
+                                       int32_t(f.parseInteger(items[5], "matrix", INT32_MIN, INT32_MAX)));
+    }
+    if (f.has("cxform")) {
+        auto v = f.integers("cxform", 8);
+        ColorTransform ct;
+        for (int i = 0; i < 4; ++i) {
+            ct.mul[i] = int16_t(v[i]);
+            ct.add[i] = int16_t(v[4 + i]);
+        }
+        p.colorTransform = ct;
+    }
+    if (f.has("ratio"))
+        p.ratio = uint16_t(f.integer("ratio", 0, 0xffff));
+    if (f.has("name"))
+        p.name = f.str("name");
+    if (f.has("clipDepth"))
+        p.clipDepth = uint16_t(f.integer("clipDepth", 0, 0xffff));
+    if (f.has("class"))
+        p.className = f.str("class");
+    if (f.has("blend"))
+        p.blendMode = uint8_t(f.integer("blend", 0, 255));
+    if (f.has("cache"))
+        p.cacheAsBitmap = uint8_t(f.integer("cache", 0, 255));
+    if (f.has("visible"))
+        p.visible = uint8_t(f.integer("visible", 0, 255));
+    return p;
+}
+
+std::vector<uint8_t> blockOrBytes(Fields& f, bool* isReference, CompiledBlockId* id)
+{
+    if (f.has("block") == f.has("bytes"))
+        fail(f.line(), "give exactly one of 'block' and 'bytes'");
+    if (f.has("bytes")) {
+        *isReference = false;
+        return f.hex("bytes");
+    }
+    std::vector<uint8_t> block = f.hex("block");
+    if (block.size() != id->size())
+        fail(f.line(), "'block': a block identifier has 20 bytes");
+    std::copy(block.begin(), block.end(), id->begin());
+    *isReference = true;
+    return {};
+}
+
+// One tag line into 'tags'; false for a keyword this level does not know.
+bool readTag(Fields& f, TagList& tags)
+{
+    const std::string& k = f.line().keyword;
+    if (k == "FileAttributes") {
+        tags.fileAttributes(uint32_t(f.integer("flags", 0, UINT32_MAX)));
+    } else if (k == "SetBackgroundColor") {
+        tags.setBackgroundColor(f.colour(f.raw("color"), "color"));
+    } else if (k == "ShowFrame") {
+        tags.showFrame();
+    } else if (k == "End") {
+        tags.end();
+    } else if (k == "FrameLabel") {
+        tags.frameLabel(f.str("name"), f.integerOr("anchor", 0, 0, 1) != 0);
+    } else if (k == "SceneLabels") {
+        auto scenes = f.has("scenes") ? f.numberedNames("scenes", UINT32_MAX) : std::vector<std::pair<uint32_t, std::string>>();
+        auto labels = f.has("labels") ? f.numberedNames("labels", UINT32_MAX) : std::vector<std::pair<uint32_t, std::string>>();
+        tags.sceneAndFrameLabelData(scenes, labels);
+    } else if (k == "DefineShape") {
+        int version = int(f.integerOr("version", 1, 1, 4));
+        uint16_t id = uint16_t(f.integer("id", 0, 0xffff));
+        tags.defineShape(version, id, readShape(f));
+    } else if (k == "PlaceObject") {
+        tags.placeObject(readPlacement(f));
+    } else if (k == "RemoveObject") {
+        tags.removeObject(uint16_t(f.integer("id", 0, 0xffff)), uint16_t(f.integer("depth", 0, 0xffff)));
+    } else if (k == "RemoveObject2") {
+        tags.removeObject2(uint16_t(f.integer("depth", 0, 0xffff)));
+    } else if (k == "DoTVX" || k == "DoTVX2") {
+        bool reference = false;
+        CompiledBlockId id {};
+        std::vector<uint8_t> bytes = blockOrBytes(f, &reference, &id);
+        if (k == "DoTVX") {
+            reference ? tags.doTvxReference(id) : tags.doTvxBytes(bytes);
+        } else {
+            uint32_t flags = uint32_t(f.integerOr("flags", 1, 0, UINT32_MAX));
+            std::string name = f.has("name") ? f.str("name") : std::string();
+            if (reference) {
+                std::vector<uint8_t> form { 0, 0, 0, 0 };
+                form.insert(form.end(), id.begin(), id.end());
+                tags.doTvx2(flags, name, form);
+            } else {
+                tags.doTvx2(flags, name, bytes);
+            }
+        }
+    } else if (k == "SymbolClass") {
+        tags.symbolClass(f.ids("symbols"));
+    } else if (k == "ExportAssets") {
+        tags.exportAssets(f.ids("assets"));
+    } else if (k == "ImportAssets2") {
+        tags.importAssets2(f.str("url"), f.ids("assets"));
+    } else if (k == "DefineBinaryData") {
+        uint16_t id = uint16_t(f.integer("id", 0, 0xffff));
+        std::vector<uint8_t> data;
+        if (f.has("text")) {
+            std::string text = f.str("text");
+            data.assign(text.begin(), text.end());
+        } else {
+            data = f.hex("bytes");
+        }
+        tags.defineBinaryData(id, data);
+    } else if (k == "Tag") {
+        tags.raw(uint16_t(f.integer("code", 0, 1023)), f.has("bytes") ? f.hex("bytes") : std::vector<uint8_t>(),
+                 f.integerOr("long", 0, 0, 1) != 0);
+    } else if (k == "Bytes") {
+        tags.rawBytes(f.hex("bytes"));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void readMovieLine(Fields& f, TextMovie& movie)
+{
+    uint8_t version = uint8_t(f.integer("version", 1, 255));
+    Rect frame = f.rect("frame");
+    double rate = f.number(f.raw("rate"), "rate");
+    if (rate < 0 || rate >= 256)
+        fail(f.line(), "'rate' must lie in 0 .. 255.996");
+    movie.writer = QvxWriter(version, frame, uint16_t(std::lround(rate * 256)));
+    if (f.has("frames"))
+        movie.writer.setFrameCount(uint16_t(f.integer("frames", 0, 0xffff)));
+    if (f.has("length"))
+        movie.options.totalLength = uint32_t(f.integer("length", 0, UINT32_MAX));
+}
+
+} // namespace
+
+TextMovie readMovieText(std::string_view text)
+{
+    TextMovie movie;
+    bool sawMovie = false;
+    struct OpenSprite {
+        uint16_t id;
+        std::optional<uint16_t> frames;
+        TagList tags;
+        int line;
+    };
+    std::unique_ptr<OpenSprite> sprite;
+    int number = 0;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t newline = text.find('\n', at);
+        std::string_view raw = text.substr(at, newline == std::string_view::npos ? std::string_view::npos : newline - at);
+        at = newline == std::string_view::npos ? text.size() + 1 : newline + 1;
+        ++number;
+        size_t first = raw.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || raw[first] == '#')
+            continue;
+        Line line = splitLine(number, raw);
+        Fields f(line);
+        if (line.keyword == "movie") {
+            if (sawMovie)
+                fail(line, "a second 'movie' line");
+            readMovieLine(f, movie);
+            sawMovie = true;
+        } else if (!sawMovie) {
+            fail(line, "the first line must be 'movie'");
+        } else if (line.keyword == "Sprite") {
+            if (sprite)
+                fail(line, "sprites do not nest");
+            sprite = std::make_unique<OpenSprite>();
+            sprite->id = uint16_t(f.integer("id", 0, 0xffff));
+            if (f.has("frames"))
+                sprite->frames = uint16_t(f.integer("frames", 0, 0xffff));
+            sprite->line = number;
+        } else if (line.keyword == "EndSprite") {
+            if (!sprite)
+                fail(line, "EndSprite without Sprite");
+            movie.writer.defineSprite(sprite->id, sprite->tags, sprite->frames);
+            sprite.reset();
+        } else if (!readTag(f, sprite ? sprite->tags : static_cast<TagList&>(movie.writer))) {
+            fail(line, "unknown tag '" + line.keyword + "'");
+        }
+        f.finish();
+    }
+    if (!sawMovie)
+        throw QvxTextError(number, "no 'movie' line");
+    if (sprite)
+        throw QvxTextError(sprite->line, "Sprite without EndSprite");
+    return movie;
+}
+
+} // namespace qvx

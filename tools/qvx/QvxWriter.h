@@ -1,0 +1,168 @@
+#pragma once
+// Builds movie containers for tests, fuzz corpora and the lab's movies: a
+// list of tags (the movie's or a sprite's) with one builder per tag, and the
+// container around it with a plain, zlib or LZMA body. Builders write what
+// they are given; the raw escapes write malformed data on purpose.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qvx {
+
+enum class Body { Plain, Zlib, Lzma };
+
+namespace tag {
+inline constexpr uint16_t End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject = 4, RemoveObject = 5,
+    SetBackgroundColor = 9, DefineShape2 = 22, PlaceObject2 = 26, RemoveObject2 = 28, DefineShape3 = 32,
+    FrameLabel = 43, ExportAssets = 56, DefineSprite = 39, FileAttributes = 69, PlaceObject3 = 70,
+    ImportAssets2 = 71, DoTVX = 72, SymbolClass = 76, DoTVX2 = 82, DefineShape4 = 83,
+    DefineSceneAndFrameLabelData = 86, DefineBinaryData = 87, PlaceObject4 = 94;
+}
+
+struct Rect {
+    int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
+
+// a..d in 16.16 fixed, tx and ty in twips.
+struct Matrix {
+    int32_t a = 0x10000, b = 0, c = 0, d = 0x10000;
+    int32_t tx = 0, ty = 0;
+    static Matrix fromDoubles(double a, double b, double c, double d, int32_t tx, int32_t ty);
+};
+
+// Multipliers 8.8 (256 = 1.0) and add terms, red, green, blue, alpha.
+struct ColorTransform {
+    std::array<int16_t, 4> mul { 256, 256, 256, 256 };
+    std::array<int16_t, 4> add { 0, 0, 0, 0 };
+};
+
+struct Rgba {
+    uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+// A shape body: solid fill styles, line styles and the path records.
+struct Shape {
+    struct LineStyle {
+        uint16_t width = 20;
+        Rgba colour;
+        uint16_t flags = 0;          // extended form (DefineShape4) only
+        uint16_t miterLimit = 0x300; // written when the join is miter (flags & 0x30 == 0x20)
+    };
+    struct Record {
+        enum Kind { Move, Fill0, Fill1, Line, Straight, Curve } kind;
+        int32_t x = 0, y = 0;        // Move: absolute; Straight: delta; Curve: control delta
+        int32_t x2 = 0, y2 = 0;      // Curve: anchor delta
+        uint32_t index = 0;          // Fill0, Fill1, Line
+    };
+    Rect bounds;
+    Rect edgeBounds;                 // DefineShape4
+    uint8_t flags = 0;               // DefineShape4
+    std::vector<Rgba> fills;
+    std::vector<LineStyle> lines;
+    std::vector<Record> records;
+
+    Shape& moveTo(int32_t x, int32_t y) { records.push_back({ Record::Move, x, y }); return *this; }
+    Shape& fill0(uint32_t i) { records.push_back({ Record::Fill0, 0, 0, 0, 0, i }); return *this; }
+    Shape& fill1(uint32_t i) { records.push_back({ Record::Fill1, 0, 0, 0, 0, i }); return *this; }
+    Shape& line(uint32_t i) { records.push_back({ Record::Line, 0, 0, 0, 0, i }); return *this; }
+    Shape& lineBy(int32_t dx, int32_t dy) { records.push_back({ Record::Straight, dx, dy }); return *this; }
+    Shape& curveBy(int32_t cx, int32_t cy, int32_t ax, int32_t ay) { records.push_back({ Record::Curve, cx, cy, ax, ay }); return *this; }
+};
+
+struct Placement {
+    int version = 2;                 // 1 to 4
+    uint16_t depth = 1;
+    std::optional<uint16_t> character;
+    bool move = false;
+    std::optional<Matrix> matrix;
+    std::optional<ColorTransform> colorTransform;
+    std::optional<uint16_t> ratio;
+    std::optional<std::string> name;
+    std::optional<uint16_t> clipDepth;
+    std::optional<std::string> className;   // versions 3 and 4
+    std::optional<uint8_t> blendMode;
+    std::optional<uint8_t> cacheAsBitmap;
+    std::optional<uint8_t> visible;
+};
+
+using CompiledBlockId = std::array<uint8_t, 20>;
+using NamedIds = std::vector<std::pair<uint16_t, std::string>>;
+
+class TagList {
+public:
+    // Any tag; 'forceLong' writes the 4-byte length form even for short bodies.
+    TagList& raw(uint16_t code, std::span<const uint8_t> body, bool forceLong = false);
+    // Bytes appended verbatim, with no tag header.
+    TagList& rawBytes(std::span<const uint8_t> bytes);
+
+    TagList& fileAttributes(uint32_t flags);
+    TagList& setBackgroundColor(Rgba colour);
+    TagList& showFrame();
+    TagList& end();
+    TagList& frameLabel(const std::string& name, bool anchor = false);
+    TagList& sceneAndFrameLabelData(const std::vector<std::pair<uint32_t, std::string>>& scenes,
+                                    const std::vector<std::pair<uint32_t, std::string>>& labels);
+    // version 1 to 4: tags 2, 22, 32, 83.
+    TagList& defineShape(int version, uint16_t id, const Shape& shape);
+    // The sprite's frame count defaults to its ShowFrame tags; an End is added when missing.
+    TagList& defineSprite(uint16_t id, const TagList& tags, std::optional<uint16_t> frameCount = {});
+    TagList& placeObject(const Placement& placement);
+    TagList& removeObject(uint16_t character, uint16_t depth);
+    TagList& removeObject2(uint16_t depth);
+    // Tag 72 with the 24-byte reference form naming a block built into the program.
+    TagList& doTvxReference(const CompiledBlockId& block);
+    // Tag 72 with any bytes (plain bytecode only to test its refusal).
+    TagList& doTvxBytes(std::span<const uint8_t> bytes);
+    // Tag 82: flags, name, then the block bytes.
+    TagList& doTvx2(uint32_t flags, const std::string& name, std::span<const uint8_t> bytes);
+    TagList& symbolClass(const NamedIds& symbols);
+    TagList& exportAssets(const NamedIds& assets);
+    TagList& importAssets2(const std::string& url, const NamedIds& assets);
+    TagList& defineBinaryData(uint16_t id, std::span<const uint8_t> data);
+
+    const std::vector<uint8_t>& bytes() const { return m_bytes; }
+    uint16_t showFrames() const { return m_showFrames; }
+    bool endsWithEnd() const { return m_lastCode == tag::End; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    uint16_t m_showFrames = 0;
+    int m_lastCode = -1;
+};
+
+struct ContainerOptions {
+    Body body = Body::Plain;
+    std::optional<uint32_t> totalLength;   // a wrong length for malformed files
+    bool lzmaEndMarker = true;             // false: an LZMA body the decoder must refuse
+    std::optional<uint32_t> lzmaDictionary;
+};
+
+class QvxWriter : public TagList {
+public:
+    // 'rate' in 8.8 frames per second.
+    QvxWriter(uint8_t version, Rect frame, uint16_t rate);
+
+    void setFrameCount(uint16_t count) { m_frameCount = count; }
+    void setVersion(uint8_t version) { m_version = version; }
+    // The movie in memory: "XVQ", version, length, movie header and tags.
+    std::vector<uint8_t> movieBytes() const;
+    // The file with the chosen body.
+    std::vector<uint8_t> finish(const ContainerOptions& options = {}) const;
+
+private:
+    uint8_t m_version;
+    Rect m_frame;
+    uint16_t m_rate;
+    std::optional<uint16_t> m_frameCount;
+};
+
+// The bodies on their own, as the container stores them after byte 8.
+std::vector<uint8_t> zlibBody(std::span<const uint8_t> movieAfterHeader);
+std::vector<uint8_t> lzmaBody(std::span<const uint8_t> movieAfterHeader, bool endMarker, uint32_t dictionary);
+
+} // namespace qvx

@@ -1,0 +1,14 @@
+#pragma once
+// RECT, MATRIX and CXFORM in their bit-packed movie form.
+
+#include "tools/qvx/BitWriter.h"
+#include "tools/qvx/QvxWriter.h"
+
+namespace qvx {
+
+void writeRect(BitWriter& w, const Rect& r);
+void writeMatrix(BitWriter& w, const Matrix& m);
+void writeColorTransform(BitWriter& w, const ColorTransform& ct, bool withAlpha);
+void writeColour(BitWriter& w, const Rgba& c, bool withAlpha);
+
+} // namespace qvx
