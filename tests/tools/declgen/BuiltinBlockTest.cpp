@@ -1,4 +1,4 @@
-// The builtin library block generated at build time: its 57 classes in
+// The builtin library block generated at build time: its 62 classes in
 // class-id order, their packages, the native metadata its tables are made
 // from, and the embedded descriptor.
 
