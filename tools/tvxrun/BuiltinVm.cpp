@@ -58,23 +58,30 @@ struct BuiltinVm::State {
         }
         ~HeapScope() { KKgc::GCHeap::destroy(); }
     };
+    // The process's page heap and the main thread's collector.
+    struct OwnHeap {
+        explicit OwnHeap(uint32_t gcMode) : gc(KKgc::GCHeap::instance(), collectorConfig(gcMode)) { }
+        HeapScope heap;
+        KKgc::HeapEnterFrame frame;
+        KKgc::GC gc;
+        KKgc::GCAutoEnter enter { &gc };
+    };
 
-    HeapScope heap;
-    KKgc::HeapEnterFrame frame;
-    KKgc::GC gc;
-    KKgc::GCAutoEnter enter { &gc };
-    OxmCore core { &gc };
+    std::unique_ptr<OwnHeap> own;   // null on a worker's thread, which brings its collector
+    OxmCore core;
     StderrStream console;
     XMLEnvironmentHooks hooks;
     // The program's domain environment, its entry script, the library's domain.
     const void* rooted[3] = {};
-    KKgc::GCRoot root { &gc, rooted, sizeof(rooted) };
+    KKgc::GCRoot root { core.gc(), rooted, sizeof(rooted) };
     // Installed before the library is loaded, so that its methods get their entries too.
     std::unique_ptr<ExecutionManager> manager = ExecutionManager::install(&core);
     InterpreterSupport bytecode;
     std::unique_ptr<BuiltinRuntime> runtime;
 
-    State(std::string_view verbose, uint32_t gcMode) : gc(KKgc::GCHeap::instance(), collectorConfig(gcMode))
+    State(std::string_view verbose, uint32_t gcMode, KKgc::GC* workerGc)
+        : own(workerGc ? nullptr : std::make_unique<OwnHeap>(gcMode))
+        , core(workerGc ? workerGc : &own->gc)
     {
         core.setConsoleStream(&console);
         if (!verbose.empty())
@@ -94,7 +101,9 @@ struct BuiltinVm::State {
     }
 };
 
-BuiltinVm::BuiltinVm(std::string_view verbose, uint32_t gcMode) : m_state(std::make_unique<State>(verbose, gcMode)) { }
+BuiltinVm::BuiltinVm(std::string_view verbose, uint32_t gcMode) : m_state(std::make_unique<State>(verbose, gcMode, nullptr)) { }
+
+BuiltinVm::BuiltinVm(KKgc::GC* gc, std::string_view verbose) : m_state(std::make_unique<State>(verbose, 0, gc)) { }
 
 BuiltinVm::~BuiltinVm() = default;
 

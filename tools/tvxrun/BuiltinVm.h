@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace KKgc { class GC; }
+
 namespace qorex {
 class BuiltinRuntime;
 class DomainEnv;
@@ -28,6 +30,8 @@ public:
     // 'verbose': the core's verbose words ("interp", "verify", ...), or
     // empty; 'gcMode' a collector mode (KKgc::GCConfig::kMode*), 0 for the default.
     explicit BuiltinVm(std::string_view verbose = {}, uint32_t gcMode = 0);
+    // A VM of a worker's thread, on the collector the worker entered.
+    BuiltinVm(KKgc::GC* gc, std::string_view verbose);
     ~BuiltinVm();
     BuiltinVm(const BuiltinVm&) = delete;
     BuiltinVm& operator=(const BuiltinVm&) = delete;

@@ -3,6 +3,7 @@
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"
 #include "tools/tvxrun/BuiltinVm.h"
+#include "tools/tvxrun/ProgramWorkers.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/methodenv/ScriptEnv.h"
@@ -42,21 +43,17 @@ std::vector<uint8_t> readProgram(const std::string& path, std::string* error)
     return block;
 }
 
-Runner::Runner(std::string_view verbose) : m_vm(std::make_unique<BuiltinVm>(verbose)) { }
-
-Runner::~Runner() = default;
-
-Outcome Runner::run(std::span<const uint8_t> block)
+Outcome runEntryScript(BuiltinVm& vm, std::span<const uint8_t> block)
 {
-    OxmCore* core = m_vm->core();
+    OxmCore* core = vm.core();
     ExceptionFrame frame(core);
     try {
-        m_vm->loadLibrary();
-        BuiltinRuntime* runtime = m_vm->runtime();
+        vm.loadLibrary();
+        BuiltinRuntime* runtime = vm.runtime();
         BlockLoader loader(core, runtime->domains());
-        ScriptEnv* env = loader.handleActionBlock(block, runtime->toplevel(), m_vm->programDomainEnv(), nullptr,
+        ScriptEnv* env = loader.handleActionBlock(block, runtime->toplevel(), vm.programDomainEnv(), nullptr,
                                                   kMaxApiVersion);
-        m_vm->keepEntryScript(env);
+        vm.keepEntryScript(env);
         Atom result = kUndefinedAtom;
         env->initGlobal(&result);
         return {Outcome::Kind::Returned, valueText(core, result)};
@@ -64,6 +61,22 @@ Outcome Runner::run(std::span<const uint8_t> block)
         frame.beginCatch();
         return {Outcome::Kind::Raised, errorText(core, core->pendingException(), true)};
     }
+}
+
+Runner::Runner(std::string_view verbose) : m_verbose(verbose), m_vm(std::make_unique<BuiltinVm>(verbose)) { }
+
+Runner::~Runner() = default;
+
+void Runner::addBlock(std::string name, std::vector<uint8_t> block) { m_blocks.emplace_back(std::move(name), std::move(block)); }
+
+Outcome Runner::run(std::span<const uint8_t> block)
+{
+    ProgramWorkers workers(m_vm->core(), m_verbose);
+    for (const auto& [name, bytes] : m_blocks)
+        workers.shareBlock(name, bytes);
+    Outcome outcome = runEntryScript(*m_vm, block);
+    workers.finish();
+    return outcome;
 }
 
 } // namespace qorex::tvxrun

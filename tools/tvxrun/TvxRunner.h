@@ -7,12 +7,17 @@
 // outcome's text.
 //
 // A program is TVX assembly text (docs/tvx-assembler.md) or a binary block.
+// Its thread is the primordial worker of the program's workers; further
+// blocks given to the runner are offered to it as ByteArray shared
+// properties of that worker, for WorkerDomain.createWorker. When the entry
+// script has returned, every worker is asked to end and waited for.
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qorex::tvxrun {
@@ -34,19 +39,27 @@ std::vector<uint8_t> readProgram(const std::string& path, std::string* error);
 // The block of assembly text: empty with 'error' ("line N: ...") when it does not assemble.
 std::vector<uint8_t> assembleProgram(std::string_view source, std::string* error);
 
+// Loads the block into the VM (its library loaded first) and runs its entry script.
+Outcome runEntryScript(BuiltinVm& vm, std::span<const uint8_t> block);
+
 class Runner {
 public:
-    // 'verbose': the core's verbose words ("interp", "verify", ...), or empty.
+    // 'verbose': the core's verbose words ("interp", "verify", ...), or empty;
+    // workers get the same.
     explicit Runner(std::string_view verbose = {});
     ~Runner();
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
+    // Offers 'block' to the program as the shared property 'name'.
+    void addBlock(std::string name, std::vector<uint8_t> block);
     // Loads the block and runs its entry script. One program per runner.
     Outcome run(std::span<const uint8_t> block);
 
 private:
+    std::string m_verbose;
     std::unique_ptr<BuiltinVm> m_vm;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> m_blocks;
 };
 
 } // namespace qorex::tvxrun

@@ -1,4 +1,4 @@
-// The builtin library block generated at build time: its 57 classes in
+// The builtin library block generated at build time: its 62 classes in
 // class-id order, their packages, the native metadata its tables are made
 // from, and the embedded descriptor.
 
@@ -61,6 +61,8 @@ TEST_F(BuiltinBlock, ClassesInTheirPackages)
             return "zolvo.net";
         if (id == 48 || id == 49)
             return "zolvo.concurrent";
+        if (id >= 57)
+            return "zolvo.system";
         if (id >= 40)
             return "zolvo.utils";
         return "";
@@ -89,7 +91,7 @@ TEST_F(BuiltinBlock, NativeMetadataOfTheClassTable)
     std::set<int32_t> expectedNative;
     for (int32_t id = 0; id <= 39; ++id)
         expectedNative.insert(id);
-    expectedNative.insert({42, 43, 47, 48, 49, 50, 51, 54, 55, 56});
+    expectedNative.insert({42, 43, 47, 48, 49, 50, 51, 54, 55, 56, 57, 58, 59, 60, 61});
     EXPECT_EQ(native, expectedNative);
 
     std::set<std::string> ownNames;
@@ -128,7 +130,7 @@ TEST_F(BuiltinBlock, DescriptorEmbedsTheGeneratedBlock)
 TEST_F(BuiltinBlock, PackageNamesSortedAndTerminated)
 {
     const char* const expected[] = {"__TV3__.vec", "oxm2.intrinsics.memory", "qorex", "zolvo.concurrent",
-                                    "zolvo.errors", "zolvo.net", "zolvo.utils"};
+                                    "zolvo.errors", "zolvo.net", "zolvo.system", "zolvo.utils"};
     size_t i = 0;
     for (; builtin::packageNames[i]; ++i) {
         ASSERT_LT(i, std::size(expected));

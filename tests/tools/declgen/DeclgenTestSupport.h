@@ -50,7 +50,7 @@ package demo.shapes {
 inline std::vector<DeclSource> builtinSources()
 {
     static const char* const kFiles[] = {"Object", "Primitives", "Array", "Vector", "MethodClosure", "Math",
-        "Errors", "Date", "RegExp", "JSON", "XML", "Utils", "Globals"};
+        "Errors", "Date", "RegExp", "JSON", "XML", "Utils", "Workers", "Globals"};
     std::vector<std::string> paths;
     for (const char* f : kFiles)
         paths.push_back(std::string(QX_BUILTIN_DECLS_DIR) + "/" + f + ".decl");

@@ -1,4 +1,5 @@
-// The runner end to end: the examples print their values, uncaught errors
+// The runner end to end: the examples print their values (the workers
+// example with its second block), uncaught errors
 // and refused programs become their texts and exit statuses, and the
 // command reads files of both forms.
 
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -15,6 +17,10 @@ namespace qorex::tvxrun {
 namespace {
 
 std::string examplePath(const char* name) { return std::string(QX_SOURCE_DIR) + "/examples/" + name; }
+std::string programPath(const char* name) { return std::string(QX_SOURCE_DIR) + "/tests/tools/tvxrun/programs/" + name; }
+
+// What examples/workers.tvxs returns with echo_worker.tvxs as its worker.
+constexpr const char* kEchoed = "new|running|sum 6, bytes \"hello\", 3 elements|3,4|true";
 
 Outcome runText(const std::string& source)
 {
@@ -178,6 +184,41 @@ TEST(TvxRun, EndlessRecursionRaisesTheStackOverflowError)
     EXPECT_EQ(outcome.text, "Error #1023: Stack overflow occurred.");
 }
 
+// Programs with further blocks, each offered under its file name.
+TEST(TvxRun, WorkersRunFurtherBlocksAndExchangeValues)
+{
+    struct Case {
+        const char* what;
+        std::string program;
+        std::vector<std::string> blocks;
+        Outcome::Kind kind;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"an Array and a ByteArray sent, a reply, then terminated", examplePath("workers.tvxs"),
+         {examplePath("echo_worker.tvxs")}, Outcome::Kind::Returned, kEchoed},
+        {"a Mutex guards a shareable counter both add to 10,000 times", programPath("counter.tvxs"),
+         {programPath("counter_worker.tvxs")}, Outcome::Kind::Returned, "20000"},
+        {"no second block: createWorker(undefined)", examplePath("workers.tvxs"), {}, Outcome::Kind::Raised,
+         "ArgumentError #2007: Parameter qvx must be non-null."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        std::vector<uint8_t> main = readProgram(c.program, &error);
+        ASSERT_EQ(error, "");
+        Runner runner;
+        for (const std::string& path : c.blocks) {
+            std::vector<uint8_t> block = readProgram(path, &error);
+            ASSERT_EQ(error, "");
+            runner.addBlock(std::filesystem::path(path).filename().string(), std::move(block));
+        }
+        Outcome outcome = runner.run(main);
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.text, c.text);
+    }
+}
+
 TEST(TvxRun, CommandRunsAssemblyAndBinaryBlocks)
 {
     const char* tvxrun = std::getenv("TVXRUN");
@@ -194,6 +235,8 @@ TEST(TvxRun, CommandRunsAssemblyAndBinaryBlocks)
     };
     const Case cases[] = {
         {examplePath("fib.tvxs"), 0, "832040\n"},
+        {examplePath("workers.tvxs") + " " + examplePath("echo_worker.tvxs"), 0, std::string(kEchoed) + "\n"},
+        {examplePath("workers.tvxs") + " " + ::testing::TempDir() + "missing.tvxs", 2, ""},
         {binary, 0, "0,1,2,3,4,5,6,7,8,9,\n"},
         {::testing::TempDir() + "missing.tvxs", 2, ""},
         {"", 64, ""},

@@ -220,6 +220,14 @@ void ByteArrayBuffer::clear()
     releaseStorage();
 }
 
+void ByteArrayBuffer::shareStorage(const ByteArrayStorageRef& storage)
+{
+    clear();
+    m_storage = storage;
+    m_isShareable = true;
+    m_position = 0;
+}
+
 void ByteArrayBuffer::setCopyOnWriteData(const void* owner, uint8_t* bytes, uint32_t length)
 {
     clear();

@@ -73,6 +73,9 @@ public:
     uint8_t* byteForWrite(uint32_t index);
     // Releases the storage; RangeError 1506 while subscribers exist.
     void clear();
+    // Gives up the bytes and shares 'storage' (a shareable record) from
+    // position 0; the buffer becomes shareable.
+    void shareStorage(const ByteArrayStorageRef& storage);
     // Bytes of 'owner', used without copying until the first write.
     void setCopyOnWriteData(const void* owner, uint8_t* bytes, uint32_t length);
 

@@ -44,11 +44,20 @@ std::unique_ptr<ByteArrayBuffer> ByteArrayTransfer::materialize(OxmCore* core) c
     if (m_shareable)
         return std::make_unique<ByteArrayBuffer>(core, m_storage, true);
     auto buffer = std::make_unique<ByteArrayBuffer>(core);
-    if (uint32_t length = m_storage->length()) {
-        buffer->write(m_storage->array(), length);
-        buffer->setPosition(0);
-    }
+    materializeInto(*buffer);
     return buffer;
+}
+
+void ByteArrayTransfer::materializeInto(ByteArrayBuffer& buffer) const
+{
+    if (m_shareable) {
+        buffer.shareStorage(m_storage);
+        return;
+    }
+    if (uint32_t length = m_storage->length()) {
+        buffer.write(m_storage->array(), length);
+        buffer.setPosition(0);
+    }
 }
 
 } // namespace qorex

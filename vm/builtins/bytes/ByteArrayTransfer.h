@@ -23,6 +23,8 @@ public:
     bool isShareable() const { return m_shareable; }
     // A buffer of 'core' on the shared record, or on a copy of the bytes.
     std::unique_ptr<ByteArrayBuffer> materialize(OxmCore* core) const;
+    // The same into an empty 'buffer' of the receiving core, at position 0.
+    void materializeInto(ByteArrayBuffer& buffer) const;
 
 private:
     ByteArrayTransfer(ByteArrayStorageRef storage, bool shareable) : m_storage(std::move(storage)), m_shareable(shareable) { }

@@ -6,6 +6,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/telemetry/Telemetry.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/exec/script/ScriptFactories.h"
 #include "vm/exec/workers/Aggregate.h"
 #include "vm/exec/workers/ConditionData.h"
 #include "vm/exec/workers/Isolate.h"
@@ -62,6 +63,17 @@ void MutexObject::ctor()
     toplevel()->registerNativeWrapper(m_data.get(), this);
 }
 
+MutexObject* MutexObject::wrapperFor(Toplevel* toplevel, MutexData* data)
+{
+    if (OxmObject* known = toplevel->findNativeWrapper(data))
+        return static_cast<MutexObject*>(known);
+    ClassClosure* mutexes = toplevel->getBuiltinClass(BuiltinClassId::Mutex);
+    auto* mutex = static_cast<MutexObject*>(script::createInstance<MutexObject>(mutexes));
+    mutex->m_data = data;
+    toplevel->registerNativeWrapper(data, mutex);
+    return mutex;
+}
+
 void MutexObject::lock()
 {
     if (!data().lock(currentWaitState()))
@@ -111,6 +123,19 @@ void ConditionObject::ctor(MutexObject* mutex)
     if (!m_data)
         c->throwErrorV(BuiltinClassId::Error, kConditionInitError);
     toplevel()->registerNativeWrapper(m_data.get(), this);
+}
+
+ConditionObject* ConditionObject::wrapperFor(Toplevel* toplevel, ConditionData* data)
+{
+    if (OxmObject* known = toplevel->findNativeWrapper(data))
+        return static_cast<ConditionObject*>(known);
+    MutexObject* mutex = MutexObject::wrapperFor(toplevel, data->mutex());
+    ClassClosure* conditions = toplevel->getBuiltinClass(BuiltinClassId::Condition);
+    auto* condition = static_cast<ConditionObject*>(script::createInstance<ConditionObject>(conditions));
+    KKgc::GC::writeBarrierRC(condition->gc(), condition, &condition->m_mutex, mutex);
+    condition->m_data = data;
+    toplevel->registerNativeWrapper(data, condition);
+    return condition;
 }
 
 bool ConditionObject::wait(double timeout)

@@ -13,6 +13,7 @@ namespace qorex {
 
 class ConditionData;
 class MutexData;
+class Toplevel;
 
 class MutexClass final : public ClassClosure {
 public:
@@ -35,6 +36,9 @@ public:
 
     // Error 1520 when the object has no native mutex.
     MutexData& data();
+    // The Toplevel's Mutex object of 'data' (a mutex received from another
+    // worker), made and registered on first use.
+    static MutexObject* wrapperFor(Toplevel* toplevel, MutexData* data);
 
 private:
     KKgc::FixedHeapRef<MutexData> m_data;
@@ -66,6 +70,9 @@ public:
 
     // Error 1519 when the object has no native condition.
     ConditionData& data();
+    // The Toplevel's Condition object of 'data', over the Toplevel's Mutex
+    // object of its mutex; made and registered on first use.
+    static ConditionObject* wrapperFor(Toplevel* toplevel, ConditionData* data);
 
 private:
     MutexObject* m_mutex = nullptr;   // counted

@@ -13,6 +13,7 @@ constexpr const char* kNames[kBuiltinClassCount] = {
     "IDataInput", "IDataOutput", "Proxy", "Dictionary", "IDynamicPropertyOutput", "IDynamicPropertyWriter",
     "IExternalizable", "ObjectEncoding", "Mutex", "Condition", "ObjectInput", "CompressionAlgorithm",
     "IDataInput2", "IDataOutput2", "ByteArray", "ObjectOutput", "DynamicPropertyOutput",
+    "Worker", "WorkerDomain", "MessageChannel", "WorkerState", "MessageChannelState",
 };
 
 } // namespace

@@ -64,9 +64,14 @@ enum class BuiltinClassId : int32_t {
     ByteArray = 54,
     ObjectOutput = 55,
     DynamicPropertyOutput = 56,
+    Worker = 57,
+    WorkerDomain = 58,
+    MessageChannel = 59,
+    WorkerState = 60,
+    MessageChannelState = 61,
 };
 
-constexpr int32_t kBuiltinClassCount = 57;
+constexpr int32_t kBuiltinClassCount = 62;
 
 // The script name of a builtin class ("TypeError", "Vector.<int>" is "Vector$int").
 const char* builtinClassName(BuiltinClassId id);

@@ -54,6 +54,17 @@ GC* Toplevel::gc() const { return KKgc::pageHeaderOf(this)->gc; }
 
 ClassClosure* Toplevel::getBuiltinClass(BuiltinClassId id) { return m_builtinClasses->getClass(id); }
 
+ClassClosure* Toplevel::workerClass()
+{
+    return uint32_t(BuiltinClassId::Worker) < m_builtinClasses->count() ? getBuiltinClass(BuiltinClassId::Worker) : nullptr;
+}
+
+ClassClosure* Toplevel::workerDomainClass()
+{
+    return uint32_t(BuiltinClassId::WorkerDomain) < m_builtinClasses->count() ? getBuiltinClass(BuiltinClassId::WorkerDomain)
+                                                                              : nullptr;
+}
+
 // Class objects are counted.
 void Toplevel::setObjectClass(ClassClosure* c) { GC::writeBarrierRC(gc(), this, &m_objectClass, c); }
 void Toplevel::setFunctionClass(ClassClosure* c) { GC::writeBarrierRC(gc(), this, &m_functionClass, c); }

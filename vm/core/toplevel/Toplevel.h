@@ -166,9 +166,10 @@ public:
     void setWorkersSupported(bool supported) { m_workersSupported = supported; }
 
     // ---- Virtual operations the player fills in. ----
-    // The Worker and WorkerDomain class objects; the VM has none.
-    virtual ClassClosure* workerClass() { return nullptr; }
-    virtual ClassClosure* workerDomainClass() { return nullptr; }
+    // The Worker and WorkerDomain class objects: the builtin library's,
+    // null for a builtin pool without them.
+    virtual ClassClosure* workerClass();
+    virtual ClassClosure* workerDomainClass();
     virtual bool sandboxPermits() { return true; }
     // The symbol bound to the object's class; the VM answers the object.
     virtual Atom findClassSymbol(Atom object) { return object; }

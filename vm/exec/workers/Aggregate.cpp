@@ -9,6 +9,7 @@
 #include "vm/exec/workers/VMThread.h"
 
 #include <limits>
+#include <set>
 
 namespace qorex {
 
@@ -238,6 +239,16 @@ void Aggregate::shutdown(int32_t parentId)
         }
         isolate.interrupt();
     }
+}
+
+void Aggregate::shutdownAll()
+{
+    StoppableLock table(&m_tableLock);
+    std::set<int32_t> parents { primordialId() };
+    for (auto& entry : m_isolates)
+        parents.insert(entry.second->parentId());
+    for (int32_t parent : parents)
+        shutdown(parent);
 }
 
 void Aggregate::waitAllTerminated()

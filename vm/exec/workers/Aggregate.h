@@ -30,6 +30,7 @@ class Isolate;
 class MessageObjectCodec;
 class OxmCore;
 class VMThread;
+class WorkerLauncher;
 
 // Told of every state an isolate enters, on the thread that changes it and
 // under the aggregate's monitor: it may record or post the change, never
@@ -50,6 +51,10 @@ public:
     // The object model's codec for message items (null: primitives only).
     void setObjectCodec(MessageObjectCodec* codec) { m_codec = codec; }
     MessageObjectCodec* objectCodec() const { return m_codec; }
+    // What runs the code of workers that script code creates (null: script
+    // code cannot create workers).
+    void setWorkerLauncher(WorkerLauncher* launcher) { m_launcher = launcher; }
+    WorkerLauncher* workerLauncher() const { return m_launcher; }
     // Set before any isolate is made; null: nobody is told.
     void setStateObserver(IsolateStateObserver* observer) { m_stateObserver = observer; }
     // The configuration of every worker's collector.
@@ -85,6 +90,10 @@ public:
     // Refuses new isolates; ends the never-started children of 'parentId'
     // and asks the running ones to end; wakes every isolate's waits.
     void shutdown(int32_t parentId);
+    // shutdown for every parent in the registry and the primordial worker,
+    // so that the workers of workers end too, started or not (a worker
+    // nobody started stays active until then).
+    void shutdownAll();
     // Waits (stoppable) until no isolate is active, then joins the worker
     // threads and empties the registry.
     void waitAllTerminated();
@@ -133,6 +142,7 @@ private:
     std::atomic<bool> m_shuttingDown { false };
     std::atomic<uint32_t> m_channelCounter { 0 };
     MessageObjectCodec* m_codec = nullptr;
+    WorkerLauncher* m_launcher = nullptr;
     IsolateStateObserver* m_stateObserver = nullptr;
     KKgc::GCConfig m_collectorConfig;
 };

@@ -30,7 +30,7 @@ void throwClosedIfAlive(OxmCore* core, const Isolate& caller)
 
 } // namespace
 
-bool sendMessage(OxmCore* core, Channel& channel, Isolate& caller, Atom value, int32_t queueLimit)
+bool sendMessage(OxmCore* core, Channel& channel, Isolate& caller, Atom value, int32_t queueLimit, Toplevel* toplevel)
 {
     TelemetrySpan span(core->telemetry(), ".player.message.send");
     if (caller.id() != channel.senderId())
@@ -39,7 +39,7 @@ bool sendMessage(OxmCore* core, Channel& channel, Isolate& caller, Atom value, i
         throwClosedIfAlive(core, caller);
         return false;
     }
-    MessageItem item = makeMessageItem(core, value, caller.aggregate().objectCodec());
+    MessageItem item = makeMessageItem(core, value, caller.aggregate().objectCodec(), toplevel);
     if (channel.send(std::move(item), queueLimit, &caller.waitState()))
         return true;
     if (channel.state() != ChannelState::Open)
@@ -47,7 +47,7 @@ bool sendMessage(OxmCore* core, Channel& channel, Isolate& caller, Atom value, i
     return false;
 }
 
-Atom receiveMessage(OxmCore* core, Channel& channel, Isolate& caller, bool block)
+Atom receiveMessage(OxmCore* core, Channel& channel, Isolate& caller, bool block, Toplevel* toplevel)
 {
     TelemetrySpan span(core->telemetry(), ".player.message.receive");
     if (caller.id() != channel.receiverId())
@@ -62,7 +62,7 @@ Atom receiveMessage(OxmCore* core, Channel& channel, Isolate& caller, bool block
             throwClosedIfAlive(core, caller);
         return kUndefinedAtom;
     }
-    return item.materialize(core, caller.aggregate().objectCodec());
+    return item.materialize(core, caller.aggregate().objectCodec(), toplevel);
 }
 
 } // namespace qorex

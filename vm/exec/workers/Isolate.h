@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace KKgc { class GC; }
 
@@ -39,6 +40,14 @@ class WorkerEntry {
 public:
     virtual ~WorkerEntry() = default;
     virtual void run(Isolate& isolate, KKgc::GC* gc) = 0;
+};
+
+// The embedding's loader of programs: the body of a worker that runs the
+// given code bytes. Called on the creating worker's thread.
+class WorkerLauncher {
+public:
+    virtual ~WorkerLauncher() = default;
+    virtual std::unique_ptr<WorkerEntry> entryFor(std::vector<uint8_t> code) = 0;
 };
 
 class Isolate final : public FixedHeapRCObject, public Runnable {

@@ -50,7 +50,7 @@ MessageItem MessageItem::shared(SharedItemKind kind, FixedHeapRCObject* object)
     return item;
 }
 
-Atom MessageItem::materialize(OxmCore* core, MessageObjectCodec* codec) const
+Atom MessageItem::materialize(OxmCore* core, MessageObjectCodec* codec, Toplevel* toplevel) const
 {
     switch (m_kind) {
     case MessageItemKind::Undefined:
@@ -66,10 +66,10 @@ Atom MessageItem::materialize(OxmCore* core, MessageObjectCodec* codec) const
     }
     if (!codec)
         throwNoCodec(core);
-    return codec->decode(core, *this);
+    return codec->decode(core, toplevel, *this);
 }
 
-MessageItem makeMessageItem(OxmCore* core, Atom value, MessageObjectCodec* codec)
+MessageItem makeMessageItem(OxmCore* core, Atom value, MessageObjectCodec* codec, Toplevel* toplevel)
 {
     if (value == kUndefinedAtom)
         return MessageItem();
@@ -81,7 +81,7 @@ MessageItem makeMessageItem(OxmCore* core, Atom value, MessageObjectCodec* codec
         return MessageItem::boolean(value == kTrueAtom);
     if (!codec)
         throwNoCodec(core);
-    return codec->encode(core, value);
+    return codec->encode(core, toplevel, value);
 }
 
 } // namespace qorex

@@ -16,6 +16,7 @@ namespace qorex {
 
 class MessageObjectCodec;
 class OxmCore;
+class Toplevel;
 
 enum class MessageItemKind : uint8_t { Undefined, Integer, Double, Boolean, Shared };
 
@@ -42,8 +43,9 @@ public:
     // Releases what the item holds; it becomes undefined.
     void reset() { *this = MessageItem(); }
 
-    // The value as an atom of 'core'. Shared items go through 'codec'.
-    Atom materialize(OxmCore* core, MessageObjectCodec* codec) const;
+    // The value as an atom of 'core'. Shared items go through 'codec', which
+    // makes them objects of 'toplevel'.
+    Atom materialize(OxmCore* core, MessageObjectCodec* codec, Toplevel* toplevel = nullptr) const;
 
 private:
     MessageItemKind m_kind = MessageItemKind::Undefined;
@@ -53,9 +55,10 @@ private:
     KKgc::FixedHeapRef<FixedHeapRCObject> m_object;
 };
 
-// The item of a value of 'core': primitives here, every other value through
-// 'codec'. Without a codec (no object model yet) an object value raises
-// Error 1001 naming "MessageItem".
-MessageItem makeMessageItem(OxmCore* core, Atom value, MessageObjectCodec* codec);
+// The item of a value of 'core' (and of 'toplevel', where the caller has
+// one): primitives here, every other value through 'codec'. Without a
+// codec (no object model) an object value raises Error 1001 naming
+// "MessageItem".
+MessageItem makeMessageItem(OxmCore* core, Atom value, MessageObjectCodec* codec, Toplevel* toplevel = nullptr);
 
 } // namespace qorex

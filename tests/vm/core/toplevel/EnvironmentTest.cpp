@@ -107,8 +107,8 @@ TEST_P(EnvironmentTest, ToplevelEntryPointsRaiseTheirClass)
 TEST_P(EnvironmentTest, TheVmAnswersTheEmbeddingOperationsItself)
 {
     Toplevel* toplevel = m_toplevel;   // through the base, as every caller reaches them
-    EXPECT_EQ(toplevel->workerClass(), nullptr);
-    EXPECT_EQ(toplevel->workerDomainClass(), nullptr);
+    EXPECT_EQ(toplevel->workerClass(), toplevel->getBuiltinClass(BuiltinClassId::Worker));
+    EXPECT_EQ(toplevel->workerDomainClass(), toplevel->getBuiltinClass(BuiltinClassId::WorkerDomain));
     EXPECT_TRUE(toplevel->sandboxPermits());
     Atom object = ClassClosure::newInstanceObject(toplevel->getBuiltinClass(BuiltinClassId::Object))->atom();
     EXPECT_EQ(toplevel->findClassSymbol(object), object);

@@ -171,6 +171,38 @@ TEST(Aggregate, NewWorkersAreRefusedAndUnstartedChildrenEndOnShutdown)
     EXPECT_FALSE(aggregate.newIsolate(fixture.primordial().id()));
 }
 
+// shutdown(primordial) reaches only the primordial worker's children: a
+// worker's own children, started or not, would keep the active count up
+// and waitAllTerminated waiting. shutdownAll ends them too.
+TEST(Aggregate, ShutdownAllEndsTheWorkersOfWorkers)
+{
+    AggregateFixture fixture;
+    Aggregate& aggregate = fixture.aggregate();
+    FixedHeapRef<Isolate> unstarted;
+    FixedHeapRef<Isolate> running;
+    std::atomic<bool> made { false };
+    auto waitForInterrupt = [](Isolate& isolate, OxmCore&) {
+        while (!isolate.isInterrupted())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    FixedHeapRef<Isolate> parent = fixture.spawn([&](Isolate& isolate, OxmCore& core) {
+        unstarted = aggregate.newIsolate(isolate.id());
+        running = aggregate.newIsolate(isolate.id());
+        running->setEntry(std::make_unique<FunctionEntry>(waitForInterrupt));
+        EXPECT_TRUE(aggregate.spawnIsolate(*running));
+        made = true;
+        waitForInterrupt(isolate, core);
+    });
+    ASSERT_TRUE(eventually([&] { return made.load() && running->state() == IsolateState::Running; }));
+    aggregate.shutdownAll();
+    fixture.finish();
+    EXPECT_EQ(aggregate.activeCount(), 0);
+    EXPECT_EQ(parent->state(), IsolateState::Terminated);
+    EXPECT_EQ(unstarted->state(), IsolateState::Terminated);
+    EXPECT_EQ(running->state(), IsolateState::Terminated);
+    EXPECT_EQ(aggregate.threadCount(), 0u);
+}
+
 TEST(Aggregate, TerminatingTheCallingWorkerRaisesTheUncatchableTerminationError)
 {
     AggregateFixture fixture;

@@ -71,13 +71,13 @@ public:
     struct Text final : FixedHeapRCObject {
         std::string bytes;
     };
-    MessageItem encode(OxmCore*, Atom value) override
+    MessageItem encode(OxmCore*, Toplevel*, Atom value) override
     {
         auto* text = new Text;
         text->bytes = utf8Of(atomPointer<String>(value));
         return MessageItem::shared(SharedItemKind::Serialized, text);
     }
-    Atom decode(OxmCore* core, const MessageItem& item) override
+    Atom decode(OxmCore* core, Toplevel*, const MessageItem& item) override
     {
         const std::string& bytes = static_cast<Text*>(item.sharedObject())->bytes;
         return core->newStringUTF8(bytes.data(), int32_t(bytes.size()))->toAtom();
