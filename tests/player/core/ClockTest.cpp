@@ -62,7 +62,7 @@ TEST(FrameClock, NeverStepsFasterThanSixtyFramesASecond)
     for (const Case& c : cases) {
         double interval = frameIntervalForRate(c.rate);
         EXPECT_EQ(advanceFrameClock(0, 1, interval, 0), c.step) << c.rate;
-        EXPECT_EQ(advanceFrameClock(0, 3, interval, 0), 3 * c.step) << c.rate;
+        EXPECT_EQ(advanceFrameClock(0, 3, interval, frameClockMs(3 * c.step)), 3 * c.step) << c.rate;
         // Sixty frames of a 120 fps movie take one second.
         if (c.rate == 120) {
             double t = 0;
