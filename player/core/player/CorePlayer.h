@@ -178,6 +178,8 @@ public:
     int displayRateLevel() const { return m_displayRateLevel; }
     int32_t minDisplayInterval() const { return m_minDisplayInterval; }
     int displayUpdates() const { return m_displayUpdates; }
+    // Dirty rectangles of the main display list (none before display lists exist).
+    int dirtyRectCount() const { return 0; }
     bool movieStarted() const { return m_movieStarted; }
     void setMovieStarted(bool started) { m_movieStarted = started; }
     bool memoryPurgeRequested() const { return m_memoryPurgeRequested; }
