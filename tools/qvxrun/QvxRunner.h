@@ -15,6 +15,7 @@ struct QvxRunOptions {
     std::string url = "app:/main.qvx";    // the root movie's URL
     int version = 32;                     // the root movie's version
     uint64_t startMs = 0;                 // the clock reading at the first tick
+    std::string sandbox;                  // the sandbox directory (empty: a temporary one)
 };
 
 // Parses the command line; false with a message in 'error' on bad input.

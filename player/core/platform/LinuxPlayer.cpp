@@ -7,20 +7,20 @@
 
 namespace coreplayer {
 
-LinuxPlayer::LinuxPlayer(PlayerGlobals* globals, KKgc::GC* gc, CorePlayer* parent, bool ownsCollector)
+LinuxPlayer::LinuxPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsCollector)
     : CorePlayer(globals, gc, parent, ownsCollector)
 {
 }
 
 LinuxPlayer::~LinuxPlayer()
 {
-    if (!closing())
+    if (!isClosing())
         teardown();
 }
 
 void LinuxPlayer::teardown()
 {
-    if (!closing()) {
+    if (!isClosing()) {
         PlayerEntryGuard::enter(*this, [this] {
             resetPlayer(true);
             stopPlayTimer();

@@ -12,7 +12,7 @@ namespace coreplayer {
 
 class LinuxPlayer : public CorePlayer {
 public:
-    LinuxPlayer(PlayerGlobals* globals, KKgc::GC* gc, CorePlayer* parent, bool ownsCollector);
+    LinuxPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsCollector);
     ~LinuxPlayer() override;
 
     // One tick of the loop.

@@ -12,7 +12,8 @@
 #include "gc/roots/GCRoot.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/legacy/LegacyObjects.h"
-#include "player/core/seam/PlayerGlobals.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/PlayerList.h"
 #include "player/host/PlayerEntryGuard.h"
 
 namespace coreplayer {
@@ -29,38 +30,47 @@ private:
     CorePlayer* m_player;
 };
 
-CorePlayer::CorePlayer(PlayerGlobals* globals, KKgc::GC* gc, CorePlayer* parent, bool ownsCollector)
+CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC)
     : m_globals(globals)
     , m_gc(gc)
-    , m_clock(globals->clock(), globals->startNanos())
+    , m_clock(globals.clock(), globals.clockStartNanos())
+    , m_parent(parent)
 {
     // 1.
-    if (ownsCollector)
+    if (ownsGC)
         m_ownedGC.reset(gc);
-    m_root = std::make_unique<KKgc::GCRoot>(gc, this, sizeof(CorePlayer));
-    m_globals->initialize();
+    if (gc)
+        m_root = std::make_unique<KKgc::GCRoot>(gc, this, sizeof(CorePlayer));
+    m_globals.initialize();
     // 2.
     m_completionLock = std::make_unique<KKgc::PlatformCriticalSection>();
     m_holdLock = std::make_unique<KKgc::PlatformCriticalSection>();
     m_queueLock = std::make_unique<KKgc::PlatformCriticalSection>();
-    for (auto& stack : m_scriptStacks)
-        stack = std::make_unique<KKgc::RootedPointerArray>(gc);
-    m_pendingTextFieldValues = std::make_unique<KKgc::RootedPointerArray>(gc);
+    if (gc) {
+        for (auto& stack : m_scriptStacks)
+            stack = std::make_unique<KKgc::RootedPointerArray>(gc);
+        m_pendingTextFieldValues = std::make_unique<KKgc::RootedPointerArray>(gc);
+    }
     // 3.
     m_rootPlayer = parent ? parent->m_rootPlayer : this;
     m_isChildPlayer = parent != nullptr;
-    // 4.
-    PlayerEntryGuard::enter(*this, [this] { constructInsideGuard(); });
+    // 4. A player under construction is never shut down by its own guard.
+    PlayerEntryGuard::run(gc, [this] {
+        PlayerOxmCoreEnterScope core(m_oxmCore);
+        PlayerEntryScope scope(this);
+        constructInsideGuard();
+    });
     // 5.
     m_maxCallDepth = m_isChildPlayer ? kChildMaxCallDepth : kRootMaxCallDepth;
     // 7.
-    m_globals->addPlayer(this);
-    m_globals->updatePlatformActivity();
+    m_registered = m_globals.addPlayer(this);
+    m_globals.updatePlatformActivity();
 }
 
 void CorePlayer::constructInsideGuard()
 {
-    m_gcCallback = std::make_unique<CorePlayerHooks>(m_gc, this);
+    if (m_gc)
+        m_gcCallback = std::make_unique<CorePlayerHooks>(m_gc, this);
     if (KKgc::GCHeap* heap = KKgc::GCHeap::instance())
         heap->addMemoryStatusListener(this);
     m_legacy = std::make_unique<MinimalLegacyObjects>();
@@ -81,8 +91,9 @@ bool CorePlayer::mustShutdown() const
 {
     if (m_shutdownDone)
         return false;
+    // A heap gone after an abort counts as aborted for a player that had one.
     KKgc::GCHeap* heap = KKgc::GCHeap::instance();
-    bool aborted = !heap || heap->status() == KKgc::MemoryStatus::Aborting;
+    bool aborted = heap ? heap->status() == KKgc::MemoryStatus::Aborting : m_gc != nullptr;
     if (aborted && !KKgc::HeapEnterFrame::current())
         return true;
     return m_shutdownRequested;
@@ -106,16 +117,22 @@ KKgc::GCBase* CorePlayer::collector() const
     return m_gc;
 }
 
-bool CorePlayer::isRegistered() const
+bool CorePlayer::isRegistered(const CorePlayer* player)
 {
-    return m_globals->isRegistered(this);
+    PlayerList::lock();
+    PlayerList* list = PlayerList::instance();
+    bool found = list && list->contains(player);
+    PlayerList::unlock();
+    return found;
 }
 
 void CorePlayer::teardown()
 {
     m_closing = true;
     // 1.
-    m_globals->removePlayer(this);
+    if (m_registered)
+        m_globals.removePlayer(this);
+    m_registered = false;
     {
         // 2.-8. inside the collector.
         KKgc::HeapEnterFrame frame;
@@ -124,7 +141,7 @@ void CorePlayer::teardown()
             m_eventListeners.clear();
             m_weakBindings.clear();
             // 4. The queue lock is still alive here.
-            m_globals->asyncManager().cancelObjectsOf(this);
+            m_globals.asyncManager().cancelObjectsOf(this);
             pruneAsyncMessages();
             // 6.
             unloadMovies();
@@ -143,9 +160,15 @@ void CorePlayer::teardown()
             inside();
         else
             frame.run(inside);
-        // 9.
+        // 9. A heap that refuses entry has aborted: the collector's pages
+        // are no longer ours to give back.
         if (m_ownedGC) {
-            frame.run([this] { destroyOwnedCollector(); });
+            if (frame.isRefused()) {
+                (void)m_ownedGC.release();
+                m_gc = nullptr;
+            } else {
+                frame.run([this] { destroyOwnedCollector(); });
+            }
         }
     }
     // 10.
@@ -154,7 +177,7 @@ void CorePlayer::teardown()
         KKgc::PlatformCriticalSectionLock hold(*m_holdLock);
         m_scriptHolds = 0;
     }
-    m_globals->updatePlatformActivity();
+    m_globals.updatePlatformActivity();
     m_playTimerOverride = 0;
 }
 
@@ -183,7 +206,7 @@ CorePlayer::~CorePlayer()
     m_queueLock.reset();
     m_completionLock.reset();
     m_holdLock.reset();
-    m_globals->shutdown();
+    m_globals.shutdown();
 }
 
 } // namespace coreplayer

@@ -36,7 +36,7 @@ namespace coreplayer {
 
 class LegacyObject;
 class LegacyObjects;
-class PlayerGlobals;
+class CTGlobals;
 class PlayerOxmCore;
 class URLRequest;
 class View;
@@ -75,10 +75,12 @@ public:
     static constexpr uint32_t kStatsWindow = 30000;
     static constexpr uint32_t kPinnedBit = 0x20000000;
 
-    // 'gc' is the player's collector; with 'ownsCollector' the player
-    // destroys it at teardown (one collector per player). 'parent' makes a
-    // child player. Construction runs partly inside the entry guard.
-    CorePlayer(PlayerGlobals* globals, KKgc::GC* gc, CorePlayer* parent, bool ownsCollector);
+    // Made by CTGlobals::createPlayer. 'gc' is the player's collector (null:
+    // none, then nothing collected is made); with 'ownsGC' the player
+    // destroys it at teardown. 'parent' makes a child player. Construction
+    // takes a reference on the globals, registers the player and runs partly
+    // inside the entry guard.
+    CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC);
     // Slots 1, 2.
     ~CorePlayer() override;
     CorePlayer(const CorePlayer&) = delete;
@@ -104,8 +106,20 @@ public:
     void setContentAborted() { m_contentAborted = true; }
     bool contentAborted() const { return m_contentAborted; }
     bool quitSent() const { return m_quitSent; }
-    bool closing() const { return m_closing; }
+    bool isClosing() const { return m_closing; }
+    void setClosing(bool closing) { m_closing = closing; }
     bool isChildPlayer() const { return m_isChildPlayer; }
+    CorePlayer* parent() const { return m_parent; }
+    bool isRootPlayer() const { return !m_parent; }
+    // The bounds of the stack of the thread that made the player: every
+    // frame of that thread lies in [stackLimit, stackBase).
+    uintptr_t stackBase() const { return m_stackBase; }
+    uintptr_t stackLimit() const { return m_stackLimit; }
+    void setStackBounds(uintptr_t limit, uintptr_t base)
+    {
+        m_stackLimit = limit;
+        m_stackBase = base;
+    }
     CorePlayer* rootPlayer() const { return m_rootPlayer; }
     int maxCallDepth() const { return m_maxCallDepth; }
     int resetCount() const { return m_resetCount; }
@@ -120,11 +134,17 @@ public:
     void unthrottle();
     bool paused() const { return m_paused; }
     bool throttled() const { return m_throttled; }
-    void addThrottleHold(int& counter, bool up);
+    void addThrottleHold(int32_t& counter, bool up);
     void setPlatformHold(bool up);
     void addScriptHold(bool up);
-    int scriptHolds() const { return m_scriptHolds; }
-    int platformHolds() const { return m_platformHolds; }
+    int32_t scriptThrottleHolds() const { return m_scriptHolds; }
+    int32_t platformThrottleHolds() const { return m_platformHolds; }
+    // Sets both hold counters as they are (no throttling follows).
+    void setThrottleHolds(int32_t script, int32_t platform)
+    {
+        m_scriptHolds = script;
+        m_platformHolds = platform;
+    }
     uint32_t throttlePolicy() const { return m_throttlePolicy; }
     void setThrottlePolicy(uint32_t bits) { m_throttlePolicy = bits; }
     int32_t playTimerOverride() const { return m_playTimerOverride; }
@@ -144,9 +164,10 @@ public:
     LegacyObject* legacyObject() const { return m_legacyObject; }
     LegacyObject* rootVariables() const { return m_rootVariables; }
     LegacyObject* capabilitiesObject() const { return m_capabilities; }
-    PlayerGlobals* globals() const { return m_globals; }
+    CTGlobals& globals() const { return m_globals; }
     const PlayerClock& clock() const { return m_clock; }
-    bool isRegistered() const;
+    // Whether the player is in the process's player list.
+    static bool isRegistered(const CorePlayer* player);
 
     // ---- Frame driver ----
     // One tick (timerDriven is 1 for every caller; the third flag is ignored).
@@ -424,15 +445,19 @@ private:
     void advanceFrameClockForStart();
 
     // globals
-    PlayerGlobals* m_globals;
+    CTGlobals& m_globals;
     KKgc::GC* m_gc;
     std::unique_ptr<KKgc::GC> m_ownedGC;
     std::unique_ptr<KKgc::GCRoot> m_root;
     std::unique_ptr<KKgc::GCCallback> m_gcCallback;
     PlayerClock m_clock;
     // root
+    CorePlayer* m_parent;
     CorePlayer* m_rootPlayer;
     bool m_isChildPlayer = false;
+    bool m_registered = false;
+    uintptr_t m_stackBase = 0;
+    uintptr_t m_stackLimit = 0;
     // VM
     PlayerOxmCore* m_oxmCore = nullptr;
     // movies
@@ -506,8 +531,8 @@ private:
     bool m_depthAndStencil = false;
     bool m_depthAndStencilKnown = false;
     // throttle
-    int m_scriptHolds = 0;
-    int m_platformHolds = 0;
+    int32_t m_scriptHolds = 0;
+    int32_t m_platformHolds = 0;
     uint32_t m_throttlePolicy = 0;
     int32_t m_playTimerOverride = 0;
     bool m_active = true;

@@ -4,7 +4,7 @@
 
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/async/ASyncManager.h"
-#include "player/core/seam/PlayerGlobals.h"
+#include "player/core/CTGlobals.h"
 #include "player/host/PlayerEntryGuard.h"
 
 namespace coreplayer {
@@ -28,7 +28,7 @@ void CorePlayer::postAsyncMessage(NetworkASyncMessageImpl* message)
         KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
         wasEmpty = m_messageQueue.append(message);
     }
-    if (wasEmpty && m_globals->asyncManager().find(message->targetId()))
+    if (wasEmpty && m_globals.asyncManager().find(message->targetId()))
         requestAsyncServicing();
 }
 
@@ -50,7 +50,7 @@ void CorePlayer::runAsyncMessages(int32_t budgetMs)
     // 1.
     int64_t start = nowMs();
     int64_t elapsed = 0;
-    ASyncManager& manager = m_globals->asyncManager();
+    ASyncManager& manager = m_globals.asyncManager();
     for (bool first = true;; first = false) {
         // 2.
         NetworkASyncMessageImpl* message;
@@ -94,7 +94,7 @@ void CorePlayer::runAsyncMessages(int32_t budgetMs)
 
 void CorePlayer::pruneAsyncMessages()
 {
-    ASyncManager& manager = m_globals->asyncManager();
+    ASyncManager& manager = m_globals.asyncManager();
     NetworkASyncMessageImpl* dropped;
     {
         KKgc::PlatformCriticalSectionLock hold(*m_queueLock);

@@ -6,7 +6,8 @@
 #include "gc/collector/GC.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/legacy/LegacyObjects.h"
-#include "player/core/seam/PlayerGlobals.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/LogCategories.h"
 #include "player/core/services/HostNames.h"
 #include "player/host/PlayerEntryGuard.h"
 
@@ -26,8 +27,8 @@ constexpr int kEventPlayerResume = 13;
 
 void CorePlayer::logCategory(int category, const char* format, const char* argument) const
 {
-    if (m_globals->logCategoryEnabled(category))
-        m_globals->logCategoryMessage(category, format, argument);
+    if (logCategoryEnabled(category))
+        logCategoryMessage(category, format, argument);
 }
 
 int CorePlayer::contentVersion() const
@@ -45,7 +46,7 @@ void CorePlayer::resetPlayer(bool full)
     ++m_resetCount;
     // 2.-4. Timers, sounds and streams of this player stop.
     stopPlayTimer();
-    m_globals->asyncManager().cancelObjectsOf(this);
+    m_globals.asyncManager().cancelObjectsOf(this);
     // 7.
     m_eventListeners.clear();
     unloadMovies();
@@ -112,7 +113,7 @@ void CorePlayer::setRenderMode(RenderMode mode)
 
 bool CorePlayer::allowThirdPartyLSOAccess()
 {
-    int32_t setting = m_globals->settings().thirdPartyStorage;
+    int32_t setting = m_globals.settings().thirdPartyStorage;
     if (setting == 1)
         return true;
     return askThirdPartyStorage(nullptr) != 0;
@@ -149,7 +150,7 @@ void CorePlayer::pause()
 {
     dispatchThrottleEvent("pause", 0);
     if (m_memoryPurgeRequested.exchange(false))
-        m_globals->relieveMemoryPressure();
+        m_globals.relieveMemoryPressure();
     stopPlayTimer();
     logCategory(kLogLifeEvents, "Player paused [%s]\r\n", m_rootMovie.fileName().c_str());
     m_paused = true;
@@ -195,7 +196,7 @@ void CorePlayer::addThrottleHold(int& counter, bool up)
         else if (counter > 0)
             --counter;
     }
-    m_globals->updatePlatformActivity();
+    m_globals.updatePlatformActivity();
 }
 
 void CorePlayer::setPlatformHold(bool up)
@@ -256,7 +257,7 @@ void CorePlayer::handlePlatformEvent(int kind, const void* data)
                 logCategory(kLogLifeEvents, "Player kEventPlayerResume event [%s] non selective \r\n",
                     m_rootMovie.fileName().c_str());
                 resume();
-                m_globals->updatePlatformActivity();
+                m_globals.updatePlatformActivity();
             }
             return;
         }
@@ -282,7 +283,7 @@ void CorePlayer::memoryStatusChanged(KKgc::MemoryStatus oldStatus, KKgc::MemoryS
         return;
     }
     if (newStatus == KKgc::MemoryStatus::Aborting) {
-        m_globals->outOfMemorySeen = true;
+        m_globals.noteOutOfMemory();
         m_contentAborted = true;
         memoryAbortNotice();
     }

@@ -3,7 +3,7 @@
 
 #include "player/core/player/CorePlayer.h"
 
-#include "player/core/seam/PlayerGlobals.h"
+#include "player/core/CTGlobals.h"
 #include "player/core/services/ScriptTimer.h"
 
 namespace coreplayer {
@@ -49,7 +49,7 @@ void CorePlayer::setScriptTimeBudget(int32_t ms)
 {
     if (ms < 1)
         ms = defaultScriptTimeoutMs();
-    int32_t admin = m_globals->settings().scriptTimeoutAdmin;
+    int32_t admin = m_globals.settings().scriptStuckTimeoutMs;
     if (admin >= 1)
         ms = admin;
     m_scriptTimeBudget = ms;

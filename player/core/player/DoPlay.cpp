@@ -3,7 +3,8 @@
 #include "player/core/player/CorePlayer.h"
 
 #include "player/core/clock/FrameClock.h"
-#include "player/core/seam/PlayerGlobals.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/LogCategories.h"
 #include "player/host/PlayerEntryGuard.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ bool CorePlayer::enterFrameGate()
     }
     // 6.
     if (m_memoryPurgeRequested.exchange(false))
-        m_globals->relieveMemoryPressure();
+        m_globals.relieveMemoryPressure();
     return true;
 }
 
@@ -139,7 +140,7 @@ void CorePlayer::advanceFrameClockForStart()
 
 void CorePlayer::adaptDisplayRate()
 {
-    const PlayerSettings& settings = m_globals->settings();
+    const GlobalsSettings& settings = m_globals.settings();
     // 1.
     if (!settings.adaptRateEnable) {
         m_minDisplayInterval = 0;
@@ -206,7 +207,7 @@ void CorePlayer::updateFrameStatistics()
     // 3.
     m_frameTimeAverage.add(m_frameEndTime - m_tickStartTime, kStatsWindow);
     // 4.
-    if (m_globals->logCategoryEnabled(kLogStats))
+    if (logCategoryEnabled(kLogStats))
         accumulateMetrics();
 }
 
@@ -236,7 +237,7 @@ void CorePlayer::reportMetrics(int kind)
 {
     if (kind != 1)
         return;
-    m_globals->logCategoryMessage(kLogStats, "%s", metricsLine().c_str());
+    logCategoryMessage(kLogStats, "%s", metricsLine().c_str());
 }
 
 std::string CorePlayer::metricsLine() const

@@ -18,12 +18,12 @@ struct AsyncMessages : ::testing::Test {
         player = fixture.makePlayer();
         player->rootMovie().frameRate = 30;
         target = std::make_unique<Target>(player);
-        targetId = fixture.globals.asyncManager().add(target.get());
+        targetId = fixture.asyncManager().add(target.get());
     }
     void TearDown() override
     {
         if (target)
-            fixture.globals.asyncManager().remove(target.get());
+            fixture.asyncManager().remove(target.get());
         delete player;
     }
     void post(std::function<void()> hook = nullptr, int32_t id = 0)
@@ -66,15 +66,15 @@ TEST_F(AsyncMessages, TheBudgetStopsTheQueueBetweenMessages)
 TEST_F(AsyncMessages, MessagesForCancelledOrUnknownTargetsAreDestroyedUnrun)
 {
     Target other(player);
-    int32_t cancelledId = fixture.globals.asyncManager().add(&other);
-    fixture.globals.asyncManager().cancel(cancelledId);
+    int32_t cancelledId = fixture.asyncManager().add(&other);
+    fixture.asyncManager().cancel(cancelledId);
     post(nullptr, cancelledId);
     post(nullptr, 999999);   // never registered
     post();
     player->runAsyncMessages(1000);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(destroyed, 3);
-    fixture.globals.asyncManager().remove(&other);
+    fixture.asyncManager().remove(&other);
 }
 
 TEST_F(AsyncMessages, AMessagePostedWhileRunningRunsLaterInTheSameCall)
@@ -134,8 +134,8 @@ TEST_F(AsyncMessages, PruneKeepsOnlyUnfinishedMessagesOfOtherPlayersTargets)
     Target foreign(other);
     Target finished(other);
     finished.setFinished();
-    int32_t foreignId = fixture.globals.asyncManager().add(&foreign);
-    int32_t finishedId = fixture.globals.asyncManager().add(&finished);
+    int32_t foreignId = fixture.asyncManager().add(&foreign);
+    int32_t finishedId = fixture.asyncManager().add(&finished);
     post();                       // own target: dropped
     post(nullptr, foreignId);     // kept
     post(nullptr, finishedId);    // finished: dropped
@@ -145,8 +145,8 @@ TEST_F(AsyncMessages, PruneKeepsOnlyUnfinishedMessagesOfOtherPlayersTargets)
     EXPECT_EQ(destroyed, 3);
     player->runAsyncMessages(1000);
     EXPECT_EQ(runs, 1);
-    fixture.globals.asyncManager().remove(&foreign);
-    fixture.globals.asyncManager().remove(&finished);
+    fixture.asyncManager().remove(&foreign);
+    fixture.asyncManager().remove(&finished);
     delete other;
 }
 
@@ -186,8 +186,8 @@ TEST_F(AsyncMessages, APlayerThatMustShutDownIsShutDownInsteadOfRunningItsMessag
     player = nullptr;
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(destroyed, 2);          // the taken one and the one left in the queue
-    EXPECT_EQ(fixture.globals.playerCount(), 0u);
-    fixture.globals.asyncManager().remove(target.get());
+    EXPECT_EQ(fixture.livePlayers(), 0u);
+    fixture.asyncManager().remove(target.get());
     target.reset();
 }
 

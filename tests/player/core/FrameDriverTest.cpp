@@ -98,7 +98,7 @@ TEST(FrameDriver, AfterAStallTheScheduleResumesOnItsPhase)
 TEST(FrameDriver, ADisplayTimeAheadOfTheClockStillUpdatesTheDisplay)
 {
     PlayerFixture fixture;
-    fixture.globals.settings().adaptRateEnable = true;
+    fixture.settings().adaptRateEnable = true;
     TestPlayer* player = fixture.makeStartedPlayer(30);
     runFrames(fixture, player, 2);
     int updates = player->displayUpdates();
@@ -119,17 +119,17 @@ TEST(FrameDriver, ATickThatUnregistersThePlayerStillLowersItsNesting)
     PlayerFixture fixture;
     TestPlayer* player = fixture.makeStartedPlayer(30);
     Target target(player);
-    int32_t id = fixture.globals.asyncManager().add(&target);
-    player->frameObserver = [&](LinuxPlayer& p) { fixture.globals.removePlayer(&p); };
+    int32_t id = fixture.asyncManager().add(&target);
+    player->frameObserver = [&](LinuxPlayer& p) { fixture.globals->removePlayer(&p); };
     fixture.setMs(player->nextFrameTime());
     DoPlay(player, 1, 1);
-    EXPECT_FALSE(player->isRegistered());
+    EXPECT_FALSE(CorePlayer::isRegistered(player));
     EXPECT_EQ(player->tickNesting(), 0);
     std::atomic<int> runs { 0 };
     player->postAsyncMessage(new CountingMessage(id, &runs, nullptr));
     player->serviceAsyncMessages(1000);
     EXPECT_EQ(runs, 1);
-    fixture.globals.asyncManager().remove(&target);
+    fixture.asyncManager().remove(&target);
     delete player;
 }
 

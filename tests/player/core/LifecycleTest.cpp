@@ -23,17 +23,17 @@ TEST(CorePlayer, ConstructionDefaultsForRootAndChildPlayers)
     EXPECT_EQ(child->rootPlayer(), root);
     EXPECT_TRUE(child->isChildPlayer());
     EXPECT_EQ(child->maxCallDepth(), 175);
-    EXPECT_TRUE(root->isRegistered());
-    EXPECT_EQ(fixture.globals.initializationCount(), 2);
+    EXPECT_TRUE(CorePlayer::isRegistered(root));
+    EXPECT_EQ(fixture.globals->initializationCount(), 3);   // the fixture holds one
     LegacyValue version = root->legacy().getMember(root->rootVariables(), "$version");
     EXPECT_EQ(std::get<std::string>(version), "IOS 21,0,0,157");
     EXPECT_EQ(root->renderMode(), RenderMode::Auto);
     EXPECT_EQ(root->renderQuality(), 1);
     delete child;
-    EXPECT_FALSE(fixture.globals.isRegistered(child));
+    EXPECT_FALSE(CorePlayer::isRegistered(child));
     delete root;
-    EXPECT_EQ(fixture.globals.initializationCount(), 0);
-    EXPECT_EQ(fixture.globals.playerCount(), 0u);
+    EXPECT_EQ(fixture.globals->initializationCount(), 1);
+    EXPECT_EQ(fixture.livePlayers(), 0u);
 }
 
 TEST(CorePlayer, FiftyPlayersEachWithItsOwnCollector)
@@ -47,12 +47,12 @@ TEST(CorePlayer, FiftyPlayersEachWithItsOwnCollector)
             fixture.clock.advanceMillis(50);
             player->tick();
         }
-        EXPECT_EQ(fixture.globals.playerCount(), 25u);
+        EXPECT_EQ(fixture.livePlayers(), 25u);
         for (TestPlayer* player : players)
             delete player;
     }
-    EXPECT_EQ(fixture.globals.playerCount(), 0u);
-    EXPECT_EQ(fixture.globals.initializationCount(), 0);
+    EXPECT_EQ(fixture.livePlayers(), 0u);
+    EXPECT_EQ(fixture.globals->initializationCount(), 1);
 }
 
 TEST(CorePlayer, DestructionDestroysEveryQueuedMessageOnceUnderItsLock)
@@ -62,8 +62,8 @@ TEST(CorePlayer, DestructionDestroysEveryQueuedMessageOnceUnderItsLock)
     TestPlayer* other = fixture.makePlayer();
     Target own(player);
     Target foreign(other);
-    int32_t ownId = fixture.globals.asyncManager().add(&own);
-    int32_t foreignId = fixture.globals.asyncManager().add(&foreign);
+    int32_t ownId = fixture.asyncManager().add(&own);
+    int32_t foreignId = fixture.asyncManager().add(&foreign);
     std::atomic<int> runs { 0 };
     std::atomic<int> destroyed { 0 };
     player->postAsyncMessage(new CountingMessage(ownId, &runs, &destroyed));
@@ -72,8 +72,8 @@ TEST(CorePlayer, DestructionDestroysEveryQueuedMessageOnceUnderItsLock)
     delete player;
     EXPECT_EQ(destroyed, 3);
     EXPECT_EQ(runs, 0);
-    fixture.globals.asyncManager().remove(&own);
-    fixture.globals.asyncManager().remove(&foreign);
+    fixture.asyncManager().remove(&own);
+    fixture.asyncManager().remove(&foreign);
     delete other;
 }
 
@@ -84,8 +84,8 @@ TEST(CorePlayer, AnEntryOfAPlayerAskedToShutDownRunsTheShutdown)
     player->requestShutdown();
     EXPECT_TRUE(player->mustShutdown());
     DoPlay(player, 1, 1);   // deletes it
-    EXPECT_EQ(fixture.globals.playerCount(), 0u);
-    EXPECT_EQ(fixture.globals.initializationCount(), 0);
+    EXPECT_EQ(fixture.livePlayers(), 0u);
+    EXPECT_EQ(fixture.globals->initializationCount(), 1);
 }
 
 TEST(CorePlayer, AbortedContentSendsQuitOnceAndResets)
@@ -112,8 +112,7 @@ TEST(CorePlayer, AbortedContentSendsQuitOnceAndResets)
 
 TEST(CorePlayer, PauseLogsEveryTimeAndOneResumeEndsIt)
 {
-    PlayerFixture fixture;
-    fixture.globals.setLogCategories(1u << 2);
+    PlayerFixture fixture(test::ConfigFiles { "", "EnableFileLogging=4\n", "" });
     TestPlayer* player = fixture.makeStartedPlayer(30);
     int stopsBefore = player->timerStops;
     player->pause();
@@ -123,11 +122,8 @@ TEST(CorePlayer, PauseLogsEveryTimeAndOneResumeEndsIt)
     player->resume();
     EXPECT_FALSE(player->paused());
     player->resume();   // not paused: nothing
-    const auto& lines = fixture.globals.logLines(2);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Player paused [lab.qvx]\r\n");
-    EXPECT_EQ(lines[1], "Player paused [lab.qvx]\r\n");
-    EXPECT_EQ(lines[2], "Player resumed [lab.qvx]\r\n");
+    EXPECT_EQ(fixture.sandbox.sandbox.read("Documents/Logs/playerlifeevents.txt"),
+        "Player paused [lab.qvx]\r\nPlayer paused [lab.qvx]\r\nPlayer resumed [lab.qvx]\r\n");
     delete player;
 }
 
@@ -170,7 +166,7 @@ TEST(CorePlayer, ThrottleRunsTheTimerAt250AndUnthrottleRestoresTheInterval)
     EXPECT_TRUE(player->throttled());
     player->setPlatformHold(true);
     EXPECT_FALSE(player->throttled());
-    EXPECT_EQ(player->platformHolds(), 1);
+    EXPECT_EQ(player->platformThrottleHolds(), 1);
     delete player;
 }
 
@@ -189,7 +185,7 @@ TEST(CorePlayer, ScriptHoldsOverrideTheTimerOfSlowMovies)
     player->addScriptHold(false);
     EXPECT_EQ(player->playTimerOverride(), 0);
     player->addScriptHold(false);   // never below 0
-    EXPECT_EQ(player->scriptHolds(), 0);
+    EXPECT_EQ(player->scriptThrottleHolds(), 0);
     delete player;
 }
 
@@ -233,7 +229,7 @@ TEST(CorePlayer, MemoryStatus)
     EXPECT_FALSE(player->contentAborted());
     player->memoryStatusChange(KKgc::MemoryStatus::SoftLimit, KKgc::MemoryStatus::Aborting);
     EXPECT_TRUE(player->contentAborted());
-    EXPECT_TRUE(fixture.globals.outOfMemorySeen);
+    EXPECT_TRUE(fixture.globals->outOfMemorySeen());
     delete player;
 }
 
@@ -340,7 +336,7 @@ TEST(CorePlayer, ThirdPartyStorageSetting)
         bool allowed;
     };
     for (Case c : { Case { 1, 0, true }, Case { 2, 0, false }, Case { 2, 1, true }, Case { 0, 0, false } }) {
-        fixture.globals.settings().thirdPartyStorage = c.setting;
+        fixture.settings().thirdPartyStorage = c.setting;
         player->thirdPartyAnswer = c.platformAnswer;
         EXPECT_EQ(player->allowThirdPartyLSOAccess(), c.allowed) << c.setting << " " << c.platformAnswer;
     }

@@ -8,8 +8,10 @@
 #include "player/core/async/ASyncManager.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/platform/TestPlayer.h"
-#include "player/core/seam/PlayerGlobals.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/PlayerList.h"
 #include "tests/gc/GCTestSupport.h"
+#include "tests/player/core/GlobalsFixture.h"
 
 #include <atomic>
 #include <cmath>
@@ -18,19 +20,31 @@
 
 namespace coreplayer::test {
 
+// A heap, a manual clock and started globals over a sandbox; the fixture
+// holds one initialisation of the globals (as an application host does), so
+// the settings it reads stay while players come and go.
 class PlayerFixture {
 public:
-    explicit PlayerFixture(uint64_t startMs = 0)
-        : clock(0)
-        , globals(clock)
+    explicit PlayerFixture(const ConfigFiles& files = {})
+        : sandbox(files)
+        , clock(0)
     {
-        clock.setNanos(startMs * 1000000);
+        GlobalsOptions options = sandbox.options(false, false);
+        options.clock = &clock;
+        globals = std::make_unique<CTGlobals>(options);
+        globals->startup();
+        globals->setPlayerFactory(&makeTestPlayer);
+        globals->initialize();
+    }
+    ~PlayerFixture()
+    {
+        globals->shutdown();
+        globals->terminate();
     }
 
     TestPlayer* makePlayer(CorePlayer* parent = nullptr)
     {
-        auto* gc = new KKgc::GC(KKgc::GCHeap::instance());
-        return new TestPlayer(&globals, gc, parent, true);
+        return static_cast<TestPlayer*>(globals->createPlayer(nullptr, parent));
     }
 
     // A started root movie at 'rate' frames per second.
@@ -45,10 +59,19 @@ public:
     }
 
     void setMs(double ms) { clock.setNanos(uint64_t(std::llround(ms * 1e6))); }
+    ASyncManager& asyncManager() { return globals->asyncManager(); }
+    GlobalsSettings& settings() { return globals->settings(); }
+    uint32_t livePlayers() const { return PlayerList::instance() ? PlayerList::instance()->count() : 0; }
+
+    static CorePlayer* makeTestPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC)
+    {
+        return new TestPlayer(globals, gc, parent, ownsGC);
+    }
 
     KKgc::test::ScopedHeap heap;
+    GlobalsSandbox sandbox;
     base::ManualClock clock;
-    PlayerGlobals globals;
+    std::unique_ptr<CTGlobals> globals;
 };
 
 // An asynchronous object of a player.

@@ -74,7 +74,7 @@ TEST(ScriptTime, Budget)
     };
     for (Case c : { Case { 0, 0, 15000 }, Case { 0, -3, 15000 }, Case { 0, 500, 500 }, Case { 2000, 500, 2000 },
              Case { 2000, 0, 2000 } }) {
-        fixture.globals.settings().scriptTimeoutAdmin = c.admin;
+        fixture.settings().scriptStuckTimeoutMs = c.admin;
         player->setScriptTimeBudget(c.requested);
         EXPECT_EQ(player->scriptTimeBudget(), c.budget) << c.admin << " " << c.requested;
     }
