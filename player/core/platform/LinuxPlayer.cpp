@@ -36,6 +36,11 @@ void LinuxPlayer::tick()
     serviceAsyncMessages(asyncBudgetAfterTick());
 }
 
+void LinuxPlayer::reportMetrics(int kind)
+{
+    CorePlayer::reportMetrics(kind == 2 ? 1 : kind);
+}
+
 void LinuxPlayer::onFrame()
 {
     if (frameObserver)

@@ -23,6 +23,8 @@ public:
     int contentHeight() const { return m_contentHeight; }
 
     void teardown() override;
+    // The statistics line for kinds 1 and 2.
+    void reportMetrics(int kind) override;
     void onFrame() override;
     void traceOutput(const char* text) override;
     void requestAsyncServicing() override;

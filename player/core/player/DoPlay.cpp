@@ -2,6 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 
+#include "gc/heap/GCHeap.h"
 #include "player/core/clock/FrameClock.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
@@ -225,6 +226,8 @@ void CorePlayer::accumulateMetrics()
     m_renderTimeTotal += now - m_frameEndTime;
     m_scriptTimeTotal += m_frameEndTime - m_tickStartTime;
     if (now - m_lastHeapSample > 1000) {
+        if (KKgc::GCHeap* heap = KKgc::GCHeap::instance())
+            m_maxHeapBytes = std::max<int64_t>(m_maxHeapBytes, int64_t(heap->allocatedPages()) * 4096);
         m_lastHeapSample = m_tickStartTime;
     }
     if (now - m_lastMetricsLine >= 10001) {

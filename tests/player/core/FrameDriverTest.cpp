@@ -133,6 +133,28 @@ TEST(FrameDriver, ATickThatUnregistersThePlayerStillLowersItsNesting)
     delete player;
 }
 
+TEST(FrameDriver, TheStatisticsLineEveryTenSeconds)
+{
+    PlayerFixture fixture(test::ConfigFiles { "", "EnableFileLogging=1\n", "" });
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    runFrames(fixture, player, 30 * 12);   // 12 s
+    std::string stats = fixture.sandbox.sandbox.read("Documents/Logs/playerstats.txt");
+    ASSERT_FALSE(stats.empty());
+    std::string first = stats.substr(0, stats.find("\r\n") + 2);
+    int frames = 0, time = 0;
+    double avgfps = 0;
+    ASSERT_EQ(sscanf(first.c_str(), "ver=32,mode=cpu,vm=2,w=0,h=0,expfps=30.000000,avgfps=%lf,time=%d,frames=%d,", &avgfps,
+                  &time, &frames),
+        3)
+        << first;
+    EXPECT_NEAR(time, 10000, 34);   // the first line comes 10001 ms after the start
+    EXPECT_NEAR(avgfps, 30.0, 0.2);
+    EXPECT_NE(first.find(",skips=0,"), std::string::npos) << first;
+    EXPECT_NE(first.find(",url=\"app:/movies/lab.qvx\"\r\n"), std::string::npos) << first;
+    EXPECT_EQ(first.back(), '\n');
+    delete player;
+}
+
 TEST(FrameDriver, AdaptiveQualityDropsWhenLateAndRisesWhenFast)
 {
     struct Case {
