@@ -129,6 +129,11 @@ public:
     RenderMode renderMode();
     void readRenderMode(const char* renderModeText, const char* depthAndStencilText);
     void setRenderMode(RenderMode mode);
+    // The platform's answer to the descriptor's depth-and-stencil wish.
+    bool depthAndStencil() const { return m_depthAndStencil; }
+    // 0 raises the render depth, 1 lowers it while above 0.
+    void adjustRenderDepth(int direction);
+    int renderDepth() const { return m_renderDepth; }
 
     void pause();
     void resume();
@@ -554,6 +559,7 @@ private:
     RenderMode m_renderMode = RenderMode::Auto;
     bool m_depthAndStencil = false;
     bool m_depthAndStencilKnown = false;
+    int m_renderDepth = 0;
     // throttle
     int32_t m_scriptHolds = 0;
     int32_t m_platformHolds = 0;

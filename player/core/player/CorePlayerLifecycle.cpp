@@ -112,6 +112,14 @@ void CorePlayer::setRenderMode(RenderMode mode)
     m_renderModeKnown = true;
 }
 
+void CorePlayer::adjustRenderDepth(int direction)
+{
+    if (direction == 0)
+        ++m_renderDepth;
+    else if (direction == 1 && m_renderDepth > 0)
+        --m_renderDepth;
+}
+
 bool CorePlayer::allowThirdPartyLSOAccess()
 {
     int32_t setting = m_globals.settings().thirdPartyStorage;

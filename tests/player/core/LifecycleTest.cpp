@@ -256,11 +256,24 @@ TEST(CorePlayer, RenderModeFromTheDescriptor)
         player->readRenderMode(c.mode, c.depthAndStencil);   // asked once only
         EXPECT_EQ(player->renderMode(), c.expected) << (c.mode ? c.mode : "none");
         EXPECT_EQ(player->depthAndStencilQueries, c.queries) << (c.mode ? c.mode : "none");
+        EXPECT_EQ(player->depthAndStencil(), c.queries == 1);
         TestPlayer* child = fixture.makePlayer(player);
         EXPECT_EQ(child->renderMode(), c.expected);
         delete child;
         delete player;
     }
+}
+
+TEST(CorePlayer, RenderDepthNeverGoesBelowZero)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    const std::pair<int, int> steps[] = { { 1, 0 }, { 0, 1 }, { 0, 2 }, { 2, 2 }, { 1, 1 }, { 1, 0 }, { 1, 0 } };
+    for (auto [direction, depth] : steps) {
+        player->adjustRenderDepth(direction);
+        EXPECT_EQ(player->renderDepth(), depth) << direction;
+    }
+    delete player;
 }
 
 TEST(CorePlayer, PlayTimerStartsOnceAndCountsItsRuns)
