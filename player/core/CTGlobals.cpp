@@ -179,7 +179,6 @@ void CTGlobals::release()
     m_playerList.reset();
     m_secondaryLock.reset();
     // Texts and lists; the other settings keep their values until the next build.
-    GlobalsSettings defaults;
     m_settings.traceOutputFileName.clear();
     m_settings.preloadList.clear();
     m_settings.settingsPage.clear();
@@ -276,10 +275,10 @@ CorePlayer* CTGlobals::createPlayer(KKgc::GC* gc, CorePlayer* parent)
         KKgc::GCAutoEnter enter(gc);
         // 7. The stack bounds are the thread's, not this frame's: entries from
         // deeper or shallower frames of the thread all lie inside them.
-        CorePlayer* made_player = m_playerFactory(*this, gc, parent, made != nullptr);
+        CorePlayer* created = m_playerFactory(*this, gc, parent, made != nullptr);
         made.release();
-        made_player->setStackBounds(VMPI_threadStackLimit(), VMPI_threadStackBase());
-        player = made_player;
+        created->setStackBounds(VMPI_threadStackLimit(), VMPI_threadStackBase());
+        player = created;
     });
     return completed ? player : nullptr;
 }

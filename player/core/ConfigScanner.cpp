@@ -1,6 +1,7 @@
 #include "player/core/ConfigScanner.h"
 
 #include "gc/util/charsets/PlatformTextConversion.h"
+#include "gc/util/strings/CStringUtils.h"
 #include "gc/util/unicode/UnicodeConversion.h"
 #include "gc/vmpi/VMPIAlloc.h"
 
@@ -30,15 +31,11 @@ bool startsTrue(const char* p, const char* end)
     return startsWith(p, end, "1") || startsWith(p, end, "true") || startsWith(p, end, "yes");
 }
 
-int digitValue(char c)
+// The digit's value in radix 10 or 16, or -1.
+int digitValue(char c, int radix)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 10;
-    return 99;
+    int value = KKgc::hexDigitValue(uint8_t(c));
+    return value < radix ? value : -1;
 }
 
 // Takes ownership of a VMPI_alloc text.
@@ -68,8 +65,8 @@ int32_t parseConfigInt(ConfigValue value, int radix)
         negative = *p++ == '-';
     int64_t magnitude = 0;
     constexpr int64_t kCap = int64_t(std::numeric_limits<int32_t>::max()) + 1;
-    for (; p < value.end && digitValue(*p) < radix; ++p) {
-        magnitude = magnitude * radix + digitValue(*p);
+    for (int digit; p < value.end && (digit = digitValue(*p, radix)) >= 0; ++p) {
+        magnitude = magnitude * radix + digit;
         if (magnitude > kCap)
             magnitude = kCap;
     }

@@ -45,9 +45,8 @@ void scanConfigLines(const char* buffer, size_t length, Callback&& onKeyLine)
 
 // True when the value starts with "1", "true" or "yes" (lower case exactly).
 bool parseConfigBool(ConfigValue value);
-// Optional blanks and sign, then decimal (or, with radix 16, hexadecimal)
-// digits up to the first other byte; 0 without digits. Saturates at the
-// int32 limits.
+// Optional blanks and sign, then digits of radix 10 or 16 up to the first
+// other byte; 0 without digits. Saturates at the int32 limits.
 int32_t parseConfigInt(ConfigValue value, int radix = 10);
 // The rest of the line (to a zero byte, line feed, carriage return or the
 // end), trailing spaces removed; tabs and '#' remain.

@@ -48,8 +48,9 @@ TEST(CTFileManager, ResolvesOnlyPathsInsideTheSandbox)
     for (const Case& c : cases) {
         std::string out;
         EXPECT_EQ(files.resolve(c.path, out), c.inside) << c.path;
-        if (c.inside)
+        if (c.inside) {
             EXPECT_EQ(out, c.resolved) << c.path;
+        }
     }
     EXPECT_EQ(files.open("/etc/hostname", OpenMode::kRead), nullptr);
     EXPECT_FALSE(files.createDirectories(root + "/../qx-outside"));

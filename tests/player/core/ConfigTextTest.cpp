@@ -127,8 +127,9 @@ TEST(FileHelpers, CanonicalPathsReachAFixedPoint)
     for (const Case& c : cases) {
         std::string path = c.in;
         EXPECT_EQ(canonicalizePath(path), c.ok) << c.in;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(path, c.out) << c.in;
+        }
     }
     // More than 30 steps never settle.
     std::string deep;

@@ -11,7 +11,10 @@
 namespace coreplayer::test {
 
 struct ConfigFiles {
-    std::string user, admin, oem;   // empty: the file is absent
+    // Empty: the file is absent.
+    std::string user = {};
+    std::string admin = {};
+    std::string oem = {};
 };
 
 class GlobalsSandbox {
