@@ -135,7 +135,10 @@ int runQvx(const QvxRunOptions& options, FILE* out)
             break;
         }
         clock.setNanos(uint64_t(std::llrint(player->nextFrameTime() * 1e6)));
-        player->tick();
+        if (!player->tick()) {
+            player = nullptr;   // shut down
+            break;
+        }
     }
     delete player;
     globals.terminate();

@@ -29,11 +29,20 @@ void LinuxPlayer::teardown()
     CorePlayer::teardown();
 }
 
-void LinuxPlayer::tick()
+bool LinuxPlayer::tick()
 {
-    DoPlay(this, 1, 1);
+    // DoPlay would shut the player down itself; checking here first keeps
+    // this function from touching a deleted player.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (mustShutdown()) {
+            shutdown();
+            return false;
+        }
+        if (pass == 0)
+            DoPlay(this, 1, 1);
+    }
     m_servicingRequested = false;
-    serviceAsyncMessages(asyncBudgetAfterTick());
+    return serviceAsyncMessages(asyncBudgetAfterTick());
 }
 
 void LinuxPlayer::reportMetrics(int kind)

@@ -15,8 +15,9 @@ public:
     LinuxPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsCollector);
     ~LinuxPlayer() override;
 
-    // One tick of the loop.
-    void tick();
+    // One tick of the loop. False when the tick shut the player down (it
+    // was deleted).
+    bool tick();
     // Called after each frame run (slot 100), e.g. by a runner printing frames.
     std::function<void(LinuxPlayer&)> frameObserver;
     int contentWidth() const { return m_contentWidth; }

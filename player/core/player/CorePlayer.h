@@ -241,8 +241,10 @@ public:
     // ---- Asynchronous messages ----
     // Any thread. The queue takes ownership.
     void postAsyncMessage(NetworkASyncMessageImpl* message);
-    void serviceAsyncMessages(int32_t budgetMs);
-    void runAsyncMessages(int32_t budgetMs);
+    // Both answer false when a message's entry shut the player down: it no
+    // longer exists.
+    bool serviceAsyncMessages(int32_t budgetMs);
+    bool runAsyncMessages(int32_t budgetMs);
     void pruneAsyncMessages();
     uint32_t queuedAsyncMessages() const;
     int32_t asyncBudgetInGate() const;

@@ -38,14 +38,14 @@ uint32_t CorePlayer::queuedAsyncMessages() const
     return m_messageQueue.size();
 }
 
-void CorePlayer::serviceAsyncMessages(int32_t budgetMs)
+bool CorePlayer::serviceAsyncMessages(int32_t budgetMs)
 {
     if (m_tickNesting > 0)
-        return;
-    runAsyncMessages(budgetMs);
+        return true;
+    return runAsyncMessages(budgetMs);
 }
 
-void CorePlayer::runAsyncMessages(int32_t budgetMs)
+bool CorePlayer::runAsyncMessages(int32_t budgetMs)
 {
     // 1.
     int64_t start = nowMs();
@@ -57,19 +57,19 @@ void CorePlayer::runAsyncMessages(int32_t budgetMs)
         {
             KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
             if (first && m_messageQueue.running)
-                return;
+                return true;
             m_messageQueue.running = true;
             // 3.
             if (m_messageQueue.empty()) {
                 m_messageQueue.running = false;
-                return;
+                return true;
             }
             // 4. Checked before every message but the first.
             if (elapsed > budgetMs) {
                 if (manager.hasObjectsOf(this))
                     requestAsyncServicing();
                 m_messageQueue.running = false;
-                return;
+                return true;
             }
             // 5.
             message = m_messageQueue.takeHead();
@@ -79,11 +79,11 @@ void CorePlayer::runAsyncMessages(int32_t budgetMs)
         if (ASyncObject* target = manager.find(message->targetId())) {
             EntryResult result = PlayerEntryGuard::enter(*this, [&] { message->run(target); });
             if (result == EntryResult::ShutDown)
-                return;   // the player is gone
+                return false;   // the player is gone
             if (result == EntryResult::Refused && mustShutdown()) {
                 KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
                 m_messageQueue.running = false;
-                return;
+                return true;
             }
         }
         // 7.

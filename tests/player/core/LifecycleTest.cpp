@@ -88,6 +88,35 @@ TEST(CorePlayer, AnEntryOfAPlayerAskedToShutDownRunsTheShutdown)
     EXPECT_EQ(fixture.globals->initializationCount(), 1);
 }
 
+TEST(CorePlayer, ATickOfAPlayerThatMustShutDownEndsIt)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    Target target(player);
+    int32_t id = fixture.asyncManager().add(&target);
+    // Asked before the tick: the tick shuts it down at once.
+    player->requestShutdown();
+    EXPECT_FALSE(player->tick());
+    EXPECT_EQ(fixture.livePlayers(), 0u);
+    // Asked by a message inside the tick: the rest of the queue is not run,
+    // the tick finishes on a live player and then ends it.
+    player = fixture.makeStartedPlayer(30);
+    Target second(player);
+    int32_t secondId = fixture.asyncManager().add(&second);
+    std::atomic<int> runs { 0 };
+    std::atomic<int> destroyed { 0 };
+    player->postAsyncMessage(new CountingMessage(secondId, &runs, &destroyed, [player] { player->requestShutdown(); }));
+    player->postAsyncMessage(new CountingMessage(secondId, &runs, &destroyed));
+    fixture.setMs(player->nextFrameTime());
+    EXPECT_FALSE(player->tick());
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(fixture.livePlayers(), 0u);
+    fixture.asyncManager().remove(&target);
+    fixture.asyncManager().remove(&second);
+    (void)id;
+}
+
 TEST(CorePlayer, AbortedContentSendsQuitOnceAndResets)
 {
     PlayerFixture fixture;
