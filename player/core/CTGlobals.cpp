@@ -12,9 +12,10 @@
 #include "platform/files/CTFileManager.h"
 #include "platform/security/SecureRandomSource.h"
 #include "player/core/ConfigFiles.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerList.h"
+#include "player/core/platform/LinuxPlayer.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -58,8 +59,20 @@ CTGlobals* CTGlobals::current()
     return s_current.load(std::memory_order_acquire);
 }
 
+namespace {
+
+CorePlayer* makeLinuxPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC)
+{
+    return new LinuxPlayer(globals, gc, parent, ownsGC);
+}
+
+} // namespace
+
 CTGlobals::CTGlobals(GlobalsOptions options)
     : m_options(std::move(options))
+    , m_clock(m_options.clock ? m_options.clock : &base::Clock::system())
+    , m_clockStartNanos(m_clock->nowNanos())
+    , m_playerFactory(&makeLinuxPlayer)
     , m_fileManager(std::make_unique<platform::CTFileManager>(m_options.sandboxRoot))
 {
 }
@@ -262,7 +275,7 @@ CorePlayer* CTGlobals::createPlayer(KKgc::GC* gc, CorePlayer* parent)
         KKgc::GCAutoEnter enter(gc);
         // 7. The stack bounds are the thread's, not this frame's: entries from
         // deeper or shallower frames of the thread all lie inside them.
-        auto* created = new CorePlayer(*this, gc, parent, made != nullptr);
+        CorePlayer* created = m_playerFactory(*this, gc, parent, made != nullptr);
         made.release();
         created->setStackBounds(VMPI_threadStackLimit(), VMPI_threadStackBase());
         player = created;

@@ -13,6 +13,7 @@
 // is called while it is held.
 
 #include "gc/collector/GCConfig.h"
+#include "player/core/async/ASyncManager.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
 #include "player/core/GlobalsSettings.h"
 
@@ -21,6 +22,7 @@
 #include <memory>
 #include <string>
 
+namespace base { class Clock; }
 namespace KKgc { class GC; }
 namespace platform { class CTFileManager; }
 
@@ -47,6 +49,9 @@ struct GlobalsOptions {
     bool hostForcesTrace = false;
     std::string explicitTracePath;
     bool hostFixedTraceName = false;
+    // The clock of the players (null: the system's monotonic clock); a
+    // base::ManualClock makes headless runs deterministic.
+    const base::Clock* clock = nullptr;
 };
 
 class CTGlobals {
@@ -73,6 +78,9 @@ public:
     // configured from the settings. The player records the calling thread's
     // stack bounds. Delete the player to end it.
     CorePlayer* createPlayer(KKgc::GC* gc, CorePlayer* parent);
+    // The platform player createPlayer makes (the Linux player by default).
+    using PlayerFactory = CorePlayer* (*)(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC);
+    void setPlayerFactory(PlayerFactory factory) { m_playerFactory = factory; }
 
     bool addPlayer(CorePlayer* player);
     void removePlayer(CorePlayer* player);
@@ -103,6 +111,11 @@ public:
     // Made by the first initialize, gone with the last shutdown.
     const platform::CTFileManager* loggingFileManager() const { return m_loggingFileManager.get(); }
     int64_t startTime() const { return m_startTime; }
+    // The players' clock and its reading at construction (time 0 of getTimer).
+    const base::Clock& clock() const { return *m_clock; }
+    uint64_t clockStartNanos() const { return m_clockStartNanos; }
+    // The registry of asynchronous objects.
+    ASyncManager& asyncManager() { return m_asyncManager; }
 
     // The initialised globals of the process, or null.
     static CTGlobals* current();
@@ -114,6 +127,10 @@ private:
     void readConfiguration();
 
     GlobalsOptions m_options;
+    const base::Clock* m_clock;
+    uint64_t m_clockStartNanos;
+    PlayerFactory m_playerFactory;
+    ASyncManager m_asyncManager;
     GlobalsSettings m_settings;
     std::unique_ptr<platform::CTFileManager> m_fileManager;
     std::unique_ptr<platform::CTFileManager> m_loggingFileManager;

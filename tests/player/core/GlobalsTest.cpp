@@ -3,7 +3,8 @@
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/vmpi/VMPIThreads.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/platform/TestPlayer.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerList.h"
 #include "tests/gc/GCTestSupport.h"
@@ -251,8 +252,8 @@ TEST(CTGlobals, ActivityLevelFollowsTheThrottleHoldsOfOpenPlayers)
     GlobalsSandbox world;
     auto globals = world.start(false, false);
     globals->initialize();
-    CorePlayer a(*globals, nullptr, nullptr, false);
-    CorePlayer b(*globals, nullptr, nullptr, false);
+    TestPlayer a(*globals, nullptr, nullptr, false);
+    TestPlayer b(*globals, nullptr, nullptr, false);
     struct Case {
         bool aClosing;
         int32_t aScript, aPlatform, bScript, bPlatform;

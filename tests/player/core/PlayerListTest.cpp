@@ -1,4 +1,5 @@
-#include "player/core/CorePlayer.h"
+#include "player/core/platform/TestPlayer.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/core/PlayerList.h"
 #include "tests/player/core/GlobalsFixture.h"
 
@@ -27,7 +28,7 @@ protected:
     void make(int count)
     {
         for (int i = 0; i < count; ++i)
-            players.push_back(std::make_unique<CorePlayer>(*globals, nullptr, nullptr, false));
+            players.push_back(std::make_unique<TestPlayer>(*globals, nullptr, nullptr, false));
     }
     CorePlayer* player(int i) { return players[size_t(i)].get(); }
     void destroy(int i) { players[size_t(i)].reset(); }
