@@ -5,9 +5,29 @@
 
 namespace coreplayer {
 
-RefCountedBuffer* RefCountedBuffer::create(uint8_t* data, int32_t length, bool ownsData)
+RefCountedBuffer* RefCountedBuffer::create(const uint8_t* data, int32_t length, KKgc::GC* collector)
 {
-    return new RefCountedBuffer { data, length, ownsData, nullptr, 1 };
+    RefCountedBuffer* holder = new RefCountedBuffer;
+    holder->data = data;
+    holder->length = length;
+    holder->collector = collector;
+    return holder;
+}
+
+void RefCountedBuffer::addRef(RefCountedBuffer* holder)
+{
+    ++holder->refCount;
+}
+
+void RefCountedBuffer::release(RefCountedBuffer* holder)
+{
+    if (!holder || --holder->refCount > 0)
+        return;
+    if (holder->reportedBytes)
+        holder->collector->signalFreeWork(holder->reportedBytes, 1);
+    if (holder->ownsData)
+        VMPI_free(const_cast<uint8_t*>(holder->data));
+    delete holder;
 }
 
 void RefCountedBuffer::share(RefCountedBuffer*& holder, RefCountedBuffer* other)
@@ -16,34 +36,22 @@ void RefCountedBuffer::share(RefCountedBuffer*& holder, RefCountedBuffer* other)
         return;
     release(holder);
     if (other)
-        ++other->references;
+        addRef(other);
     holder = other;
 }
 
 void RefCountedBuffer::attachCollector(RefCountedBuffer*& holder, KKgc::GC* collector)
 {
     if (!holder)
-        holder = create(nullptr, 0, false);
+        holder = create(nullptr, 0, nullptr);
     if (!collector || holder->collector)
         return;
     holder->collector = collector;
-    if (uint32_t bytes = holder->reportedBytes())
-        collector->signalAllocWork(bytes, 1);
-}
-
-void RefCountedBuffer::release(RefCountedBuffer*& holder)
-{
-    RefCountedBuffer* record = holder;
-    holder = nullptr;
-    if (!record || --record->references > 0)
-        return;
-    if (record->ownsData) {
-        if (record->collector)
-            if (uint32_t bytes = record->reportedBytes())
-                record->collector->signalFreeWork(bytes, 1);
-        VMPI_free(record->data);
+    bool bounded = holder->length > 0 && holder->length != kOpenLength;
+    if (holder->ownsData && bounded) {
+        holder->reportedBytes = uint32_t(holder->length);
+        collector->signalAllocWork(holder->reportedBytes, 1);
     }
-    delete record;
 }
 
 } // namespace coreplayer

@@ -1,9 +1,8 @@
 #pragma once
-// A data block shared by reference: a movie's bytes, kept alive by every
-// parser and bitmap character that reads them. A holder is one pointer to the
-// record; the last release frees the record and, when it owns them, the
-// bytes (whose size was reported to the attached collector as external
-// memory, and is credited back then).
+// The shared holder of one block of movie data: parsers and bitmap
+// characters read one buffer through it. The last release frees the holder
+// and, when it owns them, the bytes (VMPI_free). Owned bytes reported to a
+// collector as external memory (attachCollector) are credited back then.
 
 #include <cstdint>
 
@@ -12,26 +11,27 @@ namespace KKgc { class GC; }
 namespace coreplayer {
 
 struct RefCountedBuffer {
-    static constexpr int32_t kOpenLength = INT32_MAX;   // length not known
+    // Open lengths: every position counts as present.
+    static constexpr int32_t kUnbounded = -1;
+    static constexpr int32_t kOpenLength = INT32_MAX;
 
-    uint8_t* data;
-    int32_t length;
-    bool ownsData;
-    KKgc::GC* collector;
-    int32_t references;
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    uint8_t ownsData = 0;
+    KKgc::GC* collector = nullptr;   // where the size of owned data is reported
+    int32_t refCount = 1;
+    uint32_t reportedBytes = 0;      // what attachCollector reported
 
-    // A new record with one reference. An owned block comes from VMPI_alloc.
-    static RefCountedBuffer* create(uint8_t* data, int32_t length, bool ownsData);
-    // The holder drops its record and takes a reference to 'other' (or none).
+    static RefCountedBuffer* create(const uint8_t* data, int32_t length, KKgc::GC* collector);
+    static void addRef(RefCountedBuffer* holder);
+    // Null is allowed.
+    static void release(RefCountedBuffer* holder);
+
+    // 'holder' drops its record and takes a reference to 'other' (or none).
     static void share(RefCountedBuffer*& holder, RefCountedBuffer* other);
-    // Makes an empty record when the holder has none; attaches 'collector'
-    // to a record without one and reports its owned length to it.
+    // Makes an empty record when 'holder' has none; a record without a
+    // collector gets 'collector' and reports its owned, bounded length to it.
     static void attachCollector(RefCountedBuffer*& holder, KKgc::GC* collector);
-    // Drops the holder's reference (if any) and clears the holder.
-    static void release(RefCountedBuffer*& holder);
-
-    // Bytes reported to the collector for an owned block.
-    uint32_t reportedBytes() const { return ownsData && length != kOpenLength && length > 0 ? uint32_t(length) : 0; }
 };
 
 } // namespace coreplayer

@@ -37,6 +37,7 @@ SBitmapCore::~SBitmapCore()
         m_renderer->unregisterBitmap(this);
     delete m_cacheItem;
     RefCountedBuffer::release(m_movieBuffer);
+    m_movieBuffer = nullptr;
 }
 
 void SBitmapCore::reset(bool dropHandle)
@@ -63,6 +64,7 @@ void SBitmapCore::reset(bool dropHandle)
         m_renderer->unregisterBitmap(this);
     m_renderer = nullptr;
     RefCountedBuffer::release(m_movieBuffer);
+    m_movieBuffer = nullptr;
     m_characterData = nullptr;
     m_characterLength = 0;
 }
@@ -76,10 +78,11 @@ bool SBitmapCore::setup(int32_t format, int32_t width, int32_t height, const uin
     freeColorTable();
 
     uint32_t cookie = guardCookie();
-    // 1.
+    // 1. The lock count stays: bits built inside lockBits (requireBits ->
+    // rebuild -> setup) belong to that lock, and requireBits then hands
+    // them out.
     m_bits.set(nullptr, cookie);
     m_lockedBits.set(nullptr, cookie);
-    m_lockCount = 0;
     // 2. The table holds at most 256 entries, whatever the source's count says.
     uint32_t count = colorTableSource ? std::min<uint32_t>(colorTableSource[0], kColorTableEntries) : 0;
     m_hasAlpha = false;

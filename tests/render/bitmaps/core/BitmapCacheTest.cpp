@@ -299,33 +299,48 @@ TEST(RefCountedBufferShare, ReportsOwnedBytesToTheCollectorOnce)
     KKgc::test::TestCollector gc;
     int64_t attached = gc->policy().attachedBytes();
     auto* data = static_cast<uint8_t*>(VMPI_alloc(1000));
-    RefCountedBuffer* movie = RefCountedBuffer::create(data, 1000, true);
+    RefCountedBuffer* movie = RefCountedBuffer::create(data, 1000, nullptr);
+    movie->ownsData = 1;
     {
         SBitmapCore first(movie, gc.get(), data + 10, 40);
         SBitmapCore second(movie, gc.get(), data + 50, 40);
-        EXPECT_EQ(movie->references, 3);
+        EXPECT_EQ(movie->refCount, 3);
         EXPECT_EQ(movie->collector, gc.get());
         EXPECT_EQ(gc->policy().attachedBytes() - attached, 1000);
         EXPECT_EQ(first.characterData(), data + 10);
         RefCountedBuffer* holder = second.movieBuffer();
-        RefCountedBuffer::share(holder, movie);   // same record: nothing
-        EXPECT_EQ(movie->references, 3);
+        RefCountedBuffer::share(holder, movie);   // the same record: nothing
+        EXPECT_EQ(movie->refCount, 3);
     }
-    EXPECT_EQ(movie->references, 1);
+    EXPECT_EQ(movie->refCount, 1);
     RefCountedBuffer::release(movie);
-    EXPECT_EQ(movie, nullptr);
     EXPECT_EQ(gc->policy().attachedBytes(), attached);
 
-    // An open-ended or borrowed block reports nothing; a missing record is made.
-    RefCountedBuffer* open = RefCountedBuffer::create(nullptr, RefCountedBuffer::kOpenLength, true);
-    RefCountedBuffer::attachCollector(open, gc.get());
+    struct Case {
+        int32_t length;
+        uint8_t owns;
+        KKgc::GC* createdWith;
+        int64_t reported;
+    };
+    const Case cases[] = {
+        { RefCountedBuffer::kUnbounded, 1, nullptr, 0 }, { RefCountedBuffer::kOpenLength, 1, nullptr, 0 },
+        { 64, 0, nullptr, 0 },   // borrowed bytes
+        { 64, 1, gc.get(), 0 },  // a collector already linked: not reported again
+        { 64, 1, nullptr, 64 },
+    };
+    for (const Case& c : cases) {
+        RefCountedBuffer* holder = RefCountedBuffer::create(nullptr, c.length, c.createdWith);
+        holder->ownsData = c.owns;
+        RefCountedBuffer::attachCollector(holder, gc.get());
+        EXPECT_EQ(gc->policy().attachedBytes() - attached, c.reported) << c.length;
+        RefCountedBuffer::release(holder);
+        EXPECT_EQ(gc->policy().attachedBytes(), attached);
+    }
     RefCountedBuffer* none = nullptr;
     RefCountedBuffer::attachCollector(none, gc.get());
     ASSERT_NE(none, nullptr);
-    EXPECT_EQ(none->references, 1);
-    EXPECT_FALSE(none->ownsData);
-    EXPECT_EQ(gc->policy().attachedBytes(), attached);
-    RefCountedBuffer::release(open);
+    EXPECT_EQ(none->refCount, 1);
+    EXPECT_EQ(none->collector, gc.get());
     RefCountedBuffer::release(none);
 }
 
