@@ -3,14 +3,15 @@
 namespace base {
 
 std::atomic<int> FaultInjection::s_failReservations { 0 };
+std::atomic<int> FaultInjection::s_failRandomBytes { 0 };
 
-bool FaultInjection::shouldFailReservation()
+bool FaultInjection::consume(std::atomic<int>& counter)
 {
-    int current = s_failReservations.load(std::memory_order_relaxed);
+    int current = counter.load(std::memory_order_relaxed);
     while (current != 0) {
         if (current < 0)
             return true;
-        if (s_failReservations.compare_exchange_weak(current, current - 1, std::memory_order_relaxed))
+        if (counter.compare_exchange_weak(current, current - 1, std::memory_order_relaxed))
             return true;
     }
     return false;

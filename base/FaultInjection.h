@@ -13,13 +13,24 @@ public:
     // The next 'count' address-space reservations fail (count < 0: all of
     // them until reset). Consumed by the page reservation code.
     static void failReservations(int count) { s_failReservations.store(count, std::memory_order_relaxed); }
-    static void reset() { failReservations(0); }
+    // The next 'count' secure random-byte requests fail (count < 0: all of
+    // them until reset). Consumed by SecureRandomSource::fill.
+    static void failRandomBytes(int count) { s_failRandomBytes.store(count, std::memory_order_relaxed); }
+    static void reset()
+    {
+        failReservations(0);
+        failRandomBytes(0);
+    }
 
     // True when the caller's reservation must fail; counts one down.
-    static bool shouldFailReservation();
+    static bool shouldFailReservation() { return consume(s_failReservations); }
+    static bool shouldFailRandomBytes() { return consume(s_failRandomBytes); }
 
 private:
+    static bool consume(std::atomic<int>& counter);
+
     static std::atomic<int> s_failReservations;
+    static std::atomic<int> s_failRandomBytes;
 };
 
 // Sets up a reservation failure for one scope and resets it on exit.

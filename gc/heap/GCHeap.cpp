@@ -105,21 +105,38 @@ void GCHeap::teardown()
     }
 }
 
-void GCHeap::destroyLocked()
+size_t GCHeap::destroyLocked()
 {
     GCHeap* heap = instance();
     if (!heap)
-        return;
+        return 0;
+    size_t leaked = 0;
+    for (FixedMalloc* slice : heap->m_slices)
+        leaked += slice ? slice->bytesInUse() : 0;
     s_instance.store(nullptr, std::memory_order_release);
     s_listGuardCookie.store(0, std::memory_order_relaxed);
     heap->teardown();
     heap->~GCHeap();
+    return leaked;
 }
 
-void GCHeap::destroy()
+size_t GCHeap::destroy()
 {
     base::SpinLockHolder hold(s_globalLock);
-    destroyLocked();
+    return destroyLocked();
+}
+
+void GCHeap::addHold()
+{
+    base::SpinLockHolder hold(s_globalLock);
+    ++m_holdCount;
+}
+
+void GCHeap::releaseHold()
+{
+    base::SpinLockHolder hold(s_globalLock);
+    if (m_holdCount && --m_holdCount == 0 && status() == MemoryStatus::Aborting && m_enterCount == 0)
+        destroyLocked();
 }
 
 // ---- pages ----------------------------------------------------------------------
@@ -394,7 +411,7 @@ void GCHeap::leaveFrame(HeapEnterFrame* frame)
     base::SpinLockHolder hold(s_globalLock);
     VMPI_tlsSetValue(m_frameKey, frame->previous());
     --m_enterCount;
-    if (status() == MemoryStatus::Aborting && m_enterCount == 0)
+    if (status() == MemoryStatus::Aborting && m_enterCount == 0 && m_holdCount == 0)
         destroyLocked();
 }
 

@@ -48,7 +48,8 @@ public:
 
     // Builds the heap (aborts when the initial expansion fails).
     static void init(const GCHeapConfig& config = GCHeapConfig());
-    static void destroy();
+    // Returns the bytes still allocated in the FixedMalloc slices (0 without a heap).
+    static size_t destroy();
     static GCHeap* instance() { return s_instance.load(std::memory_order_acquire); }
 
     // True when there is no heap, or it is aborting and the calling thread
@@ -97,6 +98,13 @@ public:
     void leaveFrame(HeapEnterFrame* frame);
     uint32_t enterCount() const { return m_enterCount; }
 
+    // Holds keep an aborted heap alive after its last enter frame is left
+    // (the process globals hold it while they are initialised). Releasing
+    // the last hold of an aborted heap with no frame destroys it.
+    void addHold();
+    void releaseHold();
+    uint32_t holdCount() const { return m_holdCount; }
+
     // Figures.
     uint32_t heapPages() const { return m_totalBlocks + m_directPages - m_decommittedPages; }
     uint32_t allocatedPages() const { return m_allocatedPages; }
@@ -127,7 +135,7 @@ private:
     explicit GCHeap(const GCHeapConfig& config);
     ~GCHeap();
     void teardown();
-    static void destroyLocked();
+    static size_t destroyLocked();
 
     void* searchOrExpand(HeapPartition& partition, uint32_t count, uint32_t flags, uint32_t alignment, bool& needsZeroing);
     void noteHeapGrowth();
@@ -165,6 +173,7 @@ private:
     vmpi_tls_key_t m_frameKey {};
     bool m_frameKeyCreated = false;
     uint32_t m_enterCount = 0;
+    uint32_t m_holdCount = 0;   // global lock held
 
     std::atomic<MemoryStatus> m_status { MemoryStatus::Normal };
     bool m_notifying = false;

@@ -74,6 +74,13 @@ public:
 
     // Takes the object out of counting for good.
     void stick() { m_countWord |= kSticky; }
+    // Pins (or unpins) a counted object against the next reap; a word of 0
+    // stays 0. For owners of value stacks, around a reap.
+    void setPinned(bool on)
+    {
+        if (m_countWord)
+            m_countWord = on ? (m_countWord | kPinned) : (m_countWord & ~kPinned);
+    }
 
     uint32_t countWord() const { return m_countWord; }
     uint32_t refCount() const { return (m_countWord & kCountMask) - 1; }

@@ -1,5 +1,7 @@
 #include "platform/security/SecureRandomSource.h"
 
+#include "base/FaultInjection.h"
+
 #include <cerrno>
 #include <sys/random.h>
 
@@ -12,6 +14,8 @@ SecureRandomSource::FillResult SecureRandomSource::fill(void* buffer, size_t len
 {
     if (!buffer)
         return FillResult::NullBuffer;
+    if (base::FaultInjection::shouldFailRandomBytes())
+        return FillResult::Failed;
     auto* out = static_cast<unsigned char*>(buffer);
     // Large requests and signals may return fewer bytes than asked.
     while (length > 0) {

@@ -1,6 +1,7 @@
 #include "base/FaultInjection.h"
 #include "gc/GCLayout.h"
 #include "gc/enter/HeapEnterFrame.h"
+#include "gc/fixed/FixedMalloc.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/vmpi/VMPIMemory.h"
 #include "tests/gc/GCTestSupport.h"
@@ -410,6 +411,55 @@ TEST(GCHeap, MemoryWarningAsksEveryListenerOnce)
     EXPECT_EQ(a.freeRequests, 1);
     EXPECT_EQ(b.freeRequests, 2);
     heap->removeMemoryStatusListener(&b);
+}
+
+TEST(GCHeap, DestroyReportsTheBytesStillAllocatedInTheSlices)
+{
+    GCHeap::init(smallHeapConfig(32));
+    FixedMalloc* slice = GCHeap::instance()->fixedMalloc(1);
+    void* kept = slice->alloc(40);
+    void* large = slice->alloc(3 * 4096);
+    size_t expected = slice->bytesInUse();
+    EXPECT_GE(expected, 40u + 3 * 4096u);
+    EXPECT_EQ(GCHeap::destroy(), expected);
+    (void)kept;
+    (void)large;
+    EXPECT_EQ(GCHeap::destroy(), 0u);   // no heap
+    GCHeap::init(smallHeapConfig(32));
+    EXPECT_EQ(GCHeap::destroy(), 0u);
+}
+
+TEST(GCHeap, AHoldKeepsAnAbortedHeapUntilItIsReleased)
+{
+    GCHeapConfig config = smallHeapConfig(32);
+    config.hardLimitPages = 1000;
+    for (bool held : { false, true }) {
+        GCHeap::init(config);
+        if (held)
+            GCHeap::instance()->addHold();
+        {
+            HeapEnterFrame frame;
+            EXPECT_FALSE(frame.run([] { GCHeap::instance()->allocPages(kSpare, 2000); }));
+        }
+        if (!held) {
+            EXPECT_EQ(GCHeap::instance(), nullptr);   // the last frame took it down
+            continue;
+        }
+        ASSERT_NE(GCHeap::instance(), nullptr);
+        EXPECT_EQ(GCHeap::instance()->status(), MemoryStatus::Aborting);
+        EXPECT_TRUE(GCHeap::shouldNotEnter());
+        GCHeap::instance()->addHold();
+        GCHeap::instance()->releaseHold();
+        ASSERT_NE(GCHeap::instance(), nullptr);   // one hold left
+        GCHeap::instance()->releaseHold();
+        EXPECT_EQ(GCHeap::instance(), nullptr);
+    }
+    // Holds on a healthy heap change nothing when released.
+    GCHeap::init(config);
+    GCHeap::instance()->addHold();
+    GCHeap::instance()->releaseHold();
+    EXPECT_EQ(GCHeap::instance()->holdCount(), 0u);
+    GCHeap::destroy();
 }
 
 TEST(GCHeap, HeapsCanBeBuiltOneAfterAnother)

@@ -1,4 +1,5 @@
 #include "platform/security/SecureRandomSource.h"
+#include "base/FaultInjection.h"
 #include "tests/platform/security/UnwritablePage.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,10 @@ TEST(SecureRandomSource, NullBufferAndFailingServiceAreReported)
     EXPECT_EQ(source->fill(&byte, 0), Result::Done);
     platform::test::UnwritablePage page;
     EXPECT_EQ(source->fill(page.get(), 16), Result::Failed);
+    // An injected failure counts down: one failed request, then service again.
+    base::FaultInjection::failRandomBytes(1);
+    EXPECT_EQ(source->fill(&byte, 1), Result::Failed);
+    EXPECT_EQ(source->fill(&byte, 1), Result::Done);
 }
 
 } // namespace

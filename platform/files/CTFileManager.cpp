@@ -1,0 +1,180 @@
+#include "platform/files/CTFileManager.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// The absolute, lexically normalised form of an absolute path.
+std::string normalise(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts)
+        out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+bool makeDirectory(const std::string& path)
+{
+    return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+} // namespace
+
+bool isValidOpenMode(uint32_t mode)
+{
+    if (!(mode & (OpenMode::kRead | OpenMode::kWrite)))
+        return false;
+    if (mode & ~0xF3u)
+        return false;
+    return !(mode & 0xF0) || (mode & OpenMode::kWrite);
+}
+
+CTFileManager::CTFileManager(const std::string& root, int useBrokerProcess)
+    : m_root(normalise(root))
+    , m_useBrokerProcess(useBrokerProcess)
+{
+}
+
+bool CTFileManager::resolve(const std::string& path, std::string& out) const
+{
+    if (path.empty())
+        return false;
+    std::string full = normalise(path[0] == '/' ? path : m_root + "/" + path);
+    if (full != m_root && full.compare(0, m_root.size() + 1, m_root + "/") != 0 && m_root != "/")
+        return false;
+    out = std::move(full);
+    return true;
+}
+
+bool CTFileManager::createDirectories(const std::string& path) const
+{
+    std::string full;
+    if (!resolve(path, full))
+        return false;
+    for (size_t at = m_root.size() + 1; at <= full.size(); ++at) {
+        if (at == full.size() || full[at] == '/') {
+            if (!makeDirectory(full.substr(0, at)))
+                return false;
+        }
+    }
+    struct stat status;
+    return stat(full.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool CTFileManager::createLayout() const
+{
+    return createDirectories(bundleDirectory()) && createDirectories(documentsDirectory())
+        && createDirectories(applicationSupportDirectory()) && createDirectories(temporaryDirectory());
+}
+
+bool CTFileManager::logsFolder(std::string& out) const
+{
+    out = documentsDirectory() + "/Logs";
+    return createDirectories(out);
+}
+
+std::unique_ptr<PlatformFile> CTFileManager::open(const std::string& path, uint32_t mode) const
+{
+    std::string full;
+    if (!isValidOpenMode(mode) || !resolve(path, full))
+        return nullptr;
+    bool reads = mode & OpenMode::kRead;
+    bool writes = mode & OpenMode::kWrite;
+    int flags = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+    if (mode & OpenMode::kCreate)
+        flags |= O_CREAT;
+    if (mode & OpenMode::kTruncate)
+        flags |= O_TRUNC;
+    if (mode & OpenMode::kAppend)
+        flags |= O_APPEND;
+    if (mode & OpenMode::kExclusive)
+        flags |= O_CREAT | O_EXCL;
+    int fd = ::open(full.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<PlatformFile>(fd, full);
+}
+
+bool CTFileManager::exists(const std::string& path) const
+{
+    std::string full;
+    return resolve(path, full) && access(full.c_str(), F_OK) == 0;
+}
+
+bool CTFileManager::removeFile(const std::string& path) const
+{
+    std::string full;
+    return resolve(path, full) && unlink(full.c_str()) == 0;
+}
+
+bool CTFileManager::volumeSpace(const std::string& path, uint64_t& freeBytes, uint64_t& totalBytes) const
+{
+    freeBytes = totalBytes = 0;
+    std::string full;
+    struct statvfs volume;
+    if (!resolve(path, full) || statvfs(full.c_str(), &volume) != 0)
+        return false;
+    freeBytes = uint64_t(volume.f_bavail) * volume.f_frsize;
+    totalBytes = uint64_t(volume.f_blocks) * volume.f_frsize;
+    return true;
+}
+
+bool CTFileManager::canonicalPathStep(const std::string& path, std::string& out)
+{
+    if (path.empty())
+        return false;
+    // Components as [start, end) ranges; the leading "/" of an absolute path is kept.
+    size_t first = path[0] == '/' ? 1 : 0;
+    size_t previousStart = std::string::npos;
+    for (size_t at = first; at <= path.size();) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string_view part(path.data() + at, end - at);
+        bool last = end == path.size();
+        if ((part.empty() && !last) || part == ".") {
+            out = path.substr(0, at) + (last ? "" : path.substr(end + 1));
+            if (out.size() > 1 && out.back() == '/' && last)
+                out.pop_back();
+            if (out.empty())
+                out = ".";
+            return true;
+        }
+        if (part == ".." && previousStart != std::string::npos) {
+            out = path.substr(0, previousStart) + (last ? "" : path.substr(end + 1));
+            if (out.size() > 1 && out.back() == '/')
+                out.pop_back();
+            if (out.empty())
+                out = path[0] == '/' ? "/" : ".";
+            return true;
+        }
+        previousStart = part == ".." ? std::string::npos : at;
+        at = end + 1;
+    }
+    out = path;
+    return true;
+}
+
+} // namespace platform

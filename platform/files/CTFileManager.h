@@ -1,0 +1,79 @@
+#pragma once
+// The platform file manager over POSIX, confined to a sandbox directory given
+// at construction. The sandbox has the phone application's layout:
+//   <root>/bundle                          the application bundle (read-only by use)
+//   <root>/Documents, Documents/Logs       user documents and the log folder
+//   <root>/Library/Application Support
+//   <root>/tmp
+// Every path is normalised lexically (".", ".." and repeated "/" removed; a
+// relative path counts from the root) and refused unless it lies inside the
+// root. Symbolic links are not resolved. One object may serve several
+// threads: it keeps no state beyond its root.
+
+#include "platform/files/PlatformFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class CTFileManager {
+public:
+    // 'root' must be an absolute path; it is normalised. 'useBrokerProcess'
+    // is kept for callers that ask (files are never brokered here).
+    explicit CTFileManager(const std::string& root, int useBrokerProcess = 0);
+
+    const std::string& root() const { return m_root; }
+    int useBrokerProcess() const { return m_useBrokerProcess; }
+    std::string bundleDirectory() const { return m_root + "/bundle"; }
+    std::string documentsDirectory() const { return m_root + "/Documents"; }
+    std::string applicationSupportDirectory() const { return m_root + "/Library/Application Support"; }
+    std::string temporaryDirectory() const { return m_root + "/tmp"; }
+
+    // Makes the four directories of the layout when missing.
+    [[nodiscard]] bool createLayout() const;
+    // Documents/Logs, made when missing; false when it cannot be made.
+    [[nodiscard]] bool logsFolder(std::string& out) const;
+
+    // The normalised absolute form of 'path' when it lies inside the root.
+    [[nodiscard]] bool resolve(const std::string& path, std::string& out) const;
+
+    // Null when the path is outside the sandbox, the mode is invalid
+    // (isValidOpenMode) or the system refuses.
+    std::unique_ptr<PlatformFile> open(const std::string& path, uint32_t mode) const;
+    bool exists(const std::string& path) const;
+    // Makes the directory and any missing parents.
+    [[nodiscard]] bool createDirectories(const std::string& path) const;
+    bool removeFile(const std::string& path) const;
+
+    // Free and total bytes of the volume holding 'path' (statvfs); both 0 and
+    // false when it cannot be queried.
+    bool volumeSpace(const std::string& path, uint64_t& freeBytes, uint64_t& totalBytes) const;
+
+    // One step of path canonicalisation: removes the first ".", "name/.."
+    // or empty component, or gives the path unchanged when none is left.
+    // False for an empty path.
+    static bool canonicalPathStep(const std::string& path, std::string& out);
+
+private:
+    std::string m_root;
+    int m_useBrokerProcess;
+};
+
+// Open modes: a read or write bit; creation, truncation, appending and
+// exclusive creation come only with the write bit.
+namespace OpenMode {
+constexpr uint32_t kRead = 0x01;
+constexpr uint32_t kWrite = 0x02;
+constexpr uint32_t kCreate = 0x10;
+constexpr uint32_t kTruncate = 0x20;
+constexpr uint32_t kAppend = 0x40;
+constexpr uint32_t kExclusive = 0x80;
+}
+
+// True when a read or write bit is set, no bit outside 0xF3 is set, and any
+// of the bits 0xF0 comes with the write bit.
+bool isValidOpenMode(uint32_t mode);
+
+} // namespace platform

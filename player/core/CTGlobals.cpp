@@ -1,0 +1,346 @@
+#include "player/core/CTGlobals.h"
+
+#include "base/Clock.h"
+#include "base/FatalStop.h"
+#include "gc/collector/GC.h"
+#include "gc/enter/GCAutoEnter.h"
+#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "gc/util/strings/ZolvoString.h"
+#include "gc/vmpi/VMPIThreads.h"
+#include "platform/files/CTFileManager.h"
+#include "platform/security/SecureRandomSource.h"
+#include "player/core/ConfigFiles.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/LogCategories.h"
+#include "player/core/PlayerList.h"
+#include "player/core/platform/LinuxPlayer.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace coreplayer {
+
+using KKgc::GCHeap;
+using KKgc::MemoryStatus;
+using KKgc::PlatformCriticalSectionLock;
+
+// Memory pressure gives free pages back; an abort is remembered.
+class OOMListener final : public KKgc::MemoryStatusListener {
+public:
+    explicit OOMListener(CTGlobals& globals) : m_globals(globals) { }
+    void memoryStatusChange(MemoryStatus, MemoryStatus newStatus) override
+    {
+        if (newStatus == MemoryStatus::SoftLimit) {
+            if (GCHeap* heap = GCHeap::instance())
+                heap->decommit();
+        } else if (newStatus == MemoryStatus::Aborting) {
+            m_globals.noteOutOfMemory();
+        }
+    }
+
+private:
+    CTGlobals& m_globals;
+};
+
+namespace {
+
+std::atomic<CTGlobals*> s_current { nullptr };
+// Serialises the creation of an owned heap between start-up and player
+// creation on several threads (GCHeap::init takes the heap's spin lock itself).
+std::mutex s_heapCreationLock;
+
+} // namespace
+
+CTGlobals* CTGlobals::current()
+{
+    return s_current.load(std::memory_order_acquire);
+}
+
+namespace {
+
+CorePlayer* makeLinuxPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC)
+{
+    return new LinuxPlayer(globals, gc, parent, ownsGC);
+}
+
+} // namespace
+
+CTGlobals::CTGlobals(GlobalsOptions options)
+    : m_options(std::move(options))
+    , m_clock(m_options.clock ? m_options.clock : &base::Clock::system())
+    , m_clockStartNanos(m_clock->nowNanos())
+    , m_playerFactory(&makeLinuxPlayer)
+    , m_fileManager(std::make_unique<platform::CTFileManager>(m_options.sandboxRoot))
+{
+}
+
+CTGlobals::~CTGlobals() = default;
+
+void CTGlobals::createOwnedHeap()
+{
+    if (!m_options.ownsHeap)
+        return;
+    std::lock_guard<std::mutex> hold(s_heapCreationLock);
+    if (GCHeap::instance())
+        return;
+    KKgc::GCHeapConfig config;
+    config.initialPages = kOwnedHeapInitialPages;
+    config.outOfMemoryExitStatus = kOutOfMemoryExitStatus;
+    uint32_t cookie = 0;
+    if (SecureRandomSource::create()->fill(&cookie, sizeof(cookie)) != SecureRandomSource::FillResult::Done)
+        base::fatalStopWithMessage("error: no random bytes for the heap's list cookie");
+    config.listGuardCookie = cookie;
+    GCHeap::init(config);
+    m_collectorConfig.budgetFloorPages = kOwnedHeapInitialPages;
+}
+
+void CTGlobals::startup()
+{
+    GCHeap::initGlobalLockOnce();
+    m_startTime = base::wallMillis();
+    createOwnedHeap();
+    if (!m_globalsLock)
+        m_globalsLock = std::make_unique<TMutex>();
+    PlayerList::setInstance(nullptr);
+    m_memoryListener.reset();
+    m_outOfMemorySeen.store(false, std::memory_order_relaxed);
+    m_settings.heapSoftLimitPages = 0;
+    m_settings.heapHardLimitPages = 0;
+}
+
+void CTGlobals::initialize()
+{
+    PlatformCriticalSectionLock hold(*m_globalsLock);
+    if (m_initializationCount == 0)
+        build();
+    ++m_initializationCount;
+}
+
+void CTGlobals::shutdown()
+{
+    PlatformCriticalSectionLock hold(*m_globalsLock);
+    if (m_initializationCount == 0 || --m_initializationCount > 0)
+        return;
+    release();
+}
+
+void CTGlobals::build()
+{
+    // 1. Keep an aborted heap alive while the globals are initialised.
+    GCHeap* heap = GCHeap::instance();
+    if (heap) {
+        heap->addHold();
+        m_holdsHeap = true;
+    }
+    // 2. The player list and the memory listener.
+    m_playerList = std::make_unique<PlayerList>();
+    PlayerList::setInstance(m_playerList.get());
+    m_memoryListener = std::make_unique<OOMListener>(*this);
+    if (heap)
+        heap->addMemoryStatusListener(m_memoryListener.get());
+    // 3. The secondary lock, the defaults, the empty paths.
+    m_secondaryLock = std::make_unique<TMutex>();
+    m_settings = GlobalsSettings();
+    m_configDirectory.clear();
+    m_gpuInfoFile = "gpu.txt";
+    // 4. The platform part: publish, read the files from the bundle.
+    s_current.store(this, std::memory_order_release);
+    readConfiguration();
+    // 6. The logging file manager and the log categories.
+    m_loggingFileManager = std::make_unique<platform::CTFileManager>(m_options.sandboxRoot, m_settings.useBrokerProcess);
+    setLoggingFileManager(m_loggingFileManager.get());
+    setLogCategoryMask(m_settings.logCategoryMask);
+}
+
+void CTGlobals::readConfiguration()
+{
+    std::string directory = m_fileManager->bundleDirectory();
+    GCHeap* heap = GCHeap::instance();
+    ConfigContext context { m_settings, heap ? &heap->config() : nullptr, m_options.hostForcesTrace,
+        m_options.hostFixedTraceName };
+    if (m_options.isDebugger || m_options.hostForcesTrace) {
+        TraceOptions trace { m_options.hostForcesTrace, m_options.explicitTracePath };
+        m_traceRedirect = readUserConfig(*m_fileManager, directory, context, trace);
+    }
+    readAdminConfig(*m_fileManager, directory, context);
+    readOemConfig(*m_fileManager, directory, context);
+    m_configDirectory = directory;
+}
+
+void CTGlobals::release()
+{
+    if (GCHeap* heap = GCHeap::instance(); heap && m_memoryListener)
+        heap->removeMemoryStatusListener(m_memoryListener.get());
+    m_memoryListener.reset();
+    PlayerList::setInstance(nullptr);
+    m_playerList.reset();
+    m_secondaryLock.reset();
+    // Texts and lists; the other settings keep their values until the next build.
+    GlobalsSettings defaults;
+    m_settings.traceOutputFileName.clear();
+    m_settings.preloadList.clear();
+    m_settings.settingsPage.clear();
+    m_settings.settingsHost.clear();
+    m_settings.avHardwareEnabledDomains.clear();
+    m_settings.rtmfpTurnProxy.clear();
+    m_settings.enableSocketsTo.clear();
+    m_settings.fileUploadEnabledDomains.clear();
+    m_settings.fileDownloadEnabledDomains.clear();
+    m_settings.autoUpdateVersionUrl.clear();
+    m_settings.productDisabled.clear();
+    m_settings.productDownloadBaseUrl.clear();
+    m_settings.gcOption.clear();
+    m_settings.fullScreenExitMessage.clear();
+    m_configDirectory.clear();
+    m_gpuInfoFile.clear();
+    m_traceRedirect.reset();
+    setLoggingFileManager(nullptr);
+    m_loggingFileManager.reset();
+    setLogCategoryMask(0);
+    s_current.store(nullptr, std::memory_order_release);
+    // Last: this may destroy an aborted heap.
+    if (m_holdsHeap) {
+        m_holdsHeap = false;
+        if (GCHeap* heap = GCHeap::instance())
+            heap->releaseHold();
+    }
+}
+
+void CTGlobals::terminate()
+{
+    // 2. The globals lock.
+    m_globalsLock.reset();
+    // 3. The leak report's file, opened while the heap still exists.
+    if (!GCHeap::instance())
+        return;
+    std::unique_ptr<platform::PlatformFile> leakFile;
+    if (m_settings.enableLeakFile) {
+        platform::CTFileManager files(m_options.sandboxRoot);
+        std::string folder;
+        if (files.logsFolder(folder)) {
+            namespace OpenMode = platform::OpenMode;
+            leakFile = files.open(folder + "/leaks.txt",
+                OpenMode::kRead | OpenMode::kWrite | OpenMode::kCreate | OpenMode::kTruncate);
+        }
+    }
+    // 4. The owned heap.
+    if (!m_options.ownsHeap)
+        return;
+    size_t leaked = GCHeap::destroy();
+    // 5.
+    if (leakFile) {
+        KKgc::ZolvoString text("Leaked bytes: ");
+        text.appendInt(int32_t(leaked > INT32_MAX ? INT32_MAX : leaked), 10);
+        leakFile->write(text.c_str(), size_t(text.length()));
+    }
+}
+
+KKgc::GCConfig CTGlobals::playerCollectorConfig() const
+{
+    KKgc::GCConfig config = m_collectorConfig;
+    config.deferredRefCounting = m_settings.deferredRefCounting;
+    config.incrementalValidation = m_settings.incrementalValidation;
+    if (!m_settings.incrementalGC)
+        config.mode = KKgc::GCConfig::kModeNonIncremental;
+    return config;
+}
+
+CorePlayer* CTGlobals::createPlayer(KKgc::GC* gc, CorePlayer* parent)
+{
+    // 1.
+    createOwnedHeap();
+    // 2.
+    KKgc::HeapEnterFrame frame;
+    if (frame.isRefused())
+        return nullptr;
+    CorePlayer* player = nullptr;
+    bool completed = frame.run([&] {
+        // 3. A reference for the duration of the creation, released on the
+        // way out also when an out-of-memory abort unwinds through here.
+        struct Reference {
+            CTGlobals& globals;
+            explicit Reference(CTGlobals& g) : globals(g) { globals.initialize(); }
+            ~Reference() { globals.shutdown(); }
+        } reference(*this);
+        // 4.
+        std::unique_ptr<KKgc::GC> made;
+        if (!gc) {
+            made = std::make_unique<KKgc::GC>(GCHeap::instance(), playerCollectorConfig());
+            gc = made.get();
+        }
+        // 5.
+        m_outOfMemorySeen.store(false, std::memory_order_relaxed);
+        KKgc::GCAutoEnter enter(gc);
+        // 7. The stack bounds are the thread's, not this frame's: entries from
+        // deeper or shallower frames of the thread all lie inside them.
+        CorePlayer* made_player = m_playerFactory(*this, gc, parent, made != nullptr);
+        made.release();
+        made_player->setStackBounds(VMPI_threadStackLimit(), VMPI_threadStackBase());
+        player = made_player;
+    });
+    return completed ? player : nullptr;
+}
+
+bool CTGlobals::addPlayer(CorePlayer* player)
+{
+    PlayerList* list = PlayerList::instance();
+    return list && list->add(player);
+}
+
+void CTGlobals::removePlayer(CorePlayer* player)
+{
+    if (PlayerList* list = PlayerList::instance())
+        list->remove(player);
+}
+
+void CTGlobals::updatePlatformActivity()
+{
+    PlatformCriticalSectionLock hold(*m_globalsLock);
+    int32_t level = 0;
+    if (PlayerList* list = PlayerList::instance()) {
+        PlayerList::Iterator iterator(*list);
+        while (CorePlayer* player = iterator.next()) {
+            if (player->isClosing())
+                continue;
+            if (player->scriptThrottleHolds() > 0) {
+                level = 1;
+                break;
+            }
+            if (player->platformThrottleHolds() > 0)
+                level = 2;
+        }
+    }
+    // The platform's activity hook has no effect on this platform.
+    m_activityLevel.store(level, std::memory_order_relaxed);
+}
+
+void CTGlobals::reportError(const char* format, ...)
+{
+    KKgc::ZolvoString text;
+    va_list arguments;
+    va_start(arguments, format);
+    text.vformat(format, arguments);
+    va_end(arguments);
+    TMutex* lock = m_secondaryLock.get();
+    if (lock)
+        lock->enter();
+    if (text.c_str())
+        fputs(text.c_str(), stderr);
+    fflush(stderr);
+    if (lock) {
+        lock->leave();
+        lock->unlock();
+    }
+}
+
+void CTGlobals::relieveMemoryPressure()
+{
+    GCHeap* heap = GCHeap::instance();
+    if (heap && heap->status() == MemoryStatus::SoftLimit)
+        heap->decommit();
+}
+
+} // namespace coreplayer

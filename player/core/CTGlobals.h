@@ -1,0 +1,152 @@
+#pragma once
+// The player's process globals: the settings of the configuration files,
+// the process page heap when the creator owns it, the globals locks, the
+// memory-status listener, the player list and the making of players.
+//
+// Life: construct, startup(), any number of initialize()/shutdown() pairs
+// (the first builds, the last releases; every player holds one pair), then
+// terminate(), which puts every process-wide static back as it found it, so
+// that globals can be made and ended many times in one process.
+//
+// Lock order, outermost first: the globals lock, the player-list lock, the
+// secondary lock; the page heap's global spin lock is innermost and nothing
+// is called while it is held.
+
+#include "gc/collector/GCConfig.h"
+#include "player/core/async/ASyncManager.h"
+#include "gc/util/locks/PlatformCriticalSection.h"
+#include "player/core/GlobalsSettings.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace base { class Clock; }
+namespace KKgc { class GC; }
+namespace platform { class CTFileManager; }
+
+namespace coreplayer {
+
+class CorePlayer;
+class OOMListener;
+class PlayerList;
+class TraceRedirect;
+
+using TMutex = KKgc::PlatformCriticalSection;
+
+struct GlobalsOptions {
+    // The sandbox of the platform file manager; the configuration files
+    // are read from its bundle directory.
+    std::string sandboxRoot;
+    // The host's debugging flag: kk.cfg is read only with it (or with
+    // host-forced trace output).
+    bool isDebugger = false;
+    // These globals create and own the process page heap.
+    bool ownsHeap = false;
+    // Host-forced trace output, its explicit trace path (empty: the Logs
+    // folder) and a host-fixed trace file name.
+    bool hostForcesTrace = false;
+    std::string explicitTracePath;
+    bool hostFixedTraceName = false;
+    // The clock of the players (null: the system's monotonic clock); a
+    // base::ManualClock makes headless runs deterministic.
+    const base::Clock* clock = nullptr;
+};
+
+class CTGlobals {
+public:
+    static constexpr uint32_t kOwnedHeapInitialPages = 512;
+    static constexpr uint32_t kOutOfMemoryExitStatus = 128;
+
+    explicit CTGlobals(GlobalsOptions options);
+    ~CTGlobals();
+    CTGlobals(const CTGlobals&) = delete;
+    CTGlobals& operator=(const CTGlobals&) = delete;
+
+    // Once, after construction: the owned heap (when none exists) and the
+    // globals lock. Stops the process when the heap's cookie cannot be drawn.
+    void startup();
+    void initialize();
+    void shutdown();
+    // After the last player is gone: the leak report and the owned heap.
+    void terminate();
+
+    // Null when the heap refuses entry (absent or aborted) or an
+    // out-of-memory abort hits during creation; the initialisation count is
+    // then unchanged. Without 'gc' the player gets a collector of its own,
+    // configured from the settings. The player records the calling thread's
+    // stack bounds. Delete the player to end it.
+    CorePlayer* createPlayer(KKgc::GC* gc, CorePlayer* parent);
+    // The platform player createPlayer makes (the Linux player by default).
+    using PlayerFactory = CorePlayer* (*)(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC);
+    void setPlayerFactory(PlayerFactory factory) { m_playerFactory = factory; }
+
+    bool addPlayer(CorePlayer* player);
+    void removePlayer(CorePlayer* player);
+
+    // 1 when a player that is not closing holds a script throttle, else 2
+    // when one holds a platform throttle, else 0.
+    void updatePlatformActivity();
+    int32_t activityLevel() const { return m_activityLevel.load(std::memory_order_relaxed); }
+
+    // Formats (KKgc::ZolvoString::vformat directives) and writes to standard
+    // error, flushed, under the secondary lock.
+    void reportError(const char* format, ...);
+
+    // The heap reported an abort since start-up or the last player creation.
+    bool outOfMemorySeen() const { return m_outOfMemorySeen.load(std::memory_order_relaxed); }
+    void noteOutOfMemory() { m_outOfMemorySeen.store(true, std::memory_order_relaxed); }
+    // Gives free pages back when the heap is under memory pressure.
+    void relieveMemoryPressure();
+
+    int32_t initializationCount() const { return m_initializationCount; }
+    const GlobalsOptions& options() const { return m_options; }
+    GlobalsSettings& settings() { return m_settings; }
+    const GlobalsSettings& settings() const { return m_settings; }
+    // The collector settings players made here get.
+    KKgc::GCConfig playerCollectorConfig() const;
+    const std::string& configDirectory() const { return m_configDirectory; }
+    const platform::CTFileManager& fileManager() const { return *m_fileManager; }
+    // Made by the first initialize, gone with the last shutdown.
+    const platform::CTFileManager* loggingFileManager() const { return m_loggingFileManager.get(); }
+    int64_t startTime() const { return m_startTime; }
+    // The players' clock and its reading at construction (time 0 of getTimer).
+    const base::Clock& clock() const { return *m_clock; }
+    uint64_t clockStartNanos() const { return m_clockStartNanos; }
+    // The registry of asynchronous objects.
+    ASyncManager& asyncManager() { return m_asyncManager; }
+
+    // The initialised globals of the process, or null.
+    static CTGlobals* current();
+
+private:
+    void build();
+    void release();
+    void createOwnedHeap();
+    void readConfiguration();
+
+    GlobalsOptions m_options;
+    const base::Clock* m_clock;
+    uint64_t m_clockStartNanos;
+    PlayerFactory m_playerFactory;
+    ASyncManager m_asyncManager;
+    GlobalsSettings m_settings;
+    std::unique_ptr<platform::CTFileManager> m_fileManager;
+    std::unique_ptr<platform::CTFileManager> m_loggingFileManager;
+    std::unique_ptr<TMutex> m_globalsLock;
+    std::unique_ptr<TMutex> m_secondaryLock;
+    std::unique_ptr<PlayerList> m_playerList;
+    std::unique_ptr<OOMListener> m_memoryListener;
+    std::unique_ptr<TraceRedirect> m_traceRedirect;
+    std::string m_configDirectory;
+    std::string m_gpuInfoFile;
+    KKgc::GCConfig m_collectorConfig;
+    int32_t m_initializationCount = 0;
+    bool m_holdsHeap = false;
+    std::atomic<bool> m_outOfMemorySeen { false };
+    std::atomic<int32_t> m_activityLevel { 0 };
+    int64_t m_startTime = 0;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,63 @@
+#pragma once
+// The narrow facade through which the player core makes and reads objects
+// of the legacy script engine: make an object, get and set a member, intern
+// a name, convert a value to a Boolean, a number or a string. The engine
+// replaces the minimal implementation here; until then values are
+// undefined, Booleans, numbers and strings, and objects hold only such
+// members.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+
+namespace coreplayer {
+
+struct LegacyUndefined {
+    bool operator==(const LegacyUndefined&) const = default;
+};
+using LegacyValue = std::variant<LegacyUndefined, bool, double, std::string>;
+
+class LegacyObject {
+public:
+    LegacyValue get(std::string_view name) const;
+    void set(std::string_view name, LegacyValue value);
+    bool has(std::string_view name) const;
+
+private:
+    std::unordered_map<std::string, LegacyValue> m_members;
+};
+
+class LegacyObjects {
+public:
+    virtual ~LegacyObjects() = default;
+    virtual LegacyObject* makeObject() = 0;
+    virtual LegacyValue getMember(const LegacyObject* object, std::string_view name) = 0;
+    virtual void setMember(LegacyObject* object, std::string_view name, LegacyValue value) = 0;
+    // The one stored copy of the name.
+    virtual std::string_view intern(std::string_view name) = 0;
+    virtual bool toBoolean(const LegacyValue& value) = 0;
+    virtual double toNumber(const LegacyValue& value) = 0;
+    virtual std::string toString(const LegacyValue& value) = 0;
+};
+
+// Owns the objects it makes until it is destroyed.
+class MinimalLegacyObjects final : public LegacyObjects {
+public:
+    LegacyObject* makeObject() override;
+    LegacyValue getMember(const LegacyObject* object, std::string_view name) override;
+    void setMember(LegacyObject* object, std::string_view name, LegacyValue value) override;
+    std::string_view intern(std::string_view name) override;
+    bool toBoolean(const LegacyValue& value) override;
+    double toNumber(const LegacyValue& value) override;
+    std::string toString(const LegacyValue& value) override;
+
+private:
+    std::unordered_set<std::unique_ptr<LegacyObject>> m_objects;
+    std::unordered_set<std::string> m_names;
+};
+
+} // namespace coreplayer

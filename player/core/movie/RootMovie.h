@@ -1,0 +1,27 @@
+#pragma once
+// What the player core reads of its root movie until the movie loader
+// exists: the frame rate, the URL, the version, the size in pixels and
+// whether it holds VM content. Headless runs fill it from their options.
+
+#include <string>
+
+namespace coreplayer {
+
+struct RootMovie {
+    static constexpr int kDefaultVersion = 32;   // no header version known
+
+    double frameRate = 0;        // frames per second (the header's 8.8 rate)
+    std::string url;
+    int version = kDefaultVersion;
+    int width = 0;
+    int height = 0;
+    bool vmContent = false;
+    int currentFrame = 0;
+
+    // 1000 / rate in ms (1.0 for rate 0).
+    double frameInterval() const;
+    // The text after the last "/" of the URL, "Unknown" without one.
+    std::string fileName() const;
+};
+
+} // namespace coreplayer

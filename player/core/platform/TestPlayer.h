@@ -1,0 +1,67 @@
+#pragma once
+// A platform player for tests: it answers like the Linux player and records
+// what the core asked of the platform.
+
+#include "player/core/platform/LinuxPlayer.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+
+class TestPlayer final : public LinuxPlayer {
+public:
+    using LinuxPlayer::LinuxPlayer;
+
+    int startTimer(int32_t interval, int32_t kind) override
+    {
+        ++timerStarts;
+        lastTimerInterval = interval;
+        return timerAnswer;
+    }
+    void stopTimers() override { ++timerStops; }
+    int setPlatformCursor(int code) override
+    {
+        cursorCodes.push_back(code);
+        return 0;
+    }
+    void requestAsyncServicing() override
+    {
+        ++servicingRequests;
+        LinuxPlayer::requestAsyncServicing();
+    }
+    void handleDIDareruv(const char* command, const char* arguments, int flag) override
+    {
+        commands.push_back(command ? command : "");
+        LinuxPlayer::handleDIDareruv(command, arguments, flag);
+    }
+    int wantsDepthAndStencil(int flag) override
+    {
+        ++depthAndStencilQueries;
+        return flag;
+    }
+    int askThirdPartyStorage(SecurityContext*) override { return thirdPartyAnswer; }
+    int isApplicationActive() override { return applicationActive; }
+    int canRunInBackground() override { return backgroundAllowed; }
+    int showPlatformAlert(const char* title, const char* message, int) override
+    {
+        alerts.push_back(std::string(title ? title : "") + "|" + (message ? message : ""));
+        return 1;
+    }
+
+    int timerAnswer = 1;
+    int timerStarts = 0;
+    int timerStops = 0;
+    int32_t lastTimerInterval = 0;
+    int depthAndStencilQueries = 0;
+    int thirdPartyAnswer = 1;
+    int applicationActive = 1;
+    int backgroundAllowed = 1;
+    std::atomic<int> servicingRequests { 0 };
+    std::vector<int> cursorCodes;
+    std::vector<std::string> commands;
+    std::vector<std::string> alerts;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,212 @@
+// Construction, teardown and destruction of the player, and the entry
+// guard's protocol.
+
+#include "player/core/player/CorePlayer.h"
+
+#include "gc/collector/GC.h"
+#include "gc/enter/GCAutoEnter.h"
+#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/rooted/RootedPointerArray.h"
+#include "gc/roots/GCCallback.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "player/core/legacy/LegacyObjects.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/PlayerList.h"
+#include "player/host/PlayerEntryGuard.h"
+
+namespace coreplayer {
+
+// Forwards the collector's reap and sweep calls to the player.
+class CorePlayerHooks final : public KKgc::GCCallback {
+public:
+    CorePlayerHooks(KKgc::GC* gc, CorePlayer* player) : GCCallback(gc), m_player(player) { }
+    void prereap() override { m_player->pinScriptStacks(); }
+    void postreap() override { m_player->unpinScriptStacks(); }
+    void presweep() override { m_player->sweepWeakBindings(); }
+
+private:
+    CorePlayer* m_player;
+};
+
+CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC)
+    : m_globals(globals)
+    , m_gc(gc)
+    , m_clock(globals.clock(), globals.clockStartNanos())
+    , m_parent(parent)
+{
+    // 1.
+    if (ownsGC)
+        m_ownedGC.reset(gc);
+    if (gc)
+        m_root = std::make_unique<KKgc::GCRoot>(gc, this, sizeof(CorePlayer));
+    m_globals.initialize();
+    // 2.
+    m_completionLock = std::make_unique<KKgc::PlatformCriticalSection>();
+    m_holdLock = std::make_unique<KKgc::PlatformCriticalSection>();
+    m_queueLock = std::make_unique<KKgc::PlatformCriticalSection>();
+    if (gc) {
+        for (auto& stack : m_scriptStacks)
+            stack = std::make_unique<KKgc::RootedPointerArray>(gc);
+        m_pendingTextFieldValues = std::make_unique<KKgc::RootedPointerArray>(gc);
+    }
+    // 3.
+    m_rootPlayer = parent ? parent->m_rootPlayer : this;
+    m_isChildPlayer = parent != nullptr;
+    // 4. A player under construction is never shut down by its own guard.
+    PlayerEntryGuard::run(gc, [this] {
+        PlayerOxmCoreEnterScope core(m_oxmCore);
+        PlayerEntryScope scope(this);
+        constructInsideGuard();
+    });
+    // 5.
+    m_maxCallDepth = m_isChildPlayer ? kChildMaxCallDepth : kRootMaxCallDepth;
+    // 7.
+    m_registered = m_globals.addPlayer(this);
+    m_globals.updatePlatformActivity();
+}
+
+void CorePlayer::constructInsideGuard()
+{
+    if (m_gc)
+        m_gcCallback = std::make_unique<CorePlayerHooks>(m_gc, this);
+    if (KKgc::GCHeap* heap = KKgc::GCHeap::instance())
+        heap->addMemoryStatusListener(this);
+    m_legacy = std::make_unique<MinimalLegacyObjects>();
+    m_legacyObject = m_legacy->makeObject();
+    m_rootVariables = m_legacy->makeObject();
+    m_capabilities = m_legacy->makeObject();
+    // 6.
+    storeVersionVariable();
+}
+
+void CorePlayer::storeVersionVariable()
+{
+    if (m_legacy)
+        m_legacy->setMember(m_rootVariables, "$version", std::string(kVersionText));
+}
+
+bool CorePlayer::mustShutdown() const
+{
+    if (m_shutdownDone)
+        return false;
+    // A heap gone after an abort counts as aborted for a player that had one.
+    KKgc::GCHeap* heap = KKgc::GCHeap::instance();
+    bool aborted = heap ? heap->status() == KKgc::MemoryStatus::Aborting : m_gc != nullptr;
+    if (aborted && !KKgc::HeapEnterFrame::current())
+        return true;
+    return m_shutdownRequested;
+}
+
+void CorePlayer::shutdown()
+{
+    // The collector is not entered around the deletion: the teardown enters
+    // it itself and may destroy it.
+    KKgc::HeapEnterFrame frame;
+    m_shutdownDone = true;
+    if (frame.isRefused()) {
+        shutdownHook();
+        return;
+    }
+    frame.run([this] { shutdownHook(); });
+}
+
+KKgc::GCBase* CorePlayer::collector() const
+{
+    return m_gc;
+}
+
+bool CorePlayer::isRegistered(const CorePlayer* player)
+{
+    PlayerList::lock();
+    PlayerList* list = PlayerList::instance();
+    bool found = list && list->contains(player);
+    PlayerList::unlock();
+    return found;
+}
+
+void CorePlayer::teardown()
+{
+    m_closing = true;
+    // 1.
+    if (m_registered)
+        m_globals.removePlayer(this);
+    m_registered = false;
+    {
+        // 2.-8. inside the collector.
+        KKgc::HeapEnterFrame frame;
+        auto inside = [this] {
+            KKgc::GCAutoEnter enter(m_gc);
+            m_eventListeners.clear();
+            m_weakBindings.clear();
+            // 4. The queue lock is still alive here.
+            m_globals.asyncManager().cancelObjectsOf(this);
+            pruneAsyncMessages();
+            // 6.
+            unloadMovies();
+            m_oxmCore = nullptr;
+            // 7.
+            m_legacyObject = m_rootVariables = m_capabilities = nullptr;
+            m_legacy.reset();
+            // 8. Roots and hooks go while their collector exists.
+            m_root.reset();
+            m_gcCallback.reset();
+            for (auto& stack : m_scriptStacks)
+                stack.reset();
+            m_pendingTextFieldValues.reset();
+        };
+        if (frame.isRefused())
+            inside();
+        else
+            frame.run(inside);
+        // 9. A heap that refuses entry has aborted: the collector's pages
+        // are no longer ours to give back.
+        if (m_ownedGC) {
+            if (frame.isRefused()) {
+                (void)m_ownedGC.release();
+                m_gc = nullptr;
+            } else {
+                frame.run([this] { destroyOwnedCollector(); });
+            }
+        }
+    }
+    // 10.
+    m_platformHolds = 0;
+    {
+        KKgc::PlatformCriticalSectionLock hold(*m_holdLock);
+        m_scriptHolds = 0;
+    }
+    m_globals.updatePlatformActivity();
+    m_playTimerOverride = 0;
+}
+
+void CorePlayer::destroyOwnedCollector()
+{
+    {
+        KKgc::GCAutoEnter enter(m_ownedGC.get());
+        m_ownedGC->collect(false);
+    }
+    m_ownedGC.reset();
+    m_gc = nullptr;
+}
+
+CorePlayer::~CorePlayer()
+{
+    m_tickNesting = 0;
+    if (KKgc::GCHeap* heap = KKgc::GCHeap::instance())
+        heap->removeMemoryStatusListener(this);
+    if (!m_closing)
+        CorePlayer::teardown();
+    // Messages that arrived after the prune; then the lock they were queued under.
+    {
+        KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
+        m_messageQueue.destroyAll();
+    }
+    m_queueLock.reset();
+    m_completionLock.reset();
+    m_holdLock.reset();
+    m_globals.shutdown();
+}
+
+} // namespace coreplayer

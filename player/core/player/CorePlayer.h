@@ -1,0 +1,571 @@
+#pragma once
+// The player: one object per root movie. Every entry from the platform into
+// it (ticks, asynchronous messages, activation) passes PlayerEntryGuard. The
+// platform fills the operations marked pure below; the slot number of each
+// virtual operation is given in its comment.
+//
+// Invariants: all player work runs on the thread that ticks the player,
+// inside the guard; other threads only post asynchronous messages (under
+// the queue lock). Internal times are 64-bit player-clock milliseconds;
+// only getTimer (slot 137) wraps below 2^31.
+
+#include "gc/heap/MemoryStatus.h"
+#include "player/core/async/MessageQueue.h"
+#include "player/core/clock/PlayerClock.h"
+#include "player/core/clock/RunningAverage.h"
+#include "player/core/movie/RootMovie.h"
+#include "player/core/services/SoundLatency.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KKgc {
+class GC;
+class GCBase;
+class GCCallback;
+class GCRoot;
+class PlatformCriticalSection;
+class RootedPointerArray;
+class ZolvoString;
+}
+
+namespace coreplayer {
+
+class LegacyObject;
+class LegacyObjects;
+class CTGlobals;
+class PlayerOxmCore;
+class URLRequest;
+class View;
+class Window;
+class DisplayList;
+class EditTextObject;
+class SecurityContext;
+class ScriptTimer;
+
+enum class RenderMode : int { Auto = 0, Cpu = 1, Gpu = 2, Direct = 3 };
+
+// A binding that lives only while both of its objects do (swept after marking).
+class WeakBinding {
+public:
+    virtual ~WeakBinding() = default;
+    virtual const void* target() const = 0;   // may be null
+    virtual const void* second() const = 0;
+};
+
+class CorePlayer : public KKgc::MemoryStatusListener {
+public:
+    // Told of platform events (kinds 5..8, 10..12, 13 with data) and ticks.
+    class EventListener {
+    public:
+        virtual ~EventListener() = default;
+        virtual void tick(CorePlayer&) { }
+        virtual void platformEvent(CorePlayer&, int kind, const void* data) { }
+    };
+
+    static constexpr const char* kVersionText = "IOS 21,0,0,157";
+    static constexpr int kRootMaxCallDepth = 256;
+    static constexpr int kChildMaxCallDepth = 175;
+    static constexpr int kInitialApiVersion = 54;
+    static constexpr int32_t kBeforeStartBudgetMs = 3600000;
+    static constexpr int32_t kQueueDrainTimeoutMs = 60000;
+    static constexpr uint32_t kStatsWindow = 30000;
+    static constexpr uint32_t kPinnedBit = 0x20000000;
+
+    // Made by CTGlobals::createPlayer. 'gc' is the player's collector (null:
+    // none, then nothing collected is made); with 'ownsGC' the player
+    // destroys it at teardown. 'parent' makes a child player. Construction
+    // takes a reference on the globals, registers the player and runs partly
+    // inside the entry guard.
+    CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC);
+    // Slots 1, 2.
+    ~CorePlayer() override;
+    CorePlayer(const CorePlayer&) = delete;
+    CorePlayer& operator=(const CorePlayer&) = delete;
+
+    // ---- Entry guard protocol ----
+    bool mustShutdown() const;
+    // Runs the shutdown: sets shutdownDone and calls slot 44 (deletes the player).
+    void shutdown();
+    int entryDepth() const { return m_entryDepth; }
+    void enterEntry() { ++m_entryDepth; }
+    void leaveEntry() { --m_entryDepth; }
+    KKgc::GCBase* collector() const;
+    KKgc::GC* gc() const { return m_gc; }
+    PlayerOxmCore* oxmCore() const { return m_oxmCore; }
+    void setOxmCore(PlayerOxmCore* core) { m_oxmCore = core; }
+    void requestShutdown() { m_shutdownRequested = true; }
+    bool shutdownDone() const { return m_shutdownDone; }
+
+    // ---- Lifecycle ----
+    void resetPlayer(bool full);
+    bool checkContentAborted();
+    void setContentAborted() { m_contentAborted = true; }
+    bool contentAborted() const { return m_contentAborted; }
+    bool quitSent() const { return m_quitSent; }
+    bool isClosing() const { return m_closing; }
+    void setClosing(bool closing) { m_closing = closing; }
+    bool isChildPlayer() const { return m_isChildPlayer; }
+    CorePlayer* parent() const { return m_parent; }
+    bool isRootPlayer() const { return !m_parent; }
+    // The bounds of the stack of the thread that made the player: every
+    // frame of that thread lies in [stackLimit, stackBase).
+    uintptr_t stackBase() const { return m_stackBase; }
+    uintptr_t stackLimit() const { return m_stackLimit; }
+    void setStackBounds(uintptr_t limit, uintptr_t base)
+    {
+        m_stackLimit = limit;
+        m_stackBase = base;
+    }
+    CorePlayer* rootPlayer() const { return m_rootPlayer; }
+    int maxCallDepth() const { return m_maxCallDepth; }
+    int resetCount() const { return m_resetCount; }
+
+    RenderMode renderMode();
+    void readRenderMode(const char* renderModeText, const char* depthAndStencilText);
+    void setRenderMode(RenderMode mode);
+
+    void pause();
+    void resume();
+    void throttle();
+    void unthrottle();
+    bool paused() const { return m_paused; }
+    bool throttled() const { return m_throttled; }
+    void addThrottleHold(int32_t& counter, bool up);
+    void setPlatformHold(bool up);
+    void addScriptHold(bool up);
+    int32_t scriptThrottleHolds() const { return m_scriptHolds; }
+    int32_t platformThrottleHolds() const { return m_platformHolds; }
+    // Sets both hold counters as they are (no throttling follows).
+    void setThrottleHolds(int32_t script, int32_t platform)
+    {
+        m_scriptHolds = script;
+        m_platformHolds = platform;
+    }
+    uint32_t throttlePolicy() const { return m_throttlePolicy; }
+    void setThrottlePolicy(uint32_t bits) { m_throttlePolicy = bits; }
+    int32_t playTimerOverride() const { return m_playTimerOverride; }
+    void handlePlatformEvent(int kind, const void* data);
+    void addEventListener(EventListener* listener);
+    void removeEventListener(EventListener* listener);
+    void memoryStatusChange(KKgc::MemoryStatus oldStatus, KKgc::MemoryStatus newStatus) final { memoryStatusChanged(oldStatus, newStatus); }
+
+    bool isRootFromVendorHost() const;
+    bool multicoreRenderingEnabled() const { return true; }
+    int contentVersion() const;
+    bool allowThirdPartyLSOAccess();
+
+    RootMovie& rootMovie() { return m_rootMovie; }
+    const RootMovie& rootMovie() const { return m_rootMovie; }
+    LegacyObjects& legacy() { return *m_legacy; }
+    LegacyObject* legacyObject() const { return m_legacyObject; }
+    LegacyObject* rootVariables() const { return m_rootVariables; }
+    LegacyObject* capabilitiesObject() const { return m_capabilities; }
+    CTGlobals& globals() const { return m_globals; }
+    const PlayerClock& clock() const { return m_clock; }
+    // Whether the player is in the process's player list.
+    static bool isRegistered(const CorePlayer* player);
+
+    // ---- Frame driver ----
+    // One tick (timerDriven is 1 for every caller; the third flag is ignored).
+    friend void DoPlay(CorePlayer* player, int timerDriven, int ignored);
+    bool enterFrameGate();
+    bool processNetworkAndIdle(int timerDriven);
+    bool processFrame();
+    void adaptDisplayRate();
+    void updateFrameStatistics();
+    void adaptRenderQuality();
+    void processSoundCompletions();
+    void startMovieClock();
+    bool restartPlayTimer();
+    bool startPlayTimer(int32_t ms);
+    void stopPlayTimer();
+    void renderAllViews();
+    std::string metricsLine() const;
+    // Frame clock helpers for the runner and tests.
+    double nextFrameTime() const { return m_nextFrameTime; }
+    double frameBaseTime() const { return m_frameBaseTime; }
+    int64_t tickStartTime() const { return m_tickStartTime; }
+    int64_t lastDisplayTime() const { return m_lastDisplayTime; }
+    int framesRun() const { return m_framesRun; }
+    int framesSkipped() const { return m_framesSkipped; }
+    int framesDue() const { return m_framesDue; }
+    int tickNesting() const { return m_tickNesting; }
+    int renderQuality() const { return m_renderQuality; }
+    void setRenderQuality(int level, bool adaptive) { m_renderQuality = level; m_adaptiveQuality = adaptive; }
+    int displayRateLevel() const { return m_displayRateLevel; }
+    int32_t minDisplayInterval() const { return m_minDisplayInterval; }
+    int displayUpdates() const { return m_displayUpdates; }
+    // Dirty rectangles of the main display list (none before display lists exist).
+    int dirtyRectCount() const { return 0; }
+    bool movieStarted() const { return m_movieStarted; }
+    void setMovieStarted(bool started) { m_movieStarted = started; }
+    bool memoryPurgeRequested() const { return m_memoryPurgeRequested; }
+    int playTimerRuns() const { return m_playTimerRuns; }
+    int32_t playTimerInterval() const { return m_playTimerInterval; }
+    void setCallDepth(int depth) { m_callDepth = uint16_t(depth); }
+    void setAudioStopGuard(bool on) { m_audioStopGuard = on; }
+    // The stream-sound lead of a tick, corrected for output latency.
+    int32_t streamSoundCorrection(int32_t samplesPerFrame, int rateCode);
+    // Test seam: the stored display time (the frame statistics rely on it).
+    void setLastDisplayTimeForTest(int64_t t) { m_lastDisplayTime = t; }
+
+    // ---- Asynchronous messages ----
+    // Any thread. The queue takes ownership.
+    void postAsyncMessage(NetworkASyncMessageImpl* message);
+    void serviceAsyncMessages(int32_t budgetMs);
+    void runAsyncMessages(int32_t budgetMs);
+    void pruneAsyncMessages();
+    uint32_t queuedAsyncMessages() const;
+    int32_t asyncBudgetInGate() const;
+    int32_t asyncBudgetAfterTick() const;
+
+    // ---- Script time and collector hooks ----
+    void setInScript(bool on);
+    bool inScript() const { return m_inScript; }
+    void beginScriptTimeSection();
+    void endScriptTimeSection();
+    int scriptSectionDepth() const { return m_scriptSectionDepth; }
+    void setScriptTimeBudget(int32_t ms);
+    int32_t scriptTimeBudget() const { return m_scriptTimeBudget; }
+    // The VM core's script timer (null without a core).
+    void attachScriptTimer(ScriptTimer* timer) { m_coreScriptTimer = timer; }
+    bool startedScriptTimer() const { return m_startedScriptTimer; }
+    void setShowRedrawRegions(bool on);
+    bool showRedrawRegions() const { return m_showRedrawRegions; }
+    int wholeStageRepaints() const { return m_wholeStageRepaints; }
+    void pinScriptStacks();
+    void unpinScriptStacks();
+    void sweepWeakBindings();
+    void dropWeakBindingsOf(const void* object);
+    void addWeakBinding(std::unique_ptr<WeakBinding> binding);
+    size_t weakBindingCount() const { return m_weakBindings.size(); }
+    static void addFrameSample(RunningAverage& ring, int64_t sample, uint32_t limit) { ring.add(sample, limit); }
+    // The four script stacks: value, register, argument and the fourth.
+    KKgc::RootedPointerArray& scriptStack(int index) { return *m_scriptStacks[index]; }
+    // Values of the pending text-field updates.
+    KKgc::RootedPointerArray& pendingTextFieldValues() { return *m_pendingTextFieldValues; }
+
+    // ---- Small services ----
+    bool setCursorVisible(bool visible);
+    bool cursorHidden() const { return m_cursorHidden; }
+    bool cursorHidePending() const { return m_cursorHidePending; }
+    void setCursorDeferral(bool on) { m_cursorDeferral = on; }
+    bool isFullScreenAllowed() const { return m_fullScreenAllowed || m_fullScreenInteractiveAllowed; }
+    bool isFullScreenInteractiveAllowed() const { return m_fullScreenInteractiveAllowed; }
+
+    // ---- Virtual operations ----
+    // 0: collector finalizer hook.
+    virtual int finalizerHook() { return 0; }
+    // 4: the memory-status reaction.
+    virtual void memoryStatusChanged(KKgc::MemoryStatus oldStatus, KKgc::MemoryStatus newStatus);
+    // 7: the statistics line (kind 1).
+    virtual void reportMetrics(int kind);
+    // 8
+    virtual uint32_t featureBits() { return 0; }
+    // 9, 10, 11: the focused text object, the focus display list and view (of the focus window's view).
+    virtual EditTextObject* focusedTextObject() { return nullptr; }
+    virtual DisplayList* focusDisplayList() { return nullptr; }
+    virtual View* focusView() { return nullptr; }
+    // 12, 13: the window that has keyboard focus.
+    virtual Window* focusWindow() { return m_focusWindow; }
+    virtual void setFocusWindow(Window* window) { m_focusWindow = window; }
+    // 15
+    virtual void platformInfoText(std::string& out) { out.clear(); }
+    // 20: a file reference's "creator" answers null unless 1.
+    virtual int supportsFileCreator() { return 0; }
+    // 22: the application's exit hands the code to the platform only when 1.
+    virtual int supportsExitCode() { return 1; }
+    // 23
+    virtual void deliverInvokeEvents() { }
+    // 24: "activeWindow" and "openedWindows" work only when 1.
+    virtual int supportsWindowList() { return 1; }
+    // 25: "autoExit" is writable only when 1.
+    virtual int supportsAutoExit() { return 1; }
+    // 26, 27: "supportsDefaultApplication", "supportsStartAtLogin" of the root player.
+    virtual int supportsDefaultApplication() { return 1; }
+    virtual int supportsStartAtLogin() { return 1; }
+    // 28: the encrypted local store.
+    virtual int supportsEncryptedLocalStore() { return 1; }
+    // 29: extension contexts are checked (error 2113 on a mismatch) when 1.
+    virtual int checksExtensionContexts() { return 1; }
+    // 30: the file browse operations open a dialog only when 1.
+    virtual int supportsFileBrowse() { return 1; }
+    // 32: socket "localAddress"/"remoteAddress" answer null unless 1.
+    virtual int supportsSocketAddresses() { return 1; }
+    // 33
+    virtual void showModalAlert(const char* title, const char* message) { }
+    // 39 (required): may the view withhold pointer input from its display list.
+    virtual int allowsPointerWithhold() = 0;
+    // 40
+    virtual void applyKeepAwake() { }
+    // 41
+    virtual void setActive(bool active);
+    // 42
+    virtual void memoryAbortNotice() { }
+    // 43
+    virtual void teardown();
+    // 44: deletes the player.
+    virtual void shutdownHook() { delete this; }
+    // 45, 46
+    virtual const char* platformText() { return nullptr; }
+    virtual void clearPlatformText() { }
+    // 49: every trace line.
+    virtual void traceOutput(const char* text) { }
+    // 50
+    virtual void pointerWithholdChanged(bool withholding) { }
+    // 51, 52, 53: touch input modes (bit 0 touch, bit 1 gesture events).
+    virtual int supportedInputModes() { return m_touchSupported ? m_inputMode : 0; }
+    virtual int inputMode() { return m_inputMode; }
+    virtual void setInputMode(int mode) { m_inputMode = uint8_t(mode); }
+    // 56
+    virtual int maxTouchPoints() { return m_touchSupported ? 5 : 0; }
+    // 58
+    virtual int keyboardType() { return 0; }
+    // 59, 60: decide whether ticks run frame work.
+    virtual int isApplicationActive() { return 1; }
+    virtual int canRunInBackground() { return 1; }
+    // 61
+    virtual void initBasePath() { }
+    // 62 (required): navigation that leaves the player.
+    virtual void openURLInSystem(const URLRequest& request) = 0;
+    // 63 (required)
+    virtual int platformQuery63() = 0;
+    // 64 (required)
+    virtual CorePlayer* platformPlayer() = 0;
+    // 65, 66 (required): the play timer; called in pairs.
+    virtual int startTimer(int32_t interval, int32_t kind) = 0;
+    virtual void stopTimers() = 0;
+    // 67
+    virtual int platformPrompt(View* view) { return 0; }
+    // 68 (required)
+    virtual int platformQuery68() = 0;
+    // 69: on the action thread the alert is handed to the main thread.
+    virtual int showAlert(const char* title, const char* message, int flag);
+    // 70
+    virtual int showPlatformAlert(const char* title, const char* message, int flag) { return 1; }
+    // 71 (required)
+    virtual int setPlatformCursor(int code) = 0;
+    // 72 (required)
+    virtual void promptDebuggerHost() = 0;
+    // 73, 74
+    virtual int showDebuggerAlert() { return 0; }
+    virtual int urlRequestQuery() { return 0; }
+    // 75: bit 1 alphanumeric, bit 2 keypad; 1 without a view.
+    virtual int physicalKeyboardType() { return 1; }
+    // 76
+    virtual void softKeyboardNotice(int state) { }
+    // 77: 0 without a view.
+    virtual int hasVirtualKeyboard() { return 0; }
+    // 78: the Mouse class's "cursor" works only when 1.
+    virtual int supportsCursorChoice() { return 0; }
+    // 79: 1 finger, 2 stylus.
+    virtual int touchscreenType() { return 0; }
+    // 80, 81: text input and caret rectangles in stage coordinates.
+    virtual int setTextInputRect(const int32_t field[4], const int32_t caret[4]) { return 0; }
+    virtual int setCaretRect(const int32_t rect[4]) { return 0; }
+    // 83, 84, 85 (required): remote notifications.
+    virtual int remoteNotificationStyles() = 0;
+    virtual int remoteNotificationSettings() = 0;
+    virtual void registerForRemoteNotifications() = 0;
+    // 86, 87, 88: forwarders to 83, 85, 84.
+    virtual int notificationStyles() { return remoteNotificationStyles(); }
+    virtual void registerNotifications() { registerForRemoteNotifications(); }
+    virtual int notificationSettings() { return remoteNotificationSettings(); }
+    // 89
+    virtual void appendRuntimeQuery(std::string& text) { }
+    // 90
+    virtual int pingbackEnabled() { return 1; }
+    // 94, 95, 96 (required)
+    virtual void refreshViewAfterDebuggerStop() = 0;
+    virtual void setContentSize(int width, int height) = 0;
+    virtual void setStageSize(int width, int height) = 0;
+    // 100: once per frame run.
+    virtual void onFrame() { }
+    // 101
+    virtual int queryEscapedOnly() { return 0; }
+    // 102
+    virtual int32_t defaultScriptTimeoutMs() { return 15000; }
+    // 103, 104: the URL of the host page (status 1: none known).
+    virtual int queryHostPageURL(int& status, std::string& url) { status = 1; url.clear(); return 0; }
+    virtual int queryHostPageURL2(int& status, std::string& url) { status = 1; url.clear(); return 0; }
+    // 105
+    virtual int askThirdPartyStorage(SecurityContext* context) { return 1; }
+    // 106
+    virtual void markHostClosing() { m_hostClosing = true; }
+    // 107
+    virtual void localizedMessage(std::string& out, int index) { out.clear(); }
+    // 108..117 (required): file browse dialogs.
+    virtual int fileDialog108() = 0;
+    virtual int fileDialog109(int& out) = 0;
+    virtual int fileDialog110(int& out) = 0;
+    virtual int fileDialog111() = 0;
+    virtual int fileDialog112() = 0;
+    virtual int fileDialog113() = 0;
+    virtual void fileDialog114() = 0;
+    virtual int fileDialog115() = 0;
+    virtual int fileDialog116() = 0;
+    virtual int fileDialog117() = 0;
+    // 119, 120, 121: bitmap limits by content version.
+    virtual bool isBitmapSizeValid(int64_t width, int64_t height);
+    virtual int32_t maxBitmapWidth();
+    virtual int32_t maxBitmapHeight();
+    // 123
+    virtual bool isKind19(int value) { return value == 19; }
+    // 125
+    virtual int wantsDepthAndStencil(int flag) { return flag; }
+    // 137: milliseconds since process start, wrapping below 2^31.
+    virtual int32_t getTimer() { return m_clock.getTimer(); }
+    // 144, 145
+    virtual void setExecuteInBackground(bool on) { m_executeInBackground = on; }
+    virtual bool executeInBackground() { return m_executeInBackground; }
+
+    // The platform's command handler ("DIDareruv:quit" stops the content).
+    virtual void handleDIDareruv(const char* command, const char* arguments, int flag) { }
+    // Asks the platform for a pass over the asynchronous queue on the main thread.
+    virtual void requestAsyncServicing() { }
+
+protected:
+    // The player clock in 64-bit ms (the driver's time base).
+    int64_t nowMs() const { return m_clock.nowMs(); }
+    void logCategory(int category, const char* format, const char* argument) const;
+    bool m_touchSupported = false;
+
+private:
+    friend class CorePlayerHooks;
+    void constructInsideGuard();
+    void destroyOwnedCollector();
+    void dispatchThrottleEvent(const char* type, double rate);
+    void unloadMovies();
+    void storeVersionVariable();
+    void accumulateMetrics();
+    void advanceFrameClockForStart();
+
+    // globals
+    CTGlobals& m_globals;
+    KKgc::GC* m_gc;
+    std::unique_ptr<KKgc::GC> m_ownedGC;
+    std::unique_ptr<KKgc::GCRoot> m_root;
+    std::unique_ptr<KKgc::GCCallback> m_gcCallback;
+    PlayerClock m_clock;
+    // root
+    CorePlayer* m_parent;
+    CorePlayer* m_rootPlayer;
+    bool m_isChildPlayer = false;
+    bool m_registered = false;
+    uintptr_t m_stackBase = 0;
+    uintptr_t m_stackLimit = 0;
+    // VM
+    PlayerOxmCore* m_oxmCore = nullptr;
+    // movies
+    RootMovie m_rootMovie;
+    // locks
+    std::unique_ptr<KKgc::PlatformCriticalSection> m_completionLock;
+    std::unique_ptr<KKgc::PlatformCriticalSection> m_holdLock;
+    // timing (frame driver)
+    int m_tickNesting = 0;
+    int64_t m_tickStartTime = 0;
+    int m_framesDue = 0;
+    double m_frameBaseTime = 0;
+    double m_nextFrameTime = 0;
+    int64_t m_lastFrameTime = 0;
+    int64_t m_lastDisplayTime = 0;
+    int16_t m_displayRateLevel = 8;
+    int32_t m_minDisplayInterval = 0;
+    int64_t m_nextAdaptCheck = 0;
+    int64_t m_frameEndTime = 0;
+    RunningAverage m_framePeriodAverage;
+    RunningAverage m_frameTimeAverage;
+    RunningAverage m_renderTimeAverage;
+    int m_framesRun = 0;
+    int m_framesSkipped = 0;
+    int64_t m_statsStartTime = 0;
+    int64_t m_renderTimeTotal = 0;
+    int64_t m_scriptTimeTotal = 0;
+    int64_t m_maxHeapBytes = 0;
+    int64_t m_lastHeapSample = 0;
+    int64_t m_lastMetricsLine = 0;
+    SoundLatencyRing m_soundLatency;
+    int m_renderQuality = 1;
+    bool m_adaptiveQuality = false;
+    int m_framesSinceQualityChange = 1000;
+    int m_lateFrames = 0;
+    int m_fastFrames = 0;
+    int m_qualitySamples = 0;
+    bool m_paused = false;
+    bool m_minimised = false;
+    bool m_movieStarted = false;
+    bool m_startReported = false;
+    uint16_t m_callDepth = 0;
+    uint16_t m_maxCallDepth = kRootMaxCallDepth;
+    bool m_audioStopGuard = false;
+    std::atomic<bool> m_memoryPurgeRequested { false };
+    int m_displayUpdates = 0;
+    // script stacks
+    std::unique_ptr<KKgc::RootedPointerArray> m_scriptStacks[4];
+    std::unique_ptr<KKgc::RootedPointerArray> m_pendingTextFieldValues;
+    std::vector<void*> m_pinnedByPlayer;
+    // legacy objects
+    std::unique_ptr<LegacyObjects> m_legacy;
+    LegacyObject* m_legacyObject = nullptr;
+    LegacyObject* m_rootVariables = nullptr;
+    LegacyObject* m_capabilities = nullptr;
+    Window* m_focusWindow = nullptr;
+    // async
+    std::unique_ptr<KKgc::PlatformCriticalSection> m_queueLock;
+    MessageQueue m_messageQueue;
+    // state flags
+    bool m_closing = false;
+    std::atomic<bool> m_contentAborted { false };
+    bool m_quitSent = false;
+    bool m_resetting = false;
+    int m_resetCount = 0;
+    // versions
+    int m_apiVersion = kInitialApiVersion;
+    // render mode
+    bool m_renderModeKnown = false;
+    RenderMode m_renderMode = RenderMode::Auto;
+    bool m_depthAndStencil = false;
+    bool m_depthAndStencilKnown = false;
+    // throttle
+    int32_t m_scriptHolds = 0;
+    int32_t m_platformHolds = 0;
+    uint32_t m_throttlePolicy = 0;
+    int32_t m_playTimerOverride = 0;
+    bool m_active = true;
+    bool m_throttled = false;
+    // play timer
+    int m_playTimerRuns = 0;
+    int32_t m_playTimerInterval = 0;
+    // script time
+    bool m_inScript = false;
+    ScriptTimer* m_coreScriptTimer = nullptr;
+    bool m_startedScriptTimer = false;
+    int m_scriptSectionDepth = 0;
+    int32_t m_scriptTimeBudget = 0;
+    bool m_showRedrawRegions = false;
+    int m_wholeStageRepaints = 0;
+    std::vector<std::unique_ptr<WeakBinding>> m_weakBindings;
+    // prompts and cursor
+    bool m_cursorHidden = false;
+    bool m_cursorHidePending = false;
+    bool m_cursorDeferral = false;
+    bool m_fullScreenAllowed = true;
+    bool m_fullScreenInteractiveAllowed = true;
+    uint8_t m_inputMode = 0;
+    bool m_hostClosing = false;
+    bool m_executeInBackground = false;
+    // events
+    std::vector<EventListener*> m_eventListeners;
+    // entry
+    int m_entryDepth = 0;
+    bool m_shutdownDone = false;
+    bool m_shutdownRequested = false;
+};
+
+void DoPlay(CorePlayer* player, int timerDriven, int ignored);
+
+} // namespace coreplayer

@@ -1,0 +1,110 @@
+// The player's queue of asynchronous messages.
+
+#include "player/core/player/CorePlayer.h"
+
+#include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "player/core/async/ASyncManager.h"
+#include "player/core/CTGlobals.h"
+#include "player/host/PlayerEntryGuard.h"
+
+namespace coreplayer {
+
+int32_t CorePlayer::asyncBudgetInGate() const
+{
+    return int32_t(m_rootMovie.frameInterval() * 0.33);
+}
+
+int32_t CorePlayer::asyncBudgetAfterTick() const
+{
+    if (!m_startReported)
+        return kBeforeStartBudgetMs;
+    return int32_t(m_rootMovie.frameInterval() / 0.33);
+}
+
+void CorePlayer::postAsyncMessage(NetworkASyncMessageImpl* message)
+{
+    bool wasEmpty;
+    {
+        KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
+        wasEmpty = m_messageQueue.append(message);
+    }
+    if (wasEmpty && m_globals.asyncManager().find(message->targetId()))
+        requestAsyncServicing();
+}
+
+uint32_t CorePlayer::queuedAsyncMessages() const
+{
+    KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
+    return m_messageQueue.size();
+}
+
+void CorePlayer::serviceAsyncMessages(int32_t budgetMs)
+{
+    if (m_tickNesting > 0)
+        return;
+    runAsyncMessages(budgetMs);
+}
+
+void CorePlayer::runAsyncMessages(int32_t budgetMs)
+{
+    // 1.
+    int64_t start = nowMs();
+    int64_t elapsed = 0;
+    ASyncManager& manager = m_globals.asyncManager();
+    for (bool first = true;; first = false) {
+        // 2.
+        NetworkASyncMessageImpl* message;
+        {
+            KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
+            if (first && m_messageQueue.running)
+                return;
+            m_messageQueue.running = true;
+            // 3.
+            if (m_messageQueue.empty()) {
+                m_messageQueue.running = false;
+                return;
+            }
+            // 4. Checked before every message but the first.
+            if (elapsed > budgetMs) {
+                if (manager.hasObjectsOf(this))
+                    requestAsyncServicing();
+                m_messageQueue.running = false;
+                return;
+            }
+            // 5.
+            message = m_messageQueue.takeHead();
+        }
+        // 6.
+        std::unique_ptr<NetworkASyncMessageImpl> owned(message);
+        if (ASyncObject* target = manager.find(message->targetId())) {
+            EntryResult result = PlayerEntryGuard::enter(*this, [&] { message->run(target); });
+            if (result == EntryResult::ShutDown)
+                return;   // the player is gone
+            if (result == EntryResult::Refused && mustShutdown()) {
+                KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
+                m_messageQueue.running = false;
+                return;
+            }
+        }
+        // 7.
+        owned.reset();
+        elapsed = nowMs() - start;
+    }
+}
+
+void CorePlayer::pruneAsyncMessages()
+{
+    ASyncManager& manager = m_globals.asyncManager();
+    NetworkASyncMessageImpl* dropped;
+    {
+        KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
+        m_messageQueue.running = true;
+        dropped = m_messageQueue.removeUnless([&](const NetworkASyncMessageImpl& message) {
+            return manager.keepsMessageThroughPrune(message.targetId(), this);
+        });
+        m_messageQueue.running = false;
+    }
+    MessageQueue::destroyChain(dropped);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,292 @@
+// Reset, content abort, render mode, activation, pause and throttling, the
+// platform events and the memory-status reaction.
+
+#include "player/core/player/CorePlayer.h"
+
+#include "gc/collector/GC.h"
+#include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "player/core/legacy/LegacyObjects.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/LogCategories.h"
+#include "player/core/services/HostNames.h"
+#include "player/host/PlayerEntryGuard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace coreplayer {
+
+namespace {
+constexpr int kLogLifeEvents = 2;
+constexpr int kEventMinimised = 3;
+constexpr int kEventRestored = 4;
+constexpr int kEventScreenResolution = 9;
+constexpr int kEventPlayerResume = 13;
+}
+
+void CorePlayer::logCategory(int category, const char* format, const char* argument) const
+{
+    if (logCategoryEnabled(category))
+        logCategoryMessage(category, format, argument);
+}
+
+int CorePlayer::contentVersion() const
+{
+    if (m_closing)
+        return 0;
+    return m_rootMovie.version;
+}
+
+void CorePlayer::resetPlayer(bool full)
+{
+    // 1.
+    bool wasResetting = m_resetting;
+    m_resetting = true;
+    ++m_resetCount;
+    // 2.-4. Timers, sounds and streams of this player stop.
+    stopPlayTimer();
+    m_globals.asyncManager().cancelObjectsOf(this);
+    // 7.
+    m_eventListeners.clear();
+    unloadMovies();
+    m_movieStarted = false;
+    m_startReported = false;
+    // 8.
+    if (!m_closing && !m_contentAborted)
+        storeVersionVariable();
+    // 11.
+    m_resetting = wasResetting;
+}
+
+void CorePlayer::unloadMovies()
+{
+    if (m_rootMovie.vmContent && !m_closing && !m_contentAborted) {
+        RootMovie empty;
+        empty.url = m_rootMovie.url;
+        m_rootMovie = empty;
+    }
+    m_rootMovie.currentFrame = 0;
+    m_cursorHidden = false;
+}
+
+bool CorePlayer::checkContentAborted()
+{
+    if (m_contentAborted && !m_quitSent) {
+        m_quitSent = true;
+        handleDIDareruv("DIDareruv:quit", nullptr, 1);
+        resetPlayer(true);
+    }
+    return m_contentAborted;
+}
+
+RenderMode CorePlayer::renderMode()
+{
+    if (m_isChildPlayer && m_rootPlayer != this)
+        return m_rootPlayer->renderMode();
+    return m_renderMode;
+}
+
+void CorePlayer::readRenderMode(const char* renderModeText, const char* depthAndStencilText)
+{
+    if (!renderModeText)
+        return;
+    static constexpr const char* kNames[] = { "auto", "cpu", "gpu", "direct" };
+    for (int i = 0; i < 4; ++i) {
+        if (std::strcmp(renderModeText, kNames[i]) == 0) {
+            m_renderMode = RenderMode(i);
+            m_renderModeKnown = true;
+        }
+    }
+    if (m_renderMode == RenderMode::Direct && depthAndStencilText && !m_depthAndStencilKnown) {
+        m_depthAndStencil = wantsDepthAndStencil(std::strcmp(depthAndStencilText, "true") == 0) != 0;
+        m_depthAndStencilKnown = true;
+    }
+}
+
+void CorePlayer::setRenderMode(RenderMode mode)
+{
+    // The views' display contexts follow when display lists exist.
+    m_renderMode = mode;
+    m_renderModeKnown = true;
+}
+
+bool CorePlayer::allowThirdPartyLSOAccess()
+{
+    int32_t setting = m_globals.settings().thirdPartyStorage;
+    if (setting == 1)
+        return true;
+    return askThirdPartyStorage(nullptr) != 0;
+}
+
+bool CorePlayer::isRootFromVendorHost() const
+{
+    const std::string& url = m_rootMovie.url;
+    size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return false;
+    size_t start = scheme + 3;
+    size_t end = url.find_first_of(":/?#", start);
+    std::string_view host(url.data() + start, (end == std::string::npos ? url.size() : end) - start);
+    return hostIsInDomain(host, vendorHostSuffix());
+}
+
+void CorePlayer::setActive(bool active)
+{
+    if (m_quitSent)
+        return;
+    PlayerEntryGuard::enter(*this, [&] {
+        // The "activate"/"deactivate" broadcast goes through the VM core.
+        m_active = active;
+    });
+}
+
+void CorePlayer::dispatchThrottleEvent(const char* type, double rate)
+{
+    // Broadcast to the "throttle" listeners through the VM core (none here).
+}
+
+void CorePlayer::pause()
+{
+    dispatchThrottleEvent("pause", 0);
+    if (m_memoryPurgeRequested.exchange(false))
+        m_globals.relieveMemoryPressure();
+    stopPlayTimer();
+    logCategory(kLogLifeEvents, "Player paused [%s]\r\n", m_rootMovie.fileName().c_str());
+    m_paused = true;
+}
+
+void CorePlayer::resume()
+{
+    if (!m_paused)
+        return;
+    m_paused = false;
+    restartPlayTimer();
+    logCategory(kLogLifeEvents, "Player resumed [%s]\r\n", m_rootMovie.fileName().c_str());
+    dispatchThrottleEvent("resume", m_rootMovie.frameRate);
+}
+
+void CorePlayer::throttle()
+{
+    if (m_throttled)
+        return;
+    dispatchThrottleEvent("throttle", 4);
+    m_throttled = true;
+    stopPlayTimer();
+    if (startTimer(250, 400) == 1)
+        ++m_playTimerRuns;
+}
+
+void CorePlayer::unthrottle()
+{
+    if (!m_throttled)
+        return;
+    m_throttled = false;
+    stopPlayTimer();
+    startPlayTimer(m_playTimerInterval);
+    dispatchThrottleEvent("resume", m_rootMovie.frameRate);
+}
+
+void CorePlayer::addThrottleHold(int& counter, bool up)
+{
+    {
+        KKgc::PlatformCriticalSectionLock hold(*m_holdLock);
+        if (up)
+            ++counter;
+        else if (counter > 0)
+            --counter;
+    }
+    m_globals.updatePlatformActivity();
+}
+
+void CorePlayer::setPlatformHold(bool up)
+{
+    if (up) {
+        if (m_throttled)
+            unthrottle();
+    } else if (m_platformHolds <= 1 && (m_throttlePolicy & 7) && !m_throttled) {
+        throttle();
+    }
+    addThrottleHold(m_platformHolds, up);
+}
+
+void CorePlayer::addScriptHold(bool up)
+{
+    addThrottleHold(m_scriptHolds, up);
+    int32_t override = (m_scriptHolds > 0 && m_rootMovie.frameInterval() >= 21) ? 20 : 0;
+    if (override == m_playTimerOverride)
+        return;
+    m_playTimerOverride = override;
+    if (m_playTimerRuns > 0) {
+        stopPlayTimer();
+        restartPlayTimer();
+    }
+}
+
+void CorePlayer::addEventListener(EventListener* listener)
+{
+    m_eventListeners.push_back(listener);
+}
+
+void CorePlayer::removeEventListener(EventListener* listener)
+{
+    std::erase(m_eventListeners, listener);
+}
+
+void CorePlayer::handlePlatformEvent(int kind, const void* data)
+{
+    switch (kind) {
+    case kEventMinimised:
+        m_minimised = true;
+        if (m_throttlePolicy & 1)
+            throttle();
+        return;
+    case kEventRestored:
+        m_minimised = false;
+        return;
+    case kEventScreenResolution:
+        if (data) {
+            const int32_t* xy = static_cast<const int32_t*>(data);
+            m_legacy->setMember(m_capabilities, "screenResolutionX", double(xy[0]));
+            m_legacy->setMember(m_capabilities, "screenResolutionY", double(xy[1]));
+        }
+        return;
+    case kEventPlayerResume:
+        if (!data) {
+            if (m_paused) {
+                logCategory(kLogLifeEvents, "Player kEventPlayerResume event [%s] non selective \r\n",
+                    m_rootMovie.fileName().c_str());
+                resume();
+                m_globals.updatePlatformActivity();
+            }
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (kind < 5 || kind > 13)
+        return;
+    std::vector<EventListener*> listeners = m_eventListeners;
+    for (EventListener* listener : listeners)
+        listener->platformEvent(*this, kind, data);
+}
+
+void CorePlayer::memoryStatusChanged(KKgc::MemoryStatus oldStatus, KKgc::MemoryStatus newStatus)
+{
+    if (m_closing || !m_gc)
+        return;
+    if (newStatus == KKgc::MemoryStatus::FreeMemoryRequest) {
+        // The bitmap cache is evicted here when it exists.
+        if (m_startReported && !m_paused)
+            m_memoryPurgeRequested = true;
+        return;
+    }
+    if (newStatus == KKgc::MemoryStatus::Aborting) {
+        m_globals.noteOutOfMemory();
+        m_contentAborted = true;
+        memoryAbortNotice();
+    }
+}
+
+} // namespace coreplayer

@@ -1,0 +1,341 @@
+// The frame driver: one DoPlay call is one tick of a player.
+
+#include "player/core/player/CorePlayer.h"
+
+#include "player/core/clock/FrameClock.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/LogCategories.h"
+#include "player/host/PlayerEntryGuard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace coreplayer {
+
+namespace {
+constexpr int kLogStats = 0;
+constexpr int kDirectDisplayContext = 1;
+constexpr int kBackgroundApiVersion = 32;
+
+// The display context kind of the main display list (none yet: -1).
+int mainDisplayContextKind() { return -1; }
+
+struct TickNestingScope {
+    explicit TickNestingScope(int& n) : nesting(n) { ++nesting; }
+    // Always lowered, also when the tick unregistered the player or an abort
+    // ended it: a count left raised would defer asynchronous servicing for ever.
+    ~TickNestingScope() { --nesting; }
+    int& nesting;
+};
+}
+
+void DoPlay(CorePlayer* player, int timerDriven, int)
+{
+    // 1.
+    PlayerEntryGuard::enter(*player, [&] {
+        // 2.
+        if (player->checkContentAborted())
+            return;
+        // 4.
+        TickNestingScope nesting(player->m_tickNesting);
+        // 5.
+        bool frameWork = player->isApplicationActive()
+            || (player->m_apiVersion >= kBackgroundApiVersion && player->canRunInBackground())
+            || mainDisplayContextKind() != kDirectDisplayContext;
+        if (!frameWork)
+            return;
+        // 6.
+        if (!player->enterFrameGate())
+            return;
+        bool due = player->processNetworkAndIdle(timerDriven);
+        if (due)
+            player->processFrame();
+        player->updateFrameStatistics();
+        if (due)
+            player->adaptRenderQuality();
+    });
+}
+
+bool CorePlayer::enterFrameGate()
+{
+    // 2.
+    if (m_paused || m_scriptSectionDepth > 0 || m_audioStopGuard)
+        return false;
+    // 3.
+    runAsyncMessages(asyncBudgetInGate());
+    // 4.
+    if (!m_movieStarted)
+        return false;
+    // 5.
+    if (m_callDepth != 0) {
+        if (!m_paused)
+            processNetworkAndIdle(1);
+        return false;
+    }
+    // 6.
+    if (m_memoryPurgeRequested.exchange(false))
+        m_globals.relieveMemoryPressure();
+    return true;
+}
+
+bool CorePlayer::processNetworkAndIdle(int timerDriven)
+{
+    // 1.
+    if (checkContentAborted())
+        return false;
+    // 3.
+    std::vector<EventListener*> listeners = m_eventListeners;
+    for (EventListener* listener : listeners)
+        listener->tick(*this);
+    // 6.
+    m_tickStartTime = nowMs();
+    m_framesDue = m_paused ? 0 : 1;
+    // 13.
+    if (timerDriven == 1 && m_tickStartTime < frameClockMs(m_nextFrameTime)) {
+        processSoundCompletions();
+        return false;
+    }
+    // 14.
+    return true;
+}
+
+int32_t CorePlayer::streamSoundCorrection(int32_t samplesPerFrame, int rateCode)
+{
+    if (contentVersion() < 6)
+        return 0;
+    return soundLatencyFrames(m_soundLatency, m_tickStartTime, m_nextFrameTime, m_rootMovie.frameInterval(),
+        samplesPerFrame, rateCode);
+}
+
+bool CorePlayer::processFrame()
+{
+    // 2.
+    adaptDisplayRate();
+    m_lastFrameTime = m_tickStartTime;
+    m_frameBaseTime = advanceFrameClock(m_frameBaseTime, m_framesDue, m_rootMovie.frameInterval(), m_tickStartTime);
+    m_nextFrameTime = m_frameBaseTime;
+    // 4.
+    int n = m_framesDue;
+    if (n >= 2)
+        m_framesSkipped += n - 1;
+    m_framesRun += n;
+    // 5.
+    while (m_framesDue > 0) {
+        --m_framesDue;
+        ++m_rootMovie.currentFrame;
+        onFrame();
+        if (m_contentAborted)
+            return true;
+        processSoundCompletions();
+    }
+    return true;
+}
+
+void CorePlayer::advanceFrameClockForStart()
+{
+    m_frameBaseTime = advanceFrameClock(m_frameBaseTime, m_framesDue, m_rootMovie.frameInterval(), m_tickStartTime);
+    m_nextFrameTime = m_frameBaseTime;
+}
+
+void CorePlayer::adaptDisplayRate()
+{
+    const GlobalsSettings& settings = m_globals.settings();
+    // 1.
+    if (!settings.adaptRateEnable) {
+        m_minDisplayInterval = 0;
+        return;
+    }
+    // 2.
+    m_framePeriodAverage.add(m_tickStartTime - m_lastFrameTime, kStatsWindow);
+    // 3.
+    if (m_framesDue >= 2) {
+        m_minDisplayInterval = 0;
+        m_displayRateLevel = 8;
+        return;
+    }
+    // 4.
+    if (m_tickStartTime <= m_nextAdaptCheck)
+        return;
+    m_nextAdaptCheck = m_tickStartTime + 500;
+    // 5.
+    int64_t period = m_framePeriodAverage.sum / 8;
+    int64_t target = std::max<int64_t>(frameClockMs(m_rootMovie.frameInterval()), settings.adaptRateMax);
+    if (m_minDisplayInterval == 0 && period <= settings.adaptRateTrigger)
+        return;
+    // 6.
+    int64_t s8 = m_frameTimeAverage.sum / 8 == 0 ? 8 : (m_frameTimeAverage.sum & ~uint32_t(7));
+    int64_t r = m_renderTimeAverage.sum / 8;
+    int64_t r8 = 8 * r;
+    // 7.
+    int64_t n = 8;
+    int64_t k = 0;
+    int64_t m = 0;
+    for (;;) {
+        m = s8 + r8 - k * r;
+        if (m / n >= settings.adaptRateMinRender || n < 2 || (m - r) / 8 < target)
+            break;
+        --n;
+        ++k;
+    }
+    // 8.
+    if (k > 0 && 8 * period - m > 2 * period) {
+        m_minDisplayInterval = int32_t(m / n);
+        m_displayRateLevel = int16_t(n);
+    } else if (n > m_displayRateLevel) {
+        m_minDisplayInterval = n == 8 ? 0 : int32_t(m / n);
+        m_displayRateLevel = int16_t(n);
+    } else {
+        m_displayRateLevel = int16_t(n);
+    }
+}
+
+void CorePlayer::updateFrameStatistics()
+{
+    // 1.
+    m_frameEndTime = nowMs();
+    int64_t d = m_frameEndTime - m_lastDisplayTime;
+    // 2. A display time ahead of the clock (the clock was stepped back)
+    // counts as due, so the display never stops updating.
+    if (d >= 0 && d < m_minDisplayInterval) {
+        ++m_framesSkipped;
+    } else {
+        m_lastDisplayTime = m_frameEndTime;
+        renderAllViews();
+        m_renderTimeAverage.add(nowMs() - m_frameEndTime, kStatsWindow);
+    }
+    // 3.
+    m_frameTimeAverage.add(m_frameEndTime - m_tickStartTime, kStatsWindow);
+    // 4.
+    if (logCategoryEnabled(kLogStats))
+        accumulateMetrics();
+}
+
+void CorePlayer::renderAllViews()
+{
+    // Each display list's view renders and presents here once display lists exist.
+    ++m_displayUpdates;
+}
+
+void CorePlayer::accumulateMetrics()
+{
+    int64_t now = nowMs();
+    if (m_statsStartTime == 0)
+        m_statsStartTime = now;
+    m_renderTimeTotal += now - m_frameEndTime;
+    m_scriptTimeTotal += m_frameEndTime - m_tickStartTime;
+    if (now - m_lastHeapSample > 1000) {
+        m_lastHeapSample = m_tickStartTime;
+    }
+    if (now - m_lastMetricsLine >= 10001) {
+        reportMetrics(2);
+        m_lastMetricsLine = m_tickStartTime;
+    }
+}
+
+void CorePlayer::reportMetrics(int kind)
+{
+    if (kind != 1)
+        return;
+    logCategoryMessage(kLogStats, "%s", metricsLine().c_str());
+}
+
+std::string CorePlayer::metricsLine() const
+{
+    int64_t time = m_tickStartTime - m_statsStartTime;
+    double avgfps = time > 0 ? std::floor((m_framesRun * 1000.0 / double(time) + 0.005) * 100) / 100 : 0;
+    char line[1024];
+    snprintf(line, sizeof line, "ver=%d,mode=%s,vm=%d,w=%d,h=%d,expfps=%f,avgfps=%f,time=%d,frames=%d,skips=%d,heap=%d,script=%d,render=%d,url=\"%s\"\r\n",
+        contentVersion(), "cpu", m_rootMovie.vmContent ? 3 : 2, m_rootMovie.width, m_rootMovie.height,
+        m_rootMovie.frameRate, avgfps, int32_t(time), m_framesRun, m_framesSkipped, int32_t(m_maxHeapBytes >> 10),
+        int32_t(m_scriptTimeTotal), int32_t(m_renderTimeTotal), m_rootMovie.url.c_str());
+    return line;
+}
+
+void CorePlayer::adaptRenderQuality()
+{
+    if (m_adaptiveQuality) {
+        // 1.
+        int64_t e = nowMs() - m_tickStartTime;
+        double interval = m_rootMovie.frameInterval();
+        if (double(e) > interval || m_framesDue >= 2)
+            ++m_lateFrames;
+        else if (e < frameClockMs(interval * 0.25))
+            ++m_fastFrames;
+        int n = m_qualitySamples++;
+        // 2.
+        if (n >= 4 && m_framesSinceQualityChange > 10) {
+            if (m_renderQuality == 2) {
+                if (3 * m_lateFrames > n + 1) {
+                    m_renderQuality = 0;
+                    m_framesSinceQualityChange = 0;
+                }
+            } else if (3 * m_fastFrames > n + 1) {
+                m_renderQuality = 1;
+                m_framesSinceQualityChange = 0;
+            }
+        }
+        // 3.
+        ++m_framesSinceQualityChange;
+    }
+}
+
+void CorePlayer::processSoundCompletions()
+{
+    // Finished channels come from the sound mixer once it exists.
+}
+
+bool CorePlayer::startPlayTimer(int32_t ms)
+{
+    if (ms < 1)
+        ms = 1;
+    m_playTimerInterval = ms;
+    m_lastDisplayTime = 0;
+    m_frameBaseTime = m_nextFrameTime = 0;
+    bool running = true;
+    if (m_playTimerRuns <= 0) {
+        if (startTimer(ms, 400) == 1)
+            ++m_playTimerRuns;
+        else
+            running = false;
+    }
+    m_frameBaseTime = m_nextFrameTime = double(nowMs());
+    return running;
+}
+
+void CorePlayer::stopPlayTimer()
+{
+    if (m_playTimerRuns > 0) {
+        stopTimers();
+        --m_playTimerRuns;
+    }
+}
+
+bool CorePlayer::restartPlayTimer()
+{
+    if (!m_movieStarted)
+        return false;
+    double interval = m_playTimerOverride > 0 ? double(m_playTimerOverride) : m_rootMovie.frameInterval();
+    int64_t period = frameClockMs(interval * 200);
+    return startPlayTimer(period < 1 ? 100 : int32_t(std::min<int64_t>(period, INT32_MAX)));
+}
+
+void CorePlayer::startMovieClock()
+{
+    if (m_startReported || !restartPlayTimer())
+        return;
+    m_startReported = true;
+    int64_t now = nowMs();
+    m_tickStartTime = now;
+    m_frameBaseTime = m_nextFrameTime = double(now);
+    m_lastDisplayTime = now;
+    m_lastFrameTime = frameClockMs(m_frameBaseTime);
+    m_nextAdaptCheck = m_lastFrameTime + 500;
+    m_displayRateLevel = 8;
+    m_minDisplayInterval = 0;
+    m_framesDue = 1;
+    advanceFrameClockForStart();
+    m_framesDue = 0;
+}
+
+} // namespace coreplayer

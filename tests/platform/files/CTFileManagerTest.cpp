@@ -1,0 +1,132 @@
+#include "platform/files/CTFileManager.h"
+#include "tests/platform/files/TempSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+namespace {
+
+using test::TempSandbox;
+
+TEST(CTFileManager, MakesThePhoneLayoutAndTheLogsFolder)
+{
+    TempSandbox sandbox;
+    ASSERT_TRUE(sandbox.ready());
+    CTFileManager files(sandbox.root() + "/");
+    for (const char* folder : { "bundle", "Documents", "Library/Application Support", "tmp" })
+        EXPECT_TRUE(std::filesystem::is_directory(sandbox.path(folder))) << folder;
+    std::string logs;
+    EXPECT_FALSE(sandbox.exists("Documents/Logs"));
+    ASSERT_TRUE(files.logsFolder(logs));
+    EXPECT_EQ(logs, sandbox.path("Documents/Logs"));
+    EXPECT_TRUE(std::filesystem::is_directory(logs));
+}
+
+TEST(CTFileManager, ResolvesOnlyPathsInsideTheSandbox)
+{
+    TempSandbox sandbox;
+    CTFileManager files(sandbox.root());
+    const std::string& root = sandbox.root();
+    struct Case {
+        std::string path;
+        bool inside;
+        std::string resolved;
+    } cases[] = {
+        { "Documents/a.txt", true, root + "/Documents/a.txt" },
+        { root + "/tmp/./b//c", true, root + "/tmp/b/c" },
+        { root + "/Documents/x/../y", true, root + "/Documents/y" },
+        { root, true, root },
+        { "../escape", false, "" },
+        { "Documents/../../escape", false, "" },
+        { "/etc/passwd", false, "" },
+        { root + "-sibling/file", false, "" },
+        { "", false, "" },
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(files.resolve(c.path, out), c.inside) << c.path;
+        if (c.inside)
+            EXPECT_EQ(out, c.resolved) << c.path;
+    }
+    EXPECT_EQ(files.open("/etc/hostname", OpenMode::kRead), nullptr);
+    EXPECT_FALSE(files.createDirectories(root + "/../qx-outside"));
+}
+
+TEST(CTFileManager, WritesReadsAndAppends)
+{
+    TempSandbox sandbox;
+    CTFileManager files(sandbox.root());
+    std::string path = files.temporaryDirectory() + "/data.bin";
+    {
+        auto file = files.open(path, OpenMode::kWrite | OpenMode::kCreate | OpenMode::kTruncate);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->write("hello", 5), 5u);
+        EXPECT_EQ(file->append(" world", 6), 6u);
+    }
+    EXPECT_EQ(sandbox.read("tmp/data.bin"), "hello world");
+    auto file = files.open(path, OpenMode::kRead);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->size(), 11);
+    char buffer[32] = {};
+    size_t got = 0;
+    ASSERT_TRUE(file->read(buffer, sizeof(buffer), got));
+    EXPECT_EQ(std::string(buffer, got), "hello world");
+    EXPECT_TRUE(files.exists(path));
+    EXPECT_TRUE(files.removeFile(path));
+    EXPECT_FALSE(files.exists(path));
+    EXPECT_EQ(files.open(path, OpenMode::kRead), nullptr);
+    // Exclusive creation refuses an existing file.
+    EXPECT_NE(files.open(path, OpenMode::kWrite | OpenMode::kExclusive), nullptr);
+    EXPECT_EQ(files.open(path, OpenMode::kWrite | OpenMode::kExclusive), nullptr);
+}
+
+TEST(CTFileManager, OpenModesNeedReadOrWriteAndCreationNeedsWrite)
+{
+    struct Case {
+        uint32_t mode;
+        bool valid;
+    } cases[] = {
+        { 0x01, true }, { 0x02, true }, { 0x03, true }, { 0x12, true }, { 0xF2, true }, { 0xF3, true },
+        { 0x00, false }, { 0x10, false }, { 0x11, false }, { 0x81, false }, { 0x06, false }, { 0x102, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isValidOpenMode(c.mode), c.valid) << std::hex << c.mode;
+}
+
+TEST(CTFileManager, VolumeSpaceAgreesWithDf)
+{
+    TempSandbox sandbox;
+    CTFileManager files(sandbox.root());
+    uint64_t freeBytes = 0, totalBytes = 0;
+    ASSERT_TRUE(files.volumeSpace(files.documentsDirectory(), freeBytes, totalBytes));
+    // df's size column in 1-byte blocks is the volume's total.
+    std::string command = "df --output=size -B1 '" + sandbox.root() + "' | tail -1";
+    FILE* df = popen(command.c_str(), "r");
+    ASSERT_NE(df, nullptr);
+    unsigned long long dfTotal = 0;
+    ASSERT_EQ(fscanf(df, "%llu", &dfTotal), 1);
+    pclose(df);
+    EXPECT_EQ(totalBytes, dfTotal);
+    EXPECT_LE(freeBytes, totalBytes);
+    EXPECT_FALSE(files.volumeSpace("/etc", freeBytes, totalBytes));
+    EXPECT_EQ(freeBytes, 0u);
+    EXPECT_EQ(totalBytes, 0u);
+}
+
+TEST(PlatformFile, WritesNeedMoreThanAHundredthOfTheVolumeFree)
+{
+    struct Case {
+        uint64_t freeBytes, totalBytes;
+        bool room;
+    } cases[] = {
+        { 2, 100, true }, { 1, 100, false }, { 0, 0, false }, { 11, 1000, true }, { 10, 1000, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlatformFile::hasRoomToWrite(c.freeBytes, c.totalBytes), c.room) << c.freeBytes << "/" << c.totalBytes;
+}
+
+} // namespace
+} // namespace platform

@@ -1,0 +1,165 @@
+#include "player/core/clock/FrameClock.h"
+#include "tests/player/core/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace coreplayer {
+namespace {
+
+using test::CountingMessage;
+using test::PlayerFixture;
+using test::Target;
+
+// Ticks at each scheduled frame time; answers the clock times of the frames.
+std::vector<double> runFrames(PlayerFixture& fixture, TestPlayer* player, int frames)
+{
+    std::vector<double> times;
+    player->frameObserver = [&](LinuxPlayer&) { times.push_back(double(fixture.clock.nowNanos()) / 1e6); };
+    for (int guard = 0; int(times.size()) < frames && guard < 10 * frames; ++guard) {
+        fixture.setMs(player->nextFrameTime());
+        player->tick();
+    }
+    player->frameObserver = nullptr;
+    return times;
+}
+
+TEST(FrameDriver, A120FpsMovieRunsAtMostSixtyFramesASecond)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makeStartedPlayer(120);
+    std::vector<double> times = runFrames(fixture, player, 60);
+    ASSERT_EQ(times.size(), 60u);
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_NEAR(times[i] - times[i - 1], kMinFrameInterval, 1e-5) << i;
+    EXPECT_NEAR(times.back(), 1000.0, 1.0);
+    EXPECT_EQ(player->framesRun(), 60);
+    EXPECT_EQ(player->framesSkipped(), 0);   // AdaptRate off: only extra frames would count
+    EXPECT_EQ(player->displayUpdates(), 60);
+    delete player;
+}
+
+TEST(FrameDriver, ATickBeforeTheNextFrameTimeRunsNoFrame)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    fixture.setMs(player->nextFrameTime() - 2);
+    player->tick();
+    EXPECT_EQ(player->framesRun(), 0);
+    fixture.setMs(player->nextFrameTime());
+    player->tick();
+    EXPECT_EQ(player->framesRun(), 1);
+    delete player;
+}
+
+TEST(FrameDriver, RunsThroughTheScriptTimerWrapWithoutAStall)
+{
+    constexpr int64_t kWrap = int64_t(1) << 31;
+    PlayerFixture fixture;
+    fixture.setMs(double(kWrap - 500));
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    std::vector<int32_t> timers;
+    std::vector<double> times;
+    player->frameObserver = [&](LinuxPlayer& p) {
+        timers.push_back(p.getTimer());
+        times.push_back(double(fixture.clock.nowNanos()) / 1e6);
+    };
+    for (int i = 0; i < 40; ++i) {
+        fixture.setMs(player->nextFrameTime());
+        player->tick();
+    }
+    ASSERT_EQ(times.size(), 40u);
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_NEAR(times[i] - times[i - 1], 1000.0 / 30, 1e-5);
+    EXPECT_GT(timers.front(), kWrap - 1000);
+    EXPECT_LT(timers.back(), 1000);   // the script timer wrapped meanwhile
+    delete player;
+}
+
+TEST(FrameDriver, AfterAStallTheScheduleResumesOnItsPhase)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    runFrames(fixture, player, 3);
+    double phaseBase = player->nextFrameTime();
+    double interval = 1000.0 / 30;
+    fixture.setMs(phaseBase + 1000);   // a 1000 ms stall
+    player->tick();
+    int64_t now = player->tickStartTime();
+    double next = player->nextFrameTime();
+    EXPECT_GE(next, double(now));
+    EXPECT_LE(next, double(now) + interval);
+    double phase = std::fmod(next - phaseBase, interval);
+    EXPECT_TRUE(phase < 1e-6 || interval - phase < 1e-6) << phase;
+    delete player;
+}
+
+TEST(FrameDriver, ADisplayTimeAheadOfTheClockStillUpdatesTheDisplay)
+{
+    PlayerFixture fixture;
+    fixture.settings().adaptRateEnable = true;
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    runFrames(fixture, player, 2);
+    int updates = player->displayUpdates();
+    // The stored display time is ahead of the clock (as after a wrap of the
+    // script timer, or a clock stepped back).
+    player->setLastDisplayTimeForTest(player->tickStartTime() + 100000);
+    fixture.setMs(player->nextFrameTime());
+    player->tick();
+    EXPECT_EQ(player->displayUpdates(), updates + 1);
+    EXPECT_EQ(player->lastDisplayTime(), player->clock().nowMs());
+    runFrames(fixture, player, 2);
+    EXPECT_EQ(player->displayUpdates(), updates + 3);
+    delete player;
+}
+
+TEST(FrameDriver, ATickThatUnregistersThePlayerStillLowersItsNesting)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    Target target(player);
+    int32_t id = fixture.asyncManager().add(&target);
+    player->frameObserver = [&](LinuxPlayer& p) { fixture.globals->removePlayer(&p); };
+    fixture.setMs(player->nextFrameTime());
+    DoPlay(player, 1, 1);
+    EXPECT_FALSE(CorePlayer::isRegistered(player));
+    EXPECT_EQ(player->tickNesting(), 0);
+    std::atomic<int> runs { 0 };
+    player->postAsyncMessage(new CountingMessage(id, &runs, nullptr));
+    player->serviceAsyncMessages(1000);
+    EXPECT_EQ(runs, 1);
+    fixture.asyncManager().remove(&target);
+    delete player;
+}
+
+TEST(FrameDriver, AdaptiveQualityDropsWhenLateAndRisesWhenFast)
+{
+    struct Case {
+        int level;
+        int64_t workMs;   // frame work per tick
+        int expected;
+    };
+    const Case cases[] = {
+        { 2, 50, 0 },   // AUTOHIGH, frames late
+        { 0, 0, 1 },    // AUTOLOW, frames fast
+        { 1, 0, 1 },
+        { 2, 0, 2 },    // fast frames do not raise HIGH
+        { 0, 50, 0 },   // late frames do not lower LOW
+    };
+    for (const Case& c : cases) {
+        PlayerFixture fixture;
+        TestPlayer* player = fixture.makeStartedPlayer(30);
+        player->setRenderQuality(c.level, true);
+        player->frameObserver = [&](LinuxPlayer&) { fixture.clock.advanceMillis(c.workMs); };
+        for (int i = 0; i < 20; ++i) {
+            fixture.setMs(std::max(player->nextFrameTime(), double(fixture.clock.nowMillis())));
+            player->tick();
+        }
+        EXPECT_EQ(player->renderQuality(), c.expected) << c.level << " " << c.workMs;
+        delete player;
+    }
+}
+
+} // namespace
+} // namespace coreplayer

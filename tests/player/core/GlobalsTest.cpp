@@ -1,0 +1,279 @@
+#include "base/FaultInjection.h"
+#include "gc/collector/GC.h"
+#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/vmpi/VMPIThreads.h"
+#include "player/core/platform/TestPlayer.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/LogCategories.h"
+#include "player/core/PlayerList.h"
+#include "tests/gc/GCTestSupport.h"
+#include "tests/player/core/GlobalsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace coreplayer {
+namespace {
+
+using KKgc::GCHeap;
+using test::ConfigFiles;
+using test::GlobalsSandbox;
+
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity standardErrorIdentity()
+{
+    struct stat status {};
+    fstat(STDERR_FILENO, &status);
+    return { status.st_dev, status.st_ino };
+}
+
+TEST(CTGlobals, ADebuggerReadsKkCfgAndErrorReportsLandInTheTraceLog)
+{
+    GlobalsSandbox world(ConfigFiles { "tracEoutputfileenable = yes\nMaxWarnings = 7\n" });
+    FileIdentity before = standardErrorIdentity();
+    auto globals = world.start(true, false);
+    globals->initialize();
+    EXPECT_EQ(globals->settings().traceOutputFileEnable, 1);
+    EXPECT_EQ(globals->settings().maxWarnings, 7);
+    EXPECT_EQ(globals->configDirectory(), world.sandbox.path("bundle"));
+    globals->reportError("x");
+    globals->reportError("%s=%d\n", "count", 3);
+    EXPECT_EQ(world.sandbox.read("Documents/Logs/zolvolog.txt"), "xcount=3\n");
+    globals->shutdown();
+    // The last release gives standard error back.
+    EXPECT_EQ(standardErrorIdentity(), before);
+    globals->terminate();
+}
+
+TEST(CTGlobals, WithoutADebuggerKkCfgIsNotRead)
+{
+    GlobalsSandbox world(ConfigFiles { "TraceOutputFileEnable = yes\nMaxWarnings = 7\n", "MaxWarnings = 9\nCacheSizeMethods=64" });
+    auto globals = world.start(false, false);
+    globals->initialize();
+    EXPECT_EQ(globals->settings().traceOutputFileEnable, 0);
+    EXPECT_EQ(globals->settings().maxWarnings, 100);
+    EXPECT_EQ(globals->settings().cacheSizeMethods, 64);   // kks.cfg is read either way
+    globals->reportError("not in the log\n");
+    EXPECT_FALSE(world.sandbox.exists("Documents/Logs/zolvolog.txt"));
+    globals->shutdown();
+    globals->terminate();
+}
+
+TEST(CTGlobals, TraceFileNameAndPolicyLogOfKkCfg)
+{
+    GlobalsSandbox world(ConfigFiles { "ErrorReportingEnable=1\nTraceOutputFileName = my_log-1.txt\nPolicyFileLog=1\n" });
+    world.sandbox.write("Documents/Logs/policyfiles.txt", "old run\n");
+    world.sandbox.write("Documents/Logs/my_log-1.txt", "old trace\n");
+    auto globals = world.start(true, false);
+    globals->initialize();
+    globals->reportError("new\n");
+    EXPECT_EQ(world.sandbox.read("Documents/Logs/my_log-1.txt"), "new\n");
+    EXPECT_EQ(world.sandbox.read("Documents/Logs/policyfiles.txt"), "");
+    globals->shutdown();
+    globals->terminate();
+
+    GlobalsSandbox appending(ConfigFiles { "PolicyFileLog=1\nPolicyFileLogAppend=1\n" });
+    appending.sandbox.write("Documents/Logs/policyfiles.txt", "old run\n");
+    auto kept = appending.start(true, false);
+    kept->initialize();
+    EXPECT_EQ(appending.sandbox.read("Documents/Logs/policyfiles.txt"), "old run\n");
+    kept->shutdown();
+    kept->terminate();
+}
+
+TEST(CTGlobals, LeakReportOfACleanRunIsExactlyZeroBytes)
+{
+    GlobalsSandbox world(ConfigFiles { "EnableLeakFile=1\n" });
+    auto globals = world.start(true, true);
+    ASSERT_NE(GCHeap::instance(), nullptr);
+    EXPECT_EQ(GCHeap::instance()->config().outOfMemoryExitStatus, 128u);
+    EXPECT_EQ(GCHeap::instance()->config().initialPages, 512u);
+    CorePlayer* player = globals->createPlayer(nullptr, nullptr);
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(globals->settings().enableLeakFile);
+    delete player;
+    globals->terminate();
+    EXPECT_EQ(GCHeap::instance(), nullptr);
+    EXPECT_EQ(world.sandbox.read("Documents/Logs/leaks.txt"), "Leaked bytes: 0");
+}
+
+TEST(CTGlobals, CreatePlayerOnAnAbortedHeapGivesNullAndKeepsTheCount)
+{
+    KKgc::GCHeapConfig config = KKgc::test::smallHeapConfig(32);
+    config.hardLimitPages = 1000;
+    GCHeap::init(config);
+    GlobalsSandbox world;
+    auto globals = world.start(false, false);
+    globals->initialize();
+    ASSERT_EQ(GCHeap::instance()->holdCount(), 1u);
+    {
+        KKgc::HeapEnterFrame frame;
+        bool completed = frame.run([] { GCHeap::instance()->allocPages(0, 2000); });
+        ASSERT_FALSE(completed);
+    }
+    // The globals' hold kept the aborted heap after its last frame.
+    ASSERT_NE(GCHeap::instance(), nullptr);
+    EXPECT_EQ(GCHeap::instance()->status(), KKgc::MemoryStatus::Aborting);
+    EXPECT_TRUE(globals->outOfMemorySeen());
+    EXPECT_EQ(globals->createPlayer(nullptr, nullptr), nullptr);
+    EXPECT_EQ(globals->initializationCount(), 1);
+    // The last release drops the hold, and the aborted heap goes with it.
+    globals->shutdown();
+    EXPECT_EQ(GCHeap::instance(), nullptr);
+    globals->terminate();
+}
+
+TEST(CTGlobals, CreatePlayerWithoutAHeapGivesNull)
+{
+    GlobalsSandbox world;
+    auto globals = world.start(false, false);
+    EXPECT_EQ(globals->createPlayer(nullptr, nullptr), nullptr);
+    EXPECT_EQ(globals->initializationCount(), 0);
+    globals->terminate();
+}
+
+TEST(CTGlobalsDeathTest, AnOwnedHeapOutOfMemoryEndsTheProcessWith128)
+{
+    GlobalsSandbox world(ConfigFiles { "", "", "HeapHardLimit = 4\n" });
+    EXPECT_EXIT({
+        auto globals = world.start(false, true);
+        globals->initialize();
+        KKgc::HeapEnterFrame frame;
+        frame.run([] { GCHeap::instance()->allocPages(0, 2048); });
+    }, testing::ExitedWithCode(128), "");
+}
+
+TEST(CTGlobalsDeathTest, StartupStopsWhenNoRandomBytesCanBeDrawn)
+{
+    GlobalsSandbox world;
+    EXPECT_DEATH({
+        base::FaultInjection::failRandomBytes(-1);
+        world.start(false, true);
+    }, "no random bytes");
+}
+
+// Makes a player 'depth' frames below the caller, each frame holding a
+// kilobyte, so the creation's own frame lies far below the caller's.
+CorePlayer* createDeep(CTGlobals& globals, int depth)
+{
+    volatile char pad[1024];
+    pad[0] = char(depth);
+    CorePlayer* player = depth ? createDeep(globals, depth - 1) : globals.createPlayer(nullptr, nullptr);
+    return pad[0] == char(depth) ? player : nullptr;
+}
+
+TEST(CTGlobals, PlayersRecordTheirThreadsStackBounds)
+{
+    GlobalsSandbox world;
+    auto globals = world.start(false, true);
+    CorePlayer* player = createDeep(*globals, 64);
+    ASSERT_NE(player, nullptr);
+    // A frame of the caller, shallower than the creation, is inside the bounds.
+    char here = 0;
+    uintptr_t address = reinterpret_cast<uintptr_t>(&here);
+    EXPECT_GT(player->stackBase(), address);
+    EXPECT_LT(player->stackLimit(), address);
+    EXPECT_EQ(player->stackBase(), VMPI_threadStackBase());
+    EXPECT_EQ(player->stackLimit(), VMPI_threadStackLimit());
+    // A player made on another thread gets that thread's stack.
+    CorePlayer* other = nullptr;
+    uintptr_t otherBase = 0;
+    std::thread([&] {
+        other = globals->createPlayer(nullptr, player);
+        otherBase = VMPI_threadStackBase();
+    }).join();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->stackBase(), otherBase);
+    EXPECT_NE(other->stackBase(), player->stackBase());
+    EXPECT_EQ(other->parent(), player);
+    delete other;
+    delete player;
+    globals->terminate();
+}
+
+TEST(CTGlobals, CollectorOfANewPlayerFollowsTheSettings)
+{
+    GlobalsSandbox world(ConfigFiles { "DisableIncrementalGC=1\nDisableDRC=1\n", "DisableDRC=0\nEnableIncrementalValidation=1\n" });
+    auto globals = world.start(true, true);
+    globals->initialize();
+    KKgc::GCConfig config = globals->playerCollectorConfig();
+    EXPECT_EQ(config.mode, KKgc::GCConfig::kModeNonIncremental);
+    EXPECT_TRUE(config.deferredRefCounting);   // kks.cfg wins
+    EXPECT_TRUE(config.incrementalValidation);
+    EXPECT_EQ(config.budgetFloorPages, 512u);
+    CorePlayer* player = globals->createPlayer(nullptr, nullptr);
+    ASSERT_NE(player, nullptr);
+    EXPECT_NE(player->gc(), nullptr);
+    EXPECT_TRUE(CorePlayer::isRegistered(player));
+    EXPECT_EQ(globals->initializationCount(), 2);   // the test's and the player's
+    delete player;
+    EXPECT_EQ(globals->initializationCount(), 1);
+    globals->shutdown();
+    globals->terminate();
+}
+
+TEST(CTGlobals, MakeAndTerminateAHundredTimesLeavesNoProcessState)
+{
+    GlobalsSandbox world(ConfigFiles { "TraceOutputFileEnable=1\nEnableLeakFile=1\n", "EnableFileLogging=4\n", "ScreenDPI=200\n" });
+    FileIdentity before = standardErrorIdentity();
+    for (int round = 0; round < 100; ++round) {
+        auto globals = world.start(true, true);
+        CorePlayer* root = globals->createPlayer(nullptr, nullptr);
+        ASSERT_NE(root, nullptr) << round;
+        CorePlayer* child = globals->createPlayer(root->gc(), root);
+        ASSERT_NE(child, nullptr) << round;
+        EXPECT_EQ(CTGlobals::current(), globals.get());
+        EXPECT_EQ(globals->settings().screenDPI, 200);
+        EXPECT_EQ(logCategoryMask(), 4u);
+        EXPECT_EQ(PlayerList::instance()->count(), 2u);
+        delete child;
+        delete root;
+        globals->terminate();
+        ASSERT_EQ(GCHeap::instance(), nullptr) << round;
+        ASSERT_EQ(CTGlobals::current(), nullptr) << round;
+        ASSERT_EQ(PlayerList::instance(), nullptr) << round;
+        ASSERT_EQ(logCategoryMask(), 0u) << round;
+        ASSERT_TRUE(standardErrorIdentity() == before) << round;
+    }
+    EXPECT_EQ(world.sandbox.read("Documents/Logs/leaks.txt"), "Leaked bytes: 0");
+}
+
+TEST(CTGlobals, ActivityLevelFollowsTheThrottleHoldsOfOpenPlayers)
+{
+    GlobalsSandbox world;
+    auto globals = world.start(false, false);
+    globals->initialize();
+    TestPlayer a(*globals, nullptr, nullptr, false);
+    TestPlayer b(*globals, nullptr, nullptr, false);
+    struct Case {
+        bool aClosing;
+        int32_t aScript, aPlatform, bScript, bPlatform;
+        int32_t level;
+    } cases[] = {
+        { false, 0, 0, 0, 0, 0 },
+        { false, 0, 1, 0, 0, 2 },
+        { false, 0, 1, 1, 0, 1 },
+        { true, 1, 1, 0, 0, 0 },
+        { true, 1, 0, 0, 3, 2 },
+    };
+    for (const Case& c : cases) {
+        a.setClosing(c.aClosing);
+        a.setThrottleHolds(c.aScript, c.aPlatform);
+        b.setThrottleHolds(c.bScript, c.bPlatform);
+        globals->updatePlatformActivity();
+        EXPECT_EQ(globals->activityLevel(), c.level) << c.aClosing << c.aScript << c.aPlatform << c.bScript << c.bPlatform;
+    }
+    globals->shutdown();
+}
+
+} // namespace
+} // namespace coreplayer

@@ -1,0 +1,347 @@
+#include "player/core/legacy/LegacyObjects.h"
+#include "tests/player/core/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+namespace coreplayer {
+namespace {
+
+using test::CountingMessage;
+using test::PlayerFixture;
+using test::Target;
+
+TEST(CorePlayer, ConstructionDefaultsForRootAndChildPlayers)
+{
+    PlayerFixture fixture;
+    TestPlayer* root = fixture.makePlayer();
+    TestPlayer* child = fixture.makePlayer(root);
+    EXPECT_EQ(root->rootPlayer(), root);
+    EXPECT_FALSE(root->isChildPlayer());
+    EXPECT_EQ(root->maxCallDepth(), 256);
+    EXPECT_EQ(child->rootPlayer(), root);
+    EXPECT_TRUE(child->isChildPlayer());
+    EXPECT_EQ(child->maxCallDepth(), 175);
+    EXPECT_TRUE(CorePlayer::isRegistered(root));
+    EXPECT_EQ(fixture.globals->initializationCount(), 3);   // the fixture holds one
+    LegacyValue version = root->legacy().getMember(root->rootVariables(), "$version");
+    EXPECT_EQ(std::get<std::string>(version), "IOS 21,0,0,157");
+    EXPECT_EQ(root->renderMode(), RenderMode::Auto);
+    EXPECT_EQ(root->renderQuality(), 1);
+    delete child;
+    EXPECT_FALSE(CorePlayer::isRegistered(child));
+    delete root;
+    EXPECT_EQ(fixture.globals->initializationCount(), 1);
+    EXPECT_EQ(fixture.livePlayers(), 0u);
+}
+
+TEST(CorePlayer, FiftyPlayersEachWithItsOwnCollector)
+{
+    PlayerFixture fixture;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<TestPlayer*> players;
+        for (int i = 0; i < 25; ++i)
+            players.push_back(fixture.makeStartedPlayer(24));
+        for (TestPlayer* player : players) {
+            fixture.clock.advanceMillis(50);
+            player->tick();
+        }
+        EXPECT_EQ(fixture.livePlayers(), 25u);
+        for (TestPlayer* player : players)
+            delete player;
+    }
+    EXPECT_EQ(fixture.livePlayers(), 0u);
+    EXPECT_EQ(fixture.globals->initializationCount(), 1);
+}
+
+TEST(CorePlayer, DestructionDestroysEveryQueuedMessageOnceUnderItsLock)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    TestPlayer* other = fixture.makePlayer();
+    Target own(player);
+    Target foreign(other);
+    int32_t ownId = fixture.asyncManager().add(&own);
+    int32_t foreignId = fixture.asyncManager().add(&foreign);
+    std::atomic<int> runs { 0 };
+    std::atomic<int> destroyed { 0 };
+    player->postAsyncMessage(new CountingMessage(ownId, &runs, &destroyed));
+    player->postAsyncMessage(new CountingMessage(foreignId, &runs, &destroyed));   // survives the prune
+    player->postAsyncMessage(new CountingMessage(ownId, &runs, &destroyed));
+    delete player;
+    EXPECT_EQ(destroyed, 3);
+    EXPECT_EQ(runs, 0);
+    fixture.asyncManager().remove(&own);
+    fixture.asyncManager().remove(&foreign);
+    delete other;
+}
+
+TEST(CorePlayer, AnEntryOfAPlayerAskedToShutDownRunsTheShutdown)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    player->requestShutdown();
+    EXPECT_TRUE(player->mustShutdown());
+    DoPlay(player, 1, 1);   // deletes it
+    EXPECT_EQ(fixture.livePlayers(), 0u);
+    EXPECT_EQ(fixture.globals->initializationCount(), 1);
+}
+
+TEST(CorePlayer, AbortedContentSendsQuitOnceAndResets)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    fixture.clock.advanceMillis(40);
+    player->tick();
+    int framesBefore = player->framesRun();
+    player->setContentAborted();
+    for (int i = 0; i < 3; ++i) {
+        fixture.clock.advanceMillis(40);
+        player->tick();
+    }
+    ASSERT_EQ(player->commands.size(), 1u);
+    EXPECT_EQ(player->commands[0], "DIDareruv:quit");
+    EXPECT_TRUE(player->quitSent());
+    EXPECT_TRUE(player->quitRequested());
+    EXPECT_EQ(player->resetCount(), 1);
+    EXPECT_FALSE(player->movieStarted());
+    EXPECT_EQ(player->framesRun(), framesBefore);
+    delete player;
+}
+
+TEST(CorePlayer, PauseLogsEveryTimeAndOneResumeEndsIt)
+{
+    PlayerFixture fixture(test::ConfigFiles { "", "EnableFileLogging=4\n", "" });
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    int stopsBefore = player->timerStops;
+    player->pause();
+    player->pause();
+    EXPECT_TRUE(player->paused());
+    EXPECT_EQ(player->timerStops, stopsBefore + 1);   // the timer stops once
+    player->resume();
+    EXPECT_FALSE(player->paused());
+    player->resume();   // not paused: nothing
+    EXPECT_EQ(fixture.sandbox.sandbox.read("Documents/Logs/playerlifeevents.txt"),
+        "Player paused [lab.qvx]\r\nPlayer paused [lab.qvx]\r\nPlayer resumed [lab.qvx]\r\n");
+    delete player;
+}
+
+TEST(CorePlayer, APausedPlayerRunsNoFrames)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    player->pause();
+    for (int i = 0; i < 5; ++i) {
+        fixture.clock.advanceMillis(40);
+        player->tick();
+    }
+    EXPECT_EQ(player->framesRun(), 0);
+    player->resume();
+    fixture.clock.advanceMillis(40);
+    player->tick();
+    EXPECT_EQ(player->framesRun(), 1);
+    delete player;
+}
+
+TEST(CorePlayer, ThrottleRunsTheTimerAt250AndUnthrottleRestoresTheInterval)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    int32_t interval = player->playTimerInterval();
+    EXPECT_EQ(interval, 6667);   // lrint(33.333 × 200)
+    player->throttle();
+    EXPECT_TRUE(player->throttled());
+    EXPECT_EQ(player->lastTimerInterval, 250);
+    player->throttle();   // once only
+    EXPECT_EQ(player->playTimerRuns(), 1);
+    player->unthrottle();
+    EXPECT_FALSE(player->throttled());
+    EXPECT_EQ(player->lastTimerInterval, interval);
+    EXPECT_EQ(player->playTimerRuns(), 1);
+    // A platform hold release throttles a player with a throttle policy.
+    player->setThrottlePolicy(1);
+    player->setPlatformHold(true);
+    player->setPlatformHold(false);
+    EXPECT_TRUE(player->throttled());
+    player->setPlatformHold(true);
+    EXPECT_FALSE(player->throttled());
+    EXPECT_EQ(player->platformThrottleHolds(), 1);
+    delete player;
+}
+
+TEST(CorePlayer, ScriptHoldsOverrideTheTimerOfSlowMovies)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makeStartedPlayer(24);   // 41.7 ms a frame
+    int startsBefore = player->timerStarts;
+    player->addScriptHold(true);
+    EXPECT_EQ(player->playTimerOverride(), 20);
+    EXPECT_EQ(player->timerStarts, startsBefore + 1);
+    EXPECT_EQ(player->lastTimerInterval, 4000);
+    player->addScriptHold(true);   // no change of the override: no restart
+    EXPECT_EQ(player->timerStarts, startsBefore + 1);
+    player->addScriptHold(false);
+    player->addScriptHold(false);
+    EXPECT_EQ(player->playTimerOverride(), 0);
+    player->addScriptHold(false);   // never below 0
+    EXPECT_EQ(player->scriptThrottleHolds(), 0);
+    delete player;
+}
+
+TEST(CorePlayer, PlatformEvents)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    struct Recorder : CorePlayer::EventListener {
+        void platformEvent(CorePlayer&, int kind, const void*) override { kinds.push_back(kind); }
+        std::vector<int> kinds;
+    } recorder;
+    player->addEventListener(&recorder);
+    player->setThrottlePolicy(1);
+    player->handlePlatformEvent(3, nullptr);
+    EXPECT_TRUE(player->throttled());
+    int32_t resolution[2] = { 2048, 1536 };
+    player->handlePlatformEvent(9, resolution);
+    EXPECT_EQ(std::get<double>(player->legacy().getMember(player->capabilitiesObject(), "screenResolutionX")), 2048);
+    EXPECT_EQ(std::get<double>(player->legacy().getMember(player->capabilitiesObject(), "screenResolutionY")), 1536);
+    player->pause();
+    player->handlePlatformEvent(13, nullptr);
+    EXPECT_FALSE(player->paused());
+    int data = 1;
+    for (int kind : { 2, 5, 7, 8, 12, 13, 14 })
+        player->handlePlatformEvent(kind, &data);
+    EXPECT_EQ(recorder.kinds, (std::vector<int> { 5, 7, 8, 12, 13 }));
+    player->removeEventListener(&recorder);
+    delete player;
+}
+
+TEST(CorePlayer, MemoryStatus)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    player->memoryStatusChange(KKgc::MemoryStatus::FreeMemoryRequest, KKgc::MemoryStatus::FreeMemoryRequest);
+    EXPECT_TRUE(player->memoryPurgeRequested());
+    fixture.clock.advanceMillis(40);
+    player->tick();
+    EXPECT_FALSE(player->memoryPurgeRequested());
+    player->memoryStatusChange(KKgc::MemoryStatus::Normal, KKgc::MemoryStatus::SoftLimit);
+    EXPECT_FALSE(player->contentAborted());
+    player->memoryStatusChange(KKgc::MemoryStatus::SoftLimit, KKgc::MemoryStatus::Aborting);
+    EXPECT_TRUE(player->contentAborted());
+    EXPECT_TRUE(fixture.globals->outOfMemorySeen());
+    delete player;
+}
+
+TEST(CorePlayer, RenderModeFromTheDescriptor)
+{
+    PlayerFixture fixture;
+    struct Case {
+        const char* mode;
+        const char* depthAndStencil;
+        RenderMode expected;
+        int queries;
+    };
+    const Case cases[] = {
+        { nullptr, nullptr, RenderMode::Auto, 0 },
+        { "cpu", nullptr, RenderMode::Cpu, 0 },
+        { "gpu", "true", RenderMode::Gpu, 0 },
+        { "direct", "true", RenderMode::Direct, 1 },
+        { "direct", nullptr, RenderMode::Direct, 0 },
+        { "Direct", nullptr, RenderMode::Auto, 0 },
+    };
+    for (const Case& c : cases) {
+        TestPlayer* player = fixture.makePlayer();
+        player->readRenderMode(c.mode, c.depthAndStencil);
+        player->readRenderMode(c.mode, c.depthAndStencil);   // asked once only
+        EXPECT_EQ(player->renderMode(), c.expected) << (c.mode ? c.mode : "none");
+        EXPECT_EQ(player->depthAndStencilQueries, c.queries) << (c.mode ? c.mode : "none");
+        TestPlayer* child = fixture.makePlayer(player);
+        EXPECT_EQ(child->renderMode(), c.expected);
+        delete child;
+        delete player;
+    }
+}
+
+TEST(CorePlayer, PlayTimerStartsOnceAndCountsItsRuns)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    EXPECT_TRUE(player->startPlayTimer(0));
+    EXPECT_EQ(player->playTimerInterval(), 1);
+    EXPECT_EQ(player->timerStarts, 1);
+    EXPECT_TRUE(player->startPlayTimer(20));
+    EXPECT_EQ(player->timerStarts, 1);
+    EXPECT_EQ(player->playTimerRuns(), 1);
+    player->stopPlayTimer();
+    player->stopPlayTimer();
+    EXPECT_EQ(player->timerStops, 1);
+    player->timerAnswer = 0;
+    EXPECT_FALSE(player->startPlayTimer(20));
+    EXPECT_EQ(player->playTimerRuns(), 0);
+    // Not started: no restart.
+    EXPECT_FALSE(player->restartPlayTimer());
+    delete player;
+}
+
+TEST(CorePlayer, CursorVisibilityWithAndWithoutDeferral)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    EXPECT_TRUE(player->setCursorVisible(false));   // was visible
+    EXPECT_FALSE(player->setCursorVisible(false));  // was hidden
+    EXPECT_FALSE(player->setCursorVisible(true));
+    EXPECT_EQ(player->cursorCodes, (std::vector<int> { 0, 0, 1 }));
+    player->setCursorDeferral(true);
+    EXPECT_TRUE(player->setCursorVisible(false));
+    EXPECT_TRUE(player->cursorHidePending());
+    EXPECT_FALSE(player->cursorHidden());
+    EXPECT_EQ(player->cursorCodes.size(), 3u);
+    EXPECT_TRUE(player->setCursorVisible(true));
+    EXPECT_FALSE(player->cursorHidePending());
+    delete player;
+}
+
+TEST(CorePlayer, BitmapLimitsFollowTheRootMovieVersion)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    struct Case {
+        int version;
+        int64_t w, h;
+        bool valid;
+        int32_t side;
+    };
+    const Case cases[] = {
+        { 9, 2880, 2880, true, 2880 }, { 9, 2881, 1, false, 2880 },
+        { 10, 8191, 2048, true, 8192 }, { 10, 8192, 1, false, 8192 },
+        { 13, 16384, 16384, true, 107374182 }, { 13, 32768, 16384, false, 107374182 },
+    };
+    for (const Case& c : cases) {
+        player->rootMovie().version = c.version;
+        EXPECT_EQ(player->isBitmapSizeValid(c.w, c.h), c.valid) << c.version << " " << c.w << "x" << c.h;
+        EXPECT_EQ(player->maxBitmapWidth(), c.side);
+        EXPECT_EQ(player->maxBitmapHeight(), c.side);
+    }
+    delete player;
+}
+
+TEST(CorePlayer, ThirdPartyStorageSetting)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    struct Case {
+        int32_t setting;
+        int platformAnswer;
+        bool allowed;
+    };
+    for (Case c : { Case { 1, 0, true }, Case { 2, 0, false }, Case { 2, 1, true }, Case { 0, 0, false } }) {
+        fixture.settings().thirdPartyStorage = c.setting;
+        player->thirdPartyAnswer = c.platformAnswer;
+        EXPECT_EQ(player->allowThirdPartyLSOAccess(), c.allowed) << c.setting << " " << c.platformAnswer;
+    }
+    delete player;
+}
+
+} // namespace
+} // namespace coreplayer

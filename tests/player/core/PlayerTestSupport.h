@@ -1,0 +1,109 @@
+#pragma once
+// A heap, a manual clock, the player globals and players made on them, each
+// with a collector of its own, for the player core's tests.
+
+#include "base/Clock.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+#include "player/core/async/ASyncManager.h"
+#include "player/core/async/NetworkASyncMessageImpl.h"
+#include "player/core/platform/TestPlayer.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/PlayerList.h"
+#include "tests/gc/GCTestSupport.h"
+#include "tests/player/core/GlobalsFixture.h"
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace coreplayer::test {
+
+// A heap, a manual clock and started globals over a sandbox; the fixture
+// holds one initialisation of the globals (as an application host does), so
+// the settings it reads stay while players come and go.
+class PlayerFixture {
+public:
+    explicit PlayerFixture(const ConfigFiles& files = {})
+        : sandbox(files)
+        , clock(0)
+    {
+        GlobalsOptions options = sandbox.options(false, false);
+        options.clock = &clock;
+        globals = std::make_unique<CTGlobals>(options);
+        globals->startup();
+        globals->setPlayerFactory(&makeTestPlayer);
+        globals->initialize();
+    }
+    ~PlayerFixture()
+    {
+        globals->shutdown();
+        globals->terminate();
+    }
+
+    TestPlayer* makePlayer(CorePlayer* parent = nullptr)
+    {
+        return static_cast<TestPlayer*>(globals->createPlayer(nullptr, parent));
+    }
+
+    // A started root movie at 'rate' frames per second.
+    TestPlayer* makeStartedPlayer(double rate)
+    {
+        TestPlayer* player = makePlayer();
+        player->rootMovie().frameRate = rate;
+        player->rootMovie().url = "app:/movies/lab.qvx";
+        player->setMovieStarted(true);
+        player->startMovieClock();
+        return player;
+    }
+
+    void setMs(double ms) { clock.setNanos(uint64_t(std::llround(ms * 1e6))); }
+    ASyncManager& asyncManager() { return globals->asyncManager(); }
+    GlobalsSettings& settings() { return globals->settings(); }
+    uint32_t livePlayers() const { return PlayerList::instance() ? PlayerList::instance()->count() : 0; }
+
+    static CorePlayer* makeTestPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC)
+    {
+        return new TestPlayer(globals, gc, parent, ownsGC);
+    }
+
+    KKgc::test::ScopedHeap heap;
+    GlobalsSandbox sandbox;
+    base::ManualClock clock;
+    std::unique_ptr<CTGlobals> globals;
+};
+
+// An asynchronous object of a player.
+struct Target final : ASyncObject {
+    explicit Target(CorePlayer* player) : ASyncObject(player) { }
+};
+
+// A message that counts its runs and destructions and may run a hook.
+struct CountingMessage final : NetworkASyncMessageImpl {
+    CountingMessage(int32_t id, std::atomic<int>* runs, std::atomic<int>* destroyed,
+        std::function<void()> hook = nullptr)
+        : NetworkASyncMessageImpl(id)
+        , runs(runs)
+        , destroyed(destroyed)
+        , hook(std::move(hook))
+    {
+    }
+    ~CountingMessage() override
+    {
+        if (destroyed)
+            ++*destroyed;
+    }
+    void run(ASyncObject*) override
+    {
+        if (runs)
+            ++*runs;
+        if (hook)
+            hook();
+    }
+    std::atomic<int>* runs;
+    std::atomic<int>* destroyed;
+    std::function<void()> hook;
+};
+
+} // namespace coreplayer::test

@@ -1,0 +1,126 @@
+#include "tools/qvxrun/QvxRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+namespace {
+
+struct Frame {
+    double t;
+    int64_t timer;
+    int frame;
+    int dirty;
+};
+
+// Runs the qvxrun binary; answers its exit status and standard output.
+int runBinary(const std::string& arguments, std::string& output)
+{
+    const char* qvxrun = std::getenv("QVXRUN");
+    if (!qvxrun) {
+        ADD_FAILURE() << "QVXRUN names no binary (run through ctest)";
+        return -1;
+    }
+    std::string command = std::string(qvxrun) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    size_t n;
+    output.clear();
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<Frame> parse(const std::string& output)
+{
+    std::vector<Frame> frames;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        Frame f {};
+        long long timer = 0;
+        if (sscanf(line.c_str(), "t=%lf timer=%lld frame=%d dirty=%d", &f.t, &timer, &f.frame, &f.dirty) == 4) {
+            f.timer = timer;
+            frames.push_back(f);
+        } else {
+            ADD_FAILURE() << "unexpected line: " << line;
+        }
+    }
+    return frames;
+}
+
+TEST(QvxRun, A120FpsMovieRunsSixtyFramesInOneSecondOnTheManualClock)
+{
+    std::string first;
+    ASSERT_EQ(runBinary("--rate 120 --frames 60", first), 0);
+    std::vector<Frame> frames = parse(first);
+    ASSERT_EQ(frames.size(), 60u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].frame, int(i + 1));
+        EXPECT_EQ(frames[i].dirty, 0);
+        if (i > 0) {
+            EXPECT_NEAR(frames[i].t - frames[i - 1].t, 16.666666666666668, 2e-6) << i;
+        }
+    }
+    EXPECT_NEAR(frames.back().t, 1000.0, 1.0);
+    std::string second;
+    ASSERT_EQ(runBinary("--rate 120 --frames 60", second), 0);
+    EXPECT_EQ(first, second);
+}
+
+TEST(QvxRun, RunsThroughTheScriptTimerWrap)
+{
+    std::string output;
+    ASSERT_EQ(runBinary("--rate 30 --frames 45 --start-ms 2147483000", output), 0);
+    std::vector<Frame> frames = parse(output);
+    ASSERT_EQ(frames.size(), 45u);
+    bool wrapped = false;
+    for (size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_NEAR(frames[i].t - frames[i - 1].t, 1000.0 / 30, 2e-6) << i;
+        if (frames[i].timer < frames[i - 1].timer) {
+            wrapped = true;
+            EXPECT_LT(frames[i].timer, 100);
+        }
+        EXPECT_LT(frames[i].timer, int64_t(1) << 31);
+    }
+    EXPECT_TRUE(wrapped);
+}
+
+TEST(QvxRun, RefusesBadOptions)
+{
+    const char* cases[] = { "--rate", "--rate fast", "--frames -1", "--frames 2.5", "--version 0", "--start-ms -5",
+        "--colour red", "--rate 1e400" };
+    for (const char* arguments : cases) {
+        std::string output;
+        EXPECT_EQ(runBinary(arguments, output), 2) << arguments;
+        EXPECT_TRUE(output.empty()) << arguments;
+    }
+}
+
+TEST(QvxRun, InProcessRunMatchesTheOptions)
+{
+    QvxRunOptions options;
+    options.rate = 12;
+    options.frames = 3;
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    ASSERT_EQ(runQvx(options, out), 0);
+    fclose(out);
+    std::vector<Frame> frames = parse(std::string(buffer, size));
+    free(buffer);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_NEAR(frames[0].t, 1000.0 / 12, 1e-5);
+    EXPECT_NEAR(frames[2].t, 3000.0 / 12, 1e-5);
+}
+
+} // namespace
+} // namespace coreplayer

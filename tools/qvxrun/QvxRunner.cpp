@@ -1,0 +1,145 @@
+#include "tools/qvxrun/QvxRunner.h"
+
+#include "base/Clock.h"
+#include "player/core/platform/LinuxPlayer.h"
+#include "platform/files/CTFileManager.h"
+#include "player/core/CTGlobals.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdlib.h>
+
+namespace coreplayer {
+
+namespace {
+
+bool parseNumber(const char* text, double& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text, &end);
+    if (!*text || *end || errno || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+}
+
+bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (i + 1 >= argc) {
+            error = "missing value for " + name;
+            return false;
+        }
+        const char* value = argv[++i];
+        double number = 0;
+        bool numeric = parseNumber(value, number);
+        if (name == "--url") {
+            options.url = value;
+        } else if (name == "--sandbox") {
+            options.sandbox = value;
+        } else if (name == "--rate" && numeric && number >= 0 && number <= 65535) {
+            options.rate = number;
+        } else if (name == "--frames" && numeric && number >= 0 && number <= 10000000 && number == std::floor(number)) {
+            options.frames = int(number);
+        } else if (name == "--version" && numeric && number >= 1 && number <= 255 && number == std::floor(number)) {
+            options.version = int(number);
+        } else if (name == "--start-ms" && numeric && number >= 0 && number <= 1e15 && number == std::floor(number)) {
+            options.startMs = uint64_t(number);
+        } else {
+            error = "bad option: " + name + " " + value;
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The sandbox of a run: the one given, else a temporary one removed afterwards.
+class RunSandbox {
+public:
+    explicit RunSandbox(const std::string& given)
+    {
+        if (!given.empty()) {
+            m_root = given;
+        } else {
+            std::string pattern = std::filesystem::temp_directory_path() / "qvxrun-XXXXXX";
+            if (mkdtemp(pattern.data()))
+                m_root = m_owned = pattern;
+        }
+        m_ready = !m_root.empty() && platform::CTFileManager(m_root).createLayout();
+    }
+    ~RunSandbox()
+    {
+        std::error_code ignored;
+        if (!m_owned.empty())
+            std::filesystem::remove_all(m_owned, ignored);
+    }
+    bool ready() const { return m_ready; }
+    const std::string& root() const { return m_root; }
+
+private:
+    std::string m_root;
+    std::string m_owned;
+    bool m_ready = false;
+};
+
+}
+
+int runQvx(const QvxRunOptions& options, FILE* out)
+{
+    RunSandbox sandbox(options.sandbox);
+    if (!sandbox.ready()) {
+        fprintf(stderr, "qvxrun: no sandbox directory\n");
+        return 1;
+    }
+    base::ManualClock clock(0);
+    GlobalsOptions globalsOptions;
+    globalsOptions.sandboxRoot = sandbox.root();
+    globalsOptions.ownsHeap = true;
+    globalsOptions.clock = &clock;
+    CTGlobals globals(globalsOptions);
+    globals.startup();
+    clock.setNanos(options.startMs * 1000000);
+    auto* player = static_cast<LinuxPlayer*>(globals.createPlayer(nullptr, nullptr));
+    if (!player) {
+        globals.terminate();
+        fprintf(stderr, "qvxrun: no player\n");
+        return 1;
+    }
+    RootMovie& movie = player->rootMovie();
+    movie.frameRate = options.rate;
+    movie.url = options.url;
+    movie.version = options.version;
+    int printed = 0;
+    player->frameObserver = [&](LinuxPlayer& p) {
+        ++printed;
+        fprintf(out, "t=%.6f timer=%d frame=%d dirty=%d\n", double(clock.nowNanos()) / 1e6, p.getTimer(),
+            p.framesRun(), p.dirtyRectCount());
+    };
+    player->setMovieStarted(true);
+    player->startMovieClock();
+    // A tick at each scheduled frame time; ticks that run no frame (none
+    // should on this clock) are bounded.
+    int status = 0;
+    for (int ticks = 0; printed < options.frames; ++ticks) {
+        if (ticks > 2 * options.frames + 2) {
+            status = 1;
+            break;
+        }
+        clock.setNanos(uint64_t(std::llrint(player->nextFrameTime() * 1e6)));
+        player->tick();
+    }
+    delete player;
+    globals.terminate();
+    return status;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,27 @@
+#pragma once
+// The headless runner: the process globals and one Linux player on a
+// manual clock, ticked at each scheduled frame time for a number of frames.
+// Output never depends on the real clock, so two runs print the same bytes.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace coreplayer {
+
+struct QvxRunOptions {
+    double rate = 24;                     // the root movie's frame rate
+    int frames = 10;
+    std::string url = "app:/main.qvx";    // the root movie's URL
+    int version = 32;                     // the root movie's version
+    uint64_t startMs = 0;                 // the clock reading at the first tick
+    std::string sandbox;                  // the sandbox directory (empty: a temporary one)
+};
+
+// Parses the command line; false with a message in 'error' on bad input.
+bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::string& error);
+
+// Runs the player; each frame prints "t=<ms> timer=<getTimer> frame=<n> dirty=<n>".
+int runQvx(const QvxRunOptions& options, FILE* out);
+
+} // namespace coreplayer
