@@ -10,6 +10,7 @@
 #include "player/core/LogCategories.h"
 #include "player/core/services/HostNames.h"
 #include "player/host/PlayerEntryGuard.h"
+#include "render/bitmaps/core/BitmapCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,7 +151,7 @@ void CorePlayer::pause()
 {
     dispatchThrottleEvent("pause", 0);
     if (m_memoryPurgeRequested.exchange(false))
-        m_globals.relieveMemoryPressure();
+        relieveMemoryPressure();
     stopPlayTimer();
     logCategory(kLogLifeEvents, "Player paused [%s]\r\n", m_rootMovie.fileName().c_str());
     m_paused = true;
@@ -277,7 +278,7 @@ void CorePlayer::memoryStatusChanged(KKgc::MemoryStatus oldStatus, KKgc::MemoryS
     if (m_closing || !m_gc)
         return;
     if (newStatus == KKgc::MemoryStatus::FreeMemoryRequest) {
-        // The bitmap cache is evicted here when it exists.
+        // The bitmap cache is purged on the main thread when the request is served.
         if (m_startReported && !m_paused)
             m_memoryPurgeRequested = true;
         return;
