@@ -22,8 +22,9 @@ struct PixelReaders {
         return v < 0 ? 0 : v;
     }
 
-    // Steps 1-3 of every reader of formats 0-5.
-    static Row locate(SBitmapCore& b, int32_t x, int32_t y)
+    // Steps 1-3 of every reader of formats 0-5. Without pixels to address
+    // 'out' is transparent black and the row null.
+    static Row locate(SBitmapCore& b, int32_t x, int32_t y, PixelSample& out)
     {
         uint32_t cookie = guardCookie();
         if (!b.m_bits.get(cookie))
@@ -31,8 +32,10 @@ struct PixelReaders {
         int32_t cx = clamp(x, b.m_width.get(cookie));
         int32_t cy = clamp(y, b.m_height.get(cookie));
         const uint8_t* base = b.m_lockedBits.get(cookie);
-        if (!base)
+        if (!base) {
+            out = { 0, 0, 0, 0 };
             return { nullptr, 0 };
+        }
         return { base + int64_t(cy) * b.m_rowBytes.get(cookie), cx };
     }
 
@@ -46,11 +49,9 @@ struct PixelReaders {
     template<int kBits>
     static void readPalette(SBitmapCore& b, int32_t x, int32_t y, PixelSample& out)
     {
-        Row r = locate(b, x, y);
-        if (!r.row) {
-            out = { 0, 0, 0, 0 };
+        Row r = locate(b, x, y, out);
+        if (!r.row)
             return;
-        }
         constexpr int kPerByte = 8 / kBits;
         constexpr uint32_t kMask = (1u << kBits) - 1;
         uint8_t byte = r.row[r.x / kPerByte];
@@ -60,11 +61,9 @@ struct PixelReaders {
 
     static void read16(SBitmapCore& b, int32_t x, int32_t y, PixelSample& out)
     {
-        Row r = locate(b, x, y);
-        if (!r.row) {
-            out = { 0, 0, 0, 0 };
+        Row r = locate(b, x, y, out);
+        if (!r.row)
             return;
-        }
         uint16_t v;
         memcpy(&v, r.row + int64_t(r.x) * 2, 2);
         out = { expand5To8(v & 31), expand5To8((v >> 5) & 31), expand5To8((v >> 10) & 31), 255 };
@@ -81,11 +80,9 @@ struct PixelReaders {
                 return;
             }
         }
-        Row r = locate(b, x, y);
-        if (!r.row) {
-            out = { 0, 0, 0, 0 };
+        Row r = locate(b, x, y, out);
+        if (!r.row)
             return;
-        }
         uint32_t v;
         memcpy(&v, r.row + int64_t(r.x) * 4, 4);
         out = sampleOfArgb(v);
