@@ -72,9 +72,9 @@ void SBitmapCore::reset(bool dropHandle)
 bool SBitmapCore::setup(int32_t format, int32_t width, int32_t height, const uint32_t* colorTableSource,
                         bool alignRows, bool noMips)
 {
-    // Bits of an earlier set-up are not left behind.
-    if (m_bits.get())
-        freeBits(false);
+    // Bits of an earlier set-up are not left behind (freed at once: a
+    // decode in progress calls setup itself).
+    freeOwnBits();
     freeColorTable();
 
     uint32_t cookie = guardCookie();
@@ -226,19 +226,25 @@ void SBitmapCore::freeBits(bool alsoFreeLevels)
     freeColorTable();
     if (m_isView)
         return;
-    if (uint8_t* bits = m_bits.get()) {
-        if (m_cacheItem)
-            m_cacheItem->detach();
-        uint32_t cookie = guardCookie();
-        m_lockedBits.set(nullptr, cookie);
-        m_rowBytes.set(0, cookie);
-        VMPI_free(bits);
-        m_bits.set(nullptr, cookie);
-    }
+    freeOwnBits();
     if (alsoFreeLevels) {
         delete m_nextLevel;
         m_nextLevel = nullptr;
     }
+}
+
+void SBitmapCore::freeOwnBits()
+{
+    uint8_t* bits = m_bits.get();
+    if (!bits)
+        return;
+    if (m_cacheItem)
+        m_cacheItem->detach();
+    uint32_t cookie = guardCookie();
+    m_lockedBits.set(nullptr, cookie);
+    m_rowBytes.set(0, cookie);
+    VMPI_free(bits);
+    m_bits.set(nullptr, cookie);
 }
 
 void SBitmapCore::markReleaseWhenUnused()

@@ -169,6 +169,8 @@ private:
 
     void initialiseFields();
     void freeColorTable();
+    // Detaches the cache item and frees the bits, now.
+    void freeOwnBits();
 
     BitmapTexture* m_texture = nullptr;
     GpuDisplayRenderer* m_renderer = nullptr;

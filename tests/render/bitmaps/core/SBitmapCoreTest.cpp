@@ -296,6 +296,14 @@ TEST(SBitmapCoreFreeing, FreeDuringDecodeWaitsForItsEnd)
     EXPECT_FALSE(b.hasBits());
     EXPECT_EQ(b.width(), 2);   // size and format survive a free
     EXPECT_EQ(b.rowBytes(), 0);
+
+    // A decode that sets the bitmap up again keeps what it made.
+    ASSERT_TRUE(b.setup(kBitmap32, 2, 2, nullptr, false, false));
+    b.beginBackgroundDecode();
+    ASSERT_TRUE(b.setup(kBitmap8, 5, 3, nullptr, false, false));
+    b.endBackgroundDecode();
+    EXPECT_TRUE(b.hasBits());
+    EXPECT_EQ(b.rowBytes(), 8);
 }
 
 TEST(SBitmapCoreHandle, LastHolderDecidesTheBitmapsLife)
