@@ -3,6 +3,7 @@
 // exists: the frame rate, the URL, the version, the size in pixels and
 // whether it holds VM content. Headless runs fill it from their options.
 
+#include <cstdint>
 #include <string>
 
 namespace coreplayer {
@@ -17,6 +18,8 @@ struct RootMovie {
     int height = 0;
     bool vmContent = false;
     int currentFrame = 0;
+    int32_t level = 0;           // its level (0 for the root movie), or an import's level number
+    bool importMovie = false;
 
     // 1000 / rate in ms (1.0 for rate 0).
     double frameInterval() const;

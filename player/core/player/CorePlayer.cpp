@@ -53,6 +53,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
         for (auto& stack : m_scriptStacks)
             stack = std::make_unique<KKgc::RootedPointerArray>(gc);
         m_pendingTextFieldValues = std::make_unique<KKgc::RootedPointerArray>(gc);
+        m_referenceValues = std::make_unique<KKgc::RootedPointerArray>(gc);
     }
     // 3.
     m_rootPlayer = parent ? parent->m_rootPlayer : this;
@@ -158,6 +159,11 @@ void CorePlayer::teardown()
             for (auto& stack : m_scriptStacks)
                 stack.reset();
             m_pendingTextFieldValues.reset();
+            while (!m_referenceNames.empty())
+                removeNamedReference(m_referenceNames.back().c_str(), true);
+            m_referenceValues.reset();
+            m_keyTarget = nullptr;
+            m_levels.clear();
         };
         if (frame.isRefused())
             inside();

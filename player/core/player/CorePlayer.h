@@ -29,6 +29,8 @@ class GCCallback;
 class GCRoot;
 class PlatformCriticalSection;
 class RootedPointerArray;
+class RCObject;
+class GCWeakRef;
 class ZolvoString;
 }
 
@@ -158,6 +160,24 @@ public:
     bool multicoreRenderingEnabled() const { return true; }
     int contentVersion() const;
     bool allowThirdPartyLSOAccess();
+
+    // Levels: movies chained after the root movie (level 0), and import movies.
+    static constexpr int32_t kMaxLevel = 0x7efffffc;
+    RootMovie* getOrCreateLevel(int32_t level, bool keep, bool force);
+    RootMovie* findLevel(int32_t level) const;   // an import movie
+    RootMovie* newImportMovie(int32_t level);
+    void unloadLevel(int32_t level);
+    size_t levelCount() const { return m_levels.size(); }
+
+    // A registry of names that each hold a counted reference to an object.
+    // With 'caseSensitive' false names compare without ASCII case.
+    void putNamedReference(const char* name, KKgc::RCObject* object, bool caseSensitive);
+    void removeNamedReference(const char* name, bool caseSensitive);
+    KKgc::RCObject* namedReference(const char* name, bool caseSensitive) const;
+
+    // The weakly held key target (null once collected).
+    void* keyTarget() const;
+    void setKeyTarget(const void* object);
 
     RootMovie& rootMovie() { return m_rootMovie; }
     const RootMovie& rootMovie() const { return m_rootMovie; }
@@ -468,6 +488,10 @@ private:
     PlayerOxmCore* m_oxmCore = nullptr;
     // movies
     RootMovie m_rootMovie;
+    std::vector<std::unique_ptr<RootMovie>> m_levels;   // levels 1 and up, then imports
+    std::vector<std::string> m_referenceNames;
+    std::unique_ptr<KKgc::RootedPointerArray> m_referenceValues;
+    KKgc::GCWeakRef* m_keyTarget = nullptr;   // kept alive by the player's root
     // locks
     std::unique_ptr<KKgc::PlatformCriticalSection> m_completionLock;
     std::unique_ptr<KKgc::PlatformCriticalSection> m_holdLock;

@@ -62,6 +62,7 @@ void CorePlayer::resetPlayer(bool full)
 
 void CorePlayer::unloadMovies()
 {
+    m_levels.clear();
     if (m_rootMovie.vmContent && !m_closing && !m_contentAborted) {
         RootMovie empty;
         empty.url = m_rootMovie.url;

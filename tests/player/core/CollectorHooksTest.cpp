@@ -120,5 +120,54 @@ TEST_F(CollectorHooks, WeakBindingsDieWithEitherObject)
     player->scriptStack(0).truncate(0);
 }
 
+TEST_F(CollectorHooks, NamedReferencesHoldACountAndReleaseIt)
+{
+    FinalizationLog log;
+    KKgc::HeapEnterFrame frame;
+    KKgc::GCAutoEnter enter(player->gc());
+    KKgc::GC* gc = player->gc();
+    uintptr_t first = KKgc::test::runHidden([&] {
+        Counted* object = KKgc::test::newCounted(gc, 30);
+        player->putNamedReference("Reagent", object, false);
+        return KKgc::test::hide(object);
+    });
+    uintptr_t second = KKgc::test::runHidden([&] {
+        Counted* object = KKgc::test::newCounted(gc, 31);
+        player->putNamedReference("reagent", object, true);   // exact: a second name
+        return KKgc::test::hide(object);
+    });
+    EXPECT_EQ(KKgc::test::reveal<Counted>(first)->refCount(), 1u);
+    gc->collect(false);
+    EXPECT_FALSE(log.finalized(30));
+    EXPECT_FALSE(log.finalized(31));
+    EXPECT_EQ(player->namedReference("REAGENT", false), KKgc::test::reveal<Counted>(first));
+    EXPECT_EQ(player->namedReference("reagent", true), KKgc::test::reveal<Counted>(second));
+    // Replacing without case drops the first entry's reference.
+    player->putNamedReference("REAGENT", nullptr, false);
+    EXPECT_EQ(KKgc::test::reveal<Counted>(second)->refCount(), 1u);
+    player->removeNamedReference("reagent", true);
+    EXPECT_EQ(player->namedReference("reagent", true), nullptr);
+    gc->collect(false);
+    EXPECT_TRUE(log.finalized(30));
+    EXPECT_TRUE(log.finalized(31));
+}
+
+TEST_F(CollectorHooks, TheKeyTargetIsHeldWeakly)
+{
+    FinalizationLog log;
+    KKgc::HeapEnterFrame frame;
+    KKgc::GCAutoEnter enter(player->gc());
+    KKgc::GC* gc = player->gc();
+    KKgc::test::runHidden([&] {
+        player->setKeyTarget(KKgc::test::newCounted(gc, 40));
+        return uintptr_t(0);
+    });
+    EXPECT_NE(player->keyTarget(), nullptr);
+    gc->collect(false);
+    EXPECT_TRUE(log.finalized(40));
+    EXPECT_EQ(player->keyTarget(), nullptr);
+    player->setKeyTarget(nullptr);
+}
+
 } // namespace
 } // namespace coreplayer

@@ -326,6 +326,53 @@ TEST(CorePlayer, BitmapLimitsFollowTheRootMovieVersion)
     delete player;
 }
 
+TEST(CorePlayer, LevelsAboveTheLimitNeedForce)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    EXPECT_EQ(player->getOrCreateLevel(0x7efffffd, false, false), nullptr);
+    RootMovie* forced = player->getOrCreateLevel(0x7efffffd, false, true);
+    ASSERT_NE(forced, nullptr);
+    RootMovie* top = player->getOrCreateLevel(0x7efffffc, false, false);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->level, 0x7efffffc);
+    EXPECT_EQ(player->getOrCreateLevel(0x7efffffc, true, false), top);   // the existing one
+    EXPECT_EQ(player->levelCount(), 2u);
+    RootMovie* import = player->newImportMovie(5);
+    EXPECT_EQ(player->findLevel(5), import);
+    EXPECT_EQ(player->findLevel(0x7efffffc), nullptr);   // levels are not imports
+    player->unloadLevel(0x7efffffc);
+    EXPECT_EQ(player->levelCount(), 2u);
+    // Level 0 without keep resets the player (and unloads every level).
+    EXPECT_EQ(player->getOrCreateLevel(0, false, false), &player->rootMovie());
+    EXPECT_EQ(player->resetCount(), 1);
+    EXPECT_EQ(player->levelCount(), 0u);
+    delete player;
+}
+
+TEST(CorePlayer, AShutdownRequestedInsideATickWaitsForTheNextEntry)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makeStartedPlayer(30);
+    Target target(player);
+    int32_t id = fixture.asyncManager().add(&target);
+    std::atomic<int> runs { 0 };
+    std::atomic<int> destroyed { 0 };
+    // The first message asks for the shutdown; the second must not run, and
+    // the player must outlive the tick that runs them.
+    player->postAsyncMessage(new CountingMessage(id, &runs, &destroyed, [player] { player->requestShutdown(); }));
+    player->postAsyncMessage(new CountingMessage(id, &runs, &destroyed));
+    fixture.setMs(player->nextFrameTime());
+    DoPlay(player, 1, 1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(player->mustShutdown());
+    EXPECT_EQ(fixture.livePlayers(), 1u);
+    fixture.asyncManager().remove(&target);
+    DoPlay(player, 1, 1);   // the next outer entry shuts it down
+    EXPECT_EQ(fixture.livePlayers(), 0u);
+    EXPECT_EQ(destroyed, 2);
+}
+
 TEST(CorePlayer, ThirdPartyStorageSetting)
 {
     PlayerFixture fixture;

@@ -1,0 +1,123 @@
+// Levels and import movies, the named-reference registry and the key target.
+
+#include "player/core/player/CorePlayer.h"
+
+#include "gc/barriers/GCWeakRef.h"
+#include "gc/collector/GC.h"
+#include "gc/rc/RCObject.h"
+#include "gc/rooted/RootedPointerArray.h"
+#include "player/core/legacy/LegacyObjects.h"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace coreplayer {
+
+RootMovie* CorePlayer::getOrCreateLevel(int32_t level, bool keep, bool force)
+{
+    if (level > kMaxLevel && !force)
+        return nullptr;
+    if (level == 0) {
+        if (!keep)
+            resetPlayer(true);
+        return &m_rootMovie;
+    }
+    for (auto& movie : m_levels) {
+        if (!movie->importMovie && movie->level == level) {
+            if (!keep)
+                movie->currentFrame = 0;   // closed
+            return movie.get();
+        }
+    }
+    auto movie = std::make_unique<RootMovie>();
+    movie->level = level;
+    RootMovie* made = movie.get();
+    m_levels.push_back(std::move(movie));
+    return made;
+}
+
+RootMovie* CorePlayer::findLevel(int32_t level) const
+{
+    for (auto& movie : m_levels) {
+        if (movie->importMovie && movie->level == level)
+            return movie.get();
+    }
+    return nullptr;
+}
+
+RootMovie* CorePlayer::newImportMovie(int32_t level)
+{
+    auto movie = std::make_unique<RootMovie>();
+    movie->level = level;
+    movie->importMovie = true;
+    RootMovie* made = movie.get();
+    m_levels.insert(m_levels.begin(), std::move(movie));
+    return made;
+}
+
+void CorePlayer::unloadLevel(int32_t level)
+{
+    if (level == 0) {
+        resetPlayer(true);
+        return;
+    }
+    std::erase_if(m_levels, [level](const std::unique_ptr<RootMovie>& movie) {
+        return !movie->importMovie && movie->level == level;
+    });
+}
+
+namespace {
+bool sameName(const std::string& a, const char* b, bool caseSensitive)
+{
+    return caseSensitive ? a == b : strcasecmp(a.c_str(), b) == 0;
+}
+}
+
+void CorePlayer::removeNamedReference(const char* name, bool caseSensitive)
+{
+    for (size_t i = 0; i < m_referenceNames.size(); ++i) {
+        if (!sameName(m_referenceNames[i], name, caseSensitive))
+            continue;
+        KKgc::RootedPointerArray& values = *m_referenceValues;
+        if (KKgc::RCObject* object = KKgc::rcObjectOf(values[uint32_t(i)]))
+            object->decRef();
+        // Keep the order of the rest.
+        for (uint32_t j = uint32_t(i); j + 1 < values.count(); ++j)
+            values[j] = values[j + 1];
+        values.truncate(values.count() - 1);
+        m_referenceNames.erase(m_referenceNames.begin() + ptrdiff_t(i));
+        return;
+    }
+}
+
+void CorePlayer::putNamedReference(const char* name, KKgc::RCObject* object, bool caseSensitive)
+{
+    if (!m_referenceValues)
+        return;
+    removeNamedReference(name, caseSensitive);
+    if (object)
+        object->incRef();
+    m_referenceNames.push_back(name);
+    m_referenceValues->push(reinterpret_cast<uintptr_t>(object));
+}
+
+KKgc::RCObject* CorePlayer::namedReference(const char* name, bool caseSensitive) const
+{
+    for (size_t i = 0; i < m_referenceNames.size(); ++i) {
+        if (sameName(m_referenceNames[i], name, caseSensitive))
+            return KKgc::rcObjectOf((*m_referenceValues)[uint32_t(i)]);
+    }
+    return nullptr;
+}
+
+void* CorePlayer::keyTarget() const
+{
+    return m_keyTarget ? m_keyTarget->get() : nullptr;
+}
+
+void CorePlayer::setKeyTarget(const void* object)
+{
+    m_keyTarget = object && m_gc ? m_gc->getWeakRef(object) : nullptr;
+}
+
+} // namespace coreplayer
