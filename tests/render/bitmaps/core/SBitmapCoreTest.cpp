@@ -48,15 +48,13 @@ TEST(SBitmapCoreSetup, RefusedSizesAllocateNothingAndReadOpaqueBlackWhenEmpty)
     };
     const Case cases[] = {
         { kBitmap32, 65536, 65536, false, kClear },   // 2^34 bytes
+        { kBitmap8, 0x7ffffffc, 2, false, kClear },    // 2^32 - 8 bytes
         { kBitmap32, 0, 10, false, kOpaqueBlack },
         { kBitmap8, 10, 0, false, kOpaqueBlack },
-        { kBitmap32, 23170, 23170, true, kClear },      // 2,147,395,600 bytes: allowed
         { kBitmap32, -3, 2, false, kClear },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.format << " " << c.width << "x" << c.height);
-        if (c.result)
-            continue;   // an allowed size this large is only checked by the rule below
         SBitmapCore b;
         size_t before = mallocedBytes();
         EXPECT_EQ(b.setup(c.format, c.width, c.height, nullptr, false, false), c.result);
