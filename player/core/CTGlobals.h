@@ -10,8 +10,11 @@
 //
 // Lock order, outermost first: the globals lock, the player-list lock, the
 // secondary lock; the page heap's global spin lock is innermost and nothing
-// is called while it is held.
+// is called while it is held. The pixel-store spin lock is innermost among
+// the bitmap locks (after the bitmap cache's and a bitmap core's) and
+// nothing is called while it is held either.
 
+#include "base/SpinLock.h"
 #include "gc/collector/GCConfig.h"
 #include "player/core/async/ASyncManager.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
@@ -116,6 +119,8 @@ public:
     uint64_t clockStartNanos() const { return m_clockStartNanos; }
     // The registry of asynchronous objects.
     ASyncManager& asyncManager() { return m_asyncManager; }
+    // Guards the lock count and dirty rectangle of every pixel store.
+    base::SpinLock& pixelStoreLock() { return m_pixelStoreLock; }
 
     // The initialised globals of the process, or null.
     static CTGlobals* current();
@@ -147,6 +152,7 @@ private:
     std::atomic<bool> m_outOfMemorySeen { false };
     std::atomic<int32_t> m_activityLevel { 0 };
     int64_t m_startTime = 0;
+    base::SpinLock m_pixelStoreLock;
 };
 
 } // namespace coreplayer

@@ -3,6 +3,7 @@
 
 #include "player/core/player/CorePlayer.h"
 
+
 #include "gc/collector/GC.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
@@ -15,6 +16,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/PlayerList.h"
 #include "player/host/PlayerEntryGuard.h"
+#include "render/bitmaps/core/BitmapCache.h"
 
 namespace coreplayer {
 
@@ -34,6 +36,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     : m_globals(globals)
     , m_gc(gc)
     , m_clock(globals.clock(), globals.clockStartNanos())
+    , m_bitmapCache(std::make_unique<BitmapCache>())
     , m_parent(parent)
 {
     // 1.

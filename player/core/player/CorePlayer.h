@@ -38,6 +38,7 @@ namespace coreplayer {
 
 class LegacyObject;
 class LegacyObjects;
+class BitmapCache;
 class CTGlobals;
 class PlayerOxmCore;
 class URLRequest;
@@ -190,6 +191,8 @@ public:
     LegacyObject* rootVariables() const { return m_rootVariables; }
     LegacyObject* capabilitiesObject() const { return m_capabilities; }
     CTGlobals& globals() const { return m_globals; }
+    // Accounts the player's droppable pixel buffers; ticked once per frame.
+    BitmapCache& bitmapCache() const { return *m_bitmapCache; }
     const PlayerClock& clock() const { return m_clock; }
     // Whether the player is in the process's player list.
     static bool isRegistered(const CorePlayer* player);
@@ -229,6 +232,8 @@ public:
     bool movieStarted() const { return m_movieStarted; }
     void setMovieStarted(bool started) { m_movieStarted = started; }
     bool memoryPurgeRequested() const { return m_memoryPurgeRequested; }
+    // Serves a memory-pressure request: every purgeable bitmap, then free pages.
+    void relieveMemoryPressure();
     int playTimerRuns() const { return m_playTimerRuns; }
     int32_t playTimerInterval() const { return m_playTimerInterval; }
     void setCallDepth(int depth) { m_callDepth = uint16_t(depth); }
@@ -478,6 +483,7 @@ private:
     std::unique_ptr<KKgc::GCRoot> m_root;
     std::unique_ptr<KKgc::GCCallback> m_gcCallback;
     PlayerClock m_clock;
+    std::unique_ptr<BitmapCache> m_bitmapCache;
     // root
     CorePlayer* m_parent;
     CorePlayer* m_rootPlayer;

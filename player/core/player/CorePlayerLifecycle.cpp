@@ -10,6 +10,7 @@
 #include "player/core/LogCategories.h"
 #include "player/core/services/HostNames.h"
 #include "player/host/PlayerEntryGuard.h"
+#include "render/bitmaps/core/BitmapCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,7 +160,7 @@ void CorePlayer::pause()
 {
     dispatchThrottleEvent("pause", 0);
     if (m_memoryPurgeRequested.exchange(false))
-        m_globals.relieveMemoryPressure();
+        relieveMemoryPressure();
     stopPlayTimer();
     logCategory(kLogLifeEvents, "Player paused [%s]\r\n", m_rootMovie.fileName().c_str());
     m_paused = true;
@@ -286,7 +287,7 @@ void CorePlayer::memoryStatusChanged(KKgc::MemoryStatus oldStatus, KKgc::MemoryS
     if (m_closing || !m_gc)
         return;
     if (newStatus == KKgc::MemoryStatus::FreeMemoryRequest) {
-        // The bitmap cache is evicted here when it exists.
+        // The bitmap cache is purged on the main thread when the request is served.
         if (m_startReported && !m_paused)
             m_memoryPurgeRequested = true;
         return;

@@ -7,6 +7,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
 #include "player/host/PlayerEntryGuard.h"
+#include "render/bitmaps/core/BitmapCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,8 +77,14 @@ bool CorePlayer::enterFrameGate()
     }
     // 6.
     if (m_memoryPurgeRequested.exchange(false))
-        m_globals.relieveMemoryPressure();
+        relieveMemoryPressure();
     return true;
+}
+
+void CorePlayer::relieveMemoryPressure()
+{
+    m_bitmapCache->purgeOlderThan(BitmapCache::kPurgeAll);
+    m_globals.relieveMemoryPressure();
 }
 
 bool CorePlayer::processNetworkAndIdle(int timerDriven)
@@ -125,6 +132,7 @@ bool CorePlayer::processFrame()
     while (m_framesDue > 0) {
         --m_framesDue;
         ++m_rootMovie.currentFrame;
+        m_bitmapCache->tick();
         onFrame();
         if (m_contentAborted)
             return true;
@@ -328,6 +336,7 @@ void CorePlayer::startMovieClock()
     if (m_startReported || !restartPlayTimer())
         return;
     m_startReported = true;
+    m_bitmapCache->setAgeLimitForFrameRate(m_rootMovie.frameRate);
     int64_t now = nowMs();
     m_tickStartTime = now;
     m_frameBaseTime = m_nextFrameTime = double(now);

@@ -1,0 +1,99 @@
+#pragma once
+// One droppable pixel buffer accounted in a player's BitmapCache: its
+// category, byte size, whether it may be purged now, how to purge and how to
+// rebuild it. An item is in the cache's list exactly while its buffer exists
+// (attach when made, detach when freed); destroying an item detaches it.
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class BitmapCache;
+class SBitmapCore;
+
+class BitmapCacheItem {
+public:
+    BitmapCacheItem(BitmapCache* cache, int32_t category) : m_cache(cache), m_category(category) { }
+    virtual ~BitmapCacheItem();
+    BitmapCacheItem(const BitmapCacheItem&) = delete;
+    BitmapCacheItem& operator=(const BitmapCacheItem&) = delete;
+
+    int32_t category() const { return m_category; }
+    virtual uint32_t byteSize() const = 0;
+    virtual bool canPurge() const = 0;
+    // Frees the buffer; the owner's free path detaches the item.
+    virtual void purge() = 0;
+    // Makes the buffer again (and attaches the item).
+    virtual void rebuild() = 0;
+
+    void attach();
+    void detach();
+    // Moves the item to the head of its cache; the cache's use counter.
+    uint32_t touch();
+
+    BitmapCache* cache() const { return m_cache; }
+    uint32_t stamp() const { return m_stamp; }
+    BitmapCacheItem* newer() const { return m_newer; }
+    BitmapCacheItem* older() const { return m_older; }
+    bool isLinked() const;
+
+private:
+    friend class BitmapCache;
+
+    uint32_t m_stamp = 0;
+    BitmapCacheItem* m_newer = nullptr;
+    BitmapCacheItem* m_older = nullptr;
+    BitmapCache* m_cache;
+    int32_t m_category;
+    uint32_t m_accountedBytes = 0;   // what add counted, taken back by remove
+};
+
+// The seam through which a bitmap character's bits are built (decoded from
+// its movie data) on demand.
+class BitsBuilder {
+public:
+    virtual void buildBits(SBitmapCore& bitmap) = 0;
+
+protected:
+    ~BitsBuilder() = default;
+};
+
+// A decoded bitmap character (category 1).
+class BitmapCharacterItem final : public BitmapCacheItem {
+public:
+    BitmapCharacterItem(BitmapCache* cache, SBitmapCore* bitmap, BitsBuilder* builder);
+
+    uint32_t byteSize() const override;
+    // Not while a bitmap of the shared JPEG tables has a texture, levels, pins
+    // or locks; otherwise, with several processors, when unlocked, and with
+    // one, when it has bits.
+    bool canPurge() const override;
+    void purge() override;
+    void rebuild() override;
+
+private:
+    SBitmapCore* m_bitmap;
+    BitsBuilder* m_builder;
+    bool m_rebuilding = false;
+};
+
+// A buffer that is only accounted, never purged: the pixel stores of
+// BitmapData objects, the display surface, loaded stream data.
+class PixelStoreItem final : public BitmapCacheItem {
+public:
+    PixelStoreItem(BitmapCache* cache, int32_t category, uint32_t byteSize)
+        : BitmapCacheItem(cache, category)
+        , m_byteSize(byteSize)
+    {
+    }
+
+    uint32_t byteSize() const override { return m_byteSize; }
+    bool canPurge() const override { return false; }
+    void purge() override { }
+    void rebuild() override { }
+
+private:
+    uint32_t m_byteSize;
+};
+
+} // namespace coreplayer
