@@ -1,29 +1,19 @@
 #include "player/loading/parser/StreamParser.h"
 
 #include "gc/collector/GC.h"
-#include "player/loading/parser/RefCountedBuffer.h"
+#include "render/bitmaps/core/RefCountedBuffer.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace coreplayer {
 
-namespace {
-constexpr uint32_t kMovieBufferMemoryKind = 1;
-
-void reportOwned(const RefCountedBuffer& holder)
-{
-    if (holder.collector && holder.ownsData)
-        holder.collector->signalAllocWork(holder.length == StreamParser::kOpenLength ? 0 : size_t(holder.length), kMovieBufferMemoryKind);
-}
-}
-
 StreamParser::~StreamParser() { RefCountedBuffer::release(m_buffer); }
 
 const uint8_t* StreamParser::data() const { return m_buffer ? m_buffer->data : nullptr; }
 int32_t StreamParser::length() const { return m_buffer ? m_buffer->length : 0; }
 
-bool StreamParser::bounded() const { return !m_buffer || m_buffer->length != RefCountedBuffer::kUnbounded; }
+bool StreamParser::bounded() const { return !m_buffer || m_buffer->length != kOpenLength; }
 
 bool StreamParser::present(int64_t position, int64_t size) const
 {
@@ -61,9 +51,11 @@ void StreamParser::attachShared(const StreamParser& other, int32_t start, int32_
 
 void StreamParser::attachOwned(uint8_t* data, int32_t length)
 {
+    KKgc::GC* collector = m_buffer ? m_buffer->collector : nullptr;
+    replaceHolder(nullptr);
     attach(data, 0, length);
     m_buffer->ownsData = 1;
-    reportOwned(*m_buffer);
+    RefCountedBuffer::attachCollector(m_buffer, collector);
 }
 
 uint8_t* StreamParser::detachOwnedData()
@@ -76,24 +68,9 @@ uint8_t* StreamParser::detachOwnedData()
     return data;
 }
 
-void StreamParser::attachCollector(KKgc::GC* collector)
-{
-    if (!m_buffer)
-        m_buffer = RefCountedBuffer::create(nullptr, 0, nullptr);
-    if (m_buffer->collector)
-        return;
-    m_buffer->collector = collector;
-    reportOwned(*m_buffer);
-}
+void StreamParser::attachCollector(KKgc::GC* collector) { RefCountedBuffer::attachCollector(m_buffer, collector); }
 
-void StreamParser::share(const StreamParser& other)
-{
-    if (m_buffer == other.m_buffer)
-        return;
-    if (other.m_buffer)
-        RefCountedBuffer::addRef(other.m_buffer);
-    replaceHolder(other.m_buffer);
-}
+void StreamParser::share(const StreamParser& other) { RefCountedBuffer::share(m_buffer, other.m_buffer); }
 
 int32_t StreamParser::getTag(int32_t available, int32_t* lengthOut)
 {

@@ -27,7 +27,7 @@ struct SRECT;
 
 class StreamParser {
 public:
-    static constexpr int32_t kOpenLength = 0x7fffffff;
+    static constexpr int32_t kOpenLength = 0x7fffffff;   // RefCountedBuffer::kOpenLength
     static constexpr int32_t kOpenEnd = 0x20000000;
 
     StreamParser() = default;

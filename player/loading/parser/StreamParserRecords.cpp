@@ -3,7 +3,7 @@
 // follow directly.
 #include "player/loading/parser/StreamParser.h"
 
-#include "player/loading/parser/RefCountedBuffer.h"
+#include "render/bitmaps/core/RefCountedBuffer.h"
 #include "render/raster/geometry/ColorTransform.h"
 #include "render/raster/geometry/Matrix.h"
 #include "render/raster/geometry/SRect.h"

@@ -2,7 +2,7 @@
 #include "player/loading/parser/StreamParser.h"
 
 #include "gc/vmpi/VMPIAlloc.h"
-#include "player/loading/parser/RefCountedBuffer.h"
+#include "render/bitmaps/core/RefCountedBuffer.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 #include "player/loading/parser/ExternalMemoryTally.h"
-#include "player/loading/parser/RefCountedBuffer.h"
+#include "render/bitmaps/core/RefCountedBuffer.h"
 #include "player/loading/parser/StreamParser.h"
 
 #include "gc/vmpi/VMPIAlloc.h"
