@@ -4,6 +4,7 @@
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/rc/RCObject.h"
+#include "gc/sampling/CollectorPhases.h"
 #include "gc/vmpi/VMPILog.h"
 #include "gc/vmpi/VMPIRegisters.h"
 #include "gc/vmpi/VMPIThreads.h"
@@ -254,6 +255,8 @@ void ZeroCountTable::reap(bool scanStack)
     m_reaping = true;
     m_keepMask = kLeaveTableMask;
     m_gc->m_policy.signal(PolicyEvent::ReapBegin);
+    AllocationSampler* sampler = m_gc->sampler();
+    SamplerPhaseFrame phase(sampler, CollectorPhase::Reap);
     uint64_t start = VMPI_getPerformanceCounter();
     uint32_t pagesBefore = m_gc->m_pagesOwned;
     // 2.
@@ -274,7 +277,12 @@ void ZeroCountTable::reap(bool scanStack)
             m_blockBase = m_directory[m_cursor - 1];
             m_top = m_limit = m_blockBase + kEntriesPerBlock;
         }
+        if (sampler) [[unlikely]]
+            sampler->sampleIfDue();
+        // The popped slot is cleared: an object pinned below at the same
+        // index must not be matched there by a later removal.
         RCObject* object = asObject(*--m_top);
+        *m_top = nullptr;
         --m_count;
         if (!object)
             continue;
