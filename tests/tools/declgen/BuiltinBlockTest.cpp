@@ -119,7 +119,7 @@ TEST_F(BuiltinBlock, DescriptorEmbedsTheGeneratedBlock)
         // Every compiled method is entered through a generated thunk; only
         // those marked [unreachable] have none of their own (Error 1001).
         EXPECT_EQ(d.methodTable[i] != nullptr, model().methods[i].impl == MethodImpl::Compiled) << i;
-        bool bodiless = d.methodTable[i] == reinterpret_cast<decltype(d.methodTable[i])>(&script::thunk::notImplemented);
+        bool bodiless = d.methodTable[i] == reinterpret_cast<CompiledMethod>(&script::thunk::notImplemented);
         EXPECT_EQ(bodiless, !model().methods[i].unreachable.empty()) << model().methods[i].debugName;
         EXPECT_EQ(d.methodMarks[i], 0);
         EXPECT_EQ(d.methodScopes[i].scope, -1);
