@@ -11,6 +11,7 @@
 #include "gc/heap/MemoryMeasureLog.h"
 #include "gc/large/LargeObjectAllocator.h"
 #include "gc/roots/GCCallback.h"
+#include "gc/sampling/CollectorPhases.h"
 #include "gc/vmpi/VMPILog.h"
 #include "gc/vmpi/VMPITime.h"
 
@@ -27,9 +28,11 @@ double secondsBetween(uint64_t from, uint64_t to)
 
 } // namespace
 
+// Neither entry point runs while the zero-count table is reaped: a destructor
+// that allocates must not start or finish a mark in the middle of the walk.
 void GC::collect(bool scanStack, bool fromCollectionWork)
 {
-    if (collectionDisabled() || m_markDepth || m_finalPhase || m_collecting)
+    if (collectionDisabled() || m_markDepth || m_finalPhase || m_collecting || m_zeroCountTable.isReaping())
         return;
     m_zeroCountTable.reap(scanStack);
     if (!m_marking)
@@ -41,7 +44,7 @@ void GC::collect(bool scanStack, bool fromCollectionWork)
 
 void GC::collectionWork()
 {
-    if (collectionDisabled() || m_markDepth || m_finalPhase || m_collecting)
+    if (collectionDisabled() || m_markDepth || m_finalPhase || m_collecting || m_zeroCountTable.isReaping())
         return;
     if (!isIncremental()) {
         collect(true, true);
@@ -92,6 +95,7 @@ void GC::startIncrementalMark()
 
 void GC::incrementalMark()
 {
+    SamplerPhaseFrame phase(sampler(), CollectorPhase::Mark);
     uint32_t budgetMs = m_config.incrementalValidation ? 1 : m_policy.incrementMilliseconds();
     if (m_markStack.isEmpty()) {
         moveBarrierSegmentIfLarge();
@@ -121,6 +125,8 @@ void GC::incrementalMark()
             }
         }
         markItems(100);
+        if (AllocationSampler* s = sampler()) [[unlikely]]
+            s->sampleIfDue();
         now = VMPI_getPerformanceCounter();
     } while (now < deadline);
     m_policy.signal(PolicyEvent::IncrementEnd, now);
@@ -183,6 +189,7 @@ void GC::sweep()
         KKgcLog("[mem] sweep-start\n");
     coalesceAllQuickLists();
     m_collecting = true;
+    SamplerPhaseFrame phase(sampler(), CollectorPhase::Sweep);
     ++m_sweeps;
     // 2. Presweep: what the hooks reach survives.
     m_presweep = true;

@@ -4,6 +4,7 @@
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/rc/RCObject.h"
+#include "gc/sampling/CollectorPhases.h"
 #include "gc/vmpi/VMPILog.h"
 #include "gc/vmpi/VMPIRegisters.h"
 #include "gc/vmpi/VMPIThreads.h"
@@ -21,6 +22,13 @@ constexpr uint32_t kPartition = GCHeap::kGCMetadataPartition;
 constexpr uint32_t kLeaveTableMask = 0x700000FFu;
 
 RCObject* asObject(void* entry) { return static_cast<RCObject*>(entry); }
+
+template<class Step>
+__attribute__((noinline)) void inCollectorPhase(AllocationSampler* sampler, CollectorPhase phase, const Step& step)
+{
+    SamplerPhaseFrame frame(sampler, phase);
+    step();
+}
 
 } // namespace
 
@@ -251,60 +259,69 @@ void ZeroCountTable::reap(bool scanStack)
     // 1.
     if (m_gc->m_finalPhase || m_gc->m_collecting || m_reaping || m_count == 0 || m_sweeping)
         return;
-    m_reaping = true;
-    m_keepMask = kLeaveTableMask;
-    m_gc->m_policy.signal(PolicyEvent::ReapBegin);
-    uint64_t start = VMPI_getPerformanceCounter();
-    uint32_t pagesBefore = m_gc->m_pagesOwned;
-    // 2.
-    if (scanStack)
-        VMPI_callWithRegistersSaved(&ZeroCountTable::pinStackCallback, this);
-    m_gc->forEachRootRange([](const void* start, size_t size, void* table) {
-        static_cast<ZeroCountTable*>(table)->pinRange(start, size);
-    }, this);
-    // 3.
-    m_gc->callReapHooks(false);
-    // 4. Newest to oldest; destructors may append more, which this walk reaps too.
-    uint32_t reaped = 0;
-    uint64_t bytes = 0;
-    while (m_count > 0) {
-        if (m_top == m_blockBase) {
-            giveBlock(m_blockBase);
-            --m_cursor;
-            m_blockBase = m_directory[m_cursor - 1];
-            m_top = m_limit = m_blockBase + kEntriesPerBlock;
+    // The walk runs in a frame of its own below the phase's: the pinning
+    // scan then meets the same words as without a sampler.
+    inCollectorPhase(m_gc->sampler(), CollectorPhase::Reap, [this, scanStack]() __attribute__((noinline)) {
+        m_reaping = true;
+        m_keepMask = kLeaveTableMask;
+        m_gc->m_policy.signal(PolicyEvent::ReapBegin);
+        uint64_t start = VMPI_getPerformanceCounter();
+        uint32_t pagesBefore = m_gc->m_pagesOwned;
+        // 2.
+        if (scanStack)
+            VMPI_callWithRegistersSaved(&ZeroCountTable::pinStackCallback, this);
+        m_gc->forEachRootRange([](const void* start, size_t size, void* table) {
+            static_cast<ZeroCountTable*>(table)->pinRange(start, size);
+        }, this);
+        // 3.
+        m_gc->callReapHooks(false);
+        // 4. Newest to oldest; destructors may append more, which this walk reaps too.
+        uint32_t reaped = 0;
+        uint64_t bytes = 0;
+        while (m_count > 0) {
+            if (m_top == m_blockBase) {
+                giveBlock(m_blockBase);
+                --m_cursor;
+                m_blockBase = m_directory[m_cursor - 1];
+                m_top = m_limit = m_blockBase + kEntriesPerBlock;
+            }
+            if (AllocationSampler* sampler = m_gc->sampler()) [[unlikely]]
+                sampler->sampleIfDue();
+            // The popped slot is cleared: an object pinned below at the same
+            // index must not be matched there by a later removal.
+            RCObject* object = asObject(*--m_top);
+            *m_top = nullptr;
+            --m_count;
+            if (!object)
+                continue;
+            if (object->m_countWord & RCObject::kPinned) {
+                keepPinned(object, object->m_countWord);
+                continue;
+            }
+            ++reaped;
+            reapOne(object, object->m_countWord, bytes);
         }
-        RCObject* object = asObject(*--m_top);
-        --m_count;
-        if (!object)
-            continue;
-        if (object->m_countWord & RCObject::kPinned) {
-            keepPinned(object, object->m_countWord);
-            continue;
+        installPinnedArea();
+        ++m_reaps;
+        m_growthBudget = 1;
+        // 6.
+        m_gc->callReapHooks(true);
+        // 7.
+        if (reaped && m_gc->m_heap->config().memStats) {
+            uint64_t now = VMPI_getPerformanceCounter();
+            double frequency = double(VMPI_getPerformanceFrequency());
+            uint32_t pagesAfter = m_gc->m_pagesOwned;
+            uint32_t freed = pagesBefore > pagesAfter ? pagesBefore - pagesAfter : 0;
+            KKgcLog("[mem] DRC reaped %u objects (%u kb) freeing %u pages (%u kb) in %.2f millis (%.4f s)\n", reaped,
+                unsigned(bytes / 1024), freed, unsigned(freed * (kPageSize / 1024)), double(now - start) / frequency * 1000.0,
+                double(now - m_gc->m_startTime) / frequency);
+            m_gc->dumpMemoryStats();
         }
-        ++reaped;
-        reapOne(object, object->m_countWord, bytes);
-    }
-    installPinnedArea();
-    ++m_reaps;
-    m_growthBudget = 1;
-    // 6.
-    m_gc->callReapHooks(true);
-    // 7.
-    if (reaped && m_gc->m_heap->config().memStats) {
-        uint64_t now = VMPI_getPerformanceCounter();
-        double frequency = double(VMPI_getPerformanceFrequency());
-        uint32_t pagesAfter = m_gc->m_pagesOwned;
-        uint32_t freed = pagesBefore > pagesAfter ? pagesBefore - pagesAfter : 0;
-        KKgcLog("[mem] DRC reaped %u objects (%u kb) freeing %u pages (%u kb) in %.2f millis (%.4f s)\n", reaped,
-            unsigned(bytes / 1024), freed, unsigned(freed * (kPageSize / 1024)), double(now - start) / frequency * 1000.0,
-            double(now - m_gc->m_startTime) / frequency);
-        m_gc->dumpMemoryStats();
-    }
-    // 8.
-    m_reaping = false;
-    m_keepMask = 0x500000FFu;
-    m_gc->m_policy.signal(PolicyEvent::ReapEnd);
+        // 8.
+        m_reaping = false;
+        m_keepMask = 0x500000FFu;
+        m_gc->m_policy.signal(PolicyEvent::ReapEnd);
+    });
 }
 
 } // namespace KKgc

@@ -397,6 +397,21 @@ std::vector<std::pair<std::string, std::string>> emitClassHeaders(const Generate
     return headers;
 }
 
+std::optional<DeclError> checkCompiledBodies(const BlockModel& model)
+{
+    for (const MethodModel& m : model.methods) {
+        if (m.impl != MethodImpl::Compiled || isImplicit(model, m))
+            continue;
+        bool bound = bodyBound(model, m);
+        if (bound && !m.unreachable.empty())
+            return DeclError {m.where, "compiled method '" + m.debugName + "' is marked [unreachable] but its body is bound"};
+        if (!bound && m.unreachable.empty())
+            return DeclError {m.where, "compiled method '" + m.debugName
+                                           + "' has no body: bind its class's bodies, or mark it [unreachable(\"why\")]"};
+    }
+    return std::nullopt;
+}
+
 std::string emitBindingsSource(const GeneratedBlock& block, const std::string& includePrefix)
 {
     const BlockModel& model = block.model;
@@ -476,8 +491,12 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
     out << "    {nullptr, -1, 0, 0, 0, 0, {0, 0, 0}},\n};\n\n"
         << "// By method id: the thunk a compiled method is entered through.\n"
         << "const CompiledMethod compiledMethods[kMethodCount] = {\n";
-    for (const std::string& c : compiled)
-        out << "    " << c << ",\n";
+    for (size_t id = 0; id < compiled.size(); ++id) {
+        out << "    " << compiled[id] << ",";
+        if (!model.methods[id].unreachable.empty())
+            out << "   // unreachable: " << model.methods[id].unreachable;
+        out << "\n";
+    }
     out << "};\n\n} // namespace " << ns << "\n";
     return out.str();
 }

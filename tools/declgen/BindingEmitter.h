@@ -12,11 +12,14 @@
 // (header <Block>ScriptBodies.h, emitted with the class headers) whose
 // receiver is the calling script's global object. Unbound natives get no table entry
 // (the block then loads only where the core allows unbound natives);
-// unbound compiled methods raise Error 1001 when called. Natives are bound
+// a compiled method without a body must be marked [unreachable("why")]
+// (checkCompiledBodies; the command refuses the block otherwise) and
+// raises Error 1001 if it is called after all. Natives are bound
 // through static_cast to their exact member-function type and bodies are
 // declared in a struct, so a C++ signature that drifts from its
 // declaration does not compile.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +32,9 @@ namespace qorex::declgen {
 // and of the package-level bodies' header.
 std::vector<std::pair<std::string, std::string>> emitClassHeaders(const GeneratedBlock& block, const std::string& includePrefix);
 std::string emitBindingsSource(const GeneratedBlock& block, const std::string& includePrefix);
+// The first compiled method that gets no body although it is not marked
+// [unreachable("why")], or one so marked whose body is bound.
+std::optional<DeclError> checkCompiledBodies(const BlockModel& model);
 std::string bindingsSourceName(const std::string& blockName);
 
 } // namespace qorex::declgen

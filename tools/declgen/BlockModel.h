@@ -53,6 +53,7 @@ struct MethodModel {
     std::vector<std::string> aliases; // PrototypeFunction: further public names of the same function object
     std::string nativeHeader;         // a package native's holder header (binds it); "" otherwise
     bool packageBodyBound = false;    // a compiled package function marked [bodies("bound")]
+    std::string unreachable;          // [unreachable("why")]: a compiled method left without a body on purpose
     std::vector<ParamModel> params;
     bool hasRest = false;
     TypeName returnType;

@@ -262,6 +262,7 @@ private:
             resolveSignature(iinit, ctor.signature, decl.package, decl.imports);
             if (ctor.impl == MethodImpl::Native)
                 iinit.nativeName = nativeNameOf(ctor, c.native);
+            iinit.unreachable = unreachableReasonOf(ctor);
         }
         c.instanceInit = iinit.id;
         MethodModel& cinit = newMethod(MethodRole::ClassInit, MethodImpl::Compiled, c.id, decl.where);
@@ -359,7 +360,7 @@ private:
         trait.isFinal = member.isFinal;
         trait.isOverride = member.isOverride;
         for (const MetadataEntry& e : member.metadata)
-            if (e.name != "native" && e.name != "bodies")
+            if (e.name != "native" && e.name != "bodies" && e.name != "unreachable")
                 trait.metadata.push_back(e);
         if (member.isMethod())
             return trait;
@@ -391,6 +392,7 @@ private:
         resolveSignature(m, member.signature, package, imports);
         if (member.impl == MethodImpl::Native)
             m.nativeName = nativeNameOf(member, owner.native);
+        m.unreachable = unreachableReasonOf(member);
         trait.kind = role == MethodRole::Getter ? TraitModel::Kind::Getter
                    : role == MethodRole::Setter ? TraitModel::Kind::Setter : TraitModel::Kind::Method;
         trait.methodId = m.id;
@@ -413,7 +415,24 @@ private:
             m.aliases.push_back(e.items[0].value);
         }
         resolveSignature(m, member.signature, decl.package, decl.imports);
+        m.unreachable = unreachableReasonOf(member);
         return m.id;
+    }
+
+    // The reason of [unreachable("why")], which only a compiled method can carry; "" without one.
+    static std::string unreachableReasonOf(const MemberDecl& member)
+    {
+        std::string reason;
+        for (const MetadataEntry& e : member.metadata) {
+            if (e.name != "unreachable")
+                continue;
+            if (e.items.size() != 1 || !e.items[0].key.empty() || e.items[0].value.empty())
+                failAt(e.where, "[unreachable] gives the reason the method is never called: [unreachable(\"why\")]");
+            if (member.impl != MethodImpl::Compiled)
+                failAt(e.where, "[unreachable] marks a compiled method; '" + member.name + "' is native or abstract");
+            reason = e.items[0].value;
+        }
+        return reason;
     }
 
     void resolvePackageMember(const PackageMember& fn)
@@ -439,6 +458,7 @@ private:
                 m.nativeHeader = nativeHeaderOf(member);
             }
             m.packageBodyBound = bodyBound;
+            m.unreachable = unreachableReasonOf(member);
             trait.kind = TraitModel::Kind::Method;
             trait.methodId = m.id;
         }

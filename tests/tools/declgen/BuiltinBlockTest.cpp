@@ -11,6 +11,7 @@
 #include "tools/declgen/BlockDigest.h"
 #include "tools/tvx/BlockValidator.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/exec/script/Script.h"
 
 namespace qorex::declgen::test {
 namespace {
@@ -117,8 +118,11 @@ TEST_F(BuiltinBlock, DescriptorEmbedsTheGeneratedBlock)
     EXPECT_EQ(d.methodCount, builtin::kMethodCount);
     EXPECT_EQ(d.methodCount, model().methods.size());
     for (uint32_t i = 0; i < d.methodCount; ++i) {
-        // Every compiled method is entered through a generated thunk (Error 1001 until its body is bound).
+        // Every compiled method is entered through a generated thunk; only
+        // those marked [unreachable] have none of their own (Error 1001).
         EXPECT_EQ(d.methodTable[i] != nullptr, model().methods[i].impl == MethodImpl::Compiled) << i;
+        bool bodiless = d.methodTable[i] == reinterpret_cast<CompiledMethod>(&script::thunk::notImplemented);
+        EXPECT_EQ(bodiless, !model().methods[i].unreachable.empty()) << model().methods[i].debugName;
         EXPECT_EQ(d.methodMarks[i], 0);
         EXPECT_EQ(d.methodScopes[i].scope, -1);
         EXPECT_EQ(d.methodScopes[i].extra, 0);

@@ -91,6 +91,31 @@ TEST_P(ProberTest, EscapingErrorsGiveClassAndIdWithTheMessageOnRequest)
     }, true);
 }
 
+// Namespace's TV3 methods and prototype functions, Date setters given more
+// arguments than they declare, and numbers that need exact rounding.
+TEST_P(ProberTest, NamespaceDateAndNumberTexts)
+{
+    expectOutcomes(m_prober, {
+        {"new Namespace(\"p\", \"http://u\").toString()", Kind::Returned, "http://u"},
+        {"new Namespace(\"p\", \"http://u\").valueOf()", Kind::Returned, "http://u"},
+        {"new Namespace(\"http://v\").toString()", Kind::Returned, "http://v"},
+        {"Namespace.prototype.toString()", Kind::Returned, ""},
+        {"Namespace.prototype.valueOf()", Kind::Returned, ""},
+        {"Namespace.prototype.toString.call(5)", Kind::Raised, "TypeError #1034"},
+        {"Namespace.prototype.valueOf.call(\"x\")", Kind::Raised, "TypeError #1034"},
+        {"new Date(0).setFullYear(2000, 1, 1, \"x\")", Kind::Returned, "NaN"},
+        {"new Date(0).setUTCHours(1, 2, 3, 4, 5)", Kind::Returned, "3723004"},
+        {"new Date(0).setUTCSeconds()", Kind::Returned, "0"},
+        {"parseFloat(\"1.7976931348623158e308\")", Kind::Returned, "1.7976931348623157e+308"},
+        {"Number(\"0.0000000000000000000000001\")", Kind::Returned, "1e-25"},
+        {"Number(99.99).toPrecision(3)", Kind::Returned, "100"},
+        {"Number(0.999).toPrecision(2)", Kind::Returned, "1.0"},
+        {"Number(0.000001).toPrecision(1)", Kind::Returned, "0.000001"},
+        {"Object.prototype.hasOwnProperty.call(null, \"zzzq\")", Kind::Returned, "false"},
+        {"Object.prototype.propertyIsEnumerable.call(null, \"zzzq\")", Kind::Returned, "false"},
+    }, false);
+}
+
 TEST_P(ProberTest, TextThatDoesNotParseRunsNothing)
 {
     tvxrun::Outcome outcome = m_prober.evaluate("Math.max(1 2)");

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace qorex::tvxrun {
 namespace {
@@ -217,6 +219,174 @@ TEST(TvxRun, WorkersRunFurtherBlocksAndExchangeValues)
         EXPECT_EQ(outcome.kind, c.kind);
         EXPECT_EQ(outcome.text, c.text);
     }
+}
+
+// Object's prototype function 'function' applied through call to 'receiver'
+// (the instructions that push it) with 'args' pushed after it, then 'after'
+// run on the result. The program's script defines the slot "mine", so its
+// global object has that own property.
+std::string objectPrototypeCall(const char* function, const char* receiver, const char* args, int argc,
+                                const char* after = "")
+{
+    return std::string(".method main\n.body main max_stack=6 local_count=2 init_scope_depth=0 max_scope_depth=1\n"
+                       "    getlocal0\n    pushscope\n    getlex \"Object\"\n    getproperty \"prototype\"\n"
+                       "    getproperty \"") + function + "\"\n" + receiver + args + "    callproperty \"call\", "
+           + std::to_string(argc + 1) + "\n" + after + "    returnvalue\n.script main\n    .trait slot \"mine\"\n";
+}
+
+// A null or undefined receiver of call is the global object of the called
+// function: the library's, whose class slots (Object) are its own. Both
+// global types derive from Object, so Object's methods are theirs.
+TEST(TvxRun, ObjectPrototypeFunctionsOnTheGlobalObjectNullAndUndefined)
+{
+    struct Function {
+        const char* name;
+        const char* args;
+        int argc;
+        const char* onGlobal;         // the program's global object
+        const char* onNullOrUndefined;
+        const char* after;
+    };
+    const char* isProgramGlobal = "    getlocal0\n    strictequals\n";
+    const Function functions[] = {
+        {"hasOwnProperty", "    pushstring \"zzzq\"\n", 1, "false", "false", ""},
+        {"hasOwnProperty", "    pushstring \"mine\"\n", 1, "true", "false", ""},
+        {"hasOwnProperty", "    pushstring \"Object\"\n", 1, "false", "true", ""},
+        {"propertyIsEnumerable", "    pushstring \"zzzq\"\n", 1, "false", "false", ""},
+        {"propertyIsEnumerable", "    pushstring \"mine\"\n", 1, "false", "false", ""},
+        {"isPrototypeOf", "    newobject 0\n", 1, "false", "false", ""},
+        {"isPrototypeOf", "    getlex \"Object\"\n    getproperty \"prototype\"\n", 1, "false", "false", ""},
+        {"toString", "", 0, "[object global]", "[object global]", ""},
+        {"toLocaleString", "", 0, "[object global]", "[object global]", ""},
+        {"valueOf", "", 0, "true", "false", isProgramGlobal},
+        {"valueOf", "", 0, "[object global]", "[object global]", "    callproperty \"toString\", 0\n"},
+    };
+    const char* receivers[] = {"    getlocal0\n", "    pushnull\n", "    pushundefined\n"};
+    for (const char* receiver : receivers) {
+        bool global = receiver == receivers[0];
+        for (const Function& f : functions) {
+            SCOPED_TRACE(std::string(receiver) + f.name + " " + f.args + f.after);
+            Outcome outcome = runText(objectPrototypeCall(f.name, receiver, f.args, f.argc, f.after));
+            EXPECT_EQ(outcome.kind, Outcome::Kind::Returned) << outcome.text;
+            EXPECT_EQ(outcome.text, global ? f.onGlobal : f.onNullOrUndefined);
+        }
+    }
+}
+
+// Early-bound calls of Object's methods at script scope, on the global object.
+TEST(TvxRun, ObjectMethodsAtScriptScope)
+{
+    struct Case {
+        const char* body;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"    getlocal0\n    pushstring \"zzzq\"\n    callproperty \"hasOwnProperty\", 1\n", "false"},
+        {"    getlocal0\n    pushstring \"mine\"\n    callproperty \"hasOwnProperty\", 1\n", "true"},
+        {"    findpropstrict \"hasOwnProperty\"\n    pushstring \"mine\"\n    callproperty \"hasOwnProperty\", 1\n", "true"},
+        {"    getlocal0\n    pushstring \"mine\"\n    callproperty \"propertyIsEnumerable\", 1\n", "false"},
+        {"    getlocal0\n    callproperty \"toString\", 0\n", "[object global]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        Outcome outcome = runText(std::string(".method main\n.body main max_stack=3 local_count=2 init_scope_depth=0 "
+                                              "max_scope_depth=1\n    getlocal0\n    pushscope\n")
+                                  + c.body + "    returnvalue\n.script main\n    .trait slot \"mine\"\n");
+        EXPECT_EQ(outcome.kind, Outcome::Kind::Returned) << outcome.text;
+        EXPECT_EQ(outcome.text, c.text);
+    }
+}
+
+// An activation object's type has no base: Object's functions refuse it
+// instead of reading a dispatch table that has no slot for them.
+TEST(TvxRun, ObjectPrototypeFunctionsRefuseAReceiverWithoutObjectsSlots)
+{
+    const char* functions[] = {"hasOwnProperty", "propertyIsEnumerable", "isPrototypeOf"};
+    for (const char* function : functions) {
+        SCOPED_TRACE(function);
+        std::string program = objectPrototypeCall(function, "    newactivation\n", "    pushstring \"zzzq\"\n", 1);
+        program.insert(program.find(".body"), "    .flags NEED_ACTIVATION\n");
+        Outcome outcome = runText(program);
+        EXPECT_EQ(outcome.kind, Outcome::Kind::Raised);
+        EXPECT_EQ(outcome.text.rfind("TypeError #1034: Type Coercion failed: cannot convert ", 0), 0u) << outcome.text;
+        EXPECT_TRUE(outcome.text.ends_with(" to Object.")) << outcome.text;
+    }
+}
+
+// Date's field setters pass every argument they are given on to the field
+// native, which converts them up to the milliseconds field: as TV3 methods
+// (early and late bound) and as prototype functions applied with call.
+TEST(TvxRun, DateSettersPassTheirOwnArgumentsOn)
+{
+    const std::string tv3 = "qname(namespace(\"http://qorex.dev/2026/TV3\"), ";
+    struct Case {
+        std::string name;     // the multiname of the setter
+        bool throughCall;     // Date.prototype[name].call(date, ...)
+        const char* args;
+        int argc;
+        const char* text;
+    };
+    const char* yearAndX = "    pushint 2000\n    pushint 0\n    pushint 1\n    pushstring \"x\"\n";
+    const char* fourNumbers = "    pushint 1\n    pushint 2\n    pushint 3\n    pushint 4\n";
+    const Case cases[] = {
+        {tv3 + "\"setUTCFullYear\")", false, yearAndX, 4, "NaN"},        // the fourth reaches hours: NaN
+        {"\"setUTCFullYear\"", false, yearAndX, 4, "NaN"},
+        {"\"setUTCFullYear\"", true, yearAndX, 4, "NaN"},
+        {tv3 + "\"setUTCMinutes\")", false, fourNumbers, 4, "62003"},  // past milliseconds: ignored
+        {"\"setUTCMinutes\"", true, fourNumbers, 4, "62003"},
+        {tv3 + "\"setUTCHours\")", false, "    pushint 1\n", 1, "3600000"},
+        {tv3 + "\"setUTCSeconds\")", false, "", 0, "0"},                // nothing given: the date stays
+        {"\"setUTCSeconds\"", true, "    pushundefined\n", 1, "NaN"},    // undefined given: NaN
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.throughCall ? " through call" : ""));
+        std::string newDate = "    findpropstrict \"Date\"\n    pushint 0\n    constructprop \"Date\", 1\n";
+        std::string body = c.throughCall
+            ? "    getlex \"Date\"\n    getproperty \"prototype\"\n    getproperty " + c.name + "\n" + newDate + c.args
+                  + "    callproperty \"call\", " + std::to_string(c.argc + 1) + "\n"
+            : newDate + c.args + "    callproperty " + c.name + ", " + std::to_string(c.argc) + "\n";
+        Outcome outcome = runText(".method main\n.body main max_stack=8 local_count=2 init_scope_depth=0 "
+                                  "max_scope_depth=1\n    getlocal0\n    pushscope\n" + body + "    returnvalue\n.script main\n");
+        EXPECT_EQ(outcome.kind, Outcome::Kind::Returned) << outcome.text;
+        EXPECT_EQ(outcome.text, c.text);
+    }
+}
+
+// Numbers read by JSON.parse and written by JSON.stringify come back as the
+// same doubles: 17 significant digits and the shortest form both read exactly.
+TEST(TvxRun, JSONNumbersRoundTrip)
+{
+    std::string json = "[";
+    std::vector<double> values;
+    uint64_t state = 0x9e3779b97f4a7c15ull;
+    for (int i = 0; i < 2000; ++i) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        uint64_t bits = state & 0x7FEFFFFFFFFFFFFFull;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+        char text[40];
+        std::snprintf(text, sizeof text, "%s%.17g", i ? "," : "", value);
+        json += text;
+    }
+    json += "]";
+    Outcome outcome = runText(".method main\n.body main max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1\n"
+                              "    getlocal0\n    pushscope\n    getlex \"JSON\"\n    getlex \"JSON\"\n"
+                              "    pushstring \"" + json + "\"\n    callproperty \"parse\", 1\n"
+                              "    callproperty \"stringify\", 1\n    returnvalue\n.script main\n");
+    ASSERT_EQ(outcome.kind, Outcome::Kind::Returned) << outcome.text.substr(0, 200);
+    ASSERT_TRUE(outcome.text.size() > 2 && outcome.text.front() == '[' && outcome.text.back() == ']');
+    size_t position = 1;
+    int mismatches = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        char* end = nullptr;
+        double back = std::strtod(outcome.text.c_str() + position, &end);
+        ASSERT_NE(end, outcome.text.c_str() + position) << i;
+        if (std::memcmp(&back, &values[i], sizeof back) != 0 && ++mismatches <= 10)
+            ADD_FAILURE() << "element " << i << ": " << outcome.text.substr(position, size_t(end - outcome.text.c_str()) - position);
+        position = size_t(end - outcome.text.c_str()) + 1;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(TvxRun, CommandRunsAssemblyAndBinaryBlocks)

@@ -6,6 +6,7 @@
 #include "scriptblocks/builtin/classes/Date.h"
 
 #include "vm/builtins/date/DateNatives.h"
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/exec/script/ScriptPrototype.h"
 
@@ -18,25 +19,29 @@ namespace {
 
 using C = classes::Date;
 
-// The arguments a caller gave: the declared ones up to the last that is
-// not undefined (the thunk fills omitted ones with undefined).
+// The arguments a caller gave, in order: the declared ones it passed, then
+// the rest. A field setter converts at most seven (year to milliseconds).
 struct GivenArgs {
-    Atom atoms[4];
+    static constexpr int32_t kMax = 7;
+    Atom atoms[kMax];
     int32_t count = 0;
-    GivenArgs(std::initializer_list<Atom> declared)
+    GivenArgs(script::Env env, std::initializer_list<Atom> declared, ArrayObject* rest)
     {
-        int32_t i = 0;
+        int32_t passed = env.argumentCount();
         for (Atom a : declared) {
-            atoms[i++] = a;
-            if (a != kUndefinedAtom)
-                count = i;
+            if (count == passed || count == kMax)
+                return;
+            atoms[count++] = a;
         }
+        for (uint32_t i = 0; rest && i < rest->getLength() && count < kMax; ++i)
+            atoms[count++] = rest->getUintProperty(i);
     }
 };
 
-double setFields(DateObject* self, int32_t firstField, std::initializer_list<Atom> declared)
+double setFields(script::Env env, DateObject* self, int32_t firstField, std::initializer_list<Atom> declared,
+                 ArrayObject* rest)
 {
-    GivenArgs given(declared);
+    GivenArgs given(env, declared, rest);
     return self->setFields(firstField, given.atoms, given.count);
 }
 
@@ -56,16 +61,20 @@ String* callString(script::Env env, Atom self, uint32_t method)
 double getter(script::Env env, Atom self, uint32_t method) { return callNumber(env, thisDate(env, self), method); }
 
 // A prototype setter: the TV3 method with the arguments given.
-double setter(script::Env env, Atom self, uint32_t method, std::initializer_list<Atom> declared)
+double setter(script::Env env, Atom self, uint32_t method, std::initializer_list<Atom> declared, ArrayObject* rest)
 {
     Atom date = thisDate(env, self);
-    GivenArgs given(declared);
+    GivenArgs given(env, declared, rest);
+    const Atom* a = given.atoms;
     switch (given.count) {
     case 0: return callNumber(env, date, method);
-    case 1: return callNumber(env, date, method, {given.atoms[0]});
-    case 2: return callNumber(env, date, method, {given.atoms[0], given.atoms[1]});
-    case 3: return callNumber(env, date, method, {given.atoms[0], given.atoms[1], given.atoms[2]});
-    default: return callNumber(env, date, method, {given.atoms[0], given.atoms[1], given.atoms[2], given.atoms[3]});
+    case 1: return callNumber(env, date, method, {a[0]});
+    case 2: return callNumber(env, date, method, {a[0], a[1]});
+    case 3: return callNumber(env, date, method, {a[0], a[1], a[2]});
+    case 4: return callNumber(env, date, method, {a[0], a[1], a[2], a[3]});
+    case 5: return callNumber(env, date, method, {a[0], a[1], a[2], a[3], a[4]});
+    case 6: return callNumber(env, date, method, {a[0], a[1], a[2], a[3], a[4], a[5]});
+    default: return callNumber(env, date, method, {a[0], a[1], a[2], a[3], a[4], a[5], a[6]});
     }
 }
 
@@ -151,55 +160,55 @@ String* DateBodies::toLocaleTimeString(script::Env, DateObject* self)
 String* DateBodies::toUTCString(script::Env, DateObject* self) { return self->_toString(int32_t(DateForm::UTCString)); }
 
 // The field setters: the given arguments from the named field onwards.
-double DateBodies::setFullYear(script::Env, DateObject* self, Atom year, Atom month, Atom date)
+double DateBodies::setFullYear(script::Env env, DateObject* self, Atom year, Atom month, Atom date, ArrayObject* rest)
 {
-    return setFields(self, DateNatives::kSetFullYear, {year, month, date});
+    return setFields(env, self, DateNatives::kSetFullYear, {year, month, date}, rest);
 }
-double DateBodies::setMonth(script::Env, DateObject* self, Atom month, Atom date)
+double DateBodies::setMonth(script::Env env, DateObject* self, Atom month, Atom date, ArrayObject* rest)
 {
-    return setFields(self, DateNatives::kSetMonth, {month, date});
+    return setFields(env, self, DateNatives::kSetMonth, {month, date}, rest);
 }
-double DateBodies::setDate(script::Env, DateObject* self, Atom date) { return setFields(self, DateNatives::kSetDate, {date}); }
-double DateBodies::setHours(script::Env, DateObject* self, Atom hours, Atom minutes, Atom seconds, Atom ms)
+double DateBodies::setDate(script::Env env, DateObject* self, Atom date, ArrayObject* rest) { return setFields(env, self, DateNatives::kSetDate, {date}, rest); }
+double DateBodies::setHours(script::Env env, DateObject* self, Atom hours, Atom minutes, Atom seconds, Atom ms, ArrayObject* rest)
 {
-    return setFields(self, DateNatives::kSetHours, {hours, minutes, seconds, ms});
+    return setFields(env, self, DateNatives::kSetHours, {hours, minutes, seconds, ms}, rest);
 }
-double DateBodies::setMinutes(script::Env, DateObject* self, Atom minutes, Atom seconds, Atom ms)
+double DateBodies::setMinutes(script::Env env, DateObject* self, Atom minutes, Atom seconds, Atom ms, ArrayObject* rest)
 {
-    return setFields(self, DateNatives::kSetMinutes, {minutes, seconds, ms});
+    return setFields(env, self, DateNatives::kSetMinutes, {minutes, seconds, ms}, rest);
 }
-double DateBodies::setSeconds(script::Env, DateObject* self, Atom seconds, Atom ms)
+double DateBodies::setSeconds(script::Env env, DateObject* self, Atom seconds, Atom ms, ArrayObject* rest)
 {
-    return setFields(self, DateNatives::kSetSeconds, {seconds, ms});
+    return setFields(env, self, DateNatives::kSetSeconds, {seconds, ms}, rest);
 }
-double DateBodies::setMilliseconds(script::Env, DateObject* self, Atom ms)
+double DateBodies::setMilliseconds(script::Env env, DateObject* self, Atom ms, ArrayObject* rest)
 {
-    return setFields(self, DateNatives::kSetMilliseconds, {ms});
+    return setFields(env, self, DateNatives::kSetMilliseconds, {ms}, rest);
 }
-double DateBodies::setUTCFullYear(script::Env, DateObject* self, Atom year, Atom month, Atom date)
+double DateBodies::setUTCFullYear(script::Env env, DateObject* self, Atom year, Atom month, Atom date, ArrayObject* rest)
 {
-    return setFields(self, -DateNatives::kSetFullYear, {year, month, date});
+    return setFields(env, self, -DateNatives::kSetFullYear, {year, month, date}, rest);
 }
-double DateBodies::setUTCMonth(script::Env, DateObject* self, Atom month, Atom date)
+double DateBodies::setUTCMonth(script::Env env, DateObject* self, Atom month, Atom date, ArrayObject* rest)
 {
-    return setFields(self, -DateNatives::kSetMonth, {month, date});
+    return setFields(env, self, -DateNatives::kSetMonth, {month, date}, rest);
 }
-double DateBodies::setUTCDate(script::Env, DateObject* self, Atom date) { return setFields(self, -DateNatives::kSetDate, {date}); }
-double DateBodies::setUTCHours(script::Env, DateObject* self, Atom hours, Atom minutes, Atom seconds, Atom ms)
+double DateBodies::setUTCDate(script::Env env, DateObject* self, Atom date, ArrayObject* rest) { return setFields(env, self, -DateNatives::kSetDate, {date}, rest); }
+double DateBodies::setUTCHours(script::Env env, DateObject* self, Atom hours, Atom minutes, Atom seconds, Atom ms, ArrayObject* rest)
 {
-    return setFields(self, -DateNatives::kSetHours, {hours, minutes, seconds, ms});
+    return setFields(env, self, -DateNatives::kSetHours, {hours, minutes, seconds, ms}, rest);
 }
-double DateBodies::setUTCMinutes(script::Env, DateObject* self, Atom minutes, Atom seconds, Atom ms)
+double DateBodies::setUTCMinutes(script::Env env, DateObject* self, Atom minutes, Atom seconds, Atom ms, ArrayObject* rest)
 {
-    return setFields(self, -DateNatives::kSetMinutes, {minutes, seconds, ms});
+    return setFields(env, self, -DateNatives::kSetMinutes, {minutes, seconds, ms}, rest);
 }
-double DateBodies::setUTCSeconds(script::Env, DateObject* self, Atom seconds, Atom ms)
+double DateBodies::setUTCSeconds(script::Env env, DateObject* self, Atom seconds, Atom ms, ArrayObject* rest)
 {
-    return setFields(self, -DateNatives::kSetSeconds, {seconds, ms});
+    return setFields(env, self, -DateNatives::kSetSeconds, {seconds, ms}, rest);
 }
-double DateBodies::setUTCMilliseconds(script::Env, DateObject* self, Atom ms)
+double DateBodies::setUTCMilliseconds(script::Env env, DateObject* self, Atom ms, ArrayObject* rest)
 {
-    return setFields(self, -DateNatives::kSetMilliseconds, {ms});
+    return setFields(env, self, -DateNatives::kSetMilliseconds, {ms}, rest);
 }
 
 // ---- Public accessors over the TV3 methods. ----
@@ -296,58 +305,58 @@ double DateBodies::prototype_getTimezoneOffset(script::Env env, Atom self)
 }
 double DateBodies::prototype_getTime(script::Env env, Atom self) { return getter(env, self, C::getTime); }
 
-double DateBodies::prototype_setFullYear(script::Env env, Atom self, Atom year, Atom month, Atom date)
+double DateBodies::prototype_setFullYear(script::Env env, Atom self, Atom year, Atom month, Atom date, ArrayObject* rest)
 {
-    return setter(env, self, C::setFullYear, {year, month, date});
+    return setter(env, self, C::setFullYear, {year, month, date}, rest);
 }
-double DateBodies::prototype_setMonth(script::Env env, Atom self, Atom month, Atom date)
+double DateBodies::prototype_setMonth(script::Env env, Atom self, Atom month, Atom date, ArrayObject* rest)
 {
-    return setter(env, self, C::setMonth, {month, date});
+    return setter(env, self, C::setMonth, {month, date}, rest);
 }
-double DateBodies::prototype_setDate(script::Env env, Atom self, Atom date) { return setter(env, self, C::setDate, {date}); }
-double DateBodies::prototype_setHours(script::Env env, Atom self, Atom hours, Atom minutes, Atom seconds, Atom ms)
+double DateBodies::prototype_setDate(script::Env env, Atom self, Atom date, ArrayObject* rest) { return setter(env, self, C::setDate, {date}, rest); }
+double DateBodies::prototype_setHours(script::Env env, Atom self, Atom hours, Atom minutes, Atom seconds, Atom ms, ArrayObject* rest)
 {
-    return setter(env, self, C::setHours, {hours, minutes, seconds, ms});
+    return setter(env, self, C::setHours, {hours, minutes, seconds, ms}, rest);
 }
-double DateBodies::prototype_setMinutes(script::Env env, Atom self, Atom minutes, Atom seconds, Atom ms)
+double DateBodies::prototype_setMinutes(script::Env env, Atom self, Atom minutes, Atom seconds, Atom ms, ArrayObject* rest)
 {
-    return setter(env, self, C::setMinutes, {minutes, seconds, ms});
+    return setter(env, self, C::setMinutes, {minutes, seconds, ms}, rest);
 }
-double DateBodies::prototype_setSeconds(script::Env env, Atom self, Atom seconds, Atom ms)
+double DateBodies::prototype_setSeconds(script::Env env, Atom self, Atom seconds, Atom ms, ArrayObject* rest)
 {
-    return setter(env, self, C::setSeconds, {seconds, ms});
+    return setter(env, self, C::setSeconds, {seconds, ms}, rest);
 }
-double DateBodies::prototype_setMilliseconds(script::Env env, Atom self, Atom ms)
+double DateBodies::prototype_setMilliseconds(script::Env env, Atom self, Atom ms, ArrayObject* rest)
 {
-    return setter(env, self, C::setMilliseconds, {ms});
+    return setter(env, self, C::setMilliseconds, {ms}, rest);
 }
-double DateBodies::prototype_setUTCFullYear(script::Env env, Atom self, Atom year, Atom month, Atom date)
+double DateBodies::prototype_setUTCFullYear(script::Env env, Atom self, Atom year, Atom month, Atom date, ArrayObject* rest)
 {
-    return setter(env, self, C::setUTCFullYear, {year, month, date});
+    return setter(env, self, C::setUTCFullYear, {year, month, date}, rest);
 }
-double DateBodies::prototype_setUTCMonth(script::Env env, Atom self, Atom month, Atom date)
+double DateBodies::prototype_setUTCMonth(script::Env env, Atom self, Atom month, Atom date, ArrayObject* rest)
 {
-    return setter(env, self, C::setUTCMonth, {month, date});
+    return setter(env, self, C::setUTCMonth, {month, date}, rest);
 }
-double DateBodies::prototype_setUTCDate(script::Env env, Atom self, Atom date)
+double DateBodies::prototype_setUTCDate(script::Env env, Atom self, Atom date, ArrayObject* rest)
 {
-    return setter(env, self, C::setUTCDate, {date});
+    return setter(env, self, C::setUTCDate, {date}, rest);
 }
-double DateBodies::prototype_setUTCHours(script::Env env, Atom self, Atom hours, Atom minutes, Atom seconds, Atom ms)
+double DateBodies::prototype_setUTCHours(script::Env env, Atom self, Atom hours, Atom minutes, Atom seconds, Atom ms, ArrayObject* rest)
 {
-    return setter(env, self, C::setUTCHours, {hours, minutes, seconds, ms});
+    return setter(env, self, C::setUTCHours, {hours, minutes, seconds, ms}, rest);
 }
-double DateBodies::prototype_setUTCMinutes(script::Env env, Atom self, Atom minutes, Atom seconds, Atom ms)
+double DateBodies::prototype_setUTCMinutes(script::Env env, Atom self, Atom minutes, Atom seconds, Atom ms, ArrayObject* rest)
 {
-    return setter(env, self, C::setUTCMinutes, {minutes, seconds, ms});
+    return setter(env, self, C::setUTCMinutes, {minutes, seconds, ms}, rest);
 }
-double DateBodies::prototype_setUTCSeconds(script::Env env, Atom self, Atom seconds, Atom ms)
+double DateBodies::prototype_setUTCSeconds(script::Env env, Atom self, Atom seconds, Atom ms, ArrayObject* rest)
 {
-    return setter(env, self, C::setUTCSeconds, {seconds, ms});
+    return setter(env, self, C::setUTCSeconds, {seconds, ms}, rest);
 }
-double DateBodies::prototype_setUTCMilliseconds(script::Env env, Atom self, Atom ms)
+double DateBodies::prototype_setUTCMilliseconds(script::Env env, Atom self, Atom ms, ArrayObject* rest)
 {
-    return setter(env, self, C::setUTCMilliseconds, {ms});
+    return setter(env, self, C::setUTCMilliseconds, {ms}, rest);
 }
 
 } // namespace qorex::scriptblocks::builtin

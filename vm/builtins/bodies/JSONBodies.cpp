@@ -1,7 +1,9 @@
 // The compiled bodies of JSON: the class object's script methods.
 
 #include "scriptblocks/builtin/classes/JSON.h"
+#include "scriptblocks/builtin/classes/Walker.h"
 
+#include "vm/builtins/json/JSONReviver.h"
 #include "vm/core/functions/FunctionObject.h"
 
 namespace qorex::scriptblocks::builtin {
@@ -25,6 +27,17 @@ String* JSONBodies::static_stringify(script::Env, JSONClass* self, Atom value, A
 ArrayObject* JSONBodies::static_computePropertyList(script::Env, JSONClass* self, ArrayObject* r)
 {
     return self->computePropertyList(r);
+}
+
+// A script-made walker applies its reviver with the same walk JSON.parse uses.
+void WalkerBodies::instanceInit(script::Env, OxmObject* self, FunctionObject* reviver)
+{
+    WalkerSlots::set_reviver(self, reviver);
+}
+
+Atom WalkerBodies::walk(script::Env env, OxmObject* self, Atom holder, String* name)
+{
+    return JSONReviver(env.toplevel(), WalkerSlots::get_reviver(self)).walk(holder, name);
 }
 
 } // namespace qorex::scriptblocks::builtin

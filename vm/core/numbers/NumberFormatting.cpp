@@ -82,19 +82,30 @@ public:
             put(digits.nextDigitChar());
     }
 
-    // Adds one in the last digit, carrying left over '.' and '9's. The spare
-    // slot always stops the carry.
-    void incrementLastDigit()
+    // Adds one in the last digit, carrying left over '.' and '9's, and
+    // answers the position where the carry stopped. The spare slot always
+    // stops it.
+    int incrementLastDigit()
     {
         for (int i = m_length - 1; i >= 0; --i) {
             if (m_chars[i] == '.')
                 continue;
             if (m_chars[i] != '9') {
                 ++m_chars[i];
-                return;
+                return i;
             }
             m_chars[i] = '0';
         }
+        return 0;
+    }
+    int length() const { return m_length; }
+
+    // Drops the last digit, and a '.' that then ends the text.
+    void dropLastDigit()
+    {
+        --m_length;
+        if (m_chars[m_length - 1] == '.')
+            --m_length;
     }
 
     bool carriedIntoSpare() const { return m_chars[0] != '0'; }
@@ -191,6 +202,7 @@ struct Layout {
     bool scientific = false;
     int significant = 0;              // digits of a scientific layout
     bool wroteGeneratorDigit = true;  // false: Fixed below 1 with all digits past the precision
+    int firstSignificant = 1;         // Precision in plain form: the position of the first significant digit
 };
 
 // Step 4: writes the digits in the mode's layout; a scientific layout gets
@@ -207,6 +219,7 @@ Layout layOut(DoubleToStringMode mode, int precision, int K, GeneratorHolder& di
         if (K < 1) {
             text.put('.');
             text.putZeros(-K);
+            layout.firstSignificant = text.length();
             text.putDigits(digits, precision);
         } else if (K > precision) {
             layout.scientific = true;
@@ -288,8 +301,9 @@ NumberText convertDoubleToString(double value, DoubleToStringMode mode, int prec
     bool rounds = mode == DoubleToStringMode::Fixed || mode == DoubleToStringMode::Precision;
     if (rounds && fixedCompat && mode == DoubleToStringMode::Fixed && !layout.wroteGeneratorDigit)
         rounds = false;
+    int carryStop = text.length();
     if (rounds && digits.nextDigitChar() >= '5')
-        text.incrementLastDigit();
+        carryStop = text.incrementLastDigit();
 
     // 6. The shortest form never ends its fraction in zeros.
     if (mode == DoubleToStringMode::Shortest)
@@ -302,6 +316,10 @@ NumberText convertDoubleToString(double value, DoubleToStringMode mode, int prec
         layout.scientific = true;
         layout.significant = precision;
     }
+    // A carry that made a new leading digit in plain form (99.99 to 100.0,
+    // 0.0000009 to 0.0000010) leaves one significant digit too many.
+    if (mode == DoubleToStringMode::Precision && !layout.scientific && carryStop < layout.firstSignificant)
+        text.dropLastDigit();
     if (layout.scientific) {
         if (carried)
             text.renormalise(layout.significant);

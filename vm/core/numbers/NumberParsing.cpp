@@ -1,7 +1,6 @@
 #include "vm/core/numbers/NumberParsing.h"
 
 #include "vm/core/numbers/BigNum.h"
-#include "vm/core/numbers/MathUtils.h"
 #include "vm/core/numbers/PowersOfTen.h"
 
 #include <cmath>
@@ -12,15 +11,19 @@ namespace {
 
 // Below this many digits the value is accumulated in a double, exactly.
 constexpr int64_t kBigNumDigits = 16;
-// Significant digits kept in the BigNum; later ones fold into a sticky digit.
-// With a non-negative exponent the product is exact and 310 digits already
-// exceed the double range, so rounding is unaffected. With a negative
-// exponent the integer is converted before the division and must stay finite.
-constexpr int64_t kMaxDigitsScaledUp = 310;
-constexpr int64_t kMaxDigitsScaledDown = 307;
+// Significant digits kept exactly; any nonzero digit beyond them adds a
+// sticky digit 1. A point halfway between two doubles has at most 767
+// significant digits, so no rounding boundary falls between the kept
+// digits and the whole text.
+constexpr int64_t kMaxSignificantDigits = 800;
 // Exponent digits beyond this magnitude cannot change the result.
 constexpr int64_t kMaxExponent = 1000000000;
-constexpr int kMaxFiniteDecimalExponent = 308;
+// A value of at least 10^310 is infinite; one below 10^-325 rounds to zero.
+constexpr int64_t kInfiniteFromPowerOfTen = 310;
+constexpr int64_t kZeroBelowPowerOfTen = -325;
+// Doubles: 53 significant bits; the smallest subnormal is 2^-1074.
+constexpr int kMantissaBits = 53;
+constexpr int kSubnormalShift = 1074;
 
 template<typename Unit>
 bool isSpace(Unit unit)
@@ -68,29 +71,69 @@ size_t handleSignIn(std::span<const Unit> text, size_t position, bool& negative)
     return position;
 }
 
-double powerOfTen(int64_t exponent)
+// value * 10^scale for |scale| up to 22: both operands are exact, so the
+// one rounding of the product or quotient is the correct one.
+double scaleExactly(double value, int64_t scale)
 {
-    if (exponent <= kMaxExactPowerOfTen)
-        return kPowersOfTen[exponent];
-    return pow(10, static_cast<double>(exponent));
+    return scale >= 0 ? value * kPowersOfTen[scale] : value / kPowersOfTen[-scale];
 }
 
-double scaleUp(double value, int64_t exponent)
+// 10^exponent, exactly.
+void setPowerOfTen(BigNum& out, int64_t exponent)
 {
-    if (value == 0)
-        return value;   // not 0 * Infinity for a huge exponent
-    return value * powerOfTen(exponent);
+    constexpr uint32_t kBillion = 1000000000;
+    out.setValue(1);
+    for (; exponent >= 9; exponent -= 9)
+        (void)out.multiplyAdd(kBillion, 0);   // sizes are bounded by the callers
+    (void)out.multiplyAdd(static_cast<uint32_t>(kPowersOfTen[exponent]), 0);
 }
 
-// value / 10^exponent, split so that no divisor overflows.
-double scaleDown(double value, int64_t exponent)
+// numerator / denominator (both nonzero) correctly rounded to nearest, ties
+// to even: 53 quotient bits by long division (fewer below the normal range),
+// rounded on the remainder.
+double divideCorrectly(const BigNum& numerator, const BigNum& denominator)
 {
-    constexpr int64_t kStep = 307;
-    while (exponent > kStep && value != 0) {
-        value /= powerOfTen(kStep);
-        exponent -= kStep;
+    // numerator * 2^shift / denominator then lies in (2^52, 2^54).
+    int64_t shift = kMantissaBits - numerator.bitLength() + denominator.bitLength();
+    if (shift > kSubnormalShift)
+        shift = kSubnormalShift;
+    BigNum remainder;
+    BigNum divisor;
+    remainder.copyWords(numerator);
+    divisor.copyWords(denominator);
+    if (shift >= 0)
+        (void)remainder.shiftLeft(static_cast<uint32_t>(shift));
+    else
+        (void)divisor.shiftLeft(static_cast<uint32_t>(-shift));
+    BigNum step;
+    step.copyWords(divisor);
+    (void)step.shiftLeft(kMantissaBits);
+    uint64_t quotient = 0;
+    for (int bit = kMantissaBits; bit >= 0; --bit) {
+        if (BigNum::compare(remainder, step) >= 0) {
+            (void)remainder.addOrSubtract(remainder, step, true);
+            quotient |= uint64_t(1) << bit;
+        }
+        step.shiftRight(1);
     }
-    return value / powerOfTen(exponent);
+    int exponent = -static_cast<int>(shift);
+    bool roundUp;
+    if (quotient >> kMantissaBits) {
+        // 54 bits: the lowest is the rounding bit, the remainder is sticky.
+        bool half = quotient & 1;
+        quotient >>= 1;
+        ++exponent;
+        roundUp = half && (!remainder.isZero() || (quotient & 1));
+    } else {
+        BigNum twice;
+        twice.copyWords(remainder);
+        (void)twice.shiftLeft(1);
+        int against = BigNum::compare(twice, divisor);
+        roundUp = against > 0 || (against == 0 && (quotient & 1));
+    }
+    if (roundUp)
+        ++quotient;   // 2^53 is still exact; ldexp carries the exponent
+    return std::ldexp(static_cast<double>(quotient), exponent);
 }
 
 // The digits of a decimal number: [begin, end) of the text, '.' skipped.
@@ -102,6 +145,7 @@ struct DecimalDigits {
     bool hasPoint = false;
 };
 
+// Fewer than 16 digits (below 2^53) scaled by at most 10^22 either way.
 template<typename Unit>
 double smallValue(std::span<const Unit> text, const DecimalDigits& digits, int64_t scale)
 {
@@ -110,18 +154,19 @@ double smallValue(std::span<const Unit> text, const DecimalDigits& digits, int64
         if (isDecimalDigit(text[i]))
             value = value * 10 + (text[i] - '0');
     }
-    return scale >= 0 ? scaleUp(value, scale) : scaleDown(value, -scale);
+    return scaleExactly(value, scale);
 }
 
-// Accumulates at most a cap of significant digits; any nonzero digit beyond
-// it adds a sticky digit 1. The scale grows by the digits dropped.
+// Accumulates at most kMaxSignificantDigits significant digits; any nonzero
+// digit beyond them adds a sticky digit 1. The scale grows by the digits
+// dropped; 'kept' counts the digits in the number.
 template<typename Unit>
-void accumulateDigits(std::span<const Unit> text, const DecimalDigits& digits, BigNum& number, int64_t& scale)
+void accumulateDigits(std::span<const Unit> text, const DecimalDigits& digits, BigNum& number, int64_t& scale,
+                      int64_t& kept)
 {
-    int64_t cap = scale >= 0 ? kMaxDigitsScaledUp : kMaxDigitsScaledDown;
-    int64_t kept = 0;
     int64_t dropped = 0;
     bool sticky = false;
+    kept = 0;
     number.setValue(0);
     for (size_t i = digits.begin; i < digits.end; ++i) {
         if (!isDecimalDigit(text[i]))
@@ -129,8 +174,8 @@ void accumulateDigits(std::span<const Unit> text, const DecimalDigits& digits, B
         auto digit = static_cast<uint32_t>(text[i] - '0');
         if (kept == 0 && digit == 0)
             continue;
-        if (kept < cap) {
-            (void)number.multiplyAdd(10, digit);   // at most 311 digits: 33 words
+        if (kept < kMaxSignificantDigits) {
+            (void)number.multiplyAdd(10, digit);   // at most 801 digits: 84 words
             ++kept;
         } else {
             ++dropped;
@@ -139,32 +184,35 @@ void accumulateDigits(std::span<const Unit> text, const DecimalDigits& digits, B
     }
     if (sticky) {
         (void)number.multiplyAdd(10, 1);
+        ++kept;
         --dropped;
     }
     scale += dropped;
 }
 
-// False when the product outgrows BigNum storage.
+// The digits times 10^scale, correctly rounded: an exact product, or an
+// exact quotient by 10^-scale.
 template<typename Unit>
-bool bigValue(std::span<const Unit> text, const DecimalDigits& digits, int64_t scale, double& out)
+double exactValue(std::span<const Unit> text, const DecimalDigits& digits, int64_t scale)
 {
     BigNum number;
-    accumulateDigits(text, digits, number, scale);
-    if (scale < 0) {
-        out = scaleDown(number.toDouble(), -scale);
-        return true;
-    }
-    if (scale > kMaxFiniteDecimalExponent) {
-        out = number.isZero() ? 0.0 : INFINITY;
-        return true;
-    }
+    int64_t kept = 0;
+    accumulateDigits(text, digits, number, scale, kept);
+    if (kept == 0)
+        return 0;
+    // 10^(kept - 1 + scale) <= value < 10^(kept + scale).
+    if (kept - 1 + scale >= kInfiniteFromPowerOfTen)
+        return INFINITY;
+    if (kept + scale < kZeroBelowPowerOfTen)
+        return 0;
     BigNum power;
-    if (!power.setFromDouble(powerOfTen(scale)))
-        return false;
-    if (number.numWords() + power.numWords() > BigNum::kMaxWords || !number.multiply(power))
-        return false;
-    out = number.toDouble();
-    return true;
+    if (scale >= 0) {
+        setPowerOfTen(power, scale);
+        (void)number.multiply(power);   // below 10^310: 33 words
+        return number.toDouble();
+    }
+    setPowerOfTen(power, -scale);   // at most 10^1126: 117 words
+    return divideCorrectly(number, power);
 }
 
 // Decimal digits with at most one point from 'position'. A NUL ends the text:
@@ -271,11 +319,9 @@ bool convertStringToDoubleIn(std::span<const Unit> text, double& out, bool stric
 
     // 5. The value, scaled by p = exponent - digits after the point.
     int64_t scale = exponent - digits.afterPoint;
-    double value;
-    if (digits.count < kBigNumDigits)
-        value = smallValue(text, digits, scale);
-    else if (!bigValue(text, digits, scale, value))
-        return false;
+    double value = digits.count < kBigNumDigits && scale >= -kMaxExactPowerOfTen && scale <= kMaxExactPowerOfTen
+                       ? smallValue(text, digits, scale)
+                       : exactValue(text, digits, scale);
 
     // 6. Sign.
     out = negative ? -value : value;

@@ -78,6 +78,7 @@ private:
     void parseInstanceInfos();
     void parseClassInfos();
     Traits* classTypeBase();
+    Traits* scriptTypeBase();
     void parseScriptInfos();
     void parseMethodBodies();
     // Trait lists (BytecodeParserTraits.cpp).

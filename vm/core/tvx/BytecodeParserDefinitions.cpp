@@ -113,6 +113,22 @@ Traits* BytecodeParser::classTypeBase()
     return candidate && candidate->name() == m_core->internConstantString("Class") ? candidate : nullptr;
 }
 
+// The base of every script's global type: the core's Object type, or while
+// the builtin block itself is read (which defines it as its class 0, the one
+// class without a base), that class's instance type.
+Traits* BytecodeParser::scriptTypeBase()
+{
+    if (Traits* object = builtinTraits(m_core, BuiltinType::Object))
+        return object;
+    uint32_t id = uint32_t(BuiltinClassId::Object);
+    if (!m_natives || id >= m_pool->classCount())
+        return nullptr;
+    auto* candidate = static_cast<Traits*>(m_instances->get(id));
+    if (!candidate || candidate->base() || candidate->name() != m_core->internConstantString("Object"))
+        return nullptr;
+    return candidate;
+}
+
 void BytecodeParser::parseClassInfos()
 {
     uint32_t count = m_pool->classCount();
@@ -157,8 +173,10 @@ void BytecodeParser::parseScriptInfos()
         MethodInfo* init = readMethodIndex();
         if (init->declaringTraits())
             verifyError(kAlreadyBound, methodName(init), typeName(init->declaringTraits()));
-        Traits* traits = readTraitList({0, 0, nullptr, m_core->getPublicNamespace(m_pool->apiVersion()), global, init,
-                                        definition, TraitsKind::Script, nullptr, true});
+        Traits* base = scriptTypeBase();
+        Traits* traits = readTraitList({base ? base->nativeSize() : 0, 0, base,
+                                        m_core->getPublicNamespace(m_pool->apiVersion()), global, init, definition,
+                                        TraitsKind::Script, nullptr, true});
         traits->setDynamic();
         if (!init->bindToType(traits))
             verifyError(kAlreadyBound, methodName(init), typeName(init->declaringTraits()));

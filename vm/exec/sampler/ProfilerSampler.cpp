@@ -38,6 +38,8 @@ T get(const uint8_t*& p)
     return value;
 }
 
+constexpr const char* kPhaseNames[] = { "[mark]", "[sweep]", "[reap]" };
+
 size_t alignedOffset(const uint8_t* start, const uint8_t* p) { return samples::alignSample(size_t(p - start)); }
 
 // Whether 'address' starts an object of the collector: only then is its mark byte read.
@@ -90,6 +92,27 @@ void ProfilerSampler::addPseudoFrameName(const char* text)
     String* name = m_core->internConstantString(text);
     if (m_pseudoFrameNames.indexOf(name) < 0)
         m_pseudoFrameNames.add(name);
+    for (int i = 0; i < kCollectorPhases; ++i) {
+        if (std::strcmp(text, kPhaseNames[i]) == 0)
+            m_phaseLabels[i] = name;
+    }
+}
+
+void ProfilerSampler::enterCollectorPhase(KKgc::CollectorPhase phase)
+{
+    int depth = m_phaseDepth++;
+    String* label = m_phaseLabels[int(phase)];
+    if (depth < kMaxPhaseDepth && label)
+        m_phaseEntries[depth].emplace(m_core, label);
+}
+
+void ProfilerSampler::leaveCollectorPhase()
+{
+    if (m_phaseDepth == 0)
+        return;
+    int depth = --m_phaseDepth;
+    if (depth < kMaxPhaseDepth)
+        m_phaseEntries[depth].reset();
 }
 
 // ---- Writing ----

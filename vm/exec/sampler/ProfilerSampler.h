@@ -15,11 +15,14 @@
 #include "gc/containers/RCList.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/sampling/AllocationSampler.h"
+#include "gc/sampling/CollectorPhases.h"
+#include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/addresstable/AddressTable.h"
 #include "vm/exec/sampler/SampleLayout.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace qorex {
 
@@ -49,7 +52,7 @@ struct SamplerOptions {
     bool tickThread = true;
 };
 
-class ProfilerSampler final : public KKgc::GCRoot, public KKgc::AllocationSampler {
+class ProfilerSampler final : public KKgc::GCRoot, public KKgc::AllocationSampler, public KKgc::CollectorPhaseObserver {
 public:
     // At most this many timer samples are written by one check: a stalled
     // thread does not fill the buffer with copies of one stack.
@@ -71,7 +74,9 @@ public:
         m_enabled = enabled;
         m_auxiliaryFlag = auxiliary;
     }
-    // Interns 'text' and keeps it as a label of pseudo-entries.
+    // Interns 'text' and keeps it as a label of pseudo-entries. The
+    // collector's phases show as pseudo-entries once their names ("[mark]",
+    // "[sweep]", "[reap]") are registered here.
     void addPseudoFrameName(const char* text);
 
     // ---- Controls. ----
@@ -106,6 +111,9 @@ public:
     void recordType(const void* object, uintptr_t typeValue) override;
     void takeDueSamples() override { sampleCheck(); }
     void presweep() override;
+    // CollectorPhaseObserver.
+    void enterCollectorPhase(KKgc::CollectorPhase phase) override;
+    void leaveCollectorPhase() override;
 
     // ---- State. ----
     OxmCore* core() const { return m_core; }
@@ -154,6 +162,14 @@ private:
     bool m_internalAllocs = false;
     bool m_auxiliaryFlag = false;
     bool m_enabled = true;
+    // Collector phases: the registered labels (found without a lookup, which
+    // could allocate mid-collection) and the pseudo-entries of the phases
+    // running now, innermost last; deeper nesting is counted, not shown.
+    static constexpr int kCollectorPhases = 3;
+    static constexpr int kMaxPhaseDepth = 4;
+    String* m_phaseLabels[kCollectorPhases] = {};
+    std::optional<CallStackEntry> m_phaseEntries[kMaxPhaseDepth];
+    int m_phaseDepth = 0;
 };
 
 // Labels a pseudo-entry: the interned string of 'text' without making one,

@@ -55,8 +55,11 @@ template<class F> Atom withArgv(Env env, Atom first, Args args, F&& call)
 }
 
 // The environment that runs 'methodId' for 'receiver': its dispatch id,
-// recorded in the block on first use, in the receiver's table.
-MethodEnv* virtualTarget(Env env, Atom receiver, uint32_t methodId)
+// recorded in the block on first use, in the receiver's table. The receiver
+// is first coerced to the method's type (an int becomes a Number for a
+// method of Number); a receiver whose table does not derive from that type
+// is refused with 1034, so no id is read from a table that lacks its slot.
+MethodEnv* virtualTarget(Env env, Atom& receiver, uint32_t methodId)
 {
     checkNotNull(env, receiver);
     MethodEnv* caller = env.methodEnv();
@@ -66,9 +69,12 @@ MethodEnv* virtualTarget(Env env, Atom receiver, uint32_t methodId)
     Traits* declarer = method ? method->declaringTraits() : nullptr;
     if (!declarer)
         env.toplevel()->throwVerifyError(kCorruptData);
+    Atom original = receiver;
+    receiver = ExecHelpers::coerce(env.toplevel(), receiver, declarer);
     DispatchTable* table = ExecHelpers::vtableOfEnv(caller, receiver);
-    if (table->traits() != declarer && !env.core()->isType(receiver, declarer))
-        AotRuntime::throwCoerceError(caller, receiver, declarer);
+    Traits* actual = table->traits();
+    if (actual != declarer && !(actual && actual->isSubtypeOf(declarer)))
+        AotRuntime::throwCoerceError(caller, original, declarer);
     int64_t id = block ? block->dispatchId(methodId) : -1;
     if (id < 0) {
         TraitsBindings* bindings = declarer->getTraitsBindings();
@@ -222,7 +228,7 @@ Atom callFunction(Env env, Atom function, Atom thisArg, Args args)
 
 Atom callMethod(Env env, Atom receiver, uint32_t methodId, Args args)
 {
-    MethodEnv* target = virtualTarget(env, receiver, methodId);
+    MethodEnv* target = virtualTarget(env, receiver, methodId);   // 'receiver' coerced
     return withArgv(env, receiver, args, [&](int32_t argc, Atom* argv) { return target->invoke(argc - 1, argv); });
 }
 

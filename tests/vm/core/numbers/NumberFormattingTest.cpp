@@ -60,6 +60,10 @@ const FixedCase kFixedCases[] = {
     { 99.5, kPrecision, 2, false, "1.0e+2" },
     { 9.96e5, kPrecision, 2, false, "1.0e+6" },
     { 123.456, kPrecision, 4, false, "123.5" },
+    { 99.99, kPrecision, 3, false, "100" },            // a carry into a new digit keeps the precision
+    { 0.999, kPrecision, 2, false, "1.0" },
+    { 0.000001, kPrecision, 1, false, "0.000001" },
+    { 0.96, kPrecision, 1, false, "1" },
     { 0.0, kPrecision, 3, false, "0.00" },
     { 1e21, kPrecision, 21, false, "1.00000000000000000000e+21" },
     { 9.5, kExponential, 0, false, "9e+0" },

@@ -34,6 +34,7 @@ class DigitSource:
 
 
 def increment(buf):
+    """Adds one in the last digit; returns the position the carry stopped at."""
     i = len(buf) - 1
     while i >= 0:
         if buf[i] == ".":
@@ -41,21 +42,24 @@ def increment(buf):
             continue
         if buf[i] != "9":
             buf[i] = chr(ord(buf[i]) + 1)
-            return
+            return i
         buf[i] = "0"
         i -= 1
+    return 0
 
 
 def format_number(x, mode, p, compat):
     source = DigitSource(abs(x))
     K = source.K
     buf = ["0"]  # spare slot for a carry; the "0" of "0." below 1
-    scientific, count, wrote = False, 0, True
+    scientific, count, wrote, first = False, 0, True, 1
     if mode == 3:
         scientific, count = True, p + 1
     elif mode == 2:
         if K < 1:
-            buf += ["."] + ["0"] * -K + source.take(p)
+            buf += ["."] + ["0"] * -K
+            first = len(buf)
+            buf += source.take(p)
         elif K > p:
             scientific, count = True, p
         else:
@@ -77,12 +81,18 @@ def format_number(x, mode, p, compat):
             buf += ["."] + source.take(count - 1)
 
     rounds = mode in (1, 2) and not (compat and mode == 1 and not wrote)
+    stop = len(buf)
     if rounds and source.next() >= "5":
-        increment(buf)
+        stop = increment(buf)
 
     carried = buf[0] != "0" and (scientific or K >= 1)
     if mode == 2 and not scientific and carried and K + 1 > p:
         scientific, count = True, p
+    # Precision: a carry into a new leading digit keeps p significant digits.
+    if mode == 2 and not scientific and stop < first:
+        buf.pop()
+        if buf[-1] == ".":
+            buf.pop()
     if scientific:
         if carried:
             digits = [c for c in buf if c != "."][:count]

@@ -72,7 +72,6 @@ const ErrorCase kCases[] = {
     {"join with unbalanced scopes", main("pushtrue\niftrue join\ngetlocal0\npushscope\njoin:\nreturnvoid"), 1031},
     {"string index out of range", main("pushstring #99\npop\nreturnvoid"), 1032},
     {"int index 0", main("pushint #0\npop\nreturnvoid"), 1032},
-    {"super without a base type", main("getlocal0\ngetsuper \"x\"\npop\nreturnvoid"), 1035},
     {"slot of an unknown type", main("getlocal1\ngetslot 1\npop\nreturnvoid"), 1051},
     {"callmethod on a known type", main("getlocal0\ncallmethod 1, 0\npop\nreturnvoid"), 1051},
     {"handler target before its end", main("nop\nnop\nreturnvoid\n.exception 0 2 1"), 1054},
@@ -129,6 +128,15 @@ TEST_P(VerifierErrorsTest, EachFaultRaisesItsError)
         ASSERT_NE(block.pool, nullptr);
         expectScriptError(core(), [&] { verify(block, c.method); }, c.errorClass, c.id);
     }
+}
+
+// A script's global type derives from Object: a super expression in a script
+// method has a base type to read from (without one it would be VerifyError 1035).
+TEST_P(VerifierErrorsTest, SuperInAScriptMethodReachesObject)
+{
+    LoadedBlock block = load(main("getlocal0\ngetsuper \"x\"\npop\nreturnvoid"), true);
+    ASSERT_NE(block.pool, nullptr);
+    verify(block, 0);
 }
 
 // Calls bound to a method environment of the block.
