@@ -16,6 +16,11 @@ endif()
 option(QX_WERROR "Treat warnings in the project's own code as errors" OFF)
 if(QX_WERROR)
   list(APPEND QX_COMMON_FLAGS -Werror)
+  # g++ 12 reports std::string concatenation inlined from libstdc++ as out
+  # of bounds (false positives at -O2); those stay warnings.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND QX_COMMON_FLAGS -Wno-error=array-bounds)
+  endif()
 endif()
 
 function(qx_apply_flags target)
