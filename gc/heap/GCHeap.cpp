@@ -318,8 +318,9 @@ void GCHeap::abort()
     HeapEnterFrame* frame = currentFrame();
     m_signalsEnabled = true;
     m_notifying = false;
-    // 3.
+    // 3. Flushed at once: the process may end before anything else is written.
     VMPI_debugLog("error: out of memory\n");
+    VMPI_flushLog();
     // 4. Release the heap lock, but only a hold of this thread.
     m_lock.unlockIfHeldByCurrentThread();
     // 5. Other threads may still use the heap: flush and end without running exit handlers.

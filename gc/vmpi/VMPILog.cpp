@@ -20,12 +20,12 @@ void VMPI_debugLog(const char* text)
         callback(text);
         return;
     }
-    fputs(text, stdout);
+    fputs(text, stderr);
 }
 
 void VMPI_flushLog()
 {
-    fflush(stdout);
+    fflush(stderr);
 }
 
 void KKgcLog(const char* format, ...)

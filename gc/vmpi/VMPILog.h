@@ -5,10 +5,10 @@
 
 using VMPI_LogCallback = void (*)(const char* text);
 
-// Replaces the log destination (null: standard output). Process-wide.
+// Replaces the log destination (null: standard error). Process-wide.
 void VMPI_setLogCallback(VMPI_LogCallback callback);
 
-// Passes 'text' to the log callback, or writes it to standard output.
+// Passes 'text' to the log callback, or writes it to standard error.
 void VMPI_debugLog(const char* text);
 
 // Flushes what the log has buffered (before the process ends abruptly).

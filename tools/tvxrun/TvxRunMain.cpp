@@ -1,8 +1,12 @@
-// tvxrun [--verbose=WORDS] PROGRAM: runs a TVX program (assembly text
-// ending in ".tvxs", or a binary block) and prints what its entry script
-// returns, or the uncaught error. Exit status: 0 returned, 1 uncaught
-// error, 2 a program that could not be read or assembled, 64 usage.
+// tvxrun [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] PROGRAM: runs
+// a TVX program (assembly text ending in ".tvxs", or a binary block) and
+// prints what its entry script returns, or the uncaught error. The script
+// time limit is 15 seconds unless --timeout gives another; --gc=greedy
+// runs collection work on every allocation. Exit status: 0 returned, 1
+// uncaught error, 2 a program that could not be read or assembled, 3 the
+// heap limit was reached, 64 usage.
 
+#include "gc/enter/HeapAbort.h"
 #include "tools/tvxrun/TvxRunner.h"
 
 #include <cstdio>
@@ -11,19 +15,21 @@
 
 int main(int argc, char** argv)
 {
-    std::string_view verbose;
+    qorex::tvxrun::VmOptions options;
+    options.scriptTimeout = std::chrono::seconds(15);
     const char* path = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (a.starts_with("--verbose="))
-            verbose = a.substr(10);
-        else if (!path && !a.starts_with("--"))
+    bool bad = false;
+    for (int i = 1; i < argc && !bad; ++i) {
+        if (qorex::tvxrun::parseVmOption(argc, argv, i, options, bad))
+            continue;
+        if (!path && !std::string_view(argv[i]).starts_with("--"))
             path = argv[i];
         else
-            path = nullptr, i = argc;
+            bad = true;
     }
-    if (!path) {
-        std::fputs("usage: tvxrun [--verbose=WORDS] PROGRAM.tvxs|PROGRAM.tvx\n", stderr);
+    if (bad || !path) {
+        std::fputs("usage: tvxrun [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] PROGRAM.tvxs|PROGRAM.tvx\n",
+                   stderr);
         return 64;
     }
     std::string error;
@@ -32,8 +38,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    qorex::tvxrun::Runner runner(verbose);
-    qorex::tvxrun::Outcome outcome = runner.run(block);
+    // Not unwound by an abort: the aborted heap is never torn down.
+    auto* runner = new qorex::tvxrun::Runner(options);
+    qorex::tvxrun::Outcome outcome;
+    try {
+        outcome = runner->run(block);
+    } catch (const KKgc::HeapAbort&) {
+        KKgc::endProcessAfterHeapAbort("tvxrun");
+    }
+    delete runner;
     std::FILE* out = outcome.kind == qorex::tvxrun::Outcome::Kind::Returned ? stdout : stderr;
     std::fprintf(out, "%s\n", outcome.text.c_str());
     return outcome.exitCode();

@@ -3,6 +3,7 @@
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"
 #include "tools/tvxrun/BuiltinVm.h"
+#include "tools/tvxrun/ToolCore.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/methodenv/ScriptEnv.h"
@@ -42,7 +43,7 @@ std::vector<uint8_t> readProgram(const std::string& path, std::string* error)
     return block;
 }
 
-Runner::Runner(std::string_view verbose) : m_vm(std::make_unique<BuiltinVm>(verbose)) { }
+Runner::Runner(const VmOptions& options) : m_vm(std::make_unique<BuiltinVm>(options)) { }
 
 Runner::~Runner() = default;
 
@@ -50,6 +51,7 @@ Outcome Runner::run(std::span<const uint8_t> block)
 {
     OxmCore* core = m_vm->core();
     ExceptionFrame frame(core);
+    ScriptTimerScope timer(m_vm->toolCore());
     try {
         m_vm->loadLibrary();
         BuiltinRuntime* runtime = m_vm->runtime();

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-namespace qorex::tvxrun {
+#include "tools/tvxrun/BuiltinVm.h"
 
-class BuiltinVm;
+namespace qorex::tvxrun {
 
 struct Outcome {
     enum class Kind { Returned, Raised, BadProgram };
@@ -36,13 +36,14 @@ std::vector<uint8_t> assembleProgram(std::string_view source, std::string* error
 
 class Runner {
 public:
-    // 'verbose': the core's verbose words ("interp", "verify", ...), or empty.
-    explicit Runner(std::string_view verbose = {});
+    explicit Runner(const VmOptions& options = {});
     ~Runner();
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
-    // Loads the block and runs its entry script. One program per runner.
+    // Loads the block and runs its entry script, under the script time
+    // limit. One program per runner. An out-of-memory abort leaves as
+    // KKgc::HeapAbort; the runner must not be destroyed after it.
     Outcome run(std::span<const uint8_t> block);
 
 private:
