@@ -110,6 +110,10 @@ struct Case {
     const char* options;    // before the program
     int status;
     std::string output;     // standard error of tvxrun, standard output of tvxprobe
+    // Builds 10^5 or more objects first: with collection work on every
+    // allocation that alone is quadratic, so the case runs with the default
+    // collector only.
+    bool defaultCollectorOnly = false;
 };
 
 class HostileProgram : public ToolCommandTest, public testing::WithParamInterface<const char*> {
@@ -119,8 +123,12 @@ protected:
     void check(const Case& c)
     {
         SCOPED_TRACE(std::string(c.what) + " " + GetParam());
-        std::string err;
-        std::string args = std::string(GetParam()) + " " + c.options + " ";
+        if (c.defaultCollectorOnly && *GetParam())
+            return;
+        // Cases that do not test the time limit get a long one, which only
+        // guards against a hang on a busy machine.
+        std::string limit = *c.options ? c.options : "--timeout 240";
+        std::string args = std::string(GetParam()) + " " + limit + " ";
         int status;
         std::string output;
         if (c.probe) {
@@ -162,10 +170,10 @@ TEST_P(HostileProgram, NativeRecursionOnScriptDataRaisesTheStackOverflowError)
          "", 1, kStackOverflow},
         {"toString of an Array nested 30,000 deep", false,
          entry(nestedArray("n", 1, 30000) + "    getlocal1\n    callproperty \"toString\", 0\n"), "", 1,
-         kStackOverflow},
+         kStackOverflow, true},
         {"sort of [a, a], a nested 100,000 deep", false,
          entry(nestedArray("n", 1, 100000) + "    getlocal1\n    getlocal1\n    newarray 2\n    callproperty \"sort\", 0\n"),
-         "", 1, kStackOverflow},
+         "", 1, kStackOverflow, true},
         {"a script function recursing 10^6 deep", false, recursion(1000000), "", 1, kStackOverflow},
         {"JSON.parse of 2^20 \"[\"", false,
          entry(doubledString("d", "[", 20) + "    getlex \"JSON\"\n    getlocal1\n    callproperty \"parse\", 1\n"), "",
@@ -179,7 +187,7 @@ TEST_P(HostileProgram, NativeRecursionOnScriptDataRaisesTheStackOverflowError)
                "    getlocal2\n    pushbyte 1\n    callpropvoid \"writeByte\", 1\n"
                "    getlocal2\n    pushbyte 0\n    setproperty \"position\"\n"
                "    getlocal2\n    callproperty \"readObject\", 0\n"),
-         "", 1, kStackOverflow},
+         "", 1, kStackOverflow, true},
     };
     for (const Case& c : cases)
         check(c);
@@ -210,14 +218,14 @@ TEST_P(HostileProgram, LengthsBeyondTheLimitsRaiseTheOutOfMemoryError)
 
 TEST_P(HostileProgram, TheHeapLimitEndsTheProcessWithItsLineAndStatus)
 {
-    // A hard limit of 4096 pages (16 MiB) that the doubling passes long
-    // before the string length limit.
+    // A hard limit of 16384 pages (64 MiB, above the tools' initial heap)
+    // that the doubling passes long before the string length limit.
     const Case cases[] = {
-        {"\"x\" doubled 64 times under a 16 MiB heap", false,
+        {"\"x\" doubled 64 times under a 64 MiB heap", false,
          entry(doubledString("d", "x", 64) + "    getlocal1\n"), "", 3,
          "error: out of memory\ntvxrun: the heap limit was reached\n"},
     };
-    setenv("KKGC_HEAP_LIMIT", "4096", 1);
+    setenv("KKGC_HEAP_LIMIT", "16384", 1);
     for (const Case& c : cases)
         check(c);
     unsetenv("KKGC_HEAP_LIMIT");
