@@ -5,11 +5,15 @@
 
 using VMPI_LogCallback = void (*)(const char* text);
 
-// Replaces the log destination (null: standard error). Process-wide.
+// Replaces the log destination (null: standard output). Process-wide.
 void VMPI_setLogCallback(VMPI_LogCallback callback);
 
-// Passes 'text' to the log callback, or writes it to standard error.
+// Passes 'text' to the log callback, or writes it to standard output.
 void VMPI_debugLog(const char* text);
+
+// The heap's failure lines (out of memory, too-large objects, inconsistent
+// state): to the log callback, or to standard error, flushed at once.
+void VMPI_errorLog(const char* text);
 
 // Flushes what the log has buffered (before the process ends abruptly).
 void VMPI_flushLog();
