@@ -75,7 +75,8 @@ String* VectorMethods<Store>::join(Vector* v, String* separator)
     uint32_t n = v->length();
     if (n == 0)
         return result;
-    core->checkStringLength(int64_t(n - 1) * separator->length());
+    // A null separator joins as "null".
+    core->checkStringLength(int64_t(n - 1) * (separator ? separator->length() : 4));
     result = core->concatStrings(result, core->atomToString(v->getUintProperty(0)));
     for (uint32_t i = 1; i < n; ++i) {
         if ((i & 0x3FF) == 0)
