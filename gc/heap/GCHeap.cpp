@@ -6,6 +6,7 @@
 #include "gc/vmpi/VMPIAlloc.h"
 #include "gc/vmpi/VMPILog.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -335,8 +336,9 @@ void GCHeap::abort()
     HeapEnterFrame* frame = currentFrame();
     m_signalsEnabled = true;
     m_notifying = false;
-    // 3.
-    VMPI_debugLog("error: out of memory\n");
+    // 3. On standard error, flushed at once: the process may end before
+    // anything else is written.
+    VMPI_errorLog("error: out of memory\n");
     // 4. Release the heap lock, but only a hold of this thread.
     m_lock.unlockIfHeldByCurrentThread();
     // 5. Other threads may still use the heap: flush and end without running exit handlers.
@@ -357,13 +359,15 @@ void GCHeap::abort()
 
 void GCHeap::signalObjectTooLarge()
 {
-    VMPI_debugLog("Implementation limit exceeded: attempting to allocate too-large object\n");
+    VMPI_errorLog("Implementation limit exceeded: attempting to allocate too-large object\n");
     abort();
 }
 
 void GCHeap::reportInconsistentState(const char* text)
 {
-    KKgcLog("Inconsistent heap state: %s\n", text);
+    char line[kKKgcLogBufferBytes];
+    snprintf(line, sizeof line, "Inconsistent heap state: %s\n", text);
+    VMPI_errorLog(line);
     abort();
 }
 

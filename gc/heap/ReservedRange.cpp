@@ -6,7 +6,44 @@
 
 #include <cstring>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define KKGC_LEAK_CHECKER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(KKGC_LEAK_CHECKER)
+#define KKGC_LEAK_CHECKER 1
+#endif
+#ifdef KKGC_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace KKgc {
+
+namespace {
+
+// The leak checker scans the range's readable (committed) pages for
+// pointers, as it scans the stacks and globals: blocks of the system heap
+// that only collected objects refer to are then not reported as leaks.
+void showToLeakChecker(char* base, size_t size)
+{
+#ifdef KKGC_LEAK_CHECKER
+    __lsan_register_root_region(base, size);
+#else
+    (void)base, (void)size;
+#endif
+}
+
+void hideFromLeakChecker(char* base, size_t size)
+{
+#ifdef KKGC_LEAK_CHECKER
+    __lsan_unregister_root_region(base, size);
+#else
+    (void)base, (void)size;
+#endif
+}
+
+} // namespace
 
 bool ReservedRange::init(size_t bytes)
 {
@@ -17,6 +54,7 @@ bool ReservedRange::init(size_t bytes)
             m_bump = m_base;
             m_freeCount = 0;
             m_reservedPages = 0;
+            showToLeakChecker(m_base, size);
             return true;
         }
     }
@@ -25,8 +63,10 @@ bool ReservedRange::init(size_t bytes)
 
 void ReservedRange::destroy()
 {
-    if (m_base)
+    if (m_base) {
+        hideFromLeakChecker(m_base, size());
         VMPI_releaseRange(m_base, size());
+    }
     m_base = m_end = m_bump = nullptr;
     m_freeCount = 0;
     m_reservedPages = 0;

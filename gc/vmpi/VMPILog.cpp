@@ -23,6 +23,16 @@ void VMPI_debugLog(const char* text)
     fputs(text, stdout);
 }
 
+void VMPI_errorLog(const char* text)
+{
+    if (VMPI_LogCallback callback = s_logCallback.load(std::memory_order_acquire)) {
+        callback(text);
+        return;
+    }
+    fputs(text, stderr);
+    fflush(stderr);
+}
+
 void VMPI_flushLog()
 {
     fflush(stdout);

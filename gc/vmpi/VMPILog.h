@@ -11,6 +11,10 @@ void VMPI_setLogCallback(VMPI_LogCallback callback);
 // Passes 'text' to the log callback, or writes it to standard output.
 void VMPI_debugLog(const char* text);
 
+// The heap's failure lines (out of memory, too-large objects, inconsistent
+// state): to the log callback, or to standard error, flushed at once.
+void VMPI_errorLog(const char* text);
+
 // Flushes what the log has buffered (before the process ends abruptly).
 void VMPI_flushLog();
 

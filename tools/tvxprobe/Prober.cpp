@@ -2,6 +2,7 @@
 
 #include "tools/tvxprobe/ProbeExpression.h"
 #include "tools/tvxrun/BuiltinVm.h"
+#include "tools/tvxrun/ToolCore.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -108,7 +109,9 @@ private:
 
 } // namespace
 
-Prober::Prober(uint32_t gcMode) : m_vm(std::make_unique<tvxrun::BuiltinVm>(std::string_view {}, gcMode)) { }
+Prober::Prober(const tvxrun::VmOptions& options) : m_vm(std::make_unique<tvxrun::BuiltinVm>(options)) { }
+
+Prober::Prober(uint32_t gcMode) : Prober(tvxrun::VmOptions {.gcMode = gcMode}) { }
 
 Prober::~Prober() = default;
 
@@ -116,6 +119,7 @@ tvxrun::Outcome Prober::evaluateParsed(const Expression& expression, bool withMe
 {
     OxmCore* core = m_vm->core();
     ExceptionFrame frame(core);
+    tvxrun::ScriptTimerScope timer(m_vm->toolCore());
     try {
         m_vm->loadLibrary();
         Atom result = Evaluation(m_vm->runtime()).run(expression);

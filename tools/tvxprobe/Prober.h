@@ -12,7 +12,6 @@
 #include <memory>
 #include <string_view>
 
-namespace qorex::tvxrun { class BuiltinVm; }
 
 namespace qorex::tvxprobe {
 
@@ -20,15 +19,18 @@ struct Expression;
 
 class Prober {
 public:
+    explicit Prober(const tvxrun::VmOptions& options = {});
     // 'gcMode': a collector mode (KKgc::GCConfig::kMode*), 0 for the default.
-    explicit Prober(uint32_t gcMode = 0);
+    explicit Prober(uint32_t gcMode);
     ~Prober();
     Prober(const Prober&) = delete;
     Prober& operator=(const Prober&) = delete;
 
     // Returned: the result's text; Raised: "<ErrorClass> #<id>", with
     // ": <message>" when 'withMessage'; BadProgram: the parse error.
-    // Expressions run one after another on the same VM.
+    // Expressions run one after another on the same VM, each under the
+    // script time limit. An out-of-memory abort leaves as KKgc::HeapAbort;
+    // the prober must not be destroyed after it.
     tvxrun::Outcome evaluate(std::string_view text, bool withMessage = false);
 
 private:

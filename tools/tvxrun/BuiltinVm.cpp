@@ -7,7 +7,7 @@
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/roots/GCRoot.h"
-#include "gc/vmpi/VMPIThreads.h"
+#include "tools/tvxrun/ToolCore.h"
 #include "vm/builtins/xml/XMLEnvironmentHooks.h"
 #include "vm/builtins/decls/BuiltinLibraryTables.h"
 #include "vm/core/domain/Domain.h"
@@ -22,14 +22,14 @@
 #include "vm/exec/interpreter/InterpreterSupport.h"
 #include "vm/exec/loading/BuiltinRuntime.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace qorex::tvxrun {
 
 namespace {
-
-// Native stack kept free below the limit for what runs between two checks.
-constexpr uintptr_t kStackReserve = 256 * 1024;
 
 class StderrStream final : public OutputStream {
 public:
@@ -58,6 +58,7 @@ struct BuiltinVm::State {
         }
         ~HeapScope() { KKgc::GCHeap::destroy(); }
     };
+
     // The process's page heap and the main thread's collector.
     struct OwnHeap {
         explicit OwnHeap(uint32_t gcMode) : gc(KKgc::GCHeap::instance(), collectorConfig(gcMode)) { }
@@ -68,7 +69,7 @@ struct BuiltinVm::State {
     };
 
     std::unique_ptr<OwnHeap> own;   // null on a worker's thread, which brings its collector
-    OxmCore core;
+    ToolCore core;
     StderrStream console;
     XMLEnvironmentHooks hooks;
     // The program's domain environment, its entry script, the library's domain.
@@ -79,14 +80,14 @@ struct BuiltinVm::State {
     InterpreterSupport bytecode;
     std::unique_ptr<BuiltinRuntime> runtime;
 
-    State(std::string_view verbose, uint32_t gcMode, KKgc::GC* workerGc)
-        : own(workerGc ? nullptr : std::make_unique<OwnHeap>(gcMode))
-        , core(workerGc ? workerGc : &own->gc)
+    State(const VmOptions& options, KKgc::GC* workerGc)
+        : own(workerGc ? nullptr : std::make_unique<OwnHeap>(options.gcMode))
+        , core(workerGc ? workerGc : &own->gc, options.scriptTimeout)
     {
         core.setConsoleStream(&console);
-        if (!verbose.empty())
-            core.parseVerboseFlags(verbose);
-        core.setStackLimit(VMPI_threadStackLimit() + kStackReserve);
+        if (!options.verbose.empty())
+            core.parseVerboseFlags(options.verbose);
+        core.setStackLimitForCallingThread();
         core.configuration().allowUnboundNatives = true;
         hooks.setCore(&core);
         core.setHooks(&hooks);
@@ -101,13 +102,15 @@ struct BuiltinVm::State {
     }
 };
 
-BuiltinVm::BuiltinVm(std::string_view verbose, uint32_t gcMode) : m_state(std::make_unique<State>(verbose, gcMode, nullptr)) { }
+BuiltinVm::BuiltinVm(const VmOptions& options) : m_state(std::make_unique<State>(options, nullptr)) { }
 
-BuiltinVm::BuiltinVm(KKgc::GC* gc, std::string_view verbose) : m_state(std::make_unique<State>(verbose, 0, gc)) { }
+BuiltinVm::BuiltinVm(KKgc::GC* gc, const VmOptions& options) : m_state(std::make_unique<State>(options, gc)) { }
 
 BuiltinVm::~BuiltinVm() = default;
 
 OxmCore* BuiltinVm::core() { return &m_state->core; }
+
+ToolCore* BuiltinVm::toolCore() { return &m_state->core; }
 
 void BuiltinVm::loadLibrary()
 {
@@ -130,6 +133,35 @@ DomainEnv* BuiltinVm::programDomainEnv()
 }
 
 void BuiltinVm::keepEntryScript(ScriptEnv* env) { m_state->rooted[1] = env; }
+
+bool parseVmOption(int argc, char** argv, int& i, VmOptions& options, bool& bad)
+{
+    std::string_view a = argv[i];
+    if (a.starts_with("--verbose=")) {
+        options.verbose = a.substr(10);
+        return true;
+    }
+    if (a == "--gc=greedy") {
+        options.gcMode = KKgc::GCConfig::kModeGreedy;
+        return true;
+    }
+    if (a != "--timeout")
+        return false;
+    if (i + 1 >= argc) {
+        bad = true;
+        return true;
+    }
+    const char* text = argv[++i];
+    char* end = nullptr;
+    double seconds = std::strtod(text, &end);
+    // Up to a day: beyond that the limit means nothing to a command-line run.
+    if (end == text || *end || !(seconds > 0 && seconds <= 86400)) {
+        bad = true;
+        return true;
+    }
+    options.scriptTimeout = std::chrono::milliseconds(int64_t(std::ceil(seconds * 1000)));
+    return true;
+}
 
 std::string utf8(String* s)
 {

@@ -7,6 +7,7 @@
 
 #include "vm/core/atoms/Atom.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,18 +26,29 @@ class String;
 
 namespace qorex::tvxrun {
 
+class ToolCore;
+
+struct VmOptions {
+    // The core's verbose words ("interp", "verify", ...), or empty.
+    std::string verbose;
+    // A collector mode (KKgc::GCConfig::kMode*), 0 for the default.
+    uint32_t gcMode = 0;
+    // The script time limit (zero: none): Error 1502 when it passes, the
+    // uncatchable Error 1503 when the script runs on for another limit.
+    std::chrono::milliseconds scriptTimeout {0};
+};
+
 class BuiltinVm {
 public:
-    // 'verbose': the core's verbose words ("interp", "verify", ...), or
-    // empty; 'gcMode' a collector mode (KKgc::GCConfig::kMode*), 0 for the default.
-    explicit BuiltinVm(std::string_view verbose = {}, uint32_t gcMode = 0);
+    explicit BuiltinVm(const VmOptions& options = {});
     // A VM of a worker's thread, on the collector the worker entered.
-    BuiltinVm(KKgc::GC* gc, std::string_view verbose);
+    BuiltinVm(KKgc::GC* gc, const VmOptions& options);
     ~BuiltinVm();
     BuiltinVm(const BuiltinVm&) = delete;
     BuiltinVm& operator=(const BuiltinVm&) = delete;
 
     OxmCore* core();
+    ToolCore* toolCore();
     // Loads the library once; later calls do nothing. Run it inside an
     // ExceptionFrame's try: its errors are script errors.
     void loadLibrary();
@@ -51,6 +63,12 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
 };
+
+// Reads the options both tools share at argv[i]: "--verbose=WORDS",
+// "--gc=greedy", "--timeout SECONDS" (a positive number; advances i past
+// the value). Returns false when argv[i] is none of them; sets 'bad' for
+// one of them with an unusable value.
+bool parseVmOption(int argc, char** argv, int& i, VmOptions& options, bool& bad);
 
 // A raised error as "<ErrorClass> #<id>", followed by ": <message>" when
 // 'withMessage' and the id has one; "uncaught exception: <value>" for a

@@ -20,7 +20,7 @@ public:
 
     void run(Isolate& isolate, KKgc::GC* gc) override
     {
-        BuiltinVm vm(gc, m_verbose);
+        BuiltinVm vm(gc, VmOptions{m_verbose});
         // Making the core is what makes the worker running.
         IsolateCoreAttachment attached(isolate, vm.core());
         WorkerBlockingScope blocking(vm.core(), &isolate.aggregate());

@@ -1,36 +1,40 @@
-// tvxrun [--verbose=WORDS] PROGRAM [BLOCK...]: runs a TVX program (assembly
-// text ending in ".tvxs", or a binary block) and prints what its entry
-// script returns, or the uncaught error. Each further BLOCK (of either
-// form) is offered to the program as a ByteArray shared property of its
-// worker, named by the file's name (Worker.current.getSharedProperty
-// ("echo.tvxs")), for the program to start as a worker. Exit status: 0
-// returned, 1 uncaught error, 2 a program that could not be read or
-// assembled, 64 usage.
+// tvxrun [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] PROGRAM
+// [BLOCK...]: runs a TVX program (assembly text ending in ".tvxs", or a
+// binary block) and prints what its entry script returns, or the uncaught
+// error. Each further BLOCK (of either form) is offered to the program as a
+// ByteArray shared property of its worker, named by the file's name
+// (Worker.current.getSharedProperty("echo.tvxs")), for the program to start
+// as a worker. The script time limit is 15 seconds unless --timeout gives
+// another; --gc=greedy runs collection work on every allocation. Exit
+// status: 0 returned, 1 uncaught error, 2 a program that could not be read
+// or assembled, 3 the heap limit was reached, 64 usage.
 
+#include "gc/enter/HeapAbort.h"
 #include "tools/tvxrun/TvxRunner.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 int main(int argc, char** argv)
 {
-    std::string_view verbose;
+    qorex::tvxrun::VmOptions options;
+    options.scriptTimeout = std::chrono::seconds(15);
     std::vector<const char*> paths;
-    bool usage = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (a.starts_with("--verbose="))
-            verbose = a.substr(10);
-        else if (a.starts_with("--"))
-            usage = true;
-        else
+    bool bad = false;
+    for (int i = 1; i < argc && !bad; ++i) {
+        if (qorex::tvxrun::parseVmOption(argc, argv, i, options, bad))
+            continue;
+        if (!std::string_view(argv[i]).starts_with("--"))
             paths.push_back(argv[i]);
+        else
+            bad = true;
     }
-    if (usage || paths.empty()) {
-        std::fputs("usage: tvxrun [--verbose=WORDS] PROGRAM.tvxs|PROGRAM.tvx [BLOCK.tvxs|BLOCK.tvx ...]\n", stderr);
+    if (bad || paths.empty()) {
+        std::fputs("usage: tvxrun [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] PROGRAM.tvxs|PROGRAM.tvx "
+                   "[BLOCK.tvxs|BLOCK.tvx ...]\n",
+                   stderr);
         return 64;
     }
     std::string error;
@@ -42,10 +46,17 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    qorex::tvxrun::Runner runner(verbose);
+    // Not unwound by an abort: the aborted heap is never torn down.
+    auto* runner = new qorex::tvxrun::Runner(options);
     for (size_t i = 1; i < paths.size(); ++i)
-        runner.addBlock(std::filesystem::path(paths[i]).filename().string(), std::move(blocks[i]));
-    qorex::tvxrun::Outcome outcome = runner.run(blocks[0]);
+        runner->addBlock(std::filesystem::path(paths[i]).filename().string(), std::move(blocks[i]));
+    qorex::tvxrun::Outcome outcome;
+    try {
+        outcome = runner->run(blocks[0]);
+    } catch (const KKgc::HeapAbort&) {
+        KKgc::endProcessAfterHeapAbort("tvxrun");
+    }
+    delete runner;
     std::FILE* out = outcome.kind == qorex::tvxrun::Outcome::Kind::Returned ? stdout : stderr;
     std::fprintf(out, "%s\n", outcome.text.c_str());
     return outcome.exitCode();

@@ -4,6 +4,7 @@
 #include "tools/tvx/TvxWriter.h"
 #include "tools/tvxrun/BuiltinVm.h"
 #include "tools/tvxrun/ProgramWorkers.h"
+#include "tools/tvxrun/ToolCore.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/methodenv/ScriptEnv.h"
@@ -47,6 +48,7 @@ Outcome runEntryScript(BuiltinVm& vm, std::span<const uint8_t> block)
 {
     OxmCore* core = vm.core();
     ExceptionFrame frame(core);
+    ScriptTimerScope timer(vm.toolCore());
     try {
         vm.loadLibrary();
         BuiltinRuntime* runtime = vm.runtime();
@@ -63,7 +65,7 @@ Outcome runEntryScript(BuiltinVm& vm, std::span<const uint8_t> block)
     }
 }
 
-Runner::Runner(std::string_view verbose) : m_verbose(verbose), m_vm(std::make_unique<BuiltinVm>(verbose)) { }
+Runner::Runner(const VmOptions& options) : m_verbose(options.verbose), m_vm(std::make_unique<BuiltinVm>(options)) { }
 
 Runner::~Runner() = default;
 

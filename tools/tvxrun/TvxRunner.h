@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-namespace qorex::tvxrun {
+#include "tools/tvxrun/BuiltinVm.h"
 
-class BuiltinVm;
+namespace qorex::tvxrun {
 
 struct Outcome {
     enum class Kind { Returned, Raised, BadProgram };
@@ -44,16 +44,17 @@ Outcome runEntryScript(BuiltinVm& vm, std::span<const uint8_t> block);
 
 class Runner {
 public:
-    // 'verbose': the core's verbose words ("interp", "verify", ...), or empty;
-    // workers get the same.
-    explicit Runner(std::string_view verbose = {});
+    // Workers get the same verbose words.
+    explicit Runner(const VmOptions& options = {});
     ~Runner();
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
     // Offers 'block' to the program as the shared property 'name'.
     void addBlock(std::string name, std::vector<uint8_t> block);
-    // Loads the block and runs its entry script. One program per runner.
+    // Loads the block and runs its entry script, under the script time
+    // limit. One program per runner. An out-of-memory abort leaves as
+    // KKgc::HeapAbort; the runner must not be destroyed after it.
     Outcome run(std::span<const uint8_t> block);
 
 private:

@@ -54,9 +54,9 @@ TEST(TvxProbeCommand, PrintsResultsErrorsAndParseFaultsWithTheirStatus)
         {"--debugger 'new Array(3.5)'", 1, "RangeError #1005: Array index is not a positive integer (3.5).\n", ""},
         {"'new Array(3.5)' --debugger", 1, "RangeError #1005: Array index is not a positive integer (3.5).\n", ""},
         {"'Math.max(1,'", 2, "", "tvxprobe: column 12: expected a value\n"},
-        {"", 64, "", "usage: tvxprobe [--debugger] EXPRESSION\n"},
-        {"--verbose 'Math.PI'", 64, "", "usage: tvxprobe [--debugger] EXPRESSION\n"},
-        {"'Math.PI' 'Math.E'", 64, "", "usage: tvxprobe [--debugger] EXPRESSION\n"},
+        {"", 64, "", "usage: tvxprobe [--debugger] [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] EXPRESSION\n"},
+        {"--verbose 'Math.PI'", 64, "", "usage: tvxprobe [--debugger] [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] EXPRESSION\n"},
+        {"'Math.PI' 'Math.E'", 64, "", "usage: tvxprobe [--debugger] [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] EXPRESSION\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -409,7 +409,13 @@ TEST(TvxRun, CommandRunsAssemblyAndBinaryBlocks)
         {examplePath("workers.tvxs") + " " + ::testing::TempDir() + "missing.tvxs", 2, ""},
         {binary, 0, "0,1,2,3,4,5,6,7,8,9,\n"},
         {::testing::TempDir() + "missing.tvxs", 2, ""},
+        {"--timeout 2.5 --gc=greedy " + examplePath("fib.tvxs"), 0, "832040\n"},
         {"", 64, ""},
+        {"--timeout 0 " + examplePath("fib.tvxs"), 64, ""},
+        {"--timeout -1 " + examplePath("fib.tvxs"), 64, ""},
+        {"--timeout 2s " + examplePath("fib.tvxs"), 64, ""},
+        {examplePath("fib.tvxs") + " --timeout", 64, ""},
+        {"--gc=eager " + examplePath("fib.tvxs"), 64, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -91,13 +91,24 @@ uint32_t genericPush(script::Env env, Atom self, ArrayObject* args)
     return uint32_t(std::min<uint64_t>(length, 0xFFFFFFFFu));
 }
 
+// The separators alone of n elements must fit a string.
+void checkJoinedLength(OxmCore* core, uint32_t n, String* separator)
+{
+    if (n > 1)
+        core->checkStringLength(int64_t(n - 1) * separator->length());
+}
+
 String* elementsToLocaleString(script::Env env, ArrayObject* a)
 {
+    script::checkNativeStack(env);
     OxmCore* core = env.core();
     String* out = core->constants().empty;
     String* comma = script::literal(env, kComma);
     uint32_t n = a->getLength();
+    checkJoinedLength(core, n, comma);
     for (uint32_t i = 0; i < n; ++i) {
+        if ((i & 0x3FF) == 0x3FF)
+            script::pollInterrupts(env);
         if (i)
             out = core->concatStrings(out, comma);
         Atom v = a->getUintProperty(i);
@@ -172,9 +183,11 @@ void ArrayBodies::instanceInit(script::Env env, ArrayObject* self, ArrayObject* 
 
 String* ArrayBodies::static__join(script::Env env, ArrayClass*, Atom o, Atom sep)
 {
+    script::checkNativeStack(env);
     String* separator = sep == kUndefinedAtom ? script::literal(env, kComma) : script::toString(env, sep);
     uint32_t n = genericLength(env, o);
     OxmCore* core = env.core();
+    checkJoinedLength(core, n, separator);
     String* out = core->constants().empty;
     for (uint32_t i = 0; i < n; ++i) {
         if ((i & 0x3FF) == 0x3FF)

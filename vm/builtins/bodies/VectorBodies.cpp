@@ -125,9 +125,12 @@ struct VectorScript {
 
     static String* toLocaleString(script::Env env, Vector* v)
     {
+        script::checkNativeStack(env);
         OxmCore* core = env.core();
         String* out = core->emptyString();
         for (uint32_t i = 0, n = v->length(); i < n; ++i) {
+            if ((i & 0x3FF) == 0x3FF)
+                script::pollInterrupts(env);
             Atom element = v->getUintProperty(i);
             if (!isNullOrUndefinedAtom(element))
                 out = core->concatStrings(out, script::toString(env, script::callProperty(env, element, C::names::toLocaleString_public)));

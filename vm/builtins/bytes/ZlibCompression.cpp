@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace qorex {
@@ -17,6 +18,7 @@ namespace {
 constexpr int kLevel = 9;
 constexpr int kMemoryLevel = 8;
 constexpr uInt kInflateStep = 8192;
+constexpr uint32_t kDeflateSlice = 1 << 20;
 
 int windowBits(bool rawDeflate) { return rawDeflate ? -MAX_WBITS : MAX_WBITS; }
 
@@ -50,11 +52,22 @@ void zlibCompress(ByteArrayBuffer& buffer, bool rawDeflate)
         buffer.throwMemoryError();
     buffer.ensureCapacity(uint32_t(bound));
 
-    stream.z.next_in = const_cast<Bytef*>(swap.oldBytes());
-    stream.z.avail_in = swap.oldLength();
+    // The input goes in slices with interrupt polls between them (without
+    // flushes, so the output is that of one call); the output room is the bound.
+    const Bytef* in = swap.oldBytes();
+    uint32_t left = swap.oldLength();
     stream.z.next_out = buffer.getWritableData();
     stream.z.avail_out = buffer.getCapacity();
-    int result = deflate(&stream.z, Z_FINISH);
+    int result;
+    do {
+        buffer.core()->pollInterrupts();
+        uint32_t slice = std::min(left, kDeflateSlice);
+        stream.z.next_in = const_cast<Bytef*>(in);
+        stream.z.avail_in = slice;
+        in += slice;
+        left -= slice;
+        result = deflate(&stream.z, left ? Z_NO_FLUSH : Z_FINISH);
+    } while (left && result == Z_OK && stream.z.avail_in == 0);
     if (result != Z_STREAM_END)
         buffer.core()->throwErrorV(result == Z_MEM_ERROR ? BuiltinClassId::MemoryError : BuiltinClassId::IOError,
             result == Z_MEM_ERROR ? 1000 : 2058);
@@ -80,6 +93,7 @@ void zlibUncompress(ByteArrayBuffer& buffer, bool rawDeflate)
     // The output is appended between inflate calls, never from inside zlib.
     int result;
     do {
+        buffer.core()->pollInterrupts();
         stream.z.next_out = scratch.get();
         stream.z.avail_out = kInflateStep;
         result = inflate(&stream.z, Z_NO_FLUSH);

@@ -76,6 +76,9 @@ private:
 void XMLWriter::writeNode(const E4XNode* node, E4XNamespaceList* ancestors, int32_t indent, bool includeChildren)
 {
     m_core->stackOverflowCheck();
+    // Indentation grows with the depth: deep trees make long outputs.
+    m_core->checkStringLength(int64_t(m_out.size()));
+    m_core->pollInterrupts();
     bool pretty = m_settings.pretty();
     // 1.
     if (pretty && indent > 0)

@@ -90,6 +90,9 @@ E4XNode* TreeBuilder::build(String* source)
     E4XToken token(m_core->gc());
     int32_t result;
     while ((result = scanner.getNext(token)) == E4XScanner::kToken) {
+        // Each element resolves its prefix through all its ancestors: deep
+        // input makes this a long native loop.
+        m_core->pollInterrupts();
         switch (token.kind) {
         case E4XToken::kElement:
             if (token.text->length() > 0 && token.text->codeUnitAt(0) == '/')

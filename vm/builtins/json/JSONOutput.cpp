@@ -1,18 +1,18 @@
 #include "vm/builtins/json/JSONOutput.h"
 
 #include "gc/fixed/FixedMalloc.h"
-#include "gc/heap/GCHeap.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace qorex {
 
 namespace {
 
-constexpr uint64_t kMaxTotal = uint64_t(std::numeric_limits<int32_t>::max());
+// UTF-8 bytes: at least one per unit of the String they make.
+constexpr uint64_t kMaxTotal = uint64_t(String::kMaxLength);
 
 } // namespace
 
@@ -29,7 +29,7 @@ void JSONOutput::addChunk()
 {
     // A chunk is only added when it cannot carry the total past the limit.
     if (m_total + kDataBytes > kMaxTotal)
-        KKgc::GCHeap::instance()->signalObjectTooLarge();
+        m_core->checkStringLength(int64_t(m_total + kDataBytes));
     auto* chunk = static_cast<Chunk*>(KKgc::FixedMalloc::slice(0)->alloc(kChunkBytes));
     chunk->next = nullptr;
     chunk->fill = 0;

@@ -1,9 +1,9 @@
 #pragma once
 // The writer's output: UTF-8 bytes in a singly linked chain of 4096-byte
 // chunks from the fixed-size allocator, each a link and a fill count before
-// its data. The total is checked against the longest String; beyond it the
-// heap's too-large stop is taken. Every chunk is freed by the destructor,
-// on the way out of a throw too.
+// its data. The total is checked against the longest String before a chunk
+// is added; beyond it MemoryError 1000 is raised. Every chunk is freed by
+// the destructor, on the way out of a throw too.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@ class JSONOutput {
 public:
     static constexpr size_t kChunkBytes = 4096;
 
-    JSONOutput() = default;
+    explicit JSONOutput(OxmCore* core) : m_core(core) { }
     ~JSONOutput();
     JSONOutput(const JSONOutput&) = delete;
     JSONOutput& operator=(const JSONOutput&) = delete;
@@ -46,6 +46,7 @@ private:
 
     void addChunk();
 
+    OxmCore* m_core;
     Chunk* m_first = nullptr;
     Chunk* m_last = nullptr;
     uint64_t m_total = 0;

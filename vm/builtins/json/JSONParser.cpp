@@ -244,6 +244,7 @@ void JSONParser::scanNumber()
 Atom JSONParser::value()
 {
     m_core->stackOverflowCheck();
+    m_core->pollInterrupts();
     switch (m_token) {
     case kString: {
         Atom v = stringValue()->toAtom();

@@ -99,7 +99,8 @@ JSONStringifier::JSONStringifier(Toplevel* toplevel, Namespace* tv3, ArrayObject
       m_replacer(replacer),
       m_path(HeapHashtable::create(toplevel->gc(), kPathCapacityWords)),
       m_toJSONName(m_core->internConstantString("toJSON")),
-      m_typeNames(newJSONArray(toplevel))
+      m_typeNames(newJSONArray(toplevel)),
+      m_out(m_core)
 {
     if (gap && !gap->isEmpty()) {
         StringUtf8Copy utf8(gap);
@@ -350,6 +351,8 @@ void JSONStringifier::writeArray(OxmObject* array)
     const bool withGap = !m_gap.empty();
     const uint32_t length = array->getLengthProperty();
     for (uint32_t i = 0; i < length; ++i) {
+        if ((i & 0x3FF) == 0x3FF)
+            m_core->pollInterrupts();
         static constexpr std::string_view kLeads[2][2] = {{"", ","}, {"\n", ",\n"}};
         Prefix prefix{kLeads[withGap][i > 0], withGap ? m_indent.size() : 0};
         Atom key = i <= uint32_t(kIntAtomMax) ? makeIntegerAtom(int32_t(i)) : m_core->uintToString(i)->toAtom();

@@ -3,6 +3,7 @@
 #include "vm/builtins/regexp/RegExpMatch.h"
 #include "vm/builtins/regexp/RegExpPattern.h"
 #include "vm/builtins/regexp/RegExpSubject.h"
+#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
@@ -34,6 +35,7 @@ void RegExpPattern::matchAll(RegExpSubject& subject, SplitSink& out)
     RegExpMatch match;
     uint32_t count = 0;
     for (;;) {
+        subject.core()->pollInterrupts();
         int32_t last = m_lastIndex;
         bool found = execAt(subject, subject.unitToByte(last), match);
         m_lastIndex = found ? subject.byteToUnit(match.end()) : 0;

@@ -23,8 +23,11 @@ String* RegExpPattern::replace(RegExpSubject& subject, Insert&& insert) const
     RegExpMatch match;
     int32_t pos = 0;
     while (pos <= length && execAt(subject, pos, match)) {
+        core->pollInterrupts();
         out.append(bytes + pos, match.start() - pos);
         insert(match, out);
+        // UTF-8 bytes: at least one per unit of the result.
+        core->checkStringLength(out.length());
         pos = match.end();
         if (!m_global)
             break;

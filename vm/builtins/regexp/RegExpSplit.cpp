@@ -4,6 +4,7 @@
 #include "vm/builtins/regexp/RegExpMatch.h"
 #include "vm/builtins/regexp/RegExpPattern.h"
 #include "vm/builtins/regexp/RegExpSubject.h"
+#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
@@ -18,6 +19,7 @@ void RegExpPattern::split(RegExpSubject& subject, uint32_t limit, SplitSink& out
     int32_t pos = 0;
     RegExpMatch match;
     while (execAt(subject, pos, match)) {
+        subject.core()->pollInterrupts();
         int32_t pieceEnd, next;
         if (!match.isEmpty()) {
             pieceEnd = match.start();

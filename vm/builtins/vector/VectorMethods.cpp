@@ -3,6 +3,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,12 +69,18 @@ template<class Store>
 String* VectorMethods<Store>::join(Vector* v, String* separator)
 {
     OxmCore* core = v->core();
+    // Elements convert through script code that may come back here.
+    core->stackOverflowCheck();
     String* result = core->emptyString();
     uint32_t n = v->length();
     if (n == 0)
         return result;
+    // A null separator joins as "null".
+    core->checkStringLength(int64_t(n - 1) * (separator ? separator->length() : 4));
     result = core->concatStrings(result, core->atomToString(v->getUintProperty(0)));
     for (uint32_t i = 1; i < n; ++i) {
+        if ((i & 0x3FF) == 0)
+            core->pollInterrupts();
         result = core->concatStrings(result, separator);
         result = core->concatStrings(result, core->atomToString(v->getUintProperty(i)));
     }

@@ -23,6 +23,7 @@ bool forEachElement(OxmCore* core, Atom receiver, FunctionObject* callback, Atom
     OxmObject* object = atomPointer<OxmObject>(receiver);
     uint32_t length = object->getLengthProperty();
     for (uint32_t i = 0; i < length; ++i) {
+        core->pollInterrupts();
         Atom element = object->getUintProperty(i);
         Atom argv[4] = {thisObject, element, core->uintToAtom(i), receiver};
         if (!step(element, callback->call(3, argv)))

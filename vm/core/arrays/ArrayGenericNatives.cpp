@@ -20,6 +20,13 @@ constexpr int32_t kOutOfMemory = 1000;
 
 OxmObject* objectOf(Atom a) { return isObjectAtom(a) ? atomPointer<OxmObject>(a) : nullptr; }
 
+// Element loops over a length a script chose run up to 2^32 turns.
+inline void pollEvery1024(OxmObject* o, uint32_t i)
+{
+    if ((i & 0x3FF) == 0x3FF)
+        o->core()->pollInterrupts();
+}
+
 ArrayObject* arrayOf(Atom a)
 {
     OxmObject* o = objectOf(a);
@@ -37,6 +44,7 @@ void checkResultSize(OxmCore* core, uint64_t count)
 void copyElements(OxmObject* o, uint32_t from, uint32_t count, ArrayObject* out, uint32_t at)
 {
     for (uint32_t i = 0; i < count; ++i) {
+        pollEvery1024(o, i);
         if (o->hasUintProperty(from + i))
             out->setUintProperty(at + i, o->getUintProperty(from + i));
     }
@@ -52,11 +60,15 @@ void moveElements(OxmObject* o, uint32_t from, uint32_t to, uint32_t count)
             o->delUintProperty(dst);
     };
     if (to < from) {
-        for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t i = 0; i < count; ++i) {
+            pollEvery1024(o, i);
             moveOne(from + i, to + i);
+        }
     } else {
-        for (uint32_t i = count; i > 0; --i)
+        for (uint32_t i = count; i > 0; --i) {
+            pollEvery1024(o, i);
             moveOne(from + i - 1, to + i - 1);
+        }
     }
 }
 
@@ -158,6 +170,7 @@ Atom reverse(OxmCore*, Atom receiver)
         return receiver;
     uint32_t n = o->getLengthProperty();
     for (uint32_t i = 0, j = n ? n - 1 : 0; i < j; ++i, --j) {
+        pollEvery1024(o, i);
         bool hasI = o->hasUintProperty(i), hasJ = o->hasUintProperty(j);
         Atom vi = o->getUintProperty(i), vj = o->getUintProperty(j);
         if (hasJ)
@@ -246,8 +259,10 @@ Atom splice(OxmCore* core, const ArrayMaker& maker, Atom receiver, ArrayObject* 
     uint32_t tail = n - start - removed;
     if (removed > insertCount) {
         moveElements(o, start + removed, start + insertCount, tail);
-        for (uint32_t k = n; k > n - (removed - insertCount); --k)
+        for (uint32_t k = n; k > n - (removed - insertCount); --k) {
+            pollEvery1024(o, k);
             o->delUintProperty(k - 1);
+        }
     } else if (insertCount > removed) {
         moveElements(o, start + removed, start + insertCount, tail);
     }
@@ -264,6 +279,7 @@ int32_t indexOf(OxmCore* core, Atom receiver, Atom value, int32_t from)
         return -1;
     uint32_t n = o->getLengthProperty();
     for (uint32_t i = clampFromEnd(from, n); i < n; ++i) {
+        pollEvery1024(o, i);
         if (core->strictEquals(o->getUintProperty(i), value) == kTrueAtom)
             return int32_t(i);
     }
@@ -282,6 +298,7 @@ int32_t lastIndexOf(OxmCore* core, Atom receiver, Atom value, int32_t from)
     if (start == n)
         --start;
     for (uint32_t i = start + 1; i > 0; --i) {
+        pollEvery1024(o, i);
         if (core->strictEquals(o->getUintProperty(i - 1), value) == kTrueAtom)
             return int32_t(i - 1);
     }
@@ -294,10 +311,15 @@ String* join(OxmCore* core, Atom receiver, Atom separator)
     String* empty = core->constants().empty;
     if (!o)
         return empty;
+    // Elements convert through script code that may come back here.
+    core->stackOverflowCheck();
     String* sep = separator == kUndefinedAtom ? core->newStringLatin1(",") : core->atomToString(separator);
     uint32_t n = o->getLengthProperty();
+    if (n > 1)
+        core->checkStringLength(int64_t(n - 1) * sep->length());
     String* out = empty;
     for (uint32_t i = 0; i < n; ++i) {
+        pollEvery1024(o, i);
         if (i)
             out = core->concatStrings(out, sep);
         Atom v = o->getUintProperty(i);

@@ -72,6 +72,8 @@ public:
     {
         std::vector<int32_t> undefinedOnes, missing;
         for (uint32_t index = 0; index < m_length; ++index) {
+            if ((index & 0x3FF) == 0x3FF)
+                m_core->pollInterrupts();
             Atom v = m_receiver->hasUintProperty(index) ? m_receiver->getUintProperty(index) : kEmptyAtom;
             if (checkNumbers && v && v != kUndefinedAtom && !isNumberAtom(v) && std::isnan(m_core->atomToNumber(v)))
                 throwCoercion(m_core, v, "Number");
@@ -174,8 +176,11 @@ public:
     {
         for (uint32_t i = 0; i < m_present; ++i)
             m_receiver->setUintProperty(i, at(m_order[i]));
-        for (uint32_t i = m_present; i < m_length; ++i)
+        for (uint32_t i = m_present; i < m_length; ++i) {
+            if ((i & 0x3FF) == 0x3FF)
+                m_core->pollInterrupts();
             m_receiver->delUintProperty(i);
+        }
     }
 
 private:
@@ -190,6 +195,14 @@ private:
     uint32_t m_present = 0;
 };
 
+// Every comparison may run script code (conversions, the comparator) that
+// sorts again, and a long sort is a long native loop.
+void beforeCompare(OxmCore* core)
+{
+    core->stackOverflowCheck();
+    core->pollInterrupts();
+}
+
 // The compare of the options or the comparator, descending applied.
 class ElementCompare {
 public:
@@ -199,6 +212,7 @@ public:
     }
     int32_t operator()(Atom a, Atom b) const
     {
+        beforeCompare(m_core);
         if (m_options & kDescending)
             std::swap(a, b);
         if (m_comparator)
@@ -256,6 +270,7 @@ public:
     FieldCompare(OxmCore* core, const std::vector<Field>& fields) : m_core(core), m_fields(fields) { }
     int32_t operator()(Atom a, Atom b) const
     {
+        beforeCompare(m_core);
         if (!isObjectAtom(a) || !isObjectAtom(b))
             return isObjectAtom(b) - isObjectAtom(a);
         OxmObject* oa = atomPointer<OxmObject>(a);

@@ -238,6 +238,9 @@ public:
                                   String* a3 = nullptr);
     // Any value, wrapped in a new Exception.
     [[noreturn]] void throwAtom(Atom value);
+    // MemoryError 1000 for a string length above String::kMaxLength: every
+    // length a script chooses is checked before anything is allocated.
+    void checkStringLength(int64_t length);
     // Tells the debugger and the telemetry sink, then unwinds to the
     // innermost catch with 'e' as the pending exception.
     [[noreturn]] void throwException(Exception* e);
@@ -316,6 +319,8 @@ public:
     uintptr_t realStackLimit() const { return m_realStackLimit; }
     // A pending interrupt leaves the effective limit as it is.
     void setStackLimit(uintptr_t address);
+    // The calling thread's stack low end plus kNativeStackHeadroom.
+    void setStackLimitForCallingThread();
     bool isStackOverflowing() const { return uintptr_t(__builtin_frame_address(0)) < m_stackLimit; }
     // Serves a pending interrupt, then the core's stack-overflow operation;
     // nothing for a null Toplevel.
@@ -330,6 +335,14 @@ public:
     }
 
     // ---- Interrupts: the only words other threads write. ----
+    // The poll of a long native loop: a point where the native can stop,
+    // so a pending interrupt is delivered (on the current Toplevel) even
+    // inside builtin code.
+    void pollInterrupts()
+    {
+        if (isInterruptPending()) [[unlikely]]
+            deliverPendingInterrupt();
+    }
     // Stored as the deferred reason while a safepoint request is pending.
     void requestInterrupt(int32_t reason);
     void clearInterrupt() { m_interruptReason.store(kInterruptNone, std::memory_order_release); }
@@ -474,6 +487,7 @@ public:
 private:
     class SweepHook;
     void stackOverflowSlow();
+    void deliverPendingInterrupt();
     int32_t deliverInterrupt(Toplevel* toplevel, int32_t reason);
     void writeExceptionTelemetry(Exception* e);
     bool callStackCatches(Exception* e) const;

@@ -46,6 +46,13 @@ void OxmCore::throwErrorV(BuiltinClassId errorClass, int32_t id, String* a1, Str
     throwException(e);
 }
 
+void OxmCore::checkStringLength(int64_t length)
+{
+    constexpr int32_t kOutOfMemoryError = 1000;
+    if (length > String::kMaxLength) [[unlikely]]
+        throwErrorV(BuiltinClassId::MemoryError, kOutOfMemoryError);
+}
+
 void OxmCore::throwAtom(Atom value)
 {
     StackTrace* trace = nullptr;

@@ -2,7 +2,9 @@
 
 #include "vm/core/oxmcore/OxmCore.h"
 
+#include "gc/vmpi/VMPIThreads.h"
 #include "vm/core/oxmcore/CoreHooks.h"
+#include "vm/core/oxmcore/NativeStackHeadroom.h"
 
 namespace qorex {
 
@@ -80,6 +82,11 @@ void OxmCore::setStackLimit(uintptr_t address)
         m_stackLimit = address;
 }
 
+void OxmCore::setStackLimitForCallingThread()
+{
+    setStackLimit(VMPI_threadStackLimit() + kNativeStackHeadroom);
+}
+
 void OxmCore::handleStackOverflow(Toplevel* toplevel)
 {
     if (!toplevel)
@@ -99,6 +106,11 @@ void OxmCore::stackOverflowSlow()
     if (isInterruptPending())
         handleInterrupt(nullptr, 1);
     stackOverflow(nullptr);
+}
+
+void OxmCore::deliverPendingInterrupt()
+{
+    handleInterrupt(m_hooks ? m_hooks->currentToplevel() : nullptr, 1);
 }
 
 void OxmCore::attachProfiler(void* profiler)

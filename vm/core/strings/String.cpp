@@ -369,9 +369,10 @@ String* String::appendChars(OxmCore* core, String* s, String* other, const void*
     if (s->isEmpty() && count == 1)
         if (String* c = oneCharOrNull(core, unitAt(units, unitWidth, 0)))
             return c;
-    // 2.
+    // 2. Script code choosing the lengths gets an error, not the abort.
     int resultWidth = std::max(s->width(), unitWidth);
     int64_t total = int64_t(s->m_length) + count;
+    core->checkStringLength(total);
     checkedBytes(total, resultWidth);
     GC* gc = core->gc();
     // 3. Room in place at the end of the master's used units.

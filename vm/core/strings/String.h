@@ -50,6 +50,12 @@ public:
     static constexpr uint32_t kMaxCharsLeft = 0x7FFFFF;
     static constexpr uint32_t kMaxAppendSpare = 0x3FFFFF;
 
+    // The longest string script code can build: its 16-bit units stay below
+    // 2^31 bytes, and so does an append's buffer with its spare room.
+    // Combining strings beyond it raises MemoryError 1000 before anything is
+    // allocated (OxmCore::checkStringLength).
+    static constexpr int64_t kMaxLength = (int64_t(1) << 30) - 1;
+
     ~String() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
@@ -65,6 +71,7 @@ public:
     static String* createUTF16(OxmCore* core, const char16_t* units, int32_t length, int width, bool isStatic, bool strict);
 
     // ---- Combination and slicing. ----
+    // A result above kMaxLength raises MemoryError 1000.
     static String* concat(OxmCore* core, String* a, String* b);   // b when a is null or empty
     static String* append(OxmCore* core, String* s, String* t);   // s when t is null or empty
     // s + 'count' units of 'unitWidth' ('other': the string they come from, or null).

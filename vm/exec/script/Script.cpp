@@ -111,7 +111,14 @@ void pollInterrupts(Env env)
 {
     OxmCore* core = env.core();
     if (core->isInterruptPending())
-        core->handleInterruptFromEnv(env.methodEnv());
+        core->handleInterrupt(env.toplevel(), 1);
+}
+
+void checkNativeStack(Env env)
+{
+    OxmCore* core = env.core();
+    if (core->isStackOverflowing()) [[unlikely]]
+        core->handleStackOverflow(env.toplevel());
 }
 
 } // namespace qorex::script

@@ -34,7 +34,15 @@ void tryCatch(Env env, const std::function<void()>& body, std::initializer_list<
 void checkNotNull(Env env, Atom value);
 
 // Long loops poll for interrupts (time limits, termination) at each turn.
+// A poll is a point where the body can stop, builtin or not: a pending
+// interrupt is delivered there (the embedding raises its error).
 void pollInterrupts(Env env);
+
+// Bodies that recurse on script data (through conversions and calls that
+// come back to them) check the native stack on entry, as interpreted calls
+// do: below the core's limit, OxmCore::handleStackOverflow raises the
+// stack-overflow error.
+void checkNativeStack(Env env);
 
 } // namespace script
 } // namespace qorex

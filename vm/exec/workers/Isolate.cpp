@@ -81,14 +81,17 @@ void Isolate::runEntry()
 {
     if (!m_entry)
         return;
-    // The thread's top: whatever leaves the worker's body ends the worker.
+    // The thread's top: whatever leaves the worker's body ends the worker;
+    // the heap abort ends the process, as it does on the main thread.
     try {
         KKgc::HeapEnterFrame frame;
         auto gc = std::make_unique<KKgc::GC>(KKgc::GCHeap::instance(), m_aggregate->workerCollectorConfig());
-        {
+        bool completed = frame.run([&] {
             KKgc::GCAutoEnter enter(gc.get());
             m_entry->run(*this, gc.get());
-        }
+        });
+        if (!completed)
+            KKgc::endProcessAfterHeapAbort("worker");
         m_aggregate->detachIsolateCore(*this);
         gc.reset();
     } catch (...) {
