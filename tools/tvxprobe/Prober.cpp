@@ -111,7 +111,16 @@ private:
 
 Prober::Prober(const tvxrun::VmOptions& options) : m_vm(std::make_unique<tvxrun::BuiltinVm>(options)) { }
 
-Prober::Prober(uint32_t gcMode) : Prober(tvxrun::VmOptions {.gcMode = gcMode}) { }
+namespace {
+tvxrun::VmOptions collectorOnly(uint32_t gcMode)
+{
+    tvxrun::VmOptions options;
+    options.gcMode = gcMode;
+    return options;
+}
+}
+
+Prober::Prober(uint32_t gcMode) : Prober(collectorOnly(gcMode)) { }
 
 Prober::~Prober() = default;
 

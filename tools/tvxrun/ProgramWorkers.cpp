@@ -20,7 +20,9 @@ public:
 
     void run(Isolate& isolate, KKgc::GC* gc) override
     {
-        BuiltinVm vm(gc, VmOptions{m_verbose});
+        VmOptions options;
+        options.verbose = m_verbose;
+        BuiltinVm vm(gc, options);
         // Making the core is what makes the worker running.
         IsolateCoreAttachment attached(isolate, vm.core());
         WorkerBlockingScope blocking(vm.core(), &isolate.aggregate());
