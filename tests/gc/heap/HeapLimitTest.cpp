@@ -15,8 +15,20 @@ namespace {
 
 struct ProbeResult {
     int exitStatus = -1;
-    std::string output;
+    std::string output;   // standard output
+    std::string errors;   // standard error
 };
+
+std::string readAll(int fd)
+{
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
+    close(fd);
+    return text;
+}
 
 ProbeResult runProbe(const char* limit)
 {
@@ -28,24 +40,27 @@ ProbeResult runProbe(const char* limit)
     }
     env.push_back(variable.data());
     env.push_back(nullptr);
-    int pipeFds[2];
-    EXPECT_EQ(pipe(pipeFds), 0);
+    int outFds[2];
+    int errFds[2];
+    EXPECT_EQ(pipe(outFds), 0);
+    EXPECT_EQ(pipe(errFds), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_adddup2(&actions, outFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, outFds[0]);
+    posix_spawn_file_actions_addclose(&actions, errFds[0]);
     char path[] = HEAP_LIMIT_PROBE;
     char* argv[] = { path, nullptr };
     pid_t pid;
     ProbeResult result;
     EXPECT_EQ(posix_spawn(&pid, path, &actions, nullptr, argv, env.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, size_t(n));
-    close(pipeFds[0]);
+    close(outFds[1]);
+    close(errFds[1]);
+    // The probe writes a line or two: neither pipe fills while the other is read.
+    result.output = readAll(outFds[0]);
+    result.errors = readAll(errFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -56,7 +71,8 @@ TEST(HeapLimit, PassingTheLimitPrintsOutOfMemoryAndExitsWith128)
 {
     ProbeResult result = runProbe("1000");
     EXPECT_EQ(result.exitStatus, 128);
-    EXPECT_EQ(result.output, "error: out of memory\n");
+    EXPECT_EQ(result.errors, "error: out of memory\n");
+    EXPECT_EQ(result.output, "");
 }
 
 TEST(HeapLimit, BadLimitValuesAreIgnored)
@@ -65,6 +81,7 @@ TEST(HeapLimit, BadLimitValuesAreIgnored)
         ProbeResult result = runProbe(bad);
         EXPECT_EQ(result.exitStatus, 0) << '"' << bad << '"';
         EXPECT_EQ(result.output, "no abort\n") << '"' << bad << '"';
+        EXPECT_EQ(result.errors, "") << '"' << bad << '"';
     }
 }
 
