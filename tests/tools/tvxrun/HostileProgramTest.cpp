@@ -132,8 +132,7 @@ protected:
         int status;
         std::string output;
         if (c.probe) {
-            const char* probe = std::getenv("TVXPROBE");
-            ASSERT_NE(probe, nullptr);
+            const char* probe = QX_TVXPROBE;
             std::filesystem::path out = m_dir / "stdout.txt";
             std::string command = std::string("'") + probe + "' " + args + "'" + c.program + "' >'" + out.string() +
                                   "' 2>'" + (m_dir / "stderr.txt").string() + "'";
@@ -177,7 +176,7 @@ TEST_P(HostileProgram, NativeRecursionOnScriptDataRaisesTheStackOverflowError)
         {"a script function recursing 10^6 deep", false, recursion(1000000), "", 1, kStackOverflow},
         {"JSON.parse of 2^20 \"[\"", false,
          entry(doubledString("d", "[", 20) + "    getlex \"JSON\"\n    getlocal1\n    callproperty \"parse\", 1\n"), "",
-         1, kStackOverflow},
+         1, kStackOverflow, true},
         {"an AMF3 stream of Arrays nested 10^6 deep", false,
          entry(newByteArray() +
                repeat("w", 1000000,
