@@ -10,6 +10,7 @@
 // open-ended: pass its real length as the end.
 
 #include "player/loading/parser/ColorRecords.h"
+#include "render/bitmaps/core/RefCountedBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +23,11 @@ namespace coreplayer {
 
 struct ColorTransform;
 struct MATRIX;
-struct RefCountedBuffer;
 struct SRECT;
 
 class StreamParser {
 public:
-    static constexpr int32_t kOpenLength = 0x7fffffff;   // RefCountedBuffer::kOpenLength
+    static constexpr int32_t kOpenLength = RefCountedBuffer::kOpenLength;
     static constexpr int32_t kOpenEnd = 0x20000000;
 
     StreamParser() = default;
