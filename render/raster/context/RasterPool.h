@@ -20,6 +20,7 @@ public:
     // 16-byte aligned, zero-filled. A request larger than a block gets a
     // block of its own.
     void* allocate(size_t bytes);
+    // Keeps the first block and frees the others.
     void reset();
 
     size_t blockCount() const;

@@ -15,11 +15,6 @@ float rsqrtEstimate(float x);
 // Estimates, u32 lanes: the operand is a 0.32 fixed fraction.
 uint32_t recipEstimateU32(uint32_t x);
 uint32_t rsqrtEstimateU32(uint32_t x);
-// Newton steps as the vector unit computes them (vrecps / vrsqrts):
-// 2 - a*b and (3 - a*b) / 2, fused into one rounding there; provided for
-// the oracle table, the kernels refine with separate operations.
-float recipStep(float a, float b);
-float rsqrtStep(float a, float b);
 
 // Saturating (rounding) doubling multiply returning the high half.
 int16_t qdmulh16(int16_t a, int16_t b);
@@ -34,7 +29,9 @@ uint32_t cvtF32ToU32(float x);
 float cvtS32ToF32(int32_t x);
 float cvtU32ToF32(uint32_t x);
 
-// Single-precision arithmetic with flush-to-zero of inputs and result.
+// Single-precision arithmetic with flush-to-zero of inputs and result (a
+// result whose exact value lies below the smallest normal becomes a zero)
+// and the default NaN for every NaN result.
 float flush(float x);
 float mul(float a, float b);
 float add(float a, float b);

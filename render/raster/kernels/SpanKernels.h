@@ -70,5 +70,6 @@ bool perspectiveRepeats(const TextureMap3D& map);
 
 // compositeOver's vector path, for the runs of 8 and 4 (exposed for tests).
 void compositeOverReference(const RPixel* source, RPixel* destination, int32_t n);
+void compositeOverVector(const RPixel* source, RPixel* destination, int32_t n);
 
 } // namespace coreplayer
