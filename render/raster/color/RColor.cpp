@@ -187,12 +187,14 @@ SRECT* RColor::getBoundsRects(RColor& source)
 
 void RColor::forgetWorkerCopies(RColor& source)
 {
-    // A clip chain ends at a source that is not gated (clip value 0 or 1).
-    for (RColor* c = &source; c; c = c->clipValue > 1 ? reinterpret_cast<RColor*>(c->clipValue) : nullptr) {
+    // A gated source's mask forgets its copies too; masks themselves are
+    // not gated (clip value 1), so the chain is short, but a cycle made by
+    // a careless owner stops after a bounded walk.
+    RColor* c = &source;
+    for (int depth = 0; c && depth < 64; ++depth) {
         if (c->workerCopies)
             std::memset(c->workerCopies, 0, sizeof(RColor*) * size_t(rasterWorkerCount()));
-        if (c->clipValue > 1 && reinterpret_cast<RColor*>(c->clipValue) == &source)
-            break;
+        c = c->clipValue > 1 ? reinterpret_cast<RColor*>(c->clipValue) : nullptr;
     }
 }
 

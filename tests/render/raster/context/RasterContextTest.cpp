@@ -1,3 +1,4 @@
+#include "render/raster/tables/RasterTables.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -372,6 +373,26 @@ TEST(RasterPoolTest, AllocationsAreAlignedZeroedAndReusedAfterReset)
     EXPECT_EQ(again, blocks[0]);
     for (int k = 0; k < 17; ++k)
         EXPECT_EQ(again[k], 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RasterContextTest, AddingAColourAgainForgetsItsWorkerCopiesAndItsMasks)
+{
+    Target t(8, 8, kStoreArgb, 1);
+    RColor colour, mask, stand;
+    RColor::setupSolid(colour, nullptr, 1, 2, 3, 255);
+    RColor::setKind(mask, ColorKind::ClipMask);
+    colour.workerCopies[0] = &stand;
+    mask.workerCopies[0] = &stand;
+    REdge e = edge(1, 1, 1, 4, &colour);
+    t.context.addShape(&e, &colour, reinterpret_cast<uintptr_t>(&mask), nullptr);
+    EXPECT_EQ(colour.workerCopies[0], nullptr);
+    EXPECT_EQ(mask.workerCopies[0], nullptr);
+    EXPECT_EQ(colour.clipValue, reinterpret_cast<uintptr_t>(&mask));
+    EXPECT_EQ(colour.forWorker(0), &colour);
 }
 
 } // namespace

@@ -71,7 +71,10 @@ struct SimdFlag {
 };
 
 // Each kernel's public entry (vector flag set) against its reference, on
-// random spans of every length up to 70, for every target format it serves.
+// random spans of every length up to 70, for every target format whose
+// procedures have a vector path (the 16-bit rows have none; the composites
+// work on wide pixels whatever the target).
+constexpr int32_t kAnyFormat = -1;
 TEST(SpanKernelsTest, FastPathsEqualTheirReferencesOnRandomSpans)
 {
     SimdFlag restore;
@@ -120,7 +123,7 @@ TEST(SpanKernelsTest, FastPathsEqualTheirReferencesOnRandomSpans)
                 std::memcpy(b.data(), out.data(), b.size());
                 return b;
             } },
-        { "compositeSolidSpan", { kStoreRgb555, kStoreArgbOpaque, kStoreArgb },
+        { "compositeSolidSpan", { kAnyFormat },
             [&](std::mt19937& r, int32_t, int32_t n) {
                 std::vector<RPixel> span(static_cast<size_t>(n));
                 for (RPixel& p : span)
@@ -128,7 +131,7 @@ TEST(SpanKernelsTest, FastPathsEqualTheirReferencesOnRandomSpans)
                 compositeSolidSpan(randomWide(r), span.data(), n);
                 return wideBytes(span);
             } },
-        { "compositeOver", { kStoreRgb555, kStoreArgbOpaque, kStoreArgb },
+        { "compositeOver", { kAnyFormat },
             [&](std::mt19937& r, int32_t, int32_t n) {
                 std::vector<RPixel> s(static_cast<size_t>(n)), d(static_cast<size_t>(n));
                 for (int32_t i = 0; i < n; ++i) {
@@ -138,7 +141,7 @@ TEST(SpanKernelsTest, FastPathsEqualTheirReferencesOnRandomSpans)
                 compositeOver(s.data(), d.data(), n);
                 return wideBytes(d);
             } },
-        { "rowWriter", { kStoreRgb555, kStoreArgbOpaque, kStoreArgb },
+        { "rowWriter", { kStoreArgbOpaque, kStoreArgb },
             [&](std::mt19937& r, int32_t format, int32_t n) {
                 Target t(80, 4, format);
                 t.context.selectRow(int32_t(r() & 3));
@@ -150,7 +153,7 @@ TEST(SpanKernelsTest, FastPathsEqualTheirReferencesOnRandomSpans)
                 const uint8_t* row = t.context.rowPointer;
                 return std::vector<uint8_t>(row, row + t.store.getRowBytes());
             } },
-        { "rowReader", { kStoreRgb555, kStoreArgbOpaque, kStoreArgb },
+        { "rowReader", { kStoreArgbOpaque, kStoreArgb },
             [&](std::mt19937& r, int32_t format, int32_t n) {
                 Target t(80, 1, format);
                 for (int32_t i = 0; i < t.store.getRowBytes(); ++i)
