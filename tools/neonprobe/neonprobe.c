@@ -132,5 +132,16 @@ int main(void)
             printf("sub_f32 %08x %08x %08x\n", floats[i], floats[j], lane_f(vsubq_f32(a, b)));
         }
     }
+    /* Results just below the smallest normal that round up to it. */
+    static const uint32_t edge_pairs[][2] = {
+        { 0x00800000, 0x3f7fffff }, { 0x80800000, 0x3f7fffff }, { 0x00ffffff, 0x3f000000 },
+        { 0x00800001, 0x807fffff }, { 0x01000000, 0xbf7fffff },
+    };
+    for (unsigned i = 0; i < sizeof edge_pairs / sizeof edge_pairs[0]; ++i) {
+        float32x4_t a = load_f(edge_pairs[i][0]);
+        float32x4_t b = load_f(edge_pairs[i][1]);
+        printf("mul_f32 %08x %08x %08x\n", edge_pairs[i][0], edge_pairs[i][1], lane_f(vmulq_f32(a, b)));
+        printf("add_f32 %08x %08x %08x\n", edge_pairs[i][0], edge_pairs[i][1], lane_f(vaddq_f32(a, b)));
+    }
     return 0;
 }
