@@ -14,6 +14,23 @@
 
 namespace coreplayer {
 
+namespace {
+
+// Strict overlap: rectangles that only share a side do not meet.
+bool overlaps(const SRECT& a, const SRECT& b)
+{
+    return !a.isEmpty() && !b.isEmpty() && a.xmin < b.xmax && b.xmin < a.xmax && a.ymin < b.ymax && b.ymin < a.ymax;
+}
+
+SRECT intersection(const SRECT& a, const SRECT& b)
+{
+    if (!overlaps(a, b))
+        return {};
+    return { std::max(a.xmin, b.xmin), std::min(a.xmax, b.xmax), std::max(a.ymin, b.ymin), std::min(a.ymax, b.ymax) };
+}
+
+} // namespace
+
 RasterContext::RasterContext(RasterHost* owner, CTGlobals* processGlobals)
     : globals(processGlobals)
     , host(owner)
@@ -71,7 +88,7 @@ void RasterContext::attachTarget(LockablePixelStore* target, const SRECT* clipRe
         pixelBase = nullptr;
     }
     if (clipRect)
-        SRECT::intersect(pixelClip, pixelClip, *clipRect);
+        pixelClip = intersection(pixelClip, *clipRect);
     clip = pixelClip;
     if (!clip.isEmpty())
         SRECT::scale(clip, antialias);
@@ -95,12 +112,9 @@ bool RasterContext::intersectsDirtyRects(const SRECT& r) const
 {
     if (r.isEmpty())
         return false;
-    for (int32_t i = 0; i < dirtyCount; ++i) {
-        SRECT overlap;
-        SRECT::intersect(overlap, r, dirtyRects[i]);
-        if (!overlap.isEmpty())
+    for (int32_t i = 0; i < dirtyCount; ++i)
+        if (overlaps(r, dirtyRects[i]))
             return true;
-    }
     return false;
 }
 

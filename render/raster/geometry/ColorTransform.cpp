@@ -53,14 +53,3 @@ void ColorTransform::applyToGradientStops(uint32_t* colours, size_t count) const
 }
 
 } // namespace coreplayer
-
-namespace coreplayer {
-
-bool ColorTransform::isAlphaOnly(const ColorTransform& ct)
-{
-    const Terms& t = ct.terms;
-    return uint16_t(t.aMul) <= 256 && t.rMul == 256 && t.gMul == 256 && t.bMul == 256 && t.aAdd == 0 && t.rAdd == 0
-        && t.gAdd == 0 && t.bAdd == 0;
-}
-
-} // namespace coreplayer

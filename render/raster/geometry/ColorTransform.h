@@ -25,12 +25,13 @@ struct ColorTransform {
 
     ColorTransform() : terms { 256, 0, 256, 0, 256, 0, 256, 0 } { }
 
-    // 0xAARRGGBB through the transform; each channel add + (v * mul >> 8) as a
-    // signed 16-bit value, clamped to 0..255.
-    static uint32_t applyToColor(const ColorTransform& ct, uint32_t colour);
     // Red, green and blue multipliers 256, every add term 0 and the alpha
     // multiplier, read as unsigned 16 bits, at most 256.
     static bool isAlphaOnly(const ColorTransform& ct);
+
+    // 0xAARRGGBB through the transform; each channel add + (v * mul >> 8) as a
+    // signed 16-bit value, clamped to 0..255.
+    static uint32_t applyToColor(const ColorTransform& ct, uint32_t colour);
     // The colours of up to 16 gradient stops, in place; kind 0 changes nothing.
     void applyToGradientStops(uint32_t* colours, size_t count) const;
 };

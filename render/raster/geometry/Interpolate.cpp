@@ -1,5 +1,6 @@
 #include "render/raster/geometry/Interpolate.h"
 
+#include "render/raster/geometry/ColorTransform.h"
 #include "render/raster/geometry/Matrix.h"
 #include "render/raster/geometry/SRect.h"
 
@@ -73,6 +74,13 @@ void MATRIX::interpolate(MATRIX& start, MATRIX& end, int32_t ratio, MATRIX& out,
     }
     out.tx = morphStep(start.tx, end.tx, ratio);
     out.ty = morphStep(start.ty, end.ty, ratio);
+}
+
+bool ColorTransform::isAlphaOnly(const ColorTransform& ct)
+{
+    const Terms& t = ct.terms;
+    return uint16_t(t.aMul) <= 256 && t.rMul == 256 && t.gMul == 256 && t.bMul == 256 && t.aAdd == 0 && t.rAdd == 0
+        && t.gAdd == 0 && t.bAdd == 0;
 }
 
 } // namespace coreplayer

@@ -83,17 +83,3 @@ void SRECT::unionPoint(SRECT& r, const SPOINT& p)
 }
 
 } // namespace coreplayer
-
-namespace coreplayer {
-
-void SRECT::intersect(SRECT& out, const SRECT& a, const SRECT& b)
-{
-    if (a.isEmpty() || b.isEmpty()) {
-        out = {};
-        return;
-    }
-    SRECT r { std::max(a.xmin, b.xmin), std::min(a.xmax, b.xmax), std::max(a.ymin, b.ymin), std::min(a.ymax, b.ymax) };
-    out = r.xmin < r.xmax && r.ymin < r.ymax ? r : SRECT {};
-}
-
-} // namespace coreplayer

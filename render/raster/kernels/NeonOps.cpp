@@ -39,6 +39,13 @@ uint32_t rsqrtEstimateInt(uint32_t a)
     return uint32_t((b + 1) / 2);
 }
 
+// A float's fields, subnormals flushed first.
+struct Fields {
+    uint32_t sign, exponent, fraction;
+    bool isNaN() const { return exponent == 0xff && fraction != 0; }
+    bool isInfinity() const { return exponent == 0xff && fraction == 0; }
+};
+
 bool isSubnormalBits(uint32_t b) { return (b & 0x7f800000u) == 0 && (b & 0x007fffffu) != 0; }
 
 float finish(double exact)
@@ -60,43 +67,44 @@ float flush(float x)
     return x;
 }
 
-float recipEstimate(float x)
+namespace {
+
+Fields fields(float x)
 {
     uint32_t b = bits(flush(x));
-    uint32_t sign = b & 0x80000000u;
-    uint32_t exponent = (b >> 23) & 0xff;
-    uint32_t fraction = b & 0x007fffffu;
-    if (exponent == 0xff && fraction != 0)
+    return { b & 0x80000000u, (b >> 23) & 0xff, b & 0x007fffffu };
+}
+
+} // namespace
+
+float recipEstimate(float x)
+{
+    Fields f = fields(x);
+    if (f.isNaN())
         return fromBits(kDefaultNaN);
-    if (exponent == 0xff)
-        return fromBits(sign);
-    if (exponent == 0)
-        return fromBits(sign | 0x7f800000u);
-    if (exponent >= 253)   // |x| >= 2^126
-        return fromBits(sign);
-    uint32_t estimate = recipEstimateInt(256 | (fraction >> 15));
-    uint32_t resultExponent = 253 - exponent;
-    return fromBits(sign | resultExponent << 23 | (estimate & 0xff) << 15);
+    if (f.isInfinity() || f.exponent >= 253)   // |x| >= 2^126 included
+        return fromBits(f.sign);
+    if (f.exponent == 0)
+        return fromBits(f.sign | 0x7f800000u);
+    uint32_t estimate = recipEstimateInt(256 | (f.fraction >> 15));
+    return fromBits(f.sign | (253 - f.exponent) << 23 | (estimate & 0xff) << 15);
 }
 
 float rsqrtEstimate(float x)
 {
-    uint32_t b = bits(flush(x));
-    uint32_t sign = b & 0x80000000u;
-    uint32_t exponent = (b >> 23) & 0xff;
-    uint32_t fraction = b & 0x007fffffu;
-    if (exponent == 0xff && fraction != 0)
+    Fields f = fields(x);
+    if (f.isNaN())
         return fromBits(kDefaultNaN);
-    if (exponent == 0)
-        return fromBits(sign | 0x7f800000u);
-    if (sign)
+    if (f.exponent == 0)
+        return fromBits(f.sign | 0x7f800000u);
+    if (f.sign)
         return fromBits(kDefaultNaN);
-    if (exponent == 0xff)
+    if (f.isInfinity())
         return 0.0f;
-    uint32_t scaled = (exponent & 1) ? (fraction >> 16) | 0x80 : (fraction >> 15) | 0x100;
+    // An odd exponent scales into [0.25, 0.5), an even one into [0.5, 1).
+    uint32_t scaled = (f.exponent & 1) ? (f.fraction >> 16) | 0x80 : (f.fraction >> 15) | 0x100;
     uint32_t estimate = rsqrtEstimateInt(scaled);
-    uint32_t resultExponent = (380 - exponent) / 2;
-    return fromBits(resultExponent << 23 | (estimate & 0xff) << 15);
+    return fromBits((380 - f.exponent) / 2 << 23 | (estimate & 0xff) << 15);
 }
 
 uint32_t recipEstimateU32(uint32_t x)
