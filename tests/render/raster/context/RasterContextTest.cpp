@@ -39,6 +39,10 @@ TEST(RasterContextTest, AttachTargetScalesTheClipAndSizesTheBuckets)
     EXPECT_EQ(t.context.bucketCount, 13);
     EXPECT_EQ(t.context.colorsPerPixel, 12);
 
+    SRECT outside { 20, 30, 0, 6 };
+    t.context.attachTarget(&t.store, &outside, 0);
+    EXPECT_TRUE(t.context.clip.isEmpty());
+
     t.context.attachTarget(nullptr, nullptr, 0);
     EXPECT_TRUE(t.context.clip.isEmpty());
 }
@@ -186,7 +190,7 @@ TEST(RasterContextTest, DirtyRectanglesKeepThreeScaledAndTestOverlap)
     const Case cases[] = {
         { SRECT {}, false },
         { { 5, 8, 5, 8 }, true },
-        { { 20, 30, 0, 10 }, false },     // between the first two
+        { { 20, 30, 0, 10 }, false },     // shares only the first one's right side
         { { 59, 70, 59, 70 }, true },     // corner of the second
         { { 120, 130, 120, 130 }, false }, // where the fourth would be
     };
