@@ -25,6 +25,10 @@ struct ColorTransform {
 
     ColorTransform() : terms { 256, 0, 256, 0, 256, 0, 256, 0 } { }
 
+    // Red, green and blue multipliers 256, every add term 0 and the alpha
+    // multiplier, read as unsigned 16 bits, at most 256.
+    static bool isAlphaOnly(const ColorTransform& ct);
+
     // 0xAARRGGBB through the transform; each channel add + (v * mul >> 8) as a
     // signed 16-bit value, clamped to 0..255.
     static uint32_t applyToColor(const ColorTransform& ct, uint32_t colour);

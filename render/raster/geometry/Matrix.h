@@ -92,6 +92,12 @@ struct MATRIX {
     // whether m holds skew that scale and rotation cannot express.
     static void decompose(const MATRIX& m, SPOINT& scales, int32_t& rotation, bool* skewed, int movieVersion);
 
+    // The matrix at 'ratio' (16.16, 0 start, 0x10000 end). 'floatForm' (the
+    // player follows the version-8 rules): both converted to float in place
+    // and out float; otherwise a float operand is converted to fixed in
+    // place and out fixed. tx and ty by the rounded 16.16 step.
+    static void interpolate(MATRIX& start, MATRIX& end, int32_t ratio, MATRIX& out, bool floatForm);
+
     static bool isIdentity(const MATRIX& m);
     static bool isTranslationOnly(const MATRIX& m);
     static bool isPositiveScaleOnly(const MATRIX& m);

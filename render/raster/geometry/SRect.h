@@ -32,6 +32,8 @@ struct SRECT {
     // Arithmetic shift by log2(n) for n = 2, 4, 8, 16; other factors do nothing.
     static void divideBySubsamples(SRECT& r, int32_t n);
     static void remapSides(SRECT& r, const SRECT& before, const SRECT& after);
+    // Each coordinate by the rounded 16.16 step from start to end at 'ratio'.
+    static void interpolate(const SRECT& start, const SRECT& end, int32_t ratio, SRECT& out);
     // Grows r to hold p; an empty r becomes p.
     static void unionPoint(SRECT& r, const SPOINT& p);
 };

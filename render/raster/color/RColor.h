@@ -1,0 +1,124 @@
+#pragma once
+// A colour source: what one side of an edge paints with. The raster context
+// never looks inside a source; it calls the three procedures the source
+// carries, chosen by buildCache for the source's kind and the target's
+// pixel format:
+//  - fill (x0, x1, opaque): writes pixels x0..x1-1 of the context's current
+//    target row in the target format; only for a source that is not
+//    see-through and covers the whole run;
+//  - span (x0, x1, buffer): composites the source over the wide pixels of
+//    'buffer' (what lies below);
+//  - pixel (x): the source's colour at (x, current row) into 'color'.
+// Built (flags bit 7) means the procedures fit the context's target and
+// pixelKey is kNoPixel; building again is a no-op.
+//
+// Owners place sources in zero-filled memory: the constructor leaves
+// pixelKey, layerOrder and color as they are.
+
+#include "render/raster/color/RPixel.h"
+#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/geometry/Matrix.h"
+#include "render/raster/geometry/SRect.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class RasterContext;
+class RColor;
+struct FilterList;
+struct ColorTable;
+
+using FillProc = void (*)(RColor& source, int32_t x0, int32_t x1, bool opaque);
+using SpanProc = void (*)(RColor& source, int32_t x0, int32_t x1, RPixel* buffer);
+using PixelProc = void (*)(RColor& source, int32_t x);
+
+enum class ColorKind : uint8_t {
+    Solid = 0,
+    Bitmap = 1,
+    Gradient = 2,
+    SubpixelGlyphs = 3,
+    GreyGlyphs = 4,
+    ClipMask = 5,
+    TriangleBitmap = 6,
+    Shader = 7,
+    Clear = 8,
+};
+
+// Kind 7's data block, in this order. The owner stores the inverse.
+struct ShaderRecord {
+    MATRIX fillMatrix;
+    MATRIX inverse;              // fixed form
+    ColorTransform colorTransform;
+    ColorTable* colorTable = nullptr;
+    int32_t biasX = 0;
+    int32_t biasY = 0;
+    void* shaderInstance = nullptr;
+};
+
+class RColor {
+public:
+    static constexpr uint32_t kNoPixel = 0x80008000u;
+    static constexpr uint8_t kBuiltFlag = 0x80;
+
+    // 'noCopies': no per-worker copy array.
+    explicit RColor(bool noCopies = false);
+    virtual ~RColor();
+    RColor(const RColor&) = delete;
+    RColor& operator=(const RColor&) = delete;
+
+    // Constructs in caller-provided memory (zero-filled by the caller).
+    static RColor* create(void* memory, bool noCopies);
+    // Releases the cache, the kind data, the bounds and the copy array.
+    static void destroy(RColor& source);
+
+    // The instance a painting worker uses (worker index -1: this source).
+    virtual RColor* forWorker(int32_t workerIndex);
+
+    static void setKind(RColor& source, ColorKind kind);
+    static void buildCache(RColor& source, RasterContext* context);
+    static void releaseCache(RColor& source);
+    // Made empty on first request.
+    static SRECT* getBoundsRects(RColor& source);
+    // Channels 0..255, not premultiplied; the transform (kind non-zero) is
+    // applied first.
+    static void setupSolid(RColor& source, const ColorTransform* transform, int32_t red, int32_t green, int32_t blue,
+        int32_t alpha);
+    // Drops the per-worker copies (and those of the clip chain).
+    static void forgetWorkerCopies(RColor& source);
+
+    bool isBuilt() const { return (flags & kBuiltFlag) != 0; }
+
+    // Field order as the rasteriser's data model gives it.
+    uint32_t pixelKey;
+    int32_t layerOrder;
+    RPixel color;
+    RasterContext* context = nullptr;
+    RColor* activeNext = nullptr;
+    RColor* activePrevious = nullptr;
+    RColor* insertionHint = nullptr;
+    RColor* next = nullptr;
+    // 0 none, 1 the source is a clip mask, otherwise the mask source.
+    uintptr_t clipValue = 0;
+    uint8_t seeThrough = 0;
+    int8_t inState = 0;
+    ColorKind kind = ColorKind::Solid;
+    uint8_t flags = 0;
+    void* blendShaderInput = nullptr;
+    FillProc fill;
+    SpanProc span;
+    PixelProc pixel;
+    SRECT* bounds = nullptr;       // two rectangles
+    FilterList* layerStack = nullptr;
+    RColor** workerCopies = nullptr;   // rasterWorkerCount() entries
+    ColorKind savedKind = ColorKind::Solid;
+    void* kindData = nullptr;
+};
+
+// The procedures of a new or unbuilt source.
+void noopFill(RColor& source, int32_t x0, int32_t x1, bool opaque);
+void noopSpan(RColor& source, int32_t x0, int32_t x1, RPixel* buffer);
+// Writes a zero pixel at x for a kind-8 source; nothing for other kinds.
+void defaultPixel(RColor& source, int32_t x);
+
+} // namespace coreplayer

@@ -1,0 +1,35 @@
+#pragma once
+// The working pixel of the rasteriser: four unsigned 16-bit channels in the
+// order blue, green, red, alpha, each 0..255 and premultiplied by alpha.
+// Seen as two 32-bit words it is (green << 16 | blue) and (alpha << 16 |
+// red), so one 32-bit multiply scales two channels at once. Buffers of wide
+// pixels hold at most kMaxSpan pixels.
+
+#include <cstdint>
+
+namespace coreplayer {
+
+struct RPixel {
+    uint16_t blue = 0;
+    uint16_t green = 0;
+    uint16_t red = 0;
+    uint16_t alpha = 0;
+
+    friend bool operator==(const RPixel&, const RPixel&) = default;
+
+    // 0xAARRGGBB from the low byte of each channel.
+    uint32_t toWord() const
+    {
+        return uint32_t(alpha & 0xff) << 24 | uint32_t(red & 0xff) << 16 | uint32_t(green & 0xff) << 8 | (blue & 0xff);
+    }
+    static RPixel fromWord(uint32_t w)
+    {
+        return { uint16_t(w & 0xff), uint16_t((w >> 8) & 0xff), uint16_t((w >> 16) & 0xff), uint16_t(w >> 24) };
+    }
+};
+
+static_assert(sizeof(RPixel) == 8);
+
+inline constexpr int32_t kMaxSpan = 256;
+
+} // namespace coreplayer

@@ -1,0 +1,75 @@
+// Solid sources (kind 0): set-up, the per-target build, the fills and the span.
+
+#include "render/raster/color/RColor.h"
+
+#include "render/raster/context/RasterContext.h"
+#include "render/raster/kernels/SpanKernels.h"
+#include "render/raster/rows/RowProcs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace coreplayer {
+
+void RColor::setupSolid(RColor& source, const ColorTransform* transform, int32_t red, int32_t green, int32_t blue,
+    int32_t alpha)
+{
+    uint32_t word = uint32_t(alpha & 0xff) << 24 | uint32_t(red & 0xff) << 16 | uint32_t(green & 0xff) << 8 | uint32_t(blue & 0xff);
+    if (transform && transform->kind != ColorTransform::kIdentity)
+        word = ColorTransform::applyToColor(*transform, word);
+    RPixel c = RPixel::fromWord(word);
+    if (c.alpha > 254) {
+        source.seeThrough = 0;
+    } else {
+        uint32_t a1 = c.alpha + 1u;
+        c.blue = uint16_t((c.blue * a1) >> 8);
+        c.green = uint16_t((c.green * a1) >> 8);
+        c.red = uint16_t((c.red * a1) >> 8);
+        source.seeThrough = 1;
+    }
+    source.color = c;
+    setKind(source, ColorKind::Solid);
+}
+
+void buildSolid(RColor& source, const RasterContext& context)
+{
+    uint32_t v = source.color.toWord();
+    if (context.pixelFormat != kRasterFormat16) {
+        std::memcpy(source.kindData, &v, 4);
+        return;
+    }
+    auto q = [](uint32_t s) { return std::min<uint32_t>(s >> 3, 31); };
+    uint16_t pattern[16];
+    uint32_t r = (v >> 16) & 0xff, g = (v >> 8) & 0xff, b = v & 0xff;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) {
+            uint32_t d = kDitherMatrix[row][col];
+            pattern[row * 4 + col] = uint16_t(q(r + d) << 10 | q(g + d) << 5 | q(b + d));
+        }
+    std::memcpy(source.kindData, pattern, sizeof(pattern));
+}
+
+void solidFill16(RColor& source, int32_t x0, int32_t x1, bool)
+{
+    RasterContext& c = *source.context;
+    const uint16_t* pattern = static_cast<const uint16_t*>(source.kindData) + (c.currentRow & 3) * 4;
+    uint16_t* row = reinterpret_cast<uint16_t*>(c.rowPointer);
+    for (int32_t x = x0; x < x1; ++x)
+        row[x] = pattern[(x + c.rowXOffset) & 3];
+}
+
+void solidFill32(RColor& source, int32_t x0, int32_t x1, bool opaque)
+{
+    RasterContext& c = *source.context;
+    uint32_t v;
+    std::memcpy(&v, source.kindData, 4);
+    if (opaque)
+        v |= 0xff000000u;
+    std::fill(reinterpret_cast<uint32_t*>(c.rowPointer) + x0, reinterpret_cast<uint32_t*>(c.rowPointer) + x1, v);
+}
+
+// See-through values of 2 and above belong to the layered blend path,
+// which is not built: every solid span composites source-over.
+void solidSpan(RColor& source, int32_t x0, int32_t x1, RPixel* buffer) { compositeSolidSpan(source.color, buffer, x1 - x0); }
+
+} // namespace coreplayer

@@ -1,0 +1,181 @@
+#pragma once
+// The scanline rasteriser's state for one paint target. It collects the
+// edges of the shapes to paint, bucketed by their top row relative to the
+// sub-sample clip, with the colour sources that fill between them.
+// Coordinates inside the context are sub-samples (pixels times the
+// anti-alias size, 1, 2, 4, 8 or 16).
+//
+// Life: construct; attachTarget whenever the target, clip or size changes;
+// resetEdges before each paint; setBackground (optional, first), then shapes
+// back to front with addShape (later shapes get higher layer orders); the
+// paint walks the buckets and empties them. Edges and colours stay owned by
+// their builders and must outlive the paint.
+//
+// A context is used by one thread at a time; a target whose store draws
+// through a display interface takes no edges.
+
+#include "render/raster/color/RColor.h"
+#include "render/raster/context/REdge.h"
+#include "render/raster/context/RasterPool.h"
+#include "render/raster/geometry/Matrix.h"
+#include "render/raster/geometry/SRect.h"
+
+#include <cstdint>
+#include <memory>
+#include <deque>
+#include <vector>
+
+namespace coreplayer {
+
+class CTGlobals;
+class LockablePixelStore;
+class RasterContext;
+class RasterHost;
+struct FilterList;
+
+// Target pixel formats.
+enum RasterFormat : int32_t {
+    kRasterFormat16 = 0,        // 5-5-5, blue in the low bits
+    kRasterFormat32Opaque = 1,  // 0xAARRGGBB, alpha 255
+    kRasterFormat32 = 2,        // 0xAARRGGBB premultiplied
+};
+
+using RowWriter = void (*)(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque);
+using RowReader = void (*)(RasterContext& context, int32_t x0, int32_t x1, RPixel* out);
+
+// A rectangle filled by addRectangles: pixel bounds.
+struct RasterRectangle {
+    SRECT pixels;
+};
+
+class RasterContext {
+public:
+    static constexpr int32_t kMaxDirtyRects = 3;
+    static constexpr int32_t kMaxWorkers = 15;
+    static constexpr int32_t kLayerStep = 0x10000;
+    static constexpr int64_t kMaxBuckets = 0x3fffffff;
+
+    RasterContext(RasterHost* host, CTGlobals* globals);
+    ~RasterContext();
+    RasterContext(const RasterContext&) = delete;
+    RasterContext& operator=(const RasterContext&) = delete;
+
+    // The same in caller-provided memory.
+    static RasterContext* create(void* memory, RasterHost* host, CTGlobals* globals);
+
+    // 'store' and 'clip' (pixels) may be null; 'antialias' 0 keeps the size.
+    void attachTarget(LockablePixelStore* store, const SRECT* clip, int32_t antialias);
+    // Keeps min(n, 3), each multiplied by the size.
+    void setDirtyRects(const SRECT* rects, int32_t n);
+    bool intersectsDirtyRects(const SRECT& subsampleRect) const;
+
+    // 1 when the shape was taken. 'colors' is the shape's colour chain
+    // (linked by RColor::next) or null; 'clipValue' 0 none, 1 clip mask,
+    // otherwise the gating mask colour.
+    int addShape(REdge* edges, RColor* colors, uintptr_t clipValue, FilterList* layerStack);
+    void addEdges(REdge* edges, bool forgetCopies);
+    void nextLayer(FilterList* layerStack);
+    void resetEdges();
+    // Opaque black rectangles, each as one shape of two vertical edges.
+    void addRectangles(const RasterRectangle* rects, int32_t n);
+    // 'colour' is 0xAARRGGBB premultiplied; 'clear' 1 clears to transparent.
+    void setBackground(uint32_t colour, bool clear, const SRECT* rects, int32_t n);
+    int addClearRects(const SRECT* rects, int32_t n);
+    void releaseBackgroundCaches();
+    static bool hitTestEdges(REdge* edges, RColor* colors, const SPOINT& point);
+
+    void unscaleMatrix(const MATRIX& source, MATRIX& destination) const;
+    void unscaleMatrixInPlace(MATRIX& matrix) const;
+    void scalePointToSubsamples(SPOINT& point) const;
+    void unscalePoint(SPOINT& point) const;
+    bool isBucketed(const REdge& edge) const;
+
+    // True when the mark was clear.
+    bool setMark();
+    void clearMark() { mark = 0; }
+
+    // Points rowPointer at pixel row y of the target.
+    void selectRow(int32_t pixelY);
+    bool drawsThroughDisplay() const { return displayInterface; }
+
+    // ---- Active lists
+    RColor* firstActiveColor = nullptr;
+    RColor* lastActiveColor = nullptr;
+    REdge* activeEdges = nullptr;
+    bool needsResort = false;
+
+    // ---- Pending edges
+    REdge** buckets = nullptr;
+    int32_t bucketCapacity = 0;
+    int32_t bucketCount = 0;
+    int32_t pendingTop = INT32_MAX;
+    int32_t pendingBottom = 0;
+    int32_t pendingLeft = INT32_MAX;
+    int32_t pendingRight = 0;
+
+    // ---- Walk state
+    int32_t currentSubsampleRow = 0;
+    void* runs = nullptr;
+    void* runCursor = nullptr;
+    uint8_t* rowPointer = nullptr;
+    int32_t currentRow = 0;   // pixel row of rowPointer
+
+    // ---- Settings
+    int32_t antialias = 2;
+    uint32_t settingsFlags = 0;
+    bool dither = true;
+    bool linearLight = false;
+    int32_t layerCounter = 0;        // shape number << 16
+    bool blendWithTarget = false;    // also the destination-preserve flag of span writes
+    bool hasPendingEdges = false;
+    bool paintSkip = true;
+    bool displayFlag = false;
+
+    // ---- Pools
+    RasterPool runPool;
+    RasterPool activeEdgePool;
+    RasterPool tempPool;
+
+    // ---- Target
+    LockablePixelStore* store = nullptr;
+    int32_t storeKind = 0;
+    SRECT clip;         // sub-samples
+    SRECT pixelClip;
+    CTGlobals* globals = nullptr;
+    RasterHost* host = nullptr;
+    int32_t dirtyCount = 0;
+    SRECT dirtyRects[kMaxDirtyRects];
+    int32_t previousSpanEnd = 0;
+    int32_t contentVersion = 0;
+    int32_t colorsPerPixel = 24;
+    bool bottomUp = false;
+    bool layeredColorsPresent = false;
+    bool displayInterface = false;
+    uint8_t* pixelBase = nullptr;
+    int32_t rowBytes = 0;
+    int32_t pixelFormat = kRasterFormat32;
+    int32_t height = 0;
+    int32_t rowXOffset = 0;
+    RowWriter rowWriter = nullptr;
+    RowReader rowReader = nullptr;
+
+    // ---- Workers
+    int32_t clearCount = 0;
+    bool clearOnce = false;
+    uint32_t displayValue = 0;
+    RasterContext* workers[kMaxWorkers] = {};
+    int32_t workerIndex = -1;
+    uint8_t mark = 0;
+
+    // ---- Built-in colours
+    RColor background;
+    REdge backgroundEdges[2];
+    std::unique_ptr<RColor> clearColor;
+    std::deque<REdge> clearEdges;         // deque: bucketed edges never move
+    std::vector<std::unique_ptr<RColor>> rectangleColors;
+    std::deque<REdge> rectangleEdges;
+    int32_t activeEdgeCounts[4] = {};
+    int32_t antialiasShift = 0;
+};
+
+} // namespace coreplayer

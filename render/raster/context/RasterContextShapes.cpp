@@ -1,0 +1,251 @@
+// Shapes and edges of the raster context: bucketing, layer orders, the
+// built-in background, clear and rectangle shapes, and hit testing.
+
+#include "render/raster/context/RasterContext.h"
+
+#include "render/raster/context/RasterHost.h"
+#include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/tables/RasterTables.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+
+void forgetEdgeColours(REdge& e)
+{
+    RColor::forgetWorkerCopies(*e.color1);
+    if (e.color2)
+        RColor::forgetWorkerCopies(*e.color2);
+}
+
+bool allTransparentSolids(const RColor* colors)
+{
+    for (const RColor* c = colors; c; c = c->next)
+        if (c->kind != ColorKind::Solid || c->color.alpha != 0)
+            return false;
+    return true;
+}
+
+// A vertical rule-2 edge from (x, y0) down to (x, y1).
+void setVertical(REdge& e, int32_t x, int32_t y0, int32_t y1, RColor* colour, int8_t direction)
+{
+    e = REdge {};
+    e.anchor1 = { x, y0 };
+    e.anchor2 = { x, y1 };
+    e.control = { x, (y0 + y1) >> 1 };
+    e.isLine = 1;
+    e.rule = REdge::kRuleNonZero;
+    e.direction = direction;
+    e.color1 = colour;
+}
+
+} // namespace
+
+void RasterContext::addEdges(REdge* edges, bool forgetCopies)
+{
+    if (!edges || displayInterface || !buckets)
+        return;
+    for (REdge* e = edges; e; e = e->next) {
+        if (!e->color1) {
+            // The shape is malformed: its content stops here and the
+            // pending flags keep their values.
+            if (host)
+                host->abortContent();
+            return;
+        }
+        if (forgetCopies)
+            forgetEdgeColours(*e);
+        if (e->top() > clip.ymax || e->bottom() <= clip.ymin)
+            continue;
+        pendingTop = std::min(pendingTop, e->top());
+        pendingBottom = std::max(pendingBottom, e->bottom());
+        for (const SPOINT* p : { &e->anchor1, &e->control, &e->anchor2 }) {
+            pendingLeft = std::min(pendingLeft, p->x);
+            pendingRight = std::max(pendingRight, p->x);
+        }
+        int32_t row = std::max(0, e->top() - clip.ymin);
+        e->bucketNext = buckets[row];
+        buckets[row] = e;
+    }
+    hasPendingEdges = true;
+    paintSkip = false;
+}
+
+int RasterContext::addShape(REdge* edges, RColor* colors, uintptr_t clipValue, FilterList* layerStack)
+{
+    // 1. A display-interface target takes nothing.
+    if (displayInterface)
+        return 0;
+    // 2. Nothing visible.
+    if (colors && allTransparentSolids(colors))
+        return 0;
+    // 3. Bucket; edges of a shape without a colour list refresh their colours.
+    addEdges(edges, colors == nullptr);
+    // 4, 6. Layer stacks belong to the blend-mode path, which this context
+    //       does not paint yet; a given stack is left as it is.
+    (void)layerStack;
+    // 5. Layer orders and clip values.
+    for (RColor* c = colors; c; c = c->next) {
+        c->layerOrder = layerCounter | (c->layerOrder & 0xffff);
+        c->clipValue = clipValue;
+        c->insertionHint = nullptr;
+        if (c->kind == ColorKind::SubpixelGlyphs)
+            layeredColorsPresent = true;
+    }
+    // 7. Fresh per-worker copies.
+    for (RColor* c = colors; c; c = c->next)
+        RColor::forgetWorkerCopies(*c);
+    // 8. The next shape number.
+    layerCounter += kLayerStep;
+    return 1;
+}
+
+void RasterContext::nextLayer(FilterList* layerStack)
+{
+    (void)layerStack;
+    layerCounter += kLayerStep;
+}
+
+void RasterContext::addRectangles(const RasterRectangle* rects, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        const SRECT& r = rects[i].pixels;
+        if (r.isEmpty())
+            continue;
+        auto colour = std::make_unique<RColor>();
+        RColor::setupSolid(*colour, nullptr, 0, 0, 0, 255);
+        RColor::buildCache(*colour, this);
+        REdge& left = rectangleEdges.emplace_back();
+        REdge& right = rectangleEdges.emplace_back();
+        setVertical(left, r.xmin * antialias, r.ymin * antialias, r.ymax * antialias, colour.get(), 1);
+        setVertical(right, r.xmax * antialias, r.ymin * antialias, r.ymax * antialias, colour.get(), -1);
+        left.next = &right;
+        RColor* c = colour.get();
+        rectangleColors.push_back(std::move(colour));
+        addShape(&left, c, 0, nullptr);
+    }
+}
+
+void RasterContext::setBackground(uint32_t colour, bool clear, const SRECT* rects, int32_t n)
+{
+    blendWithTarget = false;
+    background.layerOrder = 0;
+    auto apply = [&](RColor& c) {
+        RColor::releaseCache(c);
+        if (clear) {
+            RColor::setKind(c, ColorKind::Clear);
+        } else {
+            if (c.kind == ColorKind::Clear)
+                RColor::setKind(c, c.savedKind);
+            RColor::setKind(c, ColorKind::Solid);
+            c.color = RPixel::fromWord(colour);
+            c.seeThrough = c.color.alpha == 255 ? 0 : 1;
+        }
+        RColor::buildCache(c, this);
+    };
+    apply(background);
+    if (background.workerCopies)
+        for (int32_t i = 0; i < rasterWorkerCount(); ++i)
+            if (RColor* copy = background.workerCopies[i])
+                apply(*copy);
+    int32_t top = clip.isEmpty() ? 0 : clip.ymin;
+    int32_t bottom = clip.isEmpty() ? 0 : clip.ymax;
+    backgroundEdges[0].anchor1 = { clip.xmin, top };
+    backgroundEdges[0].anchor2 = { clip.xmin, bottom };
+    backgroundEdges[0].control = { clip.xmin, (top + bottom) >> 1 };
+    backgroundEdges[1].anchor1 = { clip.xmax, top };
+    backgroundEdges[1].anchor2 = { clip.xmax, bottom };
+    backgroundEdges[1].control = { clip.xmax, (top + bottom) >> 1 };
+    addShape(&backgroundEdges[0], &background, 0, nullptr);
+    if (!clear)
+        addClearRects(rects, n);
+}
+
+int RasterContext::addClearRects(const SRECT* rects, int32_t n)
+{
+    if (!clearColor) {
+        clearColor = std::make_unique<RColor>();
+        RColor::setKind(*clearColor, ColorKind::Clear);
+    }
+    RColor::buildCache(*clearColor, this);
+    REdge* first = nullptr;
+    REdge* last = nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        if (rects[i].isEmpty())
+            continue;
+        SRECT r = rects[i];
+        SRECT::scale(r, antialias);
+        REdge& left = clearEdges.emplace_back();
+        REdge& right = clearEdges.emplace_back();
+        setVertical(left, r.xmin, r.ymin, r.ymax, clearColor.get(), 1);
+        setVertical(right, r.xmax, r.ymin, r.ymax, clearColor.get(), -1);
+        left.next = &right;
+        if (last)
+            last->next = &left;
+        else
+            first = &left;
+        last = &right;
+    }
+    if (!first)
+        return 0;
+    return addShape(first, clearColor.get(), 0, nullptr);
+}
+
+void RasterContext::releaseBackgroundCaches()
+{
+    RColor::releaseCache(background);
+    if (clearColor)
+        RColor::releaseCache(*clearColor);
+}
+
+bool RasterContext::hitTestEdges(REdge* edges, RColor* colors, const SPOINT& point)
+{
+    bool hit = false;
+    for (REdge* e = edges; e; e = e->next) {
+        if (!(e->top() <= point.y && point.y < e->bottom()) || !e->color1)
+            continue;
+        QuadCurve q;
+        q.anchor1 = e->anchor1;
+        q.control = e->control;
+        q.anchor2 = e->anchor2;
+        q.isLine = e->isLine;
+        if (QuadCurve::crossings(q, point) == 0)
+            continue;
+        hit = true;
+        switch (e->rule) {
+        case REdge::kRuleNonZero:
+            e->color1->inState = int8_t(e->color1->inState + e->direction);
+            break;
+        case REdge::kRuleEvenOdd:
+            e->color1->inState ^= 1;
+            break;
+        default:
+            e->color1->inState ^= 1;
+            if (e->color2)
+                e->color2->inState ^= 1;
+            break;
+        }
+    }
+    if (!hit)
+        return false;
+    bool inside = false;
+    for (RColor* c = colors; c; c = c->next) {
+        inside = inside || c->inState != 0;
+        c->inState = 0;
+    }
+    return inside;
+}
+
+bool RasterContext::isBucketed(const REdge& edge) const
+{
+    if (clip.isEmpty() || !buckets || edge.top() < clip.ymin || edge.top() > clip.ymax)
+        return false;
+    for (const REdge* e = buckets[edge.top() - clip.ymin]; e; e = e->bucketNext)
+        if (e == &edge)
+            return true;
+    return false;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,93 @@
+#include "render/raster/context/RasterPool.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace coreplayer {
+
+struct RasterPool::Block {
+    Block* next;
+    size_t capacity;
+    alignas(16) unsigned char payload[1];
+};
+
+namespace {
+constexpr size_t kAlign = 16;
+size_t roundUp(size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
+}
+
+RasterPool::RasterPool(size_t blockBytes)
+    : m_blockBytes(std::max<size_t>(roundUp(blockBytes), kAlign))
+{
+}
+
+RasterPool::~RasterPool()
+{
+    for (Block* b = m_first; b;) {
+        Block* next = b->next;
+        std::free(b);
+        b = next;
+    }
+}
+
+RasterPool::Block* RasterPool::newBlock(size_t payload)
+{
+    void* memory = std::malloc(offsetof(Block, payload) + payload);
+    if (!memory)
+        throw std::bad_alloc();
+    Block* b = static_cast<Block*>(memory);
+    b->next = nullptr;
+    b->capacity = payload;
+    return b;
+}
+
+void* RasterPool::allocate(size_t bytes)
+{
+    bytes = roundUp(std::max<size_t>(bytes, 1));
+    // Walk on to a later block (kept from before a reset) or add one.
+    while (!m_current || m_used + bytes > m_current->capacity) {
+        if (m_current && m_current->next) {
+            m_current = m_current->next;
+            m_used = 0;
+            continue;
+        }
+        Block* b = newBlock(std::max(bytes, m_blockBytes));
+        if (m_current)
+            m_current->next = b;
+        else
+            m_first = b;
+        m_current = b;
+        m_used = 0;
+    }
+    void* p = m_current->payload + m_used;
+    m_used += bytes;
+    std::memset(p, 0, bytes);
+    return p;
+}
+
+void RasterPool::reset()
+{
+    // Keep the first block; later ones go back to the system.
+    if (!m_first)
+        return;
+    for (Block* b = m_first->next; b;) {
+        Block* next = b->next;
+        std::free(b);
+        b = next;
+    }
+    m_first->next = nullptr;
+    m_current = m_first;
+    m_used = 0;
+}
+
+size_t RasterPool::blockCount() const
+{
+    size_t n = 0;
+    for (Block* b = m_first; b; b = b->next)
+        ++n;
+    return n;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,39 @@
+#pragma once
+// A chunked pool of one paint: allocations come from blocks of a fixed size
+// and are given back all at once by reset(), which keeps the first block.
+// Running out of memory takes the system allocator's failure path.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace coreplayer {
+
+class RasterPool {
+public:
+    static constexpr size_t kDefaultBlockBytes = 16384;
+
+    explicit RasterPool(size_t blockBytes = kDefaultBlockBytes);
+    ~RasterPool();
+    RasterPool(const RasterPool&) = delete;
+    RasterPool& operator=(const RasterPool&) = delete;
+
+    // 16-byte aligned, zero-filled. A request larger than a block gets a
+    // block of its own.
+    void* allocate(size_t bytes);
+    // Keeps the first block and frees the others.
+    void reset();
+
+    size_t blockCount() const;
+    size_t blockBytes() const { return m_blockBytes; }
+
+private:
+    struct Block;
+    Block* newBlock(size_t payload);
+
+    size_t m_blockBytes;
+    Block* m_first = nullptr;
+    Block* m_current = nullptr;
+    size_t m_used = 0;
+};
+
+} // namespace coreplayer

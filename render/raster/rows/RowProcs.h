@@ -1,0 +1,35 @@
+#pragma once
+// Moving wide pixels to and from the context's current target row, and the
+// one compositing rule of runs. x0..x1-1 are pixels of the row.
+
+#include "render/raster/color/RPixel.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class RasterContext;
+
+// Each pixel becomes alpha << 24 | red << 16 | green << 8 | blue, ORed with
+// 0xff000000 when 'opaque'.
+void writeRow32(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque);
+// Channels to 5 bits, red << 10 | green << 5 | blue, with the ordered dither
+// of the context's current row when its dither flag is set.
+void writeRow16(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque);
+// The four bytes as channels; alpha forced to 255 for an opaque-format
+// target that has layered colours.
+void readRow32(RasterContext& context, int32_t x0, int32_t x1, RPixel* out);
+// A 5-bit value v becomes 0 for 0, else 8v + 7; alpha 255.
+void readRow16(RasterContext& context, int32_t x0, int32_t x1, RPixel* out);
+
+// destination = source + ((destination * (256 - source alpha)) >> 8) per
+// channel, kept to 8 bits.
+void compositeOver(const RPixel* source, RPixel* destination, int32_t n);
+// With the context's destination-preserve flag: read, composite over, write;
+// otherwise write directly. Opaque flag 0 either way.
+void writeSpanPreservingTarget(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels);
+
+// The ordered-dither matrix of 16-bit targets.
+extern const uint8_t kDitherMatrix[4][4];
+
+} // namespace coreplayer

@@ -1,0 +1,63 @@
+#include "render/raster/tables/RasterTables.h"
+
+#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/rows/RowProcs.h"
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+namespace coreplayer {
+
+void solidFill16(RColor& source, int32_t x0, int32_t x1, bool opaque);
+void solidFill32(RColor& source, int32_t x0, int32_t x1, bool opaque);
+
+namespace {
+
+RasterTables g_tables;
+std::once_flag g_once;
+
+int32_t processorCount()
+{
+    unsigned n = std::thread::hardware_concurrency();
+    return n ? int32_t(n) : 1;
+}
+
+void build(RasterTables& t)
+{
+    // 1. Worker count, then the vector flag (never cleared).
+    t.workerCount = std::min(processorCount(), RasterContext::kMaxWorkers);
+    setSimdAvailable(true);
+    // 2. The arithmetic tables.
+    t.unpremultiply[0] = 0;
+    for (uint32_t a = 1; a < 256; ++a)
+        t.unpremultiply[a] = 65280 / a;
+    t.fixedReciprocal[0] = 0;
+    t.floatReciprocal[0] = 0;
+    for (uint32_t i = 1; i <= 512; ++i) {
+        t.fixedReciprocal[i] = 0x1000000u / i;
+        t.floatReciprocal[i] = 1.0f / float(i);
+    }
+    // 3. The procedures by target format.
+    t.rowWriters[0] = writeRow16;
+    t.rowWriters[1] = t.rowWriters[2] = writeRow32;
+    t.rowReaders[0] = readRow16;
+    t.rowReaders[1] = t.rowReaders[2] = readRow32;
+    t.solidFills[0] = solidFill16;
+    t.solidFills[1] = t.solidFills[2] = solidFill32;
+    t.built = true;
+}
+
+} // namespace
+
+const RasterTables& rasterInitTables()
+{
+    std::call_once(g_once, [] { build(g_tables); });
+    return g_tables;
+}
+
+const RasterTables* rasterTables() { return g_tables.built ? &g_tables : nullptr; }
+
+int32_t rasterWorkerCount() { return rasterInitTables().workerCount; }
+
+} // namespace coreplayer

@@ -1,0 +1,68 @@
+#pragma once
+// A player stand-in and pixel stores for the raster context's tests.
+
+#include "base/SpinLock.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/raster/context/RasterContext.h"
+#include "render/raster/context/RasterHost.h"
+
+#include <memory>
+
+namespace coreplayer::testing {
+
+struct TestHost final : RasterHost {
+    int32_t version = 10;
+    bool floatMatrices = false;
+    int aborts = 0;
+    int32_t contentVersion() const override { return version; }
+    bool isVersion8Content() const override { return floatMatrices; }
+    void abortContent() override { ++aborts; }
+};
+
+// A store shown through a display interface.
+class DisplayStore final : public LockablePixelStore {
+public:
+    DisplayStore(base::SpinLock& lock, int32_t w, int32_t h)
+        : LockablePixelStore(lock, w, h, kStoreArgb, 0)
+    {
+    }
+    bool isValid() const override { return true; }
+    IGPUCompositing* gpuCompositing() override { return reinterpret_cast<IGPUCompositing*>(&m_marker); }
+
+private:
+    int m_marker = 0;
+};
+
+// A locked CPU store with a context attached to it.
+struct Target {
+    Target(int32_t w, int32_t h, int32_t format, int32_t antialias = 2)
+        : store(lock, w, h, format)
+        , context(&host, nullptr)
+    {
+        store.lock(nullptr, 0);
+        context.attachTarget(&store, nullptr, antialias);
+        context.resetEdges();
+    }
+    ~Target() { store.unlock(false); }
+
+    base::SpinLock lock;
+    TestHost host;
+    CpuPixelStore store;
+    RasterContext context;
+};
+
+inline REdge edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, RColor* colour, uint8_t rule = REdge::kRuleNonZero,
+    int8_t direction = 1)
+{
+    REdge e;
+    e.anchor1 = { x0, y0 };
+    e.anchor2 = { x1, y1 };
+    e.control = { (x0 + x1) >> 1, (y0 + y1) >> 1 };
+    e.isLine = 1;
+    e.color1 = colour;
+    e.rule = rule;
+    e.direction = direction;
+    return e;
+}
+
+} // namespace coreplayer::testing
