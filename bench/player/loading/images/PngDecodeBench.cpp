@@ -1,0 +1,121 @@
+// Decoding a 4096 x 4096 RGBA PNG (written by libpng at its default
+// settings: level 6, adaptive filters) with the player's reader into a
+// premultiplied store, against libpng's own decode of the same file into
+// RGBA rows. Counters: milliseconds per megapixel of each, and the ratio
+// reader / libpng.
+
+#include "player/loading/images/png/PngReader.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "tests/player/core/PlayerTestSupport.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSide = 4096;
+constexpr double kMegapixels = double(kSide) * kSide / 1e6;
+
+// Smooth gradients with a little noise and a varying alpha: compressible
+// about as a photograph with a soft mask is.
+const std::vector<uint8_t>& file()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> rgba(size_t(kSide) * kSide * 4);
+        uint32_t seed = 1;
+        for (uint32_t y = 0; y < kSide; ++y)
+            for (uint32_t x = 0; x < kSide; ++x) {
+                seed = seed * 1103515245 + 12345;
+                uint8_t* p = &rgba[(size_t(y) * kSide + x) * 4];
+                uint8_t noise = uint8_t((seed >> 16) & 7);
+                p[0] = uint8_t(x / 16 + noise);
+                p[1] = uint8_t(y / 16 + noise);
+                p[2] = uint8_t((x + y) / 32);
+                p[3] = uint8_t(x < 1024 ? 255 : (x * 255 / kSide) ^ (y & 0x10));
+            }
+        std::vector<uint8_t> out;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_set_write_fn(
+            png, &out,
+            [](png_structp p, png_bytep data, png_size_t length) {
+                auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+                o->insert(o->end(), data, data + length);
+            },
+            nullptr);
+        png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (uint32_t y = 0; y < kSide; ++y)
+            png_write_row(png, &rgba[size_t(y) * kSide * 4]);
+        png_write_end(png, info);
+        png_destroy_write_struct(&png, &info);
+        return out;
+    }();
+    return bytes;
+}
+
+double readerOnce(coreplayer::CorePlayer& player)
+{
+    const std::vector<uint8_t>& f = file();
+    auto start = std::chrono::steady_clock::now();
+    coreplayer::SBitmapCore store;
+    coreplayer::PngReader reader(f.data(), uint32_t(f.size()), &store, player);
+    if (!reader.readHeader() || !reader.decode() || !store.hasBits())
+        throw std::runtime_error("reader failed");
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return ms;
+}
+
+struct Cursor {
+    const std::vector<uint8_t>* bytes;
+    size_t pos;
+};
+
+double libpngOnce(std::vector<uint8_t>& rows)
+{
+    const std::vector<uint8_t>& f = file();
+    auto start = std::chrono::steady_clock::now();
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    Cursor cursor { &f, 0 };
+    png_set_read_fn(png, &cursor, [](png_structp p, png_bytep out, png_size_t length) {
+        auto* c = static_cast<Cursor*>(png_get_io_ptr(p));
+        memcpy(out, c->bytes->data() + c->pos, length);
+        c->pos += length;
+    });
+    png_read_info(png, info);
+    for (uint32_t y = 0; y < kSide; ++y)
+        png_read_row(png, &rows[size_t(y) * kSide * 4], nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    benchmark::DoNotOptimize(rows.data());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_Png4096RgbaDecode(benchmark::State& state)
+{
+    coreplayer::test::PlayerFixture fixture;
+    coreplayer::CorePlayer& player = *fixture.makePlayer();
+    std::vector<uint8_t> rows(size_t(kSide) * kSide * 4);
+    file();
+    double reader = 0, libpng = 0;
+    for (auto _ : state) {
+        reader += readerOnce(player);
+        libpng += libpngOnce(rows);
+    }
+    double n = double(state.iterations());
+    state.counters["reader_ms_per_MP"] = reader / n / kMegapixels;
+    state.counters["libpng_ms_per_MP"] = libpng / n / kMegapixels;
+    state.counters["ratio"] = reader / libpng;
+    state.counters["file_MB"] = double(file().size()) / (1 << 20);
+}
+
+BENCHMARK(BM_Png4096RgbaDecode)->Unit(benchmark::kMillisecond);
+
+} // namespace
