@@ -1,8 +1,10 @@
 // Decoding a 4096 x 4096 RGBA PNG (written by libpng at its default
 // settings: level 6, adaptive filters) with the player's reader into a
 // premultiplied store, against libpng's own decode of the same file into
-// RGBA rows. Counters: milliseconds per megapixel of each, and the ratio
-// reader / libpng.
+// RGBA rows, once into rows allocated before the loop and once into rows
+// allocated per decode (fresh pages to fault in, as the reader's store and
+// its one inflated-image buffer have). Counters: milliseconds per megapixel
+// of each, and the ratios reader / libpng.
 
 #include "player/loading/images/png/PngReader.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -104,15 +106,21 @@ void BM_Png4096RgbaDecode(benchmark::State& state)
     coreplayer::CorePlayer& player = *fixture.makePlayer();
     std::vector<uint8_t> rows(size_t(kSide) * kSide * 4);
     file();
-    double reader = 0, libpng = 0;
+    double reader = 0, libpng = 0, libpngFresh = 0;
     for (auto _ : state) {
         reader += readerOnce(player);
         libpng += libpngOnce(rows);
+        auto start = std::chrono::steady_clock::now();
+        std::vector<uint8_t> fresh(rows.size());
+        libpngOnce(fresh);
+        libpngFresh += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     double n = double(state.iterations());
     state.counters["reader_ms_per_MP"] = reader / n / kMegapixels;
     state.counters["libpng_ms_per_MP"] = libpng / n / kMegapixels;
+    state.counters["libpng_fresh_rows_ms_per_MP"] = libpngFresh / n / kMegapixels;
     state.counters["ratio"] = reader / libpng;
+    state.counters["ratio_fresh_rows"] = reader / libpngFresh;
     state.counters["file_MB"] = double(file().size()) / (1 << 20);
 }
 

@@ -77,6 +77,9 @@ public:
         return result == Z_OK || result == Z_STREAM_END;
     }
 
+    // Zeroes what inflate has not written.
+    void zeroRest() { memset(m_stream.next_out, 0, m_stream.avail_out); }
+
 private:
     z_stream m_stream {};
     bool m_started = false;
@@ -158,7 +161,8 @@ bool PngReader::decode()
 {
     if (!m_ihdr)
         return false;
-    // 1. Every pass's filtered rows in one zeroed buffer.
+    // 1. Every pass's filtered rows in one buffer, zero where inflate wrote
+    // nothing (zeroed after the chunks, so that no page is written twice).
     int64_t size = 0;
     for (int pass = m_interlaced ? 1 : 0, last = m_interlaced ? 7 : 0; pass <= last; ++pass) {
         Pass g = passGeometry(pass);
@@ -168,7 +172,7 @@ bool PngReader::decode()
     if (size < 1 || size > int64_t(base::kMaxBufferBytes))
         return false;
     std::unique_ptr<uint8_t, FreeBlock> filtered(
-        static_cast<uint8_t*>(VMPI_alloc(size_t(size), KKgc::kAllocZero | KKgc::kAllocCanFail)));
+        static_cast<uint8_t*>(VMPI_alloc(size_t(size), KKgc::kAllocCanFail)));
     if (!filtered)
         return false;
 
@@ -196,6 +200,7 @@ bool PngReader::decode()
     // 3.
     if (!imageData)
         return true;
+    inflater.zeroRest();
     if (m_colourType == 3 && !m_paletteKnown)
         return false;
     // 4. Drawn only into a store without pixels.
