@@ -9,9 +9,9 @@
 #include "player/loading/images/png/PngReader.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/core/PlayerTestSupport.h"
+#include "tests/player/loading/images/png/LibpngOracle.h"
 
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstring>
@@ -40,24 +40,13 @@ const std::vector<uint8_t>& file()
                 p[2] = uint8_t((x + y) / 32);
                 p[3] = uint8_t(x < 1024 ? 255 : (x * 255 / kSide) ^ (y & 0x10));
             }
-        std::vector<uint8_t> out;
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        png_set_write_fn(
-            png, &out,
-            [](png_structp p, png_bytep data, png_size_t length) {
-                auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-                o->insert(o->end(), data, data + length);
-            },
-            nullptr);
-        png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (uint32_t y = 0; y < kSide; ++y)
-            png_write_row(png, &rgba[size_t(y) * kSide * 4]);
-        png_write_end(png, info);
-        png_destroy_write_struct(&png, &info);
-        return out;
+        coreplayer::test::LibpngImage image;
+        image.width = image.height = kSide;
+        image.depth = 8;
+        image.colourType = PNG_COLOR_TYPE_RGBA;
+        image.rowBytes = size_t(kSide) * 4;
+        image.pixels = std::move(rgba);
+        return coreplayer::test::writeWithLibpng(image, PNG_INTERLACE_NONE);
     }();
     return bytes;
 }
@@ -74,23 +63,14 @@ double readerOnce(coreplayer::CorePlayer& player)
     return ms;
 }
 
-struct Cursor {
-    const std::vector<uint8_t>* bytes;
-    size_t pos;
-};
-
 double libpngOnce(std::vector<uint8_t>& rows)
 {
     const std::vector<uint8_t>& f = file();
     auto start = std::chrono::steady_clock::now();
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    Cursor cursor { &f, 0 };
-    png_set_read_fn(png, &cursor, [](png_structp p, png_bytep out, png_size_t length) {
-        auto* c = static_cast<Cursor*>(png_get_io_ptr(p));
-        memcpy(out, c->bytes->data() + c->pos, length);
-        c->pos += length;
-    });
+    coreplayer::test::detail::MemoryReader cursor { f.data(), f.size(), 0 };
+    png_set_read_fn(png, &cursor, coreplayer::test::detail::readFromMemory);
     png_read_info(png, info);
     for (uint32_t y = 0; y < kSide; ++y)
         png_read_row(png, &rows[size_t(y) * kSide * 4], nullptr);

@@ -124,9 +124,9 @@ inline LibpngImage readWithLibpng(const std::vector<uint8_t>& file, bool expande
     return image;
 }
 
-// The raw image written again by libpng, Adam7-interlaced, with its
-// palette, transparency and gamma chunks.
-inline std::vector<uint8_t> writeInterlacedTwin(const LibpngImage& raw)
+// The raw image written again by libpng with the given interlace method,
+// with its palette, transparency and gamma chunks.
+inline std::vector<uint8_t> writeWithLibpng(const LibpngImage& raw, int interlace)
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, detail::silentWarning);
@@ -142,7 +142,7 @@ inline std::vector<uint8_t> writeInterlacedTwin(const LibpngImage& raw)
             bytes->insert(bytes->end(), data, data + length);
         },
         nullptr);
-    png_set_IHDR(png, info, raw.width, raw.height, raw.depth, raw.colourType, PNG_INTERLACE_ADAM7,
+    png_set_IHDR(png, info, raw.width, raw.height, raw.depth, raw.colourType, interlace,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!raw.palette.empty())
         png_set_PLTE(png, info, raw.palette.data(), int(raw.palette.size()));
@@ -163,6 +163,11 @@ inline std::vector<uint8_t> writeInterlacedTwin(const LibpngImage& raw)
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+inline std::vector<uint8_t> writeInterlacedTwin(const LibpngImage& raw)
+{
+    return writeWithLibpng(raw, PNG_INTERLACE_ADAM7);
 }
 
 } // namespace coreplayer::test
