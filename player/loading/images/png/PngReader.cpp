@@ -161,7 +161,7 @@ bool PngReader::decode()
 {
     if (!m_ihdr)
         return false;
-    // 1. Every pass's filtered rows in one buffer, zero where inflate wrote
+    // Every pass's filtered rows in one buffer, zero where inflate wrote
     // nothing (zeroed after the chunks, so that no page is written twice).
     int64_t size = 0;
     for (int pass = m_interlaced ? 1 : 0, last = m_interlaced ? 7 : 0; pass <= last; ++pass) {
@@ -176,7 +176,7 @@ bool PngReader::decode()
     if (!filtered)
         return false;
 
-    // 2. The chunks up to IEND, the end of the data or a damaged chunk.
+    // The chunks up to IEND, the end of the data or a damaged chunk.
     IdatInflater inflater(filtered.get(), uint32_t(size));
     bool imageData = false;
     uint32_t type;
@@ -197,13 +197,13 @@ bool PngReader::decode()
             return false;
     }
 
-    // 3.
+    // Nothing is drawn without image data; a palette image needs its palette.
     if (!imageData)
         return true;
     inflater.zeroRest();
     if (m_colourType == 3 && !m_paletteKnown)
         return false;
-    // 4. Drawn only into a store without pixels.
+    // Drawn only into a store without pixels.
     if (!m_target || m_target->hasBits())
         return true;
     if (!m_target->setup(kBitmap32, m_width, m_height, nullptr, false, false))
