@@ -1,0 +1,21 @@
+// PNG bytes through the reader's header, chunk scan and decode into a
+// fresh store.
+
+#include "fuzz/player/loading/images/ImageFuzzPlayer.h"
+#include "player/loading/images/png/PngReader.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+
+#include <vector>
+
+using namespace coreplayer;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // An exact-size copy, so reading past the end is caught.
+    std::vector<uint8_t> bytes(data, data + size);
+    SBitmapCore store;
+    PngReader reader(bytes.data(), uint32_t(bytes.size()), &store, fuzz::imageFuzzPlayer(size));
+    if (reader.readHeader() && int64_t(reader.width()) * reader.height() <= fuzz::kFuzzPixelBudget)
+        reader.decode();
+    return 0;
+}
