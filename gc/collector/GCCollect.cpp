@@ -145,17 +145,16 @@ void GC::incrementalMark()
 
 void GC::finishIncrementalMark(bool scanStack, bool fromCollectionWork)
 {
-    // 1.
+    // What the incremental mark left, then the final phase: no more increments.
     drainWithOverflowHandling();
-    // 2.
     m_finalPhase = true;
     m_finalPhaseStart = VMPI_getPerformanceCounter();
     m_policy.signal(PolicyEvent::FinalScanBegin, m_finalPhaseStart);
     ++m_markDepth;
-    // 3-4.
+    // The objects the write barrier saw, then the roots again.
     flushBarrierStack();
     scanRoots(false, false);
-    // 5. Late roots and the stack; an overflow rescans the heap and every root.
+    // Late roots and the stack; an overflow rescans the heap and every root.
     for (;;) {
         scanRoots(true, false);
         if (scanStack)
@@ -169,11 +168,10 @@ void GC::finishIncrementalMark(bool scanStack, bool fromCollectionWork)
         scanRoots(false, false);
     }
     --m_markDepth;
-    // 6.
+    // Marking is over: nothing may stay queued.
     clearRootPendingItems();
     m_markStack.clear();
     m_barrierStack.clear();
-    // 7.
     m_policy.signal(PolicyEvent::FinalScanEnd);
     m_policy.signal(PolicyEvent::SweepBegin);
     sweep();
@@ -184,21 +182,20 @@ void GC::finishIncrementalMark(bool scanStack, bool fromCollectionWork)
 void GC::sweep()
 {
     bool memStats = m_heap->config().memStats;
-    // 1.
     if (memStats)
         KKgcLog("[mem] sweep-start\n");
     coalesceAllQuickLists();
     m_collecting = true;
     SamplerPhaseFrame phase(sampler(), CollectorPhase::Sweep);
     ++m_sweeps;
-    // 2. Presweep: what the hooks reach survives.
+    // Presweep: what the hooks reach survives.
     m_presweep = true;
     for (GCCallback* callback = m_callbacks; callback; callback = callback->m_next)
         callback->presweep();
     m_presweep = false;
     drainWithOverflowHandling();
     sweepWeakRefs();
-    // 3. Finalize; counted objects reaching zero now enter the table only when marked.
+    // Finalize; counted objects reaching zero now enter the table only when marked.
     m_zeroCountTable.startSweep();
     m_finalizing = true;
     forEachAllocator([](GCAlloc* a) { a->finalize(); });
@@ -209,19 +206,18 @@ void GC::sweep()
     m_finalizing = false;
     m_zeroCountTable.endSweep();
     m_zeroCountTable.releaseSpareBlocks();
-    // 4.
+    // Empty blocks and dead large objects go back to the heap.
     uint32_t pagesReclaimed = 0;
     freeEmptyBlocksAndLargeObjects(pagesReclaimed);
-    // 5-6.
+    // The lazy sweep finished now when asked to, and free memory decommitted.
     if (m_heap->config().sweepEagerly)
         finishLazySweeping();
     m_heap->decommit();
-    // 7-8.
+    // The collection is over; the callbacks hear of it.
     m_marking = false;
     m_collecting = false;
     for (GCCallback* callback = m_callbacks; callback; callback = callback->m_next)
         callback->postsweep();
-    // 9.
     if (memStats) {
         uint64_t now = VMPI_getPerformanceCounter();
         KKgcLog("[mem] sweep(%d) reclaimed %d whole pages (%d kb) in %.2f millis (%.4f s)\n", int(m_sweeps),

@@ -19,7 +19,11 @@ namespace {
 constexpr uint32_t kPagesPerBlock = uint32_t(ZeroCountTable::kBlockBytes / kPageSize);
 constexpr uint32_t kPagesPerDirectory = uint32_t(ZeroCountTable::kDirectoryBytes / kPageSize);
 constexpr uint32_t kPartition = GCHeap::kGCMetadataPartition;
+// What an entry keeps of its count word on leaving the table (the count and
+// the flags, not the index or the in-table bit) and on entering it (the pin
+// flag goes too).
 constexpr uint32_t kLeaveTableMask = 0x700000FFu;
+constexpr uint32_t kEnterTableMask = kLeaveTableMask & ~RCObject::kPinned;
 
 RCObject* asObject(void* entry) { return static_cast<RCObject*>(entry); }
 
@@ -114,17 +118,17 @@ bool ZeroCountTable::growActive()
 
 void ZeroCountTable::addSlow(RCObject* object, uint32_t& countWord)
 {
-    // 1.
+    // Without deferred counting nothing waits for a reap.
     if (!m_gc->config().deferredRefCounting)
         return;
-    // 2. The sweep frees an unmarked object anyway.
+    // The sweep frees an unmarked object anyway.
     if ((m_gc->m_finalPhase || m_gc->m_collecting) && !(*markByteOf(object) & MarkBits::kMarked))
         return;
-    // 3. While sweeping the fast path is closed; the real room is m_sweepLimit.
+    // While sweeping the fast path is closed; the real room is m_sweepLimit.
     void** limit = m_sweeping ? m_sweepLimit : m_limit;
     if (m_top < limit)
         goto append;
-    // 4.
+    // Full: reap instead of growing when the growth budget is spent or the table is at its limit.
     if (!m_reaping && !m_sweeping) {
         if (m_growthBudget == 0 || (m_cursor + 1) * kEntriesPerBlock > kMaxEntries) {
             reap(true);
@@ -133,13 +137,12 @@ void ZeroCountTable::addSlow(RCObject* object, uint32_t& countWord)
                 goto append;
         }
     }
-    // 5.
     if (!growActive())
         return;
 append:
-    // 6.
+    // The entry's index goes into the count word, above the count byte.
     *m_top++ = object;
-    countWord = (countWord & m_keepMask) | (m_count++ << 8) | RCObject::kInTable;
+    countWord = (countWord & m_keepMask) | (m_count++ << RCObject::kIndexShift) | RCObject::kInTable;
 }
 
 void ZeroCountTable::startSweep()
@@ -167,7 +170,7 @@ void ZeroCountTable::abortReset()
     m_pinnedTop = m_pinnedLimit = nullptr;
     m_pinnedCount = 0;
     m_reaping = false;
-    m_keepMask = 0x500000FFu;
+    m_keepMask = kEnterTableMask;
 }
 
 // ---- Reap ----
@@ -219,7 +222,7 @@ void ZeroCountTable::keepPinned(RCObject* object, uint32_t& countWord)
         m_pinnedLimit = block + kEntriesPerBlock;
     }
     *m_pinnedTop++ = object;
-    countWord = (countWord & 0x500000FFu) | (m_pinnedCount++ << 8) | RCObject::kInTable;
+    countWord = (countWord & kEnterTableMask) | (m_pinnedCount++ << RCObject::kIndexShift) | RCObject::kInTable;
 }
 
 void ZeroCountTable::reapOne(RCObject* object, uint32_t& countWord, uint64_t& bytes)
@@ -232,7 +235,7 @@ void ZeroCountTable::reapOne(RCObject* object, uint32_t& countWord, uint64_t& by
 
 void ZeroCountTable::installPinnedArea()
 {
-    // 5. The old blocks become spares; the pinned blocks the table.
+    // The old blocks become spares; the pinned blocks the table.
     for (uint32_t i = 0; i < m_cursor; ++i)
         giveBlock(m_directory[i]);
     void*** old = m_directory;
@@ -256,7 +259,7 @@ void ZeroCountTable::installPinnedArea()
 
 void ZeroCountTable::reap(bool scanStack)
 {
-    // 1.
+    // Not during a collection's final phase or a sweep, not reentrant, not when empty.
     if (m_gc->m_finalPhase || m_gc->m_collecting || m_reaping || m_count == 0 || m_sweeping)
         return;
     // The walk runs in a frame of its own below the phase's: the pinning
@@ -267,15 +270,14 @@ void ZeroCountTable::reap(bool scanStack)
         m_gc->m_policy.signal(PolicyEvent::ReapBegin);
         uint64_t start = VMPI_getPerformanceCounter();
         uint32_t pagesBefore = m_gc->m_pagesOwned;
-        // 2.
+        // Objects the stack or a root range still points at are pinned.
         if (scanStack)
             VMPI_callWithRegistersSaved(&ZeroCountTable::pinStackCallback, this);
         m_gc->forEachRootRange([](const void* start, size_t size, void* table) {
             static_cast<ZeroCountTable*>(table)->pinRange(start, size);
         }, this);
-        // 3.
         m_gc->callReapHooks(false);
-        // 4. Newest to oldest; destructors may append more, which this walk reaps too.
+        // Newest to oldest; destructors may append more, which this walk reaps too.
         uint32_t reaped = 0;
         uint64_t bytes = 0;
         while (m_count > 0) {
@@ -304,9 +306,7 @@ void ZeroCountTable::reap(bool scanStack)
         installPinnedArea();
         ++m_reaps;
         m_growthBudget = 1;
-        // 6.
         m_gc->callReapHooks(true);
-        // 7.
         if (reaped && m_gc->m_heap->config().memStats) {
             uint64_t now = VMPI_getPerformanceCounter();
             double frequency = double(VMPI_getPerformanceFrequency());
@@ -317,9 +317,8 @@ void ZeroCountTable::reap(bool scanStack)
                 double(now - m_gc->m_startTime) / frequency);
             m_gc->dumpMemoryStats();
         }
-        // 8.
         m_reaping = false;
-        m_keepMask = 0x500000FFu;
+        m_keepMask = kEnterTableMask;
         m_gc->m_policy.signal(PolicyEvent::ReapEnd);
     });
 }

@@ -1,9 +1,11 @@
 #include "tools/declgen/BindingEmitter.h"
 
 #include <cctype>
+#include <functional>
 #include <set>
 #include <sstream>
 
+#include "tools/declgen/BlockEmitter.h"
 #include "tools/declgen/CppEmitter.h"
 
 namespace qorex::declgen {
@@ -189,6 +191,33 @@ std::vector<std::string> paramTypes(const BlockModel& model, const MethodModel& 
     return types;
 }
 
+// The C++ names of the parameters as declared ("...rest": its name), clear of env and self.
+std::vector<std::string> paramNames(const MethodModel& m)
+{
+    std::vector<std::string> names;
+    std::set<std::string> taken {"env", "self"};
+    auto take = [&](const std::string& declared) {
+        std::string n = cppIdentifier(declared.empty() ? "rest" : declared);
+        while (!taken.insert(n).second)
+            n += '_';
+        names.push_back(n);
+    };
+    for (const ParamModel& p : m.params)
+        take(p.name);
+    if (m.hasRest)
+        take(m.restName);
+    return names;
+}
+
+// "T1 name1, T2 name2, ..." of a body prototype.
+std::vector<std::string> namedParams(const BlockModel& model, const MethodModel& m)
+{
+    std::vector<std::string> types = paramTypes(model, m), names = paramNames(m), out;
+    for (size_t i = 0; i < types.size(); ++i)
+        out.push_back(types[i] + " " + names[i]);
+    return out;
+}
+
 std::string joined(const std::vector<std::string>& parts, const std::string& lead = "")
 {
     std::string out;
@@ -219,12 +248,15 @@ void emitArguments(std::ostringstream& out, const BlockModel& model, const Metho
     }
 }
 
-void emitReturn(std::ostringstream& out, const std::string& r, const std::string& call)
+// 'then' runs after the call, before the result is returned.
+void emitReturn(std::ostringstream& out, const std::string& r, const std::string& call, const std::string& then = "")
 {
     if (r == "void")
-        out << "    " << call << ";\n    return kUndefinedAtom;\n";
-    else
+        out << "    " << call << ";\n" << then << "    return kUndefinedAtom;\n";
+    else if (then.empty())
         out << "    return result<" << r << ">(" << call << ");\n";
+    else
+        out << "    " << r << " r = " << call << ";\n" << then << "    return result<" << r << ">(r);\n";
 }
 
 void emitNativeThunk(std::ostringstream& out, const BlockModel& model, const MethodModel& m)
@@ -248,7 +280,84 @@ void emitNativeThunk(std::ostringstream& out, const BlockModel& model, const Met
     out << "}\n\n";
 }
 
-void emitCompiledThunk(std::ostringstream& out, const BlockModel& model, const MethodModel& m, const std::string& body)
+// A class initializer's hand-written classInit body: its class binds its
+// bodies and asks for one with classinit="bound".
+bool hasClassInitBody(const ClassModel& c) { return c.native && c.native->bodiesBound && c.native->classInitBound; }
+
+// The rows of a class's install table: every installed prototype function
+// under its name, then its aliases (the same function object).
+struct InstallName {
+    uint32_t methodId;
+    std::string name;
+    bool onClass;
+    bool sameFunction;
+};
+
+std::vector<InstallName> installNames(const BlockModel& model, const ClassModel& c)
+{
+    std::vector<InstallName> rows;
+    for (uint32_t id : c.prototypeFunctions) {
+        const MethodModel& m = model.methods[id];
+        if (m.install == MethodModel::Install::None)
+            continue;
+        bool onClass = m.install == MethodModel::Install::ClassObject;
+        rows.push_back({id, m.installName.empty() ? m.name : m.installName, onClass, false});
+        for (const std::string& alias : m.aliases)
+            rows.push_back({id, alias, onClass, true});
+    }
+    return rows;
+}
+
+// The static of the class that runs its install table ([installer]), or null.
+const MethodModel* installerOf(const BlockModel& model, const ClassModel& c)
+{
+    for (const MethodModel& m : model.methods)
+        if (m.classId == c.id && m.installer)
+            return &m;
+    return nullptr;
+}
+
+// Whether the class initializer runs the class's install table.
+bool classInitInstalls(const BlockModel& model, const ClassModel& c)
+{
+    return !installNames(model, c).empty() && !installerOf(model, c);
+}
+
+// An initializer with nothing but the slot defaults to store: no body, and
+// for a class initializer nothing to install.
+bool isImplicit(const BlockModel& model, const MethodModel& m)
+{
+    if (m.role == MethodRole::ClassInit) {
+        const ClassModel& c = model.classes[size_t(m.classId)];
+        return !hasClassInitBody(c) && !classInitInstalls(model, c);
+    }
+    if (m.role == MethodRole::ScriptInit)
+        return true;
+    if (m.role != MethodRole::InstanceInit || m.classId < 0)
+        return false;
+    return model.classes[size_t(m.classId)].declaredConstructor == false;
+}
+
+// Whether a hand-written body is declared for the compiled method: not an
+// implicit initializer, a class initializer without classInit body or a forwarder.
+bool hasWrittenBody(const BlockModel& model, const MethodModel& m)
+{
+    if (m.impl != MethodImpl::Compiled || isImplicit(model, m) || m.forwards)
+        return false;
+    return m.role != MethodRole::ClassInit || hasClassInitBody(model.classes[size_t(m.classId)]);
+}
+
+// The install table of a class and the statement that runs it.
+std::string installTable(const ClassModel& c) { return "kInstall_" + std::to_string(c.id); }
+
+std::string installStatement(const ClassModel& c, bool ownScope)
+{
+    return "    script::installFunctions(script::Env(env, argc), self, " + installTable(c) + (ownScope ? ", true" : "") + ");\n";
+}
+
+// 'call' is the body's call or the generated expression of a forwarder.
+void emitCompiledThunk(std::ostringstream& out, const BlockModel& model, const MethodModel& m,
+                       const std::function<std::string(const std::vector<std::string>&)>& call, const std::string& then = "")
 {
     std::string r = returnType(model, m);
     std::vector<std::string> names;
@@ -257,8 +366,57 @@ void emitCompiledThunk(std::ostringstream& out, const BlockModel& model, const M
     out << "    MethodFrameScope frame(env->core(), env);\n";
     if (m.role == MethodRole::InstanceInit || m.role == MethodRole::ClassInit)
         out << "    storeSlotDefaults(reinterpret_cast<OxmObject*>(uintptr_t(args[0])), env->method()->declaringTraits());\n";
-    emitReturn(out, r, bodiesStruct(model, m) + "::" + body + "(script::Env(env, argc), " + joined(names, "self") + ")");
+    emitReturn(out, r, call(names), then);
     out << "}\n\n";
+}
+
+std::string bodyCall(const BlockModel& model, const MethodModel& m, const std::string& body, const std::vector<std::string>& names)
+{
+    return bodiesStruct(model, m) + "::" + body + "(script::Env(env, argc), " + joined(names, "self") + ")";
+}
+
+// A [forward] prototype function: its class's method of the same name called
+// on the receiver with the arguments, the answer in the function's type.
+std::string forwardCall(const BlockModel& model, const MethodModel& m, const std::vector<std::string>& names)
+{
+    std::vector<std::string> atoms;
+    std::vector<std::string> types = paramTypes(model, m);
+    for (size_t i = 0; i < names.size(); ++i)
+        atoms.push_back(types[i] == "Atom" ? names[i] : "script::toAtom(script::Env(env, argc), " + names[i] + ")");
+    std::string callee = "script::callMethod(script::Env(env, argc), self, " + std::to_string(m.forwardTarget)
+                       + (atoms.empty() ? "" : ", {" + joined(atoms) + "}") + ")";
+    return "script::forwardedResult<" + returnType(model, m) + ">(script::Env(env, argc), " + callee + ")";
+}
+
+// Each class's install table: (method, name, its pool string, on the class
+// object, the previous row's function) in declaration order.
+void emitInstallTables(std::ostringstream& out, const GeneratedBlock& block)
+{
+    const BlockModel& model = block.model;
+    PoolIndexes pool(block.block);
+    for (const ClassModel& c : model.classes) {
+        std::vector<InstallName> rows = installNames(model, c);
+        if (rows.empty())
+            continue;
+        out << "// What " << (c.package.empty() ? "" : c.package + ".") << c.name.name << "'s "
+            << (installerOf(model, c) ? "[installer]" : "class initializer") << " installs.\nconst script::InstallRow "
+            << installTable(c) << "[] = {\n";
+        for (const InstallName& row : rows)
+            out << "    {" << row.methodId << ", " << pool.qname({NsKind::Package, "", row.name}) << ", " << pool.string(row.name)
+                << ", " << (row.onClass ? "true" : "false") << ", " << (row.sameFunction ? "true" : "false") << "},   // "
+                << model.methods[row.methodId].debugName << (row.onClass ? " on the class" : "") << " as " << row.name << "\n";
+        out << "};\n\n";
+    }
+}
+
+// The class initializer: the slot defaults, the classInit body when the
+// class has one, then the install table when the initializer runs it.
+void emitClassInitializer(std::ostringstream& out, const BlockModel& model, const ClassModel& c, const MethodModel& m, bool body,
+                          bool installs)
+{
+    emitCompiledThunk(out, model, m, [&](const std::vector<std::string>& names) {
+        return body ? bodyCall(model, m, "classInit", names) : "(void)self";
+    }, installs ? installStatement(c, false) : "");
 }
 
 // An initializer the declarations give no body: the slot defaults of its
@@ -269,23 +427,6 @@ void emitImplicitInitializer(std::ostringstream& out, const MethodModel& m)
         << "(MethodEnv* env, int32_t argc, uint64_t* args)\n{\n    checkArgc(env, argc, 0, 0, false);\n";
     out << "    storeSlotDefaults(reinterpret_cast<OxmObject*>(uintptr_t(args[0])), env->method()->declaringTraits());\n";
     out << "    return kUndefinedAtom;\n}\n\n";
-}
-
-// A class initializer has a body (after the slot defaults) when its class
-// has prototype functions to install and its bodies are bound.
-bool isImplicit(const BlockModel& model, const MethodModel& m)
-{
-    if (m.role == MethodRole::ClassInit) {
-        const ClassModel& c = model.classes[size_t(m.classId)];
-        if (!c.native || !c.native->bodiesBound)
-            return true;
-        return c.prototypeFunctions.empty() && !c.native->classInitBound;
-    }
-    if (m.role == MethodRole::ScriptInit)
-        return true;
-    if (m.role != MethodRole::InstanceInit || m.classId < 0)
-        return false;
-    return model.classes[size_t(m.classId)].declaredConstructor == false;
 }
 
 uint32_t baseSlotCount(const BlockModel& model, const ClassModel& c)
@@ -321,7 +462,7 @@ std::string emitScriptBodiesHeader(const BlockModel& model, const std::vector<st
             if (t.back() == '*' && declared.insert(t).second)
                 forward << "class " << t.substr(0, t.size() - 1) << ";\n";
         prototypes << "    static " << returnType(model, m) << " " << names[m.id] << "("
-                   << joined(paramTypes(model, m), "script::Env env, " + selfType(model, m) + " self") << ");\n";
+                   << joined(namedParams(model, m), "script::Env env, " + selfType(model, m) + " self") << ");\n";
     }
     std::string ns = "qorex::scriptblocks::" + cppIdentifier(model.name);
     std::ostringstream out;
@@ -359,9 +500,9 @@ std::vector<std::pair<std::string, std::string>> emitClassHeaders(const Generate
                                                    : " (not bound: declare bodies=\"bound\" to bind them)")
             << ".\nstruct " << id << "Bodies {\n";
         for (const MethodModel& m : model.methods) {
-            if (m.classId != c.id || m.impl != MethodImpl::Compiled || isImplicit(model, m))
+            if (m.classId != c.id || !hasWrittenBody(model, m))
                 continue;
-            out << "    static " << returnType(model, m) << " " << names[m.id] << "(" << joined(paramTypes(model, m), "script::Env env, " + selfType(model, m) + " self") << ");\n";
+            out << "    static " << returnType(model, m) << " " << names[m.id] << "(" << joined(namedParams(model, m), "script::Env env, " + selfType(model, m) + " self") << ");\n";
         }
         out << "};\n\n// Instance slots: typed reads and writes through the slot's own barrier.\nstruct " << id << "Slots {\n";
         uint32_t base = baseSlotCount(model, c);
@@ -400,7 +541,7 @@ std::vector<std::pair<std::string, std::string>> emitClassHeaders(const Generate
 std::optional<DeclError> checkCompiledBodies(const BlockModel& model)
 {
     for (const MethodModel& m : model.methods) {
-        if (m.impl != MethodImpl::Compiled || isImplicit(model, m))
+        if (!hasWrittenBody(model, m))
             continue;
         bool bound = bodyBound(model, m);
         if (bound && !m.unreachable.empty())
@@ -408,6 +549,27 @@ std::optional<DeclError> checkCompiledBodies(const BlockModel& model)
         if (!bound && m.unreachable.empty())
             return DeclError {m.where, "compiled method '" + m.debugName
                                            + "' has no body: bind its class's bodies, or mark it [unreachable(\"why\")]"};
+    }
+    return std::nullopt;
+}
+
+std::optional<DeclError> checkInstalls(const BlockModel& model)
+{
+    for (const MethodModel& m : model.methods) {
+        if (m.installer && !bodyBound(model, m))
+            return DeclError {m.where, "'" + m.debugName + "' is an [installer], so its body must be bound"};
+        if (m.impl == MethodImpl::Native && !nativeBound(model, m))
+            return DeclError {m.where, "native method '" + m.debugName + "' is not bound: "
+                                           + (m.classId < 0 ? std::string("name its holder's header=\"...\" in [native(...)]")
+                                                            : std::string("name its class's C++ header with header=\"...\""))};
+    }
+    for (const ClassModel& c : model.classes) {
+        std::set<std::pair<bool, std::string>> stored;
+        for (const InstallName& row : installNames(model, c))
+            if (!stored.insert({row.onClass, row.name}).second)
+                return DeclError {model.methods[row.methodId].where, "'" + model.methods[row.methodId].debugName + "' is installed as '"
+                                      + row.name + "' on the " + (row.onClass ? "class object" : "prototype")
+                                      + ", where another function is stored under that name"};
     }
     return std::nullopt;
 }
@@ -430,17 +592,26 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
     out << "#include \"vm/core/atoms/Atom.h\"\n#include \"vm/core/frames/MethodFrame.h\"\n"
         << "#include \"vm/core/methodenv/MethodEnv.h\"\n#include \"vm/core/methodinfo/MethodInfo.h\"\n"
         << "#include \"vm/core/methodinfo/NativeInitializer.h\"\n#include \"vm/core/objects/InstanceNativeBytes.h\"\n#include \"vm/core/traits/SlotDefaults.h\"\n"
-        << "#include \"vm/exec/script/Script.h\"\n#include \"vm/exec/script/ScriptFactories.h\"\n\nnamespace " << ns << " {\n\nnamespace {\n\n"
+        << "#include \"vm/exec/script/Script.h\"\n#include \"vm/exec/script/ScriptFactories.h\"\n"
+        << "#include \"vm/exec/script/ScriptPrototype.h\"\n\nnamespace " << ns << " {\n\nnamespace {\n\n"
         << "using namespace qorex::script::thunk;\n\n";
+    emitInstallTables(out, block);
     std::vector<std::string> compiled(model.methods.size(), "nullptr");
     for (const MethodModel& m : model.methods) {
+        auto body = [&](const std::vector<std::string>& params) { return bodyCall(model, m, names[m.id], params); };
+        auto forward = [&](const std::vector<std::string>& params) { return forwardCall(model, m, params); };
         if (nativeBound(model, m)) {
             emitNativeThunk(out, model, m);
         } else if (m.impl == MethodImpl::Compiled) {
+            const ClassModel* c = m.classId >= 0 ? &model.classes[size_t(m.classId)] : nullptr;
             if (isImplicit(model, m))
                 emitImplicitInitializer(out, m);
+            else if (m.role == MethodRole::ClassInit)
+                emitClassInitializer(out, model, *c, m, hasClassInitBody(*c), classInitInstalls(model, *c));
+            else if (m.forwards)
+                emitCompiledThunk(out, model, m, forward);
             else if (bodyBound(model, m))
-                emitCompiledThunk(out, model, m, names[m.id]);
+                emitCompiledThunk(out, model, m, body, m.installer ? installStatement(*c, m.installerOwnScope) : "");
             else {
                 compiled[m.id] = "reinterpret_cast<CompiledMethod>(&notImplemented)";
                 continue;

@@ -14,7 +14,11 @@
 // (the block then loads only where the core allows unbound natives);
 // a compiled method without a body must be marked [unreachable("why")]
 // (checkCompiledBodies; the command refuses the block otherwise) and
-// raises Error 1001 if it is called after all. Natives are bound
+// raises Error 1001 if it is called after all. The bindings also hold each
+// class's install table (its prototype functions by name, from the
+// declarations), run by the generated class initializer after the optional
+// classInit body or by the class's [installer] static, and the bodies of
+// [forward] prototype functions. Natives are bound
 // through static_cast to their exact member-function type and bodies are
 // declared in a struct, so a C++ signature that drifts from its
 // declaration does not compile.
@@ -35,6 +39,9 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
 // The first compiled method that gets no body although it is not marked
 // [unreachable("why")], or one so marked whose body is bound.
 std::optional<DeclError> checkCompiledBodies(const BlockModel& model);
+// The first [installer] without a bound body, native without a binding, or
+// two installed functions stored under one name of one object.
+std::optional<DeclError> checkInstalls(const BlockModel& model);
 std::string bindingsSourceName(const std::string& blockName);
 
 } // namespace qorex::declgen

@@ -42,6 +42,8 @@ public:
                 qname({NsKind::Package, "", m_model.methods[id].name});
                 for (const std::string& alias : m_model.methods[id].aliases)
                     qname({NsKind::Package, "", alias});
+                if (!m_model.methods[id].installName.empty())
+                    qname({NsKind::Package, "", m_model.methods[id].installName});
             }
         }
         m_block.scripts.push_back({m_model.scriptInit, traits(m_model.scriptTraits)});

@@ -51,11 +51,21 @@ struct MethodModel {
     std::string debugName;            // printable name written into the block
     std::string nativeName;           // Native: "<X>Object::get_length"
     std::vector<std::string> aliases; // PrototypeFunction: further public names of the same function object
+    // PrototypeFunction: where the class's install stores it ([install(...)]).
+    enum class Install : uint8_t { Prototype, ClassObject, None };
+    Install install = Install::Prototype;
+    std::string installName;          // ClassObject: the name it is stored under ("" = its own)
+    std::string notInstalled;         // None: why nothing installs it
+    bool forwards = false;            // PrototypeFunction with [forward]: the generated body calls forwardTarget
+    uint32_t forwardTarget = 0;       // the same-named instance method of the class
+    bool installer = false;           // a static with [installer]: it, not the class initializer, installs
+    bool installerOwnScope = false;   // [installer(scope="own")]: each function in a scope of its own
     std::string nativeHeader;         // a package native's holder header (binds it); "" otherwise
     bool packageBodyBound = false;    // a compiled package function marked [bodies("bound")]
     std::string unreachable;          // [unreachable("why")]: a compiled method left without a body on purpose
     std::vector<ParamModel> params;
     bool hasRest = false;
+    std::string restName;
     TypeName returnType;
     SourceLocation where;
     size_t requiredCount() const;

@@ -83,6 +83,8 @@ void emitPoolNames(std::ostringstream& out, const BlockModel& model, const Class
         add({NsKind::Package, "", model.methods[id].name});
         for (const std::string& alias : model.methods[id].aliases)
             add({NsKind::Package, "", alias});
+        if (!model.methods[id].installName.empty())
+            add({NsKind::Package, "", model.methods[id].installName});
     }
     out << "    // Pool multiname indexes.\n    struct names {\n"
         << "        static constexpr uint32_t self = " << pool.qname(c.name) << ";\n";

@@ -200,6 +200,7 @@ private:
             m.params.push_back(std::move(pm));
         }
         m.hasRest = sig.hasRest;
+        m.restName = sig.restName;
         m.returnType = resolveType(sig.returnType, package, imports, m.where, true);
     }
 
@@ -270,6 +271,7 @@ private:
         c.classInit = cinit.id;
 
         resolveMembers(decl, c);
+        resolveForwards(c);
         m_model.classes.push_back(std::move(c));
 
         TraitModel classTrait;
@@ -360,7 +362,7 @@ private:
         trait.isFinal = member.isFinal;
         trait.isOverride = member.isOverride;
         for (const MetadataEntry& e : member.metadata)
-            if (e.name != "native" && e.name != "bodies" && e.name != "unreachable")
+            if (e.name != "native" && e.name != "bodies" && e.name != "unreachable" && e.name != "installer")
                 trait.metadata.push_back(e);
         if (member.isMethod())
             return trait;
@@ -393,6 +395,7 @@ private:
         if (member.impl == MethodImpl::Native)
             m.nativeName = nativeNameOf(member, owner.native);
         m.unreachable = unreachableReasonOf(member);
+        readInstaller(member, m, owner);
         trait.kind = role == MethodRole::Getter ? TraitModel::Kind::Getter
                    : role == MethodRole::Setter ? TraitModel::Kind::Setter : TraitModel::Kind::Method;
         trait.methodId = m.id;
@@ -408,15 +411,101 @@ private:
         m.name = member.name;
         m.debugName = printedName(decl.package, decl.name) + "/prototype/" + member.name;
         for (const MetadataEntry& e : member.metadata) {
-            if (e.name != "alias")
-                continue;
-            if (e.items.size() != 1 || !e.items[0].key.empty() || e.items[0].value.empty())
-                failAt(e.where, "[alias] names one further public name: [alias(\"name\")]");
-            m.aliases.push_back(e.items[0].value);
+            if (e.name == "alias") {
+                if (e.items.size() != 1 || !e.items[0].key.empty() || e.items[0].value.empty())
+                    failAt(e.where, "[alias] names one further public name: [alias(\"name\")]");
+                m.aliases.push_back(e.items[0].value);
+            } else if (e.name == "install") {
+                readInstall(e, m);
+            } else if (e.name == "forward") {
+                if (!e.items.empty())
+                    failAt(e.where, "[forward] takes no values: it calls the instance method of the same name");
+                m.forwards = true;
+            }
         }
+        if (m.install == MethodModel::Install::None && !m.aliases.empty())
+            failAt(member.where, "prototype function '" + member.name + "' is not installed, so it has no alias");
         resolveSignature(m, member.signature, decl.package, decl.imports);
         m.unreachable = unreachableReasonOf(member);
+        if (m.forwards && !m.unreachable.empty())
+            failAt(member.where, "prototype function '" + member.name + "' forwards, so its body is never missing: drop [unreachable]");
         return m.id;
+    }
+
+    // [install("prototype")] (the default), [install("class")] with an
+    // optional name="...", or [install("none", why="...")].
+    static void readInstall(const MetadataEntry& e, MethodModel& m)
+    {
+        const char* usage = "[install] takes \"prototype\", \"class\" [, name=\"...\"] or \"none\", why=\"...\"";
+        if (e.items.empty() || !e.items[0].key.empty())
+            failAt(e.where, usage);
+        const std::string& place = e.items[0].value;
+        for (size_t i = 1; i < e.items.size(); ++i) {
+            const MetadataEntry::Item& item = e.items[i];
+            if (item.key == "name" && place == "class" && !item.value.empty())
+                m.installName = item.value;
+            else if (item.key == "why" && place == "none" && !item.value.empty())
+                m.notInstalled = item.value;
+            else
+                failAt(e.where, usage);
+        }
+        if (place == "prototype")
+            m.install = MethodModel::Install::Prototype;
+        else if (place == "class")
+            m.install = MethodModel::Install::ClassObject;
+        else if (place == "none" && !m.notInstalled.empty())
+            m.install = MethodModel::Install::None;
+        else
+            failAt(e.where, usage);
+    }
+
+    // A [forward] prototype function calls the class's one instance method
+    // of its name, which must accept its arguments.
+    void resolveForwards(const ClassModel& c)
+    {
+        for (uint32_t id : c.prototypeFunctions) {
+            MethodModel& m = m_model.methods[id];
+            if (!m.forwards)
+                continue;
+            const TraitModel* target = nullptr;
+            for (const TraitModel& t : c.instanceTraits) {
+                if (t.kind != TraitModel::Kind::Method || t.name.name != m.name)
+                    continue;
+                if (target)
+                    failAt(m.where, "prototype function '" + m.name + "' forwards, but " + printedName(c.package, c.name.name)
+                                        + " has more than one method named '" + m.name + "'");
+                target = &t;
+            }
+            if (!target)
+                failAt(m.where, "prototype function '" + m.name + "' forwards, but " + printedName(c.package, c.name.name)
+                                    + " has no instance method named '" + m.name + "'");
+            const MethodModel& to = m_model.methods[target->methodId];
+            size_t n = m.params.size();
+            if (m.hasRest || n < to.requiredCount() || (n > to.params.size() && !to.hasRest))
+                failAt(m.where, "prototype function '" + m.name + "' passes " + (m.hasRest ? "a rest Array" : std::to_string(n) + (n == 1 ? " argument" : " arguments"))
+                                    + ", which '" + to.debugName + "' does not take");
+            m.forwardTarget = to.id;
+        }
+    }
+
+    // [installer] or [installer(scope="own")] on a compiled static method:
+    // its thunk installs the class's functions after its body.
+    void readInstaller(const MemberDecl& member, MethodModel& m, const ClassModel& owner)
+    {
+        for (const MetadataEntry& e : member.metadata) {
+            if (e.name != "installer")
+                continue;
+            bool own = e.items.size() == 1 && e.items[0].key == "scope" && e.items[0].value == "own";
+            if (!e.items.empty() && !own)
+                failAt(e.where, "[installer] takes nothing or scope=\"own\"");
+            if (!member.isStatic || member.kind != MemberKind::Method || member.impl != MethodImpl::Compiled)
+                failAt(e.where, "[installer] marks a compiled static method; '" + member.name + "' is not one");
+            for (const MethodModel& other : m_model.methods)
+                if (other.classId == owner.id && other.installer)
+                    failAt(e.where, "'" + member.name + "' is a second [installer] of " + printedName(owner.package, owner.name.name));
+            m.installer = true;
+            m.installerOwnScope = own;
+        }
     }
 
     // The reason of [unreachable("why")], which only a compiled method can carry; "" without one.

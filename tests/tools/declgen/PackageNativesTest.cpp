@@ -84,12 +84,13 @@ TEST(PackageBodies, BindThroughTheScriptBodiesStruct)
         EXPECT_EQ(m.packageBodyBound, m.name == "shape") << m.name;
     }
     EXPECT_NE(source.find("TestScriptBodies::shape(script::Env(env, argc), self, p1, p2)"), std::string::npos);
-    // The prototype takes the global object and the exact native types; Shape's instance class is declared.
+    // The prototype takes the global object and the exact native types under the declared names;
+    // Shape's instance class is declared.
     std::string header;
     for (const auto& [name, content] : emitClassHeaders(block, "scriptblocks/test/"))
         if (name == "TestScriptBodies.h")
             header = content;
-    EXPECT_NE(header.find("static ShapeObject* shape(script::Env env, OxmObject* self, Atom, uint32_t);"), std::string::npos)
+    EXPECT_NE(header.find("static ShapeObject* shape(script::Env env, OxmObject* self, Atom value, uint32_t flags);"), std::string::npos)
         << header;
     EXPECT_NE(header.find("class ShapeObject;"), std::string::npos);
     EXPECT_EQ(header.find("later"), std::string::npos);

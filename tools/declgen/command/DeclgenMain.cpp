@@ -84,10 +84,11 @@ int main(int argc, char** argv)
         return 1;
     }
     const GeneratedBlock& generated = std::get<GeneratedBlock>(result);
-    if (auto error = checkCompiledBodies(generated.model)) {
-        std::fprintf(stderr, "%s\n", error->text().c_str());
-        return 1;
-    }
+    for (auto error : {checkCompiledBodies(generated.model), checkInstalls(generated.model)})
+        if (error) {
+            std::fprintf(stderr, "%s\n", error->text().c_str());
+            return 1;
+        }
     std::string header = idsHeaderName(block);
     bool ok = writeIfChanged(outDir + "/" + header, emitIdsHeader(generated))
            && writeIfChanged(outDir + "/" + blockSourceName(block), emitBlockSource(generated, includePrefix + header));

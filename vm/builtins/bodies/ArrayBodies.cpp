@@ -10,7 +10,6 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
-#include "vm/exec/script/ScriptPrototype.h"
 #include "vm/exec/script/ScriptTry.h"
 
 #include <algorithm>
@@ -134,31 +133,6 @@ ArrayObject* slice(script::Env env, Atom o, Atom A, Atom B)
 
 } // namespace
 
-void ArrayBodies::classInit(script::Env env, ArrayClass* self)
-{
-    script::installPrototypeFunctions(env, self, {
-        {A::prototype_join, A::names::join_public},
-        {A::prototype_pop, A::names::pop_public},
-        {A::prototype_toString, A::names::toString},
-        {A::prototype_toLocaleString, A::names::toLocaleString},
-        {A::prototype_push, A::names::push_public},
-        {A::prototype_reverse, A::names::reverse_public},
-        {A::prototype_concat, A::names::concat_public},
-        {A::prototype_shift, A::names::shift_public},
-        {A::prototype_slice, A::names::slice_public},
-        {A::prototype_unshift, A::names::unshift_public},
-        {A::prototype_splice, A::names::splice_public},
-        {A::prototype_sort, A::names::sort_public},
-        {A::prototype_sortOn, A::names::sortOn_public},
-        {A::prototype_indexOf, A::names::indexOf_public},
-        {A::prototype_lastIndexOf, A::names::lastIndexOf_public},
-        {A::prototype_every, A::names::every_public},
-        {A::prototype_filter, A::names::filter_public},
-        {A::prototype_forEach, A::names::forEach_public},
-        {A::prototype_map, A::names::map_public},
-        {A::prototype_some, A::names::some_public},
-    });
-}
 
 // One numeric argument is the length, which must be a uint; any other
 // arguments are the elements.

@@ -3,7 +3,6 @@
 #include "scriptblocks/builtin/classes/Boolean.h"
 
 #include "vm/exec/script/ScriptOps.h"
-#include "vm/exec/script/ScriptPrototype.h"
 
 namespace qorex::scriptblocks::builtin {
 
@@ -25,14 +24,6 @@ bool guardedValue(script::Env env, Atom self, const script::Literal& method)
 
 } // namespace
 
-void BooleanBodies::classInit(script::Env env, BooleanClass* self)
-{
-    using C = classes::Boolean;
-    script::installPrototypeFunctions(env, self, {
-        {C::prototype_toString, C::names::toString_public},
-        {C::prototype_valueOf, C::names::valueOf_public},
-    });
-}
 
 // The conversion of the argument is the class's native construct.
 void BooleanBodies::instanceInit(script::Env, bool, Atom) { }

@@ -6,7 +6,7 @@
 
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
-#include "vm/exec/script/ScriptPrototype.h"
+#include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::builtin {
 
@@ -15,13 +15,6 @@ namespace {
 String* deflateName(script::Env env) { return env.core()->internConstantString("deflate"); }
 
 } // namespace
-
-// The prototype's toJSON answers "ByteArray"; it is hidden from enumeration.
-void ByteArrayBodies::classInit(script::Env env, ByteArrayClass* self)
-{
-    using C = classes::ByteArray;
-    script::installPrototypeFunctions(env, self, {{C::prototype_toJSON, C::names::toJSON}});
-}
 
 // The byte storage is made by the instance factory; nothing else to set up.
 void ByteArrayBodies::instanceInit(script::Env, ByteArrayObject*) { }
@@ -32,6 +25,7 @@ void ByteArrayBodies::deflate(script::Env env, ByteArrayObject* self) { self->_c
 void ByteArrayBodies::inflate(script::Env env, ByteArrayObject* self) { self->_uncompress(deflateName(env)); }
 String* ByteArrayBodies::toString(script::Env, ByteArrayObject* self) { return self->_toString(); }
 
+// The prototype's toJSON answers "ByteArray".
 Atom ByteArrayBodies::prototype_toJSON(script::Env env, Atom, String*)
 {
     return env.core()->internConstantString("ByteArray")->toAtom();

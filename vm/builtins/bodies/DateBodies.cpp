@@ -8,7 +8,7 @@
 #include "vm/builtins/date/DateNatives.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/strings/String.h"
-#include "vm/exec/script/ScriptPrototype.h"
+#include "vm/exec/script/ScriptOps.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -93,53 +93,6 @@ double getOne(script::Env env, DateObject* self, uint32_t method) { return callN
 // The date value is made by DateClass::construct; nothing else to set up.
 void DateBodies::instanceInit(script::Env, DateObject*, Atom, Atom, Atom, Atom, Atom, Atom, Atom) { }
 
-void DateBodies::classInit(script::Env env, DateClass* self)
-{
-    script::installPrototypeFunctions(env, self, {
-        {C::prototype_setTime, C::names::setTime_public},
-        {C::prototype_valueOf, C::names::valueOf_public},
-        {C::prototype_toString, C::names::toString_public},
-        {C::prototype_toDateString, C::names::toDateString_public},
-        {C::prototype_toTimeString, C::names::toTimeString_public},
-        {C::prototype_toLocaleString, C::names::toLocaleString_public},
-        {C::prototype_toLocaleDateString, C::names::toLocaleDateString_public},
-        {C::prototype_toLocaleTimeString, C::names::toLocaleTimeString_public},
-        {C::prototype_toUTCString, C::names::toUTCString_public},
-        {C::prototype_toJSON, C::names::toJSON},
-        {C::prototype_getUTCFullYear, C::names::getUTCFullYear_public},
-        {C::prototype_getUTCMonth, C::names::getUTCMonth_public},
-        {C::prototype_getUTCDate, C::names::getUTCDate_public},
-        {C::prototype_getUTCDay, C::names::getUTCDay_public},
-        {C::prototype_getUTCHours, C::names::getUTCHours_public},
-        {C::prototype_getUTCMinutes, C::names::getUTCMinutes_public},
-        {C::prototype_getUTCSeconds, C::names::getUTCSeconds_public},
-        {C::prototype_getUTCMilliseconds, C::names::getUTCMilliseconds_public},
-        {C::prototype_getFullYear, C::names::getFullYear_public},
-        {C::prototype_getMonth, C::names::getMonth_public},
-        {C::prototype_getDate, C::names::getDate_public},
-        {C::prototype_getDay, C::names::getDay_public},
-        {C::prototype_getHours, C::names::getHours_public},
-        {C::prototype_getMinutes, C::names::getMinutes_public},
-        {C::prototype_getSeconds, C::names::getSeconds_public},
-        {C::prototype_getMilliseconds, C::names::getMilliseconds_public},
-        {C::prototype_getTimezoneOffset, C::names::getTimezoneOffset_public},
-        {C::prototype_getTime, C::names::getTime_public},
-        {C::prototype_setFullYear, C::names::setFullYear_public},
-        {C::prototype_setMonth, C::names::setMonth_public},
-        {C::prototype_setDate, C::names::setDate_public},
-        {C::prototype_setHours, C::names::setHours_public},
-        {C::prototype_setMinutes, C::names::setMinutes_public},
-        {C::prototype_setSeconds, C::names::setSeconds_public},
-        {C::prototype_setMilliseconds, C::names::setMilliseconds_public},
-        {C::prototype_setUTCFullYear, C::names::setUTCFullYear_public},
-        {C::prototype_setUTCMonth, C::names::setUTCMonth_public},
-        {C::prototype_setUTCDate, C::names::setUTCDate_public},
-        {C::prototype_setUTCHours, C::names::setUTCHours_public},
-        {C::prototype_setUTCMinutes, C::names::setUTCMinutes_public},
-        {C::prototype_setUTCSeconds, C::names::setUTCSeconds_public},
-        {C::prototype_setUTCMilliseconds, C::names::setUTCMilliseconds_public},
-    });
-}
 
 // ---- TV3 methods. ----
 

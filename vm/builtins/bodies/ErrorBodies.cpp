@@ -20,12 +20,11 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
-#include "vm/core/natives/ObjectNatives.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
-#include "vm/exec/script/ScriptPrototype.h"
+#include "vm/exec/script/ScriptOps.h"
 #include "vm/exec/script/ScriptTry.h"
 
 #include <string>
@@ -83,14 +82,14 @@ void ErrorBodies::instanceInit(script::Env env, ErrorObject* self, Atom message,
     takeNameFromPrototype(env, self, E::id);
 }
 
+// The prototype's name and message, both enumerable; the generated class
+// initializer then installs the hidden toString.
 void ErrorBodies::classInit(script::Env env, ErrorClass* self)
 {
     Atom prototype = self->prototype()->atom();
     Atom errorText = script::literal(env, kErrorText)->toAtom();
     script::setProperty(env, prototype, E::names::name_public, errorText);
     script::setProperty(env, prototype, E::names::message, errorText);
-    script::setProperty(env, prototype, E::names::toString, script::newPrototypeFunction(env, E::prototype_toString));
-    ObjectNatives::setPropertyIsEnumerable(env.toplevel(), prototype, script::poolString(env, E::strings::toString), false);
 }
 
 int32_t ErrorBodies::get_errorID(script::Env, ErrorObject* self) { return ErrorSlots::get__errorID(self); }

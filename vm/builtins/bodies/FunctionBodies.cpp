@@ -30,15 +30,6 @@ void initBase(script::Env env, Atom self)
 
 void FunctionBodies::instanceInit(script::Env env, FunctionObject* self) { initBase(env, self->atom()); }
 
-void FunctionBodies::classInit(script::Env env, FunctionClass* self)
-{
-    using C = classes::Function;
-    script::installPrototypeFunctions(env, self, {
-        {C::prototype_toString, C::names::toString, C::names::toLocaleString},
-        {C::prototype_call, C::names::call_public},
-        {C::prototype_apply, C::names::apply_public},
-    });
-}
 
 FunctionObject* FunctionBodies::static_createEmptyFunction(script::Env env, FunctionClass*)
 {

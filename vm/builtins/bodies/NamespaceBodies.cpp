@@ -6,7 +6,6 @@
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptOps.h"
-#include "vm/exec/script/ScriptPrototype.h"
 #include "vm/exec/script/ScriptTry.h"
 
 namespace qorex::scriptblocks::builtin {
@@ -24,14 +23,6 @@ Namespace* thisNamespace(script::Env env, Atom self)
 
 } // namespace
 
-void NamespaceBodies::classInit(script::Env env, NamespaceClass* self)
-{
-    using C = classes::Namespace;
-    script::installPrototypeFunctions(env, self, {
-        {C::prototype_valueOf, C::names::valueOf_public},
-        {C::prototype_toString, C::names::toString_public},
-    });
-}
 
 // The namespace value is made by the class's native construct.
 void NamespaceBodies::instanceInit(script::Env, Namespace*, Atom, Atom) { }

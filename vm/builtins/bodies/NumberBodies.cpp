@@ -9,7 +9,6 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
-#include "vm/exec/script/ScriptPrototype.h"
 
 namespace qorex::scriptblocks::builtin {
 
@@ -56,19 +55,6 @@ bool isPrototypeReceiver(script::Env env, Atom self, BuiltinClassId type, const 
     return false;
 }
 
-void installNumberLikePrototype(script::Env env, ClassClosure* cls, uint32_t toString, uint32_t valueOf,
-                                uint32_t toExponential, uint32_t toPrecision, uint32_t toFixed)
-{
-    // One function under both names; Array's pool name is the public toLocaleString.
-    script::installPrototypeFunctions(env, cls, {
-        {toString, N::names::toString_public, classes::Array::names::toLocaleString},
-        {valueOf, N::names::valueOf_public},
-        {toExponential, N::names::toExponential_public},
-        {toPrecision, N::names::toPrecision_public},
-        {toFixed, N::names::toFixed_public},
-    });
-}
-
 // int and uint: the same bodies over their receiver types.
 template<class Self> struct Integral {
     static String* toString(script::Env env, Self self, Atom radix)
@@ -109,12 +95,7 @@ using UintBodies = Integral<uint32_t>;
 // ---- Number ----
 
 // MIN_VALUE has no declared value: the native tells whether subnormals survive.
-void NumberBodies::classInit(script::Env env, NumberClass* self)
-{
-    NumberStaticSlots::set_MIN_VALUE(self, self->_minValue());
-    installNumberLikePrototype(env, self, N::prototype_toString, N::prototype_valueOf, N::prototype_toExponential,
-                               N::prototype_toPrecision, N::prototype_toFixed);
-}
+void NumberBodies::classInit(script::Env, NumberClass* self) { NumberStaticSlots::set_MIN_VALUE(self, self->_minValue()); }
 
 // The conversion of the argument is the class's native construct.
 void NumberBodies::instanceInit(script::Env, double, Atom) { }
@@ -173,13 +154,6 @@ String* NumberBodies::prototype_toFixed(script::Env env, Atom self, Atom p)
 
 // ---- int ----
 
-void int_Bodies::classInit(script::Env env, IntClass* self)
-{
-    using C = classes::int_;
-    installNumberLikePrototype(env, self, C::prototype_toString, C::prototype_valueOf, C::prototype_toExponential,
-                               C::prototype_toPrecision, C::prototype_toFixed);
-}
-
 void int_Bodies::instanceInit(script::Env, int32_t, Atom) { }
 String* int_Bodies::toString(script::Env env, int32_t self, Atom radix) { return IntBodies::toString(env, self, radix); }
 int32_t int_Bodies::valueOf(script::Env, int32_t self) { return self; }
@@ -213,13 +187,6 @@ String* int_Bodies::prototype_toFixed(script::Env env, Atom self, Atom p)
 }
 
 // ---- uint ----
-
-void uintBodies::classInit(script::Env env, UIntClass* self)
-{
-    using C = classes::uint;
-    installNumberLikePrototype(env, self, C::prototype_toString, C::prototype_valueOf, C::prototype_toExponential,
-                               C::prototype_toPrecision, C::prototype_toFixed);
-}
 
 void uintBodies::instanceInit(script::Env, uint32_t, Atom) { }
 String* uintBodies::toString(script::Env env, uint32_t self, Atom radix) { return UintBodies::toString(env, self, radix); }

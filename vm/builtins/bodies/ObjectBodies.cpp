@@ -21,26 +21,14 @@ ObjectClass* objectClass(script::Env env) { return static_cast<ObjectClass*>(env
 // Object's instances carry nothing of their own to set up.
 void ObjectBodies::instanceInit(script::Env, Atom) { }
 
-// length is a slot default; the prototype functions wait for _init, once the core classes exist.
-void ObjectBodies::classInit(script::Env, ObjectClass*) { }
-
 void ObjectBodies::static__dontEnumPrototype(script::Env env, ObjectClass*, Atom proto) { script::dontEnumPrototype(env, proto); }
 
 Atom ObjectBodies::static_init(script::Env, ObjectClass*) { return kUndefinedAtom; }
 
-// Object's prototype functions, each in a scope of its own, then hidden.
-Atom ObjectBodies::static__init(script::Env env, ObjectClass* self)
-{
-    script::installPrototypeFunctions(env, self, {
-        {O::prototype_hasOwnProperty, O::names::hasOwnProperty_public},
-        {O::prototype_propertyIsEnumerable, O::names::propertyIsEnumerable_public},
-        {O::prototype_setPropertyIsEnumerable, O::names::setPropertyIsEnumerable},
-        {O::prototype_isPrototypeOf, O::names::isPrototypeOf_public},
-        {O::prototype_toLocaleString, O::names::toLocaleString, O::names::toString},
-        {O::prototype_valueOf, O::names::valueOf},
-    }, true);
-    return kUndefinedAtom;
-}
+// Runs once the core classes exist; its generated thunk then installs
+// Object's prototype functions (the class initializer cannot: Function is
+// not made yet).
+Atom ObjectBodies::static__init(script::Env, ObjectClass*) { return kUndefinedAtom; }
 
 bool ObjectBodies::isPrototypeOf(script::Env env, Atom self, Atom V) { return objectClass(env)->_isPrototypeOf(self, V); }
 

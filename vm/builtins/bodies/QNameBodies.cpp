@@ -5,7 +5,7 @@
 
 #include "vm/builtins/bodies/XMLForwarding.h"
 #include "vm/core/builtins/BuiltinClassId.h"
-#include "vm/exec/script/ScriptPrototype.h"
+#include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::builtin {
 
@@ -16,10 +16,6 @@ constinit script::Literal kPrototypeToString {"QName.prototype.toString"};
 
 } // namespace
 
-void QNameBodies::classInit(script::Env env, QNameClass* self)
-{
-    script::installPrototypeFunctions(env, self, {{C::prototype_toString, C::names::toString_public}});
-}
 
 // The value conversion is the class's construct; nothing is left to do here.
 void QNameBodies::instanceInit(script::Env, QNameObject*, Atom, Atom) { }

@@ -4,7 +4,7 @@
 #include "scriptblocks/builtin/classes/RegExp.h"
 
 #include "vm/builtins/regexp/RegExpPattern.h"
-#include "vm/exec/script/ScriptPrototype.h"
+#include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::builtin {
 
@@ -21,16 +21,9 @@ bool isNullOrUndefined(Atom value) { return isNullAtom(value) || value == kUndef
 
 } // namespace
 
-// The prototype is itself a RegExp (source "(?:)"); then its functions, hidden.
-void RegExpBodies::classInit(script::Env env, RegExpClass* self)
-{
-    self->installRegExpPrototype();
-    script::installPrototypeFunctions(env, self, {
-        {R::prototype_toString, R::names::toString},
-        {R::prototype_exec, R::names::exec_public},
-        {R::prototype_test, R::names::test_public},
-    });
-}
+// The prototype is itself a RegExp (source "(?:)"); the generated class
+// initializer then installs its functions on it.
+void RegExpBodies::classInit(script::Env, RegExpClass* self) { self->installRegExpPrototype(); }
 
 // The class object's construct made the object; nothing else to set up.
 void RegExpBodies::instanceInit(script::Env, RegExpObject*, Atom, Atom) { }

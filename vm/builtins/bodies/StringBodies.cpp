@@ -9,7 +9,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
-#include "vm/exec/script/ScriptPrototype.h"
+#include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::builtin {
 
@@ -19,9 +19,6 @@ namespace {
 
 constinit script::Literal kToStringName {"String.prototype.toString"};
 constinit script::Literal kValueOfName {"String.prototype.valueOf"};
-constinit script::Literal kFromCharCode {"fromCharCode"};
-constinit script::Literal kToLocaleLowerCase {"toLocaleLowerCase"};
-constinit script::Literal kToLocaleUpperCase {"toLocaleUpperCase"};
 
 StringClass* stringClass(script::Env env)
 {
@@ -57,44 +54,7 @@ String* guardedReceiver(script::Env env, Atom self, const script::Literal& metho
     return atomPointer<String>(self);
 }
 
-// A second public name for the prototype function under 'name'.
-void alias(script::Env env, OxmObject* prototype, uint32_t name, const script::Literal& second)
-{
-    Atom function = script::getProperty(env, prototype->atom(), name);
-    prototype->setAtomProperty(script::literal(env, second)->toAtom(), function);
-}
-
 } // namespace
-
-void StringBodies::classInit(script::Env env, StringClass* self)
-{
-    self->setAtomProperty(script::literal(env, kFromCharCode)->toAtom(),
-                          script::newPrototypeFunction(env, S::prototype_classFromCharCode));
-    script::installPrototypeFunctions(env, self, {
-        {S::prototype_indexOf, S::names::indexOf_public},
-        {S::prototype_lastIndexOf, S::names::lastIndexOf_public},
-        {S::prototype_charAt, S::names::charAt_public},
-        {S::prototype_charCodeAt, S::names::charCodeAt_public},
-        {S::prototype_concat, S::names::concat_public},
-        {S::prototype_localeCompare, S::names::localeCompare_public},
-        {S::prototype_match, S::names::match_public},
-        {S::prototype_replace, S::names::replace_public},
-        {S::prototype_search, S::names::search_public},
-        {S::prototype_slice, S::names::slice_public},
-        {S::prototype_split, S::names::split_public},
-        {S::prototype_substring, S::names::substring_public},
-        {S::prototype_substr, S::names::substr_public},
-        {S::prototype_toLowerCase, S::names::toLowerCase_public},
-        {S::prototype_toUpperCase, S::names::toUpperCase_public},
-        {S::prototype_toString, S::names::toString_public},
-        {S::prototype_valueOf, S::names::valueOf_public},
-    });
-    // One function object each under the locale names too.
-    OxmObject* prototype = self->prototype();
-    alias(env, prototype, S::names::toLowerCase_public, kToLocaleLowerCase);
-    alias(env, prototype, S::names::toUpperCase_public, kToLocaleUpperCase);
-    script::dontEnumPrototype(env, prototype->atom());
-}
 
 // The class object's construct converts the value; nothing else to set up.
 void StringBodies::instanceInit(script::Env, String*, Atom) { }

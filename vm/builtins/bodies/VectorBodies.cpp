@@ -17,7 +17,6 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
-#include "vm/exec/script/ScriptPrototype.h"
 #include "vm/exec/script/ScriptTry.h"
 
 #include <limits>
@@ -92,31 +91,6 @@ struct VectorScript {
             return script::toUint32(env, value);
         else
             return script::toNumber(env, value);
-    }
-
-    static void classInit(script::Env env, Class* self)
-    {
-        script::installPrototypeFunctions(env, self, {
-            {C::prototype_push, C::names::push_public},
-            {C::prototype_toString, C::names::toString_public},
-            {C::prototype_toLocaleString, C::names::toLocaleString_public},
-            {C::prototype_join, C::names::join_public},
-            {C::prototype_concat, C::names::concat_public},
-            {C::prototype_every, C::names::every_public},
-            {C::prototype_filter, C::names::filter_public},
-            {C::prototype_forEach, C::names::forEach_public},
-            {C::prototype_indexOf, C::names::indexOf_public},
-            {C::prototype_lastIndexOf, C::names::lastIndexOf_public},
-            {C::prototype_map, C::names::map_public},
-            {C::prototype_pop, C::names::pop_public},
-            {C::prototype_reverse, C::names::reverse_public},
-            {C::prototype_shift, C::names::shift_public},
-            {C::prototype_slice, C::names::slice_public},
-            {C::prototype_some, C::names::some_public},
-            {C::prototype_sort, C::names::sort_public},
-            {C::prototype_splice, C::names::splice_public},
-            {C::prototype_unshift, C::names::unshift_public},
-        });
     }
 
     // ---- TV3 methods. ----
@@ -283,7 +257,6 @@ struct VectorScript {
     using NAME##Vector = TypedVectorObject<STORE>;                                                                    \
     using NAME##Element = STORE::Element;                                                                             \
     void NAME##Bodies::instanceInit(script::Env, NAME##Vector*, uint32_t, bool) { }                                   \
-    void NAME##Bodies::classInit(script::Env env, TypedVectorClass<STORE>* self) { NAME##Script::classInit(env, self); } \
     NAME##Vector* NAME##Bodies::static_castToThisType(script::Env env, TypedVectorClass<STORE>* self, Atom o)         \
     {                                                                                                                 \
         return NAME##Script::cast(env, self, o);                                                                      \

@@ -3,6 +3,7 @@
 #include "scriptblocks/builtin/classes/Object.h"
 
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/natives/ObjectNatives.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 namespace qorex::scriptblocks::builtin::xmlbodies {
@@ -17,7 +18,9 @@ void useObjectValueOf(script::Env env, ClassClosure* cls)
 {
     uint32_t name = classes::Object::names::valueOf;
     Atom valueOf = script::getProperty(env, env.toplevel()->objectClass()->prototype()->atom(), name);
-    script::setProperty(env, cls->prototype()->atom(), name, valueOf);
+    Atom prototype = cls->prototype()->atom();
+    script::setProperty(env, prototype, name, valueOf);
+    ObjectNatives::setPropertyIsEnumerable(env.toplevel(), prototype, script::poolString(env, classes::Object::strings::valueOf), false);
 }
 
 bool forwardOwnProperty(script::Env env, Atom self, BuiltinClassId id, uint32_t method, uint32_t objectMethod, Atom name)

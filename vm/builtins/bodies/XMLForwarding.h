@@ -1,15 +1,16 @@
 #pragma once
-// The prototype functions of XML and XMLList call the TV3 method of the same
-// name on their receiver through its dispatch slot. The call checks the
-// receiver (TypeError 1009/1010 for null and undefined, 1034 for a value of
-// another class); the result comes back in the prototype function's type.
+// The prototype functions of XML and XMLList that do more than call the TV3
+// method of their name (those are generated from [forward]): the call goes
+// through the method's dispatch slot, which checks the receiver (TypeError
+// 1009/1010 for null and undefined, 1034 for a value of another class); the
+// result comes back in the prototype function's type.
 
 #include "vm/core/atoms/Atom.h"
 #include "vm/exec/script/ScriptOps.h"
+#include "vm/exec/script/ScriptPrototype.h"
 
 #include "vm/core/builtins/BuiltinClassId.h"
 
-#include <type_traits>
 
 namespace qorex {
 class ClassClosure;
@@ -20,26 +21,12 @@ namespace qorex::scriptblocks::builtin::xmlbodies {
 
 // Whether 'self' is the prototype object of the builtin class 'id'.
 bool isPrototype(script::Env env, Atom self, BuiltinClassId id);
-// The class's prototype gets Object's prototype valueOf.
+// The class's prototype gets Object's prototype valueOf, hidden from enumeration.
 void useObjectValueOf(script::Env env, ClassClosure* cls);
-
-template<class R> R resultAs(script::Env env, Atom value)
-{
-    if constexpr (std::is_void_v<R>)
-        return;
-    else if constexpr (std::is_same_v<R, bool>)
-        return value == kTrueAtom;
-    else if constexpr (std::is_same_v<R, int32_t>)
-        return script::toInt32(env, value);
-    else if constexpr (std::is_same_v<R, Atom>)
-        return value;
-    else
-        return isNullOrUndefinedAtom(value) ? nullptr : atomPointer<std::remove_pointer_t<R>>(value);
-}
 
 template<class R> R forward(script::Env env, Atom self, uint32_t methodId, script::Args args = {})
 {
-    return resultAs<R>(env, script::callMethod(env, self, methodId, args));
+    return script::forwardedResult<R>(env, script::callMethod(env, self, methodId, args));
 }
 
 // The TV3 namespace method with the caller's own argument count: no

@@ -62,15 +62,15 @@ String* xmlNamespaceURI(OxmCore* core)
 
 void ElementE4XNode::addInScopeNamespace(OxmCore* core, Namespace* ns, Namespace* publicNamespace)
 {
-    // 1.
+    // A namespace without a prefix declares nothing.
     if (!ns || ns->prefix() == kUndefinedAtom)
         return;
-    // 2.
+    // The empty prefix stays off an element whose own name has no namespace.
     Multiname name;
     bool named = fetchName(name, publicNamespace);
     if (isEmptyPrefix(ns->prefix()) && named && hasEmptyURI(name.getNamespace(0)))
         return;
-    // 3.
+    // A declaration of the same prefix for another URI gives way.
     for (uint32_t i = namespaceCount(); i > 0; --i) {
         Namespace* declared = namespaceAt(i - 1);
         if (prefixesEqual(declared->prefix(), ns->prefix())) {
@@ -79,9 +79,8 @@ void ElementE4XNode::addInScopeNamespace(OxmCore* core, Namespace* ns, Namespace
             break;
         }
     }
-    // 4.
     addNamespace(ns);
-    // 5.
+    // The element's name and its attributes' names with that prefix lose it.
     if (named && prefixesEqual(name.getNamespace(0)->prefix(), ns->prefix()))
         storeName(core, name.name(), newE4XNamespace(core, kUndefinedAtom, name.getNamespace(0)->uri()));
     for (uint32_t i = 0, n = attributeCount(); i < n; ++i) {
@@ -112,7 +111,7 @@ int32_t ElementE4XNode::declaredNamespaceIndex(const Namespace* ns) const
 
 Namespace* ElementE4XNode::resolvePrefix(OxmCore* core, String** name, bool attributeMode) const
 {
-    // 1-2.
+    // The prefix before the colon (none: the empty one); a leading colon is no QName.
     String* text = *name;
     int32_t colon = String::indexOfCharCode(text, u':', 0, text->length());
     if (colon == 0)
@@ -122,10 +121,10 @@ Namespace* ElementE4XNode::resolvePrefix(OxmCore* core, String** name, bool attr
         prefix = core->internSubstring(text, 0, colon);
         *name = core->internSubstring(text, colon + 1, text->length());
     }
-    // 3.
+    // An unprefixed attribute is in no namespace.
     if (attributeMode && prefix->isEmpty())
         return nullptr;
-    // 4.
+    // The nearest declaration of the prefix, this element and its ancestors.
     for (const E4XNode* e = this; e; e = e->getParent()) {
         const auto* element = static_cast<const ElementE4XNode*>(e);
         for (uint32_t i = 0, n = element->namespaceCount(); i < n; ++i) {
@@ -137,7 +136,8 @@ Namespace* ElementE4XNode::resolvePrefix(OxmCore* core, String** name, bool attr
                 return declared;
         }
     }
-    // 5.
+    // Undeclared: no namespace for the empty prefix, the built-in one for
+    // "xml", TypeError for any other.
     if (prefix->isEmpty())
         return nullptr;
     if (String::equalsLatin1(prefix, "xml", 3))

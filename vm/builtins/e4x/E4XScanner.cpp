@@ -95,13 +95,12 @@ String* E4XScanner::slice(int32_t from, int32_t to) const
 
 int32_t E4XScanner::getNext(E4XToken& token)
 {
-    // 1.
     token.clear();
     if (m_ignoreWhitespace)
         m_position = skipSpace(m_position);
     if (m_position >= m_length)
         return kEndOfInput;
-    // 2.
+    // Text up to the next '<', else the markup its opening characters name.
     if (at(m_position) != '<')
         return scanText(token);
     if (startsWith(m_position, "<?XML ", true))
@@ -152,7 +151,7 @@ int32_t E4XScanner::scanDoctype(E4XToken& token)
 
 int32_t E4XScanner::scanTag(E4XToken& token)
 {
-    // 3. The name.
+    // The name.
     int32_t i = m_position + 1;
     int32_t nameStart = i;
     while (i < m_length) {
@@ -211,7 +210,6 @@ int32_t E4XScanner::scanTag(E4XToken& token)
 
 int32_t E4XScanner::scanText(E4XToken& token)
 {
-    // 4.
     int32_t end = findUnit(m_position + 1, '<');
     if (end < 0)
         end = m_length;

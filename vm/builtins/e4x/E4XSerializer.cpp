@@ -80,10 +80,8 @@ void XMLWriter::writeNode(const E4XNode* node, E4XNamespaceList* ancestors, int3
     m_core->checkStringLength(int64_t(m_out.size()));
     m_core->pollInterrupts();
     bool pretty = m_settings.pretty();
-    // 1.
     if (pretty && indent > 0)
         spaces(indent);
-    // 2.
     switch (node->getKind()) {
     case E4XNode::kText:
         appendEscapedText(m_out, node->getValue(), pretty);
@@ -157,7 +155,7 @@ E4XNamespaceList* XMLWriter::childAncestors(E4XNamespaceList* ancestors, uint32_
 void XMLWriter::writeElement(const ElementE4XNode* element, E4XNamespaceList* ancestors, int32_t indent,
                              bool includeChildren)
 {
-    // 3.
+    // The element's in-scope namespaces its ancestors did not declare yet.
     KKgc::RCList<Namespace>& list = ancestors->items();
     uint32_t declarationsStart = list.length();
     m_scratch->items().clear();
@@ -170,7 +168,7 @@ void XMLWriter::writeElement(const ElementE4XNode* element, E4XNamespaceList* an
         if (!held)
             list.add(ns);
     }
-    // 4-5.
+    // The namespaces of the element's name and of its attributes' names.
     Namespace* ns = namespaceOf(element, ancestors, true);
     for (uint32_t i = 0, n = element->attributeCount(); i < n; ++i) {
         if (element->attributeAt(i)->localName())
@@ -179,7 +177,7 @@ void XMLWriter::writeElement(const ElementE4XNode* element, E4XNamespaceList* an
     m_out.push_back(u'<');
     writeQualifiedPrefix(ns);
     appendUnits(m_out, element->localName());
-    // 6.
+    // The attributes, then the namespace declarations.
     for (uint32_t i = 0, n = element->attributeCount(); i < n; ++i) {
         const E4XNode* attribute = element->attributeAt(i);
         if (!attribute->localName())
@@ -191,7 +189,6 @@ void XMLWriter::writeElement(const ElementE4XNode* element, E4XNamespaceList* an
         appendEscapedAttributeValue(m_out, attribute->getValue());
         m_out.push_back(u'"');
     }
-    // 7.
     for (uint32_t i = declarationsStart, n = list.length(); i < n; ++i) {
         Namespace* declared = list.get(i);
         if (hasEmptyURI(declared))
@@ -206,7 +203,7 @@ void XMLWriter::writeElement(const ElementE4XNode* element, E4XNamespaceList* an
         appendUnits(m_out, declared->uri());
         m_out.push_back(u'"');
     }
-    // 8-9.
+    // No children: an empty-element tag.
     uint32_t children = element->childCount();
     if (children == 0) {
         appendAscii(m_out, "/>");
@@ -279,10 +276,10 @@ Namespace* namespaceForName(OxmCore* core, const Multiname& name, const E4XNames
 
 Namespace* generatePrefixedNamespace(OxmCore* core, const Namespace* ns, const E4XNamespaceList* list)
 {
-    // 1.
+    // The empty prefix while no namespace in scope has it.
     if (!hasPrefixInList(list, core->emptyString()->toAtom()))
         return newE4XNamespace(core, core->emptyString()->toAtom(), ns->uri());
-    // 2. Past "zzz" the prefixes go on as "ns0", "ns1", ...
+    // Then "aaa" to "zzz", the first not taken; past "zzz" the prefixes go on as "ns0", "ns1", ...
     char prefix[16] = {'a', 'a', 'a', 0};
     for (;;) {
         for (char a = 'a'; a <= 'z'; ++a)

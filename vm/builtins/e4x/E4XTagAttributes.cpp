@@ -34,10 +34,9 @@ AttributeRole roleOf(String* name)
 
 void ElementE4XNode::readTagAttributes(OxmCore* core, const E4XToken& token, Namespace* publicNamespace)
 {
-    // 1.
     clearAttributes();
     clearNamespaces();
-    // 2.
+    // Namespace declarations first; the other attributes are counted.
     uint32_t count = 0;
     uint32_t index = 0;
     String* name;
@@ -59,7 +58,7 @@ void ElementE4XNode::readTagAttributes(OxmCore* core, const E4XToken& token, Nam
             break;
         }
     }
-    // 3.
+    // Then the attributes, their names resolved against those declarations.
     if (count == 0)
         return;
     GC::writeBarrier(gc(), this, &m_attributes, E4XNodeList::create(gc(), count));

@@ -78,7 +78,7 @@ private:
 
 E4XNode* TreeBuilder::build(String* source)
 {
-    // 1-3.
+    // The scanner over the text, inside a wrapper element for a default namespace.
     if (!source)
         return nullptr;
     E4XScanner scanner(m_core, source, m_options.compatibility);
@@ -86,7 +86,6 @@ E4XNode* TreeBuilder::build(String* source)
     scanner.setTrim(true);
     if (m_options.defaultNamespace)
         startWrapper(m_options.defaultNamespace);
-    // 4.
     E4XToken token(m_core->gc());
     int32_t result;
     while ((result = scanner.getNext(token)) == E4XScanner::kToken) {
@@ -122,7 +121,7 @@ E4XNode* TreeBuilder::build(String* source)
             break;
         }
     }
-    // 6.
+    // The text must end cleanly, with every element closed.
     if (result != E4XScanner::kEndOfInput)
         raise(errorForScannerResult(result));
     if (m_current && (m_current != m_root || !m_wrapped))
@@ -172,7 +171,6 @@ void TreeBuilder::endTag(const E4XToken& token)
 {
     if (!m_current)
         raise(kMarkupAfterRootError);
-    // 5.
     if (!endTagMatches(token.text)) {
         if (m_current == m_root)
             raise(kMarkupAfterRootError);

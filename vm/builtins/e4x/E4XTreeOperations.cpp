@@ -15,7 +15,7 @@ namespace qorex {
 
 E4XNode* E4XNode::deepCopy(OxmCore* core, const XMLSettings& settings) const
 {
-    // 1-3.
+    // A value node copies its value; an element its name first.
     core->stackOverflowCheck();
     uint32_t kind = getKind();
     if (kind != kElement) {
@@ -27,7 +27,8 @@ E4XNode* E4XNode::deepCopy(OxmCore* core, const XMLSettings& settings) const
     ElementE4XNode* copy = ElementE4XNode::create(core, nullptr);
     if (String* name = localName())
         copy->storeName(core, name, nameNamespace());
-    // 4.
+    // Then its namespaces, attributes and children (less the comments and
+    // processing instructions the settings ignore).
     for (uint32_t i = 0, n = namespaceCount(); i < n; ++i)
         copy->addNamespace(static_cast<const ElementE4XNode*>(this)->namespaceAt(i));
     for (uint32_t i = 0, n = attributeCount(); i < n; ++i) {
@@ -59,7 +60,7 @@ static bool sameQualifiedName(const E4XNode* a, const E4XNode* b)
 bool E4XNode::deepEquals(OxmCore* core, const E4XNode* other) const
 {
     core->stackOverflowCheck();
-    // 1-3.
+    // Kind, name, counts and value must agree.
     if (this == other)
         return true;
     if (!other || getKind() != other->getKind() || !sameQualifiedName(this, other))
@@ -70,7 +71,7 @@ bool E4XNode::deepEquals(OxmCore* core, const E4XNode* other) const
         return false;
     if (!String::equalsNullable(getValue(), other->getValue()))
         return false;
-    // 4.
+    // Attributes in any order,
     for (uint32_t i = 0; i < attributes; ++i) {
         bool found = false;
         for (uint32_t j = 0; j < attributes && !found; ++j)
@@ -78,7 +79,7 @@ bool E4XNode::deepEquals(OxmCore* core, const E4XNode* other) const
         if (!found)
             return false;
     }
-    // 5.
+    // children in order.
     for (uint32_t i = 0; i < children; ++i) {
         if (!childAt(i)->deepEquals(core, other->childAt(i)))
             return false;

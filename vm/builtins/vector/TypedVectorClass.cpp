@@ -110,18 +110,15 @@ template<class Store>
 Atom TypedVectorClass<Store>::call(int32_t argc, Atom* argv)
 {
     OxmCore* c = core();
-    // 1.
+    // Coercion takes one value: a vector of this type as it is, an object by its elements.
     if (argc != 1)
         c->throwErrorV(BuiltinClassId::ArgumentError, object_error::kClassCoercionArgumentCount, c->internInt(argc));
     Atom value = argv[1];
-    // 2.
     if (Vector::fromAtom(value) && Vector::isOfType(value, ivtable()))
         return value;
-    // 3.
     if (!isObjectAtom(value))
         c->throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, valueText(c, value),
                        typeText(c, ivtable()->traits()));
-    // 4.
     OxmObject* source = atomPointer<OxmObject>(value);
     return createFromArrayLike(source, source->getLengthProperty())->atom();
 }

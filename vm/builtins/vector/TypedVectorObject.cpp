@@ -262,18 +262,18 @@ template<class Store>
 void TypedVectorObject<Store>::_spliceHelper(uint32_t insertPoint, uint32_t insertCount, uint32_t deleteCount, Atom args,
                                              uint32_t offset)
 {
-    // 1. A vector of this type (the type test, so applied types inside Vector.<*> count).
+    // A vector of this type (the type test, so applied types inside Vector.<*> count).
     TypedVectorObject* source = fromAtom(args);
     if (source && isOfType(args, vtable())) {
         m_elements.spliceList(insertPoint, insertCount, deleteCount, source->m_elements, offset);
         return;
     }
-    // 2.
+    // A primitive inserts nothing and only deletes.
     if (!isObjectAtom(args)) {
         m_elements.splice(insertPoint, 0, deleteCount, nullptr);
         return;
     }
-    // 3.
+    // Any other object by its indexed properties.
     OxmObject* object = atomPointer<OxmObject>(args);
     insertValues(insertPoint, insertCount, deleteCount,
                  [object, offset](uint32_t i) { return object->getUintProperty(offset + i); });
@@ -288,11 +288,10 @@ void TypedVectorObject<Store>::spliceValues(uint32_t insertPoint, uint32_t delet
 template<class Store>
 TypedVectorObject<Store>* TypedVectorObject<Store>::map(const VectorCallback* callback, Atom thisObject)
 {
-    // 1.
+    // A vector of this type and length; the callback's results, converted, fill it.
     TypedVectorObject* r = newThisType();
     uint32_t n = length();
     r->setLength(n);
-    // 2.
     if (callback) {
         OxmCore* c = core();
         for (uint32_t i = 0; i < n; ++i) {
@@ -300,7 +299,6 @@ TypedVectorObject<Store>* TypedVectorObject<Store>::map(const VectorCallback* ca
             r->setUintProperty(i, result);
         }
     }
-    // 3.
     return r;
 }
 

@@ -42,12 +42,12 @@ Atom VectorClass::construct(int32_t, Atom*)
 Atom VectorClass::applyTypeArgs(int32_t argc, Atom* argv)
 {
     OxmCore* c = core();
-    // 1.
+    // Exactly one type argument.
     if (argc != 1)
         c->throwErrorV(BuiltinClassId::TypeError, kTypeArgumentCount, traits()->instanceTraits()
                            ? traits()->instanceTraits()->fullName() : c->internConstantString("Vector"),
                        c->internInt(1), c->internInt(argc));
-    // 2. Null and undefined mean *.
+    // Null and undefined mean *; anything else must be a class.
     Atom argument = argv[1];
     ClassClosure* elementClass = nullptr;
     if (!isNullOrUndefinedAtom(argument)) {
@@ -56,14 +56,13 @@ Atom VectorClass::applyTypeArgs(int32_t argc, Atom* argv)
         if (!elementClass || !elementClass->ivtable() || !elementClass->ivtable()->traits())
             c->throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
     }
-    // 3.
     return getTypedVectorClass(elementClass)->atom();
 }
 
 ClassClosure* VectorClass::getTypedVectorClass(ClassClosure* elementClass)
 {
     Toplevel* t = toplevel();
-    // 1.
+    // * and the three numeric types have built-in vector classes.
     if (!elementClass)
         return t->getBuiltinClass(BuiltinClassId::VectorObject);
     for (auto [element, vector] : {std::pair{BuiltinClassId::Int, BuiltinClassId::VectorInt},
@@ -72,17 +71,15 @@ ClassClosure* VectorClass::getTypedVectorClass(ClassClosure* elementClass)
         if (elementClass == t->getBuiltinClass(element))
             return t->getBuiltinClass(vector);
     }
-    // 2.
     Traits* elementType = elementClass->ivtable() ? elementClass->ivtable()->traits() : nullptr;
     if (!elementType)
         core()->throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
-    // 3.
+    // Any other class: the vector class its domain made before, or a new one kept there.
     auto* domain = dynamic_cast<Domain*>(elementType->pool()->domain());
     if (domain) {
         if (ClassClosure* cached = domain->getParameterizedType(elementClass))
             return cached;
     }
-    // 4.
     ClassClosure* applied = makeAppliedClass(elementClass, elementType);
     if (domain)
         domain->addParameterizedType(elementClass, applied);

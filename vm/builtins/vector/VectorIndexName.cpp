@@ -9,23 +9,23 @@ namespace qorex {
 
 VectorName parseVectorIndexName(Atom name)
 {
-    // 1.
+    // An int is an index; any other non-string is no number.
     if (isIntegerAtom(name))
         return {VectorNameKind::Index, uint32_t(integerAtomValue(name))};
     if (!isStringAtom(name))
         return {VectorNameKind::NotNumeric, 0};
     String* s = atomPointer<String>(name);
-    // 2.
+    // A canonical index text.
     uint32_t index = 0;
     if (String::parseIndex(s, index))
         return {VectorNameKind::Index, index};
-    // 3.
+    // Only a text starting with a digit or '-' can read as a number.
     if (s->length() == 0)
         return {VectorNameKind::NotNumeric, 0};
     char16_t first = s->codeUnitAt(0);
     if (first != '-' && (first < '0' || first > '9'))
         return {VectorNameKind::NotNumeric, 0};
-    // 4.
+    // A number that is a non-negative int is an index; any other is a bad one.
     double value = String::toNumber(s);
     if (std::isnan(value))
         return {VectorNameKind::NotNumeric, 0};

@@ -13,12 +13,12 @@ namespace qorex {
 
 uint32_t clampVectorIndex(double value, uint32_t length)
 {
-    // 1.
+    // A negative index counts from the end, down to 0.
     if (value < 0) {
         double v = double(length) + value;
         return v < 0 ? 0 : uint32_t(v);
     }
-    // 2.
+    // Past the end clamps to the length; NaN is 0.
     if (double(length) < value)
         return length;
     if (std::isnan(value))
@@ -117,10 +117,9 @@ TypedVectorObject<Store>* concatItems(TypedVectorObject<Store>* v, uint32_t coun
 {
     using Vector = TypedVectorObject<Store>;
     OxmCore* core = v->core();
-    // 1.
+    // A copy of the receiver, then each item's elements in turn.
     Vector* r = v->newThisType();
     r->_spliceHelper(0, v->length(), 0, v->atom(), 0);
-    // 3.
     for (uint32_t i = 0; i < count; ++i) {
         Atom value = item(i);
         if (isNullOrUndefinedAtom(value))
@@ -133,7 +132,6 @@ TypedVectorObject<Store>* concatItems(TypedVectorObject<Store>* v, uint32_t coun
         uint32_t point = appendAtResultEnd ? r->length() : v->length();
         r->_spliceHelper(point, source->length(), 0, value, 0);
     }
-    // 4.
     return r;
 }
 
@@ -163,7 +161,6 @@ template<class Store>
 typename VectorMethods<Store>::Vector* VectorMethods<Store>::concat(Vector* v, int32_t argc, const Atom* items,
                                                                      CompatibilityRecord compatibility)
 {
-    // 2.
     bool appendAtResultEnd = compatibility.has(kVectorConcatOrderFix);
     return concatItems(v, uint32_t(std::max(argc, 0)), [items](uint32_t i) { return items[i]; }, appendAtResultEnd);
 }

@@ -42,12 +42,10 @@ XMLListClass* XMLListClass::of(Toplevel* toplevel)
 XMLListObject* XMLListClass::toXMLList(Atom value)
 {
     OxmCore* c = core();
-    // 1.
     refuseNullOrUndefined(c, value);
-    // 2.
     if (XMLListObject* list = XMLListObject::fromAtom(value))
         return list;
-    // 3.
+    // An XML value: a list of that one item, targeting its parent.
     if (XMLObject* x = XMLObject::fromAtom(value)) {
         Multiname name;
         bool named = x->node()->fetchName(name, x->publicNamespace());
@@ -56,7 +54,7 @@ XMLListObject* XMLListClass::toXMLList(Atom value)
         list->append(value);
         return list;
     }
-    // 4.
+    // Anything else is parsed as the text of a list of elements.
     Namespace* dxns = c->defaultXmlNamespace();
     if (!dxns)
         c->throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespaceError);

@@ -176,29 +176,27 @@ Atom XMLListObject::resolvedTarget(bool* found)
 
 XMLListObject* XMLListObject::resolveValue()
 {
-    // 1.
+    // A list with items is its own value.
     settleTarget();
     if (count() > 0)
         return this;
-    // 2.
+    // An empty list needs a target object and an element name to be made from.
     if (isNullAtom(m_targetObject) || !m_hasTargetProperty || m_targetProperty.isAttribute()
         || m_targetProperty.isAnyName())
         return nullptr;
-    // 3.
     bool found;
     Atom base = resolvedTarget(&found);
     if (isNullAtom(base))
         return nullptr;
-    // 4.
+    // The target's property of that name, when it has items.
     OxmObject* baseObject = atomPointer<OxmObject>(base);
     XMLListObject* target = fromAtom(baseObject->getMultinameProperty(m_targetProperty));
     if (target && target->count() > 0)
         return target;
-    // 5.
+    // Else an empty element of the name is made on a target of at most one item.
     XMLListObject* baseList = fromAtom(base);
     if (baseList && baseList->count() > 1)
         core()->throwErrorV(BuiltinClassId::TypeError, 1089);
-    // 6.
     baseObject->setMultinameProperty(m_targetProperty, core()->emptyString()->toAtom());
     return fromAtom(baseObject->getMultinameProperty(m_targetProperty));
 }

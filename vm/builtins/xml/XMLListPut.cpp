@@ -78,19 +78,19 @@ E4XNode* XMLListObject::appendCreatedItem(Atom target, Atom value)
 void XMLListObject::putIndex(uint32_t index, Atom value)
 {
     OxmCore* c = core();
-    // 1.
+    // A list whose target resolves to null takes nothing.
     settleTarget();
     bool hasTarget;
     Atom target = resolvedTarget(&hasTarget);
     if (hasTarget && isNullAtom(target))
         return;
-    // 2.
+    // An index past the end appends a new item made for the target.
     if (index >= count()) {
         if (!appendCreatedItem(target, value))
             return;
         index = count() - 1;
     }
-    // 3.
+    // Attributes, text and non-XML values are assigned as strings.
     XMLObject* v = XMLObject::fromAtom(value);
     XMLListObject* vList = fromAtom(value);
     if ((vList && vList->count() == 1 && isAttributeOrText(vList->nodeAt(0))) || (!v && !vList)
@@ -102,7 +102,7 @@ void XMLListObject::putIndex(uint32_t index, Atom value)
     XMLObject* item = _getAt(index);
     E4XNode* node = item->node();
     E4XNode* parent = node->getParent();
-    // 4.
+    // An attribute item takes the value as its text.
     if (node->getKind() == E4XNode::kAttribute) {
         Multiname name;
         node->fetchName(name, item->publicNamespace());
@@ -117,7 +117,7 @@ void XMLListObject::putIndex(uint32_t index, Atom value)
             m_items.set(index, bareAtom(found->nodeAt(0)));
         return;
     }
-    // 5.
+    // A list value replaces the item (and its node in the parent) by its items.
     if (vList) {
         XMLListObject* items = create(listClass(), kNullObjectAtom, nullptr, vList->count());
         for (uint32_t k = 0; k < vList->count(); ++k)
@@ -144,7 +144,7 @@ void XMLListObject::putIndex(uint32_t index, Atom value)
             insertItem(index + k, items->m_items.get(k));
         return;
     }
-    // 6.
+    // An XML value, or any value over a text-like item, replaces the item.
     if (v || node->isKind(E4XNode::kCharacterData)) {
         if (parent) {
             int32_t j = node->childIndex();
@@ -158,7 +158,7 @@ void XMLListObject::putIndex(uint32_t index, Atom value)
         m_items.set(index, value);
         return;
     }
-    // 7.
+    // Otherwise the value replaces the element's children.
     Multiname any;
     item->putName(any, value);
 }

@@ -35,7 +35,7 @@ void XMLObject::putName(const Multiname& name, Atom value)
     if (!element())
         return;
     OxmCore* c = core();
-    // 1.
+    // Attributes, text and non-XML values are stored as strings, XML as copies.
     Atom converted;
     XMLObject* x = fromAtom(value);
     XMLListObject* list = XMLListObject::fromAtom(value);
@@ -46,7 +46,6 @@ void XMLObject::putName(const Multiname& name, Atom value)
         converted = x->deepCopyObject()->atom();
     else
         converted = list->deepCopyList()->atom();
-    // 2-7.
     if (name.isAttribute())
         putAttribute(name, converted);
     else
@@ -105,13 +104,13 @@ void XMLObject::putElement(const Multiname& name, Atom value)
 {
     ElementE4XNode* e = element();
     OxmCore* c = core();
-    // 3.
+    // A name that is no XML name stores nothing.
     bool anyName = name.isAnyName();
     if (!anyName && !c->isXMLName(name.name()->toAtom()))
         return;
     bool primitive = !anyName && !fromAtom(value) && !XMLListObject::fromAtom(value);
     bool notifying = isNotifying(e);
-    // 4.
+    // Of the matching children the first stays (as 'matched'); the others go.
     uint32_t count = e->childCount();
     uint32_t matched = count;
     for (uint32_t k = count; k > 0; --k) {
@@ -134,7 +133,7 @@ void XMLObject::putElement(const Multiname& name, Atom value)
         }
         matched = k - 1;
     }
-    // 5.
+    // No match and a primitive value: a new element of the name at the end.
     uint32_t i = matched < e->childCount() ? matched : e->childCount();
     if (matched >= count && primitive) {
         Namespace* ns = namespaceForNewNode(c, name, publicNamespace());
@@ -143,7 +142,7 @@ void XMLObject::putElement(const Multiname& name, Atom value)
         e->replaceChild(c, i, created);
         created->addInScopeNamespace(c, ns, publicNamespace());
     }
-    // 6.
+    // A primitive value becomes the element's only text child.
     if (primitive) {
         E4XNode* target = e->childAt(i);
         E4XNode* firstOld = target->childAt(0);
@@ -160,7 +159,7 @@ void XMLObject::putElement(const Multiname& name, Atom value)
             wrap(target)->replaceValue(0, text->toAtom(), firstOld ? pastValue : kUndefinedAtom);
         return;
     }
-    // 7.
+    // Otherwise the value replaces the matched child (or is added).
     E4XNode* old = replaceValue(i, value, kUndefinedAtom);
     if (notifying && i < e->childCount()) {
         if (old)

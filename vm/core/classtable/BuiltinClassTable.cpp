@@ -77,14 +77,13 @@ ClassClosure* BuiltinClassTable::makeClass(BuiltinClassId id)
 {
     ClassClosure* made = nullptr;
     if (uint32_t(id) < m_count) {
-        // 2.
+        // Found by the class's own name in the source domain.
         Traits* instance = m_pool->getClassTraits(uint32_t(id))->instanceTraits();
         Multiname name(instance->ns(), instance->name(), true);
-        // 3.
         setClass(id, m_source->findClass(name));
         made = slots()[int32_t(id)];
     }
-    // 4.
+    // A builtin class that cannot be made leaves the VM unusable.
     if (!made) {
         char text[64];
         std::snprintf(text, sizeof text, "builtin class %d could not be made\n", int(id));

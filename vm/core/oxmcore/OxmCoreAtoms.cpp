@@ -250,18 +250,18 @@ String* OxmCore::typeOf(Atom a)
 
 Atom OxmCore::strictEquals(Atom a, Atom b)
 {
-    // 1.-2.
+    // Null equals only null.
     if (isNullAtom(a))
         return booleanAtom(isNullAtom(b));
     if (isNullAtom(b))
         return kFalseAtom;
-    // 3.
+    // Different kinds: only an int and a double can still be equal.
     if (atomTag(a) != atomTag(b)) {
         if (isNumberAtom(a) && isNumberAtom(b))
             return booleanAtom(numberAtomValue(a) == numberAtomValue(b));
         return kFalseAtom;
     }
-    // 4.
+    // Same kind: strings by content, doubles by value, the rest by identity.
     switch (atomTag(a)) {
     case AtomTag::kString:
         return booleanAtom(a == b || String::equals(stringOf(a), stringOf(b)));
@@ -298,15 +298,15 @@ XmlSupport* xmlSupportFor(Atom a, Atom b)
 Atom OxmCore::equals(Atom a, Atom b)
 {
     for (;;) {
-        // 1, and the E4X cases of 3 and 5.
+        // XML values compare by the XML rules.
         if (XmlSupport* xml = xmlSupportFor(a, b))
             return booleanAtom(xml->equals(a, b));
-        // 2. Every null reads as the null of tag 0.
+        // Every null reads as the null of tag 0.
         Atom na = isNullAtom(a) ? 0 : a;
         Atom nb = isNullAtom(b) ? 0 : b;
         uintptr_t ta = na ? atomTag(na) : 0;
         uintptr_t tb = nb ? atomTag(nb) : 0;
-        // 3. Same kind.
+        // Same kind.
         if (ta == tb) {
             switch (ta) {
             case AtomTag::kString:
@@ -317,7 +317,7 @@ Atom OxmCore::equals(Atom a, Atom b)
                 return booleanAtom(na == nb || ta == 0);
             }
         }
-        // 4.
+        // null and undefined equal each other; numbers and numeric strings compare as numbers.
         bool aVoid = ta == 0 || ta == AtomTag::kSpecial;
         bool bVoid = tb == 0 || tb == AtomTag::kSpecial;
         if (aVoid && bVoid)
@@ -328,7 +328,7 @@ Atom OxmCore::equals(Atom a, Atom b)
             return booleanAtom(numberAtomValue(na) == String::toNumber(stringOf(nb)));
         if (ta == AtomTag::kString && isNumberAtom(nb))
             return booleanAtom(String::toNumber(stringOf(na)) == numberAtomValue(nb));
-        // 6. A boolean becomes its integer and the comparison starts again.
+        // A boolean becomes its integer and the comparison starts again.
         if (ta == AtomTag::kBoolean) {
             a = makeIntegerAtom(atomValueBits(na));
             continue;
@@ -354,16 +354,16 @@ Atom OxmCore::equals(Atom a, Atom b)
 
 Atom OxmCore::compareLessThan(Atom a, Atom b)
 {
-    // 1.
+    // Two ints compare as their atoms.
     if (isIntegerAtom(a) && isIntegerAtom(b))
         return booleanAtom(intptr_t(a) < intptr_t(b));
-    // 2. Objects become primitives (with the object model).
+    // Objects become primitives (with the object model).
     a = toPrimitive(a);
     b = toPrimitive(b);
-    // 3.
+    // Two strings compare by code units.
     if (isStringAtom(a) && isStringAtom(b))
         return booleanAtom(String::compare(stringOf(b), stringOf(a), 0, 0) < 0);
-    // 4.
+    // Anything else as numbers; NaN answers undefined.
     double x = atomToNumber(a);
     double y = atomToNumber(b);
     if (std::isnan(x) || std::isnan(y))

@@ -221,7 +221,7 @@ String* String::createUTF8(OxmCore* core, const char* bytes, int32_t length, int
     else if (length < 0)
         length = checkedStrlen(bytes);
     const auto* in = reinterpret_cast<const uint8_t*>(bytes);
-    // 1. Count units by size.
+    // Count units by size.
     int64_t narrow = 0, wide = 0, pairs = 0;
     bool ascii = true;
     for (int32_t i = 0; i < length;) {
@@ -262,7 +262,7 @@ String* String::createUTF8(OxmCore* core, const char* bytes, int32_t length, int
         ++i;
     }
     GC* gc = core->gc();
-    // 2. A 16-bit string.
+    // A 16-bit string.
     if (width != kWidth8 && (width == kWidth16 || wide || pairs)) {
         int64_t units = narrow + wide + 2 * pairs;
         checkedBytes(units, kWidth16);
@@ -273,7 +273,7 @@ String* String::createUTF8(OxmCore* core, const char* bytes, int32_t length, int
         s->m_length = written;
         return s;
     }
-    // 3. An 8-bit string.
+    // An 8-bit string.
     if (length == 0 && core->emptyString())
         return core->emptyString();
     if (length == 1)
@@ -363,19 +363,19 @@ String* String::append(OxmCore* core, String* s, String* t)
 
 String* String::appendChars(OxmCore* core, String* s, String* other, const void* units, int32_t count, int unitWidth)
 {
-    // 1.
+    // Nothing to add, or one unit onto the empty string: no new string.
     if (count <= 0)
         return s;
     if (s->isEmpty() && count == 1)
         if (String* c = oneCharOrNull(core, unitAt(units, unitWidth, 0)))
             return c;
-    // 2. Script code choosing the lengths gets an error, not the abort.
+    // Script code choosing the lengths gets an error, not the abort.
     int resultWidth = std::max(s->width(), unitWidth);
     int64_t total = int64_t(s->m_length) + count;
     core->checkStringLength(total);
     checkedBytes(total, resultWidth);
     GC* gc = core->gc();
-    // 3. Room in place at the end of the master's used units.
+    // Room in place at the end of the master's used units.
     String* m = s->isDependent() ? s->m_master : s;
     uint32_t room = 0;
     if (unitWidth <= s->width() && m->kind() == kKindDynamic) {
@@ -385,7 +385,7 @@ String* String::appendChars(OxmCore* core, String* s, String* other, const void*
         if (s->isDependent() ? end == int64_t(m->m_length) + gap : gap == 0)
             room = left;
     }
-    // 4. Append in place: neither m nor s sees the new units.
+    // Append in place: neither m nor s sees the new units.
     if (room >= uint32_t(count)) {
         int32_t offset = s->isDependent() ? s->unitOffset() : 0;
         auto* base = static_cast<char*>(const_cast<void*>(m->m_characters));
@@ -395,7 +395,7 @@ String* String::appendChars(OxmCore* core, String* s, String* other, const void*
         result->m_flags &= ~kSevenBit;
         return result;
     }
-    // 5. A new buffer with spare room. The collector does not move objects,
+    // A new buffer with spare room. The collector does not move objects,
     // and 'other' (or s) keeps the units alive from this frame.
     (void)other;
     if (total & (int64_t(1) << 30))
@@ -696,14 +696,14 @@ int32_t String::hashUint(uint32_t value)
 
 bool String::parseIndex(String* s, uint32_t& out)
 {
-    // 1.
+    // The cached answer, either way.
     if (s->m_flags & kNotIndex)
         return false;
     if (s->m_flags & (kIntegerCached | kIndexCached)) {
         out = uint32_t(s->m_cachedIndex);
         return true;
     }
-    // 2.-3.
+    // One to ten digits, no leading zero, at most 2^32 - 2.
     int32_t n = s->m_length;
     bool valid = n > 0 && n <= 10 && !(n > 1 && s->codeUnitAt(0) == '0');
     uint64_t value = 0;
@@ -718,8 +718,8 @@ bool String::parseIndex(String* s, uint32_t& out)
         s->m_flags |= kNotInteger | kNotIndex;
         return false;
     }
-    // 4.
-    if (value > 0xFFFFFFF)
+    // Beyond the int atom range it is no integer; the index is cached unless the string is dependent.
+    if (value > uint64_t(kIntAtomMax))
         s->m_flags |= kNotInteger;
     if (!s->isDependent()) {
         s->m_flags |= kIndexCached;

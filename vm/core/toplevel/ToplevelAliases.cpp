@@ -70,21 +70,18 @@ void Toplevel::registerClassAlias(String* aliasName, ClassClosure* cls)
 {
     if (!cls)
         throwNullArgumentError("classObject");
-    // 1.
     String* name = checkedAliasName(aliasName);
-    // 2. A class the running code's domain registered under the name gives it up.
+    // A class the running code's domain registered under the name gives it up.
     Atom previous = lookupAlias(name, true);
     if (Traits* type = isObjectAtom(previous) ? instanceTypeOf(atomPointer<OxmObject>(previous)->asClassClosure()) : nullptr)
         m_aliasesByType->remove(identityAtom(type));
     HeapHashtable* registrations = registrationsOf(name, true);
     Atom stored = WeakAtoms::toStored(gc(), cls->atom());
-    // 3.
+    // Registered for the running code's domain, the type's reverse entry, and this Toplevel's.
     if (DomainEnv* env = currentDomainEnv())
         registrations->add(identityAtom(env), stored);
-    // 4.
     if (Traits* type = instanceTypeOf(cls))
         m_aliasesByType->add(identityAtom(type), stringAtom(name));
-    // 5.
     registrations->add(identityAtom(this), stored);
 }
 

@@ -75,15 +75,14 @@ void TraitsResolver::resolve()
 {
     if (m_t->m_resolved)
         return;
-    // 1.
+    // The bindings, made anew and checked.
     m_t->holdBindings(nullptr);
     TraitsBindings* bindings = m_t->generateBindings(m_checks, true);
-    // 2.
+    // Slots whose defaults need code get a generated initializer.
     if (!m_t->initializer() && slotsNeedInitCode())
         m_t->setInitializer(MethodInfo::createInitializerFor(m_t));
-    // 3., 4.
     computeSizes(bindings);
-    // 5.
+    // The signatures of the methods this type adds, and of its initializer.
     uint32_t baseMethods = bindings->base() ? bindings->base()->methodCount() : 0;
     for (uint32_t i = baseMethods; i < bindings->methodCount(); ++i) {
         if (MethodInfo* m = bindings->method(i))
@@ -91,11 +90,8 @@ void TraitsResolver::resolve()
     }
     if (m_t->initializer())
         m_t->initializer()->resolveSignature(m_checks);
-    // 6.
     checkOverrides(bindings);
-    // 7.
     buildCountedSlotMap(bindings);
-    // 8.
     m_t->m_resolved = true;
     if (m_core->isVerbose(VerboseFlag::kTraits)) {
         m_core->console().writeCString("Resolved ");

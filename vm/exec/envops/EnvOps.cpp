@@ -110,7 +110,7 @@ Atom EnvOps::findProperty(MethodEnv* env, const ScopeChain* outer, const Atom* s
 {
     Toplevel* toplevel = env->toplevel();
     int32_t outerSize = outer ? outer->size() : 0;
-    // 1. With-scopes, innermost first, searched dynamically.
+    // With-scopes, innermost first, searched dynamically.
     int32_t next = depth - 1;
     if (withBase >= 0) {
         for (; next >= withBase; --next) {
@@ -118,12 +118,12 @@ Atom EnvOps::findProperty(MethodEnv* env, const ScopeChain* outer, const Atom* s
                 return scopes[next];
         }
     }
-    // 2. The other local values above the bottom one, by type.
+    // The other local values above the bottom one, by type.
     for (; next >= 1; --next) {
         if (hasBinding(toplevel, scopes[next], name))
             return scopes[next];
     }
-    // 3. The bottom local value, typed by the chain's extra entry when there is one.
+    // The bottom local value, typed by the chain's extra entry when there is one.
     if (next == 0 && outerSize > 0) {
         const ScopeTypeChain* types = outer->types();
         Traits* type = types->fullSize() > types->size() ? types->typeAt(types->size()) : nullptr;
@@ -131,7 +131,7 @@ Atom EnvOps::findProperty(MethodEnv* env, const ScopeChain* outer, const Atom* s
         if (type ? toplevel->getBindingChecked(type, name) != kNoBinding : hasBinding(toplevel, bottom, name))
             return bottom;
     }
-    // 4. The outer chain down to position 1.
+    // The outer chain down to position 1.
     for (int32_t i = outerSize - 1; i >= 1; --i) {
         Atom value = outer->getScope(i);
         Traits* type = outer->types()->typeAt(i);
@@ -141,13 +141,13 @@ Atom EnvOps::findProperty(MethodEnv* env, const ScopeChain* outer, const Atom* s
         if (found)
             return value;
     }
-    // 5.
+    // An attribute name is never a global.
     if (name.isAttribute()) {
         if (strict)
             toplevel->throwReferenceError(kUndefinedVariable, name);
         return kUndefinedAtom;
     }
-    // 6-7.
+    // The global object last.
     Atom global = outerSize > 0 ? outer->getScope(0) : depth > 0 ? scopes[0] : kUndefinedAtom;
     Atom found = findGlobalProperty(env, global, name);
     if (!isNullAtom(found))
@@ -171,21 +171,21 @@ ClassClosure* EnvOps::newclass(MethodEnv* env, Traits* ctraits, ClassClosure* ba
     Toplevel* toplevel = env->toplevel();
     KKgc::GC* gc = toplevel->gc();
     Traits* itraits = ctraits->instanceTraits();
-    // 2. Class and Object exist already.
+    // Class and Object exist already.
     if (itraits->builtinType() == BuiltinType::Class)
         return toplevel->getBuiltinClass(BuiltinClassId::Class);
     if (itraits->builtinType() == BuiltinType::Object)
         return toplevel->getBuiltinClass(BuiltinClassId::Object);
-    // 3. The base object must be of the declared base type.
+    // The base object must be of the declared base type.
     if (!base && itraits->base())
         toplevel->throwTypeError(kNullReference);
     if ((base || itraits->base()) && (!base->ivtable() || base->ivtable()->traits() != itraits->base()))
         toplevel->throwVerifyError(kWrongBaseClass);
-    // 4. The tables.
+    // The tables.
     ClassClosure* classClass = toplevel->getBuiltinClass(BuiltinClassId::Class);
     DispatchTable* ivtable = DispatchTable::create(gc, itraits, base ? base->ivtable() : nullptr, toplevel);
     DispatchTable* cvtable = DispatchTable::create(gc, ctraits, classClass->ivtable(), toplevel);
-    // 5. The class scope: the outer chain and the handed values; the instance scope one longer.
+    // The class scope: the outer chain and the handed values; the instance scope one longer.
     Namespace* dxns = env->core()->defaultXmlNamespace();
     ScopeTypeChain* ctypes = ctraits->declaredScope();
     if (!ctypes)
@@ -197,24 +197,23 @@ ClassClosure* EnvOps::newclass(MethodEnv* env, Traits* ctraits, ClassClosure* ba
     if (!itypes || itypes->size() != ctypes->size() + 1)
         itypes = ScopeTypeChain::create(gc, itraits, ctypes, &ctraits, 1);
     ScopeChain* iscope = ScopeChain::create(gc, ivtable, env->bytecodeEnv(), itypes, cscope, dxns);
-    // 6.
     resolveDispatchTable(ivtable, iscope);
     cvtable->setIvtable(ivtable);
     resolveDispatchTable(cvtable, cscope);
-    // 7.
+    // The class object, from its factory or the default one.
     auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
     ClassClosure* cls = factory ? factory(cvtable)
                                 : ClassClosure::defaultClassFactory(cvtable, base, toplevel->getBuiltinClass(BuiltinClassId::Object));
-    // 8.
+    // Its prototype delegates to the base class's.
     if (OxmObject* prototype = cls->prototype()) {
         if (base)
             prototype->setDelegate(base->prototype());
         cls->initPrototypeConstructor();
     }
-    // 9-10.
+    // The class object closes the instance scope; it delegates to Class's prototype.
     iscope->setScope(iscope->size() - 1, cls->atom());
     cls->setDelegate(classClass->prototype());
-    // 11.
+    // Then its class initializer.
     if (MethodEnv* init = cvtable->init()) {
         Atom argv[1] = {cls->atom()};
         init->invoke(0, argv);

@@ -143,7 +143,6 @@ void ExecutionManager::notifyPoolPrepared(Toplevel* toplevel, BytecodeEnv* env)
 
 void ExecutionManager::verifyAndChooseInvoker(MethodInfo* method, Toplevel* toplevel, BytecodeEnv* env)
 {
-    // 1.
     method->resolveSignature(PoolChecks::Raise);
     chooseInvoker(method, toplevel, env);
     // Verify-only: nothing that was verified runs.
@@ -153,13 +152,13 @@ void ExecutionManager::verifyAndChooseInvoker(MethodInfo* method, Toplevel* topl
 
 void ExecutionManager::chooseInvoker(MethodInfo* method, Toplevel* toplevel, BytecodeEnv* env)
 {
-    // 2.
+    // Bytecode is verified, then interpreted.
     if (!runsNatively(method)) {
         verifyMethod(method, toplevel, env);
         installInterpreter(method);
         return;
     }
-    // 3.
+    // A native without a thunk raises when called.
     auto thunk = reinterpret_cast<UnboxedEntry>(method->nativeThunk());
     if (!thunk) {
         method->setInvokers(word(&entries::unboundNativeBoxed), word(&entries::unboundNativeEntry));
@@ -245,12 +244,12 @@ void ExecutionManager::queueMethod(MethodInfo* method)
 void ExecutionManager::runVerifyAllPass(Toplevel* toplevel, BytecodeEnv* env)
 {
     PoolObject* pool = env->pool();
-    // 1.
+    // Every script's type starts the walk.
     for (uint32_t i = 0; i < pool->scriptCount(); ++i)
         queueType(pool->getScriptTraits(i));
     KKgc::GCList<MethodInfo> setAside(m_core->gc(), 0);
     for (;;) {
-        // 2. Types first: their initializers and methods join the queue.
+        // Types first: their initializers and methods join the queue.
         while (m_queues->types.length()) {
             Traits* type = m_queues->types.removeLast();
             type->resolveSignatures(PoolChecks::Raise);

@@ -78,11 +78,11 @@ void BuiltinRuntime::initBuiltins(Domain* domain, const BuiltinBlockTables& tabl
 
 void BuiltinRuntime::initTopLevel(Domain* domain, const BuiltinBlockTables& tables)
 {
-    // 1-2.
+    // The library's domain and pool environments and its Toplevel.
     m_rooted.domainEnv = DomainEnv::create(m_core, domain, nullptr);
     m_rooted.env = BytecodeEnv::create(m_rooted.pool, nullptr, m_rooted.domainEnv);
     m_rooted.toplevel = Toplevel::create(m_rooted.env, this);
-    // 3. Labelled (and so linked) only while a sampler is attached.
+    // Labelled (and so linked) only while a sampler is attached.
     CallStackEntry newclass(m_core, m_core->sampler() ? m_core->internConstantString("[newclass]") : nullptr);
     if (tables.makeXmlSupport) {
         m_xmlSupport = tables.makeXmlSupport(m_rooted.toplevel);
@@ -93,24 +93,22 @@ void BuiltinRuntime::initTopLevel(Domain* domain, const BuiltinBlockTables& tabl
     bool runScripts = !config.verifyAll && !config.verifyOnly;
     ClassClosure* objectClass = m_rooted.toplevel->objectClass();
     ClassClosure* classClass = m_rooted.toplevel->getBuiltinClass(BuiltinClassId::Class);
-    // 10. A core of this runtime has no isolate of its own to start.
+    // Object's and Class's class initializers; a core of this runtime has no isolate of its own to start.
     if (runScripts) {
         runClassInit(objectClass);
         runClassInit(classClass);
     }
-    // 11.
     BlockLoader loader(m_core, m_domains);
     loader.makeScriptEnvs(m_rooted.toplevel, m_rooted.env, m_rooted.entryScript);
-    // 13.
+    // The entry script's global, then the core classes.
     if (runScripts) {
         m_rooted.entryScript->initGlobal();
         makeCoreClasses();
         m_rooted.toplevel->getBuiltinClass(BuiltinClassId::Error);
     }
-    // 14.
     if (ExecutionHooks* hooks = m_core->executionHooks())
         hooks->notifyPoolPrepared(m_rooted.toplevel, m_rooted.env);
-    // 15. After the verify-all pass; verify-only alone runs nothing here.
+    // After the verify-all pass; verify-only alone runs nothing here.
     if (config.verifyAll) {
         runClassInit(objectClass);
         runClassInit(classClass);
@@ -142,7 +140,7 @@ void BuiltinRuntime::makeCoreClasses()
     callPropertyWithBinding(objectClass->atom(), Multiname(ns, name), 0, argv, objectClass->vtable(), b);
 }
 
-// Steps 4-9 of the first Toplevel: the dispatch tables and scope chains of
+// The first Toplevel's core: the dispatch tables and scope chains of
 // Object, Class and the entry script, the two class objects and the global.
 void BuiltinRuntime::makeObjectAndClass()
 {
@@ -157,7 +155,7 @@ void BuiltinRuntime::makeObjectAndClass()
     // Classes are made on request; script code reading a class name makes it.
     script->setFillsClassSlotsOnRead();
 
-    // 4-6 for the entry script: its table, its script scope chain, resolved.
+    // The dispatch tables of Object and Class, instance and class sides, and the entry script's.
     DispatchTable* objectIv = m_core->newDispatchTable(objectI, nullptr, toplevel);
     DispatchTable* classIv = m_core->newDispatchTable(classI, objectIv, toplevel);
     DispatchTable* objectCv = m_core->newDispatchTable(objectC, classIv, toplevel);
@@ -167,7 +165,7 @@ void BuiltinRuntime::makeObjectAndClass()
     BlockLoader loader(m_core, m_domains);
     m_rooted.entryScript = loader.initScript(toplevel, m_rooted.env, script, objectIv);
 
-    // 5. Each chain nests the scopes outside its owner; the owner's own type
+    // Each chain nests the scopes outside its owner; the owner's own type
     // is the typing-only last entry, as the owner pushes itself.
     Namespace* xmlNs = m_core->defaultXmlNamespace();
     auto chain = [&](DispatchTable* table, std::initializer_list<Traits*> outer) {
@@ -179,13 +177,13 @@ void BuiltinRuntime::makeObjectAndClass()
     ScopeChain* objectInstanceScope = chain(objectIv, {script, objectC});
     ScopeChain* classScope = chain(classCv, {script, objectC});
     ScopeChain* classInstanceScope = chain(classIv, {script, objectC, classC});
-    // 6.
     resolveDispatchTable(objectIv, objectInstanceScope);
     resolveDispatchTable(classIv, classInstanceScope);
     resolveDispatchTable(objectCv, objectScope);
     resolveDispatchTable(classCv, classScope);
 
-    // 7.
+    // The two class objects (their factories, else the default one), their
+    // prototypes and constructors, and the delegate links between them.
     auto make = [](Traits* ctraits, DispatchTable* cvtable, ClassClosure* baseClass) {
         auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
         return factory ? factory(cvtable) : ClassClosure::defaultClassFactory(cvtable, baseClass, nullptr);
@@ -206,9 +204,8 @@ void BuiltinRuntime::makeObjectAndClass()
     classPrototype->setDelegate(objectClass->prototype());
     classClass->setDelegate(classPrototype);
 
-    // 8.
+    // The global and the class objects fill the outer scopes of the chains.
     Atom global = m_rooted.entryScript->makeGlobal()->atom();
-    // 9.
     for (ScopeChain* s : {objectScope, objectInstanceScope, classScope, classInstanceScope})
         s->setScope(0, global);
     for (ScopeChain* s : {objectInstanceScope, classScope, classInstanceScope})

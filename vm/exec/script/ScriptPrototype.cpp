@@ -21,19 +21,22 @@ Atom newFunctionInOwnScope(Env env, uint32_t methodId)
     return AotRuntime::newFunction(env.methodEnv(), methodId, scopeTypes, 0, 1, scope);
 }
 
-void installPrototypeFunctions(Env env, ClassClosure* cls, std::initializer_list<PrototypeFunction> functions, bool ownScope)
+void installFunctions(Env env, ClassClosure* cls, std::span<const InstallRow> rows, bool ownScope)
 {
     checkNotNull(env, cls ? cls->atom() : kNullObjectAtom);
-    for (const PrototypeFunction& f : functions) {
+    Atom function = kUndefinedAtom;
+    for (const InstallRow& row : rows) {
+        if (!row.sameFunction)
+            function = ownScope ? newFunctionInOwnScope(env, row.methodId) : newPrototypeFunction(env, row.methodId);
+        if (row.onClass) {
+            setProperty(env, cls->atom(), row.name, function);
+            continue;
+        }
         OxmObject* prototype = cls->prototype();
         checkNotNull(env, prototype ? prototype->atom() : kNullObjectAtom);
-        Atom function = ownScope ? newFunctionInOwnScope(env, f.methodId) : newPrototypeFunction(env, f.methodId);
-        setProperty(env, prototype->atom(), f.name, function);
-        if (f.alias)
-            setProperty(env, prototype->atom(), f.alias, function);
+        setProperty(env, prototype->atom(), row.name, function);
+        ObjectNatives::setPropertyIsEnumerable(env.toplevel(), prototype->atom(), poolString(env, row.localName), false);
     }
-    OxmObject* prototype = cls->prototype();
-    dontEnumPrototype(env, prototype ? prototype->atom() : kNullObjectAtom);
 }
 
 void dontEnumPrototype(Env env, Atom prototype)

@@ -1,23 +1,26 @@
 #pragma once
 // Prototype functions: function objects of a class's `prototype function`
 // methods, made in the class's scope by its class initializer and stored
-// on the class prototype as public dynamic properties, then hidden from
-// enumeration. A class initializer installs them in one call:
-//
-//   using C = classes::Function;
-//   script::installPrototypeFunctions(env, self, {
-//       {C::prototype_toString, C::names::toString, C::names::toLocaleString},
-//       {C::prototype_call, C::names::call},
-//   });
+// on the class prototype as public dynamic properties hidden from
+// enumeration, or on the class object itself. declgen writes each class's
+// install table from its declarations and runs it from the generated class
+// initializer (or from the class's [installer] static), after the class's
+// own classInit body.
 
 #include "vm/exec/script/ScriptOps.h"
 
+#include <span>
+#include <type_traits>
+
 namespace qorex::script {
 
-struct PrototypeFunction {
-    uint32_t methodId;     // classes::<C>::prototype_<f>
-    uint32_t name;         // pool multiname of the public name
-    uint32_t alias = 0;    // a second name for the same function object (0: none)
+// One name a function object of the install table is stored under.
+struct InstallRow {
+    uint32_t methodId;      // classes::<C>::prototype_<f>
+    uint32_t name;          // pool multiname of the public name
+    uint32_t localName;     // pool string of that name
+    bool onClass;           // stored on the class object (left enumerable), else on its prototype (hidden)
+    bool sameFunction;      // the previous row's function object under a further name
 };
 
 // A function object of the block's method 'methodId' closing over the
@@ -28,16 +31,36 @@ Atom newPrototypeFunction(Env env, uint32_t methodId);
 // of its own (a plain Object), so nothing it defines reaches that scope.
 Atom newFunctionInOwnScope(Env env, uint32_t methodId);
 
-// For each entry in order: reads cls's prototype (TypeError 1009 when there
-// is none), makes the function once and assigns it under its name, then its
-// alias. Then hides every enumerable name of the prototype (dontEnumPrototype).
-// 'ownScope': each function closes over a scope of its own (newFunctionInOwnScope).
-void installPrototypeFunctions(Env env, ClassClosure* cls, std::initializer_list<PrototypeFunction> functions,
-                               bool ownScope = false);
+// For each row in order: makes its function (unless it is the previous
+// row's) and assigns it under its name on cls, or on cls's prototype
+// (TypeError 1009 when there is none), where the name is then hidden from
+// enumeration. 'ownScope': each function closes over a scope of its own
+// (newFunctionInOwnScope).
+void installFunctions(Env env, ClassClosure* cls, std::span<const InstallRow> rows, bool ownScope = false);
 
 // Clears the enumerable flag of every name a for-in walk of 'prototype'
 // yields (null and undefined do nothing); the properties stay readable,
 // writable and deletable.
 void dontEnumPrototype(Env env, Atom prototype);
+
+// A forwarding prototype function's result (the method it called answered
+// 'value') in the function's own native type.
+template<class R> R forwardedResult(Env env, Atom value)
+{
+    if constexpr (std::is_void_v<R>)
+        return;
+    else if constexpr (std::is_same_v<R, bool>)
+        return value == kTrueAtom;
+    else if constexpr (std::is_same_v<R, int32_t>)
+        return toInt32(env, value);
+    else if constexpr (std::is_same_v<R, uint32_t>)
+        return toUint32(env, value);
+    else if constexpr (std::is_same_v<R, double>)
+        return toNumber(env, value);
+    else if constexpr (std::is_same_v<R, Atom>)
+        return value;
+    else
+        return isNullOrUndefinedAtom(value) ? nullptr : atomPointer<std::remove_pointer_t<R>>(value);
+}
 
 } // namespace qorex::script

@@ -104,12 +104,11 @@ Traits* Verifier::declaringType() const
 
 void Verifier::verify(CodeWriter* writer)
 {
-    // 2.
+    // A body and a declaring type are needed before anything is read.
     if (!m_method->bodyPosition())
         verifyFailed(kNoBody, methodText(m_method));
     if (!declaringType())
         verifyFailed(kNotInitialized, methodText(m_method));
-    // 3.
     if (m_verbose) {
         m_core->console().writeCString("\ntypecheck ");
         m_method->print(m_core->console());
@@ -120,7 +119,7 @@ void Verifier::verify(CodeWriter* writer)
     bool verbose = m_verbose;
     if (m_firstPassQuiet)
         m_verbose = false;
-    // 4.
+    // The frame sizes, then the code's bounds within the block.
     checkFrameSizes();
     const uint8_t* p = m_method->bodyPosition();
     for (int i = 0; i < 4; ++i)
@@ -131,17 +130,16 @@ void Verifier::verify(CodeWriter* writer)
     m_codeStart = p;
     m_codeEnd = p + codeLength;
     m_declaredScope = m_method->declaredScope();
-    // 5.
+    // The handlers, and the state on entry.
     readExceptionTable();
     m_state = newState();
     initialState(m_state);
-    // 6.
     if (m_verbose)
         printScopeChain("outer-scope", m_declaredScope);
-    // 7.
+    // The first pass finds the blocks and their entry states; the second
+    // checks every block again and writes through the scope-chain writer.
     m_writer = writer;
     runFirstPass();
-    // 8.
     m_verbose = verbose;
     ScopeChainWriter scopes(writer, this);
     m_writer = &scopes;
@@ -320,23 +318,21 @@ const uint8_t* Verifier::verifyBlock(const uint8_t* start)
         if (pc >= m_codeEnd)
             verifyFailed(kFallsOffEnd);
         m_state->pc = pc;
-        // 1.
         m_writer->beforeInstruction(m_state, pc);
         uint8_t opcode = *pc;
-        // 2.
         if (!isInstruction(opcode))
             verifyFailed(kIllegalOpcode, methodText(m_method), intText(opcode), intText(int32_t(pc - m_codeStart)));
-        // 3.
+        // A branch target or label ends the block: the state flows into the next one.
         if (pc != start && (opcode == OP_label || hasFrameState(pc))) {
             enterTarget(previous, pc);
             return pc;
         }
-        // 4.
+        // An instruction that can throw inside a try range, or a loop head, feeds its handlers.
         bool inTry = m_handlers && pc >= m_tryFrom && pc < m_tryTo && opcodeInfo(opcode).canThrow;
         bool loopHead = pc == start && hasFrameState(pc) && getFrameState(pc)->backwardTarget;
         if (m_handlers && (inTry || loopHead))
             exceptionEdges(pc);
-        // 5.
+        // The operands, each within its limit and the code.
         const uint8_t* next = pc;
         InstructionOperands ops;
         if (!decodeOperands(next, m_codeEnd, ops))
@@ -354,12 +350,10 @@ const uint8_t* Verifier::verifyBlock(const uint8_t* start)
                 verifyFailed(kOutOfCode);
             next += 3 * (size_t(ops.operand2) + 1);
         }
-        // 6.
         if (m_verbose)
             printInstructionLine(pc, opcode);
-        // 7.
+        // The instruction's typing rule on the frame state, then the writer.
         applyRule(pc, opcode, ops, next);
-        // 8.
         m_writer->afterInstruction(m_state, pc, opcode);
         if (m_verbose)
             printState("", pc, m_state);

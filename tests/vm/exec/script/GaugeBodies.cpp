@@ -5,7 +5,6 @@
 
 #include "vm/core/objects/OxmObject.h"
 #include "vm/exec/script/ScriptOps.h"
-#include "vm/exec/script/ScriptPrototype.h"
 
 namespace qorex::scriptblocks::example {
 
@@ -15,12 +14,6 @@ constinit script::Literal kGaugeText {"gauge"};
 constinit script::Literal kDialText {"dial"};
 constinit script::Literal kShowName {"Gauge.prototype.show"};
 } // namespace
-
-void GaugeBodies::classInit(script::Env env, GaugeClass* self)
-{
-    script::installPrototypeFunctions(env, self, {{G::prototype_show, G::names::show, G::names::describe},
-                                                  {G::prototype_valueOf, G::names::valueOf}});
-}
 
 int32_t GaugeBodies::static_twice(script::Env, GaugeClass*, int32_t n) { return n * 2; }
 
