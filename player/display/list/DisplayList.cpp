@@ -166,9 +166,7 @@ void DisplayList::collectDirectRects()
     auto append = [&](SRECT r, bool mergeTouching) {
         if (mergeTouching && !m_directRects.empty()) {
             SRECT& last = m_directRects.back();
-            SRECT meet;
-            SRECT::intersect(meet, last, r);
-            if (!meet.isEmpty()) {
+            if (!touchingPart(last, r).isEmpty()) {
                 SRECT::unionRect(last, last, r);
                 return;
             }
@@ -186,9 +184,7 @@ void DisplayList::collectDirectRects()
                 continue;
             if (c->is3DRendered()) {
                 RenderSurface* own = c->aux().cacheSurface;
-                SRECT meet;
-                SRECT::intersect(meet, own->bounds(), bounds);
-                if (own->dirty().count > 0 && !own->bounds().isEmpty() && !meet.isEmpty())
+                if (own->dirty().count > 0 && rectsOverlap(own->bounds(), bounds))
                     append(own->bounds(), false);
                 continue;
             }
@@ -306,8 +302,7 @@ void DisplayList::drawFocusRect(LockablePixelStore& store, const SRECT& bounds)
         { r.xmax - b, r.xmax, r.ymin, r.ymax },
     };
     for (const SRECT& band : bands) {
-        SRECT meet;
-        SRECT::intersect(meet, band, bounds);
+        SRECT meet = touchingPart(band, bounds);
         if (!meet.isEmpty())
             fillStoreRect(store, meet, kFocusColour);
     }
@@ -335,8 +330,8 @@ void DisplayList::addUpdateRect(const SRECT& rect)
         mergeDirtyRects(true, m_updateCount, m_updateRects, m_updateAreas);
     SRECT r = rect;
     if (!m_visibleRect.isEmpty())
-        SRECT::intersect(r, r, m_visibleRect);
-    if (r.isEmpty())
+        r = touchingPart(r, m_visibleRect);
+    if (r.isEmpty() || r.xmax <= r.xmin || r.ymax <= r.ymin)
         return;
     m_updateRects[m_updateCount] = r;
     m_updateAreas[m_updateCount] = rectArea(r);

@@ -19,6 +19,14 @@ bool rectsOverlap(const SRECT& a, const SRECT& b)
     return std::max(a.xmin, b.xmin) < std::min(a.xmax, b.xmax) && std::max(a.ymin, b.ymin) < std::min(a.ymax, b.ymax);
 }
 
+SRECT touchingPart(const SRECT& a, const SRECT& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return {};
+    SRECT r { std::max(a.xmin, b.xmin), std::min(a.xmax, b.xmax), std::max(a.ymin, b.ymin), std::min(a.ymax, b.ymax) };
+    return r.xmin > r.xmax || r.ymin > r.ymax ? SRECT {} : r;
+}
+
 void DirtyRects::add(const SRECT& r)
 {
     rects[count] = r;

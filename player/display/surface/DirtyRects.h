@@ -28,6 +28,9 @@ struct DirtyRects {
 int64_t rectArea(const SRECT& r);
 // Both overlap with a positive area on each axis.
 bool rectsOverlap(const SRECT& a, const SRECT& b);
+// The common part of two rectangles, where a shared edge counts as touching
+// (a strip of zero width); empty when either is empty or they are apart.
+SRECT touchingPart(const SRECT& a, const SRECT& b);
 
 // Merges the pair of least cost area(union) − area[j] − area[k], the first
 // pair winning ties. Without force only a pair of negative cost (they

@@ -75,8 +75,7 @@ void RenderSurface::invalidateRect(const SRECT& rect, int mode)
     if (mode == kGrowMode)
         SRECT::inflate(r, 2 * m_antialiasFactor);
     // 3.
-    SRECT clipped;
-    SRECT::intersect(clipped, r, m_bounds);
+    SRECT clipped = touchingPart(r, m_bounds);
     if (clipped.isEmpty())
         return;
     // 4, 5.

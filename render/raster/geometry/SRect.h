@@ -35,9 +35,6 @@ struct SRECT {
     // Grows r to hold p; an empty r becomes p.
     static void unionPoint(SRECT& r, const SPOINT& p);
 
-    // Empty when either is empty or they are disjoint; rectangles that only
-    // share an edge meet in a strip of zero width.
-    static void intersect(SRECT& out, const SRECT& a, const SRECT& b);
     // An empty rectangle contributes nothing. out may alias either.
     static void unionRect(SRECT& out, const SRECT& a, const SRECT& b);
     // Grows (shrinks) every side by n; empty stays empty, an inverted result

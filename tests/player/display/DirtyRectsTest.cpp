@@ -36,6 +36,24 @@ TEST(DirtyRects, AtMostThreeRemainAndTheFourthForcesTheCheapestMerge)
     }
 }
 
+TEST(DirtyRects, TouchingPartKeepsSharedEdges)
+{
+    const SRECT a { 0, 10, 0, 10 };
+    struct Case { const char* what; SRECT b; SRECT part; bool overlap; };
+    const Case cases[] = {
+        { "overlap", { 5, 15, -5, 5 }, { 5, 10, 0, 5 }, true },
+        { "shared edge", { 10, 20, 0, 10 }, { 10, 10, 0, 10 }, false },
+        { "shared corner", { 10, 20, 10, 20 }, { 10, 10, 10, 10 }, false },
+        { "apart", { 11, 20, 0, 10 }, SRECT::empty(), false },
+        { "empty", SRECT::empty(), SRECT::empty(), false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(touchingPart(a, c.b), c.part) << c.what;
+        EXPECT_EQ(touchingPart(c.b, a), c.part) << c.what << " (swapped)";
+        EXPECT_EQ(rectsOverlap(a, c.b), c.overlap) << c.what;
+    }
+}
+
 TEST(DirtyRects, MergeTieGoesToTheFirstPair)
 {
     // (0, 1) and (1, 2) both waste 100: the first pair in order wins.
@@ -128,8 +146,9 @@ TEST(DirtyRects, TheResultAlwaysCoversEveryInvalidatedArea)
         optimizeDirtyRects(d.count, d.rects, d.areas);
         EXPECT_EQ(covered.uncovered(d.rects, d.count), -1) << "round " << round << " after optimising";
         // One pair is visited once: two rectangles never overlap afterwards.
-        if (d.count == 2)
+        if (d.count == 2) {
             EXPECT_FALSE(rectsOverlap(d.rects[0], d.rects[1])) << "round " << round;
+        }
     }
 }
 

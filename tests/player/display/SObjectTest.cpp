@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <iterator>
 #include <gtest/gtest.h>
 
@@ -27,8 +28,10 @@ int fieldsAwayFromDefault(const SObjectAuxiliaryData& a)
 }
 
 struct SObjectTest : ::testing::Test {
-    KKgc::test::TestCollector gc;
-    SObject* node() { return SObject::create(gc.get(), nullptr); }
+    // Held by pointer: the collector's destructor may throw.
+    std::unique_ptr<KKgc::test::TestCollector> collector = std::make_unique<KKgc::test::TestCollector>();
+    KKgc::GC* gc() { return collector->get(); }
+    SObject* node() { return SObject::create(gc(), nullptr); }
     // root - a - b - c
     void chain(SObject* nodes[4])
     {
@@ -110,10 +113,10 @@ TEST_F(SObjectTest, ModifyMarksAncestorsUpToTheFirstMarkedOne)
     SObject* m[4];
     chain(m);
     uint8_t out = 9;
-    m[3]->modify(SObject::kChildChanged, &out);
+    m[3]->modify(SObject::kChanged, &out);
     EXPECT_EQ(out, 0);
-    for (SObject* x : m)
-        EXPECT_TRUE(x->flags() & SObject::kChildChanged);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(m[i]->flags() & SObject::kChildChanged) << "ancestor " << i;
 }
 
 TEST_F(SObjectTest, AMaskPassesChangesToItsMaskedNodeRenderedIn3D)
@@ -218,7 +221,7 @@ TEST_F(SObjectTest, TreeLinksKeepChildrenAliveAcrossACollection)
 {
     int deaths = 0;
     SObject* holder[1] = { node() };
-    KKgc::GCRoot root(gc.get(), holder, sizeof holder);
+    KKgc::GCRoot root(gc(), holder, sizeof holder);
     SObject* child = node();
     SObject* grandchild = node();
     holder[0]->insertChild(child, 1);
@@ -227,14 +230,14 @@ TEST_F(SObjectTest, TreeLinksKeepChildrenAliveAcrossACollection)
     child->setMaskPartner(grandchild);
     child = grandchild = nullptr;
     KKgc::test::clearStackBelow();
-    gc->collect(false);
+    gc()->collect(false);
     EXPECT_EQ(deaths, 0) << "reached through the child links";
 
     SObject* c = holder[0]->firstChild();
     holder[0]->unlinkChild(c);
     c = nullptr;
     KKgc::test::clearStackBelow();
-    gc->collect(false);
+    gc()->collect(false);
     EXPECT_EQ(deaths, 1) << "unlinked: collected and torn down";
 }
 

@@ -52,9 +52,11 @@ TEST(TimelineList, CompactionNeedsThreeTenthsEmptyAndNoIterator)
         EXPECT_EQ(list.liveCount(), c.slots - int(c.removed.size()));
         EXPECT_EQ(list.entryCount(), c.entriesAfter) << c.slots << " slots, " << c.removed.size() << " empty";
         // Indexes follow the entries wherever they moved.
-        for (uint32_t i = 0; i < list.entryCount(); ++i)
-            if (ListedTimeline* t = list.entry(i))
+        for (uint32_t i = 0; i < list.entryCount(); ++i) {
+            if (ListedTimeline* t = list.entry(i)) {
                 EXPECT_EQ(t->listIndex(), int32_t(i));
+            }
+        }
     }
 }
 

@@ -242,27 +242,26 @@ TEST(SRect, InflateDeflateAndTolerance)
     EXPECT_EQ(p, (SRECT { 7, 7, -3, -3 }));
 }
 
-TEST(SRect, IntersectAndUnion)
+TEST(SRect, UnionIgnoresEmptyRectangles)
 {
     const SRECT a { 0, 10, 0, 10 };
-    struct Case { const char* what; SRECT b; SRECT meet; SRECT join; };
+    struct Case { const char* what; SRECT b; SRECT join; };
     const Case cases[] = {
-        { "overlap", { 5, 15, -5, 5 }, { 5, 10, 0, 5 }, { 0, 15, -5, 10 } },
-        { "shared edge", { 10, 20, 0, 10 }, { 10, 10, 0, 10 }, { 0, 20, 0, 10 } },
-        { "disjoint", { 11, 20, 0, 10 }, SRECT::empty(), { 0, 20, 0, 10 } },
-        { "empty", SRECT::empty(), SRECT::empty(), a },
+        { "overlap", { 5, 15, -5, 5 }, { 0, 15, -5, 10 } },
+        { "apart", { 11, 20, 0, 10 }, { 0, 20, 0, 10 } },
+        { "inside", { 2, 3, 2, 3 }, a },
+        { "empty", SRECT::empty(), a },
     };
     for (const Case& c : cases) {
         SRECT out;
-        SRECT::intersect(out, a, c.b);
-        EXPECT_EQ(out, c.meet) << c.what;
-        SRECT::intersect(out, c.b, a);
-        EXPECT_EQ(out, c.meet) << c.what << " (swapped)";
         SRECT::unionRect(out, a, c.b);
         EXPECT_EQ(out, c.join) << c.what;
         SRECT::unionRect(out, c.b, a);
         EXPECT_EQ(out, c.join) << c.what << " (swapped)";
     }
+    SRECT none;
+    SRECT::unionRect(none, SRECT::empty(), SRECT::empty());
+    EXPECT_TRUE(none.isEmpty());
 }
 
 } // namespace
