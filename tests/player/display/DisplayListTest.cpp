@@ -9,6 +9,7 @@
 #include "tests/gc/collector/CollectorTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 using namespace coreplayer;
@@ -20,7 +21,7 @@ class GatedContext final : public DisplayContext {
 public:
     GatedContext(base::SpinLock& lock, int32_t w, int32_t h) : DisplayContext(nullptr), m_store(lock, w, h, kStoreArgbOpaque) { }
     LockablePixelStore* getScreenSurface() override { return &m_store; }
-    DisplayContextKind kind() const override { return DisplayContextKind::Software; }
+    DisplayContextKind kind() const override { return reportedKind; }
     bool resizeScreen(int32_t, int32_t) override { return false; }
     void present() override { }
     bool begin(int32_t) override { return allowBegin; }
@@ -52,6 +53,7 @@ public:
 
     bool allowBegin = true;
     int ends = 0;
+    DisplayContextKind reportedKind = DisplayContextKind::Software;
 
 private:
     CpuPixelStore m_store;
@@ -179,6 +181,21 @@ TEST_F(DisplayListTest, UpdateRectanglesStayFourAndKeepToTheVisibleRect)
     EXPECT_EQ(list.updateRect(0), (SRECT { 40, 50, 40, 50 }));
 }
 
+TEST_F(DisplayListTest, ComputeUpdateRectsAnswersNonOverlappingPixels)
+{
+    DisplayList list(nullptr);
+    list.surface().setTrackingEnabled(true);
+    list.surface().invalidateRect({ 0, 40, 20, 40 }, 0);
+    list.surface().invalidateRect({ 20, 60, 0, 60 }, 0);
+    ASSERT_EQ(list.surface().dirty().count, 2) << "overlapping, but merging would waste area";
+    SRECT out[DisplayList::kMaxUpdateRects];
+    ASSERT_EQ(list.computeUpdateRects(out), 2);
+    // In pixels, split so that they no longer overlap (the tie rule).
+    EXPECT_EQ(out[0], (SRECT { 10, 30, 0, 10 }));
+    EXPECT_EQ(out[1], (SRECT { 0, 30, 10, 30 }));
+    EXPECT_EQ(list.surface().dirty().count, 2) << "asking changes nothing of the dirty region";
+}
+
 struct Scaled final : ScaleDependentObject {
     bool alive() const override { return living; }
     void refreshForScale(DisplayPainter*, const MATRIX&) override { ++refreshes; }
@@ -214,6 +231,61 @@ TEST_F(DisplayListTest, ScaleDependentObjectsRefreshWhenTheDeviceScaleChanges)
     list.render();
     EXPECT_EQ(a.refreshes, 2) << "a new device scale re-renders what was done";
     EXPECT_EQ(b.refreshes, 1) << "removed";
+}
+
+TEST_F(DisplayListTest, DirectModeCollectsTheBoundsOfVisibleNodes)
+{
+    auto collector = std::make_unique<KKgc::test::TestCollector>();
+    KKgc::GC* gc = collector->get();
+    GatedContext context(storeLock, 100, 100);
+    context.reportedKind = DisplayContextKind::Direct;
+    DisplayList list(nullptr, gc);
+    list.setRenderTarget(&context);
+    SObject* root = list.root();
+    // Device bounds in sub-samples (factor 2).
+    auto add = [&](SObject* parent, SRECT bounds, bool visible = true) {
+        SObject* n = SObject::create(gc, nullptr);
+        n->drawnBounds = bounds;
+        if (visible)
+            n->setFlags(SObject::kVisible);
+        parent->insertChild(n, 1);
+        return n;
+    };
+    list.calcRender();
+    ASSERT_EQ(list.directRects().size(), 1u);
+    EXPECT_TRUE(list.directRects()[0].isEmpty()) << "no node: one empty rectangle";
+
+    // Walked in tree order: a, a's child, b, c; each grown by the factor and
+    // merged into the one before when they touch.
+    SObject* a = add(root, { 0, 20, 0, 20 });
+    add(a, { 100, 110, 0, 10 });
+    add(root, { 20, 40, 0, 20 });
+    SObject* hidden = add(root, { 300, 320, 100, 120 }, false);
+    add(hidden, { 340, 360, 140, 160 });   // below an invisible node: left out
+    add(root, { 104, 130, 4, 12 });
+    list.calcRender();
+    // Then overlapping pairs merge (the merged-away entry stays, empty) and
+    // everything is halved: a with b, a's child with c.
+    std::vector<SRECT> expected { { -1, 21, -1, 11 }, { 49, 66, -1, 7 }, SRECT::empty(), SRECT::empty() };
+    EXPECT_EQ(list.directRects(), expected);
+
+    // Touching the rectangle before it: merged at once.
+    SObject* d = add(root, { 130, 150, 4, 12 });
+    list.calcRender();
+    ASSERT_EQ(list.directRects().size(), 4u);
+    EXPECT_EQ(list.directRects()[1], (SRECT { 49, 76, -1, 7 }));
+    root->unlinkChild(d);
+
+    // More than 256 rectangles: the result is discarded.
+    for (int i = 0; i < 300; ++i)
+        add(root, { i * 100, i * 100 + 10, 5000, 5010 });
+    list.calcRender();
+    EXPECT_TRUE(list.directRects().empty());
+
+    // Not a direct context: nothing is collected.
+    context.reportedKind = DisplayContextKind::Software;
+    list.calcRender();
+    EXPECT_TRUE(list.directRects().empty());
 }
 
 TEST(DisplayListRegistry, ChangingTheListsEndsIterations)
