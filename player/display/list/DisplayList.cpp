@@ -71,6 +71,21 @@ void DisplayList::forgetNode(SObject* node, bool closing)
         clearHitTestCache();
 }
 
+void DisplayList::relinkSurfaces(SObject* node)
+{
+    SObject* parent = node->parent();
+    RenderSurface* target = m_surface;
+    if (parent)
+        target = parent->is3DRendered() ? parent->aux().cacheSurface : parent->surface();
+    node->setSurface(target);
+    if (RenderSurface* own = node->aux().cacheSurface)
+        own->setOwner(this);
+    if (node->characterType() == kCharEditText || node->characterType() == kCharTextLine)
+        m_clipOptions[1] = 1;
+    for (SObject* c = node->firstChild(); c; c = c->nextSibling())
+        relinkSurfaces(c);
+}
+
 // ---- Target ----
 
 void DisplayList::setRenderTarget(DisplayContext* target)

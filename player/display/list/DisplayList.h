@@ -60,6 +60,13 @@ public:
     void setTimelineRegistry(TimelineRegistry* registry) { m_timelines = registry; }
     // Drops the references the list holds to a node that is going away.
     void forgetNode(SObject* node, bool closing);
+    // For the node and its subtree: each node draws into the surface its
+    // parent's children draw into (the parent's own cached surface when the
+    // parent renders in 3D, else the parent's surface; the stage surface
+    // for a node without parent), and each own cached surface gets this
+    // list as owner. Edit-text and text-line nodes set the second clip option.
+    void relinkSurfaces(SObject* node);
+    bool clipsText() const { return m_clipOptions[1] != 0; }
 
     // ---- Target and painting seams ----
     // Gives the target's screen store to the surface, which marks all dirty.
@@ -144,6 +151,7 @@ private:
     uint32_t m_displayedBackground = kNoBackground;
     SRECT m_focusRect;
     bool m_showFocusRect = true;
+    uint8_t m_clipOptions[2] = {};
     std::vector<ScaleDependentObject*> m_scalePending;
     std::vector<ScaleDependentObject*> m_scaleDone;
     double m_lastDeviceScale[2] = { 0.0, 0.0 };

@@ -1,4 +1,5 @@
 #include "base/SpinLock.h"
+#include "player/display/character/SCharacter.h"
 #include "player/display/context/DisplayGPULock.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
@@ -286,6 +287,40 @@ TEST_F(DisplayListTest, DirectModeCollectsTheBoundsOfVisibleNodes)
     context.reportedKind = DisplayContextKind::Software;
     list.calcRender();
     EXPECT_TRUE(list.directRects().empty());
+}
+
+TEST_F(DisplayListTest, RelinkGivesEachSubtreeItsDrawingSurface)
+{
+    auto collector = std::make_unique<KKgc::test::TestCollector>();
+    KKgc::GC* gc = collector->get();
+    DisplayList list(nullptr, gc);
+    SObject* root = list.root();
+    SObject* plain = SObject::create(gc, nullptr);
+    SObject* in3D = SObject::create(gc, nullptr);
+    SObject* under3D = SObject::create(gc, nullptr);
+    SObject* deeper = SObject::create(gc, nullptr);
+    root->insertChild(plain, 1);
+    root->insertChild(in3D, 2);
+    in3D->insertChild(under3D, 1);
+    under3D->insertChild(deeper, 1);
+    RenderSurface* own = new RenderSurface(nullptr, nullptr);
+    own->setThreeDFlags(0x2);
+    in3D->setCacheSurface(own);
+    own->release();
+    SCharacter text(nullptr, 3, kCharEditText, 37);
+    deeper->setCharacter(&text, false);
+
+    EXPECT_FALSE(list.clipsText());
+    list.relinkSurfaces(root);
+    EXPECT_EQ(root->surface(), &list.surface());
+    EXPECT_EQ(plain->surface(), &list.surface());
+    EXPECT_EQ(in3D->surface(), &list.surface()) << "a 3D node itself draws into its parent's surface";
+    EXPECT_EQ(under3D->surface(), own) << "its children draw into its own cached surface";
+    EXPECT_EQ(deeper->surface(), own);
+    EXPECT_EQ(own->owner(), &list);
+    EXPECT_EQ(under3D->getDisplayList(), &list);
+    EXPECT_TRUE(list.clipsText());
+    deeper->setCharacter(nullptr, false);
 }
 
 TEST(DisplayListRegistry, ChangingTheListsEndsIterations)
