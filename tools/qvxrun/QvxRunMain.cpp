@@ -8,7 +8,7 @@ int main(int argc, char** argv)
     coreplayer::QvxRunOptions options;
     std::string error;
     if (!coreplayer::parseQvxRunOptions(argc, argv, options, error)) {
-        fprintf(stderr, "qvxrun: %s\nusage: qvxrun [--rate FPS] [--frames N] [--url URL] [--version V] [--start-ms MS] [--sandbox DIR]\n",
+        fprintf(stderr, "qvxrun: %s\nusage: qvxrun [--rate FPS] [--frames N] [--url URL] [--version V] [--start-ms MS] [--sandbox DIR]\n              [--size WxH] [--background RRGGBB] [--ppm DIR] [--window]\n",
             error.c_str());
         return 2;
     }

@@ -4,12 +4,17 @@
 #include "player/core/platform/LinuxPlayer.h"
 #include "platform/files/CTFileManager.h"
 #include "player/core/CTGlobals.h"
+#include "player/display/context/SoftwareDisplayContext.h"
+#include "player/display/list/DisplayList.h"
+#include "tools/qvxrun/FramePresenters.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <stdlib.h>
 
 namespace coreplayer {
@@ -27,12 +32,39 @@ bool parseNumber(const char* text, double& out)
     return true;
 }
 
+bool parseSize(const char* text, int& width, int& height)
+{
+    int w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 8192 || h > 8192)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool parseColour(const char* text, uint32_t& out)
+{
+    char* end = nullptr;
+    if (std::strlen(text) != 6)
+        return false;
+    unsigned long v = std::strtoul(text, &end, 16);
+    if (*end)
+        return false;
+    out = 0xff000000u | uint32_t(v);
+    return true;
+}
+
 }
 
 bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::string& error)
 {
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
+        if (name == "--window") {
+            options.window = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             error = "missing value for " + name;
             return false;
@@ -42,6 +74,10 @@ bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::stri
         bool numeric = parseNumber(value, number);
         if (name == "--url") {
             options.url = value;
+        } else if (name == "--ppm" && *value) {
+            options.ppmDir = value;
+        } else if (name == "--size" && parseSize(value, options.width, options.height)) {
+        } else if (name == "--background" && parseColour(value, options.background)) {
         } else if (name == "--sandbox") {
             options.sandbox = value;
         } else if (name == "--rate" && numeric && number >= 0 && number <= 65535) {
@@ -118,11 +154,54 @@ int runQvx(const QvxRunOptions& options, FILE* out)
     movie.frameRate = options.rate;
     movie.url = options.url;
     movie.version = options.version;
+    // The view's part: a software display context at the stage size, the
+    // display list rendering into it after each frame, and its presenter.
+    SoftwareDisplayContext context(nullptr, globals.pixelStoreLock(), options.width, options.height);
+    std::unique_ptr<WindowPresenter> window;
+    if (options.window) {
+        std::string error;
+        window = WindowPresenter::open(options.width, options.height, error);
+        if (!window) {
+            fprintf(stderr, "qvxrun: %s\n", error.c_str());
+            delete player;
+            globals.terminate();
+            return 1;
+        }
+    }
+    bool presentFailed = false;
     int printed = 0;
+    context.setPresenter([&](const LockablePixelStore& screen, const uint8_t* pixels) {
+        if (!options.ppmDir.empty()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%04d.ppm", printed);
+            std::string error;
+            if (!writePpm((std::filesystem::path(options.ppmDir) / name).string(), screen, pixels, error)) {
+                fprintf(stderr, "qvxrun: %s\n", error.c_str());
+                presentFailed = true;
+            }
+        }
+        if (window)
+            window->show(screen, pixels);
+    });
+    if (!options.ppmDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(options.ppmDir, ignored);
+    }
+    std::unique_ptr<DisplayList> list;
     player->frameObserver = [&](LinuxPlayer& p) {
         ++printed;
         fprintf(out, "t=%.6f timer=%d frame=%d dirty=%d\n", double(clock.nowNanos()) / 1e6, p.getTimer(),
             p.framesRun(), p.dirtyRectCount());
+        // Made inside the first tick, where the player's collector is entered.
+        if (!list) {
+            list = std::make_unique<DisplayList>(&p, p.gc());
+            list->setBackgroundColour(options.background);
+            list->setRenderTarget(&context);
+        }
+        list->render();
+        context.present();
+        if (window && !window->pump())
+            presentFailed = true;
     };
     player->setMovieStarted(true);
     player->startMovieClock();
@@ -140,9 +219,15 @@ int runQvx(const QvxRunOptions& options, FILE* out)
             break;
         }
     }
+    // A player that shut itself down took its collector with it: the
+    // list's node memory is gone, so the list is left, not torn down.
+    if (player)
+        list.reset();
+    else
+        (void)list.release();
     delete player;
     globals.terminate();
-    return status;
+    return presentFailed ? 1 : status;
 }
 
 } // namespace coreplayer

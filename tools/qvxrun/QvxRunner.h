@@ -16,12 +16,19 @@ struct QvxRunOptions {
     int version = 32;                     // the root movie's version
     uint64_t startMs = 0;                 // the clock reading at the first tick
     std::string sandbox;                  // the sandbox directory (empty: a temporary one)
+    std::string ppmDir;                   // writes frame-NNNN.ppm there after each frame
+    bool window = false;                  // shows the frames in an SDL2 window
+    int width = 550;                      // the stage size in pixels
+    int height = 400;
+    uint32_t background = 0xffffffff;     // the stage background, opaque ARGB
 };
 
 // Parses the command line; false with a message in 'error' on bad input.
 bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::string& error);
 
 // Runs the player; each frame prints "t=<ms> timer=<getTimer> frame=<n> dirty=<n>".
+// After each frame the display list renders into a software display context
+// whose present writes the PPM file and updates the window.
 int runQvx(const QvxRunOptions& options, FILE* out);
 
 } // namespace coreplayer

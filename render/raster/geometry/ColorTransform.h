@@ -8,6 +8,11 @@
 
 namespace coreplayer {
 
+// A colour as four 16-bit channels, blue first.
+struct ColorChannels {
+    uint16_t blue, green, red, alpha;
+};
+
 struct ColorTransform {
     static constexpr int32_t kIdentity = 0;
     static constexpr int32_t kMultiply = 1;
@@ -34,6 +39,9 @@ struct ColorTransform {
     static uint32_t applyToColor(const ColorTransform& ct, uint32_t colour);
     // The colours of up to 16 gradient stops, in place; kind 0 changes nothing.
     void applyToGradientStops(uint32_t* colours, size_t count) const;
+    // Each channel c becomes add + ((mul * c) >> 8) with multipliers (kind
+    // bit 0), else add + c, as a signed 16-bit value clamped to 0..255.
+    static void applyToChannels(const ColorTransform& ct, ColorChannels* colours, size_t count);
 };
 
 } // namespace coreplayer

@@ -36,6 +36,15 @@ struct SRECT {
     static void interpolate(const SRECT& start, const SRECT& end, int32_t ratio, SRECT& out);
     // Grows r to hold p; an empty r becomes p.
     static void unionPoint(SRECT& r, const SPOINT& p);
+
+    // An empty rectangle contributes nothing. out may alias either.
+    static void unionRect(SRECT& out, const SRECT& a, const SRECT& b);
+    // Grows (shrinks) every side by n; empty stays empty, an inverted result
+    // becomes empty.
+    static void inflate(SRECT& r, int32_t n);
+    static void deflate(SRECT& r, int32_t n);
+    // Either empty: both are. Else every field within 'tolerance'.
+    static bool equalWithin(const SRECT& a, const SRECT& b, int32_t tolerance);
 };
 
 } // namespace coreplayer

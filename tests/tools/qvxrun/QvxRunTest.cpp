@@ -97,12 +97,81 @@ TEST(QvxRun, RunsThroughTheScriptTimerWrap)
 TEST(QvxRun, RefusesBadOptions)
 {
     const char* cases[] = { "--rate", "--rate fast", "--frames -1", "--frames 2.5", "--version 0", "--start-ms -5",
-        "--colour red", "--rate 1e400" };
+        "--colour red", "--rate 1e400", "--size 0x5", "--size 40", "--size 40x30x2", "--background red",
+        "--background 12345", "--background 1234567", "--ppm" };
     for (const char* arguments : cases) {
         std::string output;
         EXPECT_EQ(runBinary(arguments, output), 2) << arguments;
         EXPECT_TRUE(output.empty()) << arguments;
     }
+}
+
+// A binary PPM's size and pixels; false when it is not one.
+bool readPpm(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    int maxValue = 0;
+    bool ok = fscanf(f, "P6 %d %d %d", &width, &height, &maxValue) == 3 && maxValue == 255 && fgetc(f) == '\n';
+    if (ok) {
+        rgb.resize(size_t(width) * size_t(height) * 3);
+        ok = fread(rgb.data(), 1, rgb.size(), f) == rgb.size() && fgetc(f) == EOF;
+    }
+    fclose(f);
+    return ok;
+}
+
+std::string temporaryDirectory()
+{
+    char pattern[] = "/tmp/qvxrun-ppm-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return made ? made : "";
+}
+
+TEST(QvxRun, WritesEachFrameAsAPpmOfTheBackgroundColour)
+{
+    struct Case { const char* arguments; int width, height; uint8_t r, g, b; };
+    const Case cases[] = {
+        { "--background 3366cc --size 40x30", 40, 30, 0x33, 0x66, 0xcc },
+        { "", 550, 400, 0xff, 0xff, 0xff },   // the default stage: white, 550 x 400
+    };
+    for (const Case& c : cases) {
+        std::string dir = temporaryDirectory();
+        ASSERT_FALSE(dir.empty());
+        std::string output;
+        ASSERT_EQ(runBinary(std::string("--rate 30 --frames 3 --ppm ") + dir + "/out " + c.arguments, output), 0) << c.arguments;
+        EXPECT_EQ(parse(output).size(), 3u);
+        for (int frame = 1; frame <= 4; ++frame) {
+            char name[64];
+            snprintf(name, sizeof name, "/out/frame-%04d.ppm", frame);
+            std::string path = dir + name;
+            int w = 0, h = 0;
+            std::vector<uint8_t> rgb;
+            if (frame == 4) {
+                EXPECT_FALSE(readPpm(path, w, h, rgb)) << "three frames, three files";
+                continue;
+            }
+            ASSERT_TRUE(readPpm(path, w, h, rgb)) << path;
+            EXPECT_EQ(w, c.width);
+            EXPECT_EQ(h, c.height);
+            size_t wrong = 0;
+            for (size_t i = 0; i < rgb.size(); i += 3)
+                wrong += rgb[i] != c.r || rgb[i + 1] != c.g || rgb[i + 2] != c.b;
+            EXPECT_EQ(wrong, 0u) << path;
+            // netpbm reads it.
+            std::string convert = "pnmtopng " + path + " > " + path + ".png 2>/dev/null";
+            EXPECT_EQ(std::system(convert.c_str()), 0) << convert;
+        }
+        std::system(("rm -rf " + dir).c_str());
+    }
+}
+
+TEST(QvxRun, AWindowRunsOnSdlsDummyDriver)
+{
+    std::string output;
+    ASSERT_EQ(runBinary("--frames 2 --window --size 32x24", output), 0);
+    EXPECT_EQ(parse(output).size(), 2u);
 }
 
 TEST(QvxRun, InProcessRunMatchesTheOptions)

@@ -73,3 +73,38 @@ TEST(PixelOps, ScaleAndUnpremultiply)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ColorTransform, ApplyToChannelsClampsSigned16BitResults)
+{
+    struct Case { const char* what; ColorTransform ct; uint16_t in; uint16_t out; };
+    const Case cases[] = {
+        { "mul 128 add 10", transform(3, { 128, 10, 128, 10, 128, 10, 128, 10 }), 255, 137 },
+        { "mul -256 add 0", transform(1, { -256, 0, -256, 0, -256, 0, -256, 0 }), 255, 0 },
+        { "add only ignores the multiplier", transform(2, { 0, 5, 0, 5, 0, 5, 0, 5 }), 100, 105 },
+        { "add saturates high", transform(2, { 256, 300, 256, 300, 256, 300, 256, 300 }), 1, 255 },
+        { "kind 0 changes nothing", transform(0, { 0, 99, 0, 99, 0, 99, 0, 99 }), 300, 300 },
+        // 0x7f00 + 0x7f00 wraps negative as a signed 16-bit value.
+        { "16-bit wrap reads negative", transform(2, { 256, 0x7f00, 256, 0x7f00, 256, 0x7f00, 256, 0x7f00 }), 0x7f00, 0 },
+    };
+    for (const Case& c : cases) {
+        ColorChannels colours[2] = { { c.in, c.in, c.in, c.in }, { c.in, c.in, c.in, c.in } };
+        ColorTransform::applyToChannels(c.ct, colours, 2);
+        for (const ColorChannels& out : colours) {
+            EXPECT_EQ(out.blue, c.out) << c.what;
+            EXPECT_EQ(out.green, c.out) << c.what;
+            EXPECT_EQ(out.red, c.out) << c.what;
+            EXPECT_EQ(out.alpha, c.out) << c.what;
+        }
+    }
+    // Each pair reaches its own channel: alpha, red, green, blue.
+    ColorChannels one { 10, 20, 30, 40 };
+    ColorTransform::applyToChannels(transform(2, { 256, 1, 256, 2, 256, 3, 256, 4 }), &one, 1);
+    EXPECT_EQ(one.alpha, 41);
+    EXPECT_EQ(one.red, 32);
+    EXPECT_EQ(one.green, 23);
+    EXPECT_EQ(one.blue, 14);
+}
+
+} // namespace

@@ -203,3 +203,65 @@ TEST(QuadCurve, RefitKeepsTheLongerLegScaled)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SRect, InflateDeflateAndTolerance)
+{
+    const SRECT square { 0, 10, 0, 10 };
+    struct Grow { const char* what; SRECT in; int32_t n; SRECT out; };
+    const Grow grows[] = {
+        { "empty stays empty", SRECT::empty(), 100, SRECT::empty() },
+        { "by -6 inverts to empty", square, -6, SRECT::empty() },
+        { "by -5 leaves a point", square, -5, { 5, 5, 5, 5 } },
+        { "by 3", square, 3, { -3, 13, -3, 13 } },
+    };
+    for (const Grow& g : grows) {
+        SRECT r = g.in;
+        SRECT::inflate(r, g.n);
+        EXPECT_EQ(r, g.out) << g.what;
+        SRECT d = g.in;
+        SRECT::deflate(d, -g.n);
+        EXPECT_EQ(d, g.out) << g.what << " (deflate)";
+    }
+
+    struct Near { SRECT a, b; int32_t tol; bool equal; };
+    const Near nears[] = {
+        { square, { 1, 11, 0, 10 }, 1, true },
+        { square, { 1, 11, 0, 10 }, 0, false },
+        { square, SRECT::empty(), 1000, false },
+        { SRECT::empty(), square, 1000, false },
+        { SRECT::empty(), SRECT::empty(), 0, true },
+        { { -0x7fffffff, 0, 0, 0 }, { 0x7fffffff, 0, 0, 0 }, 0x7fffffff, false },
+    };
+    for (const Near& n : nears)
+        EXPECT_EQ(SRECT::equalWithin(n.a, n.b, n.tol), n.equal) << n.b.xmin << " tol " << n.tol;
+
+    SRECT p = SRECT::empty();
+    SRECT::unionPoint(p, { 7, -3 });
+    EXPECT_EQ(p, (SRECT { 7, 7, -3, -3 }));
+}
+
+TEST(SRect, UnionIgnoresEmptyRectangles)
+{
+    const SRECT a { 0, 10, 0, 10 };
+    struct Case { const char* what; SRECT b; SRECT join; };
+    const Case cases[] = {
+        { "overlap", { 5, 15, -5, 5 }, { 0, 15, -5, 10 } },
+        { "apart", { 11, 20, 0, 10 }, { 0, 20, 0, 10 } },
+        { "inside", { 2, 3, 2, 3 }, a },
+        { "empty", SRECT::empty(), a },
+    };
+    for (const Case& c : cases) {
+        SRECT out;
+        SRECT::unionRect(out, a, c.b);
+        EXPECT_EQ(out, c.join) << c.what;
+        SRECT::unionRect(out, c.b, a);
+        EXPECT_EQ(out, c.join) << c.what << " (swapped)";
+    }
+    SRECT none;
+    SRECT::unionRect(none, SRECT::empty(), SRECT::empty());
+    EXPECT_TRUE(none.isEmpty());
+}
+
+} // namespace

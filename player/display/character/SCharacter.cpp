@@ -1,0 +1,160 @@
+#include "player/display/character/SCharacter.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+
+namespace coreplayer {
+
+int32_t characterKindForTag(int32_t tagCode)
+{
+    struct Entry { int32_t tag, kind; };
+    static constexpr Entry kTags[] = {
+        { 2, kCharShape }, { 22, kCharShape }, { 32, kCharShape }, { 83, kCharShape },
+        { 6, kCharBitmap }, { 20, kCharBitmap }, { 21, kCharBitmap }, { 35, kCharBitmap }, { 36, kCharBitmap }, { 90, kCharBitmap },
+        { 7, kCharButton }, { 34, kCharButton },
+        { 10, kCharFont }, { 48, kCharFont }, { 75, kCharFont }, { 91, kCharFont },
+        { 11, kCharStaticText }, { 33, kCharStaticText },
+        { 14, kCharSound }, { 1022, kCharSound },
+        { 39, kCharSprite },
+        { 46, kCharMorphShape }, { 84, kCharMorphShape },
+        { 37, kCharEditText },
+        { 60, kCharVideo },
+        { 87, kCharBinaryData },
+    };
+    for (const Entry& e : kTags) {
+        if (e.tag == tagCode)
+            return e.kind;
+    }
+    return -1;
+}
+
+SCharacter::SCharacter(ListedTimeline* ownerTimeline, uint16_t characterId, int32_t characterKind, uint16_t tag)
+    : owner(ownerTimeline)
+    , kind(characterKind)
+    , id(characterId)
+    , tagCode(tag)
+{
+}
+
+SCharacter::~SCharacter()
+{
+    if (kind == kCharBitmap)
+        delete m_bitmap.core;
+}
+
+SCharacter* SCharacter::initRuntimeFont(CorePlayer* player, GlyphSource* face)
+{
+    auto* c = new SCharacter(nullptr, 0, kCharFont, kRuntimeFontTagCode);
+    c->m_font.face = face;
+    c->m_font.ownsFace = false;
+    c->m_font.fontFlags = 4;
+    c->m_font.fontWord = 1;
+    c->m_font.player = player;
+    return c;
+}
+
+uint32_t SCharacter::glyphIndex(uint32_t code) const
+{
+    GlyphSource* face = getFontFace();
+    if (!face)
+        return kNoGlyph;
+    uint32_t glyph = face->glyphForCode(code);
+    return glyph == 0 ? kNoGlyph : glyph;
+}
+
+bool SCharacter::loadGlyphOutline(uint32_t glyph, const MATRIX& matrix)
+{
+    m_font.outline.clear();
+    m_font.cursor = 0;
+    GlyphSource* face = getFontFace();
+    if (!face)
+        return false;
+    MATRIX m = matrix;
+    MATRIX::toFixed(m);
+    // y flipped: (a, -b, c, -d).
+    MATRIX flipped;
+    flipped.fx = { m.fx.a, -m.fx.b, m.fx.c, -m.fx.d };
+    std::vector<int32_t> words;
+    if (!face->loadOutline(glyph, flipped, words))
+        return false;
+    setOutline(std::move(words));
+    return true;
+}
+
+void SCharacter::setOutline(std::vector<int32_t> words)
+{
+    m_font.outline = std::move(words);
+    m_font.cursor = 0;
+}
+
+SPOINT SCharacter::readPoint(const MATRIX* matrix)
+{
+    auto twips = [](int32_t v) { return ((v >> 8) * 20 + 128) >> 8; };
+    std::vector<int32_t>& w = m_font.outline;
+    SPOINT p { twips(w[m_font.cursor]), twips(w[m_font.cursor + 1]) };
+    m_font.cursor += 2;
+    if (matrix) {
+        SPOINT out;
+        MATRIX::transformPoint(*matrix, p, out);
+        p = out;
+    }
+    return p;
+}
+
+int SCharacter::nextOutlineSegment(const MATRIX* matrix, QuadCurve& segment)
+{
+    std::vector<int32_t>& w = m_font.outline;
+    if (m_font.cursor >= w.size())
+        return kOutlineEnd;
+    int32_t word = w[m_font.cursor++];
+    size_t pointsNeeded = word == 1 || word == 2 ? 2 : word == 3 ? 4 : 0;
+    if (!pointsNeeded || w.size() - m_font.cursor < pointsNeeded) {
+        m_font.cursor = w.size();
+        return kOutlineEnd;
+    }
+    SPOINT from = m_font.current;
+    switch (word) {
+    case 1:
+        m_font.current = readPoint(matrix);
+        return kSegmentMove;
+    case 2: {
+        SPOINT to = readPoint(matrix);
+        QuadCurve::setLine(segment, from, to);
+        m_font.current = to;
+        return kSegmentDrawn;
+    }
+    default: {
+        SPOINT control = readPoint(matrix);
+        SPOINT to = readPoint(matrix);
+        QuadCurve::setCurve(segment, from, control, to);
+        m_font.current = to;
+        return kSegmentDrawn;
+    }
+    }
+}
+
+void SCharacter::freeData(CorePlayer* player)
+{
+    if (player && player->contentAborted())
+        return;
+    flags &= ~kFlagSymbolClass;
+    switch (kind) {
+    case kCharFont:
+        m_font.outline.clear();
+        if (m_font.ownsFace)
+            delete m_font.face;
+        m_font.face = nullptr;
+        m_font.ownsFace = false;
+        break;
+    case kCharBitmap:
+        delete m_bitmap.core;
+        m_bitmap.core = nullptr;
+        break;
+    default:
+        // The other kinds' data (shapes, sounds, morphs, video blocks) is
+        // held by the subsystems that decode them.
+        break;
+    }
+}
+
+} // namespace coreplayer

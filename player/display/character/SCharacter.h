@@ -1,0 +1,134 @@
+#pragma once
+// A character definition of a movie: what a display node shows. Kept in the
+// movie's dictionary under its id; nodes point at it and copy its kind.
+
+#include "render/raster/geometry/Matrix.h"
+#include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/geometry/SRect.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace coreplayer {
+
+class CorePlayer;
+class ListedTimeline;
+class SBitmapCore;
+
+enum CharacterKind : int32_t {
+    kCharShape = 0,
+    kCharBitmap = 1,
+    kCharButton = 2,
+    kCharFont = 3,
+    kCharStaticText = 4,
+    kCharSound = 5,
+    kCharSprite = 6,
+    kCharMorphShape = 7,
+    kCharEditText = 9,
+    kCharVideo = 10,
+    kCharBitmapNode = 12,
+    kCharBinaryData = 13,
+    kCharTextLine = 14,
+    kCharPlaceholder = 96,
+    kCharScriptSprite = 97,
+    kCharStageRoot = 98,
+};
+
+// The kind a defining tag produces; -1 for a tag that defines no character.
+int32_t characterKindForTag(int32_t tagCode);
+
+// The glyphs of a font face as the font engine gives them: a glyph index
+// for a character code (0: none) and a glyph's outline under a 16.16
+// transform, as outline words (1 move, 2 line, 3 curve, each followed by its
+// points as 16.16 x, y pairs).
+class GlyphSource {
+public:
+    virtual ~GlyphSource() = default;
+    virtual uint32_t glyphForCode(uint32_t code) = 0;
+    virtual bool loadOutline(uint32_t glyph, const MATRIX& transform, std::vector<int32_t>& words) = 0;
+};
+
+class SCharacter {
+public:
+    static constexpr uint16_t kRuntimeTagCode = 255;
+    static constexpr uint16_t kRuntimeFontTagCode = 91;
+    static constexpr uint8_t kFlagRuntime = 0x1;
+    static constexpr uint8_t kFlagSymbolClass = 0x2;
+    static constexpr uint32_t kNoGlyph = 0xffff;
+    // nextOutlineSegment's answers.
+    static constexpr int kSegmentDrawn = 0;
+    static constexpr int kSegmentMove = 1;
+    static constexpr int kOutlineEnd = 128;
+
+    SCharacter(ListedTimeline* owner, uint16_t id, int32_t kind, uint16_t tagCode);
+    ~SCharacter();
+    SCharacter(const SCharacter&) = delete;
+    SCharacter& operator=(const SCharacter&) = delete;
+
+    // A font (kind 3, tag 91) over a face it does not own.
+    static SCharacter* initRuntimeFont(CorePlayer* player, GlyphSource* face);
+
+    GlyphSource* getFontFace() const { return kind == kCharFont ? m_font.face : nullptr; }
+    // 0xffff without a face, or when the face has no glyph for the code.
+    uint32_t glyphIndex(uint32_t code) const;
+    // Loads a glyph's outline with y flipped; false (and no outline) without
+    // a face or when the face cannot load it.
+    bool loadGlyphOutline(uint32_t glyph, const MATRIX& matrix);
+    // Sets the outline words directly (what loadGlyphOutline stores).
+    void setOutline(std::vector<int32_t> words);
+    // The next segment of the loaded outline, points in twips mapped through
+    // 'matrix' when given: kSegmentMove, kSegmentDrawn (a line stored as a
+    // curve with its midpoint as control, or a curve) or kOutlineEnd.
+    int nextOutlineSegment(const MATRIX* matrix, QuadCurve& segment);
+
+    // Releases the kind data (nothing once the player's content was aborted).
+    void freeData(CorePlayer* player);
+
+    // Kind data of the kinds this subsystem reads.
+    struct FontData {
+        GlyphSource* face = nullptr;
+        bool ownsFace = false;
+        int32_t fontFlags = 0;
+        int32_t fontWord = 0;
+        CorePlayer* player = nullptr;
+        std::vector<int32_t> outline;
+        size_t cursor = 0;
+        SPOINT current;
+    };
+    struct BitmapData {
+        SBitmapCore* core = nullptr;   // owned
+    };
+    struct ButtonData {
+        uint8_t trackFlags = 0;
+    };
+
+    SRECT bounds;
+    SRECT edgeBounds;
+    const uint8_t* scale9Record = nullptr;
+    int32_t scale9Length = 0;
+    SCharacter* next = nullptr;
+    ListedTimeline* owner = nullptr;
+    const char* exportName = nullptr;
+    const uint8_t* data = nullptr;
+    int32_t dataLength = INT_MAX;
+    int32_t kind;
+    uint16_t id;
+    uint16_t tagCode;
+    uint8_t flags = 0;
+    int32_t position = 0;
+
+    FontData& font() { return m_font; }
+    BitmapData& bitmap() { return m_bitmap; }
+    ButtonData& button() { return m_button; }
+
+private:
+    SPOINT readPoint(const MATRIX* matrix);
+
+    FontData m_font;
+    BitmapData m_bitmap;
+    ButtonData m_button;
+};
+
+} // namespace coreplayer

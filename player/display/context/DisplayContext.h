@@ -1,0 +1,125 @@
+#pragma once
+// The rendering back end of one view: the screen store the display list
+// draws into, presenting finished frames, making pixel stores. Kinds: 0
+// software, 1 direct, 2 GPU. The base gives the defaults every kind
+// inherits; the virtual operations are declared in their slot order (the
+// unnamed slots, which answer 0 or do nothing, are left out until a caller
+// needs one).
+
+#include "render/raster/geometry/SRect.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace coreplayer {
+
+class DisplayGPULock;
+class GpuDisplayRenderer;
+class IGPUCompositing;
+class LockablePixelStore;
+class View;
+
+enum class DisplayContextKind : int32_t { Software = 0, Direct = 1, Gpu = 2 };
+
+// What computeViewport needs of the view and the platform player.
+struct ViewportRequest {
+    bool fullScreen = false;
+    // The stage size in device pixels (full screen only).
+    int32_t stageWidth = 0;
+    int32_t stageHeight = 0;
+    // The full-screen source rectangle, when the player has one.
+    const SRECT* sourceRect = nullptr;
+};
+
+struct Viewport {
+    SRECT content;
+    SRECT viewport;
+    SRECT bars[2];
+    int32_t width = 0;
+    int32_t height = 0;
+    // 0 to 2.
+    int32_t barCount = 0;
+};
+
+class DisplayContext {
+public:
+    static constexpr int32_t kSurfaceCpuAllowed = 0x100;
+    static constexpr int32_t kSurfaceGpuOnly = 0x1000;
+
+    explicit DisplayContext(View* view);
+    // Deletes the lock after leaving the levels still held.
+    virtual ~DisplayContext();
+    DisplayContext(const DisplayContext&) = delete;
+    DisplayContext& operator=(const DisplayContext&) = delete;
+
+    virtual LockablePixelStore* getScreenSurface() = 0;
+    virtual DisplayContextKind kind() const = 0;
+    // True while force resize is set or the screen store's size differs.
+    virtual bool screenNeedsResize(int32_t width, int32_t height);
+    virtual bool resizeScreen(int32_t width, int32_t height) = 0;
+    // A frame whose background colour is 0 is cleared through the store first.
+    virtual bool clearsEmptyBackground() { return true; }
+    virtual void flush() { }
+    // Shows the screen.
+    virtual void present() = 0;
+    // False: nothing may be drawn this time.
+    virtual bool begin(int32_t antialiasFactor) { return true; }
+    virtual void end() { }
+    // When false the view invalidates the whole display list before each redraw.
+    virtual bool keepsFrame() { return true; }
+    virtual void setKeepsFrame(bool keeps) { }
+    virtual LockablePixelStore* createSurface(int32_t width, int32_t height, int32_t format, int32_t flags) = 0;
+    virtual LockablePixelStore* createGpuSurface(int32_t width, int32_t height, int32_t format, int32_t flags) { return nullptr; }
+    virtual GpuDisplayRenderer* getGpuRenderer() { return nullptr; }
+    virtual bool hasGpuRenderer() { return false; }
+    virtual GpuDisplayRenderer* gpuRendererIfCreated() { return nullptr; }
+    virtual int32_t createVideoPlane() { return 0; }
+    virtual bool hasCompositedLayers() { return false; }
+    virtual void updateCompositedLayers() { }
+    virtual void presentCompositedLayers() { }
+    virtual bool isHardwareAccelerated() { return false; }
+    virtual int32_t setLayerEnabled(int32_t index, int32_t value) { return 0; }
+    virtual int32_t getVideoPlane(int32_t index) { return 0; }
+    // Video colour-space code by index 0..8; false for any other index.
+    virtual bool colorSpaceCode(int32_t index, int32_t& code);
+    // Appends a description; false in the base, which leaves 'out' unchanged.
+    virtual bool describe(std::string& out) { return false; }
+    virtual bool readyToPresent() { return true; }
+    virtual void afterPresent() { }
+
+    // Content, viewport and letterbox bars of the screen (not overridden).
+    Viewport computeViewport(const ViewportRequest& request);
+    // Kind + 16 for a full-range kind 0..3, the kind without; 5 otherwise.
+    static int32_t colorSpaceKindCode(int32_t kind, bool fullRange);
+
+    void setSecondaryCompositing(IGPUCompositing* source, int32_t value, const SRECT* rect);
+    void setScreenFlags(bool forceResize, bool forceRecreate);
+
+    View* view() const { return m_view; }
+    DisplayGPULock& lock() const { return *m_lock; }
+    bool forceResize() const { return m_forceResize; }
+    bool forceRecreate() const { return m_forceRecreate; }
+    IGPUCompositing* secondaryCompositing() const { return m_secondary.source; }
+    const SRECT& secondaryRect() const { return m_secondary.rect; }
+    int32_t secondaryValue() const { return m_secondary.value; }
+    bool secondaryHasRect() const { return m_secondary.hasRect; }
+
+private:
+    struct Compositing {
+        IGPUCompositing* source = nullptr;
+        SRECT rect;
+        int32_t value = 0;
+        bool hasRect = false;
+    };
+
+    Compositing m_primary;
+    Compositing m_secondary;
+    View* m_view;
+    bool m_forceResize = false;
+    bool m_forceRecreate = false;
+    std::unique_ptr<DisplayGPULock> m_lock;
+    double m_lastValue = -1.0;
+};
+
+} // namespace coreplayer

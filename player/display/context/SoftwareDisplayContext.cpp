@@ -1,0 +1,42 @@
+#include "player/display/context/SoftwareDisplayContext.h"
+
+#include "player/display/context/DisplayGPULock.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+
+namespace coreplayer {
+
+SoftwareDisplayContext::SoftwareDisplayContext(View* view, base::SpinLock& globalsLock, int32_t width, int32_t height)
+    : DisplayContext(view)
+    , m_globalsLock(globalsLock)
+{
+    resizeScreen(width, height);
+}
+
+SoftwareDisplayContext::~SoftwareDisplayContext() = default;
+
+LockablePixelStore* SoftwareDisplayContext::getScreenSurface() { return m_screen.get(); }
+
+bool SoftwareDisplayContext::resizeScreen(int32_t width, int32_t height)
+{
+    m_screen = std::make_unique<CpuPixelStore>(m_globalsLock, width, height, kStoreArgbOpaque);
+    return m_screen->isValid();
+}
+
+void SoftwareDisplayContext::present()
+{
+    DisplayGPULockScope hold(lock(), DisplayGPULock::kPresenting);
+    ++m_presentCount;
+    if (!m_presenter || !m_screen || !m_screen->lock(nullptr, 0))
+        return;
+    m_presenter(*m_screen, m_screen->getPixels());
+    m_screen->unlock(false);
+}
+
+LockablePixelStore* SoftwareDisplayContext::createSurface(int32_t width, int32_t height, int32_t format, int32_t flags)
+{
+    if (flags & kSurfaceGpuOnly)
+        return nullptr;
+    return new CpuPixelStore(m_globalsLock, width, height, format);
+}
+
+} // namespace coreplayer

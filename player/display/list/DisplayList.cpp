@@ -1,0 +1,427 @@
+#include "player/display/list/DisplayList.h"
+
+#include "gc/roots/GCRoot.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/context/DisplayContext.h"
+#include "player/display/context/DisplayGPULock.h"
+#include "player/display/node/SObject.h"
+#include "player/display/surface/RenderSurface.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+
+PixelRect toPixelRect(const SRECT& r) { return { r.xmin, r.xmax, r.ymin, r.ymax }; }
+
+// Fills a rectangle (pixels, clipped to the store) of a locked 32-bit store.
+void fillStoreRect(LockablePixelStore& store, const SRECT& r, uint32_t colour)
+{
+    uint8_t* pixels = store.getPixels();
+    if (!pixels || bitDepthOfPixelFormat(store.format()) != 32)
+        return;
+    int32_t x0 = std::max(r.xmin, 0), x1 = std::min(r.xmax, store.width());
+    int32_t y0 = std::max(r.ymin, 0), y1 = std::min(r.ymax, store.height());
+    for (int32_t y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(store.getRowBytes()));
+        std::fill(row + x0, row + std::max(x0, x1), colour);
+    }
+}
+
+}
+
+DisplayList::DisplayList(CorePlayer* player, KKgc::GC* gc)
+    : m_player(player)
+    , m_surface(new RenderSurface(this, player))
+{
+    if (!gc && player)
+        gc = player->gc();
+    MATRIX::setIdentity(m_stageMatrix, false);
+    if (gc) {
+        m_rootsRoot = std::make_unique<KKgc::GCRoot>(gc, &m_roots, sizeof m_roots);
+        SObject* root = SObject::create(gc, player);
+        root->setFlags(SObject::kVisible);
+        root->setSurface(m_surface);
+        m_roots.root = root;
+    }
+}
+
+DisplayList::~DisplayList()
+{
+    if (SObject* root = m_roots.root) {
+        root->release();
+        m_roots = {};
+    }
+    m_rootsRoot.reset();
+    if (m_stageCharacter)
+        m_stageCharacter->freeData(m_player);
+    m_surface->setOwner(nullptr);
+    m_surface->release();
+}
+
+void DisplayList::forgetNode(SObject* node, bool closing)
+{
+    if (m_roots.focusForDrawing == node && !closing) {
+        setFocusRect(SRECT::empty(), nullptr);
+    }
+    if (m_roots.hitTestResult == node)
+        clearHitTestCache();
+}
+
+void DisplayList::relinkSurfaces(SObject* node)
+{
+    SObject* parent = node->parent();
+    RenderSurface* target = m_surface;
+    if (parent)
+        target = parent->is3DRendered() ? parent->aux().cacheSurface : parent->surface();
+    node->setSurface(target);
+    if (RenderSurface* own = node->aux().cacheSurface)
+        own->setOwner(this);
+    if (node->characterType() == kCharEditText || node->characterType() == kCharTextLine)
+        m_clipOptions[1] = 1;
+    for (SObject* c = node->firstChild(); c; c = c->nextSibling())
+        relinkSurfaces(c);
+}
+
+// ---- Target ----
+
+void DisplayList::setRenderTarget(DisplayContext* target)
+{
+    m_target = target;
+    m_surface->setPixelStore(target ? target->getScreenSurface() : nullptr);
+}
+
+int32_t DisplayList::antialiasFactor() const { return m_surface->antialiasFactor(); }
+
+void DisplayList::setAntialiasFactor(int32_t factor) { m_surface->setAntialiasFactor(factor); }
+
+int32_t DisplayList::antialiasFactorOf(const DisplayList* list) { return list ? list->antialiasFactor() : 2; }
+
+int32_t DisplayList::antialiasFactorOfNode(const SObject* node) { return antialiasFactorOf(node ? node->getDisplayList() : nullptr); }
+
+// ---- Dirty region ----
+
+void DisplayList::invalidateAll() { m_surface->invalidateAll(); }
+
+void DisplayList::invalidateRect(const SRECT& rect) { m_surface->invalidateRect(rect, RenderSurface::kGrowMode); }
+
+// ---- The pass ----
+
+void DisplayList::render()
+{
+    // 1.
+    m_rendering = true;
+    // 2.
+    calcRender();
+    const int32_t aa = antialiasFactor();
+    // 3.
+    if (m_target && !m_target->begin(aa)) {
+        m_surface->invalidateAll();
+        m_rendering = false;
+        return;
+    }
+    // 4.
+    DirtyRects& dirty = m_surface->dirty();
+    if (dirty.count > 0 && m_surface->pixelStore()) {
+        optimizeDirtyRects(dirty.count, dirty.rects, dirty.areas);
+        SRECT rects[DirtyRects::kSlots];
+        int32_t n = 0;
+        for (int32_t i = 0; i < dirty.count; ++i) {
+            SRECT r = dirty.rects[i];
+            if (!r.isEmpty() && aa != 1)
+                SRECT::divideBySubsamples(r, aa);
+            if (!r.isEmpty() && r.xmax > r.xmin && r.ymax > r.ymin)
+                rects[n++] = r;
+        }
+        const bool gpu = m_player && m_player->renderDepth() == 0 && m_target && m_target->hasGpuRenderer();
+        if (gpu) {
+            drawDirtyRects(rects, n);
+            for (int32_t i = 0; i < n; ++i)
+                addUpdateRect(rects[i]);
+        } else {
+            for (int32_t i = 0; i < n; ++i) {
+                drawDirtyRects(&rects[i], 1);
+                addUpdateRect(rects[i]);
+                if (m_player && m_player->contentAborted())
+                    break;
+            }
+        }
+    }
+    // 5.
+    m_surface->clearDirty();
+    if (m_target)
+        m_target->end();
+    // 6.
+    m_rendering = false;
+}
+
+void DisplayList::calcRender()
+{
+    // 4.
+    if (m_needsFullUpdate) {
+        if (m_walker)
+            m_walker->updateTree(*this, m_stageMatrix);
+        m_needsFullUpdate = false;
+    }
+    // 6.
+    collectDirectRects();
+}
+
+void DisplayList::collectDirectRects()
+{
+    if (!m_target || m_target->kind() != DisplayContextKind::Direct)
+        return;
+    m_directRects.clear();
+    const int32_t aa = antialiasFactor();
+    const SRECT& bounds = m_surface->bounds();
+    bool overflow = false;
+    auto append = [&](SRECT r, bool mergeTouching) {
+        if (mergeTouching && !m_directRects.empty()) {
+            SRECT& last = m_directRects.back();
+            if (!touchingPart(last, r).isEmpty()) {
+                SRECT::unionRect(last, last, r);
+                return;
+            }
+        }
+        if (m_directRects.size() >= size_t(kMaxDirectRects)) {
+            overflow = true;
+            return;
+        }
+        m_directRects.push_back(r);
+    };
+    // Depth first over visible nodes below the root.
+    auto walk = [&](auto& self, SObject* node) -> void {
+        for (SObject* c = node->firstChild(); c && !overflow; c = c->nextSibling()) {
+            if (!(c->flags() & SObject::kVisible))
+                continue;
+            if (c->is3DRendered()) {
+                RenderSurface* own = c->aux().cacheSurface;
+                if (own->dirty().count > 0 && rectsOverlap(own->bounds(), bounds))
+                    append(own->bounds(), false);
+                continue;
+            }
+            if (!(c->aux().optionBits & kDirectSkipOption) && !c->drawnBounds.isEmpty()) {
+                SRECT r = c->drawnBounds;
+                SRECT::inflate(r, aa);
+                append(r, true);
+            }
+            self(self, c);
+        }
+    };
+    if (m_roots.root)
+        walk(walk, m_roots.root);
+    if (overflow) {
+        m_directRects.clear();
+        return;
+    }
+    if (m_directRects.empty()) {
+        m_directRects.push_back(SRECT::empty());
+        return;
+    }
+    // Overlapping pairs merge, from the first again after each merge.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < m_directRects.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < m_directRects.size() && !merged; ++j) {
+                if (rectsOverlap(m_directRects[i], m_directRects[j])) {
+                    SRECT::unionRect(m_directRects[i], m_directRects[i], m_directRects[j]);
+                    m_directRects[j] = SRECT::empty();
+                    merged = true;
+                }
+            }
+        }
+    }
+    if (aa != 1) {
+        for (SRECT& r : m_directRects) {
+            if (!r.isEmpty())
+                SRECT::divideBySubsamples(r, aa);
+        }
+    }
+}
+
+void DisplayList::drawDirtyRects(const SRECT* rects, int32_t count)
+{
+    if (!m_target || count <= 0)
+        return;
+    LockablePixelStore* store = m_target->getScreenSurface();
+    if (!store)
+        return;
+    ++m_drawCalls;
+    // 2.
+    DisplayGPULockScope hold(m_target->lock(), DisplayGPULock::kSoftwareDrawing);
+    // 3.
+    SRECT bounds;
+    for (int32_t i = 0; i < count; ++i)
+        SRECT::unionRect(bounds, bounds, rects[i]);
+    // 4.
+    PixelRect area = toPixelRect(bounds);
+    if (!store->lock(&area, 0))
+        return;
+    // 5.
+    if (m_painter)
+        m_painter->attach(*store, bounds, rects, std::min(count, DirtyRects::kMaxRects));
+    MATRIX identity;
+    MATRIX::setIdentity(identity, false);
+    // 6.
+    refreshScaleDependents(identity);
+    // 8.
+    fillBackground(*store, bounds);
+    // 9.
+    if (m_walker)
+        m_walker->renderTree(*this, m_painter, bounds);
+    // 10.
+    if (!(m_player && m_player->contentAborted())) {
+        drawFocusRect(*store, bounds);
+        if (m_painter)
+            m_painter->paint();
+    }
+    // 11.
+    if (m_painter)
+        m_painter->detach();
+    m_displayedBackground = m_backgroundColour;
+    store->unlock(false);
+}
+
+void DisplayList::fillBackground(LockablePixelStore& store, const SRECT& bounds)
+{
+    if (m_transparent) {
+        PixelRect area = toPixelRect(bounds);
+        store.clearRect(&area);
+        return;
+    }
+    if (m_backgroundColour != 0) {
+        fillStoreRect(store, bounds, m_backgroundColour);
+    } else if (m_target->clearsEmptyBackground()) {
+        PixelRect area = toPixelRect(bounds);
+        store.clearRect(&area);
+    }
+}
+
+void DisplayList::drawFocusRect(LockablePixelStore& store, const SRECT& bounds)
+{
+    SObject* node = m_roots.focusForDrawing;
+    if (!m_showFocusRect || !node || node->released() || node->getDisplayList() != this || m_focusRect.isEmpty())
+        return;
+    // Stage twips to pixels.
+    SRECT r;
+    MATRIX::transformRect(m_stageMatrix, m_focusRect, r);
+    SRECT::divideBySubsamples(r, antialiasFactor());
+    const int32_t b = kFocusBorderPixels;
+    const SRECT bands[] = {
+        { r.xmin, r.xmax, r.ymin, r.ymin + b },
+        { r.xmin, r.xmax, r.ymax - b, r.ymax },
+        { r.xmin, r.xmin + b, r.ymin, r.ymax },
+        { r.xmax - b, r.xmax, r.ymin, r.ymax },
+    };
+    for (const SRECT& band : bands) {
+        SRECT meet = touchingPart(band, bounds);
+        if (!meet.isEmpty())
+            fillStoreRect(store, meet, kFocusColour);
+    }
+}
+
+int32_t DisplayList::computeUpdateRects(SRECT out[kMaxUpdateRects])
+{
+    calcRender();
+    const int32_t aa = antialiasFactor();
+    const DirtyRects& dirty = m_surface->dirty();
+    for (int32_t i = 0; i < dirty.count; ++i) {
+        SRECT r = dirty.rects[i];
+        if (aa != 1)
+            SRECT::divideBySubsamples(r, aa);
+        addUpdateRect(r);
+    }
+    optimizeDirtyRects(m_updateCount, m_updateRects, m_updateAreas);
+    std::copy(m_updateRects, m_updateRects + m_updateCount, out);
+    return m_updateCount;
+}
+
+void DisplayList::addUpdateRect(const SRECT& rect)
+{
+    if (m_updateCount == kMaxUpdateRects)
+        mergeDirtyRects(true, m_updateCount, m_updateRects, m_updateAreas);
+    SRECT r = rect;
+    if (!m_visibleRect.isEmpty())
+        r = touchingPart(r, m_visibleRect);
+    if (r.isEmpty() || r.xmax <= r.xmin || r.ymax <= r.ymin)
+        return;
+    m_updateRects[m_updateCount] = r;
+    m_updateAreas[m_updateCount] = rectArea(r);
+    ++m_updateCount;
+}
+
+// ---- Stage ----
+
+void DisplayList::setFocusRect(const SRECT& rect, SObject* node)
+{
+    // The old rectangle is repainted.
+    if (!m_focusRect.isEmpty()) {
+        SRECT old;
+        MATRIX::transformRect(m_stageMatrix, m_focusRect, old);
+        SRECT::inflate(old, kFocusBorderPixels * antialiasFactor());
+        invalidateRect(old);
+    }
+    m_focusRect = rect;
+    m_roots.focusForDrawing = node;
+    if (!rect.isEmpty()) {
+        SRECT now;
+        MATRIX::transformRect(m_stageMatrix, rect, now);
+        invalidateRect(now);
+    }
+}
+
+// ---- Scale-dependent objects ----
+
+void DisplayList::addScaleDependent(ScaleDependentObject* object)
+{
+    removeScaleDependent(object);
+    object->scaleDependentPending = true;
+    m_scalePending.push_back(object);
+}
+
+void DisplayList::removeScaleDependent(ScaleDependentObject* object)
+{
+    auto& list = object->scaleDependentPending ? m_scalePending : m_scaleDone;
+    list.erase(std::remove(list.begin(), list.end(), object), list.end());
+    object->scaleDependentPending = false;
+}
+
+void DisplayList::refreshScaleDependents(const MATRIX& matrix)
+{
+    const int32_t aa = antialiasFactor();
+    double scale[2] = { MATRIX::getA(m_stageMatrix) * aa, MATRIX::getD(m_stageMatrix) * aa };
+    if (scale[0] != m_lastDeviceScale[0] || scale[1] != m_lastDeviceScale[1]) {
+        for (ScaleDependentObject* o : m_scaleDone) {
+            if (o->alive()) {
+                o->scaleDependentPending = true;
+                m_scalePending.push_back(o);
+            }
+        }
+        m_scaleDone.clear();
+        m_lastDeviceScale[0] = scale[0];
+        m_lastDeviceScale[1] = scale[1];
+    }
+    m_scaleDone.erase(std::remove_if(m_scaleDone.begin(), m_scaleDone.end(), [](ScaleDependentObject* o) { return !o->alive(); }),
+        m_scaleDone.end());
+    std::vector<ScaleDependentObject*> pending;
+    pending.swap(m_scalePending);
+    for (ScaleDependentObject* o : pending) {
+        if (!o->alive())
+            continue;
+        o->refreshForScale(m_painter, matrix);
+        o->scaleDependentPending = false;
+        m_scaleDone.push_back(o);
+    }
+}
+
+void DisplayList::clearHitTestCache()
+{
+    m_hitTestValid = false;
+    m_roots.hitTestResult = nullptr;
+    m_hitTestPoint = {};
+}
+
+} // namespace coreplayer

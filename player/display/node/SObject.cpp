@@ -1,0 +1,449 @@
+#include "player/display/node/SObject.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/surface/RenderSurface.h"
+#include "player/display/timeline/TimelineRegistry.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+namespace coreplayer {
+
+const SObjectAuxiliaryData& SObjectAuxiliaryData::sharedDefault()
+{
+    static const SObjectAuxiliaryData kDefault;
+    return kDefault;
+}
+
+SObject* SObject::create(KKgc::GC* gc, CorePlayer* player) { return new (gc, kAllocFlags) SObject(gc, player); }
+
+SObject::SObject(KKgc::GC* gc, CorePlayer* player)
+    : m_gc(gc)
+    , m_player(player)
+    , m_aux(&SObjectAuxiliaryData::sharedDefault())
+{
+}
+
+SObject::~SObject()
+{
+    release();
+    if (m_surface) {
+        m_surface->release();
+        m_surface = nullptr;
+    }
+    m_timeline = nullptr;
+    m_childArray.reset();
+    m_parent = m_nextSibling = m_firstChild = nullptr;
+}
+
+bool SObject::gcTrace(KKgc::GC* gc, size_t)
+{
+    gc->markPointer(m_nextSibling);
+    gc->markPointer(m_firstChild);
+    if (hasPrivateAux()) {
+        gc->markPointer(m_aux->placementLink);
+        gc->markPointer(m_aux->maskPartner);
+    }
+    if (m_childArray)
+        m_childArray->gcTrace(gc);
+    gc->markPointer(m_parent);
+    return false;
+}
+
+void SObject::storeNode(SObject** slot, SObject* value)
+{
+    if (m_gc)
+        KKgc::GC::writeBarrier(m_gc, this, slot, value);
+    else
+        *slot = value;
+}
+
+// ---- Tree ----
+
+void SObject::insertChild(SObject* child, int32_t depth)
+{
+    child->m_depth = depth;
+    SObject** link = &m_firstChild;
+    SObject* before = nullptr;
+    while (*link && (*link)->m_depth <= depth) {
+        before = *link;
+        link = &before->m_nextSibling;
+    }
+    child->storeNode(&child->m_nextSibling, *link);
+    if (before)
+        before->storeNode(&before->m_nextSibling, child);
+    else
+        storeNode(&m_firstChild, child);
+    child->storeNode(&child->m_parent, this);
+    child->clearFlags(kDetached);
+    invalidateChildArray();
+}
+
+bool SObject::unlinkChild(SObject* child)
+{
+    SObject* before = nullptr;
+    for (SObject* c = m_firstChild; c; before = c, c = c->m_nextSibling) {
+        if (c != child)
+            continue;
+        if (before)
+            before->storeNode(&before->m_nextSibling, c->m_nextSibling);
+        else
+            storeNode(&m_firstChild, c->m_nextSibling);
+        c->storeNode(&c->m_nextSibling, nullptr);
+        c->storeNode(&c->m_parent, nullptr);
+        c->setFlags(kDetached);
+        invalidateChildArray();
+        return true;
+    }
+    return false;
+}
+
+// ---- Identity ----
+
+void SObject::setCharacter(SCharacter* character, bool owned)
+{
+    m_character = character;
+    m_characterType = character ? character->kind : -1;
+    if (owned)
+        m_flags |= kOwnsCharacter;
+    else
+        m_flags &= ~kOwnsCharacter;
+}
+
+void SObject::setTimeline(ListedTimeline* timeline, bool owned)
+{
+    m_timeline = timeline;
+    m_ownsTimeline = timeline && owned;
+}
+
+int32_t SObject::movieVersion() const { return m_timeline ? m_timeline->movieVersion() : kNoTimelineVersion; }
+
+void SObject::setSurface(RenderSurface* surface)
+{
+    if (surface == m_surface)
+        return;
+    if (surface)
+        surface->retain();
+    if (m_surface)
+        m_surface->release();
+    m_surface = surface;
+}
+
+DisplayList* SObject::getDisplayList() const { return m_surface ? m_surface->owner() : nullptr; }
+
+// ---- Change marking ----
+
+uint32_t SObject::modify(uint32_t bits, uint8_t* out)
+{
+    // 1. No text field node exists yet to check its scroll values.
+    if (out)
+        *out = 0;
+    // 2.
+    if (m_surface) {
+        m_surface->setBitsDirty(true);
+        if (DisplayList* list = m_surface->owner())
+            list->requestFullUpdate();
+    }
+    // 3.
+    m_flags |= bits;
+    propagateChildChanged();
+    m_flags |= bits;
+    return m_flags;
+}
+
+bool SObject::is3DRendered() const
+{
+    return m_aux->cacheSurface && (m_aux->cacheSurface->threeDFlags() & RenderSurface::k3DActiveBits) && m_aux->clipDepth == 0;
+}
+
+void SObject::propagateChildChanged()
+{
+    for (SObject* n = this; n; n = n->m_parent) {
+        if (n->m_flags & kChildChanged)
+            return;
+        if (n != this)
+            n->m_flags |= kChildChanged;
+        if (n->m_flags & kIsMask) {
+            SObject* partner = n->m_aux->maskPartner;
+            if (partner && partner->is3DRendered()) {
+                partner->m_flags |= kChanged;
+                partner->propagateChildChanged();
+            }
+        }
+    }
+}
+
+void SObject::invalidateChildArray()
+{
+    m_flags |= kChildListChanged;
+    m_childCount = 0;
+}
+
+void SObject::buildChildArray()
+{
+    if (!m_childArray) {
+        if (!m_gc)
+            return;
+        m_childArray.emplace(m_gc, 0);
+    } else {
+        m_childArray->clear();
+    }
+    const bool hideVideo = movieVersion() > kHiddenVideoAfterVersion;
+    for (SObject* c = m_firstChild; c; c = c->m_nextSibling) {
+        if (hideVideo && c->m_characterType == kCharVideo && c->m_character && (c->m_character->flags & kHiddenVideoFlag))
+            continue;
+        m_childArray->add(c);
+    }
+    m_childCount = int32_t(m_childArray->length());
+    m_flags &= ~kChildListChanged;
+}
+
+// ---- Caches and teardown ----
+
+void SObject::freeCacheOnce()
+{
+    // Edges, colour sources and the overlay are built by drawing, which
+    // keeps none on the node yet.
+}
+
+void SObject::freeCache()
+{
+    // 1, 2. Button state nodes and text caches join with their kinds.
+    freeCacheOnce();
+}
+
+void SObject::freeCacheTree(bool alsoSurfaceStores)
+{
+    freeCache();
+    if (alsoSurfaceStores && m_aux->cacheSurface)
+        m_aux->cacheSurface->setPixelStore(nullptr);
+    for (SObject* c = m_firstChild; c; c = c->m_nextSibling)
+        c->freeCacheTree(alsoSurfaceStores);
+}
+
+void SObject::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    const bool closing = m_player && (m_player->isClosing() || m_player->contentAborted());
+    // 1. During a collection the partner is left alone: a live partner
+    // would have kept this node alive through its traced link, so a node
+    // finalized now has a partner that is dying too (or does not point back).
+    if (SObject* partner = m_aux->maskPartner) {
+        if (!(m_gc && m_gc->isCollecting())) {
+            if (partner->m_aux->maskPartner == this)
+                partner->storeNode(&partner->privateAux().maskPartner, nullptr);
+            partner->clearFlags(kIsMask);
+            if (partner->getDisplayList())
+                partner->modify(kChanged);
+        }
+        privateAux().maskPartner = nullptr;
+    }
+    // 2.
+    freeCache();
+    DisplayList* list = getDisplayList();
+    // 3.
+    if (!(list && list->root() == this)) {
+        // 4.
+        if (list)
+            list->forgetNode(this, closing);
+        // 6, 7.
+        if (m_timeline) {
+            if ((m_flags & kTv3Movie) && list && list->timelineRegistry())
+                list->timelineRegistry()->forgetTimeline(m_timeline);
+            else if (m_ownsTimeline)
+                delete m_timeline;
+        }
+        m_timeline = nullptr;
+        m_ownsTimeline = false;
+        // 9.
+        if (hasPrivateAux() && m_aux->bitmapCore) {
+            delete m_aux->bitmapCore;
+            privateAux().bitmapCore = nullptr;
+        }
+    }
+    // 10.
+    if ((m_flags & kOwnsCharacter) && m_character) {
+        m_character->freeData(m_player);
+        delete m_character;
+    }
+    m_character = nullptr;
+    m_characterType = -1;
+    m_flags &= ~kOwnsCharacter;
+    // 11.
+    if (hasPrivateAux()) {
+        SObjectAuxiliaryData& aux = privateAux();
+        std::free(aux.dropTargetPath);
+        aux.dropTargetPath = nullptr;
+        if (aux.cacheSurface) {
+            aux.cacheSurface->release();
+            aux.cacheSurface = nullptr;
+        }
+        delete aux.cacheAsBitmap;
+        aux.cacheAsBitmap = nullptr;
+    }
+    setSurface(nullptr);
+    // 12.
+    dropPrivateAux();
+}
+
+// ---- Auxiliary record ----
+
+void SObject::ensurePrivateAuxData()
+{
+    if (!hasPrivateAux())
+        m_aux = new SObjectAuxiliaryData();
+}
+
+SObjectAuxiliaryData& SObject::privateAux()
+{
+    ensurePrivateAuxData();
+    return *const_cast<SObjectAuxiliaryData*>(m_aux);
+}
+
+void SObject::dropPrivateAux()
+{
+    if (!hasPrivateAux())
+        return;
+    delete m_aux;
+    m_aux = &SObjectAuxiliaryData::sharedDefault();
+}
+
+void SObject::setMaskPartner(SObject* partner)
+{
+    if (m_aux->maskPartner == partner)
+        return;
+    storeNode(&privateAux().maskPartner, partner);
+}
+
+void SObject::setPlacementLink(SObject* link)
+{
+    if (m_aux->placementLink == link)
+        return;
+    storeNode(&privateAux().placementLink, link);
+}
+
+void SObject::setBitmapCore(SBitmapCore* core)
+{
+    if (m_aux->bitmapCore != core)
+        privateAux().bitmapCore = core;
+}
+
+void SObject::setDropTargetPath(char* path)
+{
+    if (m_aux->dropTargetPath != path)
+        privateAux().dropTargetPath = path;
+}
+
+void SObject::setCacheSurface(RenderSurface* surface)
+{
+    if (m_aux->cacheSurface == surface)
+        return;
+    SObjectAuxiliaryData& aux = privateAux();
+    if (surface)
+        surface->retain();
+    if (aux.cacheSurface)
+        aux.cacheSurface->release();
+    aux.cacheSurface = surface;
+}
+
+void SObject::setCacheAsBitmapMatrix(const MATRIX* matrix)
+{
+    // 1.
+    if (matrix) {
+        MATRIX copy = *matrix;
+        MATRIX::toFloat(copy);
+        CacheAsBitmapRecord* record = m_aux->cacheAsBitmap;
+        if (record && record->matrix.fl.a == copy.fl.a && record->matrix.fl.b == copy.fl.b && record->matrix.fl.c == copy.fl.c
+            && record->matrix.fl.d == copy.fl.d) {
+            record->matrix = copy;
+            return;
+        }
+        if (!record)
+            record = privateAux().cacheAsBitmap = new CacheAsBitmapRecord();
+        record->matrix = copy;
+    } else {
+        // 2. (Script peers, and with them the scale-dependent lists, join
+        // with the display script classes.)
+        if (!m_aux->cacheAsBitmap)
+            return;
+        delete m_aux->cacheAsBitmap;
+        privateAux().cacheAsBitmap = nullptr;
+    }
+    // 3.
+    if (m_aux->cacheSurface) {
+        modify(kChanged);
+        m_aux->cacheSurface->setRepaint(true);
+    }
+}
+
+namespace {
+template<class T, class U>
+bool differs(const T& stored, const U& value) { return !(stored == value); }
+}
+
+void SObject::setTabIndex(int32_t index)
+{
+    if (differs(m_aux->tabIndex, index))
+        privateAux().tabIndex = index;
+}
+
+void SObject::setColorTransform(const ColorTransform& ct)
+{
+    const ColorTransform& old = m_aux->colorTransform;
+    bool same = old.kind == ct.kind && std::equal(std::begin(old.words), std::end(old.words), std::begin(ct.words));
+    if (!same)
+        privateAux().colorTransform = ct;
+}
+
+void SObject::setScale9Grid(const SRECT& grid)
+{
+    if (differs(m_aux->scale9Grid, grid))
+        privateAux().scale9Grid = grid;
+}
+
+void SObject::setVideoFrame(uint16_t frame)
+{
+    if (differs(m_aux->videoFrame, frame))
+        privateAux().videoFrame = frame;
+}
+
+void SObject::setClipDepth(uint16_t depth)
+{
+    if (differs(m_aux->clipDepth, depth))
+        privateAux().clipDepth = depth;
+}
+
+void SObject::setBlendMode(uint8_t mode)
+{
+    if (differs(m_aux->blendMode, mode))
+        privateAux().blendMode = mode;
+}
+
+void SObject::setRatio(uint16_t ratio)
+{
+    if (differs(m_aux->ratio, ratio))
+        privateAux().ratio = ratio;
+}
+
+void SObject::setFocusRect(uint8_t state)
+{
+    uint8_t bits = uint8_t((m_aux->optionBits & ~3) | (state & 3));
+    if (differs(m_aux->optionBits, bits))
+        privateAux().optionBits = bits;
+}
+
+void SObject::setSmoothChildBitmaps(bool on)
+{
+    uint8_t bits = on ? uint8_t(m_aux->optionBits | SObjectAuxiliaryData::kSmoothChildBitmaps)
+                      : uint8_t(m_aux->optionBits & ~SObjectAuxiliaryData::kSmoothChildBitmaps);
+    if (differs(m_aux->optionBits, bits))
+        privateAux().optionBits = bits;
+}
+
+} // namespace coreplayer

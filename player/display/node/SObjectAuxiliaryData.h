@@ -1,0 +1,50 @@
+#pragma once
+// What a display node needs only rarely. Every node starts on one shared
+// record that holds the defaults and is never written; the first real
+// change of a value gives the node a private record (the defaults plus that
+// value). The owning node traces the collected fields and stores them
+// through the write barrier with itself as the container.
+
+#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/geometry/Matrix.h"
+#include "render/raster/geometry/SRect.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class RenderSurface;
+class SBitmapCore;
+class SObject;
+
+struct CacheAsBitmapRecord {
+    MATRIX matrix;   // float form
+    uint8_t retained = 0;
+};
+
+struct SObjectAuxiliaryData {
+    static constexpr uint8_t kNormalBlend = 1;
+    static constexpr uint8_t kFocusRectUnset = 2;
+    static constexpr uint8_t kSmoothChildBitmaps = 0x8;
+    static constexpr uint8_t kAdvancedTextAntialias = 0x10;
+
+    // The one shared record of defaults.
+    static const SObjectAuxiliaryData& sharedDefault();
+
+    SObject* placementLink = nullptr;    // traced
+    SObject* maskPartner = nullptr;      // traced
+    SBitmapCore* bitmapCore = nullptr;   // owned
+    char* dropTargetPath = nullptr;      // system-heap text block, owned
+    RenderSurface* cacheSurface = nullptr;   // counted
+    CacheAsBitmapRecord* cacheAsBitmap = nullptr;   // owned
+    int32_t tabIndex = -1;
+    ColorTransform colorTransform;
+    SRECT scale9Grid;
+    uint16_t videoFrame = 0;
+    uint16_t clipDepth = 0;
+    uint8_t blendMode = kNormalBlend;
+    uint16_t ratio = 0;
+    uint8_t optionBits = kFocusRectUnset;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,104 @@
+#pragma once
+// The surface a display tree draws into, with the dirty region that says
+// what the next render must repaint. Rectangles are in device sub-samples
+// (pixels times the anti-alias factor); the bounds are the store's size in
+// sub-samples, 2000 × 2000 pixels when there is no store with pixels.
+//
+// Reference counted: the display list and the nodes that draw into it hold
+// references; the last release deletes it.
+
+#include "player/display/surface/DirtyRects.h"
+#include "render/raster/geometry/SRect.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class CorePlayer;
+class DisplayList;
+class LockablePixelStore;
+
+class RenderSurface {
+public:
+    static constexpr int32_t kNoStoreFormat = 3;
+    static constexpr int32_t kDefaultSizePixels = 2000;
+    // Mode 1 grows a rectangle by two pixels on every side first.
+    static constexpr int kGrowMode = 1;
+    // The 3D flag bits of a node's own cached surface: any of them set means
+    // the node renders through a 3D transform.
+    static constexpr uint32_t k3DActiveBits = 0x3e;
+
+    RenderSurface(DisplayList* owner, CorePlayer* player);
+    virtual ~RenderSurface();
+    RenderSurface(const RenderSurface&) = delete;
+    RenderSurface& operator=(const RenderSurface&) = delete;
+
+    void retain() { ++m_refCount; }
+    // Deletes the surface at zero.
+    void release();
+    int32_t refCount() const { return m_refCount; }
+
+    // Stores the store (borrowed: not deleted with the surface), enables
+    // tracking, recomputes the bounds and marks them all dirty.
+    void setPixelStore(LockablePixelStore* store);
+    LockablePixelStore* pixelStore() const { return m_store; }
+    int32_t pixelFormat() const { return m_format; }
+
+    // A rectangle in sub-samples. Ignored while tracking is off or the
+    // surface is suspended, and when it does not touch the bounds.
+    void invalidateRect(const SRECT& rect, int mode);
+    // Empties the dirty region and adds the bounds.
+    void invalidateAll();
+    void clearDirty();
+
+    int32_t antialiasFactor() const { return m_antialiasFactor; }
+    // Recomputes the bounds.
+    void setAntialiasFactor(int32_t factor);
+
+    DisplayList* owner() const { return m_owner; }
+    void setOwner(DisplayList* owner) { m_owner = owner; }
+    CorePlayer* player() const { return m_player; }
+    void setPlayer(CorePlayer* player) { m_player = player; }
+    const SRECT& bounds() const { return m_bounds; }
+    const SRECT& dirtyUnion() const { return m_dirtyUnion; }
+    DirtyRects& dirty() { return m_dirty; }
+    const DirtyRects& dirty() const { return m_dirty; }
+    bool trackingEnabled() const { return m_trackingEnabled; }
+    void setTrackingEnabled(bool on) { m_trackingEnabled = on; }
+    bool suspended() const { return m_suspended; }
+    void setSuspended(bool on) { m_suspended = on; }
+    bool storeBorrowed() const { return m_storeBorrowed; }
+    bool cacheDirty() const { return m_cacheDirty; }
+    void setCacheDirty(bool on) { m_cacheDirty = on; }
+    // Set by SObject::modify on every node drawing into the surface.
+    bool bitsDirty() const { return m_bitsDirty; }
+    void setBitsDirty(bool on) { m_bitsDirty = on; }
+    // Of a node's own cached surface: its 3D flag bits, and whether it must
+    // be repainted.
+    uint32_t threeDFlags() const { return m_threeDFlags; }
+    void setThreeDFlags(uint32_t bits) { m_threeDFlags = bits; }
+    bool repaint() const { return m_repaint; }
+    void setRepaint(bool on) { m_repaint = on; }
+
+private:
+    void computeBounds();
+
+    int32_t m_refCount = 1;
+    DisplayList* m_owner;
+    CorePlayer* m_player;
+    int32_t m_antialiasFactor = 2;
+    bool m_storeBorrowed = false;
+    bool m_trackingEnabled = false;
+    LockablePixelStore* m_store = nullptr;
+    int32_t m_format = kNoStoreFormat;
+    SRECT m_bounds;
+    SRECT m_dirtyUnion;
+    DirtyRects m_dirty;
+    bool m_cacheDirty = true;
+    bool m_suspended = false;
+    bool m_bitsDirty = false;
+    bool m_repaint = false;
+    uint32_t m_threeDFlags = 0;
+};
+
+} // namespace coreplayer

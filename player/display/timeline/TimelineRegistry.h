@@ -1,0 +1,27 @@
+#pragma once
+// What a player keeps of its timelines: the registry, the two chains the
+// frame step walks and the four action queues. forgetTimeline takes a dying
+// timeline out of all of them.
+
+#include "player/display/timeline/ActionList.h"
+#include "player/display/timeline/TimelineChain.h"
+#include "player/display/timeline/TimelineList.h"
+
+namespace coreplayer {
+
+struct TimelineRegistry {
+    static constexpr int kChains = 2;
+    static constexpr int kQueues = 4;
+
+    TimelineList timelines;
+    TimelineChain chains[kChains];
+    ActionList queues[kQueues];
+
+    // The new live count.
+    int32_t registerTimeline(ListedTimeline* timeline) { return timelines.add(timeline); }
+    // 1. every queue entry of the timeline is cleared; 2. it leaves the
+    // registry and both chains.
+    void forgetTimeline(ListedTimeline* timeline);
+};
+
+} // namespace coreplayer

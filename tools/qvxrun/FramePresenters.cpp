@@ -1,0 +1,103 @@
+#include "tools/qvxrun/FramePresenters.h"
+
+#include "render/bitmaps/core/LockablePixelStore.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace coreplayer {
+
+bool writePpm(const std::string& path, const LockablePixelStore& store, const uint8_t* pixels, std::string& error)
+{
+    if (!pixels || bitDepthOfPixelFormat(store.format()) != 32) {
+        error = "the screen store has no 32-bit pixels";
+        return false;
+    }
+    const int32_t w = store.width();
+    const int32_t h = store.height();
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    uint8_t* out = rgb.data();
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = pixels + size_t(y) * size_t(store.getRowBytes());
+        for (int32_t x = 0; x < w; ++x) {
+            // Bytes in memory: blue, green, red, alpha.
+            *out++ = row[4 * x + 2];
+            *out++ = row[4 * x + 1];
+            *out++ = row[4 * x + 0];
+        }
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot write " + path;
+        return false;
+    }
+    bool ok = std::fprintf(f, "P6\n%d %d\n255\n", w, h) > 0 && std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok)
+        error = "cannot write " + path;
+    return ok;
+}
+
+struct WindowPresenter::Sdl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+};
+
+std::unique_ptr<WindowPresenter> WindowPresenter::open(int32_t width, int32_t height, std::string& error)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no window: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<WindowPresenter> p(new WindowPresenter());
+    p->m_sdl = std::make_unique<Sdl>();
+    Sdl& s = *p->m_sdl;
+    s.window = SDL_CreateWindow("qvxrun", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    if (s.window)
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    if (s.renderer)
+        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!s.texture) {
+        error = std::string("no window: ") + SDL_GetError();
+        return nullptr;
+    }
+    return p;
+}
+
+WindowPresenter::~WindowPresenter()
+{
+    if (!m_sdl)
+        return;
+    if (m_sdl->texture)
+        SDL_DestroyTexture(m_sdl->texture);
+    if (m_sdl->renderer)
+        SDL_DestroyRenderer(m_sdl->renderer);
+    if (m_sdl->window)
+        SDL_DestroyWindow(m_sdl->window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void WindowPresenter::show(const LockablePixelStore& store, const uint8_t* pixels)
+{
+    if (!pixels || bitDepthOfPixelFormat(store.format()) != 32)
+        return;
+    SDL_UpdateTexture(m_sdl->texture, nullptr, pixels, store.getRowBytes());
+    SDL_RenderClear(m_sdl->renderer);
+    SDL_RenderCopy(m_sdl->renderer, m_sdl->texture, nullptr, nullptr);
+    SDL_RenderPresent(m_sdl->renderer);
+}
+
+bool WindowPresenter::pump()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT)
+            return false;
+    }
+    return true;
+}
+
+} // namespace coreplayer
