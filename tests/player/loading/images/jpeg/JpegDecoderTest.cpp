@@ -1,7 +1,7 @@
 // The JPEG decoder against djpeg and cjpeg (libjpeg-turbo-progs) on the Go
 // test images and on files made here.
 
-#include "OracleTools.h"
+#include "tests/player/loading/images/OracleTools.h"
 #include "player/loading/images/jpeg/JpegDecoder.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
@@ -13,7 +13,7 @@
 #include <cstring>
 
 using namespace coreplayer;
-using namespace jpegtest;
+using namespace imagetest;
 
 namespace {
 
@@ -59,7 +59,7 @@ Pnm djpeg(const std::string& path, const std::string& options = "")
 
 Bytes goFile(const std::string& name)
 {
-    Bytes b = readFile(goTestFile("image/" + name));
+    Bytes b = readFile(goTestFile("image/testdata/" + name));
     EXPECT_FALSE(b.empty()) << "missing " << name << ": scripts/setup unpacks golang-1.19-src";
     return b;
 }
@@ -159,7 +159,7 @@ class GoJpegs : public ::testing::TestWithParam<const char*> { };
 // Baseline, progressive, every subsampling and grey: equal to djpeg.
 TEST_P(GoJpegs, EqualDjpegWithoutDeblocking)
 {
-    std::string path = goTestFile(std::string("image/") + GetParam());
+    std::string path = goTestFile(std::string("image/testdata/") + GetParam());
     Decoded d = decodeBytes(readFile(path));
     ASSERT_TRUE(d.ok);
     Pnm expected = djpeg(path);
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Files, GoJpegs,
 // form stays within one of it.
 TEST(JpegDecoder, InvertedCmykIsWithinOneOfTheRoundedProduct)
 {
-    std::string path = goTestFile("image/video-001.cmyk.jpeg");
+    std::string path = goTestFile("image/testdata/video-001.cmyk.jpeg");
     Decoded d = decodeBytes(readFile(path));
     ASSERT_TRUE(d.ok);
     Pnm expected = djpeg(path);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace jpegtest {
+namespace imagetest {
 
 using Bytes = std::vector<uint8_t>;
 
-// A file of the Go source package's image test data ("image/video-001.jpeg").
+// A file below the Go source tree of golang-1.19-src ("image/testdata/video-001.jpeg").
 std::string goTestFile(const std::string& relative);
 Bytes readFile(const std::string& path);
 void writeFile(const std::string& path, const Bytes& bytes);
@@ -33,4 +33,4 @@ struct Pnm {
 };
 bool parsePnm(const Bytes& bytes, Pnm& out);
 
-} // namespace jpegtest
+} // namespace imagetest

@@ -1,4 +1,4 @@
-#include "OracleTools.h"
+#include "tests/player/loading/images/OracleTools.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace jpegtest {
+namespace imagetest {
 
-std::string goTestFile(const std::string& relative) { return std::string(QX_GO_TESTDATA) + "/" + relative; }
+std::string goTestFile(const std::string& relative) { return std::string(QX_GO_SRC_DIR) + "/" + relative; }
 
 Bytes readFile(const std::string& path)
 {
@@ -88,4 +88,4 @@ bool parsePnm(const Bytes& b, Pnm& out)
     return true;
 }
 
-} // namespace jpegtest
+} // namespace imagetest
