@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace coreplayer {
 
@@ -37,38 +38,44 @@ struct Ramp {
 
 inline uint8_t clampByte(int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// One pass: filters the vertical block edges of 'in' (width x height) and
-// writes the transpose to 'out' (height x width).
-void filterPass(const uint8_t* in, uint8_t* out, int32_t width, int32_t height, const Ramp& ramp)
+// Filters the vertical block edges of one row into 'out'.
+void filterRow(const uint8_t* row, uint8_t* out, int32_t width, const Ramp& ramp)
 {
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = in + int64_t(y) * width;
-        uint8_t* column = out + y;
-        auto put = [&](int32_t x, uint8_t v) { column[int64_t(x) * height] = v; };
-        for (int32_t x = 0; x < std::min(4, width); ++x)
-            put(x, row[x]);
-        for (int32_t x = std::max(4, width - 4); x < width; ++x)
-            put(x, row[x]);
-        for (int32_t edge = 8; edge + 8 <= width; edge += 8) {
-            // p[0] is row[edge - 1], p[1] is row[edge].
-            const uint8_t* p = row + edge - 1;
-            int32_t equal = 0;
-            for (int32_t k = -3; k < 4; ++k)
-                equal += p[k] == p[k + 1];
-            if (equal < 6) {
-                int32_t d = ramp((p[-1] - 3 * p[0] + 3 * p[1] - p[2] + 4) >> 3);
-                for (int32_t k = -3; k <= 4; ++k)
-                    put(edge - 1 + k, p[k]);
-                put(edge - 1, clampByte(p[0] + d));
-                put(edge, clampByte(p[1] - d));
-            } else {
-                for (int32_t k = -3; k <= 4; ++k) {
-                    int32_t sum = p[k] + 4;
-                    for (int32_t j = k - 3; j <= k + 3; ++j)
-                        sum += p[j];
-                    put(edge - 1 + k, uint8_t(sum >> 3));
-                }
+    memcpy(out, row, size_t(width));
+    for (int32_t edge = 8; edge + 8 <= width; edge += 8) {
+        // p[0] is row[edge - 1], p[1] is row[edge].
+        const uint8_t* p = row + edge - 1;
+        uint8_t* q = out + edge - 1;
+        int32_t equal = 0;
+        for (int32_t k = -3; k < 4; ++k)
+            equal += p[k] == p[k + 1];
+        if (equal < 6) {
+            int32_t d = ramp((p[-1] - 3 * p[0] + 3 * p[1] - p[2] + 4) >> 3);
+            q[0] = clampByte(p[0] + d);
+            q[1] = clampByte(p[1] - d);
+        } else {
+            for (int32_t k = -3; k <= 4; ++k) {
+                int32_t sum = p[k] + 4;
+                for (int32_t j = k - 3; j <= k + 3; ++j)
+                    sum += p[j];
+                q[k] = uint8_t(sum >> 3);
             }
+        }
+    }
+}
+
+// One pass: filters the vertical block edges of 'in' (width x height, height
+// a multiple of 8) and writes the transpose to 'out' (height x width), eight
+// rows at a time so that each output row gets eight adjacent bytes.
+void filterPass(const uint8_t* in, uint8_t* out, int32_t width, int32_t height, const Ramp& ramp, uint8_t* band)
+{
+    for (int32_t y0 = 0; y0 < height; y0 += 8) {
+        for (int32_t r = 0; r < 8; ++r)
+            filterRow(in + int64_t(y0 + r) * width, band + int64_t(r) * width, width, ramp);
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* column = out + int64_t(x) * height + y0;
+            for (int32_t r = 0; r < 8; ++r)
+                column[r] = band[int64_t(r) * width + x];
         }
     }
 }
@@ -78,8 +85,9 @@ void filterPass(const uint8_t* in, uint8_t* out, int32_t width, int32_t height, 
 void deblockJpegPlane(uint8_t* plane, uint8_t* scratch, int32_t width, int32_t height, int32_t t)
 {
     Ramp ramp(t);
-    filterPass(plane, scratch, width, height, ramp);
-    filterPass(scratch, plane, height, width, ramp);
+    std::vector<uint8_t> band(size_t(std::max(width, height)) * 8);
+    filterPass(plane, scratch, width, height, ramp, band.data());
+    filterPass(scratch, plane, height, width, ramp, band.data());
 }
 
 void fillJpegPlaneRow(uint8_t* plane, int32_t planeWidth, int32_t imageRow, const uint8_t* pixels,

@@ -42,6 +42,19 @@ WMPStream streamOf(JxrContainer& container)
 
 uint32_t macroblocks(uint32_t pixels) { return (pixels + kMacroblock - 1) / kMacroblock; }
 
+// The pixels the coder is handed or hands out: 8-bit grey or BGR.
+CWMImageInfo planeInfo(uint32_t width, uint32_t height, bool grey)
+{
+    CWMImageInfo info {};
+    info.cWidth = width;
+    info.cHeight = height;
+    info.cfColorFormat = grey ? Y_ONLY : CF_RGB;
+    info.bdBitDepth = BD_8;
+    info.cBitsPerUnit = grey ? 8 : 24;
+    info.bRGB = FALSE;
+    return info;
+}
+
 // Decodes one codestream at 'offset' into 'bytesPerPixel' (3: BGR, 1: grey)
 // rows of a buffer padded to whole macroblocks.
 bool decodePlane(JxrContainer& container, uint32_t offset, uint32_t width, uint32_t height, bool grey,
@@ -49,15 +62,9 @@ bool decodePlane(JxrContainer& container, uint32_t offset, uint32_t width, uint3
 {
     container.seek(offset, 0);
     WMPStream stream = streamOf(container);
-    CWMImageInfo info {};
+    CWMImageInfo info = planeInfo(width, height, grey);
     CWMIStrCodecParam param {};
     param.pWStream = &stream;
-    info.cWidth = width;
-    info.cHeight = height;
-    info.cfColorFormat = grey ? Y_ONLY : CF_RGB;
-    info.bdBitDepth = BD_8;
-    info.cBitsPerUnit = grey ? 8 : 24;
-    info.bRGB = FALSE;
     info.cROIWidth = info.cThumbnailWidth = width;
     info.cROIHeight = info.cThumbnailHeight = height;
     info.oOrientation = O_NONE;
@@ -94,13 +101,7 @@ template <typename RowOf>
 bool encodePlane(JxrContainer& container, uint32_t width, uint32_t height, bool grey, RowOf rowOf)
 {
     WMPStream stream = streamOf(container);
-    CWMImageInfo info {};
-    info.cWidth = width;
-    info.cHeight = height;
-    info.cfColorFormat = grey ? Y_ONLY : CF_RGB;
-    info.bdBitDepth = BD_8;
-    info.cBitsPerUnit = grey ? 8 : 24;
-    info.bRGB = FALSE;
+    CWMImageInfo info = planeInfo(width, height, grey);
     CWMIStrCodecParam param {};
     param.cfColorFormat = grey ? Y_ONLY : YUV_444;
     param.bdBitDepth = BD_LONG;

@@ -152,50 +152,54 @@ void setFrameSize(Bytes& jpeg, uint16_t width, uint16_t height)
     jpeg[at + 8] = uint8_t(width);
 }
 
-class GoJpegs : public ::testing::TestWithParam<const char*> { };
+struct GoJpeg {
+    const char* name;
+    // Largest channel difference from djpeg: 0, or 1 for inverted CMYK,
+    // which djpeg writes as round(c x k / 255) and the decoder by its
+    // integer form.
+    int tolerance;
+};
+
+class GoJpegs : public ::testing::TestWithParam<GoJpeg> { };
 
 } // namespace
 
-// Baseline, progressive, every subsampling and grey: equal to djpeg.
+// Baseline, progressive, every subsampling, grey, RGB and CMYK: equal to
+// djpeg.
 TEST_P(GoJpegs, EqualDjpegWithoutDeblocking)
 {
-    std::string path = goTestFile(std::string("image/testdata/") + GetParam());
+    std::string path = goTestFile(std::string("image/testdata/") + GetParam().name);
     Decoded d = decodeBytes(readFile(path));
     ASSERT_TRUE(d.ok);
     Pnm expected = djpeg(path);
     ASSERT_EQ(d.width, expected.width);
     ASSERT_EQ(d.height, expected.height);
-    EXPECT_EQ(maxChannelDifference(d.argb, expected.argb), 0);
+    EXPECT_LE(maxChannelDifference(d.argb, expected.argb), GetParam().tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GoJpegs,
-                         ::testing::Values("video-001.jpeg", "video-001.progressive.jpeg", "video-001.221212.jpeg",
-                                           "video-001.q50.410.jpeg", "video-001.q50.410.progressive.jpeg",
-                                           "video-001.q50.411.jpeg", "video-001.q50.411.progressive.jpeg",
-                                           "video-001.q50.420.jpeg", "video-001.q50.420.progressive.jpeg",
-                                           "video-001.q50.422.jpeg", "video-001.q50.422.progressive.jpeg",
-                                           "video-001.q50.440.jpeg", "video-001.q50.440.progressive.jpeg",
-                                           "video-001.q50.444.jpeg", "video-001.q50.444.progressive.jpeg",
-                                           "video-001.rgb.jpeg", "video-001.separate.dc.progression.jpeg",
-                                           "video-001.separate.dc.progression.progressive.jpeg",
-                                           "video-001.progressive.truncated.jpeg", "video-005.gray.jpeg",
-                                           "video-005.gray.q50.jpeg", "video-005.gray.q50.progressive.jpeg",
-                                           "video-005.gray.q50.2x2.jpeg", "video-005.gray.q50.2x2.progressive.jpeg"));
-
-// djpeg writes inverted CMYK as round(c x k / 255); the decoder's integer
-// form stays within one of it.
-TEST(JpegDecoder, InvertedCmykIsWithinOneOfTheRoundedProduct)
-{
-    std::string path = goTestFile("image/testdata/video-001.cmyk.jpeg");
-    Decoded d = decodeBytes(readFile(path));
-    ASSERT_TRUE(d.ok);
-    Pnm expected = djpeg(path);
-    ASSERT_EQ(d.width, expected.width);
-    ASSERT_EQ(d.height, expected.height);
-    EXPECT_LE(maxChannelDifference(d.argb, expected.argb), 1);
-    // Not a grey or empty image: the three channels carry the colour.
-    EXPECT_NE(d.argb[d.argb.size() / 2] >> 16 & 0xFF, d.argb[d.argb.size() / 2] & 0xFF);
-}
+                         ::testing::Values(GoJpeg { "video-001.jpeg", 0 }, GoJpeg { "video-001.progressive.jpeg", 0 },
+                                           GoJpeg { "video-001.221212.jpeg", 0 }, GoJpeg { "video-001.q50.410.jpeg", 0 },
+                                           GoJpeg { "video-001.q50.410.progressive.jpeg", 0 },
+                                           GoJpeg { "video-001.q50.411.jpeg", 0 },
+                                           GoJpeg { "video-001.q50.411.progressive.jpeg", 0 },
+                                           GoJpeg { "video-001.q50.420.jpeg", 0 },
+                                           GoJpeg { "video-001.q50.420.progressive.jpeg", 0 },
+                                           GoJpeg { "video-001.q50.422.jpeg", 0 },
+                                           GoJpeg { "video-001.q50.422.progressive.jpeg", 0 },
+                                           GoJpeg { "video-001.q50.440.jpeg", 0 },
+                                           GoJpeg { "video-001.q50.440.progressive.jpeg", 0 },
+                                           GoJpeg { "video-001.q50.444.jpeg", 0 },
+                                           GoJpeg { "video-001.q50.444.progressive.jpeg", 0 },
+                                           GoJpeg { "video-001.rgb.jpeg", 0 },
+                                           GoJpeg { "video-001.separate.dc.progression.jpeg", 0 },
+                                           GoJpeg { "video-001.separate.dc.progression.progressive.jpeg", 0 },
+                                           GoJpeg { "video-001.progressive.truncated.jpeg", 0 },
+                                           GoJpeg { "video-005.gray.jpeg", 0 }, GoJpeg { "video-005.gray.q50.jpeg", 0 },
+                                           GoJpeg { "video-005.gray.q50.progressive.jpeg", 0 },
+                                           GoJpeg { "video-005.gray.q50.2x2.jpeg", 0 },
+                                           GoJpeg { "video-005.gray.q50.2x2.progressive.jpeg", 0 },
+                                           GoJpeg { "video-001.cmyk.jpeg", 1 }));
 
 TEST(JpegDecoder, SidesAbove65500FailAsTooBigAndUpTo65500Decode)
 {
