@@ -227,7 +227,8 @@ bool JpegDecoder::decodeStarted(SBitmapCore& store, uint16_t deblocking)
     }
     store.unlockBits();
     // Runs the source's end step; the image is complete whatever it answers.
-    qxJpegFinishDecompress(m_record);
+    if (qxJpegFinishDecompress(m_record) < 0)
+        qxJpegAbort(m_record);
     m_status = 0;
     return true;
 }

@@ -417,3 +417,28 @@ TEST(JpegDecoder, StoreOfAnotherSizeIsRefused)
     EXPECT_FALSE(decoder.decode(store, incomplete, 0, 1));
     EXPECT_TRUE(store.hasBits());
 }
+
+// One decoder, several images: a failure in the middle leaves it usable.
+TEST(JpegDecoder, DecoderIsReusableAfterSuccessAndFailure)
+{
+    Bytes colour = goFile("video-001.jpeg");
+    Bytes grey = goFile("video-005.gray.jpeg");
+    Bytes broken(colour.begin(), colour.begin() + ptrdiff_t(sofOffset(colour)));
+    broken.insert(broken.end(), { 0xFF, 0xC0, 0x00, 0x05, 0x01, 0x02 }); // a frame header too short
+    JpegDecoder decoder;
+    const Bytes* sequence[] = { &colour, &broken, &grey, &colour };
+    for (const Bytes* data : sequence) {
+        JpegReader reader = jpegReaderOf(data->data(), data->size());
+        decoder.setSource(reader);
+        SBitmapCore store;
+        bool incomplete = false;
+        bool ok = decoder.decode(store, incomplete, 0, 1);
+        EXPECT_EQ(ok, data != &broken);
+        if (!ok)
+            continue;
+        Decoded fresh = decodeBytes(*data);
+        store.lockBits(false);
+        EXPECT_EQ(std::memcmp(store.getBits(), fresh.argb.data(), fresh.argb.size() * 4), 0);
+        store.unlockBits();
+    }
+}
