@@ -1,0 +1,196 @@
+// JPEG XR files of JxrEncApp decoded here, and files written here decoded
+// by JxrDecApp (libjxr-tools).
+
+#include "player/loading/images/jxr/JxrCodec.h"
+#include "player/loading/images/jxr/JxrContainer.h"
+#include "tests/player/loading/images/OracleTools.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+using namespace coreplayer;
+using namespace imagetest;
+
+namespace {
+
+using PixelOf = std::function<uint32_t(uint32_t x, uint32_t y)>; // 0xAARRGGBB, not premultiplied
+
+void put16(Bytes& b, uint32_t v) { b.insert(b.end(), { uint8_t(v), uint8_t(v >> 8) }); }
+void put32(Bytes& b, uint32_t v) { b.insert(b.end(), { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) }); }
+
+// A bottom-up BMP of 24 or 32 bits.
+Bytes bmp(uint32_t w, uint32_t h, int bits, const PixelOf& pixel)
+{
+    uint32_t rowBytes = (w * uint32_t(bits) / 8 + 3) & ~3u;
+    Bytes b { 'B', 'M' };
+    put32(b, 54 + rowBytes * h);
+    put32(b, 0);
+    put32(b, 54);
+    put32(b, 40);
+    put32(b, w);
+    put32(b, h);
+    put16(b, 1);
+    put16(b, uint32_t(bits));
+    put32(b, 0);
+    put32(b, rowBytes * h);
+    put32(b, 2835);
+    put32(b, 2835);
+    put32(b, 0);
+    put32(b, 0);
+    for (uint32_t y = h; y-- > 0;) {
+        size_t start = b.size();
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t p = pixel(x, y);
+            b.insert(b.end(), { uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16) });
+            if (bits == 32)
+                b.push_back(uint8_t(p >> 24));
+        }
+        b.resize(start + rowBytes, 0);
+    }
+    return b;
+}
+
+Bytes pnm(uint32_t w, uint32_t h, bool grey, const PixelOf& pixel)
+{
+    std::string header = std::string(grey ? "P5" : "P6") + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    Bytes b(header.begin(), header.end());
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t p = pixel(x, y);
+            if (grey)
+                b.push_back(uint8_t(p));
+            else
+                b.insert(b.end(), { uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p) });
+        }
+    return b;
+}
+
+uint32_t premultiplied(uint32_t p)
+{
+    uint32_t a = p >> 24;
+    auto m = [&](int shift) { return ((p >> shift & 0xFF) * a + 127) / 255; };
+    return a << 24 | m(16) << 16 | m(8) << 8 | m(0);
+}
+
+uint32_t colourful(uint32_t x, uint32_t y) { return 0xFF000000u | (x * 9 & 0xFF) << 16 | (y * 17 & 0xFF) << 8 | (x * y & 0xFF); }
+uint32_t translucent(uint32_t x, uint32_t y) { return ((x * 13 + y * 7) & 0xFF) << 24 | (colourful(x, y) & 0xFFFFFF); }
+uint32_t greyish(uint32_t x, uint32_t y) { return 0xFF000000u | ((x * 11 + y * 5) & 0xFF) * 0x010101u; }
+
+} // namespace
+
+// JxrEncApp's files of each pixel format this decoder reads: the container
+// opens and the pixels come back exactly (the encoder is lossless by default).
+TEST(JxrCodec, DecodesJxrEncAppFiles)
+{
+    const uint32_t w = 37, h = 21;
+    struct Case {
+        const char* name;
+        Bytes input;
+        const char* extension;
+        int sourceFormat; // JxrEncApp's -c
+        int pixelFormat;  // the container's index
+        bool alpha;
+        PixelOf pixel;
+    } cases[] = {
+        { "24bppRGB from PPM", pnm(w, h, false, colourful), "ppm", 9, 0, false, colourful },
+        { "24bppBGR from BMP", bmp(w, h, 24, colourful), "bmp", 0, 1, false, colourful },
+        { "8bppGray from PGM", pnm(w, h, true, greyish), "pgm", 2, 48, false, greyish },
+        { "32bppBGRA, planar alpha", bmp(w, h, 32, translucent), "bmp", 22, 11, true, translucent },
+    };
+    for (const Case& c : cases) {
+        std::string in = tempPath(std::string("in.") + c.extension), out = tempPath("out.jxr");
+        writeFile(in, c.input);
+        ToolResult r = runTool("JxrEncApp -i '" + in + "' -o '" + out + "' -c " + std::to_string(c.sourceFormat) + " >/dev/null 2>&1");
+        ASSERT_TRUE(r.ran) << c.name;
+        Bytes file = readFile(out);
+        std::remove(in.c_str());
+        std::remove(out.c_str());
+
+        JxrContainer container;
+        ASSERT_EQ(container.open(file.data(), file.size()), 0) << c.name;
+        EXPECT_EQ(container.ifdCount(), 1);
+        EXPECT_EQ(container.pixelFormat(0), c.pixelFormat) << c.name;
+        EXPECT_EQ(container.imageWidth(0), w);
+        EXPECT_EQ(container.imageHeight(0), h);
+        EXPECT_LE(uint64_t(container.imageOffset(0)) + container.imageByteCount(0), file.size());
+        EXPECT_EQ(container.alphaOffset(0) != 0, c.alpha) << c.name;
+        EXPECT_EQ(container.error(), 0);
+
+        JxrImage image;
+        ASSERT_EQ(decodeJxrImage(file.data(), file.size(), image), 0) << c.name;
+        ASSERT_EQ(image.width, w);
+        ASSERT_EQ(image.height, h);
+        EXPECT_EQ(image.hasAlpha, c.alpha);
+        int wrong = 0;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                wrong += image.argb[y * w + x] != premultiplied(c.pixel(x, y));
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
+// The writer's files decode with JxrDecApp to the pixels written; with
+// alpha, colour and alpha both come back.
+TEST(JxrCodec, WrittenFilesDecodeWithJxrDecApp)
+{
+    const uint32_t w = 45, h = 35;
+    for (bool alpha : { false, true }) {
+        std::vector<uint32_t> pixels(w * h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                pixels[y * w + x] = premultiplied(alpha ? translucent(x, y) : colourful(x, y));
+        Bytes file;
+        ASSERT_EQ(encodeJxrImage(pixels.data(), w, h, alpha, file), 0);
+        JxrContainer container;
+        ASSERT_EQ(container.open(file.data(), file.size()), 0);
+        EXPECT_EQ(container.imageOffset(0), alpha ? 114u : 90u);
+        EXPECT_EQ(container.pixelFormat(0), alpha ? 17 : 1);
+
+        std::string in = tempPath("written.jxr");
+        writeFile(in, file);
+        // The file's own format (24bppBGR or 32bppPBGRA) to a BMP.
+        std::string out = tempPath("decoded.bmp");
+        ToolResult r = runTool("JxrDecApp -i '" + in + "' -o '" + out + "' >/dev/null 2>&1");
+        ASSERT_TRUE(r.ran) << alpha;
+        Bytes decoded = readFile(out);
+        std::remove(in.c_str());
+        std::remove(out.c_str());
+        ASSERT_GT(decoded.size(), 54u);
+        uint32_t offset = decoded[10] | decoded[11] << 8 | decoded[12] << 16 | uint32_t(decoded[13]) << 24;
+        int bits = decoded[28];
+        ASSERT_EQ(bits, alpha ? 32 : 24);
+        uint32_t rowBytes = (w * uint32_t(bits) / 8 + 3) & ~3u;
+        ASSERT_GE(decoded.size(), offset + rowBytes * h);
+        int wrong = 0;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint8_t* p = &decoded[offset + (h - 1 - y) * rowBytes + x * uint32_t(bits) / 8];
+                uint32_t got = uint32_t(bits == 32 ? p[3] : 0xFF) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                wrong += got != pixels[y * w + x];
+            }
+        EXPECT_EQ(wrong, 0) << alpha;
+
+        JxrImage back;
+        ASSERT_EQ(decodeJxrImage(file.data(), file.size(), back), 0);
+        EXPECT_EQ(back.argb, pixels);
+    }
+}
+
+TEST(JxrCodec, RefusesWhatItCannotRead)
+{
+    Bytes odd { 'I', 'I', 0xBC, 0x01, 9, 0, 0, 0, 0, 0 };
+    JxrImage image;
+    EXPECT_EQ(decodeJxrImage(odd.data(), odd.size(), image), JxrContainer::kFormatError);
+    // A good container whose image data is not a codestream.
+    std::vector<uint32_t> pixels(16 * 16, 0xFF336699u);
+    Bytes file;
+    ASSERT_EQ(encodeJxrImage(pixels.data(), 16, 16, false, file), 0);
+    for (size_t i = 90; i < file.size(); ++i)
+        file[i] = uint8_t(i * 7);
+    EXPECT_EQ(decodeJxrImage(file.data(), file.size(), image), kJxrCodecFailed);
+    std::vector<uint32_t> none;
+    EXPECT_EQ(encodeJxrImage(none.data(), 0, 5, false, file), kJxrCodecFailed);
+}
