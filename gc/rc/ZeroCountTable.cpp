@@ -118,7 +118,7 @@ void ZeroCountTable::addSlow(RCObject* object, uint32_t& countWord)
     if (!m_gc->config().deferredRefCounting)
         return;
     // 2. The sweep frees an unmarked object anyway.
-    if ((m_gc->m_finalPhase || m_gc->m_collecting) && !(*markByteOf(object) & MarkBits::kMarked))
+    if (m_gc->isFinishingCycle() && !(*markByteOf(object) & MarkBits::kMarked))
         return;
     // 3. While sweeping the fast path is closed; the real room is m_sweepLimit.
     void** limit = m_sweeping ? m_sweepLimit : m_limit;
@@ -257,7 +257,7 @@ void ZeroCountTable::installPinnedArea()
 void ZeroCountTable::reap(bool scanStack)
 {
     // 1.
-    if (m_gc->m_finalPhase || m_gc->m_collecting || m_reaping || m_count == 0 || m_sweeping)
+    if (m_gc->isFinishingCycle() || m_reaping || m_count == 0 || m_sweeping)
         return;
     // The walk runs in a frame of its own below the phase's: the pinning
     // scan then meets the same words as without a sampler.
