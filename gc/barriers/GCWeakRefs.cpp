@@ -49,7 +49,7 @@ GCWeakRef* GC::getWeakRef(const void* object)
     if (uintptr_t existing = m_weakRefs.get(key))
         return reinterpret_cast<GCWeakRef*>(existing);
     // 2. About to die.
-    if ((m_finalPhase || m_collecting) && !isMarked(object))
+    if (isFinishingCycle() && !isMarked(object))
         return nullWeakRef();
     // 3.
     void* memory = alloc(sizeof(GCWeakRef), kZero);

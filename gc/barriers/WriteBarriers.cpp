@@ -45,7 +45,7 @@ void storeCounted(void* slot, const void* value)
 
 void GC::writeBarrierHitAt(GC* gc, const void* address)
 {
-    if (!gc->m_marking)
+    if (!gc->isMarking())
         return;
     uintptr_t container = gc->findBeginning(reinterpret_cast<uintptr_t>(address));
     if (container)
@@ -54,7 +54,7 @@ void GC::writeBarrierHitAt(GC* gc, const void* address)
 
 void GC::writeBarrierRC(GC* gc, const void* container, void* slot, const void* value)
 {
-    if (gc->m_marking)
+    if (gc->isMarking())
         gc->writeBarrierMark(container);
     storeCounted(slot, value);
 }
@@ -63,7 +63,7 @@ void GC::writeBarrierRCFindContainer(void* slot, const void* value)
 {
     if (reinterpret_cast<uintptr_t>(value) >= 8) {
         GC* gc = pageHeaderOf(value)->gc;
-        if (gc->m_marking)
+        if (gc->isMarking())
             writeBarrierHitAt(gc, slot);
     }
     storeCounted(slot, value);

@@ -9,6 +9,7 @@
 // collected object goes through GC::writeBarrier while marking may run.
 
 #include "base/SpinLock.h"
+#include "gc/collector/CollectionState.h"
 #include "gc/collector/GCConfig.h"
 #include "gc/collector/GCPageHeader.h"
 #include "gc/collector/SizeClasses.h"
@@ -67,7 +68,7 @@ public:
     PageKind pageKind(uintptr_t address) const { return m_pageMap.kindOf(address); }
 
     // Collection.
-    void collect(bool scanStack = true, bool fromCollectionWork = false);
+    void collect(CollectOptions options = CollectOptions::kDefault);
     void collectionWork();
     void collectIfImminent(double fraction);
     void memoryStatusChange(MemoryStatus oldStatus, MemoryStatus newStatus) override;
@@ -81,7 +82,7 @@ public:
     // Write barrier: 'value' is about to be stored into 'slot' of 'container'.
     static void writeBarrier(GC* gc, const void* container, void* slot, const void* value)
     {
-        if (gc->m_marking)
+        if (gc->isMarking())
             gc->writeBarrierMark(container);
         *static_cast<const void**>(slot) = value;
     }
@@ -95,7 +96,7 @@ public:
     {
         if (reinterpret_cast<uintptr_t>(value) >= 8) {
             GC* gc = pageHeaderOf(value)->gc;
-            if (gc->m_marking)
+            if (gc->isMarking())
                 writeBarrierHitAt(gc, slot);
         }
         *static_cast<const void**>(slot) = value;
@@ -112,7 +113,7 @@ public:
     // Marking part for 'container' while marking (atom and list barriers).
     void markingBarrier(const void* container)
     {
-        if (m_marking)
+        if (isMarking())
             writeBarrierMark(container);
     }
 
@@ -122,7 +123,6 @@ public:
     GCWeakRef* nullWeakRef();
     const GCHashtable& weakRefTable() const { return m_weakRefs; }
     ZeroCountTable& zeroCountTable() { return m_zeroCountTable; }
-    bool isInFinalPhase() const { return m_finalPhase; }
 
     // Native memory attached to collected objects (kind 0 or 1 keeps a total).
     void signalAllocWork(size_t bytes, uint32_t kind = 2);
@@ -143,10 +143,13 @@ public:
     void callWithRegistersSaved(void (*function)(void*), void* argument);
 
     // State.
-    bool isMarking() const { return m_marking; }
-    bool isCollecting() const { return m_collecting; }
-    bool isFinalizing() const { return m_finalizing; }
-    bool isPresweep() const { return m_presweep; }
+    CollectionState state() const { return m_state; }
+    bool isMarking() const { return m_state >= CollectionState::Marking; }
+    // From the final mark to the end of the sweep: marking is complete.
+    bool isFinishingCycle() const { return m_state >= CollectionState::FinalMark || m_state == CollectionState::SweepDone; }
+    bool isCollecting() const { return m_state >= CollectionState::Sweeping; }
+    bool isFinalizing() const { return m_state == CollectionState::Finalizing; }
+    bool isPresweep() const { return m_state == CollectionState::Presweep; }
     bool isDestroying() const { return m_destroying; }
     bool markStackOverflowed() const { return m_markStackOverflow; }
     uint8_t sweepParity() const { return m_sweepParity; }
@@ -251,7 +254,7 @@ private:
     // Collection steps.
     void startIncrementalMark();
     void incrementalMark();
-    void finishIncrementalMark(bool scanStack, bool fromCollectionWork);
+    void finishIncrementalMark(CollectOptions options);
     void sweep();
     void finishLazySweeping();
     void coalesceAllQuickLists();
@@ -296,11 +299,7 @@ private:
     void* m_bitsPages = nullptr;    // every page taken for bit arrays, linked through the first word
 
     // Collector state.
-    bool m_marking = false;
-    bool m_collecting = false;
-    bool m_finalPhase = false;
-    bool m_finalizing = false;
-    bool m_presweep = false;
+    CollectionState m_state = CollectionState::Idle;
     bool m_destroying = false;
     bool m_markStackOverflow = false;
     uint32_t m_markDepth = 0;

@@ -30,30 +30,30 @@ double secondsBetween(uint64_t from, uint64_t to)
 
 // Neither entry point runs while the zero-count table is reaped: a destructor
 // that allocates must not start or finish a mark in the middle of the walk.
-void GC::collect(bool scanStack, bool fromCollectionWork)
+void GC::collect(CollectOptions options)
 {
-    if (collectionDisabled() || m_markDepth || m_finalPhase || m_collecting || m_zeroCountTable.isReaping())
+    if (collectionDisabled() || m_markDepth || isFinishingCycle() || m_zeroCountTable.isReaping())
         return;
-    m_zeroCountTable.reap(scanStack);
-    if (!m_marking)
+    m_zeroCountTable.reap(!hasOption(options, CollectOptions::kSkipStackScan));
+    if (!isMarking())
         startIncrementalMark();
-    finishIncrementalMark(scanStack, fromCollectionWork);
+    finishIncrementalMark(options);
     finishLazySweeping();
     clearCollectionRequest();
 }
 
 void GC::collectionWork()
 {
-    if (collectionDisabled() || m_markDepth || m_finalPhase || m_collecting || m_zeroCountTable.isReaping())
+    if (collectionDisabled() || m_markDepth || isFinishingCycle() || m_zeroCountTable.isReaping())
         return;
     if (!isIncremental()) {
-        collect(true, true);
+        collect(CollectOptions::kFromCollectionWork);
         return;
     }
-    if (!m_marking)
+    if (!isMarking())
         startIncrementalMark();
     else if (m_policy.cycleBudgetSpent())
-        finishIncrementalMark(true, true);
+        finishIncrementalMark(CollectOptions::kFromCollectionWork);
     else
         incrementalMark();
 }
@@ -62,7 +62,7 @@ void GC::collectIfImminent(double fraction)
 {
     fraction = std::clamp(fraction, 0.25, 1.0);
     if (m_policy.usedShareOfCycleBudget() > fraction)
-        collect(true, false);
+        collect();
 }
 
 void GC::memoryStatusChange(MemoryStatus, MemoryStatus newStatus)
@@ -70,21 +70,21 @@ void GC::memoryStatusChange(MemoryStatus, MemoryStatus newStatus)
     if (newStatus != MemoryStatus::FreeMemoryRequest)
         return;
     if (isOwnedByCurrentThread()) {
-        collect(true, true);
+        collect(CollectOptions::kFromCollectionWork);
         return;
     }
     if (!HeapEnterFrame::current())
         return;   // a thread outside runtime code cannot take the collector
     GCAutoEnter enter(this, true);
     if (enter.entered())
-        collect(false, true);
+        collect(CollectOptions::kSkipStackScan | CollectOptions::kFromCollectionWork);
 }
 
 void GC::startIncrementalMark()
 {
     m_policy.signal(PolicyEvent::StartMarkBegin);
     m_incrementsAtMarkStart = m_markIncrements;
-    m_marking = true;
+    m_state = CollectionState::Marking;
     finishLazySweeping();
     if (isIncremental())
         scanRoots(false, false);
@@ -143,11 +143,12 @@ void GC::incrementalMark()
     }
 }
 
-void GC::finishIncrementalMark(bool scanStack, bool fromCollectionWork)
+void GC::finishIncrementalMark(CollectOptions options)
 {
+    bool scanStack = !hasOption(options, CollectOptions::kSkipStackScan);
     // What the incremental mark left, then the final phase: no more increments.
     drainWithOverflowHandling();
-    m_finalPhase = true;
+    m_state = CollectionState::FinalMark;
     m_finalPhaseStart = VMPI_getPerformanceCounter();
     m_policy.signal(PolicyEvent::FinalScanBegin, m_finalPhaseStart);
     ++m_markDepth;
@@ -175,8 +176,9 @@ void GC::finishIncrementalMark(bool scanStack, bool fromCollectionWork)
     m_policy.signal(PolicyEvent::FinalScanEnd);
     m_policy.signal(PolicyEvent::SweepBegin);
     sweep();
-    m_policy.signal(fromCollectionWork ? PolicyEvent::SweepEndFromWork : PolicyEvent::SweepEnd);
-    m_finalPhase = false;
+    m_policy.signal(hasOption(options, CollectOptions::kFromCollectionWork) ? PolicyEvent::SweepEndFromWork
+                                                                            : PolicyEvent::SweepEnd);
+    m_state = CollectionState::Idle;
 }
 
 void GC::sweep()
@@ -185,25 +187,25 @@ void GC::sweep()
     if (memStats)
         KKgcLog("[mem] sweep-start\n");
     coalesceAllQuickLists();
-    m_collecting = true;
+    m_state = CollectionState::Sweeping;
     SamplerPhaseFrame phase(sampler(), CollectorPhase::Sweep);
     ++m_sweeps;
     // Presweep: what the hooks reach survives.
-    m_presweep = true;
+    m_state = CollectionState::Presweep;
     for (GCCallback* callback = m_callbacks; callback; callback = callback->m_next)
         callback->presweep();
-    m_presweep = false;
+    m_state = CollectionState::Sweeping;
     drainWithOverflowHandling();
     sweepWeakRefs();
     // Finalize; counted objects reaching zero now enter the table only when marked.
     m_zeroCountTable.startSweep();
-    m_finalizing = true;
+    m_state = CollectionState::Finalizing;
     forEachAllocator([](GCAlloc* a) { a->finalize(); });
     for (LargeObjectAllocator* a : m_largeAllocators)
         a->finalize();
     m_sweepParity ^= 1;
     forEachAllocator([](GCAlloc* a) { a->clearSweptThisCycle(); });
-    m_finalizing = false;
+    m_state = CollectionState::Sweeping;
     m_zeroCountTable.endSweep();
     m_zeroCountTable.releaseSpareBlocks();
     // Empty blocks and dead large objects go back to the heap.
@@ -214,8 +216,7 @@ void GC::sweep()
         finishLazySweeping();
     m_heap->decommit();
     // The collection is over; the callbacks hear of it.
-    m_marking = false;
-    m_collecting = false;
+    m_state = CollectionState::SweepDone;
     for (GCCallback* callback = m_callbacks; callback; callback = callback->m_next)
         callback->postsweep();
     if (memStats) {
@@ -266,7 +267,7 @@ void GC::resetMarkingState()
     m_markStack.clear();
     m_barrierStack.clear();
     clearAllMarks();
-    m_marking = m_collecting = m_finalPhase = m_finalizing = m_presweep = false;
+    m_state = CollectionState::Idle;
     m_markStackOverflow = false;
     m_markDepth = 0;
     m_conservativeBudget = kConservativeRecursionBudget;
@@ -275,23 +276,23 @@ void GC::resetMarkingState()
 void GC::synchronousCollection()
 {
     resetMarkingState();
-    m_marking = true;
+    m_state = CollectionState::Marking;
     sweep();
-    m_marking = false;
+    m_state = CollectionState::Idle;
     finishLazySweeping();
 }
 
 void GC::doPendingWork()
 {
     if (collectionRequested())
-        collect(false, false);
+        collect(CollectOptions::kSkipStackScan);
 }
 
 void GC::resetCollectorState()
 {
     m_policy.abortPhase();
     m_zeroCountTable.abortReset();
-    if (m_marking || m_collecting)
+    if (m_state != CollectionState::Idle)
         resetMarkingState();
 }
 

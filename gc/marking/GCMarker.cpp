@@ -347,7 +347,7 @@ void GC::writeBarrierMark(const void* container)
 void GC::writeBarrierHit(const void* container)
 {
     uint8_t* bits = markByteOf(container);
-    if (m_finalPhase || m_collecting) {
+    if (isFinishingCycle()) {
         // Marking is complete: black again.
         *bits = uint8_t((*bits & ~MarkBits::kColourMask) | MarkBits::kMarked);
         return;

@@ -122,7 +122,7 @@ void ZeroCountTable::addSlow(RCObject* object, uint32_t& countWord)
     if (!m_gc->config().deferredRefCounting)
         return;
     // The sweep frees an unmarked object anyway.
-    if ((m_gc->m_finalPhase || m_gc->m_collecting) && !(*markByteOf(object) & MarkBits::kMarked))
+    if (m_gc->isFinishingCycle() && !(*markByteOf(object) & MarkBits::kMarked))
         return;
     // While sweeping the fast path is closed; the real room is m_sweepLimit.
     void** limit = m_sweeping ? m_sweepLimit : m_limit;
@@ -260,7 +260,7 @@ void ZeroCountTable::installPinnedArea()
 void ZeroCountTable::reap(bool scanStack)
 {
     // Not during a collection's final phase or a sweep, not reentrant, not when empty.
-    if (m_gc->m_finalPhase || m_gc->m_collecting || m_reaping || m_count == 0 || m_sweeping)
+    if (m_gc->isFinishingCycle() || m_reaping || m_count == 0 || m_sweeping)
         return;
     // The walk runs in a frame of its own below the phase's: the pinning
     // scan then meets the same words as without a sampler.

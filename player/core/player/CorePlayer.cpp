@@ -194,7 +194,7 @@ void CorePlayer::destroyOwnedCollector()
 {
     {
         KKgc::GCAutoEnter enter(m_ownedGC.get());
-        m_ownedGC->collect(false);
+        m_ownedGC->collect(KKgc::CollectOptions::kSkipStackScan);
     }
     m_ownedGC.reset();
     m_gc = nullptr;

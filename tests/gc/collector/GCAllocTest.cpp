@@ -139,7 +139,7 @@ TEST(GCAlloc, ExplicitFreeReturnsMemoryAndRunsNoFinalizerTwice)
     delete node;   // destructor, then the allocator's free
     EXPECT_EQ(log.times(1), 1u);
     EXPECT_EQ(gc->getBytesInUse(), before);
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(log.times(1), 1u);
 }
 
@@ -169,7 +169,7 @@ TEST(GCAlloc, ObjectFreedWhileQueuedStaysAllocatedButCleared)
     EXPECT_EQ(*markByteOf(queued) & MarkBits::kFinalizable, 0);
     EXPECT_NE(*reinterpret_cast<void**>(queued), nullptr);   // the virtual table stays
     EXPECT_EQ(queued->child[1], nullptr);
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_FALSE(log.finalized(1));
     EXPECT_FALSE(log.finalized(2));
     EXPECT_FALSE(log.finalized(3));   // its finalizer was dropped with the free
@@ -184,7 +184,7 @@ TEST(GCAlloc, BlocksWhoseObjectsAllDieGoBackToTheHeap)
     for (uint32_t i = 0; i < 5000; ++i)
         newNode(gc.get(), i);
     EXPECT_GT(gc->heldBytes(), heldBefore + 50 * kPageSize);
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     for (uint32_t i = 0; i < 5000; ++i)
         ASSERT_TRUE(log.finalized(i)) << i;
     EXPECT_LE(gc->heldBytes(), heldBefore + 2 * kPageSize);
@@ -237,8 +237,8 @@ TEST(LargeObjects, FreedWhileQueuedIsOnlyClearedUntilTheSweep)
     EXPECT_EQ(gc->pageKind(page), PageKind::LargeFirst);
     EXPECT_EQ(large->padding[100], 0);
     EXPECT_EQ(large->child, nullptr);
-    gc->collect(false);
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(gc->pageKind(page), PageKind::None);
     EXPECT_TRUE(log.finalized(1));
 }
@@ -273,7 +273,7 @@ struct CollectingNode final : GCFinalizedObject {
     explicit CollectingNode(GC* collector) : gc(collector) { }
     ~CollectingNode() override
     {
-        gc->collect(true);
+        gc->collect();
         gc->alloc(64, GC::kContainsPointers);   // and allocates, which may run collection work
         sweepsSeen = gc->sweeps();
     }
@@ -289,7 +289,7 @@ TEST(GCAlloc, CollectionRequestedDuringASweepDoesNothing)
         TestCollector gc(GCConfig { 256, true, false, mode });
         new (gc.get(), GC::kZero) CollectingNode(gc.get());
         uint32_t before = gc->sweeps();
-        gc->collect(false);
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);
         EXPECT_EQ(CollectingNode::sweepsSeen, before + 1) << mode;
         EXPECT_EQ(gc->sweeps(), before + 1) << mode;
         EXPECT_FALSE(gc->isMarking());

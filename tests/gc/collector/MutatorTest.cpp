@@ -208,8 +208,8 @@ void runMutator(const MutatorCase& c)
     // Without a stack scan the result is exact: every unreachable node and
     // only those have been finalized, each once. (The first collection
     // finishes the cycle in progress, whose floating garbage survives it.)
-    gc->collect(false);
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     std::vector<uint8_t> live = mutator.reachable();
     uint32_t wrong = 0;
     for (uint32_t id = 0; id < mutator.nodeCount(); ++id)

@@ -362,7 +362,7 @@ TEST_P(ListsUnderCollection, KeepEveryItemTheyHold)
     EXPECT_EQ(lists->weak.get(kItems - 1)->id, 10000 + kItems - 1);
     lists->counted.clear();
     gc->zeroCountTable().reap(false);
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_TRUE(log.finalized(10000));
     EXPECT_EQ(lists->weak.removeCollected(), kItems);
     lists->~Lists();

@@ -83,14 +83,14 @@ TEST(MarkStackOverflow, CollectionCompletesAndFreesExactlyTheUnreachable)
         GCRoot root(gc.get(), rootSlots, sizeof(rootSlots));
         Graph graph = build(gc.get(), rootSlots);
         gc->setMarkStackGrowthFailsForTesting(failGrowth);
-        gc->collect(false);
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);
         uint32_t wrong = 0;
         for (uint32_t id = 0; id < graph.nodes; ++id)
             wrong += (graph.reachable[id] != 0) == log.finalized(id);
         EXPECT_EQ(wrong, 0u) << failGrowth;
         EXPECT_FALSE(gc->markStackOverflowed());
         // And a second cycle frees nothing more.
-        gc->collect(false);
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);
         for (uint32_t id = 0; id < graph.nodes; ++id)
             ASSERT_EQ(log.finalized(id), !graph.reachable[id]) << id;
         gc->setMarkStackGrowthFailsForTesting(false);

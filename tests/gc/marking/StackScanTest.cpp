@@ -50,14 +50,14 @@ __attribute__((noinline)) uintptr_t allocateHidden(GC* gc, uint32_t id)
 __attribute__((noinline)) void collectAndObserve(void* argument)
 {
     auto* probe = static_cast<Probe*>(argument);
-    probe->gc->collect(true);
+    probe->gc->collect();
     probe->survived = !probe->log->finalized(probe->id);
 }
 
 __attribute__((noinline)) void holdInLocal(Probe* probe)
 {
     [[maybe_unused]] Node* volatile local = newNode(probe->gc, probe->id);
-    probe->gc->collect(true);
+    probe->gc->collect();
     probe->survived = !probe->log->finalized(probe->id);
     local = nullptr;
 }
@@ -74,7 +74,7 @@ TEST(StackScan, ObjectHeldByALocalSurvivesUntilTheFunctionReturns)
     holdInLocal(&probe);
     EXPECT_TRUE(probe.survived);
     clearStackBelow();
-    gc->collect(true);
+    gc->collect();
     EXPECT_TRUE(log.finalized(7));
 }
 
@@ -90,7 +90,7 @@ TEST(StackScan, ObjectHeldOnlyByACalleeSavedRegisterSurvives)
     callWithPointerInR12(&collectAndObserve, &probe, hidden, kKey);
     EXPECT_TRUE(probe.survived);
     clearStackBelow();
-    gc->collect(true);
+    gc->collect();
     EXPECT_TRUE(log.finalized(9));
 }
 
@@ -99,7 +99,7 @@ TEST(StackScan, CollectionWithoutStackScanIgnoresTheStack)
     TestCollector gc;
     FinalizationLog log;
     [[maybe_unused]] Node* volatile local = newNode(gc.get(), 3);
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_TRUE(log.finalized(3));
     local = nullptr;
 }

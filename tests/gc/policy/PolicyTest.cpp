@@ -147,7 +147,7 @@ TEST(Policy, MemStatsLinesAppearInTheirFormats)
         keep[0] = kept;
         while (gc->markIncrements() == 0)
             newNode(gc.get(), 3);
-        gc->collect(false);
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);
     }
     VMPI_setLogCallback(nullptr);
     g_log = nullptr;

@@ -121,7 +121,7 @@ TEST(ReapReentry, NoCollectionWorkWhileReaping)
                 for (uint32_t i = 0; i < 50; ++i)
                     newCounted(collector, 100 + i);
                 break;
-            case Request::Collect: collector->collect(false); break;
+            case Request::Collect: collector->collect(KKgc::CollectOptions::kSkipStackScan); break;
             case Request::CollectionWork: collector->collectionWork(); break;
             }
             s_seen.marking = collector->isMarking();
@@ -145,7 +145,7 @@ TEST(ReapReentry, NoCollectionWorkWhileReaping)
         }
         // Once the reap is over, collecting works again.
         uint32_t sweeps = gc->sweeps();
-        gc->collect(false);
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);
         EXPECT_EQ(gc->sweeps(), sweeps + 1);
     }
 }

@@ -42,7 +42,7 @@ TEST(Roots, RangeRootMemoryAndExactRootsKeepTheirObjects)
     exact.held = newNode(gc.get(), 2);
     newNode(gc.get(), 3);
 
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     for (uint32_t id : { 0u, 1968u, 3936u, 4992u, 1u, 2u })
         EXPECT_FALSE(log.finalized(id)) << id;
     EXPECT_TRUE(log.finalized(3));
@@ -50,7 +50,7 @@ TEST(Roots, RangeRootMemoryAndExactRootsKeepTheirObjects)
     delete rangeRoot;
     gc->freeRootMemory(memory);
     exact.held = nullptr;
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     for (uint32_t id : { 0u, 1968u, 3936u, 4992u, 1u, 2u })
         EXPECT_TRUE(log.finalized(id)) << id;
     VMPI_free(range);
@@ -71,10 +71,10 @@ TEST(Roots, StackAllocPushesAndPopsSegments)
     auto** big = static_cast<Node**>(gc->stackAlloc(1200, &mark2));
     EXPECT_TRUE(reinterpret_cast<char*>(big) < small || reinterpret_cast<char*>(big) >= small + 1000);
     big[149] = newNode(gc.get(), 1);
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_FALSE(log.finalized(1));
     gc->stackRelease(mark2);   // pops the segment and its memory
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_TRUE(log.finalized(1));
     void* mark3;
     EXPECT_EQ(gc->stackAlloc(8, &mark3), next + 8);
@@ -125,7 +125,7 @@ TEST(Roots, RootDestroyedWhileItsRangeIsPendingLeavesNothingOnTheMarkStack)
     older[0] = destroyer;
     destroyer = nullptr;
 
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_FALSE(log.finalized(1));
     EXPECT_TRUE(log.finalized(2));
     EXPECT_TRUE(log.finalized(3));
@@ -158,7 +158,7 @@ TEST(Roots, PresweepHooksCanKeepObjectsAlive)
     Node* child = newNode(gc.get(), 2);
     hooks.rescued->set(gc.get(), 0, child);
     newNode(gc.get(), 3);
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(hooks.order, "pre post ");
     EXPECT_FALSE(log.finalized(1));
     EXPECT_FALSE(log.finalized(2));
@@ -182,7 +182,7 @@ void collectOnAnotherThread(void* argument)
         GCAutoEnter enter(c->gc);
         for (uint32_t i = 0; i < 100; ++i)
             newNode(c->gc, 100 + i);
-        c->gc->collect(true);
+        c->gc->collect();
         c->survivedOtherThreadsCollection = !c->log->finalized(1);
     });
     other.join();
@@ -209,7 +209,7 @@ TEST(Roots, BlockedOwnerKeepsItsStackVisibleToAnotherThreadsCollection)
     EXPECT_TRUE(c.survivedOtherThreadsCollection);
     EXPECT_TRUE(log.finalized(100));
     clearStackBelow();
-    gc->collect(true);
+    gc->collect();
     EXPECT_TRUE(log.finalized(1));
 }
 

@@ -108,7 +108,7 @@ TEST_F(CollectorHooks, WeakBindingsDieWithEitherObject)
     player->addWeakBinding(std::make_unique<Binding>(live2, live, &deleted));                                 // stays
     player->addWeakBinding(std::make_unique<Binding>(KKgc::test::reveal<void>(dead), live, &deleted));        // target dies
     player->addWeakBinding(std::make_unique<Binding>(live, KKgc::test::reveal<void>(dead), &deleted));        // second dies
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_TRUE(log.finalized(22));
     EXPECT_EQ(player->weakBindingCount(), 2u);
     EXPECT_EQ(deleted, 2);
@@ -137,7 +137,7 @@ TEST_F(CollectorHooks, NamedReferencesHoldACountAndReleaseIt)
         return KKgc::test::hide(object);
     });
     EXPECT_EQ(KKgc::test::reveal<Counted>(first)->refCount(), 1u);
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_FALSE(log.finalized(30));
     EXPECT_FALSE(log.finalized(31));
     EXPECT_EQ(player->namedReference("REAGENT", false), KKgc::test::reveal<Counted>(first));
@@ -147,7 +147,7 @@ TEST_F(CollectorHooks, NamedReferencesHoldACountAndReleaseIt)
     EXPECT_EQ(KKgc::test::reveal<Counted>(second)->refCount(), 1u);
     player->removeNamedReference("reagent", true);
     EXPECT_EQ(player->namedReference("reagent", true), nullptr);
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_TRUE(log.finalized(30));
     EXPECT_TRUE(log.finalized(31));
 }
@@ -163,7 +163,7 @@ TEST_F(CollectorHooks, TheKeyTargetIsHeldWeakly)
         return uintptr_t(0);
     });
     EXPECT_NE(player->keyTarget(), nullptr);
-    gc->collect(false);
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_TRUE(log.finalized(40));
     EXPECT_EQ(player->keyTarget(), nullptr);
     player->setKeyTarget(nullptr);

@@ -230,14 +230,14 @@ TEST_F(SObjectTest, TreeLinksKeepChildrenAliveAcrossACollection)
     child->setMaskPartner(grandchild);
     child = grandchild = nullptr;
     KKgc::test::clearStackBelow();
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(deaths, 0) << "reached through the child links";
 
     SObject* c = holder[0]->firstChild();
     holder[0]->unlinkChild(c);
     c = nullptr;
     KKgc::test::clearStackBelow();
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(deaths, 1) << "unlinked: collected and torn down";
 }
 

@@ -197,8 +197,8 @@ TEST_P(ByteArrayTest, CollectedArraysReleaseTheirStorage)
     ByteArray* kept[1] = { ByteArray::create(core()) };
     KKgc::GCRoot root(gc(), kept, sizeof kept);   // the one array the collector must keep
     putBytes(kept[0]->buffer(), { 9, 8, 7 });
-    gc()->collect(false);
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(bytesOf(kept[0]->buffer()), (std::vector<uint8_t> { 9, 8, 7 }));
     EXPECT_EQ(gc()->policy().attachedBytes(), before + 4096);
 }
@@ -220,7 +220,7 @@ TEST_P(ByteArrayTest, CollectedSubscribersAreDropped)
     KKgc::GCRoot liveRoot(gc(), live, sizeof live);
     ASSERT_TRUE(a->buffer().addSubscriber(live[0]));
     ASSERT_TRUE(a->buffer().addSubscriber(new (gc(), KKgc::test::kNodeFlags) CountingView()));
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     a->setLength(8192);
     EXPECT_EQ(live[0]->calls, 2);
     EXPECT_TRUE(a->buffer().removeSubscriber(live[0]));

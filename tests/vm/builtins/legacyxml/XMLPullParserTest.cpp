@@ -113,7 +113,7 @@ TEST_P(XMLPullParserTest, TheSourceStaysAliveWithTheParser)
     parser.startParse(core()->newStringUTF8("<only/>"), true);
     for (int i = 0; i < 3; ++i) {
         core()->newStringUTF8("garbage that may reuse memory");
-        gc()->collect(false);
+        gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     }
     XMLTag tag(gc());
     ASSERT_EQ(parser.getNext(&tag), 0);

@@ -66,11 +66,11 @@ TEST_P(RegExpCache, SingleUseTrafficDisablesItUntilTheNextSweep)
     EXPECT_FALSE(cache().contains(source, nullptr));
     *kept = RegExpPattern::create(core(), source, nullptr, &cache());
 
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_FALSE(cache().disabled());
     *kept = RegExpPattern::create(core(), (*kept)->source(), nullptr, &cache());
     EXPECT_TRUE(cache().contains((*kept)->source(), nullptr));
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_FALSE(cache().contains((*kept)->source(), nullptr));
     // The pattern keeps its compile after the cache let go of it.
     RegExpSubject subject(core(), text("a kept b"));

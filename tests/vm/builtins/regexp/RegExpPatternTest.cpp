@@ -103,7 +103,7 @@ TEST_P(RegExpConstruction, SurvivesCollectionsHeldOnlyByRootMemory)
         return uintptr_t(0);
     });
     for (int i = 0; i < 3; ++i) {
-        gc()->collect(false);
+        gc()->collect(KKgc::CollectOptions::kSkipStackScan);
         for (int j = 0; j < 200; ++j)
             text("garbage " + std::to_string(j));
     }

@@ -88,10 +88,10 @@ TEST_P(ObjectVectorTest, ElementsSurviveCollectionsAndMoves)
         std::string text = "e" + std::to_string(i);
         v->pushValues(1, std::vector<Atom>{Atom(core()->newStringLatin1(text.c_str())) | AtomTag::kString}.data());
     }
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     v->_spliceHelper(10, 100, 5, v->atom(), 2000);   // from itself, inserting before the source range
     v->_reverse();
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     ASSERT_EQ(v->length(), uint32_t(kCount + 95));
     auto text = [&](uint32_t i) { return utf8Of(core()->atomToString(v->getAt(uint32_t(kCount + 94) - i))); };
     EXPECT_EQ(text(9), "e9");

@@ -51,7 +51,7 @@ TEST_P(BuiltinClassTableTest, AClassIsMadeOnceOnFirstRequest)
     EXPECT_EQ(table->count(), uint32_t(kBuiltinClassCount));
     ClassClosure* typeError = table->getClass(BuiltinClassId::TypeError);
     ASSERT_NE(typeError, nullptr);
-    gc()->collect(true);   // the stack keeps the table, the table the class object
+    gc()->collect();   // the stack keeps the table, the table the class object
     EXPECT_EQ(table->getClass(BuiltinClassId::TypeError), typeError);
     EXPECT_EQ(source.asked(), std::vector<std::string>{"TypeError"});
 

@@ -83,7 +83,7 @@ TEST_P(DebuggerSourcesTest, DebugInstructionsGiveFilesLinesAndMethods)
     // A pool is registered once; its tables survive a collection.
     debugger()->processPool(parsed, 1);
     EXPECT_EQ(debugger()->tvxFileCount(), 1);
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(debugger()->tvxFileOf(parsed), file);
     EXPECT_TRUE(file->sourceNamed(name("b.src"))->hasBreakpoint(4));
 }

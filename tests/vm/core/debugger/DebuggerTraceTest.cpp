@@ -152,7 +152,7 @@ TEST_P(DebuggerTraceTest, BreakpointsOnlyOnLinesWithCode)
     EXPECT_TRUE(source->clearBreakpoint(200));
     EXPECT_FALSE(source->hasBreakpoint(200));
     EXPECT_FALSE(source->clearBreakpoint(200));
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(source->functionAt(0), asMethod(method));
     EXPECT_TRUE(source->hasCode(200));
 }

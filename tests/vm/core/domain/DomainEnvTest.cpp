@@ -174,7 +174,7 @@ TEST_P(DomainEnvTest, CoreListsItsEnvironmentsWeakly)
     EXPECT_NE(envs.get(1), nullptr);
 
     KKgc::test::clearStackBelow();
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     envs.removeCollected();
     ASSERT_EQ(envs.length(), 1u);
     EXPECT_EQ(envs.get(0), kept[0]);

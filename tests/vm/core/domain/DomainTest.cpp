@@ -133,7 +133,7 @@ TEST_P(DomainTest, ParameterizedTypesAreHeldWeakly)
     held[1] = nullptr;
     type = nullptr;
     KKgc::test::clearStackBelow();
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(kept[0]->getParameterizedType(argument), nullptr);
 }
 

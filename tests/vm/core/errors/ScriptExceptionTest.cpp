@@ -41,7 +41,7 @@ TEST_P(ScriptExceptionTest, ThrownValueSurvivesCollection)
         core()->throwAtom(core()->newStringLatin1("thrown")->toAtom());
     } catch (const ScriptException&) {
     }
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     Exception* e = core()->pendingException();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->errorClassId(), Exception::kNoErrorClass);

@@ -128,14 +128,14 @@ TEST_P(StackTraceTest, LongTracesAreTracedInSlicesAndKeepEveryEntrysReferents)
     rooted[3] = gc()->getWeakRef(trace->entry(kDepth - 1).sourceFile());
     auto ref = [&](int i) { return static_cast<KKgc::GCWeakRef*>(const_cast<void*>(rooted[i])); };
     // Twice: objects made while a mark was running survive that one cycle anyway.
-    gc()->collect(false);
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     ASSERT_NE(ref(2)->get(), nullptr);
     ASSERT_NE(ref(3)->get(), nullptr);
     EXPECT_EQ(utf8Of(static_cast<String*>(ref(3)->get())), "file1199");
     trace = nullptr;
     rooted[0] = nullptr;
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(ref(2)->get(), nullptr);
     EXPECT_EQ(ref(3)->get(), nullptr);
 }

@@ -304,7 +304,7 @@ TEST_P(MethodEnvTest, WeakClosuresDoNotKeepTheirReceiver)
     m_rooted[11] = nullptr;
     w = nullptr;
     strong = nullptr;
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_FALSE(weak->isLive());
     EXPECT_EQ(weak->receiverAtom(), kNullObjectAtom);
     argv[0] = kUndefinedAtom;

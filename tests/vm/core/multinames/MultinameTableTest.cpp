@@ -155,8 +155,8 @@ TEST_P(MultinameTableTest, PointerValuesAndKeysSurviveCollectionAndGrowth)
         table->add(str(("key" + std::to_string(i)).c_str()), ns(("uri" + std::to_string(i % 3)).c_str()),
             reinterpret_cast<uintptr_t>(value));
     }
-    gc()->collect(false);
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     for (int i = 0; i < 40; ++i) {
         std::string key = "key" + std::to_string(i);
         uintptr_t value = table->get(str(key.c_str()), ns(("uri" + std::to_string(i % 3)).c_str()));

@@ -101,13 +101,13 @@ TEST_P(CoreNamespacesTest, InternTableGrowsAndDropsUnreachable)
     KKgc::GCRoot root(gc(), &held, sizeof(held));
     for (int i = 0; i < 1000; ++i)
         held->setNamespace(gc(), i, core()->internNamespace(ns(("uri" + std::to_string(i)).c_str())));
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(core()->namespaceTable().count(), base + 1000);
     EXPECT_EQ(core()->namespaceTable().capacity(), 2048);
     EXPECT_EQ(core()->findInternedNamespace(held->namespaceAt(500)->uriAndKind(), 0), held->namespaceAt(500));
     held = nullptr;
-    gc()->collect(false);
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(core()->namespaceTable().count(), base);
     // The public namespaces are held by the core and survive.
     EXPECT_EQ(core()->findInternedNamespace(core()->getPublicNamespace(0)->uriAndKind(), 0), core()->getPublicNamespace(0));

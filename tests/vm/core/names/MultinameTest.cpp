@@ -111,19 +111,19 @@ TEST_P(MultinameTest, CopyFromHoldsPartsAcrossCollectionsAndSetChanges)
         holder->name.copyFrom(gc(), holder, single);
     }
     EXPECT_EQ(holder->name.singleNamespace()->refCount(), 1u);
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(printed(holder->name, 0), "first::x1");
     {
         Multiname inSet(publicAndU(), core()->newStringLatin1("x2"));
         holder->name.copyFrom(gc(), holder, inSet);
     }
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(printed(holder->name, 0), "{public,u}::x2");
     {
         Multiname back(ns("third"), str("x3"), true);
         holder->name.copyFrom(gc(), holder, back);
     }
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(printed(holder->name, 0), "third::x3");
 }
 

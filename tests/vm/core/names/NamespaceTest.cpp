@@ -85,8 +85,8 @@ TEST_P(NamespaceTest, SurvivesCollectionWhileHeld)
     for (int i = 0; i < 3; ++i)
         set->setNamespace(gc(), i, ns(("uri" + std::to_string(i)).c_str()));
     // Without the stack: only the root keeps the set, the set its members.
-    gc()->collect(false);
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     StringBuffer buffer(core());
     set->print(buffer);
     EXPECT_STREQ(buffer.c_str(), "{uri0,uri1,uri2}");

@@ -117,8 +117,8 @@ TEST_P(ObjectSlotsTest, SlotValuesSurviveCollectionWhileTheObjectLives)
         watch[4] = gc()->getWeakRef(dropped);
         return uintptr_t(0);
     });
-    gc()->collect(false);
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(watch[i]->peek(), nullptr) << i;
     EXPECT_EQ(utf8Of(core()->atomToString(getPropertyByBinding(kept->object, publicName("text")))), "slot value 1");
@@ -137,7 +137,7 @@ TEST_P(ObjectSlotsTest, DynamicValuesSurviveCollection)
     // Enough entries that the table grows past one trace slice.
     for (int i = 0; i < 400; ++i)
         kept->object->setUintProperty(uint32_t(i), Atom(core()->intToString(i * 3)) | AtomTag::kString);
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     for (int i = 0; i < 400; i += 37)
         EXPECT_EQ(utf8Of(core()->atomToString(kept->object->getUintProperty(uint32_t(i)))), std::to_string(i * 3));
     gc()->freeRootMemory(kept);
@@ -157,8 +157,8 @@ TEST_P(ObjectSlotsTest, TablesGrownWhileMarkingKeepTheirEntries)
             String* key = core()->internString(core()->concatStrings(core()->intToString(o), core()->intToString(k)));
             kept[o]->setAtomProperty(key->toAtom(), Atom(core()->intToString(k + o)) | AtomTag::kString);
         }
-    gc()->collect(false);
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     for (int o = 0; o < kObjects; ++o)
         for (int k = 0; k < kKeys; k += 17) {
             String* key = core()->internString(core()->concatStrings(core()->intToString(o), core()->intToString(k)));

@@ -89,12 +89,12 @@ TEST_P(ObjectTracingTest, EveryEntryOfALongTableKeepsItsReferentAlive)
         first = last = nullptr;
         auto ref = [&](int i) { return static_cast<KKgc::GCWeakRef*>(const_cast<void*>(rooted[i])); };
         // Twice: objects made while a mark was running survive that one cycle anyway.
-        gc()->collect(false);
-        gc()->collect(false);
+        gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+        gc()->collect(KKgc::CollectOptions::kSkipStackScan);
         EXPECT_NE(ref(1)->get(), nullptr) << c.table;
         EXPECT_NE(ref(2)->get(), nullptr) << c.table;
         rooted[0] = nullptr;
-        gc()->collect(false);
+        gc()->collect(KKgc::CollectOptions::kSkipStackScan);
         EXPECT_EQ(ref(1)->get(), nullptr) << c.table;
         EXPECT_EQ(ref(2)->get(), nullptr) << c.table;
     }

@@ -252,7 +252,7 @@ TEST_P(FunctionTest, MethodClosuresAreCachedBoundAndDoNotKeepTheirReceiver)
     receiver = nullptr;
     first = nullptr;
     other = nullptr;
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(receiverRef->get(), nullptr);
     EXPECT_EQ(closureRef->get(), nullptr);
 
@@ -262,7 +262,7 @@ TEST_P(FunctionTest, MethodClosuresAreCachedBoundAndDoNotKeepTheirReceiver)
     uintptr_t hash = a->hashCode();
     m_rooted[6] = nullptr;
     a = nullptr;
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     MethodClosure* b = MethodClosure::create(closureClass, env, kept->atom());
     EXPECT_EQ(b->hashCode(), hash);
     EXPECT_TRUE(b->equals(MethodClosure::create(closureClass, env, kept->atom())));

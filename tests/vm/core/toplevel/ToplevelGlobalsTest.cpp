@@ -157,7 +157,7 @@ TEST_P(ToplevelGlobalsTest, NativeWrappersAreOnePerObjectAndHeldWeakly)
     m_toplevel->registerNativeWrapper(&nativeB, newObject());
     m_rooted[11] = nullptr;
     first = nullptr;
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(m_toplevel->findNativeWrapper(&nativeB), nullptr);
     EXPECT_EQ(m_toplevel->findNativeWrapper(&nativeA), nullptr);
 }

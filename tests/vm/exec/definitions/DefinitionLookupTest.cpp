@@ -77,7 +77,7 @@ TEST_P(DefinitionLookupTest, NamesAreFoundThroughTheParentChainAndTheScriptRunsO
     ASSERT_TRUE(isObjectAtom(global));
     EXPECT_EQ(atomPointer<OxmObject>(global), script->global());
     EXPECT_EQ(atomPointer<OxmObject>(global)->traits(), defining->getScriptTraits(0));
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(findDefinitionStrict(m_manager, env, Multiname(package("pkg"), str("Widget"), true)), global);
     EXPECT_EQ(g_scriptRuns, 1);
 

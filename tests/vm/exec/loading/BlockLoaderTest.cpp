@@ -85,7 +85,7 @@ TEST_P(BlockLoaderTest, ClassOfALoadedBlockIsFoundThroughTheDomainAndItsScriptRu
     EXPECT_EQ(found->pool(), pool);
 
     env->method()->setInvokers(reinterpret_cast<MethodEntryWord>(&countScriptRun), nullptr);
-    gc()->collect(false);
+    gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     OxmObject* global = env->initGlobal();
     ASSERT_NE(global, nullptr);
     EXPECT_EQ(global->traits(), pool->getScriptTraits(0));

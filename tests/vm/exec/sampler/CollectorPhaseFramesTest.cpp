@@ -116,7 +116,7 @@ TEST_P(CollectorPhaseFramesTest, PhasesAppearOnceTheirNamesAreRegistered)
         sampler()->stopSampling();
         sampler()->startSampling();
         makeGarbage(gc());
-        gc()->collect(false);
+        gc()->collect(KKgc::CollectOptions::kSkipStackScan);
         Innermost counts = innermost();
         if (c.registered) {
             EXPECT_GE(counts.reap, 1u) << c.name;
