@@ -117,17 +117,28 @@ void VMPI_condVarSignal(vmpi_condvar_t* condition)
 namespace {
 
 // The calling thread's stack as [low, low + size); both 0 when unknown.
+// Asked once per thread: for the main thread the system reads the process's
+// memory map to answer, and every collection asks.
 void threadStackRange(uintptr_t* low, size_t* size)
 {
-    *low = 0;
-    *size = 0;
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
-        return;
-    void* start = nullptr;
-    pthread_attr_getstack(&attributes, &start, size);
-    pthread_attr_destroy(&attributes);
-    *low = uintptr_t(start);
+    struct Range {
+        bool known = false;
+        uintptr_t low = 0;
+        size_t size = 0;
+    };
+    thread_local Range range;
+    if (!range.known) {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            void* start = nullptr;
+            pthread_attr_getstack(&attributes, &start, &range.size);
+            pthread_attr_destroy(&attributes);
+            range.low = uintptr_t(start);
+            range.known = true;
+        }
+    }
+    *low = range.low;
+    *size = range.size;
 }
 
 } // namespace

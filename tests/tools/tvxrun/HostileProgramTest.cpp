@@ -85,6 +85,15 @@ std::string fixture(const char* name)
     return readFile(std::string(QX_SOURCE_DIR) + "/tests/tools/tvxrun/fixtures/" + name);
 }
 
+// An XML object of <a> elements nested 2^'doublings' deep, parsed from text.
+std::string nestedXml(int doublings)
+{
+    return doubledString("open", "<a>", doublings) + "    getlocal1\n    setlocal3\n" +
+           doubledString("close", "</a>", doublings) +
+           "    getlocal3\n    getlocal1\n    add\n    setlocal1\n"
+           "    findpropstrict \"XML\"\n    getlocal1\n    constructprop \"XML\", 1\n";
+}
+
 // A function r(n) calling itself n deep, and the entry calling r(depth).
 std::string recursion(int depth)
 {
@@ -114,6 +123,10 @@ struct Case {
     // allocation that alone is quadratic, so the case runs with the default
     // collector only.
     bool defaultCollectorOnly = false;
+    // With collection work on every allocation, the stack (KiB) the tool
+    // runs on: a recursion that allocates at every level collects the whole
+    // heap at every level, so the depth the stack allows sets the time.
+    int greedyStackKiB = 0;
 };
 
 class HostileProgram : public ToolCommandTest, public testing::WithParamInterface<const char*> {
@@ -129,21 +142,23 @@ protected:
         // guards against a hang on a busy machine.
         std::string limit = *c.options ? c.options : "--timeout 240";
         std::string args = std::string(GetParam()) + " " + limit + " ";
-        int status;
-        std::string output;
+        std::string stack;
+        if (c.greedyStackKiB && *GetParam())
+            stack = "ulimit -s " + std::to_string(c.greedyStackKiB) + "; ";
+        std::filesystem::path out = m_dir / "stdout.txt";
+        std::filesystem::path err = m_dir / "stderr.txt";
+        std::string command;
         if (c.probe) {
-            const char* probe = QX_TVXPROBE;
-            std::filesystem::path out = m_dir / "stdout.txt";
-            std::string command = std::string("'") + probe + "' " + args + "'" + c.program + "' >'" + out.string() +
-                                  "' 2>'" + (m_dir / "stderr.txt").string() + "'";
-            int raw = std::system(command.c_str());
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-            output = readFile(out);
+            command = stack + "'" + QX_TVXPROBE + "' " + args + "'" + c.program + "'";
         } else {
             std::filesystem::path path = m_dir / "program.tvxs";
             writeFile(path, c.program);
-            status = run(args + quoted(path), output);
+            command = stack + quoted(m_tool) + " " + args + quoted(path);
         }
+        command += " >'" + out.string() + "' 2>'" + err.string() + "'";
+        int raw = std::system(command.c_str());
+        int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::string output = readFile(c.probe ? out : err);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(output, c.output);
     }
@@ -176,7 +191,13 @@ TEST_P(HostileProgram, NativeRecursionOnScriptDataRaisesTheStackOverflowError)
         {"a script function recursing 10^6 deep", false, recursion(1000000), "", 1, kStackOverflow},
         {"JSON.parse of 2^20 \"[\"", false,
          entry(doubledString("d", "[", 20) + "    getlex \"JSON\"\n    getlocal1\n    callproperty \"parse\", 1\n"), "",
-         1, kStackOverflow, true},
+         1, kStackOverflow, false, 512},
+        {"XML nested 2^17 deep, parsed and copied", false,
+         entry(nestedXml(17) + "    callproperty \"copy\", 0\n"), "", 1, kStackOverflow, true},
+        {"XML nested 2^17 deep, parsed and serialised without indentation", false,
+         entry("    getlex \"XML\"\n    pushfalse\n    setproperty \"prettyPrinting\"\n" + nestedXml(17) +
+               "    callproperty \"toXMLString\", 0\n"),
+         "", 1, kStackOverflow, true},
         {"an AMF3 stream of Arrays nested 10^6 deep", false,
          entry(newByteArray() +
                repeat("w", 1000000,
@@ -201,6 +222,13 @@ TEST_P(HostileProgram, LengthsBeyondTheLimitsRaiseTheOutOfMemoryError)
                "    callproperty \"charCodeAt\", 1\n"),
          "", 1, kOutOfMemory},
         {"new Array(4294967295).join(\"x\")", true, "new Array(4294967295).join(\"x\")", "", 1, "MemoryError #1000\n"},
+        // "$`" 2^11 times after the subject's 2^20 units: one expansion of
+        // 2^31 bytes, refused before any of it is built.
+        {"a RegExp replacement expanding to 2^31 units", false,
+         entry(doubledString("s", "x", 20) + "    getlocal1\n    setlocal3\n" + doubledString("r", "$`", 11) +
+               "    getlocal3\n    findpropstrict \"RegExp\"\n    pushstring \"$\"\n    constructprop \"RegExp\", 1\n"
+               "    getlocal1\n    callproperty \"replace\", 2\n    getproperty \"length\"\n"),
+         "", 1, kOutOfMemory},
         {"a ByteArray's length set to 1 GiB", false,
          entry(newByteArray() + "    getlocal2\n    pushint 1073741824\n    setproperty \"length\"\n"
                                 "    getlocal2\n    getproperty \"length\"\n"),
@@ -249,15 +277,6 @@ TEST_P(HostileProgram, TheScriptTimeLimitStopsScriptsAndLongNatives)
          "Error #1502\n"},
         {"reverse of 2^32 - 1 missing elements", true, "new Array(4294967295).reverse()", "--timeout 1", 1,
          "Error #1502\n"},
-        // Each element resolves its prefix through every ancestor: the parse
-        // is quadratic in the depth, and the time limit ends it.
-        {"XML nested 2^17 deep, parsed and serialised", false,
-         entry(doubledString("open", "<a>", 17) + "    getlocal1\n    setlocal3\n" +
-               doubledString("close", "</a>", 17) +
-               "    getlocal3\n    getlocal1\n    add\n    setlocal1\n"
-               "    findpropstrict \"XML\"\n    getlocal1\n    constructprop \"XML\", 1\n"
-               "    callproperty \"toXMLString\", 0\n"),
-         "--timeout 1", 1, kTimeout},
     };
     for (const Case& c : cases)
         check(c);

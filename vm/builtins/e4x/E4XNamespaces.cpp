@@ -10,9 +10,6 @@
 
 namespace qorex {
 
-constexpr int32_t kUnboundPrefixError = 1083;
-constexpr int32_t kNotQNameError = 1084;
-
 Namespace* newE4XNamespace(OxmCore* core, Atom prefix, String* uri)
 {
     if (!uri)
@@ -109,46 +106,10 @@ int32_t ElementE4XNode::declaredNamespaceIndex(const Namespace* ns) const
     return -1;
 }
 
-Namespace* ElementE4XNode::resolvePrefix(OxmCore* core, String** name, bool attributeMode) const
-{
-    // The prefix before the colon (none: the empty one); a leading colon is no QName.
-    String* text = *name;
-    int32_t colon = String::indexOfCharCode(text, u':', 0, text->length());
-    if (colon == 0)
-        core->throwErrorV(BuiltinClassId::TypeError, kNotQNameError, text);
-    String* prefix = core->emptyString();
-    if (colon > 0) {
-        prefix = core->internSubstring(text, 0, colon);
-        *name = core->internSubstring(text, colon + 1, text->length());
-    }
-    // An unprefixed attribute is in no namespace.
-    if (attributeMode && prefix->isEmpty())
-        return nullptr;
-    // The nearest declaration of the prefix, this element and its ancestors.
-    for (const E4XNode* e = this; e; e = e->getParent()) {
-        const auto* element = static_cast<const ElementE4XNode*>(e);
-        for (uint32_t i = 0, n = element->namespaceCount(); i < n; ++i) {
-            Namespace* declared = element->namespaceAt(i);
-            bool match = prefix->isEmpty() ? !declared->hasPrefix()
-                                           : isStringAtom(declared->prefix())
-                                                 && String::equals(atomPointer<String>(declared->prefix()), prefix);
-            if (match)
-                return declared;
-        }
-    }
-    // Undeclared: no namespace for the empty prefix, the built-in one for
-    // "xml", TypeError for any other.
-    if (prefix->isEmpty())
-        return nullptr;
-    if (String::equalsLatin1(prefix, "xml", 3))
-        return newE4XNamespace(core, core->emptyString()->toAtom(), xmlNamespaceURI(core));
-    core->throwErrorV(BuiltinClassId::TypeError, kUnboundPrefixError, prefix, *name);
-}
-
-void ElementE4XNode::collectInScopeNamespaces(E4XNamespaceList* list) const
+void ElementE4XNode::collectInScopeNamespaces(E4XNamespaceList* list, bool includeAncestors) const
 {
     KKgc::RCList<Namespace>& items = list->items();
-    for (const E4XNode* e = this; e; e = e->getParent()) {
+    for (const E4XNode* e = this; e; e = includeAncestors ? e->getParent() : nullptr) {
         const auto* element = static_cast<const ElementE4XNode*>(e);
         for (uint32_t i = 0, n = element->namespaceCount(); i < n; ++i) {
             Namespace* declared = element->namespaceAt(i);

@@ -49,6 +49,7 @@ public:
     void write(const E4XNode* node, bool includeChildren = true)
     {
         E4XNamespaceList* ancestors = E4XNamespaceList::create(m_core->gc(), kAncestorListCapacity);
+        m_top = node;
         writeNode(node, ancestors, 0, includeChildren);
     }
     void writeText(String* text)
@@ -70,6 +71,7 @@ private:
     const XMLSettings& m_settings;
     Namespace* m_public;
     E4XNamespaceList* m_scratch;   // the in-scope declarations of one element
+    const E4XNode* m_top = nullptr;   // the node written
     std::u16string m_out;
 };
 
@@ -159,7 +161,10 @@ void XMLWriter::writeElement(const ElementE4XNode* element, E4XNamespaceList* an
     KKgc::RCList<Namespace>& list = ancestors->items();
     uint32_t declarationsStart = list.length();
     m_scratch->items().clear();
-    element->collectInScopeNamespaces(m_scratch);
+    // Below the node written, what the ancestors declare is already held in
+    // the list: only the element's own declarations can add to it, and
+    // walking every ancestor again would make deep trees quadratic.
+    element->collectInScopeNamespaces(m_scratch, element == m_top);
     for (uint32_t i = 0, n = m_scratch->items().length(); i < n; ++i) {
         Namespace* ns = m_scratch->items().get(i);
         bool held = false;

@@ -2,6 +2,7 @@
 
 #include "vm/builtins/e4x/E4XNamespaces.h"
 #include "vm/builtins/e4x/E4XNodeLists.h"
+#include "vm/builtins/e4x/E4XPrefixScope.h"
 #include "vm/builtins/e4x/E4XToken.h"
 #include "vm/builtins/e4x/E4XValueNodes.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
@@ -32,7 +33,8 @@ AttributeRole roleOf(String* name)
 
 } // namespace
 
-void ElementE4XNode::readTagAttributes(OxmCore* core, const E4XToken& token, Namespace* publicNamespace)
+void ElementE4XNode::readTagAttributes(OxmCore* core, const E4XToken& token, Namespace* publicNamespace,
+                                       E4XPrefixScope& scope)
 {
     clearAttributes();
     clearNamespaces();
@@ -58,6 +60,7 @@ void ElementE4XNode::readTagAttributes(OxmCore* core, const E4XToken& token, Nam
             break;
         }
     }
+    scope.enter(this);
     // Then the attributes, their names resolved against those declarations.
     if (count == 0)
         return;
@@ -66,9 +69,11 @@ void ElementE4XNode::readTagAttributes(OxmCore* core, const E4XToken& token, Nam
     while (token.nextAttribute(index, name, value)) {
         if (roleOf(name) != AttributeRole::Attribute)
             continue;
+        // The duplicate check is quadratic in a tag's attributes.
+        core->pollInterrupts();
         AttributeE4XNode* attribute = AttributeE4XNode::create(core, this, value);
         String* local = name;
-        Namespace* ns = resolvePrefix(core, &local, true);
+        Namespace* ns = scope.resolve(core, &local, true);
         attribute->storeName(core, local, ns ? ns : publicNamespace);
         Multiname added;
         attribute->fetchName(added, publicNamespace);

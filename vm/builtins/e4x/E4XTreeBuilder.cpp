@@ -1,6 +1,7 @@
 #include "vm/builtins/e4x/E4XTreeBuilder.h"
 
 #include "vm/builtins/e4x/E4XNamespaces.h"
+#include "vm/builtins/e4x/E4XPrefixScope.h"
 #include "vm/builtins/e4x/E4XScanner.h"
 #include "vm/builtins/e4x/E4XToken.h"
 #include "vm/builtins/e4x/E4XValueNodes.h"
@@ -71,6 +72,7 @@ private:
     OxmCore* m_core;
     const E4XParseOptions& m_options;
     Namespace* m_public;
+    E4XPrefixScope m_scope;
     E4XNode* m_root = nullptr;
     ElementE4XNode* m_current = nullptr;   // null before the root and after it is closed
     bool m_wrapped = false;
@@ -89,8 +91,6 @@ E4XNode* TreeBuilder::build(String* source)
     E4XToken token(m_core->gc());
     int32_t result;
     while ((result = scanner.getNext(token)) == E4XScanner::kToken) {
-        // Each element resolves its prefix through all its ancestors: deep
-        // input makes this a long native loop.
         m_core->pollInterrupts();
         switch (token.kind) {
         case E4XToken::kElement:
@@ -136,6 +136,7 @@ void TreeBuilder::startWrapper(Namespace* ns)
     ElementE4XNode* wrapper = ElementE4XNode::create(m_core, nullptr);
     wrapper->storeName(m_core, m_core->internConstantString("parent"), declared);
     wrapper->addInScopeNamespace(m_core, declared, m_public);
+    m_scope.enter(wrapper);
     m_root = m_current = wrapper;
     m_wrapped = true;
 }
@@ -159,11 +160,13 @@ void TreeBuilder::startTag(const E4XToken& token)
 {
     ElementE4XNode* element = ElementE4XNode::create(m_core, nullptr);
     placeNode(element);
-    element->readTagAttributes(m_core, token, m_public);
+    element->readTagAttributes(m_core, token, m_public, m_scope);
     String* name = token.text;
-    Namespace* ns = element->resolvePrefix(m_core, &name, false);
+    Namespace* ns = m_scope.resolve(m_core, &name, false);
     element->storeName(m_core, name, ns ? ns : m_public);
-    if (!token.empty)
+    if (token.empty)
+        m_scope.leave();
+    else
         m_current = element;
 }
 
@@ -178,6 +181,7 @@ void TreeBuilder::endTag(const E4XToken& token)
     }
     if (m_wrapped && m_current == m_root)
         raise(kMarkupAfterRootError);
+    m_scope.leave();
     m_current = m_current == m_root ? nullptr : static_cast<ElementE4XNode*>(m_current->getParent());
 }
 

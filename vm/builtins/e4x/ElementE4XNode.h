@@ -8,6 +8,7 @@
 
 namespace qorex {
 
+class E4XPrefixScope;
 struct E4XToken;
 
 class ElementE4XNode final : public E4XNode {
@@ -51,17 +52,14 @@ public:
     // ---- Namespaces. ----
     // The index of a declaration that 'ns' stands for, else -1.
     int32_t declaredNamespaceIndex(const Namespace* ns) const;
-    // Resolves the prefix of '*name' (stripped from it) against this element
-    // and its ancestors. Null for no namespace; raises TypeError 1084 for a
-    // name starting with ':' and 1083 for an unbound prefix.
-    Namespace* resolvePrefix(OxmCore* core, String** name, bool attributeMode) const;
-    // Appends the declarations of this element and its ancestors that 'list'
-    // does not cover yet, innermost first.
-    void collectInScopeNamespaces(E4XNamespaceList* list) const;
+    // Appends the declarations of this element and (unless told otherwise)
+    // its ancestors that 'list' does not cover yet, innermost first.
+    void collectInScopeNamespaces(E4XNamespaceList* list, bool includeAncestors = true) const;
 
-    // Fills the declarations and attributes from a start tag; raises
-    // TypeError 1083, 1084 or 1104.
-    void readTagAttributes(OxmCore* core, const E4XToken& token, Namespace* publicNamespace);
+    // Fills the declarations and attributes from a start tag, entering the
+    // declarations into 'scope' before the attributes' prefixes are
+    // resolved in it; raises TypeError 1083, 1084 or 1104.
+    void readTagAttributes(OxmCore* core, const E4XToken& token, Namespace* publicNamespace, E4XPrefixScope& scope);
 
     // ---- Insertion and replacement, with the cycle check (TypeError 1118). ----
     // The nodes of an XML list at index, index + 1, ...

@@ -24,10 +24,14 @@ String* RegExpPattern::replace(RegExpSubject& subject, Insert&& insert) const
     int32_t pos = 0;
     while (pos <= length && execAt(subject, pos, match)) {
         core->pollInterrupts();
-        out.append(bytes + pos, match.start() - pos);
-        insert(match, out);
-        // UTF-8 bytes: at least one per unit of the result.
-        core->checkStringLength(out.length());
+        // The insertion measures itself first: the unmatched run and the
+        // insertion are appended only once the result is known to fit (UTF-8
+        // bytes, at least one per unit of the result).
+        auto reserve = [&](int64_t insertLength) {
+            core->checkStringLength(int64_t(out.length()) + (match.start() - pos) + insertLength);
+            out.append(bytes + pos, match.start() - pos);
+        };
+        insert(match, out, reserve);
         pos = match.end();
         if (!m_global)
             break;
@@ -39,25 +43,29 @@ String* RegExpPattern::replace(RegExpSubject& subject, Insert&& insert) const
             pos += step;
         }
     }
-    if (pos < length)
+    if (pos < length) {
+        core->checkStringLength(int64_t(out.length()) + (length - pos));
         out.append(bytes + pos, length - pos);
+    }
     return core->newStringUTF8(out.data(), out.length());
 }
 
 String* RegExpPattern::replaceWithString(RegExpSubject& subject, String* replacement) const
 {
     StringUtf8Copy text(replacement);
-    return replace(subject, [&](const RegExpMatch& match, TextBuffer& out) {
+    return replace(subject, [&](const RegExpMatch& match, TextBuffer& out, auto& reserve) {
+        reserve(expandedReplacementLength(text.data(), text.length(), match));
         expandReplacement(text.data(), text.length(), match, out);
     });
 }
 
 String* RegExpPattern::replaceWithFunction(RegExpSubject& subject, const ReplaceCallback& replacement) const
 {
-    return replace(subject, [&](const RegExpMatch& match, TextBuffer& out) {
+    return replace(subject, [&](const RegExpMatch& match, TextBuffer& out, auto& reserve) {
         // The callback runs here, after the library has returned: a script
         // error it raises unwinds through C++ frames only.
         StringUtf8Copy text(replacement(match));
+        reserve(text.length());
         out.append(text.data(), text.length());
     });
 }

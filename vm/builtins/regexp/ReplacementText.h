@@ -17,5 +17,7 @@ class TextBuffer;
 
 // 'text': the replacement's UTF-8 bytes.
 void expandReplacement(const char* text, int32_t length, const RegExpMatch& match, TextBuffer& out);
+// The bytes expandReplacement appends, without building them.
+int64_t expandedReplacementLength(const char* text, int32_t length, const RegExpMatch& match);
 
 } // namespace qorex

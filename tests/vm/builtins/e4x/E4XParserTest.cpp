@@ -5,6 +5,7 @@
 #include "vm/core/names/Namespace.h"
 
 #include <string_view>
+#include <vector>
 
 namespace qorex::test {
 namespace {
@@ -159,6 +160,34 @@ TEST_P(E4XParserTest, NamespaceDeclarationsAndPrefixes)
     EXPECT_EQ(a->attributeAt(1)->nameNamespace(), nullptr);
     EXPECT_EQ(utf8Of(a->childAt(0)->nameNamespace()->uri()), "urn:p");
     EXPECT_EQ(utf8Of(a->childAt(1)->nameNamespace()->uri()), "http://www.w3.org/XML/1998/namespace");
+}
+
+TEST_P(E4XParserTest, APrefixResolvesToTheInnermostDeclarationInForce)
+{
+    // The namespace URI of the element at 'path' (child indexes from the root), "" for none.
+    struct Case { const char* text; std::vector<uint32_t> path; const char* uri; };
+    const Case cases[] = {
+        { "<a xmlns:p='outer'><b xmlns:p='inner'><p:c/></b></a>", {0, 0}, "inner" },
+        // The inner declaration ends with its element, also an empty one.
+        { "<a xmlns:p='outer'><b xmlns:p='inner'/><p:c/></a>", {1}, "outer" },
+        { "<a xmlns:p='outer'><b xmlns:p='inner'></b><p:c/></a>", {1}, "outer" },
+        { "<a xmlns='d1'><b xmlns='d2'/><c/></a>", {1}, "d1" },
+        { "<a xmlns='d1'><b xmlns=''><c/></b></a>", {0, 0}, "" },
+        // A prefix declared deep and far up is found through undeclaring levels.
+        { "<a xmlns:p='top'><b><c><d><p:e/></d></c></b></a>", {0, 0, 0, 0}, "top" },
+        { "<a xmlns:p='u1' xmlns:p='u1'><p:b/></a>", {0}, "u1" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        E4XNode* node = parse(c.text);
+        for (uint32_t index : c.path)
+            node = node->childAt(index);
+        Namespace* ns = node->nameNamespace();
+        EXPECT_EQ(ns ? utf8Of(ns->uri()) : std::string(), c.uri);
+    }
+    // Out of its element a prefix is unbound again.
+    expectScriptError(core(), [&] { parse("<a><b xmlns:p='u'/><p:c/></a>"); }, BuiltinClassId::TypeError, 1083,
+                      {"p", "c"});
 }
 
 TEST_P(E4XParserTest, RedeclaredPrefixKeepsTheLastUnlessTheURIIsTheSame)

@@ -1,0 +1,72 @@
+#include "vm/builtins/e4x/E4XPrefixScope.h"
+
+#include "vm/builtins/e4x/E4XNamespaces.h"
+#include "vm/builtins/e4x/ElementE4XNode.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+
+namespace qorex {
+
+constexpr int32_t kUnboundPrefixError = 1083;
+constexpr int32_t kNotQNameError = 1084;
+
+const String* E4XPrefixScope::keyOf(const Namespace* ns)
+{
+    return ns->hasPrefix() ? atomPointer<String>(ns->prefix()) : nullptr;
+}
+
+void E4XPrefixScope::enter(const ElementE4XNode* element)
+{
+    m_elementStarts.push_back(uint32_t(m_entered.size()));
+    // Last to first: the element's first declaration of a prefix ends on top.
+    for (uint32_t i = element->namespaceCount(); i > 0; --i) {
+        Namespace* ns = element->namespaceAt(i - 1);
+        const String* key = keyOf(ns);
+        m_declared[key].push_back(ns);
+        m_entered.push_back(key);
+    }
+}
+
+void E4XPrefixScope::leave()
+{
+    uint32_t start = m_elementStarts.back();
+    m_elementStarts.pop_back();
+    while (m_entered.size() > start) {
+        auto found = m_declared.find(m_entered.back());
+        found->second.pop_back();
+        if (found->second.empty())
+            m_declared.erase(found);
+        m_entered.pop_back();
+    }
+}
+
+Namespace* E4XPrefixScope::resolve(OxmCore* core, String** name, bool attributeMode) const
+{
+    // 1-2.
+    String* text = *name;
+    int32_t colon = String::indexOfCharCode(text, u':', 0, text->length());
+    if (colon == 0)
+        core->throwErrorV(BuiltinClassId::TypeError, kNotQNameError, text);
+    String* prefix = nullptr;
+    if (colon > 0) {
+        prefix = core->internSubstring(text, 0, colon);
+        *name = core->internSubstring(text, colon + 1, text->length());
+    }
+    // 3.
+    if (attributeMode && !prefix)
+        return nullptr;
+    // 4.
+    auto found = m_declared.find(prefix);
+    if (found != m_declared.end())
+        return found->second.back();
+    // 5.
+    if (!prefix)
+        return nullptr;
+    if (String::equalsLatin1(prefix, "xml", 3))
+        return newE4XNamespace(core, core->emptyString()->toAtom(), xmlNamespaceURI(core));
+    core->throwErrorV(BuiltinClassId::TypeError, kUnboundPrefixError, prefix, *name);
+}
+
+} // namespace qorex
