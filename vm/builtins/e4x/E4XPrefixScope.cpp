@@ -44,7 +44,7 @@ void E4XPrefixScope::leave()
 
 Namespace* E4XPrefixScope::resolve(OxmCore* core, String** name, bool attributeMode) const
 {
-    // 1-2.
+    // The prefix before the colon (none: the empty one); a leading colon is no QName.
     String* text = *name;
     int32_t colon = String::indexOfCharCode(text, u':', 0, text->length());
     if (colon == 0)
@@ -54,14 +54,15 @@ Namespace* E4XPrefixScope::resolve(OxmCore* core, String** name, bool attributeM
         prefix = core->internSubstring(text, 0, colon);
         *name = core->internSubstring(text, colon + 1, text->length());
     }
-    // 3.
+    // An unprefixed attribute is in no namespace.
     if (attributeMode && !prefix)
         return nullptr;
-    // 4.
+    // The innermost declaration in force.
     auto found = m_declared.find(prefix);
     if (found != m_declared.end())
         return found->second.back();
-    // 5.
+    // Undeclared: no namespace for the empty prefix, the built-in one for
+    // "xml", TypeError for any other.
     if (!prefix)
         return nullptr;
     if (String::equalsLatin1(prefix, "xml", 3))
