@@ -76,6 +76,8 @@ public:
     // ---- The player library. ----
     qorex::PoolObject* playerLibraryPool() const;
     qorex::DomainEnv* libraryEnv() const { return m_libraryEnv; }
+    // The library's entry script environment (its global object made).
+    qorex::ScriptEnv* libraryScript() const { return m_libraryScript; }
     // The class object of player class 'id' (the generated ids), made on first request.
     qorex::ClassClosure* playerClass(uint32_t id);
     qorex::Traits* playerClassTraits(uint32_t id) const;
