@@ -41,6 +41,8 @@ PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, b
     internConstantStrings();
     // 8.
     m_consoleStream = std::make_unique<ConsoleLineWriter>([this](std::string_view line) {
+        if (!m_player && m_headlessSink)
+            return m_headlessSink(line);
         std::string text(line);
         text += '\n';
         if (m_player)

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -118,6 +119,10 @@ public:
     // ---- Console. ----
     // The text and a newline to the console (the player's trace).
     void consoleWriteLine(std::string_view text);
+    // Where a core without a player sends its trace lines (standard error
+    // when none is set); each line comes without its newline.
+    using TraceSink = std::function<void(std::string_view line)>;
+    void setHeadlessTraceSink(TraceSink sink) { m_headlessSink = std::move(sink); }
 
     // ---- Embedding hooks. ----
     qorex::Debugger* createDebugger(int32_t configuration) override;
@@ -144,6 +149,7 @@ private:
     int32_t m_uncaughtListeners = 0;
     int32_t m_reportDepth = 0;
     UncaughtErrorDispatcher* m_uncaughtDispatcher = nullptr;
+    TraceSink m_headlessSink;
     Rooted* m_rooted = nullptr;   // root memory
     std::unique_ptr<KKgc::GCRoot> m_root;
     std::unique_ptr<ConsoleLineWriter> m_consoleStream;
