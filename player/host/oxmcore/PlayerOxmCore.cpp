@@ -44,11 +44,10 @@ PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, b
         if (!m_player && m_headlessSink)
             return m_headlessSink(line);
         std::string text(line);
-        text += '\n';
         if (m_player)
             m_player->traceOutput(text.c_str());
         else
-            std::fputs(text.c_str(), stderr);
+            std::fprintf(stderr, "%s\n", text.c_str());
     });
     setConsoleStream(m_consoleStream.get());
     setStackLimitFromPlatform();
