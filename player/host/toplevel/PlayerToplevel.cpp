@@ -19,6 +19,7 @@
 #include "vm/exec/dispatch/DispatchTableResolver.h"
 #include "vm/exec/loading/BlockLoader.h"
 #include "vm/exec/loading/BuiltinRuntime.h"
+#include "vm/exec/loading/LibraryClassMaker.h"
 
 #include <vector>
 
@@ -56,14 +57,6 @@ int32_t classIdOfInstanceTraits(PoolObject* pool, Traits* itraits)
         if (pool->getClassTraits(id)->instanceTraits() == itraits)
             return int32_t(id);
     return -1;
-}
-
-void runClassInit(ClassClosure* cls)
-{
-    if (MethodEnv* init = cls->vtable()->init()) {
-        Atom receiver[1] = {cls->atom()};
-        init->invoke(0, receiver);
-    }
 }
 
 } // namespace
@@ -156,59 +149,12 @@ ClassClosure* PlayerToplevel::classOfInstanceTraits(Traits* itraits)
     return id >= 0 ? getBuiltinClass(BuiltinClassId(id)) : nullptr;
 }
 
-// What the library script's newclass would do: the class's dispatch tables
-// over its base's, scopes of the library global and the class objects from
-// Object down to the base, the native factory, then the class initializer.
 ClassClosure* PlayerToplevel::makePlayerClass(uint32_t id)
 {
-    OxmCore* c = core();
-    GC* collector = gc();
-    PoolObject* pool = playerLibraryPool();
-    Traits* ctraits = pool->getClassTraits(id);
-    Traits* itraits = ctraits->instanceTraits();
-    ClassClosure* objectClass = this->objectClass();
-    ClassClosure* classClass = getBuiltinClass(BuiltinClassId::Class);
-    ClassClosure* baseClass = itraits->base() ? classOfInstanceTraits(itraits->base()) : nullptr;
-
-    DispatchTable* cvtable = c->newDispatchTable(ctraits, classClass->ivtable(), this);
-    DispatchTable* ivtable = c->newDispatchTable(itraits, baseClass ? baseClass->ivtable() : nullptr, this);
-    cvtable->setIvtable(ivtable);
-    std::vector<ClassClosure*> outerClasses;
-    for (Traits* t = itraits->base(); t; t = t->base())
-        outerClasses.insert(outerClasses.begin(), classOfInstanceTraits(t));
-    std::vector<Traits*> types {pool->getScriptTraits(pool->scriptCount() - 1)};
-    for (ClassClosure* outer : outerClasses)
-        types.push_back(outer->vtable()->traits());
-    Namespace* xmlNs = c->defaultXmlNamespace();
-    ScopeChain* scope = ScopeChain::create(
-        collector, cvtable, m_libraryCode,
-        ScopeTypeChain::create(collector, ctraits, nullptr, types.data(), int32_t(types.size()), ctraits), nullptr, xmlNs);
-    types.push_back(ctraits);
-    ScopeChain* instanceScope = ScopeChain::create(
-        collector, ivtable, m_libraryCode,
-        ScopeTypeChain::create(collector, itraits, nullptr, types.data(), int32_t(types.size()), itraits), nullptr, xmlNs);
     Atom global = m_libraryScript && m_libraryScript->global() ? m_libraryScript->global()->atom() : kUndefinedAtom;
-    for (ScopeChain* chain : {scope, instanceScope}) {
-        chain->setScope(0, global);
-        for (size_t i = 0; i < outerClasses.size(); ++i)
-            chain->setScope(int32_t(i + 1), outerClasses[i]->atom());
-    }
-    resolveDispatchTable(cvtable, scope);
-    resolveDispatchTable(ivtable, instanceScope);
-
-    using ClassFactory = ClassClosure* (*)(DispatchTable*);
-    auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
-    ClassClosure* cls = factory ? factory(cvtable) : ClassClosure::defaultClassFactory(cvtable, baseClass, objectClass);
-    if (!cls->prototype())
-        cls->createVanillaPrototype(objectClass);
-    if (baseClass && baseClass->prototype() && baseClass->prototype() != cls->prototype())
-        cls->prototype()->setDelegate(baseClass->prototype());
-    cls->initPrototypeConstructor();
-    if (!cls->delegate())
-        cls->setDelegate(classClass->prototype());
-    m_playerClasses->setClass(BuiltinClassId(id), cls);
-    runClassInit(cls);
-    return cls;
+    return makeLibraryClass({this, m_libraryCode, global, id,
+                             [this](Traits* itraits) { return classOfInstanceTraits(itraits); },
+                             [this, id](ClassClosure* made) { m_playerClasses->setClass(BuiltinClassId(id), made); }});
 }
 
 bool PlayerToplevel::attachMovie(ScriptMovie* movie)

@@ -5,6 +5,7 @@
 #include "tests/player/host/core/HeadlessCoreFixture.h"
 
 #include "gc/sampling/AllocationSampler.h"
+#include "player/host/legacyxml/LegacyXmlNatives.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/playertest/PlayertestBlockIds.h"
@@ -334,6 +335,46 @@ TEST_F(PlayerOxmCoreTest, PlayerErrorClassesAreNamedError)
     ASSERT_NE(r.exception, nullptr);
     EXPECT_TRUE(h.core.isType(r.exception->atom(), t->playerClassTraits(scriptblocks::player::classes::InvalidQVXError::id)));
     EXPECT_EQ(utf8(h.core.atomToString(r.exception->atom())), "Error: Error #2136");
+}
+
+TEST_F(PlayerOxmCoreTest, TheLegacyXmlParserFillsTagsThroughItsNatives)
+{
+    namespace ids = scriptblocks::player::classes;
+    PlayerToplevel* t = toplevel();
+    auto make = [&](uint32_t id) {
+        ClassClosure* cls = t->playerClass(id);
+        Atom argv[1] = {cls->atom()};
+        return atomPointer<OxmObject>(cls->construct(0, argv));
+    };
+    auto* parser = static_cast<XMLParserObject*>(make(ids::XMLParser::id));
+    auto* tag = static_cast<XMLTagObject*>(make(ids::XMLTag::id));
+    EXPECT_EQ(tag->get_value(), nullptr);
+    EXPECT_EQ(tag->get_attrs(), kNullObjectAtom);
+    EXPECT_EQ(raisedBy(&h.core, [&] { parser->getNext(tag); }).id, 2007);   // never started
+    parser->startParse(str("  <a x='1' y=\"2\"/> "), true);
+    ASSERT_EQ(parser->getNext(tag), 0);
+    EXPECT_EQ(tag->get_type(), 1u);
+    EXPECT_EQ(utf8(tag->get_value()), "a");
+    EXPECT_TRUE(tag->get_empty());
+    Atom attrs = tag->get_attrs();
+    EXPECT_EQ(utf8(h.core.atomToString(t->getPublicProperty(attrs, h.core.internStringLatin1("x")))), "1");
+    EXPECT_EQ(utf8(h.core.atomToString(t->getPublicProperty(attrs, h.core.internStringLatin1("y")))), "2");
+    EXPECT_EQ(parser->getNext(tag), -1);
+    EXPECT_EQ(utf8(tag->get_value()), "a");   // left as it was
+    parser->startParse(str("<!-- open"), false);
+    EXPECT_EQ(parser->getNext(tag), -5);
+    Raised nullTag = raisedBy(&h.core, [&] { parser->getNext(nullptr); });
+    EXPECT_EQ(nullTag.classId, int32_t(BuiltinClassId::TypeError));
+    EXPECT_EQ(utf8(nullTag.exception->errorArgument(0)), "tag");
+
+    auto* node = static_cast<XMLNodeClass*>(t->playerClass(ids::XMLNode::id));
+    String* plain = str("abc");
+    EXPECT_EQ(utf8(node->escapeXML(plain)), "abc");
+    String* marked = str("a<b&\"c\"");
+    EXPECT_EQ(node->escapeXML(marked)->length(), marked->length() + 17);
+    EXPECT_EQ(utf8(node->escapeXML(nullptr)), "");
+    Atom kinds = t->playerClass(ids::XMLNodeType::id)->atom();
+    EXPECT_EQ(h.core.atomToInt32(t->getPublicProperty(kinds, h.core.internStringLatin1("XML_DECLARATION"))), 13);
 }
 
 } // namespace
