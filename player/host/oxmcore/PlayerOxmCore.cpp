@@ -147,8 +147,6 @@ Debugger* PlayerOxmCore::createDebugger(int32_t)
     return new (gc(), Debugger::allocFlags()) PlayerDebuggerAgent(this, TraceLevel::Off);
 }
 
-void PlayerOxmCore::presweep() { OxmCore::presweep(); }
-
 // The player's stack low end plus the headroom the VM keeps on x86-64; a
 // headless core uses the calling thread's.
 void PlayerOxmCore::setStackLimitFromPlatform()

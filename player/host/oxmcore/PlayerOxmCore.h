@@ -8,9 +8,10 @@
 //
 // Construction, in order: the constant strings; the console; the builtin
 // start-up (execution manager, hooks, debugger when debugging, the builtin
-// block); the player block below the builtin domain. Destruction clears what
-// every realm stored, the peer release list and the constant strings, then
-// the blocks, then the OxmCore part.
+// block); the player block below the builtin domain. Destruction releases
+// the builtin runtime, the start-up's manager and hooks, the console and
+// the root memory, then the OxmCore part. Realms hold roots of their own:
+// their owners clear them (SecurityRealm::clear) before the core goes.
 //
 // Used on the thread that owns it, inside the player's entry guard.
 
@@ -96,6 +97,7 @@ public:
 
     // ---- Error messages. ----
     qorex::ErrorMessageTables errorMessageTables() const override;
+    // The language of the tables: English (0), the only one stored.
     int32_t determineLanguage() override;
     // The message of 'id' with %1-%8 filled from 'args' (absent ones null).
     qorex::String* formatPlayerErrorMessage(int32_t id, qorex::String* const* args = nullptr, int32_t count = 0);
@@ -126,7 +128,6 @@ public:
 
     // ---- Embedding hooks. ----
     qorex::Debugger* createDebugger(int32_t configuration) override;
-    void presweep() override;
     void setStackLimitFromPlatform() override;
 
 private:

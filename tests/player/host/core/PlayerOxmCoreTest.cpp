@@ -127,13 +127,19 @@ protected:
         std::memcpy(id.data(), scriptblocks::playertest::descriptor.identifier, id.size());
         return tvx::writeReferenceForm(id);
     }
-    // The test block's script, found in the movie's domain without running it.
-    ScriptEnv* testScript()
+    Multiname markerName()
     {
         Namespace* ns = h.core.internNamespace(
             h.core.newNamespace(h.core.internStringLatin1("playertest"), NamespaceKind::Public, kMaxApiVersion));
-        Multiname name(ns, h.core.internStringLatin1("marker"), true);
-        return h.core.builtins()->domains().findScriptEnvByMultiname(h.movie.domainEnv(), name);
+        return Multiname(ns, h.core.internStringLatin1("marker"), true);
+    }
+    // The test block's script, found in the movie's domain without running it.
+    ScriptEnv* testScript() { return h.core.builtins()->domains().findScriptEnvByMultiname(h.movie.domainEnv(), markerName()); }
+    // playertest.marker as the script's initializer left it: 7, its declared default.
+    int32_t marker(ScriptEnv* script)
+    {
+        OxmObject* global = script->global();
+        return h.core.atomToInt32(h.realm.toplevel()->getProperty(global->atom(), markerName(), global->vtable()));
     }
 };
 
@@ -146,6 +152,7 @@ TEST_F(DecodeTest, AReferenceFormRunsTheEmbeddedBlocksScriptInitializer)
     ScriptEnv* script = testScript();
     ASSERT_NE(script, nullptr);
     EXPECT_TRUE(script->initialized());
+    EXPECT_EQ(marker(script), 7);
     EXPECT_FALSE(h.core.verifyErrorSeen());
 }
 
@@ -159,6 +166,7 @@ TEST_F(DecodeTest, ALazyBlockWaitsForTheDeferredInitializers)
     EXPECT_EQ(h.core.deferredInitCount(), 1u);
     h.core.runDeferredInits();
     EXPECT_TRUE(script->initialized());
+    EXPECT_EQ(marker(script), 7);
     EXPECT_EQ(h.core.deferredInitCount(), 0u);
 }
 
