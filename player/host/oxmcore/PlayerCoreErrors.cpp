@@ -65,14 +65,12 @@ ErrorMessageTables PlayerOxmCore::errorMessageTables() const
 
 String* PlayerOxmCore::formatPlayerErrorMessage(int32_t id, String* const* args, int32_t count)
 {
-    // 1.
     String* message = getErrorMessage(id);
     if (!message)
         return emptyString();
-    // 2.
+    // Without a debugger object the message carries no template.
     if (!isDebuggerAttached())
         return message;
-    // 3.
     std::u16string texts[kMaxMessageArguments];
     std::u16string_view views[kMaxMessageArguments];
     int32_t n = count < kMaxMessageArguments ? count : kMaxMessageArguments;
@@ -82,7 +80,6 @@ String* PlayerOxmCore::formatPlayerErrorMessage(int32_t id, String* const* args,
     }
     std::u16string out;
     formatPlayerTemplate(out, unitsOf(message), views, n);
-    // 4.
     return newStringUTF16(out.data(), int32_t(out.size()));
 }
 
@@ -101,27 +98,25 @@ void PlayerOxmCore::handleUncaughtExceptionIn(Exception* e, PlayerToplevel* topl
 
 void PlayerOxmCore::handleUncaughtException(Exception* e, PlayerToplevel* toplevel, ScriptMovie* movie)
 {
-    // 1.
+    // One report at a time; a never-caught exception is never reported.
     if (m_reportDepth > 0 || !e || e->hasFlag(Exception::kNeverCaught))
         return;
-    // 2, 7.
     DepthScope depth(m_reportDepth);
     Atom thrown = e->atom();
-    // 3.
+    // The timeout error of a termination is expected: not reported.
     if (m_terminating && isInstanceOfPoolClass(this, thrown, playerLibraryPool(),
                                                scriptblocks::player::classes::ScriptTimeoutError::id))
         return;
-    // 4.
+    // A listener may cancel the report.
     if (toplevel && movie && hasUncaughtListeners() && m_uncaughtDispatcher
         && m_uncaughtDispatcher->dispatchUncaughtError(toplevel, thrown))
         return;
-    // 5. Before the console, so that it holds even if printing fails.
+    // A VerifyError stops the content, before the console, so that it holds even if printing fails.
     if (isInstanceOfPoolClass(this, thrown, m_builtins->pool(), uint32_t(BuiltinClassId::VerifyError))) {
         m_verifyErrorSeen = true;
         if (m_player)
             m_player->setContentAborted();
     }
-    // 6.
     writeUncaughtReport(e);
 }
 

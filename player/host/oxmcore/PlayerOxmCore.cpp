@@ -37,9 +37,7 @@ PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, b
 {
     m_rooted = new Rooted {};
     m_root = std::make_unique<KKgc::GCRoot>(gc, m_rooted, sizeof(Rooted));
-    // 3.
     internConstantStrings();
-    // 8.
     m_consoleStream = std::make_unique<ConsoleLineWriter>([this](std::string_view line) {
         if (!m_player && m_headlessSink)
             return m_headlessSink(line);
@@ -51,7 +49,6 @@ PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, b
     });
     setConsoleStream(m_consoleStream.get());
     setStackLimitFromPlatform();
-    // 9-10.
     startBuiltins();
     loadPlayerLibrary();
 }
@@ -117,16 +114,13 @@ void PlayerOxmCore::startBuiltins()
 void PlayerOxmCore::loadPlayerLibrary()
 {
     namespace player = scriptblocks::player;
-    // 1.
     CallStackEntry frame(this, sampler() ? internConstantString("[playerglobal.tvx]") : nullptr);
-    // 2.
     m_rooted->playerDomain = Domain::create(this, m_rooted->builtinDomain);
-    // 3.
     NativeInitializer natives(this, nullptr, &player::descriptor, player::kMethodCount, player::kClassCount);
     natives.fillInMethods(player::nativeMethods);
     natives.fillInClasses(player::nativeClasses);
     registerPackages(player::packageNames);
-    // 4. A library: its methods run at their caller's version and context.
+    // A library: its methods run at their caller's version and context.
     BlockLoader loader(this, m_builtins->domains());
     std::span<const uint8_t> bytes(player::descriptor.block, player::descriptor.blockLength);
     m_rooted->playerPool = loader.parseActionBlock(bytes, nullptr, m_rooted->playerDomain, &natives, kMaxApiVersion);

@@ -53,15 +53,14 @@ PlayerToplevel* PlayerOxmCore::makeRealmToplevel(ScriptMovie& movie)
 {
     CallStackEntry frame(this, sampler() ? internConstantString("[builtins]") : nullptr);
     CreatingToplevel creating(m_creatingToplevel);
-    // 1.
     PlayerToplevel* toplevel = newToplevel(&movie);
-    // 2-3. No extension domains on this platform: the movie's domain is
+    // No extension domains on this platform: the movie's domain is
     // below the player library's, its environment above the toplevel's.
     Domain* domain = Domain::create(this, m_rooted->playerDomain);
     DomainEnv* env = DomainEnv::create(this, domain, toplevel->libraryEnv());
     env->setToplevel(toplevel);
     toplevel->setCodeContext(newCodeContext(&movie, env));
-    // 4.
+    // The realm keeps both; the movie its environment.
     movie.realm()->set(toplevel, env);
     movie.setDomainEnv(env);
     return toplevel;
@@ -72,7 +71,7 @@ PlayerToplevel* PlayerOxmCore::toplevelFor(ScriptMovie& movie)
     SecurityRealm* realm = movie.realm();
     if (!realm->toplevel())
         return makeRealmToplevel(movie);
-    // 4.
+    // A later movie of the realm shares its environment.
     if (!movie.domainEnv())
         movie.setDomainEnv(realm->domainEnv());
     realm->toplevel()->attachMovie(&movie);
@@ -85,13 +84,11 @@ void PlayerOxmCore::decodeBytecodeBlock(const uint8_t* bytes, size_t length, Scr
     PlayerToplevel* toplevel = nullptr;
     try {
         toplevel = toplevelFor(movie);
-        // 2. The pool keeps a copy of the bytes.
+        // The pool keeps a copy of the bytes.
         PlayerCodeContext* context = newCodeContext(&movie, movie.domainEnv());
-        // 3.
         BlockLoader loader(this, m_builtins->domains());
         ScriptEnv* script = loader.handleActionBlock(std::span<const uint8_t>(bytes, length), toplevel,
                                                      movie.domainEnv(), context->asCodeContext(), kMaxApiVersion);
-        // 4.
         if (lazy) {
             m_startup->deferred.push(uintptr_t(context));
             m_startup->deferred.push(uintptr_t(script));
@@ -100,7 +97,7 @@ void PlayerOxmCore::decodeBytecodeBlock(const uint8_t* bytes, size_t length, Scr
         }
     } catch (const ScriptException&) {
         frame.beginCatch();
-        // 5.
+        // Nothing escapes: the movie's toplevel reports it.
         handleUncaughtExceptionIn(pendingException(), toplevel ? toplevel : movie.toplevel());
     }
 }

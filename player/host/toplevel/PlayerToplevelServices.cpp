@@ -187,7 +187,7 @@ Atom PlayerToplevel::lookupName(DomainEnv* env, String* name)
 {
     OxmCore* c = core();
     int32_t length = name->length();
-    // 2. "…Vector.<T>": the base up to "Vector", the argument between "<" and the final ">".
+    // "…Vector.<T>": the base up to "Vector", the argument between "<" and the final ">".
     if (length > 9 && name->codeUnitAt(length - 1) == '>') {
         int32_t b = String::indexOfLatin1(name, "Vector.<", 8, 0, length);
         if (b >= 0) {
@@ -198,7 +198,7 @@ Atom PlayerToplevel::lookupName(DomainEnv* env, String* name)
             return ExecHelpers::applyTypeArguments(this, base, 1, argv);
         }
     }
-    // 3.
+    // Otherwise the property of the name on the global object that defines it.
     Multiname parsed = parseQualifiedName(name);
     OxmObject* global = findDefinitionScript(env, parsed);
     if (!global)
