@@ -1,5 +1,7 @@
 #include "player/host/PlayerScopes.h"
 
+#include "player/host/oxmcore/PlayerOxmCore.h"
+
 namespace coreplayer {
 
 namespace {
@@ -11,6 +13,8 @@ PlayerOxmCoreEnterScope::PlayerOxmCoreEnterScope(PlayerOxmCore* core)
     : m_previous(t_currentCore)
 {
     t_currentCore = core;
+    if (core)
+        m_callStack.emplace(static_cast<qorex::OxmCore*>(core));
 }
 
 PlayerOxmCoreEnterScope::~PlayerOxmCoreEnterScope()

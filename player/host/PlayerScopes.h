@@ -2,6 +2,12 @@
 // The scopes an entry into a player opens inside its collector: the player's
 // VM core made current (a player may have none), then the player's own entry
 // scope. Both are thread-local and nest; each restores what it replaced.
+// The core scope also saves the core's call-stack top, which an
+// out-of-memory abort unwinding through it puts back.
+
+#include "vm/core/frames/CallStackGuard.h"
+
+#include <optional>
 
 namespace coreplayer {
 
@@ -20,6 +26,7 @@ public:
 
 private:
     PlayerOxmCore* m_previous;
+    std::optional<qorex::CallStackGuard> m_callStack;
 };
 
 class PlayerEntryScope {

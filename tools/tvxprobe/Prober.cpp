@@ -1,6 +1,9 @@
 #include "tools/tvxprobe/Prober.h"
 
 #include "tools/tvxprobe/ProbeExpression.h"
+#include "tools/tvxprobe/PlayerVm.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
 #include "tools/tvxrun/BuiltinVm.h"
 #include "tools/tvxrun/ToolCore.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -19,6 +22,8 @@
 #include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/loading/BuiltinRuntime.h"
 
+#include <functional>
+
 namespace qorex::tvxprobe {
 
 namespace {
@@ -27,23 +32,53 @@ namespace {
 // collector scans, or in the collected objects made from them.
 class Evaluation {
 public:
-    explicit Evaluation(BuiltinRuntime* runtime)
-        : m_runtime(runtime), m_toplevel(runtime->toplevel()), m_core(m_toplevel->core())
+    // Names are found from 'lookup', a script whose domain sees the libraries.
+    // With 'isPackage', leading reads that spell a package name qualify the
+    // name after them ("zolvo.xml.XMLParser").
+    using PackageTest = std::function<bool(const String*)>;
+    Evaluation(DomainManager& domains, ScriptEnv* lookup, Toplevel* toplevel, PackageTest isPackage = nullptr)
+        : m_domains(domains), m_lookup(lookup), m_toplevel(toplevel), m_core(toplevel->core()),
+          m_isPackage(std::move(isPackage))
     { }
 
     Atom run(const Expression& expression)
     {
         bool construct = expression.construct;
-        Atom value = findDefinitionStrict(m_runtime->domains(), m_runtime->entryScript(),
-                                          publicName(expression.steps.front().name));
-        for (const Step& step : expression.steps) {
-            value = apply(value, step, construct && step.call);
+        Namespace* ns = m_core->getPublicNamespace(kMaxApiVersion);
+        size_t first = packageSteps(expression, ns);
+        const std::string& name = expression.steps[first].name;
+        Multiname qualified(ns, m_core->internStringUTF8(name.data(), int32_t(name.size())));
+        Atom value = findDefinitionStrict(m_domains, m_lookup, qualified);
+        for (size_t i = first; i < expression.steps.size(); ++i) {
+            const Step& step = expression.steps[i];
+            value = apply(value, step, construct && step.call, i == first ? qualified : publicName(step.name));
             construct = construct && !step.call;
         }
         return value;
     }
 
 private:
+    // The number of leading reads that name the longest package; 'ns' becomes its namespace.
+    size_t packageSteps(const Expression& expression, Namespace*& ns)
+    {
+        if (!m_isPackage)
+            return 0;
+        size_t first = 0;
+        String* package = nullptr;
+        std::string text;
+        for (size_t k = 0; k + 1 < expression.steps.size() && !expression.steps[k].call; ++k) {
+            text += (k ? "." : "") + expression.steps[k].name;
+            String* interned = m_core->internStringUTF8(text.data(), int32_t(text.size()));
+            if (interned && m_isPackage(interned)) {
+                first = k + 1;
+                package = interned;
+            }
+        }
+        if (package)
+            ns = m_core->internNamespace(m_core->newNamespace(package, NamespaceKind::Public, kMaxApiVersion));
+        return first;
+    }
+
     Multiname publicName(const std::string& name)
     {
         return Multiname(m_core->getPublicNamespace(kMaxApiVersion),
@@ -52,9 +87,8 @@ private:
 
     // receiver.name, receiver.name(args) or new receiver.name(args); the
     // first name's receiver is the global object defining it.
-    Atom apply(Atom receiver, const Step& step, bool construct)
+    Atom apply(Atom receiver, const Step& step, bool construct, const Multiname& name)
     {
-        Multiname name = publicName(step.name);
         DispatchTable* vtable = ExecHelpers::vtableOf(m_toplevel, receiver);
         if (!step.call)
             return m_toplevel->getProperty(receiver, name, vtable);
@@ -96,15 +130,17 @@ private:
                 pairs[2 * i] = m_core->internStringUTF8(key.data(), int32_t(key.size()))->toAtom();
                 pairs[2 * i + 1] = literalAtom(literal.items[size_t(i)]);
             }
-            return m_runtime->entryScript()->newobject(pairs, count);
+            return m_lookup->newobject(pairs, count);
         }
         }
         return kUndefinedAtom;
     }
 
-    BuiltinRuntime* m_runtime;
+    DomainManager& m_domains;
+    ScriptEnv* m_lookup;
     Toplevel* m_toplevel;
     OxmCore* m_core;
+    PackageTest m_isPackage;
 };
 
 } // namespace
@@ -122,16 +158,33 @@ tvxrun::VmOptions collectorOnly(uint32_t gcMode)
 
 Prober::Prober(uint32_t gcMode) : Prober(collectorOnly(gcMode)) { }
 
+Prober::Prober(const PlayerProbe& player) : m_player(std::make_unique<PlayerVm>(player.debugging, player.gcMode)) { }
+
 Prober::~Prober() = default;
 
 tvxrun::Outcome Prober::evaluateParsed(const Expression& expression, bool withMessage)
 {
+    if (m_player) {
+        OxmCore* core = m_player->core();
+        ExceptionFrame frame(core);
+        try {
+            coreplayer::PlayerToplevel* toplevel = m_player->toplevel();
+            coreplayer::PlayerOxmCore* player = m_player->core();
+            auto isPackage = [player](const String* name) { return player->isPackageName(name); };
+            Atom result = Evaluation(m_player->domains(), m_player->lookupScript(), toplevel, isPackage).run(expression);
+            return {tvxrun::Outcome::Kind::Returned, tvxrun::utf8(core->atomToString(result))};
+        } catch (const ScriptException&) {
+            frame.beginCatch();
+            return {tvxrun::Outcome::Kind::Raised, tvxrun::errorText(core, core->pendingException(), withMessage)};
+        }
+    }
     OxmCore* core = m_vm->core();
     ExceptionFrame frame(core);
     tvxrun::ScriptTimerScope timer(m_vm->toolCore());
     try {
         m_vm->loadLibrary();
-        Atom result = Evaluation(m_vm->runtime()).run(expression);
+        BuiltinRuntime* runtime = m_vm->runtime();
+        Atom result = Evaluation(runtime->domains(), runtime->entryScript(), runtime->toplevel()).run(expression);
         return {tvxrun::Outcome::Kind::Returned, tvxrun::utf8(core->atomToString(result))};
     } catch (const ScriptException&) {
         frame.beginCatch();
@@ -145,6 +198,13 @@ tvxrun::Outcome Prober::evaluate(std::string_view text, bool withMessage)
     if (!parsed.ok())
         return {tvxrun::Outcome::Kind::BadProgram, parsed.error};
     return evaluateParsed(parsed.expression, withMessage);
+}
+
+tvxrun::Outcome Prober::constantString(int64_t index)
+{
+    if (!m_player || index < 0 || index >= coreplayer::PlayerOxmCore::kConstantStringCount)
+        return {tvxrun::Outcome::Kind::BadProgram, "no constant string " + std::to_string(index)};
+    return {tvxrun::Outcome::Kind::Returned, tvxrun::utf8(m_player->core()->constantString(int32_t(index)))};
 }
 
 } // namespace qorex::tvxprobe

@@ -8,6 +8,8 @@
 
 #include "tools/tvxrun/TvxRunner.h"
 
+#include <string>
+
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -16,12 +18,21 @@
 namespace qorex::tvxprobe {
 
 struct Expression;
+class PlayerVm;
+
+// The player probe: a headless PlayerOxmCore with both blocks, its
+// debugger object made with 'debugging'. It has no script time limit.
+struct PlayerProbe {
+    bool debugging = false;
+    uint32_t gcMode = 0;
+};
 
 class Prober {
 public:
     explicit Prober(const tvxrun::VmOptions& options = {});
     // 'gcMode': a collector mode (KKgc::GCConfig::kMode*), 0 for the default.
     explicit Prober(uint32_t gcMode);
+    explicit Prober(const PlayerProbe& player);
     ~Prober();
     Prober(const Prober&) = delete;
     Prober& operator=(const Prober&) = delete;
@@ -32,12 +43,16 @@ public:
     // script time limit. An out-of-memory abort leaves as KKgc::HeapAbort;
     // the prober must not be destroyed after it.
     tvxrun::Outcome evaluate(std::string_view text, bool withMessage = false);
+    // The player core's constant string 'index' as UTF-8; a player probe
+    // only. Returned, or BadProgram for an index outside 0-554.
+    tvxrun::Outcome constantString(int64_t index);
 
 private:
     // 'expression' as the parser made it, within its list and nesting limits.
     tvxrun::Outcome evaluateParsed(const Expression& expression, bool withMessage);
 
-    std::unique_ptr<tvxrun::BuiltinVm> m_vm;
+    std::unique_ptr<tvxrun::BuiltinVm> m_vm;       // null for a player probe
+    std::unique_ptr<PlayerVm> m_player;            // null for a builtin probe
 };
 
 } // namespace qorex::tvxprobe

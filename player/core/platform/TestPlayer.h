@@ -50,6 +50,9 @@ public:
         return 1;
     }
 
+    void traceOutput(const char* text) override { traceLines.emplace_back(text); }
+
+    std::vector<std::string> traceLines;
     int timerAnswer = 1;
     int timerStarts = 0;
     int timerStops = 0;

@@ -52,11 +52,11 @@ template<class T> void store(void* p, T v) { std::memcpy(p, &v, sizeof v); }
                       typeText(core, type));
 }
 
-// A class slot of the builtin library's global object, read before the
-// class was made: the class object, made now and stored in the slot.
+// A class slot of a library's global object, read before the class was
+// made: the class object, made now and stored in the slot.
 Atom classInEmptySlot(OxmObject* global, uint32_t index)
 {
-    ClassClosure* made = global->vtable()->toplevel()->builtinClasses()->fillClassSlot(global, index);
+    ClassClosure* made = global->vtable()->toplevel()->fillClassSlot(global, index);
     return made ? made->atom() : kNullObjectAtom;
 }
 

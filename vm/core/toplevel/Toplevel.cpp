@@ -30,11 +30,22 @@ Toplevel* Toplevel::create(BytecodeEnv* bytecodeEnv, BuiltinClassSource* source)
     GC* gc = KKgc::pageHeaderOf(bytecodeEnv)->gc;
     auto* toplevel = new (gc->alloc(sizeof(Toplevel), GC::kZero | GC::kContainsPointers | GC::kFinalize |
                                                           GC::kExactlyTraced)) Toplevel;
-    GC::writeBarrier(gc, toplevel, &toplevel->m_bytecodeEnv, bytecodeEnv);
-    BuiltinClassTable* classes = BuiltinClassTable::create(gc, bytecodeEnv->pool(), source);
-    GC::writeBarrier(gc, toplevel, &toplevel->m_builtinClasses, classes);
-    toplevel->makeAliasTables();
+    toplevel->initialize(bytecodeEnv, source);
     return toplevel;
+}
+
+void Toplevel::initialize(BytecodeEnv* bytecodeEnv, BuiltinClassSource* source)
+{
+    GC* collector = gc();
+    GC::writeBarrier(collector, this, &m_bytecodeEnv, bytecodeEnv);
+    BuiltinClassTable* classes = BuiltinClassTable::create(collector, bytecodeEnv->pool(), source);
+    GC::writeBarrier(collector, this, &m_builtinClasses, classes);
+    makeAliasTables();
+}
+
+ClassClosure* Toplevel::fillClassSlot(OxmObject* global, uint32_t index)
+{
+    return m_builtinClasses->fillClassSlot(global, index);
 }
 
 bool Toplevel::gcTrace(GC* gc, size_t)

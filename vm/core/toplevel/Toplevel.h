@@ -175,9 +175,15 @@ public:
     virtual Atom findClassSymbol(Atom object) { return object; }
     // The domain environment of its bytecode environment.
     virtual DomainEnv* currentDomainEnv();
+    // A class slot of a library's global object read before its class was
+    // made: the class, made now and stored there (null when the slot holds
+    // none). The VM's answers the builtin library's classes.
+    virtual ClassClosure* fillClassSlot(OxmObject* global, uint32_t index);
 
 protected:
     Toplevel() = default;
+    // What create does for a Toplevel made by a subclass, once allocated.
+    void initialize(BytecodeEnv* bytecodeEnv, BuiltinClassSource* source);
 
 
 private:

@@ -27,6 +27,7 @@
 #include "vm/core/objects/BindingAccess.h"
 #include "vm/exec/dispatch/DispatchTableResolver.h"
 #include "vm/exec/loading/BlockLoader.h"
+#include "vm/exec/loading/LibraryClassMaker.h"
 
 #include <initializer_list>
 #include <span>
@@ -243,56 +244,10 @@ ClassClosure* BuiltinRuntime::findClass(const Multiname& name)
 
 ClassClosure* BuiltinRuntime::makeClass(uint32_t id)
 {
-    KKgc::GC* gc = m_core->gc();
     Toplevel* toplevel = m_rooted.toplevel;
-    Traits* ctraits = m_rooted.pool->getClassTraits(id);
-    Traits* itraits = ctraits->instanceTraits();
-    ClassClosure* objectClass = toplevel->objectClass();
-    ClassClosure* classClass = toplevel->getBuiltinClass(BuiltinClassId::Class);
-    ClassClosure* baseClass = itraits->base() ? classOfInstanceTraits(itraits->base()) : nullptr;
-
-    DispatchTable* cvtable = m_core->newDispatchTable(ctraits, classClass->ivtable(), toplevel);
-    DispatchTable* ivtable = m_core->newDispatchTable(itraits, baseClass ? baseClass->ivtable() : nullptr, toplevel);
-    cvtable->setIvtable(ivtable);
-    // The scopes the script's newclass would see: the global object, then
-    // the class objects from Object down to the base; the instance scope
-    // adds the class itself.
-    std::vector<ClassClosure*> outerClasses;
-    for (Traits* t = itraits->base(); t; t = t->base())
-        outerClasses.insert(outerClasses.begin(), classOfInstanceTraits(t));
-    std::vector<Traits*> types {m_rooted.pool->getScriptTraits(m_rooted.pool->scriptCount() - 1)};
-    for (ClassClosure* c : outerClasses)
-        types.push_back(c->vtable()->traits());
-    Namespace* xmlNs = m_core->defaultXmlNamespace();
-    ScopeChain* scope = ScopeChain::create(gc, cvtable, m_rooted.env,
-                                           ScopeTypeChain::create(gc, ctraits, nullptr, types.data(), int32_t(types.size()), ctraits),
-                                           nullptr, xmlNs);
-    types.push_back(ctraits);
-    ScopeChain* instanceScope = ScopeChain::create(gc, ivtable, m_rooted.env,
-                                                   ScopeTypeChain::create(gc, itraits, nullptr, types.data(), int32_t(types.size()), itraits),
-                                                   nullptr, xmlNs);
-    for (ScopeChain* chain : {scope, instanceScope}) {
-        chain->setScope(0, global() ? global()->atom() : kUndefinedAtom);
-        for (size_t i = 0; i < outerClasses.size(); ++i)
-            chain->setScope(int32_t(i + 1), outerClasses[i]->atom());
-    }
-    resolveDispatchTable(cvtable, scope);
-    resolveDispatchTable(ivtable, instanceScope);
-
-    auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
-    ClassClosure* cls = factory ? factory(cvtable) : ClassClosure::defaultClassFactory(cvtable, baseClass, objectClass);
-    if (!cls->prototype())
-        cls->createVanillaPrototype(objectClass);
-    // The prototype chain follows the class chain.
-    if (baseClass && baseClass->prototype() && baseClass->prototype() != cls->prototype())
-        cls->prototype()->setDelegate(baseClass->prototype());
-    cls->initPrototypeConstructor();
-    if (!cls->delegate())
-        cls->setDelegate(classClass->prototype());
-    // Recorded before the initializer runs, so that it finds its own class.
-    toplevel->builtinClasses()->setClass(BuiltinClassId(id), cls);
-    runClassInit(cls);
-    return cls;
+    return makeLibraryClass({toplevel, m_rooted.env, global() ? global()->atom() : kUndefinedAtom, id,
+                             [this](Traits* itraits) { return classOfInstanceTraits(itraits); },
+                             [toplevel, id](ClassClosure* made) { toplevel->builtinClasses()->setClass(BuiltinClassId(id), made); }});
 }
 
 } // namespace qorex

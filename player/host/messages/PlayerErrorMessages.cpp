@@ -1,0 +1,62 @@
+// The player's error table: its ids with their English templates. Only the
+// templates the player's own raisers quote are filled; any other id of the
+// player reads "Error #<id>" alone. Id 2108 is left to the VM's table, whose
+// raiser (Array's length) is the only one so far.
+
+#include "player/host/messages/PlayerErrorMessages.h"
+
+namespace coreplayer {
+
+namespace {
+
+constexpr int kPlayerErrorCount = 27;
+
+// Sorted by id; the message index of an id is its position.
+constexpr qorex::ErrorIdEntry kPlayerErrorIds[kPlayerErrorCount] = {
+    {2000, 0}, {2001, 1}, {2005, 2}, {2013, 3}, {2022, 4}, {2023, 5},
+    {2026, 6}, {2027, 7}, {2028, 8}, {2042, 9}, {2051, 10}, {2122, 11},
+    {2123, 12}, {2131, 13}, {2136, 14}, {2137, 15}, {2146, 16}, {2147, 17},
+    {2148, 18}, {2156, 19}, {2157, 20}, {2169, 21}, {2176, 22}, {2193, 23},
+    {3699, 24}, {3731, 25}, {3769, 26},
+};
+
+constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
+    /* 2000 */ "No active security context.",
+    /* 2001 */ "Too few arguments were specified; got %1, %2 expected.",
+    /* 2005 */ "Parameter %1 is of the incorrect type. Should be type %2.",
+    /* 2013 */ "Feature can only be used in Zolvo Authoring.",
+    /* 2022 */ "Class %1 must inherit from DisplayObject to link to a symbol.",
+    /* 2023 */ "Class %1 must inherit from Sprite to link to the root.",
+    /* 2026 */ "An error occurred navigating to the URL %1.",
+    /* 2027 */ "Parameter %1 must be a non-negative number; got %2.",
+    /* 2028 */ "Local-with-filesystem QVX file %1 cannot access Internet URL %2.",
+    /* 2042 */ "The digest property is not supported by this load operation.",
+    /* 2051 */ "Security sandbox violation: %1 cannot evaluate scripting URLs within %2 (allowScriptAccess is %3). Attempted URL was %4.",
+    /* 2122 */ "Security sandbox violation: %1: %2 cannot access %3. A policy file is required, but the checkPolicyFile flag was not set when this media was loaded.",
+    /* 2123 */ "Security sandbox violation: %1: %2 cannot access %3. No policy files granted access.",
+    /* 2131 */ "Definition %1 cannot be found.",
+    /* 2136 */ "The QVX file %1 contains invalid data.",
+    /* 2137 */ "Security sandbox violation: %1 cannot navigate window %2 within %3 (allowScriptAccess is %4). Attempted URL was %5.",
+    /* 2146 */ "Security sandbox violation: %1 cannot call %2 because the HTML/container parameter allowNetworking has the value %3.",
+    /* 2147 */ "Forbidden protocol in URL %1.",
+    /* 2148 */ "QVX file %1 cannot access local resource %2. Only local-with-filesystem and trusted local QVX files may access local resources.",
+    /* 2156 */ "Port %1 may not be accessed using protocol %2. Calling QVX was %3.",
+    /* 2157 */ "Rejecting URL %1 because the 'vavezizuru:' protocol may only be used for link targets, not for networking APIs.",
+    /* 2169 */ "The method %1 may not be used for browser scripting.  The URL %2 requested by %3 is being ignored.  If you intend to call browser script, use navigateToURL instead.",
+    /* 2176 */ "Certain actions, such as those that display a pop-up window, may only be invoked upon user interaction, for example by a mouse click or button press.",
+    /* 2193 */ "Security sandbox violation: %1: %2 cannot access %3.",
+    /* 3699 */ "Requested Operation failed to complete",
+    /* 3731 */ "This feature is not available within this context.",
+    /* 3769 */ "Security sandbox violation: Only simple headers can be used with navigateToUrl() or sendToUrl().",
+};
+
+constexpr qorex::ErrorMessageTable kPlayerErrorTable {kPlayerErrorIds, kPlayerErrorMessagesEnglish};
+const qorex::ErrorMessageTable* const kPlayerErrorTables[] = {&kPlayerErrorTable, &qorex::vmErrorMessageTable()};
+
+} // namespace
+
+const qorex::ErrorMessageTable& playerErrorMessageTable() { return kPlayerErrorTable; }
+
+qorex::ErrorMessageTables playerErrorMessageTables() { return kPlayerErrorTables; }
+
+} // namespace coreplayer

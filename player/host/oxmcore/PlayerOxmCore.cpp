@@ -1,0 +1,168 @@
+#include "player/host/oxmcore/PlayerOxmCore.h"
+
+#include "player/host/oxmcore/PlayerOxmCoreState.h"
+
+#include "gc/collector/GC.h"
+#include "gc/rooted/RootedPointerArray.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/host/console/ConsoleLineWriter.h"
+#include "player/host/oxmcore/PlayerDebuggerAgent.h"
+#include "player/host/oxmcore/PlayerConstantStrings.h"
+#include "player/host/oxmcore/PlayerEnvironmentHooks.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/builtins/decls/BuiltinLibraryTables.h"
+#include "vm/core/domain/Domain.h"
+#include "vm/core/domain/DomainEnv.h"
+#include "vm/core/frames/CallStackEntry.h"
+#include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/methodinfo/NativeInitializer.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/oxmcore/NativeStackHeadroom.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/strings/String.h"
+#include "vm/exec/execmgr/ExecutionManager.h"
+#include "vm/exec/interpreter/InterpreterSupport.h"
+#include "vm/exec/loading/BlockLoader.h"
+#include "vm/exec/loading/BuiltinRuntime.h"
+
+#include <cstdio>
+#include <span>
+
+namespace coreplayer {
+
+using namespace qorex;
+
+PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, bool isWorker)
+    : OxmCore(gc), m_player(player), m_debugging(debugging), m_isWorker(isWorker)
+{
+    m_rooted = new Rooted {};
+    m_root = std::make_unique<KKgc::GCRoot>(gc, m_rooted, sizeof(Rooted));
+    internConstantStrings();
+    m_consoleStream = std::make_unique<ConsoleLineWriter>([this](std::string_view line) {
+        if (!m_player && m_headlessSink)
+            return m_headlessSink(line);
+        std::string text(line);
+        if (m_player)
+            m_player->traceOutput(text.c_str());
+        else
+            std::fprintf(stderr, "%s\n", text.c_str());
+    });
+    setConsoleStream(m_consoleStream.get());
+    setStackLimitFromPlatform();
+    startBuiltins();
+    loadPlayerLibrary();
+}
+
+PlayerOxmCore::~PlayerOxmCore()
+{
+    m_builtins.reset();
+    m_startup.reset();
+    setHooks(nullptr);
+    setConsoleStream(nullptr);
+    m_root.reset();
+    delete m_rooted;
+}
+
+void PlayerOxmCore::internConstantStrings()
+{
+    const char* const* texts = playerConstantStringTexts();
+    for (int32_t i = 0; i < kConstantStringCount; ++i)
+        m_rooted->constants[i] = internConstantString(texts[i]);
+}
+
+String* PlayerOxmCore::constantString(int32_t index) const { return m_rooted->constants[index]; }
+
+int32_t PlayerOxmCore::constantStringIndex(const String* interned) const
+{
+    for (int32_t i = 0; i < kConstantStringCount; ++i)
+        if (m_rooted->constants[i] == interned)
+            return i;
+    return -1;
+}
+
+void PlayerOxmCore::registerPackages(const char* const* names)
+{
+    for (; *names; ++names)
+        if (m_startup->packageCount < kMaxPackageNames)
+            m_rooted->packages[m_startup->packageCount++] = internConstantString(*names);
+}
+
+bool PlayerOxmCore::isPackageName(const String* name) const
+{
+    for (int32_t i = 0; i < m_startup->packageCount; ++i)
+        if (m_rooted->packages[i] == name)
+            return true;
+    return false;
+}
+
+// The builtin start-up: the execution manager, the hooks, the debugger, the
+// builtin block with its first toplevel. Natives the libraries do not bind
+// yet load, and raise Error 1001 when called.
+void PlayerOxmCore::startBuiltins()
+{
+    m_startup = std::make_unique<Startup>(this);
+    setHooks(&m_startup->hooks);
+    if (m_debugging)
+        attachDebugger(1);
+    configuration().allowUnboundNatives = true;
+    m_rooted->builtinDomain = Domain::create(this, nullptr);
+    m_builtins = std::make_unique<BuiltinRuntime>(this, m_rooted->builtinDomain, builtinLibraryTables());
+    m_startup->hooks.setDefaultToplevel(m_builtins->toplevel());
+    registerPackages(scriptblocks::builtin::packageNames);
+}
+
+void PlayerOxmCore::loadPlayerLibrary()
+{
+    namespace player = scriptblocks::player;
+    CallStackEntry frame(this, sampler() ? internConstantString("[playerglobal.tvx]") : nullptr);
+    m_rooted->playerDomain = Domain::create(this, m_rooted->builtinDomain);
+    NativeInitializer natives(this, nullptr, &player::descriptor, player::kMethodCount, player::kClassCount);
+    natives.fillInMethods(player::nativeMethods);
+    natives.fillInClasses(player::nativeClasses);
+    registerPackages(player::packageNames);
+    // A library: its methods run at their caller's version and context.
+    BlockLoader loader(this, m_builtins->domains());
+    std::span<const uint8_t> bytes(player::descriptor.block, player::descriptor.blockLength);
+    m_rooted->playerPool = loader.parseActionBlock(bytes, nullptr, m_rooted->playerDomain, &natives, kMaxApiVersion);
+    for (uint32_t id = 0; id < m_rooted->playerPool->methodCount(); ++id)
+        m_rooted->playerPool->getMethodInfo(id)->setFlags(MethodInfo::kBuiltinMethod);
+}
+
+PoolObject* PlayerOxmCore::playerLibraryPool() const { return m_rooted->playerPool; }
+
+Domain* PlayerOxmCore::playerDomain() const { return m_rooted->playerDomain; }
+
+CompatibilityRecord PlayerOxmCore::makeCompatibilityRecord(int32_t level) { return createCompatibilityFlags(level).vm; }
+
+Debugger* PlayerOxmCore::createDebugger(int32_t)
+{
+    if (!m_debugging)
+        return nullptr;
+    return new (gc(), Debugger::allocFlags()) PlayerDebuggerAgent(this, TraceLevel::Off);
+}
+
+// The player's stack low end plus the headroom the VM keeps on x86-64; a
+// headless core uses the calling thread's.
+void PlayerOxmCore::setStackLimitFromPlatform()
+{
+    if (m_player && m_player->stackLimit())
+        setStackLimit(m_player->stackLimit() + kNativeStackHeadroom);
+    else
+        setStackLimitForCallingThread();
+}
+
+int32_t PlayerOxmCore::determineLanguage()
+{
+    // One language: English, index 0, whatever the platform answers.
+    return 0;
+}
+
+void PlayerOxmCore::consoleWriteLine(std::string_view text)
+{
+    m_consoleStream->writeRun(text.data(), int32_t(text.size()));
+    m_consoleStream->writeText("\n");
+}
+
+size_t PlayerOxmCore::deferredInitCount() const { return m_startup->deferred.count() / 2; }
+
+} // namespace coreplayer

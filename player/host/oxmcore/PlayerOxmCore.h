@@ -1,0 +1,162 @@
+#pragma once
+// The player's VM core: an OxmCore bound to one CorePlayer (none for a
+// headless core), with both library blocks loaded at construction, the 555
+// constant strings that player natives take by index, the player's
+// compatibility flags, one PlayerToplevel per security realm made on first
+// use, the console that sends lines to the player's trace, the player's
+// message table searched before the VM's, and the uncaught-error report.
+//
+// Construction, in order: the constant strings; the console; the builtin
+// start-up (execution manager, hooks, debugger when debugging, the builtin
+// block); the player block below the builtin domain. Destruction releases
+// the builtin runtime, the start-up's manager and hooks, the console and
+// the root memory, then the OxmCore part. Realms hold roots of their own:
+// their owners clear them (SecurityRealm::clear) before the core goes.
+//
+// Used on the thread that owns it, inside the player's entry guard.
+
+#include "player/host/oxmcore/PlayerCompatibility.h"
+#include "vm/core/oxmcore/OxmCore.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace qorex {
+class BuiltinRuntime;
+class ClassClosure;
+class Domain;
+class DomainEnv;
+class Exception;
+class OxmObject;
+class PoolObject;
+class ScriptEnv;
+}
+
+namespace coreplayer {
+
+class ConsoleLineWriter;
+class CorePlayer;
+class PlayerCodeContext;
+class PlayerToplevel;
+class ScriptMovie;
+class UncaughtErrorDispatcher;
+
+class PlayerOxmCore final : public qorex::OxmCore {
+public:
+    static constexpr int32_t kConstantStringCount = 555;
+    // The level whose flags the builtin start-up asks for.
+    static constexpr int32_t kBuiltinCompatibilityLevel = 23;
+
+    // 'player' may be null (a headless core: trace lines go to standard
+    // error). 'debugging' makes the debugger object. A worker's core
+    // ('isWorker') starts no watchdog of its own.
+    PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, bool isWorker = false);
+    ~PlayerOxmCore() override;
+
+    CorePlayer* corePlayer() const { return m_player; }
+    bool isDebugging() const { return m_debugging; }
+    bool isWorkerCore() const { return m_isWorker; }
+
+    // ---- Constant strings: 'index' < kConstantStringCount. ----
+    qorex::String* constantString(int32_t index) const;
+    // The index of an interned constant string, or -1.
+    int32_t constantStringIndex(const qorex::String* interned) const;
+
+    // ---- The library blocks. ----
+    qorex::BuiltinRuntime* builtins() const { return m_builtins.get(); }
+    qorex::PoolObject* playerLibraryPool() const;
+    qorex::Domain* playerDomain() const;
+    // Whether 'name' (interned) is a package of either block.
+    bool isPackageName(const qorex::String* name) const;
+
+    // ---- Compatibility. ----
+    static PlayerCompatibilityFlags createCompatibilityFlags(int32_t level) { return PlayerCompatibilityFlags::forLevel(level); }
+    qorex::CompatibilityRecord makeCompatibilityRecord(int32_t contentVersion) override;
+
+    // ---- Toplevels: one per security realm. ----
+    // The toplevel of the movie's realm, made on first use (under the
+    // pseudo-frame "[builtins]"); the movie gets the realm's environment.
+    PlayerToplevel* toplevelFor(ScriptMovie& movie);
+    // A toplevel whose player library lives in a new environment above the
+    // builtin one; the movie (may be null) is attached.
+    PlayerToplevel* newToplevel(ScriptMovie* movie);
+    bool isCreatingToplevel() const { return m_creatingToplevel; }
+
+    // ---- Movie code. ----
+    // Hands a movie's block (the 24-byte reference form of an embedded
+    // block) to the VM and runs its script initializer, or with 'lazy'
+    // defers it to runDeferredInits. Never raises: errors go to the
+    // uncaught report with the movie's toplevel.
+    void decodeBytecodeBlock(const uint8_t* bytes, size_t length, ScriptMovie& movie, bool lazy);
+    // Runs the deferred script initializers in order, each error reported.
+    void runDeferredInits();
+    size_t deferredInitCount() const;
+
+    // ---- Error messages. ----
+    qorex::ErrorMessageTables errorMessageTables() const override;
+    // The language of the tables: English (0), the only one stored.
+    int32_t determineLanguage() override;
+    // The message of 'id' with %1-%8 filled from 'args' (absent ones null).
+    qorex::String* formatPlayerErrorMessage(int32_t id, qorex::String* const* args = nullptr, int32_t count = 0);
+    // Constructs 'errorClass' with the formatted message and the id and throws it.
+    [[noreturn]] void throwPlayerError(qorex::ClassClosure* errorClass, int32_t id, qorex::String* a1 = nullptr,
+                                       qorex::String* a2 = nullptr, qorex::String* a3 = nullptr);
+
+    // ---- Uncaught errors. ----
+    // Reports an exception no script caught; each of the others may be null.
+    void handleUncaughtException(qorex::Exception* e, PlayerToplevel* toplevel, ScriptMovie* movie);
+    void handleUncaughtExceptionIn(qorex::Exception* e, PlayerToplevel* toplevel);
+    bool hasUncaughtListeners() const { return m_uncaughtListeners > 0; }
+    void addUncaughtListener() { ++m_uncaughtListeners; }
+    void removeUncaughtListener() { --m_uncaughtListeners; }
+    // Where the uncaught-error event is dispatched (none until the event classes exist).
+    void setUncaughtErrorDispatcher(UncaughtErrorDispatcher* dispatcher) { m_uncaughtDispatcher = dispatcher; }
+    bool verifyErrorSeen() const { return m_verifyErrorSeen; }
+    // Set once a termination request became an error: a ScriptTimeoutError is no longer reported.
+    void setTerminating(bool terminating) { m_terminating = terminating; }
+
+    // ---- Console. ----
+    // The text and a newline to the console (the player's trace).
+    void consoleWriteLine(std::string_view text);
+    // Where a core without a player sends its trace lines (standard error
+    // when none is set); each line comes without its newline.
+    using TraceSink = std::function<void(std::string_view line)>;
+    void setHeadlessTraceSink(TraceSink sink) { m_headlessSink = std::move(sink); }
+
+    // ---- Embedding hooks. ----
+    qorex::Debugger* createDebugger(int32_t configuration) override;
+    void setStackLimitFromPlatform() override;
+
+private:
+    struct Rooted;
+    struct DeferredInit;
+    void internConstantStrings();
+    void startBuiltins();
+    void loadPlayerLibrary();
+    void registerPackages(const char* const* names);
+    PlayerToplevel* makeRealmToplevel(ScriptMovie& movie);
+    PlayerCodeContext* newCodeContext(ScriptMovie* movie, qorex::DomainEnv* env);
+    void writeUncaughtReport(qorex::Exception* e);
+
+    CorePlayer* m_player;
+    bool m_debugging;
+    bool m_isWorker;
+    bool m_creatingToplevel = false;
+    bool m_verifyErrorSeen = false;
+    bool m_terminating = false;
+    int32_t m_uncaughtListeners = 0;
+    int32_t m_reportDepth = 0;
+    UncaughtErrorDispatcher* m_uncaughtDispatcher = nullptr;
+    TraceSink m_headlessSink;
+    Rooted* m_rooted = nullptr;   // root memory
+    std::unique_ptr<KKgc::GCRoot> m_root;
+    std::unique_ptr<ConsoleLineWriter> m_consoleStream;
+    struct Startup;
+    std::unique_ptr<Startup> m_startup;   // execution manager, hooks, interpreter
+    std::unique_ptr<qorex::BuiltinRuntime> m_builtins;
+};
+
+} // namespace coreplayer

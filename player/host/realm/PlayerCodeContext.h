@@ -1,0 +1,45 @@
+#pragma once
+// The code context of a movie's code: its domain environment, its
+// compatibility flags and the movie (with it the realm). Method frames of
+// the movie's code carry it through their bytecode environment, so the
+// player can tell for running code which movie and domain it belongs to.
+// The VM sees it as its opaque CodeContext.
+
+#include "gc/collector/GCObject.h"
+#include "player/host/oxmcore/PlayerCompatibility.h"
+
+namespace qorex {
+class CodeContext;
+class DomainEnv;
+}
+
+namespace coreplayer {
+
+class ScriptMovie;
+
+class PlayerCodeContext final : public KKgc::GCTraceableObject {
+public:
+    // 'movie' may be null (code of no movie); it outlives the context's use.
+    static PlayerCodeContext* create(KKgc::GC* gc, qorex::DomainEnv* env, const PlayerCompatibilityFlags& flags,
+                                     ScriptMovie* movie);
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    qorex::DomainEnv* domainEnv() const { return m_domainEnv; }
+    const PlayerCompatibilityFlags& compatibility() const { return m_flags; }
+    ScriptMovie* movie() const { return m_movie; }
+
+    qorex::CodeContext* asCodeContext() { return reinterpret_cast<qorex::CodeContext*>(this); }
+    static PlayerCodeContext* from(const qorex::CodeContext* context)
+    {
+        return const_cast<PlayerCodeContext*>(reinterpret_cast<const PlayerCodeContext*>(context));
+    }
+
+private:
+    PlayerCodeContext(const PlayerCompatibilityFlags& flags, ScriptMovie* movie) : m_flags(flags), m_movie(movie) { }
+
+    qorex::DomainEnv* m_domainEnv = nullptr;
+    PlayerCompatibilityFlags m_flags;
+    ScriptMovie* m_movie;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,72 @@
+#pragma once
+// What the VM core reads of a movie and of its security realm until the
+// movie loader and the security contexts exist: the realm holds the toplevel
+// and the environment that toplevelFor made for it; the movie its realm, its
+// domain environment, its version and URL. Both keep their collected values
+// in root memory of the collector they were made on.
+
+#include "gc/roots/GCRoot.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qorex { class DomainEnv; }
+
+namespace coreplayer {
+
+class PlayerToplevel;
+
+class SecurityRealm {
+public:
+    explicit SecurityRealm(KKgc::GC* gc) : m_root(gc, &m_held, sizeof(m_held)) { }
+    SecurityRealm(const SecurityRealm&) = delete;
+    SecurityRealm& operator=(const SecurityRealm&) = delete;
+
+    PlayerToplevel* toplevel() const { return m_held.toplevel; }
+    qorex::DomainEnv* domainEnv() const { return m_held.domainEnv; }
+    void set(PlayerToplevel* toplevel, qorex::DomainEnv* env)
+    {
+        m_held.toplevel = toplevel;
+        m_held.domainEnv = env;
+    }
+    void clear() { set(nullptr, nullptr); }
+
+private:
+    struct Held {
+        PlayerToplevel* toplevel = nullptr;
+        qorex::DomainEnv* domainEnv = nullptr;
+    } m_held;
+    KKgc::GCRoot m_root;
+};
+
+class ScriptMovie {
+public:
+    // 'realm' outlives the movie.
+    ScriptMovie(KKgc::GC* gc, SecurityRealm* realm, std::string url, int32_t version, bool isRoot = true)
+        : m_realm(realm), m_url(std::move(url)), m_version(version), m_isRoot(isRoot), m_root(gc, &m_held, sizeof(m_held))
+    { }
+    // Detaches itself from its realm's toplevel.
+    ~ScriptMovie();
+    ScriptMovie(const ScriptMovie&) = delete;
+    ScriptMovie& operator=(const ScriptMovie&) = delete;
+
+    SecurityRealm* realm() const { return m_realm; }
+    const std::string& url() const { return m_url; }
+    int32_t version() const { return m_version; }
+    bool isRoot() const { return m_isRoot; }
+    qorex::DomainEnv* domainEnv() const { return m_held.domainEnv; }
+    void setDomainEnv(qorex::DomainEnv* env) { m_held.domainEnv = env; }
+    PlayerToplevel* toplevel() const { return m_realm ? m_realm->toplevel() : nullptr; }
+
+private:
+    SecurityRealm* m_realm;
+    std::string m_url;
+    int32_t m_version;
+    bool m_isRoot;
+    struct Held {
+        qorex::DomainEnv* domainEnv = nullptr;
+    } m_held;
+    KKgc::GCRoot m_root;
+};
+
+} // namespace coreplayer

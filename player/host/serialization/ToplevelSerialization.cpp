@@ -1,0 +1,41 @@
+// PlayerToplevel's readObject and writeObject: one value through the
+// serialiser of the encoding, over adapters of a native source or sink.
+
+#include "player/host/serialization/ToplevelAdapters.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/builtins/amf3/ObjectDeserializer.h"
+#include "vm/builtins/amf3/ObjectSerializer.h"
+#include "vm/core/oxmcore/OxmCore.h"
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+// Encodings below this one are AMF0.
+constexpr uint32_t kAmf3Encoding = 3;
+// AMF0 comes with the legacy engine; until then it is not implemented.
+constexpr int32_t kNotImplemented = 1001;
+
+} // namespace
+
+Atom PlayerToplevel::readObject(uint32_t encoding, NativeByteSource& source)
+{
+    if (encoding < kAmf3Encoding)
+        throwError(kNotImplemented, core()->newStringUTF8("readObject"));
+    ToplevelReadAdapter input(core(), source);
+    ObjectDeserializer reader(this, input);
+    return reader.readAtom();
+}
+
+void PlayerToplevel::writeObject(uint32_t encoding, NativeByteSink& sink, Atom value)
+{
+    if (encoding < kAmf3Encoding)
+        throwError(kNotImplemented, core()->newStringUTF8("writeObject"));
+    ToplevelWriteAdapter output(core(), sink);
+    ObjectSerializer writer(this, output);
+    writer.writeAtom(value);
+}
+
+} // namespace coreplayer
