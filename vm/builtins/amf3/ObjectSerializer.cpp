@@ -365,23 +365,27 @@ void ObjectSerializer::writeVector(OxmObject* object, uint8_t marker)
     }
 }
 
-// Entries whose weakly held key has been collected are neither counted nor written.
+// The live entries are taken first into a collected array, which holds their
+// keys strongly: writing allocates, and a collection in the middle must not
+// drop a weakly held key after the count was written. Entries whose key has
+// already been collected are neither counted nor written.
 void ObjectSerializer::writeDictionary(OxmObject* object)
 {
-    uint32_t count = 0;
-    for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index))
-        if (!isNullOrUndefinedAtom(object->nextName(index)))
-            ++count;
+    ArrayObject* entries = newAmf3Array(m_toplevel, 0);
+    for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index)) {
+        Atom pair[2] = { object->nextName(index), object->nextValue(index) };
+        if (!isNullOrUndefinedAtom(pair[0]))
+            entries->push(pair, 2);
+    }
+    uint32_t count = entries->getLength() / 2;
     writeU29(count << 1 | 1);
     writeByte(static_cast<DictionaryObject*>(object)->hasWeakKeys() ? 1 : 0);
-    for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index)) {
-        Atom key = object->nextName(index);
-        if (isNullOrUndefinedAtom(key))
-            continue;
+    for (uint32_t i = 0; i < count; ++i) {
+        Atom key = entries->getUintProperty(2 * i);
         if (isIntegerAtom(key))
             key = core()->intToString(integerAtomValue(key))->toAtom();
         writeAtom(key);
-        writeAtom(object->nextValue(index));
+        writeAtom(entries->getUintProperty(2 * i + 1));
     }
 }
 
