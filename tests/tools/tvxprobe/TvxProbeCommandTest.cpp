@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,7 +19,8 @@ struct CommandRun {
 // Runs the command with 'arguments' (shell words) and reads both streams.
 CommandRun probe(const char* tvxprobe, const std::string& arguments)
 {
-    std::string errFile = ::testing::TempDir() + "tvxprobe.err";
+    // One file per process: ctest runs the tests of this file side by side.
+    std::string errFile = ::testing::TempDir() + "tvxprobe-" + std::to_string(getpid()) + ".err";
     std::string command = std::string(tvxprobe) + " " + arguments + " 2>" + errFile;
     CommandRun run {-1, {}, {}};
     FILE* pipe = popen(command.c_str(), "r");
@@ -34,6 +36,7 @@ CommandRun probe(const char* tvxprobe, const std::string& arguments)
             run.err.append(buffer, n);
         std::fclose(err);
     }
+    std::remove(errFile.c_str());
     return run;
 }
 
