@@ -1,35 +1,28 @@
 #pragma once
-// What the image decoders' tests share: one player made for the whole test
-// program (its content version set per case), file reading and the folder
-// of the Go source tree's test images that scripts/setup unpacks.
+// What the PNG and GIF tests share: one player made for the whole test
+// program (its content version set per case) and reading the Go source
+// tree's test images that scripts/setup unpacks (through OracleTools).
 
 #include "player/core/player/CorePlayer.h"
+#include "tests/player/loading/images/OracleTools.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace coreplayer::test {
 
-// Set by the test folder's CMakeLists.txt.
-inline std::string goImageTestdata() { return QX_GO_SRC_DIR "/image"; }
-
-inline std::vector<uint8_t> readFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// The image folder of the Go source tree's test files.
+inline std::string goImageTestdata() { return imagetest::goTestFile("image"); }
 
 // Fails the test (with the set-up command to run) when the file is absent.
 inline std::vector<uint8_t> readTestImage(const std::string& path)
 {
-    std::vector<uint8_t> bytes = readFileBytes(path);
+    std::vector<uint8_t> bytes = imagetest::readFile(path);
     if (bytes.empty())
         ADD_FAILURE() << path << " is missing or empty: scripts/setup unpacks the test images";
     return bytes;
