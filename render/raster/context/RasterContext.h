@@ -120,6 +120,10 @@ public:
     void renderBand(int32_t scanStart, int32_t paintStart, int32_t end);
     // Takes the main context's settings, target and (shared) buckets.
     void cloneForWorker(const RasterContext& main);
+    // Pixel rows of each worker's band when 'workers' workers and this thread
+    // share 'rows' sub-sample rows; this thread takes the last band and the
+    // remainder.
+    static int32_t bandRows(int32_t rows, int32_t size, int32_t workers) { return rows / (size * (workers + 1)); }
     // Workers that took part in the last paint (0: this thread alone).
     int32_t lastPaintWorkers() const { return m_lastPaintWorkers; }
 

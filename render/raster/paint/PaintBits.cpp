@@ -63,7 +63,7 @@ void RasterContext::flush()
     // 2. The clear of the first paint.
     if (clearOnce && clearCount == 0) {
         if (store && pixelBase && !pixelClip.isEmpty()) {
-            PixelRect r { pixelClip.xmin, pixelClip.ymin, pixelClip.xmax, pixelClip.ymax };
+            PixelRect r { pixelClip.xmin, pixelClip.xmax, pixelClip.ymin, pixelClip.ymax };
             store->clearRect(&r);
         }
         ++clearCount;
@@ -129,7 +129,7 @@ void RasterContext::paintInBands(int32_t top, int32_t bottom)
         return;
     }
     int32_t size = antialias;
-    int32_t band = (bottom - top) / (size * (k + 1));
+    int32_t band = bandRows(bottom - top, size, k);
     for (int32_t i = 0; i < k; ++i) {
         if (!workers[i]) {
             workers[i] = new RasterContext(host, globals);

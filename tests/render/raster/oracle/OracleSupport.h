@@ -1,7 +1,7 @@
 #pragma once
 // Comparing the rasteriser's picture of a scene with cairo's.
 
-#include "tests/render/raster/oracle/CairoScene.h"
+#include "tools/rasterscene/cairo/CairoScene.h"
 #include "tools/rasterscene/ScenePainter.h"
 
 #include <string>

@@ -1,9 +1,10 @@
-#include "tests/render/raster/oracle/CairoScene.h"
+#include "tools/rasterscene/cairo/CairoScene.h"
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace rasterscene::oracle {
 
@@ -193,7 +194,7 @@ Image paintWithCairo(const Scene& scene)
     int stride = cairo_image_surface_get_stride(surface);
     for (int32_t y = 0; y < scene.height; ++y)
         std::copy_n(reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride)), scene.width,
-            image.pixels.begin() + ptrdiff_t(size_t(y) * size_t(scene.width)));
+            image.pixels.begin() + std::ptrdiff_t(size_t(y) * size_t(scene.width)));
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     return image;
