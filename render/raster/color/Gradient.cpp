@@ -75,88 +75,30 @@ int32_t isqrt(int64_t d)
     return int32_t(r);
 }
 
+// floor(t) for the finite parameters of the mapping, far inside the int64
+// range (|t| stays below 2^12).
+float floorOf(float t)
+{
+    float whole = float(int64_t(t));
+    return whole > t ? whole - 1.0f : whole;
+}
+
 float spreadParameter(float t, uint8_t spread)
 {
     if (spread == GradientData::kSpreadReflect) {
         float u = std::fabs(t);
-        float whole = std::floor(u);
+        float whole = floorOf(u);
         float r = u - whole;
-        return std::fmod(whole, 2.0f) != 0.0f ? 1.0f - r : r;
+        return (int64_t(whole) & 1) ? 1.0f - r : r;
     }
     if (spread == GradientData::kSpreadRepeat)
-        return t - std::floor(t);
+        return t - floorOf(t);
     return std::clamp(t, 0.0f, 1.0f);
 }
 
-void gradientPixelFloat(RColor& source, int32_t x);
-
-// The run's colours, replacing what 'out' holds; nothing without a ramp.
-// Sources built for sizes of 8 and above take the float mapping.
-void gradientRun(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
+// The fixed mapping of the gradient-space point (gx, gy) to an entry.
+int32_t indexAtPoint(const GradientData& d, int32_t gx, int32_t gy)
 {
-    const GradientData& d = dataOf(source);
-    int32_t y = source.context->currentRow;
-    if (d.floatRamp && source.pixel == gradientPixelFloat) {
-        for (int32_t x = x0; x < x1; ++x)
-            out[x - x0] = gradientPixelFloatAt(d, x, y);
-        return;
-    }
-    if (!d.ramp)
-        return;
-    for (int32_t x = x0; x < x1; ++x)
-        out[x - x0] = RPixel::fromWord(d.ramp[gradientIndexFixed(d, x, y)]);
-}
-
-void gradientPixelFixed(RColor& source, int32_t x)
-{
-    const GradientData& d = dataOf(source);
-    if (d.ramp)
-        source.color = RPixel::fromWord(d.ramp[gradientIndexFixed(d, x, source.context->currentRow)]);
-}
-
-void gradientPixelFloat(RColor& source, int32_t x)
-{
-    const GradientData& d = dataOf(source);
-    if (!d.floatRamp) {
-        gradientPixelFixed(source, x);
-        return;
-    }
-    source.color = gradientPixelFloatAt(d, x, source.context->currentRow);
-}
-
-void gradientSpanPlain(RColor& source, int32_t x0, int32_t x1, RPixel* buffer) { gradientRun(source, x0, x1, buffer); }
-
-void gradientSpanLayered(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
-{
-    RPixel local[kMaxSpan] = {};
-    int32_t n = x1 - x0;
-    gradientRun(source, x0, x1, local);
-    if (source.seeThrough < 2) {
-        compositeOver(local, buffer, n);
-        return;
-    }
-    if (source.layerStack)
-        applyLevelTables(*source.layerStack, local, n);
-    blendSpan(local, buffer, n, source.seeThrough, false, source.blendShaderInput);
-}
-
-void gradientFill(RColor& source, int32_t x0, int32_t x1, bool opaque)
-{
-    RasterContext& c = *source.context;
-    RPixel local[kMaxSpan] = {};
-    for (int32_t at = x0; at < x1; at += kMaxSpan) {
-        int32_t end = std::min(x1, at + kMaxSpan);
-        gradientRun(source, at, end, local);
-        c.rowWriter(c, at, end, local, opaque);
-    }
-}
-
-} // namespace
-
-int32_t gradientIndexFixed(const GradientData& d, int32_t x, int32_t y)
-{
-    int32_t gx, gy;
-    transformPointSaturated(d.inverse, int32_t(uint32_t(x) << 8), int32_t(uint32_t(y) << 8), gx, gy);
     int32_t n;
     switch (d.type) {
     case GradientData::kRadial: {
@@ -181,10 +123,9 @@ int32_t gradientIndexFixed(const GradientData& d, int32_t x, int32_t y)
     return spreadIndex(n, d.spread());
 }
 
-RPixel gradientPixelFloatAt(const GradientData& d, int32_t x, int32_t y)
+// The float mapping of the point (gx, gy) that pixel (x, y) maps to.
+RPixel floatAtPoint(const GradientData& d, int32_t gx, int32_t gy, int32_t x, int32_t y)
 {
-    int32_t gx, gy;
-    transformPointSaturated(d.inverse, int32_t(uint32_t(x) << 8), int32_t(uint32_t(y) << 8), gx, gy);
     float t;
     if (d.type == GradientData::kLinear) {
         t = float(gx) * (1.0f / 8388608.0f) + 0.5f;
@@ -197,17 +138,113 @@ RPixel gradientPixelFloatAt(const GradientData& d, int32_t x, int32_t y)
     // Float spreads treat the unused value 12 as pad.
     uint8_t spread = d.spread() == 12 ? GradientData::kSpreadPad : d.spread();
     t = spreadParameter(t, spread);
-    float s = 256.0f * t;
-    int32_t i = std::clamp(int32_t(std::floor(s)), 0, 256);
+    float s = 256.0f * t;   // 0..256: truncation is the floor
+    int32_t i = std::clamp(int32_t(s), 0, 256);
     float f = s - float(i);
     int32_t j = std::min(i + 1, 256);
     float dither = float(kBayer8[y & 7][x & 7]) / 64.0f;
-    int32_t c[4];
-    for (int k = 0; k < 4; ++k) {
-        float e = d.floatRamp[i][k];
-        c[k] = std::clamp(int32_t(std::floor(e + f * (d.floatRamp[j][k] - e) + dither)), 0, 255);
+    const float* e = d.floatRamp[i];
+    const float* g = d.floatRamp[j];
+    // Entries and the dither are at least 0: truncation is the floor.
+    auto lane = [&](int k) { return uint16_t(std::min(int32_t(e[k] + f * (g[k] - e[k]) + dither), 255)); };
+    return { lane(2), lane(1), lane(0), lane(3) };
+}
+
+bool stepsExactly(int32_t x0, int32_t x1) { return x0 >= -(1 << 23) && x1 <= (1 << 23); }
+
+void gradientPixelFloat(RColor& source, int32_t x);
+
+// The run's colours, replacing what 'out' holds; nothing without a ramp.
+// Sources built for sizes of 8 and above take the float mapping. Returns
+// whether 'out' was written.
+bool gradientRun(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
+{
+    const GradientData& d = dataOf(source);
+    int32_t y = source.context->currentRow;
+    bool floatForm = d.floatRamp && source.pixel == gradientPixelFloat;
+    if (!floatForm && !d.ramp)
+        return false;
+    if (!stepsExactly(x0, x1)) {
+        for (int32_t x = x0; x < x1; ++x)
+            out[x - x0] = floatForm ? gradientPixelFloatAt(d, x, y) : RPixel::fromWord(d.ramp[gradientIndexFixed(d, x, y)]);
+        return true;
     }
-    return { uint16_t(c[2]), uint16_t(c[1]), uint16_t(c[0]), uint16_t(c[3]) };
+    PointStepper points(d.inverse, x0, y);
+    int32_t gx, gy;
+    if (floatForm) {
+        for (int32_t x = x0; x < x1; ++x) {
+            points.next(gx, gy);
+            out[x - x0] = floatAtPoint(d, gx, gy, x, y);
+        }
+        return true;
+    }
+    for (int32_t x = x0; x < x1; ++x) {
+        points.next(gx, gy);
+        out[x - x0] = RPixel::fromWord(d.ramp[indexAtPoint(d, gx, gy)]);
+    }
+    return true;
+}
+
+void gradientPixelFixed(RColor& source, int32_t x)
+{
+    const GradientData& d = dataOf(source);
+    if (d.ramp)
+        source.color = RPixel::fromWord(d.ramp[gradientIndexFixed(d, x, source.context->currentRow)]);
+}
+
+void gradientPixelFloat(RColor& source, int32_t x)
+{
+    const GradientData& d = dataOf(source);
+    if (!d.floatRamp) {
+        gradientPixelFixed(source, x);
+        return;
+    }
+    source.color = gradientPixelFloatAt(d, x, source.context->currentRow);
+}
+
+void gradientSpanPlain(RColor& source, int32_t x0, int32_t x1, RPixel* buffer) { gradientRun(source, x0, x1, buffer); }
+
+void gradientSpanLayered(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
+{
+    RPixel local[kMaxSpan];
+    int32_t n = x1 - x0;
+    if (!gradientRun(source, x0, x1, local))
+        std::fill(local, local + n, RPixel {});
+    if (source.seeThrough < 2) {
+        compositeOver(local, buffer, n);
+        return;
+    }
+    if (source.layerStack)
+        applyLevelTables(*source.layerStack, local, n);
+    blendSpan(local, buffer, n, source.seeThrough, false, source.blendShaderInput);
+}
+
+void gradientFill(RColor& source, int32_t x0, int32_t x1, bool opaque)
+{
+    RasterContext& c = *source.context;
+    RPixel local[kMaxSpan];
+    for (int32_t at = x0; at < x1; at += kMaxSpan) {
+        int32_t end = std::min(x1, at + kMaxSpan);
+        if (!gradientRun(source, at, end, local))
+            std::fill(local, local + (end - at), RPixel {});
+        c.rowWriter(c, at, end, local, opaque);
+    }
+}
+
+} // namespace
+
+int32_t gradientIndexFixed(const GradientData& d, int32_t x, int32_t y)
+{
+    int32_t gx, gy;
+    transformPointSaturated(d.inverse, int32_t(uint32_t(x) << 8), int32_t(uint32_t(y) << 8), gx, gy);
+    return indexAtPoint(d, gx, gy);
+}
+
+RPixel gradientPixelFloatAt(const GradientData& d, int32_t x, int32_t y)
+{
+    int32_t gx, gy;
+    transformPointSaturated(d.inverse, int32_t(uint32_t(x) << 8), int32_t(uint32_t(y) << 8), gx, gy);
+    return floatAtPoint(d, gx, gy, x, y);
 }
 
 void setupGradient(RColor& source, const ColorTransform* transform, bool linear, uint8_t flags, int32_t focal,

@@ -168,6 +168,10 @@ public:
     int32_t currentSubsampleRow = 0;
     PixelRun* runs = nullptr;
     PixelRun* runCursor = nullptr;
+    // The stack records of the pixel row, found again by their colours so
+    // that sub-rows showing the same stack share one record.
+    static constexpr int32_t kRecordTableSize = 256;
+    StackRecord* recordTable[kRecordTableSize] = {};
     uint8_t* rowPointer = nullptr;
     int32_t currentRow = 0;   // pixel row of rowPointer
 
@@ -243,6 +247,15 @@ public:
     // The pixel of the resolver that collects partial coverage.
     int32_t accumulatorX = -1;
     uint32_t accumulator[4] = {};
+    // The distinct stacks met in the accumulator's pixel, each with the
+    // sub-samples it covers; composited once each when the pixel is flushed.
+    static constexpr int32_t kMaxPixelStacks = 32;
+    struct PixelStack {
+        const StackRecord* record;
+        uint32_t weight;
+    };
+    PixelStack pixelStacks[kMaxPixelStacks];
+    int32_t pixelStackCount = 0;
 
 private:
     // Painting.
@@ -268,6 +281,8 @@ private:
     void runColorSums(const PixelRun& run, int32_t x0, int32_t x1, uint16_t (*sums)[4]);
     void addPartialPixel(const PixelRun& run, int32_t x, int32_t width);
     void flushAccumulator();
+    void addPixelStack(const StackRecord& record, uint32_t weight);
+    void compositePixelStacks();
     void paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1);
 
     int32_t m_lastPaintWorkers = 0;

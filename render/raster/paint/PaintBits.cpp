@@ -270,7 +270,7 @@ void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
             }
             setRow((y - size) >> sizeShift);
             resolveRuns();
-            runPool.reset();
+            runPool.rewind();
             runs = runCursor = nullptr;
         }
     }

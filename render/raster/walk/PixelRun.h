@@ -27,15 +27,19 @@ struct StackRecord {
     RColor* colors[1];   // 'count' entries
 };
 
+// The records of a run, each with the number of sub-rows it stands for
+// (a record repeated by consecutive sub-rows is kept once).
 struct StackList {
     const StackRecord* record;
     const StackList* next;
+    uint32_t count;
 };
 
 struct PixelRun {
     static constexpr uint8_t kDiffers = 1;      // the stack is not the same in every sub-row
     static constexpr uint8_t kNotSolid = 2;     // some record must be composited per pixel
     static constexpr uint8_t kSeeThrough = 4;
+    static constexpr uint8_t kOwnsHead = 8;     // 'others' head was made for this run alone
 
     PixelRun* next = nullptr;
     int32_t x0 = 0;
@@ -44,7 +48,7 @@ struct PixelRun {
     uint8_t flags = 0;
     uint16_t sum[4] = {};  // blue, green, red, alpha of the solid records
     const StackRecord* first = nullptr;
-    const StackList* others = nullptr;   // records that are not solid-only
+    StackList* others = nullptr;   // records that are not solid-only
 };
 
 } // namespace coreplayer

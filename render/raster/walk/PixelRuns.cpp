@@ -15,26 +15,41 @@ namespace coreplayer {
 
 namespace {
 
-bool sameStack(const StackRecord& a, const StackRecord& b)
+void addLanes(uint16_t* sum, const RPixel& p, uint32_t times = 1)
 {
-    return &a == &b
-        || (a.count == b.count && std::memcmp(a.colors, b.colors, sizeof(RColor*) * a.count) == 0);
+    sum[0] = uint16_t(sum[0] + p.blue * times);
+    sum[1] = uint16_t(sum[1] + p.green * times);
+    sum[2] = uint16_t(sum[2] + p.red * times);
+    sum[3] = uint16_t(sum[3] + p.alpha * times);
 }
 
-void addLanes(uint16_t* sum, const RPixel& p)
+uint32_t stackHash(RColor* const* stack, int32_t n)
 {
-    sum[0] = uint16_t(sum[0] + p.blue);
-    sum[1] = uint16_t(sum[1] + p.green);
-    sum[2] = uint16_t(sum[2] + p.red);
-    sum[3] = uint16_t(sum[3] + p.alpha);
+    uint64_t h = uint64_t(n);
+    for (int32_t i = 0; i < n; ++i)
+        h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(stack[i]) >> 4)) * 0x9e3779b97f4a7c15ull;
+    return uint32_t(h >> 40);
 }
+
+bool holdsStack(const StackRecord& r, RColor* const* stack, int32_t n)
+{
+    if (r.count != n)
+        return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (r.colors[i] != stack[i])
+            return false;
+    return true;
+}
+
+bool sameStack(const StackRecord& a, const StackRecord& b) { return &a == &b || holdsStack(a, b.colors, b.count); }
 
 } // namespace
 
 void RasterContext::startRuns()
 {
+    std::fill(std::begin(recordTable), std::end(recordTable), nullptr);
     runs = nullptr;
-    void* memory = runPool.allocate(sizeof(PixelRun));
+    void* memory = runPool.allocateUninitialized(sizeof(PixelRun));
     if (!memory)
         return;
     runs = new (memory) PixelRun;
@@ -44,7 +59,11 @@ void RasterContext::startRuns()
 
 StackRecord* RasterContext::makeStackRecord(RColor* const* stack, int32_t n)
 {
-    void* memory = runPool.allocate(sizeof(StackRecord) + sizeof(RColor*) * size_t(n - 1));
+    uint32_t slot = stackHash(stack, n) & (kRecordTableSize - 1);
+    StackRecord*& known = recordTable[slot];
+    if (known && holdsStack(*known, stack, n))
+        return known;
+    void* memory = runPool.allocateUninitialized(sizeof(StackRecord) + sizeof(RColor*) * size_t(n - 1));
     if (!memory)
         return nullptr;
     auto* r = new (memory) StackRecord;
@@ -68,14 +87,17 @@ StackRecord* RasterContext::makeStackRecord(RColor* const* stack, int32_t n)
             value = overPixel(stack[i]->color, value);
         r->solid = value;
     }
+    known = r;
     return r;
 }
 
 bool RasterContext::splitRun(PixelRun& run, int32_t x)
 {
-    void* memory = runPool.allocate(sizeof(PixelRun));
+    void* memory = runPool.allocateUninitialized(sizeof(PixelRun));
     if (!memory)
         return false;
+    // The halves share the record list from here on.
+    run.flags &= uint8_t(~PixelRun::kOwnsHead);
     auto* second = new (memory) PixelRun(run);
     second->x0 = x;
     run.x1 = x;
@@ -109,12 +131,14 @@ void RasterContext::recordSpan(int32_t x0, int32_t x1, RColor* const* stack, int
             ++r->len;
         if (record->flags & StackRecord::kSolidOnly) {
             addLanes(r->sum, record->solid);
+        } else if ((r->flags & PixelRun::kOwnsHead) && sameStack(*r->others->record, *record)) {
+            ++r->others->count;
         } else {
-            void* memory = runPool.allocate(sizeof(StackList));
+            void* memory = runPool.allocateUninitialized(sizeof(StackList));
             if (!memory)
                 return;
-            r->others = new (memory) StackList { record, r->others };
-            r->flags |= PixelRun::kNotSolid;
+            r->others = new (memory) StackList { record, r->others, 1 };
+            r->flags |= PixelRun::kNotSolid | PixelRun::kOwnsHead;
         }
         if (record->flags & StackRecord::kSeeThrough)
             r->flags |= PixelRun::kSeeThrough;
@@ -134,14 +158,44 @@ void RasterContext::runColorSums(const PixelRun& run, int32_t x0, int32_t x1, ui
         const StackRecord& r = *l->record;
         compositeStack(r.colors, r.count, x0, x1, pixels, !(r.flags & StackRecord::kNeedsBackdrop));
         for (int32_t i = 0; i < x1 - x0; ++i)
-            addLanes(sums[i], pixels[i]);
+            addLanes(sums[i], pixels[i], l->count);
     }
+}
+
+void RasterContext::addPixelStack(const StackRecord& record, uint32_t weight)
+{
+    for (int32_t i = 0; i < pixelStackCount; ++i) {
+        if (sameStack(*pixelStacks[i].record, record)) {
+            pixelStacks[i].weight += weight;
+            return;
+        }
+    }
+    if (pixelStackCount == kMaxPixelStacks)
+        compositePixelStacks();
+    pixelStacks[pixelStackCount++] = { &record, weight };
+}
+
+void RasterContext::compositePixelStacks()
+{
+    int32_t x = accumulatorX;
+    for (int32_t i = 0; i < pixelStackCount; ++i) {
+        const StackRecord& r = *pixelStacks[i].record;
+        RPixel pixel;
+        compositeStack(r.colors, r.count, x, x + 1, &pixel, !(r.flags & StackRecord::kNeedsBackdrop));
+        uint32_t w = pixelStacks[i].weight;
+        accumulator[0] += pixel.blue * w;
+        accumulator[1] += pixel.green * w;
+        accumulator[2] += pixel.red * w;
+        accumulator[3] += pixel.alpha * w;
+    }
+    pixelStackCount = 0;
 }
 
 void RasterContext::flushAccumulator()
 {
     if (accumulatorX < 0)
         return;
+    compositePixelStacks();
     int32_t shift = 2 * sizeShift;
     RPixel value = { uint16_t(accumulator[0] >> shift), uint16_t(accumulator[1] >> shift),
         uint16_t(accumulator[2] >> shift), uint16_t(accumulator[3] >> shift) };
@@ -163,10 +217,11 @@ void RasterContext::addPartialPixel(const PixelRun& run, int32_t x, int32_t widt
         accumulatorX = x;
         std::memset(accumulator, 0, sizeof(accumulator));
     }
-    uint16_t sum[1][4];
-    runColorSums(run, x, x + 1, sum);
+    uint32_t w = uint32_t(width);
     for (int i = 0; i < 4; ++i)
-        accumulator[i] += uint32_t(sum[0][i]) * uint32_t(width);
+        accumulator[i] += uint32_t(run.sum[i]) * w;
+    for (const StackList* l = run.others; l; l = l->next)
+        addPixelStack(*l->record, l->count * w);
 }
 
 void RasterContext::paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1)
@@ -206,6 +261,7 @@ void RasterContext::paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1
 void RasterContext::resolveRuns()
 {
     accumulatorX = -1;
+    pixelStackCount = 0;
     int32_t size = paintSize;
     for (const PixelRun* r = runs; r; r = r->next) {
         if (r->len == 0 || r->x1 <= r->x0)
