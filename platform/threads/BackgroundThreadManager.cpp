@@ -11,12 +11,18 @@ BackgroundThreadManager::BackgroundThreadManager(base::SpinLock& globalsLock, in
     : m_globalsLock(globalsLock)
 {
     int32_t processors = processorCount > 0 ? processorCount : PlatformGetProcessorCount();
-    m_disabled = disabled || processors < 2;
-    if (m_disabled)
+    if (disabled || processors < 2)
         return;
     m_workerCount = std::min(processors, kMaxWorkers);
     for (int32_t i = 0; i < m_workerCount; ++i)
         m_workers[i] = std::make_unique<BackgroundThread>();
+    m_disabled.store(false, std::memory_order_relaxed);
+}
+
+void BackgroundThreadManager::setDisabled(bool disabled)
+{
+    base::SpinLockHolder hold(m_globalsLock);
+    m_disabled.store(disabled || m_workerCount == 0, std::memory_order_relaxed);
 }
 
 BackgroundThreadManager::~BackgroundThreadManager()
@@ -30,9 +36,9 @@ BackgroundThreadManager::~BackgroundThreadManager()
 
 int32_t BackgroundThreadManager::acquireThreads(int32_t wanted, BackgroundThread** out, bool useAll)
 {
-    if (m_disabled)
-        return 0;
     base::SpinLockHolder hold(m_globalsLock);
+    if (m_disabled.load(std::memory_order_relaxed))
+        return 0;
     int32_t n = std::min(wanted, m_workerCount);
     int32_t candidates = useAll ? m_workerCount : m_workerCount - 1;
     int32_t taken = 0;

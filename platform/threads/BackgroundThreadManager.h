@@ -8,6 +8,7 @@
 
 #include "platform/threads/BackgroundThread.h"
 
+#include <atomic>
 #include <memory>
 
 namespace base { class SpinLock; }
@@ -19,6 +20,7 @@ public:
     static constexpr int32_t kMaxWorkers = 16;
 
     // 'processorCount' 0: the device's (PlatformGetProcessorCount).
+    // 'disabled' makes a pool without workers, disabled for good.
     BackgroundThreadManager(base::SpinLock& globalsLock, int32_t processorCount = 0, bool disabled = false);
     ~BackgroundThreadManager();
     BackgroundThreadManager(const BackgroundThreadManager&) = delete;
@@ -29,12 +31,15 @@ public:
     // taken. 'useAll' false leaves the last worker out. 0 when disabled.
     int32_t acquireThreads(int32_t wanted, BackgroundThread** out, bool useAll);
 
-    bool isDisabled() const { return m_disabled; }
+    // The multicore-renderer setting: true stops handing workers out; false
+    // hands them out again, unless the pool has none.
+    void setDisabled(bool disabled);
+    bool isDisabled() const { return m_disabled.load(std::memory_order_relaxed); }
     int32_t workerCount() const { return m_workerCount; }
 
 private:
     base::SpinLock& m_globalsLock;
-    bool m_disabled;
+    std::atomic<bool> m_disabled { true };
     int32_t m_workerCount = 0;
     std::unique_ptr<BackgroundThread> m_workers[kMaxWorkers];
 };

@@ -305,6 +305,11 @@ PaintResult paintScene(const Scene& scene, platform::BackgroundThreadManager* wo
     SceneHost host;
     host.version = scene.contentVersion;
     host.pool = workers;
+    return paintScene(scene, host);
+}
+
+PaintResult paintScene(const Scene& scene, RasterHost& host)
+{
     CpuPixelStore store(g_storeLock, scene.width, scene.height, scene.format);
     PaintResult result;
     result.width = scene.width;

@@ -13,6 +13,7 @@
 
 namespace coreplayer {
 class CpuPixelStore;
+class RasterHost;
 }
 
 namespace platform {
@@ -36,6 +37,9 @@ struct PaintResult {
 // 'workers' (a pool that gives that many band workers) overrides the
 // scene's count; null uses the scene's, made for this paint.
 PaintResult paintScene(const Scene& scene, platform::BackgroundThreadManager* workers = nullptr);
+// Painted for 'host' (its workers, its ramp cache, its content version; the
+// scene's own version and workers are not used).
+PaintResult paintScene(const Scene& scene, coreplayer::RasterHost& host);
 
 // A pool that gives 'workers' band workers (one more is kept in reserve);
 // null for 0. The process must run as a device of at least workers + 1

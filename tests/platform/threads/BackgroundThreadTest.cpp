@@ -99,6 +99,26 @@ TEST(BackgroundThreadManager, FewerThanTwoProcessorsOrTheSwitchGiveNoWorkers)
     EXPECT_EQ(many.workerCount(), BackgroundThreadManager::kMaxWorkers);
 }
 
+TEST(BackgroundThreadManager, TheSettingStopsAndResumesHandingOutButAnEmptyPoolStaysDisabled)
+{
+    base::SpinLock lock;
+    BackgroundThread* taken[16];
+    BackgroundThreadManager pool(lock, 3);
+    pool.setDisabled(true);
+    EXPECT_TRUE(pool.isDisabled());
+    EXPECT_EQ(pool.acquireThreads(4, nullptr, true), 0);
+    EXPECT_EQ(pool.acquireThreads(4, taken, true), 0);
+    pool.setDisabled(false);
+    EXPECT_FALSE(pool.isDisabled());
+    EXPECT_EQ(pool.acquireThreads(4, nullptr, true), 3);
+    for (BackgroundThreadManager* empty : { new BackgroundThreadManager(lock, 1), new BackgroundThreadManager(lock, 8, true) }) {
+        empty->setDisabled(false);
+        EXPECT_TRUE(empty->isDisabled());
+        EXPECT_EQ(empty->acquireThreads(4, nullptr, true), 0);
+        delete empty;
+    }
+}
+
 TEST(ProcessorCount, AStatedCountStandsForTheMachines)
 {
     int32_t machine = PlatformGetProcessorCount();
