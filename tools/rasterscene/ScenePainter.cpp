@@ -50,13 +50,9 @@ public:
     void line(P a, P b)
     {
         SPOINT p = toSub(a), q = toSub(b);
-        if (p.y == q.y)
+        int8_t direction;
+        if (!orient(p, q, direction))
             return;
-        int8_t direction = 1;
-        if (p.y > q.y) {
-            std::swap(p, q);
-            direction = -1;
-        }
         REdge& e = add(direction);
         e.anchor1 = p;
         e.anchor2 = q;
@@ -100,13 +96,9 @@ private:
             return;
         }
         SPOINT p = toSub(a), k = toSub(c), q = toSub(b);
-        if (p.y == q.y)
+        int8_t direction;
+        if (!orient(p, q, direction))
             return;
-        int8_t direction = 1;
-        if (p.y > q.y) {
-            std::swap(p, q);
-            direction = -1;
-        }
         k.y = std::clamp(k.y, p.y, q.y);
         QuadCurve curve;
         curve.anchor1 = p;
@@ -119,6 +111,17 @@ private:
         e.isLine = QuadCurve::flatness(curve) < 2 ? 1 : 0;
         if (e.isLine)
             e.control = { (p.x + q.x) >> 1, (p.y + q.y) >> 1 };
+    }
+
+    // Puts the ends top first; false for a horizontal edge (none is made).
+    static bool orient(SPOINT& p, SPOINT& q, int8_t& direction)
+    {
+        direction = 1;
+        if (p.y > q.y) {
+            std::swap(p, q);
+            direction = -1;
+        }
+        return p.y != q.y;
     }
 
     REdge& add(int8_t direction)
