@@ -51,7 +51,9 @@ public:
         Atom value = findDefinitionStrict(m_domains, m_lookup, qualified);
         for (size_t i = first; i < expression.steps.size(); ++i) {
             const Step& step = expression.steps[i];
-            value = apply(value, step, construct && step.call, i == first ? qualified : publicName(step.name));
+            Atom result = apply(value, step, construct && step.call, i == first ? qualified : publicName(step.name));
+            if (!step.cascade)
+                value = result;
             construct = construct && !step.call;
         }
         return value;
@@ -132,6 +134,8 @@ private:
             }
             return m_lookup->newobject(pairs, count);
         }
+        case Literal::Kind::Construction:
+            return run(literal.construction.front());
         }
         return kUndefinedAtom;
     }
