@@ -37,6 +37,12 @@ struct Paint {
 
 // A stroke along a shape's path, drawn after its fill.
 struct Stroke {
+    // Bits of the line-style word: both caps at once, joins, and the rest.
+    static constexpr uint16_t kCapsNone = 0x140, kCapsSquare = 0x280, kEndCapMask = 0x300;
+    static constexpr uint16_t kEndCapNone = 0x100, kEndCapSquare = 0x200;
+    static constexpr uint16_t kJoinBevel = 0x10, kJoinMiter = 0x20, kJoinMask = 0x30;
+    static constexpr uint16_t kPixelHinting = 0x1, kNoClose = 0x400;
+
     double width = 1;                // pixels
     uint32_t color = 0xff000000;     // 0xAARRGGBB, not premultiplied
     uint16_t flags = 0;              // the line-style word: caps, joins, pixel hinting, no close

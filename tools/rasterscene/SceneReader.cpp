@@ -241,9 +241,10 @@ Stroke strokeOf(const rapidjson::Value& v)
         if (stroke.miterLimit < 1 || stroke.miterLimit > 255)
             fail("\"miterLimit\" must lie in 1..255");
     }
-    stroke.flags = uint16_t(choiceMember(v, "caps", {{"round", 0}, {"none", 0x140}, {"square", 0x280}}) |
-                            choiceMember(v, "joins", {{"round", 0}, {"bevel", 0x10}, {"miter", 0x20}}) |
-                            (boolMember(v, "pixelHinting") ? 0x1 : 0) | (boolMember(v, "noClose") ? 0x400 : 0));
+    stroke.flags = uint16_t(
+        choiceMember(v, "caps", {{"round", 0}, {"none", Stroke::kCapsNone}, {"square", Stroke::kCapsSquare}}) |
+        choiceMember(v, "joins", {{"round", 0}, {"bevel", Stroke::kJoinBevel}, {"miter", Stroke::kJoinMiter}}) |
+        (boolMember(v, "pixelHinting") ? Stroke::kPixelHinting : 0) | (boolMember(v, "noClose") ? Stroke::kNoClose : 0));
     return stroke;
 }
 

@@ -8,6 +8,7 @@
 // x_cairo (cairo's time over ours: 1.0 or more is as fast as cairo or
 // faster).
 
+#include "bench/render/raster/CairoTiming.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterPool.h"
@@ -80,16 +81,7 @@ double cairoMillis()
     static double cached = -1;
     if (cached >= 0)
         return cached;
-    Scene scene = polylineScene(16);
-    oracle::paintWithCairo(scene);
-    std::vector<double> times;
-    for (int i = 0; i < 7; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(oracle::paintWithCairo(scene));
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    cached = times[3];
+    cached = cairoMedianMillis(polylineScene(16));
     return cached;
 }
 

@@ -154,22 +154,34 @@ void Stroker::strokeThickSegment(const QuadCurve& g)
         addCurve(curRight);
     }
     // 5. The join to the previous segment, or the start of the stroke.
-    if (started) {
-        joinToLast(l1, r1, g.anchor1);
-    } else {
-        startLeft = l1;
-        startPoint = g.anchor1;
-        startRight = r1;
-        started = true;
+    if (noteStart(l1, g.anchor1, r1)) {
         firstLeft = curLeft;
         firstRight = curRight;
+    } else {
+        joinToLast(l1, r1, g.anchor1);
     }
     // 6, 7.
     prevLeft = curLeft;
     prevRight = curRight;
-    lastLeft = l2;
-    lastPoint = g.anchor2;
-    lastRight = r2;
+    noteEnd(l2, g.anchor2, r2);
+}
+
+bool Stroker::noteStart(const SPOINT& left, const SPOINT& point, const SPOINT& right)
+{
+    if (started)
+        return false;
+    startLeft = left;
+    startPoint = point;
+    startRight = right;
+    started = true;
+    return true;
+}
+
+void Stroker::noteEnd(const SPOINT& left, const SPOINT& point, const SPOINT& right)
+{
+    lastLeft = left;
+    lastPoint = point;
+    lastRight = right;
 }
 
 // Joins around lastPoint from the previous segment's ends to this one's

@@ -103,6 +103,10 @@ private:
     void emitLine(const SPOINT& p, const SPOINT& q);
     void snap(QuadCurve& segment) const;
     int32_t snapCoordinate(int32_t v) const;
+    // Where the stroke starts (false when it had started already), and
+    // where its last piece ends.
+    bool noteStart(const SPOINT& left, const SPOINT& point, const SPOINT& right);
+    void noteEnd(const SPOINT& left, const SPOINT& point, const SPOINT& right);
     void joinToLast(const SPOINT& left, const SPOINT& right, const SPOINT& anchor);
     void recordThin(const SPOINT& plus1, const SPOINT& plus2, const SPOINT& minus1, const SPOINT& minus2,
                     const SPOINT& a1, const SPOINT& a2);

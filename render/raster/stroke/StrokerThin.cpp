@@ -87,18 +87,11 @@ void Stroker::thinCurvePiece(const QuadCurve& c, int32_t splits)
 void Stroker::recordThin(const SPOINT& plus1, const SPOINT& plus2, const SPOINT& minus1, const SPOINT& minus2,
                          const SPOINT& a1, const SPOINT& a2)
 {
-    if (started) {
+    if (!noteStart(plus1, a1, minus1)) {
         emitLine(plus1, lastLeft);
         emitLine(lastRight, minus1);
-    } else {
-        startLeft = plus1;
-        startPoint = a1;
-        startRight = minus1;
-        started = true;
     }
-    lastLeft = plus2;
-    lastPoint = a2;
-    lastRight = minus2;
+    noteEnd(plus2, a2, minus2);
 }
 
 } // namespace coreplayer

@@ -67,32 +67,9 @@ void setSource(cairo_t* cr, const Paint& paint)
     cairo_pattern_destroy(p);
 }
 
-void tracePath(cairo_t* cr, const Item& shape)
-{
-    cairo_new_path(cr);
-    double x = 0, y = 0;
-    for (const Segment& s : shape.path) {
-        switch (s.kind) {
-        case Segment::Move:
-            cairo_move_to(cr, s.x, s.y);
-            break;
-        case Segment::Line:
-            cairo_line_to(cr, s.x, s.y);
-            break;
-        case Segment::Quad:
-            cairo_curve_to(cr, x + 2.0 / 3 * (s.cx - x), y + 2.0 / 3 * (s.cy - y), s.x + 2.0 / 3 * (s.cx - s.x),
-                s.y + 2.0 / 3 * (s.cy - s.y), s.x, s.y);
-            break;
-        case Segment::Close:
-            cairo_close_path(cr);
-            break;
-        }
-        cairo_get_current_point(cr, &x, &y);
-    }
-}
-
-// The path of a stroke: with the no-close flag, Z is a line back to the start.
-void traceStrokePath(cairo_t* cr, const Item& shape)
+// The path of a fill, or with 'openClose' of a stroke with the no-close
+// flag, where Z is a line back to the start.
+void tracePath(cairo_t* cr, const Item& shape, bool openClose = false)
 {
     cairo_new_path(cr);
     double x = 0, y = 0, sx = 0, sy = 0;
@@ -111,7 +88,7 @@ void traceStrokePath(cairo_t* cr, const Item& shape)
                 s.y + 2.0 / 3 * (s.cy - s.y), s.x, s.y);
             break;
         case Segment::Close:
-            if (shape.stroke.flags & 0x400) {
+            if (openClose) {
                 if (x != sx || y != sy)
                     cairo_line_to(cr, sx, sy);
                 cairo_move_to(cr, sx, sy);
@@ -194,7 +171,7 @@ void addCutMiters(cairo_t* cr, const Item& shape)
         case Segment::Close:
             if (at.x != start.x || at.y != start.y)
                 pieces.push_back({ at, start, unit(start.x - at.x, start.y - at.y), unit(start.x - at.x, start.y - at.y) });
-            flush(!(shape.stroke.flags & 0x400));
+            flush(!(shape.stroke.flags & Stroke::kNoClose));
             at = start;
             break;
         }
@@ -205,17 +182,27 @@ void addCutMiters(cairo_t* cr, const Item& shape)
 void strokeItem(cairo_t* cr, const Item& item)
 {
     const Stroke& stroke = item.stroke;
-    uint16_t caps = stroke.flags & 0x300, joins = stroke.flags & 0x30;
+    uint16_t caps = stroke.flags & Stroke::kEndCapMask, joins = stroke.flags & Stroke::kJoinMask;
     cairo_push_group(cr);
-    traceStrokePath(cr, item);
+    tracePath(cr, item, item.stroke.flags & Stroke::kNoClose);
     cairo_set_line_width(cr, stroke.width);
-    cairo_set_line_cap(cr, caps == 0x100 ? CAIRO_LINE_CAP_BUTT : caps == 0x200 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, joins == 0x10 ? CAIRO_LINE_JOIN_BEVEL : joins == 0x20 ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
+    cairo_line_cap_t cap = CAIRO_LINE_CAP_ROUND;
+    if (caps == Stroke::kEndCapNone)
+        cap = CAIRO_LINE_CAP_BUTT;
+    else if (caps == Stroke::kEndCapSquare)
+        cap = CAIRO_LINE_CAP_SQUARE;
+    cairo_line_join_t join = CAIRO_LINE_JOIN_ROUND;
+    if (joins == Stroke::kJoinBevel)
+        join = CAIRO_LINE_JOIN_BEVEL;
+    else if (joins == Stroke::kJoinMiter)
+        join = CAIRO_LINE_JOIN_MITER;
+    cairo_set_line_cap(cr, cap);
+    cairo_set_line_join(cr, join);
     cairo_set_miter_limit(cr, stroke.miterLimit);
     uint32_t c = stroke.color;
     cairo_set_source_rgb(cr, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
     cairo_stroke(cr);
-    if (joins == 0x20) {
+    if (joins == Stroke::kJoinMiter) {
         // Pieces beside the bevels: their seams add up to whole coverage.
         addCutMiters(cr, item);
         cairo_set_operator(cr, CAIRO_OPERATOR_ADD);

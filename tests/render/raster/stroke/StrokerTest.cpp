@@ -62,41 +62,29 @@ Picture paint(int antialias, const char* path, double width, const char* style)
     return {rasterscene::paintScene(scene)};
 }
 
-// The rows of column x that are covered (255), as "first..last", or "none";
-// "partial" when a row is neither clear nor covered.
-std::string coveredRows(const Picture& p, int x)
+// The covered (255) stretch of column x (rows) or of row y (columns), as
+// "first..last", or "none"; "partial at i" when a pixel is neither clear
+// nor covered, "gap" when the stretch is broken.
+std::string coveredRun(const Picture& p, int line, bool alongColumn)
 {
     int first = -1, last = -1;
-    for (int y = 0; y < 40; ++y) {
-        int a = p.alpha(x, y);
+    for (int i = 0; i < 40; ++i) {
+        int a = alongColumn ? p.alpha(line, i) : p.alpha(i, line);
         if (a != 0 && a != 255)
-            return "partial at " + std::to_string(y);
+            return "partial at " + std::to_string(i);
         if (a == 255) {
             if (first < 0)
-                first = y;
-            else if (last != y - 1)
+                first = i;
+            else if (last != i - 1)
                 return "gap";
-            last = y;
+            last = i;
         }
     }
     return first < 0 ? "none" : std::to_string(first) + ".." + std::to_string(last);
 }
 
-std::string coveredColumns(const Picture& p, int y)
-{
-    int first = -1, last = -1;
-    for (int x = 0; x < 40; ++x) {
-        int a = p.alpha(x, y);
-        if (a != 0 && a != 255)
-            return "partial at " + std::to_string(x);
-        if (a == 255) {
-            if (first < 0)
-                first = x;
-            last = x;
-        }
-    }
-    return first < 0 ? "none" : std::to_string(first) + ".." + std::to_string(last);
-}
+std::string coveredRows(const Picture& p, int x) { return coveredRun(p, x, true); }
+std::string coveredColumns(const Picture& p, int y) { return coveredRun(p, y, false); }
 
 TEST(Stroker, ThinLinesCoverWholeSubsamplesOnTheirSide)
 {
