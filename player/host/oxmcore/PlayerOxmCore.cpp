@@ -7,8 +7,8 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/host/PlayerScopes.h"
 #include "player/host/console/ConsoleLineWriter.h"
+#include "player/host/debugger/PlayerDebuggerAgent.h"
 #include "player/host/oxmcore/PlayerConstantStrings.h"
-#include "player/host/oxmcore/PlayerDebuggerAgent.h"
 #include "player/host/oxmcore/PlayerEnvironmentHooks.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/builtins/decls/BuiltinLibraryTables.h"
@@ -141,7 +141,7 @@ Debugger* PlayerOxmCore::createDebugger(int32_t)
 {
     if (!m_debugging)
         return nullptr;
-    return new (gc(), Debugger::allocFlags()) PlayerDebuggerAgent(this, TraceLevel::Off);
+    return PlayerDebuggerAgent::create(this);
 }
 
 int32_t PlayerOxmCore::determineLanguage()
