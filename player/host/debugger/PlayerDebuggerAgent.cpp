@@ -3,6 +3,7 @@
 
 #include "player/host/debugger/PlayerDebuggerAgent.h"
 
+#include "base/ScopedCount.h"
 #include "player/host/debugger/DebuggerPeer.h"
 #include "player/host/debugger/ValueRecords.h"
 #include "player/host/debugger/WatchRecord.h"
@@ -40,16 +41,6 @@ std::string lowerAscii(std::string text)
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
-
-// A flag set for the length of a scope.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
-
-private:
-    bool& m_flag;
-};
 
 } // namespace
 
@@ -109,7 +100,7 @@ void PlayerDebuggerAgent::stop()
     }
     // 3. Script time does not pass while the tool holds the script.
     {
-        FlagScope stopped(m_inDebugger);
+        base::ScopedFlag stopped(m_inDebugger);
         playerCore()->suspendScriptTimer();
         if (m_peer->registeredMovieCount() > 0) {
             writeStopNotice();
@@ -152,7 +143,7 @@ bool PlayerDebuggerAgent::filterException(Exception* e, bool willBeCaught)
     if (!m_enabled || m_reporting || !m_peer || !m_peer->isConnected()
         || e->hasFlag(Exception::kNeverCaught | Exception::kNoTelemetry) || core()->hasNoScriptFrames())
         return false;
-    FlagScope reporting(m_reporting);
+    base::ScopedFlag reporting(m_reporting);
     PlayerOxmCore* c = playerCore();
     Atom value = e->atom();
     std::string text;

@@ -2,6 +2,7 @@
 
 #include "player/host/oxmcore/PlayerOxmCore.h"
 
+#include "base/ScopedCount.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/vmpi/VMPIThreads.h"
 #include "player/core/player/CorePlayer.h"
@@ -18,15 +19,6 @@ namespace {
 constexpr int32_t kStackOverflowError = 1023;
 // The overflow that is no longer catchable while the stack has not recovered.
 constexpr int32_t kUncatchableOverflow = 4;
-
-class DepthScope {
-public:
-    explicit DepthScope(int32_t& depth) : m_depth(depth) { ++m_depth; }
-    ~DepthScope() { --m_depth; }
-
-private:
-    int32_t& m_depth;
-};
 
 } // namespace
 
@@ -53,7 +45,7 @@ void PlayerOxmCore::stackOverflow(Toplevel* toplevel)
     installStackLimit(m_normalStackLimit - kOverflowErrorStack);
     Exception* e;
     {
-        DepthScope depth(m_overflowDepth);
+        base::ScopedDepth depth(m_overflowDepth);
         e = newPlayerErrorException(errorToplevel(toplevel), scriptblocks::player::classes::StackOverflowError::id,
                                     kStackOverflowError, m_overflowCount < kUncatchableOverflow);
     }
