@@ -55,15 +55,20 @@ protected:
         agent().getValue(out, parent, name, flags);
         return recordsOf(out);
     }
+    // The records of writeFrame after its two words (frame index, 0).
+    std::vector<Record> frameVariables(int32_t index)
+    {
+        ByteBuffer out;
+        agent().writeFrame(out, index);
+        RecordReader reader(out);
+        EXPECT_EQ(reader.u32(), uint32_t(index));
+        EXPECT_EQ(reader.u32(), 0u);
+        return reader.records();
+    }
     // The id of the frame-0 variable 'name' (0 when it is no object).
     uint32_t frameObjectId(const std::string& name)
     {
-        ByteBuffer out;
-        agent().writeFrame(out, 0);
-        RecordReader reader(out);
-        reader.u32();
-        reader.u32();
-        std::vector<Record> records = reader.records();
+        std::vector<Record> records = frameVariables(0);
         const Record* r = findRecord(records, name);
         return r && r->type == kObjectType ? r->id : 0;
     }
@@ -96,13 +101,8 @@ TEST_F(AgentTest, ABreakpointInALoopStopsOncePerPassAndTheFrameListsItsVariables
     ASSERT_EQ(agent().setBreakpoint(1, 11), 1);
     std::vector<std::vector<Record>> frames;
     uintptr_t globalAddress = uintptr_t(bound().global());
-    peer().onStop = [&](int stop) {
-        ByteBuffer out;
-        agent().writeFrame(out, 0);
-        RecordReader reader(out);
-        EXPECT_EQ(reader.u32(), 0u);
-        EXPECT_EQ(reader.u32(), 0u);
-        frames.push_back(reader.records());
+    peer().onStop = [&](int) {
+        frames.push_back(frameVariables(0));
         // A frame that does not exist is one word.
         for (int32_t index : {1, -1, 1000}) {
             ByteBuffer none;
@@ -254,12 +254,7 @@ TEST_F(AgentTest, AssignmentsCoerceToTheDeclaredTypeOrLeaveTheValue)
         results.push_back(agent().setValue(0, "a", {"String", "7.9"}));
         results.push_back(agent().setValue(0, "nothing", {"Number", "1"}));
         results.push_back(agent().setValue(0, "b", {"String", "undefined"}));
-        ByteBuffer out;
-        agent().writeFrame(out, 0);
-        RecordReader reader(out);
-        reader.u32();
-        reader.u32();
-        std::vector<Record> frame = reader.records();
+        std::vector<Record> frame = frameVariables(0);
         afterwards = {findRecord(frame, "a")->text, findRecord(frame, "b")->text};
     };
     inEntry([&] {
