@@ -102,15 +102,25 @@ struct JpegXrImageDecoder::Codec {
         stride = size_t(paddedWidth) * size_t(channels + alpha) * size_t(sampleBytes);
         if (uint64_t(stride) * paddedHeight > base::kMaxBufferBytes)
             return false;
-        container.seek(offset, 0);
+        // The decoder is made from fresh records describing the output
+        // wanted; the header's own values are not handed back to it.
+        COLORFORMAT format = info.cfColorFormat;
+        BITDEPTH_BITS depth = info.bdBitDepth;
+        info = {};
+        info.cWidth = width;
+        info.cHeight = height;
+        info.cfColorFormat = format;
+        info.bdBitDepth = depth;
         info.cBitsPerUnit = size_t(channels + alpha) * size_t(sampleBytes) * 8;
-        info.bRGB = TRUE;
-        info.cLeadingPadding = 0;
-        info.cROILeftX = info.cROITopY = 0;
+        info.bRGB = channels >= 3 ? TRUE : FALSE;
         info.cROIWidth = info.cThumbnailWidth = width;
         info.cROIHeight = info.cThumbnailHeight = height;
         info.oOrientation = O_NONE;
-        info.cPostProcStrength = 0;
+        param = {};
+        param.pWStream = &stream;
+        param.sbSubband = SB_ALL;
+        param.uAlphaMode = codestreamAlpha ? 2 : 0;
+        container.seek(offset, 0);
         if (ImageStrDecInit(&info, &param, &context) != ICERR_OK) {
             context = nullptr;
             return false;
@@ -362,6 +372,10 @@ int JpegXrImageDecoder::decode()
         return 1;
     }
     // 7.
+    // JxrEncApp writes the file's length as the alpha byte count: a count
+    // past the end is read as the rest of the data (the stream stops there).
+    if (alphaOffset < int64_t(m_length))
+        alphaCount = std::min<int64_t>(alphaCount, int64_t(m_length) - alphaOffset);
     if (!rangeInData(alphaOffset, alphaCount)) {
         endLock();
         return 0;

@@ -60,10 +60,11 @@ int32_t ceilHalf(int32_t v) { return -((-v) >> 1); }
 
 float linearToByte(float v) { return std::min(std::max(v * 255.0f, 0.0f), 255.0f); }
 
+// The curve's terms scaled by 255 beforehand, so that 1.0 gives 255.
 float srgbCurve(float v)
 {
-    float s = v <= 0.003130805f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
-    return std::min(std::max(s * 255.0f, 0.0f), 255.0f);
+    float s = v <= 0.003130805f ? 255.0f * 12.92f * v : 269.025f * std::pow(v, 1.0f / 2.4f) - 14.025f;
+    return std::min(std::max(s, 0.0f), 255.0f);
 }
 
 } // namespace
