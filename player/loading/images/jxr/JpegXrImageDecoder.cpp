@@ -74,8 +74,10 @@ struct JpegXrImageDecoder::Codec {
     }
 
     // Reads the codestream header at 'offset'; with a callback the decoder
-    // is made too. False when the header does not read.
-    bool open(JxrContainer& container, uint32_t offset, bool alphaPass, Callback onMacroblock)
+    // is made too, for a codestream of the expected size. False when the
+    // header does not read.
+    bool open(JxrContainer& container, uint32_t offset, bool alphaPass, Callback onMacroblock,
+              uint32_t expectedWidth = 0, uint32_t expectedHeight = 0)
     {
         callback = onMacroblock;
         container.seek(offset, 0);
@@ -93,6 +95,10 @@ struct JpegXrImageDecoder::Codec {
         paddedHeight = padded(height);
         if (!callback)
             return true;
+        // The codec writes as many rows and columns as its own header says:
+        // a codestream of another size than the container's is refused.
+        if (width != expectedWidth || height != expectedHeight)
+            return false;
         bitDepth = int32_t(info.bdBitDepth);
         channels = colourChannels(info.cfColorFormat);
         alpha = codestreamAlpha ? 1 : 0;
@@ -155,24 +161,13 @@ struct JpegXrImageDecoder::Codec {
     // The codec's rows, one macroblock row per call, handed on as macroblocks.
     bool decode(JpegXrImageDecoder& decoder)
     {
-        size_t decoded = 0, handed = 0;
-        bool ok = true;
-        uint32_t mbRows = paddedHeight / kMacroblock;
-        for (uint32_t call = 0; ok && decoded < height && call <= mbRows; ++call) {
-            CWMImageBufferInfo buffer {};
-            buffer.pv = rows.data();
-            buffer.cLine = paddedHeight;
-            buffer.cbStride = stride;
-            buffer.uiFirstMBRow = buffer.uiLastMBRow = call;
-            size_t lines = 0;
-            ok = ImageStrDecDecode(context, &buffer, &lines) == ICERR_OK;
-            decoded += lines;
+        size_t handed = 0;
+        return decodeMacroblockRows(context, rows.data(), paddedHeight, stride, height, [&](size_t decoded) {
             while (handed < decoded && (handed + kMacroblock <= decoded || decoded >= height)) {
                 handOn(decoder, int32_t(handed / kMacroblock));
                 handed += kMacroblock;
             }
-        }
-        return ok && decoded >= height;
+        });
     }
 
     void handOn(JpegXrImageDecoder& decoder, int32_t my)
@@ -353,7 +348,8 @@ int JpegXrImageDecoder::decode()
         return 0;
     // 2.
     Codec image;
-    if (!image.open(container, uint32_t(offset), false, &JpegXrImageDecoder::writeImageMacroblock)) {
+    if (!image.open(container, uint32_t(offset), false, &JpegXrImageDecoder::writeImageMacroblock, uint32_t(m_width),
+                    uint32_t(m_height))) {
         endLock();
         return 0;
     }
@@ -381,7 +377,8 @@ int JpegXrImageDecoder::decode()
         return 0;
     }
     Codec alpha;
-    if (!alpha.open(container, uint32_t(alphaOffset), true, &JpegXrImageDecoder::writeAlphaMacroblock)) {
+    if (!alpha.open(container, uint32_t(alphaOffset), true, &JpegXrImageDecoder::writeAlphaMacroblock, uint32_t(m_width),
+                    uint32_t(m_height))) {
         endLock();
         return 0;
     }

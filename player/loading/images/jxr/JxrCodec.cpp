@@ -54,20 +54,9 @@ bool decodePlane(JxrContainer& container, uint32_t offset, uint32_t width, uint3
     stride = size_t(macroblocks(width)) * kMacroblock * (grey ? 1 : 3);
     if (ok)
         pixels.assign(stride * rows, 0);
-    // Each call decodes one macroblock row, a row behind the input.
-    size_t decoded = 0;
-    for (uint32_t call = 0; ok && decoded < height && call <= macroblocks(height); ++call) {
-        CWMImageBufferInfo buffer {};
-        buffer.pv = pixels.data();
-        buffer.cLine = rows;
-        buffer.cbStride = stride;
-        buffer.uiFirstMBRow = buffer.uiLastMBRow = call;
-        size_t lines = 0;
-        ok = ImageStrDecDecode(codec, &buffer, &lines) == ICERR_OK;
-        decoded += lines;
-    }
+    ok = ok && decodeMacroblockRows(codec, pixels.data(), rows, stride, height, nullptr);
     ImageStrDecTerm(codec);
-    return ok && decoded >= height;
+    return ok;
 }
 
 // Encodes 'height' rows of 'bytesPerPixel' pixels (3: BGR, 1: grey) made

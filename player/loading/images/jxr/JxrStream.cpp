@@ -33,4 +33,25 @@ WMPStream jxrStreamOf(JxrContainer& container)
     return s;
 }
 
+bool decodeMacroblockRows(CTXSTRCODEC codec, uint8_t* pixels, uint32_t lines, size_t stride, uint32_t height,
+                          const std::function<void(size_t decoded)>& decoded)
+{
+    constexpr uint32_t kMacroblock = 16;
+    size_t done = 0;
+    bool ok = true;
+    for (uint32_t call = 0; ok && done < height && call <= lines / kMacroblock; ++call) {
+        CWMImageBufferInfo buffer {};
+        buffer.pv = pixels;
+        buffer.cLine = lines;
+        buffer.cbStride = stride;
+        buffer.uiFirstMBRow = buffer.uiLastMBRow = call;
+        size_t out = 0;
+        ok = ImageStrDecDecode(codec, &buffer, &out) == ICERR_OK;
+        done += out;
+        if (decoded)
+            decoded(done);
+    }
+    return ok && done >= height;
+}
+
 } // namespace coreplayer

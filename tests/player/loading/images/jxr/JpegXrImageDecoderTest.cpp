@@ -7,71 +7,21 @@
 #include "player/loading/images/jxr/JxrSamples.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/loading/images/ImageTestSupport.h"
+#include "tests/player/loading/images/jxr/JxrLibraryLeaks.h"
+#include "tests/player/loading/images/jxr/JxrTestImages.h"
+#include "tests/render/bitmaps/core/BitmapPixels.h"
 #include "tools/qvx/QvxWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace coreplayer::test {
 namespace {
 
-using imagetest::Bytes;
-
-void put16(Bytes& b, uint32_t v) { b.insert(b.end(), { uint8_t(v), uint8_t(v >> 8) }); }
-void put32(Bytes& b, uint32_t v) { b.insert(b.end(), { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) }); }
-
-// A 32-bit bottom-up BMP of straight-alpha pixels.
-Bytes bmp32(uint32_t w, uint32_t h, uint32_t (*pixel)(uint32_t, uint32_t))
-{
-    Bytes b { 'B', 'M' };
-    put32(b, 54 + w * h * 4);
-    put32(b, 0);
-    put32(b, 54);
-    put32(b, 40);
-    put32(b, w);
-    put32(b, h);
-    put16(b, 1);
-    put16(b, 32);
-    for (uint32_t v : { 0u, w * h * 4, 2835u, 2835u, 0u, 0u })
-        put32(b, v);
-    for (uint32_t y = h; y-- > 0;)
-        for (uint32_t x = 0; x < w; ++x)
-            put32(b, pixel(x, y));
-    return b;
-}
-
-Bytes pnm(uint32_t w, uint32_t h, bool grey, uint32_t (*pixel)(uint32_t, uint32_t))
-{
-    std::string header = std::string(grey ? "P5" : "P6") + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-    Bytes b(header.begin(), header.end());
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            uint32_t p = pixel(x, y);
-            if (grey)
-                b.push_back(uint8_t(p));
-            else
-                b.insert(b.end(), { uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p) });
-        }
-    return b;
-}
-
-uint32_t colourful(uint32_t x, uint32_t y) { return 0xff000000u | (x * 9 & 255) << 16 | (y * 17 & 255) << 8 | (x * y & 255); }
-uint32_t translucent(uint32_t x, uint32_t y) { return ((x * 13 + y * 7) & 255) << 24 | (colourful(x, y) & 0xffffff); }
-uint32_t greyish(uint32_t x, uint32_t y) { return 0xff000000u | ((x * 11 + y * 5) & 255) * 0x010101u; }
-
-Bytes encode(const Bytes& input, const char* extension, const std::string& options)
-{
-    std::string in = imagetest::tempPath(std::string("xr-in.") + extension), out = imagetest::tempPath("xr.jxr");
-    imagetest::writeFile(in, input);
-    imagetest::ToolResult r = imagetest::runTool("JxrEncApp -i '" + in + "' -o '" + out + "' " + options + " >/dev/null 2>&1");
-    EXPECT_TRUE(r.ran) << options;
-    Bytes file = imagetest::readFile(out);
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    return file;
-}
+using namespace imagetest;
 
 // JxrDecApp's pixels as 0xAARRGGBB, premultiplied (c * a / 255, truncated).
 std::vector<uint32_t> jxrDecApp(const Bytes& file, uint32_t w, uint32_t h)
@@ -103,29 +53,6 @@ std::vector<uint32_t> jxrDecApp(const Bytes& file, uint32_t w, uint32_t h)
     return pixels;
 }
 
-std::vector<uint32_t> pixelsOf(SBitmapCore& b)
-{
-    std::vector<uint32_t> out;
-    b.lockBits(false);
-    for (int32_t y = 0; y < b.height(); ++y)
-        for (int32_t x = 0; x < b.width(); ++x) {
-            PixelSample s;
-            b.read(x, y, s);
-            out.push_back(packedArgb(s));
-        }
-    b.unlockBits();
-    return out;
-}
-
-int maxChannelDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    int worst = a.size() == b.size() ? 0 : 256;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        for (int shift = 0; shift < 32; shift += 8)
-            worst = std::max(worst, std::abs(int(a[i] >> shift & 255) - int(b[i] >> shift & 255)));
-    return worst;
-}
-
 class JpegXrImageDecoderTest : public ::testing::Test {
 protected:
     CorePlayer& player() { return m_players.player(kCurrentContent); }
@@ -141,10 +68,10 @@ TEST_F(JpegXrImageDecoderTest, JxrEncAppFilesInTag21EqualJxrDecApp)
         bool alpha;
         bool provisional;
     } cases[] = {
-        { "opaque", encode(pnm(w, h, false, colourful), "ppm", "-c 9"), false, false },
-        { "interleaved alpha", encode(bmp32(w, h, translucent), "bmp", "-c 22 -a 3"), true, false },
-        { "separate alpha", encode(bmp32(w, h, translucent), "bmp", "-c 22 -a 2"), true, true },
-        { "grey", encode(pnm(w, h, true, greyish), "pgm", "-c 2"), false, false },
+        { "opaque", jxrEncApp(pnm(w, h, false, colourful), "ppm", "-c 9"), false, false },
+        { "interleaved alpha", jxrEncApp(bmp(w, h, 32, translucent), "bmp", "-c 22 -a 3"), true, false },
+        { "separate alpha", jxrEncApp(bmp(w, h, 32, translucent), "bmp", "-c 22 -a 2"), true, true },
+        { "grey", jxrEncApp(pnm(w, h, true, greyish), "pgm", "-c 2"), false, false },
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,10 +100,9 @@ TEST_F(JpegXrImageDecoderTest, JxrEncAppFilesInTag21EqualJxrDecApp)
 TEST_F(JpegXrImageDecoderTest, DamagedPlanesAndRangesOutsideTheData)
 {
     const uint32_t w = 40, h = 40;
-    Bytes planar = encode(bmp32(w, h, translucent), "bmp", "-c 22 -a 2");
+    Bytes planar = jxrEncApp(bmp(w, h, 32, translucent), "bmp", "-c 22 -a 2");
     JxrContainer container;
     ASSERT_EQ(container.open(planar.data(), planar.size()), 0);
-    uint32_t imageEnd = container.imageOffset(0) + container.imageByteCount(0);
     uint32_t alphaOffset = container.alphaOffset(0);
     ASSERT_GT(alphaOffset, 0u);
     auto decode = [&](Bytes file, int& result) {
@@ -200,7 +126,7 @@ TEST_F(JpegXrImageDecoderTest, DamagedPlanesAndRangesOutsideTheData)
     decode(badAlpha, result);
     EXPECT_EQ(result, 0);
     // A damaged colour plane still counts as decoded.
-    Bytes opaque = encode(pnm(w, h, false, colourful), "ppm", "-c 9");
+    Bytes opaque = jxrEncApp(pnm(w, h, false, colourful), "ppm", "-c 9");
     JxrContainer plain;
     ASSERT_EQ(plain.open(opaque.data(), opaque.size()), 0);
     Bytes badColour = opaque;
@@ -208,7 +134,15 @@ TEST_F(JpegXrImageDecoderTest, DamagedPlanesAndRangesOutsideTheData)
         badColour[i] = uint8_t(i * 7);
     decode(badColour, result);
     EXPECT_EQ(result, 1);
-    (void)imageEnd;
+    // A container wider than its codestream: the codec would write the
+    // codestream's columns, so nothing is decoded.
+    Bytes wider = opaque;
+    const uint8_t widthEntry[8] = { 0x80, 0xbc, 4, 0, 1, 0, 0, 0 };
+    auto at = std::search(wider.begin(), wider.end(), widthEntry, widthEntry + 8);
+    ASSERT_NE(at, wider.end());
+    at[8] = uint8_t(w + 24);
+    EXPECT_FALSE(decode(wider, result));
+    EXPECT_EQ(result, 0);
     // Without a header pass, decode answers 0.
     SBitmapCore bitmap;
     JpegXrImageDecoder unread(opaque.data(), uint32_t(opaque.size()), &bitmap, &player());
