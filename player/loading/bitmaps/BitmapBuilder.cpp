@@ -169,9 +169,9 @@ void BitmapBuilder::decodePng()
     imageDecoded(reader.decode());
 }
 
-void BitmapBuilder::decodeJpegXr()
+template <class Decoder>
+void BitmapBuilder::decodeWithProvisionalAlpha(Decoder& decoder)
 {
-    JpegXrImageDecoder decoder(imageData(), uint32_t(imageLength), bitmap, player);
     bool provisional = false;
     if (!decoder.readHeader(&provisional))
         return;
@@ -183,18 +183,16 @@ void BitmapBuilder::decodeJpegXr()
     imageDecoded(decoder.decode());
 }
 
+void BitmapBuilder::decodeJpegXr()
+{
+    JpegXrImageDecoder decoder(imageData(), uint32_t(imageLength), bitmap, player);
+    decodeWithProvisionalAlpha(decoder);
+}
+
 void BitmapBuilder::decodeQtf()
 {
     QtfImageDecoder decoder(imageData(), uint32_t(imageLength), bitmap, player->contentVersion());
-    bool provisional = false;
-    if (!decoder.readHeader(&provisional))
-        return;
-    if (headerOnly) {
-        bitmap->describe(kBitmap32, decoder.width(), decoder.height());
-        provisional ? bitmap->setProvisionalAlpha(decoder.hasAlpha()) : bitmap->setHasAlpha(decoder.hasAlpha());
-        return;
-    }
-    imageDecoded(decoder.decode());
+    decodeWithProvisionalAlpha(decoder);
 }
 
 void BitmapBuilder::finish()

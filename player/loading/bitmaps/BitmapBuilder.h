@@ -57,6 +57,10 @@ private:
     void decodePng();
     void decodeJpegXr();
     void decodeQtf();
+    // Header, then the size alone or the decode, for decoders whose alpha
+    // may be provisional (JPEG XR, QTF).
+    template <class Decoder>
+    void decodeWithProvisionalAlpha(Decoder& decoder);
     // The rows of the alpha channel from the parser position to tagEnd.
     void applyAlphaChannel();
     const uint8_t* imageData() const { return parser.data() + parser.position(); }

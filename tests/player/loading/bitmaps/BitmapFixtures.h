@@ -7,6 +7,7 @@
 #include "player/loading/bitmaps/BitmapBuilder.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/loading/images/ImageTestSupport.h"
+#include "tests/render/bitmaps/core/BitmapPixels.h"
 #include "tools/qvx/QvxWriter.h"
 
 #include <cstdint>
@@ -36,30 +37,6 @@ inline Bytes tagBody(const qvx::TagList& tags)
     const Bytes& b = tags.bytes();
     size_t header = (b[0] & 0x3f) == 0x3f ? 6 : 2;
     return Bytes(b.begin() + long(header), b.end());
-}
-
-// Pixels as 0xAARRGGBB words through the bitmap's reader.
-inline std::vector<uint32_t> pixelsOf(SBitmapCore& b)
-{
-    std::vector<uint32_t> out;
-    b.lockBits(false);
-    for (int32_t y = 0; y < b.height(); ++y)
-        for (int32_t x = 0; x < b.width(); ++x) {
-            PixelSample s;
-            b.read(x, y, s);
-            out.push_back(packedArgb(s));
-        }
-    b.unlockBits();
-    return out;
-}
-
-inline int maxChannelDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    int worst = a.size() == b.size() ? 0 : 256;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        for (int shift = 0; shift < 32; shift += 8)
-            worst = std::max(worst, std::abs(int(a[i] >> shift & 255) - int(b[i] >> shift & 255)));
-    return worst;
 }
 
 inline Bytes goImage(const std::string& relative)

@@ -4,6 +4,7 @@
 #include "render/bitmaps/core/BitmapCacheItem.h"
 #include "render/bitmaps/core/MipLevels.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "tests/render/bitmaps/core/BitmapPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +40,7 @@ Image halve(const Image& in)
 
 Image pixelsOf(SBitmapCore& b)
 {
-    Image image { b.width(), b.height(), {} };
-    b.lockBits(false);
-    for (int32_t y = 0; y < image.height; ++y)
-        for (int32_t x = 0; x < image.width; ++x) {
-            PixelSample s;
-            b.read(x, y, s);
-            image.argb.push_back(packedArgb(s));
-        }
-    b.unlockBits();
-    return image;
+    return Image { b.width(), b.height(), test::pixelsOf(b) };
 }
 
 // A premultiplied 32-bit bitmap of random pixels.

@@ -5,6 +5,7 @@
 #include "render/bitmaps/core/BitmapCacheItem.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/bitmaps/core/VideoFrame.h"
+#include "tests/render/bitmaps/core/BitmapPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 
 namespace coreplayer {
 namespace {
+
+using test::pixelsOf;
 
 // A synthetic frame provider: planes of a moving pattern.
 struct SyntheticFrame {
@@ -89,20 +92,6 @@ public:
 private:
     std::vector<std::thread> m_threads;
 };
-
-std::vector<uint32_t> pixelsOf(SBitmapCore& b)
-{
-    std::vector<uint32_t> out;
-    b.lockBits(false);
-    for (int32_t y = 0; y < b.height(); ++y)
-        for (int32_t x = 0; x < b.width(); ++x) {
-            PixelSample s;
-            b.read(x, y, s);
-            out.push_back(packedArgb(s));
-        }
-    b.unlockBits();
-    return out;
-}
 
 // BT.601 video range in floating point, premultiplied.
 uint32_t referencePixel(int y, int u, int v, int a)
