@@ -131,6 +131,9 @@ int QtfTextureDecoder::parse(int32_t target)
     memset(m_levelNotPresent, 0, sizeof m_levelNotPresent);
     if (!parseHeader(target))
         return 0;
+    // Formats without a level decoder fail before the output is allocated.
+    if (format() != 3 && format() != 5 && format() != 7 && format() != 9)
+        return 0;
     int64_t total = kHeaderBytes;
     for (int32_t face = 0; face < faces(); ++face)
         for (int32_t level = 0; level < m_levelCount; ++level)
