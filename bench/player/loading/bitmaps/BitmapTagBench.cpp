@@ -52,15 +52,8 @@ struct Fixture {
         image.width = kWidth;
         image.height = kHeight;
         std::string ppm = base + ".ppm";
-        std::ofstream out(ppm, std::ios::binary);
-        out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-        bench::forEachNoisePixel(kWidth, kHeight, [&](uint8_t r, uint8_t g, uint8_t b) {
-            out.put(char(r));
-            out.put(char(g));
-            out.put(char(b));
-            image.rows.insert(image.rows.end(), { 0xff, r, g, b });
-        });
-        out.close();
+        bench::writeNoisePpm(ppm, kWidth, kHeight,
+                             [&](uint8_t r, uint8_t g, uint8_t b) { image.rows.insert(image.rows.end(), { 0xff, r, g, b }); });
         qvx::TagList lossless;
         lossless.defineBitsLossless(1, false, image);
         losslessTag = lossless.bytes();

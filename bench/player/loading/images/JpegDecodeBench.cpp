@@ -34,15 +34,7 @@ struct Fixture {
         std::string base = std::string("/tmp/qx_jpeg_bench_") + std::to_string(getpid());
         std::string ppm = base + ".ppm";
         path = base + ".jpg";
-        {
-            std::ofstream out(ppm, std::ios::binary);
-            out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-            bench::forEachNoisePixel(kWidth, kHeight, [&](uint8_t r, uint8_t g, uint8_t b) {
-                out.put(char(r));
-                out.put(char(g));
-                out.put(char(b));
-            });
-        }
+        bench::writeNoisePpm(ppm, kWidth, kHeight, [](uint8_t, uint8_t, uint8_t) { });
         std::string command = "cjpeg -quality 75 -outfile '" + path + "' '" + ppm + "'";
         if (std::system(command.c_str()) != 0)
             std::fprintf(stderr, "cjpeg failed: the benchmark needs libjpeg-turbo-progs\n");
