@@ -39,4 +39,10 @@ public:
     int32_t fixedMatrix[kValues] = {};
 };
 
+// The kernel over one rectangle pair, clipped together to the stores
+// (which are locked); false for a missing store or a format other than 1
+// and 2.
+bool colorMatrixRect(const ColorMatrixEffect& effect, LockablePixelStore* source, const SRECT& sourceRect,
+                     LockablePixelStore* destination, const SRECT& destinationRect);
+
 } // namespace coreplayer

@@ -58,4 +58,12 @@ private:
     int32_t m_matrixCount = 0;
 };
 
+// The kernel over one rectangle: destination pixel (i, j) of
+// destinationRect is the matrix centred on source pixel (sourceRect.xmin + i,
+// sourceRect.ymin + j), the source addressed from its pixel (0, 0) over the
+// size of sourceBounds. Both stores are locked; false when a pixel address
+// cannot be had.
+bool convolveRect(const ConvolutionEffect& effect, LockablePixelStore& source, const SRECT& sourceRect,
+                  LockablePixelStore& destination, const SRECT& destinationRect, const SRECT& sourceBounds);
+
 } // namespace coreplayer

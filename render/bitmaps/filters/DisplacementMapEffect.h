@@ -47,6 +47,11 @@ public:
     DisplacementMapSource* mapBitmap() const { return m_map; }
     // Visits the map to find the largest displacement per axis.
     void measureMap();
+    // The pixels at (x, y), (x + 1, y), (x, y + 1) and (x + 1, y + 1) of a W
+    // by H source under the mode's edge rule: wrapped, clamped (clamp and
+    // ignore) or premultipliedColor outside (color).
+    void fetchQuad(const uint8_t* pixels, int32_t rowStride, int64_t x, int64_t y, int32_t W, int32_t H,
+                   uint32_t out[4]) const;
 
     SPOINT mapPoint;
     int32_t componentX = 0;   // 1 red, 2 green, 4 blue, 8 alpha; others none

@@ -8,11 +8,38 @@
 
 namespace coreplayer {
 
+// An image of a shader program: 32-bit pixels, 'pitch' bytes from a row to
+// the next (negative for a store whose rows run bottom-up).
+struct ShaderImage {
+    uint8_t* pixels = nullptr;   // pixel (0, 0)
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pitch = 0;
+    int32_t format = 0;
+};
+
+// One interpreter instance of a program (the pixel-shader interpreter's).
+class ShaderInstance {
+public:
+    virtual ~ShaderInstance() = default;
+    virtual void setInputImage(int32_t index, const ShaderImage& image) = 0;
+    virtual void setOutputImage(const ShaderImage& image) = 0;
+    // Coordinate set 'set' (0 or 1): (x, y) for lane 0 of the first pixel,
+    // four lanes one pixel apart along x, the identity as the step per pixel
+    // and per row.
+    virtual void setCoordinates(int32_t set, float x, float y) = 0;
+    // Runs the program over 'rows' rows of 'width' pixels, 'lanes' (1 to 4)
+    // pixels a step.
+    virtual void runSpan(int32_t width, int32_t rows, int32_t lanes) = 0;
+};
+
 // A shader's program data (counted); what the interpreter runs.
 class ShaderProgramData {
 public:
     virtual void addRef() = 0;
     virtual void release() = 0;
+    // An instance from the pool of 'owner'; null when none can be made.
+    virtual std::unique_ptr<ShaderInstance> createInstance(void* owner) = 0;
 
 protected:
     ~ShaderProgramData() = default;

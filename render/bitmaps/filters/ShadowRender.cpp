@@ -3,10 +3,10 @@
 // weights, turned into colours and composited with the object's pixels.
 
 #include "gc/vmpi/VMPIAlloc.h"
-#include "render/bitmaps/bands/BandWorkers.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/filters/BlurEffect.h"
 #include "render/bitmaps/filters/BoxBlur.h"
+#include "render/bitmaps/filters/FilterBands.h"
 #include "render/bitmaps/filters/FilterHost.h"
 #include "render/bitmaps/filters/ShadowEffects.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
@@ -17,7 +17,6 @@
 #include "render/raster/geometry/PixelOps.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +72,6 @@ SRECT moved(const SRECT& r, int32_t dx, int32_t dy)
     return { r.xmin + dx, r.xmax + dx, r.ymin + dy, r.ymax + dy };
 }
 
-SRECT rowsOf(const SRECT& r, int32_t top, int32_t bottom) { return { r.xmin, r.xmax, r.ymin + top, r.ymin + bottom }; }
 
 bool hasArea(const SRECT& r) { return !r.isEmpty() && r.xmin < r.xmax && r.ymin < r.ymax; }
 
@@ -228,25 +226,9 @@ bool ShadowEffectBase::applyToStores(FilterHost& host, LockablePixelStore* sourc
     // 7.
     if (!hasArea(feeding))
         return true;
-    PixelRect dLock = toPixelRect(d);
-    if (!source->lock(nullptr, 0))
+    if (!lockFilterStores(*source, *destination, d))
         return false;
-    if (!destination->lock(&dLock, 0)) {
-        source->unlock(false);
-        return false;
-    }
-    std::atomic<bool> ok { true };
-    auto band = [&](int32_t top, int32_t bottom) {
-        if (top >= bottom)
-            return;
-        FilterBand args { source, rowsOf(feeding, top, bottom), destination, rowsOf(d, top, bottom), sourceBounds,
-                          scale, rowsOf(aux, top, bottom), nullptr };
-        if (!renderPixels(host, args))
-            ok = false;
-    };
-    int64_t pixels = int64_t(d.xmax - d.xmin) * (d.ymax - d.ymin);
-    runInBands(pixels > kBandedFilterPixels ? host.bandWorkers() : nullptr, BandJobType::Filter, false, 0,
-               d.ymax - d.ymin, band);
+    bool ok = renderFilterBands(host, *this, { source, feeding, destination, d, sourceBounds, scale, aux, nullptr });
     destination->unlock(false);
     source->unlock(false);
     return ok;

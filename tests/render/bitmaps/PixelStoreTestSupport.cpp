@@ -45,12 +45,15 @@ std::string writePam(LockablePixelStore& store, const std::string& name)
     for (int32_t y = 0; y < store.height(); ++y)
         for (int32_t x = 0; x < store.width(); ++x)
             pixels.push_back(get32(store, x, y));
-    std::vector<uint8_t> rgba = toStraightRgba(pixels);
-    std::ofstream out(path, std::ios::binary);
-    out << "P7\nWIDTH " << store.width() << "\nHEIGHT " << store.height()
-        << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-    out.write(reinterpret_cast<const char*>(rgba.data()), std::streamsize(rgba.size()));
+    writePamFile(path, toStraightRgba(pixels), store.width(), store.height());
     return path;
+}
+
+void writePamFile(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P7\nWIDTH " << width << "\nHEIGHT " << height << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    out.write(reinterpret_cast<const char*>(rgba.data()), std::streamsize(rgba.size()));
 }
 
 bool readPam(const std::string& path, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height)

@@ -128,6 +128,8 @@ private:
 // Writes the 32-bit store as a PAM picture (RGB_ALPHA, straight alpha) to
 // the test's picture folder and answers the path.
 std::string writePam(LockablePixelStore& store, const std::string& name);
+// Straight RGBA bytes as a PAM file at 'path'.
+void writePamFile(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height);
 // The RGBA bytes of a PAM file (straight alpha), its size.
 bool readPam(const std::string& path, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height);
 // Straight RGBA bytes of premultiplied 0xAARRGGBB words and back (the
