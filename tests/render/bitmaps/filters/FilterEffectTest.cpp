@@ -12,6 +12,7 @@
 #include "render/bitmaps/filters/DisplacementMapEffect.h"
 #include "render/bitmaps/filters/DisplacementMapSource.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
+#include "render/bitmaps/filters/LegacyFilterArrays.h"
 #include "render/bitmaps/filters/ShaderEffect.h"
 #include "render/bitmaps/filters/ShadowEffects.h"
 #include "render/raster/geometry/PixelOps.h"
@@ -459,6 +460,62 @@ TEST(FilterEffectListTest, AppendAssignAndEquals)
     EXPECT_EQ(copy.head(), nullptr);
     EXPECT_FALSE(copy.equals(list));
     EXPECT_TRUE(copy.equals(empty));
+}
+
+// A legacy array of elements that are filter objects (an effect), numbers
+// or other values (neither).
+class TestLegacyArray final : public LegacyFilterArray {
+public:
+    struct Element {
+        std::unique_ptr<FilterEffect> effect;
+        double number = NAN;
+    };
+    int32_t length() const override { return int32_t(elements.size()); }
+    const FilterEffect* filterAt(int32_t i) const override { return elements[size_t(i)].effect.get(); }
+    double numberAt(int32_t i) const override { return elements[size_t(i)].number; }
+    void pushFilter(std::unique_ptr<FilterEffect> effect) override { elements.push_back({ std::move(effect) }); }
+    std::vector<Element> elements;
+};
+
+TEST(LegacyFilterArrays, ExchangeClonesAndSkipsOtherElements)
+{
+    FilterEffectList list;
+    list.append(std::make_unique<BlurEffect>());
+    auto glow = std::make_unique<GlowEffect>();
+    glow->params().strength = 300;
+    list.append(std::move(glow));
+    TestLegacyArray array;
+    filtersToLegacyArray(list, array);
+    ASSERT_EQ(array.length(), 2);
+    EXPECT_NE(array.filterAt(0), list.head());
+    EXPECT_TRUE(array.filterAt(1)->equals(*list.tail()));
+
+    // Back: numbers, other objects and the shader (no legacy kind) are skipped.
+    array.elements.insert(array.elements.begin() + 1, TestLegacyArray::Element { nullptr, 3 });
+    array.pushFilter(std::make_unique<ShaderEffect>(nullptr));
+    array.pushFilter(std::make_unique<ColorMatrixEffect>());
+    FilterEffectList back;
+    back.append(std::make_unique<BevelEffect>());
+    filtersFromLegacyArray(back, &array);
+    ASSERT_EQ(back.count(), 3);
+    EXPECT_EQ(back.head()->filterId(), FilterId::Blur);
+    EXPECT_TRUE(back.head()->nextInList()->equals(*list.tail()));
+    EXPECT_EQ(back.tail()->filterId(), FilterId::ColorMatrix);
+    EXPECT_NE(back.tail(), array.filterAt(4));
+    // A value that is not a legacy object empties the list.
+    filtersFromLegacyArray(back, nullptr);
+    EXPECT_EQ(back.count(), 0);
+
+    // Three numbers read as nine floats: the three, then six zeros.
+    TestLegacyArray numbers;
+    for (double v : { 1.5, -2.0, 7.25 })
+        numbers.elements.push_back({ nullptr, v });
+    float out[9];
+    std::fill(std::begin(out), std::end(out), 99.0f);
+    ASSERT_TRUE(readLegacyNumberArray(&numbers, out, 9));
+    EXPECT_EQ(std::vector<float>(out, out + 9), (std::vector<float> { 1.5f, -2.0f, 7.25f, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_FALSE(readLegacyNumberArray(nullptr, out, 9));
+    EXPECT_EQ(out[0], 1.5f);
 }
 
 std::string g_abortLog;
