@@ -4,7 +4,7 @@
 // kinds differ in their defaults, argument lists and kind answers.
 
 #include "render/bitmaps/filters/FilterEffect.h"
-#include "render/raster/color/GradientRamp.h"
+#include "render/raster/color/Gradient.h"
 
 namespace coreplayer {
 
@@ -114,7 +114,7 @@ protected:
 
 private:
     GradientRecord m_record;
-    uint32_t m_ramp[kGradientRampEntries] = {};
+    uint32_t m_ramp[GradientData::kRampEntries] = {};
 };
 
 // The defaults of each kind.

@@ -106,7 +106,7 @@ TEST(FilterEffectDefaults, EveryKind)
         GradientEffect g(isBevel);
         EXPECT_EQ(g.params(), shadow(0xff000000, 4, 256, 0.785398163, 4, 1, isBevel));
         EXPECT_EQ(g.record().count, 0);
-        EXPECT_TRUE(std::all_of(g.ramp(), g.ramp() + kGradientRampEntries, [](uint32_t e) { return e == 0; }));
+        EXPECT_TRUE(std::all_of(g.ramp(), g.ramp() + GradientData::kRampEntries, [](uint32_t e) { return e == 0; }));
     }
     for (const ShadowParams& p : { DropShadowEffect().params(), GlowEffect().params(), BevelEffect().params() }) {
         EXPECT_EQ(p.secondColor, 0xff000000u);
