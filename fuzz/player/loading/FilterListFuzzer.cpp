@@ -1,6 +1,7 @@
 // A placed object's filter list over arbitrary bytes: the reader never
-// reads past the bytes, every effect it builds equals its clone, and the
-// effects whose work stays small are applied to a small picture.
+// reads past the bytes, each effect's copy compares as the effect does with
+// itself, and the effects whose work stays small are applied to a small
+// picture.
 
 #include "base/SpinLock.h"
 #include "player/loading/filters/FilterListReader.h"
@@ -54,7 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(result >= 0 && list.count() <= 255);
     FilterEffectList copy;
     copy.assign(list);
-    check(copy.equals(list));
+    // Equality compares floats as they are, so a NaN parameter makes an
+    // effect unequal to itself; each copy compares as its original does.
+    check(copy.count() == list.count());
+    for (FilterEffect *e = list.head(), *c = copy.head(); e && c; e = e->nextInList(), c = c->nextInList())
+        check(c->filterId() == e->filterId() && c->equals(*e) == e->equals(*e));
 
     Host host;
     CpuPixelStore source(g_lock, 8, 8, kStoreArgb);

@@ -1,9 +1,12 @@
 #pragma once
 // What the pixel-operation and filter tests share: stores made with one
-// spin lock, pixel access outside the operations under test, a pool of real
+// spin lock, pixel access outside the operations under test, pools of real
 // threads behind the band seam, a filter host and PAM pictures.
 
+#include "base/SpinLock.h"
+#include "platform/threads/BackgroundThreadManager.h"
 #include "render/bitmaps/bands/BandWorkers.h"
+#include "render/bitmaps/bands/ManagerBandWorkers.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/filters/FilterHost.h"
 #include "tests/render/bitmaps/ThreadBandWorkers.h"
@@ -96,6 +99,15 @@ inline void fillPattern(LockablePixelStore& s, uint32_t seed)
         }
     s.unlock(false);
 }
+
+// The process's kind of worker pool made for one test: 'processors' 2, 4
+// and 8 give band operations 1, 3 and 7 workers (one stays in reserve).
+struct ManagerPool {
+    explicit ManagerPool(int32_t processors) : manager(lock, processors), workers(manager) { }
+    base::SpinLock lock;
+    platform::BackgroundThreadManager manager;
+    ManagerBandWorkers workers;
+};
 
 class TestFilterHost final : public FilterHost {
 public:

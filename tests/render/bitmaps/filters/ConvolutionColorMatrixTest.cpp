@@ -352,6 +352,11 @@ TEST(ConvolutionKernel, InPlaceReadsACopyAndBandsChangeNothing)
         ASSERT_TRUE(e.applyToStores(banded, src.get(), bounds, dst.get(), inner, bounds, {}));
         EXPECT_EQ(snapshot(*dst), snapshot(*separate)) << workers;
         EXPECT_EQ(std::count(pool.types.begin(), pool.types.end(), BandJobType::Filter), workers - 1);
+        ManagerPool background(workers);
+        TestFilterHost onManager(stores.lock(), &background.workers);
+        auto viaManager = stores.make(90, 70, kStoreArgb);
+        ASSERT_TRUE(e.applyToStores(onManager, src.get(), bounds, viaManager.get(), inner, bounds, {}));
+        EXPECT_EQ(snapshot(*viaManager), snapshot(*separate)) << workers << " background workers";
     }
 }
 

@@ -421,6 +421,11 @@ TEST(ShadowKernel, BandsOfTypeTwoGiveTheSamePictureAtQualityOne)
         for (BandJobType type : workers.types)
             EXPECT_EQ(type, BandJobType::Filter);
         EXPECT_EQ(snapshot(*banded.store), snapshot(*alone.store)) << inner;
+        for (int32_t processors : { 2, 4, 8 }) {
+            ManagerPool pool(processors);
+            Applied background = apply(stores, shadow, *object, &pool.workers);
+            EXPECT_EQ(snapshot(*background.store), snapshot(*alone.store)) << inner << " " << processors;
+        }
     }
 }
 

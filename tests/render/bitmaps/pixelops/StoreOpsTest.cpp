@@ -12,6 +12,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace coreplayer::test {
 namespace {
@@ -302,8 +305,43 @@ TEST(StoreBands, MillionPixelOperationsAreIndependentOfTheWorkers)
         EXPECT_EQ(run(&inlineWorkers), reference) << n << " inline workers";
         ThreadBandWorkers threads(n);
         EXPECT_EQ(run(&threads), reference) << n << " threads";
-        EXPECT_EQ(threads.acquisitions, (std::vector<int32_t> { n, n }));
+        EXPECT_EQ(threads.acquisitions, (std::vector<int32_t> { n, n }));        ManagerPool pool(n + 1);
+        EXPECT_EQ(run(&pool.workers), reference) << n << " background workers";
+        EXPECT_EQ(pool.manager.acquireThreads(16, nullptr, true), n + 1) << "every worker handed back";
     }
+}
+
+// Bands run on the pool's workers, one per taken worker, and the calling
+// thread runs the last; a worker taken but given no band is handed back.
+TEST(StoreBands, BackgroundWorkersRunOneBandEachAndAreHandedBack)
+{
+    ManagerPool pool(3);   // two workers and the reserved one
+    std::vector<std::thread::id> owners(300);
+    auto band = [&](int32_t top, int32_t bottom) {
+        for (int32_t y = top; y < bottom; ++y)
+            owners[size_t(y)] = std::this_thread::get_id();
+    };
+    runInBands(&pool.workers, BandJobType::Filter, false, 0, 300, band);
+    std::vector<std::thread::id> distinct;
+    for (int32_t y = 0; y < 300; y += 100) {
+        EXPECT_TRUE(std::all_of(owners.begin() + y, owners.begin() + y + 100, [&](auto id) { return id == owners[size_t(y)]; }));
+        distinct.push_back(owners[size_t(y)]);
+    }
+    EXPECT_EQ(distinct[2], std::this_thread::get_id());
+    EXPECT_NE(distinct[0], distinct[1]);
+    EXPECT_NE(distinct[0], distinct[2]);
+    EXPECT_NE(distinct[1], distinct[2]);
+
+    EXPECT_EQ(pool.workers.available(15, false), 2);
+    EXPECT_EQ(pool.workers.acquire(2, true), 2);
+    EXPECT_EQ(pool.workers.available(15, true), 1);
+    pool.workers.waitAll();
+    EXPECT_EQ(pool.workers.available(15, true), 3);
+
+    pool.manager.setDisabled(true);
+    std::fill(owners.begin(), owners.end(), std::thread::id());
+    runInBands(&pool.workers, BandJobType::Copy, true, 0, 300, band);
+    EXPECT_TRUE(std::all_of(owners.begin(), owners.end(), [](auto id) { return id == std::this_thread::get_id(); }));
 }
 
 } // namespace
