@@ -12,10 +12,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace coreplayer {
 
 namespace {
+
+// Pixels of the straight-alpha copy a band makes of its neighbourhoods.
+constexpr int64_t kMaxConvolutionArea = int64_t(1) << 24;
 
 bool isThirtyTwoBit(const LockablePixelStore& s) { return s.format() == kStoreArgbOpaque || s.format() == kStoreArgb; }
 
@@ -67,24 +71,43 @@ bool convolveRect(const ConvolutionEffect& e, LockablePixelStore& source, const 
         uint32_t p = load(src, srcStride, x, y);
         return premultiplied ? unpremultiplyPixel(p) : p;
     };
-    // 2.
+    // 2. The neighbourhoods read a straight-alpha copy of the area they
+    // cover, the edge rule applied once per pixel of it; an area too large
+    // to copy is read in place.
+    int32_t ox = sourceRect.xmin - mx / 2, oy = sourceRect.ymin - my / 2;
+    int64_t pw = int64_t(width) + mx - 1, ph = int64_t(height) + my - 1;
+    std::vector<uint32_t> area;
+    if (pw * ph <= kMaxConvolutionArea) {
+        area.resize(size_t(pw * ph));
+        for (int64_t v = 0; v < ph; ++v)
+            for (int64_t u = 0; u < pw; ++u)
+                area[size_t(v * pw + u)] = pixelAt(ox + int32_t(u), oy + int32_t(v));
+    }
     for (int32_t j = 0; j < height; ++j) {
         uint8_t* out = dst + int64_t(j) * dstStride;
         int32_t sy0 = sourceRect.ymin + j;
         for (int32_t i = 0; i < width; ++i) {
             int32_t sx0 = sourceRect.xmin + i;
             float r = 0, g = 0, b = 0, a = 0;
-            for (int32_t ky = 0; ky < my; ++ky)
-                for (int32_t kx = 0; kx < mx; ++kx) {
-                    float w = matrix[ky * mx + kx];
-                    if (w == 0)
-                        continue;
-                    uint32_t p = pixelAt(sx0 - mx / 2 + kx, sy0 - my / 2 + ky);
-                    r += float((p >> 16) & 0xff) * w;
-                    g += float((p >> 8) & 0xff) * w;
-                    b += float(p & 0xff) * w;
-                    a += float(p >> 24) * w;
+            auto add = [&](uint32_t p, float w) {
+                r += float((p >> 16) & 0xff) * w;
+                g += float((p >> 8) & 0xff) * w;
+                b += float(p & 0xff) * w;
+                a += float(p >> 24) * w;
+            };
+            for (int32_t ky = 0; ky < my; ++ky) {
+                const float* weights = matrix + ky * mx;
+                if (area.empty()) {
+                    for (int32_t kx = 0; kx < mx; ++kx)
+                        if (weights[kx] != 0)
+                            add(pixelAt(ox + i + kx, oy + j + ky), weights[kx]);
+                    continue;
                 }
+                const uint32_t* row = area.data() + (int64_t(j) + ky) * pw + i;
+                for (int32_t kx = 0; kx < mx; ++kx)
+                    if (weights[kx] != 0)
+                        add(row[kx], weights[kx]);
+            }
             uint32_t opaque = 0xff000000u | channelOf(r, inv, adj) << 16 | channelOf(g, inv, adj) << 8
                               | channelOf(b, inv, adj);
             uint32_t pixel = opaque;

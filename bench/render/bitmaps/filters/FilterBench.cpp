@@ -3,10 +3,17 @@
 // deviation of three 16-pixel boxes; the process, file reading and writing
 // are timed too, so a plain copy through convert is timed alongside), and
 // the colour transform of a pixel store in Mpixel/s with no, 1 and 4
-// workers besides the calling thread.
+// workers besides the calling thread; 3 x 3 and 15 x 15 convolution and the
+// colour matrix's fixed-point and float paths in ms, with the background
+// workers off and on (the process's pool, of the device's processors).
 
+#include "base/SpinLock.h"
+#include "platform/threads/BackgroundThreadManager.h"
+#include "render/bitmaps/bands/ManagerBandWorkers.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/filters/BlurEffect.h"
+#include "render/bitmaps/filters/ColorMatrixEffect.h"
+#include "render/bitmaps/filters/ConvolutionEffect.h"
 #include "render/bitmaps/filters/FilterHost.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
@@ -22,6 +29,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace coreplayer;
 
@@ -33,13 +41,17 @@ base::SpinLock g_lock;
 
 class BenchHost final : public FilterHost {
 public:
+    explicit BenchHost(BandWorkers* workers = nullptr) : m_workers(workers) { }
     int32_t contentVersion() const override { return 32; }
     bool isBitmapSizeAllowed(int32_t, int32_t) const override { return true; }
     std::unique_ptr<LockablePixelStore> createBitmapSurface(int32_t w, int32_t h, int32_t format, int32_t) override
     {
         return std::make_unique<CpuPixelStore>(g_lock, w, h, format);
     }
-    BandWorkers* bandWorkers() override { return nullptr; }
+    BandWorkers* bandWorkers() override { return m_workers; }
+
+private:
+    BandWorkers* m_workers;
 };
 
 std::unique_ptr<CpuPixelStore> makeImage()
@@ -128,5 +140,72 @@ void BM_ColorTransform(benchmark::State& state)
     state.counters["Mpixel/s"] = benchmark::Counter(double(kSide) * kSide, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_ColorTransform)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The process's pool of the device's processors, made once.
+BandWorkers* backgroundWorkers()
+{
+    static base::SpinLock lock;
+    static platform::BackgroundThreadManager manager(lock);
+    static ManagerBandWorkers workers(manager);
+    return &workers;
+}
+
+// Applies 'effect' to the whole image; state.range(0) 1 runs its bands on
+// the background workers.
+void applyWhole(benchmark::State& state, FilterEffect& effect)
+{
+    auto src = makeImage();
+    CpuPixelStore dst(g_lock, kSide, kSide, kStoreArgb);
+    BenchHost host(state.range(0) ? backgroundWorkers() : nullptr);
+    SRECT bounds = storeBounds(*src);
+    for (auto _ : state)
+        if (!effect.applyToStores(host, src.get(), bounds, &dst, bounds, bounds, {})) {
+            state.SkipWithError("the filter refused the image");
+            break;
+        }
+    state.SetLabel(state.range(0) ? "workers on" : "workers off");
+}
+
+void convolution(benchmark::State& state, int32_t side)
+{
+    ConvolutionEffect e;
+    std::vector<float> kernel(size_t(side) * side);
+    for (size_t i = 0; i < kernel.size(); ++i)
+        kernel[i] = float(int(i % 7) - 2);
+    e.setMatrix(side, side, kernel.data(), int32_t(kernel.size()));
+    e.divisor = 9;
+    e.bias = 4;
+    e.preserveAlpha = 0;
+    applyWhole(state, e);
+}
+
+void BM_Convolution3x3(benchmark::State& state) { convolution(state, 3); }
+BENCHMARK(BM_Convolution3x3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Convolution15x15(benchmark::State& state) { convolution(state, 15); }
+BENCHMARK(BM_Convolution15x15)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A sepia-like matrix fits the fixed form; scaling every term by 20 makes
+// the rows reach too far for it, so the float path runs.
+void colorMatrix(benchmark::State& state, float scale, bool fixed)
+{
+    ColorMatrixEffect e;
+    const float sepia[ColorMatrixEffect::kValues] = { 0.393f, 0.769f, 0.189f, 0, 10, 0.349f, 0.686f, 0.168f, 0, 5,
+                                                      0.272f, 0.534f, 0.131f, 0, -5, 0, 0, 0, 0.9f, 0 };
+    for (int k = 0; k < ColorMatrixEffect::kValues; ++k)
+        e.matrix[k] = sepia[k] * scale;
+    e.analyse();
+    if (bool(e.fixedReady) != fixed || e.alphaOnly) {
+        state.SkipWithError("the matrix did not take the intended path");
+        return;
+    }
+    applyWhole(state, e);
+}
+
+void BM_ColorMatrixFixed(benchmark::State& state) { colorMatrix(state, 1, true); }
+BENCHMARK(BM_ColorMatrixFixed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ColorMatrixFloat(benchmark::State& state) { colorMatrix(state, 20, false); }
+BENCHMARK(BM_ColorMatrixFloat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
