@@ -140,14 +140,11 @@ bool ConvolutionEffect::applyToStores(FilterHost& host, LockablePixelStore* sour
     // 2. Reading from the store being written: through a copy.
     std::unique_ptr<LockablePixelStore> copy;
     if (source == destination) {
-        copy = host.createBitmapSurface(source->width(), source->height(), source->format(),
-                                        FilterHost::kTemporarySurface);
-        if (!copy)
-            return false;
         SRECT covered;
         SRECT::intersect(covered, sourceBounds, storeBounds(*source));
-        if (!covered.isEmpty())
-            copyPixels(*source, covered, *copy, { covered.xmin, covered.ymin });
+        copy = copyForReading(host, *source, covered);
+        if (!copy)
+            return false;
         source = copy.get();
     }
     // 3.

@@ -188,11 +188,9 @@ bool DisplacementMapEffect::applyToStores(FilterHost& host, LockablePixelStore* 
     // 6.
     std::unique_ptr<LockablePixelStore> copy;
     if (source == destination && host.contentVersion() >= 9) {
-        copy = host.createBitmapSurface(source->width(), source->height(), source->format(),
-                                        FilterHost::kTemporarySurface);
+        copy = copyForReading(host, *source, storeBounds(*source));
         if (!copy)
             return false;
-        copyPixels(*source, storeBounds(*source), *copy, { 0, 0 });
         source = copy.get();
     }
     // 7. Beyond the source: the colour.

@@ -4,6 +4,7 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/filters/FilterHost.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
+#include "render/bitmaps/pixelops/StoreBlit.h"
 
 #include <atomic>
 
@@ -44,6 +45,15 @@ bool lockFilterStores(LockablePixelStore& source, LockablePixelStore& destinatio
         return false;
     }
     return true;
+}
+
+std::unique_ptr<LockablePixelStore> copyForReading(FilterHost& host, LockablePixelStore& source, const SRECT& area)
+{
+    std::unique_ptr<LockablePixelStore> copy =
+        host.createBitmapSurface(source.width(), source.height(), source.format(), FilterHost::kTemporarySurface);
+    if (copy && !area.isEmpty())
+        copyPixels(source, area, *copy, { area.xmin, area.ymin });
+    return copy;
 }
 
 } // namespace coreplayer

@@ -8,6 +8,8 @@
 
 #include "render/bitmaps/filters/FilterEffect.h"
 
+#include <memory>
+
 namespace coreplayer {
 
 // True when every band's renderPixels answered true.
@@ -20,5 +22,10 @@ SRECT filterRows(const SRECT& r, int32_t top, int32_t bottom);
 // Locks the whole source for reading and the destination over its
 // rectangle; false (nothing left locked) when either refuses.
 bool lockFilterStores(LockablePixelStore& source, LockablePixelStore& destination, const SRECT& destinationRect);
+
+// For a kernel that writes the store it reads: a temporary surface of the
+// source's size and format holding the source's pixels of 'area' in their
+// place (nothing copied when 'area' is empty); null when the host has none.
+std::unique_ptr<LockablePixelStore> copyForReading(FilterHost& host, LockablePixelStore& source, const SRECT& area);
 
 } // namespace coreplayer

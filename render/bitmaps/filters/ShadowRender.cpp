@@ -191,11 +191,9 @@ bool ShadowEffectBase::applyToStores(FilterHost& host, LockablePixelStore* sourc
     // 2. The object is drawn over its own shadow: read it from a copy.
     std::unique_ptr<LockablePixelStore> copy;
     if (!p.knockout && !p.inner && !p.fullType && p.drawObject && source == destination) {
-        copy = host.createBitmapSurface(source->width(), source->height(), source->format(),
-                                        FilterHost::kTemporarySurface);
+        copy = copyForReading(host, *source, storeBounds(*source));
         if (!copy)
             return false;
-        copyPixels(*source, storeBounds(*source), *copy, { 0, 0 });
         source = copy.get();
     }
     // 3. The origin shift of the destination.

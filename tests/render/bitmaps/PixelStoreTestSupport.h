@@ -77,6 +77,16 @@ inline std::vector<uint8_t> snapshot(LockablePixelStore& s)
     return out;
 }
 
+// The pixels of a 32-bit store, row by row.
+inline std::vector<uint32_t> pixels32(LockablePixelStore& s)
+{
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < s.height(); ++y)
+        for (int32_t x = 0; x < s.width(); ++x)
+            out.push_back(get32(s, x, y));
+    return out;
+}
+
 // Fills a 32-bit store with premultiplied pixels that vary in every channel.
 inline void fillPattern(LockablePixelStore& s, uint32_t seed)
 {

@@ -65,6 +65,16 @@ private:
     Atom m_self;
 };
 
+// The shadow kinds' blurs, then quality before strength.
+template<typename N>
+void assignBlurs(const Assign& set, double blurX, double blurY, int32_t quality, double strength)
+{
+    set(N::blurX, blurX);
+    set(N::blurY, blurY);
+    set(N::quality, quality);
+    set(N::strength, strength);
+}
+
 BitmapFilterObject* construct(script::Env env, uint32_t cls, script::Args args)
 {
     Atom made = script::construct(env, script::global(env, cls), args);
@@ -109,10 +119,7 @@ void DropShadowFilterBodies::instanceInit(script::Env env, DropShadowFilterObjec
     set(N::angle, angle);
     set(N::color, color);
     set(N::alpha, alpha);
-    set(N::blurX, blurX);
-    set(N::blurY, blurY);
-    set(N::quality, quality);
-    set(N::strength, strength);
+    assignBlurs<N>(set, blurX, blurY, quality, strength);
     set(N::inner, inner);
     set(N::knockout, knockout);
     set(N::hideObject, hideObject);
@@ -137,10 +144,7 @@ void GlowFilterBodies::instanceInit(script::Env env, GlowFilterObject* self, uin
     Assign set(env, self);
     set(N::color, color);
     set(N::alpha, alpha);
-    set(N::blurX, blurX);
-    set(N::blurY, blurY);
-    set(N::quality, quality);
-    set(N::strength, strength);
+    assignBlurs<N>(set, blurX, blurY, quality, strength);
     set(N::inner, inner);
     set(N::knockout, knockout);
 }
@@ -170,10 +174,7 @@ void BevelFilterBodies::instanceInit(script::Env env, BevelFilterObject* self, d
     set(N::highlightAlpha, highlightAlpha);
     set(N::shadowColor, shadowColor);
     set(N::shadowAlpha, shadowAlpha);
-    set(N::blurX, blurX);
-    set(N::blurY, blurY);
-    set(N::quality, quality);
-    set(N::strength, strength);
+    assignBlurs<N>(set, blurX, blurY, quality, strength);
     set(N::type, type);
     set(N::knockout, knockout);
 }
@@ -204,10 +205,7 @@ void initGradient(script::Env env, OxmObject* self, double distance, double angl
     set.ifSet(N::colors, colors);
     set.ifSet(N::alphas, alphas);
     set.ifSet(N::ratios, ratios);
-    set(N::blurX, blurX);
-    set(N::blurY, blurY);
-    set(N::quality, quality);
-    set(N::strength, strength);
+    assignBlurs<N>(set, blurX, blurY, quality, strength);
     set(N::type, type);
     set(N::knockout, knockout);
 }

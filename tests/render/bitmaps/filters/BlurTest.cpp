@@ -12,15 +12,6 @@
 namespace coreplayer::test {
 namespace {
 
-std::vector<uint32_t> pixelsOfStore(LockablePixelStore& s)
-{
-    std::vector<uint32_t> out;
-    for (int32_t y = 0; y < s.height(); ++y)
-        for (int32_t x = 0; x < s.width(); ++x)
-            out.push_back(get32(s, x, y));
-    return out;
-}
-
 // Premultiplied pixels with transparent holes (black in an opaque store)
 // and opaque runs.
 void fillBlurPattern(LockablePixelStore& s, uint32_t seed)
@@ -113,14 +104,14 @@ TEST(BlurRect, EqualsTheReferenceBitForBit)
         fillBlurPattern(*src, uint32_t(c.width * 31 + c.height));
         BlurParams params { c.blurX, c.blurY, c.quality };
         ASSERT_TRUE(blurRect(host, params, *src, storeBounds(*src), *dst, { 0, 0 }, c.scale));
-        auto expected = channelsOf(pixelsOfStore(*src));
+        auto expected = channelsOf(pixels32(*src));
         referenceBlur(expected, c.width, c.height, c.quality, std::max(effectiveBlurSize(c.blurX, c.scale.x), 1.0),
                       std::max(effectiveBlurSize(c.blurY, c.scale.y), 1.0), 0);
-        EXPECT_EQ(pixelsOfStore(*dst), pixelsOf(expected))
+        EXPECT_EQ(pixels32(*dst), pixelsOf(expected))
             << c.width << "x" << c.height << " blur " << c.blurX << "," << c.blurY << " q" << c.quality;
         // In place gives the same.
         ASSERT_TRUE(blurRect(host, params, *src, storeBounds(*src), *src, { 0, 0 }, c.scale));
-        EXPECT_EQ(pixelsOfStore(*src), pixelsOf(expected));
+        EXPECT_EQ(pixels32(*src), pixelsOf(expected));
     }
 }
 
@@ -140,9 +131,9 @@ TEST(BlurRect, QualityZeroOrUnitSizesCopyAndOtherFormatsConvert)
     auto dst = stores.make(12, 9, kStoreArgb);
     ASSERT_TRUE(blurRect(host, { 3, 3, 1 }, *opaque, storeBounds(*opaque), *dst, { 0, 0 }, {}));
     EXPECT_EQ(host.surfaces, 1);   // converted through a temporary surface
-    auto expected = channelsOf(pixelsOfStore(*opaque));
+    auto expected = channelsOf(pixels32(*opaque));
     referenceBlur(expected, 12, 9, 1, 3, 3, 0);
-    EXPECT_EQ(pixelsOfStore(*dst), pixelsOf(expected));
+    EXPECT_EQ(pixels32(*dst), pixelsOf(expected));
     auto rgb555 = stores.make(12, 9, kStoreRgb555);
     EXPECT_FALSE(blurRect(host, { 3, 3, 1 }, *src, storeBounds(*src), *rgb555, { 0, 0 }, {}));
 }
@@ -178,7 +169,7 @@ TEST(BlurEffectApply, MarginsHoldTheZeroPaddedBlurInPlaceAndThroughATemporary)
                 padded[size_t(y + my) * w + x + mx] = get32(*src, x, y);
         auto expected = channelsOf(padded);
         referenceBlur(expected, w, h, 2, 5, 3, 0);
-        EXPECT_EQ(pixelsOfStore(*dst), pixelsOf(expected)) << (temporary ? "temporary" : "in place");
+        EXPECT_EQ(pixels32(*dst), pixelsOf(expected)) << (temporary ? "temporary" : "in place");
     }
 }
 

@@ -19,15 +19,6 @@
 namespace coreplayer::test {
 namespace {
 
-std::vector<uint32_t> pixelsOf(LockablePixelStore& s)
-{
-    std::vector<uint32_t> out;
-    for (int32_t y = 0; y < s.height(); ++y)
-        for (int32_t x = 0; x < s.width(); ++x)
-            out.push_back(get32(s, x, y));
-    return out;
-}
-
 // An opaque or a translucent fixture: smooth ramps with a few sharp edges,
 // so that every kernel weight matters.
 void fillFixture(LockablePixelStore& s, bool translucent)
@@ -47,7 +38,7 @@ void fillFixture(LockablePixelStore& s, bool translucent)
 std::vector<uint8_t> straightInput(LockablePixelStore& s)
 {
     std::vector<uint8_t> rgba;
-    for (uint32_t p : pixelsOf(s)) {
+    for (uint32_t p : pixels32(s)) {
         uint32_t u = s.format() == kStoreArgb ? unpremultiplyPixel(p) : p | 0xff000000u;
         rgba.insert(rgba.end(), { uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u), uint8_t(u >> 24) });
     }
@@ -219,7 +210,7 @@ TEST(ColorMatrixOracle, MatchesImageMagickOnEveryPathWithinOne)
         matrix += "0 0 0 0 1 0 0 0 0 0 0 1";
         std::vector<uint8_t> theirs = imageMagick(straightInput(*src), W, H, "-color-matrix '" + matrix + "'");
         ASSERT_EQ(theirs.size(), size_t(W * H * 4));
-        std::vector<uint32_t> ours = pixelsOf(*dst);
+        std::vector<uint32_t> ours = pixels32(*dst);
         int32_t worst = 0;
         size_t where = 0;
         for (size_t i = 0; i < ours.size(); ++i) {
