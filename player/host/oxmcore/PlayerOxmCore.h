@@ -39,6 +39,7 @@ namespace coreplayer {
 
 class ConsoleLineWriter;
 class CorePlayer;
+struct PlayerBroadcasts;
 class PlayerCodeContext;
 class PlayerToplevel;
 class ScriptMovie;
@@ -118,6 +119,10 @@ public:
     // Set once a termination request became an error: a ScriptTimeoutError is no longer reported.
     void setTerminating(bool terminating) { m_terminating = terminating; }
 
+    // ---- Event broadcasts. ----
+    // The dispatchers that hear the player-wide events, made on first use.
+    PlayerBroadcasts& broadcasts();
+
     // ---- Console. ----
     // The text and a newline to the console (the player's trace).
     void consoleWriteLine(std::string_view text);
@@ -157,6 +162,7 @@ private:
     struct Startup;
     std::unique_ptr<Startup> m_startup;   // execution manager, hooks, interpreter
     std::unique_ptr<qorex::BuiltinRuntime> m_builtins;
+    std::unique_ptr<PlayerBroadcasts> m_broadcasts;
 };
 
 } // namespace coreplayer
