@@ -1,6 +1,7 @@
 // Bad declarations are refused with the file and line of the fault.
 
 #include "tests/tools/declgen/DeclgenTestSupport.h"
+#include "tools/declgen/BindingEmitter.h"
 
 namespace qorex::declgen::test {
 namespace {
@@ -64,6 +65,22 @@ const BadCase kBadCases[] = {
     {"package {\n  [native(cls=\"A\")] [native(cls=\"B\")]\n  public class A {}\n}", 2, "one [native] entry"},
     {"package {\n  public class A {\n    [native(\"f\")] native function f():void;\n  }\n}", 3, "\"Class::name\""},
     {"package {\n  native public function g():void;\n}", 2, "needs [native(\"Class::name\")]"},
+    // Generated bodies: the metadata's shape
+    {"package {\n  public class A {\n    var m_x:int;\n    [slot(\"m_x\")] public function f():void;\n  }\n}", 4,
+     "for a getter or a setter"},
+    {"package {\n  public class A {\n    var m_x:int;\n    [slot(\"m_x\")] abstract public function get x():int;\n  }\n}", 4,
+     "is native or abstract"},
+    {"package {\n  public class A {\n    [slot(\"m_x\")] public static function get x():int;\n  }\n}", 3, "is static"},
+    {"package {\n  public class A {\n    [slot(\"m_x\", \"m_y\")] public function get x():int;\n  }\n}", 3, "names one slot"},
+    {"package {\n  public class A {\n    [slot(k=\"m_x\")] public function get x():int;\n  }\n}", 3, "takes plain values"},
+    {"package {\n  public class A {\n    [super(\"a\")] public function f(a:int):void;\n  }\n}", 3, "describes a constructor"},
+    {"package {\n  public class A {\n    var m_x:int;\n    [store(\"m_x=a\")]\n    public function A(a:int);\n  }\n}", 5,
+     "with [super(...)]"},
+    {"package {\n  public class A {\n    [super] [store(\"m_x\")] public function A(a:int);\n  }\n}", 3, "\"target=source\""},
+    {"package {\n  public class A {\n    [super] [store(\"=a\")] public function A(a:int);\n  }\n}", 3, "\"target=source\""},
+    {"package {\n  public class A {\n    [clone] public function f(a:int):Object;\n  }\n}", 3, "without parameters"},
+    {"package {\n  public class A {\n    [format] public function toString():String;\n  }\n}", 3, "needs at least one value"},
+    {"package {\n  public class A {\n    [clone] [format(\"A\")] public function f():Object;\n  }\n}", 3, "two kinds"},
 };
 
 TEST(DeclgenErrors, ReportFileAndLine)
@@ -76,6 +93,57 @@ TEST(DeclgenErrors, ReportFileAndLine)
         EXPECT_EQ(error.where.line, c.line) << c.text << "\n" << error.text();
         EXPECT_NE(error.message.find(c.message), std::string::npos) << c.text << "\n" << error.text();
     }
+}
+
+// Generated bodies whose names or types do not fit the class, refused once
+// the whole block is known.
+TEST(DeclgenErrors, GeneratedBodiesCheckedAgainstTheirClass)
+{
+    const BadCase cases[] = {
+        {"package {\n  public class A {\n    var m_x:int;\n    [slot(\"m_y\")] public function get x():int;\n  }\n}", 4,
+         "'m_y', which is no instance slot"},
+        {"package {\n  public class A {\n    var m_x:String;\n    [slot(\"m_x\")] public function get x():int;\n  }\n}", 4,
+         "holds String*, the accessor's type is int32_t"},
+        {"package {\n  public class A {\n    var m_x:int;\n    [slot(\"m_x\")] public function set x(v:Number):void;\n  }\n}", 4,
+         "holds int32_t, the accessor's type is double"},
+        {"package {\n  public class A {\n    [super(\"b\")] public function A(a:int);\n  }\n}", 3,
+         "'b', which is neither a parameter nor a literal"},
+        {"package {\n  public class A {\n    [super] [store(\"m_z=a\")] public function A(a:int);\n  }\n}", 3,
+         "'m_z', which is no slot or setter"},
+        {"package {\n  public class A {\n    var m_x:int;\n    [super] [store(\"m_x='s'\")] public function A();\n  }\n}", 4,
+         "puts ''s'' into 'm_x', which holds int32_t"},
+        {"package {\n  public class A {\n    var m_x:int;\n    [super] [store(\"m_x=a\")] public function A(a:String);\n  }\n}", 4,
+         "puts parameter 'a' into 'm_x'"},
+        {"package {\n  public class A {\n    [clone] public function f():void;\n  }\n}", 3, "answers a value"},
+        {"package {\n  public class A {\n    public function A(...r);\n    [clone] public function f():Object;\n  }\n}", 4,
+         "end in a rest Array"},
+        {"package {\n  public class A {\n    [unreachable(\"x\")] [format(\"A\")] public function f():String;\n  }\n}", 3,
+         "drop [unreachable]"},
+    };
+    for (const BadCase& c : cases) {
+        GenerateResult result = generateTestBlock(c.text, "bad.decl");
+        ASSERT_TRUE(std::holds_alternative<GeneratedBlock>(result)) << c.text << "\n" << std::get<DeclError>(result).text();
+        std::optional<DeclError> error = checkGeneratedBodies(std::get<GeneratedBlock>(result).model);
+        ASSERT_TRUE(error) << c.text;
+        EXPECT_EQ(error->where.line, c.line) << c.text << "\n" << error->text();
+        EXPECT_NE(error->message.find(c.message), std::string::npos) << c.text << "\n" << error->text();
+    }
+    // Slots of a base class in the block, setters for [store], literals of the slot's type.
+    GenerateResult good = generateTestBlock(R"(package {
+  public class B {
+    var m_n:Number;
+    public function set label(v:String):void;
+  }
+  public class A extends B {
+    var m_x:int;
+    [super] [store("m_n=NaN", "m_x=-3", "label='x'")] public function A(a:int);
+    [slot("m_n")] public function get n():Number;
+    [clone] public function clone():Object;
+    [format("A", "n")] public function toString():String;
+  }
+})");
+    ASSERT_TRUE(std::holds_alternative<GeneratedBlock>(good)) << std::get<DeclError>(good).text();
+    EXPECT_FALSE(checkGeneratedBodies(std::get<GeneratedBlock>(good).model));
 }
 
 TEST(DeclgenErrors, TextStartsWithFileAndLine)
