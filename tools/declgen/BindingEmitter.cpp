@@ -1,5 +1,6 @@
 #include "tools/declgen/BindingEmitter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -389,7 +390,7 @@ std::string forwardCall(const BlockModel& model, const MethodModel& m, const std
     return "script::forwardedResult<" + returnType(model, m) + ">(script::Env(env, argc), " + callee + ")";
 }
 
-// ---- Generated bodies ([slot], [super]/[store], [clone], [format]) ----
+// ---- Generated bodies ([slot], [super]/[store], [clone], [format], [inert]) ----
 
 // The string literals the generated bodies use, each defined once in the
 // bindings source (script::Literal, interned on first use).
@@ -579,6 +580,14 @@ std::string generatedCall(const BlockModel& model, const MethodModel& m, const s
             texts.push_back(std::string("script::toAtom(") + kEnv + ", script::literal(" + kEnv + ", " + literals.nameOf(n) + "))");
         return "script::forwardedResult<" + r + ">(" + kEnv + ", script::callProperty(" + kEnv + ", self->atom(), "
              + literals.nameOf("formatToString") + ", {" + joined(texts) + "}))";
+    }
+    case GeneratedBody::Kind::Inert:
+    {
+        // The arguments are converted (their coercion errors stand) and dropped.
+        std::string dropped = "(void)self";
+        for (const std::string& n : names)
+            dropped += ", (void)" + n;
+        return g.names.empty() ? dropped : "(" + dropped + ", " + literalAs(r, g.names[0], literals) + ")";
     }
     case GeneratedBody::Kind::None:
         break;
@@ -805,9 +814,35 @@ std::optional<DeclError> checkGeneratedBodies(const BlockModel& model)
             if (g.fromConstructor && model.methods[c.instanceInit].hasRest)
                 return fail("[clone] reads the constructor's parameters, which end in a rest Array: name the properties");
             break;
+        case GeneratedBody::Kind::Inert:
+            if (g.names.empty() != (r == "void"))
+                return fail(r == "void" ? "[inert] on a member without result takes no value" : "[inert] names the value it answers");
+            if (!g.names.empty() && literalAs(r, g.names[0], literals).empty())
+                return fail("[inert] answers '" + g.names[0] + "', which is no literal of " + r);
+            break;
         case GeneratedBody::Kind::None:
             break;
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<DeclError> checkNativeLayouts(const BlockModel& model)
+{
+    for (const ClassModel& c : model.classes) {
+        if (!c.native || c.native->instance.empty() || baseSlotCount(model, c) == 0)
+            continue;
+        bool ownSlots = std::any_of(c.instanceTraits.begin(), c.instanceTraits.end(),
+                                    [](const TraitModel& t) { return t.kind == TraitModel::Kind::Slot; });
+        std::string inherited;
+        for (const ClassModel* b = c.base ? classNamed(model, c.base->name) : nullptr; b && inherited.empty();
+             b = b->base ? classNamed(model, b->base->name) : nullptr)
+            if (b->native)
+                inherited = b->native->instance;
+        if (ownSlots || inherited != c.native->instance)
+            return DeclError {c.where, "class '" + c.name.name + "': " + (ownSlots ? "the slots after its" : "its")
+                                           + " native instance class " + c.native->instance
+                                           + " would lie over the slots of its base classes; drop instance= (the base's native class makes its objects)"};
     }
     return std::nullopt;
 }

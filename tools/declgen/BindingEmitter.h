@@ -43,6 +43,12 @@ std::optional<DeclError> checkCompiledBodies(const BlockModel& model);
 // The first generated body ([slot], [super]/[store], [clone], [format])
 // whose names or types do not fit its class.
 std::optional<DeclError> checkGeneratedBodies(const BlockModel& model);
+// The first class below a base (in the block) with slots that has slots of
+// its own after a native instance class, or a native instance class other
+// than its base's: the VM lays a native class's slots out after its native
+// object, and takes a native object of its own to hold the base's slots,
+// where the base's slots already are.
+std::optional<DeclError> checkNativeLayouts(const BlockModel& model);
 // The first [installer] without a bound body, native without a binding, or
 // two installed functions stored under one name of one object.
 std::optional<DeclError> checkInstalls(const BlockModel& model);

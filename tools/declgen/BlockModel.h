@@ -39,14 +39,15 @@ struct ParamModel {
 };
 
 // A compiled member whose body the generator writes from its metadata
-// ([slot], [super] with [store], [clone], [format]; see docs/declarations.md).
+// ([slot], [super] with [store], [clone], [format], [inert]; see docs/declarations.md).
 struct GeneratedBody {
-    enum class Kind : uint8_t { None, SlotRead, SlotWrite, Construct, Clone, Format };
+    enum class Kind : uint8_t { None, SlotRead, SlotWrite, Construct, Clone, Format, Inert };
     Kind kind = Kind::None;
     std::string slot;                     // SlotRead, SlotWrite: the slot's local name
     std::vector<std::string> superArgs;   // Construct: parameter names or literals, for the base's initializer
     std::vector<std::pair<std::string, std::string>> stores;   // Construct: (slot or setter, parameter or literal)
-    std::vector<std::string> names;       // Clone: properties read; Format: the class name, then the fields
+    std::vector<std::string> names;       // Clone: properties read; Format: the class name, then the fields;
+                                          // Inert: the literal answered (none for void)
     bool fromConstructor = false;         // Clone: the properties named like the constructor's parameters
 };
 

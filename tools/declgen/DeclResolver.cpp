@@ -513,14 +513,16 @@ private:
 
     static bool isGeneratedBodyMetadata(const std::string& name)
     {
-        return name == "slot" || name == "super" || name == "store" || name == "clone" || name == "format";
+        return name == "slot" || name == "super" || name == "store" || name == "clone" || name == "format" || name == "inert";
     }
 
     // The metadata that has the generator write a compiled member's body:
     // [slot("m_x")] on an instance getter or setter, [super(...)] with an
     // optional [store(...)] on a constructor, [clone] or [clone(...)] and
-    // [format("Name", ...)] on an instance method without parameters. Its
-    // names are checked against the classes later (checkGeneratedBodies).
+    // [format("Name", ...)] on an instance method without parameters, and
+    // [inert] or [inert("value")] on any compiled member, which ignores its
+    // arguments and answers the literal. Names and types are checked
+    // against the classes later (checkGeneratedBodies).
     static void readGeneratedBody(const MemberDecl& member, MethodModel& m)
     {
         GeneratedBody& g = m.generated;
@@ -572,6 +574,17 @@ private:
                         failAt(e.where, "[store] items are \"target=source\": a slot or setter, and a parameter or literal");
                     g.stores.emplace_back(item.substr(0, eq), item.substr(eq + 1));
                 }
+            } else if (e.name == "inert") {
+                if (m.role == MethodRole::InstanceInit)
+                    failAt(e.where, "[inert] answers a value; a constructor runs its base's: use [super]");
+                if (member.impl != MethodImpl::Compiled)
+                    failAt(e.where, "[inert] writes the body of a compiled member; '" + member.name + "' is native or abstract");
+                if (g.kind != GeneratedBody::Kind::None)
+                    failAt(e.where, "'" + member.name + "' has two kinds of generated body");
+                g.kind = GeneratedBody::Kind::Inert;
+                g.names = values(e, true);
+                if (g.names.size() > 1)
+                    failAt(e.where, "[inert] answers one value");
             } else {
                 if (m.role != MethodRole::Method || !m.params.empty() || m.hasRest)
                     failAt(e.where, "[" + e.name + "] writes an instance method without parameters");

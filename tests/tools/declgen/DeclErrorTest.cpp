@@ -81,6 +81,8 @@ const BadCase kBadCases[] = {
     {"package {\n  public class A {\n    [clone] public function f(a:int):Object;\n  }\n}", 3, "without parameters"},
     {"package {\n  public class A {\n    [format] public function toString():String;\n  }\n}", 3, "needs at least one value"},
     {"package {\n  public class A {\n    [clone] [format(\"A\")] public function f():Object;\n  }\n}", 3, "two kinds"},
+    {"package {\n  public class A {\n    [inert] public function A();\n  }\n}", 3, "use [super]"},
+    {"package {\n  public class A {\n    [inert(\"1\", \"2\")] public function f():int;\n  }\n}", 3, "answers one value"},
 };
 
 TEST(DeclgenErrors, ReportFileAndLine)
@@ -119,6 +121,10 @@ TEST(DeclgenErrors, GeneratedBodiesCheckedAgainstTheirClass)
          "end in a rest Array"},
         {"package {\n  public class A {\n    [unreachable(\"x\")] [format(\"A\")] public function f():String;\n  }\n}", 3,
          "drop [unreachable]"},
+        {"package {\n  public class A {\n    [inert(\"0\")] public function set x(v:int):void;\n  }\n}", 3, "takes no value"},
+        {"package {\n  public class A {\n    [inert] public function get x():int;\n  }\n}", 3, "names the value"},
+        {"package {\n  public class A {\n    [inert(\"'s'\")] public function get x():Boolean;\n  }\n}", 3,
+         "'s'', which is no literal of bool"},
     };
     for (const BadCase& c : cases) {
         GenerateResult result = generateTestBlock(c.text, "bad.decl");
@@ -140,10 +146,45 @@ TEST(DeclgenErrors, GeneratedBodiesCheckedAgainstTheirClass)
     [slot("m_n")] public function get n():Number;
     [clone] public function clone():Object;
     [format("A", "n")] public function toString():String;
+    [inert("-1")] public function indexOf(item:Object):int;
+    [inert("null")] public static function get items():Array;
+    [inert] public static function set items(v:Array):void;
   }
 })");
     ASSERT_TRUE(std::holds_alternative<GeneratedBlock>(good)) << std::get<DeclError>(good).text();
     EXPECT_FALSE(checkGeneratedBodies(std::get<GeneratedBlock>(good).model));
+}
+
+// Below a base with slots, a native instance class of its own, or slots
+// after the base's native class, would lie where the base's slots are.
+TEST(DeclgenErrors, NativeInstanceBelowABaseWithSlots)
+{
+    struct Case {
+        const char* below;   // the class below A
+        const char* message;
+    };
+    const Case cases[] = {
+        {"[native(instance=\"AObject\", header=\"a/A.h\")] public class C extends B {}", nullptr},
+        {"[native(instance=\"AObject\", header=\"a/A.h\")] public class C extends B { var m_c:int; }",
+         "'C': the slots after its native instance class AObject would lie over"},
+        {"[native(instance=\"CObject\", header=\"a/C.h\")] public class C extends B {}",
+         "'C': its native instance class CObject would lie over"},
+        {"[native(instance=\"CObject\", header=\"a/C.h\")] public class C extends Object { var m_c:int; }", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string("package {\n  [native(instance=\"AObject\", header=\"a/A.h\")]\n  public class A { var m_a:int; }\n"
+                                       "  public class B extends A {}\n  ") + c.below + "\n}";
+        GenerateResult result = generateTestBlock(text, "bad.decl");
+        ASSERT_TRUE(std::holds_alternative<GeneratedBlock>(result)) << std::get<DeclError>(result).text();
+        std::optional<DeclError> error = checkNativeLayouts(std::get<GeneratedBlock>(result).model);
+        if (!c.message) {
+            EXPECT_FALSE(error) << c.below << "\n" << error->text();
+            continue;
+        }
+        ASSERT_TRUE(error) << c.below;
+        EXPECT_EQ(error->where.line, 5u);
+        EXPECT_NE(error->message.find(c.message), std::string::npos) << error->text();
+    }
 }
 
 TEST(DeclgenErrors, TextStartsWithFileAndLine)
