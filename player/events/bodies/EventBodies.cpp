@@ -1,9 +1,8 @@
-// The compiled bodies of Event, EventDispatcher, TextEvent and TimerEvent.
+// The hand-written compiled bodies of Event, EventDispatcher and TextEvent.
 
 #include "scriptblocks/player/classes/Event.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"
 #include "scriptblocks/player/classes/TextEvent.h"
-#include "scriptblocks/player/classes/TimerEvent.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -69,17 +68,7 @@ bool EventDispatcherBodies::dispatchEvent(script::Env env, EventDispatcherObject
 
 // ---- TextEvent ----
 
-void TextEventBodies::instanceInit(script::Env env, TextEventObject* self, String* type, bool bubbles, bool cancelable,
-                                   String* text)
-{
-    eb::constructBase(env, self, {script::toAtom(env, type), script::toAtom(env, bubbles), script::toAtom(env, cancelable)});
-    TextEventSlots::set_m_text(self, text);
-}
-
-String* TextEventBodies::get_text(script::Env, TextEventObject* self) { return TextEventSlots::get_m_text(self); }
-
-void TextEventBodies::set_text(script::Env, TextEventObject* self, String* value) { TextEventSlots::set_m_text(self, value); }
-
+// The copy also carries the native text-input data of the original.
 EventObject* TextEventBodies::clone(script::Env env, TextEventObject* self)
 {
     auto* copy = dynamic_cast<TextEventObject*>(
@@ -88,24 +77,5 @@ EventObject* TextEventBodies::clone(script::Env env, TextEventObject* self)
         copy->copyNativeData(self);
     return copy;
 }
-
-String* TextEventBodies::toString(script::Env env, TextEventObject* self)
-{
-    return eb::formatEvent(env, self, "TextEvent", {"text"});
-}
-
-// ---- TimerEvent ----
-
-void TimerEventBodies::instanceInit(script::Env env, TimerEventObject* self, String* type, bool bubbles, bool cancelable)
-{
-    eb::constructBase(env, self, {script::toAtom(env, type), script::toAtom(env, bubbles), script::toAtom(env, cancelable)});
-}
-
-EventObject* TimerEventBodies::clone(script::Env env, TimerEventObject* self)
-{
-    return asEvent(eb::cloneAs(env, self, classes::TimerEvent::names::self));
-}
-
-String* TimerEventBodies::toString(script::Env env, TimerEventObject* self) { return eb::formatEvent(env, self, "TimerEvent"); }
 
 } // namespace qorex::scriptblocks::player
