@@ -62,7 +62,7 @@ void TextEventObject::copyNativeData(TextEventObject* other)
         setNativeData(other->m_nativeData.get(), other->m_nativeSize);
 }
 
-void TimerEventObject::updateAfterEvent()
+void EventObject::requestUpdateAfterEvent()
 {
     if (CorePlayer* player = static_cast<PlayerOxmCore*>(core())->corePlayer())
         player->requestUpdateAfterEvent();

@@ -53,6 +53,9 @@ public:
     void setPhase(uint32_t phase) { m_phase = phase; }
     bool bubbles() const { return m_bubbles; }
     bool stopped() const { return m_stopPropagation || m_stopImmediatePropagation; }
+    // Asks the player to render right after the event being handled (the
+    // updateAfterEvent of the timer and input events).
+    void requestUpdateAfterEvent();
     bool stoppedImmediately() const { return m_stopImmediatePropagation; }
 
 private:
@@ -90,8 +93,7 @@ private:
 class TimerEventObject : public EventObject {
 public:
     using EventObject::EventObject;
-    // Asks the player to render right after the event being handled.
-    void updateAfterEvent();
+    void updateAfterEvent() { requestUpdateAfterEvent(); }
 };
 
 } // namespace coreplayer
