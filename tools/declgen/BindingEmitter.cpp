@@ -549,7 +549,16 @@ std::string generatedCall(const BlockModel& model, const MethodModel& m, const s
     case GeneratedBody::Kind::SlotWrite:
         return slotAccessor(findSlot(model, c, g.slot), "set_") + "(self, " + names[0] + ")";
     case GeneratedBody::Kind::Construct: {
-        std::string body = "[&] {\n        Atom superArgs[] = {self->atom()";
+        std::string body = "[&] {\n";
+        // Parameters the base and the stores leave aside are converted and dropped.
+        for (size_t i = 0; i < m.params.size(); ++i) {
+            auto uses = [&](const std::string& v) { return v == m.params[i].name; };
+            bool used = std::any_of(g.superArgs.begin(), g.superArgs.end(), uses)
+                     || std::any_of(g.stores.begin(), g.stores.end(), [&](const auto& st) { return uses(st.second); });
+            if (!used)
+                body += "        (void)" + names[i] + ";\n";
+        }
+        body += "        Atom superArgs[] = {self->atom()";
         for (const std::string& v : g.superArgs)
             body += ", " + sourceAtom(model, m, names, v, literals);
         body += "};\n        env->vtable()->base()->init()->invoke(" + std::to_string(g.superArgs.size()) + ", superArgs);\n";
@@ -571,8 +580,9 @@ std::string generatedCall(const BlockModel& model, const MethodModel& m, const s
         std::vector<std::string> reads;
         for (const std::string& n : cloneNames(model, m))
             reads.push_back(std::string("script::getProperty(") + kEnv + ", self->atom(), " + literals.nameOf(n) + ")");
-        return "script::forwardedResult<" + r + ">(" + kEnv + ", script::construct(" + kEnv + ", script::global(" + kEnv
-             + ", classes::" + cppIdentifier(c.name.name) + "::names::self), {" + joined(reads) + "}))";
+        return std::string(reads.empty() ? "((void)self, " : "(") + "script::forwardedResult<" + r + ">(" + kEnv
+             + ", script::construct(" + kEnv + ", script::global(" + kEnv + ", classes::" + cppIdentifier(c.name.name)
+             + "::names::self), {" + joined(reads) + "})))";
     }
     case GeneratedBody::Kind::Format: {
         std::vector<std::string> texts;
