@@ -2,11 +2,14 @@
 
 #include "scriptblocks/player/classes/Event.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"
+#include "scriptblocks/player/classes/HTTPStatusEvent.h"
 #include "scriptblocks/player/classes/TextEvent.h"
+#include "scriptblocks/player/classes/URLRequestHeader.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
 #include "vm/exec/script/ScriptTry.h"
@@ -64,6 +67,64 @@ bool EventDispatcherBodies::dispatchEvent(script::Env env, EventDispatcherObject
     if (event->target())
         event = asEvent(script::callMethod(env, event, classes::Event::clone));
     return self->dispatchEventFunction(event);
+}
+
+namespace {
+
+constinit script::Literal kResponseURL {"responseURL"};
+constinit script::Literal kResponseHeaders {"responseHeaders"};
+constinit script::Literal kPush {"push"};
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+} // namespace
+
+// Spaces and tabs only; other white space stays.
+String* EventDispatcherBodies::static_trimHeaderValue(script::Env env, ClassClosure*, String* value)
+{
+    script::checkNotNull(env, value ? value->toAtom() : kNullObjectAtom);
+    int32_t start = 0, end = value->length();
+    while (start < end && isBlank(value->codeUnitAt(start)))
+        ++start;
+    while (end > start && isBlank(value->codeUnitAt(end - 1)))
+        --end;
+    return String::makeSubstring(env.core(), value, start, end);
+}
+
+// An "httpResponseStatus" event whose headers are the block's lines that
+// hold a colon: the name before the first one as it stands, the value after
+// it trimmed. Nothing escapes: an error anywhere, a listener's too, ends it.
+void EventDispatcherBodies::dispatchHttpStatusEvent(script::Env env, EventDispatcherObject* self, uint32_t status, bool redirected,
+                                                    String* responseURL, String* headers)
+{
+    script::tryCatch(env, [&] {
+        OxmCore* core = env.core();
+        Atom type = script::getProperty(env, script::global(env, classes::HTTPStatusEvent::names::self),
+                                        classes::HTTPStatusEvent::names::HTTP_RESPONSE_STATUS);
+        Atom event = script::toAtom(env, eb::constructClass(env, classes::HTTPStatusEvent::names::self,
+                                                             {type, kFalseAtom, kFalseAtom, script::toAtom(env, status),
+                                                              script::toAtom(env, redirected)}));
+        script::setProperty(env, event, kResponseURL, script::toAtom(env, responseURL));
+        script::checkNotNull(env, headers ? headers->toAtom() : kNullObjectAtom);
+        Atom list = script::getProperty(env, event, kResponseHeaders);
+        int32_t length = headers->length();
+        for (int32_t from = 0; from <= length;) {
+            int32_t cut = String::indexOfLatin1(headers, "\r\n", 2, from, length);
+            int32_t to = cut < 0 ? length : cut;
+            int32_t colon = String::indexOfCharCode(headers, u':', from, to);
+            if (colon >= 0) {
+                String* name = String::makeSubstring(core, headers, from, colon);
+                String* value = static_trimHeaderValue(env, nullptr, String::makeSubstring(core, headers, colon + 1, to));
+                Atom header = script::toAtom(env, eb::constructClass(env, classes::URLRequestHeader::names::self,
+                                                                      {name->toAtom(), value->toAtom()}));
+                script::callProperty(env, list, kPush, {header});
+            }
+            if (cut < 0)
+                break;
+            from = cut + 2;
+        }
+        script::callMethod(env, self, classes::EventDispatcher::dispatchEvent, {event});
+    }, {script::CatchClause(script::CatchClause::kCatchAll, [](Atom) { })});
 }
 
 // ---- TextEvent ----
