@@ -937,7 +937,7 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
             out << "    {nullptr, 0, reinterpret_cast<void (*)()>(&native_" << m.id << "), " << m.id << "},\n";
     out << "    {nullptr, 0, nullptr, -1},\n};\n\n";
     for (const ClassModel& c : model.classes) {
-        if (!c.native || !c.native->bindsNatives())
+        if (!c.native || !c.native->bindsNatives() || c.native->bodiesOnly())
             continue;
         const NativeClassInfo& n = *c.native;
         bool refuses = n.construct == "none" || n.construct == "native" || n.construct == "abstract" ||
@@ -957,7 +957,7 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
     out << "// Ascending class ids: sizes, factories and construct flags.\n"
         << "const NativeClassEntry nativeClasses[] = {\n";
     for (const ClassModel& c : model.classes) {
-        if (!c.native)
+        if (!c.native || c.native->bodiesOnly())
             continue;
         const NativeClassInfo& n = *c.native;
         bool abstract = n.construct == "abstract" || n.construct == "abstract-restricted";

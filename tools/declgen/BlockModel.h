@@ -118,6 +118,9 @@ struct NativeClassInfo {
     bool constructorBound = false;    // bodies="constructor": only the constructor's body is
     bool bindsNatives() const { return !header.empty(); }
     bool ownsConstruct() const { return construct == "override" || construct == "instance"; }
+    // Only bodies bound: no native class, instance or construct rule of its
+    // own, so the class makes its objects as its base does.
+    bool bodiesOnly() const { return classObject.empty() && instance.empty() && construct.empty(); }
 };
 
 struct ClassModel {
