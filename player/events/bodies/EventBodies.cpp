@@ -101,9 +101,9 @@ void EventDispatcherBodies::dispatchHttpStatusEvent(script::Env env, EventDispat
         OxmCore* core = env.core();
         Atom type = script::getProperty(env, script::global(env, classes::HTTPStatusEvent::names::self),
                                         classes::HTTPStatusEvent::names::HTTP_RESPONSE_STATUS);
-        Atom event = script::toAtom(env, eb::constructClass(env, classes::HTTPStatusEvent::names::self,
-                                                             {type, kFalseAtom, kFalseAtom, script::toAtom(env, status),
-                                                              script::toAtom(env, redirected)}));
+        Atom event = eb::constructClass(env, classes::HTTPStatusEvent::names::self,
+                                        {type, kFalseAtom, kFalseAtom, script::toAtom(env, status), script::toAtom(env, redirected)})
+                         ->atom();
         script::setProperty(env, event, kResponseURL, script::toAtom(env, responseURL));
         script::checkNotNull(env, headers ? headers->toAtom() : kNullObjectAtom);
         Atom list = script::getProperty(env, event, kResponseHeaders);
@@ -115,8 +115,7 @@ void EventDispatcherBodies::dispatchHttpStatusEvent(script::Env env, EventDispat
             if (colon >= 0) {
                 String* name = String::makeSubstring(core, headers, from, colon);
                 String* value = static_trimHeaderValue(env, nullptr, String::makeSubstring(core, headers, colon + 1, to));
-                Atom header = script::toAtom(env, eb::constructClass(env, classes::URLRequestHeader::names::self,
-                                                                      {name->toAtom(), value->toAtom()}));
+                Atom header = eb::constructClass(env, classes::URLRequestHeader::names::self, {name->toAtom(), value->toAtom()})->atom();
                 script::callProperty(env, list, kPush, {header});
             }
             if (cut < 0)

@@ -106,10 +106,15 @@ uint32_t TouchEventObject::getSamples(OxmObject* array, bool append)
 void TouchEventObject::setSamples(OxmObject* array)
 {
     ByteArrayObject* bytes = checkedBytes(this, array);
+    // The whole array, whatever its position (a clone's array was just
+    // written), which is left as it was.
     uint32_t count = bytes->get_length() / 4;
+    uint32_t position = bytes->get_position();
+    bytes->set_position(0);
     auto words = count ? std::make_unique<uint32_t[]>(count) : nullptr;
     for (uint32_t i = 0; i < count; ++i)
         words[i] = uint32_t(bytes->readInt());
+    bytes->set_position(position);
     m_words = std::move(words);
     m_wordCount = count;
     m_needsConversion = false;

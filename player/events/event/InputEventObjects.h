@@ -85,7 +85,7 @@ public:
     uint32_t getSamples(qorex::OxmObject* bytes, bool append);
     uint32_t privateGetSamples(qorex::OxmObject* bytes) { return getSamples(bytes, false); }
     // TypeError 2007 naming "bytes" for a null array. Replaces the store
-    // with length / 4 ints read from the array's position on.
+    // with the array's length / 4 ints, read from its start.
     void setSamples(qorex::OxmObject* bytes);
     // Bit 'index' of the one-byte tool-button state.
     bool isToolButtonDown(int32_t index) { return index >= 0 && index < 8 && (m_buttonsDown >> index & 1); }
