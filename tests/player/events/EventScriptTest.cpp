@@ -33,6 +33,8 @@ TEST(EventScript, EventAndItsConstants)
 {
     expectOutcomes({
         {R"(new zolvo.events.Event("x").toString())", Kind::Returned, R"([Event type="x" bubbles=false cancelable=false eventPhase=2])"},
+        // The string conversion calls the class's own toString.
+        {R"(new zolvo.events.Event("x"))", Kind::Returned, R"([Event type="x" bubbles=false cancelable=false eventPhase=2])"},
         {R"(new zolvo.events.Event("x").target)", Kind::Returned, "null"},
         {R"(new zolvo.events.Event("x").currentTarget)", Kind::Returned, "null"},
         {R"(new zolvo.events.Event("x").isDefaultPrevented())", Kind::Returned, "false"},
