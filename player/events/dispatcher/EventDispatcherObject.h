@@ -61,6 +61,8 @@ public:
     void removeEventListener(qorex::String* type, qorex::OxmObject* listener, bool useCapture);
     bool hasEventListener(qorex::String* type);
     bool willTrigger(qorex::String* type);
+    // Dispatches an event without target; an error or status event nobody
+    // hears gets its unhandled report.
     bool dispatchEventFunction(EventObject* event);
 
     // ---- Registry ----
@@ -93,13 +95,17 @@ public:
     // highest priority first; each level's list is a snapshot. Errors of
     // listeners become uncaught-error reports.
     virtual void invokeListeners(EventObject* event, PlayerOxmCore* core, bool currentTargetIsStage);
+    // The "uncaughtError" listeners whatever the event's type, without a
+    // security filter; their errors are dropped, not reported.
+    void invokeUncaughtErrorListeners(EventObject* event, PlayerOxmCore* core);
     // Runs the phases along a path willTriggerOnPath filled.
     virtual void dispatchThroughPath(EventObject* event, DispatchPath& path);
     // Whether a dispatch of 'type' (interned) from here reaches a listener;
-    // fills the path of a display object.
+    // fills the path of a display object, only when it does.
     bool willTriggerOnPath(qorex::String* type, bool securityFiltered, DispatchPath& path);
     bool willTriggerType(qorex::String* type, bool securityFiltered);
-    // dispatchThroughPath for an event the runtime made; answers whether the default was prevented.
+    // dispatchThroughPath for an event the runtime made, which is then
+    // released early (the caller drops it); answers whether the default was prevented.
     bool dispatchWithPath(EventObject* event, DispatchPath& path);
     void buildDispatchPath(DispatchPath& path);
     // Whether listeners may run now on 'core'.
@@ -157,6 +163,12 @@ public:
     int32_t recursionLimit() const;
 
 private:
+    struct ListenerCall {
+        bool filtered = false;                         // only listeners that may reach targetContext
+        const PlayerCodeContext* targetContext = nullptr;
+        bool swallowErrors = false;
+    };
+    void invokeLevels(EventObject* event, qorex::String* type, bool capture, const ListenerCall& call, PlayerOxmCore* core);
     EventTypeListeners* findListeners(qorex::String* type, bool useCapture, int32_t priority, bool create);
     EventListenerEntry* findEntry(qorex::String* type, qorex::OxmObject* listener, bool useCapture,
                                   EventTypeListeners** list);

@@ -9,6 +9,7 @@
 #include "player/display/node/SObject.h"
 #include "player/events/dispatcher/DispatchPath.h"
 #include "player/events/event/EventObject.h"
+#include "player/events/helpers/UnhandledReports.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/strings/String.h"
@@ -51,9 +52,11 @@ bool EventDispatcherObject::isOnDisplayList()
     return target && target->isDisplayObject() && target->stageObject();
 }
 
-void EventDispatcherObject::buildDispatchPath(DispatchPath& path)
+// Visits the nodes of the path of 'self' (the target's display object),
+// target first, with their display objects, until 'visit' answers false.
+template<class Visit>
+static void walkDispatchPath(EventDispatcherObject* self, Visit visit)
 {
-    EventDispatcherObject* self = targetDispatcher();
     SObject* own = self ? self->displayNode() : nullptr;
     if (!own)
         return;
@@ -65,20 +68,27 @@ void EventDispatcherObject::buildDispatchPath(DispatchPath& path)
     if (!stop) {
         stop = own;
         while (SObject* parent = stop->parent()) {
-            EventDispatcherObject* object = ofNode(parent);
-            if (!object || !mutuallyAccessible(object->origin(), context))
+            EventDispatcherObject* object = EventDispatcherObject::ofNode(parent);
+            if (!object || !EventDispatcherObject::mutuallyAccessible(object->origin(), context))
                 break;
             stop = parent;
         }
     }
     for (SObject* node = own; node; node = node->parent()) {
-        EventDispatcherObject* object = ofNode(node);
-        if (!object || !mutuallyAccessible(object->origin(), context))
+        EventDispatcherObject* object = EventDispatcherObject::ofNode(node);
+        if (!object || !EventDispatcherObject::mutuallyAccessible(object->origin(), context))
             return;
-        path.append(node);
-        if (node == stop || object->isDispatchRoot())
+        if (!visit(node, object) || node == stop || object->isDispatchRoot())
             return;
     }
+}
+
+void EventDispatcherObject::buildDispatchPath(DispatchPath& path)
+{
+    walkDispatchPath(targetDispatcher(), [&](SObject* node, EventDispatcherObject*) {
+        path.append(node);
+        return true;
+    });
 }
 
 bool EventDispatcherObject::willTriggerOnPath(String* type, bool securityFiltered, DispatchPath& path)
@@ -86,11 +96,15 @@ bool EventDispatcherObject::willTriggerOnPath(String* type, bool securityFiltere
     EventDispatcherObject* target = targetDispatcher();
     if (!target || !target->isDisplayObject())
         return hasListenersFor(type, securityFiltered);
-    buildDispatchPath(path);
-    for (uint32_t i = 0; i < path.length(); ++i)
-        if (EventDispatcherObject* object = ofNode(path.at(i)); object && object->hasListenersFor(type, securityFiltered))
-            return true;
-    return false;
+    // The path is stored (weakly, which allocates) only when someone listens along it.
+    bool heard = false;
+    walkDispatchPath(target, [&](SObject*, EventDispatcherObject* object) {
+        heard = object->hasListenersFor(type, securityFiltered);
+        return !heard;
+    });
+    if (heard)
+        buildDispatchPath(path);
+    return heard;
 }
 
 bool EventDispatcherObject::willTriggerType(String* type, bool securityFiltered)
@@ -175,7 +189,9 @@ bool EventDispatcherObject::dispatchWithPath(EventObject* event, DispatchPath& p
     if (!event)
         return false;
     dispatchThroughPath(event, path);
-    return event->isDefaultPrevented();
+    bool prevented = event->isDefaultPrevented();
+    event->releaseEarly();
+    return prevented;
 }
 
 bool EventDispatcherObject::dispatchEventFunction(EventObject* event)
@@ -191,6 +207,7 @@ bool EventDispatcherObject::dispatchEventFunction(EventObject* event)
         dispatchThroughPath(event, path);
         return !event->isDefaultPrevented();
     }
+    reportUnheardScriptEvent(this, event);
     return true;
 }
 

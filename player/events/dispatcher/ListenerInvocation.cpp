@@ -2,6 +2,8 @@
 
 #include "player/events/dispatcher/EventDispatcherObject.h"
 
+#include "player/events/types/EventTypeIndex.h"
+
 #include "player/events/event/EventObject.h"
 #include "player/events/listeners/EventListenerEntry.h"
 #include "player/events/listeners/EventListenerTables.h"
@@ -49,22 +51,35 @@ void EventDispatcherObject::reportUncaught(Exception* e)
 void EventDispatcherObject::invokeListeners(EventObject* event, PlayerOxmCore* core, bool currentTargetIsStage)
 {
     String* type = event->typeString();
-    EventListenerTables* tables = m_listeners;
-    if (!type || !tables)
+    if (!type || !m_listeners)
         return;
-    bool capture = event->get_eventPhase() == EventObject::kCapturingPhase;
+    TelemetrySpan span(core->telemetry(), ".as.event");
+    // The stage hears events of other targets only from listeners that may reach the target.
+    ListenerCall call;
+    call.filtered = currentTargetIsStage && event->target() != event->currentTarget();
+    if (call.filtered)
+        if (auto* target = dynamic_cast<EventDispatcherObject*>(event->target()))
+            call.targetContext = target->origin();
+    invokeLevels(event, type, event->get_eventPhase() == EventObject::kCapturingPhase, call, core);
+}
+
+void EventDispatcherObject::invokeUncaughtErrorListeners(EventObject* event, PlayerOxmCore* core)
+{
+    if (!m_listeners)
+        return;
+    TelemetrySpan span(core->telemetry(), ".as.eventdispatcheruncaughterror");
+    ListenerCall call;
+    call.swallowErrors = true;
+    invokeLevels(event, core->constantString(eventtype::kUncaughtError), false, call, core);
+}
+
+void EventDispatcherObject::invokeLevels(EventObject* event, String* type, bool capture, const ListenerCall& call,
+                                         PlayerOxmCore* core)
+{
+    EventListenerTables* tables = m_listeners;
     ListenerPriorityTable* table = tables->table(capture);
     if (!table || table->levelCount() == 0)
         return;
-    TelemetrySpan span(core->telemetry(), ".as.event");
-
-    // The stage hears events of other targets only from listeners that may reach the target.
-    const PlayerCodeContext* targetContext = nullptr;
-    bool filtered = currentTargetIsStage && event->target() != event->currentTarget();
-    if (filtered)
-        if (auto* target = dynamic_cast<EventDispatcherObject*>(event->target()))
-            targetContext = target->origin();
-
     uint32_t stamp = sweepStamp();
     int64_t below = INT64_MAX;
     while (ListenerPriorityLevel* level = nextLevelBelow(table, below)) {
@@ -78,7 +93,7 @@ void EventDispatcherObject::invokeListeners(EventObject* event, PlayerOxmCore* c
         uint32_t count = snapshot->length();
         for (uint32_t i = 0; i < count && i < snapshot->length(); ++i) {
             EventListenerEntry* entry = snapshot->at(i);
-            if (filtered && !mayAccess(entry->codeContext(), targetContext))
+            if (call.filtered && !mayAccess(entry->codeContext(), call.targetContext))
                 continue;
             FunctionObject* function = entry->resolve();
             if (!function)
@@ -89,7 +104,8 @@ void EventDispatcherObject::invokeListeners(EventObject* event, PlayerOxmCore* c
                 function->call(1, argv);
             } catch (const ScriptException&) {
                 frame.beginCatch();
-                reportUncaught(core->pendingException());
+                if (!call.swallowErrors)
+                    reportUncaught(core->pendingException());
             }
             if (event->stoppedImmediately() || m_listeners != tables)
                 return;

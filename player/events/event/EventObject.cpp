@@ -1,5 +1,6 @@
 #include "player/events/event/EventObject.h"
 
+#include "gc/rc/ZeroCountTable.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -60,6 +61,17 @@ void TextEventObject::copyNativeData(TextEventObject* other)
 {
     if (other && other->m_nativeData)
         setNativeData(other->m_nativeData.get(), other->m_nativeSize);
+}
+
+void EventObject::releaseEarly()
+{
+    uint32_t word = countWord();
+    if ((word & KKgc::RCObject::kCountMask) != 1 || (word & (KKgc::RCObject::kSticky | KKgc::RCObject::kPinned)))
+        return;
+    KKgc::GC* collector = gc();
+    if (collector->zeroCountTable().isReaping() || collector->isFinishingCycle())
+        return;
+    delete this;
 }
 
 void EventObject::requestUpdateAfterEvent()

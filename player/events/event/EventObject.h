@@ -53,6 +53,10 @@ public:
     void setPhase(uint32_t phase) { m_phase = phase; }
     bool bubbles() const { return m_bubbles; }
     bool stopped() const { return m_stopPropagation || m_stopImmediatePropagation; }
+    // After a runtime dispatch: destroys the event at once when nothing
+    // counts a reference to it (not sticky or pinned, no reap running);
+    // otherwise the collector reclaims it. The caller drops its pointer.
+    void releaseEarly();
     // Asks the player to render right after the event being handled (the
     // updateAfterEvent of the timer and input events).
     void requestUpdateAfterEvent();

@@ -24,6 +24,7 @@ enum : int32_t {
     kLink = 39,
     kNetStatus = 57,
     kProgress = 76,
+    kOutputProgress = 77,
     kRemoved = 93,
     kRemovedFromStage = 94,
     kRender = 95,

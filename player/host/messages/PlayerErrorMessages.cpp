@@ -9,15 +9,16 @@ namespace coreplayer {
 
 namespace {
 
-constexpr int kPlayerErrorCount = 30;
+constexpr int kPlayerErrorCount = 31;
 
 // Sorted by id; the message index of an id is its position.
 constexpr qorex::ErrorIdEntry kPlayerErrorIds[kPlayerErrorCount] = {
     {2000, 0}, {2001, 1}, {2005, 2}, {2013, 3}, {2022, 4}, {2023, 5},
     {2026, 6}, {2027, 7}, {2028, 8}, {2042, 9}, {2044, 10}, {2051, 11},
-    {2094, 12}, {2122, 13}, {2123, 14}, {2131, 15}, {2136, 16}, {2137, 17},
-    {2146, 18}, {2147, 19}, {2148, 20}, {2156, 21}, {2157, 22}, {2169, 23},
-    {2176, 24}, {2193, 25}, {3699, 26}, {3722, 27}, {3731, 28}, {3769, 29},
+    {2094, 12}, {2095, 13}, {2122, 14}, {2123, 15}, {2131, 16}, {2136, 17},
+    {2137, 18}, {2146, 19}, {2147, 20}, {2148, 21}, {2156, 22}, {2157, 23},
+    {2169, 24}, {2176, 25}, {2193, 26}, {3699, 27}, {3722, 28}, {3731, 29},
+    {3769, 30},
 };
 
 constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
@@ -34,6 +35,7 @@ constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
     /* 2044 */ "Unhandled %1:.",
     /* 2051 */ "Security sandbox violation: %1 cannot evaluate scripting URLs within %2 (allowScriptAccess is %3). Attempted URL was %4.",
     /* 2094 */ "Event dispatch recursion overflow.",
+    /* 2095 */ "%1 was unable to invoke callback %2.",
     /* 2122 */ "Security sandbox violation: %1: %2 cannot access %3. A policy file is required, but the checkPolicyFile flag was not set when this media was loaded.",
     /* 2123 */ "Security sandbox violation: %1: %2 cannot access %3. No policy files granted access.",
     /* 2131 */ "Definition %1 cannot be found.",

@@ -17,31 +17,7 @@ namespace {
 using namespace qorex;
 namespace player = qorex::scriptblocks::player::classes;
 
-class ScriptSideTest : public EventFixture {
-protected:
-    Atom get(Atom object, const char* name) { return top->getPublicProperty(object, str(name)); }
-    Atom get(OxmObject* object, const char* name) { return get(object->atom(), name); }
-    std::string text(Atom value) { return utf8(h.core.atomToString(value)); }
-    static std::string utf8(String* s)
-    {
-        std::string out;
-        for (int32_t i = 0; s && i < s->length(); ++i)
-            out += char(s->codeUnitAt(i));
-        return out;
-    }
-    void set(OxmObject* object, const char* name, Atom value) { top->setPublicProperty(object->atom(), str(name), value); }
-    // object.name(args...) through the property's function.
-    Atom call(OxmObject* object, const char* name, std::initializer_list<Atom> args = {})
-    {
-        Atom f = get(object, name);
-        std::vector<Atom> argv {object->atom()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return atomPointer<OxmObject>(f)->call(int32_t(args.size()), argv.data());
-    }
-    Atom s(const char* value) { return h.core.newStringLatin1(value)->toAtom(); }
-    Atom n(double value) { return h.core.doubleToAtom(value); }
-    OxmObject* make(uint32_t classId, std::initializer_list<Atom> args) { return keep(construct(top->playerClass(classId), args)); }
-};
+using ScriptSideTest = EventFixture;
 
 // A listener that dispatches the event it received again hands on a copy.
 TEST_F(ScriptSideTest, ADispatchedEventTravelsAgainAsACopy)

@@ -55,7 +55,8 @@ private:
 
 class EventFixture : public ::testing::Test {
 protected:
-    EventFixture()
+    // 'debugging': a core with its debugger (message templates, stack traces).
+    explicit EventFixture(bool debugging = false) : m_core(std::make_unique<HeadlessCore>(debugging))
     {
         top = h.core.toplevelFor(h.movie);
         loadTestBlock();
@@ -179,6 +180,29 @@ protected:
     }
 
     qorex::String* str(const char* text) { return h.core.internStringLatin1(text); }
+    qorex::Atom s(const char* value) { return h.core.newStringLatin1(value)->toAtom(); }
+    qorex::Atom n(double value) { return h.core.doubleToAtom(value); }
+    qorex::Atom get(qorex::Atom object, const char* name) { return top->getPublicProperty(object, str(name)); }
+    qorex::Atom get(qorex::OxmObject* object, const char* name) { return get(object->atom(), name); }
+    void set(qorex::OxmObject* object, const char* name, qorex::Atom value)
+    {
+        top->setPublicProperty(object->atom(), str(name), value);
+    }
+    // The value as the script's String conversion gives it.
+    std::string text(qorex::Atom value) { return utf8(h.core.atomToString(value)); }
+    // object.name(args...) through the property's function.
+    qorex::Atom call(qorex::OxmObject* object, const char* name, std::initializer_list<qorex::Atom> args = {})
+    {
+        qorex::Atom f = get(object, name);
+        std::vector<qorex::Atom> argv {object->atom()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return qorex::atomPointer<qorex::OxmObject>(f)->call(int32_t(args.size()), argv.data());
+    }
+    // A kept instance of player class 'classId'.
+    qorex::OxmObject* make(uint32_t classId, std::initializer_list<qorex::Atom> args)
+    {
+        return keep(construct(top->playerClass(classId), args));
+    }
 
     void add(EventDispatcherObject* d, const char* type, qorex::OxmObject* listener, bool capture = false,
              int32_t priority = 0, bool weak = false)
@@ -202,7 +226,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<HeadlessCore> m_core = std::make_unique<HeadlessCore>();
+    std::unique_ptr<HeadlessCore> m_core;
     HeadlessCore& h = *m_core;
     PlayerToplevel* top = nullptr;
     std::unique_ptr<MovieCode> code;
