@@ -24,6 +24,8 @@
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/strings/String.h"
 
+#include <typeinfo>
+
 namespace coreplayer {
 
 using namespace qorex;
@@ -89,7 +91,25 @@ OxmObject* EventDispatcherObject::dispatchTarget() const
 
 EventDispatcherObject* EventDispatcherObject::targetDispatcher() const
 {
-    return m_target ? dynamic_cast<EventDispatcherObject*>(m_target.get()) : const_cast<EventDispatcherObject*>(this);
+    return m_target ? asDispatcher(m_target.get()) : const_cast<EventDispatcherObject*>(this);
+}
+
+EventDispatcherObject* EventDispatcherObject::asDispatcher(OxmObject* object)
+{
+    if (!object)
+        return nullptr;
+    // Propagation asks this of every node of a path several times: the
+    // dynamic types last found to be dispatchers answer by identity.
+    static thread_local const std::type_info* known[4] = {};
+    static thread_local uint32_t next = 0;
+    const std::type_info* type = &typeid(*object);
+    for (const std::type_info* seen : known)
+        if (seen == type)
+            return static_cast<EventDispatcherObject*>(object);
+    auto* dispatcher = dynamic_cast<EventDispatcherObject*>(object);
+    if (dispatcher)
+        known[next++ % 4] = type;
+    return dispatcher;
 }
 
 PlayerToplevel* EventDispatcherObject::playerToplevel() const { return static_cast<PlayerToplevel*>(toplevel()); }
@@ -104,7 +124,7 @@ void EventDispatcherObject::captureCreationStackTrace()
 
 EventDispatcherObject* EventDispatcherObject::ofNode(SObject* node)
 {
-    return node ? dynamic_cast<EventDispatcherObject*>(node->displayObject()) : nullptr;
+    return node ? asDispatcher(node->displayObject()) : nullptr;
 }
 
 bool EventDispatcherObject::mayAccess(const PlayerCodeContext* from, const PlayerCodeContext* to)

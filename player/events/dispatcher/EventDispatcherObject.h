@@ -147,6 +147,9 @@ public:
 
     // The display object of 'node' as a dispatcher, or null.
     static EventDispatcherObject* ofNode(SObject* node);
+    // 'object' as a dispatcher, or null (a dynamic_cast that remembers the
+    // last few dynamic types that were dispatchers).
+    static EventDispatcherObject* asDispatcher(qorex::OxmObject* object);
     // Whether code of context 'from' may access objects of context 'to':
     // code of one movie realm reaches its own realm; a missing context on
     // either side (code of no movie) is not refused.

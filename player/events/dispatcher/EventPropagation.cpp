@@ -96,15 +96,28 @@ bool EventDispatcherObject::willTriggerOnPath(String* type, bool securityFiltere
     EventDispatcherObject* target = targetDispatcher();
     if (!target || !target->isDisplayObject())
         return hasListenersFor(type, securityFiltered);
-    // The path is stored (weakly, which allocates) only when someone listens along it.
+    // The path is stored (weakly, which allocates) only when someone
+    // listens along it; the nodes of the walk wait on the stack till then.
+    constexpr uint32_t kHeld = 64;
+    SObject* held[kHeld];
+    uint32_t count = 0;
     bool heard = false;
-    walkDispatchPath(target, [&](SObject*, EventDispatcherObject* object) {
-        heard = object->hasListenersFor(type, securityFiltered);
-        return !heard;
+    walkDispatchPath(target, [&](SObject* node, EventDispatcherObject* object) {
+        if (count < kHeld)
+            held[count] = node;
+        ++count;
+        heard = heard || object->hasListenersFor(type, securityFiltered);
+        return heard ? count <= kHeld : true;
     });
-    if (heard)
+    if (!heard)
+        return false;
+    if (count > kHeld) {
         buildDispatchPath(path);
-    return heard;
+        return true;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        path.append(held[i]);
+    return true;
 }
 
 bool EventDispatcherObject::willTriggerType(String* type, bool securityFiltered)

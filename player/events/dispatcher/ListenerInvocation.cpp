@@ -58,7 +58,7 @@ void EventDispatcherObject::invokeListeners(EventObject* event, PlayerOxmCore* c
     ListenerCall call;
     call.filtered = currentTargetIsStage && event->target() != event->currentTarget();
     if (call.filtered)
-        if (auto* target = dynamic_cast<EventDispatcherObject*>(event->target()))
+        if (auto* target = asDispatcher(event->target()))
             call.targetContext = target->origin();
     invokeLevels(event, type, event->get_eventPhase() == EventObject::kCapturingPhase, call, core);
 }
