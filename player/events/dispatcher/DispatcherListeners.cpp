@@ -216,14 +216,24 @@ bool EventDispatcherObject::willTrigger(String* type)
 
 // ---- Registry ----
 
-bool EventDispatcherObject::addListener(String* type, OxmObject* listener, bool useCapture, int32_t priority, bool weak)
+namespace {
+
+// TypeError 2007 for a null type or listener; the listener as a function, or null.
+FunctionObject* listenerFunction(PlayerToplevel* top, String* type, OxmObject* listener)
 {
-    PlayerToplevel* top = playerToplevel();
     if (!type)
         top->throwNullArgumentError("type");
     if (!listener)
         top->throwNullArgumentError("listener");
-    auto* function = dynamic_cast<FunctionObject*>(listener);
+    return dynamic_cast<FunctionObject*>(listener);
+}
+
+} // namespace
+
+bool EventDispatcherObject::addListener(String* type, OxmObject* listener, bool useCapture, int32_t priority, bool weak)
+{
+    PlayerToplevel* top = playerToplevel();
+    FunctionObject* function = listenerFunction(top, type, listener);
     if (!function)
         top->throwArgumentError(kIncorrectType, core()->newStringLatin1("1"), core()->newStringLatin1("Function"));
     PlayerOxmCore* pcore = playerCore();
@@ -254,11 +264,7 @@ bool EventDispatcherObject::addListener(String* type, OxmObject* listener, bool 
 bool EventDispatcherObject::removeListener(String* type, OxmObject* listener, bool useCapture)
 {
     PlayerToplevel* top = playerToplevel();
-    if (!type)
-        top->throwNullArgumentError("type");
-    if (!listener)
-        top->throwNullArgumentError("listener");
-    auto* function = dynamic_cast<FunctionObject*>(listener);
+    FunctionObject* function = listenerFunction(top, type, listener);
     if (!function || !m_listeners)
         return false;
     PlayerOxmCore* pcore = playerCore();
