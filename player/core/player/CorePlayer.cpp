@@ -17,6 +17,9 @@
 #include "player/core/PlayerList.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/core/player/PlayerRasterHost.h"
+#include "player/core/player/PlayerURLState.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/services/ThreadList.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/raster/color/GradientRampCache.h"
 
@@ -42,6 +45,9 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_rampCache(std::make_unique<GradientRampCache>())
     , m_rasterHost(std::make_unique<PlayerRasterHost>(*this))
     , m_parent(parent)
+    , m_url(std::make_unique<PlayerURLState>(globals.fileManager()))
+    , m_securityContexts(std::make_unique<SecurityContextTable>())
+    , m_threadList(std::make_unique<ThreadList>())
 {
     // 1.
     if (ownsGC)
@@ -148,9 +154,12 @@ void CorePlayer::teardown()
             KKgc::GCAutoEnter enter(m_gc);
             m_eventListeners.clear();
             m_weakBindings.clear();
+            DoURLRequests(true);
             // 4. The queue lock is still alive here.
             m_globals.asyncManager().cancelObjectsOf(this);
             pruneAsyncMessages();
+            while (!m_url->streams.empty())
+                releaseStream(m_url->streams.back().get());
             // 6.
             unloadMovies();
             m_oxmCore = nullptr;
