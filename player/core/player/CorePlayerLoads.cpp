@@ -110,18 +110,9 @@ URLStream* CorePlayer::loadFile(const UrlResolution& url, LoadRequest&& load)
     m_globals.asyncManager().add(stream);
     m_url->streams.push_back(std::move(owned));
     stream->url = url;
-    stream->target = load.target;
-    stream->postData = std::move(load.postData);
-    stream->hasPostData = load.hasPostData;
-    stream->headers = std::move(load.headers);
-    stream->listener = std::move(load.listener);
-    stream->flags = load.flags;
-    stream->loaderContext = load.loaderContext;
-    stream->streamExtra = load.streamExtra;
+    static_cast<StreamRequest&>(*stream) = std::move(load);
     stream->contentVersion = version;
     stream->userAgent = kUserAgent;
-    // 7.
-    stream->ownerStream = load.ownerStream;
     stream->movie = m_url->movies ? m_url->movies->movieForStream(*stream) : nullptr;
     // 8.
     if (!stream->start()) {

@@ -6,7 +6,7 @@
 // main thread, in the order they were posted.
 
 #include "player/core/async/ASyncManager.h"
-#include "player/core/streams/LoadTarget.h"
+#include "player/core/streams/StreamRequest.h"
 #include "player/core/url/UrlResolution.h"
 
 #include <cstdint>
@@ -20,24 +20,15 @@ class StreamMovie;
 class StreamProvider;
 class URLRequestListener;
 
-class URLStream final : public ASyncObject {
+class URLStream final : public ASyncObject, public StreamRequest {
 public:
     URLStream(CorePlayer* player, StreamProvider& provider);
     ~URLStream() override;
 
-    // Set up before start.
+    // Set up before start, with the request's fields (StreamRequest).
     UrlResolution url;
-    LoadTarget target;
-    std::vector<uint8_t> postData;
-    bool hasPostData = false;
-    std::string headers;
-    std::unique_ptr<URLRequestListener> listener;
-    uint32_t flags = 0;
-    LoaderContext loaderContext;
-    void* streamExtra = nullptr;
     int contentVersion = 0;
     std::string userAgent;
-    URLStream* ownerStream = nullptr;
     // The request asks for a new movie for its URL when the stream has none.
     bool wantsNewMovie = false;
     // The HTTP idle time-out of a NetConnection's connection, in ms (0: none).
