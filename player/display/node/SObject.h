@@ -8,6 +8,10 @@
 // change calculation clears them. Rarely used values live in the auxiliary
 // record, shared until the first real change (compare first, then copy).
 // release tears the node down once; a second call returns at once.
+//
+// Tree invariants: siblings are in ascending depth; a node in a child list
+// has that list's owner as parent and no kDetached; a node outside every
+// list has kDetached (its parent link may stay while removal events run).
 
 #include "gc/collector/GCObject.h"
 #include "gc/containers/GCList.h"
@@ -17,6 +21,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace KKgc {
 class GC;
@@ -26,9 +31,41 @@ namespace coreplayer {
 
 class CorePlayer;
 class DisplayList;
-class ListedTimeline;
+class NodeScriptHooks;
+class NodeTimeline;
 class RenderSurface;
 class SCharacter;
+class SObject;
+struct TimelineRegistry;
+
+// The result of a tree edit asked for by script. The script layer raises
+// the error of the id: Error 2094, ArgumentError 2150.
+enum class TreeEdit : int32_t {
+    kDone = 0,
+    kContentAborted = -1,
+    kRemovalRecursion = 2094,
+    kChildOfOwnSubtree = 2150,
+};
+
+// A slot that holds a node of a child chain: a parent's first-child link, a
+// node's next-sibling link, or an outside slot in rooted memory. Stores go
+// through the write barrier of the node that holds the link.
+class NodeLink {
+public:
+    static NodeLink firstChildOf(SObject* parent) { return NodeLink(parent, nullptr, true); }
+    static NodeLink nextOf(SObject* node) { return NodeLink(node, nullptr, false); }
+    static NodeLink rooted(SObject** slot) { return NodeLink(nullptr, slot, false); }
+    SObject* get() const;
+    void set(SObject* node) const;
+    // The link that holds 'node' in its parent's list; none when absent.
+    static std::optional<NodeLink> find(SObject* parent, const SObject* node);
+
+private:
+    NodeLink(SObject* holder, SObject** slot, bool firstChild) : m_holder(holder), m_slot(slot), m_firstChild(firstChild) { }
+    SObject* m_holder;
+    SObject** m_slot;
+    bool m_firstChild;
+};
 
 class SObject final : public KKgc::GCTraceableObject {
 public:
@@ -45,7 +82,9 @@ public:
         kPlacementInternal = 0x400,
         kChildListChanged = 0x800,
         kPlacementVisibility = 0x1000,
+        kButtonStateBits = 0xe000,
         kDetached = 0x20000,
+        kAreaChanged = 0x40000,
         kGeneratedName = 0x80000,
         kChangedAlso = 0x100000,
         kOwnsCharacter = 0x200000,
@@ -53,14 +92,21 @@ public:
         kHitEdgesOnly = 0x1000000,
         kWeakPeer = 0x2000000,
         kRemoving = 0x10000000,
+        kKeepAlive = 0x40000000,
         kTv3Movie = 0x80000000,
     };
+    static constexpr int kButtonStateShift = 13;
     static constexpr uint32_t kAllocFlags = KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced;
     static constexpr int32_t kNoTimelineVersion = 32;
     // Video children of a character with this flag are left out of the
     // child array of movies above version 12.
     static constexpr uint8_t kHiddenVideoFlag = 0x40;
     static constexpr int32_t kHiddenVideoAfterVersion = 12;
+    // Depths: timelines place at 0..kMaxTimelineDepth, script adds at
+    // kScriptDepth, a clip waiting for its unload actions sits at ~depth.
+    static constexpr int32_t kMaxTimelineDepth = 16383;
+    static constexpr int32_t kScriptDepth = -61440;
+    static bool isTimelineDepth(int32_t depth) { return depth >= 0 && depth <= kMaxTimelineDepth; }
 
     // A node on 'gc' for 'player' (either may be null in tests of the node
     // alone; without a player, version and abort tests read their defaults).
@@ -78,6 +124,40 @@ public:
     void insertChild(SObject* child, int32_t depth);
     // Unlinks 'child' from this node's list; false when it is not a child.
     bool unlinkChild(SObject* child);
+    // Empties the child list and answers its first node; the children keep
+    // their parent links (a seek rebuild holds them aside).
+    SObject* takeChildren();
+    void setDepth(int32_t depth) { m_depth = depth; }
+    void setParent(SObject* parent) { storeNode(&m_parent, parent); }
+    void setNextSibling(SObject* next) { storeNode(&m_nextSibling, next); }
+    // This node is 'other' or lies below it.
+    bool isDescendantOf(const SObject* other) const;
+    // The top of the parent chain is the root node of a display list.
+    bool isOnStage() const;
+    // The node's depth becomes ~depth; with a parent, the node is linked in
+    // before the first child at or above that depth.
+    static void moveToRemovedDepth(SObject* parent, SObject* node);
+    // Script's add: takes the node out of its parent (with "removed" and
+    // "removedFromStage" when the parent changes and 'dispatch'), links it
+    // at list position 'index' of 'parent' at the script depth, then sends
+    // "added" and "addedToStage". A parent inside the node's own subtree is
+    // refused before any event with kChildOfOwnSubtree.
+    [[nodiscard]] TreeEdit addToParentAt(SObject* parent, int32_t index, bool dispatch);
+    // The sums of the script objects' two counters over the subtree.
+    void countSubtree(int32_t& a, int32_t& b) const;
+    // The node whose children a seek rebuild is replaying (this node's list
+    // first, then the player's root list); null outside a rebuild.
+    SObject* seekRebuildParent() const;
+
+    // ---- Subtree teardown ----
+    // Removes the children for an unload, keeping the clips that still run
+    // an unload handler (and what stays with them); true when something below stays.
+    bool unloadChildren();
+    // Removes every child; children in 'keep' are only unlinked (and stay
+    // alive), the others are torn down.
+    void deleteChildren(KKgc::GCList<SObject>* keep, bool releaseOnly);
+    // Points the subtree's own cached surfaces and timelines at 'list' (or none).
+    void setSubtreeDisplayList(DisplayList* list);
 
     // ---- Identity ----
     CorePlayer* player() const { return m_player; }
@@ -92,11 +172,33 @@ public:
     MATRIX& matrix() { return m_matrix; }
     double xScale = 100.0;
     double yScale = 100.0;
-    double rotation = 0.0;
     SRECT drawnBounds;
-    ListedTimeline* timeline() const { return m_timeline; }
-    // 'owned': deleted with the node (sprites of movies before TV3).
-    void setTimeline(ListedTimeline* timeline, bool owned);
+    double rotation = 0.0;
+    // 16.16 degrees of the matrix axes; their difference is the skew.
+    int32_t xAxisAngle = 0;
+    int32_t yAxisAngle = 0;
+    // The cached scales, rotation and axis angles from the matrix.
+    void recomputeScaleAndRotation();
+    NodeTimeline* timeline() const { return m_timeline; }
+    // 'owned': the node's own timeline, deleted (or, for TV3 content,
+    // forgotten by the player and deleted) with the node. Mirrors the
+    // timeline's TV3 flag into kTv3Movie (a null timeline leaves it).
+    void setTimeline(NodeTimeline* timeline, bool owned);
+    // A timeline the node shares (its parent's); answers kTv3Movie.
+    uint32_t setScriptThread(NodeTimeline* timeline) { setTimeline(timeline, false); return m_flags & kTv3Movie; }
+    bool ownsTimeline() const { return m_ownsTimeline; }
+    bool isTv3() const { return (m_flags & kTv3Movie) != 0; }
+    const std::string& name() const { return m_name; }
+    void setName(std::string name) { m_name = std::move(name); }
+    int32_t buttonState() const { return int32_t((m_flags & kButtonStateBits) >> kButtonStateShift); }
+    void setButtonStateBits(int32_t state)
+    {
+        m_flags = (m_flags & ~uint32_t(kButtonStateBits)) | ((uint32_t(state) << kButtonStateShift) & kButtonStateBits);
+    }
+    // The script hooks of the node's player; null without.
+    NodeScriptHooks* scriptHooks() const;
+    // The timelines of the node's display list, else of its player; null without.
+    TimelineRegistry* timelineRegistry() const;
     // 32 without a timeline, else its movie's version (0 without a movie).
     int32_t movieVersion() const;
     bool released() const { return m_released; }
@@ -111,6 +213,12 @@ public:
     uint32_t modify(uint32_t bits, uint8_t* out = nullptr);
     void propagateChildChanged();
     void invalidateChildArray();
+    // Sets kChildListChanged and moves a cached count that is not 0 by 'delta'.
+    void markChildListChanged(int32_t delta);
+    // The child array is built and current.
+    bool childArrayValid() const { return m_childArray && !(m_flags & kChildListChanged); }
+    // Appends to a valid array (a child linked last).
+    void appendToChildArray(SObject* child);
     void buildChildArray();
     int32_t childCount() const { return m_childCount; }
     SObject* childAt(int32_t index) const { return m_childArray->get(uint32_t(index)); }
@@ -146,6 +254,7 @@ public:
     void setSmoothChildBitmaps(bool on);
 
 private:
+    friend class NodeLink;
     SObject(KKgc::GC* gc, CorePlayer* player);
     SObjectAuxiliaryData& privateAux();
     void storeNode(SObject** slot, SObject* value);
@@ -166,7 +275,8 @@ private:
     std::optional<KKgc::GCList<SObject>> m_childArray;
     MATRIX m_matrix;
     int32_t m_childCount = 0;
-    ListedTimeline* m_timeline = nullptr;
+    NodeTimeline* m_timeline = nullptr;
+    std::string m_name;
     const SObjectAuxiliaryData* m_aux;
     RenderSurface* m_surface = nullptr;
 };

@@ -79,6 +79,26 @@ public:
     void setThreeDFlags(uint32_t bits) { m_threeDFlags = bits; }
     bool repaint() const { return m_repaint; }
     void setRepaint(bool on) { m_repaint = on; }
+    // Of a node's own cached surface: bitmap caching, the option word and
+    // the opaque background colour (0xAARRGGBB).
+    static constexpr uint32_t kOpaqueBackgroundOption = 0x4;
+    static constexpr uint32_t kFiltersOption = 0x10;
+    // Set by a seek rebuild when the kept node's surface holds a render
+    // object the replayed one lacks.
+    static constexpr uint32_t kRenderObjectOption = 0x20;
+    bool cacheAsBitmap() const { return m_cacheAsBitmap; }
+    void setCacheAsBitmap(bool on) { m_cacheAsBitmap = on; }
+    uint32_t options() const { return m_options; }
+    void setOptions(uint32_t options) { m_options = options; }
+    uint32_t opaqueColour() const { return m_opaqueColour; }
+    void setOpaqueColour(uint32_t argb) { m_opaqueColour = argb; }
+    // The cache options changed since the surface was last laid out.
+    bool optionsChanged() const { return m_optionsChanged; }
+    void setOptionsChanged(bool on) { m_optionsChanged = on; }
+    // Of a node's own cached surface: the area (sub-samples of the surface
+    // it is drawn into) it covered when last drawn.
+    const SRECT& lastDrawnArea() const { return m_lastDrawnArea; }
+    void setLastDrawnArea(const SRECT& area) { m_lastDrawnArea = area; }
 
 private:
     void computeBounds();
@@ -99,6 +119,11 @@ private:
     bool m_bitsDirty = false;
     bool m_repaint = false;
     uint32_t m_threeDFlags = 0;
+    bool m_cacheAsBitmap = false;
+    bool m_optionsChanged = false;
+    uint32_t m_options = 0;
+    uint32_t m_opaqueColour = 0;
+    SRECT m_lastDrawnArea;
 };
 
 } // namespace coreplayer

@@ -2,7 +2,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
 #include "player/display/surface/RenderSurface.h"
-#include "player/display/timeline/TimelineList.h"
+#include "player/display/timeline/NodeTimeline.h"
 #include "tests/gc/collector/CollectorTestSupport.h"
 
 #include <algorithm>
@@ -156,7 +156,7 @@ TEST_F(SObjectTest, AMaskPassesChangesToItsMaskedNodeRenderedIn3D)
     EXPECT_FALSE(mask->aux().maskPartner);
 }
 
-struct Version : ListedTimeline {
+struct Version : NodeTimeline {
     explicit Version(int32_t v) : version(v) { }
     int32_t movieVersion() const override { return version; }
     int32_t version;
@@ -183,7 +183,7 @@ TEST_F(SObjectTest, ChildArrayFollowsDepthOrderAndHidesFlaggedVideo)
         { 13, { kids[1], kids[0], kids[2] } },
     };
     for (const Case& c : cases) {
-        parent->setTimeline(c.version == 12 ? static_cast<ListedTimeline*>(&v12) : &v13, false);
+        parent->setTimeline(c.version == 12 ? static_cast<NodeTimeline*>(&v12) : &v13, false);
         parent->invalidateChildArray();
         EXPECT_TRUE(parent->flags() & SObject::kChildListChanged);
         EXPECT_EQ(parent->childCount(), 0);
