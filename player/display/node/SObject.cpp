@@ -345,8 +345,10 @@ void SObject::release()
         if (list)
             list->forgetNode(this, closing);
         // 6, 7. An own timeline leaves the player's registry, chains and
-        // queues before it is deleted.
-        if (NodeTimeline* timeline = m_timeline) {
+        // queues before it is deleted. During a collection a shared
+        // timeline is left alone: its owner may have been finalized first.
+        NodeTimeline* timeline = m_ownsTimeline || !(m_gc && m_gc->isCollecting()) ? m_timeline : nullptr;
+        if (timeline) {
             if (timeline->displayNode() == this && !timeline->isMovieRoot())
                 timeline->setDisplayNode(nullptr);
             if (m_ownsTimeline) {

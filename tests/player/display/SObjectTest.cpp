@@ -241,6 +241,47 @@ TEST_F(SObjectTest, TreeLinksKeepChildrenAliveAcrossACollection)
     EXPECT_EQ(deaths, 1) << "unlinked: collected and torn down";
 }
 
+TEST_F(SObjectTest, ACollectedClipAndTheShapesSharingItsTimelineDieInAnyOrder)
+{
+    // The collector finalizes unreachable nodes in no set order: a shape
+    // finalized after the clip that owned their timeline must not touch it
+    // (ASan reports the read of a deleted timeline).
+    struct Counted : NodeTimeline {
+        explicit Counted(int& deaths) : deaths(deaths) { }
+        ~Counted() override { ++deaths; }
+        int& deaths;
+    };
+    for (bool shapesFirst : { true, false }) {
+        int deaths = 0;
+        SObject* holder[1] = { node() };
+        KKgc::GCRoot root(gc(), holder, sizeof holder);
+        SObject* shapes[3] = {};
+        if (shapesFirst) {
+            for (SObject*& s : shapes)
+                s = node();
+        }
+        SObject* clip = node();
+        if (!shapesFirst) {
+            for (SObject*& s : shapes)
+                s = node();
+        }
+        auto* timeline = new Counted(deaths);
+        clip->setTimeline(timeline, true);
+        timeline->setDisplayNode(clip);
+        holder[0]->insertChild(clip, 1);
+        for (int i = 0; i < 3; ++i) {
+            shapes[i]->setScriptThread(timeline);
+            clip->insertChild(shapes[i], i + 1);
+        }
+        holder[0]->unlinkChild(clip);
+        clip = nullptr;
+        shapes[0] = shapes[1] = shapes[2] = nullptr;
+        KKgc::test::clearStackBelow();
+        gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+        EXPECT_EQ(deaths, 1) << shapesFirst;
+    }
+}
+
 TEST_F(SObjectTest, ReleaseIsOnceAndFreesWhatTheNodeOwns)
 {
     int deaths = 0;
