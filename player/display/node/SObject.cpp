@@ -157,8 +157,17 @@ void SObject::setCharacter(SCharacter* character, bool owned)
 
 void SObject::setTimeline(NodeTimeline* timeline, bool owned)
 {
+    if (m_sharesTimeline) {
+        m_sharesTimeline = false;
+        if (m_timeline->dropSharer())
+            delete m_timeline;
+    }
     m_timeline = timeline;
     m_ownsTimeline = timeline && owned;
+    if (timeline && !owned && !timeline->isMovieRoot()) {
+        timeline->addSharer();
+        m_sharesTimeline = true;
+    }
     if (timeline) {
         if (timeline->isTv3Content())
             m_flags |= kTv3Movie;
@@ -345,9 +354,10 @@ void SObject::release()
         if (list)
             list->forgetNode(this, closing);
         // 6, 7. An own timeline leaves the player's registry, chains and
-        // queues before it is deleted. During a collection a shared
-        // timeline is left alone: its owner may have been finalized first.
-        NodeTimeline* timeline = m_ownsTimeline || !(m_gc && m_gc->isCollecting()) ? m_timeline : nullptr;
+        // queues; it is deleted once no other node points at it. The movie
+        // root's timeline is the player's: during a collection it may
+        // already be gone, so it is left alone then.
+        NodeTimeline* timeline = m_ownsTimeline || m_sharesTimeline || !(m_gc && m_gc->isCollecting()) ? m_timeline : nullptr;
         if (timeline) {
             if (timeline->displayNode() == this && !timeline->isMovieRoot())
                 timeline->setDisplayNode(nullptr);
@@ -357,11 +367,15 @@ void SObject::release()
                     registry = m_player->displayTree().timelines;
                 if (registry)
                     registry->forgetTimeline(timeline);
+                if (timeline->dropOwner())
+                    delete timeline;
+            } else if (m_sharesTimeline && timeline->dropSharer()) {
                 delete timeline;
             }
         }
         m_timeline = nullptr;
         m_ownsTimeline = false;
+        m_sharesTimeline = false;
         // 9.
         if (hasPrivateAux() && m_aux->bitmapCore) {
             delete m_aux->bitmapCore;

@@ -181,7 +181,8 @@ public:
     void recomputeScaleAndRotation();
     NodeTimeline* timeline() const { return m_timeline; }
     // 'owned': the node's own timeline, deleted (or, for TV3 content,
-    // forgotten by the player and deleted) with the node. Mirrors the
+    // forgotten by the player and deleted) with the node; a shared one
+    // stays alive while the node points at it. Mirrors the
     // timeline's TV3 flag into kTv3Movie (a null timeline leaves it).
     void setTimeline(NodeTimeline* timeline, bool owned);
     // A timeline the node shares (its parent's); answers kTv3Movie.
@@ -265,6 +266,8 @@ private:
     CorePlayer* m_player;
     bool m_released = false;
     bool m_ownsTimeline = false;
+    // Counted among the timeline's sharers (never the movie root's).
+    bool m_sharesTimeline = false;
     int32_t m_characterType = -1;
     SObject* m_parent = nullptr;
     SObject* m_nextSibling = nullptr;

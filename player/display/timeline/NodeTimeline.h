@@ -44,6 +44,19 @@ public:
     // Without making a script object.
     virtual void attachDisplayList(DisplayList* list) { m_displayList = list; }
 
+    // Nodes other than the owner that point at the timeline (a shape keeps
+    // its parent's after script detached it). The owner going while some
+    // remain leaves the deletion to the last of them; true means delete now.
+    void addSharer() { ++m_sharers; }
+    bool dropSharer() { return --m_sharers == 0 && m_ownerGone; }
+    bool dropOwner()
+    {
+        m_ownerGone = true;
+        m_displayNode = nullptr;
+        m_displayList = nullptr;
+        return m_sharers == 0;
+    }
+
     // The movie holds TV3 content.
     virtual bool isTv3Content() const { return false; }
     // A movie's root timeline (not owned by a node).
@@ -70,7 +83,9 @@ private:
     SObject* m_displayNode = nullptr;
     DisplayList* m_displayList = nullptr;
     int32_t m_depth = 0;
+    uint32_t m_sharers = 0;
     uint16_t m_stateFlags = 0;
+    bool m_ownerGone = false;
 };
 
 // Makes the own timelines of placed clips (the runner's set-up: movie,

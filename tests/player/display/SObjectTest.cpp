@@ -282,6 +282,52 @@ TEST_F(SObjectTest, ACollectedClipAndTheShapesSharingItsTimelineDieInAnyOrder)
     }
 }
 
+TEST_F(SObjectTest, AShapeDetachedFromItsClipKeepsTheClipsTimelineUntilItLetsGo)
+{
+    // Script may hold a shape it took out of a clip while the clip goes
+    // (released by its timeline or collected); the shape still reads its
+    // timeline until it is re-parented or goes itself.
+    struct Counted : NodeTimeline {
+        explicit Counted(int& deaths) : deaths(deaths) { }
+        ~Counted() override { ++deaths; }
+        int32_t movieVersion() const override { return 7; }
+        int& deaths;
+    };
+    for (bool collected : { false, true }) {
+        for (bool reparented : { false, true }) {
+            int deaths = 0;
+            SObject* holder[2] = { node(), node() };
+            KKgc::GCRoot root(gc(), holder, sizeof holder);
+            SObject* clip = node();
+            auto* timeline = new Counted(deaths);
+            clip->setTimeline(timeline, true);
+            timeline->setDisplayNode(clip);
+            holder[0]->insertChild(clip, 1);
+            holder[1] = node();
+            holder[1]->setScriptThread(timeline);
+            clip->insertChild(holder[1], 1);
+            clip->unlinkChild(holder[1]);
+            holder[0]->unlinkChild(clip);
+            if (collected) {
+                clip = nullptr;
+                KKgc::test::clearStackBelow();
+                gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+            } else {
+                clip->release();
+            }
+            EXPECT_EQ(deaths, 0);
+            EXPECT_EQ(holder[1]->movieVersion(), 7);
+            EXPECT_EQ(timeline->displayNode(), nullptr);
+            if (reparented) {
+                holder[1]->setScriptThread(holder[0]->timeline());
+            } else {
+                holder[1]->release();
+            }
+            EXPECT_EQ(deaths, 1) << collected << reparented;
+        }
+    }
+}
+
 TEST_F(SObjectTest, ReleaseIsOnceAndFreesWhatTheNodeOwns)
 {
     int deaths = 0;
