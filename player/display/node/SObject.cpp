@@ -4,6 +4,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/render/NodeDrawer.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
@@ -307,8 +308,11 @@ void SObject::buildChildArray()
 
 void SObject::freeCacheOnce()
 {
-    // Edges, colour sources and the overlay are built by drawing, which
-    // keeps none on the node yet.
+    // Edges and colour sources are the drawer's.
+    if (m_player) {
+        if (NodeDrawer* drawer = m_player->displayTree().drawer)
+            drawer->freeCache(this);
+    }
 }
 
 void SObject::freeCache()
