@@ -1,26 +1,28 @@
 // One frame of the display tree at 1024x768, anti-alias factor 4: 450
 // shapes on the stage and 50 sprites of one shape each, the sprites moving
 // every frame. Figures: the update pass (calcRender: change marks, drawn
-// bounds, dirty rectangles) and the render walk (transforms, dirty tests,
-// one rectangle of two edges per node into a RasterContext's buckets),
-// against the frame budget of 60 frames per second (16.7 ms). Painting is
-// not part of either figure.
+// bounds, dirty rectangles) and the render walk (the painter's attach and
+// detach around transforms, dirty tests and one rectangle of two edges per
+// node into a RasterContext's buckets), against the frame budget of 60
+// frames per second (16.7 ms). Painting is not part of either figure.
 //
 // Instruction counts (valgrind --tool=callgrind --collect-atstart=no,
 // release build, --benchmark_min_time=0.05; only the measured step of each
 // iteration is collected, divided by its calls):
-//   calcRender, 50 sprites moved            about 165,000 per frame
-//   render walk, three dirty rectangles     about 775,000 per frame
-//   render walk, whole stage dirty          about 805,000 per frame
-// Of the walk, TransformState::concatenated takes about 11%, bucketing in
-// RasterContext::addEdges 8%, the pass's per-node shape table (a hash node
-// per drawn node) about 10% in the allocator.
-// Wall clock on the shared development machine (load about 18): calcRender
-// 27 us, the walk 135 to 150 us per frame; under 1% of the budget.
+//   calcRender, 50 sprites moved            about 170,000 per frame
+//   render walk, three dirty rectangles     about 890,000 per frame
+//   render walk, whole stage dirty          about 920,000 per frame
+// The walk proper is about 94% of its figure (attach and detach 3% each).
+// Of all of it, TransformState::concatenated takes about 10%, bucketing
+// in RasterContext::addEdges 7%, the allocator about 10% (mostly the
+// pass's per-node shape table: a hash node per drawn node) and memset 7%
+// (the buckets cleared at attach and detach).
+// Wall clock on the shared development machine (load 18 to 26): calcRender
+// 27 us, the walk 120 to 180 us per frame; about 1% of the budget.
 
 #include "base/SpinLock.h"
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/render/RasterContextTarget.h"
+#include "player/display/list/RasterContextPainter.h"
 #include "player/display/render/RenderPass.h"
 #include "player/display/surface/RenderSurface.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -71,7 +73,7 @@ public:
             std::free(b.colour);
         }
     }
-    NodeShape draw(SObject* node, const TransformState& state, RenderRaster&, bool) override
+    NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool) override
     {
         if (!node->character())
             return NodeShape();
@@ -83,6 +85,8 @@ public:
         if (!b.colour) {
             b.colour = RColor::create(std::calloc(1, sizeof(RColor)), true);
             RColor::setupSolid(*b.colour, nullptr, 40, 120, 200, 255);
+            if (RasterContext* context = raster.rasterContext())
+                RColor::buildCache(*b.colour, context);
         }
         rectangleEdges(b.edges, device, b.colour);
         return NodeShape { &b.edges[0], b.colour };
@@ -102,7 +106,7 @@ struct Scene {
         : display(nullptr, storeLock, kWidth, kHeight)
         , store(storeLock, kWidth, kHeight, kStoreArgb)
         , raster(nullptr, nullptr)
-        , target(raster)
+        , painter(raster, kAntialias)
     {
         TreeFixture& t = tree;
         t.player->displayTree().drawer = &drawer;
@@ -112,7 +116,6 @@ struct Scene {
         t.root()->setTimeline(&t.movie, false);
         t.movie.attachDisplayList(t.list.get());
         store.lock(nullptr, 0);
-        raster.attachTarget(&store, nullptr, kAntialias);
 
         std::mt19937 random(43);
         std::uniform_int_distribution<int32_t> x(0, (kWidth - 60) * kTwipsPerPixel);
@@ -162,7 +165,8 @@ struct Scene {
         tree.list->calcRender();
     }
     // Renders the dirty rectangles (pixels) into the raster context's
-    // buckets, then empties them and the surface's dirty region.
+    // buckets as the render pass does, without its background and paint,
+    // then empties the surface's dirty region.
     void walk()
     {
         DirtyRects& dirty = tree.list->surface().dirty();
@@ -175,17 +179,20 @@ struct Scene {
             if (!r.isEmpty())
                 rects[n++] = r;
         }
-        raster.setDirtyRects(rects, n);
+        SRECT bounds;
+        for (int32_t i = 0; i < n; ++i)
+            SRECT::unionRect(bounds, bounds, rects[i]);
+        painter.attach(store, bounds, rects, n);
         renderTree();
+        painter.detach();
         dirtyRects += n;
         tree.list->surface().clearDirty();
-        raster.resetEdges();
     }
 
     // The walk alone (one function for the instruction counts).
     [[gnu::noinline]] void renderTree()
     {
-        RenderPass pass(target, tree.list.get(), &drawer);
+        RenderPass pass(painter, tree.list.get(), &drawer);
         tree.root()->renderNode(pass, tree.list->rootState(), nullptr);
     }
 
@@ -194,7 +201,7 @@ struct Scene {
     SoftwareDisplayContext display;
     CpuPixelStore store;
     RasterContext raster;
-    RasterContextTarget target;
+    RasterContextPainter painter;
     HashedRectangleDrawer drawer;
     std::vector<SObject*> sprites;
     int64_t frames = 0;

@@ -32,12 +32,13 @@ uintptr_t nestedIn(RColor* clip) { return clip ? reinterpret_cast<uintptr_t>(cli
 // The node's blend entry on 'state', when the stack has room and the node
 // blends or sits inside a blend. A transformed group takes the colour
 // transform along so that the layer applies it when composited.
-bool pushBlendEntry(const SObject& node, TransformState& state)
+bool pushBlendEntry(RenderPass& pass, const SObject& node, TransformState& state)
 {
     const uint8_t mode = node.aux().blendMode;
     if (state.blend.full() || (mode <= SObjectAuxiliaryData::kNormalBlend && state.blend.empty()))
         return false;
     BlendEntry entry;
+    entry.group = pass.newBlendGroup();
     entry.mode = mode;
     if (!isIdentityTransform(state.colorTransform) && node.firstChild() && mode > SObjectAuxiliaryData::kNormalBlend) {
         entry.colorTransform = state.colorTransform;
@@ -105,7 +106,7 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
     if (is3DRendered()) {
         CachedSurface* own = cachedOf(this);
         TransformState surfaceState = state;
-        pushBlendEntry(*this, surfaceState);
+        pushBlendEntry(pass, *this, surfaceState);
         if (!pass.prePass && own) {
             if (raster.drawsThroughDisplay()) {
                 raster.paint();
@@ -120,7 +121,7 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
     }
     // 11.
     const bool blends = m_aux->blendMode > SObjectAuxiliaryData::kNormalBlend;
-    pushBlendEntry(*this, state);
+    pushBlendEntry(pass, *this, state);
     // 12.
     const bool paintsAround = blends && raster.drawsThroughDisplay();
     if (paintsAround && !clip)

@@ -46,6 +46,8 @@ public:
     void setClipSource(const SObject* node, RColor* source) { m_clipSources[node] = source; }
     // A copy of 'edge' held until the pass ends.
     REdge* lendEdge(const REdge& edge);
+    // A new blend group's number (from 1).
+    uint32_t newBlendGroup() { return ++m_blendGroups; }
 
 private:
     struct ColourDeleter {
@@ -55,6 +57,7 @@ private:
     std::deque<REdge> m_lentEdges;
     std::unordered_map<const SObject*, NodeShape> m_shapes;
     std::unordered_map<const SObject*, RColor*> m_clipSources;
+    uint32_t m_blendGroups = 0;
 };
 
 } // namespace coreplayer

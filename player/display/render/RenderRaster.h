@@ -1,8 +1,8 @@
 #pragma once
 // What the render walk asks of the raster context it draws into: the
 // dirty-rectangle test, shapes with their clip and blend stack, clip edges,
-// layers, and an early paint. RasterContextTarget forwards these to a
-// RasterContext; tests record them.
+// layers, and an early paint. RasterContextPainter (list/) forwards these
+// to a RasterContext; tests record them.
 //
 // Clip values of addShape: 0 none, kClipLevel for a clip at the outermost
 // level, otherwise the clip colour source the shape is clipped by.
@@ -15,6 +15,7 @@ namespace coreplayer {
 
 class BlendStack;
 class RColor;
+class RasterContext;
 struct REdge;
 
 class RenderRaster {
@@ -36,6 +37,9 @@ public:
     virtual bool drawsThroughDisplay() const = 0;
     // Paints what was added so far.
     virtual void paint() = 0;
+    // The context colour sources are built for (RColor::buildCache); null
+    // when the raster does not paint.
+    virtual RasterContext* rasterContext() { return nullptr; }
 };
 
 } // namespace coreplayer

@@ -14,11 +14,12 @@ namespace coreplayer {
 
 class SObject;
 
-// One group that needs blending: its layer value, blend mode, the colour
-// transform it applies when composited (an owned copy) and the shader of
-// blend mode 15.
+// One group that needs blending: its number in the render pass (the same
+// in every state copied from the one that pushed it), blend mode, the
+// colour transform it applies when composited (an owned copy) and the
+// shader of blend mode 15.
 struct BlendEntry {
-    uint16_t layer = 0;
+    uint32_t group = 0;
     uint8_t mode = 0;
     std::optional<ColorTransform> colorTransform;
     const void* shader = nullptr;

@@ -54,7 +54,7 @@ public:
         }
     };
 
-    NodeShape draw(SObject* node, const TransformState& state, RenderRaster&, bool) override
+    NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool) override
     {
         ++draws[node];
         if (!node->character())
@@ -68,7 +68,16 @@ public:
             b = std::make_unique<Built>();
             b->colour = RColor::create(std::calloc(1, sizeof(RColor)), true);
         }
-        RColor::setKind(*b->colour, node->aux().clipDepth ? ColorKind::ClipMask : ColorKind::Solid);
+        auto fill = fills.find(node);
+        if (fill != fills.end() && !node->aux().clipDepth) {
+            const uint32_t v = fill->second;
+            RColor::setupSolid(*b->colour, nullptr, int32_t((v >> 16) & 0xff), int32_t((v >> 8) & 0xff), int32_t(v & 0xff),
+                int32_t(v >> 24));
+            if (RasterContext* context = raster.rasterContext())
+                RColor::buildCache(*b->colour, context);
+        } else {
+            RColor::setKind(*b->colour, node->aux().clipDepth ? ColorKind::ClipMask : ColorKind::Solid);
+        }
         rectangleEdges(b->edges, device, b->colour);
         m_owner[&b->edges[0]] = node;
         return NodeShape { &b->edges[0], b->colour };
@@ -80,6 +89,12 @@ public:
     {
         auto it = m_owner.find(edges);
         return it == m_owner.end() ? nullptr : it->second;
+    }
+    // The colour source drawn for 'node'; null before its first draw.
+    RColor* colourOf(SObject* node) const
+    {
+        auto it = m_built.find(node);
+        return it == m_built.end() ? nullptr : it->second->colour;
     }
     // The node whose colour source is 'colour'.
     SObject* nodeOfColour(const RColor* colour) const
@@ -98,6 +113,9 @@ public:
 
     std::map<const SObject*, int> draws;
     std::map<const SObject*, int> frees;
+    // Solid fills (0xAARRGGBB) of nodes painted for real; others get an
+    // empty colour of their kind.
+    std::map<const SObject*, uint32_t> fills;
 
 private:
     std::map<SObject*, std::unique_ptr<Built>> m_built;
