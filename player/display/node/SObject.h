@@ -13,6 +13,7 @@
 // has that list's owner as parent and no kDetached; a node outside every
 // list has kDetached (its parent link may stay while removal events run).
 
+#include "gc/barriers/RCPtr.h"
 #include "gc/collector/GCObject.h"
 #include "gc/containers/GCList.h"
 #include "player/display/node/SObjectAuxiliaryData.h"
@@ -26,6 +27,11 @@
 
 namespace KKgc {
 class GC;
+class GCWeakRef;
+}
+
+namespace qorex {
+class OxmObject;
 }
 
 namespace coreplayer {
@@ -223,6 +229,13 @@ public:
     int32_t movieVersion() const;
     bool released() const { return m_released; }
 
+    // ---- Script peer ----
+    // The node's display object, or null (also once a weakly held one has
+    // been collected). Held counted, or through its weak reference when the
+    // node has kWeakPeer at the time of the store.
+    qorex::OxmObject* displayObject() const;
+    void setDisplayObject(qorex::OxmObject* object);
+
     // ---- Surface ----
     RenderSurface* surface() const { return m_surface; }
     // Counted.
@@ -374,6 +387,8 @@ private:
     std::string m_name;
     const SObjectAuxiliaryData* m_aux;
     RenderSurface* m_surface = nullptr;
+    KKgc::RCPtr<KKgc::RCObject> m_peer;
+    KKgc::GCWeakRef* m_weakPeer = nullptr;
 };
 
 } // namespace coreplayer
