@@ -41,6 +41,8 @@ class LegacyObject;
 class LegacyObjects;
 class BitmapCache;
 class CTGlobals;
+class GradientRampCache;
+class RasterHost;
 class PlayerOxmCore;
 class URLRequest;
 class View;
@@ -194,6 +196,10 @@ public:
     CTGlobals& globals() const { return m_globals; }
     // Accounts the player's droppable pixel buffers; ticked once per frame.
     BitmapCache& bitmapCache() const { return *m_bitmapCache; }
+    // The player's gradient ramps, shared by equal gradients of its paints.
+    GradientRampCache& gradientRampCache() const { return *m_rampCache; }
+    // What the player's raster contexts ask of it.
+    RasterHost& rasterHost() const { return *m_rasterHost; }
     const PlayerClock& clock() const { return m_clock; }
     // Whether the player is in the process's player list.
     static bool isRegistered(const CorePlayer* player);
@@ -267,6 +273,24 @@ public:
     int scriptSectionDepth() const { return m_scriptSectionDepth; }
     void setScriptTimeBudget(int32_t ms);
     int32_t scriptTimeBudget() const { return m_scriptTimeBudget; }
+    // The script time-out: the budget when one is set, else the
+    // administrator's value, else the platform's.
+    int32_t scriptTimeoutMs();
+    // Sets the budget, clamped to 1..60000 ms.
+    void setScriptTimeoutMs(int32_t ms);
+    // Puts back a budget read with scriptTimeBudget() (0: none set).
+    void restoreScriptTimeBudget(int32_t ms) { m_scriptTimeBudget = ms; }
+    // The script-timeout hold: set from construction; cleared while a script
+    // entry is open and while the debugger evaluates for its tool. The
+    // watchdog (another thread) interrupts nothing while it is set.
+    bool scriptTimeoutHold() const { return m_scriptTimeoutHold.load(std::memory_order_acquire); }
+    void setScriptTimeoutHold(bool held) { m_scriptTimeoutHold.store(held, std::memory_order_release); }
+    // The debugger's options "disable_script_stuck" (no time-out at all) and
+    // "disable_script_stuck_dialog"; the watchdog reads the first.
+    bool disableScriptStuck() const { return m_disableScriptStuck.load(std::memory_order_acquire); }
+    void setDisableScriptStuck(bool on) { m_disableScriptStuck.store(on, std::memory_order_release); }
+    bool disableScriptStuckDialog() const { return m_disableScriptStuckDialog; }
+    void setDisableScriptStuckDialog(bool on) { m_disableScriptStuckDialog = on; }
     // The VM core's script timer (null without a core).
     void attachScriptTimer(ScriptTimer* timer) { m_coreScriptTimer = timer; }
     bool startedScriptTimer() const { return m_startedScriptTimer; }
@@ -488,6 +512,8 @@ private:
     std::unique_ptr<KKgc::GCCallback> m_gcCallback;
     PlayerClock m_clock;
     std::unique_ptr<BitmapCache> m_bitmapCache;
+    std::unique_ptr<GradientRampCache> m_rampCache;
+    std::unique_ptr<RasterHost> m_rasterHost;
     // root
     CorePlayer* m_parent;
     CorePlayer* m_rootPlayer;
@@ -588,6 +614,9 @@ private:
     bool m_startedScriptTimer = false;
     int m_scriptSectionDepth = 0;
     int32_t m_scriptTimeBudget = 0;
+    std::atomic<bool> m_scriptTimeoutHold {true};
+    std::atomic<bool> m_disableScriptStuck {false};
+    bool m_disableScriptStuckDialog = false;
     bool m_showRedrawRegions = false;
     int m_wholeStageRepaints = 0;
     std::vector<std::unique_ptr<WeakBinding>> m_weakBindings;
