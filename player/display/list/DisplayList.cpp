@@ -141,6 +141,16 @@ int32_t DisplayList::antialiasFactorOfNode(const SObject* node) { return antiali
 
 void DisplayList::invalidateAll() { m_surface->invalidateAll(); }
 
+void DisplayList::setBackgroundColor(uint32_t argb, int32_t priority)
+{
+    if (priority != -1 && priority <= m_backgroundLevel)
+        return;
+    if (argb != m_backgroundColour)
+        invalidateAll();
+    m_backgroundColour = argb;
+    m_backgroundLevel = priority;
+}
+
 void DisplayList::invalidateRect(const SRECT& rect) { m_surface->invalidateRect(rect, RenderSurface::kGrowMode); }
 
 // ---- The pass ----
