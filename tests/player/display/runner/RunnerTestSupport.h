@@ -46,11 +46,11 @@ public:
     }
     void bindImportedNames(ScriptPlayer& importer, ScriptPlayer& source) override { bound.emplace_back(&importer, &source); }
     bool hasVmCore() override { return vmCore; }
-    SCharacter* characterForClass(ScriptPlayer&, const std::string& name) override
+    SCharacter* characterForClass(ScriptPlayer& movie, const std::string& name) override
     {
         classLookups.push_back(name);
         auto it = classes.find(name);
-        return it == classes.end() ? nullptr : it->second;
+        return it == classes.end() ? nullptr : movie.dictionary().find(it->second);
     }
     SCharacter* registeredFont(ScriptPlayer&, const std::string& entry, bool font4) override
     {
@@ -69,7 +69,8 @@ public:
     std::map<std::string, ScriptPlayer*> moviesByUrl;
     std::vector<std::pair<ScriptPlayer*, ScriptPlayer*>> bound;
     bool vmCore = false;
-    std::map<std::string, SCharacter*> classes;
+    // Class name to the id of the character bound to it in the movie.
+    std::map<std::string, uint16_t> classes;
     std::vector<std::string> classLookups;
     std::map<std::string, SCharacter*> scriptFonts;
     std::vector<std::string> fontLookups;
