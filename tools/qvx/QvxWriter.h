@@ -246,8 +246,8 @@ public:
 
     // Fonts: tags 48 (version 2) and 75 (version 3), and the info tags 13
     // (version 1) and 62 (version 2, with a language byte) whose 'flags' are
-    // their own (small text 0x20, ShiftJIS 0x10, ANSI 0x08, italic 0x04,
-    // bold 0x02, wide codes 0x01).
+    // their own (small text 0x20, italic 0x04, bold 0x02, wide codes 0x01,
+    // and 0x40 for language 2 in tag 13).
     TagList& defineFont(int version, uint16_t id, const Font& font);
     TagList& defineFontInfo(int version, uint16_t font, const std::string& name, uint8_t flags, uint8_t language,
                             const std::vector<uint16_t>& codes);

@@ -6,6 +6,7 @@
 #include "tools/qvx/QvxWriter.h"
 #include "tools/qvx/RecordEncoding.h"
 
+#include <initializer_list>
 #include <stdexcept>
 
 namespace qvx {
@@ -18,6 +19,15 @@ void writeName(BitWriter& w, const std::string& name)
         throw std::invalid_argument("font names have at most 255 bytes");
     w.u8(uint32_t(name.size()));
     w.bytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+}
+
+// A body of 16-bit words.
+std::vector<uint8_t> words(std::initializer_list<uint16_t> values)
+{
+    BitWriter w;
+    for (uint16_t v : values)
+        w.u16(v);
+    return w.take();
 }
 
 }
@@ -168,17 +178,12 @@ TagList& TagList::doInitAction(uint16_t sprite, std::span<const uint8_t> actions
 
 TagList& TagList::freeCharacter(uint16_t id)
 {
-    BitWriter w;
-    w.u16(id);
-    return raw(tag::FreeCharacter, w.data());
+    return raw(tag::FreeCharacter, words({ id }));
 }
 
 TagList& TagList::setTabIndex(uint16_t depth, uint16_t index)
 {
-    BitWriter w;
-    w.u16(depth);
-    w.u16(index);
-    return raw(tag::SetTabIndex, w.data());
+    return raw(tag::SetTabIndex, words({ depth, index }));
 }
 
 TagList& TagList::importAssets(const std::string& url, const NamedIds& assets)
@@ -195,10 +200,7 @@ TagList& TagList::importAssets(const std::string& url, const NamedIds& assets)
 
 TagList& TagList::scriptLimits(uint16_t recursionDepth, uint16_t timeoutSeconds)
 {
-    BitWriter w;
-    w.u16(recursionDepth);
-    w.u16(timeoutSeconds);
-    return raw(tag::ScriptLimits, w.data());
+    return raw(tag::ScriptLimits, words({ recursionDepth, timeoutSeconds }));
 }
 
 TagList& TagList::bitmapShape(uint16_t bitmap, uint16_t depth, const Rect& bounds)

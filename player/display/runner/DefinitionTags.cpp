@@ -19,12 +19,14 @@ constexpr int32_t kDefineMorphShape2 = 84;
 constexpr int32_t kDefineSoundWithFlags = 1022;
 constexpr uint8_t kUsesEmbeddedOutlines = 0x01;
 
-void setSpan(SCharacter& c, const DataSpan& span)
-{
-    c.data = span.data;
-    c.dataLength = span.length;
 }
 
+void ScriptThread::keepRestOfTag(SCharacter& c)
+{
+    const DataSpan span = restOfTag();
+    c.data = span.data;
+    c.dataLength = span.length;
+    c.position = m_fileOffsetBase + m_parser.position();
 }
 
 MovieCharacter* ScriptThread::createCharacter(uint16_t id, int32_t kind)
@@ -48,8 +50,7 @@ void ScriptThread::defineShape(int32_t code)
         m_parser.getRect(c->edgeBounds);
         c->shapeFlags = m_parser.getByte();
     }
-    c->position = m_fileOffsetBase + m_parser.position();
-    setSpan(*c, restOfTag());
+    keepRestOfTag(*c);
 }
 
 void ScriptThread::defineBitmap(int32_t)
@@ -72,8 +73,7 @@ void ScriptThread::defineButton(int32_t code)
         return;
     if (code == kDefineButton2)
         c->button().trackFlags = m_parser.getByte();
-    c->position = m_fileOffsetBase + m_parser.position();
-    setSpan(*c, restOfTag());
+    keepRestOfTag(*c);
 }
 
 void ScriptThread::defineButtonPart(bool colourTransform)
@@ -101,8 +101,7 @@ void ScriptThread::defineText(int32_t)
         return;
     m_parser.getRect(c->bounds);
     c->edgeBounds = c->bounds;
-    c->position = m_fileOffsetBase + m_parser.position();
-    setSpan(*c, restOfTag());
+    keepRestOfTag(*c);
 }
 
 void ScriptThread::defineEditText()
@@ -112,8 +111,7 @@ void ScriptThread::defineEditText()
         return;
     m_parser.getRect(c->bounds);
     c->edgeBounds = c->bounds;
-    c->position = m_fileOffsetBase + m_parser.position();
-    setSpan(*c, restOfTag());
+    keepRestOfTag(*c);
     m_parser.getByte();
     if (!(m_parser.getByte() & kUsesEmbeddedOutlines))
         seams().deviceTextShown(displayList());
@@ -126,8 +124,7 @@ void ScriptThread::defineSprite()
         return;
     c->spriteFrames = m_parser.getWord();
     c->spriteBits = 0;
-    c->position = m_fileOffsetBase + m_parser.position();
-    setSpan(*c, restOfTag());
+    keepRestOfTag(*c);
 }
 
 void ScriptThread::defineMorphShape(int32_t code)
@@ -143,8 +140,7 @@ void ScriptThread::defineMorphShape(int32_t code)
         m_parser.getRect(c->endEdgeBounds);
         c->shapeFlags = m_parser.getByte();
     }
-    c->position = m_fileOffsetBase + m_parser.position();
-    setSpan(*c, restOfTag());
+    keepRestOfTag(*c);
 }
 
 void ScriptThread::defineVideoStream()
@@ -194,8 +190,7 @@ void ScriptThread::defineBinaryData()
     MovieCharacter* c = createCharacter(id, kCharBinaryData);
     if (!c)
         return;
-    c->position = m_fileOffsetBase + m_parser.position();
-    setSpan(*c, restOfTag());
+    keepRestOfTag(*c);
 }
 
 void ScriptThread::defineSound(int32_t code)
@@ -205,8 +200,7 @@ void ScriptThread::defineSound(int32_t code)
         return;
     if (code == kDefineSoundWithFlags)
         c->soundFlags = MovieCharacter::kSyntheticSound;
-    c->position = m_fileOffsetBase + m_parser.position();
-    setSpan(*c, restOfTag());
+    keepRestOfTag(*c);
     seams().soundDefined(*c);
 }
 

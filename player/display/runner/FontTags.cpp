@@ -187,12 +187,8 @@ void ScriptThread::defineFont4()
         abortContent();
         return;
     }
-    if (font.fontFlags & kFont4HasData) {
-        const DataSpan span = restOfTag();
-        c->data = span.data;
-        c->dataLength = span.length;
-        c->position = m_fileOffsetBase + m_parser.position();
-    }
+    if (font.fontFlags & kFont4HasData)
+        keepRestOfTag(*c);
     font.textEngineFont = seams().textEngineFont(*m_movie, *c);
 }
 

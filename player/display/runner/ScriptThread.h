@@ -214,6 +214,9 @@ private:
     int32_t makeRootNode();
     void holdRootNode(SObject* node);
     void rewindForRebuild();
+    // The node itself and its children that show videos.
+    template <class Visit>
+    void forEachVideoNode(Visit visit);
 
     // ---- Dispatch (TagDispatch.cpp) ----
     // True when the tag was one of the definition table's.
@@ -225,6 +228,8 @@ private:
     void setBackgroundColorTag();
     void noteBytecodeTag(int32_t code);
     DataSpan restOfTag() const;
+    // The character's data is the rest of the tag, from the parser's position.
+    void keepRestOfTag(SCharacter& c);
 
     // ---- Definitions (DefinitionTags.cpp) ----
     MovieCharacter* createCharacter(uint16_t id, int32_t kind);

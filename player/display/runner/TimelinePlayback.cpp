@@ -271,30 +271,28 @@ void ScriptThread::markSkipAdvance(SObject* node)
         markSkipAdvance(c);
 }
 
-void ScriptThread::notifyVideoChildren(bool play)
+template <class Visit>
+void ScriptThread::forEachVideoNode(Visit visit)
 {
     SObject* node = displayNode();
     if (!node)
         return;
     if (node->characterType() == kCharVideo)
-        seams().playVideo(node, play);
+        visit(node);
     for (SObject* c = node->firstChild(); c; c = c->nextSibling()) {
         if (c->characterType() == kCharVideo)
-            seams().playVideo(c, play);
+            visit(c);
     }
+}
+
+void ScriptThread::notifyVideoChildren(bool play)
+{
+    forEachVideoNode([&](SObject* video) { seams().playVideo(video, play); });
 }
 
 void ScriptThread::pauseVideoChildren(bool resume)
 {
-    SObject* node = displayNode();
-    if (!node)
-        return;
-    if (node->characterType() == kCharVideo)
-        seams().pauseVideo(node, resume);
-    for (SObject* c = node->firstChild(); c; c = c->nextSibling()) {
-        if (c->characterType() == kCharVideo)
-            seams().pauseVideo(c, resume);
-    }
+    forEachVideoNode([&](SObject* video) { seams().pauseVideo(video, resume); });
 }
 
 } // namespace coreplayer
