@@ -1,7 +1,8 @@
 // Button definition bytes in either record format, read by content of a
 // version before and after records gained effects: placing the button and
 // stepping it through its states places and removes what each state shows,
-// never reading past the bytes or crashing. The first byte picks the
+// and its bounds over every state read the records again, never reading
+// past the bytes or crashing. The first byte picks the
 // format, the version and the order of the states.
 
 #include "tests/player/display/DisplayTreeTestSupport.h"
@@ -62,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (node) {
         for (int32_t i = 0; i < 6; ++i)
             DisplayList::setButtonState(t.player, node, ((mode >> 3) + i) % 5, (mode & 0x80) != 0);
+        // The bounds of every state read the same records again.
+        if (node->character() == &button)
+            (void)node->getGlobalBounds((mode & 0x40) != 0);
     }
     DisplayList::removeObject(t.player, t.root(), 1);
     return 0;

@@ -129,6 +129,13 @@ public:
     CorePlayer* rootPlayer() const { return m_rootPlayer; }
     int maxCallDepth() const { return m_maxCallDepth; }
     int resetCount() const { return m_resetCount; }
+    // Inside resetPlayer (torn down for a reload or quit).
+    bool isResetting() const { return m_resetting; }
+    // Set by an event handler that wants the stage rendered as soon as the
+    // event is handled; whoever dispatched the event clears it.
+    void requestUpdateAfterEvent() { m_updateAfterEvent = true; }
+    bool updateAfterEventRequested() const { return m_updateAfterEvent; }
+    void clearUpdateAfterEvent() { m_updateAfterEvent = false; }
 
     RenderMode renderMode();
     void readRenderMode(const char* renderModeText, const char* depthAndStencilText);
@@ -589,6 +596,7 @@ private:
     std::atomic<bool> m_contentAborted { false };
     bool m_quitSent = false;
     bool m_resetting = false;
+    bool m_updateAfterEvent = false;
     int m_resetCount = 0;
     // versions
     int m_apiVersion = kInitialApiVersion;

@@ -1,6 +1,6 @@
 #pragma once
 // What the display tree keeps per player: the seams the display code calls
-// (script objects and their events, timeline creation), the root display
+// (script objects and their events, timeline creation, node drawing), the root display
 // list, and the player-wide switches and counters of placement and removal.
 // player/display reads and writes it; the player only holds it.
 
@@ -9,6 +9,7 @@
 namespace coreplayer {
 
 class DisplayList;
+class NodeDrawer;
 class NodeScriptHooks;
 class NodeTimeline;
 class NodeTimelineFactory;
@@ -20,6 +21,8 @@ struct DisplayTreeState {
     TimelineRegistry* timelines = nullptr;
     NodeScriptHooks* scriptHooks = nullptr;
     NodeTimelineFactory* timelineFactory = nullptr;
+    // Builds the edges of nodes for the render walk.
+    NodeDrawer* drawer = nullptr;
     // Placement into a parent whose timeline this is is refused.
     const NodeTimeline* excludedTimeline = nullptr;
     // The last number of the generated names "instance<n>".

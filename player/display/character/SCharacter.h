@@ -111,6 +111,12 @@ public:
 
     SRECT bounds;
     SRECT edgeBounds;
+    // Shapes and morph shapes: bit 0 the shape has scaling strokes, bit 1
+    // non-scaling strokes.
+    uint8_t strokeFlags = 0;
+    // Morph shapes: bounds and edge bounds at the end (the start ones above).
+    SRECT morphEndBounds;
+    SRECT morphEndEdgeBounds;
     const uint8_t* scale9Record = nullptr;
     int32_t scale9Length = 0;
     SCharacter* next = nullptr;
@@ -127,6 +133,7 @@ public:
     FontData& font() { return m_font; }
     BitmapData& bitmap() { return m_bitmap; }
     ButtonData& button() { return m_button; }
+    const ButtonData& button() const { return m_button; }
 
 private:
     SPOINT readPoint(const MATRIX* matrix);

@@ -52,6 +52,11 @@ public:
     virtual void counters(const SObject* node, int32_t& a, int32_t& b) = 0;
     // A TV3 button shows the script object of 'state' (1 up, 2 over, 3 down).
     virtual void showButtonState(SObject* button, int32_t state) = 0;
+    // The nodes of a TV3 button's state objects: up, over, down and hit
+    // test, null where a state has none.
+    virtual void buttonStateNodes(const SObject* button, SObject* out[4]) = 0;
+    // The node's script object is a Sprite whose buttonMode is set.
+    virtual bool isButtonModeSprite(const SObject* node) = 0;
 
     // ---- The VM core's construction lists ----
     // Appends a node whose parent is still under construction.

@@ -6,7 +6,9 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/context/DisplayContext.h"
 #include "player/display/context/DisplayGPULock.h"
+#include "player/display/list/DisplayEventLists.h"
 #include "player/display/node/SObject.h"
+#include "player/display/render/RenderPass.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -52,6 +54,7 @@ DisplayList::DisplayList(CorePlayer* player, KKgc::GC* gc)
         root->setFlags(SObject::kVisible);
         root->setSurface(m_surface);
         m_roots.root = root;
+        m_eventLists = std::make_unique<DisplayEventLists>(gc);
     }
 }
 
@@ -69,6 +72,7 @@ DisplayList::~DisplayList()
         m_roots.rebuildChains[i].reset();
     }
     m_rootsRoot.reset();
+    m_eventLists.reset();
     if (m_stageCharacter)
         m_stageCharacter->freeData(m_player);
     m_surface->setOwner(nullptr);
@@ -136,6 +140,14 @@ void DisplayList::setAntialiasFactor(int32_t factor) { m_surface->setAntialiasFa
 int32_t DisplayList::antialiasFactorOf(const DisplayList* list) { return list ? list->antialiasFactor() : 2; }
 
 int32_t DisplayList::antialiasFactorOfNode(const SObject* node) { return antialiasFactorOf(node ? node->getDisplayList() : nullptr); }
+
+TransformState DisplayList::rootState() const
+{
+    TransformState state;
+    state.matrix = m_stageMatrix;
+    state.colorTransform = m_stageColorTransform;
+    return state;
+}
 
 // ---- Dirty region ----
 
@@ -207,8 +219,8 @@ void DisplayList::calcRender()
 {
     // 4.
     if (m_needsFullUpdate) {
-        if (m_walker)
-            m_walker->updateTree(*this, m_stageMatrix);
+        if (m_roots.root)
+            m_roots.root->calcRender(rootState(), 0);
         m_needsFullUpdate = false;
     }
     // 6.
@@ -249,7 +261,7 @@ void DisplayList::collectDirectRects()
                 continue;
             }
             if (!(c->aux().optionBits & kDirectSkipOption) && !c->drawnBounds.isEmpty()) {
-                SRECT r = c->drawnBounds;
+                SRECT r = c->drawnBounds.r;
                 SRECT::inflate(r, aa);
                 append(r, true);
             }
@@ -314,9 +326,12 @@ void DisplayList::drawDirtyRects(const SRECT* rects, int32_t count)
     refreshScaleDependents(identity);
     // 8.
     fillBackground(*store, bounds);
-    // 9.
-    if (m_walker)
-        m_walker->renderTree(*this, m_painter, bounds);
+    // 9. The walk's clip sources and lent edges live until the paint.
+    std::optional<RenderPass> pass;
+    if (m_painter && m_roots.root) {
+        pass.emplace(*m_painter, this, m_player ? m_player->displayTree().drawer : nullptr);
+        m_roots.root->renderNode(*pass, rootState(), nullptr);
+    }
     // 10.
     if (!(m_player && m_player->contentAborted())) {
         drawFocusRect(*store, bounds);

@@ -19,6 +19,7 @@
 #include "gc/containers/GCList.h"
 #include "player/display/list/DisplayPainter.h"
 #include "player/display/node/SObject.h"
+#include "player/display/render/TransformState.h"
 #include "render/bitmaps/core/FloatTriple.h"
 #include "render/raster/geometry/ColorTransform.h"
 #include "render/raster/geometry/Matrix.h"
@@ -39,6 +40,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class DisplayContext;
+class DisplayEventLists;
 class NodeTimeline;
 class RenderSurface;
 class SCharacter;
@@ -98,13 +100,17 @@ public:
     void relinkSurfaces(SObject* node);
     bool clipsText() const { return m_clipOptions[1] != 0; }
 
+    // The broadcast lists and listener counts of its display objects; null
+    // for a list without collector.
+    DisplayEventLists* eventLists() const { return m_eventLists.get(); }
+
     // ---- Target and painting seams ----
     // Gives the target's screen store to the surface, which marks all dirty.
     void setRenderTarget(DisplayContext* target);
     DisplayContext* renderTarget() const { return m_target; }
+    // The painter is also the raster the render walk draws into.
     void setPainter(DisplayPainter* painter) { m_painter = painter; }
     DisplayPainter* painter() const { return m_painter; }
-    void setTreeWalker(DisplayTreeWalker* walker) { m_walker = walker; }
     int32_t antialiasFactor() const;
     void setAntialiasFactor(int32_t factor);
     // The list's factor, else the player's root list's (when known), else 2.
@@ -135,8 +141,20 @@ public:
     int32_t drawCalls() const { return m_drawCalls; }
     const std::vector<SRECT>& directRects() const { return m_directRects; }
 
+    // The state the walks start from at the root: the stage matrix (twips
+    // to sub-samples) and the stage colour transform.
+    TransformState rootState() const;
+    // Set by 3D surfaces while the change calculation is below them: drawn
+    // bounds outside a mask are clipped to it.
+    const std::optional<SubsampleRect>& drawnBoundsClip() const { return m_drawnBoundsClip; }
+    void setDrawnBoundsClip(const std::optional<SubsampleRect>& clip) { m_drawnBoundsClip = clip; }
+    // View points per device pixel.
+    float contentScale() const { return m_contentScale; }
+    void setContentScale(float scale) { m_contentScale = scale; }
+
     // ---- Stage ----
     MATRIX& stageMatrix() { return m_stageMatrix; }
+    const MATRIX& stageMatrix() const { return m_stageMatrix; }
     const ColorTransform& stageColorTransform() const { return m_stageColorTransform; }
     uint32_t backgroundColour() const { return m_backgroundColour; }
     void setBackgroundColour(uint32_t argb) { m_backgroundColour = argb; }
@@ -246,6 +264,7 @@ private:
     ColorTransform m_stageColorTransform;
     Roots m_roots;
     std::unique_ptr<KKgc::GCRoot> m_rootsRoot;
+    std::unique_ptr<DisplayEventLists> m_eventLists;
     std::unique_ptr<SCharacter> m_stageCharacter;
     uint32_t m_backgroundColour = kNoBackground;
     int32_t m_backgroundLevel = 0;
@@ -267,7 +286,7 @@ private:
     RenderSurface* m_surface;
     DisplayContext* m_target = nullptr;
     DisplayPainter* m_painter = nullptr;
-    DisplayTreeWalker* m_walker = nullptr;
+    std::optional<SubsampleRect> m_drawnBoundsClip;
     TimelineRegistry* m_timelines = nullptr;
     float m_contentScale = 1.0f;
     SRECT m_zoomRect;

@@ -4,6 +4,7 @@
 #include "player/display/list/DisplayList.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/character/ButtonRecords.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/PlaceRecord.h"
@@ -185,7 +186,7 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
         flags |= SObject::kScriptSprite;
     node->setFlags(flags);
     node->setCharacter(character, (character->flags & SCharacter::kFlagRuntime) != 0);
-    node->drawnBounds = SRECT::empty();
+    node->drawnBounds = SubsampleRect::empty();
     node->matrix() = record.matrix;
     node->setDepth(record.depth);
     node->setRatio(record.ratio);
@@ -403,9 +404,6 @@ uint8_t shownBit(int32_t state)
     }
 }
 
-constexpr uint8_t kRecordHasFilters = 0x10;
-constexpr uint8_t kRecordHasBlendMode = 0x20;
-constexpr uint16_t kSecondButtonTag = 34;
 
 }
 
@@ -425,57 +423,39 @@ int32_t DisplayList::setButtonState(CorePlayer* player, SObject* button, int32_t
         // 3.
         SCharacter* definition = button->character();
         const int32_t version = characterMovieVersion(button);
-        const bool second = definition->tagCode == kSecondButtonTag;
         const uint8_t before = shownBit(old), after = shownBit(state);
-        const bool bounded = definition->data && definition->dataLength != INT_MAX;
-        for (int pass = 1; bounded && pass <= 2 && !aborted(player); ++pass) {
-            StreamParser parser;
-            parser.attach(definition->data, 0, definition->dataLength);
-            if (second)
-                parser.getWord();
-            for (;;) {
-                const uint8_t recordFlags = parser.getByte();
-                if (!recordFlags || parser.underrun())
-                    break;
-                const uint16_t id = parser.getWord();
-                const int32_t depth = button->depth() + parser.getWord();
+        auto skip = player ? player->displayTree().skipFilterList : nullptr;
+        for (int pass = 1; pass <= 2 && !aborted(player); ++pass) {
+            ButtonRecordReader reader(*definition, version, skip);
+            ButtonRecord r;
+            ButtonRecordReader::Result result;
+            while ((result = reader.next(r)) == ButtonRecordReader::kRecord) {
+                const int32_t depth = button->depth() + r.relativeDepth;
+                if (pass == 1) {
+                    if ((r.flags & before) && !(r.flags & after))
+                        removeObject(player, button, depth);
+                    continue;
+                }
+                if ((r.flags & before) || !(r.flags & after))
+                    continue;
+                SCharacter* shown = definition->owner ? definition->owner->findCharacter(r.id) : nullptr;
+                if (!shown || shown == definition)
+                    continue;
                 PlaceRecord record;
                 record.flags = PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix | PlaceRecord::kHasColorTransform;
                 record.depth = depth;
-                parser.getMatrix(record.matrix);
-                if (second) {
-                    parser.getColorTransform(record.colorTransform, true);
-                } else if (const SCharacter::ButtonData& data = definition->button(); data.colorTransform) {
-                    StreamParser transform;
-                    transform.attach(data.colorTransform, 0, data.colorTransformLength);
-                    transform.getColorTransform(record.colorTransform, true);
-                }
-                if (versions::buttonRecordsHaveEffects(version)) {
-                    if (recordFlags & kRecordHasFilters) {
-                        auto skip = player ? player->displayTree().skipFilterList : nullptr;
-                        if (!skip || !skip(parser)) {
-                            if (player)
-                                player->setContentAborted();
-                            return 0;
-                        }
-                    }
-                    if (recordFlags & kRecordHasBlendMode)
-                        record.blendMode = parser.getByte();
-                }
-                if (parser.underrun())
+                record.matrix = r.matrix;
+                record.colorTransform = r.colorTransform;
+                record.blendMode = r.blendMode;
+                record.character = shown;
+                placeObject(player, button, record);
+                if (aborted(player))
                     break;
-                if (pass == 1) {
-                    if ((recordFlags & before) && !(recordFlags & after))
-                        removeObject(player, button, depth);
-                } else if (!(recordFlags & before) && (recordFlags & after)) {
-                    SCharacter* shown = definition->owner ? definition->owner->findCharacter(id) : nullptr;
-                    if (shown && shown != definition) {
-                        record.character = shown;
-                        placeObject(player, button, record);
-                        if (aborted(player))
-                            break;
-                    }
-                }
+            }
+            if (result == ButtonRecordReader::kUnreadableFilters) {
+                if (player)
+                    player->setContentAborted();
+                return 0;
             }
         }
     }

@@ -21,13 +21,13 @@ namespace {
 bool isSprite(const SObject* node) { return node->characterType() == kCharSprite || node->characterType() == kCharScriptSprite; }
 
 // The area a drawn node covered: its own cache's when it draws through one.
-const SRECT& drawnArea(const SObject* node)
+const SubsampleRect& drawnArea(const SObject* node)
 {
     const RenderSurface* own = node->aux().cacheSurface;
     return own ? own->lastDrawnArea() : node->drawnBounds;
 }
 
-void repaint(RenderSurface* surface, const SRECT& area)
+void repaint(RenderSurface* surface, const SubsampleRect& area)
 {
     if (surface && !area.isEmpty())
         surface->invalidateRect(area, RenderSurface::kGrowMode);
@@ -151,7 +151,7 @@ void DisplayList::refreshFocusRect(SObject* node)
     if (node && !node->drawnBounds.isEmpty()) {
         // Device bounds back to stage twips are the render walk's; repaint
         // the node's last area with the rectangle's border.
-        SRECT area = node->drawnBounds;
+        SRECT area = node->drawnBounds.r;
         SRECT::inflate(area, kFocusBorderPixels * antialiasFactor());
         invalidateRect(area);
     }

@@ -4,12 +4,15 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/render/NodeDrawer.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/geometry/FixedPoint.h"
 #include "gc/util/fixedmath/FixedTrig.h"
+#include "gc/barriers/GCWeakRef.h"
+#include "vm/core/objects/OxmObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +44,8 @@ SObject::~SObject()
         m_surface = nullptr;
     }
     m_timeline = nullptr;
+    m_peer.clear();
+    m_weakPeer = nullptr;
     m_childArray.reset();
     m_parent = m_nextSibling = m_firstChild = nullptr;
 }
@@ -56,6 +61,8 @@ bool SObject::gcTrace(KKgc::GC* gc, size_t)
     if (m_childArray)
         m_childArray->gcTrace(gc);
     gc->markPointer(m_parent);
+    gc->markPointer(m_peer.get());
+    gc->markPointer(m_weakPeer);
     return false;
 }
 
@@ -208,6 +215,25 @@ void SObject::recomputeScaleAndRotation()
     rotation = xAxisAngle / 65536.0;
 }
 
+qorex::OxmObject* SObject::displayObject() const
+{
+    if (m_weakPeer)
+        return static_cast<qorex::OxmObject*>(m_weakPeer->get());
+    return static_cast<qorex::OxmObject*>(m_peer.get());
+}
+
+void SObject::setDisplayObject(qorex::OxmObject* object)
+{
+    KKgc::RCObject* counted = object;
+    if (object && (m_flags & kWeakPeer)) {
+        m_peer.clear();
+        KKgc::GC::writeBarrier(m_gc, this, &m_weakPeer, m_gc->getWeakRef(object));
+        return;
+    }
+    KKgc::GC::writeBarrier(m_gc, this, &m_weakPeer, static_cast<KKgc::GCWeakRef*>(nullptr));
+    m_peer.set(m_gc, this, counted);
+}
+
 int32_t SObject::movieVersion() const { return m_timeline ? m_timeline->movieVersion() : kNoTimelineVersion; }
 
 void SObject::setSurface(RenderSurface* surface)
@@ -307,8 +333,11 @@ void SObject::buildChildArray()
 
 void SObject::freeCacheOnce()
 {
-    // Edges, colour sources and the overlay are built by drawing, which
-    // keeps none on the node yet.
+    // Edges and colour sources are the drawer's.
+    if (m_player) {
+        if (NodeDrawer* drawer = m_player->displayTree().drawer)
+            drawer->freeCache(this);
+    }
 }
 
 void SObject::freeCache()

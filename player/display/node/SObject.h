@@ -13,9 +13,11 @@
 // has that list's owner as parent and no kDetached; a node outside every
 // list has kDetached (its parent link may stay while removal events run).
 
+#include "gc/barriers/RCPtr.h"
 #include "gc/collector/GCObject.h"
 #include "gc/containers/GCList.h"
 #include "player/display/node/SObjectAuxiliaryData.h"
+#include "player/display/render/Units.h"
 #include "render/raster/geometry/Matrix.h"
 #include "render/raster/geometry/SRect.h"
 
@@ -25,18 +27,32 @@
 
 namespace KKgc {
 class GC;
+class GCWeakRef;
+}
+
+namespace qorex {
+class OxmObject;
 }
 
 namespace coreplayer {
 
 class CorePlayer;
 class DisplayList;
+class CachedSurface;
 class NodeScriptHooks;
 class NodeTimeline;
+class RColor;
+class RenderPass;
 class RenderSurface;
 class SCharacter;
 class SObject;
 struct TimelineRegistry;
+struct TransformState;
+
+// A matrix in doubles, for script's concatenatedMatrix.
+struct DoubleMatrix {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+};
 
 // The result of a tree edit asked for by script. The script layer raises
 // the error of the id: Error 2094, ArgumentError 2150.
@@ -89,13 +105,20 @@ public:
         kChangedAlso = 0x100000,
         kOwnsCharacter = 0x200000,
         kScriptSprite = 0x400000,
+        kChangedThisPass = 0x800000,
         kHitEdgesOnly = 0x1000000,
         kWeakPeer = 0x2000000,
+        kBitmapChanged = 0x8000000,
         kRemoving = 0x10000000,
+        kForceRecalc = 0x20000000,
         kKeepAlive = 0x40000000,
         kTv3Movie = 0x80000000,
     };
     static constexpr int kButtonStateShift = 13;
+    // Any of these means the node is rebuilt by the change calculation;
+    // with the child-changed bit, that something below changed.
+    static constexpr uint32_t kRebuildBits = kChanged | kChangedAlso | kBitmapChanged;
+    static constexpr uint32_t kChangeBits = kRebuildBits | kChildChanged;
     static constexpr uint32_t kAllocFlags = KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced;
     static constexpr int32_t kNoTimelineVersion = 32;
     // Video children of a character with this flag are left out of the
@@ -170,9 +193,11 @@ public:
     // Keeps the type copy equal to the character's kind (-1 for none).
     void setCharacter(SCharacter* character, bool owned);
     MATRIX& matrix() { return m_matrix; }
+    const MATRIX& matrix() const { return m_matrix; }
     double xScale = 100.0;
     double yScale = 100.0;
-    SRECT drawnBounds;
+    // Where the node was drawn, in sub-samples of its surface.
+    SubsampleRect drawnBounds;
     double rotation = 0.0;
     // 16.16 degrees of the matrix axes; their difference is the skew.
     int32_t xAxisAngle = 0;
@@ -204,6 +229,13 @@ public:
     int32_t movieVersion() const;
     bool released() const { return m_released; }
 
+    // ---- Script peer ----
+    // The node's display object, or null (also once a weakly held one has
+    // been collected). Held counted, or through its weak reference when the
+    // node has kWeakPeer at the time of the store.
+    qorex::OxmObject* displayObject() const;
+    void setDisplayObject(qorex::OxmObject* object);
+
     // ---- Surface ----
     RenderSurface* surface() const { return m_surface; }
     // Counted.
@@ -223,6 +255,79 @@ public:
     void buildChildArray();
     int32_t childCount() const { return m_childCount; }
     SObject* childAt(int32_t index) const { return m_childArray->get(uint32_t(index)); }
+
+    // ---- Change calculation (SObjectChanges.cpp) ----
+    // Frees the caches of what changed under 'parent' (or below an ancestor
+    // that changed: 'inherited'), invalidates the old and new drawn areas and
+    // recomputes the drawn bounds; clears the change bits.
+    void calcRender(const TransformState& parent, uint32_t inherited);
+    // The surface this node's children draw into: its own 3D layer, else
+    // its drawing surface.
+    RenderSurface* childSurface() const;
+
+    // ---- Render walk (SObjectRender.cpp) ----
+    void renderNode(RenderPass& pass, const TransformState& parent, RColor* clip);
+    void updateForRender(RenderPass& pass, const TransformState& state, RColor* clip);
+    // Draws a clip layer and what it masks; answers the first sibling after
+    // the masked range.
+    SObject* updateClipBrackets(RenderPass& pass, const TransformState& state, RColor* clip);
+    // Makes 'mask's subtree a clip nested in 'clip', which becomes it.
+    void pushMaskClip(RenderPass& pass, SObject* mask, RColor*& clip, const TransformState* maskState);
+    void drawMaskEdges(RenderPass& pass, const TransformState& state, RColor* clipSource);
+    // False when a node below is rendered in 3D.
+    bool subtreeDeviceBounds(const TransformState& state, SubsampleRect& out);
+    // After an early paint: the clips of the enclosing masks and clip
+    // layers again.
+    void reinstallClips(RenderPass& pass);
+    void lendClipEdges(RenderPass& pass);
+    // The bitmap-cache record when the node's own surface caches it as a
+    // bitmap (not a mask, no 3D); else null.
+    const CacheAsBitmapRecord* getBitmapCacheInfo() const;
+    // The drew-nothing option bit; written only when it changes.
+    void setDrewNothing(bool on);
+    bool drewNothing() const;
+
+    // ---- Bounds (SObjectBounds.cpp) ----
+    // The node's own bounds under 'm' (in m's target space); children are
+    // not included.
+    SRECT getBounds(const MATRIX& m) const;
+    // 'fill' under 'm', grown to cover the strokes that 'stroke' adds.
+    SRECT expandStrokeBounds(const SRECT& fill, const SRECT& stroke, const MATRIX& m, uint32_t strokeMode) const;
+    // In the device space of the node's surface; 'localStates' asks for a
+    // button's up, over and down states or a sprite's bounds through its own
+    // matrix only.
+    SubsampleRect getGlobalBounds(bool localStates);
+    bool actsAsButton() const;
+
+    // ---- Coordinate mapping (SObjectMapping.cpp) ----
+    enum BoundsMode { kWithStrokes = 0, kWithoutStrokes = 1 };
+    struct InParentSpace { };
+    struct ThroughParents { };
+    // The subtree's bounds in the parent's space.
+    TwipsRect getStageBounds(InParentSpace, int boundsMode);
+    // The subtree's bounds through every ancestor and the stage matrix;
+    // 'deviceScale' divides by the view's content scale.
+    SubsampleRect getStageBounds(ThroughParents, int boundsMode, bool deviceScale);
+    // The subtree's bounds in 'given', else identity ('useIdentity'), else
+    // the node's matrix times 'matrix'.
+    SRECT subtreeBounds(const MATRIX& matrix, bool useIdentity, int boundsMode, const MATRIX* given = nullptr);
+    // The state of the node's parent chain up to the root of its list:
+    // matrices and colour transforms, then the stage's; 'deviceScale'
+    // removes the view's content scale. A node outside every list maps as
+    // far as its parents reach.
+    TransformState parentChainState(bool deviceScale) const;
+    // Sums of the origin offsets of 3D-layer surfaces above the node.
+    SPOINT layerOffset() const;
+    // Stage points (twips, before the stage matrix) to the node's space and back.
+    TwipsPoint globalToLocal(const TwipsPoint& stage) const;
+    TwipsPoint localToGlobal(const TwipsPoint& local) const;
+    // Script's concatenatedMatrix: local pixels to stage pixels.
+    DoubleMatrix concatenatedMatrix() const;
+    ColorTransform concatenatedColorTransform() const;
+    // Script's pixelBounds: the subtree's bounds on the stage, in pixels.
+    PixelsRect pixelBounds();
+    // The character's rectangle with or without strokes.
+    TwipsRect getLocalBounds(bool withStrokes) const;
 
     // ---- Caches and teardown ----
     void freeCache();
@@ -282,6 +387,8 @@ private:
     std::string m_name;
     const SObjectAuxiliaryData* m_aux;
     RenderSurface* m_surface = nullptr;
+    KKgc::RCPtr<KKgc::RCObject> m_peer;
+    KKgc::GCWeakRef* m_weakPeer = nullptr;
 };
 
 } // namespace coreplayer

@@ -27,6 +27,10 @@ inline bool rebuildKeepsAllClipKinds(int32_t movieVersion) { return movieVersion
 // A node moved by script keeps its blend and cache options through a rebuild.
 inline bool rebuildSparesScriptMoved(int32_t movieVersion) { return movieVersion >= 9; }
 
+// Nodes keep bounds with and without strokes apart, and grow bounds by the
+// strokes under their matrix.
+inline bool separatesStrokeBounds(int32_t movieVersion) { return movieVersion >= 8; }
+
 // ---- Content versions ----
 // Placement applies the record's visibility and opaque background.
 inline bool placementAppliesVisibility(int32_t contentVersion) { return contentVersion > 10; }
@@ -34,5 +38,7 @@ inline bool appliesOpaqueBackground(int32_t contentVersion) { return contentVers
 // Filters replace the surface's option word (rather than adding to it).
 inline bool placedFiltersReplaceOptions(int32_t contentVersion) { return contentVersion < 11; }
 inline bool modifiedFiltersReplaceOptions(int32_t contentVersion) { return contentVersion < 12; }
+// Node bounds gain half the anti-alias size on their right and bottom sides.
+inline bool growsRightAndBottomBounds(int32_t contentVersion) { return contentVersion >= 9; }
 
 } // namespace coreplayer::versions

@@ -7,6 +7,7 @@
 // Reference counted: the display list and the nodes that draw into it hold
 // references; the last release deletes it.
 
+#include "player/display/render/Units.h"
 #include "player/display/surface/DirtyRects.h"
 #include "render/raster/geometry/SRect.h"
 
@@ -14,6 +15,7 @@
 
 namespace coreplayer {
 
+class CachedSurface;
 class CorePlayer;
 class DisplayList;
 class LockablePixelStore;
@@ -47,6 +49,7 @@ public:
     // A rectangle in sub-samples. Ignored while tracking is off or the
     // surface is suspended, and when it does not touch the bounds.
     void invalidateRect(const SRECT& rect, int mode);
+    void invalidateRect(const SubsampleRect& rect, int mode) { invalidateRect(rect.r, mode); }
     // Empties the dirty region and adds the bounds.
     void invalidateAll();
     void clearDirty();
@@ -97,8 +100,11 @@ public:
     void setOptionsChanged(bool on) { m_optionsChanged = on; }
     // Of a node's own cached surface: the area (sub-samples of the surface
     // it is drawn into) it covered when last drawn.
-    const SRECT& lastDrawnArea() const { return m_lastDrawnArea; }
-    void setLastDrawnArea(const SRECT& area) { m_lastDrawnArea = area; }
+    const SubsampleRect& lastDrawnArea() const { return m_lastDrawnArea; }
+    void setLastDrawnArea(const SubsampleRect& area) { m_lastDrawnArea = area; }
+    // The cached-surface operations when this is a node's cached surface
+    // (bitmap caching, filters, 3D); null for a plain surface.
+    virtual CachedSurface* cached() { return nullptr; }
 
 private:
     void computeBounds();
@@ -123,7 +129,7 @@ private:
     bool m_optionsChanged = false;
     uint32_t m_options = 0;
     uint32_t m_opaqueColour = 0;
-    SRECT m_lastDrawnArea;
+    SubsampleRect m_lastDrawnArea;
 };
 
 } // namespace coreplayer

@@ -26,6 +26,8 @@ public:
     static constexpr uint16_t kDeferRemoval = 0x1000;
     // Clip event bits.
     static constexpr uint32_t kUnloadEvent = 0x4;
+    // The button events (press, release, roll over, ...: bits 10 to 17).
+    static constexpr uint32_t kButtonEvents = 0x3fc00;
     // seekFrame's answer when the seek destroyed the timeline.
     static constexpr int32_t kSeekDestroyed = -5;
 
@@ -73,6 +75,9 @@ public:
     virtual const ClipActionBlock* clipActions() const { return nullptr; }
     // Stores the clip actions of the placement record.
     virtual void setClipActions(const ClipActionBlock* actions) { }
+    // The clip events the timeline handles: its handlers' bits and the
+    // event bits of its clip actions.
+    virtual uint32_t clipEventBits() const { return 0; }
     // The security context of the timeline's script object; null while it
     // has none (actions for it are not queued).
     virtual const void* securityContext() const { return nullptr; }

@@ -4,6 +4,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/rooted/RootedPointerArray.h"
+#include "player/core/broadcast/PlayerBroadcasts.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/host/PlayerScopes.h"
 #include "player/host/console/ConsoleLineWriter.h"
@@ -57,6 +58,7 @@ PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, b
 PlayerOxmCore::~PlayerOxmCore()
 {
     PlayerOxmCoreEnterScope::forgetCore(this);
+    m_broadcasts.reset();
     m_watchdog.reset();
     m_builtins.reset();
     m_startup.reset();
@@ -64,6 +66,13 @@ PlayerOxmCore::~PlayerOxmCore()
     setConsoleStream(nullptr);
     m_root.reset();
     delete m_rooted;
+}
+
+PlayerBroadcasts& PlayerOxmCore::broadcasts()
+{
+    if (!m_broadcasts)
+        m_broadcasts = std::make_unique<PlayerBroadcasts>(gc());
+    return *m_broadcasts;
 }
 
 void PlayerOxmCore::internConstantStrings()

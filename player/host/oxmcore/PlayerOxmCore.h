@@ -42,6 +42,7 @@ namespace coreplayer {
 
 class ConsoleLineWriter;
 class CorePlayer;
+struct PlayerBroadcasts;
 class PlayerCodeContext;
 class PlayerToplevel;
 class ScriptMovie;
@@ -121,6 +122,10 @@ public:
     // Set once a termination request became an error: a ScriptTimeoutError is no longer reported.
     void setTerminating(bool terminating) { m_terminating = terminating; }
 
+    // ---- Event broadcasts. ----
+    // The dispatchers that hear the player-wide events, made on first use.
+    PlayerBroadcasts& broadcasts();
+
     // ---- Console. ----
     // The text and a newline to the console (the player's trace).
     void consoleWriteLine(std::string_view text);
@@ -199,6 +204,7 @@ private:
     struct Startup;
     std::unique_ptr<Startup> m_startup;   // execution manager, hooks, interpreter
     std::unique_ptr<qorex::BuiltinRuntime> m_builtins;
+    std::unique_ptr<PlayerBroadcasts> m_broadcasts;
     std::unique_ptr<WatchdogHost> m_watchdogHost;
     std::unique_ptr<qorex::ScriptWatchdog> m_watchdog;
     uintptr_t m_normalStackLimit = 0;

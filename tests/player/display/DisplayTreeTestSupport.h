@@ -47,6 +47,7 @@ public:
     int32_t seekFrame(int32_t frame) override;
     const ClipActionBlock* clipActions() const override { return unloadHandler ? &m_clipActions : nullptr; }
     const void* securityContext() const override { return this; }
+    uint32_t clipEventBits() const override { return eventBits; }
     SCharacter* findCharacter(uint16_t id) const override
     {
         for (SCharacter* c : dictionary) {
@@ -58,6 +59,7 @@ public:
 
     bool unloadHandler = false;
     bool movieRoot = false;
+    uint32_t eventBits = 0;
     TimelineRegistry* registry = nullptr;
     std::vector<uint32_t> clipEvents;
     std::vector<int32_t> seeks;
@@ -83,6 +85,10 @@ struct TestPeer {
     bool underConstruction = false;
     bool shape = false;
     int32_t constructions = 0;
+    // A button's up, over, down and hit-test state nodes (held by the test).
+    SObject* states[4] = {};
+    // A Sprite with buttonMode set.
+    bool buttonModeSprite = false;
 };
 
 struct RecordedEvent {
@@ -149,6 +155,13 @@ public:
         b = p ? p->counterB : 0;
     }
     void showButtonState(SObject*, int32_t state) override { buttonStates.push_back(state); }
+    void buttonStateNodes(const SObject* button, SObject* out[4]) override
+    {
+        const TestPeer* peer = peerOf(button);
+        for (int i = 0; i < 4; ++i)
+            out[i] = peer ? peer->states[i] : nullptr;
+    }
+    bool isButtonModeSprite(const SObject* node) override { return peerOf(node) && peerOf(node)->buttonModeSprite; }
     void queueForConstruction(SObject* node) override { waiting.push_back(node); }
     bool constructionPending() override { return !waiting.empty(); }
     void forgetSubtree(SObject* node) override { std::erase_if(waiting, [&](SObject* w) { return w->isDescendantOf(node); }); }
