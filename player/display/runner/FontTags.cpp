@@ -7,6 +7,7 @@
 
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/TerminatedText.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/runner/TimelineVersionRules.h"
 
@@ -179,7 +180,7 @@ void ScriptThread::defineFont4()
     FontDefinition& font = c->fontDefinition();
     font.defineFont4 = true;
     font.fontFlags = m_parser.getByte();
-    const char* name = m_parser.readString();
+    const char* name = readTerminatedText(m_parser);
     font.font4Name = name ? name : "";
     m_movie->dictionary().registerFont(CharacterDictionary::FontTable::Font4,
         CharacterDictionary::fontKey(uint8_t(font.fontFlags & 3), font.font4Name), c);

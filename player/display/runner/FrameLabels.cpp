@@ -4,6 +4,7 @@
 #include "player/display/runner/ScriptThread.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/runner/TerminatedText.h"
 
 #include <strings.h>
 #include <cstring>
@@ -50,7 +51,7 @@ int32_t ScriptThread::findLabel(const char* name, int32_t firstFrame, bool caseS
     walkTags(m_parser, m_firstTagPos, m_dataLength, m_player, [&](StreamParser& p, int32_t code, int32_t frame) {
         if (code != kFrameLabel || frame < firstFrame)
             return false;
-        const char* label = p.readString();
+        const char* label = readTerminatedText(p);
         if (label && (caseSensitive ? std::strcmp(label, name) == 0 : strcasecmp(label, name) == 0)) {
             found = frame;
             return true;
@@ -69,7 +70,7 @@ const char* ScriptThread::labelOfFrame(int32_t frame)
         if (at == frame && code == kShowFrame)
             return true;
         if (at == frame && code == kFrameLabel) {
-            found = p.readString();
+            found = readTerminatedText(p);
             return true;
         }
         return false;

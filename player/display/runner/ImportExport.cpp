@@ -8,6 +8,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/TerminatedText.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/runner/TimelineVersionRules.h"
 #include "player/display/timeline/TimelineRegistry.h"
@@ -30,7 +31,7 @@ void ScriptThread::exportAssets()
     const uint16_t count = m_parser.getWord();
     for (uint32_t i = 0; i < count && !m_parser.underrun() && m_parser.position() < m_parser.end(); ++i) {
         const uint16_t id = m_parser.getWord();
-        const char* name = m_parser.readString();
+        const char* name = readTerminatedText(m_parser);
         if (!name)
             break;
         if (MovieCharacter* c = m_movie->dictionary().entry(id))
@@ -46,7 +47,7 @@ void ScriptThread::importAssets(int32_t code)
     if (m_host.importsRunning() >= TimelineHost::kMaxNestedImports)
         return;
     // 2.
-    const char* text = m_parser.readString();
+    const char* text = readTerminatedText(m_parser);
     if (!text || !*text)
         return;
     const std::string url(text);

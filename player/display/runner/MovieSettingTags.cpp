@@ -8,6 +8,7 @@
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/SceneData.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/TerminatedText.h"
 #include "player/display/runner/TimelineHost.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ void ScriptThread::defineSceneData()
             return false;
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t frame = m_parser.readEncodedU32();
-            const char* name = m_parser.readString();
+            const char* name = readTerminatedText(m_parser);
             if (m_parser.underrun() || !name || left() < 0)
                 return false;
             add(frame, name);
@@ -75,7 +76,7 @@ void ScriptThread::enableDebuggerTag()
     m_parser.getWord();
     if (seams().telemetryRunning())
         seams().telemetryValue(".qvx.debug", 1);
-    const char* digest = m_parser.readString();
+    const char* digest = readTerminatedText(m_parser);
     ScriptPlayer* root = m_host.rootMovie();
     const bool fromRoot = isMovieRoot() && m_movie == root;
     if ((fromRoot || (root && root->runsVmCode())) && seams().allowsRemoteDebugging())

@@ -10,6 +10,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/runner/PlaceObjectRecord.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/TerminatedText.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/loading/filters/FilterListReader.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
@@ -117,7 +118,7 @@ void ScriptThread::placeObject2(int32_t version)
     // 3.
     SCharacter* c = nullptr;
     if (record.has(PlaceObjectRecord::kHasClassName) && isTv3Content()) {
-        const char* name = m_parser.readString();
+        const char* name = readTerminatedText(m_parser);
         if (!name)
             return;
         c = seams().characterForClass(*m_movie, name);
@@ -157,7 +158,7 @@ void ScriptThread::placeObject2(int32_t version)
     if (record.has(PlaceRecord::kHasName)) {
         if (m_parser.position() >= m_dataLength) {
             m_parser.setUnderrun();
-        } else if (const char* name = m_parser.readString(); name && *name) {
+        } else if (const char* name = readTerminatedText(m_parser); name && *name) {
             record.place.name = std::string(name);
         }
     }

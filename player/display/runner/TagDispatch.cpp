@@ -8,6 +8,7 @@
 #include "player/display/runner/LifeGuard.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/TerminatedText.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/timeline/TimelineRegistry.h"
 
@@ -280,7 +281,7 @@ void ScriptThread::controlTag(int32_t code)
         placeObject2(2);
         break;
     case tag::FrameLabel:
-        m_currentLabel = m_parser.readString();
+        m_currentLabel = readTerminatedText(m_parser);
         break;
     case tag::DoInitAction:
         doInitAction();

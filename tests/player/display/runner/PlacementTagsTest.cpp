@@ -226,6 +226,41 @@ TEST(PlacementTags, OnlyTheFirstBackgroundColourOfTheTimelinesCounts)
     EXPECT_EQ(f.tree.list->backgroundColour(), 0xff000000u) << "priority -1 always sets";
 }
 
+TEST(PlacementTags, TextRunningToTheEndOfTheDataAbortsTheContentWithoutReadingPastIt)
+{
+    struct Case {
+        const char* name;
+        uint16_t code;
+        std::vector<uint8_t> body;
+        bool tv3;
+    };
+    // Each tag is the movie's last bytes, its text without a NUL.
+    const std::vector<Case> cases = {
+        { "PlaceObject2 name", 26, { 0x22, 1, 0, 1, 0, 'n', 'a', 'm', 'e' }, false },
+        { "PlaceObject3 class name", 70, { 0x00, 0x08, 1, 0, 'C', 'l', 's' }, true },
+        { "FrameLabel", 43, { 'l', 'a', 'b' }, false },
+        { "ExportAssets name", 56, { 1, 0, 1, 0, 'e', 'x' }, false },
+        { "ImportAssets2 url", 71, { 'u', 'r', 'l' }, false },
+        { "DefineFont4 name", 91, { 9, 0, 0, 'F', 'o' }, false },
+    };
+    for (const Case& c : cases) {
+        RunnerFixture f;
+        f.seams.classes["Cls"] = 1;
+        f.seams.importSourceAnswer = 5;
+        qvx::QvxWriter w = movieOf();
+        w.defineShape(1, 1, square()).raw(c.code, c.body);
+        ScriptPlayer* movie = f.load(w, -1, c.tv3);
+        ASSERT_TRUE(movie) << c.name;
+        EXPECT_EQ(movie->runToFrame(0), ScriptThread::kClosing) << c.name;
+        EXPECT_EQ(movie->currentLabel(), nullptr) << c.name;
+        EXPECT_TRUE(f.seams.classLookups.empty()) << c.name;
+        EXPECT_TRUE(f.seams.importLoads.empty()) << c.name;
+        EXPECT_FALSE(movie->dictionary().exported("ex")) << c.name;
+        for (const ChildRecord& child : childrenOf(movie->displayNode()))
+            EXPECT_EQ(child.name, "") << c.name;
+    }
+}
+
 // ---- The legacy engine's placements ----
 
 // A bitmap shown as a shape at depth 1 and a shape at depth 2.
