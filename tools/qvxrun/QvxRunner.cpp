@@ -8,6 +8,7 @@
 #include "player/core/url/UrlResolution.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
+#include "player/events/nodes/NodeEventHooks.h"
 #include "tools/qvxrun/FramePresenters.h"
 #include "tools/qvxrun/RootMovieLoad.h"
 
@@ -213,6 +214,7 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         std::filesystem::create_directories(options.ppmDir, ignored);
     }
     std::unique_ptr<DisplayList> list;
+    std::unique_ptr<NodeEventHooks> hooks;
     player->frameObserver = [&](LinuxPlayer& p) {
         ++printed;
         fprintf(out, "t=%.6f timer=%d frame=%d dirty=%d\n", double(clock.nowNanos()) / 1e6, p.getTimer(),
@@ -222,6 +224,8 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
             list = std::make_unique<DisplayList>(&p, p.gc());
             list->setBackgroundColour(options.background);
             list->setRenderTarget(&context);
+            // The tree's events reach the display objects of its nodes.
+            hooks = std::make_unique<NodeEventHooks>(p);
         }
         list->render();
         context.present();
@@ -245,11 +249,15 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         }
     }
     // A player that shut itself down took its collector with it: the
-    // list's node memory is gone, so the list is left, not torn down.
-    if (player)
+    // list's node memory is gone, so the list and the hooks' lists are
+    // left, not torn down.
+    if (player) {
+        hooks.reset();
         list.reset();
-    else
+    } else {
+        (void)hooks.release();
         (void)list.release();
+    }
     delete player;
     globals.terminate();
     return presentFailed ? 1 : status;
