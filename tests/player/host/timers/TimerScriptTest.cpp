@@ -4,7 +4,7 @@
 
 #include "player/core/intervals/IntervalMgr.h"
 #include "tests/player/host/BoundPlayerProgram.h"
-#include "tools/tvxprobe/Prober.h"
+#include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +19,7 @@ using namespace qorex;
 
 TEST(TimerScript, DelayChecksAndClearingUnknownIds)
 {
-    qorex::tvxprobe::Prober prober {qorex::tvxprobe::PlayerProbe {}};
-    struct Case {
-        const char* expression;
-        Kind kind;
-        const char* text;
-    };
-    const Case cases[] = {
+    qorex::tvxprobe::test::expectPlayerOutcomes({
         {"new zolvo.utils.Timer(0).delay", Kind::Returned, "0"},
         {"new zolvo.utils.Timer(-1)", Kind::Raised, "RangeError #2066"},
         {"new zolvo.utils.Timer(10, 4).repeatCount", Kind::Returned, "4"},
@@ -33,19 +27,14 @@ TEST(TimerScript, DelayChecksAndClearingUnknownIds)
         {"new zolvo.utils.Timer(10).currentCount", Kind::Returned, "0"},
         {"zolvo.utils.clearInterval(0)", Kind::Returned, "undefined"},
         {"zolvo.utils.clearTimeout(99)", Kind::Returned, "undefined"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expression);
-        qorex::tvxrun::Outcome outcome = prober.evaluate(c.expression);
-        EXPECT_EQ(outcome.kind, c.kind);
-        EXPECT_EQ(outcome.text, c.text);
-    }
+    });
 }
 
 // makeTimer(delay, repeatCount): a started Timer whose "timer" and
 // "timerComplete" events go to 'log' (their types). timeout(delay, a, b):
 // setTimeout of 'record' with a and b, its id (interval: setInterval);
-// clear(id): clearInterval; record(...args) logs its arguments joined.
+// clear(id): clearInterval; setDelay(timer, delay) sets its delay;
+// record(...args) logs its arguments joined.
 constexpr const char* kTimerProgram = R"(
 .method makeTimer
     .param "Number"
@@ -62,6 +51,9 @@ constexpr const char* kTimerProgram = R"(
     .param *
 .method clear
     .param *
+.method setDelay
+    .param *
+    .param "Number"
 .method record
     .flags NEED_REST_ARRAY
 .method init
@@ -125,6 +117,13 @@ constexpr const char* kTimerProgram = R"(
     getlocal1
     callpropvoid qname(package("zolvo.utils"), "clearInterval"), 1
     returnvoid
+.body setDelay max_stack=2 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    setproperty "delay"
+    returnvoid
 .body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -148,6 +147,7 @@ constexpr const char* kTimerProgram = R"(
     .trait method "timeout" timeout
     .trait method "interval" interval
     .trait method "clear" clear
+    .trait method "setDelay" setDelay
     .trait method "record" record
     .trait slot "log"
 )";
@@ -171,6 +171,13 @@ public:
     std::string property(Atom object, const char* name)
     {
         return text(bound.toplevel()->getPublicProperty(object, bound.core()->internConstantString(name)));
+    }
+    // object.name() through the property's function.
+    Atom invoke(Atom object, const char* name)
+    {
+        Atom f = bound.toplevel()->getPublicProperty(object, bound.core()->internConstantString(name));
+        Atom argv[1] = {object};
+        return atomPointer<OxmObject>(f)->call(0, argv);
     }
     static std::string utf8(String* s) { return std::string(StringUtf8Copy(s).data()); }
 
@@ -215,6 +222,30 @@ TEST(TimerScript, LoweringTheRepeatCountBelowTheCountStopsWithoutCompleting)
         run.runTo(1000);
         EXPECT_EQ(run.log(), "timer,timer,timer,timer,timer");
         EXPECT_EQ(run.property(timer, "currentCount"), "5");
+    });
+}
+
+// A new delay restarts a running Timer at once and keeps its count; reset
+// stops it and zeroes the count.
+TEST(TimerScript, ANewDelayRestartsAndResetStops)
+{
+    PlayerFixture fixture;
+    TimerRun run(fixture);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        Atom timer = run.bound.call("makeTimer", {run.bound.core()->doubleToAtom(100), makeIntegerAtom(0)});
+        run.runTo(250);
+        EXPECT_EQ(run.property(timer, "currentCount"), "2");
+        run.bound.call("setDelay", {timer, run.bound.core()->doubleToAtom(50)});
+        EXPECT_EQ(run.property(timer, "running"), "true");
+        EXPECT_EQ(run.property(timer, "currentCount"), "2");
+        run.runTo(400);
+        EXPECT_EQ(run.property(timer, "currentCount"), "5") << "at 300, 350 and 400";
+        run.invoke(timer, "reset");
+        EXPECT_EQ(run.property(timer, "running"), "false");
+        EXPECT_EQ(run.property(timer, "currentCount"), "0");
+        run.runTo(600);
+        EXPECT_EQ(run.property(timer, "currentCount"), "0");
     });
 }
 
