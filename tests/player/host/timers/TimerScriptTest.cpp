@@ -33,7 +33,8 @@ TEST(TimerScript, DelayChecksAndClearingUnknownIds)
 // makeTimer(delay, repeatCount): a started Timer whose "timer" and
 // "timerComplete" events go to 'log' (their types). timeout(delay, a, b):
 // setTimeout of 'record' with a and b, its id (interval: setInterval);
-// clear(id): clearInterval; setDelay(timer, delay) sets its delay;
+// clear(id): clearInterval; failingTimeout(delay): setTimeout of 'fail',
+// which logs "fail" and throws; setDelay(timer, delay) sets its delay;
 // record(...args) logs its arguments joined.
 constexpr const char* kTimerProgram = R"(
 .method makeTimer
@@ -51,6 +52,9 @@ constexpr const char* kTimerProgram = R"(
     .param *
 .method clear
     .param *
+.method failingTimeout
+    .param "Number"
+.method fail
 .method setDelay
     .param *
     .param "Number"
@@ -117,6 +121,24 @@ constexpr const char* kTimerProgram = R"(
     getlocal1
     callpropvoid qname(package("zolvo.utils"), "clearInterval"), 1
     returnvoid
+.body failingTimeout max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.utils"), "setTimeout")
+    getlocal0
+    getproperty "fail"
+    getlocal1
+    callproperty qname(package("zolvo.utils"), "setTimeout"), 2
+    returnvalue
+.body fail max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    getproperty "log"
+    pushstring "fail"
+    callpropvoid "push", 1
+    pushstring "boom"
+    throw
 .body setDelay max_stack=2 local_count=3 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -147,6 +169,8 @@ constexpr const char* kTimerProgram = R"(
     .trait method "timeout" timeout
     .trait method "interval" interval
     .trait method "clear" clear
+    .trait method "failingTimeout" failingTimeout
+    .trait method "fail" fail
     .trait method "setDelay" setDelay
     .trait method "record" record
     .trait slot "log"
@@ -246,6 +270,24 @@ TEST(TimerScript, ANewDelayRestartsAndResetStops)
         EXPECT_EQ(run.property(timer, "currentCount"), "0");
         run.runTo(600);
         EXPECT_EQ(run.property(timer, "currentCount"), "0");
+    });
+}
+
+// An error the closure of a timeout throws is reported, not raised; the
+// timeout still fires once, and later ids go on.
+TEST(TimerScript, ATimeoutWhoseClosureThrowsStillEnds)
+{
+    PlayerFixture fixture;
+    TimerRun run(fixture);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        Atom id = run.bound.call("failingTimeout", {run.bound.core()->doubleToAtom(50)});
+        EXPECT_EQ(run.text(id), "1");
+        EXPECT_FALSE(run.bound.raisedBy([&] { run.runTo(300); }).raised);
+        EXPECT_EQ(run.log(), "fail");
+        EXPECT_EQ(run.bound.player()->intervals()->count(), 0u);
+        run.bound.call("clear", {id});
+        EXPECT_EQ(run.text(run.bound.call("failingTimeout", {run.bound.core()->doubleToAtom(50)})), "2");
     });
 }
 
