@@ -189,6 +189,8 @@ public:
     // thread).
     bool convertFrame(DecodedVideoFrame& frame, platform::BackgroundThreadManager* workers, bool gpuRenderer);
     ExternalFrameSource* externalSource() const { return m_externalSource; }
+    // The field itself, for readers that follow a change of source.
+    ExternalFrameSource* const* externalSourceField() const { return &m_externalSource; }
     bool sizedForVideo() const { return m_sizedForVideo; }
     void setSizedForVideo(bool sized) { m_sizedForVideo = sized; }
     bool noMips() const { return m_noMips; }

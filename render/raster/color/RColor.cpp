@@ -1,5 +1,7 @@
 #include "render/raster/color/RColor.h"
 
+#include "render/raster/bitmap/BitmapFill.h"
+#include "render/raster/bitmap/BitmapFillSpans.h"
 #include "render/raster/blend/FilterList.h"
 #include "render/raster/color/Gradient.h"
 #include "render/raster/context/RasterContext.h"
@@ -56,6 +58,9 @@ void freeKindData(RColor& source)
         delete data;
         break;
     }
+    case ColorKind::Bitmap:
+        delete static_cast<BitmapFillData*>(source.kindData);
+        break;
     default:
         // Kinds 5 and 8 have none; the others' blocks belong to their setups.
         break;
@@ -121,6 +126,8 @@ void RColor::setKind(RColor& source, ColorKind k)
         source.kindData = new ShaderRecord {};
     else if (k == ColorKind::Gradient)
         source.kindData = new GradientData {};
+    else if (k == ColorKind::Bitmap)
+        source.kindData = new BitmapFillData {};
     if (k == ColorKind::Clear)
         source.savedKind = source.kind;
     source.kind = k;
@@ -151,6 +158,18 @@ void RColor::buildCache(RColor& source, RasterContext* context)
     case ColorKind::Gradient:
         buildGradient(source, *context);
         break;
+    case ColorKind::Bitmap:
+        if (!buildBitmap(source, *context)) {
+            // A bitmap that cannot be used paints transparent black (black
+            // for an opaque source, whose fill forces alpha 255).
+            uint8_t seeThrough = source.seeThrough;
+            RColor::setKind(source, ColorKind::Solid);
+            source.color = {};
+            source.seeThrough = seeThrough;
+            buildCache(source, context);
+            return;
+        }
+        break;
     case ColorKind::ClipMask:
         break;
     case ColorKind::Clear:
@@ -159,9 +178,9 @@ void RColor::buildCache(RColor& source, RasterContext* context)
         source.pixel = zeroPixel;
         break;
     default:
-        // Bitmap, glyph-run, triangle and shader sources are built
-        // by their own span code, which this rasteriser does not have yet:
-        // they stay unbuilt and paint nothing.
+        // Glyph-run, triangle and shader sources are built by their own
+        // span code, which this rasteriser does not have yet: they stay
+        // unbuilt and paint nothing.
         installNoops(source);
         return;
     }
@@ -179,6 +198,8 @@ void RColor::releaseCache(RColor& source)
             source.kindData = nullptr;
         } else if (source.kind == ColorKind::Gradient) {
             releaseGradient(source);
+        } else if (source.kind == ColorKind::Bitmap) {
+            releaseBitmap(source);
         }
         releaseLayerStack(source);
         if (source.workerCopies)
@@ -199,6 +220,8 @@ void RColor::useLayeredProcedures(RColor& source)
     // A solid's span blends by itself once see-through holds a mode.
     if (source.kind == ColorKind::Gradient && source.isBuilt())
         useLayeredGradientSpan(source);
+    if (source.kind == ColorKind::Bitmap && source.isBuilt())
+        source.span = bitmapSpanTransparent;
 }
 
 SRECT* RColor::getBoundsRects(RColor& source)

@@ -14,7 +14,9 @@ struct TestHost final : RasterHost {
     int32_t version = 10;
     bool floatMatrices = false;
     int aborts = 0;
+    BitmapCache* cache = nullptr;
     int32_t contentVersion() const override { return version; }
+    BitmapCache* bitmapCache() override { return cache; }
     bool isVersion8Content() const override { return floatMatrices; }
     void abortContent() override { ++aborts; }
 };
