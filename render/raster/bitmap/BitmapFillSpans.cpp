@@ -116,32 +116,26 @@ void walk(const BitmapFillData& d, int32_t x0, int32_t x1, int32_t row, Edge&& e
         u = wrap(u, W);
         v = wrap(v, H);
     }
-    // 5. Interior runs.
+    // 5. Interior runs. A run of m pixels keeps each coordinate p, stepped
+    // by 'step', inside 0..period (p wrapped into it first).
+    auto limit = [](int64_t& m, int64_t& p, int32_t step, int64_t period) {
+        if (step > 0) {
+            while (p >= period)
+                p -= period;
+            if (step > 0x20000 || p >= period - int64_t(step) * m)
+                m = std::min<int64_t>(m, (step + period - 1 - p) / step);
+        } else if (step < 0) {
+            while (p < 1)
+                p += period;
+            if (step < -0x20000 || p + int64_t(step) * m < 0)
+                m = std::min<int64_t>(m, (p - step - 1) / -int64_t(step));
+        }
+    };
     while (x0 < x1) {
         int64_t m = x1 - x0;
         int64_t uu = u, vv = v;
-        if (a > 0) {
-            while (uu >= W)
-                uu -= W;
-            if (a > 0x20000 || uu >= W - int64_t(a) * m)
-                m = std::min<int64_t>(m, (a + W - 1 - uu) / a);
-        } else if (a < 0) {
-            while (uu < 1)
-                uu += W;
-            if (a < -0x20000 || uu + int64_t(a) * m < 0)
-                m = std::min<int64_t>(m, (uu - a - 1) / -int64_t(a));
-        }
-        if (b > 0) {
-            while (vv >= H)
-                vv -= H;
-            if (b > 0x20000 || vv >= H - int64_t(b) * m)
-                m = std::min<int64_t>(m, (b + H - 1 - vv) / b);
-        } else if (b < 0) {
-            while (vv < 1)
-                vv += H;
-            if (b < -0x20000 || vv + int64_t(b) * m < 0)
-                m = std::min<int64_t>(m, (vv - b - 1) / -int64_t(b));
-        }
+        limit(m, uu, a, W);
+        limit(m, vv, b, H);
         if (m < 1)
             return;
         u = int32_t(uu);
@@ -165,18 +159,6 @@ void generate(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
         });
 }
 
-// Composites (see-through below 2) or blends the run into 'buffer'.
-void mixInto(RColor& source, RPixel* local, RPixel* buffer, int32_t n)
-{
-    if (source.seeThrough < 2) {
-        compositeOver(local, buffer, n);
-        return;
-    }
-    if (source.layerStack)
-        applyLevelTables(*source.layerStack, local, n);
-    blendSpan(local, buffer, n, source.seeThrough, false, source.blendShaderInput);
-}
-
 } // namespace
 
 void bitmapSpanOpaque(RColor& source, int32_t x0, int32_t x1, RPixel* buffer) { generate(source, x0, x1, buffer); }
@@ -187,7 +169,7 @@ void bitmapSpanTransparent(RColor& source, int32_t x0, int32_t x1, RPixel* buffe
     int32_t n = x1 - x0;
     std::fill(local, local + n, RPixel {});
     generate(source, x0, x1, local);
-    mixInto(source, local, buffer, n);
+    RColor::mixSpan(source, local, buffer, n);
 }
 
 void bitmapSpanUnscaled(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)

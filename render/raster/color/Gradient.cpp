@@ -106,13 +106,7 @@ void gradientSpanLayered(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
     int32_t n = x1 - x0;
     if (!gradientRun(source, x0, x1, local))
         std::fill(local, local + n, RPixel {});
-    if (source.seeThrough < 2) {
-        compositeOver(local, buffer, n);
-        return;
-    }
-    if (source.layerStack)
-        applyLevelTables(*source.layerStack, local, n);
-    blendSpan(local, buffer, n, source.seeThrough, false, source.blendShaderInput);
+    RColor::mixSpan(source, local, buffer, n);
 }
 
 void gradientFill(RColor& source, int32_t x0, int32_t x1, bool opaque)

@@ -2,9 +2,11 @@
 
 #include "render/raster/bitmap/BitmapFill.h"
 #include "render/raster/bitmap/BitmapFillSpans.h"
+#include "render/raster/blend/BlendSpan.h"
 #include "render/raster/blend/FilterList.h"
 #include "render/raster/color/Gradient.h"
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/rows/RowProcs.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <algorithm>
@@ -222,6 +224,17 @@ void RColor::useLayeredProcedures(RColor& source)
         useLayeredGradientSpan(source);
     if (source.kind == ColorKind::Bitmap && source.isBuilt())
         source.span = bitmapSpanTransparent;
+}
+
+void RColor::mixSpan(RColor& source, RPixel* local, RPixel* buffer, int32_t n)
+{
+    if (source.seeThrough < 2) {
+        compositeOver(local, buffer, n);
+        return;
+    }
+    if (source.layerStack)
+        applyLevelTables(*source.layerStack, local, n);
+    blendSpan(local, buffer, n, source.seeThrough, false, source.blendShaderInput);
 }
 
 SRECT* RColor::getBoundsRects(RColor& source)

@@ -93,6 +93,9 @@ public:
     static RColor* cloneForWorker(RColor& source, RasterContext& worker);
     // The procedures of the layer-stack path for the source's kind.
     static void useLayeredProcedures(RColor& source);
+    // Composites 'local' over 'buffer' (see-through below 2), or blends it
+    // through the source's layer stack and blend mode.
+    static void mixSpan(RColor& source, RPixel* local, RPixel* buffer, int32_t n);
     // Frees the source's copy of a layer stack.
     static void releaseLayerStack(RColor& source);
 

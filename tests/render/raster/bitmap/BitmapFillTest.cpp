@@ -175,14 +175,6 @@ Reference reference(SBitmapCore& bitmap, const Inverse& i, bool clipped, bool bi
     return r;
 }
 
-int32_t channelDifference(uint32_t p, uint32_t q)
-{
-    int32_t worst = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        worst = std::max(worst, std::abs(int32_t((p >> shift) & 255) - int32_t((q >> shift) & 255)));
-    return worst;
-}
-
 Inverse rotated(double degrees, double scale, double tx, double ty)
 {
     double r = degrees * M_PI / 180.0, s = 65536.0 / scale;
