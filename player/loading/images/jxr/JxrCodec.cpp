@@ -36,14 +36,16 @@ bool decodePlane(JxrContainer& container, uint32_t offset, uint32_t width, uint3
                  std::vector<uint8_t>& pixels, size_t& stride)
 {
     // The codestream's own size, in macroblocks, must be the container's,
-    // before the coder allocates its rows for the size it reads.
+    // before the coder allocates its rows for the size it reads; its depth
+    // must be 8 bits, which the coder takes for its output over ours.
     {
         container.seek(offset, 0);
         WMPStream stream = jxrStreamOf(container);
         CWMImageInfo header {};
         CWMIStrCodecParam headerParam {};
         headerParam.pWStream = &stream;
-        if (ImageStrDecGetInfo(&header, &headerParam) != ICERR_OK || macroblocks(uint32_t(header.cWidth)) != macroblocks(width)
+        if (ImageStrDecGetInfo(&header, &headerParam) != ICERR_OK || header.bdBitDepth != BD_8
+            || macroblocks(uint32_t(header.cWidth)) != macroblocks(width)
             || macroblocks(uint32_t(header.cHeight)) != macroblocks(height))
             return false;
     }

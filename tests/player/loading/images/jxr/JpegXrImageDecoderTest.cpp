@@ -164,7 +164,7 @@ TEST_F(JpegXrImageDecoderTest, FilesThatCrashedTheCodecFailWithAnError)
     for (const auto& entry : std::filesystem::directory_iterator(QX_JXR_DAMAGED_DIR))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    ASSERT_EQ(names.size(), 17u);
+    ASSERT_EQ(names.size(), 18u);
     for (const std::string& name : names) {
         Bytes file = imagetest::readFile(std::string(QX_JXR_DAMAGED_DIR) + "/" + name);
         bool refused = !name.starts_with("highpass-run");
