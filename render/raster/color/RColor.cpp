@@ -4,8 +4,12 @@
 #include "render/raster/bitmap/BitmapFillSpans.h"
 #include "render/raster/blend/BlendSpan.h"
 #include "render/raster/blend/FilterList.h"
+#include "render/raster/color/ColorTable.h"
 #include "render/raster/color/Gradient.h"
+#include "render/raster/color/ShaderFill.h"
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/glyphs/GlyphImageRun.h"
+#include "render/raster/glyphs/GlyphSpans.h"
 #include "render/raster/rows/RowProcs.h"
 #include "render/raster/tables/RasterTables.h"
 
@@ -50,9 +54,13 @@ void freeKindData(RColor& source)
     case ColorKind::Solid:
         std::free(source.kindData);
         break;
-    case ColorKind::Shader:
-        delete static_cast<ShaderRecord*>(source.kindData);
+    case ColorKind::Shader: {
+        auto* data = static_cast<ShaderRecord*>(source.kindData);
+        if (data)
+            delete data->colorTable;
+        delete data;
         break;
+    }
     case ColorKind::Gradient: {
         auto* data = static_cast<GradientData*>(source.kindData);
         if (data)
@@ -62,6 +70,10 @@ void freeKindData(RColor& source)
     }
     case ColorKind::Bitmap:
         delete static_cast<BitmapFillData*>(source.kindData);
+        break;
+    case ColorKind::SubpixelGlyphs:
+    case ColorKind::GreyGlyphs:
+        delete static_cast<GlyphImageRun*>(source.kindData);
         break;
     default:
         // Kinds 5 and 8 have none; the others' blocks belong to their setups.
@@ -130,6 +142,8 @@ void RColor::setKind(RColor& source, ColorKind k)
         source.kindData = new GradientData {};
     else if (k == ColorKind::Bitmap)
         source.kindData = new BitmapFillData {};
+    else if (k == ColorKind::SubpixelGlyphs || k == ColorKind::GreyGlyphs)
+        source.kindData = new GlyphImageRun;
     if (k == ColorKind::Clear)
         source.savedKind = source.kind;
     source.kind = k;
@@ -172,6 +186,19 @@ void RColor::buildCache(RColor& source, RasterContext* context)
             return;
         }
         break;
+    case ColorKind::SubpixelGlyphs:
+        source.fill = noopFill;
+        source.span = subpixelGlyphSpan;
+        source.pixel = subpixelGlyphPixel;
+        break;
+    case ColorKind::GreyGlyphs:
+        source.fill = noopFill;
+        source.span = greyGlyphSpan;
+        source.pixel = greyGlyphPixel;
+        break;
+    case ColorKind::Shader:
+        buildShader(source, *context);
+        break;
     case ColorKind::ClipMask:
         break;
     case ColorKind::Clear:
@@ -180,9 +207,8 @@ void RColor::buildCache(RColor& source, RasterContext* context)
         source.pixel = zeroPixel;
         break;
     default:
-        // Glyph-run, triangle and shader sources are built by their own
-        // span code, which this rasteriser does not have yet: they stay
-        // unbuilt and paint nothing.
+        // Triangle sources are built by their own span code, which this
+        // rasteriser does not have yet: they stay unbuilt and paint nothing.
         installNoops(source);
         return;
     }
@@ -202,6 +228,11 @@ void RColor::releaseCache(RColor& source)
             releaseGradient(source);
         } else if (source.kind == ColorKind::Bitmap) {
             releaseBitmap(source);
+        } else if (source.kind == ColorKind::Shader) {
+            releaseShader(source);
+        } else if (source.kind == ColorKind::SubpixelGlyphs || source.kind == ColorKind::GreyGlyphs) {
+            if (!source.isWorkerCopy)
+                static_cast<GlyphImageRun*>(source.kindData)->releaseAll();
         }
         releaseLayerStack(source);
         if (source.workerCopies)
