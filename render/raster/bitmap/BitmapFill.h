@@ -89,6 +89,18 @@ BitmapFillData& bitmapDataOf(RColor& source);
 bool buildBitmap(RColor& source, RasterContext& context);
 void releaseBitmap(RColor& source);
 
+// Shared by the builds of kinds 1 and 6. Whether a bitmap can be painted:
+// it has pixels or a cache entry to make them from, or (format 6) its
+// provider.
+bool bitmapUsable(const SBitmapCore* bitmap);
+// Locks 'read' and takes its handle into 'locked' and 'handle', and fills
+// 'fetch' from it with zero steps; false, unlocked again, when a locked
+// bitmap of formats 0..5 has no pixels.
+bool lockForFetch(RColor& source, SBitmapCore* read, bool repeat, BitmapFetchState& fetch, SBitmapCore*& locked,
+    SBitmapCoreHandle*& handle);
+// Unlocks, drops the handle and the colour table, clears the fetch state.
+void unlockFetch(SBitmapCore*& locked, SBitmapCoreHandle*& handle, ColorTable*& table, BitmapFetchState& fetch);
+
 // The best-quality sampler of shrunk bitmaps of formats 3, 4 and 5.
 void areaSample(const BitmapFetchState& state, int32_t& u, int32_t& v, int32_t n, RPixel* out);
 

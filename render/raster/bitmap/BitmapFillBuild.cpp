@@ -92,12 +92,7 @@ bool buildBitmap(RColor& source, RasterContext& context)
 {
     BitmapFillData& d = bitmapDataOf(source);
     SBitmapCore* bitmap = d.bitmap;
-    // The failure checks: no bitmap, no pixels and no cache entry to make
-    // them from, or an external source without its provider.
-    if (!bitmap)
-        return false;
-    int32_t format = bitmap->format();
-    if (format == 6 ? !bitmap->externalSource() : (!bitmap->hasBits() && !bitmap->cacheItem()))
+    if (!bitmapUsable(bitmap))
         return false;
     // 1.
     source.fill = bitmapFill;
@@ -108,41 +103,20 @@ bool buildBitmap(RColor& source, RasterContext& context)
     d.halvings = 0;
     SBitmapCore* read = halve(d, bitmap, context);
     // 3.
-    if (BitmapCacheItem* item = read->cacheItem(); item && item->cache())
-        item->touch();
-    read->lockBits(false);
-    if (format != 6 && !read->getBits()) {
-        read->unlockBits();
+    BitmapFetchState& f = d.fetch;
+    if (!lockForFetch(source, read, !d.clipped(), f, d.locked, d.handle)) {
         source.seeThrough = 1;
         return false;
     }
-    d.locked = read;
-    d.handle = read->acquireHandle();
     // 4.
     const MATRIX& m = d.walkInverse;
-    BitmapFetchState& f = d.fetch;
-    f = {};
-    f.owner = &source;
-    f.bitmap = read;
     f.a = m.fx.a;
     f.b = m.fx.b;
     f.c = m.fx.c;
     f.d = m.fx.d;
-    f.provider = read->externalSourceField();
-    f.bits = format == 6 ? nullptr : read->getBits();
-    f.rowBytes = read->rowBytes();
-    f.width = read->width();
-    f.height = read->height();
-    f.format = read->format();
-    f.palette = f.format == 3 ? read->getColorTable() + 1 : nullptr;
-    f.repeat = !d.clipped();
     d.context = &context;
     delete d.colorTable;
-    d.colorTable = new ColorTable;
-    if (!buildColorTable(context, d.transform, *d.colorTable, source.seeThrough != 0)) {
-        delete d.colorTable;
-        d.colorTable = nullptr;
-    }
+    d.colorTable = makeColorTable(context, d.transform, source.seeThrough != 0);
     d.direct = nullptr;
     d.sampling = 0;
     d.biasX = d.biasY = 0;
@@ -198,17 +172,56 @@ bool buildBitmap(RColor& source, RasterContext& context)
 void releaseBitmap(RColor& source)
 {
     BitmapFillData& d = bitmapDataOf(source);
-    if (d.locked) {
-        d.locked->unlockBits();
-        d.locked = nullptr;
+    unlockFetch(d.locked, d.handle, d.colorTable, d.fetch);
+}
+
+bool bitmapUsable(const SBitmapCore* bitmap)
+{
+    if (!bitmap)
+        return false;
+    return bitmap->format() == 6 ? bitmap->externalSource() != nullptr : (bitmap->hasBits() || bitmap->cacheItem());
+}
+
+bool lockForFetch(RColor& source, SBitmapCore* read, bool repeat, BitmapFetchState& f, SBitmapCore*& locked,
+    SBitmapCoreHandle*& handle)
+{
+    if (BitmapCacheItem* item = read->cacheItem(); item && item->cache())
+        item->touch();
+    read->lockBits(false);
+    int32_t format = read->format();
+    if (format != 6 && !read->getBits()) {
+        read->unlockBits();
+        return false;
     }
-    if (d.handle) {
-        SBitmapCoreHandle::release(d.handle, false);
-        d.handle = nullptr;
+    locked = read;
+    handle = read->acquireHandle();
+    f = {};
+    f.owner = &source;
+    f.bitmap = read;
+    f.provider = read->externalSourceField();
+    f.bits = format == 6 ? nullptr : read->getBits();
+    f.rowBytes = read->rowBytes();
+    f.width = read->width();
+    f.height = read->height();
+    f.format = format;
+    f.palette = format == 3 ? read->getColorTable() + 1 : nullptr;
+    f.repeat = repeat;
+    return true;
+}
+
+void unlockFetch(SBitmapCore*& locked, SBitmapCoreHandle*& handle, ColorTable*& table, BitmapFetchState& fetch)
+{
+    if (locked) {
+        locked->unlockBits();
+        locked = nullptr;
     }
-    delete d.colorTable;
-    d.colorTable = nullptr;
-    d.fetch = {};
+    if (handle) {
+        SBitmapCoreHandle::release(handle, false);
+        handle = nullptr;
+    }
+    delete table;
+    table = nullptr;
+    fetch = {};
 }
 
 } // namespace coreplayer

@@ -2,6 +2,7 @@
 
 #include "render/raster/bitmap/BitmapFill.h"
 #include "render/raster/bitmap/BitmapFillSpans.h"
+#include "render/raster/bitmap/TriangleFill.h"
 #include "render/raster/blend/BlendSpan.h"
 #include "render/raster/blend/FilterList.h"
 #include "render/raster/color/ColorTable.h"
@@ -75,6 +76,9 @@ void freeKindData(RColor& source)
     case ColorKind::GreyGlyphs:
         delete static_cast<GlyphImageRun*>(source.kindData);
         break;
+    case ColorKind::TriangleBitmap:
+        delete static_cast<TriangleBitmapData*>(source.kindData);
+        break;
     default:
         // Kinds 5 and 8 have none; the others' blocks belong to their setups.
         break;
@@ -142,6 +146,8 @@ void RColor::setKind(RColor& source, ColorKind k)
         source.kindData = new GradientData {};
     else if (k == ColorKind::Bitmap)
         source.kindData = new BitmapFillData {};
+    else if (k == ColorKind::TriangleBitmap)
+        source.kindData = new TriangleBitmapData {};
     else if (k == ColorKind::SubpixelGlyphs || k == ColorKind::GreyGlyphs)
         source.kindData = new GlyphImageRun;
     if (k == ColorKind::Clear)
@@ -196,6 +202,18 @@ void RColor::buildCache(RColor& source, RasterContext* context)
         source.span = greyGlyphSpan;
         source.pixel = greyGlyphPixel;
         break;
+    case ColorKind::TriangleBitmap:
+        if (!buildTriangleBitmap(source, *context)) {
+            // Painted as a solid of the source's colour.
+            RPixel colour = source.color;
+            uint8_t seeThrough = source.seeThrough;
+            RColor::setKind(source, ColorKind::Solid);
+            source.color = colour;
+            source.seeThrough = seeThrough;
+            buildCache(source, context);
+            return;
+        }
+        break;
     case ColorKind::Shader:
         buildShader(source, *context);
         break;
@@ -207,8 +225,7 @@ void RColor::buildCache(RColor& source, RasterContext* context)
         source.pixel = zeroPixel;
         break;
     default:
-        // Triangle sources are built by their own span code, which this
-        // rasteriser does not have yet: they stay unbuilt and paint nothing.
+        // A kind this rasteriser does not know paints nothing.
         installNoops(source);
         return;
     }
@@ -228,6 +245,8 @@ void RColor::releaseCache(RColor& source)
             releaseGradient(source);
         } else if (source.kind == ColorKind::Bitmap) {
             releaseBitmap(source);
+        } else if (source.kind == ColorKind::TriangleBitmap) {
+            releaseTriangleBitmap(source);
         } else if (source.kind == ColorKind::Shader) {
             releaseShader(source);
         } else if (source.kind == ColorKind::SubpixelGlyphs || source.kind == ColorKind::GreyGlyphs) {
@@ -255,6 +274,8 @@ void RColor::useLayeredProcedures(RColor& source)
         useLayeredGradientSpan(source);
     if (source.kind == ColorKind::Bitmap && source.isBuilt())
         source.span = bitmapSpanTransparent;
+    if (source.kind == ColorKind::TriangleBitmap && source.isBuilt())
+        source.span = triangleSpanTransparent;
 }
 
 void RColor::mixSpan(RColor& source, RPixel* local, RPixel* buffer, int32_t n)

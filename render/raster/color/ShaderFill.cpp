@@ -107,11 +107,7 @@ void buildShader(RColor& source, const RasterContext& context)
     d.biasX = centreBias(m.a, m.c);
     d.biasY = centreBias(m.b, m.d);
     delete d.colorTable;
-    d.colorTable = new ColorTable;
-    if (!buildColorTable(context, d.colorTransform, *d.colorTable, source.seeThrough != 0)) {
-        delete d.colorTable;
-        d.colorTable = nullptr;
-    }
+    d.colorTable = makeColorTable(context, d.colorTransform, source.seeThrough != 0);
     source.fill = noopFill;
     source.span = shaderSpan;
     source.pixel = shaderPixel;
