@@ -12,7 +12,10 @@ namespace coreplayer {
 
 namespace {
 
-const TriangleBitmapData& dataOf(const RColor& source) { return *static_cast<const TriangleBitmapData*>(source.kindData); }
+const TriangleBitmapData& dataOf(const RColor& source)
+{
+    return *static_cast<const TriangleBitmapData*>(source.kindData);
+}
 
 // The run's source pixels into 'out'; false when the bitmap's format has
 // no triangle sampler.

@@ -17,6 +17,18 @@ namespace {
 
 constexpr int32_t kEmptyRange = -0x7fff;
 
+// Moves the first 'used' entries of 'array' into a new heap array of
+// 'grown' entries.
+template<typename T>
+void regrow(T*& array, int32_t used, int32_t& capacity, int32_t grown)
+{
+    auto* larger = new T[size_t(grown)];
+    std::copy(array, array + used, larger);
+    delete[] array;
+    array = larger;
+    capacity = grown;
+}
+
 int32_t activeKey(const GlyphRecord& r) { return int32_t(uint32_t(r.xmin) << 16 | (uint32_t(r.xmax) & 0xffff)); }
 
 } // namespace
@@ -143,14 +155,9 @@ void GlyphImageRun::addGlyphWithSettings(const GlyphRecord& record, const GlyphR
     if (at == settingsCount) {
         if (settingsCount == UINT16_MAX)
             KKgc::signalUtilObjectTooLarge();
-        if (settingsCount == settingsCapacity) {
-            int32_t grown = settingsCapacity ? settingsCapacity * 2 : kInitialSettings;
-            auto* newSettings = new GlyphRenderSettings[size_t(grown)];
-            std::copy(settings, settings + settingsCount, newSettings);
-            delete[] settings;
-            settings = newSettings;
-            settingsCapacity = grown;
-        }
+        if (settingsCount == settingsCapacity)
+            regrow(settings, settingsCount, settingsCapacity,
+                settingsCapacity ? settingsCapacity * 2 : kInitialSettings);
         settings[settingsCount++] = wanted;
     }
     addGlyph(record, uint16_t(at));
@@ -161,12 +168,8 @@ void GlyphImageRun::addOutlineGlyph(const OutlineGlyph& outline)
     if (outlineCount == outlineCapacity) {
         if (outlineCount >= kMaxOutlines)
             KKgc::signalUtilObjectTooLarge();
-        int32_t grown = outlineCount ? std::min(outlineCount * 2, kMaxOutlines) : kInitialOutlines;
-        auto* newOutlines = new OutlineGlyph[size_t(grown)];
-        std::copy(outlines, outlines + outlineCount, newOutlines);
-        delete[] outlines;
-        outlines = newOutlines;
-        outlineCapacity = grown;
+        regrow(outlines, outlineCount, outlineCapacity,
+            outlineCount ? std::min(outlineCount * 2, kMaxOutlines) : kInitialOutlines);
     }
     outlines[outlineCount++] = outline;
 }
@@ -217,17 +220,16 @@ void GlyphImageRun::prepareRow(int32_t y)
         }
         if (activeLength + 1 >= activeCapacity) {
             int32_t grown = activeCapacity * 2;
-            ActiveGlyphEntry* list;
             if (context) {
-                list = static_cast<ActiveGlyphEntry*>(context->tempPool.allocate(sizeof(ActiveGlyphEntry) * size_t(grown)));
+                // A worker's copy grows in the worker's pool.
+                void* memory = context->tempPool.allocate(sizeof(ActiveGlyphEntry) * size_t(grown));
+                auto* list = static_cast<ActiveGlyphEntry*>(memory);
                 std::copy(active, active + activeLength, list);
+                active = list;
+                activeCapacity = grown;
             } else {
-                list = new ActiveGlyphEntry[size_t(grown)];
-                std::copy(active, active + activeLength, list);
-                delete[] active;
+                regrow(active, activeLength, activeCapacity, grown);
             }
-            active = list;
-            activeCapacity = grown;
         }
         if (r.imageState != 1 && glyphContext) {
             std::lock_guard<base::SpinLock> hold(glyphContext->imageLock());

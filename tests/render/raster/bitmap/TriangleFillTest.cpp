@@ -17,7 +17,10 @@ namespace coreplayer::testing {
 
 namespace {
 
-uint32_t word(int32_t x, int32_t y) { return 0xff000000u | uint32_t(x * 40 + 10) << 16 | uint32_t(y * 60 + 5) << 8 | 0x33u; }
+uint32_t word(int32_t x, int32_t y)
+{
+    return 0xff000000u | uint32_t(x * 40 + 10) << 16 | uint32_t(y * 60 + 5) << 8 | 0x33u;
+}
 
 void fillBitmap(SBitmapCore& bitmap, int32_t w, int32_t h)
 {

@@ -63,7 +63,8 @@ TEST(ShaderFill, RunsAreHandedOverInWholeBlocksOfFourAndOnePartialBlock)
         int32_t length;
         std::vector<std::pair<int32_t, int32_t>> blocks;   // count, lanes
     };
-    const Case cases[] = { { 3, { { 3, 3 } } }, { 8, { { 8, 4 } } }, { 10, { { 8, 4 }, { 2, 2 } } }, { 1, { { 1, 1 } } } };
+    const Case cases[] = {
+        { 3, { { 3, 3 } } }, { 8, { { 8, 4 } } }, { 10, { { 8, 4 }, { 2, 2 } } }, { 1, { { 1, 1 } } } };
     for (const Case& c : cases) {
         RecordingShader shader;
         ShaderSource s(&shader);

@@ -87,7 +87,8 @@ public:
     base::SpinLock lock;
 };
 
-inline GlyphRecord placed(GlyphImage* image, int32_t x, int32_t y, uint32_t colour, uint8_t gamma = 0, uint8_t phase = 0)
+inline GlyphRecord placed(GlyphImage* image, int32_t x, int32_t y, uint32_t colour, uint8_t gamma = 0,
+    uint8_t phase = 0)
 {
     GlyphRecord r;
     r.xmin = x;
