@@ -323,7 +323,7 @@ void GCAlloc::free(void* item)
     if (AllocationSampler* s = m_gc->sampler()) [[unlikely]]
         s->recordDelete(item, m_itemSize);
     auto* block = static_cast<GCBlockHeader*>(pageHeaderOf(item));
-    // 1. The marker may still read it: only clear it.
+    // The marker may still read it: only clear it.
     if (m_gc->isMarking() && (m_gc->isFinalizing() || (b & MarkBits::kColourMask) == MarkBits::kQueued)) {
         size_t keep = (b & (MarkBits::kFinalizable | MarkBits::kExactlyTraced)) ? sizeof(void*) : 1;
         std::memset(static_cast<char*>(item) + keep, 0, m_itemSize - keep);
@@ -332,13 +332,13 @@ void GCAlloc::free(void* item)
             m_gc->clearWeakRef(item);
         return;
     }
-    // 2.
+    // Free: its bytes no longer count, and it is zeroed.
     *bits = MarkBits::kFree;
     m_bytesInUse -= m_itemSize;
     if (b & MarkBits::kHasWeakRef)
         m_gc->clearWeakRef(item);
     zeroItem(item);
-    // 3. A block waiting to be swept keeps its own items.
+    // A block waiting to be swept keeps its own items.
     if (block->flags & GCBlockHeader::kOnNeedsSweep) {
         *static_cast<void**>(item) = block->firstFree;
         block->firstFree = item;
@@ -346,7 +346,7 @@ void GCAlloc::free(void* item)
         sweepBlock(block);
         return;
     }
-    // 4.
+    // Any other goes to the quick list; one from a block without flags is credited to the policy.
     pushQuickList(item);
     if (!block->flags)
         m_gc->creditAllocation(m_itemSize);

@@ -154,7 +154,7 @@ void* FixedAlloc::alloc(uint32_t flags)
     }
     if (b->liveCount == m_itemsPerBlock)
         unlinkFromSpaceList(b);
-    // 5.
+    // 5. Zero-filled when asked.
     if (flags & KKgc::kAllocZero)
         memset(item, 0, m_itemSize);
     unlock();

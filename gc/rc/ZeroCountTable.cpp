@@ -19,11 +19,8 @@ namespace {
 constexpr uint32_t kPagesPerBlock = uint32_t(ZeroCountTable::kBlockBytes / kPageSize);
 constexpr uint32_t kPagesPerDirectory = uint32_t(ZeroCountTable::kDirectoryBytes / kPageSize);
 constexpr uint32_t kPartition = GCHeap::kGCMetadataPartition;
-// What an entry keeps of its count word on leaving the table (the count and
-// the flags, not the index or the in-table bit) and on entering it (the pin
-// flag goes too).
-constexpr uint32_t kLeaveTableMask = 0x700000FFu;
-constexpr uint32_t kEnterTableMask = kLeaveTableMask & ~RCObject::kPinned;
+constexpr uint32_t kLeaveTableMask = countword::kLeaveTableMask;
+constexpr uint32_t kEnterTableMask = countword::kEnterTableMask;
 
 RCObject* asObject(void* entry) { return static_cast<RCObject*>(entry); }
 

@@ -45,7 +45,7 @@ void* VMPI_alloc(size_t size, uint32_t flags)
             outOfMemory();
         }
     }
-    // 3.
+    // 3. Zero-filled when asked.
     if (flags & KKgc::kAllocZero)
         memset(p, 0, size);
     return p;

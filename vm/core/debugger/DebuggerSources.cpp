@@ -63,10 +63,10 @@ void scanMethod(TvxFile* file, PoolObject* pool, MethodInfo* method, const uint8
 
 void Debugger::processPool(PoolObject* pool, int32_t blockLength)
 {
-    // 1. Once per pool.
+    // Once per pool.
     if (tvxFileOf(pool))
         return;
-    // 2-3. Every method with a body.
+    // Every method with a body.
     TvxFile* file = TvxFile::create(m_core, blockLength);
     for (uint32_t id = 0, n = pool->methodCount(); id < n; ++id) {
         MethodInfo* method = pool->getMethodInfo(id);
@@ -76,7 +76,7 @@ void Debugger::processPool(PoolObject* pool, int32_t blockLength)
         if (code)
             scanMethod(file, pool, method, code, codeEnd);
     }
-    // 4.
+    // The file is listed under its pool.
     addTvxFile(pool, file);
 }
 

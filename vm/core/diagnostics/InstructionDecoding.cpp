@@ -63,22 +63,22 @@ bool decodeOperands(const uint8_t*& pc, const uint8_t* end, InstructionOperands&
     Cursor in { pc, end };
     uint8_t opcode = in.next();
     int32_t n = opcodeInfo(opcode).operandCount;
-    // 1. The byte after the opcode, always (0 at the end).
+    // The byte after the opcode, always (0 at the end).
     out.byteOperand = (end && pc >= end) ? 0 : *pc;
-    // 2. Whose first operand is that byte.
+    // Instructions whose first operand is that byte.
     if (opcode == OP_pushbyte || opcode == OP_debug) {
         in.next();
         --n;
     }
-    // 3.
+    // Nothing more to read.
     if (n <= 0)
         return !in.cut;
-    // 4. A branch offset or a u30.
+    // A branch offset or a u30.
     if (isBranch(opcode))
         out.branchOffset = in.s24();
     else
         out.operand1 = in.u30();
-    // 5. The second operand.
+    // The second operand.
     if (opcode == OP_debug) {
         out.operand2 = in.next();
         in.u30();
