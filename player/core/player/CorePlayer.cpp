@@ -39,13 +39,13 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_bitmapCache(std::make_unique<BitmapCache>())
     , m_parent(parent)
 {
-    // 1.
+    // The collector (owned when made for this player), the player's root, the globals.
     if (ownsGC)
         m_ownedGC.reset(gc);
     if (gc)
         m_root = std::make_unique<KKgc::GCRoot>(gc, this, sizeof(CorePlayer));
     m_globals.initialize();
-    // 2.
+    // The locks, and the rooted arrays of script stacks and held values.
     m_completionLock = std::make_unique<KKgc::PlatformCriticalSection>();
     m_holdLock = std::make_unique<KKgc::PlatformCriticalSection>();
     m_queueLock = std::make_unique<KKgc::PlatformCriticalSection>();
@@ -55,18 +55,16 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
         m_pendingTextFieldValues = std::make_unique<KKgc::RootedPointerArray>(gc);
         m_referenceValues = std::make_unique<KKgc::RootedPointerArray>(gc);
     }
-    // 3.
     m_rootPlayer = parent ? parent->m_rootPlayer : this;
     m_isChildPlayer = parent != nullptr;
-    // 4. A player under construction is never shut down by its own guard.
+    // A player under construction is never shut down by its own guard.
     PlayerEntryGuard::run(gc, [this] {
         PlayerOxmCoreEnterScope core(m_oxmCore);
         PlayerEntryScope scope(this);
         constructInsideGuard();
     });
-    // 5.
     m_maxCallDepth = m_isChildPlayer ? kChildMaxCallDepth : kRootMaxCallDepth;
-    // 7.
+    // Listed once made; the platform's activity follows.
     m_registered = m_globals.addPlayer(this);
     m_globals.updatePlatformActivity();
 }
@@ -81,7 +79,6 @@ void CorePlayer::constructInsideGuard()
     m_legacyObject = m_legacy->makeObject();
     m_rootVariables = m_legacy->makeObject();
     m_capabilities = m_legacy->makeObject();
-    // 6.
     storeVersionVariable();
 }
 
@@ -133,27 +130,24 @@ bool CorePlayer::isRegistered(const CorePlayer* player)
 void CorePlayer::teardown()
 {
     m_closing = true;
-    // 1.
     if (m_registered)
         m_globals.removePlayer(this);
     m_registered = false;
     {
-        // 2.-8. inside the collector.
+        // What refers to collected memory goes inside the collector.
         KKgc::HeapEnterFrame frame;
         auto inside = [this] {
             KKgc::GCAutoEnter enter(m_gc);
             m_eventListeners.clear();
             m_weakBindings.clear();
-            // 4. The queue lock is still alive here.
+            // Asynchronous work for the player; the queue lock is still alive here.
             m_globals.asyncManager().cancelObjectsOf(this);
             pruneAsyncMessages();
-            // 6.
             unloadMovies();
             m_oxmCore = nullptr;
-            // 7.
             m_legacyObject = m_rootVariables = m_capabilities = nullptr;
             m_legacy.reset();
-            // 8. Roots and hooks go while their collector exists.
+            // Roots and hooks go while their collector exists.
             m_root.reset();
             m_gcCallback.reset();
             for (auto& stack : m_scriptStacks)
@@ -169,7 +163,7 @@ void CorePlayer::teardown()
             inside();
         else
             frame.run(inside);
-        // 9. A heap that refuses entry has aborted: the collector's pages
+        // A heap that refuses entry has aborted: the collector's pages
         // are no longer ours to give back.
         if (m_ownedGC) {
             if (frame.isRefused()) {
@@ -180,7 +174,7 @@ void CorePlayer::teardown()
             }
         }
     }
-    // 10.
+    // No holds are left to keep the platform active.
     m_platformHolds = 0;
     {
         KKgc::PlatformCriticalSectionLock hold(*m_holdLock);

@@ -139,16 +139,16 @@ DisplayList* SObject::getDisplayList() const { return m_surface ? m_surface->own
 
 uint32_t SObject::modify(uint32_t bits, uint8_t* out)
 {
-    // 1. No text field node exists yet to check its scroll values.
+    // No text field node exists yet to check its scroll values.
     if (out)
         *out = 0;
-    // 2.
+    // The surface's bits are stale and its list updates the whole tree.
     if (m_surface) {
         m_surface->setBitsDirty(true);
         if (DisplayList* list = m_surface->owner())
             list->requestFullUpdate();
     }
-    // 3.
+    // The bits, set again after the ancestors heard of the change.
     m_flags |= bits;
     propagateChildChanged();
     m_flags |= bits;
@@ -212,7 +212,7 @@ void SObject::freeCacheOnce()
 
 void SObject::freeCache()
 {
-    // 1, 2. Button state nodes and text caches join with their kinds.
+    // Button state nodes and text caches join with their kinds.
     freeCacheOnce();
 }
 
@@ -231,7 +231,7 @@ void SObject::release()
         return;
     m_released = true;
     const bool closing = m_player && (m_player->isClosing() || m_player->contentAborted());
-    // 1. During a collection the partner is left alone: a live partner
+    // The mask partner lets go of this node. During a collection the partner is left alone: a live partner
     // would have kept this node alive through its traced link, so a node
     // finalized now has a partner that is dying too (or does not point back).
     if (SObject* partner = m_aux->maskPartner) {
@@ -244,15 +244,12 @@ void SObject::release()
         }
         privateAux().maskPartner = nullptr;
     }
-    // 2.
     freeCache();
     DisplayList* list = getDisplayList();
-    // 3.
+    // Below the root: the list forgets the node, and its timeline and bitmap go.
     if (!(list && list->root() == this)) {
-        // 4.
         if (list)
             list->forgetNode(this, closing);
-        // 6, 7.
         if (m_timeline) {
             if ((m_flags & kTv3Movie) && list && list->timelineRegistry())
                 list->timelineRegistry()->forgetTimeline(m_timeline);
@@ -261,13 +258,12 @@ void SObject::release()
         }
         m_timeline = nullptr;
         m_ownsTimeline = false;
-        // 9.
         if (hasPrivateAux() && m_aux->bitmapCore) {
             delete m_aux->bitmapCore;
             privateAux().bitmapCore = nullptr;
         }
     }
-    // 10.
+    // An owned character, then what the private record owns.
     if ((m_flags & kOwnsCharacter) && m_character) {
         m_character->freeData(m_player);
         delete m_character;
@@ -275,7 +271,6 @@ void SObject::release()
     m_character = nullptr;
     m_characterType = -1;
     m_flags &= ~kOwnsCharacter;
-    // 11.
     if (hasPrivateAux()) {
         SObjectAuxiliaryData& aux = privateAux();
         std::free(aux.dropTargetPath);
@@ -288,7 +283,6 @@ void SObject::release()
         aux.cacheAsBitmap = nullptr;
     }
     setSurface(nullptr);
-    // 12.
     dropPrivateAux();
 }
 
@@ -354,7 +348,8 @@ void SObject::setCacheSurface(RenderSurface* surface)
 
 void SObject::setCacheAsBitmapMatrix(const MATRIX* matrix)
 {
-    // 1.
+    // A matrix is kept in float form; one with the same linear part only
+    // moves the translation and changes nothing else.
     if (matrix) {
         MATRIX copy = *matrix;
         MATRIX::toFloat(copy);
@@ -368,14 +363,14 @@ void SObject::setCacheAsBitmapMatrix(const MATRIX* matrix)
             record = privateAux().cacheAsBitmap = new CacheAsBitmapRecord();
         record->matrix = copy;
     } else {
-        // 2. (Script peers, and with them the scale-dependent lists, join
+        // No matrix: the record goes. (Script peers, and with them the scale-dependent lists, join
         // with the display script classes.)
         if (!m_aux->cacheAsBitmap)
             return;
         delete m_aux->cacheAsBitmap;
         privateAux().cacheAsBitmap = nullptr;
     }
-    // 3.
+    // A cached surface repaints.
     if (m_aux->cacheSurface) {
         modify(kChanged);
         m_aux->cacheSurface->setRepaint(true);
