@@ -1,7 +1,7 @@
 #include "gc/barriers/GCHashtable.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPIAlloc.h"
 
 #include <cstring>
 
@@ -24,7 +24,7 @@ GCHashtable::GCHashtable(uint32_t capacity)
     , m_capacity(0)
 {
     if (capacity) {
-        m_entries = static_cast<Entry*>(VMPI_alloc(sizeof(Entry) * capacity, kAllocZero));
+        m_entries = static_cast<Entry*>(VMPI_alloc(sizeof(Entry) * capacity, base::kAllocZero));
         m_capacity = capacity;
     }
 }
@@ -125,7 +125,7 @@ bool GCHashtable::grow(bool canFail)
         capacity *= 2;
     else if (capacity > kWeakRefTableCapacity && uint64_t(live) * 5 < capacity)
         capacity /= 2;
-    auto* entries = static_cast<Entry*>(VMPI_alloc(sizeof(Entry) * capacity, uint32_t(kAllocZero) | (canFail ? uint32_t(kAllocCanFail) : 0u)));
+    auto* entries = static_cast<Entry*>(VMPI_alloc(sizeof(Entry) * capacity, uint32_t(base::kAllocZero) | (canFail ? uint32_t(base::kAllocCanFail) : 0u)));
     if (!entries)
         return false;
     Entry* old = m_entries;

@@ -1,14 +1,14 @@
 #include "gc/rc/ZeroCountTable.h"
 
+#include "base/vmpi/VMPILog.h"
+#include "base/vmpi/VMPIRegisters.h"
+#include "base/vmpi/VMPIThreads.h"
+#include "base/vmpi/VMPITime.h"
 #include "gc/collector/GC.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/rc/RCObject.h"
 #include "gc/sampling/CollectorPhases.h"
-#include "gc/vmpi/VMPILog.h"
-#include "gc/vmpi/VMPIRegisters.h"
-#include "gc/vmpi/VMPIThreads.h"
-#include "gc/vmpi/VMPITime.h"
 
 #include <cstring>
 

@@ -2,20 +2,20 @@
 
 #include "base/Clock.h"
 #include "base/FatalStop.h"
+#include "base/text/strings/ZolvoString.h"
+#include "base/vmpi/VMPIThreads.h"
 #include "gc/collector/GC.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
-#include "gc/util/strings/ZolvoString.h"
-#include "gc/vmpi/VMPIThreads.h"
 #include "platform/files/CTFileManager.h"
 #include "platform/security/SecureRandomSource.h"
 #include "player/core/ConfigFiles.h"
-#include "player/core/player/CorePlayer.h"
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerList.h"
 #include "player/core/platform/LinuxPlayer.h"
+#include "player/core/player/CorePlayer.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -230,7 +230,7 @@ void CTGlobals::terminate()
         return;
     size_t leaked = GCHeap::destroy();
     if (leakFile) {
-        KKgc::ZolvoString text("Leaked bytes: ");
+        base::ZolvoString text("Leaked bytes: ");
         text.appendInt(int32_t(leaked > INT32_MAX ? INT32_MAX : leaked), 10);
         leakFile->write(text.c_str(), size_t(text.length()));
     }
@@ -314,7 +314,7 @@ void CTGlobals::updatePlatformActivity()
 
 void CTGlobals::reportError(const char* format, ...)
 {
-    KKgc::ZolvoString text;
+    base::ZolvoString text;
     va_list arguments;
     va_start(arguments, format);
     text.vformat(format, arguments);

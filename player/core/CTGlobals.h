@@ -16,9 +16,9 @@
 
 #include "base/SpinLock.h"
 #include "gc/collector/GCConfig.h"
-#include "player/core/async/ASyncManager.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
 #include "player/core/GlobalsSettings.h"
+#include "player/core/async/ASyncManager.h"
 
 #include <atomic>
 #include <cstdint>
@@ -93,7 +93,7 @@ public:
     void updatePlatformActivity();
     int32_t activityLevel() const { return m_activityLevel.load(std::memory_order_relaxed); }
 
-    // Formats (KKgc::ZolvoString::vformat directives) and writes to standard
+    // Formats (base::ZolvoString::vformat directives) and writes to standard
     // error, flushed, under the secondary lock.
     void reportError(const char* format, ...);
 

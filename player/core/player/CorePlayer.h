@@ -31,7 +31,6 @@ class PlatformCriticalSection;
 class RootedPointerArray;
 class RCObject;
 class GCWeakRef;
-class ZolvoString;
 }
 
 namespace coreplayer {

@@ -1,7 +1,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 
+#include "base/vmpi/VMPITime.h"
 #include "gc/collector/GC.h"
-#include "gc/vmpi/VMPITime.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"

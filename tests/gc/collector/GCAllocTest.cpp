@@ -1,11 +1,11 @@
 #include "tests/gc/collector/CollectorTestSupport.h"
 
+#include "base/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPILog.h"
 #include "gc/collector/GCAlloc.h"
 #include "gc/collector/SizeClasses.h"
 #include "gc/large/LargeObjectAllocator.h"
 #include "gc/rc/RCObject.h"
-#include "gc/vmpi/VMPIAlloc.h"
-#include "gc/vmpi/VMPILog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "vm/core/addresstable/AddressTable.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPIAlloc.h"
 
 #include <bit>
 #include <cstddef>
@@ -13,7 +13,7 @@ namespace {
 
 AddressTable::Entry* newEntries(uint32_t capacity, bool canFail)
 {
-    uint32_t flags = KKgc::kAllocZero | (canFail ? uint32_t(KKgc::kAllocCanFail) : 0u);
+    uint32_t flags = base::kAllocZero | (canFail ? uint32_t(base::kAllocCanFail) : 0u);
     return static_cast<AddressTable::Entry*>(VMPI_alloc(size_t(capacity) * sizeof(AddressTable::Entry), flags));
 }
 

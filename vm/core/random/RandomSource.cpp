@@ -1,6 +1,6 @@
 #include "vm/core/random/RandomSource.h"
 
-#include "gc/vmpi/VMPITime.h"
+#include "base/vmpi/VMPITime.h"
 
 namespace qorex::MathUtils {
 

@@ -1,10 +1,10 @@
 #include "vm/exec/sampler/ProfilerSampler.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
 #include "gc/fixed/FixedMalloc.h"
 #include "gc/sampling/Sampler.h"
-#include "gc/vmpi/VMPIAlloc.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/oxmcore/CoreHooks.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -47,7 +47,7 @@ bool isCollectedObject(KKgc::GC* gc, uintptr_t address) { return address && gc->
 
 } // namespace
 
-void* ProfilerSampler::operator new(size_t size) { return KKgc::FixedMalloc::slice(3)->alloc(size, KKgc::kAllocZero); }
+void* ProfilerSampler::operator new(size_t size) { return KKgc::FixedMalloc::slice(3)->alloc(size, base::kAllocZero); }
 
 void ProfilerSampler::operator delete(void* memory) { KKgc::FixedMalloc::slice(3)->free(memory); }
 
