@@ -417,6 +417,33 @@ bool readTag(Fields& f, TagList& tags)
             data = f.hex("bytes");
         }
         tags.defineBinaryData(id, data);
+    } else if (k == "JPEGTables") {
+        tags.jpegTables(f.hex("bytes"));
+    } else if (k == "DefineBits") {
+        tags.defineBits(uint16_t(f.integer("id", 0, 0xffff)), f.hex("bytes"));
+    } else if (k == "DefineBitsJPEG") {
+        int version = int(f.integer("version", 2, 4));
+        uint16_t id = uint16_t(f.integer("id", 0, 0xffff));
+        std::vector<uint8_t> image = f.hex("image");
+        std::vector<uint8_t> alpha = f.has("alpha") ? f.hex("alpha") : std::vector<uint8_t>();
+        if (version == 2)
+            tags.defineBitsJpeg2(id, image);
+        else if (version == 3)
+            tags.defineBitsJpeg3(id, image, alpha);
+        else
+            tags.defineBitsJpeg4(id, image, uint16_t(f.integerOr("deblocking", 0, 0, 0xffff)), alpha);
+    } else if (k == "DefineBitsLossless") {
+        uint16_t id = uint16_t(f.integer("id", 0, 0xffff));
+        bool withAlpha = f.integerOr("alpha", 0, 0, 1) != 0;
+        LosslessBitmap bitmap;
+        bitmap.format = uint8_t(f.integer("format", 3, 5));
+        bitmap.width = uint16_t(f.integer("width", 0, 0xffff));
+        bitmap.height = uint16_t(f.integer("height", 0, 0xffff));
+        if (f.has("colors"))
+            for (const std::string& item : splitList(f.raw("colors")))
+                bitmap.colours.push_back(f.colour(item, "colors"));
+        bitmap.rows = f.hex("rows");
+        tags.defineBitsLossless(id, withAlpha, bitmap);
     } else if (k == "Tag") {
         tags.raw(uint16_t(f.integer("code", 0, 1023)), f.has("bytes") ? f.hex("bytes") : std::vector<uint8_t>(),
                  f.integerOr("long", 0, 0, 1) != 0);

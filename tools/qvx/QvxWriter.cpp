@@ -335,6 +335,82 @@ TagList& TagList::defineBinaryData(uint16_t id, std::span<const uint8_t> data)
     return raw(tag::DefineBinaryData, w.data());
 }
 
+TagList& TagList::jpegTables(std::span<const uint8_t> tables)
+{
+    return raw(tag::JPEGTables, tables);
+}
+
+TagList& TagList::defineBits(uint16_t id, std::span<const uint8_t> jpeg)
+{
+    BitWriter w;
+    w.u16(id);
+    w.bytes(jpeg);
+    return raw(tag::DefineBits, w.data());
+}
+
+TagList& TagList::defineBitsJpeg2(uint16_t id, std::span<const uint8_t> image)
+{
+    BitWriter w;
+    w.u16(id);
+    w.bytes(image);
+    return raw(tag::DefineBitsJPEG2, w.data());
+}
+
+TagList& TagList::defineBitsJpeg3(uint16_t id, std::span<const uint8_t> image, std::span<const uint8_t> alpha)
+{
+    BitWriter w;
+    w.u16(id);
+    w.u32(uint32_t(image.size()));
+    w.bytes(image);
+    w.bytes(zlibBody(alpha));
+    return raw(tag::DefineBitsJPEG3, w.data());
+}
+
+TagList& TagList::defineBitsJpeg4(uint16_t id, std::span<const uint8_t> image, uint16_t deblocking,
+                                  std::span<const uint8_t> alpha)
+{
+    BitWriter w;
+    w.u16(id);
+    // The offset counts the deblocking field.
+    w.u32(uint32_t(image.size() + 2));
+    w.u16(deblocking);
+    w.bytes(image);
+    if (!alpha.empty())
+        w.bytes(zlibBody(alpha));
+    return raw(tag::DefineBitsJPEG4, w.data());
+}
+
+std::vector<uint8_t> losslessBody(bool withAlpha, const LosslessBitmap& bitmap, std::optional<size_t> streamBytes)
+{
+    BitWriter w;
+    w.u8(bitmap.format);
+    w.u16(bitmap.width);
+    w.u16(bitmap.height);
+    std::vector<uint8_t> unpacked;
+    if (bitmap.format <= 3) {
+        w.u8(uint8_t(bitmap.colours.empty() ? 0 : bitmap.colours.size() - 1));
+        for (const Rgba& c : bitmap.colours) {
+            unpacked.insert(unpacked.end(), { c.r, c.g, c.b });
+            if (withAlpha)
+                unpacked.push_back(c.a);
+        }
+    }
+    unpacked.insert(unpacked.end(), bitmap.rows.begin(), bitmap.rows.end());
+    std::vector<uint8_t> stream = zlibBody(unpacked);
+    if (streamBytes && *streamBytes < stream.size())
+        stream.resize(*streamBytes);
+    w.bytes(stream);
+    return w.data();
+}
+
+TagList& TagList::defineBitsLossless(uint16_t id, bool withAlpha, const LosslessBitmap& bitmap)
+{
+    BitWriter w;
+    w.u16(id);
+    w.bytes(losslessBody(withAlpha, bitmap));
+    return raw(withAlpha ? tag::DefineBitsLossless2 : tag::DefineBitsLossless, w.data());
+}
+
 QvxWriter::QvxWriter(uint8_t version, Rect frame, uint16_t rate) : m_version(version), m_frame(frame), m_rate(rate) { }
 
 std::vector<uint8_t> QvxWriter::movieBytes() const

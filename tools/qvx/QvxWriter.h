@@ -21,7 +21,9 @@ inline constexpr uint16_t End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject =
     SetBackgroundColor = 9, DefineShape2 = 22, PlaceObject2 = 26, RemoveObject2 = 28, DefineShape3 = 32,
     FrameLabel = 43, ExportAssets = 56, DefineSprite = 39, FileAttributes = 69, PlaceObject3 = 70,
     ImportAssets2 = 71, DoTVX = 72, SymbolClass = 76, DoTVX2 = 82, DefineShape4 = 83,
-    DefineSceneAndFrameLabelData = 86, DefineBinaryData = 87, PlaceObject4 = 94;
+    DefineSceneAndFrameLabelData = 86, DefineBinaryData = 87, PlaceObject4 = 94,
+    DefineBits = 6, JPEGTables = 8, DefineBitsLossless = 20, DefineBitsJPEG2 = 21, DefineBitsJPEG3 = 35,
+    DefineBitsLossless2 = 36, DefineBitsJPEG4 = 90;
 }
 
 struct Rect {
@@ -90,6 +92,19 @@ struct Placement {
     std::optional<uint8_t> visible;
 };
 
+struct LosslessBitmap {
+    uint8_t format = 5;   // 3 colour-mapped, 4 RGB 5-5-5, 5 32-bit
+    uint16_t width = 0;
+    uint16_t height = 0;
+    std::vector<Rgba> colours;
+    std::vector<uint8_t> rows;
+};
+
+// The body of tag 20 or 36 after the character id; 'streamBytes' (when set)
+// cuts the zlib stream to that many bytes.
+std::vector<uint8_t> losslessBody(bool withAlpha, const LosslessBitmap& bitmap,
+                                  std::optional<size_t> streamBytes = {});
+
 using CompiledBlockId = std::array<uint8_t, 20>;
 using NamedIds = std::vector<std::pair<uint16_t, std::string>>;
 
@@ -124,6 +139,22 @@ public:
     TagList& exportAssets(const NamedIds& assets);
     TagList& importAssets2(const std::string& url, const NamedIds& assets);
     TagList& defineBinaryData(uint16_t id, std::span<const uint8_t> data);
+
+    // Bitmap characters. Tag 6 holds JPEG data that uses the movie's shared
+    // tables (tag 8); tags 21, 35 and 90 hold a whole image file.
+    TagList& jpegTables(std::span<const uint8_t> tables);
+    TagList& defineBits(uint16_t id, std::span<const uint8_t> jpeg);
+    TagList& defineBitsJpeg2(uint16_t id, std::span<const uint8_t> image);
+    // 'alpha' is one byte per pixel, row by row, deflated into the tag.
+    TagList& defineBitsJpeg3(uint16_t id, std::span<const uint8_t> image, std::span<const uint8_t> alpha);
+    // Without alpha bytes the tag ends with the image.
+    TagList& defineBitsJpeg4(uint16_t id, std::span<const uint8_t> image, uint16_t deblocking,
+                             std::span<const uint8_t> alpha);
+    // Tags 20 (colour table entries red, green, blue) and 36 (red, green,
+    // blue, alpha). 'colours' is used by format 3 only; 'rows' are the pixel
+    // rows as the format stores them (padded to 4 bytes, words big-endian),
+    // deflated after the table.
+    TagList& defineBitsLossless(uint16_t id, bool withAlpha, const LosslessBitmap& bitmap);
 
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
     uint16_t showFrames() const { return m_showFrames; }

@@ -16,7 +16,9 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/PlayerList.h"
 #include "player/host/PlayerEntryGuard.h"
+#include "player/core/player/PlayerRasterHost.h"
 #include "render/bitmaps/core/BitmapCache.h"
+#include "render/raster/color/GradientRampCache.h"
 
 namespace coreplayer {
 
@@ -37,6 +39,8 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_gc(gc)
     , m_clock(globals.clock(), globals.clockStartNanos())
     , m_bitmapCache(std::make_unique<BitmapCache>())
+    , m_rampCache(std::make_unique<GradientRampCache>())
+    , m_rasterHost(std::make_unique<PlayerRasterHost>(*this))
     , m_parent(parent)
 {
     // The collector (owned when made for this player), the player's root, the globals.

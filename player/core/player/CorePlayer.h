@@ -39,6 +39,8 @@ class LegacyObject;
 class LegacyObjects;
 class BitmapCache;
 class CTGlobals;
+class GradientRampCache;
+class RasterHost;
 class PlayerOxmCore;
 class URLRequest;
 class View;
@@ -192,6 +194,10 @@ public:
     CTGlobals& globals() const { return m_globals; }
     // Accounts the player's droppable pixel buffers; ticked once per frame.
     BitmapCache& bitmapCache() const { return *m_bitmapCache; }
+    // The player's gradient ramps, shared by equal gradients of its paints.
+    GradientRampCache& gradientRampCache() const { return *m_rampCache; }
+    // What the player's raster contexts ask of it.
+    RasterHost& rasterHost() const { return *m_rasterHost; }
     const PlayerClock& clock() const { return m_clock; }
     // Whether the player is in the process's player list.
     static bool isRegistered(const CorePlayer* player);
@@ -483,6 +489,8 @@ private:
     std::unique_ptr<KKgc::GCCallback> m_gcCallback;
     PlayerClock m_clock;
     std::unique_ptr<BitmapCache> m_bitmapCache;
+    std::unique_ptr<GradientRampCache> m_rampCache;
+    std::unique_ptr<RasterHost> m_rasterHost;
     // root
     CorePlayer* m_parent;
     CorePlayer* m_rootPlayer;

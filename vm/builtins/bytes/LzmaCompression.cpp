@@ -15,7 +15,6 @@ namespace qorex {
 namespace {
 
 constexpr uint32_t kPreset = 9;
-constexpr uint32_t kDictionaryBytes = 0x100000;
 constexpr uint32_t kPropertyBytes = 5;
 constexpr uint32_t kLengthOffset = 5;
 constexpr uint32_t kLengthHighOffset = 9;
@@ -65,7 +64,7 @@ void lzmaCompress(ByteArrayBuffer& buffer)
     lzma_options_lzma options {};
     if (lzma_lzma_preset(&options, kPreset))
         buffer.throwMemoryError();
-    options.dict_size = kDictionaryBytes;
+    options.dict_size = kLzmaDictionaryBytes;
     options.ext_flags = 0;   // no end marker: the header carries the length
     const lzma_filter filters[] = { { LZMA_FILTER_LZMA1EXT, &options }, { LZMA_VLI_UNKNOWN, nullptr } };
 

@@ -10,6 +10,8 @@ namespace qorex {
 class ByteArrayBuffer;
 
 constexpr uint32_t kLzmaHeaderBytes = 13;
+// The dictionary the compressor uses.
+constexpr uint32_t kLzmaDictionaryBytes = 0x100000;
 
 void lzmaCompress(ByteArrayBuffer& buffer);
 void lzmaUncompress(ByteArrayBuffer& buffer);

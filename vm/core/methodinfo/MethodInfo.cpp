@@ -103,6 +103,7 @@ bool MethodInfo::gcTrace(GC* gc, size_t)
 {
     gc->markPointer(m_signature);
     gc->markPointer(m_callSignature);
+    gc->markPointer(m_interpreterCache);
     gc->markPointer(m_declarer);
     gc->markPointer(m_activation);
     gc->markPointer(m_ownScope);
@@ -111,6 +112,11 @@ bool MethodInfo::gcTrace(GC* gc, size_t)
     if (!(m_flags & NATIVE_METHOD))
         gc->markPointer(reinterpret_cast<void*>(m_implementation));
     return false;
+}
+
+void MethodInfo::setInterpreterCache(void* block)
+{
+    GC::writeBarrier(m_pool->gc(), this, &m_interpreterCache, block);
 }
 
 void MethodInfo::setActivationTraits(Traits* traits)
@@ -165,11 +171,6 @@ void MethodInfo::setOsrThreshold(uint32_t threshold)
     m_secondWord = threshold;
     if (threshold)
         m_flagsByte |= kHasOsrThreshold;
-}
-
-ExceptionHandlerTable* MethodInfo::exceptionHandlers() const
-{
-    return m_flags & NATIVE_METHOD ? nullptr : reinterpret_cast<ExceptionHandlerTable*>(m_implementation);
 }
 
 void MethodInfo::setExceptionHandlers(ExceptionHandlerTable* table)

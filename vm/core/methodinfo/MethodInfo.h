@@ -107,7 +107,11 @@ public:
 
     uintptr_t implementation() const { return m_implementation; }
     // Bytecode methods: the handlers made from the body's exception entries, or null.
-    ExceptionHandlerTable* exceptionHandlers() const;
+    ExceptionHandlerTable* exceptionHandlers() const
+    {
+        constexpr uint32_t kNativeMethodFlag = 0x20;   // the flag byte's native bit
+        return m_flags & kNativeMethodFlag ? nullptr : reinterpret_cast<ExceptionHandlerTable*>(m_implementation);
+    }
     void setExceptionHandlers(ExceptionHandlerTable* table);
     CompiledEntry compiledEntry() const { return m_compiledEntry; }
     MethodEntryWord boxedInvoker() const { return m_boxedInvoker; }
@@ -143,6 +147,11 @@ public:
     uint32_t osrThreshold() const { return uint32_t(m_secondWord); }
     void setOsrThreshold(uint32_t threshold);
 
+    // The interpreter's per-instruction cache block (a collected block the
+    // method keeps alive), or null before its first use.
+    void* interpreterCache() const { return m_interpreterCache; }
+    void setInterpreterCache(void* block);
+
 private:
     MethodInfo() = default;
     void chooseCompiledEntry();
@@ -156,6 +165,7 @@ private:
     MethodEntryWord m_thunk = nullptr;
     KKgc::GCWeakRef* m_signature = nullptr;
     MethodSignature* m_callSignature = nullptr;   // strong; set once resolved for a call
+    void* m_interpreterCache = nullptr;
     Traits* m_declarer = nullptr;
     Traits* m_activation = nullptr;
     ScopeTypeChain* m_ownScope = nullptr;

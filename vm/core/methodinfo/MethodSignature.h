@@ -20,6 +20,7 @@ public:
 
     Traits* returnType() const { return m_returnType; }   // null: any
     const uint8_t* codeStart() const { return m_codeStart; }
+    uint32_t codeLength() const { return m_codeLength; }
     int32_t paramCount() const { return m_paramCount; }
     int32_t optionalCount() const { return m_optionalCount; }
     int32_t requiredCount() const { return m_paramCount - m_optionalCount; }
@@ -46,6 +47,7 @@ private:
 
     Traits* m_returnType = nullptr;
     const uint8_t* m_codeStart = nullptr;
+    uint32_t m_codeLength = 0;
     int32_t m_paramCount;
     int32_t m_optionalCount;
     int32_t m_argumentSize = 0;

@@ -141,7 +141,7 @@ void SignatureBuilder::readBody(MethodSignature* s, int64_t& localCount, int64_t
     localCount = body.readU30();
     int64_t initScope = body.readU30();
     maxScope = int64_t(body.readU30()) - initScope;
-    body.readU30();   // code_length
+    s->m_codeLength = body.readU30();
     s->m_codeStart = body.position();
 }
 

@@ -26,6 +26,21 @@ constexpr uint32_t kAtomKindTypeMasks[8] = {
 };
 constexpr uint32_t atomKindTypeMask(Atom a) { return kAtomKindTypeMasks[isNullAtom(a) ? 0 : atomTag(a)]; }
 
+// Whether coerceAtom answers 'value' itself for a type whose builtin code
+// is 'type', decided from the atom's tag alone (false: ask coerceAtom).
+constexpr bool coercionKeeps(Atom value, BuiltinType type)
+{
+    switch (type) {
+    case BuiltinType::Int: return isIntegerAtom(value);
+    case BuiltinType::UInt: return isIntegerAtom(value) && integerAtomValue(value) >= 0;
+    case BuiltinType::Number: return isNumberAtom(value);
+    case BuiltinType::Boolean: return isBooleanAtom(value);
+    case BuiltinType::String: return isStringAtom(value);
+    case BuiltinType::Object: return value != kUndefinedAtom;
+    default: return false;
+    }
+}
+
 // The value converted to 'type' (null: any): the builtin value types
 // convert, null and undefined become null for other types, values of the
 // type pass; anything else raises TypeError 1034.

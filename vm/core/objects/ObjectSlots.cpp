@@ -136,10 +136,11 @@ void OxmObject::setSlotAtom(uint32_t index, Atom value)
 
 void* OxmObject::unboxedSlotAddress(uint32_t index, SlotStorage kind)
 {
-    SlotRef slot = slotOf(this, index);
-    bool unboxed = slot.kind == SlotStorage::Int || slot.kind == SlotStorage::UInt || slot.kind == SlotStorage::Boolean ||
-                   slot.kind == SlotStorage::Double;
-    return unboxed && slot.kind == kind ? slot.address : nullptr;
+    uint32_t word = traits()->slotStorageWord(index);
+    SlotStorage actual = storageKind(word);
+    bool unboxed = actual == SlotStorage::Int || actual == SlotStorage::UInt || actual == SlotStorage::Boolean ||
+                   actual == SlotStorage::Double;
+    return unboxed && actual == kind ? reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(this) + storageOffset(word)) : nullptr;
 }
 
 OxmObject* OxmObject::getSlotObject(uint32_t index)

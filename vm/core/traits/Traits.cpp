@@ -75,6 +75,7 @@ bool Traits::gcTrace(GC* gc, size_t)
     if (m_secondary && m_secondary[0])
         gc->markPointer(m_secondary);
     gc->markPointer(m_bindings);
+    gc->markPointer(m_slotWords);
     gc->markPointer(m_metadata);
     gc->markPointer(m_fullName);
     if (!(m_countedSlotMap & 1))

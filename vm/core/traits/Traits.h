@@ -141,6 +141,16 @@ public:
     // ---- Bindings and metadata (TraitsBindingsGenerator.cpp, TraitsMetadata.cpp). ----
     // The weakly held bindings, generated without raising when collected.
     TraitsBindings* getTraitsBindings();
+    // The storage word of slot 'index' (Binding.h), from a table the type
+    // keeps once its bindings have types, so slot access does not go through
+    // the weakly held bindings. Stops the process for a slot the type lacks
+    // or an unresolved type.
+    uint32_t slotStorageWord(uint32_t index)
+    {
+        if (m_slotWords && index < m_slotWords[0])
+            return m_slotWords[index + 1];
+        return slotStorageWordSlow(index);
+    }
     // Generates the bindings without slot types, so that naming errors surface.
     void generateBindingsFor(PoolChecks checks);
     // Generates (and holds) the bindings; 'withTypes' lays out the slots and fills the method table.
@@ -200,6 +210,7 @@ public:
     void setCreateClassClosure(void (*procedure)()) { m_createClassClosure = procedure; }
 
 private:
+    uint32_t slotStorageWordSlow(uint32_t index);
     friend class TraitsResolver;
     friend class BindingsBuilder;
     static constexpr uint8_t kHitCacheOffset = traits_layout::kPrimarySupertypeCount;
@@ -223,6 +234,7 @@ private:
     Traits* m_primary[traits_layout::kPrimarySupertypeCount] = {};
     Traits** m_secondary = nullptr;      // collected, or the shared empty list
     KKgc::GCWeakRef* m_bindings = nullptr;
+    uint32_t* m_slotWords = nullptr;   // slot count, then each slot's storage word
     KKgc::GCWeakRef* m_metadata = nullptr;
     String* m_fullName = nullptr;        // interned, kept by the intern table while marked
     uintptr_t m_countedSlotMap = 1;

@@ -2,6 +2,8 @@
 
 #include "vm/core/traits/Traits.h"
 
+#include "base/FatalStop.h"
+
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GC.h"
 #include "vm/core/boundedcache/BoundedCache.h"
@@ -20,6 +22,21 @@ TraitsBindings* Traits::getTraitsBindings()
     if (auto* b = m_bindings->get<TraitsBindings>())
         return b;
     return generateBindings(PoolChecks::Quiet, m_resolved);
+}
+
+uint32_t Traits::slotStorageWordSlow(uint32_t index)
+{
+    TraitsBindings* bindings = getTraitsBindings();
+    if (!bindings->typesValid() || index >= bindings->slotCount())
+        base::fatalStopWithMessage("slot access on an unresolved type");
+    uint32_t count = bindings->slotCount();
+    GC* gc = m_pool->gc();
+    auto* words = static_cast<uint32_t*>(gc->alloc((size_t(count) + 1) * sizeof(uint32_t), GC::kZero));
+    words[0] = count;
+    for (uint32_t i = 0; i < count; ++i)
+        words[i + 1] = bindings->slot(i).storage;
+    GC::writeBarrier(gc, this, &m_slotWords, words);
+    return words[index + 1];
 }
 
 void Traits::generateBindingsFor(PoolChecks checks)

@@ -6,6 +6,7 @@
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
+#include "vm/core/objects/CoercionFast.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
@@ -48,8 +49,11 @@ Atom interpretEntry(MethodEnv* env, int32_t argc, Atom* argv)
     if (kCoerce) {
         Toplevel* toplevel = env->toplevel();
         int32_t declared = std::min(argc, signature->paramCount());
-        for (int32_t i = 1; i <= declared; ++i)
-            argv[i] = ExecHelpers::coerce(toplevel, argv[i], signature->paramType(i));
+        for (int32_t i = 1; i <= declared; ++i) {
+            Traits* type = signature->paramType(i);
+            if (!coercionKeepsValue(argv[i], type))
+                argv[i] = ExecHelpers::coerce(toplevel, argv[i], type);
+        }
     }
     BytecodeSupport* bytecode = ExecutionManager::of(env)->bytecodeSupport();
     if (!bytecode)

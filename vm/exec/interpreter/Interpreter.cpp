@@ -8,6 +8,7 @@
 #include "base/Saturating.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/debugger/Debugger.h"
+#include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/errors/ScriptException.h"
@@ -19,6 +20,8 @@
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/objects/BindingAccess.h"
+#include "vm/core/objects/CoercionFast.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/oxmcore/VerboseFlags.h"
@@ -27,6 +30,7 @@
 #include "vm/core/tvx/TvxFormat.h"
 #include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/interpreter/InterpreterOps.h"
+#include "vm/exec/interpreter/SiteCache.h"
 #include "vm/exec/marshal/ArgumentArea.h"
 #include "vm/core/opcodes/Opcodes.h"
 
@@ -79,7 +83,7 @@ inline bool truth(OxmCore* core, Atom v)
 }
 
 // a < b: 1 true, 0 false, -1 undefined (NaN).
-inline int32_t lessThan(OxmCore* core, Atom a, Atom b)
+[[gnu::always_inline]] inline int32_t lessThan(OxmCore* core, Atom a, Atom b)
 {
     if (bothInt(a, b))
         return integerAtomValue(a) < integerAtomValue(b);
@@ -91,7 +95,7 @@ inline int32_t lessThan(OxmCore* core, Atom a, Atom b)
 }
 
 // The relational instructions and branches by opcode: lt, le, gt, ge.
-inline bool relation(OxmCore* core, uint8_t kind, Atom a, Atom b)
+[[gnu::always_inline]] inline bool relation(OxmCore* core, uint8_t kind, Atom a, Atom b)
 {
     switch (kind) {
     case 0: return lessThan(core, a, b) == 1;
@@ -157,6 +161,13 @@ inline bool bitFast(uint8_t op, Atom a, Atom b, Atom* out)
 
 inline Atom stringAtom(const void* s) { return Atom(s) | AtomTag::kString; }
 
+// The dispatch table of a receiver: an object's own, else its primitive
+// class's (TypeError 1009/1010 for null and undefined).
+inline DispatchTable* vtableFor(interp::Context& cx, Atom value)
+{
+    return isObjectAtom(value) ? atomPointer<OxmObject>(value)->vtable() : ExecHelpers::vtableOf(cx.toplevel, value);
+}
+
 // The receiver word of a call with 'argc' arguments on top of 'sp': run-time
 // name parts between the receiver and the arguments complete 'name' and the
 // arguments move down over them.
@@ -218,7 +229,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
         core->handleStackOverflowFromEnv(env);
 
     // Frame: locals, scope stack, operand stack.
-    MethodSignature* const signature = method->getSignature();
+    MethodSignature* const signature = method->callSignature();
     const uint8_t* const codeStart = signature->codeStart();
     const int32_t paramCount = signature->paramCount();
     const int32_t localCount = signature->localCount();
@@ -760,7 +771,15 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                 // ---- Properties and slots. ----
                 case OP_getproperty: {
                     EXPC();
-                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    interp::SiteEntry& site = interp::SiteCache::entryFor(method, cx.pool, uint32_t(expc), readU30(pc));
+                    scratch = site.name;
+                    if (interp::isCacheableName(scratch)) {
+                        const Atom object = *sp;
+                        DispatchTable* const vtable = vtableFor(cx, object);
+                        const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
+                        *sp = getPropertyWithBinding(object, scratch, vtable, b);
+                        break;
+                    }
                     const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
                     if (rt == Multiname::kRuntimeName) {
                         const Atom name = *sp--;
@@ -777,8 +796,16 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                 }
                 case OP_setproperty: {
                     EXPC();
-                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    interp::SiteEntry& site = interp::SiteCache::entryFor(method, cx.pool, uint32_t(expc), readU30(pc));
+                    scratch = site.name;
                     const Atom value = *sp--;
+                    if (interp::isCacheableName(scratch)) {
+                        const Atom object = *sp--;
+                        DispatchTable* const vtable = vtableFor(cx, object);
+                        const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
+                        setPropertyWithBinding(object, scratch, value, vtable, b);
+                        break;
+                    }
                     const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
                     if (rt == Multiname::kRuntimeName) {
                         const Atom name = *sp--;
@@ -837,8 +864,30 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                 case OP_callpropvoid:
                 case OP_constructprop: {
                     EXPC();
-                    cx.pool->parseMultiname(readU30(pc), scratch);
+                    interp::SiteEntry& site = interp::SiteCache::entryFor(method, cx.pool, uint32_t(expc), readU30(pc));
+                    scratch = site.name;
                     const int32_t n = int32_t(readU30(pc));
+                    if (op != OP_constructprop && interp::isCacheableName(scratch)) {
+                        Atom* const args = sp - n;
+                        const Atom receiver = args[0];
+                        DispatchTable* const vtable = vtableFor(cx, receiver);
+                        const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
+                        if (op == OP_callproplex)
+                            args[0] = kNullObjectAtom;
+                        sp = args;
+                        MethodEnv* const callee = bindingKind(b) == BindingKind::Method && bindingIndex(b) < vtable->methodCount()
+                            ? vtable->methodEnv(bindingIndex(b))
+                            : nullptr;
+                        if (callee) {
+                            args[0] = receiver;
+                            *sp = callee->invoke(n, args);
+                        } else {
+                            *sp = callPropertyWithBinding(receiver, scratch, n, args, vtable, b);
+                        }
+                        if (op == OP_callpropvoid)
+                            --sp;
+                        break;
+                    }
                     Atom* const args = callReceiver(cx, scratch, sp, n);
                     sp = args;
                     if (op == OP_constructprop)
@@ -924,7 +973,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                 case OP_returnvalue: {
                     EXPC();
                     Atom result = op == OP_returnvalue ? *sp : kUndefinedAtom;
-                    if (Traits* type = signature->returnType())
+                    if (Traits* type = signature->returnType(); !coercionKeepsValue(result, type))
                         result = interp::coerceTo(cx, result, type);
                     if (debugger) {
                         debugger->traceMethod(method, true);

@@ -1,5 +1,7 @@
 #include "vm/exec/interpreter/InterpreterOps.h"
 
+#include "vm/exec/interpreter/SiteCache.h"
+
 #include "base/Saturating.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
@@ -15,6 +17,7 @@
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/objects/Coercion.h"
+#include "vm/core/objects/CoercionFast.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -158,7 +161,7 @@ Atom convertToUint(OxmCore* core, Atom value) { return core->uintToAtom(core->at
 
 Atom coerceTo(Context& cx, Atom value, Traits* type)
 {
-    if (!type || (atomKindTypeMask(value) & typeBit(type->builtinType())))
+    if (coercionKeepsValue(value, type) || (atomKindTypeMask(value) & typeBit(type->builtinType())))
         return value;
     return ExecHelpers::coerce(cx.toplevel, value, type);
 }
@@ -184,6 +187,14 @@ int32_t takeRuntimeParts(Context& cx, Multiname& name, const Atom* top)
 }
 
 // ---- Properties. ----
+
+Binding bindingFor(Context& cx, SiteEntry& site, DispatchTable* vtable)
+{
+    Traits* type = vtable->traits();
+    Binding b = ExecHelpers::getBinding(cx.toplevel, type, site.name);
+    SiteCache::record(cx.env->method(), site, type, b);
+    return b;
+}
 
 Atom getProperty(Context& cx, Atom object, const Multiname& name)
 {

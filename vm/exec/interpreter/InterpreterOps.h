@@ -4,11 +4,13 @@
 // out. Only the interpreter's loop includes this header.
 
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/traits/Binding.h"
 
 #include <cstdint>
 
 namespace qorex {
 
+class DispatchTable;
 class MethodEnv;
 class MethodInfo;
 class Multiname;
@@ -19,6 +21,8 @@ class Traits;
 struct MethodFrame;
 
 namespace interp {
+
+struct SiteEntry;
 
 // What every step needs of the running invocation.
 struct Context {
@@ -72,6 +76,8 @@ inline int32_t runtimePartCount(int32_t flags)
 }
 
 // ---- Properties. ----
+// The binding of a site's name in 'vtable's type, recorded in the site.
+Binding bindingFor(Context& cx, SiteEntry& site, DispatchTable* vtable);
 Atom getProperty(Context& cx, Atom object, const Multiname& name);
 void setProperty(Context& cx, Atom object, const Multiname& name, Atom value);
 // The index and atom-keyed forms for a run-time name alone; else the general path.

@@ -7,16 +7,10 @@
 
 namespace qorex {
 
-ArgumentArea::ArgumentArea(KKgc::GC* gc, size_t bytes) : m_gc(gc), m_bytes(bytes)
-{
-    if (bytes > kMaxNativeStackBytes)
-        m_memory = gc->stackAlloc(bytes, &m_mark);
-}
+void ArgumentArea::takeMemory() { m_memory = m_gc->stackAlloc(m_bytes, &m_mark); }
 
-ArgumentArea::~ArgumentArea()
+void ArgumentArea::releaseMemory()
 {
-    if (!m_memory)
-        return;
     // Released temporary stack memory is still scanned: leave nothing in it.
     std::memset(m_memory, 0, m_bytes);
     m_gc->stackRelease(m_mark);

@@ -20,8 +20,16 @@ public:
     static constexpr size_t kMaxNativeStackBytes = 4000;
 
     // Takes temporary stack memory only for more than kMaxNativeStackBytes.
-    ArgumentArea(KKgc::GC* gc, size_t bytes);
-    ~ArgumentArea();
+    ArgumentArea(KKgc::GC* gc, size_t bytes) : m_gc(gc), m_bytes(bytes)
+    {
+        if (bytes > kMaxNativeStackBytes)
+            takeMemory();
+    }
+    ~ArgumentArea()
+    {
+        if (m_memory)
+            releaseMemory();
+    }
     ArgumentArea(const ArgumentArea&) = delete;
     ArgumentArea& operator=(const ArgumentArea&) = delete;
 
@@ -29,6 +37,9 @@ public:
     template<class T> T* slots() const { return static_cast<T*>(m_memory); }
 
 private:
+    void takeMemory();
+    void releaseMemory();
+
     KKgc::GC* m_gc;
     void* m_memory = nullptr;
     void* m_mark = nullptr;

@@ -8,6 +8,7 @@
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/objects/CoercionFast.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -70,8 +71,10 @@ MethodEnv* virtualTarget(Env env, Atom& receiver, uint32_t methodId)
     if (!declarer)
         env.toplevel()->throwVerifyError(kCorruptData);
     Atom original = receiver;
-    receiver = ExecHelpers::coerce(env.toplevel(), receiver, declarer);
-    DispatchTable* table = ExecHelpers::vtableOfEnv(caller, receiver);
+    if (!coercionKeepsValue(receiver, declarer))
+        receiver = ExecHelpers::coerce(env.toplevel(), receiver, declarer);
+    DispatchTable* table = isObjectAtom(receiver) ? atomPointer<OxmObject>(receiver)->vtable()
+                                                  : ExecHelpers::vtableOfEnv(caller, receiver);
     Traits* actual = table->traits();
     if (actual != declarer && !(actual && actual->isSubtypeOf(declarer)))
         AotRuntime::throwCoerceError(caller, original, declarer);

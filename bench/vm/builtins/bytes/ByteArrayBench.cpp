@@ -5,6 +5,7 @@
 #include "bench/vm/core/BenchCore.h"
 #include "vm/builtins/bytes/ByteArrayBuffer.h"
 #include "vm/builtins/bytes/ByteArrayCompression.h"
+#include "vm/builtins/bytes/LzmaCompression.h"
 
 #include <benchmark/benchmark.h>
 #include <lzma.h>
@@ -139,13 +140,17 @@ void ZlibDirectUncompress(benchmark::State& state)
 }
 BENCHMARK(ZlibDirectUncompress)->Unit(benchmark::kMillisecond);
 
-// The .lzma container as the xz tool writes it at level 9 (8 MiB dictionary
-// there; the array uses 1 MiB). Returns the packed size, 0 on failure.
+// The .lzma container at level 9 with the array's dictionary size (the xz
+// tool's level 9 would take 8 MiB), so both sides do the same work.
+// Returns the packed size, 0 on failure.
 size_t xzPack(const std::vector<uint8_t>& text, std::vector<uint8_t>& out)
 {
     lzma_stream stream = LZMA_STREAM_INIT;
     lzma_options_lzma options;
-    if (lzma_lzma_preset(&options, 9) || lzma_alone_encoder(&stream, &options) != LZMA_OK)
+    if (lzma_lzma_preset(&options, 9))
+        return 0;
+    options.dict_size = kLzmaDictionaryBytes;
+    if (lzma_alone_encoder(&stream, &options) != LZMA_OK)
         return 0;
     stream.next_in = text.data();
     stream.avail_in = text.size();

@@ -2,9 +2,13 @@
 // (records of numbers, strings with escapes and non-ASCII text, booleans,
 // nulls, nested arrays and objects), against RapidJSON on the same text and
 // node's JSON (json_reference.js), which reads the text from a file.
+// BM_JSONPairs prints, for parse and for stringify, the median and range of
+// the ratio to node and to RapidJSON from alternated runs of each pair
+// (processor time on both sides).
 
 #include "bench/vm/core/BenchCore.h"
-#include "bench/vm/core/ReferenceRun.h"
+#include "bench/vm/core/PairedRatio.h"
+#include "gc/roots/GCRoot.h"
 #include "tests/vm/support/BlockParsing.h"
 #include "tests/vm/support/MiniRuntime.h"
 #include "vm/builtins/json/JSONParser.h"
@@ -132,8 +136,55 @@ void nodeRun(benchmark::State& state, const char* mode)
 void BM_NodeJSONParse(benchmark::State& state) { nodeRun(state, "parse"); }
 void BM_NodeJSONStringify(benchmark::State& state) { nodeRun(state, "stringify"); }
 
+void BM_JSONPairs(benchmark::State& state)
+{
+    constexpr int kPairs = 7;
+    JSONFixture fixture;
+    String* text = fixture.core()->newStringUTF8(document().data(), int32_t(document().size()));
+    KKgc::GCRoot textRoot(fixture.core()->gc(), &text, sizeof(text));
+    Atom value = JSONParser(fixture.toplevel(), text).parse();
+    KKgc::GCRoot valueRoot(fixture.core()->gc(), &value, sizeof(value));
+    auto parse = [&] { return bench::timeNanos([&] { benchmark::DoNotOptimize(JSONParser(fixture.toplevel(), text).parse()); }); };
+    auto stringify = [&] {
+        return bench::timeNanos([&] {
+            benchmark::DoNotOptimize(JSONStringifier(fixture.toplevel(), nullptr, nullptr, nullptr, nullptr).stringify(value));
+        });
+    };
+    auto rapidParse = [&] {
+        return bench::timeNanos([&] {
+            rapidjson::Document d;
+            d.Parse(document().data(), document().size());
+            benchmark::DoNotOptimize(d.IsArray());
+        });
+    };
+    rapidjson::Document parsed;
+    parsed.Parse(document().data(), document().size());
+    auto rapidStringify = [&] {
+        return bench::timeNanos([&] {
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+            parsed.Accept(writer);
+            benchmark::DoNotOptimize(buffer.GetSize());
+        });
+    };
+    std::string node = std::string("node ") + QX_BENCH_DIR + "/json_reference.js ";
+    for (auto _ : state) {
+        bench::reportPairs(state, "JSON.parse", "rapidjson", bench::alternatePairs(kPairs, parse, rapidParse));
+        bench::reportPairs(state, "JSON.stringify", "rapidjson", bench::alternatePairs(kPairs, stringify, rapidStringify));
+        if (bench::isInstalled("node")) {
+            bench::reportPairs(state, "JSON.parse", "node", bench::alternatePairs(kPairs, parse, [&] {
+                return bench::referenceNanos(node + "parse " + documentFile());
+            }));
+            bench::reportPairs(state, "JSON.stringify", "node", bench::alternatePairs(kPairs, stringify, [&] {
+                return bench::referenceNanos(node + "stringify " + documentFile());
+            }));
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_JSONPairs)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSONParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSONStringify)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJSONParse)->Unit(benchmark::kMillisecond);

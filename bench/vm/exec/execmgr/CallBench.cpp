@@ -10,9 +10,12 @@
 // plain virtual call (x_virtual) and, for the references, the compiled
 // dispatch-table call's ratio to them (dispatch_x: above 1, ours is
 // slower). Ratios need the benchmarks they compare with in the same run.
+// The VM's calls are also paired with the virtual call: blocks of 10^6
+// calls of each in turn, the median and range of the block ratios printed
+// (x_virtual_pairs).
 
 #include "bench/vm/core/BuiltinLibraryBench.h"
-#include "bench/vm/core/ReferenceRun.h"
+#include "bench/vm/core/PairedRatio.h"
 #include "gc/roots/GCRoot.h"
 #include "scriptblocks/builtin/BuiltinBlockIds.h"
 #include "scriptblocks/example/ExampleBlockIds.h"
@@ -107,6 +110,34 @@ void plainVirtualCall(benchmark::State& state)
         state, "virtual", [&] { benchmark::DoNotOptimize(adder->add(1)); }, [&] { return int64_t(counting.count()); });
 }
 
+constexpr int kPairs = 9;
+constexpr int64_t kBlockCalls = 1'000'000;
+
+// A block of kBlockCalls virtual calls, the anchor of the paired figures.
+double virtualBlockNanos()
+{
+    static CountingAdder counting;
+    Adder* adder = &counting;
+    benchmark::DoNotOptimize(adder);
+    return bench::timeNanos([&] {
+        for (int64_t i = 0; i < kBlockCalls; ++i)
+            benchmark::DoNotOptimize(adder->add(1));
+    });
+}
+
+// 'call' in blocks against the virtual call's blocks.
+template<class Call> void pairWithVirtual(benchmark::State& state, const char* name, Call&& call)
+{
+    auto ours = [&] {
+        return bench::timeNanos([&] {
+            for (int64_t i = 0; i < kBlockCalls; ++i)
+                call();
+        });
+    };
+    bench::PairedFigures f = bench::alternatePairs(kPairs, ours, virtualBlockNanos);
+    bench::reportPairs(state, name, "virtual_pairs", f);
+}
+
 // ---- The VM: the builtin library, the example block and one Counter. ----
 
 class CounterVm {
@@ -193,9 +224,9 @@ void compiledByMethodId(benchmark::State& state)
     script::Env env = vm.env();
     OxmObject* counter = vm.counter();
     Atom one = makeIntegerAtom(1);
-    timeCalls(
-        state, "dispatch", [&] { benchmark::DoNotOptimize(script::callMethod(env, counter, example::classes::Counter::add, {one})); },
-        [&] { return vm.count(); });
+    auto call = [&] { benchmark::DoNotOptimize(script::callMethod(env, counter, example::classes::Counter::add, {one})); };
+    timeCalls(state, "dispatch", call, [&] { return vm.count(); });
+    pairWithVirtual(state, "compiled by method id", call);
 }
 
 // The table's method environment for a dispatch id known ahead, invoked
@@ -205,14 +236,13 @@ void compiledByDispatchSlot(benchmark::State& state)
     CounterVm vm;
     uint32_t id = vm.dispatchId("add");
     Atom argv[2] = {vm.counter()->atom(), makeIntegerAtom(1)};
-    timeCalls(
-        state, "dispatchSlot",
-        [&] {
-            argv[0] = vm.counter()->atom();
-            argv[1] = makeIntegerAtom(1);
-            benchmark::DoNotOptimize(vm.counter()->vtable()->methodEnv(id)->invoke(1, argv));
-        },
-        [&] { return vm.count(); });
+    auto call = [&] {
+        argv[0] = vm.counter()->atom();
+        argv[1] = makeIntegerAtom(1);
+        benchmark::DoNotOptimize(vm.counter()->vtable()->methodEnv(id)->invoke(1, argv));
+    };
+    timeCalls(state, "dispatchSlot", call, [&] { return vm.count(); });
+    pairWithVirtual(state, "compiled by dispatch slot", call);
 }
 
 // ---- (c) Late-bound by name. ----
@@ -225,10 +255,9 @@ void lateBoundByName(benchmark::State& state)
     script::Env env = vm.env();
     Atom counter = vm.counter()->atom();
     Atom one = makeIntegerAtom(1);
-    timeCalls(
-        state, "lateBound",
-        [&] { benchmark::DoNotOptimize(script::callProperty(env, counter, example::classes::Counter::names::add, {one})); },
-        [&] { return vm.count(); });
+    auto call = [&] { benchmark::DoNotOptimize(script::callProperty(env, counter, example::classes::Counter::names::add, {one})); };
+    timeCalls(state, "lateBound", call, [&] { return vm.count(); });
+    pairWithVirtual(state, "late-bound by name", call);
 }
 
 // ---- References. ----

@@ -1,33 +1,39 @@
 // The interpreter on two programs, each also run by node --jitless (an
 // interpreter without compilation) and Lua 5.4: the recursive Fibonacci of
 // 30 and a loop of a million property reads and writes. Each benchmark
-// reports the interpreter's time per run and, as counters, its ratio to
-// each reference runtime (above 1: the interpreter is slower).
+// reports the interpreter's processor time per run and, from alternated pairs of runs
+// (ours, then the reference, and so on), the median and range of the ratio
+// to each reference runtime (above 1: the interpreter is slower). The
+// references time their own loop, so their start-up is left out, as ours
+// (the VM set-up) is.
 
-#include "bench/vm/core/ReferenceRun.h"
+#include "bench/vm/core/PairedRatio.h"
 #include "tools/tvxrun/TvxRunner.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 
 namespace qorex {
 namespace {
 
-void addRatio(benchmark::State& state, const char* counter, const char* program, const std::string& command,
-              double ourNanos)
+constexpr int kPairs = 7;
+
+// One run of the program on a fresh runner: the processor nanoseconds of
+// the run alone, 0 when it did not give 'expected'.
+double runOnce(const std::vector<uint8_t>& block, const char* expected)
 {
-    if (!bench::isInstalled(program))
-        return;
-    if (double nanos = bench::referenceNanos(command))
-        state.counters[counter] = ourNanos / nanos;
+    std::optional<tvxrun::Runner> runner;
+    runner.emplace();
+    tvxrun::Outcome outcome;
+    double elapsed = bench::timeNanos([&] { outcome = runner->run(block); });
+    runner.reset();
+    return outcome.text == expected ? elapsed : 0;
 }
 
-// Runs 'program'; the interpreter's time (VM set-up excluded) is the
-// benchmark's, the references' (the scripts 'name'.js and 'name'.lua of this
-// folder) become ratios.
+// Runs 'program' (the references: the scripts 'name'.js and 'name'.lua of
+// this folder).
 void runProgram(benchmark::State& state, const std::string& program, const char* name, const char* expected)
 {
     std::string dir = QX_BENCH_DIR "/";
@@ -37,24 +43,21 @@ void runProgram(benchmark::State& state, const std::string& program, const char*
         state.SkipWithError(error.c_str());
         return;
     }
-    double totalNanos = 0;
     for (auto _ : state) {
-        std::optional<tvxrun::Runner> runner;
-        runner.emplace();
-        auto start = std::chrono::steady_clock::now();
-        tvxrun::Outcome outcome = runner->run(block);
-        auto elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-        if (outcome.text != expected) {
-            state.SkipWithError(("the program gave " + outcome.text).c_str());
+        double elapsed = runOnce(block, expected);
+        if (elapsed <= 0) {
+            state.SkipWithError("the program gave another result");
             return;
         }
         state.SetIterationTime(elapsed * 1e-9);
-        totalNanos += elapsed;
-        runner.reset();
     }
-    double ours = totalNanos / double(state.iterations());
-    addRatio(state, "x_node_jitless", "node", "node --jitless " + dir + name + ".js", ours);
-    addRatio(state, "x_lua54", "lua5.4", "lua5.4 " + dir + name + ".lua", ours);
+    auto ours = [&] { return runOnce(block, expected); };
+    std::string node = "node --jitless " + dir + name + ".js", lua = "lua5.4 " + dir + name + ".lua";
+    if (bench::isInstalled("node"))
+        bench::reportPairs(state, name, "node_jitless",
+                           bench::alternatePairs(kPairs, ours, [&] { return bench::referenceNanos(node); }));
+    if (bench::isInstalled("lua5.4"))
+        bench::reportPairs(state, name, "lua54", bench::alternatePairs(kPairs, ours, [&] { return bench::referenceNanos(lua); }));
 }
 
 void fib30(benchmark::State& state) { runProgram(state, QX_SOURCE_DIR "/examples/fib.tvxs", "fib", "832040"); }

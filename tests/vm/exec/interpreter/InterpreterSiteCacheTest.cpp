@@ -1,0 +1,219 @@
+// The per-instruction binding caches: one getproperty, setproperty and
+// callproperty site each sees receivers of several types in turn (a slot,
+// the same slot inherited with the method overridden, a getter, a dynamic
+// property, a primitive, null), so an entry kept for one type must never
+// answer for another; collections between the calls must leave every
+// entry right (in the greedy mode one runs on every allocation).
+
+#include "tests/vm/exec/interpreter/InterpreterFixture.h"
+
+#include "gc/collector/GC.h"
+
+namespace qorex::test {
+namespace {
+
+class InterpreterSiteCacheTest : public InterpreterTest {
+protected:
+    // C: slot v = 7, m() answers v. D extends C: m() answers v + 1.
+    // G: getter v answers 42, m() answers "g". probe(o, value): reads
+    // o.v, calls o.m(), stores value into o.v and reads it back, and
+    // answers "<read>/<m>/<read after store>" as a string.
+    static constexpr const char* kBlock = R"(
+.method cinit
+.method ciinit
+.method cm
+.method dinit
+.method diinit
+.method dm
+.method ginit
+.method giinit
+.method gv
+.method gm
+.method probe
+  .param *
+  .param *
+.method make
+  .param "int"
+.method init
+
+.class C
+    .name "C"
+    .iinit ciinit
+    .cinit cinit
+    .trait method "m" cm
+    .trait slot "v" id=1
+.class D
+    .name "D"
+    .super "C"
+    .iinit diinit
+    .cinit dinit
+    .trait method "m" dm override
+.class G
+    .name "G"
+    .iinit giinit
+    .cinit ginit
+    .trait getter "v" gv
+    .trait method "m" gm
+
+.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
+    returnvoid
+.body dinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+    returnvoid
+.body ginit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
+    returnvoid
+.body ciinit max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
+    getlocal0
+    pushbyte 7
+    setproperty "v"
+    returnvoid
+.body diinit max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
+    getlocal0
+    constructsuper 0
+    returnvoid
+.body giinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+    returnvoid
+.body cm max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
+    getlocal0
+    getproperty "v"
+    returnvalue
+.body dm max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
+    getlocal0
+    getproperty "v"
+    increment
+    returnvalue
+.body gv max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+    pushbyte 42
+    returnvalue
+.body gm max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+    pushstring "g"
+    returnvalue
+.body probe max_stack=5 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal1
+    getproperty "v"
+    convert_s
+    pushstring "/"
+    add
+    getlocal1
+    callproperty "m", 0
+    add
+    pushstring "/"
+    add
+    getlocal1
+    getlocal2
+    setproperty "v"
+    getlocal1
+    getproperty "v"
+    add
+    returnvalue
+.body make max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    pushbyte 1
+    ifne notC
+    findpropstrict "C"
+    constructprop "C", 0
+    returnvalue
+notC:
+    getlocal1
+    pushbyte 2
+    ifne notD
+    findpropstrict "D"
+    constructprop "D", 0
+    returnvalue
+notD:
+    findpropstrict "G"
+    constructprop "G", 0
+    returnvalue
+.body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
+    getlocal0
+    pushscope
+    getscopeobject 0
+    pushnull
+    newclass C
+    initproperty "C"
+    getscopeobject 0
+    getlex "C"
+    dup
+    pushscope
+    newclass D
+    popscope
+    initproperty "D"
+    getscopeobject 0
+    pushnull
+    newclass G
+    initproperty "G"
+    returnvoid
+
+.script init
+    .trait method "probe" probe
+    .trait method "make" make
+    .trait class "C" C
+    .trait class "D" D
+    .trait class "G" G
+)";
+
+    Atom make(int32_t kind) { return call("make", {makeIntegerAtom(kind)}); }
+
+    // An Object with v = 5 and m, a function answering "dyn".
+    Atom dynamicObject()
+    {
+        OxmObject* o = newObject();
+        Multiname v(core()->getPublicNamespace(kMaxApiVersion), core()->internStringLatin1("v"));
+        o->setMultinameProperty(v, makeIntegerAtom(5));
+        return o->atom();
+    }
+};
+
+TEST_P(InterpreterSiteCacheTest, OneSiteAnswersForEveryReceiverTypeInTurn)
+{
+    ASSERT_TRUE(load(kBlock));
+    struct Case {
+        const char* name;
+        int32_t kind;   // 1 C, 2 D, 3 G, 4 a dynamic Object, 5 the int 3, 6 null
+        const char* expected;
+    };
+    // Each type follows another at the same sites, and comes back after them.
+    const Case cases[] = {
+        {"a slot and its class's method", 1, "string 7/7/9"},
+        {"the inherited slot, the overriding method", 2, "string 7/8/9"},
+        {"a getter in place of the slot: the store has no setter", 3, "ReferenceError #1074"},
+        {"the first class again", 1, "string 7/7/9"},
+        {"a dynamic property: no method m", 4, "TypeError #1006"},
+        {"a primitive: no property v on Number", 5, "ReferenceError #1069"},
+        {"null", 6, "TypeError #1009"},
+        {"the subclass again", 2, "string 7/8/9"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Atom receiver = c.kind <= 3 ? make(c.kind) : c.kind == 4 ? dynamicObject() : c.kind == 5 ? makeIntegerAtom(3) : kNullObjectAtom;
+            arg(1) = receiver;
+            arg(2) = makeIntegerAtom(9);
+            EXPECT_EQ(outcome([&] { return callWith("probe", 2); }), c.expected);
+            // The entries outlive a whole collection.
+            gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+        }
+    }
+}
+
+TEST_P(InterpreterSiteCacheTest, AGetterReadThroughTheSiteOfASlotRead)
+{
+    // The read that the store of G fails after: the getter runs at the site
+    // that read C's slot a moment before.
+    ASSERT_TRUE(load(kBlock));
+    Atom c = make(1);
+    arg(1) = c;
+    arg(2) = makeIntegerAtom(1);
+    ASSERT_EQ(outcome([&] { return callWith("probe", 2); }), "string 7/7/1");
+    Atom g = make(3);
+    Multiname v(core()->getPublicNamespace(kMaxApiVersion), core()->internStringLatin1("v"));
+    EXPECT_EQ(describe(m_toplevel->getProperty(g, v, m_toplevel->vtableOf(g))), "int 42");
+    arg(1) = g;
+    EXPECT_EQ(outcome([&] { return callWith("probe", 2); }), "ReferenceError #1074");
+}
+
+QX_CORE_TEST_MODES(InterpreterSiteCacheTest);
+
+} // namespace
+} // namespace qorex::test

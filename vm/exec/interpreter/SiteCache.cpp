@@ -1,0 +1,60 @@
+#include "vm/exec/interpreter/SiteCache.h"
+
+#include "gc/collector/GC.h"
+#include "vm/core/methodinfo/MethodSignature.h"
+#include "vm/core/pool/PoolObject.h"
+
+#include <cstddef>
+
+namespace qorex::interp {
+
+namespace {
+
+constexpr uint32_t kMinEntries = 4;
+constexpr uint32_t kMaxEntries = 1024;
+
+} // namespace
+
+uint32_t SiteCache::capacityFor(uint32_t codeLength)
+{
+    // A name-taking instruction is at least two bytes long; half the code
+    // length keeps most methods free of collisions.
+    uint32_t want = codeLength / 2;
+    uint32_t n = kMinEntries;
+    while (n < want && n < kMaxEntries)
+        n *= 2;
+    return n;
+}
+
+SiteEntry& SiteCache::claim(MethodInfo* method, PoolObject* pool, uint32_t offset, uint32_t index)
+{
+    auto* cache = static_cast<SiteCache*>(method->interpreterCache());
+    KKgc::GC* gc = pool->gc();
+    if (!cache) {
+        uint32_t capacity = capacityFor(method->callSignature()->codeLength());
+        size_t bytes = offsetof(SiteCache, m_entries) + size_t(capacity) * sizeof(SiteEntry);
+        cache = static_cast<SiteCache*>(gc->alloc(bytes, KKgc::GC::kZero | KKgc::GC::kContainsPointers));
+        cache->m_mask = capacity - 1;
+        method->setInterpreterCache(cache);
+    }
+    SiteEntry& e = cache->m_entries[offset & cache->m_mask];
+    Multiname name;
+    pool->parseMultiname(index, name);
+    // The block may be black already: the barrier on the type's store
+    // greys it again, so the name's pointers are scanned too.
+    e.offset = 0;
+    e.multiname = index;
+    e.binding = kNoBinding;
+    e.name = name;
+    KKgc::GC::writeBarrier(gc, cache, &e.type, nullptr);
+    e.offset = offset + 1;
+    return e;
+}
+
+void SiteCache::record(MethodInfo* method, SiteEntry& entry, Traits* type, Binding binding)
+{
+    entry.binding = binding;
+    KKgc::GC::writeBarrier(method->pool()->gc(), method->interpreterCache(), &entry.type, type);
+}
+
+} // namespace qorex::interp

@@ -1,0 +1,74 @@
+#pragma once
+// The interpreter's per-instruction caches. A name-taking instruction whose
+// pool multiname has no run-time part keeps that multiname, parsed once,
+// and the binding last found for it in a receiver's type: the next
+// execution with a receiver of the same type skips the parse and the
+// lookup. A type's bindings never change once made, so a hit needs no
+// other check.
+//
+// One block per method, made on the method's first cached instruction and
+// kept by its MethodInfo. Entries are direct-mapped by code offset (a
+// colliding instruction takes the entry over). The block is scanned
+// conservatively, so the type an entry names lives as long as the entry:
+// its address is never reused by another type while cached. Fills store
+// through the write barrier.
+
+#include "vm/core/atoms/Atom.h"
+#include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/traits/Binding.h"
+
+#include <cstdint>
+
+namespace qorex {
+
+class PoolObject;
+class Traits;
+
+namespace interp {
+
+struct SiteEntry {
+    uint32_t offset;       // the instruction's code offset + 1; 0: empty
+    uint32_t multiname;    // its pool multiname index
+    Traits* type;          // the receiver type 'binding' was found in; null: none yet
+    Binding binding;
+    Multiname name;
+};
+
+class SiteCache {
+public:
+    // The entry of the instruction at 'offset' naming pool multiname
+    // 'index' (which has no run-time part), its name parsed; the block is
+    // made on first use.
+    static SiteEntry& entryFor(MethodInfo* method, PoolObject* pool, uint32_t offset, uint32_t index)
+    {
+        if (auto* cache = static_cast<SiteCache*>(method->interpreterCache())) {
+            SiteEntry& e = cache->m_entries[offset & cache->m_mask];
+            if (e.offset == offset + 1)
+                return e;
+        }
+        return claim(method, pool, offset, index);
+    }
+
+    // Records 'binding' as found for 'type' in 'entry' (of 'method's block).
+    static void record(MethodInfo* method, SiteEntry& entry, Traits* type, Binding binding);
+
+    // Entries for a method of 'codeLength' bytes: a power of two.
+    static uint32_t capacityFor(uint32_t codeLength);
+
+private:
+    static SiteEntry& claim(MethodInfo* method, PoolObject* pool, uint32_t offset, uint32_t index);
+
+    uint32_t m_mask;
+    uint32_t m_unused;
+    SiteEntry m_entries[1];
+};
+
+// Whether pool multiname 'name' can be cached: no run-time part.
+inline bool isCacheableName(const Multiname& name)
+{
+    return !(name.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace));
+}
+
+} // namespace interp
+} // namespace qorex
