@@ -8,6 +8,7 @@
 #include "base/vmpi/VMPILog.h"
 #include "gc/GCLayout.h"
 #include "gc/barriers/GCWeakRef.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/collector/GCPageHeader.h"
 #include "gc/enter/HeapAbort.h"
 #include "tests/gc/rc/RCTestSupport.h"
@@ -131,10 +132,10 @@ TEST_P(StringRep16Marking, StoresDuringMarkingKeepWhatTheyReach)
     });
     gc->collectionWork();
     ASSERT_TRUE(gc->isMarking());
-    gc->markDrain();
+    GCInternal::markDrain(gc.get());
     StringRep16* black = roots.string(1);
     gc->markPointer(black);
-    gc->markDrain();
+    GCInternal::markDrain(gc.get());
     ASSERT_EQ(colourOf(black), MarkBits::kMarked);
 
     runHidden([&] {
