@@ -296,6 +296,95 @@ Shape readShape(Fields& f)
     return shape;
 }
 
+// One item of 'filters': kind/key=value/..., lists inside separated by ';'.
+Filter readFilter(const Line& placement, const std::string& item)
+{
+    static const std::map<std::string, uint8_t> kKinds = {
+        { "dropshadow", Filter::DropShadow }, { "blur", Filter::Blur }, { "glow", Filter::Glow },
+        { "bevel", Filter::Bevel }, { "gradientglow", Filter::GradientGlow }, { "convolution", Filter::Convolution },
+        { "colormatrix", Filter::ColorMatrix }, { "gradientbevel", Filter::GradientBevel }, { "raw", 0 },
+    };
+    Line line;
+    line.number = placement.number;
+    size_t slash = item.find('/');
+    line.keyword = item.substr(0, slash);
+    auto kind = kKinds.find(line.keyword);
+    if (kind == kKinds.end())
+        fail(placement, "'filters': unknown filter '" + line.keyword + "'");
+    while (slash != std::string::npos) {
+        size_t next = item.find('/', slash + 1);
+        std::string pair = item.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+        size_t equals = pair.find('=');
+        if (equals == std::string::npos)
+            fail(placement, "'filters': expected key=value, found '" + pair + "'");
+        line.fields[pair.substr(0, equals)] = pair.substr(equals + 1);
+        slash = next;
+    }
+    Fields f(line);
+    Filter filter;
+    filter.id = kind->second;
+    auto list = [&](const std::string& key) {
+        std::vector<std::string> items;
+        std::string value = f.raw(key);
+        for (size_t at = 0; at <= value.size();) {
+            size_t semicolon = value.find(';', at);
+            items.push_back(value.substr(at, semicolon == std::string::npos ? std::string::npos : semicolon - at));
+            at = semicolon == std::string::npos ? value.size() + 1 : semicolon + 1;
+        }
+        return items;
+    };
+    auto fixed = [&](const std::string& key, uint32_t& out) {
+        if (f.has(key))
+            out = Filter::fixed(f.number(f.raw(key), key));
+    };
+    auto flag = [&](const std::string& key, bool& out) {
+        if (f.has(key))
+            out = f.integer(key, 0, 1) != 0;
+    };
+    if (line.keyword == "raw") {
+        filter.id = uint8_t(f.integer("id", 0, 255));
+        filter.raw = f.has("bytes") ? f.hex("bytes") : std::vector<uint8_t>();
+        f.finish();
+        return filter;
+    }
+    if (f.has("color"))
+        filter.color = f.colour(f.raw("color"), "color");
+    if (f.has("secondColor"))
+        filter.secondColor = f.colour(f.raw("secondColor"), "secondColor");
+    fixed("blurX", filter.blurX);
+    fixed("blurY", filter.blurY);
+    fixed("angle", filter.angle);
+    fixed("distance", filter.distance);
+    if (f.has("strength"))
+        filter.strength = Filter::fixed8(f.number(f.raw("strength"), "strength"));
+    flag("inner", filter.inner);
+    flag("knockout", filter.knockout);
+    flag("composite", filter.compositeSource);
+    flag("onTop", filter.onTop);
+    filter.quality = uint8_t(f.integerOr("quality", 1, 0, 31));
+    if (f.has("colors"))
+        for (const std::string& c : list("colors"))
+            filter.colors.push_back(f.colour(c, "colors"));
+    if (f.has("ratios"))
+        for (const std::string& r : list("ratios"))
+            filter.ratios.push_back(uint8_t(f.parseInteger(r, "ratios", 0, 255)));
+    filter.matrixX = uint8_t(f.integerOr("matrixX", 0, 0, 255));
+    filter.matrixY = uint8_t(f.integerOr("matrixY", 0, 0, 255));
+    if (f.has("divisor"))
+        filter.divisor = float(f.number(f.raw("divisor"), "divisor"));
+    if (f.has("bias"))
+        filter.bias = float(f.number(f.raw("bias"), "bias"));
+    if (f.has("matrix"))
+        for (const std::string& v : list("matrix"))
+            filter.matrix.push_back(float(f.number(v, "matrix")));
+    if (f.has("default"))
+        filter.defaultColor = f.colour(f.raw("default"), "default");
+    flag("preserveAlpha", filter.preserveAlpha);
+    flag("clamp", filter.clamp);
+    f.finish();
+    return filter;
+}
+
 Placement readPlacement(Fields& f)
 {
     Placement p;
@@ -337,6 +426,15 @@ Placement readPlacement(Fields& f)
         p.cacheAsBitmap = uint8_t(f.integer("cache", 0, 255));
     if (f.has("visible"))
         p.visible = uint8_t(f.integer("visible", 0, 255));
+    if (f.has("filters") || f.has("filterCount")) {
+        FilterList filters;
+        if (f.has("filters"))
+            for (const std::string& item : splitList(f.raw("filters")))
+                filters.filters.push_back(readFilter(f.line(), item));
+        if (f.has("filterCount"))
+            filters.count = uint8_t(f.integer("filterCount", 0, 255));
+        p.filters = filters;
+    }
     return p;
 }
 

@@ -233,7 +233,7 @@ TagList& TagList::placeObject(const Placement& p)
         | uint32_t(p.name.has_value()) << 5 | uint32_t(p.clipDepth.has_value()) << 6;
     bool extended = p.version >= 3;
     if (extended) {
-        flags |= uint32_t(p.blendMode.has_value()) << 9 | uint32_t(p.cacheAsBitmap.has_value()) << 10
+        flags |= uint32_t(p.filters.has_value()) << 8 | uint32_t(p.blendMode.has_value()) << 9 | uint32_t(p.cacheAsBitmap.has_value()) << 10
             | uint32_t(p.className.has_value()) << 11 | uint32_t(p.visible.has_value()) << 13;
     }
     w.u8(flags & 0xff);
@@ -255,6 +255,8 @@ TagList& TagList::placeObject(const Placement& p)
     if (p.clipDepth)
         w.u16(*p.clipDepth);
     if (extended) {
+        if (p.filters)
+            writeFilterList(w, *p.filters);
         if (p.blendMode)
             w.u8(*p.blendMode);
         if (p.cacheAsBitmap)

@@ -76,6 +76,40 @@ struct Shape {
     Shape& curveBy(int32_t cx, int32_t cy, int32_t ax, int32_t ay) { records.push_back({ Record::Curve, cx, cy, ax, ay }); return *this; }
 };
 
+// One filter of a placed object's filter list, its fields in their record
+// encodings: 16.16 fixed point for blur sizes, angle (radians) and
+// distance, 8.8 for the strength.
+struct Filter {
+    enum Id : uint8_t { DropShadow = 0, Blur = 1, Glow = 2, Bevel = 3, GradientGlow = 4, Convolution = 5,
+                        ColorMatrix = 6, GradientBevel = 7 };
+    uint8_t id = Blur;
+    Rgba color;                      // drop shadow, glow; a bevel's lit side
+    Rgba secondColor;                // a bevel's shaded side
+    uint32_t blurX = 0x40000, blurY = 0x40000;
+    uint32_t angle = 0, distance = 0;
+    uint16_t strength = 0x100;
+    bool inner = false, knockout = false, compositeSource = true, onTop = false;
+    uint8_t quality = 1;             // 5 bits; 4 bits for bevels and gradients
+    std::vector<Rgba> colors;        // gradients: the count is colors.size()
+    std::vector<uint8_t> ratios;     // one per colour (missing ones are 0)
+    uint8_t matrixX = 0, matrixY = 0;
+    float divisor = 1, bias = 0;
+    std::vector<float> matrix;       // convolution: matrixX * matrixY values; colour matrix: 20
+    Rgba defaultColor;               // convolution
+    bool preserveAlpha = false, clamp = false;
+    // Bytes written after the id instead of the record (cut or unknown records).
+    std::optional<std::vector<uint8_t>> raw;
+
+    static uint32_t fixed(double v);     // 16.16
+    static uint16_t fixed8(double v);    // 8.8
+};
+
+// The count byte is the number of filters unless given.
+struct FilterList {
+    std::optional<uint8_t> count;
+    std::vector<Filter> filters;
+};
+
 struct Placement {
     int version = 2;                 // 1 to 4
     uint16_t depth = 1;
@@ -87,6 +121,7 @@ struct Placement {
     std::optional<std::string> name;
     std::optional<uint16_t> clipDepth;
     std::optional<std::string> className;   // versions 3 and 4
+    std::optional<FilterList> filters;      // versions 3 and 4
     std::optional<uint8_t> blendMode;
     std::optional<uint8_t> cacheAsBitmap;
     std::optional<uint8_t> visible;

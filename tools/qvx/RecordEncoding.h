@@ -10,5 +10,7 @@ void writeRect(BitWriter& w, const Rect& r);
 void writeMatrix(BitWriter& w, const Matrix& m);
 void writeColorTransform(BitWriter& w, const ColorTransform& ct, bool withAlpha);
 void writeColour(BitWriter& w, const Rgba& c, bool withAlpha);
+// The count byte, then each filter's id and record.
+void writeFilterList(BitWriter& w, const FilterList& list);
 
 } // namespace qvx

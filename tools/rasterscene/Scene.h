@@ -35,13 +35,30 @@ struct Paint {
     bool linearRGB = false;
 };
 
+// A stroke along a shape's path, drawn after its fill.
+struct Stroke {
+    // Bits of the line-style word: both caps at once, joins, and the rest.
+    static constexpr uint16_t kCapsNone = 0x140, kCapsSquare = 0x280, kEndCapMask = 0x300;
+    static constexpr uint16_t kEndCapNone = 0x100, kEndCapSquare = 0x200;
+    static constexpr uint16_t kJoinBevel = 0x10, kJoinMiter = 0x20, kJoinMask = 0x30;
+    static constexpr uint16_t kPixelHinting = 0x1, kNoClose = 0x400;
+
+    double width = 1;                // pixels
+    uint32_t color = 0xff000000;     // 0xAARRGGBB, not premultiplied
+    uint16_t flags = 0;              // the line-style word: caps, joins, pixel hinting, no close
+    double miterLimit = 3;           // 1..255
+};
+
 struct Item {
     bool isGroup = false;
     uint8_t blend = 1;               // blend mode number, 1..15
     // Shape
     std::vector<Segment> path;
     uint8_t rule = 2;                // 1 even-odd, 2 non-zero
+    bool filled = true;              // false for a stroke without "fill"
     Paint paint;
+    bool stroked = false;
+    Stroke stroke;
     // Group
     std::vector<Item> children;
 };

@@ -9,7 +9,9 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/RasterHost.h"
+#include "render/raster/context/RasterPool.h"
 #include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/stroke/Stroker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,9 +42,9 @@ struct P {
 };
 
 // Edges of one shape, in sub-samples.
-class EdgeBuilder {
+class PathEdges {
 public:
-    EdgeBuilder(std::deque<REdge>& edges, RColor* colour, uint8_t rule, int32_t size)
+    PathEdges(std::deque<REdge>& edges, RColor* colour, uint8_t rule, int32_t size)
         : m_edges(edges), m_colour(colour), m_rule(rule), m_size(size)
     {
     }
@@ -146,7 +148,7 @@ private:
     REdge* m_last = nullptr;
 };
 
-void buildEdges(const Item& shape, EdgeBuilder& builder)
+void buildEdges(const Item& shape, PathEdges& builder)
 {
     P start {}, at {};
     bool open = false;
@@ -174,6 +176,57 @@ void buildEdges(const Item& shape, EdgeBuilder& builder)
     }
     if (open)
         builder.line(at, start);
+}
+
+SPOINT subsamplesOf(double x, double y, int32_t size)
+{
+    return { int32_t(std::lround(x * size)), int32_t(std::lround(y * size)) };
+}
+
+// The stroker's strokes along a path: one per sub-path; a sub-path that is
+// a lone move draws its dot, one closed with Z ends where it began.
+void strokePath(const Item& shape, Stroker& stroker, RColor* colour, int32_t size)
+{
+    int32_t width = std::max(int32_t(std::lround(shape.stroke.width * size)), 1);
+    SPOINT start {}, at {};
+    bool open = false;
+    auto segment = [&](SPOINT to, const SPOINT* control) {
+        QuadCurve q;
+        if (control)
+            QuadCurve::setCurve(q, at, *control, to);
+        else
+            QuadCurve::setLine(q, at, to);
+        stroker.addSegment(q);
+        at = to;
+    };
+    for (const Segment& s : shape.path) {
+        switch (s.kind) {
+        case Segment::Move:
+            if (open)
+                stroker.endStroke();
+            stroker.beginStroke(width, colour);
+            start = at = subsamplesOf(s.x, s.y, size);
+            stroker.penPoint = start;
+            open = true;
+            break;
+        case Segment::Line:
+            segment(subsamplesOf(s.x, s.y, size), nullptr);
+            break;
+        case Segment::Quad: {
+            SPOINT control = subsamplesOf(s.cx, s.cy, size);
+            segment(subsamplesOf(s.x, s.y, size), &control);
+            break;
+        }
+        case Segment::Close:
+            if (at != start)
+                segment(start, nullptr);
+            stroker.endStroke();
+            stroker.beginStroke(width, colour);
+            break;
+        }
+    }
+    if (open)
+        stroker.endStroke();
 }
 
 // The inverse of the gradient matrix (gradient square +-16384 onto pixels),
@@ -259,19 +312,40 @@ private:
 
     void shape(const Item& item)
     {
+        if (item.filled) {
+            RColor* colour = newColour(item.paint);
+            PathEdges builder(m_edges, colour, item.rule, m_context.antialias);
+            buildEdges(item, builder);
+            if (builder.first())
+                m_context.addShape(builder.first(), colour, 0, m_stack.count ? &m_stack : nullptr);
+        }
+        if (item.stroked) {
+            Paint line;
+            line.color = item.stroke.color;
+            RColor* colour = newColour(line);
+            EdgeDisplayState display;
+            display.antialias = m_context.antialias;
+            uint16_t miter = uint16_t(std::clamp(std::lround(item.stroke.miterLimit * 256), 256L, 0xffffL));
+            Stroker stroker(m_strokeEdges, m_context.host, &display, item.stroke.flags, miter);
+            strokePath(item, stroker, colour, m_context.antialias);
+            if (stroker.edges())
+                m_context.addShape(stroker.edges(), colour, 0, m_stack.count ? &m_stack : nullptr);
+        }
+    }
+
+    RColor* newColour(const Paint& paint)
+    {
         auto colour = std::make_unique<RColor>();
-        setupPaint(*colour, item.paint);
+        setupPaint(*colour, paint);
         RColor::buildCache(*colour, &m_context);
-        EdgeBuilder builder(m_edges, colour.get(), item.rule, m_context.antialias);
-        buildEdges(item, builder);
-        if (builder.first())
-            m_context.addShape(builder.first(), colour.get(), 0, m_stack.count ? &m_stack : nullptr);
         m_colours.push_back(std::move(colour));
+        return m_colours.back().get();
     }
 
     RasterContext& m_context;
     FilterList m_stack;
     std::deque<REdge> m_edges;
+    RasterPool m_strokeEdges;
     std::vector<std::unique_ptr<RColor>> m_colours;
 };
 

@@ -6,6 +6,9 @@
 //          "fill": "#AARRGGBB" | { "linear": [x0, y0, x1, y1] | "radial": [cx, cy, r],
 //                    "focal": f, "stops": [[ratio, "#AARRGGBB"], ...],
 //                    "spread": "pad"|"reflect"|"repeat", "interpolation": "rgb"|"linearRGB" },
+//          "stroke": { "width": w, "color": "#AARRGGBB", "caps": "round"|"none"|"square",
+//                      "joins": "round"|"bevel"|"miter", "miterLimit": m,
+//                      "pixelHinting": bool, "noClose": bool },
 //          "blend": mode name }
 // group: { "group": mode name, "items": [ ... ] }
 
@@ -17,6 +20,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 namespace rasterscene {
 
@@ -196,6 +201,53 @@ Paint paintOf(const rapidjson::Value& v)
     return paint;
 }
 
+bool boolMember(const rapidjson::Value& o, const char* name)
+{
+    auto it = o.FindMember(name);
+    if (it == o.MemberEnd())
+        return false;
+    if (!it->value.IsBool())
+        fail(std::string("\"") + name + "\" must be true or false");
+    return it->value.GetBool();
+}
+
+// One of 'names' (each with its flag bits), or 0 when absent.
+uint16_t choiceMember(const rapidjson::Value& o, const char* name, std::initializer_list<std::pair<const char*, uint16_t>> names)
+{
+    auto it = o.FindMember(name);
+    if (it == o.MemberEnd())
+        return 0;
+    if (it->value.IsString())
+        for (const auto& [text, bits] : names)
+            if (it->value.GetString() == std::string(text))
+                return bits;
+    fail(std::string("bad \"") + name + "\"");
+}
+
+Stroke strokeOf(const rapidjson::Value& v)
+{
+    if (!v.IsObject())
+        fail("\"stroke\" must be an object");
+    Stroke stroke;
+    if (v.HasMember("width")) {
+        stroke.width = numberOf(v["width"]);
+        if (stroke.width <= 0 || stroke.width > 255)
+            fail("a stroke width must lie in 0..255 and not be 0");
+    }
+    if (v.HasMember("color"))
+        stroke.color = colorOf(v["color"]);
+    if (v.HasMember("miterLimit")) {
+        stroke.miterLimit = numberOf(v["miterLimit"]);
+        if (stroke.miterLimit < 1 || stroke.miterLimit > 255)
+            fail("\"miterLimit\" must lie in 1..255");
+    }
+    stroke.flags = uint16_t(
+        choiceMember(v, "caps", {{"round", 0}, {"none", Stroke::kCapsNone}, {"square", Stroke::kCapsSquare}}) |
+        choiceMember(v, "joins", {{"round", 0}, {"bevel", Stroke::kJoinBevel}, {"miter", Stroke::kJoinMiter}}) |
+        (boolMember(v, "pixelHinting") ? Stroke::kPixelHinting : 0) | (boolMember(v, "noClose") ? Stroke::kNoClose : 0));
+    return stroke;
+}
+
 std::vector<Item> itemsOf(const rapidjson::Value& v, int depth);
 
 Item itemOf(const rapidjson::Value& v, int depth)
@@ -226,6 +278,11 @@ Item itemOf(const rapidjson::Value& v, int depth)
     }
     if (v.HasMember("fill"))
         item.paint = paintOf(v["fill"]);
+    if (v.HasMember("stroke")) {
+        item.stroked = true;
+        item.stroke = strokeOf(v["stroke"]);
+        item.filled = v.HasMember("fill");
+    }
     if (v.HasMember("blend")) {
         if (depth >= Scene::kMaxDepth)
             fail("groups are nested too deeply");

@@ -7,6 +7,7 @@
 // faster) and x_workers0 (the time without workers over this one: the
 // scaling with 1, 2 and 4 workers).
 
+#include "bench/render/raster/CairoTiming.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "platform/threads/ProcessorCount.h"
 #include "tools/rasterscene/RandomScene.h"
@@ -35,17 +36,7 @@ double cairoMillis(int32_t width, int32_t height)
     auto it = cache.find(width);
     if (it != cache.end())
         return it->second;
-    Scene scene = randomScene(width, height, 200, 38, 16, 2);
-    oracle::paintWithCairo(scene);
-    // The median of seven frames.
-    std::vector<double> times;
-    for (int i = 0; i < 7; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(oracle::paintWithCairo(scene));
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    double ms = times[3];
+    double ms = cairoMedianMillis(randomScene(width, height, 200, 38, 16, 2));
     cache[width] = ms;
     return ms;
 }

@@ -127,6 +127,13 @@ public:
     CorePlayer* rootPlayer() const { return m_rootPlayer; }
     int maxCallDepth() const { return m_maxCallDepth; }
     int resetCount() const { return m_resetCount; }
+    // Inside resetPlayer (torn down for a reload or quit).
+    bool isResetting() const { return m_resetting; }
+    // Set by an event handler that wants the stage rendered as soon as the
+    // event is handled; whoever dispatched the event clears it.
+    void requestUpdateAfterEvent() { m_updateAfterEvent = true; }
+    bool updateAfterEventRequested() const { return m_updateAfterEvent; }
+    void clearUpdateAfterEvent() { m_updateAfterEvent = false; }
 
     RenderMode renderMode();
     void readRenderMode(const char* renderModeText, const char* depthAndStencilText);
@@ -268,6 +275,24 @@ public:
     int scriptSectionDepth() const { return m_scriptSectionDepth; }
     void setScriptTimeBudget(int32_t ms);
     int32_t scriptTimeBudget() const { return m_scriptTimeBudget; }
+    // The script time-out: the budget when one is set, else the
+    // administrator's value, else the platform's.
+    int32_t scriptTimeoutMs();
+    // Sets the budget, clamped to 1..60000 ms.
+    void setScriptTimeoutMs(int32_t ms);
+    // Puts back a budget read with scriptTimeBudget() (0: none set).
+    void restoreScriptTimeBudget(int32_t ms) { m_scriptTimeBudget = ms; }
+    // The script-timeout hold: set from construction; cleared while a script
+    // entry is open and while the debugger evaluates for its tool. The
+    // watchdog (another thread) interrupts nothing while it is set.
+    bool scriptTimeoutHold() const { return m_scriptTimeoutHold.load(std::memory_order_acquire); }
+    void setScriptTimeoutHold(bool held) { m_scriptTimeoutHold.store(held, std::memory_order_release); }
+    // The debugger's options "disable_script_stuck" (no time-out at all) and
+    // "disable_script_stuck_dialog"; the watchdog reads the first.
+    bool disableScriptStuck() const { return m_disableScriptStuck.load(std::memory_order_acquire); }
+    void setDisableScriptStuck(bool on) { m_disableScriptStuck.store(on, std::memory_order_release); }
+    bool disableScriptStuckDialog() const { return m_disableScriptStuckDialog; }
+    void setDisableScriptStuckDialog(bool on) { m_disableScriptStuckDialog = on; }
     // The VM core's script timer (null without a core).
     void attachScriptTimer(ScriptTimer* timer) { m_coreScriptTimer = timer; }
     bool startedScriptTimer() const { return m_startedScriptTimer; }
@@ -566,6 +591,7 @@ private:
     std::atomic<bool> m_contentAborted { false };
     bool m_quitSent = false;
     bool m_resetting = false;
+    bool m_updateAfterEvent = false;
     int m_resetCount = 0;
     // versions
     int m_apiVersion = kInitialApiVersion;
@@ -591,6 +617,9 @@ private:
     bool m_startedScriptTimer = false;
     int m_scriptSectionDepth = 0;
     int32_t m_scriptTimeBudget = 0;
+    std::atomic<bool> m_scriptTimeoutHold {true};
+    std::atomic<bool> m_disableScriptStuck {false};
+    bool m_disableScriptStuckDialog = false;
     bool m_showRedrawRegions = false;
     int m_wholeStageRepaints = 0;
     std::vector<std::unique_ptr<WeakBinding>> m_weakBindings;

@@ -55,6 +55,21 @@ void CorePlayer::setScriptTimeBudget(int32_t ms)
     m_scriptTimeBudget = ms;
 }
 
+int32_t CorePlayer::scriptTimeoutMs()
+{
+    if (m_scriptTimeBudget >= 1)
+        return m_scriptTimeBudget;
+    int32_t admin = m_globals.settings().scriptStuckTimeoutMs;
+    return admin >= 1 ? admin : defaultScriptTimeoutMs();
+}
+
+void CorePlayer::setScriptTimeoutMs(int32_t ms)
+{
+    constexpr int32_t kMinTimeoutMs = 1;
+    constexpr int32_t kMaxTimeoutMs = 60000;
+    m_scriptTimeBudget = ms < kMinTimeoutMs ? kMinTimeoutMs : ms > kMaxTimeoutMs ? kMaxTimeoutMs : ms;
+}
+
 int CorePlayer::showAlert(const char* title, const char* message, int flag)
 {
     // Without an action thread every caller is on the main thread.

@@ -5,6 +5,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/context/DisplayContext.h"
 #include "player/display/context/DisplayGPULock.h"
+#include "player/display/list/DisplayEventLists.h"
 #include "player/display/node/SObject.h"
 #include "player/display/surface/RenderSurface.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -46,6 +47,7 @@ DisplayList::DisplayList(CorePlayer* player, KKgc::GC* gc)
         root->setFlags(SObject::kVisible);
         root->setSurface(m_surface);
         m_roots.root = root;
+        m_eventLists = std::make_unique<DisplayEventLists>(gc);
     }
 }
 
@@ -56,6 +58,7 @@ DisplayList::~DisplayList()
         m_roots = {};
     }
     m_rootsRoot.reset();
+    m_eventLists.reset();
     if (m_stageCharacter)
         m_stageCharacter->freeData(m_player);
     m_surface->setOwner(nullptr);

@@ -29,6 +29,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class DisplayContext;
+class DisplayEventLists;
 class RenderSurface;
 class SCharacter;
 class SObject;
@@ -67,6 +68,10 @@ public:
     // list as owner. Edit-text and text-line nodes set the second clip option.
     void relinkSurfaces(SObject* node);
     bool clipsText() const { return m_clipOptions[1] != 0; }
+
+    // The broadcast lists and listener counts of its display objects; null
+    // for a list without collector.
+    DisplayEventLists* eventLists() const { return m_eventLists.get(); }
 
     // ---- Target and painting seams ----
     // Gives the target's screen store to the surface, which marks all dirty.
@@ -145,6 +150,7 @@ private:
     ColorTransform m_stageColorTransform;
     Roots m_roots;
     std::unique_ptr<KKgc::GCRoot> m_rootsRoot;
+    std::unique_ptr<DisplayEventLists> m_eventLists;
     std::unique_ptr<SCharacter> m_stageCharacter;
     uint32_t m_backgroundColour = kNoBackground;
     int32_t m_backgroundLevel = 0;

@@ -6,6 +6,8 @@
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "gc/barriers/GCWeakRef.h"
+#include "vm/core/objects/OxmObject.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,6 +38,8 @@ SObject::~SObject()
         m_surface = nullptr;
     }
     m_timeline = nullptr;
+    m_peer.clear();
+    m_weakPeer = nullptr;
     m_childArray.reset();
     m_parent = m_nextSibling = m_firstChild = nullptr;
 }
@@ -51,6 +55,8 @@ bool SObject::gcTrace(KKgc::GC* gc, size_t)
     if (m_childArray)
         m_childArray->gcTrace(gc);
     gc->markPointer(m_parent);
+    gc->markPointer(m_peer.get());
+    gc->markPointer(m_weakPeer);
     return false;
 }
 
@@ -118,6 +124,25 @@ void SObject::setTimeline(ListedTimeline* timeline, bool owned)
 {
     m_timeline = timeline;
     m_ownsTimeline = timeline && owned;
+}
+
+qorex::OxmObject* SObject::displayObject() const
+{
+    if (m_weakPeer)
+        return static_cast<qorex::OxmObject*>(m_weakPeer->get());
+    return static_cast<qorex::OxmObject*>(m_peer.get());
+}
+
+void SObject::setDisplayObject(qorex::OxmObject* object)
+{
+    KKgc::RCObject* counted = object;
+    if (object && (m_flags & kWeakPeer)) {
+        m_peer.clear();
+        KKgc::GC::writeBarrier(m_gc, this, &m_weakPeer, m_gc->getWeakRef(object));
+        return;
+    }
+    KKgc::GC::writeBarrier(m_gc, this, &m_weakPeer, static_cast<KKgc::GCWeakRef*>(nullptr));
+    m_peer.set(m_gc, this, counted);
 }
 
 int32_t SObject::movieVersion() const { return m_timeline ? m_timeline->movieVersion() : kNoTimelineVersion; }

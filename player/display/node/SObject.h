@@ -9,6 +9,7 @@
 // record, shared until the first real change (compare first, then copy).
 // release tears the node down once; a second call returns at once.
 
+#include "gc/barriers/RCPtr.h"
 #include "gc/collector/GCObject.h"
 #include "gc/containers/GCList.h"
 #include "player/display/node/SObjectAuxiliaryData.h"
@@ -20,6 +21,11 @@
 
 namespace KKgc {
 class GC;
+class GCWeakRef;
+}
+
+namespace qorex {
+class OxmObject;
 }
 
 namespace coreplayer {
@@ -101,6 +107,13 @@ public:
     int32_t movieVersion() const;
     bool released() const { return m_released; }
 
+    // ---- Script peer ----
+    // The node's display object, or null (also once a weakly held one has
+    // been collected). Held counted, or through its weak reference when the
+    // node has kWeakPeer at the time of the store.
+    qorex::OxmObject* displayObject() const;
+    void setDisplayObject(qorex::OxmObject* object);
+
     // ---- Surface ----
     RenderSurface* surface() const { return m_surface; }
     // Counted.
@@ -169,6 +182,8 @@ private:
     ListedTimeline* m_timeline = nullptr;
     const SObjectAuxiliaryData* m_aux;
     RenderSurface* m_surface = nullptr;
+    KKgc::RCPtr<KKgc::RCObject> m_peer;
+    KKgc::GCWeakRef* m_weakPeer = nullptr;
 };
 
 } // namespace coreplayer

@@ -54,6 +54,48 @@ TEST(QvxText, LinesBuildTheSameTagsAsTheBuilders)
               t.placeObject(p);
               return t.bytes();
           } },
+        { "PlaceObject version=4 depth=2 filters=blur/blurX=2/blurY=3.5/quality=2,dropshadow/color=#10203040/angle=-1/strength=2/inner=1/composite=0/quality=31,gradientglow/colors=#ff0000ff;#00ff0080/ratios=0;255/onTop=1,convolution/matrixX=2/matrixY=1/matrix=1;-1/divisor=2/default=#01020304/clamp=1,raw/id=9/bytes=01 filterCount=6 blend=1",
+          [] {
+              FilterList list;
+              list.count = 6;
+              Filter blur;
+              blur.blurX = 0x20000;
+              blur.blurY = 0x38000;
+              blur.quality = 2;
+              Filter shadow;
+              shadow.id = Filter::DropShadow;
+              shadow.color = { 0x10, 0x20, 0x30, 0x40 };
+              shadow.angle = 0xffff0000;
+              shadow.strength = 0x200;
+              shadow.inner = true;
+              shadow.compositeSource = false;
+              shadow.quality = 31;
+              Filter gradient;
+              gradient.id = Filter::GradientGlow;
+              gradient.colors = { { 255, 0, 0, 255 }, { 0, 255, 0, 128 } };
+              gradient.ratios = { 0, 255 };
+              gradient.onTop = true;
+              Filter convolution;
+              convolution.id = Filter::Convolution;
+              convolution.matrixX = 2;
+              convolution.matrixY = 1;
+              convolution.matrix = { 1, -1 };
+              convolution.divisor = 2;
+              convolution.defaultColor = { 1, 2, 3, 4 };
+              convolution.clamp = true;
+              Filter unknown;
+              unknown.id = 9;
+              unknown.raw = std::vector<uint8_t> { 1 };
+              list.filters = { blur, shadow, gradient, convolution, unknown };
+              Placement p;
+              p.version = 4;
+              p.depth = 2;
+              p.filters = list;
+              p.blendMode = 1;
+              TagList t;
+              t.placeObject(p);
+              return t.bytes();
+          } },
         { "DoTVX2 flags=1 name=\"f\" bytes=aabb", [] { TagList t; std::vector<uint8_t> b { 0xaa, 0xbb }; t.doTvx2(1, "f", b); return t.bytes(); } },
         { "SymbolClass symbols=0:\"Main\",5:\"Ball\"", [] { TagList t; t.symbolClass({ { 0, "Main" }, { 5, "Ball" } }); return t.bytes(); } },
         { "ImportAssets2 url=\"lib.qvx\" assets=1:\"A\"", [] { TagList t; t.importAssets2("lib.qvx", { { 1, "A" } }); return t.bytes(); } },

@@ -1,4 +1,4 @@
-// The scene reader: a full scene read back field by field, and every kind of
+// The scene reader: a full scene read back field by field, strokes, and every kind of
 // bad input refused with its message.
 
 #include "tools/rasterscene/Scene.h"
@@ -88,6 +88,37 @@ TEST(SceneReaderTest, DefaultsAreATransparentTargetAtSizeFour)
     EXPECT_TRUE(scene.items.empty());
 }
 
+TEST(SceneReaderTest, ReadsStrokesIntoTheLineStyleWord)
+{
+    const std::string text = R"({"width": 8, "height": 8, "items": [
+        { "path": "M 0 0 L 4 4", "stroke": { "width": 2.5, "color": "#80ff0000", "caps": "square",
+                                             "joins": "miter", "miterLimit": 1.5, "pixelHinting": true,
+                                             "noClose": true } },
+        { "path": "M 0 0 L 4 4", "fill": "#00ff00", "stroke": { "caps": "none", "joins": "bevel" } },
+        { "path": "M 0 0 L 4 4", "stroke": {} } ] })";
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(readScene(text, scene, error)) << error;
+    ASSERT_EQ(scene.items.size(), 3u);
+    const Item& full = scene.items[0];
+    EXPECT_TRUE(full.stroked);
+    EXPECT_FALSE(full.filled);
+    EXPECT_EQ(full.stroke.width, 2.5);
+    EXPECT_EQ(full.stroke.color, 0x80ff0000u);
+    EXPECT_EQ(full.stroke.miterLimit, 1.5);
+    // Square start and end caps, miter joins, pixel hinting, no close.
+    EXPECT_EQ(full.stroke.flags, 0x80 | 0x200 | 0x20 | 0x1 | 0x400);
+    const Item& filled = scene.items[1];
+    EXPECT_TRUE(filled.filled);
+    EXPECT_EQ(filled.paint.color, 0xff00ff00u);
+    EXPECT_EQ(filled.stroke.flags, 0x40 | 0x100 | 0x10);
+    const Item& plain = scene.items[2];
+    EXPECT_EQ(plain.stroke.width, 1);
+    EXPECT_EQ(plain.stroke.color, 0xff000000u);
+    EXPECT_EQ(plain.stroke.miterLimit, 3);
+    EXPECT_EQ(plain.stroke.flags, 0);
+}
+
 std::string nested(int depth)
 {
     std::string s;
@@ -144,6 +175,15 @@ TEST(SceneReaderTest, RefusesBadScenesWithAMessage)
             "unknown spread" },
         { R"({"width": 4, "height": 4, "items": [{"path": "M 0 0", "fill": {"linear": [0, 0, 1, 1], "stops": [[0, "#ffffff"]], "interpolation": "hsl"}}]})",
             "unknown interpolation" },
+        { R"({"width": 4, "height": 4, "items": [{"path": "M 0 0", "stroke": 3}]})", "\"stroke\" must be an object" },
+        { R"({"width": 4, "height": 4, "items": [{"path": "M 0 0", "stroke": {"width": 0}}]})", "a stroke width" },
+        { R"({"width": 4, "height": 4, "items": [{"path": "M 0 0", "stroke": {"width": 256}}]})", "a stroke width" },
+        { R"({"width": 4, "height": 4, "items": [{"path": "M 0 0", "stroke": {"miterLimit": 0.5}}]})",
+            "\"miterLimit\" must lie in 1..255" },
+        { R"({"width": 4, "height": 4, "items": [{"path": "M 0 0", "stroke": {"caps": "butt"}}]})", "bad \"caps\"" },
+        { R"({"width": 4, "height": 4, "items": [{"path": "M 0 0", "stroke": {"joins": 1}}]})", "bad \"joins\"" },
+        { R"({"width": 4, "height": 4, "items": [{"path": "M 0 0", "stroke": {"noClose": 1}}]})",
+            "\"noClose\" must be true or false" },
         { R"({"width": 4, "height": 4, "items": [{"group": "normal"}]})", "a group needs \"items\"" },
         { deep, "groups are nested too deeply" },
     };

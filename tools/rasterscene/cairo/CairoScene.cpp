@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace rasterscene::oracle {
 
@@ -66,14 +67,18 @@ void setSource(cairo_t* cr, const Paint& paint)
     cairo_pattern_destroy(p);
 }
 
-void tracePath(cairo_t* cr, const Item& shape)
+// The path of a fill, or with 'openClose' of a stroke with the no-close
+// flag, where Z is a line back to the start.
+void tracePath(cairo_t* cr, const Item& shape, bool openClose = false)
 {
     cairo_new_path(cr);
-    double x = 0, y = 0;
+    double x = 0, y = 0, sx = 0, sy = 0;
     for (const Segment& s : shape.path) {
         switch (s.kind) {
         case Segment::Move:
             cairo_move_to(cr, s.x, s.y);
+            sx = s.x;
+            sy = s.y;
             break;
         case Segment::Line:
             cairo_line_to(cr, s.x, s.y);
@@ -83,11 +88,131 @@ void tracePath(cairo_t* cr, const Item& shape)
                 s.y + 2.0 / 3 * (s.cy - s.y), s.x, s.y);
             break;
         case Segment::Close:
-            cairo_close_path(cr);
+            if (openClose) {
+                if (x != sx || y != sy)
+                    cairo_line_to(cr, sx, sy);
+                cairo_move_to(cr, sx, sy);
+            } else {
+                cairo_close_path(cr);
+            }
             break;
         }
         cairo_get_current_point(cr, &x, &y);
     }
+}
+
+struct Vec {
+    double x, y;
+};
+Vec unit(double x, double y)
+{
+    double n = std::hypot(x, y);
+    return n > 0 ? Vec { x / n, y / n } : Vec { 0, 0 };
+}
+
+// Where cairo bevels a miter longer than the limit, the stroker cuts it
+// square at limit / 2 from the corner: the piece between the bevel and the
+// cut, as a polygon, for every such corner of the path.
+void addCutMiters(cairo_t* cr, const Item& shape)
+{
+    double h = shape.stroke.width / 2, limit = shape.stroke.miterLimit;
+    auto corner = [&](Vec c, Vec u, Vec v) {
+        double dot = u.x * v.x + u.y * v.y, cross = u.x * v.y - u.y * v.x;
+        if (std::fabs(cross) < 1e-9 || 2 <= limit * limit * (1 + dot))
+            return;
+        Vec n1 { u.y, -u.x }, n2 { v.y, -v.x };
+        if (n1.x * v.x + n1.y * v.y > 0) {
+            n1 = { -n1.x, -n1.y };
+            n2 = { -n2.x, -n2.y };
+        }
+        Vec b = unit(n1.x + n2.x, n1.y + n2.y);
+        double d = limit * h;
+        double s1 = (d - h * (n1.x * b.x + n1.y * b.y)) / (u.x * b.x + u.y * b.y);
+        double s2 = (d - h * (n2.x * b.x + n2.y * b.y)) / -(v.x * b.x + v.y * b.y);
+        Vec e { c.x + h * n1.x, c.y + h * n1.y }, f { c.x + h * n2.x, c.y + h * n2.y };
+        cairo_move_to(cr, e.x, e.y);
+        cairo_line_to(cr, e.x + u.x * s1, e.y + u.y * s1);
+        cairo_line_to(cr, f.x - v.x * s2, f.y - v.y * s2);
+        cairo_line_to(cr, f.x, f.y);
+        cairo_close_path(cr);
+    };
+    // Each sub-path: its segments' end tangents, joined in order (and the
+    // last to the first when it closes).
+    struct Piece {
+        Vec from, to;       // start and end points
+        Vec in, out;        // tangents at the start and the end
+    };
+    std::vector<Piece> pieces;
+    auto flush = [&](bool closed) {
+        for (size_t i = 1; i < pieces.size(); ++i)
+            corner(pieces[i].from, pieces[i - 1].out, pieces[i].in);
+        if (closed && pieces.size() > 1)
+            corner(pieces.front().from, pieces.back().out, pieces.front().in);
+        pieces.clear();
+    };
+    Vec at {}, start {};
+    cairo_new_path(cr);
+    for (const Segment& s : shape.path) {
+        Vec to { s.x, s.y };
+        switch (s.kind) {
+        case Segment::Move:
+            flush(false);
+            at = start = to;
+            break;
+        case Segment::Line:
+            if (to.x != at.x || to.y != at.y)
+                pieces.push_back({ at, to, unit(to.x - at.x, to.y - at.y), unit(to.x - at.x, to.y - at.y) });
+            at = to;
+            break;
+        case Segment::Quad:
+            pieces.push_back({ at, to, unit(s.cx - at.x, s.cy - at.y), unit(to.x - s.cx, to.y - s.cy) });
+            at = to;
+            break;
+        case Segment::Close:
+            if (at.x != start.x || at.y != start.y)
+                pieces.push_back({ at, start, unit(start.x - at.x, start.y - at.y), unit(start.x - at.x, start.y - at.y) });
+            flush(!(shape.stroke.flags & Stroke::kNoClose));
+            at = start;
+            break;
+        }
+    }
+    flush(false);
+}
+
+void strokeItem(cairo_t* cr, const Item& item)
+{
+    const Stroke& stroke = item.stroke;
+    uint16_t caps = stroke.flags & Stroke::kEndCapMask, joins = stroke.flags & Stroke::kJoinMask;
+    cairo_push_group(cr);
+    tracePath(cr, item, item.stroke.flags & Stroke::kNoClose);
+    cairo_set_line_width(cr, stroke.width);
+    cairo_line_cap_t cap = CAIRO_LINE_CAP_ROUND;
+    if (caps == Stroke::kEndCapNone)
+        cap = CAIRO_LINE_CAP_BUTT;
+    else if (caps == Stroke::kEndCapSquare)
+        cap = CAIRO_LINE_CAP_SQUARE;
+    cairo_line_join_t join = CAIRO_LINE_JOIN_ROUND;
+    if (joins == Stroke::kJoinBevel)
+        join = CAIRO_LINE_JOIN_BEVEL;
+    else if (joins == Stroke::kJoinMiter)
+        join = CAIRO_LINE_JOIN_MITER;
+    cairo_set_line_cap(cr, cap);
+    cairo_set_line_join(cr, join);
+    cairo_set_miter_limit(cr, stroke.miterLimit);
+    uint32_t c = stroke.color;
+    cairo_set_source_rgb(cr, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
+    cairo_stroke(cr);
+    if (joins == Stroke::kJoinMiter) {
+        // Pieces beside the bevels: their seams add up to whole coverage.
+        addCutMiters(cr, item);
+        cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+    }
+    cairo_pop_group_to_source(cr);
+    cairo_set_operator(cr, operatorOf(item.blend));
+    cairo_paint_with_alpha(cr, (c >> 24) / 255.0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }
 
 void paintItems(cairo_t* cr, const std::vector<Item>& items)
@@ -102,12 +227,16 @@ void paintItems(cairo_t* cr, const std::vector<Item>& items)
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
             continue;
         }
-        tracePath(cr, item);
-        cairo_set_fill_rule(cr, item.rule == 1 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        setSource(cr, item.paint);
-        cairo_set_operator(cr, operatorOf(item.blend));
-        cairo_fill(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        if (item.filled) {
+            tracePath(cr, item);
+            cairo_set_fill_rule(cr, item.rule == 1 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            setSource(cr, item.paint);
+            cairo_set_operator(cr, operatorOf(item.blend));
+            cairo_fill(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        }
+        if (item.stroked)
+            strokeItem(cr, item);
     }
 }
 
@@ -172,11 +301,14 @@ void markItems(std::vector<uint8_t>& map, int32_t w, int32_t h, const std::vecto
 
 } // namespace
 
-Image paintWithCairo(const Scene& scene)
+Image paintWithCairo(const Scene& scene, int32_t supersample, double shiftY)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scene.width, scene.height);
+    int32_t k = std::max(supersample, 1);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scene.width * k, scene.height * k);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
+    cairo_scale(cr, k, k);
+    cairo_translate(cr, 0, shiftY);
     if (scene.hasBackground) {
         uint32_t c = scene.background;
         cairo_set_source_rgba(cr, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0, (c >> 24) / 255.0);
@@ -193,8 +325,19 @@ Image paintWithCairo(const Scene& scene)
     const uint8_t* data = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
     for (int32_t y = 0; y < scene.height; ++y)
-        std::copy_n(reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride)), scene.width,
-            image.pixels.begin() + std::ptrdiff_t(size_t(y) * size_t(scene.width)));
+        for (int32_t x = 0; x < scene.width; ++x) {
+            uint32_t sums[4] = {};
+            for (int32_t dy = 0; dy < k; ++dy) {
+                const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y * k + dy) * size_t(stride));
+                for (int32_t dx = 0; dx < k; ++dx)
+                    for (int c = 0; c < 4; ++c)
+                        sums[c] += (row[x * k + dx] >> (8 * c)) & 0xff;
+            }
+            uint32_t n = uint32_t(k * k), value = 0;
+            for (int c = 0; c < 4; ++c)
+                value |= ((sums[c] + n / 2) / n) << (8 * c);
+            image.pixels[size_t(y) * size_t(scene.width) + size_t(x)] = value;
+        }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     return image;

@@ -18,8 +18,11 @@ struct Image {
 };
 
 // Gradients are sampled at the pixel corner, as the rasteriser maps the
-// point (x, y) of pixel (x, y), not at its centre.
-Image paintWithCairo(const Scene& scene);
+// point (x, y) of pixel (x, y), not at its centre. With 'supersample' k the
+// scene is painted k times larger and each k x k block averaged, which
+// takes cairo's own coverage steps (15 sub-rows) down to a k-th; 'shiftY'
+// moves the whole scene down by that many pixels.
+Image paintWithCairo(const Scene& scene, int32_t supersample = 1, double shiftY = 0);
 
 // 1 where some shape's outline passes through the pixel.
 std::vector<uint8_t> outlinePixels(const Scene& scene);

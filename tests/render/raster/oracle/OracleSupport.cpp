@@ -57,4 +57,29 @@ Comparison compareWithCairo(const Scene& scene, int interiorTolerance, const int
     return c;
 }
 
+CoverageAgreement coverageAgreement(const Scene& scene, const int* region)
+{
+    PaintResult ours = paintScene(scene);
+    // The walk samples each sub-row on its top line: cairo's picture, an
+    // area coverage, is moved down half a sub-row to sample the same points.
+    Image cairo = paintWithCairo(scene, 4, 0.5 / scene.antialias);
+    int both = 0, either = 0;
+    double smaller = 0, larger = 0;
+    int x0 = region ? region[0] : 0, y0 = region ? region[1] : 0;
+    int x1 = region ? region[2] : scene.width, y1 = region ? region[3] : scene.height;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            int a = int(ours.pixel(x, y) >> 24), b = int(cairo.at(x, y) >> 24);
+            both += a >= 128 && b >= 128;
+            either += a >= 128 || b >= 128;
+            smaller += std::min(a, b);
+            larger += std::max(a, b);
+        }
+    CoverageAgreement agreement;
+    agreement.maskPixels = either;
+    agreement.maskIoU = either ? double(both) / either : 1;
+    agreement.coverageIoU = larger > 0 ? smaller / larger : 1;
+    return agreement;
+}
+
 } // namespace rasterscene::oracle

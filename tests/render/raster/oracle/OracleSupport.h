@@ -29,4 +29,16 @@ struct Comparison {
 // 'interiorTolerance' per channel to count as matching.
 Comparison compareWithCairo(const Scene& scene, int interiorTolerance, const int* region = nullptr);
 
+// How well the alpha of our picture and cairo's (painted 4 times larger and
+// averaged, half a sub-row lower) agree: the masks of pixels at least half
+// covered (intersection over union), and the coverages themselves (the sum
+// of the smaller alpha over the sum of the larger).
+struct CoverageAgreement {
+    double maskIoU = 0;
+    double coverageIoU = 0;
+    int maskPixels = 0;   // in the union
+};
+// Within 'region' (x0, y0, x1, y1) when given.
+CoverageAgreement coverageAgreement(const Scene& scene, const int* region = nullptr);
+
 } // namespace rasterscene::oracle
