@@ -1,6 +1,7 @@
 #include "vm/core/diagnostics/InstructionDecoding.h"
 
 #include "vm/core/opcodes/Opcodes.h"
+#include "vm/core/tvx/EncodedIntegers.h"
 
 namespace qorex {
 
@@ -20,24 +21,8 @@ struct Cursor {
         }
         return *p++;
     }
-    uint32_t u30()
-    {
-        uint32_t value = 0;
-        for (int shift = 0; shift < 35; shift += 7) {
-            uint8_t b = next();
-            value |= uint32_t(b & 0x7F) << shift;
-            if (!(b & 0x80))
-                break;
-        }
-        return value;
-    }
-    int32_t s24()
-    {
-        uint32_t b0 = next();
-        uint32_t b1 = next();
-        int32_t b2 = int8_t(next());
-        return int32_t(b0 | b1 << 8) | b2 * 65536;
-    }
+    uint32_t u30() { return decodeU30([this] { return next(); }); }
+    int32_t s24() { return decodeS24([this] { return next(); }); }
 };
 
 bool isBranch(uint8_t opcode)
