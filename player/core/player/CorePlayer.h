@@ -14,6 +14,7 @@
 #include "player/core/clock/PlayerClock.h"
 #include "player/core/clock/RunningAverage.h"
 #include "player/core/movie/RootMovie.h"
+#include "player/core/player/DisplayTreeState.h"
 #include "player/core/services/SoundLatency.h"
 
 #include <atomic>
@@ -208,6 +209,9 @@ public:
     const PlayerClock& clock() const { return m_clock; }
     // Whether the player is in the process's player list.
     static bool isRegistered(const CorePlayer* player);
+    // The display tree's per-player state (player/display uses it).
+    DisplayTreeState& displayTree() { return m_displayTree; }
+    const DisplayTreeState& displayTree() const { return m_displayTree; }
 
     // ---- Frame driver ----
     // One tick (timerDriven is 1 for every caller; the third flag is ignored).
@@ -634,6 +638,8 @@ private:
     bool m_executeInBackground = false;
     // events
     std::vector<EventListener*> m_eventListeners;
+    // display tree
+    DisplayTreeState m_displayTree;
     // entry
     int m_entryDepth = 0;
     bool m_shutdownDone = false;
