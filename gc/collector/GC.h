@@ -18,7 +18,7 @@
 #include "gc/large/PageMap.h"
 #include "gc/marking/MarkStack.h"
 #include "gc/policy/GCPolicyManager.h"
-#include "gc/barriers/GCHashtable.h"
+#include "gc/barriers/AddressMap.h"
 #include "gc/rc/ZeroCountTable.h"
 
 #include <cstddef>
@@ -331,7 +331,7 @@ private:
     uint32_t m_maxPagesOwned = 0;
 
     ZeroCountTable m_zeroCountTable { this };
-    GCHashtable m_weakRefs { GCHashtable::kWeakRefTableCapacity };
+    GCHashtable m_weakRefs { GCHashtable::kDefaultCapacity };
     GCWeakRef* m_nullWeakRef = nullptr;
     String16Context* m_string16Context = nullptr;
     GCMemoryVisitor* m_memoryVisitor = nullptr;

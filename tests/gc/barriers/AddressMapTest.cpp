@@ -1,7 +1,8 @@
-// The open-addressing pointer table: growth at three quarters, deleted
-// slots, shrinking, and a table that cannot grow while the heap aborts.
+// The address-keyed table: growth at three quarters, deleted slots,
+// shrinking, 64-bit values, and a table that cannot grow while the heap
+// aborts.
 
-#include "gc/barriers/GCHashtable.h"
+#include "gc/barriers/AddressMap.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "tests/gc/GCTestSupport.h"
 
@@ -61,6 +62,43 @@ TEST(GCHashtable, RemoveWithShrinkRehashesASparseTable)
     EXPECT_EQ(table.deleted(), table.count() - table.liveCount());
     for (uint32_t i = 95; i < 100; ++i)
         EXPECT_EQ(table.get(keyOf(i)), i + 1);
+}
+
+uintptr_t address(uint32_t i) { return 0x7f0000001000u + uintptr_t(i) * 16; }
+
+TEST(AddressMap, SixtyFourBitValuesPutFindRemove)
+{
+    AddressMap<uint64_t> table(16);
+    table.put(address(1), 10);
+    table.put(address(1), uint64_t(1) << 40 | 11);
+    ASSERT_TRUE(table.lookup(address(1)));
+    EXPECT_EQ(*table.lookup(address(1)), uint64_t(1) << 40 | 11);
+    EXPECT_EQ(table.lookup(address(2)), nullptr);
+    EXPECT_EQ(table.remove(address(1)), uint64_t(1) << 40 | 11);
+    EXPECT_EQ(table.remove(address(1)), 0u);
+    EXPECT_EQ(table.deleted(), 1u);
+    table.put(address(1), 12);   // reuses the deleted entry, no growth
+    EXPECT_EQ(table.deleted(), 0u);
+    EXPECT_EQ(table.count(), 1u);
+    EXPECT_EQ(table.capacity(), 16u);
+}
+
+TEST(AddressMap, RehashHalvesASparseTableAndDropsItsDeletedSlots)
+{
+    AddressMap<uint64_t> table(16);
+    for (uint32_t i = 0; i < 700; ++i)
+        table.put(address(i), i);
+    EXPECT_EQ(table.capacity(), 1024u);
+    for (uint32_t i = 100; i < 700; ++i)
+        table.remove(address(i));
+    ASSERT_TRUE(table.grow(false));
+    EXPECT_EQ(table.capacity(), 512u);   // 100 live: 5 x 100 < 1024
+    EXPECT_EQ(table.deleted(), 0u);
+    for (uint32_t i = 0; i < 100; ++i) {
+        ASSERT_TRUE(table.lookup(address(i))) << i;
+        EXPECT_EQ(*table.lookup(address(i)), i);
+    }
+    EXPECT_EQ(table.lookup(address(150)), nullptr);
 }
 
 TEST(GCHashtable, WhileTheHeapAbortsAFullTableRefusesInsertions)
