@@ -67,7 +67,7 @@ PlayerToplevel* PlayerToplevel::create(PlayerOxmCore* core, DomainEnv* libraryEn
     BuiltinRuntime* builtins = core->builtins();
     auto* t = new (gc->alloc(sizeof(PlayerToplevel), GC::kZero | GC::kContainsPointers | GC::kFinalize |
                                                          GC::kExactlyTraced)) PlayerToplevel;
-    t->m_creationTime = int64_t(VMPI_getDateMilliseconds());
+    t->m_creationTime = core->monotonicMs();
     t->m_movie = movie;
     if (movie)
         t->m_movies.push_back(movie);
