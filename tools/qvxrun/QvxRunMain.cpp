@@ -1,4 +1,4 @@
-#include "gc/vmpi/VMPILog.h"
+#include "base/vmpi/VMPILog.h"
 #include "tools/qvxrun/QvxRunner.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 
 #include "player/display/runner/ScriptPlayer.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/TimelineHost.h"
 
