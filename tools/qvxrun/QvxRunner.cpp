@@ -6,6 +6,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
+#include "player/events/nodes/NodeEventHooks.h"
 #include "tools/qvxrun/FramePresenters.h"
 
 #include <cerrno>
@@ -188,6 +189,7 @@ int runQvx(const QvxRunOptions& options, FILE* out)
         std::filesystem::create_directories(options.ppmDir, ignored);
     }
     std::unique_ptr<DisplayList> list;
+    std::unique_ptr<NodeEventHooks> hooks;
     player->frameObserver = [&](LinuxPlayer& p) {
         ++printed;
         fprintf(out, "t=%.6f timer=%d frame=%d dirty=%d\n", double(clock.nowNanos()) / 1e6, p.getTimer(),
@@ -197,6 +199,8 @@ int runQvx(const QvxRunOptions& options, FILE* out)
             list = std::make_unique<DisplayList>(&p, p.gc());
             list->setBackgroundColour(options.background);
             list->setRenderTarget(&context);
+            // The tree's events reach the display objects of its nodes.
+            hooks = std::make_unique<NodeEventHooks>(p);
         }
         list->render();
         context.present();
@@ -220,11 +224,15 @@ int runQvx(const QvxRunOptions& options, FILE* out)
         }
     }
     // A player that shut itself down took its collector with it: the
-    // list's node memory is gone, so the list is left, not torn down.
-    if (player)
+    // list's node memory is gone, so the list and the hooks' lists are
+    // left, not torn down.
+    if (player) {
+        hooks.reset();
         list.reset();
-    else
+    } else {
+        (void)hooks.release();
         (void)list.release();
+    }
     delete player;
     globals.terminate();
     return presentFailed ? 1 : status;
