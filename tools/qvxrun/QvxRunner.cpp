@@ -8,6 +8,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/events/nodes/NodeEventHooks.h"
 #include "tools/qvxrun/FramePresenters.h"
+#include "tools/qvxrun/RunSandbox.h"
 
 #include <cerrno>
 #include <cmath>
@@ -95,39 +96,6 @@ bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::stri
         }
     }
     return true;
-}
-
-namespace {
-
-// The sandbox of a run: the one given, else a temporary one removed afterwards.
-class RunSandbox {
-public:
-    explicit RunSandbox(const std::string& given)
-    {
-        if (!given.empty()) {
-            m_root = given;
-        } else {
-            std::string pattern = std::filesystem::temp_directory_path() / "qvxrun-XXXXXX";
-            if (mkdtemp(pattern.data()))
-                m_root = m_owned = pattern;
-        }
-        m_ready = !m_root.empty() && platform::CTFileManager(m_root).createLayout();
-    }
-    ~RunSandbox()
-    {
-        std::error_code ignored;
-        if (!m_owned.empty())
-            std::filesystem::remove_all(m_owned, ignored);
-    }
-    bool ready() const { return m_ready; }
-    const std::string& root() const { return m_root; }
-
-private:
-    std::string m_root;
-    std::string m_owned;
-    bool m_ready = false;
-};
-
 }
 
 int runQvx(const QvxRunOptions& options, FILE* out)
