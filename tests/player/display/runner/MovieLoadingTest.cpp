@@ -105,6 +105,20 @@ int32_t framesWithin(const std::vector<uint8_t>& movie, size_t available)
     return frames;
 }
 
+// One load on a fixture of its own (the player's content flags are per fixture), with a Loader.
+struct LoaderCase {
+    LoaderCase()
+    {
+        f.host.setSeams(&seams);
+        movie.setLoader(&loader);
+        movie.attachDisplayList(f.tree.list.get(), false);
+    }
+    RunnerFixture f;
+    LoadingSeams seams;
+    RecordingLoader loader;
+    ScriptPlayer movie { f.host };
+};
+
 class MovieLoadingTest : public ::testing::Test {
 protected:
     MovieLoadingTest() { host.setSeams(&seams); }
@@ -323,15 +337,12 @@ TEST(MovieLoadCasesTest, LegacyMoviesBlockedThroughTheLoader)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "setting " << c.setting << " disabled " << c.disabled << " app " << c.applicationSandbox);
-        RunnerFixture f;
-        LoadingSeams s;
-        s.legacySetting = c.setting;
-        s.legacyDisabled = c.disabled;
-        f.host.setSeams(&s);
-        RecordingLoader loader;
-        loader.applicationSandbox = c.applicationSandbox;
-        ScriptPlayer movie(f.host);
-        movie.setLoader(&loader);
+        LoaderCase load;
+        load.seams.legacySetting = c.setting;
+        load.seams.legacyDisabled = c.disabled;
+        load.loader.applicationSandbox = c.applicationSandbox;
+        ScriptPlayer& movie = load.movie;
+        RecordingLoader& loader = load.loader;
         movie.pushData(file.data(), int32_t(file.size()));
         const bool reported = std::find(loader.log.begin(), loader.log.end(), "securityError 2111") != loader.log.end();
         EXPECT_EQ(reported, c.blocked);
@@ -438,12 +449,9 @@ TEST(MovieLoadCasesTest, CompletionReportsToTheLoader)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RunnerFixture f;
-        LoadingSeams s;
-        f.host.setSeams(&s);
-        RecordingLoader loader;
-        ScriptPlayer movie(f.host);
-        movie.setLoader(&loader);
+        LoaderCase load;
+        ScriptPlayer& movie = load.movie;
+        RecordingLoader& loader = load.loader;
         if (c.opened)
             movie.onOpen();
         movie.setBytesTotal(9);
@@ -451,7 +459,7 @@ TEST(MovieLoadCasesTest, CompletionReportsToTheLoader)
             movie.pushData(c.data->data(), int32_t(c.data->size()));
         movie.streamComplete(c.success, 10);
         EXPECT_EQ(loader.log, c.log);
-        EXPECT_EQ(s.ended, std::vector<bool> { c.success });
+        EXPECT_EQ(load.seams.ended, std::vector<bool> { c.success });
         EXPECT_EQ(movie.isComplete(), c.success);
         if (c.data == &file) {
             EXPECT_EQ(loader.loaded, int32_t(file.size()));
@@ -464,12 +472,9 @@ TEST(MovieLoadCasesTest, HeldLoadDeliversItsCompletionAfterThePendingBytes)
     const std::vector<uint8_t> file = framesMovie(2).finish();
     for (bool granted : { true, false }) {
         SCOPED_TRACE(granted);
-        RunnerFixture f;
-        LoadingSeams s;
-        f.host.setSeams(&s);
-        RecordingLoader loader;
-        ScriptPlayer movie(f.host);
-        movie.setLoader(&loader);
+        LoaderCase load;
+        ScriptPlayer& movie = load.movie;
+        RecordingLoader& loader = load.loader;
         movie.onOpen();
         movie.hold(ScriptPlayer::kHoldPieces);
         movie.pushData(file.data(), int32_t(file.size()));
