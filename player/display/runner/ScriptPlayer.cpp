@@ -38,6 +38,7 @@ ScriptPlayer::~ScriptPlayer()
         m_handleRecord->m_movie = nullptr;
         m_handleRecord->release();
     }
+    seams().movieUnloaded(*this);
     if (ScriptPlayer* parent = parentMovie())
         parent->removeChildMovie(this);
     for (ScriptPlayer* child : m_children)
@@ -117,7 +118,9 @@ void ScriptPlayer::setAvailable(int32_t available)
     counter.attachShared(parser(), m_countedTo, available);
     for (;;) {
         const int32_t code = counter.getTag(available);
-        if (code == -2)
+        // Counting a streamed load aborts on a corrupt tag header; a movie
+        // attached from memory leaves that to the timeline's own tag loop.
+        if (code == -2 && m_container)
             abortContent();
         if (code < 0)
             break;

@@ -164,6 +164,7 @@ void ScriptPlayer::resetMovie()
     if (!m_complete)
         seams().cancelStreams(*this);
     releaseMovieData();
+    seams().movieUnloaded(*this);
     // The timeline rewinds and lets go of the movie buffer.
     reset();
     setFirstTagPos(0);

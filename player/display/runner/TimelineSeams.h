@@ -105,6 +105,8 @@ public:
     virtual void removeTimeline(ScriptPlayer&) { }
     // The player's streams that still feed the movie are cancelled.
     virtual void cancelStreams(ScriptPlayer&) { }
+    // The movie was unloaded or is going: what was kept for it goes.
+    virtual void movieUnloaded(ScriptPlayer&) { }
 
     // ---- Bitmaps and text ----
     virtual void bitmapDefined(MovieCharacter&) { }

@@ -46,6 +46,8 @@ MovieCodeSeams::MovieCode& MovieCodeSeams::codeOf(ScriptPlayer& movie)
 
 ScriptMovie& MovieCodeSeams::scriptMovie(ScriptPlayer& movie) { return codeOf(movie).movie; }
 
+void MovieCodeSeams::movieUnloaded(ScriptPlayer& movie) { m_movies.erase(&movie); }
+
 void MovieCodeSeams::chooseSecurityContext(ScriptPlayer& movie)
 {
     if (movie.runsVmCode())

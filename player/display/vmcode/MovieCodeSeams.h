@@ -42,6 +42,8 @@ public:
     void runQueuedScripts(ScriptPlayer& movie) override;
     SCharacter* characterForClass(ScriptPlayer& movie, const std::string& className) override;
     void chooseSecurityContext(ScriptPlayer& movie) override;
+    // Its classes and its side in the VM core go.
+    void movieUnloaded(ScriptPlayer& movie) override;
 
     // The document class bound for the movie's main timeline; null when none.
     qorex::ClassClosure* documentClass(const ScriptPlayer& movie) const;

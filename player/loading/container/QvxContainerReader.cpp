@@ -62,17 +62,15 @@ void QvxContainerReader::acceptHeader()
         m_status = kQvxInvalidHeader;
         return;
     }
-    const uint32_t length = uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24;
-    if (length <= 7) {
+    int32_t total = int32_t(uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24);
+    if (total <= 7) {
         m_status = kQvxInvalidHeader;
         return;
     }
-    // Lengths from 2 GiB on are refused here too, before anything is allocated.
-    if (uint64_t(length) + 1 > base::kMaxBufferBytes) {
+    if (uint64_t(total) + 1 > base::kMaxBufferBytes) {
         m_status = kQvxOutOfMemory;
         return;
     }
-    const int32_t total = int32_t(length);
     if (h[0] != 'X') {
         auto kind = h[0] == 'C' ? QvxDecompressor::kZlib : QvxDecompressor::kLzma;
         m_decompressor = QvxDecompressor::create(kind, h[3], uint32_t(total));

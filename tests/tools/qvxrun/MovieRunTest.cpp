@@ -88,7 +88,7 @@ TEST(MovieRun, RefusedLoadsNeverStart)
     const std::string huge = testing::TempDir() + "huge.qvx";
     {
         std::ofstream out(huge, std::ios::binary);
-        const char bytes[17] = { 'X', 'V', 'Q', 10, 0, 0, 0, char(0x80), 0x50, 0, 0, 0, 0, 0, 0, 0, 0 };
+        const char bytes[17] = { 'X', 'V', 'Q', 10, char(0xff), char(0xff), char(0xff), 0x7f, 0x50, 0, 0, 0, 0, 0, 0, 0, 0 };
         out.write(bytes, sizeof bytes);
     }
     const struct {

@@ -201,9 +201,9 @@ TEST_F(MovieLoadingTest, HeaderAcceptedAtTheEighthByteAndFrameRateRead)
 TEST(MovieLoadCasesTest, FailedStatusesAreFinal)
 {
     std::vector<uint8_t> good = framesMovie(1).finish();
-    // A 17-byte file announcing 2 GiB: refused before anything is allocated.
+    // A 17-byte file announcing 2 GiB (the largest length): refused before anything is allocated.
     std::vector<uint8_t> huge(good.begin(), good.begin() + 17);
-    huge[4] = 0, huge[5] = 0, huge[6] = 0, huge[7] = 0x80;
+    huge[4] = 0xff, huge[5] = 0xff, huge[6] = 0xff, huge[7] = 0x7f;
     std::vector<uint8_t> badSignature = good;
     badSignature[1] = 'W';
     std::vector<uint8_t> tooShort = good;

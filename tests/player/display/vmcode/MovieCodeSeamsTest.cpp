@@ -91,6 +91,9 @@ TEST_F(MovieCodeSeamsTest, BoundCharacterClassLetsTheEntryScriptRun)
     ASSERT_NE(script, nullptr);
     EXPECT_TRUE(script->initialized());
     EXPECT_EQ(core.deferredInitCount(), 0u);
+    // Unloading forgets the movie's bindings.
+    movie->resetMovie();
+    EXPECT_EQ(seams.characterForClass(*movie, "zolvo.utils.ByteArray"), nullptr);
 }
 
 TEST_F(MovieCodeSeamsTest, FailedBindingsReportAndHoldTheEntryScriptsBack)
