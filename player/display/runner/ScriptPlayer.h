@@ -248,6 +248,7 @@ private:
     void takeContainerHeader();
     void attributesStage(bool origin, bool& stop);
     bool legacyLoadBlocked();
+    void decodeParameters();
     // The start decision's readiness (plain and compressed bodies).
     bool readyToStart();
     // Held bytes of unknown content: a movie once its signature shows.

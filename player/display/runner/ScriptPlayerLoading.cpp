@@ -20,6 +20,8 @@ constexpr int32_t kFileHeaderBytes = 8;
 // The attributes stage reads the frame rectangle and the first tag header.
 constexpr int32_t kAttributesBytes = 35;
 constexpr int32_t kFileAttributesTag = 69;
+// Movies of this version decode the request URL's query on every piece after the attributes stage.
+constexpr int32_t kQueryEveryPieceVersion = 8;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -140,6 +142,8 @@ void ScriptPlayer::streamData(const uint8_t* data, int32_t length, bool& stop, b
     setDataLength(available);
     if (!m_attributesDone)
         attributesStage(origin, stop);
+    else if (m_version == kQueryEveryPieceVersion)
+        decodeParameters();
     if (stop)
         return;
     readHeaderAndCount(available);
@@ -216,12 +220,18 @@ void ScriptPlayer::attributesStage(bool origin, bool& stop)
     if (m_loader && m_loader->hasUnboundDomain())
         m_loader->bindApplicationDomain(*this);
     m_attributesDone = true;
-    if (!m_url.empty()) {
-        m_parameters = decodeQueryParameters(m_url);
-        if (m_runsVmCode)
-            std::erase_if(m_parameters, [](const auto& p) { return p.first == "resourceModuleURLs"; });
-    }
+    if (m_version != kQueryEveryPieceVersion)
+        decodeParameters();
     m_fileAttributes |= kAttributesRan;
+}
+
+void ScriptPlayer::decodeParameters()
+{
+    if (m_url.empty())
+        return;
+    m_parameters = decodeQueryParameters(m_url);
+    if (m_runsVmCode)
+        std::erase_if(m_parameters, [](const auto& p) { return p.first == "resourceModuleURLs"; });
 }
 
 bool ScriptPlayer::legacyLoadBlocked()
