@@ -173,6 +173,11 @@ int bounds(const Matrix44& view, Projection3D* p, const SRECT& rect, SRECT& out,
             }
             if (from != result)
                 std::memcpy(result, from, sizeof(Float4) * n);
+            // Crossings of huge edges can land a rounding step outside.
+            for (int i = 0; i < n; ++i) {
+                result[i].x = std::clamp(result[i].x, -kGuard, kGuard);
+                result[i].y = std::clamp(result[i].y, -kGuard, kGuard);
+            }
         }
     }
     if (vertexCount)

@@ -216,3 +216,19 @@ TEST(ProjectedQuad, PolygonsWithNonFiniteCoordinatesAreDropped)
     EXPECT_EQ(r.count, 0);
     EXPECT_EQ(r.bounds, (SRECT { 0, 0, 0, 0 }));
 }
+
+TEST(ProjectedQuad, CrossingsOfHugeEdgesStayInsideTheGuardBox)
+{
+    // Found by the fuzzer: an x crossing that rounds a step past the box.
+    Projection3D p(1.0, MATRIX(), 2, SRECT { 0, 11000, 0, 8000 });
+    p.update(11000, 8000, 2, MATRIX());
+    const Matrix44 view = { { 0x0p+0f, 0x1p+61f, 0x1.bcc4bcp+61f, 0x1.00008p-109f, 0x1.bcbcp+61f, 0x1.bcbcbcp+91f,
+                              -0x1.bcbcbcp-33f, 0x1.78p-135f, 0x1.037p-127f, 0x1p-129f, 0x1.fffffep-118f, 0x0p+0f,
+                              0x1p+61f, 0x1.bcbcbcp+61f, 0x0p+0f, 0x1p-127f } };
+    const Projected r = projectRect(view, p, SRECT { -1010, 31487, -162, 220 });
+    ASSERT_GT(r.count, 0);
+    for (int i = 0; i < r.count; ++i) {
+        EXPECT_LE(std::fabs(r.vertices[i].x), PQ::kGuard) << i;
+        EXPECT_LE(std::fabs(r.vertices[i].y), PQ::kGuard) << i;
+    }
+}
