@@ -90,7 +90,7 @@ uint32_t boundsPass(const Float4* vertices, int n, SRECT& out, Projection3D& p)
     return flags;
 }
 
-ProjectiveMapTerms textureMap(const Projection3D& p, const Float4& o, const Float4& u, const Float4& v, int32_t sw,
+TextureMap3D textureMap(const Projection3D& p, const Float4& o, const Float4& u, const Float4& v, int32_t sw,
                               int32_t sh, float unit, bool fixed)
 {
     const Matrix44& m = p.projection;
@@ -115,7 +115,7 @@ ProjectiveMapTerms textureMap(const Projection3D& p, const Float4& o, const Floa
     const Float4 eu = minus(scaled(q0, alpha), scaled(q2, beta));
     const Float4 ev = minus(scaled(q1, alpha), scaled(q2, gamma));
     const Float4& ew = q2;
-    ProjectiveMapTerms t;
+    TextureMap3D t;
     t.m[0] = ws * a * eu.x;
     t.m[1] = ws * c * eu.y;
     t.m[2] = ws * (a * l * eu.x + c * h * eu.y + z0 * eu.z);
@@ -131,7 +131,7 @@ ProjectiveMapTerms textureMap(const Projection3D& p, const Float4& o, const Floa
 }
 
 int bounds(const Matrix44& view, Projection3D* p, const SRECT& rect, SRECT& out, const Source& source,
-           Float4* vertices, uint8_t* vertexCount, ProjectiveMapTerms* map)
+           Float4* vertices, uint8_t* vertexCount, TextureMap3D* map)
 {
     if (!p || rect.xmin == rect.xmax || rect.ymin == rect.ymax) {
         out = SRECT::empty();

@@ -6,20 +6,12 @@
 
 #include "render/raster/geometry/SRect.h"
 #include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/kernels/SpanKernels.h"
 #include "render/raster/projection3d/Projection3D.h"
 
 #include <cstdint>
 
 namespace coreplayer {
-
-// The projective map: for target pixel (X, Y), u = m0 X + m1 Y + m2,
-// v = m4 X + m5 Y + m6, w = m8 X + m9 Y + m10; the source position is
-// (u / w, v / w). In software it is 16.16 with W, H the last position.
-struct ProjectiveMapTerms {
-    float m[12] = {};
-    int32_t W = 0;
-    int32_t H = 0;
-};
 
 namespace ProjectedQuad {
 
@@ -41,10 +33,11 @@ void project(const Projection3D& p, Float4* vertices, int n);
 uint32_t boundsPass(const Float4* vertices, int n, SRECT& out, Projection3D& p);
 
 // The map from target positions to the plane O + s U + t V, s and t scaled
-// to a source of sw x sh pixels. 'unit' is the target's sub-samples per
+// to a source of sw x sh pixels (16.16 in software, W and H the last
+// position). 'unit' is the target's sub-samples per
 // position (the anti-alias factor in software, 1 for a GPU renderer); 'fixed'
 // takes the software 16.16 scale.
-ProjectiveMapTerms textureMap(const Projection3D& p, const Float4& o, const Float4& u, const Float4& v, int32_t sw,
+TextureMap3D textureMap(const Projection3D& p, const Float4& o, const Float4& u, const Float4& v, int32_t sw,
                               int32_t sh, float unit, bool fixed);
 
 struct Source {
@@ -60,7 +53,7 @@ struct Source {
 // stored there (kMaxVertices) with its count, and with 'map' the texture
 // map. A polygon with a coordinate that is not finite is dropped.
 int bounds(const Matrix44& view, Projection3D* p, const SRECT& rect, SRECT& out, const Source& source,
-           Float4* vertices, uint8_t* vertexCount, ProjectiveMapTerms* map);
+           Float4* vertices, uint8_t* vertexCount, TextureMap3D* map);
 
 } // namespace ProjectedQuad
 

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     p.update(11000, 8000, k, MATRIX());
     Float4 vertices[ProjectedQuad::kMaxVertices];
     uint8_t count = 0;
-    ProjectiveMapTerms map;
+    TextureMap3D map;
     SRECT out;
     const int result = ProjectedQuad::bounds(view, &p, rect, out, { 300, 200, false }, vertices, &count, &map);
     if (count > ProjectedQuad::kMaxVertices)

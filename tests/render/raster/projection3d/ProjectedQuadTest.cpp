@@ -29,7 +29,7 @@ struct Projected {
     SRECT bounds;
     Float4 vertices[PQ::kMaxVertices];
     uint8_t count;
-    ProjectiveMapTerms map;
+    TextureMap3D map;
 };
 
 Projected projectRect(const Matrix44& view, Projection3D& p, const SRECT& rect, PQ::Source source = {})
@@ -39,7 +39,7 @@ Projected projectRect(const Matrix44& view, Projection3D& p, const SRECT& rect, 
     return r;
 }
 
-void sourceOf(const ProjectiveMapTerms& map, float x, float y, float& u, float& v)
+void sourceOf(const TextureMap3D& map, float x, float y, float& u, float& v)
 {
     const float w = map.m[8] * x + map.m[9] * y + map.m[10];
     u = (map.m[0] * x + map.m[1] * y + map.m[2]) / w;
