@@ -45,8 +45,11 @@ private:
         explicit Held(KKgc::GC* gc) : dispatchers(gc, 0), contexts(gc, 0) { }
         KKgc::WeakRefList<void> dispatchers;
         KKgc::GCList<void> contexts;
-    } m_held;
+    };
+    // Rooted before the lists allocate: a collection at the second block's
+    // allocation must see the first.
     KKgc::GCRoot m_root;
+    Held m_held;
     std::vector<int32_t> m_renderUses;   // parallel to the two lists
 };
 
