@@ -17,6 +17,7 @@
 
 #include "base/SpinLock.h"
 #include "gc/collector/GCConfig.h"
+#include "gc/util/fixedmath/FastRandom.h"
 #include "player/core/async/ASyncManager.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
 #include "player/core/GlobalsSettings.h"
@@ -135,6 +136,10 @@ public:
     // null outside.
     platform::BackgroundThreadManager* backgroundThreads() const { return m_backgroundThreads.get(); }
 
+    // The process's fast pseudo-random source (window names and the like;
+    // nothing that needs unpredictability). Main thread only.
+    KKgc::FastRandomState& fastRandom() { return m_fastRandom; }
+
     // The initialised globals of the process, or null.
     static CTGlobals* current();
 
@@ -167,6 +172,7 @@ private:
     std::atomic<int32_t> m_activityLevel { 0 };
     int64_t m_startTime = 0;
     base::SpinLock m_pixelStoreLock;
+    KKgc::FastRandomState m_fastRandom;
 };
 
 } // namespace coreplayer

@@ -44,7 +44,9 @@ void writeStyles(BitWriter& w, const Shape& shape, int version)
     }
 }
 
-void writeRecords(BitWriter& w, const Shape& shape)
+} // namespace
+
+void writeShapeRecords(BitWriter& w, const Shape& shape)
 {
     int fillBits = BitWriter::unsignedBits(uint32_t(shape.fills.size()));
     int lineBits = BitWriter::unsignedBits(uint32_t(shape.lines.size()));
@@ -113,8 +115,6 @@ void writeRecords(BitWriter& w, const Shape& shape)
     w.ubits(0, 6);   // end record
     w.flush();
 }
-
-} // namespace
 
 Matrix Matrix::fromDoubles(double a, double b, double c, double d, int32_t tx, int32_t ty)
 {
@@ -200,7 +200,7 @@ TagList& TagList::defineShape(int version, uint16_t id, const Shape& shape)
         w.u8(shape.flags);
     }
     writeStyles(w, shape, version);
-    writeRecords(w, shape);
+    writeShapeRecords(w, shape);
     return raw(kCodes[version - 1], w.data());
 }
 
@@ -231,10 +231,12 @@ TagList& TagList::placeObject(const Placement& p)
     uint32_t flags = uint32_t(p.move) | uint32_t(p.character.has_value()) << 1 | uint32_t(p.matrix.has_value()) << 2
         | uint32_t(p.colorTransform.has_value()) << 3 | uint32_t(p.ratio.has_value()) << 4
         | uint32_t(p.name.has_value()) << 5 | uint32_t(p.clipDepth.has_value()) << 6;
+    flags |= uint32_t(p.clipActions.has_value()) << 7;
     bool extended = p.version >= 3;
     if (extended) {
         flags |= uint32_t(p.filters.has_value()) << 8 | uint32_t(p.blendMode.has_value()) << 9 | uint32_t(p.cacheAsBitmap.has_value()) << 10
-            | uint32_t(p.className.has_value()) << 11 | uint32_t(p.visible.has_value()) << 13;
+            | uint32_t(p.className.has_value()) << 11 | uint32_t(p.hasImage) << 12 | uint32_t(p.visible.has_value()) << 13
+            | uint32_t(p.opaqueBackground.has_value()) << 14;
     }
     w.u8(flags & 0xff);
     if (extended)
@@ -263,7 +265,17 @@ TagList& TagList::placeObject(const Placement& p)
             w.u8(*p.cacheAsBitmap);
         if (p.visible)
             w.u8(*p.visible);
+        if (p.opaqueBackground) {
+            w.u8(p.opaqueBackground->r);
+            w.u8(p.opaqueBackground->g);
+            w.u8(p.opaqueBackground->b);
+            w.u8(p.opaqueBackground->a);
+        }
     }
+    if (p.clipActions)
+        w.bytes(*p.clipActions);
+    if (p.version == 4 && p.metadata)
+        w.bytes(*p.metadata);
     static constexpr uint16_t kCodes[] = { tag::PlaceObject2, tag::PlaceObject3, tag::PlaceObject4 };
     return raw(kCodes[p.version - 2], w.data());
 }

@@ -23,7 +23,10 @@ inline constexpr uint16_t End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject =
     ImportAssets2 = 71, DoTVX = 72, SymbolClass = 76, DoTVX2 = 82, DefineShape4 = 83,
     DefineSceneAndFrameLabelData = 86, DefineBinaryData = 87, PlaceObject4 = 94,
     DefineBits = 6, JPEGTables = 8, DefineBitsLossless = 20, DefineBitsJPEG2 = 21, DefineBitsJPEG3 = 35,
-    DefineBitsLossless2 = 36, DefineBitsJPEG4 = 90;
+    DefineBitsLossless2 = 36, DefineBitsJPEG4 = 90,
+    FreeCharacter = 3, DefineFont = 10, DoAction = 12, DefineFontInfo = 13, DefineButton2 = 34, DefineFont2 = 48,
+    ImportAssets = 57, DoInitAction = 59, DefineVideoStream = 60, VideoFrame = 61, DefineFontInfo2 = 62,
+    ScriptLimits = 65, SetTabIndex = 66, DefineFont3 = 75, BitmapShape = 85, EnableTelemetry = 93;
 }
 
 struct Rect {
@@ -125,6 +128,56 @@ struct Placement {
     std::optional<uint8_t> blendMode;
     std::optional<uint8_t> cacheAsBitmap;
     std::optional<uint8_t> visible;
+    bool hasImage = false;                  // versions 3 and 4: the character is a bitmap shown as a shape
+    std::optional<Rgba> opaqueBackground;   // versions 3 and 4
+    // Clip-action records, written as given after everything else.
+    std::optional<std::vector<uint8_t>> clipActions;
+    // Version 4: the AMF3 metadata, last.
+    std::optional<std::vector<uint8_t>> metadata;
+};
+
+// A font of DefineFont2 and DefineFont3: glyph outlines are shapes with one
+// fill style (their fills hold one entry; its colour is not written).
+struct Font {
+    // Font flags.
+    static constexpr uint8_t kBold = 0x01, kItalic = 0x02, kWideCodes = 0x04, kWideOffsets = 0x08, kAnsi = 0x10,
+        kSmallText = 0x20, kShiftJis = 0x40, kLayout = 0x80;
+    struct Glyph {
+        uint16_t code = 0;
+        Shape outline;
+        int16_t advance = 0;
+        Rect bounds;
+    };
+    struct Kerning {
+        uint16_t first = 0, second = 0;
+        int16_t adjustment = 0;
+    };
+    std::string name;
+    // Wide offsets and wide codes are added when the data needs them; the
+    // layout flag when 'layout' is set.
+    uint8_t flags = 0;
+    uint8_t language = 1;
+    std::vector<Glyph> glyphs;
+    bool layout = false;
+    int16_t ascent = 0, descent = 0, leading = 0;
+    std::vector<Kerning> kerning;
+};
+
+// One character record of a button: the states it shows (up 1, over 2,
+// down 4, hit 8), its character, depth and transform.
+struct ButtonRecord {
+    uint8_t states = 1;
+    uint16_t character = 0;
+    uint16_t depth = 1;
+    Matrix matrix;
+    ColorTransform colorTransform;
+    std::optional<FilterList> filters;
+    std::optional<uint8_t> blendMode;
+};
+
+struct ButtonAction {
+    uint16_t conditions = 0;
+    std::vector<uint8_t> actions;   // the action bytes, ending with their 0
 };
 
 struct LosslessBitmap {
@@ -190,6 +243,29 @@ public:
     // rows as the format stores them (padded to 4 bytes, words big-endian),
     // deflated after the table.
     TagList& defineBitsLossless(uint16_t id, bool withAlpha, const LosslessBitmap& bitmap);
+
+    // Fonts: tags 48 (version 2) and 75 (version 3), and the info tags 13
+    // (version 1) and 62 (version 2, with a language byte) whose 'flags' are
+    // their own (small text 0x20, italic 0x04, bold 0x02, wide codes 0x01,
+    // and 0x40 for language 2 in tag 13).
+    TagList& defineFont(int version, uint16_t id, const Font& font);
+    TagList& defineFontInfo(int version, uint16_t font, const std::string& name, uint8_t flags, uint8_t language,
+                            const std::vector<uint16_t>& codes);
+    TagList& defineButton2(uint16_t id, bool trackAsMenu, const std::vector<ButtonRecord>& records,
+                           const std::vector<ButtonAction>& actions = {});
+    // Tag 60; 'flags' holds deblocking (bits 1-3) and smoothing (bit 0).
+    TagList& defineVideoStream(uint16_t id, uint16_t frames, uint16_t width, uint16_t height, uint8_t flags, uint8_t codec);
+    TagList& videoFrame(uint16_t stream, uint16_t frame, std::span<const uint8_t> data);
+    // Tag 93: the reserved word, then the digest (32 bytes; other lengths for malformed fixtures).
+    TagList& enableTelemetry(std::span<const uint8_t> digest = {});
+    TagList& doAction(std::span<const uint8_t> actions);
+    TagList& doInitAction(uint16_t sprite, std::span<const uint8_t> actions);
+    TagList& freeCharacter(uint16_t id);
+    TagList& setTabIndex(uint16_t depth, uint16_t index);
+    TagList& importAssets(const std::string& url, const NamedIds& assets);
+    TagList& scriptLimits(uint16_t recursionDepth, uint16_t timeoutSeconds);
+    // Tag 85: a bitmap character shown as a shape of the given bounds at a depth.
+    TagList& bitmapShape(uint16_t bitmap, uint16_t depth, const Rect& bounds);
 
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
     uint16_t showFrames() const { return m_showFrames; }

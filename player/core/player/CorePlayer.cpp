@@ -12,11 +12,15 @@
 #include "gc/roots/GCCallback.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "player/core/intervals/IntervalMgr.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/PlayerList.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/core/player/PlayerRasterHost.h"
+#include "player/core/player/PlayerURLState.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/services/ThreadList.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/raster/color/GradientRampCache.h"
 
@@ -42,6 +46,9 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_rampCache(std::make_unique<GradientRampCache>())
     , m_rasterHost(std::make_unique<PlayerRasterHost>(*this))
     , m_parent(parent)
+    , m_url(std::make_unique<PlayerURLState>(globals.fileManager()))
+    , m_securityContexts(std::make_unique<SecurityContextTable>())
+    , m_threadList(std::make_unique<ThreadList>())
 {
     // 1.
     if (ownsGC)
@@ -73,6 +80,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     // 7.
     m_registered = m_globals.addPlayer(this);
     m_globals.updatePlatformActivity();
+    m_limitFramerate = m_globals.settings().limitFramerate;
 }
 
 void CorePlayer::constructInsideGuard()
@@ -85,6 +93,8 @@ void CorePlayer::constructInsideGuard()
     m_legacyObject = m_legacy->makeObject();
     m_rootVariables = m_legacy->makeObject();
     m_capabilities = m_legacy->makeObject();
+    if (m_gc)
+        m_intervals = std::make_unique<IntervalMgr>(*this);
     // 6.
     storeVersionVariable();
 }
@@ -148,9 +158,14 @@ void CorePlayer::teardown()
             KKgc::GCAutoEnter enter(m_gc);
             m_eventListeners.clear();
             m_weakBindings.clear();
+            DoURLRequests(true);
+            m_broadcastHooks = nullptr;
+            m_intervals.reset();
             // 4. The queue lock is still alive here.
             m_globals.asyncManager().cancelObjectsOf(this);
             pruneAsyncMessages();
+            while (!m_url->streams.empty())
+                releaseStream(m_url->streams.back().get());
             // 6.
             unloadMovies();
             m_oxmCore = nullptr;

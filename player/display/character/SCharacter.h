@@ -63,7 +63,9 @@ public:
     static constexpr int kOutlineEnd = 128;
 
     SCharacter(NodeTimeline* owner, uint16_t id, int32_t kind, uint16_t tagCode);
-    ~SCharacter();
+    // Virtual: the timeline's definitions derive from it and nodes delete
+    // the runtime-made ones they own.
+    virtual ~SCharacter();
     SCharacter(const SCharacter&) = delete;
     SCharacter& operator=(const SCharacter&) = delete;
 

@@ -153,6 +153,16 @@ TransformState DisplayList::rootState() const
 
 void DisplayList::invalidateAll() { m_surface->invalidateAll(); }
 
+void DisplayList::setBackgroundColor(uint32_t argb, int32_t priority)
+{
+    if (priority != -1 && priority <= m_backgroundLevel)
+        return;
+    if (argb != m_backgroundColour)
+        invalidateAll();
+    m_backgroundColour = argb;
+    m_backgroundLevel = priority;
+}
+
 void DisplayList::invalidateRect(const SRECT& rect) { m_surface->invalidateRect(rect, RenderSurface::kGrowMode); }
 
 // ---- The pass ----

@@ -158,6 +158,10 @@ public:
     const ColorTransform& stageColorTransform() const { return m_stageColorTransform; }
     uint32_t backgroundColour() const { return m_backgroundColour; }
     void setBackgroundColour(uint32_t argb) { m_backgroundColour = argb; }
+    // Ignored when 'priority' is not -1 and not above the stored one; else
+    // sets the colour (repainting everything when it changes) and keeps the priority.
+    void setBackgroundColor(uint32_t argb, int32_t priority);
+    int32_t backgroundPriority() const { return m_backgroundLevel; }
     bool transparent() const { return m_transparent; }
     void setTransparent(bool on) { m_transparent = on; }
     // In stage twips.

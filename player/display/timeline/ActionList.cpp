@@ -19,6 +19,24 @@ void ActionList::dropTimeline(const ListedTimeline* timeline, bool keep, const C
     }
 }
 
+size_t ActionList::moveTimelineEntries(const ListedTimeline* timeline, ActionList& target, bool all)
+{
+    size_t moved = 0;
+    for (ActionEntry& e : m_entries) {
+        if (e.isClear())
+            continue;
+        if (e.timeline != timeline) {
+            if (all)
+                continue;
+            break;
+        }
+        target.push(e);
+        e = ActionEntry {};
+        ++moved;
+    }
+    return moved;
+}
+
 bool ActionList::queueAction(const uint8_t* actionData, int32_t length, NodeTimeline* timeline, int32_t eventIndex,
     const void* securityContext, SCharacter* character, int32_t limit, int32_t extra)
 {

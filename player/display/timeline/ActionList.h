@@ -57,6 +57,10 @@ public:
     // it runs one of the timeline's own clip actions, and every entry stays
     // for a timeline without clip actions (null or empty 'clipActions').
     void dropTimeline(const ListedTimeline* timeline, bool keep, const ClipActionBlock* clipActions);
+    // Moves the entries of 'timeline' at the head of the list (every one of
+    // them with 'all') to the end of 'target', clearing them here. Answers
+    // how many moved.
+    size_t moveTimelineEntries(const ListedTimeline* timeline, ActionList& target, bool all);
 
 private:
     std::vector<ActionEntry> m_entries;

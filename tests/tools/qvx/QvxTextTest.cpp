@@ -101,6 +101,70 @@ TEST(QvxText, LinesBuildTheSameTagsAsTheBuilders)
         { "ImportAssets2 url=\"lib.qvx\" assets=1:\"A\"", [] { TagList t; t.importAssets2("lib.qvx", { { 1, "A" } }); return t.bytes(); } },
         { "DefineBinaryData id=3 text=\"hi\\x00\"", [] { TagList t; std::vector<uint8_t> b { 'h', 'i', 0 }; t.defineBinaryData(3, b); return t.bytes(); } },
         { "Sprite id=9\nShowFrame\nEndSprite", [] { TagList inner; inner.showFrame(); TagList t; t.defineSprite(9, inner); return t.bytes(); } },
+        { "DefineFont version=3 id=4 name=\"F\" flags=2 language=3 glyphs=65:\"M 0,0 F0 1 l 10,0 l 0,10\",300:\"\" layout=5,6,7 advances=11,12 kerning=65:300:-9",
+          [] {
+              Font font;
+              font.name = "F";
+              font.flags = 2;
+              font.language = 3;
+              Font::Glyph a;
+              a.code = 65;
+              a.outline.fills = { Rgba {} };
+              a.outline.moveTo(0, 0).fill0(1).lineBy(10, 0).lineBy(0, 10);
+              a.advance = 11;
+              Font::Glyph wide;
+              wide.code = 300;
+              wide.outline.fills = { Rgba {} };
+              wide.advance = 12;
+              font.glyphs = { a, wide };
+              font.layout = true;
+              font.ascent = 5;
+              font.descent = 6;
+              font.leading = 7;
+              font.kerning = { { 65, 300, -9 } };
+              TagList t;
+              t.defineFont(3, 4, font);
+              return t.bytes();
+          } },
+        { "DefineFontInfo version=2 id=4 name=\"F\" flags=0x20 language=2 codes=65,66",
+          [] { TagList t; t.defineFontInfo(2, 4, "F", 0x20, 2, { 65, 66 }); return t.bytes(); } },
+        { "DefineButton2 id=6 menu=1 records=1:2:3,8:2:4",
+          [] {
+              ButtonRecord up, hit;
+              up.character = 2;
+              up.depth = 3;
+              hit.states = 8;
+              hit.character = 2;
+              hit.depth = 4;
+              TagList t;
+              t.defineButton2(6, true, { up, hit });
+              return t.bytes();
+          } },
+        { "DefineVideoStream id=5 frames=3 width=160 height=120 flags=3 codec=4\nVideoFrame id=5 frame=2 bytes=0102",
+          [] { TagList t; t.defineVideoStream(5, 3, 160, 120, 3, 4).videoFrame(5, 2, std::vector<uint8_t> { 1, 2 }); return t.bytes(); } },
+        { "EnableTelemetry\nEnableTelemetry digest=abcd",
+          [] { TagList t; t.enableTelemetry().enableTelemetry(std::vector<uint8_t> { 0xab, 0xcd }); return t.bytes(); } },
+        { "DoAction bytes=0700\nDoInitAction id=3 bytes=0800\nFreeCharacter id=3\nSetTabIndex depth=2 index=7",
+          [] {
+              TagList t;
+              t.doAction(std::vector<uint8_t> { 7, 0 }).doInitAction(3, std::vector<uint8_t> { 8, 0 }).freeCharacter(3).setTabIndex(2, 7);
+              return t.bytes();
+          } },
+        { "ImportAssets url=\"a.qvx\" assets=1:\"A\"\nScriptLimits depth=300 timeout=20\nBitmapShape id=7 depth=2 bounds=0,40,0,20",
+          [] { TagList t; t.importAssets("a.qvx", { { 1, "A" } }).scriptLimits(300, 20).bitmapShape(7, 2, { 0, 40, 0, 20 }); return t.bytes(); } },
+        { "PlaceObject version=3 depth=1 id=7 image=1 background=#01020304 actions=00000100",
+          [] {
+              Placement p;
+              p.version = 3;
+              p.depth = 1;
+              p.character = 7;
+              p.hasImage = true;
+              p.opaqueBackground = Rgba { 1, 2, 3, 4 };
+              p.clipActions = std::vector<uint8_t> { 0, 0, 1, 0 };
+              TagList t;
+              t.placeObject(p);
+              return t.bytes();
+          } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(tagsOf(c.text), c.build()) << c.text;
@@ -146,6 +210,9 @@ TEST(QvxText, ErrorsNameTheLine)
         { "movie version=10 frame=0,1,0,1 rate=1\nSprite id=1\nShowFrame", "line 2: Sprite without EndSprite" },
         { "movie version=10 frame=0,1,0 rate=1", "line 1: 'frame': expected 4 values" },
         { "movie version=10 frame=0,1,0,1 rate=1\nDefineShape id=1 bounds=0,1,0,1 path=\"Z 1\"", "line 2: 'path': unknown command Z" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nDefineFont version=2 id=1 name=\"F\" glyphs=65:\"\" advances=1,2", "line 2: 'advances': one per glyph" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nDefineFont version=2 id=1 name=\"F\" kerning=65:66", "line 2: 'kerning': expected first:second:adjustment" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nDefineButton2 id=1 records=1:2", "line 2: 'records': expected states:id:depth" },
     };
     for (const Case& c : cases) {
         try {

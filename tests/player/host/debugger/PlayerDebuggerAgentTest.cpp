@@ -209,9 +209,11 @@ TEST_F(AgentTest, AGetterThatLoopsIsEndedByTheTimeoutAndTheScriptGoesOn)
     ASSERT_EQ(agent().setBreakpoint(1, 21), 1);
     std::vector<Record> spin, stubborn;
     ScriptWatchdog::State before, after;
+    int32_t timeoutBefore = -1;
     peer().onStop = [&](int) {
         uint32_t h = frameObjectId("h");
         before = bound().core()->watchdog()->state();
+        timeoutBefore = bound().player()->scriptTimeBudget();
         {
             ClockDriver driver(fixture, bound().core()->watchdog());
             spin = get(h, "spin", GetValueFlag::kEvaluate);
@@ -237,7 +239,8 @@ TEST_F(AgentTest, AGetterThatLoopsIsEndedByTheTimeoutAndTheScriptGoesOn)
     EXPECT_EQ(after.suspended, before.suspended);
     EXPECT_EQ(after.secondOverrun, before.secondOverrun);
     EXPECT_FALSE(visit.raised) << "the stopped script ran on to its end";
-    EXPECT_EQ(bound().player()->scriptTimeBudget(), 0) << "the player's time-out is back";
+    EXPECT_EQ(bound().player()->scriptTimeBudget(), timeoutBefore) << "the player's time-out is back";
+    EXPECT_EQ(timeoutBefore, 15000) << "the entry armed the watchdog with the platform's default";
     inEntry([&] { EXPECT_EQ(numberAtomValue(bound().call("sum", {makeIntegerAtom(1), makeIntegerAtom(1)})), 3); });
 }
 
