@@ -6,6 +6,7 @@
 #include "gc/barriers/AtomBarriers.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "gc/rc/DyingInSweep.h"
 #include "gc/rc/RCObject.h"
 
 #include <cstdint>
@@ -16,8 +17,7 @@ inline bool isDyingInSweep(uintptr_t word)
 {
     if (word < 8)
         return false;
-    const void* object = reinterpret_cast<const void*>(word & ~uintptr_t(7));
-    return KKgc::pageHeaderOf(object)->gc->isFinalizing() && !(*KKgc::markByteOf(object) & KKgc::MarkBits::kMarked);
+    return KKgc::isDyingInSweep(reinterpret_cast<const void*>(word & ~uintptr_t(7)));
 }
 
 // Clears a counted pointer slot (its low three bits may carry flags).
