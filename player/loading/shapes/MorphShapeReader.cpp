@@ -2,7 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/ScriptPlayer.h"
-#include "player/loading/shapes/MorphStep.h"
+#include "render/raster/geometry/Interpolate.h"
 
 namespace coreplayer {
 
@@ -23,7 +23,10 @@ int32_t endEdgesAt(const uint8_t* data, int32_t length)
     return int32_t(offset) + 4;
 }
 
-SPOINT morphPoint(const SPOINT& a, const SPOINT& b, uint32_t r) { return { morphStep(a.x, b.x, r), morphStep(a.y, b.y, r) }; }
+SPOINT morphPoint(const SPOINT& a, const SPOINT& b, uint32_t r)
+{
+    return { morphStep(a.x, b.x, int32_t(r)), morphStep(a.y, b.y, int32_t(r)) };
+}
 
 } // namespace
 

@@ -6,7 +6,6 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/loading/bitmaps/BitmapBuilder.h"
-#include "player/loading/shapes/MorphStep.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/bitmap/BitmapFill.h"
 #include "render/raster/color/Gradient.h"
@@ -128,7 +127,7 @@ void ShapeParser::readGradient(RColor& source, uint8_t type, bool morph)
             int32_t endRatio = m_parser.getByte();
             uint32_t endColour = m_parser.readShapeColor(true);
             seeThrough |= (colour >> 24) != 255 || (endColour >> 24) != 255;
-            ratio = morphStep(ratio, endRatio, morphRatio) & 0xff;
+            ratio = morphStep(ratio, endRatio, int32_t(morphRatio)) & 0xff;
             colour = morphRatio >= 0x10000 ? endColour : morphRatio == 0 ? colour : interpolateColor(colour, endColour, int32_t(morphRatio));
         } else {
             seeThrough |= (colour >> 24) != 255;
@@ -140,7 +139,7 @@ void ShapeParser::readGradient(RColor& source, uint8_t type, bool morph)
     if (type == kFocalType) {
         focal = int16_t(m_parser.getWord());
         if (morph)
-            focal = int16_t(morphStep(focal, int16_t(m_parser.getWord()), morphRatio));
+            focal = int16_t(morphStep(focal, int16_t(m_parser.getWord()), int32_t(morphRatio)));
     }
     if (failed())
         return;

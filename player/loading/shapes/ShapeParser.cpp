@@ -4,8 +4,8 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/ScriptPlayer.h"
-#include "player/loading/shapes/MorphStep.h"
 #include "render/raster/color/RColor.h"
+#include "render/raster/geometry/Interpolate.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -150,7 +150,7 @@ int32_t ShapeParser::readLineStyles(bool morph, int32_t endEdges)
         int32_t width = m_parser.getWord();
         if (morph) {
             int32_t endWidth = m_parser.getWord();
-            width = int32_t(uint16_t(morphStep(width, endWidth, morphRatio)));
+            width = int32_t(uint16_t(morphStep(width, endWidth, int32_t(morphRatio))));
         }
         uint16_t flags = 0;
         if (extendedLines) {
