@@ -100,11 +100,6 @@ MATRIX scaledTranslation(const MATRIX& m, int32_t factor)
     return r;
 }
 
-bool alphaReducing(const ColorTransform& t)
-{
-    return t.kind != ColorTransform::kIdentity && (t.terms.aMul < 256 || t.terms.aAdd < 0);
-}
-
 } // namespace
 
 void ShapeParser::setupColor(RColor& source, bool buildCache, const MATRIX* extra, int mode)
@@ -148,7 +143,7 @@ void ShapeParser::setupColor(RColor& source, bool buildCache, const MATRIX* extr
             data.inverse = inverse;
         }
         data.inverse.type = MATRIX::kFixedInverse;
-        source.seeThrough = alphaReducing(colorTransform) || (data.bitmap && data.bitmap->hasAlpha()) ? 1 : 0;
+        source.seeThrough = reducesAlpha(colorTransform) || (data.bitmap && data.bitmap->hasAlpha()) ? 1 : 0;
         if (!bitmapUsable(data.bitmap))
             RColor::setupSolid(source, nullptr, 255, 0, 0, 255);
     } else if (source.kind == ColorKind::Gradient) {

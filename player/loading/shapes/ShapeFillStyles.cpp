@@ -21,16 +21,11 @@ constexpr uint8_t kBitmapBit = 0x40;
 constexpr uint8_t kRadialType = 0x12;
 constexpr uint8_t kFocalType = 0x13;
 
-bool alphaReducing(const ColorTransform& t)
-{
-    return t.kind != ColorTransform::kIdentity && (t.terms.aMul < 256 || t.terms.aAdd < 0);
-}
-
 void setOpaqueRed(RColor& source) { RColor::setupSolid(source, nullptr, 255, 0, 0, 255); }
 
 // Type, modes and focal point of a gradient whose stops are read.
 void finishGradient(RColor& source, uint8_t type, uint8_t header, const GradientRecord& stops, const MATRIX& matrix,
-    int32_t focal, bool stopsSeeThrough, const ColorTransform& transform)
+    int32_t focal, bool stopsSeeThrough, const ColorTransform& transform, bool seeThroughTransform)
 {
     uint8_t modes = uint8_t(header >> 4);
     bool spreads = (modes & GradientData::kSpreadMask) != 0;
@@ -41,12 +36,17 @@ void finishGradient(RColor& source, uint8_t type, uint8_t header, const Gradient
     data->record.count = stops.count;
     if (focalType)
         data->type = GradientData::kFocal;
-    if (stopsSeeThrough || alphaReducing(transform))
+    if (stopsSeeThrough || seeThroughTransform)
         source.seeThrough = 1;
     source.color = { 0, 0, 255, 255 };
 }
 
 } // namespace
+
+bool ShapeParser::reducesAlpha(const ColorTransform& t)
+{
+    return t.kind != ColorTransform::kIdentity && (t.terms.aMul < 256 || t.terms.aAdd < 0);
+}
 
 void ShapeParser::readColor(ColorRecord& out, bool& transparent)
 {
@@ -143,7 +143,7 @@ void ShapeParser::readGradient(RColor& source, uint8_t type, bool morph)
     }
     if (failed())
         return;
-    finishGradient(source, type, header, stops, matrix, focal, seeThrough, colorTransform);
+    finishGradient(source, type, header, stops, matrix, focal, seeThrough, colorTransform, reducesAlpha(colorTransform));
 }
 
 void ShapeParser::readBitmap(RColor& source, uint8_t type, bool morph)

@@ -133,6 +133,8 @@ private:
     int32_t readLineStyles(bool morph, int32_t endEdges);
     void validateIndices();
     void mapPen(SPOINT& device, SPOINT* scale9Point);
+    // An alpha multiplier below 256 or a negative alpha add term.
+    static bool reducesAlpha(const ColorTransform& transform);
     int32_t antialias() const { return displayAntialias > 0 ? displayAntialias : 4; }
     int32_t version() const;
 

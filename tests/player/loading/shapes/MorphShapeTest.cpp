@@ -117,6 +117,17 @@ TEST(MorphShape, RatioZeroAndTheEndReadAsTheStartAndEndShapes)
     EXPECT_NE(between.find("line 23,35 33,45 43,54\n"), std::string::npos) << between;
 }
 
+// A bitmap fill from scale 20 to scale 40 moved by 400, at ratio 32768.
+std::string bitmapAtHalf(ShapeMovie& m)
+{
+    MorphBody b;
+    b.fills = { { FillStyle::bitmap(kBitmapId, { 20 << 16, 0, 0, 20 << 16, 0, 0 }),
+        FillStyle::bitmap(kBitmapId, { 40 << 16, 0, 0, 40 << 16, 400, 0 }) } };
+    Morph r = readMorph(m, b, false, 32768);
+    EXPECT_EQ(r.stylesRead, 1);
+    return dumpColor(r.reader->styles().fillStyle(1));
+}
+
 TEST(MorphShape, StylesAtARatio)
 {
     struct Case {
@@ -178,23 +189,9 @@ TEST(MorphShape, StylesAtARatio)
                 EXPECT_EQ(scaled.reader->styles().lineStyle(1).width, 200);
             } },
         { "a morph bitmap fill in version-7 content keeps its start matrix", 7,
-            [](ShapeMovie& m) {
-                MorphBody b;
-                b.fills = { { FillStyle::bitmap(kBitmapId, { 20 << 16, 0, 0, 20 << 16, 0, 0 }),
-                    FillStyle::bitmap(kBitmapId, { 40 << 16, 0, 0, 40 << 16, 400, 0 }) } };
-                Morph r = readMorph(m, b, false, 32768);
-                ASSERT_EQ(r.stylesRead, 1);
-                EXPECT_EQ(dumpColor(r.reader->styles().fillStyle(1)), "#1 bitmap style 65 matrix 1310720,0,0,1310720,0,0 see-through");
-            } },
+            [](ShapeMovie& m) { EXPECT_EQ(bitmapAtHalf(m), "#1 bitmap style 65 matrix 1310720,0,0,1310720,0,0 see-through"); } },
         { "in version-8 content the bitmap matrix is interpolated", 8,
-            [](ShapeMovie& m) {
-                MorphBody b;
-                b.fills = { { FillStyle::bitmap(kBitmapId, { 20 << 16, 0, 0, 20 << 16, 0, 0 }),
-                    FillStyle::bitmap(kBitmapId, { 40 << 16, 0, 0, 40 << 16, 400, 0 }) } };
-                Morph r = readMorph(m, b, false, 32768);
-                ASSERT_EQ(r.stylesRead, 1);
-                EXPECT_EQ(dumpColor(r.reader->styles().fillStyle(1)), "#1 bitmap style 65 matrix 1966080,0,0,1966080,200,0 see-through");
-            } },
+            [](ShapeMovie& m) { EXPECT_EQ(bitmapAtHalf(m), "#1 bitmap style 65 matrix 1966080,0,0,1966080,200,0 see-through"); } },
         { "an end-edges offset with the top bit set or past the body aborts the content", 10,
             [](ShapeMovie& m) {
                 MorphBody b;
