@@ -204,6 +204,22 @@ TEST(ShapeParser, EdgeCasesOfTheBodyFormat)
                 EXPECT_TRUE(cut.parser->failed());
                 EXPECT_EQ(cut.parser->nextRecord(q), ShapeParser::kEndRecord);
             } },
+        { "a glyph outline has only the index widths before its records",
+            [](ShapeMovie& m) {
+                ShapeRecords rec;
+                rec.change({ std::pair { 0, -400 }, std::nullopt, 1, std::nullopt, std::nullopt });
+                rec.lineBy(300, 0).curveBy(100, 0, 0, 100);
+                Bytes body = qvx::outlineBody(rec);
+                ShapeParser p(m.movie, body.data(), 0, int32_t(body.size()), MATRIX {});
+                p.lenientIndices = true;
+                p.readIndexWidths();
+                EXPECT_EQ(p.fillIndexBits(), 1u);
+                // Without style arrays the index is cleared, not failed.
+                EXPECT_EQ(dumpRecords(p, p), "style 5 fill0 0 fill1 0 line 0\n"
+                                             "line 0,-400 150,-400 300,-400\n"
+                                             "curve 300,-400 400,-400 400,-300\n"
+                                             "end\n");
+            } },
         { "a start past the end marks the content aborted",
             [](ShapeMovie& m) {
                 Bytes body(4);
