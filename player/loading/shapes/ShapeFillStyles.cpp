@@ -32,8 +32,9 @@ void finishGradient(RColor& source, uint8_t type, uint8_t header, const Gradient
     bool focalType = type == kFocalType || (type == kRadialType && spreads);
     setupGradient(source, &transform, type != kRadialType && type != kFocalType, modes, focalType ? focal : 0, matrix,
         stops);
+    // The ramp needs a stop: a header of 0 stops keeps setupGradient's one
+    // (transparent black).
     auto* data = static_cast<GradientData*>(source.kindData);
-    data->record.count = stops.count;
     if (focalType)
         data->type = GradientData::kFocal;
     if (stopsSeeThrough || seeThroughTransform)
