@@ -3,6 +3,7 @@
 // allocation pattern: a live graph of 48-byte nodes with four pointers,
 // then churn that replaces random edges with new nodes.
 
+#include "base/vmpi/VMPITime.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCObject.h"
 #include "gc/config/GCHeapConfig.h"
@@ -10,7 +11,6 @@
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/roots/GCRoot.h"
-#include "gc/vmpi/VMPITime.h"
 
 #include <benchmark/benchmark.h>
 #include <gc.h>

@@ -1,11 +1,12 @@
 #include "tests/gc/collector/CollectorTestSupport.h"
 
+#include "base/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPILog.h"
 #include "gc/collector/GCAlloc.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/collector/SizeClasses.h"
 #include "gc/large/LargeObjectAllocator.h"
 #include "gc/rc/RCObject.h"
-#include "gc/vmpi/VMPIAlloc.h"
-#include "gc/vmpi/VMPILog.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,7 @@ TEST(GCAlloc, ObjectFreedWhileQueuedStaysAllocatedButCleared)
     gc->collectionWork();   // starts a mark (roots are late: nothing queued yet)
     ASSERT_TRUE(gc->isMarking());
     gc->markPointer(parent);
-    gc->markDrain();
+    GCInternal::markDrain(gc.get());
     ASSERT_EQ(*markByteOf(child) & MarkBits::kColourMask, MarkBits::kMarked);
     Node* queued = newNode(gc.get(), 3);
     queued->child[1] = parent;
