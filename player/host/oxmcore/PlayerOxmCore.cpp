@@ -59,6 +59,7 @@ PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, b
 PlayerOxmCore::~PlayerOxmCore()
 {
     PlayerOxmCoreEnterScope::forgetCore(this);
+    m_linkedWatchdog = nullptr;
     m_broadcasts.reset();
     m_watchdog.reset();
     m_builtins.reset();

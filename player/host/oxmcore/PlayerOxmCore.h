@@ -17,6 +17,7 @@
 //
 // Used on the thread that owns it, inside the player's entry guard.
 
+#include "player/host/PlayerCoreWatchdogLink.h"
 #include "player/host/oxmcore/PlayerCompatibility.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -48,7 +49,7 @@ class PlayerToplevel;
 class ScriptMovie;
 class UncaughtErrorDispatcher;
 
-class PlayerOxmCore final : public qorex::OxmCore {
+class PlayerOxmCore final : public qorex::OxmCore, public PlayerCoreWatchdogLink {
 public:
     static constexpr int32_t kConstantStringCount = 555;
     // The level whose flags the builtin start-up asks for.
@@ -148,9 +149,8 @@ public:
     void setHeadlessTraceSink(TraceSink sink) { m_headlessSink = std::move(sink); }
 
     // ---- Script watchdog (PlayerScriptTimeout.cpp). ----
-    // Null but for the root player's core. Every entry of the core arms it
-    // (PlayerOxmCoreEnterScope).
-    qorex::ScriptWatchdog* watchdog() const { return m_watchdog.get(); }
+    // watchdog() (PlayerCoreWatchdogLink) is null but for the root player's
+    // core. Every entry of the core arms it (PlayerOxmCoreEnterScope).
     // The player's modal suspension and the debugger's halt: the deadline is
     // frozen meanwhile.
     void suspendScriptTimer();
