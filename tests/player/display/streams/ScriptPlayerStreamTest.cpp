@@ -5,8 +5,8 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/streams/BundleStreamProvider.h"
 #include "player/core/streams/URLStream.h"
-#include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/streams/ScriptPlayerStream.h"
+#include "tests/player/display/runner/RecordingLoader.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,25 +15,6 @@ namespace coreplayer::test {
 namespace {
 
 using Log = std::vector<std::string>;
-
-// What the Loader heard, in order, and the bytes it was told of.
-class RecordingLoader : public LoaderCallbacks {
-public:
-    void dispatchOpen() override { log.push_back("open"); }
-    void setBytesTotal(int32_t total) override { log.push_back("total " + std::to_string(total)); }
-    void addBytesLoaded(int32_t count) override { loaded += count; }
-    void onComplete() override { log.push_back("complete"); }
-    void failWithIOError(int32_t id) override { log.push_back("ioError " + std::to_string(id)); }
-    void failWithSecurityError(int32_t id) override { log.push_back("securityError " + std::to_string(id)); }
-    void closeStream() override { log.push_back("close"); }
-    bool isReload() const override { return false; }
-    bool inApplicationSandbox() const override { return true; }
-    bool hasUnboundDomain() const override { return false; }
-    void bindApplicationDomain(ScriptPlayer&) override { }
-
-    Log log;
-    int32_t loaded = 0;
-};
 
 class ScriptPlayerStreams : public ::testing::Test {
 protected:
