@@ -39,10 +39,16 @@ class PoolObject;
 class ScriptEnv;
 }
 
+namespace platform {
+struct DeviceProfile;
+}
+
 namespace coreplayer {
 
 class ConsoleLineWriter;
 class CorePlayer;
+class LegacyGlobalObjects;
+class LegacyObjects;
 struct PlayerBroadcasts;
 class PlayerCodeContext;
 class PlayerToplevel;
@@ -178,6 +184,19 @@ public:
     // pseudo-frame names, each once; 'enabled' and 'auxiliary' are then set.
     void registerPseudoFrames(bool enabled, bool auxiliary);
 
+    // ---- Legacy global objects and device facts (system/PlayerLegacyGlobals.cpp). ----
+    // The legacy world the capabilities are read from, made on first use for
+    // content of 'contentVersion' in the player's legacy objects (a core
+    // without a player keeps its own).
+    LegacyGlobalObjects& legacyGlobals(int32_t contentVersion);
+    // The device the capabilities describe (before legacyGlobals is first
+    // used); the process environment's unless set.
+    void setDeviceProfile(const platform::DeviceProfile& profile);
+    const platform::DeviceProfile& deviceProfile();
+    // Loaded text without a byte-order mark is decoded in the system code page.
+    bool useCodePage() const { return m_useCodePage; }
+    void setUseCodePage(bool on) { m_useCodePage = on; }
+
     // ---- Embedding hooks. ----
     qorex::Debugger* createDebugger(int32_t configuration) override;
     void setStackLimitFromPlatform() override;
@@ -222,6 +241,10 @@ private:
     std::unique_ptr<PlayerBroadcasts> m_broadcasts;
     std::unique_ptr<WatchdogHost> m_watchdogHost;
     std::unique_ptr<qorex::ScriptWatchdog> m_watchdog;
+    std::unique_ptr<platform::DeviceProfile> m_deviceProfile;
+    std::unique_ptr<LegacyObjects> m_ownLegacy;
+    std::unique_ptr<LegacyGlobalObjects> m_legacyGlobals;
+    bool m_useCodePage = false;
     uintptr_t m_normalStackLimit = 0;
     int32_t m_overflowCount = 0;
     int32_t m_overflowDepth = 0;
