@@ -1,8 +1,11 @@
 // Triangle-mapped bitmap sources: clamped and repeated projective maps
 // through the span and fill procedures, a map whose w is 0, bitmaps one row
-// high, and a bitmap that cannot be used.
+// high, a bitmap that cannot be used, and the colour transform, transparent
+// and layered forms against a double-precision reference.
 
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "render/raster/blend/BlendMode.h"
+#include "render/raster/blend/FilterList.h"
 #include "render/raster/bitmap/TriangleFill.h"
 #include "render/raster/color/RColor.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
@@ -10,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace coreplayer::testing {
@@ -22,17 +28,17 @@ uint32_t word(int32_t x, int32_t y)
     return 0xff000000u | uint32_t(x * 40 + 10) << 16 | uint32_t(y * 60 + 5) << 8 | 0x33u;
 }
 
-void fillBitmap(SBitmapCore& bitmap, int32_t w, int32_t h)
+void fillBitmap(SBitmapCore& bitmap, int32_t w, int32_t h, uint32_t (*pixel)(int32_t, int32_t) = word)
 {
     ASSERT_TRUE(bitmap.setup(kBitmap32, w, h, nullptr, false, false));
     bitmap.lockBits(true);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            uint32_t v = word(x, y);
+            uint32_t v = pixel(x, y);
             std::memcpy(bitmap.getBits() + size_t(y) * size_t(bitmap.rowBytes()) + size_t(x) * 4, &v, 4);
         }
     bitmap.unlockBits();
-    bitmap.setHasAlpha(false);
+    bitmap.setHasAlpha(pixel(0, 0) >> 24 != 255);
 }
 
 // u = uScale X + uStart, v = vScale Y + vStart, w = wTerm (target pixel
@@ -51,7 +57,10 @@ TextureMap3D map(float uScale, float vScale, float wTerm, int32_t W, int32_t H, 
 }
 
 struct TriangleSource {
-    TriangleSource(SBitmapCore& bitmap, const TextureMap3D& textureMap)
+    // 'owner' fills further owner fields (transform, see-through, layer
+    // stack) before the build.
+    TriangleSource(SBitmapCore& bitmap, const TextureMap3D& textureMap,
+        const std::function<void(RColor&)>& owner = nullptr)
         : target(16, 8, kStoreArgb, 1)
     {
         RColor::setKind(source, ColorKind::TriangleBitmap);
@@ -60,6 +69,8 @@ struct TriangleSource {
         d.style = uint8_t(BitmapFillData::kStyleBase | BitmapFillData::kClipped | BitmapFillData::kNotSmoothed);
         d.map = textureMap;
         source.seeThrough = 0;
+        if (owner)
+            owner(source);
         RColor::buildCache(source, &target.context);
     }
     ~TriangleSource() { RColor::releaseCache(source); }
@@ -148,6 +159,142 @@ TEST(TriangleFill, ABitmapWithoutPixelsBecomesASolidOfTheSourceColour)
     source.span(source, 0, 4, buffer);
     EXPECT_EQ(buffer[3], (RPixel { 30, 20, 10, 255 }));
     RColor::releaseCache(source);
+}
+
+// Premultiplied, alpha varying over the bitmap.
+uint32_t translucentWord(int32_t x, int32_t y)
+{
+    uint32_t a = uint32_t(40 + 50 * x + 20 * y);
+    return a << 24 | (a * uint32_t(x + 1) / 5) << 16 | (a * uint32_t(y + 1) / 4) << 8 | a / 3;
+}
+
+// Channels of 0xAARRGGBB as doubles, blue first.
+std::array<double, 4> channels(uint32_t w)
+{
+    return { double(w & 255), double((w >> 8) & 255), double((w >> 16) & 255), double(w >> 24) };
+}
+
+int32_t largestDifference(uint32_t a, uint32_t b)
+{
+    int32_t worst = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        worst = std::max(worst, std::abs(int32_t((a >> shift) & 255) - int32_t((b >> shift) & 255)));
+    return worst;
+}
+
+uint32_t toWord(const std::array<double, 4>& c)
+{
+    uint32_t w = 0;
+    for (int i = 0; i < 4; ++i)
+        w |= uint32_t(std::lround(std::clamp(c[size_t(i)], 0.0, 255.0))) << (8 * i);
+    return w;
+}
+
+// The transform on a premultiplied colour: unpremultiplied, each channel
+// mul * c / 256 + add, premultiplied again.
+std::array<double, 4> transformed(const ColorTransform& t, uint32_t colour)
+{
+    std::array<double, 4> c = channels(colour);
+    const double mul[4] = { double(t.terms.bMul), double(t.terms.gMul), double(t.terms.rMul), double(t.terms.aMul) };
+    const double add[4] = { double(t.terms.bAdd), double(t.terms.gAdd), double(t.terms.rAdd), double(t.terms.aAdd) };
+    double alpha = c[3];
+    for (int i = 0; i < 3; ++i) {
+        double straight = alpha > 0 ? c[size_t(i)] * 255 / alpha : 0;
+        c[size_t(i)] = std::clamp(straight * mul[i] / 256 + add[i], 0.0, 255.0);
+    }
+    c[3] = std::clamp(alpha * mul[3] / 256 + add[3], 0.0, 255.0);
+    for (int i = 0; i < 3; ++i)
+        c[size_t(i)] = c[size_t(i)] * c[3] / 255;
+    return c;
+}
+
+TEST(TriangleFill, TransformedTransparentAndLayeredFormsMatchAReference)
+{
+    SBitmapCore opaque, translucent;
+    fillBitmap(opaque, 4, 3);
+    fillBitmap(translucent, 4, 3, translucentWord);
+    ColorTransform tint;
+    tint.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
+    tint.terms = { 256, 0, 128, 0, 256, 40, 200, -10 };
+    ColorTransform fade;
+    fade.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
+    fade.terms = { 160, 0, 256, 30, 256, 0, 256, 0 };
+    const uint32_t below = 0xff3c78c8u;
+    auto over = [](const std::array<double, 4>& s, uint32_t d) {
+        std::array<double, 4> b = channels(d), out;
+        for (size_t i = 0; i < 4; ++i)
+            out[i] = s[i] + b[i] * (255 - s[3]) / 255;
+        return out;
+    };
+    auto multiply = [](const std::array<double, 4>& s, uint32_t d) {
+        std::array<double, 4> b = channels(d), out;
+        for (size_t i = 0; i < 4; ++i)
+            out[i] = (s[i] * b[i] + s[i] * (255 - b[3]) + b[i] * (255 - s[3])) / 255;
+        return out;
+    };
+    const ColorTransform identity;
+    struct Case {
+        const char* what;
+        SBitmapCore* bitmap;
+        const ColorTransform* transform;   // the source's own
+        uint8_t seeThrough;
+        const ColorTransform* level;   // a layer level's, with seeThrough as its mode
+        std::function<std::array<double, 4>(const std::array<double, 4>&, uint32_t)> composite;
+        int32_t tolerance;
+    };
+    const Case cases[] = {
+        { "opaque, transform", &opaque, &tint, 0, nullptr, nullptr, 1 },
+        { "transparent", &translucent, &identity, 1, nullptr, over, 1 },
+        // Unpremultiplying low alphas loses precision; 3 covers it.
+        { "transparent, transform", &translucent, &fade, 1, nullptr, over, 3 },
+        { "multiply, transform", &opaque, &tint, kBlendMultiply, nullptr, multiply, 2 },
+        { "multiply, level transform", &translucent, &identity, kBlendMultiply, &fade, multiply, 3 },
+    };
+    for (const Case& c : cases) {
+        // The source owns its layer stack.
+        FilterList* stack = nullptr;
+        if (c.level) {
+            FilterList pushed;
+            ASSERT_TRUE(pushed.push(c.seeThrough, c.level));
+            stack = new FilterList;
+            FilterList::copy(*stack, pushed);
+        }
+        TriangleSource s(*c.bitmap, map(65536, 65536, 1, 3 * 65536 - 1, 2 * 65536 - 1), [&](RColor& source) {
+            triangleDataOf(source).transform = *c.transform;
+            source.seeThrough = c.seeThrough;
+            source.layerStack = stack;
+        });
+        ASSERT_EQ(s.source.kind, ColorKind::TriangleBitmap) << c.what;
+        EXPECT_EQ(s.source.span == triangleSpanTransparent, c.seeThrough != 0) << c.what;
+        for (int32_t y = 0; y < 4; ++y) {
+            s.target.context.selectRow(y);
+            RPixel buffer[16];
+            std::fill(buffer, buffer + 16, RPixel::fromWord(below));
+            s.source.span(s.source, 0, 16, buffer);
+            std::vector<uint32_t> filled;
+            if (!c.composite)
+                filled = s.filled(y);
+            for (int32_t x = 0; x < 16; ++x) {
+                uint32_t texel = c.bitmap == &opaque ? word(std::min(x, 3), std::min(y, 2))
+                                                      : translucentWord(std::min(x, 3), std::min(y, 2));
+                std::array<double, 4> colour = transformed(*c.transform, texel);
+                if (c.level)
+                    colour = transformed(*c.level, toWord(colour));
+                uint32_t want = toWord(c.composite ? c.composite(colour, below) : colour);
+                EXPECT_LE(largestDifference(buffer[x].toWord(), want), c.tolerance)
+                    << c.what << " at " << x << "," << y << ": " << std::hex << buffer[x].toWord() << " want " << want;
+                if (!c.composite) {
+                    EXPECT_LE(largestDifference(filled[size_t(x)], want), c.tolerance) << c.what << " fill " << x;
+                }
+            }
+        }
+        if (!c.composite) {
+            s.target.context.selectRow(1);
+            s.source.pixel(s.source, 2);
+            EXPECT_LE(largestDifference(s.source.color.toWord(), toWord(transformed(*c.transform, word(2, 1)))),
+                c.tolerance);
+        }
+    }
 }
 
 } // namespace
