@@ -8,6 +8,7 @@
 #include "render/raster/blend/FilterList.h"
 #include "render/raster/bitmap/TriangleFill.h"
 #include "render/raster/color/RColor.h"
+#include "tests/render/raster/context/ColourReference.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -168,46 +169,6 @@ uint32_t translucentWord(int32_t x, int32_t y)
     return a << 24 | (a * uint32_t(x + 1) / 5) << 16 | (a * uint32_t(y + 1) / 4) << 8 | a / 3;
 }
 
-// Channels of 0xAARRGGBB as doubles, blue first.
-std::array<double, 4> channels(uint32_t w)
-{
-    return { double(w & 255), double((w >> 8) & 255), double((w >> 16) & 255), double(w >> 24) };
-}
-
-int32_t largestDifference(uint32_t a, uint32_t b)
-{
-    int32_t worst = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        worst = std::max(worst, std::abs(int32_t((a >> shift) & 255) - int32_t((b >> shift) & 255)));
-    return worst;
-}
-
-uint32_t toWord(const std::array<double, 4>& c)
-{
-    uint32_t w = 0;
-    for (int i = 0; i < 4; ++i)
-        w |= uint32_t(std::lround(std::clamp(c[size_t(i)], 0.0, 255.0))) << (8 * i);
-    return w;
-}
-
-// The transform on a premultiplied colour: unpremultiplied, each channel
-// mul * c / 256 + add, premultiplied again.
-std::array<double, 4> transformed(const ColorTransform& t, uint32_t colour)
-{
-    std::array<double, 4> c = channels(colour);
-    const double mul[4] = { double(t.terms.bMul), double(t.terms.gMul), double(t.terms.rMul), double(t.terms.aMul) };
-    const double add[4] = { double(t.terms.bAdd), double(t.terms.gAdd), double(t.terms.rAdd), double(t.terms.aAdd) };
-    double alpha = c[3];
-    for (int i = 0; i < 3; ++i) {
-        double straight = alpha > 0 ? c[size_t(i)] * 255 / alpha : 0;
-        c[size_t(i)] = std::clamp(straight * mul[i] / 256 + add[i], 0.0, 255.0);
-    }
-    c[3] = std::clamp(alpha * mul[3] / 256 + add[3], 0.0, 255.0);
-    for (int i = 0; i < 3; ++i)
-        c[size_t(i)] = c[size_t(i)] * c[3] / 255;
-    return c;
-}
-
 TEST(TriangleFill, TransformedTransparentAndLayeredFormsMatchAReference)
 {
     SBitmapCore opaque, translucent;
@@ -220,18 +181,6 @@ TEST(TriangleFill, TransformedTransparentAndLayeredFormsMatchAReference)
     fade.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
     fade.terms = { 160, 0, 256, 30, 256, 0, 256, 0 };
     const uint32_t below = 0xff3c78c8u;
-    auto over = [](const std::array<double, 4>& s, uint32_t d) {
-        std::array<double, 4> b = channels(d), out;
-        for (size_t i = 0; i < 4; ++i)
-            out[i] = s[i] + b[i] * (255 - s[3]) / 255;
-        return out;
-    };
-    auto multiply = [](const std::array<double, 4>& s, uint32_t d) {
-        std::array<double, 4> b = channels(d), out;
-        for (size_t i = 0; i < 4; ++i)
-            out[i] = (s[i] * b[i] + s[i] * (255 - b[3]) + b[i] * (255 - s[3])) / 255;
-        return out;
-    };
     const ColorTransform identity;
     struct Case {
         const char* what;
@@ -239,7 +188,7 @@ TEST(TriangleFill, TransformedTransparentAndLayeredFormsMatchAReference)
         const ColorTransform* transform;   // the source's own
         uint8_t seeThrough;
         const ColorTransform* level;   // a layer level's, with seeThrough as its mode
-        std::function<std::array<double, 4>(const std::array<double, 4>&, uint32_t)> composite;
+        ReferenceComposite composite;
         int32_t tolerance;
     };
     const Case cases[] = {

@@ -1,9 +1,10 @@
 // Pixel-shader fills: the blocks the kernel hands to the interpreter, the
 // pixel-centre coordinates of their lanes, the set-up of the instance, and
-// the fill without a shader program.
+// the fill without a shader program, and the colour transform on its output.
 
 #include "render/raster/color/RColor.h"
 #include "render/raster/color/ShaderFill.h"
+#include "tests/render/raster/context/ColourReference.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,10 +44,11 @@ struct RecordingShader final : PixelShaderInstance {
 };
 
 struct ShaderSource {
-    explicit ShaderSource(RecordingShader* shader, int32_t a = 0x10000, int32_t d = 0x10000)
+    explicit ShaderSource(RecordingShader* shader, int32_t a = 0x10000, int32_t d = 0x10000,
+        const ColorTransform* transform = nullptr)
         : target(32, 8, kStoreArgb, 1)
     {
-        RColor::setupShader(source, nullptr, MATRIX(), shader);
+        RColor::setupShader(source, transform, MATRIX(), shader);
         MATRIX& inverse = static_cast<ShaderRecord*>(source.kindData)->inverse;
         inverse.fx = { a, 0, 0, d };
         inverse.type = MATRIX::kFixedInverse;
@@ -132,6 +134,33 @@ TEST(ShaderFill, TheSpanCompositesTheShaderOutputAndWithoutAProgramPaintsNothing
     for (const RPixel& p : buffer)
         EXPECT_EQ(p, kWhite);
     EXPECT_FALSE(shaderFillSpan(none.source, 0, 6, buffer));
+}
+
+TEST(ShaderFill, TheColourTransformAppliesToTheShaderOutput)
+{
+    ColorTransform tint;
+    tint.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
+    tint.terms = { 200, 0, 128, 0, 256, 40, 256, -10 };
+    ColorTransform fade;
+    fade.kind = ColorTransform::kMultiply;
+    fade.terms = { 64, 0, 256, 0, 256, 0, 256, 0 };
+    for (const ColorTransform* transform : { &tint, &fade }) {
+        RecordingShader shader;
+        shader.colour = { 20, 60, 180, 200 };
+        ShaderSource s(&shader, 0x10000, 0x10000, transform);
+        Channels want = transformed(*transform, shader.colour.toWord());
+        RPixel out[5];
+        ASSERT_TRUE(shaderFillSpan(s.source, 0, 5, out));
+        RPixel buffer[5];
+        std::fill(buffer, buffer + 5, kWhite);
+        s.source.span(s.source, 0, 5, buffer);
+        for (int32_t x = 0; x < 5; ++x) {
+            // Unpremultiplying and premultiplying again in bytes: 2.
+            EXPECT_LE(largestDifference(out[x].toWord(), toWord(want)), 2) << std::hex << out[x].toWord();
+            EXPECT_LE(largestDifference(buffer[x].toWord(), toWord(over(want, kWhite.toWord()))), 2)
+                << std::hex << buffer[x].toWord();
+        }
+    }
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // Glyph runs: the grey and sub-pixel composite arithmetic (with and without
 // gamma, transparent runs, phases and their spill), exact placement through
 // the scanline walk on every target format, the span limits, and the
-// contrast and luminance tables.
+// contrast and luminance tables; the grey span's blend path.
 
+#include "render/raster/blend/BlendMode.h"
+#include "render/raster/blend/FilterList.h"
+#include "render/raster/glyphs/GlyphSpans.h"
 #include "render/raster/glyphs/GlyphTables.h"
+#include "tests/render/raster/context/ColourReference.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
 #include "tests/render/raster/glyphs/GlyphRunSupport.h"
 
@@ -54,6 +58,60 @@ TEST(GlyphRuns, GreyCoverageCompositesWithAndWithoutGamma)
         s.run().addGlyph(r, 0);
         std::vector<RPixel> out = s.span(4, 10, 10 + int32_t(c.coverage.size()), c.under);
         EXPECT_EQ(out, c.expected) << c.what;
+    }
+}
+
+TEST(GlyphRuns, GreySpansBlendTheirCoverageWithTheModeAndTheLevelTables)
+{
+    // The coverage composites over clear first, then blends with what is
+    // below: a clear pixel leaves it as it is.
+    const uint32_t below = 0xff3c78c8u;
+    ColorTransform fade;
+    fade.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
+    fade.terms = { 160, 0, 256, 30, 256, 0, 256, 0 };
+    struct Case {
+        const char* what;
+        uint32_t colour;
+        uint8_t mode;
+        const ColorTransform* level;
+        ReferenceComposite composite;
+    };
+    const Case cases[] = {
+        { "multiply", 0xffc85014u, kBlendMultiply, nullptr, multiply },
+        { "multiply, translucent colour", 0x80602010u, kBlendMultiply, nullptr, multiply },
+        { "multiply, level transform", 0xffc85014u, kBlendMultiply, &fade, multiply },
+        // Layer: source-over after the level tables.
+        { "layer, level transform", 0xffc85014u, kBlendLayer, &fade, over },
+    };
+    const std::vector<uint8_t> coverage { 255, 200, 128, 64, 0 };
+    ImageStore images;
+    for (const Case& c : cases) {
+        RunSource s(ColorKind::GreyGlyphs);
+        s.source.seeThrough = c.mode;
+        if (c.level) {
+            FilterList pushed;
+            ASSERT_TRUE(pushed.push(c.mode, c.level));
+            s.source.layerStack = new FilterList;
+            FilterList::copy(*s.source.layerStack, pushed);
+        }
+        s.run().addGlyph(placed(images.grey({ coverage }), 10, 4, c.colour), 0);
+        s.run().sortForPainting();
+        s.context.currentRow = 4;
+        std::vector<RPixel> out(coverage.size() + 2, RPixel::fromWord(below));
+        greyGlyphSpan(s.source, 9, 9 + int32_t(out.size()), out.data());
+        for (size_t x = 0; x < out.size(); ++x) {
+            Channels colour {};
+            if (x >= 1 && x <= coverage.size()) {
+                colour = channels(c.colour);
+                for (double& channel : colour)
+                    channel = channel * coverage[x - 1] / 255;
+            }
+            if (c.level)
+                colour = transformed(*c.level, toWord(colour));
+            uint32_t want = toWord(c.composite(colour, below));
+            EXPECT_LE(largestDifference(out[x].toWord(), want), 2)
+                << c.what << " at " << x << ": " << std::hex << out[x].toWord() << " want " << want;
+        }
     }
 }
 
