@@ -52,6 +52,8 @@ public:
 
     static constexpr uint32_t kConservativeRecursionBudget = 20;
     static constexpr size_t kScanPieceBytes = kLargestSmallObject;   // ranges are scanned in pieces
+    static constexpr uint32_t kSweepPieceMicros = 1000;    // lazy sweeping before a mark, per piece
+    static constexpr uint32_t kBlocksPerSweepPiece = 1000;  // the first guess of what a piece sweeps
 
     GC(GCHeap* heap, const GCConfig& config = GCConfig());
     ~GC() override;
@@ -212,6 +214,8 @@ public:
     void creditQuickListBudget(int64_t bytes) { m_quickListBudget += bytes; }
 
     // Sweep bookkeeping.
+    void countBlocksToSweep(int32_t delta) { m_blocksToSweep = uint32_t(int64_t(m_blocksToSweep) + delta); }
+    uint32_t blocksToSweep() const { return m_blocksToSweep; }
     void queueEmptyBlock(GCBlockHeader* block);
     void queueDeadLargeObject(LargeObjectHeader* object);
 
@@ -253,7 +257,11 @@ private:
 
     // Collection steps.
     void startIncrementalMark();
-    void incrementalMark();
+    // One increment; its time counts from 'begun' when the mark's start runs it.
+    void incrementalMark(uint64_t begun = 0);
+    // Lazy sweeping before the mark starts, in pieces between pieces of the step.
+    bool sweepBeforeMark();
+    uint32_t sweepUntil(uint64_t deadline);
     void finishIncrementalMark(CollectOptions options);
     void sweep();
     void finishLazySweeping();
@@ -270,7 +278,9 @@ private:
     static void scanStackCallback(void* stackTop, void* gc);
     void rescanHeap();
     void flushBarrierStack();
-    bool moveBarrierSegmentIfLarge();
+    bool moveBarrierSegment();
+    void rescanRootsAndStack();
+    static void markStackWordsCallback(void* stackTop, void* gc);
     void writeBarrierMark(const void* container);
     void handleTag(uintptr_t tag);
     void markConservativeObject(void* object, uint8_t* bits, bool containsPointers, bool isLarge);
@@ -302,6 +312,8 @@ private:
     CollectionState m_state = CollectionState::Idle;
     bool m_destroying = false;
     bool m_markStackOverflow = false;
+    // The last increment ended with both stacks empty after scanning the roots and the stack again.
+    bool m_markDrained = false;
     uint32_t m_markDepth = 0;
     uint32_t m_conservativeBudget = kConservativeRecursionBudget;
     uint8_t m_sweepParity = 1;
@@ -314,6 +326,8 @@ private:
 
     int64_t m_quickListBudget = 0;
     uint32_t m_coalesceCursor = 0;
+    uint32_t m_blocksToSweep = 0;    // on the allocators' needs-sweep lists
+    uint32_t m_sweepCursor = 0;      // allocator the lazy sweep's pieces go on from
 
     GCBlockHeader* m_emptyBlocks = nullptr;
     LargeObjectHeader* m_deadLargeObjects = nullptr;
