@@ -3,6 +3,7 @@
 #include "base/FatalStop.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/fixed/FixedMalloc.h"
+#include "gc/fixed/FixedThreadCache.h"
 #include "gc/vmpi/VMPIAlloc.h"
 #include "gc/vmpi/VMPILog.h"
 
@@ -70,6 +71,7 @@ GCHeap::GCHeap(const GCHeapConfig& config)
         }
     }
     m_initialHeapPages = heapPages();
+    FixedThreadCache::startHeapGeneration();
     for (uint32_t slice = 0; slice < kFixedMallocSliceCount; ++slice)
         m_slices[slice] = new (s_sliceStorage[slice]) FixedMalloc(this, kSlicePartitions[slice], slice);
 }
@@ -111,6 +113,8 @@ size_t GCHeap::destroyLocked()
     GCHeap* heap = instance();
     if (!heap)
         return 0;
+    // The calling thread's cached items go back, so that their blocks do.
+    FixedThreadCache::flushCurrentThread();
     size_t leaked = 0;
     for (FixedMalloc* slice : heap->m_slices)
         leaked += slice ? slice->bytesInUse() : 0;
