@@ -18,10 +18,10 @@ OxmObject* newJSONObject(Toplevel* toplevel)
     return ClassClosure::newInstanceObject(toplevel->getBuiltinClass(BuiltinClassId::Object));
 }
 
-ArrayObject* newJSONArray(Toplevel* toplevel)
+ArrayObject* newJSONArray(Toplevel* toplevel, uint32_t capacity)
 {
     ClassClosure* arrayClass = toplevel->getBuiltinClass(BuiltinClassId::Array);
-    return ArrayMaker{toplevel->gc(), arrayClass->ivtable(), arrayClass->prototype()}.make(0);
+    return ArrayMaker{toplevel->gc(), arrayClass->ivtable(), arrayClass->prototype()}.make(capacity);
 }
 
 bool getBoundMember(OxmObject* object, String* name, Namespace* ns, Atom* value)

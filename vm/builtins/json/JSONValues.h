@@ -13,7 +13,7 @@ class String;
 class Toplevel;
 
 OxmObject* newJSONObject(Toplevel* toplevel);
-ArrayObject* newJSONArray(Toplevel* toplevel);
+ArrayObject* newJSONArray(Toplevel* toplevel, uint32_t capacity = 0);
 
 // The member 'name' of 'object' in namespace 'ns' (public when null): a
 // fixed member by binding, else a dynamic property of the object or along
