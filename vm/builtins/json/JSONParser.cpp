@@ -1,5 +1,6 @@
 #include "vm/builtins/json/JSONParser.h"
 
+#include "vm/builtins/json/JSONPlainBytes.h"
 #include "vm/builtins/json/JSONValues.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -14,10 +15,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace qorex {
 
@@ -40,29 +37,6 @@ int hexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-// The first byte from p on that a string scan must look at: a quote, a
-// backslash, a control character or a byte above 0x7F.
-const char* skipPlainBytes(const char* p, const char* end)
-{
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
-    for (; end - p >= 16; p += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Signed: bytes above 0x7F are below the space too.
-        __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                       _mm_cmplt_epi8(v, space));
-        if (int mask = _mm_movemask_epi8(special))
-            return p + __builtin_ctz(unsigned(mask));
-    }
-#endif
-    for (; p < end; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
-            break;
-    }
-    return p;
 }
 
 } // namespace

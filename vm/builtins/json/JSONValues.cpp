@@ -44,9 +44,15 @@ Atom getMemberOrUndefined(OxmObject* object, String* name, Namespace* ns)
         return value;
     if (ns && !ns->isPublic())
         return kUndefinedAtom;
+    return getDynamicMemberOrUndefined(object, name);
+}
+
+Atom getDynamicMemberOrUndefined(OxmObject* object, String* name)
+{
     if (object->isDynamic())
         return object->getAtomProperty(name->toAtom());
     Atom key = OxmObject::normalizeKey(name->toAtom());
+    Atom value = kUndefinedAtom;
     for (OxmObject* link = object->delegate(); link; link = link->delegate()) {
         if (link->getOwnDynamicProperty(key, &value))
             return value;
