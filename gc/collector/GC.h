@@ -159,6 +159,11 @@ public:
     bool isGreedy() const { return m_config.mode == GCConfig::kModeGreedy; }
     bool isIncremental() const { return m_config.mode == GCConfig::kModeIncremental; }
     bool collectionDisabled() const { return m_config.mode == GCConfig::kModeDisabled; }
+    // While held (GCCollectionHold), allocation runs no collection work;
+    // explicit collections still run. Work left owing runs at the first
+    // allocation after the last hold ends.
+    void holdCollectionWork() { ++m_collectionHolds; }
+    void releaseCollectionWork() { --m_collectionHolds; }
     GCHeap* heap() const { return m_heap; }
     // The string context of the player that owns this collector (its shared
     // empty StringRep16 and lower-case table); null until the owner sets it.
@@ -321,6 +326,7 @@ private:
     uint32_t m_markIncrements = 0;
     uint32_t m_incrementsAtMarkStart = 0;
     uint32_t m_sweeps = 0;
+    uint32_t m_collectionHolds = 0;
     uint64_t m_startTime = 0;
     uint64_t m_finalPhaseStart = 0;
 

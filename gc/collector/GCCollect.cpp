@@ -48,7 +48,7 @@ void GC::collect(CollectOptions options)
 // by a whole further budget gets its final phase all the same.
 void GC::collectionWork()
 {
-    if (collectionDisabled() || m_markDepth || isFinishingCycle() || m_zeroCountTable.isReaping())
+    if (collectionDisabled() || m_collectionHolds || m_markDepth || isFinishingCycle() || m_zeroCountTable.isReaping())
         return;
     if (!isIncremental()) {
         collect(CollectOptions::kFromCollectionWork);

@@ -1,6 +1,7 @@
 #include "tests/gc/collector/CollectorTestSupport.h"
 
 #include "gc/collector/GCAlloc.h"
+#include "gc/collector/GCCollectionHold.h"
 #include "gc/collector/SizeClasses.h"
 #include "gc/large/LargeObjectAllocator.h"
 #include "gc/rc/RCObject.h"
@@ -348,6 +349,36 @@ TEST(GCAlloc, CollectionRequestedDuringASweepDoesNothing)
         EXPECT_EQ(CollectingNode::sweepsSeen, before + 1) << mode;
         EXPECT_EQ(gc->sweeps(), before + 1) << mode;
         EXPECT_FALSE(gc->isMarking());
+    }
+}
+
+// Holds nest; what allocation owes under them runs at the first
+// allocation after the last one ends, in both modes that collect.
+TEST(GCAlloc, HeldCollectionWorkRunsAtTheFirstAllocationAfterTheHold)
+{
+    for (uint32_t mode : { GCConfig::kModeGreedy, GCConfig::kModeIncremental }) {
+        TestCollector gc(GCConfig { 16, true, false, mode });
+        auto progress = [&] { return gc->sweeps() + gc->markIncrements() + uint32_t(gc->isMarking()); };
+        // Far past the incremental budget of 16 pages.
+        auto allocateMuch = [&] {
+            for (int i = 0; i < 2000; ++i)
+                gc->alloc(256, 0);
+        };
+        uint32_t before = progress(), sweepsBefore = gc->sweeps();
+        {
+            GCCollectionHold outer(gc.get());
+            {
+                GCCollectionHold inner(gc.get());
+                allocateMuch();
+            }
+            allocateMuch();
+            EXPECT_EQ(progress(), before) << mode;
+        }
+        gc->alloc(256, 0);
+        EXPECT_GT(progress(), before) << mode;
+        if (mode == GCConfig::kModeGreedy) {
+            EXPECT_EQ(gc->sweeps(), sweepsBefore + 1);
+        }
     }
 }
 
