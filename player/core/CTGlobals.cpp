@@ -11,6 +11,7 @@
 #include "gc/vmpi/VMPIThreads.h"
 #include "platform/files/CTFileManager.h"
 #include "platform/security/SecureRandomSource.h"
+#include "platform/threads/BackgroundThreadManager.h"
 #include "player/core/ConfigFiles.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/LogCategories.h"
@@ -135,12 +136,14 @@ void CTGlobals::build()
         heap->addHold();
         m_holdsHeap = true;
     }
-    // 2. The player list and the memory listener.
+    // 2. The player list, the memory listener and the background workers.
     m_playerList = std::make_unique<PlayerList>();
     PlayerList::setInstance(m_playerList.get());
     m_memoryListener = std::make_unique<OOMListener>(*this);
     if (heap)
         heap->addMemoryStatusListener(m_memoryListener.get());
+    m_backgroundThreads = std::make_unique<platform::BackgroundThreadManager>(m_pixelStoreLock, 0,
+        m_options.renderWorkersOff);
     // 3. The secondary lock, the defaults, the empty paths.
     m_secondaryLock = std::make_unique<TMutex>();
     m_settings = GlobalsSettings();
@@ -149,6 +152,7 @@ void CTGlobals::build()
     // 4. The platform part: publish, read the files from the bundle.
     s_current.store(this, std::memory_order_release);
     readConfiguration();
+    m_backgroundThreads->setDisabled(m_settings.disableMulticoreRenderer);
     // 6. The logging file manager and the log categories.
     m_loggingFileManager = std::make_unique<platform::CTFileManager>(m_options.sandboxRoot, m_settings.useBrokerProcess);
     setLoggingFileManager(m_loggingFileManager.get());
@@ -177,6 +181,7 @@ void CTGlobals::release()
     m_memoryListener.reset();
     PlayerList::setInstance(nullptr);
     m_playerList.reset();
+    m_backgroundThreads.reset();
     m_secondaryLock.reset();
     // Texts and lists; the other settings keep their values until the next build.
     m_settings.traceOutputFileName.clear();

@@ -10,12 +10,14 @@
 //
 // Lock order, outermost first: the globals lock, the player-list lock, the
 // secondary lock; the page heap's global spin lock is innermost and nothing
-// is called while it is held. The pixel-store spin lock is innermost among
-// the bitmap locks (after the bitmap cache's and a bitmap core's) and
-// nothing is called while it is held either.
+// is called while it is held. The globals' spin lock (the pixel-store lock)
+// is innermost among the bitmap locks (after the bitmap cache's and a bitmap
+// core's) and also guards taking background workers; nothing is called
+// while it is held either.
 
 #include "base/SpinLock.h"
 #include "gc/collector/GCConfig.h"
+#include "gc/util/fixedmath/FastRandom.h"
 #include "player/core/async/ASyncManager.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
 #include "player/core/GlobalsSettings.h"
@@ -27,7 +29,10 @@
 
 namespace base { class Clock; }
 namespace KKgc { class GC; }
-namespace platform { class CTFileManager; }
+namespace platform {
+class BackgroundThreadManager;
+class CTFileManager;
+}
 
 namespace coreplayer {
 
@@ -55,6 +60,10 @@ struct GlobalsOptions {
     // The clock of the players (null: the system's monotonic clock); a
     // base::ManualClock makes headless runs deterministic.
     const base::Clock* clock = nullptr;
+    // Render workers off: the background worker pool is made without
+    // workers, so paints, filters and conversions run on the calling thread
+    // (their output is the same either way).
+    bool renderWorkersOff = false;
 };
 
 class CTGlobals {
@@ -119,8 +128,17 @@ public:
     uint64_t clockStartNanos() const { return m_clockStartNanos; }
     // The registry of asynchronous objects.
     ASyncManager& asyncManager() { return m_asyncManager; }
-    // Guards the lock count and dirty rectangle of every pixel store.
+    // The globals' spin lock: guards the lock count and dirty rectangle of
+    // every pixel store and the taking of background workers.
     base::SpinLock& pixelStoreLock() { return m_pixelStoreLock; }
+    // The process's background workers: made by the first initialize (the
+    // DisableMulticoreRenderer setting applied), gone with the last shutdown;
+    // null outside.
+    platform::BackgroundThreadManager* backgroundThreads() const { return m_backgroundThreads.get(); }
+
+    // The process's fast pseudo-random source (window names and the like;
+    // nothing that needs unpredictability). Main thread only.
+    KKgc::FastRandomState& fastRandom() { return m_fastRandom; }
 
     // The initialised globals of the process, or null.
     static CTGlobals* current();
@@ -144,6 +162,7 @@ private:
     std::unique_ptr<PlayerList> m_playerList;
     std::unique_ptr<OOMListener> m_memoryListener;
     std::unique_ptr<TraceRedirect> m_traceRedirect;
+    std::unique_ptr<platform::BackgroundThreadManager> m_backgroundThreads;
     std::string m_configDirectory;
     std::string m_gpuInfoFile;
     KKgc::GCConfig m_collectorConfig;
@@ -153,6 +172,7 @@ private:
     std::atomic<int32_t> m_activityLevel { 0 };
     int64_t m_startTime = 0;
     base::SpinLock m_pixelStoreLock;
+    KKgc::FastRandomState m_fastRandom;
 };
 
 } // namespace coreplayer

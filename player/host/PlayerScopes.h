@@ -3,11 +3,17 @@
 // VM core made current (a player may have none), then the player's own entry
 // scope. Both are thread-local and nest; each restores what it replaced.
 // The core scope also saves the core's call-stack top, which an
-// out-of-memory abort unwinding through it puts back.
+// out-of-memory abort unwinding through it puts back, and is a script entry
+// of the core's watchdog: the outermost one arms the script deadline and
+// clears the player's hold, and its end disarms and restores them. A core
+// deleted inside its own entry (as its owner does) is forgotten by the
+// scopes still open on it.
 
 #include "vm/core/frames/CallStackGuard.h"
 
 #include <optional>
+
+namespace qorex { class ScriptWatchdog; }
 
 namespace coreplayer {
 
@@ -23,9 +29,14 @@ public:
     // The calling thread's current VM core (null outside any entry, or when
     // the entered player has none).
     static PlayerOxmCore* current();
+    // The calling thread's open scopes of 'core' no longer reach it.
+    static void forgetCore(const PlayerOxmCore* core);
 
 private:
     PlayerOxmCore* m_previous;
+    PlayerOxmCore* m_core;
+    PlayerOxmCoreEnterScope* m_outer;
+    qorex::ScriptWatchdog* m_watchdog = nullptr;
     std::optional<qorex::CallStackGuard> m_callStack;
 };
 

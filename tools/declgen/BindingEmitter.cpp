@@ -1,6 +1,8 @@
 #include "tools/declgen/BindingEmitter.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -342,7 +344,7 @@ bool isImplicit(const BlockModel& model, const MethodModel& m)
 // implicit initializer, a class initializer without classInit body or a forwarder.
 bool hasWrittenBody(const BlockModel& model, const MethodModel& m)
 {
-    if (m.impl != MethodImpl::Compiled || isImplicit(model, m) || m.forwards)
+    if (m.impl != MethodImpl::Compiled || isImplicit(model, m) || m.forwards || m.generated.kind != GeneratedBody::Kind::None)
         return false;
     return m.role != MethodRole::ClassInit || hasClassInitBody(model.classes[size_t(m.classId)]);
 }
@@ -386,6 +388,221 @@ std::string forwardCall(const BlockModel& model, const MethodModel& m, const std
     std::string callee = "script::callMethod(script::Env(env, argc), self, " + std::to_string(m.forwardTarget)
                        + (atoms.empty() ? "" : ", {" + joined(atoms) + "}") + ")";
     return "script::forwardedResult<" + returnType(model, m) + ">(script::Env(env, argc), " + callee + ")";
+}
+
+// ---- Generated bodies ([slot], [super]/[store], [clone], [format], [inert]) ----
+
+// The string literals the generated bodies use, each defined once in the
+// bindings source (script::Literal, interned on first use).
+class Literals {
+public:
+    std::string nameOf(const std::string& text)
+    {
+        for (size_t i = 0; i < m_texts.size(); ++i)
+            if (m_texts[i] == text)
+                return "kLiteral_" + std::to_string(i);
+        m_texts.push_back(text);
+        return "kLiteral_" + std::to_string(m_texts.size() - 1);
+    }
+    std::string definitions() const
+    {
+        std::string out;
+        for (size_t i = 0; i < m_texts.size(); ++i) {
+            std::string escaped;
+            for (char ch : m_texts[i])
+                escaped += ch == '"' || ch == '\\' ? std::string("\\") + ch : std::string(1, ch);
+            out += "constinit script::Literal kLiteral_" + std::to_string(i) + " {\"" + escaped + "\"};\n";
+        }
+        return out.empty() ? out : "// The names and texts of the generated bodies.\n" + out + "\n";
+    }
+
+private:
+    std::vector<std::string> m_texts;
+};
+
+struct SlotRef {
+    const ClassModel* owner = nullptr;
+    const TraitModel* trait = nullptr;
+};
+
+// The instance slot 'name' of the class or of its nearest base in the block that declares one.
+SlotRef findSlot(const BlockModel& model, const ClassModel& c, const std::string& name)
+{
+    for (const ClassModel* k = &c; k; k = k->base ? classNamed(model, k->base->name) : nullptr)
+        for (const TraitModel& t : k->instanceTraits)
+            if (t.kind == TraitModel::Kind::Slot && t.name.name == name)
+                return {k, &t};
+    return {};
+}
+
+bool hasSetter(const BlockModel& model, const ClassModel& c, const std::string& name)
+{
+    for (const ClassModel* k = &c; k; k = k->base ? classNamed(model, k->base->name) : nullptr)
+        for (const TraitModel& t : k->instanceTraits)
+            if (t.kind == TraitModel::Kind::Setter && t.name.name == name)
+                return true;
+    return false;
+}
+
+std::string slotAccessor(const SlotRef& slot, const char* prefix)
+{
+    return cppIdentifier(slot.owner->name.name) + "Slots::" + prefix + cppIdentifier(slot.trait->name.name);
+}
+
+int32_t paramIndex(const MethodModel& m, const std::string& name)
+{
+    for (size_t i = 0; i < m.params.size(); ++i)
+        if (m.params[i].name == name)
+            return int32_t(i);
+    return -1;
+}
+
+bool isNumberText(const std::string& v)
+{
+    if (v.empty())
+        return false;
+    char* end = nullptr;
+    std::strtod(v.c_str(), &end);
+    return end == v.c_str() + v.size();
+}
+
+bool isQuoted(const std::string& v) { return v.size() >= 2 && v.front() == '\'' && v.back() == '\''; }
+
+bool isLiteral(const std::string& v)
+{
+    return v == "true" || v == "false" || v == "null" || v == "undefined" || v == "NaN" || isNumberText(v) || isQuoted(v);
+}
+
+const char* kEnv = "script::Env(env, argc)";
+
+// The atom of a literal.
+std::string literalAtom(const std::string& v, Literals& literals)
+{
+    if (v == "true") return "kTrueAtom";
+    if (v == "false") return "kFalseAtom";
+    if (v == "null") return "kNullObjectAtom";
+    if (v == "undefined") return "kUndefinedAtom";
+    if (v == "NaN") return std::string("script::toAtom(") + kEnv + ", std::nan(\"\"))";
+    if (isQuoted(v))
+        return std::string("script::toAtom(") + kEnv + ", script::literal(" + kEnv + ", " + literals.nameOf(v.substr(1, v.size() - 2)) + "))";
+    return std::string("script::toAtom(") + kEnv + ", double(" + v + "))";
+}
+
+// A literal as a value of native type 't', or "" when it is not one.
+std::string literalAs(const std::string& t, const std::string& v, Literals& literals)
+{
+    if (t == "Atom")
+        return literalAtom(v, literals);
+    if (t == "bool")
+        return v == "true" || v == "false" ? v : "";
+    if (t == "double")
+        return v == "NaN" ? "std::nan(\"\")" : isNumberText(v) ? "double(" + v + ")" : "";
+    if (t == "int32_t" || t == "uint32_t")
+        return isNumberText(v) ? t + "(" + v + ")" : "";
+    if (t == "String*" && isQuoted(v))
+        return std::string("script::literal(") + kEnv + ", " + literals.nameOf(v.substr(1, v.size() - 2)) + ")";
+    if (!t.empty() && t.back() == '*' && v == "null")
+        return "nullptr";
+    return "";
+}
+
+// The value 'expr' of native type 't' as an atom.
+std::string atomOf(const std::string& t, const std::string& expr)
+{
+    if (t == "Atom")
+        return expr;
+    if (isValueType(t) || t == "String*")
+        return std::string("script::toAtom(") + kEnv + ", " + expr + ")";
+    return "(" + expr + " ? " + expr + "->atom() : kNullObjectAtom)";
+}
+
+// A [super] argument or [store] source: a parameter (its thunk variable) or a literal, as an atom.
+std::string sourceAtom(const BlockModel& model, const MethodModel& m, const std::vector<std::string>& names, const std::string& v,
+                       Literals& literals)
+{
+    int32_t i = paramIndex(m, v);
+    if (i >= 0)
+        return atomOf(nativeType(model, m.params[size_t(i)].type), names[size_t(i)]);
+    return literalAtom(v, literals);
+}
+
+// The property names clone reads: the given ones, or the constructor's parameters.
+std::vector<std::string> cloneNames(const BlockModel& model, const MethodModel& m)
+{
+    if (!m.generated.fromConstructor)
+        return m.generated.names;
+    std::vector<std::string> out;
+    for (const ParamModel& p : model.methods[model.classes[size_t(m.classId)].instanceInit].params)
+        out.push_back(p.name);
+    return out;
+}
+
+// The generated expression of a member's body.
+std::string generatedCall(const BlockModel& model, const MethodModel& m, const std::vector<std::string>& names, Literals& literals)
+{
+    const GeneratedBody& g = m.generated;
+    const ClassModel& c = model.classes[size_t(m.classId)];
+    std::string r = returnType(model, m);
+    switch (g.kind) {
+    case GeneratedBody::Kind::SlotRead:
+        return slotAccessor(findSlot(model, c, g.slot), "get_") + "(self)";
+    case GeneratedBody::Kind::SlotWrite:
+        return slotAccessor(findSlot(model, c, g.slot), "set_") + "(self, " + names[0] + ")";
+    case GeneratedBody::Kind::Construct: {
+        std::string body = "[&] {\n";
+        // Parameters the base and the stores leave aside are converted and dropped.
+        for (size_t i = 0; i < m.params.size(); ++i) {
+            auto uses = [&](const std::string& v) { return v == m.params[i].name; };
+            bool used = std::any_of(g.superArgs.begin(), g.superArgs.end(), uses)
+                     || std::any_of(g.stores.begin(), g.stores.end(), [&](const auto& st) { return uses(st.second); });
+            if (!used)
+                body += "        (void)" + names[i] + ";\n";
+        }
+        body += "        Atom superArgs[] = {self->atom()";
+        for (const std::string& v : g.superArgs)
+            body += ", " + sourceAtom(model, m, names, v, literals);
+        body += "};\n        env->vtable()->base()->init()->invoke(" + std::to_string(g.superArgs.size()) + ", superArgs);\n";
+        for (const auto& [target, source] : g.stores) {
+            SlotRef slot = findSlot(model, c, target);
+            if (slot.trait) {
+                std::string t = nativeType(model, slot.trait->slot.type);
+                int32_t i = paramIndex(m, source);
+                std::string value = i >= 0 ? names[size_t(i)] : literalAs(t, source, literals);
+                body += "        " + slotAccessor(slot, "set_") + "(self, " + value + ");\n";
+            } else {
+                body += std::string("        script::setProperty(") + kEnv + ", self->atom(), " + literals.nameOf(target) + ", "
+                      + sourceAtom(model, m, names, source, literals) + ");\n";
+            }
+        }
+        return body + "    }()";
+    }
+    case GeneratedBody::Kind::Clone: {
+        std::vector<std::string> reads;
+        for (const std::string& n : cloneNames(model, m))
+            reads.push_back(std::string("script::getProperty(") + kEnv + ", self->atom(), " + literals.nameOf(n) + ")");
+        return std::string(reads.empty() ? "((void)self, " : "(") + "script::forwardedResult<" + r + ">(" + kEnv
+             + ", script::construct(" + kEnv + ", script::global(" + kEnv + ", classes::" + cppIdentifier(c.name.name)
+             + "::names::self), {" + joined(reads) + "})))";
+    }
+    case GeneratedBody::Kind::Format: {
+        std::vector<std::string> texts;
+        for (const std::string& n : g.names)
+            texts.push_back(std::string("script::toAtom(") + kEnv + ", script::literal(" + kEnv + ", " + literals.nameOf(n) + "))");
+        return "script::forwardedResult<" + r + ">(" + kEnv + ", script::callProperty(" + kEnv + ", self->atom(), "
+             + literals.nameOf("formatToString") + ", {" + joined(texts) + "}))";
+    }
+    case GeneratedBody::Kind::Inert:
+    {
+        // The arguments are converted (their coercion errors stand) and dropped.
+        std::string dropped = "(void)self";
+        for (const std::string& n : names)
+            dropped += ", (void)" + n;
+        return g.names.empty() ? dropped : "(" + dropped + ", " + literalAs(r, g.names[0], literals) + ")";
+    }
+    case GeneratedBody::Kind::None:
+        break;
+    }
+    return "";
 }
 
 // Each class's install table: (method, name, its pool string, on the class
@@ -553,6 +770,93 @@ std::optional<DeclError> checkCompiledBodies(const BlockModel& model)
     return std::nullopt;
 }
 
+std::optional<DeclError> checkGeneratedBodies(const BlockModel& model)
+{
+    Literals literals;
+    for (const MethodModel& m : model.methods) {
+        const GeneratedBody& g = m.generated;
+        if (g.kind == GeneratedBody::Kind::None)
+            continue;
+        auto fail = [&](const std::string& why) { return DeclError {m.where, "'" + m.debugName + "': " + why}; };
+        if (!m.unreachable.empty())
+            return fail("its body is generated, so it is never missing: drop [unreachable]");
+        const ClassModel& c = model.classes[size_t(m.classId)];
+        std::string r = returnType(model, m);
+        switch (g.kind) {
+        case GeneratedBody::Kind::SlotRead:
+        case GeneratedBody::Kind::SlotWrite: {
+            SlotRef slot = findSlot(model, c, g.slot);
+            if (!slot.trait)
+                return fail("[slot] names '" + g.slot + "', which is no instance slot of the class or its bases in the block");
+            std::string t = nativeType(model, slot.trait->slot.type);
+            std::string own = g.kind == GeneratedBody::Kind::SlotRead ? r : nativeType(model, m.params[0].type);
+            if (own != t)
+                return fail("[slot] '" + g.slot + "' holds " + t + ", the accessor's type is " + own);
+            break;
+        }
+        case GeneratedBody::Kind::Construct: {
+            auto source = [&](const std::string& v) { return paramIndex(m, v) >= 0 || isLiteral(v); };
+            for (const std::string& v : g.superArgs)
+                if (!source(v))
+                    return fail("[super] passes '" + v + "', which is neither a parameter nor a literal");
+            for (const auto& [target, v] : g.stores) {
+                if (!source(v))
+                    return fail("[store] stores '" + v + "', which is neither a parameter nor a literal");
+                SlotRef slot = findSlot(model, c, target);
+                if (!slot.trait) {
+                    if (!hasSetter(model, c, target))
+                        return fail("[store] names '" + target + "', which is no slot or setter of the class or its bases in the block");
+                    continue;
+                }
+                std::string t = nativeType(model, slot.trait->slot.type);
+                int32_t i = paramIndex(m, v);
+                if (i >= 0 && nativeType(model, m.params[size_t(i)].type) != t)
+                    return fail("[store] puts parameter '" + v + "' into '" + target + "', which holds " + t);
+                if (i < 0 && literalAs(t, v, literals).empty())
+                    return fail("[store] puts '" + v + "' into '" + target + "', which holds " + t);
+            }
+            break;
+        }
+        case GeneratedBody::Kind::Clone:
+        case GeneratedBody::Kind::Format:
+            if (r == "void")
+                return fail("a generated clone or toString answers a value");
+            if (g.fromConstructor && model.methods[c.instanceInit].hasRest)
+                return fail("[clone] reads the constructor's parameters, which end in a rest Array: name the properties");
+            break;
+        case GeneratedBody::Kind::Inert:
+            if (g.names.empty() != (r == "void"))
+                return fail(r == "void" ? "[inert] on a member without result takes no value" : "[inert] names the value it answers");
+            if (!g.names.empty() && literalAs(r, g.names[0], literals).empty())
+                return fail("[inert] answers '" + g.names[0] + "', which is no literal of " + r);
+            break;
+        case GeneratedBody::Kind::None:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DeclError> checkNativeLayouts(const BlockModel& model)
+{
+    for (const ClassModel& c : model.classes) {
+        if (!c.native || c.native->instance.empty() || baseSlotCount(model, c) == 0)
+            continue;
+        bool ownSlots = std::any_of(c.instanceTraits.begin(), c.instanceTraits.end(),
+                                    [](const TraitModel& t) { return t.kind == TraitModel::Kind::Slot; });
+        std::string inherited;
+        for (const ClassModel* b = c.base ? classNamed(model, c.base->name) : nullptr; b && inherited.empty();
+             b = b->base ? classNamed(model, b->base->name) : nullptr)
+            if (b->native)
+                inherited = b->native->instance;
+        if (ownSlots || inherited != c.native->instance)
+            return DeclError {c.where, "class '" + c.name.name + "': " + (ownSlots ? "the slots after its" : "its")
+                                           + " native instance class " + c.native->instance
+                                           + " would lie over the slots of its base classes; drop instance= (the base's native class makes its objects)"};
+    }
+    return std::nullopt;
+}
+
 std::optional<DeclError> checkInstalls(const BlockModel& model)
 {
     for (const MethodModel& m : model.methods) {
@@ -593,25 +897,31 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
         << "#include \"vm/core/methodenv/MethodEnv.h\"\n#include \"vm/core/methodinfo/MethodInfo.h\"\n"
         << "#include \"vm/core/methodinfo/NativeInitializer.h\"\n#include \"vm/core/objects/InstanceNativeBytes.h\"\n#include \"vm/core/traits/SlotDefaults.h\"\n"
         << "#include \"vm/exec/script/Script.h\"\n#include \"vm/exec/script/ScriptFactories.h\"\n"
-        << "#include \"vm/exec/script/ScriptPrototype.h\"\n\nnamespace " << ns << " {\n\nnamespace {\n\n"
+        << "#include \"vm/exec/script/ScriptOps.h\"\n#include \"vm/exec/script/ScriptPrototype.h\"\n\n#include <cmath>\n\n"
+        << "namespace " << ns << " {\n\nnamespace {\n\n"
         << "using namespace qorex::script::thunk;\n\n";
     emitInstallTables(out, block);
+    std::ostringstream thunks;
+    Literals literals;
     std::vector<std::string> compiled(model.methods.size(), "nullptr");
     for (const MethodModel& m : model.methods) {
         auto body = [&](const std::vector<std::string>& params) { return bodyCall(model, m, names[m.id], params); };
         auto forward = [&](const std::vector<std::string>& params) { return forwardCall(model, m, params); };
+        auto generated = [&](const std::vector<std::string>& params) { return generatedCall(model, m, params, literals); };
         if (nativeBound(model, m)) {
-            emitNativeThunk(out, model, m);
+            emitNativeThunk(thunks, model, m);
         } else if (m.impl == MethodImpl::Compiled) {
             const ClassModel* c = m.classId >= 0 ? &model.classes[size_t(m.classId)] : nullptr;
             if (isImplicit(model, m))
-                emitImplicitInitializer(out, m);
+                emitImplicitInitializer(thunks, m);
             else if (m.role == MethodRole::ClassInit)
-                emitClassInitializer(out, model, *c, m, hasClassInitBody(*c), classInitInstalls(model, *c));
+                emitClassInitializer(thunks, model, *c, m, hasClassInitBody(*c), classInitInstalls(model, *c));
             else if (m.forwards)
-                emitCompiledThunk(out, model, m, forward);
+                emitCompiledThunk(thunks, model, m, forward);
+            else if (m.generated.kind != GeneratedBody::Kind::None)
+                emitCompiledThunk(thunks, model, m, generated);
             else if (bodyBound(model, m))
-                emitCompiledThunk(out, model, m, body, m.installer ? installStatement(*c, m.installerOwnScope) : "");
+                emitCompiledThunk(thunks, model, m, body, m.installer ? installStatement(*c, m.installerOwnScope) : "");
             else {
                 compiled[m.id] = "reinterpret_cast<CompiledMethod>(&notImplemented)";
                 continue;
@@ -619,6 +929,7 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
             compiled[m.id] = "reinterpret_cast<CompiledMethod>(&compiled_" + std::to_string(m.id) + ")";
         }
     }
+    out << literals.definitions() << thunks.str();
     out << "} // namespace\n\n// Ascending method ids; a native whose class binds none has no entry.\n"
         << "const NativeMethodEntry nativeMethods[] = {\n";
     for (const MethodModel& m : model.methods)
@@ -626,7 +937,7 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
             out << "    {nullptr, 0, reinterpret_cast<void (*)()>(&native_" << m.id << "), " << m.id << "},\n";
     out << "    {nullptr, 0, nullptr, -1},\n};\n\n";
     for (const ClassModel& c : model.classes) {
-        if (!c.native || !c.native->bindsNatives())
+        if (!c.native || !c.native->bindsNatives() || c.native->bodiesOnly())
             continue;
         const NativeClassInfo& n = *c.native;
         bool refuses = n.construct == "none" || n.construct == "native" || n.construct == "abstract" ||
@@ -646,7 +957,7 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
     out << "// Ascending class ids: sizes, factories and construct flags.\n"
         << "const NativeClassEntry nativeClasses[] = {\n";
     for (const ClassModel& c : model.classes) {
-        if (!c.native)
+        if (!c.native || c.native->bodiesOnly())
             continue;
         const NativeClassInfo& n = *c.native;
         bool abstract = n.construct == "abstract" || n.construct == "abstract-restricted";

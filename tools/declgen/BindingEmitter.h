@@ -18,7 +18,8 @@
 // class's install table (its prototype functions by name, from the
 // declarations), run by the generated class initializer after the optional
 // classInit body or by the class's [installer] static, and the bodies of
-// [forward] prototype functions. Natives are bound
+// [forward] prototype functions and the generated bodies of members
+// described by their metadata. Natives are bound
 // through static_cast to their exact member-function type and bodies are
 // declared in a struct, so a C++ signature that drifts from its
 // declaration does not compile.
@@ -39,6 +40,15 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
 // The first compiled method that gets no body although it is not marked
 // [unreachable("why")], or one so marked whose body is bound.
 std::optional<DeclError> checkCompiledBodies(const BlockModel& model);
+// The first generated body ([slot], [super]/[store], [clone], [format])
+// whose names or types do not fit its class.
+std::optional<DeclError> checkGeneratedBodies(const BlockModel& model);
+// The first class below a base (in the block) with slots that has slots of
+// its own after a native instance class, or a native instance class other
+// than its base's: the VM lays a native class's slots out after its native
+// object, and takes a native object of its own to hold the base's slots,
+// where the base's slots already are.
+std::optional<DeclError> checkNativeLayouts(const BlockModel& model);
 // The first [installer] without a bound body, native without a binding, or
 // two installed functions stored under one name of one object.
 std::optional<DeclError> checkInstalls(const BlockModel& model);

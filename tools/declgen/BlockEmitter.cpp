@@ -132,6 +132,24 @@ private:
         return it->second;
     }
 
+    bool baseHasSlots(const ClassModel& c) const
+    {
+        const QualifiedName* base = c.base ? &c.base->name : nullptr;
+        while (base) {
+            const ClassModel* b = nullptr;
+            for (const ClassModel& k : m_model.classes)
+                if (k.name.name == base->name && k.name.uri == base->uri)
+                    b = &k;
+            if (!b)
+                return false;
+            for (const TraitModel& t : b->instanceTraits)
+                if (t.kind == TraitModel::Kind::Slot)
+                    return true;
+            base = b->base ? &b->base->name : nullptr;
+        }
+        return false;
+    }
+
     std::vector<tvx::Trait> traits(const std::vector<TraitModel>& list)
     {
         std::vector<tvx::Trait> out;
@@ -183,6 +201,13 @@ private:
             info.interfaces.push_back(typeName(i));
         info.iinit = c.instanceInit;
         info.traits = traits(c.instanceTraits);
+        // The VM takes explicit slot ids only above the base's slots and up
+        // to the class's own trait count: below a base with slots, the ids
+        // are left for it to assign in declaration order.
+        if (baseHasSlots(c))
+            for (tvx::Trait& t : info.traits)
+                if (t.kind == TraitKind::Slot || t.kind == TraitKind::Const)
+                    t.slotId = 0;
         return info;
     }
 

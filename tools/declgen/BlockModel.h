@@ -38,6 +38,19 @@ struct ParamModel {
     std::optional<Literal> defaultValue;
 };
 
+// A compiled member whose body the generator writes from its metadata
+// ([slot], [super] with [store], [clone], [format], [inert]; see docs/declarations.md).
+struct GeneratedBody {
+    enum class Kind : uint8_t { None, SlotRead, SlotWrite, Construct, Clone, Format, Inert };
+    Kind kind = Kind::None;
+    std::string slot;                     // SlotRead, SlotWrite: the slot's local name
+    std::vector<std::string> superArgs;   // Construct: parameter names or literals, for the base's initializer
+    std::vector<std::pair<std::string, std::string>> stores;   // Construct: (slot or setter, parameter or literal)
+    std::vector<std::string> names;       // Clone: properties read; Format: the class name, then the fields;
+                                          // Inert: the literal answered (none for void)
+    bool fromConstructor = false;         // Clone: the properties named like the constructor's parameters
+};
+
 // PrototypeFunction: a function object the class initializer makes (no trait).
 enum class MethodRole : uint8_t { InstanceInit, ClassInit, ScriptInit, Method, Getter, Setter, PrototypeFunction };
 
@@ -63,6 +76,7 @@ struct MethodModel {
     std::string nativeHeader;         // a package native's holder header (binds it); "" otherwise
     bool packageBodyBound = false;    // a compiled package function marked [bodies("bound")]
     std::string unreachable;          // [unreachable("why")]: a compiled method left without a body on purpose
+    GeneratedBody generated;          // Kind::None: the body is hand-written (or not bound)
     std::vector<ParamModel> params;
     bool hasRest = false;
     std::string restName;
@@ -104,6 +118,9 @@ struct NativeClassInfo {
     bool constructorBound = false;    // bodies="constructor": only the constructor's body is
     bool bindsNatives() const { return !header.empty(); }
     bool ownsConstruct() const { return construct == "override" || construct == "instance"; }
+    // Only bodies bound: no native class, instance or construct rule of its
+    // own, so the class makes its objects as its base does.
+    bool bodiesOnly() const { return classObject.empty() && instance.empty() && construct.empty(); }
 };
 
 struct ClassModel {

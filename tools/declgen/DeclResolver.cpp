@@ -264,6 +264,7 @@ private:
             if (ctor.impl == MethodImpl::Native)
                 iinit.nativeName = nativeNameOf(ctor, c.native);
             iinit.unreachable = unreachableReasonOf(ctor);
+            readGeneratedBody(ctor, iinit);
         }
         c.instanceInit = iinit.id;
         MethodModel& cinit = newMethod(MethodRole::ClassInit, MethodImpl::Compiled, c.id, decl.where);
@@ -362,7 +363,8 @@ private:
         trait.isFinal = member.isFinal;
         trait.isOverride = member.isOverride;
         for (const MetadataEntry& e : member.metadata)
-            if (e.name != "native" && e.name != "bodies" && e.name != "unreachable" && e.name != "installer")
+            if (e.name != "native" && e.name != "bodies" && e.name != "unreachable" && e.name != "installer"
+                && !isGeneratedBodyMetadata(e.name))
                 trait.metadata.push_back(e);
         if (member.isMethod())
             return trait;
@@ -396,6 +398,7 @@ private:
             m.nativeName = nativeNameOf(member, owner.native);
         m.unreachable = unreachableReasonOf(member);
         readInstaller(member, m, owner);
+        readGeneratedBody(member, m);
         trait.kind = role == MethodRole::Getter ? TraitModel::Kind::Getter
                    : role == MethodRole::Setter ? TraitModel::Kind::Setter : TraitModel::Kind::Method;
         trait.methodId = m.id;
@@ -506,6 +509,97 @@ private:
             m.installer = true;
             m.installerOwnScope = own;
         }
+    }
+
+    static bool isGeneratedBodyMetadata(const std::string& name)
+    {
+        return name == "slot" || name == "super" || name == "store" || name == "clone" || name == "format" || name == "inert";
+    }
+
+    // The metadata that has the generator write a compiled member's body:
+    // [slot("m_x")] on an instance getter or setter, [super(...)] with an
+    // optional [store(...)] on a constructor, [clone] or [clone(...)] and
+    // [format("Name", ...)] on an instance method without parameters, and
+    // [inert] or [inert("value")] on any compiled member, which ignores its
+    // arguments and answers the literal. Names and types are checked
+    // against the classes later (checkGeneratedBodies).
+    static void readGeneratedBody(const MemberDecl& member, MethodModel& m)
+    {
+        GeneratedBody& g = m.generated;
+        auto values = [](const MetadataEntry& e, bool allowEmpty) {
+            std::vector<std::string> out;
+            for (const MetadataEntry::Item& item : e.items) {
+                if (!item.key.empty() || item.value.empty())
+                    failAt(e.where, "[" + e.name + "] takes plain values, each naming something");
+                out.push_back(item.value);
+            }
+            if (out.empty() && !allowEmpty)
+                failAt(e.where, "[" + e.name + "] needs at least one value");
+            return out;
+        };
+        auto claim = [&](const MetadataEntry& e, GeneratedBody::Kind kind) {
+            if (member.impl != MethodImpl::Compiled)
+                failAt(e.where, "[" + e.name + "] writes the body of a compiled member; '" + member.name + "' is native or abstract");
+            if (member.isStatic)
+                failAt(e.where, "[" + e.name + "] writes an instance member's body; '" + member.name + "' is static");
+            if (g.kind != GeneratedBody::Kind::None && !(g.kind == GeneratedBody::Kind::Construct && kind == g.kind))
+                failAt(e.where, "'" + member.name + "' has two kinds of generated body");
+            g.kind = kind;
+        };
+        bool superSeen = false, storeSeen = false;
+        for (const MetadataEntry& e : member.metadata) {
+            if (!isGeneratedBodyMetadata(e.name))
+                continue;
+            if (e.name == "slot") {
+                if (m.role != MethodRole::Getter && m.role != MethodRole::Setter)
+                    failAt(e.where, "[slot] reads or writes a slot for a getter or a setter");
+                claim(e, m.role == MethodRole::Getter ? GeneratedBody::Kind::SlotRead : GeneratedBody::Kind::SlotWrite);
+                std::vector<std::string> v = values(e, false);
+                if (v.size() != 1)
+                    failAt(e.where, "[slot] names one slot: [slot(\"m_name\")]");
+                g.slot = v[0];
+            } else if (e.name == "super" || e.name == "store") {
+                if (m.role != MethodRole::InstanceInit)
+                    failAt(e.where, "[" + e.name + "] describes a constructor");
+                claim(e, GeneratedBody::Kind::Construct);
+                if (e.name == "super") {
+                    superSeen = true;
+                    g.superArgs = values(e, true);
+                    continue;
+                }
+                storeSeen = true;
+                for (const std::string& item : values(e, false)) {
+                    size_t eq = item.find('=');
+                    if (eq == std::string::npos || eq == 0 || eq + 1 == item.size())
+                        failAt(e.where, "[store] items are \"target=source\": a slot or setter, and a parameter or literal");
+                    g.stores.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+                }
+            } else if (e.name == "inert") {
+                if (m.role == MethodRole::InstanceInit)
+                    failAt(e.where, "[inert] answers a value; a constructor runs its base's: use [super]");
+                if (member.impl != MethodImpl::Compiled)
+                    failAt(e.where, "[inert] writes the body of a compiled member; '" + member.name + "' is native or abstract");
+                if (g.kind != GeneratedBody::Kind::None)
+                    failAt(e.where, "'" + member.name + "' has two kinds of generated body");
+                g.kind = GeneratedBody::Kind::Inert;
+                g.names = values(e, true);
+                if (g.names.size() > 1)
+                    failAt(e.where, "[inert] answers one value");
+            } else {
+                if (m.role != MethodRole::Method || !m.params.empty() || m.hasRest)
+                    failAt(e.where, "[" + e.name + "] writes an instance method without parameters");
+                if (e.name == "clone") {
+                    claim(e, GeneratedBody::Kind::Clone);
+                    g.names = values(e, true);
+                    g.fromConstructor = g.names.empty();
+                } else {
+                    claim(e, GeneratedBody::Kind::Format);
+                    g.names = values(e, false);
+                }
+            }
+        }
+        if (storeSeen && !superSeen)
+            failAt(member.where, "a constructor with [store] names its base constructor's arguments with [super(...)]");
     }
 
     // The reason of [unreachable("why")], which only a compiled method can carry; "" without one.

@@ -193,6 +193,14 @@ public:
             out.push_back(parseInteger(item, key, INT32_MIN, INT32_MAX));
         return out;
     }
+    // A comma-separated list of any length.
+    std::vector<int64_t> list(const std::string& key, int64_t low, int64_t high)
+    {
+        std::vector<int64_t> out;
+        for (const std::string& item : splitList(raw(key)))
+            out.push_back(parseInteger(item, key, low, high));
+        return out;
+    }
     Rect rect(const std::string& key)
     {
         auto v = integers(key, 4);
@@ -230,29 +238,9 @@ private:
     Line& m_line;
 };
 
-Shape readShape(Fields& f)
+// The path commands of a shape or a glyph outline into 'shape'.
+void readPath(Fields& f, const std::string& path, Shape& shape)
 {
-    Shape shape;
-    shape.bounds = f.rect("bounds");
-    if (f.has("edges"))
-        shape.edgeBounds = f.rect("edges");
-    shape.flags = uint8_t(f.integerOr("flags", 0, 0, 255));
-    if (f.has("fills")) {
-        for (const std::string& item : splitList(f.raw("fills")))
-            shape.fills.push_back(f.colour(item, "fills"));
-    }
-    if (f.has("lines")) {
-        for (const std::string& item : splitList(f.raw("lines"))) {
-            size_t colon = item.find(':');
-            if (colon == std::string::npos)
-                fail(f.line(), "'lines': expected width:#colour");
-            Shape::LineStyle style;
-            style.width = uint16_t(f.parseInteger(item.substr(0, colon), "lines", 0, 0xffff));
-            style.colour = f.colour(item.substr(colon + 1), "lines");
-            shape.lines.push_back(style);
-        }
-    }
-    std::string path = f.has("path") ? f.str("path") : std::string();
     std::vector<std::string> words;
     for (size_t i = 0; i < path.size();) {
         while (i < path.size() && path[i] == ' ')
@@ -293,7 +281,122 @@ Shape readShape(Fields& f)
             fail(f.line(), "'path': unknown command " + w);
         }
     }
+}
+
+Shape readShape(Fields& f)
+{
+    Shape shape;
+    shape.bounds = f.rect("bounds");
+    if (f.has("edges"))
+        shape.edgeBounds = f.rect("edges");
+    shape.flags = uint8_t(f.integerOr("flags", 0, 0, 255));
+    if (f.has("fills")) {
+        for (const std::string& item : splitList(f.raw("fills")))
+            shape.fills.push_back(f.colour(item, "fills"));
+    }
+    if (f.has("lines")) {
+        for (const std::string& item : splitList(f.raw("lines"))) {
+            size_t colon = item.find(':');
+            if (colon == std::string::npos)
+                fail(f.line(), "'lines': expected width:#colour");
+            Shape::LineStyle style;
+            style.width = uint16_t(f.parseInteger(item.substr(0, colon), "lines", 0, 0xffff));
+            style.colour = f.colour(item.substr(colon + 1), "lines");
+            shape.lines.push_back(style);
+        }
+    }
+    if (f.has("path"))
+        readPath(f, f.str("path"), shape);
     return shape;
+}
+
+// One item of 'filters': kind/key=value/..., lists inside separated by ';'.
+Filter readFilter(const Line& placement, const std::string& item)
+{
+    static const std::map<std::string, uint8_t> kKinds = {
+        { "dropshadow", Filter::DropShadow }, { "blur", Filter::Blur }, { "glow", Filter::Glow },
+        { "bevel", Filter::Bevel }, { "gradientglow", Filter::GradientGlow }, { "convolution", Filter::Convolution },
+        { "colormatrix", Filter::ColorMatrix }, { "gradientbevel", Filter::GradientBevel }, { "raw", 0 },
+    };
+    Line line;
+    line.number = placement.number;
+    size_t slash = item.find('/');
+    line.keyword = item.substr(0, slash);
+    auto kind = kKinds.find(line.keyword);
+    if (kind == kKinds.end())
+        fail(placement, "'filters': unknown filter '" + line.keyword + "'");
+    while (slash != std::string::npos) {
+        size_t next = item.find('/', slash + 1);
+        std::string pair = item.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+        size_t equals = pair.find('=');
+        if (equals == std::string::npos)
+            fail(placement, "'filters': expected key=value, found '" + pair + "'");
+        line.fields[pair.substr(0, equals)] = pair.substr(equals + 1);
+        slash = next;
+    }
+    Fields f(line);
+    Filter filter;
+    filter.id = kind->second;
+    auto list = [&](const std::string& key) {
+        std::vector<std::string> items;
+        std::string value = f.raw(key);
+        for (size_t at = 0; at <= value.size();) {
+            size_t semicolon = value.find(';', at);
+            items.push_back(value.substr(at, semicolon == std::string::npos ? std::string::npos : semicolon - at));
+            at = semicolon == std::string::npos ? value.size() + 1 : semicolon + 1;
+        }
+        return items;
+    };
+    auto fixed = [&](const std::string& key, uint32_t& out) {
+        if (f.has(key))
+            out = Filter::fixed(f.number(f.raw(key), key));
+    };
+    auto flag = [&](const std::string& key, bool& out) {
+        if (f.has(key))
+            out = f.integer(key, 0, 1) != 0;
+    };
+    if (line.keyword == "raw") {
+        filter.id = uint8_t(f.integer("id", 0, 255));
+        filter.raw = f.has("bytes") ? f.hex("bytes") : std::vector<uint8_t>();
+        f.finish();
+        return filter;
+    }
+    if (f.has("color"))
+        filter.color = f.colour(f.raw("color"), "color");
+    if (f.has("secondColor"))
+        filter.secondColor = f.colour(f.raw("secondColor"), "secondColor");
+    fixed("blurX", filter.blurX);
+    fixed("blurY", filter.blurY);
+    fixed("angle", filter.angle);
+    fixed("distance", filter.distance);
+    if (f.has("strength"))
+        filter.strength = Filter::fixed8(f.number(f.raw("strength"), "strength"));
+    flag("inner", filter.inner);
+    flag("knockout", filter.knockout);
+    flag("composite", filter.compositeSource);
+    flag("onTop", filter.onTop);
+    filter.quality = uint8_t(f.integerOr("quality", 1, 0, 31));
+    if (f.has("colors"))
+        for (const std::string& c : list("colors"))
+            filter.colors.push_back(f.colour(c, "colors"));
+    if (f.has("ratios"))
+        for (const std::string& r : list("ratios"))
+            filter.ratios.push_back(uint8_t(f.parseInteger(r, "ratios", 0, 255)));
+    filter.matrixX = uint8_t(f.integerOr("matrixX", 0, 0, 255));
+    filter.matrixY = uint8_t(f.integerOr("matrixY", 0, 0, 255));
+    if (f.has("divisor"))
+        filter.divisor = float(f.number(f.raw("divisor"), "divisor"));
+    if (f.has("bias"))
+        filter.bias = float(f.number(f.raw("bias"), "bias"));
+    if (f.has("matrix"))
+        for (const std::string& v : list("matrix"))
+            filter.matrix.push_back(float(f.number(v, "matrix")));
+    if (f.has("default"))
+        filter.defaultColor = f.colour(f.raw("default"), "default");
+    flag("preserveAlpha", filter.preserveAlpha);
+    flag("clamp", filter.clamp);
+    f.finish();
+    return filter;
 }
 
 Placement readPlacement(Fields& f)
@@ -337,6 +440,22 @@ Placement readPlacement(Fields& f)
         p.cacheAsBitmap = uint8_t(f.integer("cache", 0, 255));
     if (f.has("visible"))
         p.visible = uint8_t(f.integer("visible", 0, 255));
+    p.hasImage = f.integerOr("image", 0, 0, 1) != 0;
+    if (f.has("background"))
+        p.opaqueBackground = f.colour(f.raw("background"), "background");
+    if (f.has("actions"))
+        p.clipActions = f.hex("actions");
+    if (f.has("metadata"))
+        p.metadata = f.hex("metadata");
+    if (f.has("filters") || f.has("filterCount")) {
+        FilterList filters;
+        if (f.has("filters"))
+            for (const std::string& item : splitList(f.raw("filters")))
+                filters.filters.push_back(readFilter(f.line(), item));
+        if (f.has("filterCount"))
+            filters.count = uint8_t(f.integer("filterCount", 0, 255));
+        p.filters = filters;
+    }
     return p;
 }
 
@@ -354,6 +473,52 @@ std::vector<uint8_t> blockOrBytes(Fields& f, bool* isReference, CompiledBlockId*
     std::copy(block.begin(), block.end(), id->begin());
     *isReference = true;
     return {};
+}
+
+// DefineFont version=2|3 id=N name="n" [flags=N] [language=N] [glyphs=code:"path",...]
+// [layout=ascent,descent,leading] [advances=N,...] [kerning=first:second:adjustment,...]
+void readFont(Fields& f, TagList& tags)
+{
+    int version = int(f.integer("version", 2, 3));
+    uint16_t id = uint16_t(f.integer("id", 0, 0xffff));
+    Font font;
+    font.name = f.str("name");
+    font.flags = uint8_t(f.integerOr("flags", 0, 0, 255));
+    font.language = uint8_t(f.integerOr("language", 1, 0, 255));
+    if (f.has("glyphs")) {
+        for (auto& [code, path] : f.numberedNames("glyphs", 0xffff)) {
+            Font::Glyph g;
+            g.code = uint16_t(code);
+            g.outline.fills = { Rgba {} };
+            readPath(f, path, g.outline);
+            font.glyphs.push_back(g);
+        }
+    }
+    if (f.has("layout")) {
+        auto v = f.integers("layout", 3);
+        font.layout = true;
+        font.ascent = int16_t(v[0]);
+        font.descent = int16_t(v[1]);
+        font.leading = int16_t(v[2]);
+    }
+    if (f.has("advances")) {
+        std::vector<int64_t> advances = f.list("advances", INT16_MIN, INT16_MAX);
+        if (advances.size() != font.glyphs.size())
+            fail(f.line(), "'advances': one per glyph");
+        for (size_t i = 0; i < advances.size(); ++i)
+            font.glyphs[i].advance = int16_t(advances[i]);
+    }
+    if (f.has("kerning")) {
+        for (const std::string& item : splitList(f.raw("kerning"))) {
+            size_t a = item.find(':'), b = a == std::string::npos ? a : item.find(':', a + 1);
+            if (b == std::string::npos)
+                fail(f.line(), "'kerning': expected first:second:adjustment");
+            font.kerning.push_back({ uint16_t(f.parseInteger(item.substr(0, a), "kerning", 0, 0xffff)),
+                                     uint16_t(f.parseInteger(item.substr(a + 1, b - a - 1), "kerning", 0, 0xffff)),
+                                     int16_t(f.parseInteger(item.substr(b + 1), "kerning", INT16_MIN, INT16_MAX)) });
+        }
+    }
+    tags.defineFont(version, id, font);
 }
 
 // One tag line into 'tags'; false for a keyword this level does not know.
@@ -417,6 +582,85 @@ bool readTag(Fields& f, TagList& tags)
             data = f.hex("bytes");
         }
         tags.defineBinaryData(id, data);
+    } else if (k == "JPEGTables") {
+        tags.jpegTables(f.hex("bytes"));
+    } else if (k == "DefineBits") {
+        tags.defineBits(uint16_t(f.integer("id", 0, 0xffff)), f.hex("bytes"));
+    } else if (k == "DefineBitsJPEG") {
+        int version = int(f.integer("version", 2, 4));
+        uint16_t id = uint16_t(f.integer("id", 0, 0xffff));
+        std::vector<uint8_t> image = f.hex("image");
+        std::vector<uint8_t> alpha = f.has("alpha") ? f.hex("alpha") : std::vector<uint8_t>();
+        if (version == 2)
+            tags.defineBitsJpeg2(id, image);
+        else if (version == 3)
+            tags.defineBitsJpeg3(id, image, alpha);
+        else
+            tags.defineBitsJpeg4(id, image, uint16_t(f.integerOr("deblocking", 0, 0, 0xffff)), alpha);
+    } else if (k == "DefineBitsLossless") {
+        uint16_t id = uint16_t(f.integer("id", 0, 0xffff));
+        bool withAlpha = f.integerOr("alpha", 0, 0, 1) != 0;
+        LosslessBitmap bitmap;
+        bitmap.format = uint8_t(f.integer("format", 3, 5));
+        bitmap.width = uint16_t(f.integer("width", 0, 0xffff));
+        bitmap.height = uint16_t(f.integer("height", 0, 0xffff));
+        if (f.has("colors"))
+            for (const std::string& item : splitList(f.raw("colors")))
+                bitmap.colours.push_back(f.colour(item, "colors"));
+        bitmap.rows = f.hex("rows");
+        tags.defineBitsLossless(id, withAlpha, bitmap);
+    } else if (k == "DefineFont") {
+        readFont(f, tags);
+    } else if (k == "DefineFontInfo") {
+        std::vector<uint16_t> codes;
+        if (f.has("codes"))
+            for (int64_t c : f.list("codes", 0, 0xffff))
+                codes.push_back(uint16_t(c));
+        tags.defineFontInfo(int(f.integer("version", 1, 2)), uint16_t(f.integer("id", 0, 0xffff)), f.str("name"),
+                            uint8_t(f.integerOr("flags", 0, 0, 255)), uint8_t(f.integerOr("language", 1, 0, 255)), codes);
+    } else if (k == "DefineButton2") {
+        std::vector<ButtonRecord> records;
+        for (const std::string& item : splitList(f.raw("records"))) {
+            std::vector<std::string> parts;
+            for (size_t at = 0;;) {
+                size_t colon = item.find(':', at);
+                parts.push_back(item.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+                if (colon == std::string::npos)
+                    break;
+                at = colon + 1;
+            }
+            if (parts.size() != 3)
+                fail(f.line(), "'records': expected states:id:depth");
+            ButtonRecord r;
+            r.states = uint8_t(f.parseInteger(parts[0], "records", 0, 15));
+            r.character = uint16_t(f.parseInteger(parts[1], "records", 0, 0xffff));
+            r.depth = uint16_t(f.parseInteger(parts[2], "records", 0, 0xffff));
+            records.push_back(r);
+        }
+        tags.defineButton2(uint16_t(f.integer("id", 0, 0xffff)), f.integerOr("menu", 0, 0, 1) != 0, records);
+    } else if (k == "DefineVideoStream") {
+        tags.defineVideoStream(uint16_t(f.integer("id", 0, 0xffff)), uint16_t(f.integer("frames", 0, 0xffff)),
+                               uint16_t(f.integer("width", 0, 0xffff)), uint16_t(f.integer("height", 0, 0xffff)),
+                               uint8_t(f.integerOr("flags", 0, 0, 255)), uint8_t(f.integerOr("codec", 2, 0, 255)));
+    } else if (k == "VideoFrame") {
+        tags.videoFrame(uint16_t(f.integer("id", 0, 0xffff)), uint16_t(f.integer("frame", 0, 0xffff)),
+                        f.has("bytes") ? f.hex("bytes") : std::vector<uint8_t>());
+    } else if (k == "EnableTelemetry") {
+        tags.enableTelemetry(f.has("digest") ? f.hex("digest") : std::vector<uint8_t>());
+    } else if (k == "DoAction") {
+        tags.doAction(f.hex("bytes"));
+    } else if (k == "DoInitAction") {
+        tags.doInitAction(uint16_t(f.integer("id", 0, 0xffff)), f.hex("bytes"));
+    } else if (k == "FreeCharacter") {
+        tags.freeCharacter(uint16_t(f.integer("id", 0, 0xffff)));
+    } else if (k == "SetTabIndex") {
+        tags.setTabIndex(uint16_t(f.integer("depth", 0, 0xffff)), uint16_t(f.integer("index", 0, 0xffff)));
+    } else if (k == "ImportAssets") {
+        tags.importAssets(f.str("url"), f.ids("assets"));
+    } else if (k == "ScriptLimits") {
+        tags.scriptLimits(uint16_t(f.integer("depth", 0, 0xffff)), uint16_t(f.integer("timeout", 0, 0xffff)));
+    } else if (k == "BitmapShape") {
+        tags.bitmapShape(uint16_t(f.integer("id", 0, 0xffff)), uint16_t(f.integer("depth", 0, 0xffff)), f.rect("bounds"));
     } else if (k == "Tag") {
         tags.raw(uint16_t(f.integer("code", 0, 1023)), f.has("bytes") ? f.hex("bytes") : std::vector<uint8_t>(),
                  f.integerOr("long", 0, 0, 1) != 0);

@@ -44,7 +44,9 @@ void writeStyles(BitWriter& w, const Shape& shape, int version)
     }
 }
 
-void writeRecords(BitWriter& w, const Shape& shape)
+} // namespace
+
+void writeShapeRecords(BitWriter& w, const Shape& shape)
 {
     int fillBits = BitWriter::unsignedBits(uint32_t(shape.fills.size()));
     int lineBits = BitWriter::unsignedBits(uint32_t(shape.lines.size()));
@@ -113,8 +115,6 @@ void writeRecords(BitWriter& w, const Shape& shape)
     w.ubits(0, 6);   // end record
     w.flush();
 }
-
-} // namespace
 
 Matrix Matrix::fromDoubles(double a, double b, double c, double d, int32_t tx, int32_t ty)
 {
@@ -200,7 +200,7 @@ TagList& TagList::defineShape(int version, uint16_t id, const Shape& shape)
         w.u8(shape.flags);
     }
     writeStyles(w, shape, version);
-    writeRecords(w, shape);
+    writeShapeRecords(w, shape);
     return raw(kCodes[version - 1], w.data());
 }
 
@@ -231,10 +231,12 @@ TagList& TagList::placeObject(const Placement& p)
     uint32_t flags = uint32_t(p.move) | uint32_t(p.character.has_value()) << 1 | uint32_t(p.matrix.has_value()) << 2
         | uint32_t(p.colorTransform.has_value()) << 3 | uint32_t(p.ratio.has_value()) << 4
         | uint32_t(p.name.has_value()) << 5 | uint32_t(p.clipDepth.has_value()) << 6;
+    flags |= uint32_t(p.clipActions.has_value()) << 7;
     bool extended = p.version >= 3;
     if (extended) {
-        flags |= uint32_t(p.blendMode.has_value()) << 9 | uint32_t(p.cacheAsBitmap.has_value()) << 10
-            | uint32_t(p.className.has_value()) << 11 | uint32_t(p.visible.has_value()) << 13;
+        flags |= uint32_t(p.filters.has_value()) << 8 | uint32_t(p.blendMode.has_value()) << 9 | uint32_t(p.cacheAsBitmap.has_value()) << 10
+            | uint32_t(p.className.has_value()) << 11 | uint32_t(p.hasImage) << 12 | uint32_t(p.visible.has_value()) << 13
+            | uint32_t(p.opaqueBackground.has_value()) << 14;
     }
     w.u8(flags & 0xff);
     if (extended)
@@ -255,13 +257,25 @@ TagList& TagList::placeObject(const Placement& p)
     if (p.clipDepth)
         w.u16(*p.clipDepth);
     if (extended) {
+        if (p.filters)
+            writeFilterList(w, *p.filters);
         if (p.blendMode)
             w.u8(*p.blendMode);
         if (p.cacheAsBitmap)
             w.u8(*p.cacheAsBitmap);
         if (p.visible)
             w.u8(*p.visible);
+        if (p.opaqueBackground) {
+            w.u8(p.opaqueBackground->r);
+            w.u8(p.opaqueBackground->g);
+            w.u8(p.opaqueBackground->b);
+            w.u8(p.opaqueBackground->a);
+        }
     }
+    if (p.clipActions)
+        w.bytes(*p.clipActions);
+    if (p.version == 4 && p.metadata)
+        w.bytes(*p.metadata);
     static constexpr uint16_t kCodes[] = { tag::PlaceObject2, tag::PlaceObject3, tag::PlaceObject4 };
     return raw(kCodes[p.version - 2], w.data());
 }
@@ -333,6 +347,82 @@ TagList& TagList::defineBinaryData(uint16_t id, std::span<const uint8_t> data)
     w.u32(0);   // reserved
     w.bytes(data);
     return raw(tag::DefineBinaryData, w.data());
+}
+
+TagList& TagList::jpegTables(std::span<const uint8_t> tables)
+{
+    return raw(tag::JPEGTables, tables);
+}
+
+TagList& TagList::defineBits(uint16_t id, std::span<const uint8_t> jpeg)
+{
+    BitWriter w;
+    w.u16(id);
+    w.bytes(jpeg);
+    return raw(tag::DefineBits, w.data());
+}
+
+TagList& TagList::defineBitsJpeg2(uint16_t id, std::span<const uint8_t> image)
+{
+    BitWriter w;
+    w.u16(id);
+    w.bytes(image);
+    return raw(tag::DefineBitsJPEG2, w.data());
+}
+
+TagList& TagList::defineBitsJpeg3(uint16_t id, std::span<const uint8_t> image, std::span<const uint8_t> alpha)
+{
+    BitWriter w;
+    w.u16(id);
+    w.u32(uint32_t(image.size()));
+    w.bytes(image);
+    w.bytes(zlibBody(alpha));
+    return raw(tag::DefineBitsJPEG3, w.data());
+}
+
+TagList& TagList::defineBitsJpeg4(uint16_t id, std::span<const uint8_t> image, uint16_t deblocking,
+                                  std::span<const uint8_t> alpha)
+{
+    BitWriter w;
+    w.u16(id);
+    // The offset counts the deblocking field.
+    w.u32(uint32_t(image.size() + 2));
+    w.u16(deblocking);
+    w.bytes(image);
+    if (!alpha.empty())
+        w.bytes(zlibBody(alpha));
+    return raw(tag::DefineBitsJPEG4, w.data());
+}
+
+std::vector<uint8_t> losslessBody(bool withAlpha, const LosslessBitmap& bitmap, std::optional<size_t> streamBytes)
+{
+    BitWriter w;
+    w.u8(bitmap.format);
+    w.u16(bitmap.width);
+    w.u16(bitmap.height);
+    std::vector<uint8_t> unpacked;
+    if (bitmap.format <= 3) {
+        w.u8(uint8_t(bitmap.colours.empty() ? 0 : bitmap.colours.size() - 1));
+        for (const Rgba& c : bitmap.colours) {
+            unpacked.insert(unpacked.end(), { c.r, c.g, c.b });
+            if (withAlpha)
+                unpacked.push_back(c.a);
+        }
+    }
+    unpacked.insert(unpacked.end(), bitmap.rows.begin(), bitmap.rows.end());
+    std::vector<uint8_t> stream = zlibBody(unpacked);
+    if (streamBytes && *streamBytes < stream.size())
+        stream.resize(*streamBytes);
+    w.bytes(stream);
+    return w.data();
+}
+
+TagList& TagList::defineBitsLossless(uint16_t id, bool withAlpha, const LosslessBitmap& bitmap)
+{
+    BitWriter w;
+    w.u16(id);
+    w.bytes(losslessBody(withAlpha, bitmap));
+    return raw(withAlpha ? tag::DefineBitsLossless2 : tag::DefineBitsLossless, w.data());
 }
 
 QvxWriter::QvxWriter(uint8_t version, Rect frame, uint16_t rate) : m_version(version), m_frame(frame), m_rate(rate) { }

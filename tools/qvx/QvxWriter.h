@@ -21,7 +21,12 @@ inline constexpr uint16_t End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject =
     SetBackgroundColor = 9, DefineShape2 = 22, PlaceObject2 = 26, RemoveObject2 = 28, DefineShape3 = 32,
     FrameLabel = 43, ExportAssets = 56, DefineSprite = 39, FileAttributes = 69, PlaceObject3 = 70,
     ImportAssets2 = 71, DoTVX = 72, SymbolClass = 76, DoTVX2 = 82, DefineShape4 = 83,
-    DefineSceneAndFrameLabelData = 86, DefineBinaryData = 87, PlaceObject4 = 94;
+    DefineSceneAndFrameLabelData = 86, DefineBinaryData = 87, PlaceObject4 = 94,
+    DefineBits = 6, JPEGTables = 8, DefineBitsLossless = 20, DefineBitsJPEG2 = 21, DefineBitsJPEG3 = 35,
+    DefineBitsLossless2 = 36, DefineBitsJPEG4 = 90,
+    FreeCharacter = 3, DefineFont = 10, DoAction = 12, DefineFontInfo = 13, DefineButton2 = 34, DefineFont2 = 48,
+    ImportAssets = 57, DoInitAction = 59, DefineVideoStream = 60, VideoFrame = 61, DefineFontInfo2 = 62,
+    ScriptLimits = 65, SetTabIndex = 66, DefineFont3 = 75, BitmapShape = 85, EnableTelemetry = 93;
 }
 
 struct Rect {
@@ -74,6 +79,40 @@ struct Shape {
     Shape& curveBy(int32_t cx, int32_t cy, int32_t ax, int32_t ay) { records.push_back({ Record::Curve, cx, cy, ax, ay }); return *this; }
 };
 
+// One filter of a placed object's filter list, its fields in their record
+// encodings: 16.16 fixed point for blur sizes, angle (radians) and
+// distance, 8.8 for the strength.
+struct Filter {
+    enum Id : uint8_t { DropShadow = 0, Blur = 1, Glow = 2, Bevel = 3, GradientGlow = 4, Convolution = 5,
+                        ColorMatrix = 6, GradientBevel = 7 };
+    uint8_t id = Blur;
+    Rgba color;                      // drop shadow, glow; a bevel's lit side
+    Rgba secondColor;                // a bevel's shaded side
+    uint32_t blurX = 0x40000, blurY = 0x40000;
+    uint32_t angle = 0, distance = 0;
+    uint16_t strength = 0x100;
+    bool inner = false, knockout = false, compositeSource = true, onTop = false;
+    uint8_t quality = 1;             // 5 bits; 4 bits for bevels and gradients
+    std::vector<Rgba> colors;        // gradients: the count is colors.size()
+    std::vector<uint8_t> ratios;     // one per colour (missing ones are 0)
+    uint8_t matrixX = 0, matrixY = 0;
+    float divisor = 1, bias = 0;
+    std::vector<float> matrix;       // convolution: matrixX * matrixY values; colour matrix: 20
+    Rgba defaultColor;               // convolution
+    bool preserveAlpha = false, clamp = false;
+    // Bytes written after the id instead of the record (cut or unknown records).
+    std::optional<std::vector<uint8_t>> raw;
+
+    static uint32_t fixed(double v);     // 16.16
+    static uint16_t fixed8(double v);    // 8.8
+};
+
+// The count byte is the number of filters unless given.
+struct FilterList {
+    std::optional<uint8_t> count;
+    std::vector<Filter> filters;
+};
+
 struct Placement {
     int version = 2;                 // 1 to 4
     uint16_t depth = 1;
@@ -85,10 +124,74 @@ struct Placement {
     std::optional<std::string> name;
     std::optional<uint16_t> clipDepth;
     std::optional<std::string> className;   // versions 3 and 4
+    std::optional<FilterList> filters;      // versions 3 and 4
     std::optional<uint8_t> blendMode;
     std::optional<uint8_t> cacheAsBitmap;
     std::optional<uint8_t> visible;
+    bool hasImage = false;                  // versions 3 and 4: the character is a bitmap shown as a shape
+    std::optional<Rgba> opaqueBackground;   // versions 3 and 4
+    // Clip-action records, written as given after everything else.
+    std::optional<std::vector<uint8_t>> clipActions;
+    // Version 4: the AMF3 metadata, last.
+    std::optional<std::vector<uint8_t>> metadata;
 };
+
+// A font of DefineFont2 and DefineFont3: glyph outlines are shapes with one
+// fill style (their fills hold one entry; its colour is not written).
+struct Font {
+    // Font flags.
+    static constexpr uint8_t kBold = 0x01, kItalic = 0x02, kWideCodes = 0x04, kWideOffsets = 0x08, kAnsi = 0x10,
+        kSmallText = 0x20, kShiftJis = 0x40, kLayout = 0x80;
+    struct Glyph {
+        uint16_t code = 0;
+        Shape outline;
+        int16_t advance = 0;
+        Rect bounds;
+    };
+    struct Kerning {
+        uint16_t first = 0, second = 0;
+        int16_t adjustment = 0;
+    };
+    std::string name;
+    // Wide offsets and wide codes are added when the data needs them; the
+    // layout flag when 'layout' is set.
+    uint8_t flags = 0;
+    uint8_t language = 1;
+    std::vector<Glyph> glyphs;
+    bool layout = false;
+    int16_t ascent = 0, descent = 0, leading = 0;
+    std::vector<Kerning> kerning;
+};
+
+// One character record of a button: the states it shows (up 1, over 2,
+// down 4, hit 8), its character, depth and transform.
+struct ButtonRecord {
+    uint8_t states = 1;
+    uint16_t character = 0;
+    uint16_t depth = 1;
+    Matrix matrix;
+    ColorTransform colorTransform;
+    std::optional<FilterList> filters;
+    std::optional<uint8_t> blendMode;
+};
+
+struct ButtonAction {
+    uint16_t conditions = 0;
+    std::vector<uint8_t> actions;   // the action bytes, ending with their 0
+};
+
+struct LosslessBitmap {
+    uint8_t format = 5;   // 3 colour-mapped, 4 RGB 5-5-5, 5 32-bit
+    uint16_t width = 0;
+    uint16_t height = 0;
+    std::vector<Rgba> colours;
+    std::vector<uint8_t> rows;
+};
+
+// The body of tag 20 or 36 after the character id; 'streamBytes' (when set)
+// cuts the zlib stream to that many bytes.
+std::vector<uint8_t> losslessBody(bool withAlpha, const LosslessBitmap& bitmap,
+                                  std::optional<size_t> streamBytes = {});
 
 using CompiledBlockId = std::array<uint8_t, 20>;
 using NamedIds = std::vector<std::pair<uint16_t, std::string>>;
@@ -124,6 +227,45 @@ public:
     TagList& exportAssets(const NamedIds& assets);
     TagList& importAssets2(const std::string& url, const NamedIds& assets);
     TagList& defineBinaryData(uint16_t id, std::span<const uint8_t> data);
+
+    // Bitmap characters. Tag 6 holds JPEG data that uses the movie's shared
+    // tables (tag 8); tags 21, 35 and 90 hold a whole image file.
+    TagList& jpegTables(std::span<const uint8_t> tables);
+    TagList& defineBits(uint16_t id, std::span<const uint8_t> jpeg);
+    TagList& defineBitsJpeg2(uint16_t id, std::span<const uint8_t> image);
+    // 'alpha' is one byte per pixel, row by row, deflated into the tag.
+    TagList& defineBitsJpeg3(uint16_t id, std::span<const uint8_t> image, std::span<const uint8_t> alpha);
+    // Without alpha bytes the tag ends with the image.
+    TagList& defineBitsJpeg4(uint16_t id, std::span<const uint8_t> image, uint16_t deblocking,
+                             std::span<const uint8_t> alpha);
+    // Tags 20 (colour table entries red, green, blue) and 36 (red, green,
+    // blue, alpha). 'colours' is used by format 3 only; 'rows' are the pixel
+    // rows as the format stores them (padded to 4 bytes, words big-endian),
+    // deflated after the table.
+    TagList& defineBitsLossless(uint16_t id, bool withAlpha, const LosslessBitmap& bitmap);
+
+    // Fonts: tags 48 (version 2) and 75 (version 3), and the info tags 13
+    // (version 1) and 62 (version 2, with a language byte) whose 'flags' are
+    // their own (small text 0x20, italic 0x04, bold 0x02, wide codes 0x01,
+    // and 0x40 for language 2 in tag 13).
+    TagList& defineFont(int version, uint16_t id, const Font& font);
+    TagList& defineFontInfo(int version, uint16_t font, const std::string& name, uint8_t flags, uint8_t language,
+                            const std::vector<uint16_t>& codes);
+    TagList& defineButton2(uint16_t id, bool trackAsMenu, const std::vector<ButtonRecord>& records,
+                           const std::vector<ButtonAction>& actions = {});
+    // Tag 60; 'flags' holds deblocking (bits 1-3) and smoothing (bit 0).
+    TagList& defineVideoStream(uint16_t id, uint16_t frames, uint16_t width, uint16_t height, uint8_t flags, uint8_t codec);
+    TagList& videoFrame(uint16_t stream, uint16_t frame, std::span<const uint8_t> data);
+    // Tag 93: the reserved word, then the digest (32 bytes; other lengths for malformed fixtures).
+    TagList& enableTelemetry(std::span<const uint8_t> digest = {});
+    TagList& doAction(std::span<const uint8_t> actions);
+    TagList& doInitAction(uint16_t sprite, std::span<const uint8_t> actions);
+    TagList& freeCharacter(uint16_t id);
+    TagList& setTabIndex(uint16_t depth, uint16_t index);
+    TagList& importAssets(const std::string& url, const NamedIds& assets);
+    TagList& scriptLimits(uint16_t recursionDepth, uint16_t timeoutSeconds);
+    // Tag 85: a bitmap character shown as a shape of the given bounds at a depth.
+    TagList& bitmapShape(uint16_t bitmap, uint16_t depth, const Rect& bounds);
 
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
     uint16_t showFrames() const { return m_showFrames; }

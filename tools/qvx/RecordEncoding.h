@@ -10,5 +10,9 @@ void writeRect(BitWriter& w, const Rect& r);
 void writeMatrix(BitWriter& w, const Matrix& m);
 void writeColorTransform(BitWriter& w, const ColorTransform& ct, bool withAlpha);
 void writeColour(BitWriter& w, const Rgba& c, bool withAlpha);
+// The index widths, then the shape records and the end record.
+void writeShapeRecords(BitWriter& w, const Shape& shape);
+// The count byte, then each filter's id and record.
+void writeFilterList(BitWriter& w, const FilterList& list);
 
 } // namespace qvx

@@ -4,9 +4,13 @@
 #include "player/core/platform/LinuxPlayer.h"
 #include "platform/files/CTFileManager.h"
 #include "player/core/CTGlobals.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/url/UrlResolution.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
+#include "player/events/nodes/NodeEventHooks.h"
 #include "tools/qvxrun/FramePresenters.h"
+#include "tools/qvxrun/RootMovieLoad.h"
 
 #include <cerrno>
 #include <cmath>
@@ -98,6 +102,10 @@ bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::stri
 
 namespace {
 
+// Ticks a bundle load may take before the run gives up on it (the bundle
+// posts all of a file's reports at once, so one tick delivers them).
+constexpr int kLoadTicks = 16;
+
 // The sandbox of a run: the one given, else a temporary one removed afterwards.
 class RunSandbox {
 public:
@@ -129,7 +137,7 @@ private:
 
 }
 
-int runQvx(const QvxRunOptions& options, FILE* out)
+int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
 {
     RunSandbox sandbox(options.sandbox);
     if (!sandbox.ready()) {
@@ -150,10 +158,28 @@ int runQvx(const QvxRunOptions& options, FILE* out)
         fprintf(stderr, "qvxrun: no player\n");
         return 1;
     }
+    // The root movie arrives through the player's stream from the bundle;
+    // its reports are delivered in the ticks' asynchronous pass.
+    RootMovieLoad load(log);
+    player->setStreamMovieFactory(&load);
+    LoaderContext loader { &player->securityContexts().applicationContext(), 2 };
+    bool alive = true;
+    if (player->loadMovie(options.url, true, loader, false, nullptr)) {
+        for (int ticks = 0; alive && load.state() == RootMovieLoad::State::Loading && ticks < kLoadTicks; ++ticks)
+            alive = player->tick();
+    }
+    if (!alive || load.state() != RootMovieLoad::State::Complete) {
+        fprintf(stderr, "qvxrun: cannot load %s%s%s\n", options.url.c_str(), load.failure().empty() ? "" : ": ",
+            load.failure().c_str());
+        if (alive)
+            delete player;
+        globals.terminate();
+        return 1;
+    }
     RootMovie& movie = player->rootMovie();
-    movie.frameRate = options.rate;
-    movie.url = options.url;
-    movie.version = options.version;
+    movie.frameRate = options.rate ? *options.rate : load.header().framesPerSecond();
+    movie.url = player->rootResolution().url();
+    movie.version = options.version ? *options.version : load.version();
     // The view's part: a software display context at the stage size, the
     // display list rendering into it after each frame, and its presenter.
     SoftwareDisplayContext context(nullptr, globals.pixelStoreLock(), options.width, options.height);
@@ -188,6 +214,7 @@ int runQvx(const QvxRunOptions& options, FILE* out)
         std::filesystem::create_directories(options.ppmDir, ignored);
     }
     std::unique_ptr<DisplayList> list;
+    std::unique_ptr<NodeEventHooks> hooks;
     player->frameObserver = [&](LinuxPlayer& p) {
         ++printed;
         fprintf(out, "t=%.6f timer=%d frame=%d dirty=%d\n", double(clock.nowNanos()) / 1e6, p.getTimer(),
@@ -197,6 +224,8 @@ int runQvx(const QvxRunOptions& options, FILE* out)
             list = std::make_unique<DisplayList>(&p, p.gc());
             list->setBackgroundColour(options.background);
             list->setRenderTarget(&context);
+            // The tree's events reach the display objects of its nodes.
+            hooks = std::make_unique<NodeEventHooks>(p);
         }
         list->render();
         context.present();
@@ -220,11 +249,15 @@ int runQvx(const QvxRunOptions& options, FILE* out)
         }
     }
     // A player that shut itself down took its collector with it: the
-    // list's node memory is gone, so the list is left, not torn down.
-    if (player)
+    // list's node memory is gone, so the list and the hooks' lists are
+    // left, not torn down.
+    if (player) {
+        hooks.reset();
         list.reset();
-    else
+    } else {
+        (void)hooks.release();
         (void)list.release();
+    }
     delete player;
     globals.terminate();
     return presentFailed ? 1 : status;

@@ -5,15 +5,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace coreplayer {
 
 struct QvxRunOptions {
-    double rate = 24;                     // the root movie's frame rate
+    std::optional<double> rate;           // overrides the movie's frame rate
     int frames = 10;
-    std::string url = "app:/main.qvx";    // the root movie's URL
-    int version = 32;                     // the root movie's version
+    std::string url = "app:/main.qvx";    // the root movie's URL, read from the sandbox's bundle
+    std::optional<int> version;           // overrides the movie's version
     uint64_t startMs = 0;                 // the clock reading at the first tick
     std::string sandbox;                  // the sandbox directory (empty: a temporary one)
     std::string ppmDir;                   // writes frame-NNNN.ppm there after each frame
@@ -26,9 +27,12 @@ struct QvxRunOptions {
 // Parses the command line; false with a message in 'error' on bad input.
 bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::string& error);
 
-// Runs the player; each frame prints "t=<ms> timer=<getTimer> frame=<n> dirty=<n>".
+// Loads the root movie, writing a line to 'log' for each report of its
+// stream ("load: open", "load: progress L/T", "load: complete", "load:
+// failed"); a load that fails ends the run with status 1. Then runs the
+// player; each frame prints "t=<ms> timer=<getTimer> frame=<n> dirty=<n>".
 // After each frame the display list renders into a software display context
 // whose present writes the PPM file and updates the window.
-int runQvx(const QvxRunOptions& options, FILE* out);
+int runQvx(const QvxRunOptions& options, FILE* out, FILE* log = stderr);
 
 } // namespace coreplayer

@@ -6,6 +6,7 @@
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
+#include "player/events/uncaught/UncaughtErrors.h"
 #include "player/host/PlayerScopes.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
@@ -52,6 +53,7 @@ struct PlayerVm::State {
     KKgc::GCAutoEnter enter {&gc};
     coreplayer::PlayerOxmCore core;
     coreplayer::PlayerOxmCoreEnterScope coreScope {&core};
+    coreplayer::UncaughtErrorEventDispatcher uncaughtErrors {core};
     coreplayer::SecurityRealm realm;
     coreplayer::ScriptMovie movie;
 };

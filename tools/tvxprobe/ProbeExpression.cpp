@@ -20,22 +20,8 @@ public:
     ParseResult parse()
     {
         ParseResult result;
-        skipSpace();
-        size_t start = m_pos;
-        if (readName() == "new" && m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t'))
-            result.expression.construct = true;
-        else
-            m_pos = start;
-        do {
-            Step step;
-            if (!parseMember(step))
-                break;
-            result.expression.steps.push_back(std::move(step));
-        } while (accept('.'));
-        if (m_error.empty() && m_pos < m_text.size())
+        if (parseChain(result.expression, 0) && m_pos < m_text.size())
             fail("expected '.' or the end");
-        if (m_error.empty() && result.expression.construct && !hasCall(result.expression))
-            fail("'new' needs an argument list");
         result.error = m_error;
         return result;
     }
@@ -49,7 +35,31 @@ private:
         return false;
     }
 
-    bool parseMember(Step& step)
+    // An expression up to the first text that continues no member; literals
+    // inside its argument lists nest at 'depth'.
+    bool parseChain(Expression& expression, size_t depth)
+    {
+        skipSpace();
+        size_t start = m_pos;
+        if (readName() == "new" && m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t'))
+            expression.construct = true;
+        else
+            m_pos = start;
+        do {
+            Step step;
+            step.cascade = !expression.steps.empty() && accept('.');
+            if (!parseMember(step, depth))
+                return false;
+            if (step.cascade && !step.call)
+                return fail("a cascade needs an argument list");
+            expression.steps.push_back(std::move(step));
+        } while (accept('.'));
+        if (expression.construct && !hasCall(expression))
+            return fail("'new' needs an argument list");
+        return true;
+    }
+
+    bool parseMember(Step& step, size_t depth)
     {
         skipSpace();
         step.name = readName();
@@ -58,9 +68,9 @@ private:
         if (!accept('('))
             return true;
         step.call = true;
-        return parseList(')', 0, [&](size_t depth) {
+        return parseList(')', depth, [&](size_t d) {
             step.args.emplace_back();
-            return parseLiteral(step.args.back(), depth);
+            return parseLiteral(step.args.back(), d);
         });
     }
 
@@ -120,6 +130,11 @@ private:
             out.kind = Literal::Kind::Null;
         } else if (word == "undefined") {
             out.kind = Literal::Kind::Undefined;
+        } else if (word == "new") {
+            m_pos = start;
+            out.kind = Literal::Kind::Construction;
+            out.construction.emplace_back();
+            return parseChain(out.construction.back(), depth + 1);
         } else {
             m_pos = start;
             return fail("expected a literal value");

@@ -3,12 +3,14 @@
 #include "tools/tvxprobe/ProbeExpression.h"
 #include "tools/tvxprobe/PlayerVm.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "tools/tvxrun/BuiltinVm.h"
 #include "tools/tvxrun/ToolCore.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/frames/MethodFrame.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
@@ -51,7 +53,9 @@ public:
         Atom value = findDefinitionStrict(m_domains, m_lookup, qualified);
         for (size_t i = first; i < expression.steps.size(); ++i) {
             const Step& step = expression.steps[i];
-            value = apply(value, step, construct && step.call, i == first ? qualified : publicName(step.name));
+            Atom result = apply(value, step, construct && step.call, i == first ? qualified : publicName(step.name));
+            if (!step.cascade)
+                value = result;
             construct = construct && !step.call;
         }
         return value;
@@ -132,6 +136,8 @@ private:
             }
             return m_lookup->newobject(pairs, count);
         }
+        case Literal::Kind::Construction:
+            return run(literal.construction.front());
         }
         return kUndefinedAtom;
     }
@@ -171,8 +177,13 @@ tvxrun::Outcome Prober::evaluateParsed(const Expression& expression, bool withMe
             coreplayer::PlayerToplevel* toplevel = m_player->toplevel();
             coreplayer::PlayerOxmCore* player = m_player->core();
             auto isPackage = [player](const String* name) { return player->isPackageName(name); };
+            // The expression runs as the movie's code (an error unlinks the frame).
+            MethodFrame movieCode;
+            movieCode.enter(core, toplevel->domainEnvironment()->asCodeContext());
             Atom result = Evaluation(m_player->domains(), m_player->lookupScript(), toplevel, isPackage).run(expression);
-            return {tvxrun::Outcome::Kind::Returned, tvxrun::utf8(core->atomToString(result))};
+            String* text = core->atomToString(result);
+            movieCode.exit(core);
+            return {tvxrun::Outcome::Kind::Returned, tvxrun::utf8(text)};
         } catch (const ScriptException&) {
             frame.beginCatch();
             return {tvxrun::Outcome::Kind::Raised, tvxrun::errorText(core, core->pendingException(), withMessage)};

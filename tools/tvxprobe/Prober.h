@@ -21,7 +21,8 @@ struct Expression;
 class PlayerVm;
 
 // The player probe: a headless PlayerOxmCore with both blocks, its
-// debugger object made with 'debugging'. It has no script time limit.
+// debugger object made with 'debugging'. Expressions run as code of the
+// probe's movie. It has no script time limit.
 struct PlayerProbe {
     bool debugging = false;
     uint32_t gcMode = 0;

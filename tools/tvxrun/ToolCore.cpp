@@ -12,75 +12,37 @@ constexpr int32_t kScriptTerminatedError = 1503;
 
 } // namespace
 
-ToolCore::ToolCore(KKgc::GC* gc, std::chrono::milliseconds timeout) : OxmCore(gc), m_timeout(timeout)
+ToolCore::ToolCore(KKgc::GC* gc, std::chrono::milliseconds timeout)
+    : OxmCore(gc), m_timeout(timeout), m_watchdog(this, this, base::Clock::system())
 {
     if (m_timeout.count() > 0)
-        m_watchdog = std::thread([this] { watch(); });
+        (void)m_watchdog.start("ScriptTimeout");
 }
 
-ToolCore::~ToolCore()
-{
-    if (!m_watchdog.joinable())
-        return;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    m_watchdog.join();
-}
+ToolCore::~ToolCore() { m_watchdog.stop(); }
 
 void ToolCore::armScriptTimer()
 {
-    if (!m_watchdog.joinable())
+    if (!m_watchdog.isRunning())
         return;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_deadline = Clock::now() + m_timeout;
-        m_armed = true;
-        m_secondOverrun = false;
-    }
-    m_wake.notify_all();
+    m_watchdog.arm(m_timeout.count());
+    m_watchdog.nudge();
 }
 
-void ToolCore::disarmScriptTimer()
-{
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_armed = false;
-}
-
-void ToolCore::watch()
-{
-    std::unique_lock<std::mutex> hold(m_lock);
-    while (!m_stopping) {
-        if (!m_armed) {
-            m_wake.wait(hold);
-            continue;
-        }
-        if (Clock::now() > m_deadline) {
-            m_armed = false;
-            requestInterrupt(kInterruptScriptTimeout);
-            continue;
-        }
-        m_wake.wait_until(hold, m_deadline + std::chrono::milliseconds(1));
-    }
-}
+void ToolCore::disarmScriptTimer() { m_watchdog.disarm(); }
 
 int32_t ToolCore::interrupt(Toplevel*, int32_t reason)
 {
     if (reason != kInterruptScriptTimeout)
         return 0;
-    bool second;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        second = m_secondOverrun;
-        m_secondOverrun = true;
-        m_armed = !second;
-        m_deadline = Clock::now() + m_timeout;
-    }
-    m_wake.notify_all();
-    if (second)
+    switch (m_watchdog.takeOverrun()) {
+    case ScriptWatchdog::Overrun::None:
+        return 0;
+    case ScriptWatchdog::Overrun::Second:
         throwUncatchable(kScriptTerminatedError);
+    case ScriptWatchdog::Overrun::First:
+        break;
+    }
     throwErrorV(BuiltinClassId::Error, kScriptTimeoutError);
 }
 

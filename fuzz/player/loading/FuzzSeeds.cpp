@@ -1,7 +1,9 @@
 // Writes fuzz corpora made by the movie-container writer: player_loading_fuzz_seeds <dir>.
 // Container seeds begin with two bytes that seed the piece sizes.
 
+#include "tools/qvx/BitWriter.h"
 #include "tools/qvx/QvxWriter.h"
+#include "tools/qvx/RecordEncoding.h"
 
 #include <cstdio>
 #include <fstream>
@@ -46,12 +48,52 @@ qvx::QvxWriter movie(uint8_t version, int variant)
     return w;
 }
 
+// Filter lists: every id with varied fields, a long gradient, a cut record.
+std::vector<uint8_t> filterList(int variant)
+{
+    qvx::FilterList list;
+    for (uint8_t id = 0; id < 8; ++id) {
+        qvx::Filter f;
+        f.id = id;
+        f.color = { uint8_t(id * 30), 0x40, uint8_t(variant), 0xc0 };
+        f.blurX = qvx::Filter::fixed(2 + variant + id);
+        f.blurY = qvx::Filter::fixed(1.5 * id);
+        f.angle = qvx::Filter::fixed(0.3 * id - 1);
+        f.distance = qvx::Filter::fixed(variant - 1.5);
+        f.strength = uint16_t(0x80 * (id + 1));
+        f.inner = id & 1;
+        f.knockout = variant & 1;
+        f.quality = uint8_t(1 + (id + variant) % 3);
+        for (int i = 0; i < (id == 4 ? 20 : 3); ++i) {
+            f.colors.push_back({ uint8_t(i * 10), uint8_t(255 - i), 0, uint8_t(128 + i) });
+            f.ratios.push_back(uint8_t(i * 12));
+        }
+        f.matrixX = 3;
+        f.matrixY = uint8_t(1 + variant);
+        f.divisor = float(variant);
+        f.bias = 2;
+        for (int i = 0; i < 20; ++i)
+            f.matrix.push_back(i % 6 == 0 ? 1.0f : 0.1f * float(i - variant));
+        f.clamp = variant & 2;
+        list.filters.push_back(f);
+    }
+    if (variant == 3) {
+        qvx::Filter cut;
+        cut.id = 0;
+        cut.raw = std::vector<uint8_t> { 1, 2, 3 };
+        list.filters.push_back(cut);
+    }
+    qvx::BitWriter w;
+    qvx::writeFilterList(w, list);
+    return w.take();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: player_loading_fuzz_seeds <container-dir> <records-dir>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: player_loading_fuzz_seeds <container-dir> <records-dir> [<filter-list-dir>]\n");
         return 2;
     }
     std::string containers = argv[1];
@@ -73,6 +115,8 @@ int main(int argc, char** argv)
             seed.push_back(uint8_t(i * 7 + variant));
         seed.insert(seed.end(), tags.begin() + 8, tags.end());
         write(records + "/records" + std::to_string(variant), seed);
+        if (argc == 4)
+            write(std::string(argv[3]) + "/filters" + std::to_string(variant), filterList(variant));
     }
     return 0;
 }

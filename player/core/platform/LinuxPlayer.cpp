@@ -1,5 +1,7 @@
 #include "player/core/platform/LinuxPlayer.h"
 
+#include "player/core/services/ConsoleMessages.h"
+
 #include "player/host/PlayerEntryGuard.h"
 
 #include <cstdio>
@@ -10,6 +12,12 @@ namespace coreplayer {
 LinuxPlayer::LinuxPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsCollector)
     : CorePlayer(globals, gc, parent, ownsCollector)
 {
+    initBasePath();
+}
+
+void LinuxPlayer::localizedMessage(std::string& out, int index)
+{
+    out = consoleMessageName(index);
 }
 
 LinuxPlayer::~LinuxPlayer()

@@ -32,7 +32,12 @@ public:
     void handleDIDareruv(const char* command, const char* arguments, int flag) override;
 
     int allowsPointerWithhold() override { return 1; }
+    using CorePlayer::openURLInSystem;
+    // Nothing leaves a headless player.
     void openURLInSystem(const URLRequest&) override { }
+    void initBasePath() override { m_basePath = "."; }
+    // The identifier's name (the platform's message texts).
+    void localizedMessage(std::string& out, int index) override;
     int platformQuery63() override { return 0; }
     CorePlayer* platformPlayer() override { return this; }
     int startTimer(int32_t, int32_t) override { return 1; }   // the loop drives the timer

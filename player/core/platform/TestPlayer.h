@@ -4,7 +4,10 @@
 
 #include "player/core/platform/LinuxPlayer.h"
 
+#include "player/core/requests/URLRequest.h"
+
 #include <atomic>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,8 +54,34 @@ public:
     }
 
     void traceOutput(const char* text) override { traceLines.emplace_back(text); }
+    int32_t defaultScriptTimeoutMs() override { return platformTimeoutMs; }
+    int queryHostPageURL(int& status, std::string& url) override
+    {
+        status = hostPageStatus;
+        url = hostPageURL;
+        return 0;
+    }
+    using LinuxPlayer::openURLInSystem;
+    void openURLInSystem(const URLRequest& request) override;
+    void localizedMessage(std::string& out, int index) override
+    {
+        auto it = messageTexts.find(index);
+        if (it == messageTexts.end())
+            LinuxPlayer::localizedMessage(out, index);
+        else
+            out = it->second;
+    }
 
     std::vector<std::string> traceLines;
+    int32_t platformTimeoutMs = 15000;
+    int hostPageStatus = 1;
+    std::string hostPageURL;
+    // What openURLInSystem received: URL, target ("-" for none), headers.
+    struct Opened {
+        std::string url, target, headers;
+    };
+    std::vector<Opened> opened;
+    std::map<int, std::string> messageTexts;
     int timerAnswer = 1;
     int timerStarts = 0;
     int timerStops = 0;
@@ -66,5 +95,10 @@ public:
     std::vector<std::string> commands;
     std::vector<std::string> alerts;
 };
+
+inline void TestPlayer::openURLInSystem(const URLRequest& request)
+{
+    opened.push_back({ request.url, request.hasTarget() ? request.target() : "-", request.headers() });
+}
 
 } // namespace coreplayer

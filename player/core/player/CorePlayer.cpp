@@ -16,7 +16,12 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/PlayerList.h"
 #include "player/host/PlayerEntryGuard.h"
+#include "player/core/player/PlayerRasterHost.h"
+#include "player/core/player/PlayerURLState.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/services/ThreadList.h"
 #include "render/bitmaps/core/BitmapCache.h"
+#include "render/raster/color/GradientRampCache.h"
 
 namespace coreplayer {
 
@@ -37,7 +42,12 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_gc(gc)
     , m_clock(globals.clock(), globals.clockStartNanos())
     , m_bitmapCache(std::make_unique<BitmapCache>())
+    , m_rampCache(std::make_unique<GradientRampCache>())
+    , m_rasterHost(std::make_unique<PlayerRasterHost>(*this))
     , m_parent(parent)
+    , m_url(std::make_unique<PlayerURLState>(globals.fileManager()))
+    , m_securityContexts(std::make_unique<SecurityContextTable>())
+    , m_threadList(std::make_unique<ThreadList>())
 {
     // 1.
     if (ownsGC)
@@ -144,9 +154,12 @@ void CorePlayer::teardown()
             KKgc::GCAutoEnter enter(m_gc);
             m_eventListeners.clear();
             m_weakBindings.clear();
+            DoURLRequests(true);
             // 4. The queue lock is still alive here.
             m_globals.asyncManager().cancelObjectsOf(this);
             pruneAsyncMessages();
+            while (!m_url->streams.empty())
+                releaseStream(m_url->streams.back().get());
             // 6.
             unloadMovies();
             m_oxmCore = nullptr;

@@ -14,7 +14,13 @@
 #include "player/core/clock/PlayerClock.h"
 #include "player/core/clock/RunningAverage.h"
 #include "player/core/movie/RootMovie.h"
+#include "player/core/player/DisplayTreeState.h"
 #include "player/core/services/SoundLatency.h"
+#include "player/core/streams/LoadTarget.h"
+
+#include <cstdarg>
+#include <string_view>
+#include <utility>
 
 #include <atomic>
 #include <cstdint>
@@ -34,12 +40,16 @@ class GCWeakRef;
 class ZolvoString;
 }
 
+namespace qorex { class OxmObject; }
+
 namespace coreplayer {
 
 class LegacyObject;
 class LegacyObjects;
 class BitmapCache;
 class CTGlobals;
+class GradientRampCache;
+class RasterHost;
 class PlayerOxmCore;
 class URLRequest;
 class View;
@@ -47,7 +57,20 @@ class Window;
 class DisplayList;
 class EditTextObject;
 class SecurityContext;
+class SecurityContextTable;
 class ScriptTimer;
+class CrossDomainRequest;
+class DebuggerConnection;
+class LoadTargets;
+class PolicyFileDecider;
+class StreamMovieFactory;
+class StreamProvider;
+class BundleStreamProvider;
+class ThreadList;
+class UrlResolution;
+class URLStream;
+struct LoadRequest;
+struct PlayerURLState;
 
 enum class RenderMode : int { Auto = 0, Cpu = 1, Gpu = 2, Direct = 3 };
 
@@ -61,12 +84,14 @@ public:
 
 class CorePlayer : public KKgc::MemoryStatusListener {
 public:
-    // Told of platform events (kinds 5..8, 10..12, 13 with data) and ticks.
+    // Told of platform events (kinds 5..8, 10..12, 13 with data), ticks and
+    // URL variables that name a click tag.
     class EventListener {
     public:
         virtual ~EventListener() = default;
         virtual void tick(CorePlayer&) { }
         virtual void platformEvent(CorePlayer&, int kind, const void* data) { }
+        virtual void clickTag(CorePlayer&, const char* text) { }
     };
 
     static constexpr const char* kVersionText = "IOS 21,0,0,157";
@@ -126,6 +151,13 @@ public:
     CorePlayer* rootPlayer() const { return m_rootPlayer; }
     int maxCallDepth() const { return m_maxCallDepth; }
     int resetCount() const { return m_resetCount; }
+    // Inside resetPlayer (torn down for a reload or quit).
+    bool isResetting() const { return m_resetting; }
+    // Set by an event handler that wants the stage rendered as soon as the
+    // event is handled; whoever dispatched the event clears it.
+    void requestUpdateAfterEvent() { m_updateAfterEvent = true; }
+    bool updateAfterEventRequested() const { return m_updateAfterEvent; }
+    void clearUpdateAfterEvent() { m_updateAfterEvent = false; }
 
     RenderMode renderMode();
     void readRenderMode(const char* renderModeText, const char* depthAndStencilText);
@@ -193,9 +225,16 @@ public:
     CTGlobals& globals() const { return m_globals; }
     // Accounts the player's droppable pixel buffers; ticked once per frame.
     BitmapCache& bitmapCache() const { return *m_bitmapCache; }
+    // The player's gradient ramps, shared by equal gradients of its paints.
+    GradientRampCache& gradientRampCache() const { return *m_rampCache; }
+    // What the player's raster contexts ask of it.
+    RasterHost& rasterHost() const { return *m_rasterHost; }
     const PlayerClock& clock() const { return m_clock; }
     // Whether the player is in the process's player list.
     static bool isRegistered(const CorePlayer* player);
+    // The display tree's per-player state (player/display uses it).
+    DisplayTreeState& displayTree() { return m_displayTree; }
+    const DisplayTreeState& displayTree() const { return m_displayTree; }
 
     // ---- Frame driver ----
     // One tick (timerDriven is 1 for every caller; the third flag is ignored).
@@ -261,8 +300,29 @@ public:
     void beginScriptTimeSection();
     void endScriptTimeSection();
     int scriptSectionDepth() const { return m_scriptSectionDepth; }
-    void setScriptTimeBudget(int32_t ms);
     int32_t scriptTimeBudget() const { return m_scriptTimeBudget; }
+    static constexpr int32_t kMaxScriptTimeoutMs = 60000;
+    // The script time-out: the stored value once set or computed; first the
+    // platform's default (at most 60000 ms), replaced by the
+    // administrator's ScriptStuckTimeout when that is 1 or more.
+    int32_t scriptTimeoutMs();
+    // From a movie's script-limits tag or the debugger: above 60000 gives
+    // 60000, 0 or less the platform's default; the administrator's value,
+    // when set, wins. The result is stored.
+    void setScriptTimeoutMs(int32_t ms);
+    // Puts back a budget read with scriptTimeBudget() (0: none set).
+    void restoreScriptTimeBudget(int32_t ms) { m_scriptTimeBudget = ms; }
+    // The script-timeout hold: set from construction; cleared while a script
+    // entry is open and while the debugger evaluates for its tool. The
+    // watchdog (another thread) interrupts nothing while it is set.
+    bool scriptTimeoutHold() const { return m_scriptTimeoutHold.load(std::memory_order_acquire); }
+    void setScriptTimeoutHold(bool held) { m_scriptTimeoutHold.store(held, std::memory_order_release); }
+    // The debugger's options "disable_script_stuck" (no time-out at all) and
+    // "disable_script_stuck_dialog"; the watchdog reads the first.
+    bool disableScriptStuck() const { return m_disableScriptStuck.load(std::memory_order_acquire); }
+    void setDisableScriptStuck(bool on) { m_disableScriptStuck.store(on, std::memory_order_release); }
+    bool disableScriptStuckDialog() const { return m_disableScriptStuckDialog; }
+    void setDisableScriptStuckDialog(bool on) { m_disableScriptStuckDialog = on; }
     // The VM core's script timer (null without a core).
     void attachScriptTimer(ScriptTimer* timer) { m_coreScriptTimer = timer; }
     bool startedScriptTimer() const { return m_startedScriptTimer; }
@@ -288,6 +348,120 @@ public:
     void setCursorDeferral(bool on) { m_cursorDeferral = on; }
     bool isFullScreenAllowed() const { return m_fullScreenAllowed || m_fullScreenInteractiveAllowed; }
     bool isFullScreenInteractiveAllowed() const { return m_fullScreenInteractiveAllowed; }
+
+    // ---- URL requests, loads and streams ----
+    // Ownership of 'request' passes to the queue: 1 queued, 0 dropped (destroyed).
+    int queueURLRequest(URLRequest* request);
+    // Drains the queue once (each tick); 'dropAll' destroys every request unprocessed.
+    void DoURLRequests(bool dropAll);
+    size_t queuedURLRequests() const;
+    const URLRequest* firstQueuedURLRequest() const;
+    // One request now; the stream it started, or null.
+    URLStream* processURLRequest(URLRequest& request, uint32_t flags, LoaderContext& loader, bool fromQueue,
+        URLStream* ownerStream, URLStream* parentStream);
+    void runURLRequest(URLRequest& request, bool needsCrossDomainCheck, SecurityContext* context);
+    URLStream* loadIntoTarget(LoadRequest&& load);
+    URLStream* loadFile(const UrlResolution& url, LoadRequest&& load);
+    // The root movie: its resolution, then a load into level 0.
+    URLStream* loadMovie(std::string_view pathOrURL, bool textIsUTF8, LoaderContext& loader, bool isPath,
+        URLStream* ownerStream);
+    const UrlResolution& rootResolution() const;
+    // Makes a request in the application's context and opens it with the platform.
+    void openURLInSystem(const char* url, const char* target, const uint8_t* postData, size_t postLength,
+        const char* headers);
+    // The level a target names (the version-7 rules of the root movie decide the case), or -1.
+    int32_t levelNumberFromName(std::string_view target, bool lenient) const;
+    // Streams: the provider (the bundle's by default), the movies they feed,
+    // and the queue of loader streams the frame driver starts.
+    void setStreamProvider(StreamProvider* provider);
+    BundleStreamProvider& bundleStreams();
+    void setStreamMovieFactory(StreamMovieFactory* factory);
+    void setLoadTargets(LoadTargets* targets);
+    void enqueueLoaderStream(URLStream* stream);
+    void drainLoaderStreams(bool forReset);
+    // Unregisters and destroys the stream now.
+    void releaseStream(URLStream* stream);
+    // Destroys the finished and the cancelled streams (once per tick).
+    void dropFinishedStreams();
+    size_t activeStreamCount() const;
+    // Slots 91, 92, 93 and the data and failure reports of a stream.
+    virtual bool onStreamOpen(URLStream& stream);
+    virtual void onStreamProgress(URLStream& stream, int64_t loaded, int64_t total);
+    virtual void onStreamComplete(URLStream& stream);
+    void onStreamData(URLStream& stream, const uint8_t* bytes, size_t length);
+    void onStreamFailed(URLStream& stream);
+
+    // ---- URL resolution, messages, threads ----
+    // 97: against the player's base (no context, or the player forces its own) or the context's identity.
+    virtual void resolveURL(UrlResolution& out, std::string_view url, SecurityContext* context);
+    // 98: resolveURL when the platform gave a base path, else the text as given.
+    virtual void resolveURLForMovie(UrlResolution& out, std::string_view url, SecurityContext* context);
+    // 99
+    virtual void resolveURLForNavigation(UrlResolution& out, std::string_view url, SecurityContext* context)
+    {
+        resolveURL(out, url, context);
+    }
+    const std::string& basePath() const { return m_basePath; }
+    void setForcesOwnBase(bool on) { m_forcesOwnBase = on; }
+    // Kinds 0 ok, 2 warning, 3 error; 'index' a console message identifier
+    // whose text takes the arguments; with 'toLog' the line also goes to
+    // Logs/policyfiles.txt.
+    void reportPlayerMessage(int kind, int index, bool toLog, ...);
+    void reportPlayerMessageV(int kind, int index, bool toLog, va_list arguments);
+    void setDebuggerConnection(DebuggerConnection* connection) { m_debugger = connection; }
+    DebuggerConnection* debuggerConnection() const { return m_debugger; }
+    void debuggerNotifyURL(std::string_view url, std::string_view contextURL, int messageId);
+    ThreadList& threadList() { return *m_threadList; }
+
+    // ---- URL and navigation security ----
+    SecurityContextTable& securityContexts() { return *m_securityContexts; }
+    SecurityContext* rootSecurityContext() const { return m_rootSecurityContext; }
+    void setRootSecurityContext(SecurityContext* context) { m_rootSecurityContext = context; }
+    // allowScriptAccess: 0 not set, 1 "always", 2 "never", 3 "sameDomain";
+    // allowNetworking: 0 "all", 1 "internal", 2 "none".
+    int allowScriptAccessMode() const { return m_allowScriptAccess; }
+    void setAllowScriptAccessMode(int mode) { m_allowScriptAccess = mode; }
+    int allowNetworkingMode() const { return m_allowNetworking; }
+    void setAllowNetworkingMode(int mode) { m_allowNetworking = mode; }
+    const char* allowNetworkingName() const;
+    const char* allowScriptAccessName() const;
+    // Set while a mouse-up or key event is dispatched.
+    bool handlingUserAction() const { return m_handlingUserAction; }
+    void setHandlingUserAction(bool on) { m_handlingUserAction = on; }
+    int privilegedCallDepth() const { return m_privilegedCallDepth; }
+    bool isPrivilegedContext(const SecurityContext* context) const;
+    // 0 no URL or domain, 1 allowed, 5 local file, 6 local sandbox, 7 forbidden
+    // protocol, 8 allowNetworking, 9 restricted port, 10 script URL, 11
+    // restricted body without a user action. 'requestKind': 1 data, 2 movie
+    // or image, 3 sound, 5 window navigation.
+    int classifyNavigationURL(std::string_view url, SecurityContext* context, unsigned requestKind, bool restrictedBody);
+    bool isNavigationSchemeAllowed(std::string_view url, SecurityContext* context, bool userAction);
+    bool canScriptAccess(SecurityContext* context, bool forNavigation);
+    // The context of the page that hosts the player: status 0 with a
+    // context, 1 none known, other values failures.
+    void securityContextForURL(int& status, SecurityContext*& context, bool which);
+    std::string getURLDomain(std::string_view url, bool exact);
+    bool isSameURLDomain(std::string_view a, std::string_view b, bool exact);
+    bool isSameURLDomainForRequest(std::string_view url, const UrlResolution& resolution, bool exact);
+    // Decides at once or hands the request to the policy-file manager:
+    // 1 allowed, 4 denied (completed and destroyed), 3 pending.
+    int checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> request);
+    // 1 allowed, 4 denied, 3 pending (the request is discarded), 0 undecided.
+    int checkURLRequestSecuritySync(SecurityContext* context, std::string_view url);
+    // The two site texts of the scheme-change question: the requester's and
+    // the target's exact domains, "https:" before the target's and the
+    // requester's scheme before its own when the target alone is https.
+    std::pair<std::string, std::string> schemeChangeSites(std::string_view requesterURL, std::string_view targetURL);
+    // Old content changing scheme within its domain; called by the policy-file manager.
+    bool checkSchemeChangePermission(std::unique_ptr<CrossDomainRequest>& request);
+    void setPolicyFileDecider(PolicyFileDecider* decider) { m_policyFiles = decider; }
+    bool urlPathsDiffer(std::string_view a, std::string_view b);
+
+    // ---- URL-encoded variables ----
+    // Decodes 'text' into members of 'target' (and of 'vmObject' when given);
+    // a null text does nothing. Answers 'target'.
+    LegacyObject* decodeURLVariables(LegacyObject* target, const char* text, bool codePage, int version,
+        bool scanOnlyWhenEscaped, bool escapesInCodePage, qorex::OxmObject* vmObject, bool stopAtHash);
 
     // ---- Virtual operations ----
     // 0: collector finalizer hook.
@@ -360,7 +534,7 @@ public:
     // 59, 60: decide whether ticks run frame work.
     virtual int isApplicationActive() { return 1; }
     virtual int canRunInBackground() { return 1; }
-    // 61
+    // 61: the platform's base path ("." on this platform).
     virtual void initBasePath() { }
     // 62 (required): navigation that leaves the player.
     virtual void openURLInSystem(const URLRequest& request) = 0;
@@ -461,6 +635,7 @@ public:
     virtual void requestAsyncServicing() { }
 
 protected:
+    std::string m_basePath;
     // The player clock in 64-bit ms (the driver's time base).
     int64_t nowMs() const { return m_clock.nowMs(); }
     void logCategory(int category, const char* format, const char* argument) const;
@@ -475,6 +650,12 @@ private:
     void storeVersionVariable();
     void accumulateMetrics();
     void advanceFrameClockForStart();
+    void runURLRequestQueueEntry(URLRequest* request, bool drop);
+    void refuseURLRequest(URLRequest& request);
+    void onURLRequestPermission(CrossDomainRequest& permission, bool allowed);
+    void completePermission(std::unique_ptr<CrossDomainRequest> request, bool allowed);
+    SecurityContext* targetContextFor(URLRequest& request);
+    const std::string& mappedWindowName(const std::string& name);
 
     // globals
     CTGlobals& m_globals;
@@ -484,6 +665,8 @@ private:
     std::unique_ptr<KKgc::GCCallback> m_gcCallback;
     PlayerClock m_clock;
     std::unique_ptr<BitmapCache> m_bitmapCache;
+    std::unique_ptr<GradientRampCache> m_rampCache;
+    std::unique_ptr<RasterHost> m_rasterHost;
     // root
     CorePlayer* m_parent;
     CorePlayer* m_rootPlayer;
@@ -559,6 +742,7 @@ private:
     std::atomic<bool> m_contentAborted { false };
     bool m_quitSent = false;
     bool m_resetting = false;
+    bool m_updateAfterEvent = false;
     int m_resetCount = 0;
     // versions
     int m_apiVersion = kInitialApiVersion;
@@ -584,6 +768,9 @@ private:
     bool m_startedScriptTimer = false;
     int m_scriptSectionDepth = 0;
     int32_t m_scriptTimeBudget = 0;
+    std::atomic<bool> m_scriptTimeoutHold {true};
+    std::atomic<bool> m_disableScriptStuck {false};
+    bool m_disableScriptStuckDialog = false;
     bool m_showRedrawRegions = false;
     int m_wholeStageRepaints = 0;
     std::vector<std::unique_ptr<WeakBinding>> m_weakBindings;
@@ -598,6 +785,20 @@ private:
     bool m_executeInBackground = false;
     // events
     std::vector<EventListener*> m_eventListeners;
+    // URL requests, streams and security
+    std::unique_ptr<PlayerURLState> m_url;
+    std::unique_ptr<SecurityContextTable> m_securityContexts;
+    std::unique_ptr<ThreadList> m_threadList;
+    SecurityContext* m_rootSecurityContext = nullptr;
+    DebuggerConnection* m_debugger = nullptr;
+    PolicyFileDecider* m_policyFiles = nullptr;
+    int m_allowScriptAccess = 0;
+    int m_allowNetworking = 0;
+    bool m_handlingUserAction = false;
+    int m_privilegedCallDepth = 0;
+    bool m_forcesOwnBase = false;
+    // display tree
+    DisplayTreeState m_displayTree;
     // entry
     int m_entryDepth = 0;
     bool m_shutdownDone = false;

@@ -6,6 +6,8 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/services/ScriptTimer.h"
 
+#include <algorithm>
+
 namespace coreplayer {
 
 void CorePlayer::setInScript(bool on)
@@ -45,9 +47,23 @@ void CorePlayer::endScriptTimeSection()
     }
 }
 
-void CorePlayer::setScriptTimeBudget(int32_t ms)
+int32_t CorePlayer::scriptTimeoutMs()
 {
-    if (ms < 1)
+    if (m_scriptTimeBudget >= 1)
+        return m_scriptTimeBudget;
+    int32_t ms = std::min(defaultScriptTimeoutMs(), kMaxScriptTimeoutMs);
+    int32_t admin = m_globals.settings().scriptStuckTimeoutMs;
+    if (admin >= 1)
+        ms = admin;
+    m_scriptTimeBudget = ms;
+    return ms;
+}
+
+void CorePlayer::setScriptTimeoutMs(int32_t ms)
+{
+    if (ms > kMaxScriptTimeoutMs)
+        ms = kMaxScriptTimeoutMs;
+    else if (ms <= 0)
         ms = defaultScriptTimeoutMs();
     int32_t admin = m_globals.settings().scriptStuckTimeoutMs;
     if (admin >= 1)

@@ -138,6 +138,9 @@ bool CorePlayer::processFrame()
             return true;
         processSoundCompletions();
     }
+    // 7.
+    drainLoaderStreams(false);
+    DoURLRequests(false);
     return true;
 }
 

@@ -28,7 +28,7 @@ int32_t characterKindForTag(int32_t tagCode)
     return -1;
 }
 
-SCharacter::SCharacter(ListedTimeline* ownerTimeline, uint16_t characterId, int32_t characterKind, uint16_t tag)
+SCharacter::SCharacter(NodeTimeline* ownerTimeline, uint16_t characterId, int32_t characterKind, uint16_t tag)
     : owner(ownerTimeline)
     , kind(characterKind)
     , id(characterId)

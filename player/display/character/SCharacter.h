@@ -14,7 +14,7 @@
 namespace coreplayer {
 
 class CorePlayer;
-class ListedTimeline;
+class NodeTimeline;
 class SBitmapCore;
 
 enum CharacterKind : int32_t {
@@ -62,8 +62,10 @@ public:
     static constexpr int kSegmentMove = 1;
     static constexpr int kOutlineEnd = 128;
 
-    SCharacter(ListedTimeline* owner, uint16_t id, int32_t kind, uint16_t tagCode);
-    ~SCharacter();
+    SCharacter(NodeTimeline* owner, uint16_t id, int32_t kind, uint16_t tagCode);
+    // Virtual: the timeline's definitions derive from it and nodes delete
+    // the runtime-made ones they own.
+    virtual ~SCharacter();
     SCharacter(const SCharacter&) = delete;
     SCharacter& operator=(const SCharacter&) = delete;
 
@@ -102,14 +104,23 @@ public:
     };
     struct ButtonData {
         uint8_t trackFlags = 0;
+        // The first tag format's separate colour transform record (with alpha); null when none.
+        const uint8_t* colorTransform = nullptr;
+        int32_t colorTransformLength = 0;
     };
 
     SRECT bounds;
     SRECT edgeBounds;
+    // Shapes and morph shapes: bit 0 the shape has scaling strokes, bit 1
+    // non-scaling strokes.
+    uint8_t strokeFlags = 0;
+    // Morph shapes: bounds and edge bounds at the end (the start ones above).
+    SRECT morphEndBounds;
+    SRECT morphEndEdgeBounds;
     const uint8_t* scale9Record = nullptr;
     int32_t scale9Length = 0;
     SCharacter* next = nullptr;
-    ListedTimeline* owner = nullptr;
+    NodeTimeline* owner = nullptr;   // the root timeline of the defining movie
     const char* exportName = nullptr;
     const uint8_t* data = nullptr;
     int32_t dataLength = INT_MAX;
@@ -122,6 +133,7 @@ public:
     FontData& font() { return m_font; }
     BitmapData& bitmap() { return m_bitmap; }
     ButtonData& button() { return m_button; }
+    const ButtonData& button() const { return m_button; }
 
 private:
     SPOINT readPoint(const MATRIX* matrix);

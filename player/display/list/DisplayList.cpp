@@ -1,12 +1,16 @@
 #include "player/display/list/DisplayList.h"
 
+#include "gc/barriers/GCWeakRef.h"
 #include "gc/roots/GCRoot.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/context/DisplayContext.h"
 #include "player/display/context/DisplayGPULock.h"
+#include "player/display/list/DisplayEventLists.h"
 #include "player/display/node/SObject.h"
+#include "player/display/render/RenderPass.h"
 #include "player/display/surface/RenderSurface.h"
+#include "player/display/timeline/NodeTimeline.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 
 #include <algorithm>
@@ -42,20 +46,33 @@ DisplayList::DisplayList(CorePlayer* player, KKgc::GC* gc)
     MATRIX::setIdentity(m_stageMatrix, false);
     if (gc) {
         m_rootsRoot = std::make_unique<KKgc::GCRoot>(gc, &m_roots, sizeof m_roots);
+        for (int i = 0; i < kRebuildSlots; ++i) {
+            m_roots.rebuildStack[i].emplace(gc, 0);
+            m_roots.rebuildChains[i].emplace(gc, 0);
+        }
         SObject* root = SObject::create(gc, player);
         root->setFlags(SObject::kVisible);
         root->setSurface(m_surface);
         m_roots.root = root;
+        m_eventLists = std::make_unique<DisplayEventLists>(gc);
     }
 }
 
 DisplayList::~DisplayList()
 {
     if (SObject* root = m_roots.root) {
+        root->setSubtreeDisplayList(nullptr);
         root->release();
-        m_roots = {};
+    }
+    m_roots.root = m_roots.focusForDrawing = m_roots.hitTestResult = nullptr;
+    m_roots.focusButton.clear();
+    m_roots.pointerButton.clear();
+    for (int i = 0; i < kRebuildSlots; ++i) {
+        m_roots.rebuildStack[i].reset();
+        m_roots.rebuildChains[i].reset();
     }
     m_rootsRoot.reset();
+    m_eventLists.reset();
     if (m_stageCharacter)
         m_stageCharacter->freeData(m_player);
     m_surface->setOwner(nullptr);
@@ -67,23 +84,45 @@ void DisplayList::forgetNode(SObject* node, bool closing)
     if (m_roots.focusForDrawing == node && !closing) {
         setFocusRect(SRECT::empty(), nullptr);
     }
-    if (m_roots.hitTestResult == node)
-        clearHitTestCache();
+    forgetTrackedNode(node);
 }
 
-void DisplayList::relinkSurfaces(SObject* node)
+void DisplayList::relinkSurfaces(SObject* node) { relinkSubtree(node, this); }
+
+void DisplayList::relinkSubtree(SObject* node, DisplayList* list)
 {
     SObject* parent = node->parent();
-    RenderSurface* target = m_surface;
+    RenderSurface* target = list ? list->m_surface : nullptr;
     if (parent)
         target = parent->is3DRendered() ? parent->aux().cacheSurface : parent->surface();
     node->setSurface(target);
     if (RenderSurface* own = node->aux().cacheSurface)
-        own->setOwner(this);
-    if (node->characterType() == kCharEditText || node->characterType() == kCharTextLine)
-        m_clipOptions[1] = 1;
+        own->setOwner(list);
+    if (NodeTimeline* timeline = node->timeline(); timeline && timeline->displayNode() == node)
+        timeline->attachDisplayList(list);
+    if (list && (node->characterType() == kCharEditText || node->characterType() == kCharTextLine))
+        list->m_clipOptions[1] = 1;
     for (SObject* c = node->firstChild(); c; c = c->nextSibling())
-        relinkSurfaces(c);
+        relinkSubtree(c, list);
+}
+
+// ---- Button tracking ----
+
+SObject* ButtonTrackingRecord::trackedNode() const { return tracked ? tracked->get<SObject>() : nullptr; }
+
+void ButtonTrackingRecord::track(SObject* node)
+{
+    tracked = node && node->collector() ? node->collector()->getWeakRef(node) : nullptr;
+    parent = base::HiddenPointer(node ? node->parent() : nullptr);
+    character = node ? node->character() : nullptr;
+    depth = node ? uint16_t(node->depth()) : 0;
+    ratio = node ? node->aux().ratio : 0;
+}
+
+bool ButtonTrackingRecord::identifies(const SObject* node) const
+{
+    return !parent.isNull() && parent.holds(node->parent()) && character == node->character() && depth == uint16_t(node->depth())
+        && ratio == node->aux().ratio;
 }
 
 // ---- Target ----
@@ -102,9 +141,27 @@ int32_t DisplayList::antialiasFactorOf(const DisplayList* list) { return list ? 
 
 int32_t DisplayList::antialiasFactorOfNode(const SObject* node) { return antialiasFactorOf(node ? node->getDisplayList() : nullptr); }
 
+TransformState DisplayList::rootState() const
+{
+    TransformState state;
+    state.matrix = m_stageMatrix;
+    state.colorTransform = m_stageColorTransform;
+    return state;
+}
+
 // ---- Dirty region ----
 
 void DisplayList::invalidateAll() { m_surface->invalidateAll(); }
+
+void DisplayList::setBackgroundColor(uint32_t argb, int32_t priority)
+{
+    if (priority != -1 && priority <= m_backgroundLevel)
+        return;
+    if (argb != m_backgroundColour)
+        invalidateAll();
+    m_backgroundColour = argb;
+    m_backgroundLevel = priority;
+}
 
 void DisplayList::invalidateRect(const SRECT& rect) { m_surface->invalidateRect(rect, RenderSurface::kGrowMode); }
 
@@ -162,8 +219,8 @@ void DisplayList::calcRender()
 {
     // 4.
     if (m_needsFullUpdate) {
-        if (m_walker)
-            m_walker->updateTree(*this, m_stageMatrix);
+        if (m_roots.root)
+            m_roots.root->calcRender(rootState(), 0);
         m_needsFullUpdate = false;
     }
     // 6.
@@ -204,7 +261,7 @@ void DisplayList::collectDirectRects()
                 continue;
             }
             if (!(c->aux().optionBits & kDirectSkipOption) && !c->drawnBounds.isEmpty()) {
-                SRECT r = c->drawnBounds;
+                SRECT r = c->drawnBounds.r;
                 SRECT::inflate(r, aa);
                 append(r, true);
             }
@@ -269,9 +326,12 @@ void DisplayList::drawDirtyRects(const SRECT* rects, int32_t count)
     refreshScaleDependents(identity);
     // 8.
     fillBackground(*store, bounds);
-    // 9.
-    if (m_walker)
-        m_walker->renderTree(*this, m_painter, bounds);
+    // 9. The walk's clip sources and lent edges live until the paint.
+    std::optional<RenderPass> pass;
+    if (m_painter && m_roots.root) {
+        pass.emplace(*m_painter, this, m_player ? m_player->displayTree().drawer : nullptr);
+        m_roots.root->renderNode(*pass, rootState(), nullptr);
+    }
     // 10.
     if (!(m_player && m_player->contentAborted())) {
         drawFocusRect(*store, bounds);

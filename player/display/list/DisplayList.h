@@ -9,8 +9,17 @@
 // rectangles changed on the screen are kept as update rectangles (pixels,
 // at most 4), and the context ends. A context that refuses to begin leaves
 // the whole surface dirty for the next attempt.
+//
+// The tree is edited through the statics below (placement, removal, script
+// re-parenting, depth swaps) and the seek rebuild, which replays a clip's
+// frames into an empty child list and keeps the old nodes that stand for the
+// same placements.
 
+#include "base/HiddenPointer.h"
+#include "gc/containers/GCList.h"
 #include "player/display/list/DisplayPainter.h"
+#include "player/display/node/SObject.h"
+#include "player/display/render/TransformState.h"
 #include "render/bitmaps/core/FloatTriple.h"
 #include "render/raster/geometry/ColorTransform.h"
 #include "render/raster/geometry/Matrix.h"
@@ -18,21 +27,44 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace KKgc {
 class GC;
 class GCRoot;
+class GCWeakRef;
 }
 
 namespace coreplayer {
 
 class CorePlayer;
 class DisplayContext;
+class DisplayEventLists;
+class NodeTimeline;
 class RenderSurface;
 class SCharacter;
-class SObject;
+struct PlaceRecord;
 struct TimelineRegistry;
+
+// A button that the pointer or the keyboard focus tracks: the node (held
+// weakly) and what identifies its placement, so that a node placed again for
+// the same placement takes the tracking over. Empty: state 1, no parent.
+struct ButtonTrackingRecord {
+    KKgc::GCWeakRef* tracked = nullptr;
+    int32_t state = 1;
+    base::HiddenPointer parent;
+    SCharacter* character = nullptr;
+    uint16_t depth = 0;
+    uint16_t ratio = 0;
+
+    // Null when none or collected.
+    SObject* trackedNode() const;
+    void track(SObject* node);
+    // Same depth, parent, character and ratio as the tracked placement.
+    bool identifies(const SObject* node) const;
+    void clear() { *this = ButtonTrackingRecord(); }
+};
 
 class DisplayList {
 public:
@@ -68,13 +100,17 @@ public:
     void relinkSurfaces(SObject* node);
     bool clipsText() const { return m_clipOptions[1] != 0; }
 
+    // The broadcast lists and listener counts of its display objects; null
+    // for a list without collector.
+    DisplayEventLists* eventLists() const { return m_eventLists.get(); }
+
     // ---- Target and painting seams ----
     // Gives the target's screen store to the surface, which marks all dirty.
     void setRenderTarget(DisplayContext* target);
     DisplayContext* renderTarget() const { return m_target; }
+    // The painter is also the raster the render walk draws into.
     void setPainter(DisplayPainter* painter) { m_painter = painter; }
     DisplayPainter* painter() const { return m_painter; }
-    void setTreeWalker(DisplayTreeWalker* walker) { m_walker = walker; }
     int32_t antialiasFactor() const;
     void setAntialiasFactor(int32_t factor);
     // The list's factor, else the player's root list's (when known), else 2.
@@ -105,11 +141,27 @@ public:
     int32_t drawCalls() const { return m_drawCalls; }
     const std::vector<SRECT>& directRects() const { return m_directRects; }
 
+    // The state the walks start from at the root: the stage matrix (twips
+    // to sub-samples) and the stage colour transform.
+    TransformState rootState() const;
+    // Set by 3D surfaces while the change calculation is below them: drawn
+    // bounds outside a mask are clipped to it.
+    const std::optional<SubsampleRect>& drawnBoundsClip() const { return m_drawnBoundsClip; }
+    void setDrawnBoundsClip(const std::optional<SubsampleRect>& clip) { m_drawnBoundsClip = clip; }
+    // View points per device pixel.
+    float contentScale() const { return m_contentScale; }
+    void setContentScale(float scale) { m_contentScale = scale; }
+
     // ---- Stage ----
     MATRIX& stageMatrix() { return m_stageMatrix; }
+    const MATRIX& stageMatrix() const { return m_stageMatrix; }
     const ColorTransform& stageColorTransform() const { return m_stageColorTransform; }
     uint32_t backgroundColour() const { return m_backgroundColour; }
     void setBackgroundColour(uint32_t argb) { m_backgroundColour = argb; }
+    // Ignored when 'priority' is not -1 and not above the stored one; else
+    // sets the colour (repainting everything when it changes) and keeps the priority.
+    void setBackgroundColor(uint32_t argb, int32_t priority);
+    int32_t backgroundPriority() const { return m_backgroundLevel; }
     bool transparent() const { return m_transparent; }
     void setTransparent(bool on) { m_transparent = on; }
     // In stage twips.
@@ -126,6 +178,67 @@ public:
     // ---- Hit-test cache ----
     void clearHitTestCache();
 
+    // ---- Placement (DisplayListPlacement.cpp) ----
+    // A new node at the record's depth of 'parent' (null: a root), or null
+    // when refused: the parent's timeline is the excluded one, the list is
+    // out of order, or the depth is taken in a movie of version 6 or later
+    // (older movies insert before the node there). A record without a
+    // character aborts the content.
+    static SObject* placeObject(CorePlayer* player, SObject* parent, const PlaceRecord& record);
+    // Applies the record to the node at its depth; null when there is none
+    // or script has moved it.
+    static SObject* modifyObject(CorePlayer* player, SObject* parent, const PlaceRecord& record);
+    // Constructs or queues the script side of a placed clip.
+    static void constructClip(CorePlayer* player, SObject* node);
+    // Shows the records of 'state' (1 up, 2 over, 3 down, 4 over) of a button.
+    static int32_t setButtonState(CorePlayer* player, SObject* button, int32_t state, bool force);
+
+    // ---- Removal (DisplayListRemoval.cpp) ----
+    // The timeline's removal at 'depth' (or of the child whose timeline is
+    // 'timeline'); the removed node, or null when none was released.
+    static SObject* removeObject(CorePlayer* player, SObject* parent, int32_t depth, NodeTimeline* timeline = nullptr);
+    // Takes the node out of 'link': 1 when released, 0 when kept (waiting
+    // for its unload actions, or kept alive for script).
+    static int32_t removeNode(CorePlayer* player, NodeLink link, DisplayList* list);
+    // Script's removal: the subtree leaves its parent and stays alive.
+    [[nodiscard]] static TreeEdit removeChildNode(CorePlayer* player, SObject* node, bool dispatch);
+    // Swaps (or moves to an empty depth) for the legacy engine; answers 'parentB'.
+    static SObject* swapDepths(SObject* parentA, int32_t depthA, SObject* parentB, int32_t depthB);
+    // Repaints every drawn node of the subtree (a cached subtree as its cache).
+    static void invalidateSubtree(SObject* node);
+    // Repaints the node's last drawn area on its surface.
+    static void invalidateLastArea(SObject* node);
+    // Every script object in the subtree lets its node go, and none is kept alive.
+    static bool canReleaseSubtree(const SObject* node);
+    void forgetTrackedNode(SObject* node);
+    // Repaints the focus rectangle from the node's bounds (or the focus
+    // button's); nothing while it is empty.
+    void refreshFocusRect(SObject* node);
+    // relinkSurfaces for a node that may be in no list.
+    static void relinkSubtree(SObject* node, DisplayList* list);
+
+    // ---- Seek rebuild (DisplayListSeekRebuild.cpp) ----
+    // Slot 0: the timeline has a list of its own; slot 1: on the root list.
+    static constexpr int kRebuildSlots = 2;
+    void beginSeekRebuild(SObject* node, int slot);
+    void endSeekRebuild(int slot);
+    static bool sameTransform(const MATRIX& m1, const MATRIX& m2, const ColorTransform& c1, const ColorTransform& c2);
+    uint32_t rebuildDepth(int slot) const;
+    SObject* rebuildTop(int slot) const;
+    bool rebuildInProgress() const { return m_rebuildInProgress; }
+    // Set when an edit text placed inside a rebuild must bind its variable again.
+    void setRebindText(int slot) { m_rebindText[slot] = true; }
+
+    // ---- Tracking and totals ----
+    ButtonTrackingRecord& focusButton() { return m_roots.focusButton; }
+    ButtonTrackingRecord& pointerButton() { return m_roots.pointerButton; }
+    int32_t subtreeTotal(int which) const { return m_subtreeTotals[which]; }
+    void addSubtreeTotals(int32_t a, int32_t b)
+    {
+        m_subtreeTotals[0] += a;
+        m_subtreeTotals[1] += b;
+    }
+
 private:
     void collectDirectRects();
     void refreshScaleDependents(const MATRIX& matrix);
@@ -137,6 +250,12 @@ private:
         SObject* root = nullptr;
         SObject* focusForDrawing = nullptr;
         SObject* hitTestResult = nullptr;
+        ButtonTrackingRecord focusButton;
+        ButtonTrackingRecord pointerButton;
+        // Per slot, the nodes being rebuilt and, entry for entry, the old
+        // child chains they hold aside.
+        std::optional<KKgc::GCList<SObject>> rebuildStack[kRebuildSlots];
+        std::optional<KKgc::GCList<SObject>> rebuildChains[kRebuildSlots];
     };
 
     CorePlayer* m_player;
@@ -145,6 +264,7 @@ private:
     ColorTransform m_stageColorTransform;
     Roots m_roots;
     std::unique_ptr<KKgc::GCRoot> m_rootsRoot;
+    std::unique_ptr<DisplayEventLists> m_eventLists;
     std::unique_ptr<SCharacter> m_stageCharacter;
     uint32_t m_backgroundColour = kNoBackground;
     int32_t m_backgroundLevel = 0;
@@ -166,7 +286,7 @@ private:
     RenderSurface* m_surface;
     DisplayContext* m_target = nullptr;
     DisplayPainter* m_painter = nullptr;
-    DisplayTreeWalker* m_walker = nullptr;
+    std::optional<SubsampleRect> m_drawnBoundsClip;
     TimelineRegistry* m_timelines = nullptr;
     float m_contentScale = 1.0f;
     SRECT m_zoomRect;
@@ -176,6 +296,9 @@ private:
     float m_letterboxScale = 1.0f;
     int32_t m_letterboxX = 0;
     int32_t m_letterboxY = 0;
+    bool m_rebuildInProgress = false;
+    bool m_rebindText[kRebuildSlots] = {};
+    int32_t m_subtreeTotals[2] = {};
 };
 
 } // namespace coreplayer

@@ -1,14 +1,13 @@
 #pragma once
-// The seams between the render pass and the code that walks and paints the
-// node tree. The pass (DisplayList::render) owns the dirty region, the
-// display context, the lock and the store; these do the drawing:
-// - DisplayPainter: the software painter attached to the locked screen
-//   store for one dirty rectangle (the raster context's role);
-// - DisplayTreeWalker: the update walk that invalidates what changed and the
-//   render walk that hands each node's edges to the painter.
-// With neither, a render fills the dirty rectangles with the background and
-// draws the focus rectangle.
+// The seam between the render pass and the painter. The pass
+// (DisplayList::render) owns the dirty region, the display context, the
+// lock and the store; for each dirty rectangle it attaches the painter to
+// the locked store, runs the change calculation and the render walk of the
+// tree, which draw into the painter as their raster, and has it paint.
+// Without a painter a render fills the dirty rectangles with the background
+// and draws the focus rectangle.
 
+#include "player/display/render/RenderRaster.h"
 #include "render/raster/geometry/Matrix.h"
 #include "render/raster/geometry/SRect.h"
 
@@ -19,25 +18,12 @@ namespace coreplayer {
 class DisplayList;
 class LockablePixelStore;
 
-class DisplayPainter {
+class DisplayPainter : public RenderRaster {
 public:
-    virtual ~DisplayPainter() = default;
     // 'bounds' (pixels) is the painted area; 'rects' (at most 3 used) the
     // dirty rectangles inside it.
     virtual void attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count) = 0;
-    // Paints what was queued since attach into the store.
-    virtual void paint() = 0;
     virtual void detach() = 0;
-};
-
-class DisplayTreeWalker {
-public:
-    virtual ~DisplayTreeWalker() = default;
-    // Brings the tree up to date under the stage transform, invalidating
-    // the changed areas on the list's surface.
-    virtual void updateTree(DisplayList& list, const MATRIX& stageMatrix) = 0;
-    // Adds the edges of the nodes touching 'painted' to the painter.
-    virtual void renderTree(DisplayList& list, DisplayPainter* painter, const SRECT& painted) = 0;
 };
 
 // A script display object whose image depends on the device scale: it

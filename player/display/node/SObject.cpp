@@ -2,12 +2,20 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/render/NodeDrawer.h"
 #include "player/display/surface/RenderSurface.h"
+#include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "render/raster/geometry/FixedPoint.h"
+#include "gc/util/fixedmath/FixedTrig.h"
+#include "gc/barriers/GCWeakRef.h"
+#include "vm/core/objects/OxmObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 
@@ -36,6 +44,8 @@ SObject::~SObject()
         m_surface = nullptr;
     }
     m_timeline = nullptr;
+    m_peer.clear();
+    m_weakPeer = nullptr;
     m_childArray.reset();
     m_parent = m_nextSibling = m_firstChild = nullptr;
 }
@@ -51,6 +61,8 @@ bool SObject::gcTrace(KKgc::GC* gc, size_t)
     if (m_childArray)
         m_childArray->gcTrace(gc);
     gc->markPointer(m_parent);
+    gc->markPointer(m_peer.get());
+    gc->markPointer(m_weakPeer);
     return false;
 }
 
@@ -60,6 +72,34 @@ void SObject::storeNode(SObject** slot, SObject* value)
         KKgc::GC::writeBarrier(m_gc, this, slot, value);
     else
         *slot = value;
+}
+
+// ---- Links ----
+
+SObject* NodeLink::get() const
+{
+    if (!m_holder)
+        return *m_slot;
+    return m_firstChild ? m_holder->m_firstChild : m_holder->m_nextSibling;
+}
+
+void NodeLink::set(SObject* node) const
+{
+    if (!m_holder)
+        *m_slot = node;
+    else
+        m_holder->storeNode(m_firstChild ? &m_holder->m_firstChild : &m_holder->m_nextSibling, node);
+}
+
+std::optional<NodeLink> NodeLink::find(SObject* parent, const SObject* node)
+{
+    NodeLink link = firstChildOf(parent);
+    for (SObject* c = link.get(); c; c = link.get()) {
+        if (c == node)
+            return link;
+        link = nextOf(c);
+    }
+    return std::nullopt;
 }
 
 // ---- Tree ----
@@ -102,6 +142,14 @@ bool SObject::unlinkChild(SObject* child)
     return false;
 }
 
+SObject* SObject::takeChildren()
+{
+    SObject* first = m_firstChild;
+    storeNode(&m_firstChild, nullptr);
+    invalidateChildArray();
+    return first;
+}
+
 // ---- Identity ----
 
 void SObject::setCharacter(SCharacter* character, bool owned)
@@ -114,10 +162,76 @@ void SObject::setCharacter(SCharacter* character, bool owned)
         m_flags &= ~kOwnsCharacter;
 }
 
-void SObject::setTimeline(ListedTimeline* timeline, bool owned)
+void SObject::setTimeline(NodeTimeline* timeline, bool owned)
 {
+    if (m_sharesTimeline) {
+        m_sharesTimeline = false;
+        if (m_timeline->dropSharer())
+            delete m_timeline;
+    }
     m_timeline = timeline;
     m_ownsTimeline = timeline && owned;
+    if (timeline && !owned && !timeline->isMovieRoot()) {
+        timeline->addSharer();
+        m_sharesTimeline = true;
+    }
+    if (timeline) {
+        if (timeline->isTv3Content())
+            m_flags |= kTv3Movie;
+        else
+            m_flags &= ~kTv3Movie;
+    }
+}
+
+NodeScriptHooks* SObject::scriptHooks() const { return m_player ? m_player->displayTree().scriptHooks : nullptr; }
+
+void SObject::recomputeScaleAndRotation()
+{
+    // 1.
+    if (m_player && m_player->displayTree().floatMatrices) {
+        MATRIX::toFloat(m_matrix);
+        const double a = m_matrix.fl.a, b = m_matrix.fl.b, c = m_matrix.fl.c, d = m_matrix.fl.d;
+        xScale = std::sqrt(a * a + b * b) * 100.0;
+        yScale = std::sqrt(c * c + d * d) * 100.0;
+        xAxisAngle = KKgc::fixedAtan2Degrees(roundToInt(b * 65536.0), roundToInt(a * 65536.0), 16, 16);
+        yAxisAngle = KKgc::fixedAtan2Degrees(roundToInt(-c * 65536.0), roundToInt(d * 65536.0), 16, 16);
+    } else {
+        // 2.
+        MATRIX::toFixed(m_matrix);
+        auto scaleOf = [](int32_t p, int32_t q) {
+            const double sum = double(int64_t(p) * p + int64_t(q) * q);
+            const int64_t length = int64_t(std::sqrt(float(sum)));
+            if (length >= 21474836)
+                return 32767.999267578125;
+            return double(int32_t(length * 100)) / 65536.0;
+        };
+        const MATRIX::Fixed& f = m_matrix.fx;
+        xScale = scaleOf(f.a, f.b);
+        yScale = scaleOf(f.c, f.d);
+        xAxisAngle = KKgc::fixedAtan2Degrees(f.b, f.a, 16, 16);
+        yAxisAngle = KKgc::fixedAtan2Degrees(int32_t(-int64_t(f.c)), f.d, 16, 16);
+    }
+    // 3.
+    rotation = xAxisAngle / 65536.0;
+}
+
+qorex::OxmObject* SObject::displayObject() const
+{
+    if (m_weakPeer)
+        return static_cast<qorex::OxmObject*>(m_weakPeer->get());
+    return static_cast<qorex::OxmObject*>(m_peer.get());
+}
+
+void SObject::setDisplayObject(qorex::OxmObject* object)
+{
+    KKgc::RCObject* counted = object;
+    if (object && (m_flags & kWeakPeer)) {
+        m_peer.clear();
+        KKgc::GC::writeBarrier(m_gc, this, &m_weakPeer, m_gc->getWeakRef(object));
+        return;
+    }
+    KKgc::GC::writeBarrier(m_gc, this, &m_weakPeer, static_cast<KKgc::GCWeakRef*>(nullptr));
+    m_peer.set(m_gc, this, counted);
 }
 
 int32_t SObject::movieVersion() const { return m_timeline ? m_timeline->movieVersion() : kNoTimelineVersion; }
@@ -183,6 +297,19 @@ void SObject::invalidateChildArray()
     m_childCount = 0;
 }
 
+void SObject::markChildListChanged(int32_t delta)
+{
+    m_flags |= kChildListChanged;
+    if (m_childCount != 0)
+        m_childCount += delta;
+}
+
+void SObject::appendToChildArray(SObject* child)
+{
+    m_childArray->add(child);
+    ++m_childCount;
+}
+
 void SObject::buildChildArray()
 {
     if (!m_childArray) {
@@ -206,8 +333,11 @@ void SObject::buildChildArray()
 
 void SObject::freeCacheOnce()
 {
-    // Edges, colour sources and the overlay are built by drawing, which
-    // keeps none on the node yet.
+    // Edges and colour sources are the drawer's.
+    if (m_player) {
+        if (NodeDrawer* drawer = m_player->displayTree().drawer)
+            drawer->freeCache(this);
+    }
 }
 
 void SObject::freeCache()
@@ -252,15 +382,29 @@ void SObject::release()
         // 4.
         if (list)
             list->forgetNode(this, closing);
-        // 6, 7.
-        if (m_timeline) {
-            if ((m_flags & kTv3Movie) && list && list->timelineRegistry())
-                list->timelineRegistry()->forgetTimeline(m_timeline);
-            else if (m_ownsTimeline)
-                delete m_timeline;
+        // 6, 7. An own timeline leaves the player's registry, chains and
+        // queues; it is deleted once no other node points at it. The movie
+        // root's timeline is the player's: during a collection it may
+        // already be gone, so it is left alone then.
+        NodeTimeline* timeline = m_ownsTimeline || m_sharesTimeline || !(m_gc && m_gc->isCollecting()) ? m_timeline : nullptr;
+        if (timeline) {
+            if (timeline->displayNode() == this && !timeline->isMovieRoot())
+                timeline->setDisplayNode(nullptr);
+            if (m_ownsTimeline) {
+                TimelineRegistry* registry = list ? list->timelineRegistry() : nullptr;
+                if (!registry && m_player)
+                    registry = m_player->displayTree().timelines;
+                if (registry)
+                    registry->forgetTimeline(timeline);
+                if (timeline->dropOwner())
+                    delete timeline;
+            } else if (m_sharesTimeline && timeline->dropSharer()) {
+                delete timeline;
+            }
         }
         m_timeline = nullptr;
         m_ownsTimeline = false;
+        m_sharesTimeline = false;
         // 9.
         if (hasPrivateAux() && m_aux->bitmapCore) {
             delete m_aux->bitmapCore;
@@ -290,6 +434,9 @@ void SObject::release()
     setSurface(nullptr);
     // 12.
     dropPrivateAux();
+    // 13. Not while collecting: a finalized node's script object is dying too.
+    if (NodeScriptHooks* hooks = scriptHooks(); hooks && !(m_gc && (m_gc->isCollecting() || m_gc->isDestroying())) && hooks->scriptObject(this))
+        hooks->detachScriptObject(this);
 }
 
 // ---- Auxiliary record ----

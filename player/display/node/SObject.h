@@ -8,27 +8,80 @@
 // change calculation clears them. Rarely used values live in the auxiliary
 // record, shared until the first real change (compare first, then copy).
 // release tears the node down once; a second call returns at once.
+//
+// Tree invariants: siblings are in ascending depth; a node in a child list
+// has that list's owner as parent and no kDetached; a node outside every
+// list has kDetached (its parent link may stay while removal events run).
 
+#include "gc/barriers/RCPtr.h"
 #include "gc/collector/GCObject.h"
 #include "gc/containers/GCList.h"
 #include "player/display/node/SObjectAuxiliaryData.h"
+#include "player/display/render/Units.h"
 #include "render/raster/geometry/Matrix.h"
 #include "render/raster/geometry/SRect.h"
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace KKgc {
 class GC;
+class GCWeakRef;
+}
+
+namespace qorex {
+class OxmObject;
 }
 
 namespace coreplayer {
 
 class CorePlayer;
 class DisplayList;
-class ListedTimeline;
+class CachedSurface;
+class NodeScriptHooks;
+class NodeTimeline;
+class RColor;
+class RenderPass;
 class RenderSurface;
 class SCharacter;
+class SObject;
+struct TimelineRegistry;
+struct TransformState;
+
+// A matrix in doubles, for script's concatenatedMatrix.
+struct DoubleMatrix {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+};
+
+// The result of a tree edit asked for by script. The script layer raises
+// the error of the id: Error 2094, ArgumentError 2150.
+enum class TreeEdit : int32_t {
+    kDone = 0,
+    kContentAborted = -1,
+    kRemovalRecursion = 2094,
+    kChildOfOwnSubtree = 2150,
+};
+
+// A slot that holds a node of a child chain: a parent's first-child link, a
+// node's next-sibling link, or an outside slot in rooted memory. Stores go
+// through the write barrier of the node that holds the link.
+class NodeLink {
+public:
+    static NodeLink firstChildOf(SObject* parent) { return NodeLink(parent, nullptr, true); }
+    static NodeLink nextOf(SObject* node) { return NodeLink(node, nullptr, false); }
+    static NodeLink rooted(SObject** slot) { return NodeLink(nullptr, slot, false); }
+    SObject* get() const;
+    void set(SObject* node) const;
+    // The link that holds 'node' in its parent's list; none when absent.
+    static std::optional<NodeLink> find(SObject* parent, const SObject* node);
+
+private:
+    NodeLink(SObject* holder, SObject** slot, bool firstChild) : m_holder(holder), m_slot(slot), m_firstChild(firstChild) { }
+    SObject* m_holder;
+    SObject** m_slot;
+    bool m_firstChild;
+};
 
 class SObject final : public KKgc::GCTraceableObject {
 public:
@@ -45,22 +98,38 @@ public:
         kPlacementInternal = 0x400,
         kChildListChanged = 0x800,
         kPlacementVisibility = 0x1000,
+        kButtonStateBits = 0xe000,
         kDetached = 0x20000,
+        kAreaChanged = 0x40000,
         kGeneratedName = 0x80000,
         kChangedAlso = 0x100000,
         kOwnsCharacter = 0x200000,
         kScriptSprite = 0x400000,
+        kChangedThisPass = 0x800000,
         kHitEdgesOnly = 0x1000000,
         kWeakPeer = 0x2000000,
+        kBitmapChanged = 0x8000000,
         kRemoving = 0x10000000,
+        kForceRecalc = 0x20000000,
+        kKeepAlive = 0x40000000,
         kTv3Movie = 0x80000000,
     };
+    static constexpr int kButtonStateShift = 13;
+    // Any of these means the node is rebuilt by the change calculation;
+    // with the child-changed bit, that something below changed.
+    static constexpr uint32_t kRebuildBits = kChanged | kChangedAlso | kBitmapChanged;
+    static constexpr uint32_t kChangeBits = kRebuildBits | kChildChanged;
     static constexpr uint32_t kAllocFlags = KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced;
     static constexpr int32_t kNoTimelineVersion = 32;
     // Video children of a character with this flag are left out of the
     // child array of movies above version 12.
     static constexpr uint8_t kHiddenVideoFlag = 0x40;
     static constexpr int32_t kHiddenVideoAfterVersion = 12;
+    // Depths: timelines place at 0..kMaxTimelineDepth, script adds at
+    // kScriptDepth, a clip waiting for its unload actions sits at ~depth.
+    static constexpr int32_t kMaxTimelineDepth = 16383;
+    static constexpr int32_t kScriptDepth = -61440;
+    static bool isTimelineDepth(int32_t depth) { return depth >= 0 && depth <= kMaxTimelineDepth; }
 
     // A node on 'gc' for 'player' (either may be null in tests of the node
     // alone; without a player, version and abort tests read their defaults).
@@ -78,6 +147,40 @@ public:
     void insertChild(SObject* child, int32_t depth);
     // Unlinks 'child' from this node's list; false when it is not a child.
     bool unlinkChild(SObject* child);
+    // Empties the child list and answers its first node; the children keep
+    // their parent links (a seek rebuild holds them aside).
+    SObject* takeChildren();
+    void setDepth(int32_t depth) { m_depth = depth; }
+    void setParent(SObject* parent) { storeNode(&m_parent, parent); }
+    void setNextSibling(SObject* next) { storeNode(&m_nextSibling, next); }
+    // This node is 'other' or lies below it.
+    bool isDescendantOf(const SObject* other) const;
+    // The top of the parent chain is the root node of a display list.
+    bool isOnStage() const;
+    // The node's depth becomes ~depth; with a parent, the node is linked in
+    // before the first child at or above that depth.
+    static void moveToRemovedDepth(SObject* parent, SObject* node);
+    // Script's add: takes the node out of its parent (with "removed" and
+    // "removedFromStage" when the parent changes and 'dispatch'), links it
+    // at list position 'index' of 'parent' at the script depth, then sends
+    // "added" and "addedToStage". A parent inside the node's own subtree is
+    // refused before any event with kChildOfOwnSubtree.
+    [[nodiscard]] TreeEdit addToParentAt(SObject* parent, int32_t index, bool dispatch);
+    // The sums of the script objects' two counters over the subtree.
+    void countSubtree(int32_t& a, int32_t& b) const;
+    // The node whose children a seek rebuild is replaying (this node's list
+    // first, then the player's root list); null outside a rebuild.
+    SObject* seekRebuildParent() const;
+
+    // ---- Subtree teardown ----
+    // Removes the children for an unload, keeping the clips that still run
+    // an unload handler (and what stays with them); true when something below stays.
+    bool unloadChildren();
+    // Removes every child; children in 'keep' are only unlinked (and stay
+    // alive), the others are torn down.
+    void deleteChildren(KKgc::GCList<SObject>* keep, bool releaseOnly);
+    // Points the subtree's own cached surfaces and timelines at 'list' (or none).
+    void setSubtreeDisplayList(DisplayList* list);
 
     // ---- Identity ----
     CorePlayer* player() const { return m_player; }
@@ -90,16 +193,48 @@ public:
     // Keeps the type copy equal to the character's kind (-1 for none).
     void setCharacter(SCharacter* character, bool owned);
     MATRIX& matrix() { return m_matrix; }
+    const MATRIX& matrix() const { return m_matrix; }
     double xScale = 100.0;
     double yScale = 100.0;
+    // Where the node was drawn, in sub-samples of its surface.
+    SubsampleRect drawnBounds;
     double rotation = 0.0;
-    SRECT drawnBounds;
-    ListedTimeline* timeline() const { return m_timeline; }
-    // 'owned': deleted with the node (sprites of movies before TV3).
-    void setTimeline(ListedTimeline* timeline, bool owned);
+    // 16.16 degrees of the matrix axes; their difference is the skew.
+    int32_t xAxisAngle = 0;
+    int32_t yAxisAngle = 0;
+    // The cached scales, rotation and axis angles from the matrix.
+    void recomputeScaleAndRotation();
+    NodeTimeline* timeline() const { return m_timeline; }
+    // 'owned': the node's own timeline, deleted (or, for TV3 content,
+    // forgotten by the player and deleted) with the node; a shared one
+    // stays alive while the node points at it. Mirrors the
+    // timeline's TV3 flag into kTv3Movie (a null timeline leaves it).
+    void setTimeline(NodeTimeline* timeline, bool owned);
+    // A timeline the node shares (its parent's); answers kTv3Movie.
+    uint32_t setScriptThread(NodeTimeline* timeline) { setTimeline(timeline, false); return m_flags & kTv3Movie; }
+    bool ownsTimeline() const { return m_ownsTimeline; }
+    bool isTv3() const { return (m_flags & kTv3Movie) != 0; }
+    const std::string& name() const { return m_name; }
+    void setName(std::string name) { m_name = std::move(name); }
+    int32_t buttonState() const { return int32_t((m_flags & kButtonStateBits) >> kButtonStateShift); }
+    void setButtonStateBits(int32_t state)
+    {
+        m_flags = (m_flags & ~uint32_t(kButtonStateBits)) | ((uint32_t(state) << kButtonStateShift) & kButtonStateBits);
+    }
+    // The script hooks of the node's player; null without.
+    NodeScriptHooks* scriptHooks() const;
+    // The timelines of the node's display list, else of its player; null without.
+    TimelineRegistry* timelineRegistry() const;
     // 32 without a timeline, else its movie's version (0 without a movie).
     int32_t movieVersion() const;
     bool released() const { return m_released; }
+
+    // ---- Script peer ----
+    // The node's display object, or null (also once a weakly held one has
+    // been collected). Held counted, or through its weak reference when the
+    // node has kWeakPeer at the time of the store.
+    qorex::OxmObject* displayObject() const;
+    void setDisplayObject(qorex::OxmObject* object);
 
     // ---- Surface ----
     RenderSurface* surface() const { return m_surface; }
@@ -111,9 +246,88 @@ public:
     uint32_t modify(uint32_t bits, uint8_t* out = nullptr);
     void propagateChildChanged();
     void invalidateChildArray();
+    // Sets kChildListChanged and moves a cached count that is not 0 by 'delta'.
+    void markChildListChanged(int32_t delta);
+    // The child array is built and current.
+    bool childArrayValid() const { return m_childArray && !(m_flags & kChildListChanged); }
+    // Appends to a valid array (a child linked last).
+    void appendToChildArray(SObject* child);
     void buildChildArray();
     int32_t childCount() const { return m_childCount; }
     SObject* childAt(int32_t index) const { return m_childArray->get(uint32_t(index)); }
+
+    // ---- Change calculation (SObjectChanges.cpp) ----
+    // Frees the caches of what changed under 'parent' (or below an ancestor
+    // that changed: 'inherited'), invalidates the old and new drawn areas and
+    // recomputes the drawn bounds; clears the change bits.
+    void calcRender(const TransformState& parent, uint32_t inherited);
+    // The surface this node's children draw into: its own 3D layer, else
+    // its drawing surface.
+    RenderSurface* childSurface() const;
+
+    // ---- Render walk (SObjectRender.cpp) ----
+    void renderNode(RenderPass& pass, const TransformState& parent, RColor* clip);
+    void updateForRender(RenderPass& pass, const TransformState& state, RColor* clip);
+    // Draws a clip layer and what it masks; answers the first sibling after
+    // the masked range.
+    SObject* updateClipBrackets(RenderPass& pass, const TransformState& state, RColor* clip);
+    // Makes 'mask's subtree a clip nested in 'clip', which becomes it.
+    void pushMaskClip(RenderPass& pass, SObject* mask, RColor*& clip, const TransformState* maskState);
+    void drawMaskEdges(RenderPass& pass, const TransformState& state, RColor* clipSource);
+    // False when a node below is rendered in 3D.
+    bool subtreeDeviceBounds(const TransformState& state, SubsampleRect& out);
+    // After an early paint: the clips of the enclosing masks and clip
+    // layers again.
+    void reinstallClips(RenderPass& pass);
+    void lendClipEdges(RenderPass& pass);
+    // The bitmap-cache record when the node's own surface caches it as a
+    // bitmap (not a mask, no 3D); else null.
+    const CacheAsBitmapRecord* getBitmapCacheInfo() const;
+    // The drew-nothing option bit; written only when it changes.
+    void setDrewNothing(bool on);
+    bool drewNothing() const;
+
+    // ---- Bounds (SObjectBounds.cpp) ----
+    // The node's own bounds under 'm' (in m's target space); children are
+    // not included.
+    SRECT getBounds(const MATRIX& m) const;
+    // 'fill' under 'm', grown to cover the strokes that 'stroke' adds.
+    SRECT expandStrokeBounds(const SRECT& fill, const SRECT& stroke, const MATRIX& m, uint32_t strokeMode) const;
+    // In the device space of the node's surface; 'localStates' asks for a
+    // button's up, over and down states or a sprite's bounds through its own
+    // matrix only.
+    SubsampleRect getGlobalBounds(bool localStates);
+    bool actsAsButton() const;
+
+    // ---- Coordinate mapping (SObjectMapping.cpp) ----
+    enum BoundsMode { kWithStrokes = 0, kWithoutStrokes = 1 };
+    struct InParentSpace { };
+    struct ThroughParents { };
+    // The subtree's bounds in the parent's space.
+    TwipsRect getStageBounds(InParentSpace, int boundsMode);
+    // The subtree's bounds through every ancestor and the stage matrix;
+    // 'deviceScale' divides by the view's content scale.
+    SubsampleRect getStageBounds(ThroughParents, int boundsMode, bool deviceScale);
+    // The subtree's bounds in 'given', else identity ('useIdentity'), else
+    // the node's matrix times 'matrix'.
+    SRECT subtreeBounds(const MATRIX& matrix, bool useIdentity, int boundsMode, const MATRIX* given = nullptr);
+    // The state of the node's parent chain up to the root of its list:
+    // matrices and colour transforms, then the stage's; 'deviceScale'
+    // removes the view's content scale. A node outside every list maps as
+    // far as its parents reach.
+    TransformState parentChainState(bool deviceScale) const;
+    // Sums of the origin offsets of 3D-layer surfaces above the node.
+    SPOINT layerOffset() const;
+    // Stage points (twips, before the stage matrix) to the node's space and back.
+    TwipsPoint globalToLocal(const TwipsPoint& stage) const;
+    TwipsPoint localToGlobal(const TwipsPoint& local) const;
+    // Script's concatenatedMatrix: local pixels to stage pixels.
+    DoubleMatrix concatenatedMatrix() const;
+    ColorTransform concatenatedColorTransform() const;
+    // Script's pixelBounds: the subtree's bounds on the stage, in pixels.
+    PixelsRect pixelBounds();
+    // The character's rectangle with or without strokes.
+    TwipsRect getLocalBounds(bool withStrokes) const;
 
     // ---- Caches and teardown ----
     void freeCache();
@@ -146,6 +360,7 @@ public:
     void setSmoothChildBitmaps(bool on);
 
 private:
+    friend class NodeLink;
     SObject(KKgc::GC* gc, CorePlayer* player);
     SObjectAuxiliaryData& privateAux();
     void storeNode(SObject** slot, SObject* value);
@@ -156,6 +371,8 @@ private:
     CorePlayer* m_player;
     bool m_released = false;
     bool m_ownsTimeline = false;
+    // Counted among the timeline's sharers (never the movie root's).
+    bool m_sharesTimeline = false;
     int32_t m_characterType = -1;
     SObject* m_parent = nullptr;
     SObject* m_nextSibling = nullptr;
@@ -166,9 +383,12 @@ private:
     std::optional<KKgc::GCList<SObject>> m_childArray;
     MATRIX m_matrix;
     int32_t m_childCount = 0;
-    ListedTimeline* m_timeline = nullptr;
+    NodeTimeline* m_timeline = nullptr;
+    std::string m_name;
     const SObjectAuxiliaryData* m_aux;
     RenderSurface* m_surface = nullptr;
+    KKgc::RCPtr<KKgc::RCObject> m_peer;
+    KKgc::GCWeakRef* m_weakPeer = nullptr;
 };
 
 } // namespace coreplayer

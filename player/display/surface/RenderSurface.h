@@ -7,6 +7,7 @@
 // Reference counted: the display list and the nodes that draw into it hold
 // references; the last release deletes it.
 
+#include "player/display/render/Units.h"
 #include "player/display/surface/DirtyRects.h"
 #include "render/raster/geometry/SRect.h"
 
@@ -14,6 +15,7 @@
 
 namespace coreplayer {
 
+class CachedSurface;
 class CorePlayer;
 class DisplayList;
 class LockablePixelStore;
@@ -47,6 +49,7 @@ public:
     // A rectangle in sub-samples. Ignored while tracking is off or the
     // surface is suspended, and when it does not touch the bounds.
     void invalidateRect(const SRECT& rect, int mode);
+    void invalidateRect(const SubsampleRect& rect, int mode) { invalidateRect(rect.r, mode); }
     // Empties the dirty region and adds the bounds.
     void invalidateAll();
     void clearDirty();
@@ -79,6 +82,29 @@ public:
     void setThreeDFlags(uint32_t bits) { m_threeDFlags = bits; }
     bool repaint() const { return m_repaint; }
     void setRepaint(bool on) { m_repaint = on; }
+    // Of a node's own cached surface: bitmap caching, the option word and
+    // the opaque background colour (0xAARRGGBB).
+    static constexpr uint32_t kOpaqueBackgroundOption = 0x4;
+    static constexpr uint32_t kFiltersOption = 0x10;
+    // Set by a seek rebuild when the kept node's surface holds a render
+    // object the replayed one lacks.
+    static constexpr uint32_t kRenderObjectOption = 0x20;
+    bool cacheAsBitmap() const { return m_cacheAsBitmap; }
+    void setCacheAsBitmap(bool on) { m_cacheAsBitmap = on; }
+    uint32_t options() const { return m_options; }
+    void setOptions(uint32_t options) { m_options = options; }
+    uint32_t opaqueColour() const { return m_opaqueColour; }
+    void setOpaqueColour(uint32_t argb) { m_opaqueColour = argb; }
+    // The cache options changed since the surface was last laid out.
+    bool optionsChanged() const { return m_optionsChanged; }
+    void setOptionsChanged(bool on) { m_optionsChanged = on; }
+    // Of a node's own cached surface: the area (sub-samples of the surface
+    // it is drawn into) it covered when last drawn.
+    const SubsampleRect& lastDrawnArea() const { return m_lastDrawnArea; }
+    void setLastDrawnArea(const SubsampleRect& area) { m_lastDrawnArea = area; }
+    // The cached-surface operations when this is a node's cached surface
+    // (bitmap caching, filters, 3D); null for a plain surface.
+    virtual CachedSurface* cached() { return nullptr; }
 
 private:
     void computeBounds();
@@ -99,6 +125,11 @@ private:
     bool m_bitsDirty = false;
     bool m_repaint = false;
     uint32_t m_threeDFlags = 0;
+    bool m_cacheAsBitmap = false;
+    bool m_optionsChanged = false;
+    uint32_t m_options = 0;
+    uint32_t m_opaqueColour = 0;
+    SubsampleRect m_lastDrawnArea;
 };
 
 } // namespace coreplayer

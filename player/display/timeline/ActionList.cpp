@@ -1,5 +1,7 @@
 #include "player/display/timeline/ActionList.h"
 
+#include "player/display/timeline/NodeTimeline.h"
+
 namespace coreplayer {
 
 void ActionList::dropTimeline(const ListedTimeline* timeline, bool keep, const ClipActionBlock* clipActions)
@@ -15,6 +17,55 @@ void ActionList::dropTimeline(const ListedTimeline* timeline, bool keep, const C
         }
         e = ActionEntry {};
     }
+}
+
+size_t ActionList::moveTimelineEntries(const ListedTimeline* timeline, ActionList& target, bool all)
+{
+    size_t moved = 0;
+    for (ActionEntry& e : m_entries) {
+        if (e.isClear())
+            continue;
+        if (e.timeline != timeline) {
+            if (all)
+                continue;
+            break;
+        }
+        target.push(e);
+        e = ActionEntry {};
+        ++moved;
+    }
+    return moved;
+}
+
+bool ActionList::queueAction(const uint8_t* actionData, int32_t length, NodeTimeline* timeline, int32_t eventIndex,
+    const void* securityContext, SCharacter* character, int32_t limit, int32_t extra)
+{
+    // 1.
+    if (m_blocked)
+        return false;
+    // 2.
+    if (timeline && eventIndex != ActionEntry::kPlainActions && timeline->movieVersion() < kFirstEventVersion)
+        return false;
+    // 3.
+    if (!securityContext) {
+        if (!timeline)
+            return false;
+        securityContext = timeline->securityContext();
+        if (!securityContext)
+            return false;
+    }
+    // 5.
+    ActionEntry entry;
+    entry.timeline = timeline;
+    entry.actionData = actionData;
+    entry.length = length;
+    entry.eventIndex = eventIndex;
+    entry.securityContext = securityContext;
+    entry.character = character;
+    entry.limit = limit;
+    entry.extra = extra;
+    m_entries.push_back(entry);
+    return true;
 }
 
 } // namespace coreplayer

@@ -9,6 +9,8 @@
 namespace coreplayer {
 
 class ListedTimeline;
+class NodeTimeline;
+class SCharacter;
 
 // A timeline's own clip-event handlers: one block of action bytes.
 struct ClipActionBlock {
@@ -18,15 +20,34 @@ struct ClipActionBlock {
 };
 
 struct ActionEntry {
+    static constexpr int32_t kPlainActions = -1;
+    static constexpr int32_t kNoLimit = 0x7fffffff;
+
     ListedTimeline* timeline = nullptr;
     const uint8_t* actionData = nullptr;
     int32_t offset = 0;
-    int32_t eventIndex = -1;
+    int32_t eventIndex = kPlainActions;
+    int32_t length = 0;
+    const void* securityContext = nullptr;
+    SCharacter* character = nullptr;
+    int32_t limit = kNoLimit;
+    int32_t extra = 0;
     bool isClear() const { return !timeline && !actionData && eventIndex == -1; }
 };
 
 class ActionList {
 public:
+    // Clip events of movies before this version are not queued.
+    static constexpr int32_t kFirstEventVersion = 6;
+
+    // Appends an entry unless the list is blocked, it is an event entry
+    // (eventIndex not kPlainActions) of a movie before version 6, or no
+    // security context is known (given, or the timeline's script object's).
+    // True when queued.
+    bool queueAction(const uint8_t* actionData, int32_t length, NodeTimeline* timeline, int32_t eventIndex,
+        const void* securityContext, SCharacter* character, int32_t limit, int32_t extra);
+    void setBlocked(bool on) { m_blocked = on; }
+    bool blocked() const { return m_blocked; }
     void push(const ActionEntry& entry) { m_entries.push_back(entry); }
     size_t size() const { return m_entries.size(); }
     const ActionEntry& at(size_t i) const { return m_entries[i]; }
@@ -36,9 +57,14 @@ public:
     // it runs one of the timeline's own clip actions, and every entry stays
     // for a timeline without clip actions (null or empty 'clipActions').
     void dropTimeline(const ListedTimeline* timeline, bool keep, const ClipActionBlock* clipActions);
+    // Moves the entries of 'timeline' at the head of the list (every one of
+    // them with 'all') to the end of 'target', clearing them here. Answers
+    // how many moved.
+    size_t moveTimelineEntries(const ListedTimeline* timeline, ActionList& target, bool all);
 
 private:
     std::vector<ActionEntry> m_entries;
+    bool m_blocked = false;
 };
 
 } // namespace coreplayer

@@ -11,4 +11,10 @@ void TimelineRegistry::forgetTimeline(ListedTimeline* timeline)
         chain.remove(timeline);
 }
 
+void TimelineRegistry::dropClipEvents(const ListedTimeline* timeline, bool keep, const ClipActionBlock* clipActions)
+{
+    for (int q : kEventQueues)
+        queues[q].dropTimeline(timeline, keep, clipActions);
+}
+
 } // namespace coreplayer

@@ -12,6 +12,10 @@ namespace coreplayer {
 struct TimelineRegistry {
     static constexpr int kChains = 2;
     static constexpr int kQueues = 4;
+    // The queues: plain actions, clip construction, and the two of clip events.
+    static constexpr int kActionQueue = 0;
+    static constexpr int kInitQueue = 1;
+    static constexpr int kEventQueues[2] = { 2, 3 };
 
     TimelineList timelines;
     TimelineChain chains[kChains];
@@ -22,6 +26,9 @@ struct TimelineRegistry {
     // 1. every queue entry of the timeline is cleared; 2. it leaves the
     // registry and both chains.
     void forgetTimeline(ListedTimeline* timeline);
+    // The timeline's entries leave both clip-event queues; with 'keep' those
+    // running its own clip actions stay.
+    void dropClipEvents(const ListedTimeline* timeline, bool keep, const ClipActionBlock* clipActions);
 };
 
 } // namespace coreplayer

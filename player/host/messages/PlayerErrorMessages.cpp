@@ -9,15 +9,16 @@ namespace coreplayer {
 
 namespace {
 
-constexpr int kPlayerErrorCount = 27;
+constexpr int kPlayerErrorCount = 31;
 
 // Sorted by id; the message index of an id is its position.
 constexpr qorex::ErrorIdEntry kPlayerErrorIds[kPlayerErrorCount] = {
     {2000, 0}, {2001, 1}, {2005, 2}, {2013, 3}, {2022, 4}, {2023, 5},
-    {2026, 6}, {2027, 7}, {2028, 8}, {2042, 9}, {2051, 10}, {2122, 11},
-    {2123, 12}, {2131, 13}, {2136, 14}, {2137, 15}, {2146, 16}, {2147, 17},
-    {2148, 18}, {2156, 19}, {2157, 20}, {2169, 21}, {2176, 22}, {2193, 23},
-    {3699, 24}, {3731, 25}, {3769, 26},
+    {2026, 6}, {2027, 7}, {2028, 8}, {2042, 9}, {2044, 10}, {2051, 11},
+    {2094, 12}, {2095, 13}, {2122, 14}, {2123, 15}, {2131, 16}, {2136, 17},
+    {2137, 18}, {2146, 19}, {2147, 20}, {2148, 21}, {2156, 22}, {2157, 23},
+    {2169, 24}, {2176, 25}, {2193, 26}, {3699, 27}, {3722, 28}, {3731, 29},
+    {3769, 30},
 };
 
 constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
@@ -31,7 +32,10 @@ constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
     /* 2027 */ "Parameter %1 must be a non-negative number; got %2.",
     /* 2028 */ "Local-with-filesystem QVX file %1 cannot access Internet URL %2.",
     /* 2042 */ "The digest property is not supported by this load operation.",
+    /* 2044 */ "Unhandled %1:.",
     /* 2051 */ "Security sandbox violation: %1 cannot evaluate scripting URLs within %2 (allowScriptAccess is %3). Attempted URL was %4.",
+    /* 2094 */ "Event dispatch recursion overflow.",
+    /* 2095 */ "%1 was unable to invoke callback %2.",
     /* 2122 */ "Security sandbox violation: %1: %2 cannot access %3. A policy file is required, but the checkPolicyFile flag was not set when this media was loaded.",
     /* 2123 */ "Security sandbox violation: %1: %2 cannot access %3. No policy files granted access.",
     /* 2131 */ "Definition %1 cannot be found.",
@@ -46,6 +50,7 @@ constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
     /* 2176 */ "Certain actions, such as those that display a pop-up window, may only be invoked upon user interaction, for example by a mouse click or button press.",
     /* 2193 */ "Security sandbox violation: %1: %2 cannot access %3.",
     /* 3699 */ "Requested Operation failed to complete",
+    /* 3722 */ "Event.FRAME_LABEL event can only be registered with FrameLabel object.",
     /* 3731 */ "This feature is not available within this context.",
     /* 3769 */ "Security sandbox violation: Only simple headers can be used with navigateToUrl() or sendToUrl().",
 };

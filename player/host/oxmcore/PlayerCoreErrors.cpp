@@ -3,6 +3,7 @@
 
 #include "player/host/oxmcore/PlayerOxmCore.h"
 
+#include "base/ScopedCount.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/host/messages/PlayerErrorMessages.h"
 #include "player/host/oxmcore/UncaughtErrorDispatcher.h"
@@ -46,15 +47,6 @@ bool isInstanceOfPoolClass(OxmCore* core, Atom value, PoolObject* pool, uint32_t
     return isObjectAtom(value) && pool && id < pool->classCount()
         && core->isType(value, pool->getClassTraits(id)->instanceTraits());
 }
-
-class DepthScope {
-public:
-    explicit DepthScope(int32_t& depth) : m_depth(depth) { ++m_depth; }
-    ~DepthScope() { --m_depth; }
-
-private:
-    int32_t& m_depth;
-};
 
 } // namespace
 
@@ -101,7 +93,7 @@ void PlayerOxmCore::handleUncaughtException(Exception* e, PlayerToplevel* toplev
     // One report at a time; a never-caught exception is never reported.
     if (m_reportDepth > 0 || !e || e->hasFlag(Exception::kNeverCaught))
         return;
-    DepthScope depth(m_reportDepth);
+    base::ScopedDepth depth(m_reportDepth);
     Atom thrown = e->atom();
     // The timeout error of a termination is expected: not reported.
     if (m_terminating && isInstanceOfPoolClass(this, thrown, playerLibraryPool(),

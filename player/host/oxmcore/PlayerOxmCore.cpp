@@ -4,9 +4,11 @@
 
 #include "gc/collector/GC.h"
 #include "gc/rooted/RootedPointerArray.h"
+#include "player/core/broadcast/PlayerBroadcasts.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/host/PlayerScopes.h"
 #include "player/host/console/ConsoleLineWriter.h"
-#include "player/host/oxmcore/PlayerDebuggerAgent.h"
+#include "player/host/debugger/PlayerDebuggerAgent.h"
 #include "player/host/oxmcore/PlayerConstantStrings.h"
 #include "player/host/oxmcore/PlayerEnvironmentHooks.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -17,7 +19,6 @@
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/ApiVersions.h"
-#include "vm/core/oxmcore/NativeStackHeadroom.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/exec/execmgr/ExecutionManager.h"
@@ -51,16 +52,27 @@ PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, b
     setStackLimitFromPlatform();
     startBuiltins();
     loadPlayerLibrary();
+    startWatchdog();
 }
 
 PlayerOxmCore::~PlayerOxmCore()
 {
+    PlayerOxmCoreEnterScope::forgetCore(this);
+    m_broadcasts.reset();
+    m_watchdog.reset();
     m_builtins.reset();
     m_startup.reset();
     setHooks(nullptr);
     setConsoleStream(nullptr);
     m_root.reset();
     delete m_rooted;
+}
+
+PlayerBroadcasts& PlayerOxmCore::broadcasts()
+{
+    if (!m_broadcasts)
+        m_broadcasts = std::make_unique<PlayerBroadcasts>(gc());
+    return *m_broadcasts;
 }
 
 void PlayerOxmCore::internConstantStrings()
@@ -138,17 +150,7 @@ Debugger* PlayerOxmCore::createDebugger(int32_t)
 {
     if (!m_debugging)
         return nullptr;
-    return new (gc(), Debugger::allocFlags()) PlayerDebuggerAgent(this, TraceLevel::Off);
-}
-
-// The player's stack low end plus the headroom the VM keeps on x86-64; a
-// headless core uses the calling thread's.
-void PlayerOxmCore::setStackLimitFromPlatform()
-{
-    if (m_player && m_player->stackLimit())
-        setStackLimit(m_player->stackLimit() + kNativeStackHeadroom);
-    else
-        setStackLimitForCallingThread();
+    return PlayerDebuggerAgent::create(this);
 }
 
 int32_t PlayerOxmCore::determineLanguage()

@@ -8,9 +8,11 @@
 //
 // Construction, in order: the constant strings; the console; the builtin
 // start-up (execution manager, hooks, debugger when debugging, the builtin
-// block); the player block below the builtin domain. Destruction releases
-// the builtin runtime, the start-up's manager and hooks, the console and
-// the root memory, then the OxmCore part. Realms hold roots of their own:
+// block); the player block below the builtin domain; the script watchdog
+// (the "ScriptTimeout" thread), for the root player's core only.
+// Destruction stops the watchdog, then releases the builtin runtime, the
+// start-up's manager and hooks, the console and the root memory, then the
+// OxmCore part. Realms hold roots of their own:
 // their owners clear them (SecurityRealm::clear) before the core goes.
 //
 // Used on the thread that owns it, inside the player's entry guard.
@@ -26,6 +28,7 @@
 
 namespace qorex {
 class BuiltinRuntime;
+class ScriptWatchdog;
 class ClassClosure;
 class Domain;
 class DomainEnv;
@@ -39,6 +42,7 @@ namespace coreplayer {
 
 class ConsoleLineWriter;
 class CorePlayer;
+struct PlayerBroadcasts;
 class PlayerCodeContext;
 class PlayerToplevel;
 class ScriptMovie;
@@ -118,6 +122,10 @@ public:
     // Set once a termination request became an error: a ScriptTimeoutError is no longer reported.
     void setTerminating(bool terminating) { m_terminating = terminating; }
 
+    // ---- Event broadcasts. ----
+    // The dispatchers that hear the player-wide events, made on first use.
+    PlayerBroadcasts& broadcasts();
+
     // ---- Console. ----
     // The text and a newline to the console (the player's trace).
     void consoleWriteLine(std::string_view text);
@@ -126,6 +134,37 @@ public:
     using TraceSink = std::function<void(std::string_view line)>;
     void setHeadlessTraceSink(TraceSink sink) { m_headlessSink = std::move(sink); }
 
+    // ---- Script watchdog (PlayerScriptTimeout.cpp). ----
+    // Null but for the root player's core. Every entry of the core arms it
+    // (PlayerOxmCoreEnterScope).
+    qorex::ScriptWatchdog* watchdog() const { return m_watchdog.get(); }
+    // The player's modal suspension and the debugger's halt: the deadline is
+    // frozen meanwhile.
+    void suspendScriptTimer();
+    void resumeScriptTimer();
+    // Reason 1 (time-out): ScriptTimeoutError 1502, catchable, then on a
+    // second overrun of the run 1503, which no script catches; reason 2
+    // (termination): throwTermination.
+    int32_t interrupt(qorex::Toplevel* toplevel, int32_t reason) override;
+    // Marks the core terminating and raises the uncatchable 1503.
+    [[noreturn]] void throwTermination(qorex::Toplevel* toplevel);
+
+    // ---- Stack overflow (PlayerStackOverflow.cpp). ----
+    // StackOverflowError 1023 made with kOverflowErrorStack more stack; the
+    // limit stays kOverflowGraceStack low until the stack unwinds above it
+    // (a catch or the next entry); the fourth overflow before that is not
+    // catchable, and an overflow while the error is made is the heap's
+    // out-of-memory abort.
+    void stackOverflow(qorex::Toplevel* toplevel) override;
+    void catchHook(int32_t catchAction) override;
+    uintptr_t normalStackLimit() const { return m_normalStackLimit; }
+    int32_t stackOverflowCount() const { return m_overflowCount; }
+
+    // ---- Sampler. ----
+    // Makes the core's sampler when it has none and registers the player's
+    // pseudo-frame names, each once; 'enabled' and 'auxiliary' are then set.
+    void registerPseudoFrames(bool enabled, bool auxiliary);
+
     // ---- Embedding hooks. ----
     qorex::Debugger* createDebugger(int32_t configuration) override;
     void setStackLimitFromPlatform() override;
@@ -133,6 +172,14 @@ public:
 private:
     struct Rooted;
     struct DeferredInit;
+    class WatchdogHost;
+    void startWatchdog();
+    PlayerToplevel* errorToplevel(qorex::Toplevel* toplevel);
+    // A new instance of player error class 'classId' with the message of 'id'
+    // and the exception that throws it; 'catchable' false marks it for no
+    // script handler.
+    qorex::Exception* newPlayerErrorException(PlayerToplevel* toplevel, uint32_t classId, int32_t id, bool catchable);
+    void installStackLimit(uintptr_t limit);
     void internConstantStrings();
     void startBuiltins();
     void loadPlayerLibrary();
@@ -157,6 +204,12 @@ private:
     struct Startup;
     std::unique_ptr<Startup> m_startup;   // execution manager, hooks, interpreter
     std::unique_ptr<qorex::BuiltinRuntime> m_builtins;
+    std::unique_ptr<PlayerBroadcasts> m_broadcasts;
+    std::unique_ptr<WatchdogHost> m_watchdogHost;
+    std::unique_ptr<qorex::ScriptWatchdog> m_watchdog;
+    uintptr_t m_normalStackLimit = 0;
+    int32_t m_overflowCount = 0;
+    int32_t m_overflowDepth = 0;
 };
 
 } // namespace coreplayer

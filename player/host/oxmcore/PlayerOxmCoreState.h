@@ -3,10 +3,12 @@
 // and what the builtin start-up installs.
 
 #include "gc/rooted/RootedPointerArray.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/host/oxmcore/PlayerEnvironmentHooks.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "vm/exec/execmgr/ExecutionManager.h"
 #include "vm/exec/interpreter/InterpreterSupport.h"
+#include "vm/exec/watchdog/ScriptWatchdog.h"
 
 namespace coreplayer {
 
@@ -19,6 +21,8 @@ struct PlayerOxmCore::Rooted {
     qorex::Domain* builtinDomain;
     qorex::Domain* playerDomain;
     qorex::PoolObject* playerPool;
+    // The toplevel player errors are made in when the raising code has none (made on first need).
+    PlayerToplevel* errorToplevel;
 };
 
 // The execution manager and hooks the builtin start-up installs, made first
@@ -35,6 +39,20 @@ struct PlayerOxmCore::Startup {
     // Deferred script initializers: code context and script environment, in pairs.
     KKgc::RootedPointerArray deferred;
     int32_t packageCount = 0;
+};
+
+// What the watchdog asks of the player: its time-out, its hold and the
+// debugger's "disable_script_stuck" (read on the watchdog's thread).
+class PlayerOxmCore::WatchdogHost final : public qorex::ScriptWatchdog::Host {
+public:
+    explicit WatchdogHost(CorePlayer* player) : m_player(player) { }
+    int64_t scriptTimeoutMs() override { return m_player->scriptTimeoutMs(); }
+    bool mayInterrupt() override { return !m_player->scriptTimeoutHold() && !m_player->disableScriptStuck(); }
+    void scriptEntered() override { m_player->setScriptTimeoutHold(false); }
+    void scriptLeft() override { m_player->setScriptTimeoutHold(true); }
+
+private:
+    CorePlayer* m_player;
 };
 
 } // namespace coreplayer

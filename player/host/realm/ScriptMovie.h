@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <string>
 
-namespace qorex { class DomainEnv; }
+namespace qorex {
+class DomainEnv;
+class OxmObject;
+}
 
 namespace coreplayer {
 
@@ -57,6 +60,10 @@ public:
     qorex::DomainEnv* domainEnv() const { return m_held.domainEnv; }
     void setDomainEnv(qorex::DomainEnv* env) { m_held.domainEnv = env; }
     PlayerToplevel* toplevel() const { return m_realm ? m_realm->toplevel() : nullptr; }
+    // The dispatcher of the movie's uncaught errors (an UncaughtErrorEvents
+    // the event system makes on first use), or null.
+    qorex::OxmObject* uncaughtErrorEvents() const { return m_held.uncaughtErrorEvents; }
+    void setUncaughtErrorEvents(qorex::OxmObject* events) { m_held.uncaughtErrorEvents = events; }
 
 private:
     SecurityRealm* m_realm;
@@ -65,6 +72,7 @@ private:
     bool m_isRoot;
     struct Held {
         qorex::DomainEnv* domainEnv = nullptr;
+        qorex::OxmObject* uncaughtErrorEvents = nullptr;
     } m_held;
     KKgc::GCRoot m_root;
 };

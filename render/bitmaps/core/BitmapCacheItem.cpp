@@ -39,15 +39,24 @@ BitmapCharacterItem::BitmapCharacterItem(BitmapCache* cache, SBitmapCore* bitmap
 {
 }
 
+BitmapCharacterItem::BitmapCharacterItem(BitmapCache* cache, SBitmapCore* bitmap,
+                                         std::unique_ptr<BitsBuilder> builder)
+    : BitmapCharacterItem(cache, bitmap, builder.get())
+{
+    m_ownedBuilder = std::move(builder);
+}
+
+BitmapCharacterItem::~BitmapCharacterItem() = default;
+
 uint32_t BitmapCharacterItem::byteSize() const
 {
-    // A purged bitmap keeps its format and size but not its stride: the
-    // size it needs then comes from the format's row rule.
-    int32_t rowBytes = m_bitmap->rowBytes();
-    if (!rowBytes)
-        rowBytes = rowBytesOfFormat(m_bitmap->format(), m_bitmap->width());
-    int64_t size = int64_t(rowBytes) * m_bitmap->height();
-    return size > 0 ? uint32_t(size) : 0;
+    return bitsByteSize(*m_bitmap);
+}
+
+MipLevelItem::MipLevelItem(BitmapCache* cache, SBitmapCore* level)
+    : BitmapCacheItem(cache, kCacheMipLevel)
+    , m_level(level)
+{
 }
 
 bool BitmapCharacterItem::canPurge() const

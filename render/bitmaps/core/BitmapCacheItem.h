@@ -5,11 +5,17 @@
 // (attach when made, detach when freed); destroying an item detaches it.
 
 #include <cstdint>
+#include <memory>
 
 namespace coreplayer {
 
 class BitmapCache;
+class BitsBuilder;
 class SBitmapCore;
+
+// The bytes of a bitmap's bits: rowBytes * height (the format's row rule
+// when the stride is gone with purged bits).
+uint32_t bitsByteSize(const SBitmapCore& bitmap);
 
 class BitmapCacheItem {
 public:
@@ -25,6 +31,8 @@ public:
     virtual void purge() = 0;
     // Makes the buffer again (and attaches the item).
     virtual void rebuild() = 0;
+    // What decodes the buffer's bitmap character, when it has one.
+    virtual BitsBuilder* builder() const { return nullptr; }
 
     void attach();
     void detach();
@@ -49,19 +57,22 @@ private:
 };
 
 // The seam through which a bitmap character's bits are built (decoded from
-// its movie data) on demand.
+// its movie data) on demand, and a mip level decoded from the character at
+// a reduced scale.
 class BitsBuilder {
 public:
+    virtual ~BitsBuilder() = default;
     virtual void buildBits(SBitmapCore& bitmap) = 0;
-
-protected:
-    ~BitsBuilder() = default;
+    virtual bool decodeReduced(SBitmapCore& level, SBitmapCore& top, int32_t factor) { return false; }
 };
 
 // A decoded bitmap character (category 1).
 class BitmapCharacterItem final : public BitmapCacheItem {
 public:
     BitmapCharacterItem(BitmapCache* cache, SBitmapCore* bitmap, BitsBuilder* builder);
+    // The item owns its builder.
+    BitmapCharacterItem(BitmapCache* cache, SBitmapCore* bitmap, std::unique_ptr<BitsBuilder> builder);
+    ~BitmapCharacterItem() override;
 
     uint32_t byteSize() const override;
     // Not while a bitmap of the shared JPEG tables has a texture, levels, pins
@@ -70,10 +81,28 @@ public:
     bool canPurge() const override;
     void purge() override;
     void rebuild() override;
+    BitsBuilder* builder() const override { return m_builder; }
 
 private:
     SBitmapCore* m_bitmap;
     BitsBuilder* m_builder;
+    std::unique_ptr<BitsBuilder> m_ownedBuilder;
+    bool m_rebuilding = false;
+};
+
+// A mip level (category 2), rebuilt from its parent.
+class MipLevelItem final : public BitmapCacheItem {
+public:
+    MipLevelItem(BitmapCache* cache, SBitmapCore* level);
+
+    uint32_t byteSize() const override;
+    // With several processors when unlocked; with one, when it has bits.
+    bool canPurge() const override;
+    void purge() override;
+    void rebuild() override;
+
+private:
+    SBitmapCore* m_level;
     bool m_rebuilding = false;
 };
 

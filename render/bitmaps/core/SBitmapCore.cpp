@@ -135,6 +135,15 @@ void SBitmapCore::setFormat(int32_t format)
     m_reader = pixelReaderOfFormat(format);
 }
 
+void SBitmapCore::describe(int32_t format, int32_t width, int32_t height)
+{
+    uint32_t cookie = guardCookie();
+    m_format.set(format, cookie);
+    m_width.set(width, cookie);
+    m_height.set(height, cookie);
+    m_reader = width && height ? pixelReaderOfFormat(format) : readEmptyPixel;
+}
+
 void SBitmapCore::lockBits(bool forWrite)
 {
     if (m_isView) {
@@ -167,10 +176,7 @@ void SBitmapCore::requireBits()
     if (!m_bits.get() && m_cacheItem) {
         m_cacheItem->rebuild();
         if (!m_bits.get()) {
-            {
-                std::unique_lock hold(m_lock);
-                m_decodeDone.wait(hold, [this] { return !m_decodePending; });
-            }
+            waitForDecode();
             if (BitmapCache* cache = m_cacheItem->cache())
                 cache->purgeBytes(m_cacheItem->byteSize());
             m_cacheItem->rebuild();
@@ -227,10 +233,8 @@ void SBitmapCore::freeBits(bool alsoFreeLevels)
     if (m_isView)
         return;
     freeOwnBits();
-    if (alsoFreeLevels) {
-        delete m_nextLevel;
-        m_nextLevel = nullptr;
-    }
+    if (alsoFreeLevels)
+        freeMipChain();
 }
 
 void SBitmapCore::freeOwnBits()
@@ -328,43 +332,61 @@ bool SBitmapCore::isDecoding()
     return m_decoding;
 }
 
+bool SBitmapCore::isDecodePending()
+{
+    std::lock_guard hold(m_lock);
+    return m_decodePending;
+}
+
+void SBitmapCore::waitForDecode()
+{
+    std::unique_lock hold(m_lock);
+    m_decodeDone.wait(hold, [this] { return !m_decodePending; });
+}
+
+void SBitmapCore::waitWhileDecoding()
+{
+    std::unique_lock hold(m_lock);
+    m_decodeDone.wait(hold, [this] { return !m_decoding; });
+}
+
+bool SBitmapCore::claimDecode()
+{
+    std::lock_guard hold(m_lock);
+    if (m_decodePending)
+        return false;
+    m_decodePending = true;
+    return true;
+}
+
 void SBitmapCore::endBackgroundDecode()
+{
+    clearDecodeFlags();
+    runDeferredWork();
+}
+
+void SBitmapCore::clearDecodeFlags()
+{
+    std::lock_guard hold(m_lock);
+    m_decoding = m_decodePending = false;
+    m_decodeDone.notify_all();
+}
+
+void SBitmapCore::runDeferredWork()
 {
     bool freeDeferred;
     bool freeArg;
     bool releaseDeferred;
     {
         std::lock_guard hold(m_lock);
-        m_decoding = m_decodePending = false;
         freeDeferred = std::exchange(m_freeBitsDeferred, false);
         freeArg = std::exchange(m_freeBitsDeferredArg, false);
         releaseDeferred = std::exchange(m_textureReleaseDeferred, false);
-        m_decodeDone.notify_all();
     }
     if (releaseDeferred)
-        releaseTexture(m_renderer, false);
+        releaseTextures();
     if (freeDeferred)
         freeBits(freeArg);
-}
-
-bool SBitmapCore::bindTexture(GpuDisplayRenderer*, int, int)
-{
-    return false;
-}
-
-void SBitmapCore::unbindTexture(GpuDisplayRenderer*, int) { }
-
-void SBitmapCore::releaseTexture(GpuDisplayRenderer* renderer, bool keepName)
-{
-    {
-        std::lock_guard hold(m_lock);
-        if (m_decoding) {
-            m_textureReleaseDeferred = true;
-            return;
-        }
-    }
-    if (m_texture)
-        m_texture->release(renderer, keepName);
 }
 
 void SBitmapCore::setCacheItem(BitmapCacheItem* item)

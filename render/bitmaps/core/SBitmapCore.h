@@ -24,10 +24,23 @@ namespace KKgc { class GC; }
 
 namespace coreplayer {
 
+class BackgroundJobs;
+class BitmapCache;
 class BitmapCacheItem;
+class PlatformVideoOutput;
+struct DecodedVideoFrame;
 class LockablePixelStore;
 class SBitmapCore;
+struct PixelRect;
 struct RefCountedBuffer;
+
+// What a smoothed bitmap fill tells the sampler: its inverse matrix steps
+// (16.16 change of x and y per destination step in x: a, b; in y: c, d) and
+// whether its colour source is transparent.
+struct SmoothFill {
+    int32_t a, b, c, d;
+    bool transparent;
+};
 
 using PixelReader = void (*)(SBitmapCore& bitmap, int32_t x, int32_t y, PixelSample& out);
 
@@ -78,6 +91,14 @@ public:
     bool setupPadded(int32_t format, int32_t reportedWidth, int32_t reportedHeight, int32_t width, int32_t height,
                      const uint32_t* colorTableSource, bool alignRows, bool noMips);
     void setFormat(int32_t format);
+    // Format, size and reader without bits (a header-only decode).
+    void describe(int32_t format, int32_t width, int32_t height);
+    // Puts back the counts a rebuild reset.
+    void restoreCounts(int32_t lockCount, int32_t pinCount)
+    {
+        m_lockCount = lockCount;
+        m_pinCount = pinCount;
+    }
 
     // Every unlockBits matches a lockBits. A write lock makes the GPU copy
     // stale and the border check out of date.
@@ -112,14 +133,64 @@ public:
     void beginBackgroundDecode();
     // Clears the flags, wakes waiters and runs what was deferred meanwhile.
     void endBackgroundDecode();
+    // The two halves: the worker's end of the decode (flags, wake-up) and
+    // the main thread's deferred texture release and freeBits.
+    void clearDecodeFlags();
+    void runDeferredWork();
 
-    // TextureSource. No GPU renderer exists yet: 'texture' stays null.
-    bool bindTexture(GpuDisplayRenderer* renderer, int unit, int filter) override;
+    // Mip levels (MipLevels.cpp). A level is format 5, half its parent's
+    // size, owned through nextLevel and accounted as a MipLevelItem.
+    // Null for noMips, an odd or too small size; the existing level if any.
+    SBitmapCore* makeNextLevel(BitmapCache* cache);
+    // The level's bits, or those in 'rect' (level pixels, x1 and y1
+    // inclusive), from the nearest larger level with bits or by a reduced
+    // decode of the full bitmap's character.
+    void buildLevel(const PixelRect* rect);
+    // Recomputes the changed rectangle (full-bitmap pixels) in every level
+    // that has bits.
+    void invalidateMips(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+    void freeMipChain();
+    // Decodes 'top's character into this level at 1/factor (2, 4 or 8).
+    bool decodeReduced(SBitmapCore& top, int32_t factor);
+
+    // One smoothed sample of a bitmap fill at 16.16 bitmap coordinates
+    // (SmoothSampler.cpp): bilinear for steps up to one pixel, an area
+    // average over the footprint otherwise.
+    void sampleSmooth(int32_t x, int32_t y, PixelSample& out, const SmoothFill& fill);
+
+    // TextureSource (BitmapTextures.cpp).
+    bool bindTexture(GpuDisplayRenderer* renderer, int unit, int levels, int filter) override;
     void unbindTexture(GpuDisplayRenderer* renderer, int unit) override;
+    // Deferred to the end of a background decode.
     void releaseTexture(GpuDisplayRenderer* renderer, bool keepName) override;
     int32_t width() const override { return m_width.get(); }
     int32_t height() const override { return m_height.get(); }
-    uint32_t textureFormatFlags() const override { return 0; }
+    uint32_t textureFormatFlags(GpuDisplayRenderer* renderer) override;
+    // Uploads this bitmap (or level) when its texture is not valid, then binds it.
+    bool uploadTexture(GpuDisplayRenderer* renderer, int unit, int filter, int32_t bitsPerPixel);
+    // releaseTexture(own renderer) on the bitmap and every smaller level.
+    void releaseTextures();
+    // Marks changed (or discards) the textures of the bitmap and its levels.
+    void invalidateTextures();
+    GpuDisplayRenderer* renderer() const { return m_renderer; }
+
+    // Makes the bitmap a view of 'store' (or an empty 32-bit view).
+    void attachPixelStore(LockablePixelStore* store, int32_t width, int32_t height);
+
+    // Video (VideoFrames.cpp). Format 6 over the source's current frame;
+    // the caller points the video node at the source.
+    bool showFrameSource(ExternalFrameSource* source);
+    // The output's frame source when the node has no GPU renderer, else its
+    // frame copied into format-5 bits. False without an output.
+    bool showPlatformVideo(PlatformVideoOutput* output, bool nodeHasGpuRenderer);
+    // A decoded YUV frame into format-5 bits, in row bands over 'workers'
+    // (null: all on the calling thread).
+    bool convertFrame(DecodedVideoFrame& frame, BackgroundJobs* workers, bool gpuRenderer);
+    ExternalFrameSource* externalSource() const { return m_externalSource; }
+    bool sizedForVideo() const { return m_sizedForVideo; }
+    void setSizedForVideo(bool sized) { m_sizedForVideo = sized; }
+    bool noMips() const { return m_noMips; }
+    bool alphaProvisional() const { return m_alphaProvisional; }
 
     // One pixel through the current format's reader.
     void read(int32_t x, int32_t y, PixelSample& out) { m_reader(*this, x, y, out); }
@@ -133,6 +204,15 @@ public:
     bool transparentBorder() const { return m_transparentBorder; }
     bool borderChecked() const { return m_borderChecked; }
     bool isDecoding();
+    bool isDecodePending();
+    // Waits while a background decode is pending (no time-out).
+    void waitForDecode();
+    // Waits while a background decode is running.
+    void waitWhileDecoding();
+    // Enters and leaves 'lock' (waits for whoever holds it).
+    void waitForLock() { std::lock_guard hold(m_lock); }
+    // Under 'lock': true, with decodePending set, unless it already was.
+    bool claimDecode();
     bool releaseWhenUnused() const { return m_releaseWhenUnused; }
     bool sharedJpegTables() const { return m_sharedJpegTables; }
     void setSharedJpegTables(bool shared) { m_sharedJpegTables = shared; }
@@ -168,6 +248,8 @@ private:
     friend struct PixelReaders;
 
     void initialiseFields();
+    void buildArea(const PixelRect& area);
+    void halveRows(SBitmapCore& source, const uint8_t* sourceBits, int32_t distance, const PixelRect& area);
     void freeColorTable();
     // Detaches the cache item and frees the bits, now.
     void freeOwnBits();

@@ -14,6 +14,23 @@ void buildChannelMap(int32_t multiplier, int32_t add, uint8_t* map)
     }
 }
 
+namespace {
+
+void fillTermsAndMaps(const ColorTransform& transform, ColorTable& out)
+{
+    const ColorTransform::Terms& t = transform.terms;
+    const int16_t terms[8] = { t.bMul, t.gMul, t.rMul, t.aMul, t.bAdd, t.gAdd, t.rAdd, t.aAdd };
+    for (int i = 0; i < 8; ++i)
+        out.terms[i] = terms[i];
+    buildChannelMap(t.rMul, t.rAdd, out.redMap);
+    buildChannelMap(t.gMul, t.gAdd, out.greenMap);
+    buildChannelMap(t.bMul, t.bAdd, out.blueMap);
+    buildChannelMap(t.aMul, t.aAdd, out.alphaMap);
+    out.alphaMap[0] = 0;
+}
+
+} // namespace
+
 bool buildColorTable(const RasterContext& context, const ColorTransform& transform, ColorTable& out, bool seeThrough)
 {
     const ColorTransform::Terms& t = transform.terms;
@@ -32,15 +49,20 @@ bool buildColorTable(const RasterContext& context, const ColorTransform& transfo
         return true;
     }
     // 4. The terms and the four maps.
-    const int16_t terms[8] = { t.bMul, t.gMul, t.rMul, t.aMul, t.bAdd, t.gAdd, t.rAdd, t.aAdd };
-    for (int i = 0; i < 8; ++i)
-        out.terms[i] = terms[i];
-    buildChannelMap(t.rMul, t.rAdd, out.redMap);
-    buildChannelMap(t.gMul, t.gAdd, out.greenMap);
-    buildChannelMap(t.bMul, t.bAdd, out.blueMap);
-    buildChannelMap(t.aMul, t.aAdd, out.alphaMap);
-    out.alphaMap[0] = 0;
+    fillTermsAndMaps(transform, out);
     return true;
+}
+
+void buildLevelColorTable(const ColorTransform& transform, ColorTable& out)
+{
+    out = ColorTable {};
+    if (ColorTransform::isAlphaOnly(transform)) {
+        out.mode = ColorTable::kModeAlphaScale;
+        out.terms[3] = transform.terms.aMul;
+        return;
+    }
+    out.mode = ColorTable::kModeUnpremultiplied;
+    fillTermsAndMaps(transform, out);
 }
 
 void applyColorTable(const ColorTable& table, RPixel* pixels, int32_t n)

@@ -1,5 +1,7 @@
 #include "render/raster/color/RColor.h"
 
+#include "render/raster/blend/FilterList.h"
+#include "render/raster/color/Gradient.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/tables/RasterTables.h"
 
@@ -47,6 +49,13 @@ void freeKindData(RColor& source)
     case ColorKind::Shader:
         delete static_cast<ShaderRecord*>(source.kindData);
         break;
+    case ColorKind::Gradient: {
+        auto* data = static_cast<GradientData*>(source.kindData);
+        if (data)
+            delete[] data->floatRamp;
+        delete data;
+        break;
+    }
     default:
         // Kinds 5 and 8 have none; the others' blocks belong to their setups.
         break;
@@ -88,20 +97,12 @@ RColor* RColor::create(void* memory, bool noCopies) { return new (memory) RColor
 void RColor::destroy(RColor& source)
 {
     releaseCache(source);
+    releaseLayerStack(source);
     freeKindData(source);
     delete[] source.bounds;
     source.bounds = nullptr;
     delete[] source.workerCopies;
     source.workerCopies = nullptr;
-}
-
-RColor* RColor::forWorker(int32_t workerIndex)
-{
-    // Workers make their copies when they paint; until one exists the
-    // source itself serves.
-    if (workerIndex < 0 || !workerCopies || workerIndex >= rasterWorkerCount() || !workerCopies[workerIndex])
-        return this;
-    return workerCopies[workerIndex];
 }
 
 void RColor::setKind(RColor& source, ColorKind k)
@@ -118,6 +119,8 @@ void RColor::setKind(RColor& source, ColorKind k)
         source.kindData = std::malloc(kSolidBlockBytes);
     else if (k == ColorKind::Shader)
         source.kindData = new ShaderRecord {};
+    else if (k == ColorKind::Gradient)
+        source.kindData = new GradientData {};
     if (k == ColorKind::Clear)
         source.savedKind = source.kind;
     source.kind = k;
@@ -145,6 +148,9 @@ void RColor::buildCache(RColor& source, RasterContext* context)
             source.kindData = std::malloc(kSolidBlockBytes);
         buildSolid(source, *context);
         break;
+    case ColorKind::Gradient:
+        buildGradient(source, *context);
+        break;
     case ColorKind::ClipMask:
         break;
     case ColorKind::Clear:
@@ -153,7 +159,7 @@ void RColor::buildCache(RColor& source, RasterContext* context)
         source.pixel = zeroPixel;
         break;
     default:
-        // Bitmap, gradient, glyph-run, triangle and shader sources are built
+        // Bitmap, glyph-run, triangle and shader sources are built
         // by their own span code, which this rasteriser does not have yet:
         // they stay unbuilt and paint nothing.
         installNoops(source);
@@ -171,11 +177,28 @@ void RColor::releaseCache(RColor& source)
         if (source.kind == ColorKind::Solid) {
             std::free(source.kindData);
             source.kindData = nullptr;
+        } else if (source.kind == ColorKind::Gradient) {
+            releaseGradient(source);
         }
+        releaseLayerStack(source);
         if (source.workerCopies)
             std::memset(source.workerCopies, 0, sizeof(RColor*) * size_t(rasterWorkerCount()));
     }
     source.context = nullptr;
+}
+
+void RColor::releaseLayerStack(RColor& source)
+{
+    if (source.layerStack && !source.isWorkerCopy)
+        delete source.layerStack;
+    source.layerStack = nullptr;
+}
+
+void RColor::useLayeredProcedures(RColor& source)
+{
+    // A solid's span blends by itself once see-through holds a mode.
+    if (source.kind == ColorKind::Gradient && source.isBuilt())
+        useLayeredGradientSpan(source);
 }
 
 SRECT* RColor::getBoundsRects(RColor& source)

@@ -12,6 +12,9 @@
 // Built (flags bit 7) means the procedures fit the context's target and
 // pixelKey is kNoPixel; building again is a no-op.
 //
+// While the layer-stack path paints a level, seeThrough holds that level's
+// blend mode (2..15) and the span procedures blend with it.
+//
 // Owners place sources in zero-filled memory: the constructor leaves
 // pixelKey, layerOrder and color as they are.
 
@@ -86,6 +89,12 @@ public:
         int32_t alpha);
     // Drops the per-worker copies (and those of the clip chain).
     static void forgetWorkerCopies(RColor& source);
+    // A worker context's copy, in its temporary pool.
+    static RColor* cloneForWorker(RColor& source, RasterContext& worker);
+    // The procedures of the layer-stack path for the source's kind.
+    static void useLayeredProcedures(RColor& source);
+    // Frees the source's copy of a layer stack.
+    static void releaseLayerStack(RColor& source);
 
     bool isBuilt() const { return (flags & kBuiltFlag) != 0; }
 
@@ -113,6 +122,7 @@ public:
     RColor** workerCopies = nullptr;   // rasterWorkerCount() entries
     ColorKind savedKind = ColorKind::Solid;
     void* kindData = nullptr;
+    bool isWorkerCopy = false;   // a copy's own copy is itself
 };
 
 // The procedures of a new or unbuilt source.

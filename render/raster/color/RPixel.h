@@ -30,6 +30,14 @@ struct RPixel {
 
 static_assert(sizeof(RPixel) == 8);
 
+// top + ((below * (256 - top alpha)) >> 8) per channel, kept to 8 bits.
+inline RPixel overPixel(const RPixel& top, const RPixel& below)
+{
+    uint32_t k = 256u - (top.alpha & 0xff);
+    return { uint16_t((top.blue + ((below.blue * k) >> 8)) & 0xff), uint16_t((top.green + ((below.green * k) >> 8)) & 0xff),
+        uint16_t((top.red + ((below.red * k) >> 8)) & 0xff), uint16_t((top.alpha + ((below.alpha * k) >> 8)) & 0xff) };
+}
+
 inline constexpr int32_t kMaxSpan = 256;
 
 } // namespace coreplayer

@@ -2,6 +2,8 @@
 
 #include "render/raster/color/RColor.h"
 
+#include "render/raster/blend/BlendSpan.h"
+#include "render/raster/blend/FilterList.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/kernels/SpanKernels.h"
 #include "render/raster/rows/RowProcs.h"
@@ -68,8 +70,18 @@ void solidFill32(RColor& source, int32_t x0, int32_t x1, bool opaque)
     std::fill(reinterpret_cast<uint32_t*>(c.rowPointer) + x0, reinterpret_cast<uint32_t*>(c.rowPointer) + x1, v);
 }
 
-// See-through values of 2 and above belong to the layered blend path,
-// which is not built: every solid span composites source-over.
-void solidSpan(RColor& source, int32_t x0, int32_t x1, RPixel* buffer) { compositeSolidSpan(source.color, buffer, x1 - x0); }
+// See-through values of 2 and above are a layer level's blend mode: the
+// level tables take the colour once and the constant colour is blended.
+void solidSpan(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
+{
+    if (source.seeThrough < 2) {
+        compositeSolidSpan(source.color, buffer, x1 - x0);
+        return;
+    }
+    RPixel colour = source.color;
+    if (source.layerStack)
+        applyLevelTables(*source.layerStack, &colour, 1);
+    blendSpan(&colour, buffer, x1 - x0, source.seeThrough, true, source.blendShaderInput);
+}
 
 } // namespace coreplayer

@@ -29,6 +29,7 @@ struct REdge {
     uint8_t isLine = 0;
     uint8_t rule = kRuleTwoColour;
     int8_t direction = 1;          // +1 or -1
+    int16_t centreLineWidth = 0;   // a stroke's width when it is kept as its centre line
 
     int32_t top() const { return anchor1.y; }
     int32_t bottom() const { return anchor2.y; }

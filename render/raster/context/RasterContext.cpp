@@ -48,7 +48,8 @@ RasterContext::RasterContext(RasterHost* owner, CTGlobals* processGlobals)
 
 RasterContext::~RasterContext()
 {
-    delete[] buckets;
+    if (!sharesBuckets)
+        delete[] buckets;
     for (RasterContext*& w : workers) {
         delete w;
         w = nullptr;

@@ -11,6 +11,11 @@
 // paint walks the buckets and empties them. Edges and colours stay owned by
 // their builders and must outlive the paint.
 //
+// Painting (flush, paintBits) walks the buckets row by row and resolves each
+// pixel from the colours over its sub-samples; large paints are cut into
+// bands that worker contexts (made by this one, one per worker slot) paint
+// on the background workers at the same time.
+//
 // A context is used by one thread at a time; a target whose store draws
 // through a display interface takes no edges.
 
@@ -31,7 +36,10 @@ class CTGlobals;
 class LockablePixelStore;
 class RasterContext;
 class RasterHost;
+struct ActiveEdge;
 struct FilterList;
+struct PixelRun;
+struct StackRecord;
 
 // Target pixel formats.
 enum RasterFormat : int32_t {
@@ -96,12 +104,55 @@ public:
 
     // Points rowPointer at pixel row y of the target.
     void selectRow(int32_t pixelY);
+    void setRow(int32_t pixelY) { selectRow(pixelY); }
     bool drawsThroughDisplay() const { return displayInterface; }
+
+    // ---- Painting (PaintBits.cpp)
+    // Clears once when asked, then paints the pending edges (unless the
+    // paint is skipped), resets them and composites later paints over the
+    // target.
+    void flush();
+    // Paints every pending edge into the locked target, in bands on the
+    // background workers when the paint is large.
+    void paintBits();
+    // Sub-sample rows: edges are activated from 'scanStart', pixels written
+    // from 'paintStart' up to 'end' (exclusive).
+    void renderBand(int32_t scanStart, int32_t paintStart, int32_t end);
+    // Takes the main context's settings, target and (shared) buckets.
+    void cloneForWorker(const RasterContext& main);
+    // Pixel rows of each worker's band when 'workers' workers and this thread
+    // share 'rows' sub-sample rows; this thread takes the last band and the
+    // remainder.
+    static int32_t bandRows(int32_t rows, int32_t size, int32_t workers) { return rows / (size * (workers + 1)); }
+    // Workers that took part in the last paint (0: this thread alone).
+    int32_t lastPaintWorkers() const { return m_lastPaintWorkers; }
+
+    // ---- The walk (walk/)
+    void activateEdges(int32_t y);
+    void sortActiveEdges();
+    void stepSubRow();
+    void paintRowAtPixelRate(bool applyRules, int32_t endRow);
+    void toggleTwoColors(ActiveEdge& edge);
+    void toggleColor(ActiveEdge& edge);
+    void windColor(ActiveEdge& edge);
+    void emitSpan(int32_t x);
+    // x0..x1 pixels of the current row; colours topmost first.
+    void paintSpanStack(int32_t x0, int32_t x1, RColor* const* colors, int32_t n);
+    void resolveRuns();
+    // The stack over pixels x0..x1 (at most kMaxSpan) into 'out'. With
+    // 'underTransparent' a see-through bottom lies over transparent black
+    // instead of what the under-reader gives.
+    void compositeStack(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* out, bool underTransparent);
+
+    // ---- Layers (blend/)
+    // Paints the bottom colours of 'colors' (topmost first) that share a
+    // group at 'depth' (-1 outermost); returns how many remain unpainted.
+    int32_t paintLayered(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* buffer, int32_t depth);
 
     // ---- Active lists
     RColor* firstActiveColor = nullptr;
     RColor* lastActiveColor = nullptr;
-    REdge* activeEdges = nullptr;
+    ActiveEdge* activeEdges = nullptr;     // sorted by x
     bool needsResort = false;
 
     // ---- Pending edges
@@ -115,8 +166,12 @@ public:
 
     // ---- Walk state
     int32_t currentSubsampleRow = 0;
-    void* runs = nullptr;
-    void* runCursor = nullptr;
+    PixelRun* runs = nullptr;
+    PixelRun* runCursor = nullptr;
+    // The stack records of the pixel row, found again by their colours so
+    // that sub-rows showing the same stack share one record.
+    static constexpr int32_t kRecordTableSize = 256;
+    StackRecord* recordTable[kRecordTableSize] = {};
     uint8_t* rowPointer = nullptr;
     int32_t currentRow = 0;   // pixel row of rowPointer
 
@@ -176,6 +231,61 @@ public:
     std::deque<REdge> rectangleEdges;
     int32_t activeEdgeCounts[4] = {};
     int32_t antialiasShift = 0;
+
+    // ---- Paint state
+    ActiveEdge* lastActivated = nullptr;     // insertion hint of one activation
+    RowReader underReader = nullptr;         // what lies below see-through stacks
+    bool floatStepping = false;
+    bool sharesBuckets = false;              // a worker context: the buckets are the main's
+    int32_t stackLimit = 24;
+    int32_t sizeShift = 0;                   // log2 of the size of the paint
+    int32_t paintSize = 1;                   // the size of the paint (antialias is 1 at pixel rate)
+    // Band of a worker context, sub-sample rows.
+    int32_t scanStart = 0;
+    int32_t paintStart = 0;
+    int32_t paintEnd = 0;
+    // The pixel of the resolver that collects partial coverage.
+    int32_t accumulatorX = -1;
+    uint32_t accumulator[4] = {};
+    // The distinct stacks met in the accumulator's pixel, each with the
+    // sub-samples it covers; composited once each when the pixel is flushed.
+    static constexpr int32_t kMaxPixelStacks = 32;
+    struct PixelStack {
+        const StackRecord* record;
+        uint32_t weight;
+    };
+    PixelStack pixelStacks[kMaxPixelStacks];
+    int32_t pixelStackCount = 0;
+
+private:
+    // Painting.
+    void paintInBands(int32_t top, int32_t bottom);
+    void forgetPaintCopies();
+    void renderRowsAtPixelRate(int32_t y, int32_t end);
+    int32_t nextEdgeRow(int32_t y) const;
+    // The walk.
+    void activateBucketAt(int32_t bucketRow, int32_t y);
+    void insertActiveEdge(ActiveEdge& edge);
+    void removeActiveEdge(ActiveEdge& edge);
+    void applyRule(ActiveEdge& edge);
+    void clearActiveColors();
+    bool showsThrough(const RColor* stop) const;
+    void enterColor(RColor& colour, int32_t x);
+    void leaveColor(RColor& colour, int32_t x);
+    void setColorState(RColor& colour, int8_t state, int32_t x);
+    // Runs of the anti-aliased walk.
+    void startRuns();
+    StackRecord* makeStackRecord(RColor* const* stack, int32_t n);
+    bool splitRun(PixelRun& run, int32_t x);
+    void recordSpan(int32_t x0, int32_t x1, RColor* const* stack, int32_t n);
+    void runColorSums(const PixelRun& run, int32_t x0, int32_t x1, uint16_t (*sums)[4]);
+    void addPartialPixel(const PixelRun& run, int32_t x, int32_t width);
+    void flushAccumulator();
+    void addPixelStack(const StackRecord& record, uint32_t weight);
+    void compositePixelStacks();
+    void paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1);
+
+    int32_t m_lastPaintWorkers = 0;
 };
 
 } // namespace coreplayer

@@ -3,6 +3,8 @@
 
 #include "render/raster/context/RasterContext.h"
 
+#include "render/raster/blend/BlendMode.h"
+#include "render/raster/blend/FilterList.h"
 #include "render/raster/context/RasterHost.h"
 #include "render/raster/geometry/QuadCurve.h"
 #include "render/raster/tables/RasterTables.h"
@@ -83,9 +85,12 @@ int RasterContext::addShape(REdge* edges, RColor* colors, uintptr_t clipValue, F
         return 0;
     // 3. Bucket; edges of a shape without a colour list refresh their colours.
     addEdges(edges, colors == nullptr);
-    // 4, 6. Layer stacks belong to the blend-mode path, which this context
-    //       does not paint yet; a given stack is left as it is.
-    (void)layerStack;
+    if (layerStack && layerStack->count == 0)
+        layerStack = nullptr;
+    // 4. The shape number in the stack's slot at its current depth.
+    uint16_t shape = uint16_t(uint32_t(layerCounter) >> 16);
+    if (layerStack)
+        layerStack->layerIds[layerStack->count - 1] = shape;
     // 5. Layer orders and clip values.
     for (RColor* c = colors; c; c = c->next) {
         c->layerOrder = layerCounter | (c->layerOrder & 0xffff);
@@ -93,8 +98,24 @@ int RasterContext::addShape(REdge* edges, RColor* colors, uintptr_t clipValue, F
         c->insertionHint = nullptr;
         if (c->kind == ColorKind::SubpixelGlyphs)
             layeredColorsPresent = true;
+        RColor::releaseLayerStack(*c);
     }
-    // 7. Fresh per-worker copies.
+    // 6. Each colour paints through its own copy of the stack; a group's
+    //    later shapes number their own (normal) level on top of it.
+    if (layerStack) {
+        layeredColorsPresent = true;
+        if (layerStack->count <= FilterList::kMaxLevels - 1 && layerStack->modes[layerStack->count - 1] != kBlendNormal
+            && layerStack->push(kBlendNormal, nullptr))
+            layerStack->layerIds[layerStack->count - 1] = shape;
+        for (RColor* c = colors; c; c = c->next) {
+            c->layerStack = new FilterList;
+            FilterList::copy(*c->layerStack, *layerStack);
+            c->seeThrough = 1;
+            if (c->kind != ColorKind::ClipMask)
+                RColor::useLayeredProcedures(*c);
+        }
+    }
+    // 7. Fresh per-worker copies, the mask's too.
     for (RColor* c = colors; c; c = c->next)
         RColor::forgetWorkerCopies(*c);
     // 8. The next shape number.
@@ -104,7 +125,8 @@ int RasterContext::addShape(REdge* edges, RColor* colors, uintptr_t clipValue, F
 
 void RasterContext::nextLayer(FilterList* layerStack)
 {
-    (void)layerStack;
+    if (layerStack && layerStack->count > 0)
+        layerStack->layerIds[layerStack->count - 1] = uint16_t(uint32_t(layerCounter) >> 16);
     layerCounter += kLayerStep;
 }
 

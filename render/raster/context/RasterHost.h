@@ -5,7 +5,11 @@
 
 #include <cstdint>
 
+namespace platform { class BackgroundThreadManager; }
+
 namespace coreplayer {
+
+class GradientRampCache;
 
 class RasterHost {
 public:
@@ -18,6 +22,21 @@ public:
     virtual void abortContent() = 0;
     // Whether the display list renders through a GPU context.
     virtual bool hasGpuContext() const { return false; }
+
+    // The player's ramp cache; without one gradients paint nothing.
+    virtual GradientRampCache* gradientRampCache() { return nullptr; }
+    // The process's background workers; null paints on the calling thread.
+    virtual platform::BackgroundThreadManager* backgroundThreads() { return nullptr; }
+    virtual bool multicoreRenderingEnabled() const { return true; }
+
+    // The paint's telemetry span (".rend.paintbits") and, on the main
+    // thread, the sampler's "[render]" pseudo-frame and its sample checks.
+    // Empty until the player has telemetry and a sampler to report to.
+    virtual void beginPaintTelemetry() { }
+    virtual void endPaintTelemetry() { }
+    virtual void enterRenderFrame() { }
+    virtual void leaveRenderFrame() { }
+    virtual void sampleCheck() { }
 };
 
 } // namespace coreplayer

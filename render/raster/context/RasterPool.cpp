@@ -45,6 +45,13 @@ RasterPool::Block* RasterPool::newBlock(size_t payload)
 
 void* RasterPool::allocate(size_t bytes)
 {
+    void* p = allocateUninitialized(bytes);
+    std::memset(p, 0, roundUp(std::max<size_t>(bytes, 1)));
+    return p;
+}
+
+void* RasterPool::allocateUninitialized(size_t bytes)
+{
     bytes = roundUp(std::max<size_t>(bytes, 1));
     // Walk on to a later block (kept from before a reset) or add one.
     while (!m_current || m_used + bytes > m_current->capacity) {
@@ -63,8 +70,13 @@ void* RasterPool::allocate(size_t bytes)
     }
     void* p = m_current->payload + m_used;
     m_used += bytes;
-    std::memset(p, 0, bytes);
     return p;
+}
+
+void RasterPool::rewind()
+{
+    m_current = m_first;
+    m_used = 0;
 }
 
 void RasterPool::reset()

@@ -20,8 +20,13 @@ public:
     // 16-byte aligned, zero-filled. A request larger than a block gets a
     // block of its own.
     void* allocate(size_t bytes);
+    // The same, the memory left as it is (for objects built in place).
+    void* allocateUninitialized(size_t bytes);
     // Keeps the first block and frees the others.
     void reset();
+    // Gives everything back but keeps every block for the next use (the
+    // run pool, emptied after each pixel row).
+    void rewind();
 
     size_t blockCount() const;
     size_t blockBytes() const { return m_blockBytes; }

@@ -39,6 +39,9 @@ struct SRECT {
 
     // An empty rectangle contributes nothing. out may alias either.
     static void unionRect(SRECT& out, const SRECT& a, const SRECT& b);
+    // The common part; empty when either is empty or they do not overlap
+    // (touching edges do not). out may alias either.
+    static void intersect(SRECT& out, const SRECT& a, const SRECT& b);
     // Grows (shrinks) every side by n; empty stays empty, an inverted result
     // becomes empty.
     static void inflate(SRECT& r, int32_t n);

@@ -18,6 +18,16 @@ void SRECT::unionRect(SRECT& out, const SRECT& a, const SRECT& b)
     out = { std::min(a.xmin, b.xmin), std::max(a.xmax, b.xmax), std::min(a.ymin, b.ymin), std::max(a.ymax, b.ymax) };
 }
 
+void SRECT::intersect(SRECT& out, const SRECT& a, const SRECT& b)
+{
+    if (a.isEmpty() || b.isEmpty()) {
+        out = {};
+        return;
+    }
+    SRECT r { std::max(a.xmin, b.xmin), std::min(a.xmax, b.xmax), std::max(a.ymin, b.ymin), std::min(a.ymax, b.ymax) };
+    out = r.xmin < r.xmax && r.ymin < r.ymax ? r : SRECT {};
+}
+
 void SRECT::inflate(SRECT& r, int32_t n)
 {
     if (r.isEmpty())

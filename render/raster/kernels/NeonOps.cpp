@@ -1,5 +1,6 @@
 #include "render/raster/kernels/NeonOps.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -25,7 +26,7 @@ uint32_t recipEstimateInt(uint32_t a)
 // a in 128..511: 128..255 is a value in [0.25, 0.5) in units of 1/512,
 // 256..511 one in [0.5, 1) in units of 1/256 after halving. The estimate of
 // 1/sqrt in 256..511 (units of 1/256).
-uint32_t rsqrtEstimateInt(uint32_t a)
+constexpr uint32_t rsqrtEstimateSearch(uint32_t a)
 {
     if (a < 256)
         a = a * 2 + 1;
@@ -38,6 +39,16 @@ uint32_t rsqrtEstimateInt(uint32_t a)
         ++b;
     return uint32_t((b + 1) / 2);
 }
+
+// The search above for every input, made once at compile time.
+constexpr auto kRsqrtEstimates = [] {
+    std::array<uint16_t, 512> table {};
+    for (uint32_t a = 128; a < 512; ++a)
+        table[a] = uint16_t(rsqrtEstimateSearch(a));
+    return table;
+}();
+
+uint32_t rsqrtEstimateInt(uint32_t a) { return kRsqrtEstimates[a & 511]; }
 
 // A float's fields, subnormals flushed first.
 struct Fields {

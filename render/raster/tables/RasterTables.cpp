@@ -1,32 +1,28 @@
 #include "render/raster/tables/RasterTables.h"
 
+#include "platform/threads/BackgroundJob.h"
+#include "platform/threads/ProcessorCount.h"
 #include "render/raster/geometry/RasterFlags.h"
 #include "render/raster/rows/RowProcs.h"
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 namespace coreplayer {
 
 void solidFill16(RColor& source, int32_t x0, int32_t x1, bool opaque);
 void solidFill32(RColor& source, int32_t x0, int32_t x1, bool opaque);
+void rasterBandJob(void* data);
 
 namespace {
 
 RasterTables g_tables;
 std::once_flag g_once;
 
-int32_t processorCount()
-{
-    unsigned n = std::thread::hardware_concurrency();
-    return n ? int32_t(n) : 1;
-}
-
 void build(RasterTables& t)
 {
     // 1. Worker count, then the vector flag (never cleared).
-    t.workerCount = std::min(processorCount(), RasterContext::kMaxWorkers);
+    t.workerCount = std::min(platform::PlatformGetProcessorCount(), RasterContext::kMaxWorkers);
     setSimdAvailable(true);
     // 2. The arithmetic tables.
     t.unpremultiply[0] = 0;
@@ -45,6 +41,8 @@ void build(RasterTables& t)
     t.rowReaders[1] = t.rowReaders[2] = readRow32;
     t.solidFills[0] = solidFill16;
     t.solidFills[1] = t.solidFills[2] = solidFill32;
+    // 4. The body of the background workers' band jobs.
+    platform::setBackgroundJobBody(platform::BackgroundJobType::RasterBand, rasterBandJob);
     t.built = true;
 }
 

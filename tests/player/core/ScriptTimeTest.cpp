@@ -65,19 +65,35 @@ TEST(ScriptTime, SectionsNestAndHoldThePlayTimer)
     delete player;
 }
 
-TEST(ScriptTime, Budget)
+TEST(ScriptTime, TimeoutOfScriptLimitsAndTheAdministrator)
 {
     PlayerFixture fixture;
     TestPlayer* player = fixture.makePlayer();
     struct Case {
-        int32_t admin, requested, budget;
+        int32_t admin, requested, timeout;
     };
-    for (Case c : { Case { 0, 0, 15000 }, Case { 0, -3, 15000 }, Case { 0, 500, 500 }, Case { 2000, 500, 2000 },
-             Case { 2000, 0, 2000 } }) {
+    // 0 s asks for the platform's default, 100 s is limited to 60 s; the
+    // administrator's ScriptStuckTimeout wins over both.
+    for (Case c : { Case { 0, 0, 15000 }, Case { 0, -3, 15000 }, Case { 0, 500, 500 }, Case { 0, 100000, 60000 },
+             Case { 0, 60000, 60000 }, Case { 2000, 500, 2000 }, Case { 2000, 0, 2000 }, Case { 2000, 100000, 2000 } }) {
         fixture.settings().scriptStuckTimeoutMs = c.admin;
-        player->setScriptTimeBudget(c.requested);
-        EXPECT_EQ(player->scriptTimeBudget(), c.budget) << c.admin << " " << c.requested;
+        player->setScriptTimeoutMs(c.requested);
+        EXPECT_EQ(player->scriptTimeoutMs(), c.timeout) << c.admin << " " << c.requested;
     }
+    delete player;
+}
+
+TEST(ScriptTime, FirstTimeoutIsComputedOnceAndKept)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    player->platformTimeoutMs = 90000;
+    EXPECT_EQ(player->scriptTimeoutMs(), 60000) << "the platform's default is limited too";
+    player->platformTimeoutMs = 5000;
+    fixture.settings().scriptStuckTimeoutMs = 3000;
+    EXPECT_EQ(player->scriptTimeoutMs(), 60000) << "stored at the first computation";
+    player->restoreScriptTimeBudget(0);
+    EXPECT_EQ(player->scriptTimeoutMs(), 3000);
     delete player;
 }
 

@@ -3,6 +3,7 @@
 #include "player/display/context/DisplayGPULock.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
+#include "tests/player/display/RenderTestSupport.h"
 #include "player/display/list/DisplayListManager.h"
 #include "player/display/node/SObject.h"
 #include "player/display/surface/RenderSurface.h"
@@ -61,20 +62,15 @@ private:
 };
 
 // Records what the pass hands the painter and checks the lock is held.
-struct RecordingPainter final : DisplayPainter {
+struct RecordingPainter final : test::RecordingRaster {
     explicit RecordingPainter(DisplayContext& c) : context(c) { }
-    void attach(LockablePixelStore&, const SRECT& bounds, const SRECT*, int32_t count) override
+    void attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count) override
     {
-        attached.push_back(bounds);
+        RecordingRaster::attach(store, bounds, rects, count);
         lockHeld = lockHeld && context.lock().isHeldByCurrentThread() && context.lock().reason() == DisplayGPULock::kSoftwareDrawing;
         EXPECT_LE(count, 3);
     }
-    void paint() override { ++paints; }
-    void detach() override { ++detaches; }
     DisplayContext& context;
-    std::vector<SRECT> attached;
-    int paints = 0;
-    int detaches = 0;
     bool lockHeld = true;
 };
 
@@ -246,7 +242,7 @@ TEST_F(DisplayListTest, DirectModeCollectsTheBoundsOfVisibleNodes)
     // Device bounds in sub-samples (factor 2).
     auto add = [&](SObject* parent, SRECT bounds, bool visible = true) {
         SObject* n = SObject::create(gc, nullptr);
-        n->drawnBounds = bounds;
+        n->drawnBounds = SubsampleRect(bounds);
         if (visible)
             n->setFlags(SObject::kVisible);
         parent->insertChild(n, 1);
@@ -358,18 +354,8 @@ TEST(DisplayListNodes, ModifyRequestsAFullUpdateOfTheNodesList)
     EXPECT_EQ(root->getDisplayList(), &list);
     EXPECT_EQ(DisplayList::antialiasFactorOfNode(root), 2);
 
-    struct Walker final : DisplayTreeWalker {
-        void updateTree(DisplayList&, const MATRIX&) override { ++updates; }
-        void renderTree(DisplayList&, DisplayPainter*, const SRECT&) override { ++renders; }
-        int updates = 0;
-        int renders = 0;
-    } walker;
-    list.setTreeWalker(&walker);
     list.calcRender();
-    EXPECT_EQ(walker.updates, 1);
     EXPECT_FALSE(list.needsFullUpdate());
-    list.calcRender();
-    EXPECT_EQ(walker.updates, 1) << "nothing changed";
 
     SObject* child = SObject::create(gc.get(), nullptr);
     child->setSurface(&list.surface());
@@ -379,7 +365,8 @@ TEST(DisplayListNodes, ModifyRequestsAFullUpdateOfTheNodesList)
     EXPECT_TRUE(list.surface().bitsDirty());
     EXPECT_TRUE(root->flags() & SObject::kChildChanged);
     list.calcRender();
-    EXPECT_EQ(walker.updates, 2);
+    EXPECT_FALSE(child->flags() & SObject::kChangeBits) << "the change calculation ran";
+    EXPECT_FALSE(root->flags() & SObject::kChildChanged);
 
     // A node in no list and without a player answers 2.
     SObject* loose = SObject::create(gc.get(), nullptr);

@@ -2,7 +2,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
 #include "player/display/surface/RenderSurface.h"
-#include "player/display/timeline/TimelineList.h"
+#include "player/display/timeline/NodeTimeline.h"
 #include "tests/gc/collector/CollectorTestSupport.h"
 
 #include <algorithm>
@@ -156,7 +156,7 @@ TEST_F(SObjectTest, AMaskPassesChangesToItsMaskedNodeRenderedIn3D)
     EXPECT_FALSE(mask->aux().maskPartner);
 }
 
-struct Version : ListedTimeline {
+struct Version : NodeTimeline {
     explicit Version(int32_t v) : version(v) { }
     int32_t movieVersion() const override { return version; }
     int32_t version;
@@ -183,7 +183,7 @@ TEST_F(SObjectTest, ChildArrayFollowsDepthOrderAndHidesFlaggedVideo)
         { 13, { kids[1], kids[0], kids[2] } },
     };
     for (const Case& c : cases) {
-        parent->setTimeline(c.version == 12 ? static_cast<ListedTimeline*>(&v12) : &v13, false);
+        parent->setTimeline(c.version == 12 ? static_cast<NodeTimeline*>(&v12) : &v13, false);
         parent->invalidateChildArray();
         EXPECT_TRUE(parent->flags() & SObject::kChildListChanged);
         EXPECT_EQ(parent->childCount(), 0);
@@ -239,6 +239,93 @@ TEST_F(SObjectTest, TreeLinksKeepChildrenAliveAcrossACollection)
     KKgc::test::clearStackBelow();
     gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(deaths, 1) << "unlinked: collected and torn down";
+}
+
+TEST_F(SObjectTest, ACollectedClipAndTheShapesSharingItsTimelineDieInAnyOrder)
+{
+    // The collector finalizes unreachable nodes in no set order: a shape
+    // finalized after the clip that owned their timeline must not touch it
+    // (ASan reports the read of a deleted timeline).
+    struct Counted : NodeTimeline {
+        explicit Counted(int& deaths) : deaths(deaths) { }
+        ~Counted() override { ++deaths; }
+        int& deaths;
+    };
+    for (bool shapesFirst : { true, false }) {
+        int deaths = 0;
+        SObject* holder[1] = { node() };
+        KKgc::GCRoot root(gc(), holder, sizeof holder);
+        SObject* shapes[3] = {};
+        if (shapesFirst) {
+            for (SObject*& s : shapes)
+                s = node();
+        }
+        SObject* clip = node();
+        if (!shapesFirst) {
+            for (SObject*& s : shapes)
+                s = node();
+        }
+        auto* timeline = new Counted(deaths);
+        clip->setTimeline(timeline, true);
+        timeline->setDisplayNode(clip);
+        holder[0]->insertChild(clip, 1);
+        for (int i = 0; i < 3; ++i) {
+            shapes[i]->setScriptThread(timeline);
+            clip->insertChild(shapes[i], i + 1);
+        }
+        holder[0]->unlinkChild(clip);
+        clip = nullptr;
+        shapes[0] = shapes[1] = shapes[2] = nullptr;
+        KKgc::test::clearStackBelow();
+        gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+        EXPECT_EQ(deaths, 1) << shapesFirst;
+    }
+}
+
+TEST_F(SObjectTest, AShapeDetachedFromItsClipKeepsTheClipsTimelineUntilItLetsGo)
+{
+    // Script may hold a shape it took out of a clip while the clip goes
+    // (released by its timeline or collected); the shape still reads its
+    // timeline until it is re-parented or goes itself.
+    struct Counted : NodeTimeline {
+        explicit Counted(int& deaths) : deaths(deaths) { }
+        ~Counted() override { ++deaths; }
+        int32_t movieVersion() const override { return 7; }
+        int& deaths;
+    };
+    for (bool collected : { false, true }) {
+        for (bool reparented : { false, true }) {
+            int deaths = 0;
+            SObject* holder[2] = { node(), node() };
+            KKgc::GCRoot root(gc(), holder, sizeof holder);
+            SObject* clip = node();
+            auto* timeline = new Counted(deaths);
+            clip->setTimeline(timeline, true);
+            timeline->setDisplayNode(clip);
+            holder[0]->insertChild(clip, 1);
+            holder[1] = node();
+            holder[1]->setScriptThread(timeline);
+            clip->insertChild(holder[1], 1);
+            clip->unlinkChild(holder[1]);
+            holder[0]->unlinkChild(clip);
+            if (collected) {
+                clip = nullptr;
+                KKgc::test::clearStackBelow();
+                gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+            } else {
+                clip->release();
+            }
+            EXPECT_EQ(deaths, 0);
+            EXPECT_EQ(holder[1]->movieVersion(), 7);
+            EXPECT_EQ(timeline->displayNode(), nullptr);
+            if (reparented) {
+                holder[1]->setScriptThread(holder[0]->timeline());
+            } else {
+                holder[1]->release();
+            }
+            EXPECT_EQ(deaths, 1) << collected << reparented;
+        }
+    }
 }
 
 TEST_F(SObjectTest, ReleaseIsOnceAndFreesWhatTheNodeOwns)

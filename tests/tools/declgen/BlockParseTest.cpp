@@ -11,6 +11,7 @@
 #include "vm/core/names/Namespace.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
 
 #include <deque>
 
@@ -150,6 +151,31 @@ TEST_P(GeneratedBlockParse, SmallBlockUsingTheBuiltinBlock)
     EXPECT_EQ(pool->getMethodInfo(6)->declaringTraits(), pool->getClassTraits(1));
     EXPECT_EQ(pool->getMethodInfo(12)->declaringTraits(), nullptr);   // a prototype function
     EXPECT_EQ(pool->getMethodInfo(2)->declaringTraits(), iface);
+}
+
+// A subclass's slots follow its base's, in declaration order. The native
+// function makes it a library block, as the shapes block is.
+TEST_P(GeneratedBlockParse, SubclassSlotsFollowTheBaseSlots)
+{
+    ASSERT_NE(parseBuiltin(), nullptr);
+    GeneratedBlock g = generated("test", {{"test.decl", R"(package demo {
+    public class B { public var a:int; public var b:String; }
+    public class C extends B { public var c:Number; public const d:int; }
+    public class D extends C { public var e:Boolean; }
+    [native("DemoScript::make")] native public function make():D;
+})"}}, declgen::test::builtinSources());
+    PoolObject* pool = parseWithCompiledMethods(g);
+    ASSERT_NE(pool, nullptr);
+    Traits* d = pool->getClassTraits(2)->instanceTraits();
+    TraitsBindings* bindings = d->getTraitsBindings();
+    EXPECT_EQ(bindings->slotCount(), 5u);
+    const char* names[] = {"a", "b", "c", "d", "e"};
+    for (uint32_t i = 0; i < 5; ++i) {
+        Namespace* ns = nullptr;
+        Binding b = bindings->findBindingByName(core()->internConstantString(names[i]), &ns);
+        EXPECT_TRUE(isSlotBinding(b)) << names[i];
+        EXPECT_EQ(bindingIndex(b), i) << names[i];
+    }
 }
 
 QX_CORE_TEST_MODES(GeneratedBlockParse);

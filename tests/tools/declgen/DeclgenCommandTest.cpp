@@ -150,4 +150,21 @@ TEST_F(DeclgenCommand, WritesForwardersAndNamedParameters)
               std::string::npos) << bindings;
 }
 
+// A class that binds only bodies makes its objects as its base does: it
+// gets no class factory or native class entry of its own.
+TEST_F(DeclgenCommand, BodiesOnlyClassesKeepTheirBasesObjects)
+{
+    writeFile(m_dir / "d.decl", "package {\n  public dynamic class Object {}\n}\npackage p {\n"
+                                "  [native(instance=\"AObject\", bodies=\"bound\", header=\"p/A.h\")]\n"
+                                "  public class A {\n    public function A();\n  }\n"
+                                "  [native(bodies=\"bound\", header=\"p/A.h\")]\n"
+                                "  public class B extends A {\n    public function B();\n  }\n}\n");
+    std::string err;
+    ASSERT_EQ(run("--block b --out-dir " + quoted(m_dir) + " " + quoted(m_dir / "d.decl"), err), 0) << err;
+    std::string bindings = readFile(m_dir / "BBindings.cpp");
+    EXPECT_NE(bindings.find("ClassClosure* classFactory_1("), std::string::npos) << bindings;
+    EXPECT_EQ(bindings.find("classFactory_2"), std::string::npos) << bindings;
+    EXPECT_NE(bindings.find("BBodies::instanceInit"), std::string::npos) << bindings;
+}
+
 } // namespace qorex::test

@@ -54,11 +54,117 @@ TEST(QvxText, LinesBuildTheSameTagsAsTheBuilders)
               t.placeObject(p);
               return t.bytes();
           } },
+        { "PlaceObject version=4 depth=2 filters=blur/blurX=2/blurY=3.5/quality=2,dropshadow/color=#10203040/angle=-1/strength=2/inner=1/composite=0/quality=31,gradientglow/colors=#ff0000ff;#00ff0080/ratios=0;255/onTop=1,convolution/matrixX=2/matrixY=1/matrix=1;-1/divisor=2/default=#01020304/clamp=1,raw/id=9/bytes=01 filterCount=6 blend=1",
+          [] {
+              FilterList list;
+              list.count = 6;
+              Filter blur;
+              blur.blurX = 0x20000;
+              blur.blurY = 0x38000;
+              blur.quality = 2;
+              Filter shadow;
+              shadow.id = Filter::DropShadow;
+              shadow.color = { 0x10, 0x20, 0x30, 0x40 };
+              shadow.angle = 0xffff0000;
+              shadow.strength = 0x200;
+              shadow.inner = true;
+              shadow.compositeSource = false;
+              shadow.quality = 31;
+              Filter gradient;
+              gradient.id = Filter::GradientGlow;
+              gradient.colors = { { 255, 0, 0, 255 }, { 0, 255, 0, 128 } };
+              gradient.ratios = { 0, 255 };
+              gradient.onTop = true;
+              Filter convolution;
+              convolution.id = Filter::Convolution;
+              convolution.matrixX = 2;
+              convolution.matrixY = 1;
+              convolution.matrix = { 1, -1 };
+              convolution.divisor = 2;
+              convolution.defaultColor = { 1, 2, 3, 4 };
+              convolution.clamp = true;
+              Filter unknown;
+              unknown.id = 9;
+              unknown.raw = std::vector<uint8_t> { 1 };
+              list.filters = { blur, shadow, gradient, convolution, unknown };
+              Placement p;
+              p.version = 4;
+              p.depth = 2;
+              p.filters = list;
+              p.blendMode = 1;
+              TagList t;
+              t.placeObject(p);
+              return t.bytes();
+          } },
         { "DoTVX2 flags=1 name=\"f\" bytes=aabb", [] { TagList t; std::vector<uint8_t> b { 0xaa, 0xbb }; t.doTvx2(1, "f", b); return t.bytes(); } },
         { "SymbolClass symbols=0:\"Main\",5:\"Ball\"", [] { TagList t; t.symbolClass({ { 0, "Main" }, { 5, "Ball" } }); return t.bytes(); } },
         { "ImportAssets2 url=\"lib.qvx\" assets=1:\"A\"", [] { TagList t; t.importAssets2("lib.qvx", { { 1, "A" } }); return t.bytes(); } },
         { "DefineBinaryData id=3 text=\"hi\\x00\"", [] { TagList t; std::vector<uint8_t> b { 'h', 'i', 0 }; t.defineBinaryData(3, b); return t.bytes(); } },
         { "Sprite id=9\nShowFrame\nEndSprite", [] { TagList inner; inner.showFrame(); TagList t; t.defineSprite(9, inner); return t.bytes(); } },
+        { "DefineFont version=3 id=4 name=\"F\" flags=2 language=3 glyphs=65:\"M 0,0 F0 1 l 10,0 l 0,10\",300:\"\" layout=5,6,7 advances=11,12 kerning=65:300:-9",
+          [] {
+              Font font;
+              font.name = "F";
+              font.flags = 2;
+              font.language = 3;
+              Font::Glyph a;
+              a.code = 65;
+              a.outline.fills = { Rgba {} };
+              a.outline.moveTo(0, 0).fill0(1).lineBy(10, 0).lineBy(0, 10);
+              a.advance = 11;
+              Font::Glyph wide;
+              wide.code = 300;
+              wide.outline.fills = { Rgba {} };
+              wide.advance = 12;
+              font.glyphs = { a, wide };
+              font.layout = true;
+              font.ascent = 5;
+              font.descent = 6;
+              font.leading = 7;
+              font.kerning = { { 65, 300, -9 } };
+              TagList t;
+              t.defineFont(3, 4, font);
+              return t.bytes();
+          } },
+        { "DefineFontInfo version=2 id=4 name=\"F\" flags=0x20 language=2 codes=65,66",
+          [] { TagList t; t.defineFontInfo(2, 4, "F", 0x20, 2, { 65, 66 }); return t.bytes(); } },
+        { "DefineButton2 id=6 menu=1 records=1:2:3,8:2:4",
+          [] {
+              ButtonRecord up, hit;
+              up.character = 2;
+              up.depth = 3;
+              hit.states = 8;
+              hit.character = 2;
+              hit.depth = 4;
+              TagList t;
+              t.defineButton2(6, true, { up, hit });
+              return t.bytes();
+          } },
+        { "DefineVideoStream id=5 frames=3 width=160 height=120 flags=3 codec=4\nVideoFrame id=5 frame=2 bytes=0102",
+          [] { TagList t; t.defineVideoStream(5, 3, 160, 120, 3, 4).videoFrame(5, 2, std::vector<uint8_t> { 1, 2 }); return t.bytes(); } },
+        { "EnableTelemetry\nEnableTelemetry digest=abcd",
+          [] { TagList t; t.enableTelemetry().enableTelemetry(std::vector<uint8_t> { 0xab, 0xcd }); return t.bytes(); } },
+        { "DoAction bytes=0700\nDoInitAction id=3 bytes=0800\nFreeCharacter id=3\nSetTabIndex depth=2 index=7",
+          [] {
+              TagList t;
+              t.doAction(std::vector<uint8_t> { 7, 0 }).doInitAction(3, std::vector<uint8_t> { 8, 0 }).freeCharacter(3).setTabIndex(2, 7);
+              return t.bytes();
+          } },
+        { "ImportAssets url=\"a.qvx\" assets=1:\"A\"\nScriptLimits depth=300 timeout=20\nBitmapShape id=7 depth=2 bounds=0,40,0,20",
+          [] { TagList t; t.importAssets("a.qvx", { { 1, "A" } }).scriptLimits(300, 20).bitmapShape(7, 2, { 0, 40, 0, 20 }); return t.bytes(); } },
+        { "PlaceObject version=3 depth=1 id=7 image=1 background=#01020304 actions=00000100",
+          [] {
+              Placement p;
+              p.version = 3;
+              p.depth = 1;
+              p.character = 7;
+              p.hasImage = true;
+              p.opaqueBackground = Rgba { 1, 2, 3, 4 };
+              p.clipActions = std::vector<uint8_t> { 0, 0, 1, 0 };
+              TagList t;
+              t.placeObject(p);
+              return t.bytes();
+          } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(tagsOf(c.text), c.build()) << c.text;
@@ -104,6 +210,9 @@ TEST(QvxText, ErrorsNameTheLine)
         { "movie version=10 frame=0,1,0,1 rate=1\nSprite id=1\nShowFrame", "line 2: Sprite without EndSprite" },
         { "movie version=10 frame=0,1,0 rate=1", "line 1: 'frame': expected 4 values" },
         { "movie version=10 frame=0,1,0,1 rate=1\nDefineShape id=1 bounds=0,1,0,1 path=\"Z 1\"", "line 2: 'path': unknown command Z" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nDefineFont version=2 id=1 name=\"F\" glyphs=65:\"\" advances=1,2", "line 2: 'advances': one per glyph" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nDefineFont version=2 id=1 name=\"F\" kerning=65:66", "line 2: 'kerning': expected first:second:adjustment" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nDefineButton2 id=1 records=1:2", "line 2: 'records': expected states:id:depth" },
     };
     for (const Case& c : cases) {
         try {

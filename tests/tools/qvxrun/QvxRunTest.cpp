@@ -1,15 +1,64 @@
+#include "tools/qvx/QvxWriter.h"
 #include "tools/qvxrun/QvxRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace coreplayer {
 namespace {
+
+// A sandbox whose bundle holds main.qvx: a writer-made movie of one frame at
+// 'rate' frames per second (or the given bytes), removed afterwards.
+class MovieSandbox {
+public:
+    explicit MovieSandbox(double rate, qvx::Body body = qvx::Body::Plain)
+    {
+        qvx::QvxWriter writer(13, { 0, 11000, 0, 8000 }, uint16_t(rate * 256));
+        writer.showFrame();
+        qvx::ContainerOptions options;
+        options.body = body;
+        std::vector<uint8_t> file = writer.finish(options);
+        write(std::string(file.begin(), file.end()));
+    }
+    explicit MovieSandbox(const std::optional<std::string>& bytes)
+    {
+        if (bytes)
+            write(*bytes);
+        else
+            make();
+    }
+    ~MovieSandbox()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    std::string arguments() const { return "--sandbox " + root + " "; }
+
+    std::string root;
+    size_t movieBytes = 0;
+
+private:
+    void make()
+    {
+        char pattern[] = "/tmp/qvxrun-sandbox-XXXXXX";
+        root = mkdtemp(pattern) ? pattern : "";
+        std::filesystem::create_directories(root + "/bundle");
+    }
+    void write(const std::string& bytes)
+    {
+        make();
+        std::ofstream(root + "/bundle/main.qvx", std::ios::binary) << bytes;
+        movieBytes = bytes.size();
+    }
+};
 
 struct Frame {
     double t;
@@ -18,15 +67,16 @@ struct Frame {
     int dirty;
 };
 
-// Runs the qvxrun binary; answers its exit status and standard output.
-int runBinary(const std::string& arguments, std::string& output)
+// Runs the qvxrun binary; answers its exit status and standard output
+// (with standard error when 'withErrors').
+int runBinary(const std::string& arguments, std::string& output, bool withErrors = false)
 {
     const char* qvxrun = std::getenv("QVXRUN");
     if (!qvxrun) {
         ADD_FAILURE() << "QVXRUN names no binary (run through ctest)";
         return -1;
     }
-    std::string command = std::string(qvxrun) + " " + arguments + " 2>/dev/null";
+    std::string command = std::string(qvxrun) + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;
@@ -59,8 +109,10 @@ std::vector<Frame> parse(const std::string& output)
 
 TEST(QvxRun, A120FpsMovieRunsSixtyFramesInOneSecondOnTheManualClock)
 {
+    // The rate is the movie header's.
+    MovieSandbox sandbox(120);
     std::string first;
-    ASSERT_EQ(runBinary("--rate 120 --frames 60", first), 0);
+    ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 60", first), 0);
     std::vector<Frame> frames = parse(first);
     ASSERT_EQ(frames.size(), 60u);
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -72,14 +124,16 @@ TEST(QvxRun, A120FpsMovieRunsSixtyFramesInOneSecondOnTheManualClock)
     }
     EXPECT_NEAR(frames.back().t, 1000.0, 1.0);
     std::string second;
-    ASSERT_EQ(runBinary("--rate 120 --frames 60", second), 0);
+    ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 60", second), 0);
     EXPECT_EQ(first, second);
 }
 
 TEST(QvxRun, RunsThroughTheScriptTimerWrap)
 {
+    // --rate overrides the movie's 24 frames per second.
+    MovieSandbox sandbox(24);
     std::string output;
-    ASSERT_EQ(runBinary("--rate 30 --frames 45 --start-ms 2147483000", output), 0);
+    ASSERT_EQ(runBinary(sandbox.arguments() + "--rate 30 --frames 45 --start-ms 2147483000", output), 0);
     std::vector<Frame> frames = parse(output);
     ASSERT_EQ(frames.size(), 45u);
     bool wrapped = false;
@@ -139,8 +193,10 @@ TEST(QvxRun, WritesEachFrameAsAPpmOfTheBackgroundColour)
     for (const Case& c : cases) {
         std::string dir = temporaryDirectory();
         ASSERT_FALSE(dir.empty());
+        MovieSandbox sandbox(30);
         std::string output;
-        ASSERT_EQ(runBinary(std::string("--rate 30 --frames 3 --ppm ") + dir + "/out " + c.arguments, output), 0) << c.arguments;
+        ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 3 --ppm " + dir + "/out " + c.arguments, output), 0)
+            << c.arguments;
         EXPECT_EQ(parse(output).size(), 3u);
         for (int frame = 1; frame <= 4; ++frame) {
             char name[64];
@@ -169,26 +225,78 @@ TEST(QvxRun, WritesEachFrameAsAPpmOfTheBackgroundColour)
 
 TEST(QvxRun, AWindowRunsOnSdlsDummyDriver)
 {
+    MovieSandbox sandbox(24);
     std::string output;
-    ASSERT_EQ(runBinary("--frames 2 --window --size 32x24", output), 0);
+    ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 2 --window --size 32x24", output), 0);
     EXPECT_EQ(parse(output).size(), 2u);
 }
 
-TEST(QvxRun, InProcessRunMatchesTheOptions)
+TEST(QvxRun, InProcessRunLoadsTheMovieThroughItsStream)
 {
+    // A zlib body: the stream's bytes go through the container reader.
+    MovieSandbox sandbox(12, qvx::Body::Zlib);
     QvxRunOptions options;
-    options.rate = 12;
+    options.sandbox = sandbox.root;
     options.frames = 3;
     char* buffer = nullptr;
     size_t size = 0;
+    char* logBuffer = nullptr;
+    size_t logSize = 0;
     FILE* out = open_memstream(&buffer, &size);
-    ASSERT_EQ(runQvx(options, out), 0);
+    FILE* log = open_memstream(&logBuffer, &logSize);
+    ASSERT_EQ(runQvx(options, out, log), 0);
     fclose(out);
+    fclose(log);
     std::vector<Frame> frames = parse(std::string(buffer, size));
+    std::string logText(logBuffer, logSize);
     free(buffer);
+    free(logBuffer);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_NEAR(frames[0].t, 1000.0 / 12, 1e-5);
     EXPECT_NEAR(frames[2].t, 3000.0 / 12, 1e-5);
+
+    // Open, progress up to the whole file, complete: in that order, once each.
+    std::vector<std::string> lines;
+    std::istringstream in(logText);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_GE(lines.size(), 3u) << logText;
+    EXPECT_EQ(lines.front(), "load: open");
+    EXPECT_EQ(lines.back(), "load: complete");
+    std::string whole = std::to_string(sandbox.movieBytes);
+    EXPECT_EQ(lines[lines.size() - 2], "load: progress " + whole + "/" + whole);
+    for (size_t i = 1; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i].rfind("load: progress ", 0), 0u) << lines[i];
+}
+
+TEST(QvxRun, AFailedLoadIsReportedOnceAndRunsNoFrame)
+{
+    struct Case {
+        std::optional<std::string> bundleFile;
+        const char* arguments;
+        const char* streamReport;   // the stream's own last report
+        const char* reason;
+    };
+    const Case cases[] = {
+        { std::nullopt, "", "load: failed", "the stream failed" },
+        { "main.qvx", "--url app:/../outside.qvx", "load: failed", "the stream failed" },
+        { std::string("not a movie at all"), "", "load: complete", "load status -1" },
+    };
+    for (const Case& c : cases) {
+        MovieSandbox sandbox(c.bundleFile);
+        std::string output;
+        EXPECT_EQ(runBinary(sandbox.arguments() + c.arguments, output, true), 1) << output;
+        EXPECT_EQ(output.find("t="), std::string::npos) << output;
+        auto count = [&](const std::string& text) {
+            size_t n = 0;
+            for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count(c.streamReport), 1u) << output;
+        EXPECT_EQ(count("qvxrun: cannot load"), 1u) << output;
+        EXPECT_NE(output.find(c.reason), std::string::npos) << output;
+    }
 }
 
 } // namespace

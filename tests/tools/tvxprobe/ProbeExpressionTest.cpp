@@ -12,6 +12,8 @@ namespace qorex::tvxprobe {
 namespace {
 
 // A parsed literal written back in one canonical form.
+std::string describe(const Expression& e);
+
 std::string describe(const Literal& l)
 {
     switch (l.kind) {
@@ -38,6 +40,8 @@ std::string describe(const Literal& l)
             out += (i ? " " : "") + l.keys[i] + "=" + describe(l.items[i]);
         return out + "}";
     }
+    case Literal::Kind::Construction:
+        return "<" + describe(l.construction.front()) + ">";
     }
     return "?";
 }
@@ -47,7 +51,7 @@ std::string describe(const Expression& e)
     std::string out = e.construct ? "new " : "";
     for (size_t i = 0; i < e.steps.size(); ++i) {
         const Step& s = e.steps[i];
-        out += (i ? "." : "") + s.name;
+        out += (i ? (s.cascade ? ".." : ".") : "") + s.name;
         if (!s.call)
             continue;
         out += "(";
@@ -78,6 +82,8 @@ TEST(ProbeExpression, FormsParseToTheirStepsAndValues)
         {"f(true, false, null, undefined)", "f(true false null undefined)"},
         {"f([], [1, [2, \"x\"]], {}, {a: 1, \"b c\": [null]})", "f([] [1 [2 'x']] {} {a=1 b c=[null]})"},
         {"a.b(1).c.d(2)", "a.b(1).c.d(2)"},
+        {"new a.P(1)..offset(2) .. scale(3).x", "new a.P(1)..offset(2)..scale(3).x"},
+        {"f(new a.P(new a.Q(1), [2]), new a.R()..s(3).t)", "f(<new a.P(<new a.Q(1)> [2])> <new a.R()..s(3).t>)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -112,7 +118,10 @@ TEST(ProbeExpression, BadTextNamesColumnAndFault)
     const Case cases[] = {
         {"", "column 1: expected a name"},
         {"Math.", "column 6: expected a name"},
-        {"Math..max", "column 6: expected a name"},
+        {"Math..max", "column 10: a cascade needs an argument list"},
+        {"Math...max()", "column 7: expected a name"},
+        {"f(new a.P)", "column 10: 'new' needs an argument list"},
+        {"f(new )", "column 7: expected a name"},
         {"Math(", "column 6: expected a value"},
         {"Math.max(1 2)", "column 12: expected ',' or ')'"},
         {"Math.max(1,)", "column 12: expected a literal value"},

@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -106,6 +107,74 @@ TEST(TvxProbeCommand, PlayerProbesRunOnAPlayerCoreWithBothBlocks)
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, c.err);
+    }
+}
+
+// The zolvo.filters classes: constructor defaults and assignments through the
+// setters with their clamps, clone, and the constant classes.
+TEST(TvxProbeCommand, FilterClassesOfThePlayerLibrary)
+{
+    const char* tvxprobe = std::getenv("TVXPROBE");
+    ASSERT_NE(tvxprobe, nullptr);
+    const std::pair<const char*, const char*> cases[] = {
+        {"new zolvo.filters.GlowFilter().color", "16711680"},
+        {"new zolvo.filters.GlowFilter().alpha", "1"},
+        {"new zolvo.filters.GlowFilter().blurX", "6"},
+        {"new zolvo.filters.GlowFilter().blurY", "6"},
+        {"new zolvo.filters.GlowFilter().strength", "2"},
+        {"new zolvo.filters.GlowFilter().quality", "1"},
+        {"new zolvo.filters.GlowFilter().inner", "false"},
+        {"new zolvo.filters.GlowFilter().knockout", "false"},
+        {"new zolvo.filters.DropShadowFilter().distance", "4"},
+        {"new zolvo.filters.DropShadowFilter().angle", "45"},
+        {"new zolvo.filters.DropShadowFilter().hideObject", "false"},
+        {"new zolvo.filters.BevelFilter().highlightColor", "16777215"},
+        {"new zolvo.filters.BevelFilter().shadowAlpha", "1"},
+        {"new zolvo.filters.BevelFilter().type", "inner"},
+        {"new zolvo.filters.BlurFilter().blurY", "4"},
+        {"new zolvo.filters.GradientGlowFilter().colors.length", "0"},
+        {"new zolvo.filters.GradientBevelFilter().type", "inner"},
+        {"new zolvo.filters.ConvolutionFilter().matrix.length", "0"},
+        {"new zolvo.filters.ConvolutionFilter().preserveAlpha", "true"},
+        {"new zolvo.filters.ColorMatrixFilter().matrix.join()", "1,0,0,0,0,0,1,0,0,0,0,0,1,0,0,0,0,0,1,0"},
+        {"new zolvo.filters.ColorMatrixFilter(null).matrix.join()", "1,0,0,0,0,0,1,0,0,0,0,0,1,0,0,0,0,0,1,0"},
+        // The setters' clamps and conversions, reached through the constructors.
+        {"new zolvo.filters.BlurFilter(300, -3, 99).blurX", "255"},
+        {"new zolvo.filters.BlurFilter(300, -3, 99).blurY", "0"},
+        {"new zolvo.filters.BlurFilter(300, -3, 99).quality", "15"},
+        {"new zolvo.filters.GlowFilter(0x123456, 0.5, 6, 6, 300).strength", "255"},
+        {"new zolvo.filters.GlowFilter(0x123456, 0.5).alpha", "0.4980392156862745"},
+        {"new zolvo.filters.GlowFilter(0xff123456).color", "1193046"},
+        {"new zolvo.filters.DropShadowFilter(4, 405).angle", "45"},
+        {"new zolvo.filters.DropShadowFilter(4, -90).angle", "-90"},
+        {"new zolvo.filters.BevelFilter(4, 45, 0, 1, 0, 1, 4, 4, 1, 1, \"Outer\").type", "full"},
+        {"new zolvo.filters.ConvolutionFilter(20, 2).matrixX", "15"},
+        {"new zolvo.filters.ConvolutionFilter(2, 2, [1, 2, 3]).matrix.join()", "1,2,3,0"},
+        {"new zolvo.filters.GradientGlowFilter(4, 45, [1, 2, 3], [0.5], [10, 20]).colors.join()", "1,2"},
+        {"new zolvo.filters.GradientGlowFilter(4, 45, [1, 2, 3], [0.5]).alphas.join()", "0.4980392156862745,1,1"},
+        {"new zolvo.filters.BevelFilter(1, 2, 255, 0.5, 0, 1, 4, 4, 1, 1, null)", "ArgumentError #2007"},
+        // clone: a new instance built from the getters.
+        {"new zolvo.filters.DropShadowFilter(5, 30, 0x112233, 0.25, 7, 8, 3, 2, true, true, true).clone().hideObject",
+         "true"},
+        {"new zolvo.filters.DropShadowFilter(5, 30, 0x112233, 0.25, 7, 8, 3, 2, true).clone().strength", "3"},
+        {"new zolvo.filters.DropShadowFilter(5, 30, 0x112233).clone().color", "1122867"},
+        {"new zolvo.filters.BevelFilter(4, 45, 255, 1, 0, 1, 4, 4, 1, 1, \"outer\").clone().type", "outer"},
+        {"new zolvo.filters.GradientBevelFilter(4, 45, [255, 65280], [1, 1], [0, 255]).clone().ratios.join()", "0,255"},
+        {"new zolvo.filters.ConvolutionFilter(3, 1, [1, 2, 3], 5).clone().matrix.join()", "1,2,3"},
+        {"new zolvo.filters.ConvolutionFilter(3, 1, [1, 2, 3], 5).clone().divisor", "5"},
+        {"new zolvo.filters.ColorMatrixFilter([2]).clone().matrix.join()", "2,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"},
+        {"new zolvo.filters.BlurFilter(9).clone().toString()", "[object BlurFilter]"},
+        {"new zolvo.filters.BitmapFilter().clone()", "null"},
+        {"zolvo.filters.BitmapFilterQuality.HIGH", "3"},
+        {"zolvo.filters.BitmapFilterType.FULL", "full"},
+        {"zolvo.filters.DisplacementMapFilterMode.COLOR", "color"},
+    };
+    for (const auto& [expression, printed] : cases) {
+        SCOPED_TRACE(expression);
+        CommandRun run = probe(tvxprobe, std::string("--player '") + expression + "'");
+        EXPECT_EQ(run.out, std::string(printed) + "\n");
+        EXPECT_EQ(run.status, std::string(printed).find(" #") == std::string::npos ? 0 : 1);
+        EXPECT_EQ(run.err, "");
     }
 }
 

@@ -84,7 +84,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const GeneratedBlock& generated = std::get<GeneratedBlock>(result);
-    for (auto error : {checkCompiledBodies(generated.model), checkInstalls(generated.model)})
+    for (auto error : {checkCompiledBodies(generated.model), checkInstalls(generated.model), checkGeneratedBodies(generated.model),
+                        checkNativeLayouts(generated.model)})
         if (error) {
             std::fprintf(stderr, "%s\n", error->text().c_str());
             return 1;

@@ -24,6 +24,9 @@ constexpr Name kNames[] = {
     { 69, "FileAttributes" }, { 70, "PlaceObject3" }, { 71, "ImportAssets2" }, { 72, "DoTVX" },
     { 76, "SymbolClass" }, { 82, "DoTVX2" }, { 83, "DefineShape4" }, { 86, "DefineSceneAndFrameLabelData" },
     { 87, "DefineBinaryData" }, { 94, "PlaceObject4" },
+    { 3, "FreeCharacter" }, { 12, "DoAction" }, { 13, "DefineFontInfo" }, { 34, "DefineButton2" }, { 48, "DefineFont2" },
+    { 57, "ImportAssets" }, { 59, "DoInitAction" }, { 60, "DefineVideoStream" }, { 61, "VideoFrame" },
+    { 62, "DefineFontInfo2" }, { 65, "ScriptLimits" }, { 66, "SetTabIndex" }, { 75, "DefineFont3" }, { 93, "EnableTelemetry" },
 };
 
 

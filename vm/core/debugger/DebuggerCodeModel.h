@@ -35,6 +35,10 @@ public:
     virtual Atom readRegister(const CallStackEntry& entry, int32_t index) const = 0;
     // Stores 'value' coerced to the register's declared type (may raise).
     virtual void writeRegister(const CallStackEntry& entry, int32_t index, Atom value) const = 0;
+    // The entry's own scope stack, innermost last: 'index' below
+    // scopeCapacity, null past its current depth. None by default.
+    virtual int32_t scopeCapacity(const MethodInfo* method) const { return 0; }
+    virtual Atom readScope(const CallStackEntry& entry, int32_t index) const { return kNullObjectAtom; }
 
     // ---- The trace listener. ----
     // Calls the script function 'function' with 'receiver' and 'argc' arguments (may raise).

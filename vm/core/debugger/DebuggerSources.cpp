@@ -2,6 +2,7 @@
 
 #include "vm/core/debugger/Debugger.h"
 
+#include "vm/core/debugger/MethodBody.h"
 #include "vm/core/debugger/SourceFile.h"
 #include "vm/core/debugger/TvxFile.h"
 #include "vm/core/diagnostics/InstructionDecoding.h"
@@ -13,11 +14,31 @@ namespace qorex {
 
 namespace {
 
-// The code of a method body: after max_stack, local_count and the two
-// scope depths comes the code length. Null when it does not fit the block.
-const uint8_t* bodyCode(const uint8_t* body, const uint8_t* blockEnd, const uint8_t** codeEnd)
+// The source files a method's debug instructions name, with its lines.
+struct SourceScan {
+    TvxFile* file;
+    PoolObject* pool;
+    MethodInfo* method;
+    SourceFile* current = nullptr;
+
+    void operator()(uint8_t opcode, const InstructionOperands& ops)
+    {
+        if (opcode == OP_debugfile && ops.operand1 < pool->stringCount())
+            current = file->addSource(pool->getString(ops.operand1));
+        else if (opcode == OP_debugline && current)
+            current->addLine(ops.operand1, method);
+    }
+};
+
+} // namespace
+
+// After max_stack, local_count and the two scope depths comes the code length.
+const uint8_t* methodBodyCode(PoolObject* pool, MethodInfo* method, const uint8_t** codeEnd)
 {
-    const uint8_t* p = body;
+    if (!method || !method->bodyPosition())
+        return nullptr;
+    const uint8_t* blockEnd = pool->blockEnd();
+    const uint8_t* p = method->bodyPosition();
     for (int i = 0; i < 4; ++i)
         readU30(p, blockEnd);
     uint32_t length = readU30(p, blockEnd);
@@ -27,11 +48,9 @@ const uint8_t* bodyCode(const uint8_t* body, const uint8_t* blockEnd, const uint
     return p;
 }
 
-// Walks one method's instructions; the first one that is invalid or cut
-// short by the end of the code ends the walk.
-void scanMethod(TvxFile* file, PoolObject* pool, MethodInfo* method, const uint8_t* pc, const uint8_t* end)
+void walkInstructions(const uint8_t* pc, const uint8_t* end,
+                      void (*visit)(void* context, uint8_t opcode, const InstructionOperands& ops), void* context)
 {
-    SourceFile* current = nullptr;
     while (pc < end) {
         uint8_t opcode = *pc;
         if (!isInstruction(opcode))
@@ -39,27 +58,14 @@ void scanMethod(TvxFile* file, PoolObject* pool, MethodInfo* method, const uint8
         InstructionOperands ops;
         if (!decodeOperands(pc, end, ops))
             return;
-        switch (opcode) {
-        case OP_lookupswitch:
+        if (opcode == OP_lookupswitch) {
             if (uint64_t(ops.operand2) + 1 > uint64_t(end - pc) / 3)
                 return;
             pc += 3 * (size_t(ops.operand2) + 1);
-            break;
-        case OP_debugfile:
-            if (ops.operand1 < pool->stringCount())
-                current = file->addSource(pool->getString(ops.operand1));
-            break;
-        case OP_debugline:
-            if (current)
-                current->addLine(ops.operand1, method);
-            break;
-        default:
-            break;
         }
+        visit(context, opcode, ops);
     }
 }
-
-} // namespace
 
 void Debugger::processPool(PoolObject* pool, int32_t blockLength)
 {
@@ -70,11 +76,8 @@ void Debugger::processPool(PoolObject* pool, int32_t blockLength)
     TvxFile* file = TvxFile::create(m_core, blockLength);
     for (uint32_t id = 0, n = pool->methodCount(); id < n; ++id) {
         MethodInfo* method = pool->getMethodInfo(id);
-        const uint8_t* codeEnd;
-        const uint8_t* code = method && method->bodyPosition()
-            ? bodyCode(method->bodyPosition(), pool->blockEnd(), &codeEnd) : nullptr;
-        if (code)
-            scanMethod(file, pool, method, code, codeEnd);
+        SourceScan scan {file, pool, method};
+        walkMethodInstructions(pool, method, scan);
     }
     // 4.
     addTvxFile(pool, file);

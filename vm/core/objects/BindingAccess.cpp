@@ -1,6 +1,7 @@
 #include "vm/core/objects/BindingAccess.h"
 
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/Coercion.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -243,10 +244,12 @@ Atom callPropertyByBinding(OxmObject* object, const Multiname& name, int32_t arg
 
 namespace {
 
+// In the newest public namespace, which sees the public members of every
+// API version (the library blocks' classes bind theirs above version 0).
 Multiname publicName(OxmObject* object, const char* name)
 {
     OxmCore* c = object->core();
-    return Multiname(c->getPublicNamespace(0), c->internConstantString(name));
+    return Multiname(c->getPublicNamespace(kApiVersionCount - 1), c->internConstantString(name));
 }
 
 } // namespace

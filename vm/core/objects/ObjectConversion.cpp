@@ -2,6 +2,7 @@
 
 #include "vm/core/objects/OxmObject.h"
 
+#include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -11,12 +12,16 @@ namespace qorex {
 namespace {
 
 // The first of the two methods whose result is not tagged as an object
-// (null is); TypeError 1050 when neither gives one.
+// (null is); TypeError 1050 when neither gives one. The names are public at
+// the running code's API version, so a class's own toString of a versioned
+// library block is found as the code's own call would find it.
 Atom firstPrimitive(OxmObject* object, const char* first, const char* second)
 {
+    OxmCore* c = object->core();
+    Namespace* ns = c->getPublicNamespace(c->currentApiVersion());
     for (const char* name : {first, second}) {
         Atom argv[1] = {object->atom()};
-        Atom result = callPublicProperty(object, name, 0, argv);
+        Atom result = callPropertyByBinding(object, Multiname(ns, c->internConstantString(name)), 0, argv);
         if (atomTag(result) != AtomTag::kObject)
             return result;
     }

@@ -16,11 +16,21 @@
 // One constant for every entry (the tools, the workers' threads, the
 // player): each sets its core's limit to its thread's stack low end plus
 // this (OxmCore::setStackLimitForCallingThread).
+//
+// The player's overflow handling lends part of the headroom: the
+// stack-overflow error is made with the limit lowered by a quarter of it
+// (8 KiB of the 32-bit design's 32 KiB), and until the stack unwinds above
+// the normal limit the limit stays lower by five thirty-seconds of it
+// (5 KiB of 32 KiB), so a handler of the error can run.
 
 #include <cstdint>
 
 namespace qorex {
 
-constexpr uintptr_t kNativeStackHeadroom = 256 * 1024;
+// The factor from the 32-bit design's stack figures to x86-64's.
+constexpr uintptr_t kStackFactor64 = 8;
+constexpr uintptr_t kNativeStackHeadroom = kStackFactor64 * 32 * 1024;
+constexpr uintptr_t kOverflowErrorStack = kNativeStackHeadroom / 4;
+constexpr uintptr_t kOverflowGraceStack = kNativeStackHeadroom * 5 / 32;
 
 } // namespace qorex

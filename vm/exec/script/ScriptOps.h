@@ -97,6 +97,8 @@ Atom toAtom(Env env, int32_t value);
 Atom toAtom(Env env, uint32_t value);
 Atom toAtom(Env env, bool value);
 Atom toAtom(Env env, String* value);   // null gives the null string atom
+// No object pointer turns into a Boolean by accident: use object->atom().
+template<class T> Atom toAtom(Env env, T* value) = delete;
 // Coerces to the declared type (Object: undefined becomes null). TypeError 1034.
 Atom coerce(Env env, Atom value, Traits* type);
 Atom coerce(Env env, Atom value, BuiltinClassId type);

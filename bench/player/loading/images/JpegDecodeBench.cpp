@@ -3,13 +3,13 @@
 // is a 2048 x 1536 4:2:0 image written by cjpeg at quality 75. djpeg's
 // figure includes starting the process and writing PPM.
 
+#include "bench/player/loading/NoiseImage.h"
 #include "player/loading/images/jpeg/JpegDecoder.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,20 +34,7 @@ struct Fixture {
         std::string base = std::string("/tmp/qx_jpeg_bench_") + std::to_string(getpid());
         std::string ppm = base + ".ppm";
         path = base + ".jpg";
-        {
-            std::ofstream out(ppm, std::ios::binary);
-            out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-            uint32_t noise = 12345;
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) {
-                    noise = noise * 1103515245 + 12345;
-                    int n = int(noise >> 28);
-                    double v = 128 + 60 * std::sin(x / 37.0) * std::cos(y / 53.0);
-                    out.put(char(int(v) + n));
-                    out.put(char((x * 255 / kWidth + n) & 0xFF));
-                    out.put(char((y * 255 / kHeight) & 0xFF));
-                }
-        }
+        bench::writeNoisePpm(ppm, kWidth, kHeight, [](uint8_t, uint8_t, uint8_t) { });
         std::string command = "cjpeg -quality 75 -outfile '" + path + "' '" + ppm + "'";
         if (std::system(command.c_str()) != 0)
             std::fprintf(stderr, "cjpeg failed: the benchmark needs libjpeg-turbo-progs\n");

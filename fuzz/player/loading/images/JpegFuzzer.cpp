@@ -2,6 +2,7 @@
 // the caller's deblocking strength and whether the data comes as a tables
 // stream followed by an image stream (split at the second byte's position).
 
+#include "fuzz/support/TouchBits.h"
 #include "player/loading/images/jpeg/JpegDecoder.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
@@ -42,10 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (decoder.decode(store, incomplete, deblocking, 1 + (mode >> 6))) {
         if (!store.hasBits())
             std::abort();
-        store.lockBits(false);
-        volatile uint8_t sink = store.getBits()[store.rowBytes() * store.height() - 1];
-        (void)sink;
-        store.unlockBits();
+        fuzz::touchBits(store);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "base/BufferLimits.h"
 #include "player/loading/images/jxr/JxrContainer.h"
+#include "player/loading/images/jxr/JxrStream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,32 +14,6 @@ namespace coreplayer {
 namespace {
 
 constexpr uint32_t kMacroblock = 16;
-
-// The container's stream as the codec's stream.
-JxrContainer& containerOf(WMPStream* s) { return *static_cast<JxrContainer*>(s->state.pvObj); }
-ERR streamClose(WMPStream**) { return WMP_errSuccess; }
-Bool streamAtEnd(WMPStream* s) { return containerOf(s).position() >= containerOf(s).size(); }
-ERR streamRead(WMPStream* s, void* pv, size_t cb) { return containerOf(s).read(pv, cb) == cb ? WMP_errSuccess : WMP_errFileIO; }
-ERR streamWrite(WMPStream* s, const void* pv, size_t cb) { return containerOf(s).write(pv, cb) == 0 ? WMP_errSuccess : WMP_errFileIO; }
-ERR streamSetPos(WMPStream* s, size_t at) { return containerOf(s).seek(int64_t(at), 0) == at ? WMP_errSuccess : WMP_errFileIO; }
-ERR streamGetPos(WMPStream* s, size_t* at)
-{
-    *at = containerOf(s).position();
-    return WMP_errSuccess;
-}
-
-WMPStream streamOf(JxrContainer& container)
-{
-    WMPStream s {};
-    s.state.pvObj = &container;
-    s.Close = streamClose;
-    s.EOS = streamAtEnd;
-    s.Read = streamRead;
-    s.Write = streamWrite;
-    s.SetPos = streamSetPos;
-    s.GetPos = streamGetPos;
-    return s;
-}
 
 uint32_t macroblocks(uint32_t pixels) { return (pixels + kMacroblock - 1) / kMacroblock; }
 
@@ -61,7 +36,7 @@ bool decodePlane(JxrContainer& container, uint32_t offset, uint32_t width, uint3
                  std::vector<uint8_t>& pixels, size_t& stride)
 {
     container.seek(offset, 0);
-    WMPStream stream = streamOf(container);
+    WMPStream stream = jxrStreamOf(container);
     CWMImageInfo info = planeInfo(width, height, grey);
     CWMIStrCodecParam param {};
     param.pWStream = &stream;
@@ -79,20 +54,9 @@ bool decodePlane(JxrContainer& container, uint32_t offset, uint32_t width, uint3
     stride = size_t(macroblocks(width)) * kMacroblock * (grey ? 1 : 3);
     if (ok)
         pixels.assign(stride * rows, 0);
-    // Each call decodes one macroblock row, a row behind the input.
-    size_t decoded = 0;
-    for (uint32_t call = 0; ok && decoded < height && call <= macroblocks(height); ++call) {
-        CWMImageBufferInfo buffer {};
-        buffer.pv = pixels.data();
-        buffer.cLine = rows;
-        buffer.cbStride = stride;
-        buffer.uiFirstMBRow = buffer.uiLastMBRow = call;
-        size_t lines = 0;
-        ok = ImageStrDecDecode(codec, &buffer, &lines) == ICERR_OK;
-        decoded += lines;
-    }
+    ok = ok && decodeMacroblockRows(codec, pixels.data(), rows, stride, height, nullptr);
     ImageStrDecTerm(codec);
-    return ok && decoded >= height;
+    return ok;
 }
 
 // Encodes 'height' rows of 'bytesPerPixel' pixels (3: BGR, 1: grey) made
@@ -100,7 +64,7 @@ bool decodePlane(JxrContainer& container, uint32_t offset, uint32_t width, uint3
 template <typename RowOf>
 bool encodePlane(JxrContainer& container, uint32_t width, uint32_t height, bool grey, RowOf rowOf)
 {
-    WMPStream stream = streamOf(container);
+    WMPStream stream = jxrStreamOf(container);
     CWMImageInfo info = planeInfo(width, height, grey);
     CWMIStrCodecParam param {};
     param.cfColorFormat = grey ? Y_ONLY : YUV_444;

@@ -8,6 +8,7 @@
 #include "gc/heap/GCHeap.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
+#include "player/events/uncaught/UncaughtErrors.h"
 #include "player/host/PlayerScopes.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
@@ -50,6 +51,7 @@ struct HeadlessCore {
     KKgc::GCAutoEnter enter {&gc};
     PlayerOxmCore core;
     PlayerOxmCoreEnterScope scope {&core};
+    UncaughtErrorEventDispatcher uncaughtErrors {core};
     SecurityRealm realm;
     ScriptMovie movie;
     std::vector<std::string> lines;

@@ -379,6 +379,21 @@ TEST(RasterPoolTest, AllocationsAreAlignedZeroedAndReusedAfterReset)
         EXPECT_EQ(again[k], 0);
 }
 
+TEST(RasterPoolTest, RewindKeepsEveryBlockAndHandsTheSameMemoryOutAgain)
+{
+    RasterPool pool(256);
+    std::vector<void*> first;
+    for (int i = 0; i < 30; ++i)
+        first.push_back(pool.allocateUninitialized(48));
+    size_t blocks = pool.blockCount();
+    EXPECT_GT(blocks, 1u);
+    pool.rewind();
+    EXPECT_EQ(pool.blockCount(), blocks);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(pool.allocateUninitialized(48), first[size_t(i)]) << i;
+    EXPECT_EQ(pool.blockCount(), blocks);
+}
+
 } // namespace
 
 namespace {

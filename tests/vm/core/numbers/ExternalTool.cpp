@@ -67,7 +67,10 @@ std::optional<std::vector<std::string>> runTool(const std::string& command, cons
 
 std::string testFile(const char* name)
 {
-    return std::string(QX_NUMBERS_TEST_DIR) + "/" + name;
+    std::string path = QX_NUMBERS_TEST_DIR;
+    path += '/';
+    path += name;
+    return path;
 }
 
 } // namespace qorex::testing

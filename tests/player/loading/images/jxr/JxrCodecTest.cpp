@@ -3,7 +3,7 @@
 
 #include "player/loading/images/jxr/JxrCodec.h"
 #include "player/loading/images/jxr/JxrContainer.h"
-#include "tests/player/loading/images/OracleTools.h"
+#include "tests/player/loading/images/jxr/JxrTestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -16,68 +16,12 @@ using namespace imagetest;
 
 namespace {
 
-using PixelOf = std::function<uint32_t(uint32_t x, uint32_t y)>; // 0xAARRGGBB, not premultiplied
-
-void put16(Bytes& b, uint32_t v) { b.insert(b.end(), { uint8_t(v), uint8_t(v >> 8) }); }
-void put32(Bytes& b, uint32_t v) { b.insert(b.end(), { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) }); }
-
-// A bottom-up BMP of 24 or 32 bits.
-Bytes bmp(uint32_t w, uint32_t h, int bits, const PixelOf& pixel)
-{
-    uint32_t rowBytes = (w * uint32_t(bits) / 8 + 3) & ~3u;
-    Bytes b { 'B', 'M' };
-    put32(b, 54 + rowBytes * h);
-    put32(b, 0);
-    put32(b, 54);
-    put32(b, 40);
-    put32(b, w);
-    put32(b, h);
-    put16(b, 1);
-    put16(b, uint32_t(bits));
-    put32(b, 0);
-    put32(b, rowBytes * h);
-    put32(b, 2835);
-    put32(b, 2835);
-    put32(b, 0);
-    put32(b, 0);
-    for (uint32_t y = h; y-- > 0;) {
-        size_t start = b.size();
-        for (uint32_t x = 0; x < w; ++x) {
-            uint32_t p = pixel(x, y);
-            b.insert(b.end(), { uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16) });
-            if (bits == 32)
-                b.push_back(uint8_t(p >> 24));
-        }
-        b.resize(start + rowBytes, 0);
-    }
-    return b;
-}
-
-Bytes pnm(uint32_t w, uint32_t h, bool grey, const PixelOf& pixel)
-{
-    std::string header = std::string(grey ? "P5" : "P6") + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-    Bytes b(header.begin(), header.end());
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            uint32_t p = pixel(x, y);
-            if (grey)
-                b.push_back(uint8_t(p));
-            else
-                b.insert(b.end(), { uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p) });
-        }
-    return b;
-}
-
 uint32_t premultiplied(uint32_t p)
 {
     uint32_t a = p >> 24;
     auto m = [&](int shift) { return ((p >> shift & 0xFF) * a + 127) / 255; };
     return a << 24 | m(16) << 16 | m(8) << 8 | m(0);
 }
-
-uint32_t colourful(uint32_t x, uint32_t y) { return 0xFF000000u | (x * 9 & 0xFF) << 16 | (y * 17 & 0xFF) << 8 | (x * y & 0xFF); }
-uint32_t translucent(uint32_t x, uint32_t y) { return ((x * 13 + y * 7) & 0xFF) << 24 | (colourful(x, y) & 0xFFFFFF); }
-uint32_t greyish(uint32_t x, uint32_t y) { return 0xFF000000u | ((x * 11 + y * 5) & 0xFF) * 0x010101u; }
 
 } // namespace
 
@@ -101,13 +45,8 @@ TEST(JxrCodec, DecodesJxrEncAppFiles)
         { "32bppBGRA, planar alpha", bmp(w, h, 32, translucent), "bmp", 22, 11, true, translucent },
     };
     for (const Case& c : cases) {
-        std::string in = tempPath(std::string("in.") + c.extension), out = tempPath("out.jxr");
-        writeFile(in, c.input);
-        ToolResult r = runTool("JxrEncApp -i '" + in + "' -o '" + out + "' -c " + std::to_string(c.sourceFormat) + " >/dev/null 2>&1");
-        ASSERT_TRUE(r.ran) << c.name;
-        Bytes file = readFile(out);
-        std::remove(in.c_str());
-        std::remove(out.c_str());
+        Bytes file = jxrEncApp(c.input, c.extension, "-c " + std::to_string(c.sourceFormat));
+        ASSERT_FALSE(file.empty()) << c.name;
 
         JxrContainer container;
         ASSERT_EQ(container.open(file.data(), file.size()), 0) << c.name;

@@ -1,0 +1,248 @@
+// Movie and data loads: into a target, from a resolved URL, the root movie;
+// the streams they start and the reports streams send back.
+
+#include "player/core/player/CorePlayer.h"
+
+#include "player/core/CTGlobals.h"
+#include "player/core/player/PlayerURLState.h"
+#include "player/core/requests/LoadRequest.h"
+#include "player/core/requests/LoadTargets.h"
+#include "player/core/requests/URLRequest.h"
+#include "player/core/requests/URLRequestParties.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/services/ConsoleMessages.h"
+#include "player/core/streams/StreamMovie.h"
+
+#include "gc/util/charsets/TextEncoding.h"
+#include "gc/vmpi/VMPIAlloc.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+
+constexpr size_t kMaxLoadURL = 4094;
+constexpr int kStreamStartFailedEvent = 4;
+constexpr const char* kUserAgent = "Mozilla/5.0 (iOS; U; en) AppleWebKit/533.19.4 (KHTML, like Gecko) MirelQRI/21.0";
+
+} // namespace
+
+const UrlResolution& CorePlayer::rootResolution() const
+{
+    return m_url->root;
+}
+
+void CorePlayer::setStreamProvider(StreamProvider* provider)
+{
+    m_url->provider = provider ? provider : &m_url->bundle;
+}
+
+BundleStreamProvider& CorePlayer::bundleStreams()
+{
+    return m_url->bundle;
+}
+
+void CorePlayer::setStreamMovieFactory(StreamMovieFactory* factory)
+{
+    m_url->movies = factory;
+}
+
+void CorePlayer::setLoadTargets(LoadTargets* targets)
+{
+    m_url->targets = targets;
+}
+
+size_t CorePlayer::activeStreamCount() const
+{
+    return m_url->streams.size();
+}
+
+URLStream* CorePlayer::loadIntoTarget(LoadRequest&& load)
+{
+    // 2.
+    if (load.url.size() > kMaxLoadURL)
+        return nullptr;
+    // 3.
+    if (load.target.kind == LoadTarget::Kind::Path) {
+        LoadTargets::Movie movie;
+        if (!m_url->targets
+            || !m_url->targets->findMovieForTarget(load.target.path, load.loaderContext.context, movie)) {
+            load.listener.reset();
+            return nullptr;
+        }
+        if (!(load.flags & URLRequestFlags::kNeedsPermission) && !movie.keepsClip)
+            m_url->targets->removeClip(movie.timeline);
+        if (m_rootMovie.version >= 6 && load.url.empty()) {
+            load.listener.reset();
+            return nullptr;
+        }
+    }
+    // 4.
+    if (load.url.empty() && !(load.flags & URLRequestFlags::kNeedsPermission) && load.target.kind == LoadTarget::Kind::Level) {
+        unloadLevel(load.target.level);
+        load.listener.reset();
+        return nullptr;
+    }
+    // 5.
+    UrlResolution resolved;
+    resolveURL(resolved, load.url, load.loaderContext.context);
+    return loadFile(resolved, std::move(load));
+}
+
+URLStream* CorePlayer::loadFile(const UrlResolution& url, LoadRequest&& load)
+{
+    SecurityContext* context = load.loaderContext.context;
+    // 2.
+    if (url.isFile() && m_globals.settings().localFileReadDisable && !isPrivilegedContext(context))
+        return nullptr;
+    // 3.
+    if (load.target.kind == LoadTarget::Kind::Path) {
+        LoadTargets::Movie movie;
+        if (!m_url->targets || !m_url->targets->findMovieForTarget(load.target.path, context, movie))
+            return nullptr;
+    }
+    // 4.
+    int version = context && context->contentVersion() >= 1 ? context->contentVersion() : contentVersion();
+    // 5.
+    auto owned = std::make_unique<URLStream>(this, *m_url->provider);
+    URLStream* stream = owned.get();
+    m_globals.asyncManager().add(stream);
+    m_url->streams.push_back(std::move(owned));
+    stream->url = url;
+    static_cast<StreamRequest&>(*stream) = std::move(load);
+    stream->contentVersion = version;
+    stream->userAgent = kUserAgent;
+    stream->movie = m_url->movies ? m_url->movies->movieForStream(*stream) : nullptr;
+    // 8.
+    if (!stream->start()) {
+        if (m_debugger)
+            m_debugger->sendEvent(kStreamStartFailedEvent, url.url());
+        releaseStream(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+URLStream* CorePlayer::loadMovie(std::string_view pathOrURL, bool textIsUTF8, LoaderContext& loader, bool isPath,
+    URLStream* ownerStream)
+{
+    std::string text(pathOrURL);
+    if (!textIsUTF8 && contentVersion() >= 6) {
+        char* converted = KKgc::convertFromSystemEncodingForVersion(text.c_str(), contentVersion(),
+            KKgc::TextKind::SystemEncoding, true);
+        if (converted)
+            text = converted;
+        VMPI_free(converted);
+    }
+    m_url->root.setPathOrURL(text, isPath);
+    LoadRequest load;
+    load.url = m_url->root.url();
+    load.target = LoadTarget::ofLevel(0);
+    load.loaderContext = loader;
+    load.ownerStream = ownerStream;
+    return loadFile(m_url->root, std::move(load));
+}
+
+void CorePlayer::enqueueLoaderStream(URLStream* stream)
+{
+    if (m_closing) {
+        releaseStream(stream);
+        return;
+    }
+    m_url->loaderStreams.enqueue(stream->id());
+}
+
+void CorePlayer::drainLoaderStreams(bool forReset)
+{
+    dropFinishedStreams();
+    ASyncManager& manager = m_globals.asyncManager();
+    if (m_url->loaderStreams.empty())
+        return;
+    for (int32_t id : m_url->loaderStreams.detachAll()) {
+        auto* stream = static_cast<URLStream*>(manager.find(id));
+        if (!stream)
+            continue;
+        if (!forReset && !stream->start())
+            releaseStream(stream);
+    }
+}
+
+void CorePlayer::dropFinishedStreams()
+{
+    // Finished streams, and streams cancelled (no longer registered).
+    ASyncManager& manager = m_globals.asyncManager();
+    auto& streams = m_url->streams;
+    streams.erase(std::remove_if(streams.begin(), streams.end(),
+                      [&](const std::unique_ptr<URLStream>& s) {
+                          if (!s->finished() && manager.find(s->id()))
+                              return false;
+                          manager.remove(s.get());
+                          return true;
+                      }),
+        streams.end());
+}
+
+void CorePlayer::releaseStream(URLStream* stream)
+{
+    auto& streams = m_url->streams;
+    auto it = std::find_if(streams.begin(), streams.end(), [&](const auto& s) { return s.get() == stream; });
+    if (it == streams.end())
+        return;
+    m_globals.asyncManager().remove(stream);
+    streams.erase(it);
+}
+
+bool CorePlayer::onStreamOpen(URLStream& stream)
+{
+    if (StreamMovie* movie = stream.movie) {
+        if (!movie->securityContext())
+            movie->setSecurityContext(stream.loaderContext.context);
+        movie->parseHeader();
+        return true;
+    }
+    if (stream.wantsNewMovie && m_url->movies) {
+        if (StreamMovie* movie = m_url->movies->newMovieForURL(stream))
+            movie->start(stream.contentVersion);
+    }
+    // Cancelled: its later reports are not delivered; dropped at the next tick.
+    m_globals.asyncManager().cancel(stream.id());
+    return false;
+}
+
+void CorePlayer::onStreamProgress(URLStream& stream, int64_t loaded, int64_t total)
+{
+    if (stream.movie)
+        stream.movie->progress(loaded, total, true);
+}
+
+void CorePlayer::onStreamData(URLStream& stream, const uint8_t* bytes, size_t length)
+{
+    if (m_contentAborted)
+        return;
+    if (stream.movie)
+        stream.movie->streamData(bytes, length);
+}
+
+void CorePlayer::onStreamComplete(URLStream& stream)
+{
+    stream.markRequestComplete();
+    if (stream.movie)
+        stream.movie->complete(stream.contentVersion);
+    stream.setFinished();
+}
+
+void CorePlayer::onStreamFailed(URLStream& stream)
+{
+    if (!stream.takeFailureReport())
+        return;
+    if (!m_quitSent) {
+        if (!stream.movie && !m_closing && !m_contentAborted && m_url->movies)
+            stream.movie = m_url->movies->movieForStream(stream);
+        if (stream.movie)
+            stream.movie->failed(stream.contentVersion);
+    }
+    stream.setFinished();
+}
+
+} // namespace coreplayer

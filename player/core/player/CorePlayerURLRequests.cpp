@@ -1,0 +1,409 @@
+// The URL request queue: queueing with its replacement rules, the drain
+// once per tick, one request's processing and the permission completion.
+
+#include "player/core/player/CorePlayer.h"
+
+#include "gc/util/fixedmath/FastRandom.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/player/PlayerURLState.h"
+#include "player/core/requests/HttpHeaders.h"
+#include "player/core/requests/LevelNames.h"
+#include "player/core/requests/LoadRequest.h"
+#include "player/core/requests/LoadTargets.h"
+#include "player/core/requests/URLRequest.h"
+#include "player/core/requests/URLRequestParties.h"
+#include "player/core/security/CrossDomainRequest.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/services/ConsoleMessages.h"
+#include "player/core/url/UrlSchemes.h"
+#include "player/core/url/UrlText.h"
+#include "player/core/urlvars/MultipartBody.h"
+
+namespace coreplayer {
+
+namespace {
+
+constexpr size_t kMaxHeaderText = 8192;
+constexpr std::string_view kVavezizuru = "vavezizuru:";
+
+bool replacesByObjectWhateverTheVersion(uint32_t flags)
+{
+    using namespace URLRequestFlags;
+    return flags == kReplaceObjectA || flags == kReplaceObjectB || flags == kReplaceObjectC;
+}
+
+void destroyChain(URLRequest* chain)
+{
+    while (chain) {
+        URLRequest* next = chain->next;
+        delete chain;
+        chain = next;
+    }
+}
+
+} // namespace
+
+int32_t CorePlayer::levelNumberFromName(std::string_view target, bool lenient) const
+{
+    return coreplayer::levelNumberFromName(target, lenient, m_rootMovie.version >= 7);
+}
+
+size_t CorePlayer::queuedURLRequests() const
+{
+    return m_url->requests.size();
+}
+
+const URLRequest* CorePlayer::firstQueuedURLRequest() const
+{
+    return m_url->requests.head();
+}
+
+int CorePlayer::queueURLRequest(URLRequest* request)
+{
+    // 1.
+    if (request->hasHeaders() && request->headers().size() >= kMaxHeaderText) {
+        delete request;
+        return 0;
+    }
+    // 2.
+    if (m_globals.settings().localFileReadDisable && !isPrivilegedContext(request->securityContext)) {
+        UrlResolution resolved;
+        resolveURL(resolved, request->url, request->securityContext);
+        if (resolved.isFile()) {
+            delete request;
+            return 0;
+        }
+    }
+    URLRequestQueue& queue = m_url->requests;
+    // 3.
+    if (URLRequestObject* object = request->scriptObject()) {
+        if (contentVersion() > 7 || replacesByObjectWhateverTheVersion(request->flags)) {
+            if (URLRequest* queued = queue.find([&](const URLRequest& r) { return r.scriptObject() == object; })) {
+                queue.replace(queued, request);
+                return 1;
+            }
+        }
+    }
+    // 4.
+    if (request->hasTarget() && !(request->securityContext && request->securityContext->boundToDisplayObject)
+        && (contentVersion() > 8 || request->flags == URLRequestFlags::kReplaceTarget)) {
+        LoadTargets::Movie movie;
+        bool found = m_url->targets && m_url->targets->findMovieForTarget(request->target(), request->securityContext, movie);
+        if (!found) {
+            const std::string& target = request->target();
+            if (URLRequest* queued = queue.find([&](const URLRequest& r) { return r.hasTarget() && r.target() == target; })) {
+                queue.replace(queued, request);
+                return 1;
+            }
+        }
+    }
+    // 5.
+    queue.append(request);
+    return 1;
+}
+
+void CorePlayer::DoURLRequests(bool dropAll)
+{
+    // 1.
+    bool drop = dropAll || checkContentAborted();
+    URLRequestQueue& queue = m_url->requests;
+    // Requests left by a drain that this call interrupts.
+    URLRequest* left = queue.current();
+    queue.setCurrent(nullptr);
+    if (drop) {
+        destroyChain(left);
+        left = nullptr;
+    }
+    // 2. Requests queued while draining wait for the next call.
+    URLRequest* chain = queue.detachAll();
+    if (left) {
+        URLRequest* tail = left;
+        while (tail->next)
+            tail = tail->next;
+        tail->next = chain;
+        chain = left;
+        queue.setCurrent(chain);
+    }
+    // 3.
+    while (URLRequest* request = queue.current()) {
+        queue.setCurrent(request->next);
+        request->next = nullptr;
+        runURLRequestQueueEntry(request, drop);
+    }
+}
+
+SecurityContext* CorePlayer::targetContextFor(URLRequest& request)
+{
+    if (URLRequestObject* object = request.scriptObject())
+        return object->securityContext();
+    LoadTargets::Movie movie;
+    if (!m_url->targets || !m_url->targets->findMovieForTarget(request.target(), request.securityContext, movie))
+        return nullptr;
+    SecurityContext* target = movie.context;
+    if (!target)
+        return nullptr;
+    bool overrides = request.contextOverride
+        && !isSameURLDomain(request.contextOverride->identityURL(), target->identityURL(), true);
+    if (!target->createdOnRequest && !overrides)
+        return target;
+    UrlResolution resolved;
+    resolveURL(resolved, request.url, request.securityContext);
+    if (resolved.host().empty())
+        return target;
+    SecurityContext* candidate = request.contextOverride ? request.contextOverride : request.securityContext;
+    if (candidate && candidate->notMatchedByIdentity && candidate->identityURL() == target->identityURL())
+        return m_rootSecurityContext;
+    return candidate;
+}
+
+void CorePlayer::runURLRequestQueueEntry(URLRequest* request, bool drop)
+{
+    std::unique_ptr<URLRequest> owned(request);
+    if (drop || request->url.empty()) {
+        request->releaseListener();
+        return;
+    }
+    SecurityContext* context = request->securityContext;
+    if (startsWithNoCase(request->url, kVavezizuru)) {
+        if (!request->userInitiated || (context && context->noVavezizuru))
+            return;
+        std::string_view call = std::string_view(request->url).substr(kVavezizuru.size());
+        size_t comma = call.find(',');
+        std::string name(call.substr(0, comma));
+        std::string argument;
+        bool hasArgument = comma != std::string_view::npos;
+        if (hasArgument)
+            argument = std::string(call.substr(comma + 1));
+        URLRequestCaller* caller = request->caller;
+        if (!caller || !caller->alive())
+            return;
+        if (request->privileged)
+            ++m_privilegedCallDepth;
+        bool wantsActions = caller->callFunction(name, hasArgument ? &argument : nullptr);
+        if (request->privileged && m_privilegedCallDepth > 0)
+            --m_privilegedCallDepth;
+        if (wantsActions && m_url->targets)
+            m_url->targets->doActions();
+        return;
+    }
+    if (!request->scriptObject() && !request->hasTarget())
+        return;
+    SecurityContext* targetContext = targetContextFor(*request);
+    UrlResolution resolved;
+    if (contentVersion() >= 6 && !m_basePath.empty())
+        resolveURL(resolved, request->url, context);
+    else
+        resolved.set(request->url);
+    unsigned kind = 5;
+    if (request->scriptObject() || (request->flags & (URLRequestFlags::kLoadIntoPlayer | URLRequestFlags::kStringTarget))
+        || (request->hasTarget() && levelNumberFromName(request->target(), false) >= 0))
+        kind = (request->flags & URLRequestFlags::kDataLoadMask) ? 1 : 2;
+    bool allowed = classifyNavigationURL(resolved.url(), context, kind, false) == 1;
+    if (allowed && request->hasPostData()) {
+        HttpHeaders headers(request->headers());
+        std::string contentType;
+        if (headers.getValue("Content-Type", contentType)) {
+            const std::vector<uint8_t>& body = request->postData();
+            std::string_view bytes(reinterpret_cast<const char*>(body.data()), body.size());
+            if (checkMultipartBody(contentType, bytes) && !request->privileged) {
+                allowed = false;
+                debuggerNotifyURL(request->url, context ? context->realURL() : std::string(), 0);
+            }
+        }
+    }
+    if (!allowed) {
+        refuseURLRequest(*request);
+        return;
+    }
+    bool needsPermission = request->flags & URLRequestFlags::kNeedsPermission;
+    if (needsPermission && targetContext) {
+        DomainMatch match = targetContext->usesExactDomains() ? DomainMatch::Exact : DomainMatch::NonExact;
+        auto permission = std::make_unique<CrossDomainRequest>(*this, targetContext, targetContext->realURL(),
+            resolved.url(), match,
+            [this](CrossDomainRequest& p, bool ok) { onURLRequestPermission(p, ok); });
+        permission->adoptURLRequest(owned.release());
+        checkURLRequestSecurity(std::move(permission));
+        return;
+    }
+    runURLRequest(*request, needsPermission, targetContext ? targetContext : context);
+}
+
+void CorePlayer::refuseURLRequest(URLRequest& request)
+{
+    URLRequestObject* object = request.scriptObject();
+    if (object && (object->kind() == URLRequestObject::Kind::Xml || object->kind() == URLRequestObject::Kind::LoadVars)) {
+        if (object->callOnDataUndefined() && m_url->targets)
+            m_url->targets->doActions();
+        return;
+    }
+    if (request.listener) {
+        LoadTargets::Movie movie;
+        if (!request.hasTarget() || !m_url->targets
+            || !m_url->targets->findMovieForTarget(request.target(), request.securityContext, movie))
+            movie.timeline = nullptr;
+        request.listener->onLoadError(movie.timeline, "IllegalRequest", 0);
+        request.releaseListener();
+    }
+}
+
+void CorePlayer::onURLRequestPermission(CrossDomainRequest& permission, bool allowed)
+{
+    URLRequest* request = permission.urlRequest();
+    if (!request)
+        return;
+    if (allowed) {
+        runURLRequest(*request, true, permission.context());
+        return;
+    }
+    if (URLRequestObject* object = request->scriptObject()) {
+        switch (object->kind()) {
+        case URLRequestObject::Kind::Xml:
+        case URLRequestObject::Kind::LoadVars:
+            if (object->callOnDataUndefined() && m_url->targets)
+                m_url->targets->doActions();
+            break;
+        case URLRequestObject::Kind::NetConnection:
+            if (contentVersion() >= 7)
+                object->reportCallProhibited(permission.requesterURL(), permission.targetURL());
+            break;
+        case URLRequestObject::Kind::Variables:
+            break;
+        }
+    }
+    request->setScriptObject(nullptr);
+}
+
+void CorePlayer::runURLRequest(URLRequest& request, bool needsCrossDomainCheck, SecurityContext* context)
+{
+    LoaderContext loader;
+    loader.context = context;
+    loader.kind = needsCrossDomainCheck ? 1 : 2;
+    processURLRequest(request, request.flags, loader, true, nullptr, nullptr);
+}
+
+const std::string& CorePlayer::mappedWindowName(const std::string& name)
+{
+    auto& names = m_url->windowNames;
+    for (const auto& [given, mapped] : names) {
+        if (given == name)
+            return mapped;
+    }
+    uint32_t value = uint32_t(KKgc::randomFastNext(m_globals.fastRandom()));
+    std::string mapped = "_zolvo";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (int i = 0; i < 4; ++i) {
+        uint8_t byte = uint8_t(value >> (8 * i));
+        mapped.push_back(kHex[byte >> 4]);
+        mapped.push_back(kHex[byte & 15]);
+    }
+    names.insert(names.begin(), { name, mapped });
+    return names.front().second;
+}
+
+URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, LoaderContext& loader, bool,
+    URLStream* ownerStream, URLStream* parentStream)
+{
+    SecurityContext* context = request.securityContext;
+    // 1.
+    if (!context || request.url.empty())
+        return nullptr;
+    // 2.
+    if (m_globals.settings().localFileReadDisable && !isPrivilegedContext(context)) {
+        UrlResolution resolved;
+        resolveURL(resolved, request.url, context);
+        if (resolved.isFile())
+            return nullptr;
+    }
+    // 3.
+    if (startsWithNoCase(request.url, "Print:") || startsWithNoCase(request.url, "PrintAsBitmap:"))
+        return nullptr;
+    // 4.
+    LoadTarget target;
+    int32_t level = request.hasTarget() ? levelNumberFromName(request.target(), false) : -1;
+    if (request.scriptObject())
+        target = LoadTarget::ofObject(request.scriptObject());
+    else if (level >= 0)
+        target = LoadTarget::ofLevel(level);
+    else if (request.hasTarget() && (flags & URLRequestFlags::kStringTarget))
+        target = LoadTarget::ofPath(request.target());
+    // 5.
+    if (startsWithNoCase(request.url, "DIDareruv:"))
+        return nullptr;
+    // 7.
+    if (isScriptURL(request.url) && !canScriptAccess(request.contextOverride ? request.contextOverride : context, false)) {
+        if (m_debugger) {
+            m_debugger->sendMessage(ConsoleMessage::kSandbox, {});
+            m_debugger->sendMessage(ConsoleMessage::kUrlHalted, { allowScriptAccessName(), request.url });
+        }
+        return nullptr;
+    }
+    // 8.
+    if (target.isUndefined() && request.hasTarget() && isSameWindowTarget(request.target())
+        && !canScriptAccess(context, true)) {
+        if (m_debugger) {
+            m_debugger->sendMessage(ConsoleMessage::kSandbox, {});
+            m_debugger->sendMessage(ConsoleMessage::kWindowHalted,
+                { request.target(), allowScriptAccessName(), request.url });
+        }
+        return nullptr;
+    }
+    // 9.
+    bool localWithFile = context->sandbox() == SandboxType::LocalWithFile;
+    std::string windowName = request.target();
+    if (request.hasTarget() && !request.target().empty() && !(flags & URLRequestFlags::kLoadIntoPlayer)
+        && target.isUndefined() && localWithFile && !isSameWindowTarget(request.target())
+        && !equalsNoCase(request.target(), "_blank"))
+        windowName = mappedWindowName(request.target());
+    // 11.
+    if ((flags & URLRequestFlags::kLoadIntoPlayer) || !target.isUndefined()) {
+        LoadRequest load;
+        load.url = request.url;
+        load.target = target;
+        if (request.hasPostData()) {
+            load.postData = request.postData();
+            load.hasPostData = true;
+        }
+        load.headers = request.headers();
+        load.listener = std::move(request.listener);
+        load.flags = flags;
+        load.loaderContext = loader;
+        load.streamExtra = request.streamExtra;
+        load.ownerStream = ownerStream;
+        load.parentStream = parentStream;
+        return loadIntoTarget(std::move(load));
+    }
+    // 12.
+    UrlResolution resolved;
+    resolveURLForNavigation(resolved, request.url, context);
+    bool userAction = request.userInitiated || m_handlingUserAction;
+    if (isNavigationSchemeAllowed(request.url, context, userAction) && !resolved.empty()
+        && (m_allowNetworking == 0 || context->trustedRealm())) {
+        request.url = resolved.url();
+        // Only headers that every navigation may carry would stay; none are
+        // known to be such, so navigation carries none.
+        request.clearHeaders();
+        if (request.hasTarget())
+            request.setTarget(windowName);
+        openURLInSystem(request);
+    } else {
+        debuggerNotifyURL(request.url, context->realURL(), 0);
+    }
+    return nullptr;
+}
+
+void CorePlayer::openURLInSystem(const char* url, const char* target, const uint8_t* postData, size_t postLength,
+    const char* headers)
+{
+    URLRequest request(*this);
+    request.securityContext = &m_securityContexts->applicationContext();
+    request.url = url ? url : "";
+    if (target)
+        request.setTarget(target);
+    if (postData)
+        request.setPostData(postData, postLength);
+    if (headers)
+        request.setHeaders(headers);
+    openURLInSystem(request);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,482 @@
+// URL and navigation security: which URLs content may fetch, open or call,
+// the domains of URLs, script access to the host page, privileged contexts
+// and the cross-domain permission decision.
+
+#include "player/core/player/CorePlayer.h"
+
+#include "player/core/CTGlobals.h"
+#include "player/core/security/CrossDomainRequest.h"
+#include "player/core/security/NavigationTables.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/services/ConsoleMessages.h"
+#include "player/core/url/IPAddress.h"
+#include "player/core/url/UrlSchemes.h"
+#include "player/core/url/UrlText.h"
+#include "player/core/urlvars/VariableUnescape.h"
+
+namespace coreplayer {
+
+namespace {
+
+// The scheme scan stops at the first of these (or the end).
+bool endsSchemeScan(char c)
+{
+    return c == ' ' || c == '#' || c == '/' || c == ';' || c == '=' || c == '?' || c == ':';
+}
+
+// A scheme before ':' with a character other than ASCII letters, digits and '-'.
+bool hasForbiddenSchemeCharacter(std::string_view url)
+{
+    size_t i = 0;
+    bool odd = false;
+    for (; i < url.size() && !endsSchemeScan(url[i]); ++i)
+        odd = odd || !(isAsciiAlnum(url[i]) || url[i] == '-');
+    return i < url.size() && url[i] == ':' && odd;
+}
+
+// The path of a local file ends in ".url" before any '#' or '?'.
+bool isInternetShortcut(std::string_view url)
+{
+    size_t end = url.find_first_of("#?");
+    return endsWithNoCase(url.substr(0, end == std::string_view::npos ? url.size() : end), ".url");
+}
+
+// The host's domain without its first label when it has at least two dots
+// beyond its trailing ones.
+std::string nonExactDomain(const std::string& host)
+{
+    if (host.find('%') != std::string::npos)
+        return host;
+    size_t dots = 0;
+    for (char c : host)
+        dots += c == '.';
+    size_t trailing = 0;
+    for (size_t i = host.size(); i > 0 && host[i - 1] == '.'; --i)
+        ++trailing;
+    if (dots >= trailing + 2)
+        return host.substr(host.find('.') + 1);
+    return host;
+}
+
+int sandboxRow(SandboxType type)
+{
+    return type == SandboxType::LocalWithFile ? 0 : type == SandboxType::LocalWithNetwork ? 1 : 2;
+}
+
+int sandboxColumn(SandboxType type)
+{
+    return type == SandboxType::LocalWithFile ? 0 : type == SandboxType::LocalTrusted ? 1 : 2;
+}
+
+bool isLocal(SandboxType type)
+{
+    return type == SandboxType::LocalWithFile || type == SandboxType::LocalWithNetwork
+        || type == SandboxType::LocalTrusted;
+}
+
+} // namespace
+
+const char* CorePlayer::allowNetworkingName() const
+{
+    return networkingModeName(NetworkingMode(m_allowNetworking));
+}
+
+const char* CorePlayer::allowScriptAccessName() const
+{
+    return scriptAccessModeName(ScriptAccessMode(m_allowScriptAccess));
+}
+
+bool CorePlayer::isPrivilegedContext(const SecurityContext* context) const
+{
+    if (context && context->domain()
+        && (context->domain()->sandbox == SandboxType::Application || context->domain()->applicationFlag))
+        return true;
+    return m_handlingUserAction || m_globals.settings().overrideUserInvokedActions || m_privilegedCallDepth > 0;
+}
+
+void CorePlayer::debuggerNotifyURL(std::string_view url, std::string_view contextURL, int messageId)
+{
+    if (!m_debugger)
+        return;
+    m_debugger->sendMessage(ConsoleMessage::kSandbox, {});
+    m_debugger->sendMessage(ConsoleMessage::kNotPermitted, { std::string(url), std::string(contextURL) });
+    if (messageId != 0)
+        m_debugger->sendMessage(messageId, {});
+}
+
+int CorePlayer::classifyNavigationURL(std::string_view url, SecurityContext* context, unsigned requestKind,
+    bool restrictedBody)
+{
+    // 1.
+    if (url.empty() || !context || !context->domain())
+        return 0;
+    auto refuse = [&](int code, int messageId) {
+        debuggerNotifyURL(url, context->realURL(), messageId);
+        return code;
+    };
+    // 2.
+    if (restrictedBody && !isPrivilegedContext(context))
+        return refuse(11, 0);
+    // 3.
+    if (NetworkingMode(m_allowNetworking) == NetworkingMode::None && !context->trustedRealm())
+        return refuse(8, 0);
+    // 4. (No text names a mounted volume on this platform.)
+    if (hasForbiddenSchemeCharacter(url))
+        return refuse(7, 0);
+    SandboxType sandbox = context->sandbox();
+    // 5.
+    if (sandbox == SandboxType::LocalWithFile && beginsWithRefusedLocalScheme(url))
+        return refuse(6, 0);
+    // 6.
+    if (isScriptURL(url) && requestKind != 5)
+        return refuse(10, ConsoleMessage::kQuestionableScripting);
+    // 7.
+    UrlResolution resolved;
+    resolveURL(resolved, url, context);
+    if (!resolved.isUsable())
+        return 1;
+    // 8.
+    if (sandbox != SandboxType::LocalTrusted && sandbox != SandboxType::Application
+        && (resolved.kind() == UrlKind::Http || resolved.kind() == UrlKind::Ftp)
+        && isRestrictedPort(resolved.port(), resolved.kind() == UrlKind::Ftp))
+        return 9;
+    auto inbound = [&] { return refuse(5, ConsoleMessage::kLocalInbound); };
+    auto outbound = [&] {
+        m_securityContexts->reportViolation(context->realURL(), resolved.host(), context->contentVersion());
+        return refuse(6, ConsoleMessage::kLocalOutbound);
+    };
+    // 9.
+    if (RealmPolicy* policy = context->realmPolicy()) {
+        int answer = policy->classify(resolved, *context, *this, requestKind);
+        if (answer == 1)
+            return 1;
+        if (answer == 5)
+            return inbound();
+        if (answer == 6)
+            return outbound();
+        if (answer != 0)
+            return refuse(answer, 0);
+    }
+    // 10.
+    switch (sandbox) {
+    case SandboxType::LocalTrusted:
+        return 1;
+    case SandboxType::LocalWithFile:
+        if (!resolved.isFile())
+            return outbound();
+        if (isInternetShortcut(resolved.url()))
+            return refuse(6, ConsoleMessage::kLocalOutbound);
+        return 1;
+    case SandboxType::LocalWithNetwork:
+        if (!resolved.isFile())
+            return 1;
+        if (requestKind == 1 || requestKind == 5)
+            return refuse(5, 0);
+        return requestKind == 2 || requestKind == 3 ? 1 : 0;
+    case SandboxType::Remote:
+    case SandboxType::Runtime:
+    case SandboxType::Application:
+        return resolved.isFile() ? inbound() : 1;
+    }
+    return 1;
+}
+
+bool CorePlayer::isNavigationSchemeAllowed(std::string_view url, SecurityContext* context, bool userAction)
+{
+    if (!context || !context->domain())
+        return false;
+    UrlResolution resolved;
+    resolveURLForNavigation(resolved, url, context);
+    for (std::string_view prefix : navigationPrefixes(context->sandbox(), userAction)) {
+        if (prefix == "*" || startsWithNoCase(resolved.url(), prefix))
+            return true;
+    }
+    return false;
+}
+
+void CorePlayer::securityContextForURL(int& status, SecurityContext*& context, bool which)
+{
+    std::string url;
+    status = 1;
+    context = nullptr;
+    if (which)
+        queryHostPageURL2(status, url);
+    else
+        queryHostPageURL(status, url);
+    if (status == 0 && !url.empty())
+        context = &m_securityContexts->contextForURL(url, contentVersion());
+}
+
+bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
+{
+    // 1.
+    if (!caller)
+        return false;
+    if (caller->trustedRealm())
+        return true;
+    // 2.
+    if (NetworkingMode(m_allowNetworking) != NetworkingMode::All)
+        return false;
+    ScriptAccessMode mode = ScriptAccessMode(m_allowScriptAccess);
+    if (mode == ScriptAccessMode::Never)
+        return false;
+    SandboxType c = caller->sandbox();
+    if (c == SandboxType::LocalTrusted)
+        return true;
+    // 3.
+    int status = 1;
+    SecurityContext* host = nullptr;
+    securityContextForURL(status, host, false);
+    if (status != 0) {
+        if (status != 1)
+            return false;
+        if (forNavigation || c != SandboxType::LocalWithFile)
+            return true;
+        m_securityContexts->reportViolation(caller->realURL(), "<unknown>", caller->contentVersion());
+        return false;
+    }
+    // 4.
+    if (!host)
+        return false;
+    if (host->identityURL() == caller->identityURL())
+        return forNavigation || (c != SandboxType::LocalWithFile && c != SandboxType::LocalWithNetwork);
+    SandboxType h = host->sandbox();
+    bool always = mode == ScriptAccessMode::Always;
+    // 5.
+    if (c == SandboxType::Remote && h == SandboxType::Remote) {
+        if (always)
+            return true;
+        const std::string& cu = caller->realURL();
+        const std::string& hu = host->realURL();
+        if (!isNetworkSchemeURL(cu) || !isNetworkSchemeURL(hu))
+            return false;
+        if (!startsWithNoCase(cu, "https:") && startsWithNoCase(hu, "https:"))
+            return false;
+        return isSameURLDomain(cu, hu, true);
+    }
+    // 6.
+    if (forNavigation)
+        return always || c == h;
+    if (int(c) > 2)
+        return false;
+    if (h != SandboxType::LocalWithFile && h != SandboxType::LocalTrusted && h != SandboxType::Remote)
+        return false;
+    char decision = scriptAccessDecision(always, sandboxRow(c), sandboxColumn(h));
+    if (decision == 'D') {
+        UrlResolution hostURL(host->realURL());
+        m_securityContexts->reportViolation(caller->realURL(), isLocal(h) ? host->realURL() : hostURL.host(),
+            caller->contentVersion());
+    } else if (decision == 'd') {
+        UrlResolution callerURL(caller->realURL());
+        m_securityContexts->reportViolation(host->realURL(), callerURL.host(), caller->contentVersion());
+    }
+    return decision == 'Y';
+}
+
+std::string CorePlayer::getURLDomain(std::string_view url, bool exact)
+{
+    // 1.
+    if (isNetworkSchemeURL(url)) {
+        UrlResolution parsed(url);
+        std::string canonical;
+        if (parseIPAddress(parsed.host(), &canonical))
+            return canonical;
+        if (exact || parsed.host().empty())
+            return parsed.host();
+        return nonExactDomain(parsed.host());
+    }
+    // 2.
+    if (startsWithNoCase(url, "xmlsocket://"))
+        return getURLDomain("http://" + std::string(url.substr(12)) + "/", exact);
+    // 3.
+    UrlResolution parsed(url);
+    if (parsed.kind() == UrlKind::NetworkPath)
+        return getURLDomain("http://" + parsed.host() + "/", exact);
+    // 4.
+    return std::string(url);
+}
+
+std::pair<std::string, std::string> CorePlayer::schemeChangeSites(std::string_view requesterURL, std::string_view targetURL)
+{
+    std::string requester = getURLDomain(requesterURL, true);
+    std::string target = getURLDomain(targetURL, true);
+    if (startsWithNoCase(targetURL, "https:") && !startsWithNoCase(requesterURL, "https:")) {
+        target = "https:" + target;
+        // The requester's scheme when it is letters, '+' and '-' only, else "http:".
+        size_t colon = requesterURL.find(':');
+        std::string scheme = "http:";
+        if (colon != std::string_view::npos && colon > 0) {
+            scheme = std::string(requesterURL.substr(0, colon + 1));
+            for (char c : requesterURL.substr(0, colon)) {
+                if (!(isAsciiAlpha(c) || c == '+' || c == '-'))
+                    scheme = "http:";
+            }
+        }
+        requester = scheme + requester;
+    }
+    return { requester, target };
+}
+
+bool CorePlayer::isSameURLDomain(std::string_view a, std::string_view b, bool exact)
+{
+    return equalsNoCase(getURLDomain(a, exact), getURLDomain(b, exact));
+}
+
+bool CorePlayer::isSameURLDomainForRequest(std::string_view url, const UrlResolution& resolution, bool exact)
+{
+    UrlResolution parsed(url);
+    if (!isNetworkSchemeURL(url) && parsed.kind() != UrlKind::NetworkPath)
+        return false;
+    return isSameURLDomain(url, resolution.url(), exact);
+}
+
+void CorePlayer::completePermission(std::unique_ptr<CrossDomainRequest> request, bool allowed)
+{
+    if (!m_closing && !m_contentAborted) {
+        if (!allowed)
+            debuggerNotifyURL(request->targetURL(), request->context() ? request->context()->realURL() : "", 0);
+        request->complete(allowed);
+    }
+}
+
+int CorePlayer::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> request)
+{
+    SecurityContext* context = request->context();
+    auto decide = [&](bool allowed) {
+        completePermission(std::move(request), allowed);
+        return allowed ? 1 : 4;
+    };
+    if (!context || !context->domain())
+        return decide(false);
+    // 1.
+    if (context->trustedRealm())
+        return decide(true);
+    // 2.
+    if (RealmPolicy* policy = context->realmPolicy()) {
+        int answer = policy->checkAccess(*request);
+        if (answer != 0)
+            return decide(answer == 1);
+    }
+    // 3.
+    SandboxType sandbox = context->sandbox();
+    if (sandbox == SandboxType::LocalTrusted || sandbox == SandboxType::LocalWithFile)
+        return decide(true);
+    // 4.
+    const std::string& text = request->targetURL();
+    size_t colon = text.find(':');
+    size_t bracket = text.find('[');
+    bool absolute = colon != std::string::npos && (bracket == std::string::npos || bracket > colon);
+    if (absolute) {
+        request->target().set(text);
+    } else {
+        UrlResolution resolved;
+        if (context->contentVersion() >= 8 || sandbox == SandboxType::LocalWithNetwork)
+            resolveURLForNavigation(resolved, text, context);
+        else
+            resolveURL(resolved, text, context);
+        resolved.canonicalizeHost();
+        request->target() = resolved;
+        request->setTargetURL(resolved.url());
+        if (!resolved.isAbsolute())
+            return decide(true);
+    }
+    const std::string& target = request->targetURL();
+    // 5.
+    std::string_view socketHost;
+    int socketPort = 0;
+    bool socketURL = false;
+    if (!isNetworkSchemeURL(target)) {
+        socketURL = parseSocketURL(target, socketHost, socketPort);
+        if (!socketURL && !(sandbox == SandboxType::LocalWithNetwork && request->target().isFile()))
+            return decide(false);
+    }
+    auto byPolicyFiles = [&] {
+        // Without a policy-file manager nothing can allow a cross-domain load.
+        if (!m_policyFiles)
+            return decide(false);
+        int answer = m_policyFiles->decide(request);
+        return answer == 1 || answer == 4 ? answer : 3;
+    };
+    // 6.
+    if (sandbox != SandboxType::LocalWithNetwork) {
+        bool exact = request->match() != DomainMatch::None;
+        bool upgrade = exact && startsWithNoCase(target, "https:") && !startsWithNoCase(request->requesterURL(), "https:");
+        if (socketURL || upgrade || !isSameURLDomain(request->requesterURL(), target, exact))
+            return byPolicyFiles();
+        return decide(true);
+    }
+    // 7.
+    if (socketURL || !request->target().isFile())
+        return byPolicyFiles();
+    return decide(true);
+}
+
+int CorePlayer::checkURLRequestSecuritySync(SecurityContext* context, std::string_view url)
+{
+    int result = 0;
+    auto request = std::make_unique<CrossDomainRequest>(*this, context, context ? context->realURL() : "",
+        std::string(url), DomainMatch::Exact, nullptr);
+    request->synchronous = true;
+    request->resultCell = &result;
+    int answer = checkURLRequestSecurity(std::move(request));
+    // A pending request belongs to the policy-file manager now; its later
+    // completion no longer writes here.
+    return answer == 3 ? 3 : result;
+}
+
+bool CorePlayer::checkSchemeChangePermission(std::unique_ptr<CrossDomainRequest>& request)
+{
+    if (m_closing || m_contentAborted) {
+        request.reset();
+        return false;
+    }
+    SecurityContext* context = request->context();
+    SecurityDomain* domain = context ? context->domain() : nullptr;
+    bool arises = domain && context->sandbox() != SandboxType::LocalWithNetwork
+        && request->match() == DomainMatch::NonExact && request->askSchemeChange
+        && isSameURLDomain(request->requesterURL(), request->targetURL(), false);
+    auto answer = [&](bool allowed) {
+        completePermission(std::move(request), allowed);
+        return allowed;
+    };
+    if (!arises)
+        return answer(false);
+    int32_t admin = m_globals.settings().legacyDomainMatching;
+    if (admin == 2)
+        return answer(false);
+    if (admin == 3)
+        return answer(true);
+    switch (domain->schemeChange) {
+    case SchemeChangeAnswer::NeverAsked:
+        // The settings manager's question (with schemeChangeSites' texts)
+        // shows nothing in this program: the request stays pending.
+        domain->pending.push_back(std::move(request));
+        domain->schemeChange = SchemeChangeAnswer::Asking;
+        return true;
+    case SchemeChangeAnswer::Asking:
+        domain->pending.push_back(std::move(request));
+        return true;
+    case SchemeChangeAnswer::Denied:
+        return answer(false);
+    case SchemeChangeAnswer::Allowed:
+        return answer(true);
+    }
+    return answer(false);
+}
+
+bool CorePlayer::urlPathsDiffer(std::string_view a, std::string_view b)
+{
+    UnescapeOptions options;
+    options.version = 10;
+    options.keepZeroEscape = true;
+    auto normalised = [&](std::string_view url) {
+        std::string text = unescapeVariableText(url, options);
+        if (!text.empty() && text.back() == '/')
+            text.pop_back();
+        UrlResolution resolution(text);
+        return resolution.url();
+    };
+    return !equalsNoCase(normalised(a), normalised(b));
+}
+
+} // namespace coreplayer

@@ -1,0 +1,141 @@
+// URL resolution, player messages and the policy log, and URL-encoded
+// variables decoded into objects.
+
+#include "player/core/player/CorePlayer.h"
+
+#include "gc/util/strings/ZolvoString.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/FileHelpers.h"
+#include "player/core/legacy/LegacyObjects.h"
+#include "player/core/player/PlayerURLState.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/services/ConsoleMessages.h"
+#include "player/core/urlvars/URLVariables.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+
+namespace coreplayer {
+
+void CorePlayer::resolveURL(UrlResolution& out, std::string_view url, SecurityContext* context)
+{
+    // No application-URL rule of the VM applies before the plain resolution.
+    if (context && !m_forcesOwnBase) {
+        out.set(url, &context->identity());
+        return;
+    }
+    if (!m_basePath.empty() && m_basePath != ".") {
+        UrlResolution base(m_basePath, &m_url->root);
+        out.set(url, &base);
+        return;
+    }
+    out.set(url, &m_url->root);
+}
+
+void CorePlayer::resolveURLForMovie(UrlResolution& out, std::string_view url, SecurityContext* context)
+{
+    if (m_basePath.empty())
+        out.set(url);
+    else
+        resolveURL(out, url, context);
+}
+
+void CorePlayer::reportPlayerMessage(int kind, int index, bool toLog, ...)
+{
+    va_list arguments;
+    va_start(arguments, toLog);
+    reportPlayerMessageV(kind, index, toLog, arguments);
+    va_end(arguments);
+}
+
+void CorePlayer::reportPlayerMessageV(int kind, int index, bool toLog, va_list arguments)
+{
+    bool connected = m_debugger != nullptr;
+    bool errorReporting = m_globals.settings().errorReportingEnable;
+    if ((kind == 0 || !errorReporting) && !connected && !toLog)
+        return;
+    int prefix;
+    switch (kind) {
+    case 0: prefix = ConsoleMessage::kPrefixOk; break;
+    case 2: prefix = ConsoleMessage::kPrefixWarning; break;
+    case 3: prefix = ConsoleMessage::kPrefixError; break;
+    default: return;
+    }
+    std::string line;
+    localizedMessage(line, prefix);
+    if (line.empty())
+        return;
+    std::string text;
+    localizedMessage(text, index);
+    KKgc::ZolvoString message;
+    message.vformat(text.c_str(), arguments);
+    if (message.c_str())
+        line += message.c_str();
+    line += "\n";
+    bool warningOrError = kind == 2 || kind == 3;
+    if (warningOrError && errorReporting)
+        m_globals.reportError("%s", line.c_str());
+    if (toLog) {
+        if (const platform::CTFileManager* files = m_globals.loggingFileManager())
+            appendToLogFile(*files, "policyfiles.txt", line, false);
+    }
+    if (warningOrError && connected)
+        m_debugger->sendTrace(line);
+}
+
+namespace {
+
+class MemberSink final : public URLVariablesSink {
+public:
+    MemberSink(LegacyObjects& legacy, LegacyObject* target, qorex::OxmObject* vmObject)
+        : m_legacy(legacy)
+        , m_target(target)
+        , m_vmObject(vmObject)
+    {
+    }
+    void variable(const std::string& name, const std::string& value) override
+    {
+        if (m_target)
+            m_legacy.setMember(m_target, name, value);
+        if (m_vmObject) {
+            qorex::OxmCore* core = m_vmObject->core();
+            qorex::String* key = core->internStringUTF8(name.data(), int32_t(name.size()));
+            qorex::String* text = core->newStringUTF8(value.data(), int32_t(value.size()));
+            if (key && text)
+                m_vmObject->setAtomProperty(key->toAtom(), text->toAtom());
+        }
+    }
+
+private:
+    LegacyObjects& m_legacy;
+    LegacyObject* m_target;
+    qorex::OxmObject* m_vmObject;
+};
+
+} // namespace
+
+LegacyObject* CorePlayer::decodeURLVariables(LegacyObject* target, const char* text, bool codePage, int version,
+    bool scanOnlyWhenEscaped, bool escapesInCodePage, qorex::OxmObject* vmObject, bool stopAtHash)
+{
+    // 1.
+    if (!text)
+        return target;
+    // 2.
+    if (hasClickTag(text)) {
+        std::vector<EventListener*> listeners = m_eventListeners;
+        for (EventListener* listener : listeners)
+            listener->clickTag(*this, text);
+    }
+    // 3.-5.
+    URLVariablesOptions options;
+    options.codePage = codePage;
+    options.version = version;
+    options.scanOnlyWhenEscaped = scanOnlyWhenEscaped;
+    options.escapesInCodePage = escapesInCodePage;
+    options.stopAtHash = stopAtHash;
+    MemberSink sink(*m_legacy, target, vmObject);
+    decodeURLVariablePairs(text, options, sink);
+    return target;
+}
+
+} // namespace coreplayer

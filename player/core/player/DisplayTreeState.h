@@ -1,0 +1,49 @@
+#pragma once
+// What the display tree keeps per player: the seams the display code calls
+// (script objects and their events, timeline creation, node drawing), the root display
+// list, and the player-wide switches and counters of placement and removal.
+// player/display reads and writes it; the player only holds it.
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class DisplayList;
+class NodeDrawer;
+class NodeScriptHooks;
+class NodeTimeline;
+class NodeTimelineFactory;
+class StreamParser;
+struct TimelineRegistry;
+
+struct DisplayTreeState {
+    DisplayList* rootList = nullptr;
+    TimelineRegistry* timelines = nullptr;
+    NodeScriptHooks* scriptHooks = nullptr;
+    NodeTimelineFactory* timelineFactory = nullptr;
+    // Builds the edges of nodes for the render walk.
+    NodeDrawer* drawer = nullptr;
+    // Placement into a parent whose timeline this is is refused.
+    const NodeTimeline* excludedTimeline = nullptr;
+    // The last number of the generated names "instance<n>".
+    int32_t instanceCounter = 0;
+    // Raised around the tree walks of a render.
+    int32_t drawingDepth = 0;
+    // Set once a node caches its image (bitmap caching, filters, opaque background).
+    bool hasCachedSurfaceContent = false;
+    // Set when a removed clip waits at its removed depth for its unload actions.
+    bool deferredRemovals = false;
+    // Set while a clip's script object is constructed at placement.
+    bool constructing = false;
+    // Clips of flagged placements are constructed while the movie loads.
+    bool loadTimeConstruction = false;
+    // Set while a seek rebuild replaces a node: removal skips the unload step.
+    bool suppressUnload = false;
+    // The player computes matrices in float form (version-8 content).
+    bool floatMatrices = false;
+    // Reads past a filter list of movie data; false when it cannot be read.
+    // Without one, a button record carrying a filter list aborts the content.
+    bool (*skipFilterList)(StreamParser& parser) = nullptr;
+};
+
+} // namespace coreplayer

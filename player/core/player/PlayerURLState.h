@@ -1,0 +1,42 @@
+#pragma once
+// The player's URL state: the request queue, its streams and the loader
+// stream queue, the stream provider and the seams to the movie loader and
+// the timelines, the root movie's resolution and the mapped window names.
+
+#include "player/core/requests/URLRequestQueue.h"
+#include "player/core/streams/BundleStreamProvider.h"
+#include "player/core/streams/URLStream.h"
+#include "player/core/streams/URLStreamQueue.h"
+#include "player/core/url/UrlResolution.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace coreplayer {
+
+class LoadTargets;
+class StreamMovieFactory;
+
+struct PlayerURLState {
+    explicit PlayerURLState(const platform::CTFileManager& files)
+        : bundle(files)
+        , provider(&bundle)
+    {
+    }
+
+    URLRequestQueue requests;
+    URLStreamQueue loaderStreams;
+    std::vector<std::unique_ptr<URLStream>> streams;
+    BundleStreamProvider bundle;
+    StreamProvider* provider;
+    StreamMovieFactory* movies = nullptr;
+    LoadTargets* targets = nullptr;
+    // The root movie's resolution: the player's base.
+    UrlResolution root;
+    // Window names of localWithFile content and their mappings, newest first.
+    std::vector<std::pair<std::string, std::string>> windowNames;
+};
+
+} // namespace coreplayer

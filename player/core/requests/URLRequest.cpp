@@ -1,0 +1,28 @@
+#include "player/core/requests/URLRequest.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/core/requests/URLRequestParties.h"
+#include "player/core/security/SecurityContext.h"
+
+namespace coreplayer {
+
+URLRequest::URLRequest(CorePlayer& player)
+    : privileged(player.isPrivilegedContext(&player.securityContexts().applicationContext()))
+{
+}
+
+URLRequest::~URLRequest()
+{
+    setScriptObject(nullptr);
+}
+
+void URLRequest::setScriptObject(URLRequestObject* object)
+{
+    if (object)
+        object->retain();
+    if (m_scriptObject)
+        m_scriptObject->release();
+    m_scriptObject = object;
+}
+
+} // namespace coreplayer

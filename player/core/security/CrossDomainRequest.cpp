@@ -1,0 +1,39 @@
+#include "player/core/security/CrossDomainRequest.h"
+
+#include "player/core/requests/URLRequest.h"
+
+namespace coreplayer {
+
+CrossDomainRequest::CrossDomainRequest(CorePlayer& player, SecurityContext* context, std::string requesterURL,
+    std::string targetURL, DomainMatch match, Completion completion)
+    : m_player(player)
+    , m_context(context)
+    , m_requesterURL(std::move(requesterURL))
+    , m_targetURL(std::move(targetURL))
+    , m_target(m_targetURL)
+    , m_match(match)
+    , m_completion(std::move(completion))
+{
+}
+
+CrossDomainRequest::~CrossDomainRequest()
+{
+    if (m_request) {
+        m_request->releaseListener();
+        if (!m_request->keepAlive)
+            delete m_request;
+    }
+}
+
+void CrossDomainRequest::complete(bool allowed)
+{
+    if (m_completed)
+        return;
+    m_completed = true;
+    if (synchronous && resultCell)
+        *resultCell = allowed ? 1 : 4;
+    if (m_completion)
+        m_completion(*this, allowed);
+}
+
+} // namespace coreplayer

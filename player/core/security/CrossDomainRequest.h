@@ -1,0 +1,78 @@
+#pragma once
+// A cross-domain permission request: may content of 'context' (whose URL is
+// the requester URL) reach the target URL? Decided at once by the player's
+// rules or later by the policy-file manager; the completion runs once with
+// the decision. It may own the URL request it decides for.
+
+#include "player/core/url/UrlResolution.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace coreplayer {
+
+class CorePlayer;
+class SecurityContext;
+class URLRequest;
+
+// Exact-domain kinds: 0 none, 1 exact, 2 non-exact domains.
+enum class DomainMatch : int { None = 0, Exact = 1, NonExact = 2 };
+
+class CrossDomainRequest {
+public:
+    using Completion = std::function<void(CrossDomainRequest& request, bool allowed)>;
+
+    CrossDomainRequest(CorePlayer& player, SecurityContext* context, std::string requesterURL,
+        std::string targetURL, DomainMatch match, Completion completion);
+    // Releases the owned request's listener and destroys it unless it is kept.
+    ~CrossDomainRequest();
+    CrossDomainRequest(const CrossDomainRequest&) = delete;
+    CrossDomainRequest& operator=(const CrossDomainRequest&) = delete;
+
+    CorePlayer& player() const { return m_player; }
+    SecurityContext* context() const { return m_context; }
+    const std::string& requesterURL() const { return m_requesterURL; }
+    // The target as given; once resolved, its resolution.
+    const std::string& targetURL() const { return m_targetURL; }
+    void setTargetURL(std::string url) { m_targetURL = std::move(url); }
+    const UrlResolution& target() const { return m_target; }
+    UrlResolution& target() { return m_target; }
+    DomainMatch match() const { return m_match; }
+
+    // The question of old content changing scheme within its domain applies.
+    bool askSchemeChange = false;
+    // Synchronous requests write 1 (allowed) or 4 (denied) into the result cell.
+    bool synchronous = false;
+    int* resultCell = nullptr;
+
+    void complete(bool allowed);
+    bool completed() const { return m_completed; }
+
+    void adoptURLRequest(URLRequest* request) { m_request = request; }
+    URLRequest* urlRequest() const { return m_request; }
+
+private:
+    CorePlayer& m_player;
+    SecurityContext* m_context;
+    std::string m_requesterURL;
+    std::string m_targetURL;
+    UrlResolution m_target;
+    DomainMatch m_match;
+    Completion m_completion;
+    bool m_completed = false;
+    URLRequest* m_request = nullptr;
+};
+
+// The policy-file manager's side of a permission decision (the networking
+// subsystem's). Either it decides at once (completes the request and
+// answers 1 or 4; the caller destroys it) or it must wait for policy files
+// (answers 3): then it takes the request, unless the request is synchronous
+// (its result cell lives only during the call), which the caller discards.
+class PolicyFileDecider {
+public:
+    virtual ~PolicyFileDecider() = default;
+    virtual int decide(std::unique_ptr<CrossDomainRequest>& request) = 0;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,79 @@
+#pragma once
+// What the display tree asks of the script side of its nodes: their script
+// display objects (identity, construction, detaching), the VM core's lists
+// of nodes waiting for construction, and the dispatch of the tree events.
+// One per player (DisplayTreeState::scriptHooks); without one, nodes have no
+// script objects and no events are sent.
+//
+// Dispatch runs listeners, which may edit the tree (remove, re-add, move the
+// node or others) or abort the content: every caller re-reads the tree after
+// a call and stops when the content was aborted. The walks over a subtree
+// (dispatchToSubtree) are the display code's; an adapter dispatches one event
+// to one object.
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class SObject;
+
+enum class NodeEvent : uint8_t {
+    Added,
+    AddedToStage,
+    Removed,
+    RemovedFromStage,
+};
+
+// "added", "addedToStage", "removed", "removedFromStage".
+const char* nodeEventName(NodeEvent event);
+
+class NodeScriptHooks {
+public:
+    virtual ~NodeScriptHooks() = default;
+
+    // ---- Script display objects ----
+    // The node's script display object as an opaque identity; null when it
+    // has none (or it was collected).
+    virtual const void* scriptObject(const SObject* node) = 0;
+    // Binds a script display object handed over by a placement record.
+    virtual void bindScriptObject(SObject* node, const void* object) = 0;
+    // Constructs the node's script object (a placed clip's construction).
+    virtual void constructScriptObject(SObject* node) = 0;
+    // The script object and the node forget each other.
+    virtual void detachScriptObject(SObject* node) = 0;
+    // The node's script object is still being constructed.
+    virtual bool underConstruction(const SObject* node) = 0;
+    // The node's script object (if any) lets the node go: its state allows
+    // releasing the node's subtree.
+    virtual bool releasable(const SObject* node) = 0;
+    // The node's script object is a Shape.
+    virtual bool isShape(const SObject* node) = 0;
+    // The two counters kept by the node's script object (0 without one).
+    virtual void counters(const SObject* node, int32_t& a, int32_t& b) = 0;
+    // A TV3 button shows the script object of 'state' (1 up, 2 over, 3 down).
+    virtual void showButtonState(SObject* button, int32_t state) = 0;
+    // The nodes of a TV3 button's state objects: up, over, down and hit
+    // test, null where a state has none.
+    virtual void buttonStateNodes(const SObject* button, SObject* out[4]) = 0;
+    // The node's script object is a Sprite whose buttonMode is set.
+    virtual bool isButtonModeSprite(const SObject* node) = 0;
+
+    // ---- The VM core's construction lists ----
+    // Appends a node whose parent is still under construction.
+    virtual void queueForConstruction(SObject* node) = 0;
+    // Either list holds a node.
+    virtual bool constructionPending() = 0;
+    // Removes every node of the subtree from both lists.
+    virtual void forgetSubtree(SObject* node) = 0;
+
+    // ---- Events ----
+    // Dispatches 'event' to the node's script object (nothing without one).
+    virtual void dispatch(SObject* target, NodeEvent event, bool bubbles) = 0;
+    // The subtree went on the stage: its listener tables join its display list.
+    virtual void attachSubtreeListeners(SObject* node) = 0;
+    // The subtree is about to leave its parent: when the pointer target lies
+    // in it, the saved dispatch path is rebuilt now.
+    virtual void subtreeLeaving(SObject* node) = 0;
+};
+
+} // namespace coreplayer

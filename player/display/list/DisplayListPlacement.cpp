@@ -1,0 +1,467 @@
+// Placing and modifying nodes from placement records, clip construction,
+// and the children of a button in each of its states.
+
+#include "player/display/list/DisplayList.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/character/ButtonRecords.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/hooks/NodeScriptHooks.h"
+#include "player/display/list/PlaceRecord.h"
+#include "player/display/node/SObject.h"
+#include "player/display/node/VersionRules.h"
+#include "player/display/surface/RenderSurface.h"
+#include "player/display/timeline/NodeTimeline.h"
+#include "player/display/timeline/TimelineRegistry.h"
+#include "player/loading/parser/StreamParser.h"
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+
+namespace {
+
+bool isSprite(int32_t type) { return type == kCharSprite || type == kCharScriptSprite; }
+
+// The version of the movie that defined the node's character.
+int32_t characterMovieVersion(const SObject* node)
+{
+    if (const SCharacter* c = node->character(); c && c->owner)
+        return c->owner->movieVersion();
+    return node->movieVersion();
+}
+
+int32_t contentVersionOf(const CorePlayer* player) { return player ? player->contentVersion() : 0; }
+
+bool aborted(const CorePlayer* player) { return player && player->contentAborted(); }
+
+// The node's own cached surface, made when missing.
+RenderSurface* ownSurface(CorePlayer* player, SObject* node)
+{
+    if (RenderSurface* own = node->aux().cacheSurface)
+        return own;
+    auto* made = new RenderSurface(node->getDisplayList(), player);
+    node->setCacheSurface(made);
+    made->release();
+    return made;
+}
+
+// The cache, opaque-background and filter steps shared by placement and
+// modification; 'filtersReplace' says whether filters replace the option word.
+void applyCacheOptions(CorePlayer* player, SObject* node, const PlaceRecord& record, bool filtersReplace, bool modifying)
+{
+    DisplayTreeState* tree = player ? &player->displayTree() : nullptr;
+    auto surface = [&] {
+        if (tree)
+            tree->hasCachedSurfaceContent = true;
+        return ownSurface(player, node);
+    };
+    if (record.has(PlaceRecord::kHasCacheAsBitmap))
+        surface()->setCacheAsBitmap(record.cacheAsBitmap);
+    if (record.has(PlaceRecord::kHasOpaqueBackground) && versions::appliesOpaqueBackground(contentVersionOf(player))) {
+        RenderSurface* own = surface();
+        const uint32_t options = own->options();
+        own->setOptions(record.hasOpaqueBackgroundColour ? options | RenderSurface::kOpaqueBackgroundOption
+                                                         : options & ~RenderSurface::kOpaqueBackgroundOption);
+        own->setOpaqueColour(record.opaqueBackground | 0xff000000u);
+    }
+    // A modification without a list only empties the list of a surface that exists.
+    if (record.has(PlaceRecord::kHasFilters) && (record.hasFilterList || (modifying && node->aux().cacheSurface))) {
+        RenderSurface* own = surface();
+        own->setOptions(filtersReplace ? RenderSurface::kFiltersOption : own->options() | RenderSurface::kFiltersOption);
+        own->setOptionsChanged(true);
+    }
+}
+
+void applyVisibility(CorePlayer* player, SObject* node, const PlaceRecord& record)
+{
+    if (!record.has(PlaceRecord::kHasVisible) || !versions::placementAppliesVisibility(contentVersionOf(player)))
+        return;
+    if (record.visible)
+        node->setFlags(SObject::kVisible);
+    else
+        node->clearFlags(SObject::kVisible);
+    node->modify(SObject::kChanged);
+    node->setFlags(SObject::kPlacementVisibility);
+}
+
+// The node's own timeline from the player's factory, linked to the node.
+NodeTimeline* makeOwnTimeline(CorePlayer* player, SObject* node, NodeTimelineFactory::Role role, const PlaceRecord& record)
+{
+    NodeTimelineFactory* factory = player ? player->displayTree().timelineFactory : nullptr;
+    NodeTimeline* timeline = factory ? factory->createTimeline(role, node, record) : nullptr;
+    if (!timeline)
+        return nullptr;
+    node->setTimeline(timeline, true);
+    timeline->setDisplayNode(node);
+    timeline->setDepth(record.depth);
+    timeline->attachDisplayList(node->getDisplayList());
+    return timeline;
+}
+
+bool insideRebuild(const SObject* node) { return node->seekRebuildParent() != nullptr; }
+
+// Sets up a placed sprite (or movie) timeline; false when its first seek
+// destroyed it.
+bool startClip(CorePlayer* player, SObject* node, NodeTimeline* timeline, const PlaceRecord& record)
+{
+    if (record.clipActions) {
+        timeline->setClipActions(record.clipActions);
+        if (versions::copiesPendingVariables(node->movieVersion()))
+            timeline->copyPendingVariables();
+    }
+    if (!insideRebuild(node))
+        DisplayList::constructClip(player, node);
+    bool alive = true;
+    if (!(timeline->stateFlags() & NodeTimeline::kConstructed)) {
+        node->recomputeScaleAndRotation();
+        alive = timeline->seekFrame(0) != NodeTimeline::kSeekDestroyed;
+    }
+    if (alive)
+        timeline->clearStateFlags(NodeTimeline::kConstructed);
+    return alive;
+}
+
+std::string generatedName(CorePlayer* player)
+{
+    const int32_t n = player ? ++player->displayTree().instanceCounter : 0;
+    return "instance" + std::to_string(n);
+}
+
+}
+
+// ---- Placement ----
+
+SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const PlaceRecord& record)
+{
+    KKgc::GC* gc = player && player->gc() ? player->gc() : parent ? parent->collector() : nullptr;
+    if (!gc)
+        return nullptr;
+    // 1.
+    std::optional<NodeLink> link;
+    if (parent) {
+        if (player && player->displayTree().excludedTimeline && parent->timeline() == player->displayTree().excludedTimeline)
+            return nullptr;
+        link = NodeLink::firstChildOf(parent);
+        const SObject* previous = nullptr;
+        for (SObject* c = link->get(); c; c = link->get()) {
+            if (previous && c->depth() > 0 && c->depth() < previous->depth())
+                return nullptr;
+            if (c->depth() >= record.depth) {
+                if (c->depth() == record.depth && versions::refusesTakenDepth(characterMovieVersion(c)))
+                    return nullptr;
+                break;
+            }
+            previous = c;
+            link = NodeLink::nextOf(c);
+        }
+    }
+    // 2.
+    SCharacter* character = record.character;
+    if (!character) {
+        if (player)
+            player->setContentAborted();
+        return nullptr;
+    }
+    // 3, 4. The node takes the place of the one there, which follows it.
+    SObject* node = SObject::create(gc, player);
+    if (parent) {
+        node->setNextSibling(link->get());
+        link->set(node);
+        node->setParent(parent);
+        parent->invalidateChildArray();
+        node->setSurface(parent->is3DRendered() ? parent->aux().cacheSurface : parent->surface());
+    }
+    // 5.
+    const int32_t type = character->kind;
+    uint32_t flags = (record.internal & PlaceRecord::kMarkNode) ? uint32_t(SObject::kPlacementInternal) : 0u;
+    if (record.scriptPlaced)
+        flags |= SObject::kScriptMoved;
+    if (record.clipLayer)
+        flags |= SObject::kClipLayer;
+    flags |= SObject::kVisible;
+    if (type == kCharScriptSprite)
+        flags |= SObject::kScriptSprite;
+    node->setFlags(flags);
+    node->setCharacter(character, (character->flags & SCharacter::kFlagRuntime) != 0);
+    node->drawnBounds = SubsampleRect::empty();
+    node->matrix() = record.matrix;
+    node->setDepth(record.depth);
+    node->setRatio(record.ratio);
+    if (record.scriptObject) {
+        if (NodeScriptHooks* hooks = node->scriptHooks())
+            hooks->bindScriptObject(node, record.scriptObject);
+    }
+    node->xScale = node->yScale = 100.0;
+    node->setBlendMode(record.blendMode);
+    // 6, 7, 8.
+    applyCacheOptions(player, node, record, versions::placedFiltersReplaceOptions(contentVersionOf(player)), false);
+    // 9.
+    applyVisibility(player, node, record);
+    // 10.
+    node->setColorTransform(record.colorTransform);
+    // 12 (the timeline first: the name rules read the movie's version).
+    node->setScriptThread(parent ? parent->timeline() : nullptr);
+    // 11.
+    if (!record.name) {
+        const bool tv3Movie = character->owner && character->owner->isTv3Content();
+        const bool named = type == kCharButton || isSprite(type)
+            || (type == kCharEditText && versions::constructsClips(characterMovieVersion(node))) || tv3Movie;
+        if (named) {
+            node->setName(generatedName(player));
+            node->setFlags(SObject::kGeneratedName);
+        }
+    } else {
+        node->setName(*record.name);
+    }
+    // 12.
+    node->setClipDepth(record.has(PlaceRecord::kHasClipDepth) ? record.clipDepth : 0);
+    node->invalidateChildArray();
+    node->clearFlags(SObject::kChildListChanged);
+    node->modify(SObject::kChanged);
+    // 13.
+    using Role = NodeTimelineFactory::Role;
+    switch (type) {
+    case kCharShape:
+    case kCharStaticText:
+    case kCharMorphShape:
+    case kCharBitmapNode:
+        if (node->isTv3())
+            constructClip(player, node);
+        return node;
+    case kCharButton: {
+        int32_t state = 1;
+        if (DisplayList* list = node->getDisplayList()) {
+            for (ButtonTrackingRecord* tracking : { &list->focusButton(), &list->pointerButton() }) {
+                if (tracking->identifies(node)) {
+                    tracking->track(node);
+                    state = tracking->state;
+                    break;
+                }
+            }
+        }
+        if (!node->isTv3()) {
+            setButtonState(player, node, state, false);
+            if (aborted(player))
+                return nullptr;
+        }
+        if (versions::constructsClips(characterMovieVersion(node)) && makeOwnTimeline(player, node, Role::Button, record)
+            && !insideRebuild(node))
+            constructClip(player, node);
+        return node;
+    }
+    case kCharSprite:
+    case kCharScriptSprite: {
+        const Role role = type == kCharScriptSprite ? Role::Movie : record.attachedByScript ? Role::AttachedSprite : Role::Sprite;
+        if (NodeTimeline* timeline = makeOwnTimeline(player, node, role, record)) {
+            if (!startClip(player, node, timeline, record) && type == kCharScriptSprite)
+                return nullptr;
+        }
+        return node;
+    }
+    case kCharEditText: {
+        if (DisplayList* list = node->getDisplayList()) {
+            for (int slot = 0; slot < kRebuildSlots; ++slot) {
+                SObject* rebuilt = list->rebuildDepth(slot) ? list->rebuildTop(slot) : nullptr;
+                if (rebuilt && node->isDescendantOf(rebuilt))
+                    list->setRebindText(slot);
+            }
+        }
+        if (!versions::bindsTextWithoutTimeline(characterMovieVersion(node)) && makeOwnTimeline(player, node, Role::EditText, record)
+            && !insideRebuild(node))
+            constructClip(player, node);
+        return node;
+    }
+    case kCharVideo:
+        node->setVideoFrame(0xffff);
+        if (makeOwnTimeline(player, node, Role::Video, record) && !insideRebuild(node))
+            constructClip(player, node);
+        return node;
+    default:
+        return node;
+    }
+}
+
+// ---- Modification ----
+
+SObject* DisplayList::modifyObject(CorePlayer* player, SObject* parent, const PlaceRecord& record)
+{
+    SObject* node = parent->firstChild();
+    while (node && node->depth() < record.depth)
+        node = node->nextSibling();
+    if (!node || node->depth() != record.depth || (node->flags() & SObject::kScriptMoved))
+        return nullptr;
+    node->modify(SObject::kChanged);
+    if (record.has(PlaceRecord::kHasCharacter) && record.character) {
+        auto isClipKind = [](int32_t t) { return t == kCharTextLine || t == kCharEditText || t == kCharButton || t == kCharSprite; };
+        const int32_t now = node->characterType(), next = record.character->kind;
+        if (now == next || (!isClipKind(now) && !isClipKind(next)))
+            node->setCharacter(record.character, (record.character->flags & SCharacter::kFlagRuntime) != 0);
+    }
+    if (record.has(PlaceRecord::kHasMatrix)) {
+        // A node drawn through a 3D transform takes the matrix into that
+        // transform once 3D transforms exist; until then it is stored alike.
+        node->matrix() = record.matrix;
+        node->recomputeScaleAndRotation();
+    }
+    if (record.has(PlaceRecord::kHasColorTransform))
+        node->setColorTransform(record.colorTransform);
+    if (record.has(PlaceRecord::kHasRatio))
+        node->setRatio(record.ratio);
+    if (record.has(PlaceRecord::kHasBlendMode))
+        node->setBlendMode(record.blendMode);
+    applyCacheOptions(player, node, record, versions::modifiedFiltersReplaceOptions(contentVersionOf(player)), true);
+    applyVisibility(player, node, record);
+    return node;
+}
+
+// ---- Construction ----
+
+void DisplayList::constructClip(CorePlayer* player, SObject* node)
+{
+    NodeScriptHooks* hooks = node->scriptHooks();
+    DisplayTreeState* tree = player ? &player->displayTree() : nullptr;
+    // 1.
+    if (node->isTv3()) {
+        SObject* parent = node->parent();
+        if (parent && hooks && hooks->scriptObject(parent) && hooks->underConstruction(parent)) {
+            hooks->queueForConstruction(node);
+            node->setFlags(SObject::kKeepAlive);
+            return;
+        }
+    }
+    // 2.
+    NodeTimeline* timeline = node->timeline();
+    if ((node->isTv3() || versions::constructsClips(node->movieVersion())) && timeline
+        && !(timeline->stateFlags() & NodeTimeline::kConstructed)) {
+        timeline->setStateFlags(NodeTimeline::kConstructed);
+        const int32_t type = node->characterType();
+        const bool atOnce = type == kCharButton || type == kCharEditText || type == kCharVideo
+            || ((node->flags() & SObject::kPlacementInternal) && tree && tree->loadTimeConstruction);
+        if (atOnce) {
+            if (isSprite(type)) {
+                node->recomputeScaleAndRotation();
+                timeline->seekFrame(0);
+                if (versions::marksConstructedAtPlacement(node->movieVersion()))
+                    timeline->setStateFlags(NodeTimeline::kConstructed);
+                else
+                    timeline->frameConstructed();
+            }
+            node->setFlags(SObject::kBusy);
+            if (tree && tree->constructing) {
+                if (hooks)
+                    hooks->constructScriptObject(node);
+                node->clearFlags(SObject::kBusy);
+            } else {
+                std::vector<SObject*> marked;
+                for (SObject* a = node->parent(); a; a = a->parent()) {
+                    if (!(a->flags() & SObject::kBusy)) {
+                        a->setFlags(SObject::kBusy);
+                        marked.push_back(a);
+                    }
+                }
+                if (tree)
+                    tree->constructing = true;
+                if (hooks)
+                    hooks->constructScriptObject(node);
+                for (SObject* a : marked)
+                    a->clearFlags(SObject::kBusy);
+                node->clearFlags(SObject::kBusy);
+                if (tree)
+                    tree->constructing = false;
+            }
+        } else if (isSprite(type)) {
+            if (TimelineRegistry* registry = node->timelineRegistry())
+                registry->queues[TimelineRegistry::kInitQueue].queueAction(
+                    nullptr, 0, timeline, ActionEntry::kPlainActions, nullptr, nullptr, ActionEntry::kNoLimit, 0);
+        }
+    }
+    // 3.
+    if (insideRebuild(node)) {
+        for (SObject* c = node->firstChild(); c; c = c->nextSibling())
+            constructClip(player, c);
+    }
+}
+
+// ---- Button states ----
+
+namespace {
+
+// The record bit shown in a button state.
+uint8_t shownBit(int32_t state)
+{
+    switch (state) {
+    case 0:
+        return 0;
+    case 1:
+        return 0x1;
+    case 3:
+        return 0x4;
+    default:
+        return 0x2;
+    }
+}
+
+
+}
+
+int32_t DisplayList::setButtonState(CorePlayer* player, SObject* button, int32_t state, bool force)
+{
+    // 1.
+    if (button->characterType() != kCharButton)
+        return 0;
+    const int32_t old = button->buttonState();
+    if (state == old && !force)
+        return 0;
+    if (button->isTv3()) {
+        // 2.
+        if (NodeScriptHooks* hooks = button->scriptHooks())
+            hooks->showButtonState(button, state);
+    } else {
+        // 3.
+        SCharacter* definition = button->character();
+        const int32_t version = characterMovieVersion(button);
+        const uint8_t before = shownBit(old), after = shownBit(state);
+        auto skip = player ? player->displayTree().skipFilterList : nullptr;
+        for (int pass = 1; pass <= 2 && !aborted(player); ++pass) {
+            ButtonRecordReader reader(*definition, version, skip);
+            ButtonRecord r;
+            ButtonRecordReader::Result result;
+            while ((result = reader.next(r)) == ButtonRecordReader::kRecord) {
+                const int32_t depth = button->depth() + r.relativeDepth;
+                if (pass == 1) {
+                    if ((r.flags & before) && !(r.flags & after))
+                        removeObject(player, button, depth);
+                    continue;
+                }
+                if ((r.flags & before) || !(r.flags & after))
+                    continue;
+                SCharacter* shown = definition->owner ? definition->owner->findCharacter(r.id) : nullptr;
+                if (!shown || shown == definition)
+                    continue;
+                PlaceRecord record;
+                record.flags = PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix | PlaceRecord::kHasColorTransform;
+                record.depth = depth;
+                record.matrix = r.matrix;
+                record.colorTransform = r.colorTransform;
+                record.blendMode = r.blendMode;
+                record.character = shown;
+                placeObject(player, button, record);
+                if (aborted(player))
+                    break;
+            }
+            if (result == ButtonRecordReader::kUnreadableFilters) {
+                if (player)
+                    player->setContentAborted();
+                return 0;
+            }
+        }
+    }
+    // 4.
+    button->setButtonStateBits(state);
+    return 0;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,244 @@
+// A node's own bounds in a matrix with the stroke growth of the version
+// rules, the bounds of buttons and sprites in their surface's device space,
+// and whether a sprite acts as a button.
+
+#include "player/display/node/SObject.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/character/ButtonRecords.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/hooks/NodeScriptHooks.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/node/VersionRules.h"
+#include "player/display/timeline/NodeTimeline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace coreplayer {
+
+namespace {
+
+constexpr uint32_t kNoDrawingListStrokeMode = 255;
+// 2^-12 in 16.16 units.
+constexpr double kNearIdentity = 1.0 / 4096;
+
+bool nearIdentity(const MATRIX& m)
+{
+    return std::fabs(MATRIX::getA(m) - 1) <= kNearIdentity && std::fabs(MATRIX::getB(m)) <= kNearIdentity
+        && std::fabs(MATRIX::getC(m)) <= kNearIdentity && std::fabs(MATRIX::getD(m) - 1) <= kNearIdentity;
+}
+
+SRECT transformed(const MATRIX& m, const SRECT& r)
+{
+    SRECT out;
+    MATRIX::transformRect(m, r, out);
+    return out;
+}
+
+// The anti-alias size of the raster of the node's timeline's display list; 0 without one.
+int32_t timelineAntialias(const SObject& node)
+{
+    const NodeTimeline* timeline = node.timeline();
+    const DisplayList* list = timeline ? timeline->displayList() : nullptr;
+    return list ? list->antialiasFactor() : 0;
+}
+
+bool isSpriteKind(int32_t type) { return type == kCharSprite || type == kCharScriptSprite; }
+
+}
+
+TwipsRect SObject::getLocalBounds(bool withStrokes) const
+{
+    if (!m_character)
+        return TwipsRect::empty();
+    if (m_characterType == kCharEditText)
+        return TwipsRect::empty();   // text bounds belong to the text engine, which is not here
+    // Shapes of the older formats keep only the bounds with strokes.
+    if (withStrokes || !versions::separatesStrokeBounds(movieVersion()) || m_character->edgeBounds.isEmpty())
+        return TwipsRect(m_character->bounds);
+    return TwipsRect(m_character->edgeBounds);
+}
+
+SRECT SObject::expandStrokeBounds(const SRECT& fill, const SRECT& stroke, const MATRIX& m, uint32_t strokeMode) const
+{
+    // 1.
+    SRECT out = transformed(m, fill);
+    if (out.isEmpty() || stroke.isEmpty())
+        return out;
+    // 2. The half stroke width in local twips.
+    int32_t o = std::max({ fill.xmin - stroke.xmin, stroke.xmax - fill.xmax, fill.ymin - stroke.ymin, stroke.ymax - fill.ymax });
+    // 3.
+    const bool rotates = MATRIX::getB(m) != 0 || MATRIX::getC(m) != 0;
+    const bool swaps = MATRIX::getA(m) == 0 && MATRIX::getD(m) == 0;
+    if (rotates && !swaps)
+        o = o * 142 / 100;
+    // 4.
+    uint32_t mode = strokeMode & 3;
+    if (!m_aux->scale9Grid.isEmpty())
+        mode = 2;
+    // 5.
+    const int32_t aa = timelineAntialias(*this);
+    const int32_t h = o * aa / kTwipsPerPixel;
+    SPOINT v;
+    MATRIX::deltaTransformPoint(m, SPOINT { 2 * o, 2 * o }, v);
+    const int32_t mapped = (std::max(v.x, v.y) + 1) / 2;
+    const int32_t length = (MATRIX::transformLength(m, 2 * o) + 1) / 2;
+    int32_t r;
+    if (mode == 2)
+        r = std::max(h, mapped);
+    else if (mode == 3)
+        r = std::max({ h, length, mapped });
+    else
+        r = length;
+    // 6.
+    SRECT::inflate(out, r);
+    // 7.
+    if (m_player && versions::growsRightAndBottomBounds(m_player->contentVersion()) && !out.isEmpty()) {
+        out.xmax += (aa + 1) / 2;
+        out.ymax += (aa + 1) / 2;
+    }
+    return out;
+}
+
+SRECT SObject::getBounds(const MATRIX& m) const
+{
+    // 1.
+    if (!m_character)
+        return SRECT::empty();
+    const SCharacter& c = *m_character;
+    const int32_t ratio = m_aux->ratio;
+    // 2.
+    if (!versions::separatesStrokeBounds(movieVersion())) {
+        if (m_characterType == kCharMorphShape) {
+            SRECT stroke;
+            SRECT::interpolate(c.bounds, c.morphEndBounds, ratio, stroke);
+            return transformed(m, stroke);
+        }
+        return transformed(m, getLocalBounds(true).r);
+    }
+    // 3.
+    if (m_characterType == kCharMorphShape) {
+        SRECT fill, stroke;
+        SRECT::interpolate(c.edgeBounds.isEmpty() ? c.bounds : c.edgeBounds,
+            c.morphEndEdgeBounds.isEmpty() ? c.morphEndBounds : c.morphEndEdgeBounds, ratio, fill);
+        SRECT::interpolate(c.bounds, c.morphEndBounds, ratio, stroke);
+        return expandStrokeBounds(fill, stroke, m, c.strokeFlags);
+    }
+    const SRECT fill = getLocalBounds(false).r, stroke = getLocalBounds(true).r;
+    if (m_characterType == kCharShape)
+        return expandStrokeBounds(fill, stroke, m, c.strokeFlags);
+    if (fill == stroke || nearIdentity(m))
+        return transformed(m, stroke);
+    return expandStrokeBounds(fill, stroke, m, kNoDrawingListStrokeMode);
+}
+
+SubsampleRect SObject::getGlobalBounds(bool localStates)
+{
+    // 1.
+    DisplayList* list = getDisplayList();
+    if (!list)
+        return SubsampleRect::empty();
+    // 2.
+    MATRIX g;
+    MATRIX::setIdentity(g, m_matrix.isFloat());
+    bool flat = true;
+    for (SObject* n = this; n && n != list->root(); n = n->m_parent) {
+        if (n->is3DRendered()) {
+            flat = false;
+            break;
+        }
+        MATRIX own = n->m_matrix;
+        MATRIX::concat(g, own, g);
+    }
+    if (flat) {
+        MATRIX stage = list->stageMatrix();
+        MATRIX::concat(g, stage, g);
+    } else {
+        MATRIX toPixels;
+        MATRIX::setScaleFloat(1.0f / kTwipsPerPixel, 1.0f / kTwipsPerPixel, toPixels);
+        MATRIX::concat(g, toPixels, g);
+    }
+    // 3.
+    SubsampleRect out;
+    switch (m_characterType) {
+    case kCharButton:
+        if (isTv3()) {
+            NodeScriptHooks* hooks = scriptHooks();
+            SObject* states[4] = {};
+            if (hooks && hooks->scriptObject(this))
+                hooks->buttonStateNodes(this, states);
+            const int first = localStates ? 0 : 3, last = localStates ? 2 : 3;
+            for (int i = first; i <= last; ++i) {
+                SObject* state = states[i];
+                if (!state)
+                    continue;
+                MATRIX through = state->m_matrix;
+                MATRIX::concat(through, g, through);
+                if (isSpriteKind(state->m_characterType) && !localStates)
+                    out.unite(SubsampleRect(state->subtreeBounds(g, false, kWithStrokes)));
+                else if (localStates)
+                    out.unite(SubsampleRect(state->getLocalBounds(false).r));
+                else
+                    out.unite(SubsampleRect(state->getBounds(through)));
+            }
+        } else {
+            // A temporary node per hit-test record gives the record's bounds.
+            DisplayTreeState* tree = m_player ? &m_player->displayTree() : nullptr;
+            ButtonRecordReader reader(*m_character, m_character->owner ? m_character->owner->movieVersion() : movieVersion(),
+                tree ? tree->skipFilterList : nullptr);
+            ButtonRecord r;
+            while (reader.next(r) == ButtonRecordReader::kRecord) {
+                if (!(r.flags & ButtonRecord::kHitTest))
+                    continue;
+                SCharacter* shown = m_character->owner ? m_character->owner->findCharacter(r.id) : nullptr;
+                if (!shown || shown == m_character)
+                    continue;
+                if (localStates && (shown->kind == kCharStaticText || shown->kind == kCharEditText || shown->kind == kCharTextLine))
+                    continue;
+                SObject* probe = SObject::create(m_gc, m_player);
+                probe->setSurface(m_surface);
+                probe->setCharacter(shown, false);
+                probe->setTimeline(m_timeline, false);
+                probe->m_depth = m_depth + r.relativeDepth;
+                probe->m_matrix = r.matrix;
+                if (localStates) {
+                    out.unite(SubsampleRect(probe->getLocalBounds(false).r));
+                } else {
+                    MATRIX through = r.matrix;
+                    MATRIX::concat(through, g, through);
+                    out.unite(SubsampleRect(probe->getBounds(through)));
+                }
+                probe->setTimeline(nullptr, false);
+                probe->release();
+            }
+        }
+        break;
+    case kCharSprite:
+    case kCharScriptSprite:
+        if (localStates) {
+            MATRIX identity;
+            MATRIX::setIdentity(identity, m_matrix.isFloat());
+            out = SubsampleRect(subtreeBounds(identity, false, kWithStrokes));
+        } else {
+            out = getStageBounds(ThroughParents {}, kWithStrokes, false);
+        }
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+bool SObject::actsAsButton() const
+{
+    if (!m_timeline || !isSpriteKind(m_characterType))
+        return false;
+    if (NodeScriptHooks* hooks = scriptHooks(); hooks && hooks->scriptObject(this))
+        return hooks->isButtonModeSprite(this);
+    if (isTv3())
+        return false;
+    return (m_timeline->clipEventBits() & NodeTimeline::kButtonEvents) != 0;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,150 @@
+// The change calculation: one walk over the tree before a render that
+// frees the caches of what changed, invalidates the areas it covered and
+// will cover, and clears the change bits. Unchanged subtrees are skipped at
+// their top, and a cached surface that reports no change ends the walk
+// below its node.
+
+#include "player/display/node/SObject.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/render/TransformState.h"
+#include "player/display/surface/CachedSurface.h"
+#include "player/display/surface/RenderSurface.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace coreplayer {
+
+namespace {
+
+// Bits a node hands its children besides its own rebuild bits.
+constexpr uint32_t kInheritedOwnBits = SObject::kChanged | SObject::kChangedAlso | SObject::kBitmapChanged
+    | SObject::kForceRecalc | SObject::kAreaChanged;
+constexpr uint32_t kInsideMask = 0x4000000;
+constexpr uint32_t kInsideInvisible = 0x20000;
+
+void invalidate(RenderSurface* surface, const SubsampleRect& area)
+{
+    if (surface && !area.isEmpty())
+        surface->invalidateRect(area, RenderSurface::kGrowMode);
+}
+
+SubsampleRect intersection(const SubsampleRect& a, const SubsampleRect& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return SubsampleRect::empty();
+    SRECT r { std::max(a.r.xmin, b.r.xmin), std::min(a.r.xmax, b.r.xmax), std::max(a.r.ymin, b.r.ymin),
+        std::min(a.r.ymax, b.r.ymax) };
+    if (r.xmin > r.xmax || r.ymin > r.ymax)
+        return SubsampleRect::empty();
+    return SubsampleRect(r);
+}
+
+}
+
+RenderSurface* SObject::childSurface() const
+{
+    if (RenderSurface* own = m_aux->cacheSurface; own && m_aux->clipDepth == 0) {
+        if (CachedSurface* cached = own->cached(); cached && cached->uses3D() && cached->is3DLayer())
+            return own;
+    }
+    return m_surface;
+}
+
+void SObject::calcRender(const TransformState& parent, uint32_t inherited)
+{
+    // 3.
+    if (inherited == 0 && !(m_flags & kChangeBits))
+        return;
+    // 4.
+    TransformState state = parent;
+    MATRIX own = m_matrix;
+    MATRIX::concat(own, state.matrix, state.matrix);
+    DisplayList* list = getDisplayList();
+    const std::optional<SubsampleRect> savedClip = list ? list->drawnBoundsClip() : std::nullopt;
+    const bool visible = (m_flags & kVisible) != 0;
+    // 5.
+    CachedSurface* cached = nullptr;
+    if (m_player && m_player->displayTree().hasCachedSurfaceContent) {
+        state.colorTransform = concatColorTransforms(m_aux->colorTransform, parent.colorTransform);
+        RenderSurface* surface = m_aux->cacheSurface;
+        CachedSurface* candidate = surface && m_aux->clipDepth == 0 ? surface->cached() : nullptr;
+        if (candidate && candidate->uses3D()) {
+            cached = candidate;
+        } else if (candidate && candidate->used3DBefore()) {
+            invalidate(m_surface, surface->lastDrawnArea());
+            candidate->emptyPendingArea();
+            candidate->releaseStores();
+            inherited |= kChanged;
+        }
+    }
+    // 6.
+    bool surfaceHandles = false;
+    if (cached) {
+        if (m_parent)
+            setSurface(m_parent->childSurface());
+        if (cached->calcChanges(this, state.matrix, visible)) {
+            surfaceHandles = true;
+        } else {
+            m_flags &= ~(kChanged | kChangedAlso | kBitmapChanged);
+            if ((inherited & kAreaChanged) || ((m_flags & kAreaChanged) && visible))
+                invalidate(m_surface, m_aux->cacheSurface->lastDrawnArea());
+            if (!cached->pending() && !(m_flags & kChildChanged) && !(inherited & kForceRecalc)) {
+                m_flags &= ~kAreaChanged;
+                return;
+            }
+        }
+        if (list) {
+            if (cached->is3DLayer()) {
+                list->setDrawnBoundsClip(std::nullopt);
+            } else if (SubsampleRect clip = cached->projectionClip(); !clip.isEmpty()) {
+                const std::optional<SubsampleRect>& current = list->drawnBoundsClip();
+                list->setDrawnBoundsClip(current ? intersection(clip, *current) : clip);
+            }
+        }
+    }
+    // 7.
+    uint32_t children = inherited;
+    if ((m_flags & kIsMask) || m_aux->clipDepth)
+        children |= kInsideMask;
+    if (!visible && !(children & kInsideMask))
+        children |= kInsideInvisible;
+    children |= m_flags & kInheritedOwnBits;
+    // 8.
+    if (children & kRebuildBits) {
+        freeCache();
+        if (m_flags & kRendered) {
+            if (!surfaceHandles)
+                invalidate(m_surface, drawnBounds);
+            m_flags &= ~kRendered;
+        }
+        if (m_parent)
+            setSurface(m_parent->childSurface());
+        drawnBounds = SubsampleRect(getBounds(state.matrix));
+        if (list && list->drawnBoundsClip() && !(children & kInsideMask))
+            drawnBounds = intersection(drawnBounds, *list->drawnBoundsClip());
+        if (!surfaceHandles && !(children & kInsideInvisible))
+            invalidate(m_surface, drawnBounds);
+        m_flags &= ~(kChanged | kChildChanged | kAreaChanged | kChangedAlso | kBitmapChanged | kForceRecalc);
+    } else {
+        m_flags &= ~(kChildChanged | kAreaChanged);
+    }
+    // 9.
+    if (cached)
+        state.colorTransform = cached->childColorTransform();
+    // 10.
+    for (SObject* c = m_firstChild; c; c = c->m_nextSibling)
+        c->calcRender(state, children);
+    // 11.
+    if (cached) {
+        if (list)
+            list->setDrawnBoundsClip(savedClip);
+        if (visible && !(inherited & kInsideInvisible))
+            cached->updateRegion(m_surface);
+        cached->clearPending();
+    }
+}
+
+} // namespace coreplayer

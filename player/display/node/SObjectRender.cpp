@@ -1,0 +1,329 @@
+// The render walk: for one set of dirty rectangles, every visible node that
+// touches them adds its edges to the raster in depth order, with clip
+// layers and masks turned into clips, colour transforms and blend entries
+// carried down in the state, and nodes with a 3D surface drawn from it.
+// A content abort stops the walk after the current node.
+
+#include "player/display/node/SObject.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/render/RenderPass.h"
+#include "player/display/render/RenderRaster.h"
+#include "player/display/render/TransformState.h"
+#include "player/display/surface/CachedSurface.h"
+#include "player/display/surface/RenderSurface.h"
+
+namespace coreplayer {
+
+namespace {
+
+bool aborted(const CorePlayer* player) { return player && player->contentAborted(); }
+
+CachedSurface* cachedOf(const SObject* node)
+{
+    RenderSurface* own = node->aux().cacheSurface;
+    return own ? own->cached() : nullptr;
+}
+
+uintptr_t nestedIn(RColor* clip) { return clip ? reinterpret_cast<uintptr_t>(clip) : RenderRaster::kClipLevel; }
+
+// The node's blend entry on 'state', when the stack has room and the node
+// blends or sits inside a blend. A transformed group takes the colour
+// transform along so that the layer applies it when composited.
+bool pushBlendEntry(RenderPass& pass, const SObject& node, TransformState& state)
+{
+    const uint8_t mode = node.aux().blendMode;
+    if (state.blend.full() || (mode <= SObjectAuxiliaryData::kNormalBlend && state.blend.empty()))
+        return false;
+    BlendEntry entry;
+    entry.group = pass.newBlendGroup();
+    entry.mode = mode;
+    if (!isIdentityTransform(state.colorTransform) && node.firstChild() && mode > SObjectAuxiliaryData::kNormalBlend) {
+        entry.colorTransform = state.colorTransform;
+        state.colorTransform = ColorTransform();
+    }
+    return state.blend.push(std::move(entry));
+}
+
+// The masked siblings of a clip layer end at the first depth above its clip depth.
+SObject* afterMaskedRange(const SObject* clipLayer)
+{
+    SObject* s = clipLayer->nextSibling();
+    while (s && s->depth() <= int32_t(clipLayer->aux().clipDepth))
+        s = s->nextSibling();
+    return s;
+}
+
+}
+
+void SObject::setDrewNothing(bool on)
+{
+    // Written only on a change: most visits clear a clear bit, and writing
+    // would make every rendered node's shared record private.
+    const uint8_t bits = on ? uint8_t(m_aux->optionBits | DisplayList::kDirectSkipOption)
+                            : uint8_t(m_aux->optionBits & ~DisplayList::kDirectSkipOption);
+    if (bits != m_aux->optionBits)
+        privateAux().optionBits = bits;
+}
+
+bool SObject::drewNothing() const { return (m_aux->optionBits & DisplayList::kDirectSkipOption) != 0; }
+
+const CacheAsBitmapRecord* SObject::getBitmapCacheInfo() const
+{
+    CachedSurface* cached = cachedOf(this);
+    if (!cached || !cached->cachesAsBitmap() || (m_flags & kIsMask) || cached->has3DData())
+        return nullptr;
+    return m_aux->cacheAsBitmap;
+}
+
+void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor* clip)
+{
+    // 1.
+    setDrewNothing(false);
+    // 2.
+    if (m_parent)
+        setSurface(m_parent->childSurface());
+    // 4.
+    if ((m_flags & (kIsMask | kVisible)) != kVisible)
+        return;
+    // 5. A parent drawn through its own 3D surface draws its children there.
+    if (m_parent) {
+        if (CachedSurface* parentSurface = cachedOf(m_parent); parentSurface && parentSurface->drawsChildren())
+            return;
+    }
+    // 6.
+    if (aborted(m_player))
+        return;
+    // 8.
+    if (SObject* mask = m_aux->maskPartner; mask && !is3DRendered() && !pass.prePass && !pass.clipSourceOf(mask))
+        pushMaskClip(pass, mask, clip, nullptr);
+    // 9.
+    TransformState state = parent.concatenated(*this);
+    RenderRaster& raster = pass.raster;
+    // 10.
+    if (is3DRendered()) {
+        CachedSurface* own = cachedOf(this);
+        TransformState surfaceState = state;
+        pushBlendEntry(pass, *this, surfaceState);
+        if (!pass.prePass && own) {
+            if (raster.drawsThroughDisplay()) {
+                raster.paint();
+                if (clip)
+                    reinstallClips(pass);
+            }
+            if (own->updateCached(this, surfaceState, raster)) {
+                m_flags |= kRendered;
+                return;
+            }
+        }
+    }
+    // 11.
+    const bool blends = m_aux->blendMode > SObjectAuxiliaryData::kNormalBlend;
+    pushBlendEntry(pass, *this, state);
+    // 12.
+    const bool paintsAround = blends && raster.drawsThroughDisplay();
+    if (paintsAround && !clip)
+        raster.paint();
+    // 13.
+    if (pass.prePass && is3DRendered()) {
+        CachedSurface* own = cachedOf(this);
+        TransformState surfaceState = own ? own->prePassState() : state;
+        updateForRender(pass, surfaceState, clip);
+        if (own && own->is3DLayer())
+            own->update();
+    } else {
+        updateForRender(pass, state, clip);
+    }
+    // 14.
+    if (paintsAround) {
+        raster.paint();
+        if (clip)
+            reinstallClips(pass);
+    }
+}
+
+void SObject::updateForRender(RenderPass& pass, const TransformState& state, RColor* clip)
+{
+    RenderRaster& raster = pass.raster;
+    // 2.
+    const bool touches = raster.intersectsDirtyRects(drawnBounds);
+    // 3. A 3D layer draws its flat content and its 3D children in two phases.
+    CachedSurface* own = cachedOf(this);
+    const bool phased = own && own->hasPhases();
+    const bool flatPhase = !phased || own->flatPhase();
+    // 5.
+    if (!pass.prePass && touches && flatPhase) {
+        if (!isFullyTransparent(state.colorTransform)) {
+            NodeShape shape = pass.shapeOf(this, state);
+            if (aborted(m_player))
+                return;
+            if (shape.edges && !raster.addShape(shape.edges, shape.colors, clip ? reinterpret_cast<uintptr_t>(clip) : RenderRaster::kNoClip,
+                    state.blend.empty() ? nullptr : &state.blend))
+                setDrewNothing(true);
+        } else {
+            setDrewNothing(true);
+        }
+        m_flags |= kRendered;
+    }
+    // 6.
+    if (!pass.prePass && !touches && m_firstChild && !state.blend.empty() && !raster.drawsThroughDisplay())
+        raster.nextLayer(state.blend);
+    // 7.
+    for (SObject* c = m_firstChild; c;) {
+        const bool clipsOrMasks = c->aux().clipDepth || (c->flags() & kIsMask);
+        if (phased && !pass.prePass && !clipsOrMasks && c->is3DRendered() == flatPhase) {
+            c = c->m_nextSibling;
+            continue;
+        }
+        if (c->aux().clipDepth) {
+            c = c->updateClipBrackets(pass, state, clip);
+        } else {
+            c->renderNode(pass, state, clip);
+            c = c->m_nextSibling;
+        }
+        if (aborted(m_player))
+            break;
+    }
+}
+
+SObject* SObject::updateClipBrackets(RenderPass& pass, const TransformState& state, RColor* clip)
+{
+    RenderRaster& raster = pass.raster;
+    // 2.
+    if (is3DRendered())
+        return m_nextSibling;
+    SObject* const end = afterMaskedRange(this);
+    RColor* head = nullptr;
+    if (m_firstChild) {
+        // 3. A clip layer with children clips by its whole subtree.
+        if (!pass.prePass) {
+            RColor* nested = clip;
+            TransformState maskState = state;
+            pushMaskClip(pass, this, nested, &maskState);
+            head = nested;
+        }
+    } else {
+        // 4. Empty bounds do not clip: the masked siblings draw unclipped.
+        if (drawnBounds.isEmpty())
+            return m_nextSibling;
+        if (!raster.intersectsDirtyRects(drawnBounds))
+            return end;
+        if (!pass.prePass) {
+            NodeShape shape = pass.shapeOf(this, state.concatenated(*this));
+            if (!shape.colors || shape.colors->kind != ColorKind::ClipMask)
+                return m_nextSibling;
+            m_flags |= kRendered;
+            raster.addShape(shape.edges, shape.colors, nestedIn(clip), nullptr);
+            pass.setClipSource(this, shape.colors);
+            head = shape.colors;
+        }
+    }
+    // 5.
+    for (SObject* s = m_nextSibling; s != end;) {
+        if (s->aux().clipDepth) {
+            s = s->updateClipBrackets(pass, state, head);
+        } else {
+            s->renderNode(pass, state, head);
+            s = s->m_nextSibling;
+        }
+        if (aborted(m_player))
+            break;
+    }
+    // 8.
+    return end;
+}
+
+void SObject::pushMaskClip(RenderPass& pass, SObject* mask, RColor*& clip, const TransformState* maskState)
+{
+    // 1.
+    TransformState state;
+    if (maskState) {
+        state = *maskState;
+    } else {
+        state = mask->parentChainState(false);
+        const SPOINT maskOffset = mask->layerOffset(), nodeOffset = layerOffset();
+        state.matrix.tx -= maskOffset.x - nodeOffset.x;
+        state.matrix.ty -= maskOffset.y - nodeOffset.y;
+    }
+    // 3.
+    RColor* source = pass.newClipSource();
+    mask->drawMaskEdges(pass, state, source);
+    pass.setClipSource(mask, source);
+    pass.raster.addShape(nullptr, source, nestedIn(clip), nullptr);
+    clip = source;
+}
+
+void SObject::drawMaskEdges(RenderPass& pass, const TransformState& state, RColor* clipSource)
+{
+    m_flags |= kRendered;
+    TransformState own = state.concatenated(*this);
+    if (is3DRendered())
+        return;
+    NodeShape shape = pass.shapeOf(this, own);
+    if (shape.edges) {
+        for (REdge* e = shape.edges; e; e = e->next) {
+            e->rule = REdge::kRuleNonZero;
+            e->color1 = clipSource;
+            e->color2 = e->color2 ? clipSource : nullptr;
+        }
+        pass.raster.addClipEdges(shape.edges);
+    }
+    for (SObject* c = m_firstChild; c; c = c->m_nextSibling)
+        c->drawMaskEdges(pass, own, clipSource);
+}
+
+bool SObject::subtreeDeviceBounds(const TransformState& state, SubsampleRect& out)
+{
+    if (is3DRendered())
+        return false;
+    TransformState own = state.concatenated(*this);
+    if (CachedSurface* cached = cachedOf(this)) {
+        if (SubsampleRect clip = cached->projectionClip(); !clip.isEmpty()) {
+            out.unite(clip);
+            return true;
+        }
+    }
+    out.unite(SubsampleRect(getBounds(own.matrix)));
+    for (SObject* c = m_firstChild; c; c = c->m_nextSibling) {
+        if (!c->subtreeDeviceBounds(own, out))
+            return false;
+    }
+    return true;
+}
+
+void SObject::reinstallClips(RenderPass& pass)
+{
+    for (SObject* n = this; n; n = n->m_parent) {
+        if (SObject* mask = n->m_aux->maskPartner; mask && !(n->m_flags & kIsMask)) {
+            if (pass.clipSourceOf(mask))
+                mask->lendClipEdges(pass);
+        } else if (SObject* parent = n->m_parent) {
+            for (SObject* s = parent->m_firstChild; s && s != n; s = s->m_nextSibling) {
+                if (s->m_aux->clipDepth && pass.clipSourceOf(s))
+                    s->lendClipEdges(pass);
+            }
+        }
+        if (n != this && n->childSurface() != n->m_surface)
+            break;   // drawn through a 3D layer
+    }
+}
+
+void SObject::lendClipEdges(RenderPass& pass)
+{
+    if (is3DRendered())
+        return;
+    REdge* first = nullptr;
+    REdge** link = &first;
+    for (REdge* e = pass.drawnShape(this).edges; e; e = e->next) {
+        *link = pass.lendEdge(*e);
+        link = &(*link)->next;
+    }
+    if (first)
+        pass.raster.addClipEdges(first);
+    for (SObject* c = m_firstChild; c; c = c->m_nextSibling)
+        c->lendClipEdges(pass);
+}
+
+} // namespace coreplayer

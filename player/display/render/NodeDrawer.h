@@ -1,0 +1,33 @@
+#pragma once
+// Building a node's edges: the drawing of shapes, morphs, text and bitmaps
+// is not the render walk's. The player's drawer (displayTree().drawer)
+// turns a node under a state into edges and colour sources that it keeps
+// until freeCache; a clip layer's head colour source is of the clip kind.
+// Without a drawer nodes draw nothing.
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class RColor;
+class RenderRaster;
+class SObject;
+struct REdge;
+struct TransformState;
+
+struct NodeShape {
+    REdge* edges = nullptr;
+    RColor* colors = nullptr;   // the head of the chain linked by RColor::next
+};
+
+class NodeDrawer {
+public:
+    virtual ~NodeDrawer() = default;
+    // The node's edges under 'state' for 'raster'; 'hitTestOnly' asks for
+    // edges without colours. May abort the player's content.
+    virtual NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool hitTestOnly) = 0;
+    // Drops what draw built for the node.
+    virtual void freeCache(SObject* node) = 0;
+};
+
+} // namespace coreplayer

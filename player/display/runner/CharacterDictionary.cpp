@@ -1,0 +1,153 @@
+#include "player/display/runner/CharacterDictionary.h"
+
+#include "player/display/runner/MovieCharacter.h"
+
+namespace coreplayer {
+
+void MovieCharacter::setExportName(const std::string& name)
+{
+    m_exportName = name;
+    exportName = m_exportName.c_str();
+}
+
+void MovieCharacter::clearExportName()
+{
+    m_exportName.clear();
+    exportName = nullptr;
+}
+
+CharacterDictionary::~CharacterDictionary() { clear(); }
+
+void CharacterDictionary::deleteChain(SCharacter* head)
+{
+    while (head) {
+        SCharacter* next = head->next;
+        delete head;
+        head = next;
+    }
+}
+
+void CharacterDictionary::clear()
+{
+    for (SCharacter*& bucket : m_buckets) {
+        deleteChain(bucket);
+        bucket = nullptr;
+    }
+    m_freed.clear();
+    m_exports.clear();
+    m_fonts[0].clear();
+    m_fonts[1].clear();
+    m_count = 0;
+}
+
+MovieCharacter* CharacterDictionary::entry(uint16_t id) const
+{
+    for (SCharacter* c = m_buckets[id & 0x7f]; c; c = c->next) {
+        if (c->id == id)
+            return static_cast<MovieCharacter*>(c);
+    }
+    return nullptr;
+}
+
+SCharacter* CharacterDictionary::find(uint16_t id) const
+{
+    SCharacter* c = entry(id);
+    // A placeholder chain is bounded by the dictionaries it crosses; the
+    // step limit guards a chain that loops back on itself.
+    for (int steps = 0; c && c->kind == kCharPlaceholder; ++steps) {
+        auto* placeholder = dynamic_cast<MovieCharacter*>(c);
+        c = placeholder && steps < 64 ? placeholder->standsFor : nullptr;
+    }
+    return c;
+}
+
+MovieCharacter* CharacterDictionary::create(NodeTimeline* owner, uint16_t id)
+{
+    if (entry(id))
+        return nullptr;
+    auto* c = new MovieCharacter(owner, id, kCharShape, 0);
+    SCharacter*& bucket = m_buckets[id & 0x7f];
+    c->next = bucket;
+    bucket = c;
+    ++m_count;
+    return c;
+}
+
+void CharacterDictionary::forgetEverywhere(const MovieCharacter* character)
+{
+    std::erase_if(m_exports, [&](const auto& e) { return e.second == character; });
+    for (auto& table : m_fonts)
+        std::erase_if(table, [&](const auto& e) { return e.second == character; });
+}
+
+void CharacterDictionary::remove(uint16_t id, bool free, CorePlayer* player)
+{
+    SCharacter** link = &m_buckets[id & 0x7f];
+    while (SCharacter* c = *link) {
+        if (c->id != id) {
+            link = &c->next;
+            continue;
+        }
+        *link = c->next;
+        c->next = nullptr;
+        --m_count;
+        auto* removed = static_cast<MovieCharacter*>(c);
+        if (free) {
+            forgetEverywhere(removed);
+            removed->freeData(player);
+            delete removed;
+        } else {
+            if (removed->kind == kCharBitmap)
+                removed->freeData(player);
+            removed->id = kFreedId;
+            m_freed.emplace_back(removed);
+        }
+    }
+}
+
+std::string CharacterDictionary::folded(std::string_view text)
+{
+    std::string out(text);
+    for (char& ch : out) {
+        if (ch >= 'A' && ch <= 'Z')
+            ch = char(ch - 'A' + 'a');
+    }
+    return out;
+}
+
+void CharacterDictionary::exportCharacter(MovieCharacter* character, const std::string& name)
+{
+    const std::string key = folded(name);
+    auto it = m_exports.find(key);
+    if (it != m_exports.end() && it->second != character)
+        it->second->clearExportName();
+    character->setExportName(name);
+    m_exports[key] = character;
+}
+
+MovieCharacter* CharacterDictionary::exported(std::string_view name) const
+{
+    auto it = m_exports.find(folded(name));
+    return it == m_exports.end() ? nullptr : it->second;
+}
+
+std::string CharacterDictionary::fontKey(uint8_t style, std::string_view name)
+{
+    std::string key(1, char(32 + style));
+    key.append(name);
+    return key;
+}
+
+bool CharacterDictionary::registerFont(FontTable table, const std::string& key, MovieCharacter* font)
+{
+    return m_fonts[int(table)].emplace(folded(key), font).second;
+}
+
+MovieCharacter* CharacterDictionary::font(FontTable table, const std::string& key) const
+{
+    const auto& fonts = m_fonts[int(table)];
+    auto it = fonts.find(folded(key));
+    return it == fonts.end() ? nullptr : it->second;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,142 @@
+// The movie's timeline half: construction and teardown, the bytes a test
+// or the loader attaches, frames loaded, relatives and characters.
+
+#include "player/display/runner/ScriptPlayer.h"
+
+#include "gc/vmpi/VMPIAlloc.h"
+#include "player/display/runner/MovieCharacter.h"
+#include "player/display/runner/TimelineHost.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace coreplayer {
+
+namespace {
+
+constexpr int32_t kFileHeaderBytes = 8;
+constexpr int32_t kShowFrame = 1;
+
+}
+
+ScriptPlayer::ScriptPlayer(TimelineHost& host)
+    : SpriteThread(host)
+{
+    attachMovie(this, false);
+    m_id = host.addMovie(this);
+}
+
+ScriptPlayer::~ScriptPlayer()
+{
+    // The nodes go before the characters they show.
+    releaseRootNode();
+    if (ScriptPlayer* parent = parentMovie())
+        parent->removeChildMovie(this);
+    for (ScriptPlayer* child : m_children)
+        child->setParentMovie(nullptr);
+    if (m_importCounted)
+        host().importEnded();
+    host().removeMovie(this);
+}
+
+bool ScriptPlayer::isImageMovie() const
+{
+    switch (m_contentKind) {
+    case kContentJpeg:
+    case kContentPng:
+    case kContentGif:
+    case kContentJpegXr:
+    case kContentQtf:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ScriptPlayer::attachMovieBytes(const uint8_t* movie, int32_t length, int32_t available)
+{
+    if (!movie || length < kFileHeaderBytes || std::memcmp(movie, "XVQ", 3) != 0)
+        return false;
+    auto* copy = static_cast<uint8_t*>(VMPI_alloc(size_t(length)));
+    std::memcpy(copy, movie, size_t(length));
+    parser().attachOwned(copy, length);
+    m_totalLength = length;
+    m_version = movie[3];
+    available = std::clamp(available, 0, length);
+    parser().setPosition(kFileHeaderBytes);
+    if (!parseMovieHeader(parser(), available, m_header)) {
+        parser().setPosition(0);
+        return false;
+    }
+    m_headerParsed = true;
+    setFirstTagPos(m_header.firstTagPosition);
+    setFrameCount(m_header.frameCount);
+    setFileOffsetBase(0);
+    m_countedTo = m_header.firstTagPosition;
+    m_framesLoaded = 0;
+    setAvailable(available);
+    return true;
+}
+
+void ScriptPlayer::setAvailable(int32_t available)
+{
+    available = std::clamp(available, 0, m_totalLength);
+    setDataLength(available);
+    // Complete ShowFrame tags of the main timeline count as loaded frames.
+    StreamParser counter;
+    counter.attachShared(parser(), m_countedTo, available);
+    for (;;) {
+        const int32_t code = counter.getTag(available);
+        if (code < 0)
+            break;
+        if (code == kShowFrame)
+            ++m_framesLoaded;
+        counter.setPosition(counter.end());
+        m_countedTo = counter.position();
+    }
+    m_fullyLoaded = available >= m_totalLength;
+    // A stopped timeline that asked for frames not loaded then goes there now.
+    if (hasFlag(kWaitingForFrames)) {
+        clearFlag(kWaitingForFrames);
+        if (!playing())
+            gotoFrame(pendingGotoFrame());
+    }
+}
+
+int32_t ScriptPlayer::lastLoadedFrame() const
+{
+    // Complete data lets the timeline read past its last frame to the End
+    // tag, and past the header's count when the tags hold more frames.
+    if (m_fullyLoaded)
+        return std::max<int32_t>(frameCount(), m_framesLoaded);
+    return m_framesLoaded - 1;
+}
+
+void ScriptPlayer::setDebugId(const uint8_t* id16)
+{
+    std::memcpy(m_debugId, id16, sizeof m_debugId);
+    m_hasDebugId = true;
+}
+
+void ScriptPlayer::removeCharacter(uint16_t id, bool free) { m_dictionary.remove(id, free, player()); }
+
+void ScriptPlayer::addChildMovie(ScriptPlayer* child)
+{
+    if (!child || child == this || std::find(m_children.begin(), m_children.end(), child) != m_children.end())
+        return;
+    if (ScriptPlayer* old = child->parentMovie())
+        old->removeChildMovie(child);
+    m_children.push_back(child);
+    child->setParentMovie(this);
+}
+
+void ScriptPlayer::removeChildMovie(ScriptPlayer* child)
+{
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end())
+        return;
+    m_children.erase(it);
+    child->setParentMovie(nullptr);
+}
+
+} // namespace coreplayer

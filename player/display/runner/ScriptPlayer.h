@@ -1,0 +1,193 @@
+#pragma once
+// One movie: its main timeline (the movie is its own) and what its
+// timelines read of it - the version and header, the FileAttributes flags,
+// how much has loaded, the character dictionary with its exports and font
+// tables, the movies it loaded, and a pending import.
+//
+// This is the timeline half. The loading half (streaming bytes in, the
+// container and attributes stages, statuses, start, completion and unload)
+// is added in files of its own and fills the same fields; until then
+// attachMovieBytes takes a movie as it stands in memory.
+
+#include "player/display/runner/CharacterDictionary.h"
+#include "player/display/runner/ScriptThread.h"
+#include "player/loading/container/MovieHeader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+
+class ScriptPlayer : public SpriteThread {
+public:
+    // Content kinds of a load.
+    enum ContentKind : int32_t {
+        kContentUnknown = 0,
+        kContentMovie = 1,
+        kContentJpeg = 2,
+        kContentMp3Sound = 4,
+        kContentMp3Stream = 8,
+        kContentPng = 16,
+        kContentGif = 32,
+        kContentJpegXr = 64,
+        kContentQtf = 256,
+    };
+    // FileAttributes bits that let the platform hold the movie.
+    static constexpr uint32_t kHoldBits = 0x4000 | 0x8000;
+    static constexpr int32_t kNoImport = -1;
+
+    explicit ScriptPlayer(TimelineHost& host);
+    ~ScriptPlayer() override;
+
+    // ---- Bytes (the timeline half's entry) ----
+    // Copies 'movie' (signature, header and tags, as the writer's
+    // movieBytes gives it) of which the first 'available' bytes have
+    // arrived; parses the header and counts the frames loaded. False when
+    // the header is incomplete or the signature is not a movie's.
+    bool attachMovieBytes(const uint8_t* movie, int32_t length, int32_t available);
+    // More of the attached bytes have arrived.
+    void setAvailable(int32_t available);
+
+    // ---- What the timelines read ----
+    int32_t version() const { return m_version; }
+    void setVersion(int32_t version) { m_version = version; }
+    bool headerParsed() const { return m_headerParsed; }
+    const MovieHeader& header() const { return m_header; }
+    uint32_t fileAttributes() const { return m_fileAttributes; }
+    void setFileAttributes(uint32_t flags) { m_fileAttributes = flags; }
+    bool runsVmCode() const { return m_runsVmCode; }
+    void setRunsVmCode(bool on) { m_runsVmCode = on; }
+    // The movie's VM code may not run (bytecode, scene data skipped).
+    bool vmCodeBlocked() const { return m_vmCodeBlocked; }
+    void setVmCodeBlocked(bool on) { m_vmCodeBlocked = on; }
+    // The movie's own security context; its mark that the context runs VM
+    // code (then legacy actions never run).
+    const void* movieSecurityContext() const { return m_securityContext; }
+    void setMovieSecurityContext(const void* context, bool runsVm)
+    {
+        m_securityContext = context;
+        m_contextRunsVm = runsVm;
+    }
+    bool securityContextRunsVm() const { return m_contextRunsVm; }
+    int32_t contentKind() const { return m_contentKind; }
+    void setContentKind(int32_t kind) { m_contentKind = kind; }
+    // An image load made into a movie.
+    bool isImageMovie() const;
+    bool isSoundLoad() const { return m_soundLoad; }
+    bool isStreamedMp3() const { return m_streamedMp3; }
+    void setSoundLoad(bool soundLoad, bool streamed)
+    {
+        m_soundLoad = soundLoad;
+        m_streamedMp3 = streamed;
+    }
+    bool heldByPlatform() const { return m_held; }
+    void setHeldByPlatform(bool held) { m_held = held; }
+    // Complete frames of the main timeline that have arrived.
+    int32_t framesLoaded() const { return m_framesLoaded; }
+    void setFramesLoaded(int32_t frames) { m_framesLoaded = frames; }
+    // The main timeline's limit: the last complete frame while data is
+    // missing; once all of it is there, the frame count (or the frames
+    // counted, when more), so that the timeline reaches its End tag.
+    int32_t lastLoadedFrame() const;
+    bool fullyLoaded() const { return m_fullyLoaded; }
+    bool failed() const { return m_failed; }
+    void setFailed(bool on) { m_failed = on; }
+    const std::string& url() const { return m_url; }
+    void setUrl(std::string url) { m_url = std::move(url); }
+    // The movie's id among the player's movies.
+    int32_t movieId() const { return m_id; }
+    // The first frame was reported to the movie's LoaderInfo.
+    bool isInitSent() const { return m_initSent; }
+    void markInitSent() { m_initSent = true; }
+    bool jpegTablesRead() const { return m_jpegTablesRead; }
+    void setJpegTablesRead() { m_jpegTablesRead = true; }
+    const uint8_t* debugId() const { return m_hasDebugId ? m_debugId : nullptr; }
+    void setDebugId(const uint8_t* id16);
+
+    CharacterDictionary& dictionary() { return m_dictionary; }
+    const CharacterDictionary& dictionary() const { return m_dictionary; }
+    // 'free' as CharacterDictionary::remove.
+    void removeCharacter(uint16_t id, bool free);
+
+    // ---- Relatives ----
+    // Movies this one loaded, in load order; a child names this movie as its parent.
+    void addChildMovie(ScriptPlayer* child);
+    void removeChildMovie(ScriptPlayer* child);
+    const std::vector<ScriptPlayer*>& childMovies() const { return m_children; }
+
+    // ---- Imports ----
+    int32_t importSourceId() const { return m_importSource; }
+    void setImportSourceId(int32_t id) { m_importSource = id; }
+    bool importCheckRunning() const { return m_importCheckRunning; }
+    void setImportCheckRunning(bool on) { m_importCheckRunning = on; }
+    // Where the import tag's list of names lies in the buffer.
+    void setImportList(int32_t start, int32_t end)
+    {
+        m_importListStart = start;
+        m_importListEnd = end;
+    }
+    int32_t importListStart() const { return m_importListStart; }
+    int32_t importListEnd() const { return m_importListEnd; }
+    // Run before every tag: true when no import is pending (binding the
+    // names when the source has become ready).
+    bool importReady();
+    // Checks, then binds the imports from 'source' (at once, or when the
+    // cross-movie check answers).
+    void resolveImports(ScriptPlayer& source);
+    // Binds the imported names, moves the held actions back to the
+    // player's queues and ends the wait.
+    void bindImports(ScriptPlayer& source);
+    // The cross-movie check answered.
+    void onImportPermission(ScriptPlayer& source, bool allowed);
+    // An import tag made the movie wait (counted once among the player's imports).
+    void startImportWait();
+    // No import is pending any more: the held actions go back to the player's queues.
+    void endImportWait();
+
+    // ---- Fonts ----
+    // The offset of the code table in a font's data span (after the
+    // offset table's last glyph entry), or -1 when the span is too short.
+    int32_t fontCodeTableOffset(const MovieCharacter& font) const;
+    // By name: exports, then (version 6 and later) the child movies, else the parent movie.
+    SCharacter* findFontByName(const char* name) const;
+
+private:
+    SCharacter* findExportedFont(const char* name, int32_t depth) const;
+
+    CharacterDictionary m_dictionary;
+    MovieHeader m_header;
+    int32_t m_version = 0;
+    bool m_headerParsed = false;
+    uint32_t m_fileAttributes = 0;
+    bool m_runsVmCode = false;
+    bool m_vmCodeBlocked = false;
+    const void* m_securityContext = nullptr;
+    bool m_contextRunsVm = false;
+    int32_t m_contentKind = kContentMovie;
+    bool m_soundLoad = false;
+    bool m_streamedMp3 = false;
+    bool m_held = false;
+    int32_t m_framesLoaded = 0;
+    bool m_fullyLoaded = false;
+    bool m_failed = false;
+    std::string m_url;
+    int32_t m_id = 0;
+    bool m_initSent = false;
+    bool m_jpegTablesRead = false;
+    bool m_hasDebugId = false;
+    uint8_t m_debugId[16] = {};
+    int32_t m_totalLength = 0;
+    int32_t m_countedTo = 0;
+    std::vector<ScriptPlayer*> m_children;
+    int32_t m_importSource = kNoImport;
+    bool m_importCheckRunning = false;
+    int32_t m_importListStart = 0;
+    int32_t m_importListEnd = 0;
+    bool m_importCounted = false;
+    bool m_checkingImport = false;
+
+    friend class ScriptThread;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,169 @@
+// A timeline's life: construction, reset, what it is attached to, the
+// display code's operations, and its death.
+
+#include "player/display/runner/ScriptThread.h"
+
+#include "gc/roots/GCRoot.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/node/SObject.h"
+#include "player/display/runner/LifeGuard.h"
+#include "player/display/runner/SceneData.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/TimelineHost.h"
+#include "player/display/timeline/TimelineRegistry.h"
+
+namespace coreplayer {
+
+namespace {
+
+TimelineRegistry* registryOf(CorePlayer* player) { return player ? player->displayTree().timelines : nullptr; }
+
+}
+
+ScriptThread::ScriptThread(TimelineHost& host)
+    : m_host(host)
+    , m_player(host.player())
+{
+    m_flags = kRestarted;
+    reset();
+    if (TimelineRegistry* registry = registryOf(m_player))
+        registry->registerTimeline(this);
+    if (m_player)
+        m_parser.attachCollector(m_player->gc());
+}
+
+ScriptThread::~ScriptThread()
+{
+    if (m_deathFlag)
+        *m_deathFlag = true;
+    seams().stopStreamSound(*this);
+    for (TimelineObserver* observer : m_observers) {
+        if (observer)
+            observer->timelineDying(*this);
+    }
+    if (TimelineRegistry* registry = registryOf(m_player))
+        registry->forgetTimeline(this);
+    if (m_handle)
+        m_handle->timeline = nullptr;
+    if (m_clipObject)
+        seams().destroyClipObject(*this, m_clipObject);
+    releaseRootNode();
+}
+
+void ScriptThread::releaseRootNode()
+{
+    SObject* node = m_rootHold.node;
+    if (!node)
+        return;
+    m_rootHold.node = nullptr;
+    clearFlag(kOwnsRootNode);
+    if (displayNode() == node)
+        setDisplayNode(nullptr);
+    if (!node->released()) {
+        // Quietly: a timeline that goes sends no script events.
+        DisplayList::invalidateSubtree(node);
+        if (DisplayList* list = node->getDisplayList()) {
+            int32_t a = 0, b = 0;
+            node->countSubtree(a, b);
+            list->addSubtreeTotals(-a, -b);
+        }
+        if (SObject* parent = node->parent())
+            parent->unlinkChild(node);
+        DisplayList::relinkSubtree(node, nullptr);
+        node->deleteChildren(nullptr, false);
+        node->setParent(nullptr);
+        node->release();
+    }
+    m_rootRoot.reset();
+}
+
+void ScriptThread::holdRootNode(SObject* node)
+{
+    m_rootHold.node = node;
+    if (!m_rootRoot && m_player && m_player->gc())
+        m_rootRoot = std::make_unique<KKgc::GCRoot>(m_player->gc(), &m_rootHold, sizeof m_rootHold);
+    setFlag(kOwnsRootNode);
+}
+
+void ScriptThread::reset()
+{
+    m_currentFrame = -1;
+    m_currentLabel = nullptr;
+    clearFlag(kEnded | kSkipAdvance | kCatchingUp);
+    m_dataLength = 0;
+    m_parser.attach(nullptr, 0, 0);
+    m_frameCount = 0;
+    m_seekResult = 0;
+    setFlag(kLoop | kPlaying | kPlayingCompanion);
+}
+
+TimelineSeams& ScriptThread::seams() const { return m_host.seams(); }
+
+bool ScriptThread::closing() const { return m_player && (m_player->isClosing() || m_player->contentAborted()); }
+
+void ScriptThread::abortContent() const
+{
+    if (m_player)
+        m_player->setContentAborted();
+}
+
+void* ScriptThread::attachMovie(ScriptPlayer* movie, bool create)
+{
+    m_movie = movie;
+    m_mainTimeline = movie && static_cast<ScriptThread*>(movie) == this;
+    if (create && !m_clipObject)
+        m_clipObject = seams().makeClipObject(*this);
+    return m_clipObject;
+}
+
+void* ScriptThread::attachDisplayList(DisplayList* list, bool create)
+{
+    if (list != displayList())
+        NodeTimeline::attachDisplayList(list);
+    if (create && !m_clipObject)
+        m_clipObject = seams().makeClipObject(*this);
+    return m_clipObject;
+}
+
+void ScriptThread::attachSpan(int32_t start, int32_t end, int32_t frames)
+{
+    if (m_movie)
+        m_parser.attachShared(m_movie->parser(), start, end);
+    m_firstTagPos = start;
+    m_dataLength = end;
+    m_fileOffsetBase = m_movie ? m_movie->fileOffsetBase() : 0;
+    m_frameCount = frames;
+}
+
+std::shared_ptr<TimelineHandle> ScriptThread::handle()
+{
+    if (!m_handle)
+        m_handle = std::make_shared<TimelineHandle>(TimelineHandle { this });
+    return m_handle;
+}
+
+std::array<ActionList, 4>& ScriptThread::ensureImportLists()
+{
+    if (!m_importLists)
+        m_importLists = std::make_unique<std::array<ActionList, 4>>();
+    return *m_importLists;
+}
+
+// ---- NodeTimeline ----
+
+int32_t ScriptThread::movieVersion() const { return m_movie ? m_movie->version() : 0; }
+
+bool ScriptThread::isTv3Content() const { return m_movie && m_movie->runsVmCode(); }
+
+bool ScriptThread::handleClipEvent(uint32_t bits) { return seams().queueClipEvent(*this, bits); }
+
+void ScriptThread::frameConstructed() { seams().frameConstructed(*this); }
+
+void ScriptThread::copyPendingVariables() { seams().copyPendingVariables(*this); }
+
+const void* ScriptThread::securityContext() const { return m_movie ? m_movie->movieSecurityContext() : nullptr; }
+
+SCharacter* ScriptThread::findCharacter(uint16_t id) const { return m_movie ? m_movie->dictionary().find(id) : nullptr; }
+
+} // namespace coreplayer

@@ -1,0 +1,328 @@
+#pragma once
+// The timeline runner: one timeline (a movie's main timeline or a placed
+// sprite's) walking the tags of its movie frame by frame. Each tag goes to
+// the definition table first (the movie's dictionary and settings), then,
+// where the timeline shows frames, to the control table (placements,
+// actions, sounds, labels). The runner keeps the current frame, plays,
+// stops, loops and seeks; going back rebuilds the node's children by
+// replaying frames 0 .. target-1 silently (no actions, no event sounds)
+// and the target frame as usual.
+//
+// SpriteThread adds the clip actions of a sprite's placement; ScriptPlayer
+// (a SpriteThread) is the movie itself, so a movie's main timeline points
+// to itself as its movie.
+//
+// Results of doTags, runToFrame and seekFrame: 0 done, 1 waiting (data or
+// an import missing, or the movie held), 2 ended, -1 invalid data, -2 no
+// root node, -3 no movie or player, -5 the player is closing or its content
+// was aborted. Malformed data never raises: it aborts the player's content
+// and every later tag loop answers -5.
+
+#include "player/display/timeline/ActionList.h"
+#include "player/display/timeline/NodeTimeline.h"
+#include "player/loading/parser/StreamParser.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace KKgc {
+class GCRoot;
+}
+
+namespace coreplayer {
+
+class CorePlayer;
+class MovieCharacter;
+class ScriptPlayer;
+class ScriptThread;
+class TimelineHost;
+class TimelineSeams;
+struct DataSpan;
+struct PlaceObjectRecord;
+struct SceneData;
+
+// Told when a timeline dies.
+class TimelineObserver {
+public:
+    virtual ~TimelineObserver() = default;
+    virtual void timelineDying(ScriptThread& timeline) = 0;
+};
+
+// A weak back-reference: reads null once the timeline is gone.
+struct TimelineHandle {
+    ScriptThread* timeline = nullptr;
+};
+
+class ScriptThread : public NodeTimeline {
+public:
+    // The runner's flags (the display code's words are NodeTimeline's state flags).
+    enum Flag : uint16_t {
+        kLoop = 0x0001,
+        kPlaying = 0x0002,
+        kPlayingCompanion = 0x0004,
+        kNoLoadEvent = 0x0008,
+        kEnded = 0x0010,
+        kSkipAdvance = 0x0020,
+        kCatchingUp = 0x0040,
+        kRestarted = 0x0080,
+        kStreamUnderrun = 0x0100,
+        kUnloading = 0x0200,
+        kOwnsRootNode = 0x0800,
+        kWaitingForFrames = 0x2000,
+    };
+    enum Result : int32_t {
+        kDone = 0,
+        kWaiting = 1,
+        kEndedResult = 2,
+        kInvalidData = -1,
+        kNoRootNode = -2,
+        kNoMovie = -3,
+        kClosing = -5,
+    };
+    // Ids of characters the runtime makes.
+    static constexpr uint16_t kRootCharacterId = 0xfffe;
+    static constexpr uint16_t kBitmapShapeId = 0xfff4;
+    static constexpr uint16_t kEmptySpriteId = 0xfffc;
+    // Node flag of the roots of TV3 content.
+    static constexpr uint32_t kTv3RootNodeFlag = 0x80000;
+
+    explicit ScriptThread(TimelineHost& host);
+    ~ScriptThread() override;
+
+    // ---- NodeTimeline ----
+    int32_t movieVersion() const override;
+    bool isTv3Content() const override;
+    // The movie's main timeline (the movie is its own).
+    bool isMovieRoot() const override { return m_mainTimeline; }
+    bool handleClipEvent(uint32_t bits) override;
+    // The display list's seek of a placed clip: no rebuild.
+    int32_t seekFrame(int32_t frame) override { return seekFrame(frame, false); }
+    void frameConstructed() override;
+    void copyPendingVariables() override;
+    const void* securityContext() const override;
+    SCharacter* findCharacter(uint16_t id) const override;
+    void attachDisplayList(DisplayList* list) override { attachDisplayList(list, false); }
+
+    // ---- Set-up ----
+    void reset();
+    // Set the movie (or display list); with 'create' and no clip object yet,
+    // make it. Answers the clip object, else null.
+    void* attachMovie(ScriptPlayer* movie, bool create);
+    void* attachDisplayList(DisplayList* list, bool create);
+    void setParentMovie(ScriptPlayer* movie) { m_parentMovie = movie; }
+    // The sprite's tags: [start, end) of the movie's buffer with 'frames' frames.
+    void attachSpan(int32_t start, int32_t end, int32_t frames);
+    void setInitObject(const void* object) { m_initObject = object; }
+    void setObserver(int slot, TimelineObserver* observer) { m_observers[size_t(slot)] = observer; }
+    std::shared_ptr<TimelineHandle> handle();
+
+    // ---- Running ----
+    // One tick (the player passes 1).
+    void advanceFrame(int32_t frames = 1);
+    int32_t doTags();
+    int32_t runToFrame(int32_t frame);
+    int32_t seekFrame(int32_t frame, bool rebuild);
+    void gotoFrame(int32_t frame);
+    void play(bool restartAtEnd);
+    void stop();
+    void showFrame();
+    // The frame index of a FrameLabel at or after 'firstFrame'; -1 when none.
+    int32_t findLabel(const char* name, int32_t firstFrame, bool caseSensitive);
+    // The label text inside the frame (in the movie buffer); null when none.
+    const char* labelOfFrame(int32_t frame);
+    // Sets skipAdvance on the timelines of the node and its descendants.
+    static void markSkipAdvance(SObject* node);
+    void notifyVideoChildren(bool play);
+    void pauseVideoChildren(bool resume);
+    // The position just after the End tag of a tag block (length -1: open
+    // ended); 0 when the block has none or a tag length is invalid (which
+    // aborts the content).
+    static int32_t measureTagBlock(CorePlayer* player, const uint8_t* data, int32_t length);
+
+    // ---- The legacy engine's placements ----
+    // Places a copy of 'source's node at 'depth' of 'parent's node; null when nothing was placed.
+    static SObject* duplicateClip(ScriptThread& parent, ScriptThread& source, const std::optional<std::string>& name,
+        int32_t depth, const void* initObject);
+    // Removes the timeline's node (replace false) or puts an empty sprite in its place.
+    static SObject* replaceWithEmptyClip(ScriptThread& parent, ScriptThread& timeline, bool replace, bool keep);
+
+    // ---- Fonts ----
+    // By name: this movie's relatives, then the parent movie's.
+    SCharacter* findFont(const char* name) const;
+    // By name and style, alternatives allowed.
+    SCharacter* findFontByStyle(const char* name, uint8_t style) const;
+    static SCharacter* findFontByNameAndStyle(const ScriptPlayer* movie, const char* name, uint8_t style, bool font4Table,
+        bool alternatives);
+
+    // ---- State ----
+    uint16_t flags() const { return m_flags; }
+    bool hasFlag(uint16_t bit) const { return (m_flags & bit) != 0; }
+    void setFlag(uint16_t bits) { m_flags = uint16_t(m_flags | bits); }
+    void clearFlag(uint16_t bits) { m_flags = uint16_t(m_flags & ~bits); }
+    bool playing() const { return hasFlag(kPlaying); }
+    bool catchingUp() const { return hasFlag(kCatchingUp); }
+    // The node is being removed (the display code's unload mark, or our own).
+    bool unloading() const { return hasFlag(kUnloading) || (stateFlags() & kUnloadStarted); }
+    int32_t currentFrame() const { return m_currentFrame; }
+    int32_t frameCount() const { return m_frameCount; }
+    void setFrameCount(int32_t count) { m_frameCount = count; }
+    int32_t pendingGotoFrame() const { return m_pendingGotoFrame; }
+    int32_t seekResult() const { return m_seekResult; }
+    int32_t dataLength() const { return m_dataLength; }
+    int32_t firstTagPos() const { return m_firstTagPos; }
+    int32_t fileOffsetBase() const { return m_fileOffsetBase; }
+    int32_t pendingBytecodeTag() const { return m_pendingBytecodeTag; }
+    void setPendingBytecodeTag(int32_t position) { m_pendingBytecodeTag = position; }
+    uint32_t handledEvents() const { return m_handledEvents; }
+    const char* currentLabel() const { return m_currentLabel; }
+    const SceneData* sceneData() const { return m_sceneData.get(); }
+    ScriptPlayer* movie() const { return m_movie; }
+    ScriptPlayer* parentMovie() const { return m_parentMovie; }
+    CorePlayer* player() const { return m_player; }
+    TimelineHost& host() const { return m_host; }
+    TimelineSeams& seams() const;
+    StreamParser& parser() { return m_parser; }
+    const StreamParser& parser() const { return m_parser; }
+    void* clipObject() const { return m_clipObject; }
+    const void* initObject() const { return m_initObject; }
+    // The import lists: the four action queues' entries of this timeline
+    // held while an import is pending; null until first used.
+    std::array<ActionList, 4>* importLists() const { return m_importLists.get(); }
+    std::array<ActionList, 4>& ensureImportLists();
+    // The player is closing or its content was aborted.
+    bool closing() const;
+    void abortContent() const;
+
+protected:
+    // Takes the root node this timeline made out of the tree and releases
+    // it with its subtree, sending no events (a movie does this first in
+    // its destructor, while its characters still exist).
+    void releaseRootNode();
+    // The movie's data grew: the main timeline reads up to 'length'.
+    void setDataLength(int32_t length) { m_dataLength = length; }
+    void setFirstTagPos(int32_t position) { m_firstTagPos = position; }
+    void setFileOffsetBase(int32_t base) { m_fileOffsetBase = base; }
+
+private:
+    class LifeGuard;
+    friend class LifeGuard;
+
+    // ---- Playback (TimelinePlayback.cpp) ----
+    int32_t makeRootNode();
+    void holdRootNode(SObject* node);
+    void rewindForRebuild();
+    // The node itself and its children that show videos.
+    template <class Visit>
+    void forEachVideoNode(Visit visit);
+
+    // ---- Dispatch (TagDispatch.cpp) ----
+    // True when the tag was one of the definition table's.
+    bool definitionTag(int32_t code);
+    void controlTag(int32_t code);
+    int32_t incompleteTag();
+    void doAction();
+    void doInitAction();
+    void setBackgroundColorTag();
+    void noteBytecodeTag(int32_t code);
+    DataSpan restOfTag() const;
+    // The character's data is the rest of the tag, from the parser's position.
+    void keepRestOfTag(SCharacter& c);
+
+    // ---- Definitions (DefinitionTags.cpp) ----
+    MovieCharacter* createCharacter(uint16_t id, int32_t kind);
+    void defineShape(int32_t code);
+    void defineBitmap(int32_t code);
+    void defineButton(int32_t code);
+    void defineButtonPart(bool colourTransform);
+    void defineText(int32_t code);
+    void defineEditText();
+    void defineSprite();
+    void defineMorphShape(int32_t code);
+    void defineVideoStream();
+    void videoFrameTag();
+    void defineScalingGrid();
+    void defineBinaryData();
+    void defineSound(int32_t code);
+    void freeCharacterTag();
+    void readJpegTables();
+
+    // ---- Movie settings (MovieSettingTags.cpp) ----
+    void defineSceneData();
+    void fileAttributesTag();
+    void enableDebuggerTag();
+    void enableTelemetryTag();
+    void debugIdTag();
+    void scriptLimitsTag();
+
+    // ---- Imports and exports (ImportExport.cpp) ----
+    void exportAssets();
+    void importAssets(int32_t code);
+
+    // ---- Placement (PlaceObjectTags.cpp) ----
+    void placeObject();
+    void placeObject2(int32_t version);
+    void removeObjectTag(int32_t code);
+    void setTabIndexTag();
+    void placeBitmapShape();
+    // A bitmap shape character (0xfff4, kind 12) over 'bitmap'; null when not a bitmap.
+    MovieCharacter* makeBitmapShape(SCharacter* bitmap);
+    // Hands the record to the display list under this timeline's node.
+    SObject* place(PlaceObjectRecord& record);
+
+    // ---- Fonts (FontTags.cpp) ----
+    void defineFont();
+    void defineFont2(int32_t code);
+    // false when the content was aborted.
+    bool registerFontName(MovieCharacter& font, int32_t code);
+    void defineFontInfo(int32_t code);
+    void defineFont4();
+    void defineFontAlignZones();
+    void csmTextSettings();
+
+    TimelineHost& m_host;
+    CorePlayer* m_player;
+    StreamParser m_parser;
+    std::unique_ptr<SceneData> m_sceneData;
+    uint16_t m_flags = 0;
+    std::unique_ptr<std::array<ActionList, 4>> m_importLists;
+    int16_t m_seekResult = 0;
+    ScriptPlayer* m_movie = nullptr;
+    bool m_mainTimeline = false;
+    ScriptPlayer* m_parentMovie = nullptr;
+    int32_t m_currentFrame = -1;
+    int32_t m_pendingGotoFrame = 0;
+    int32_t m_firstTagPos = 0;
+    int32_t m_dataLength = 0;
+    int32_t m_fileOffsetBase = 0;
+    int32_t m_frameCount = 0;
+    int32_t m_pendingBytecodeTag = -1;
+    uint32_t m_handledEvents = 0;
+    const char* m_currentLabel = nullptr;
+    const void* m_initObject = nullptr;
+    void* m_clipObject = nullptr;
+    std::shared_ptr<TimelineHandle> m_handle;
+    std::array<TimelineObserver*, 2> m_observers {};
+    // The root node this timeline made, rooted while it is held here.
+    struct RootHold {
+        SObject* node = nullptr;
+    };
+    RootHold m_rootHold;
+    std::unique_ptr<KKgc::GCRoot> m_rootRoot;
+    // Set by the destructor when a running operation watches it.
+    bool* m_deathFlag = nullptr;
+};
+
+class SpriteThread : public ScriptThread {
+public:
+    explicit SpriteThread(TimelineHost& host) : ScriptThread(host) { }
+    const ClipActionBlock* clipActions() const override { return m_clipActions.begin ? &m_clipActions : nullptr; }
+    void setClipActions(const ClipActionBlock* actions) override { m_clipActions = actions ? *actions : ClipActionBlock {}; }
+
+private:
+    ClipActionBlock m_clipActions;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,298 @@
+// Playing a timeline: the tick, running to a frame, seeking (with the
+// rebuild of a backwards seek), goto, play, stop, ShowFrame and the root
+// node a movie's main timeline makes for itself.
+
+#include "player/display/runner/ScriptThread.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/hooks/NodeScriptHooks.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/node/SObject.h"
+#include "player/display/runner/LifeGuard.h"
+#include "player/display/runner/PlaceObjectRecord.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/TimelineHost.h"
+#include "player/display/runner/TimelineVersionRules.h"
+#include "player/display/timeline/TimelineRegistry.h"
+
+#include <algorithm>
+#include <string>
+
+namespace coreplayer {
+
+namespace {
+
+constexpr uint32_t kEnterFrameEvent = 0x2;
+
+}
+
+void ScriptThread::advanceFrame(int32_t)
+{
+    // 1.
+    if (hasFlag(kSkipAdvance)) {
+        clearFlag(kSkipAdvance);
+        return;
+    }
+    // 2.
+    if (unloading())
+        return;
+    LifeGuard guard(this);
+    // 3.
+    handleClipEvent(kEnterFrameEvent);
+    if (guard.dead())
+        return;
+    // 4.
+    if (!playing())
+        return;
+    // 5.
+    int32_t target = m_currentFrame + 1;
+    if (isMovieRoot())
+        target = std::min(target, m_movie->lastLoadedFrame());
+    // 6.
+    const int32_t result = seekFrame(target, false);
+    if (guard.dead())
+        return;
+    // 7.
+    if (result == kWaiting)
+        return;
+    if (result < 0) {
+        seams().stopStreamSound(*this);
+        clearFlag(kPlaying);
+        return;
+    }
+    // 8.
+    if (result == kEndedResult) {
+        seams().stopStreamSound(*this);
+        if (hasFlag(kLoop) && m_currentFrame != 0) {
+            seekFrame(0, true);
+            return;
+        }
+        clearFlag(kPlaying);
+        if (m_movie && m_movie->runsVmCode() && m_movie->isImageMovie()) {
+            if (TimelineList* list = listedIn())
+                list->remove(this);
+        }
+    }
+}
+
+int32_t ScriptThread::runToFrame(int32_t frame)
+{
+    // 1.
+    if (m_player && m_player->isClosing())
+        return kClosing;
+    // 2, 3.
+    LifeGuard guard(this);
+    int32_t result = kDone;
+    while (m_currentFrame < frame) {
+        result = doTags();
+        if (guard.dead())
+            return kClosing;
+        if (result != kDone)
+            break;
+    }
+    // 4.
+    if (result == kWaiting && hasFlag(kWaitingForFrames))
+        m_pendingGotoFrame = frame;
+    return result;
+}
+
+int32_t ScriptThread::makeRootNode()
+{
+    // 1.
+    ScriptPlayer& movie = *m_movie;
+    SCharacter* root = nullptr;
+    if (MovieCharacter* made = movie.dictionary().create(m_movie, kRootCharacterId)) {
+        made->kind = kCharStageRoot;
+        made->tagCode = SCharacter::kRuntimeTagCode;
+        root = made;
+    } else {
+        root = movie.dictionary().find(kRootCharacterId);
+    }
+    if (!root)
+        return kNoRootNode;
+    // 2.
+    PlaceObjectRecord record;
+    record.set(PlaceRecord::kHasCharacter);
+    MATRIX::setIdentity(record.place.matrix, m_player && m_player->displayTree().floatMatrices);
+    record.place.character = root;
+    record.place.depth = depth();
+    const bool tv3 = movie.runsVmCode();
+    if (tv3) {
+        record.set(PlaceRecord::kHasName);
+        record.place.name = "root" + std::to_string(m_host.nextRootNumber());
+    }
+    SObject* parent = displayList() ? displayList()->root() : nullptr;
+    SObject* node = DisplayList::placeObject(m_player, parent, record.place);
+    // 3.
+    if (!node)
+        return kNoRootNode;
+    holdRootNode(node);
+    // 4.
+    if (tv3)
+        node->setFlags(kTv3RootNodeFlag);
+    node->setScriptThread(this);
+    setDisplayNode(node);
+    return kDone;
+}
+
+void ScriptThread::rewindForRebuild()
+{
+    m_parser.setPosition(m_firstTagPos);
+    m_currentFrame = -1;
+    m_currentLabel = nullptr;
+    clearFlag(kEnded);
+}
+
+int32_t ScriptThread::seekFrame(int32_t frame, bool rebuild)
+{
+    // 1.
+    if (m_seekResult)
+        return m_seekResult;
+    if (!m_movie || !m_player)
+        return kNoMovie;
+    // 2. The debugger's pending requests are pumped here once it exists.
+    // 3.
+    if (!m_movie->headerParsed())
+        return kWaiting;
+    // 4.
+    const bool soundMain = isMovieRoot() && m_movie->isSoundLoad();
+    if (soundMain && !m_movie->isStreamedMp3())
+        return kDone;
+    if (unloading())
+        return kDone;
+    // 5.
+    if (!displayNode() && !soundMain) {
+        if (int32_t made = makeRootNode(); made != kDone)
+            return made;
+    }
+    LifeGuard guard(this);
+    // 7.
+    if (!rebuild)
+        return runToFrame(frame);
+    // 8.
+    if (frame < m_currentFrame) {
+        rewindForRebuild();
+        DisplayList* list = displayList();
+        const int slot = list ? 0 : 1;
+        if (!list)
+            list = m_player->displayTree().rootList;
+        if (list)
+            list->beginSeekRebuild(displayNode(), slot);
+        setFlag(kCatchingUp | kRestarted);
+        runToFrame(frame - 1);
+        int32_t result = kClosing;
+        if (!guard.dead()) {
+            clearFlag(kCatchingUp);
+            result = runToFrame(frame);
+        }
+        if (list)
+            list->endSeekRebuild(slot);
+        return guard.dead() ? int32_t(kClosing) : result;
+    }
+    // 9.
+    setFlag(kCatchingUp | kRestarted);
+    runToFrame(frame - 1);
+    if (guard.dead())
+        return kClosing;
+    clearFlag(kCatchingUp);
+    return runToFrame(frame);
+}
+
+void ScriptThread::gotoFrame(int32_t frame)
+{
+    // 1.
+    clearFlag(kPlaying | kPlayingCompanion);
+    seams().stopStreamSound(*this);
+    notifyVideoChildren(false);
+    // 2.
+    LifeGuard guard(this);
+    seekFrame(std::max(frame, 0), true);
+    if (guard.dead())
+        return;
+    // 3.
+    if (isTv3Content() && versions::gotoSkipsNextAdvance(movieVersion()) && displayNode())
+        markSkipAdvance(displayNode());
+}
+
+void ScriptThread::play(bool restartAtEnd)
+{
+    // 1.
+    setFlag(kRestarted);
+    // 2.
+    if (!hasFlag(kLoop) && restartAtEnd && m_currentFrame >= m_frameCount - 1) {
+        LifeGuard guard(this);
+        gotoFrame(0);
+        if (guard.dead())
+            return;
+    }
+    // 3.
+    setFlag(kPlaying | kPlayingCompanion);
+    notifyVideoChildren(true);
+}
+
+void ScriptThread::stop()
+{
+    clearFlag(kPlaying | kPlayingCompanion);
+    seams().stopStreamSound(*this);
+    notifyVideoChildren(false);
+}
+
+void ScriptThread::showFrame()
+{
+    // 1.
+    if (m_pendingBytecodeTag >= 0)
+        seams().handBytecodeBlocks(*this);
+    // 2.
+    ++m_currentFrame;
+    // 3.
+    SObject* node = displayNode();
+    if (!catchingUp() && node && isTv3Content() && seams().hasVmCore()) {
+        NodeScriptHooks* hooks = node->scriptHooks();
+        if (isMovieRoot() && !(hooks && hooks->scriptObject(node))) {
+            seams().queueRootConstruction(node);
+            seams().queueFrameConstructed(node);
+        } else if (seams().hasFrameWork(node)) {
+            seams().queueFrameConstructed(node);
+        }
+    }
+    // 4.
+    if (isMovieRoot() && !isTv3Content() && !m_movie->isInitSent()) {
+        m_movie->markInitSent();
+        seams().firstFrameShown(*m_movie);
+    }
+}
+
+void ScriptThread::markSkipAdvance(SObject* node)
+{
+    if (auto* timeline = dynamic_cast<ScriptThread*>(node->timeline()); timeline && timeline->displayNode() == node)
+        timeline->setFlag(kSkipAdvance);
+    for (SObject* c = node->firstChild(); c; c = c->nextSibling())
+        markSkipAdvance(c);
+}
+
+template <class Visit>
+void ScriptThread::forEachVideoNode(Visit visit)
+{
+    SObject* node = displayNode();
+    if (!node)
+        return;
+    if (node->characterType() == kCharVideo)
+        visit(node);
+    for (SObject* c = node->firstChild(); c; c = c->nextSibling()) {
+        if (c->characterType() == kCharVideo)
+            visit(c);
+    }
+}
+
+void ScriptThread::notifyVideoChildren(bool play)
+{
+    forEachVideoNode([&](SObject* video) { seams().playVideo(video, play); });
+}
+
+void ScriptThread::pauseVideoChildren(bool resume)
+{
+    forEachVideoNode([&](SObject* video) { seams().pauseVideo(video, resume); });
+}
+
+} // namespace coreplayer

@@ -1,0 +1,109 @@
+#pragma once
+// What the timeline runner hands to subsystems that consume its tags later:
+// the legacy script engine (clip objects, actions, clip events), the
+// player's VM core (bytecode, construction, symbol classes, script fonts),
+// the loader (load events, imports, navigation), sounds, video, bitmaps,
+// text, the debugger and telemetry. Each call has a default that does
+// nothing (or refuses), which is what the runner sees until the owner
+// lands; the owner overrides it.
+
+#include <cstdint>
+#include <string>
+
+namespace coreplayer {
+
+class DisplayList;
+class MovieCharacter;
+class SCharacter;
+class SObject;
+class ScriptPlayer;
+class ScriptThread;
+struct DataSpan;
+struct PlaceObjectRecord;
+
+class TimelineSeams {
+public:
+    virtual ~TimelineSeams() = default;
+
+    // ---- Legacy engine ----
+    // The clip object (kind 4) of a timeline; null when none can be made.
+    virtual void* makeClipObject(ScriptThread&) { return nullptr; }
+    virtual void destroyClipObject(ScriptThread&, void*) { }
+    // The player's action hook, called before a DoAction is queued.
+    virtual void actionHook(ScriptThread&, const DataSpan&) { }
+    // Queues the clip's onClipEvent handlers for 'bits'; true when any was queued.
+    virtual bool queueClipEvent(ScriptThread&, uint32_t bits) { return false; }
+    virtual void copyPendingVariables(ScriptThread&) { }
+    // A duplicate was placed: drawing commands, grid, blend and filter state
+    // of the source clip's node go over to the new node.
+    virtual void copyDuplicateState(ScriptThread& source, SObject* duplicate) { }
+
+    // ---- The player's VM core ----
+    virtual bool hasVmCore() { return false; }
+    // ShowFrame hands the pending bytecode blocks to the VM.
+    virtual void handBytecodeBlocks(ScriptThread&) { }
+    // The root node waits for its document object, then for the frame-constructed step.
+    virtual void queueRootConstruction(SObject*) { }
+    virtual void queueFrameConstructed(SObject*) { }
+    // The node's display object has a frame script waiting.
+    virtual bool hasFrameWork(SObject*) { return false; }
+    // The frame-constructed step of a clip constructed at placement.
+    virtual void frameConstructed(ScriptThread&) { }
+    // The character bound to a class name (errors go to the uncaught report); null when none.
+    virtual SCharacter* characterForClass(ScriptPlayer&, const std::string& className) { return nullptr; }
+    // PlaceObject4's AMF3 metadata.
+    virtual void placeObjectMetadata(ScriptPlayer&, const DataSpan&, PlaceObjectRecord&) { }
+    // A font class registered by script under "Name style" for the font
+    // table (font4 false) or the DefineFont4 table.
+    virtual SCharacter* registeredFont(ScriptPlayer&, const std::string& entry, bool font4) { return nullptr; }
+    // Hands a DefineFont4 font to the text engine; its handle.
+    virtual const void* textEngineFont(ScriptPlayer&, MovieCharacter&) { return nullptr; }
+
+    // ---- Loader ----
+    // The first frame of a movie without VM code was shown (LoaderInfo "init").
+    virtual void firstFrameShown(ScriptPlayer&) { }
+    // FileAttributes asks whether the platform holds the movie.
+    virtual bool holdsMovie(ScriptPlayer&) { return false; }
+    // The navigation check of an import URL for the movie's security context.
+    virtual bool importAllowed(ScriptPlayer&, const std::string& url) { return true; }
+    // A movie loaded (or loading) from the URL for the movie's security context.
+    virtual ScriptPlayer* findMovieByUrl(ScriptPlayer&, const std::string& url) { return nullptr; }
+    // Starts loading the URL into a new level; its id, or -1 when refused.
+    virtual int32_t loadImportSource(ScriptPlayer& importer, const std::string& url) { return -1; }
+    // The cross-movie check of an import; answers through ScriptPlayer::onImportPermission.
+    virtual void checkImportPermission(ScriptPlayer& importer, ScriptPlayer& source) { }
+    // Binds the imported names of 'importer' to the exports of 'source'.
+    virtual void bindImportedNames(ScriptPlayer& importer, ScriptPlayer& source) { }
+
+    // ---- Bitmaps and text ----
+    virtual void bitmapDefined(MovieCharacter&) { }
+    // The bitmap fill of a bitmap shown as a shape; null when none can be made.
+    virtual const void* makeBitmapFill(ScriptThread&, SCharacter& bitmap) { return nullptr; }
+    // The movie's shared JPEG tables; false when they cannot be read.
+    virtual bool readJpegTables(ScriptPlayer&, const DataSpan&) { return true; }
+    // An edit text without embedded outlines needs device fonts.
+    virtual void deviceTextShown(DisplayList*) { }
+
+    // ---- Sound and video ----
+    virtual void soundDefined(MovieCharacter&) { }
+    // StartSound, StartSound2, SoundStreamHead(2), SoundStreamBlock and the
+    // button sounds: the tag code and its body.
+    virtual void soundTag(ScriptThread&, uint16_t code, const DataSpan&) { }
+    virtual bool streamSoundPlaying(ScriptThread&) { return false; }
+    virtual void stopStreamSound(ScriptThread&) { }
+    // A video node shown by a timeline: play (true) or stop.
+    virtual void playVideo(SObject*, bool play) { }
+    virtual void pauseVideo(SObject*, bool resume) { }
+
+    // ---- Debugger and telemetry ----
+    virtual bool allowsRemoteDebugging() { return false; }
+    virtual void enableDebugger(ScriptPlayer&, const char* digest) { }
+    virtual void debugId(ScriptPlayer&, const uint8_t* id16) { }
+    virtual bool telemetryRunning() { return false; }
+    virtual void telemetryValue(const char* name, int32_t value) { }
+    virtual void telemetryError(const char* name, const char* text) { }
+    // The root movie's EnableTelemetry: the 32-byte digest, or null.
+    virtual void enableTelemetry(const uint8_t* digest32) { }
+};
+
+} // namespace coreplayer

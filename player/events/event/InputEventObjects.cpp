@@ -1,0 +1,127 @@
+#include "player/events/event/InputEventObjects.h"
+
+#include "player/display/node/SObject.h"
+#include "player/events/dispatcher/EventDispatcherObject.h"
+#include "render/raster/geometry/Matrix.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+// The display node of an event target that is a display object.
+SObject* nodeOfTarget(OxmObject* target)
+{
+    auto* dispatcher = dynamic_cast<EventDispatcherObject*>(target);
+    return dispatcher && dispatcher->isDisplayObject() ? dispatcher->displayNode() : nullptr;
+}
+
+ByteArrayObject* checkedBytes(OxmObject* self, OxmObject* bytes)
+{
+    auto* array = dynamic_cast<ByteArrayObject*>(bytes);
+    if (!array)
+        self->vtable()->toplevel()->throwNullArgumentError("bytes");
+    return array;
+}
+
+} // namespace
+
+// ---- PointerEventObject ----
+
+void PointerEventObject::updateAfterEvent() { requestUpdateAfterEvent(); }
+
+double PointerEventObject::stageCoordinate(double x, double y, bool wantX) const
+{
+    SObject* node = nodeOfTarget(target());
+    if (!node)
+        return 0;
+    SPOINT p {int32_t(std::trunc(x * 20)), int32_t(std::trunc(y * 20))};
+    for (SObject* n = node; n; n = n->parent()) {
+        SPOINT mapped;
+        MATRIX::transformPoint(n->matrix(), p, mapped);
+        p = mapped;
+    }
+    return (wantX ? p.x : p.y) / 20.0;
+}
+
+// ---- TouchEventObject ----
+
+TouchEventObject::~TouchEventObject()
+{
+    m_words.reset();
+    m_wordCount = 0;
+}
+
+void TouchEventObject::setNativeSamples(std::unique_ptr<uint32_t[]> words, uint32_t count)
+{
+    m_words = std::move(words);
+    m_wordCount = m_words ? count : 0;
+    m_needsConversion = m_wordCount > 0;
+}
+
+// Samples of the input path are in stage twips: mapped through the inverse
+// of the display root's matrix into pixels, once, when the event's target
+// tells the display tree.
+void TouchEventObject::convertSamples()
+{
+    SObject* root = nodeOfTarget(target());
+    if (!root)
+        return;
+    while (root->parent())
+        root = root->parent();
+    MATRIX inverse;
+    MATRIX::invert(root->matrix(), inverse, true);
+    for (uint32_t i = 0; i + 1 < m_wordCount; i += 3) {
+        FloatPoint p;
+        std::memcpy(&p.x, &m_words[i], sizeof(float));
+        std::memcpy(&p.y, &m_words[i + 1], sizeof(float));
+        FloatPoint local;
+        MATRIX::transformPointF(inverse, p, local);
+        float x = float(local.x / 20.0), y = float(local.y / 20.0);
+        std::memcpy(&m_words[i], &x, sizeof(float));
+        std::memcpy(&m_words[i + 1], &y, sizeof(float));
+    }
+    m_needsConversion = false;
+}
+
+uint32_t TouchEventObject::getSamples(OxmObject* array, bool append)
+{
+    ByteArrayObject* bytes = checkedBytes(this, array);
+    if (!append)
+        bytes->clear();
+    if (m_needsConversion)
+        convertSamples();
+    for (uint32_t i = 0; i < m_wordCount; ++i)
+        bytes->writeUnsignedInt(m_words[i]);
+    return m_wordCount / 3;
+}
+
+void TouchEventObject::setSamples(OxmObject* array)
+{
+    ByteArrayObject* bytes = checkedBytes(this, array);
+    // The whole array, whatever its position (a clone's array was just
+    // written), which is left as it was.
+    uint32_t count = bytes->get_length() / 4;
+    uint32_t position = bytes->get_position();
+    bytes->set_position(0);
+    auto words = count ? std::make_unique<uint32_t[]>(count) : nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        words[i] = uint32_t(bytes->readInt());
+    bytes->set_position(position);
+    m_words = std::move(words);
+    m_wordCount = count;
+    m_needsConversion = false;
+}
+
+// ---- KeyboardEventObject ----
+
+void KeyboardEventObject::updateAfterEvent() { requestUpdateAfterEvent(); }
+
+} // namespace coreplayer

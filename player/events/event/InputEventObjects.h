@@ -1,0 +1,132 @@
+#pragma once
+// The native halves of the input events: the local position of pointer-like
+// events (NaN until set), converted to stage coordinates against the
+// event's target; MouseEventObject adds the movement of a locked mouse,
+// TouchEventObject the touch samples and tool buttons, GestureEventObject
+// the tap position of a press-and-tap gesture, KeyboardEventObject the
+// character code and four modifier keys.
+
+#include "player/events/event/EventObject.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace qorex {
+class ByteArrayObject;
+}
+
+namespace coreplayer {
+
+class PointerEventObject : public EventObject {
+public:
+    using EventObject::EventObject;
+
+    double get_localX() { return m_localX; }
+    void set_localX(double value) { m_localX = value; }
+    double get_localY() { return m_localY; }
+    void set_localY(double value) { m_localY = value; }
+    double getStageX() { return stageCoordinate(m_localX, m_localY, true); }
+    double getStageY() { return stageCoordinate(m_localX, m_localY, false); }
+    void updateAfterEvent();
+
+protected:
+    // The point (x, y) in whole twips mapped from the target's display node
+    // to the stage, in pixels: its x or its y. 0 when the target is no
+    // display object with a node.
+    double stageCoordinate(double x, double y, bool wantX) const;
+
+private:
+    double m_localX = __builtin_nan("");
+    double m_localY = __builtin_nan("");
+};
+
+class MouseEventObject final : public PointerEventObject {
+public:
+    using PointerEventObject::PointerEventObject;
+
+    double get_movementX() { return m_movementX; }
+    void set_movementX(double value) { m_movementX = value; }
+    double get_movementY() { return m_movementY; }
+    void set_movementY(double value) { m_movementY = value; }
+
+private:
+    double m_movementX = 0;
+    double m_movementY = 0;
+};
+
+class GestureEventObject final : public PointerEventObject {
+public:
+    using PointerEventObject::PointerEventObject;
+
+    double get_tapLocalX() { return m_tapLocalX; }
+    void set_tapLocalX(double value) { m_tapLocalX = value; }
+    double get_tapLocalY() { return m_tapLocalY; }
+    void set_tapLocalY(double value) { m_tapLocalY = value; }
+    double getTapStageX() { return stageCoordinate(m_tapLocalX, m_tapLocalY, true); }
+    double getTapStageY() { return stageCoordinate(m_tapLocalX, m_tapLocalY, false); }
+
+private:
+    double m_tapLocalX = 0;
+    double m_tapLocalY = 0;
+};
+
+// Samples are triples of 32-bit floats: x, y and pressure. Those the input
+// path attaches are in view twips until first read; those set from a byte
+// array are taken as they are.
+class TouchEventObject final : public PointerEventObject {
+public:
+    using PointerEventObject::PointerEventObject;
+    ~TouchEventObject() override;
+
+    // TypeError 2007 naming "bytes" for a null array. Clears it unless
+    // 'append', then writes every stored word as an unsigned int; answers
+    // the number of samples.
+    // The arrays arrive coerced to ByteArray.
+    uint32_t getSamples(qorex::OxmObject* bytes, bool append);
+    uint32_t privateGetSamples(qorex::OxmObject* bytes) { return getSamples(bytes, false); }
+    // TypeError 2007 naming "bytes" for a null array. Replaces the store
+    // with the array's length / 4 ints, read from its start.
+    void setSamples(qorex::OxmObject* bytes);
+    // Bit 'index' of the one-byte tool-button state.
+    bool isToolButtonDown(int32_t index) { return index >= 0 && index < 8 && (m_buttonsDown >> index & 1); }
+
+    // The touch dispatch hands over a sample's words (taking ownership)
+    // and its tool buttons; the words are converted at the first read.
+    void setNativeSamples(std::unique_ptr<uint32_t[]> words, uint32_t count);
+    void setButtonsDown(uint8_t buttons) { m_buttonsDown = buttons; }
+    uint32_t sampleWordCount() const { return m_wordCount; }
+
+private:
+    void convertSamples();
+
+    std::unique_ptr<uint32_t[]> m_words;
+    uint32_t m_wordCount = 0;
+    bool m_needsConversion = false;
+    uint8_t m_buttonsDown = 0;
+};
+
+class KeyboardEventObject final : public EventObject {
+public:
+    using EventObject::EventObject;
+
+    uint32_t get_charCode() { return m_charCode; }
+    void set_charCode(uint32_t value) { m_charCode = value; }
+    bool get_ctrlKey() { return m_ctrlKey; }
+    void set_ctrlKey(bool value) { m_ctrlKey = value; }
+    bool get_altKey() { return m_altKey; }
+    void set_altKey(bool value) { m_altKey = value; }
+    bool get_shiftKey() { return m_shiftKey; }
+    void set_shiftKey(bool value) { m_shiftKey = value; }
+    bool get_commandKey() { return m_commandKey; }
+    void set_commandKey(bool value) { m_commandKey = value; }
+    void updateAfterEvent();
+
+private:
+    uint32_t m_charCode = 0;
+    bool m_ctrlKey = false;
+    bool m_altKey = false;
+    bool m_shiftKey = false;
+    bool m_commandKey = false;
+};
+
+} // namespace coreplayer

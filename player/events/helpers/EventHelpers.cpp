@@ -1,0 +1,684 @@
+#include "player/events/helpers/EventHelpers.h"
+
+#include "gc/containers/WeakRefList.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/node/SObject.h"
+#include "player/events/dispatcher/DispatchPath.h"
+#include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/events/event/EventObject.h"
+#include "player/events/helpers/UnhandledReports.h"
+#include "player/events/types/EventTypeIndex.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/exec/script/ScriptSlots.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace coreplayer {
+
+using namespace qorex;
+namespace classes = qorex::scriptblocks::player::classes;
+
+namespace {
+
+constexpr int32_t kAsyncCallbackError = 2095;
+constexpr uint32_t kMaxArguments = 12;
+
+Atom atomOf(String* s) { return s ? s->toAtom() : kNullObjectAtom; }
+Atom atomOf(OxmObject* object) { return object ? object->atom() : kNullObjectAtom; }
+Atom atomOf(bool value) { return value ? kTrueAtom : kFalseAtom; }
+
+std::string utf8(String* s)
+{
+    StringUtf8Copy copy(s);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+// new C(type, bubbles, cancelable, more...) for player class 'classId' in
+// the dispatcher's toplevel.
+EventObject* makeEvent(EventDispatcherObject* self, uint32_t classId, String* type, bool bubbles, bool cancelable,
+                       std::initializer_list<Atom> more = {})
+{
+    ClassClosure* cls = self->playerToplevel()->playerClass(classId);
+    Atom argv[kMaxArguments] = {cls->atom(), atomOf(type), atomOf(bubbles), atomOf(cancelable)};
+    uint32_t n = 4;
+    for (Atom a : more)
+        argv[n++] = a;
+    return atomPointer<EventObject>(cls->construct(int32_t(n - 1), argv));
+}
+
+// Listeners may run for a dispatch that needs only a living player.
+bool mayDispatchShort(PlayerOxmCore* core)
+{
+    if (!core || core->gc()->isDestroying())
+        return false;
+    CorePlayer* player = core->corePlayer();
+    return !player || (!player->isClosing() && !player->contentAborted());
+}
+
+enum class Release { kEarly, kNone };
+
+struct Unheard {
+    void operator()() const { }
+};
+
+struct Options {
+    Release release = Release::kEarly;
+    bool (*ready)(PlayerOxmCore*) = &EventDispatcherObject::canDispatch;
+};
+
+// The common procedure: readiness, the path test (nobody listening: the
+// 'unheard' step), then inside an exception frame the event 'make' builds
+// (none: nothing is dispatched), dispatched along the path.
+template<class Make, class Step = Unheard>
+bool raise(EventDispatcherObject* self, String* type, Make make, Step unheard = {}, Options options = {})
+{
+    PlayerOxmCore* core = self ? self->playerCore() : nullptr;
+    if (!type || !options.ready(core))
+        return false;
+    DispatchPath path(self->gc());
+    if (!self->willTriggerOnPath(type, false, path)) {
+        unheard();
+        return false;
+    }
+    bool prevented = false;
+    ExceptionFrame frame(core);
+    try {
+        if (EventObject* event = make()) {
+            if (options.release == Release::kEarly) {
+                prevented = self->dispatchWithPath(event, path);
+            } else {
+                self->dispatchThroughPath(event, path);
+                prevented = event->isDefaultPrevented();
+            }
+        }
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        self->reportUncaught(core->pendingException());
+        prevented = false;
+    }
+    return prevented;
+}
+
+// The unheard step of the error and status helpers: the report, with the
+// event that would have been dispatched offered to "uncaughtError"
+// listeners (made only when there are any).
+template<class Make>
+void reportUnheard(EventDispatcherObject* self, std::string text, Make make)
+{
+    PlayerOxmCore* core = self->playerCore();
+    EventObject* event = nullptr;
+    if (core->hasUncaughtListeners()) {
+        ExceptionFrame frame(core);
+        try {
+            event = make();
+        } catch (const ScriptException&) {
+            frame.beginCatch();
+            event = nullptr;
+        }
+    }
+    writeUnhandledReport(self, event, std::move(text));
+}
+
+template<class Make>
+void reportAsyncError(EventDispatcherObject* self, String* text, Atom error, Make make)
+{
+    PlayerOxmCore* core = self->playerCore();
+    std::string report = unhandledHeader(self, "AsyncErrorEvent");
+    if (text)
+        report += " text=" + utf8(text);
+    if (error != kEmptyAtom) {
+        ExceptionFrame frame(core);
+        try {
+            report += " error=" + utf8(core->atomToString(error));
+        } catch (const ScriptException&) {
+            frame.beginCatch();
+        }
+    }
+    reportUnheard(self, std::move(report), make);
+}
+
+// The root movie's version: the player's, else that of the dispatcher's movie.
+int32_t rootVersion(EventDispatcherObject* self)
+{
+    if (CorePlayer* player = self->playerCore()->corePlayer())
+        return player->contentVersion();
+    PlayerToplevel* top = self->playerToplevel();
+    return top && top->movie() ? top->movie()->version() : 0;
+}
+
+String* errorMessage(EventDispatcherObject* self, int32_t errorId, std::initializer_list<String*> args = {})
+{
+    String* argv[3] = {};
+    int32_t n = 0;
+    for (String* a : args)
+        argv[n++] = a;
+    return self->playerCore()->formatPlayerErrorMessage(errorId, argv, n);
+}
+
+String* withSuffix(EventDispatcherObject* self, String* text, const char* label, String* value)
+{
+    PlayerOxmCore* core = self->playerCore();
+    if (!core->isDebuggerAttached() || !value || value->length() == 0)
+        return text;
+    return core->concatStrings(core->concatStrings(text, core->newStringLatin1(label)), value);
+}
+
+// 'slotId' is the class's slot id of a constant the constructor leaves unset.
+void setConstant(EventObject* event, uint32_t slotId, String* value)
+{
+    script::writeSlot<String*>(event, slotId - 1, value);
+}
+
+void broadcastNodeEvent(SObject* node, int32_t typeIndex)
+{
+    EventDispatcherObject* self = EventDispatcherObject::ofNode(node);
+    if (self && self->playerCore())
+        broadcastSimpleEvent(self, node, self->playerCore()->constantString(typeIndex), false, false);
+}
+
+void atTarget(EventDispatcherObject* self, int32_t typeIndex)
+{
+    if (self && self->playerCore())
+        dispatchEventAtTarget(self, self->playerCore()->constantString(typeIndex));
+}
+
+// The part of a URL before its first '?'.
+std::u16string_view beforeQuery(const std::u16string& url)
+{
+    std::u16string_view view(url);
+    return view.substr(0, view.find(u'?'));
+}
+
+std::u16string unitsOf(String* s)
+{
+    std::u16string out;
+    for (int32_t i = 0; i < s->length(); ++i)
+        out += s->codeUnitAt(i);
+    return out;
+}
+
+} // namespace
+
+// ---- Event ----
+
+bool dispatchSimpleEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable)
+{
+    return raise(self, type, [&] { return makeEvent(self, classes::Event::id, type, bubbles, cancelable); });
+}
+
+void broadcastSimpleEvent(EventDispatcherObject* self, SObject* node, String* type, bool bubbles, bool cancelable)
+{
+    dispatchSimpleEvent(self, type, bubbles, cancelable);
+    if (!node || !node->firstChild())
+        return;
+    // Listeners may rearrange the tree: the children of the moment, held weakly.
+    KKgc::WeakRefList<SObject> children(node->collector(), 8);
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        children.add(child);
+    for (uint32_t i = 0; i < children.length(); ++i) {
+        SObject* child = children.get(i);
+        if (EventDispatcherObject* object = child ? EventDispatcherObject::ofNode(child) : nullptr)
+            broadcastSimpleEvent(object, child, type, bubbles, cancelable);
+    }
+}
+
+void dispatchEventAtTarget(EventDispatcherObject* self, String* type, OxmObject* target)
+{
+    PlayerOxmCore* core = self ? self->playerCore() : nullptr;
+    if (!type || !EventDispatcherObject::canDispatch(core) || !self->willTriggerType(type, false))
+        return;
+    ExceptionFrame frame(core);
+    try {
+        EventObject* event = makeEvent(self, classes::Event::id, type, false, false);
+        OxmObject* at = target ? target : self->dispatchTarget();
+        event->setTarget(at);
+        event->setCurrentTarget(at);
+        event->setPhase(EventObject::kAtTarget);
+        self->invokeListeners(event, core, false);
+        event->releaseEarly();
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        self->reportUncaught(core->pendingException());
+    }
+}
+
+// ---- Display-tree notifications ----
+
+bool dispatchAddedEvent(SObject* node)
+{
+    EventDispatcherObject* self = EventDispatcherObject::ofNode(node);
+    return self && self->playerCore()
+        && dispatchSimpleEvent(self, self->playerCore()->constantString(eventtype::kAdded), true, false);
+}
+
+bool dispatchRemovedEvent(SObject* node)
+{
+    EventDispatcherObject* self = EventDispatcherObject::ofNode(node);
+    return self && self->playerCore()
+        && dispatchSimpleEvent(self, self->playerCore()->constantString(eventtype::kRemoved), true, false);
+}
+
+void broadcastAddedToStage(SObject* node) { broadcastNodeEvent(node, eventtype::kAddedToStage); }
+void broadcastRemovedFromStage(SObject* node) { broadcastNodeEvent(node, eventtype::kRemovedFromStage); }
+void dispatchEnterFrame(EventDispatcherObject* self) { atTarget(self, eventtype::kEnterFrame); }
+void dispatchExitFrame(EventDispatcherObject* self) { atTarget(self, eventtype::kExitFrame); }
+void dispatchFrameConstructed(EventDispatcherObject* self) { atTarget(self, eventtype::kFrameConstructed); }
+void dispatchRender(EventDispatcherObject* self) { atTarget(self, eventtype::kRender); }
+
+// ---- Runtime notifications ----
+
+bool dispatchThrottleEvent(EventDispatcherObject* self, String* state, double targetFrameRate)
+{
+    PlayerOxmCore* core = self ? self->playerCore() : nullptr;
+    if (!EventDispatcherObject::canDispatch(core))
+        return false;
+    String* type = core->constantString(eventtype::kThrottle);
+    if (!self->willTriggerType(type, false))
+        return false;
+    bool prevented = false;
+    ExceptionFrame frame(core);
+    try {
+        EventObject* event = makeEvent(self, classes::ThrottleEvent::id, type, false, false,
+                                       {atomOf(state), core->doubleToAtom(targetFrameRate)});
+        OxmObject* at = self->dispatchTarget();
+        event->setTarget(at);
+        event->setCurrentTarget(at);
+        event->setPhase(EventObject::kAtTarget);
+        self->invokeListeners(event, core, false);
+        prevented = event->isDefaultPrevented();
+        event->releaseEarly();
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        self->reportUncaught(core->pendingException());
+    }
+    return prevented;
+}
+
+bool dispatchTimerEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable)
+{
+    bool prevented = raise(self, type, [&] { return makeEvent(self, classes::TimerEvent::id, type, bubbles, cancelable); });
+    if (CorePlayer* player = self && self->playerCore() ? self->playerCore()->corePlayer() : nullptr)
+        player->clearUpdateAfterEvent();
+    return prevented;
+}
+
+bool dispatchProgressEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, uint64_t bytesLoaded,
+                           uint64_t bytesTotal)
+{
+    return raise(self, type, [&] {
+        PlayerOxmCore* core = self->playerCore();
+        bool output = core->constantStringIndex(type) == eventtype::kOutputProgress;
+        return makeEvent(self, output ? classes::OutputProgressEvent::id : classes::ProgressEvent::id, type, bubbles,
+                         cancelable, {core->doubleToAtom(double(bytesLoaded)), core->doubleToAtom(double(bytesTotal))});
+    });
+}
+
+bool dispatchActivityEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, bool activating)
+{
+    return raise(self, type, [&] {
+        return makeEvent(self, classes::ActivityEvent::id, type, bubbles, cancelable, {atomOf(activating)});
+    });
+}
+
+bool dispatchFullScreenEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, bool fullScreen,
+                             bool interactive)
+{
+    return raise(self, type, [&] {
+        return makeEvent(self, classes::FullScreenEvent::id, type, bubbles, cancelable,
+                         {atomOf(fullScreen), atomOf(interactive)});
+    });
+}
+
+bool dispatchStatusEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, String* code,
+                         String* level)
+{
+    auto make = [&] { return makeEvent(self, classes::StatusEvent::id, type, bubbles, cancelable, {atomOf(code), atomOf(level)}); };
+    return raise(self, type, make, [&] {
+        if (level && utf8(level) == "error")
+            reportUnheard(self, unhandledHeader(self, "StatusEvent") + " level=error, code=" + (code ? utf8(code) : ""), make);
+    });
+}
+
+bool dispatchNetStatusEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, OxmObject* info)
+{
+    auto make = [&] { return makeEvent(self, classes::NetStatusEvent::id, type, bubbles, cancelable, {atomOf(info)}); };
+    return raise(self, type, make, [&] {
+        if (!info)
+            return;
+        PlayerOxmCore* core = self->playerCore();
+        PlayerToplevel* top = self->playerToplevel();
+        ExceptionFrame frame(core);
+        try {
+            Atom level = top->getPublicProperty(info->atom(), core->internStringLatin1("level"));
+            if (!isStringAtom(level) || utf8(atomPointer<String>(level)) != "error")
+                return;
+            Atom code = top->getPublicProperty(info->atom(), core->internStringLatin1("code"));
+            reportUnheard(self, unhandledHeader(self, "NetStatusEvent") + " level=error, code="
+                                    + (isStringAtom(code) ? utf8(atomPointer<String>(code)) : ""),
+                          make);
+        } catch (const ScriptException&) {
+            frame.beginCatch();
+        }
+    });
+}
+
+bool dispatchNetDataEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, double timestamp,
+                          OxmObject* info)
+{
+    return raise(self, type, [&] {
+        return makeEvent(self, classes::NetDataEvent::id, type, bubbles, cancelable,
+                         {self->playerCore()->doubleToAtom(timestamp), atomOf(info)});
+    });
+}
+
+bool dispatchNetMonitorEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, OxmObject* netStream)
+{
+    return raise(self, type, [&] {
+        return makeEvent(self, classes::NetMonitorEvent::id, type, bubbles, cancelable, {atomOf(netStream)});
+    });
+}
+
+bool dispatchSyncEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, OxmObject* changeList)
+{
+    return raise(self, type, [&] {
+        return makeEvent(self, classes::SyncEvent::id, type, bubbles, cancelable, {atomOf(changeList)});
+    });
+}
+
+bool dispatchTextEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, String* text,
+                       const void* record, size_t recordSize)
+{
+    return raise(
+        self, type,
+        [&] {
+            EventObject* event = makeEvent(self, classes::TextEvent::id, type, bubbles, cancelable, {atomOf(text)});
+            if (record)
+                static_cast<TextEventObject*>(event)->setNativeData(record, recordSize);
+            return event;
+        },
+        Unheard {}, {Release::kNone});
+}
+
+bool dispatchDataEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, String* data)
+{
+    return raise(self, type, [&] { return makeEvent(self, classes::DataEvent::id, type, bubbles, cancelable, {atomOf(data)}); });
+}
+
+bool dispatchLocationChangeEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, String* location)
+{
+    return raise(self, type, [&] {
+        return makeEvent(self, classes::LocationChangeEvent::id, type, bubbles, cancelable, {atomOf(location)});
+    });
+}
+
+bool dispatchSampleDataEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, double position,
+                             OxmObject* data)
+{
+    return raise(self, type, [&] {
+        return makeEvent(self, classes::SampleDataEvent::id, type, bubbles, cancelable,
+                         {self->playerCore()->doubleToAtom(position), atomOf(data)});
+    });
+}
+
+bool dispatchShaderEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, OxmObject* bitmapData,
+                         OxmObject* byteArray, OxmObject* vector)
+{
+    return raise(self, type, [&] {
+        return makeEvent(self, classes::ShaderEvent::id, type, bubbles, cancelable,
+                         {atomOf(bitmapData), atomOf(byteArray), atomOf(vector)});
+    });
+}
+
+bool dispatchDatagramSocketDataEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable,
+                                     String* srcAddress, int32_t srcPort, String* dstAddress, int32_t dstPort,
+                                     OxmObject* data)
+{
+    return raise(self, type, [&] {
+        PlayerOxmCore* core = self->playerCore();
+        return makeEvent(self, classes::DatagramSocketDataEvent::id, type, bubbles, cancelable,
+                         {atomOf(srcAddress), core->intToAtom(srcPort), atomOf(dstAddress), core->intToAtom(dstPort),
+                          atomOf(data)});
+    });
+}
+
+bool dispatchServerSocketConnectEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable,
+                                      OxmObject* socket)
+{
+    return raise(self, type, [&] {
+        return makeEvent(self, classes::ServerSocketConnectEvent::id, type, bubbles, cancelable, {atomOf(socket)});
+    });
+}
+
+bool dispatchStageOrientationEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable,
+                                   String* beforeOrientation, String* afterOrientation)
+{
+    return raise(
+        self, type,
+        [&] {
+            return makeEvent(self, classes::StageOrientationEvent::id, type, bubbles, cancelable,
+                             {atomOf(beforeOrientation), atomOf(afterOrientation)});
+        },
+        Unheard {}, {Release::kNone, &mayDispatchShort});
+}
+
+bool dispatchStageVideoEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, String* status,
+                             String* colorSpace, String* codecInfo)
+{
+    return raise(self, type, [&] {
+        EventObject* event = makeEvent(self, classes::StageVideoEvent::id, type, bubbles, cancelable,
+                                       {atomOf(status), atomOf(colorSpace)});
+        if (codecInfo && rootVersion(self) > 12)
+            setConstant(event, classes::StageVideoEvent::slot_codecInfo, self->playerCore()->internString(codecInfo));
+        return event;
+    });
+}
+
+bool dispatchVideoTextureEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, String* status,
+                               String* colorSpace, String* codecInfo)
+{
+    return raise(self, type, [&] {
+        EventObject* event = makeEvent(self, classes::VideoTextureEvent::id, type, bubbles, cancelable,
+                                       {atomOf(status), atomOf(colorSpace)});
+        if (codecInfo)
+            setConstant(event, classes::VideoTextureEvent::slot_codecInfo, codecInfo);
+        return event;
+    });
+}
+
+bool dispatchVideoEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, String* status,
+                        String* codecInfo)
+{
+    return raise(self, type, [&] {
+        EventObject* event = makeEvent(self, classes::VideoEvent::id, type, bubbles, cancelable, {atomOf(status)});
+        if (codecInfo && rootVersion(self) > 12)
+            setConstant(event, classes::VideoEvent::slot_codecInfo, codecInfo);
+        return event;
+    });
+}
+
+bool dispatchStageVideoAvailabilityEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable,
+                                         String* availability, String* reason, String* driver)
+{
+    return raise(self, type, [&] {
+        EventObject* event = makeEvent(self, classes::StageVideoAvailabilityEvent::id, type, bubbles, cancelable,
+                                       {atomOf(availability)});
+        int32_t version = rootVersion(self);
+        if (reason && version > 19)
+            setConstant(event, classes::StageVideoAvailabilityEvent::slot_reason, reason);
+        if (driver && version > 25)
+            setConstant(event, classes::StageVideoAvailabilityEvent::slot_driver, driver);
+        return event;
+    });
+}
+
+bool dispatchGeolocationEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, double latitude,
+                              double longitude, double altitude, double horizontalAccuracy, double verticalAccuracy,
+                              double speed, double heading, double timestamp)
+{
+    return raise(self, type, [&] {
+        PlayerOxmCore* core = self->playerCore();
+        return makeEvent(self, classes::GeolocationEvent::id, type, bubbles, cancelable,
+                         {core->doubleToAtom(latitude), core->doubleToAtom(longitude), core->doubleToAtom(altitude),
+                          core->doubleToAtom(horizontalAccuracy), core->doubleToAtom(verticalAccuracy),
+                          core->doubleToAtom(speed), core->doubleToAtom(heading), core->doubleToAtom(timestamp)});
+    });
+}
+
+bool dispatchAccelerometerEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, double x, double y,
+                                double z, double timestamp)
+{
+    return raise(self, type, [&] {
+        PlayerOxmCore* core = self->playerCore();
+        return makeEvent(self, classes::AccelerometerEvent::id, type, bubbles, cancelable,
+                         {core->doubleToAtom(timestamp), core->doubleToAtom(x), core->doubleToAtom(y), core->doubleToAtom(z)});
+    });
+}
+
+// ---- HTTP status ----
+
+bool isRedirected(String* requestURL, String* responseURL)
+{
+    if (!requestURL || !responseURL)
+        return false;
+    std::u16string request = unitsOf(requestURL);
+    std::u16string response = unitsOf(responseURL);
+    return beforeQuery(request) != beforeQuery(response);
+}
+
+bool dispatchHTTPStatusEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, int32_t status,
+                             String* requestURL, String* responseURL)
+{
+    return raise(self, type, [&] {
+        return makeEvent(self, classes::HTTPStatusEvent::id, type, bubbles, cancelable,
+                         {self->playerCore()->intToAtom(status), atomOf(isRedirected(requestURL, responseURL))});
+    });
+}
+
+void callDispatchHttpStatusEvent(EventDispatcherObject* self, int32_t status, bool redirected, String* responseURL,
+                                 String* headers)
+{
+    PlayerOxmCore* core = self ? self->playerCore() : nullptr;
+    if (!core)
+        return;
+    ExceptionFrame frame(core);
+    try {
+        PlayerToplevel* top = self->playerToplevel();
+        Atom method = top->getPublicProperty(self->atom(), core->internStringLatin1("dispatchHttpStatusEvent"));
+        if (!isObjectAtom(method))
+            return;
+        Atom argv[5] = {self->atom(), core->uintToAtom(uint32_t(status)), atomOf(redirected), atomOf(responseURL),
+                        atomOf(headers)};
+        atomPointer<OxmObject>(method)->call(4, argv);
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+    }
+}
+
+// ---- Errors ----
+
+bool dispatchErrorEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, String* text,
+                        int32_t errorId)
+{
+    auto make = [&]() -> EventObject* {
+        if (!text)
+            return nullptr;
+        return makeEvent(self, classes::ErrorEvent::id, type, bubbles, cancelable,
+                         {atomOf(text), self->playerCore()->intToAtom(errorId)});
+    };
+    return raise(self, type, make, [&] {
+        reportUnheard(self, unhandledHeader(self, "ErrorEvent") + (text ? " text=" + utf8(text) : std::string()), make);
+    });
+}
+
+bool dispatchErrorEventById(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, int32_t errorId)
+{
+    if (!self || !EventDispatcherObject::canDispatch(self->playerCore()))
+        return false;
+    return dispatchErrorEvent(self, type, bubbles, cancelable, errorMessage(self, errorId), errorId);
+}
+
+bool dispatchAsyncErrorEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, int32_t errorId,
+                             String* argument, Atom error)
+{
+    PlayerOxmCore* core = self ? self->playerCore() : nullptr;
+    if (!EventDispatcherObject::canDispatch(core))
+        return false;
+    String* text = errorId == kAsyncCallbackError ? errorMessage(self, errorId, {self->traits()->name(), argument})
+                                                  : errorMessage(self, errorId, {argument});
+    auto make = [&]() -> EventObject* {
+        if (!isObjectAtom(error))
+            return nullptr;
+        return makeEvent(self, classes::AsyncErrorEvent::id, type, bubbles, cancelable, {atomOf(text), error});
+    };
+    // An error value that is not an object stops the content instead of travelling.
+    if (error != kEmptyAtom && !isObjectAtom(error)) {
+        auto abort = [&]() -> EventObject* {
+            if (CorePlayer* player = core->corePlayer())
+                player->setContentAborted();
+            return nullptr;
+        };
+        raise(self, type, abort, [&] { reportAsyncError(self, text, error, make); abort(); });
+        return false;
+    }
+    return raise(self, type, make, [&] { reportAsyncError(self, text, error, make); });
+}
+
+bool dispatchIOErrorEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, int32_t errorId,
+                          String* url)
+{
+    PlayerOxmCore* core = self ? self->playerCore() : nullptr;
+    if (!EventDispatcherObject::canDispatch(core))
+        return false;
+    String* message = errorMessage(self, errorId);
+    auto make = [&] {
+        return makeEvent(self, classes::IOErrorEvent::id, type, bubbles, cancelable,
+                         {atomOf(withSuffix(self, message, " URL: ", url)), core->intToAtom(errorId)});
+    };
+    return raise(self, type, make, [&] {
+        reportUnheard(self, unhandledHeader(self, "IOErrorEvent") + " text=" + utf8(message), make);
+    });
+}
+
+bool dispatchIOErrorEventForFile(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, int32_t errorId,
+                                 String* path)
+{
+    PlayerOxmCore* core = self ? self->playerCore() : nullptr;
+    if (!mayDispatchShort(core))
+        return false;
+    String* message = errorMessage(self, errorId);
+    auto make = [&] {
+        return makeEvent(self, classes::IOErrorEvent::id, type, bubbles, cancelable,
+                         {atomOf(withSuffix(self, message, " file: ", path)), core->intToAtom(errorId)});
+    };
+    return raise(
+        self, type, make,
+        [&] { reportUnheard(self, unhandledHeader(self, "IOErrorEvent") + " text=" + utf8(message), make); },
+        {Release::kNone, &mayDispatchShort});
+}
+
+bool dispatchSecurityErrorEvent(EventDispatcherObject* self, int32_t errorId, String* a1, String* a2, String* a3)
+{
+    PlayerOxmCore* core = self ? self->playerCore() : nullptr;
+    if (!EventDispatcherObject::canDispatch(core))
+        return false;
+    String* type = core->constantString(eventtype::kSecurityError);
+    String* text = errorMessage(self, errorId, {a1, a2, a3});
+    auto make = [&] {
+        return makeEvent(self, classes::SecurityErrorEvent::id, type, false, false, {atomOf(text), core->intToAtom(errorId)});
+    };
+    return raise(self, type, make, [&] {
+        reportUnheard(self, unhandledHeader(self, "SecurityErrorEvent") + " text=" + utf8(text), make);
+    });
+}
+
+} // namespace coreplayer

@@ -1,0 +1,117 @@
+#include "player/events/nodes/NodeEventHooks.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/node/SObject.h"
+#include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/events/helpers/EventHelpers.h"
+#include "player/events/types/EventTypeIndex.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/objects/OxmObject.h"
+
+namespace coreplayer {
+
+namespace {
+
+int32_t typeIndexOf(NodeEvent event)
+{
+    switch (event) {
+    case NodeEvent::Added:
+        return eventtype::kAdded;
+    case NodeEvent::AddedToStage:
+        return eventtype::kAddedToStage;
+    case NodeEvent::Removed:
+        return eventtype::kRemoved;
+    case NodeEvent::RemovedFromStage:
+        return eventtype::kRemovedFromStage;
+    }
+    return eventtype::kAdded;
+}
+
+}
+
+NodeEventHooks::NodeEventHooks(CorePlayer& player)
+    : m_player(player)
+    , m_root(player.gc(), &m_lists, sizeof m_lists)
+{
+    m_lists.waiting.emplace(player.gc(), 0);
+    m_player.displayTree().scriptHooks = this;
+}
+
+NodeEventHooks::~NodeEventHooks()
+{
+    if (m_player.displayTree().scriptHooks == this)
+        m_player.displayTree().scriptHooks = nullptr;
+    m_lists.waiting.reset();
+}
+
+// ---- Script display objects ----
+
+const void* NodeEventHooks::scriptObject(const SObject* node) { return node->displayObject(); }
+
+void NodeEventHooks::bindScriptObject(SObject* node, const void* object)
+{
+    node->setDisplayObject(static_cast<qorex::OxmObject*>(const_cast<void*>(object)));
+}
+
+// No display object class to construct yet: the node keeps what it has.
+void NodeEventHooks::constructScriptObject(SObject*) { }
+
+void NodeEventHooks::detachScriptObject(SObject* node) { node->setDisplayObject(nullptr); }
+
+bool NodeEventHooks::underConstruction(const SObject*) { return false; }
+
+bool NodeEventHooks::releasable(const SObject*) { return true; }
+
+bool NodeEventHooks::isShape(const SObject*) { return false; }
+
+void NodeEventHooks::counters(const SObject*, int32_t& a, int32_t& b)
+{
+    a = 0;
+    b = 0;
+}
+
+void NodeEventHooks::showButtonState(SObject*, int32_t) { }
+
+void NodeEventHooks::buttonStateNodes(const SObject*, SObject* out[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = nullptr;
+}
+
+bool NodeEventHooks::isButtonModeSprite(const SObject*) { return false; }
+
+// ---- Construction lists ----
+
+void NodeEventHooks::queueForConstruction(SObject* node)
+{
+    if (m_lists.waiting->indexOf(node) < 0)
+        m_lists.waiting->add(node);
+}
+
+bool NodeEventHooks::constructionPending() { return m_lists.waiting->length() > 0; }
+
+void NodeEventHooks::forgetSubtree(SObject* node)
+{
+    KKgc::GCList<SObject>& waiting = *m_lists.waiting;
+    for (uint32_t i = waiting.length(); i-- > 0;) {
+        if (waiting.get(i)->isDescendantOf(node))
+            waiting.removeAt(i);
+    }
+}
+
+// ---- Events ----
+
+void NodeEventHooks::dispatch(SObject* target, NodeEvent event, bool bubbles)
+{
+    EventDispatcherObject* object = EventDispatcherObject::ofNode(target);
+    PlayerOxmCore* core = object ? object->playerCore() : nullptr;
+    if (core)
+        dispatchSimpleEvent(object, core->constantString(typeIndexOf(event)), bubbles, false);
+}
+
+void NodeEventHooks::attachSubtreeListeners(SObject* node) { EventDispatcherObject::attachSubtreeListeners(node); }
+
+// The events layer keeps no saved pointer path yet: nothing to rebuild.
+void NodeEventHooks::subtreeLeaving(SObject*) { }
+
+} // namespace coreplayer

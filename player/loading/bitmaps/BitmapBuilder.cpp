@@ -1,0 +1,226 @@
+#include "player/loading/bitmaps/BitmapBuilder.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/loading/bitmaps/CharacterBits.h"
+#include "player/loading/bitmaps/SharedJpegTables.h"
+#include "player/loading/images/gif/GifReader.h"
+#include "player/loading/images/jxr/JpegXrImageDecoder.h"
+#include "player/loading/images/png/PngReader.h"
+#include "render/bitmaps/codecs/QtfImageDecoder.h"
+#include "render/bitmaps/core/BitmapCache.h"
+#include "render/bitmaps/core/BitmapCacheItem.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace coreplayer {
+
+ImageKind sniffImageKind(const uint8_t* data, int32_t length)
+{
+    static const uint8_t kPng[8] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+    if (length >= 8 && memcmp(data, kPng, 8) == 0)
+        return ImageKind::Png;
+    if (length >= 6 && (memcmp(data, "GIF87a", 6) == 0 || memcmp(data, "GIF89a", 6) == 0))
+        return ImageKind::Gif;
+    if (length >= 4 && data[0] == 0x49 && data[1] == 0x49 && data[2] == 0xbc && data[3] == 0x01)
+        return ImageKind::JpegXr;
+    if (length >= 3 && memcmp(data, "QTF", 3) == 0)
+        return ImageKind::Qtf;
+    return ImageKind::Jpeg;
+}
+
+BitmapBuilder::BitmapBuilder(SBitmapCore* bitmap, CorePlayer* player, SharedJpegTables* movie)
+    : bitmap(bitmap)
+    , player(player)
+    , movie(movie)
+{
+}
+
+void BitmapBuilder::begin(bool headerOnlyMode)
+{
+    SBitmapCore& b = *bitmap;
+    // 1. Waits for anyone holding the bitmap's lock.
+    b.waitForLock();
+    // 2.
+    headerOnly = headerOnlyMode;
+    // 3.
+    if (!b.cacheItem())
+        b.setCacheItem(new BitmapCharacterItem(&player->bitmapCache(), &b, std::make_unique<CharacterBits>(*player)));
+    else if (!headerOnly)
+        b.cacheItem()->touch();
+    // 4.
+    if (b.hasBits())
+        return;
+    // 5. The character's data never reaches past its own bytes.
+    b.freeBits(false);
+    parser.attach(b.characterData(), 0, b.characterLength());
+    tagCode = parser.getTag(kTagLimit);
+    if (tagCode == -2) {
+        failed = abortContent = true;
+        return;
+    }
+    if (parser.end() > b.characterLength()) {
+        parser.setEnd(b.characterLength());
+        truncated = true;
+    }
+    // 6.
+    parser.getWord();
+    truncated = truncated || parser.underrun();
+    // 7.
+    switch (tagCode) {
+    case 6: decodeSharedTablesJpeg(); break;
+    case 20:
+    case 36: imageKind = ImageKind::Lossless; break;
+    case 21:
+    case 35:
+    case 90: sniffImage(); break;
+    default: break;
+    }
+}
+
+void BitmapBuilder::sniffImage()
+{
+    tagEnd = parser.end();
+    if (tagCode == 35 || tagCode == 90) {
+        uint32_t alphaDataOffset = parser.getDWord();
+        truncated = truncated || parser.underrun();
+        // An offset past the bytes left would move the image's end beyond
+        // the tag: refused like an invalid header.
+        if ((alphaDataOffset & 0x80000000u) || int64_t(alphaDataOffset) > int64_t(tagEnd) - parser.position()) {
+            failed = abortContent = true;
+            return;
+        }
+        parser.setEnd(parser.position() + int32_t(alphaDataOffset));
+    }
+    deblocking = tagCode == 90 ? int16_t(parser.getWord()) : 0;
+    imageLength = std::max(0, parser.end() - parser.position());
+    imageKind = sniffImageKind(imageData(), imageLength);
+}
+
+void BitmapBuilder::decodeSharedTablesJpeg()
+{
+    if (!movie) {
+        abortContent = true;
+        return;
+    }
+    if (!movie->hasTables())
+        return;
+    bitmap->setSharedJpegTables(true);
+    JpegDecoder& decoder = movie->decoder();
+    int32_t length = std::max(0, parser.end() - parser.position());
+    JpegReader reader = jpegReaderOf(imageData(), size_t(length));
+    decoder.setSource(reader);
+    bool incomplete = false;
+    if (!decoder.decode(*bitmap, incomplete, 0, 1)) {
+        failed = true;
+        abortContent = decoder.messageCode() != 0 && !incomplete;
+    }
+    parser.setPosition(parser.position() + int32_t(reader.position));
+}
+
+void BitmapBuilder::decode()
+{
+    if (failed)
+        return;
+    switch (imageKind) {
+    case ImageKind::Gif: decodeGif(); break;
+    case ImageKind::Png: decodePng(); break;
+    case ImageKind::Jpeg: decodeJpeg(); break;
+    case ImageKind::JpegXr: decodeJpegXr(); break;
+    case ImageKind::Qtf: decodeQtf(); break;
+    case ImageKind::Lossless: decodeLossless(); break;
+    case ImageKind::None: break;
+    }
+}
+
+void BitmapBuilder::imageDecoded(bool ok)
+{
+    if (ok)
+        parser.setPosition(parser.position() + imageLength);
+    else
+        failed = true;
+}
+
+void BitmapBuilder::decodeGif()
+{
+    GifReader reader(imageData(), uint32_t(imageLength), bitmap, *player);
+    if (!reader.readHeader())
+        return;
+    if (headerOnly) {
+        bitmap->describe(kBitmap8, reader.screenWidth(), reader.screenHeight());
+        bitmap->setProvisionalAlpha(true);
+        return;
+    }
+    imageDecoded(reader.readImage());
+}
+
+void BitmapBuilder::decodePng()
+{
+    PngReader reader(imageData(), uint32_t(imageLength), bitmap, *player);
+    if (!reader.readHeader())
+        return;
+    if (headerOnly) {
+        bitmap->describe(kBitmap32, reader.width(), reader.height());
+        bitmap->setHasAlpha(reader.hasAlpha());
+        return;
+    }
+    imageDecoded(reader.decode());
+}
+
+template <class Decoder>
+void BitmapBuilder::decodeWithProvisionalAlpha(Decoder& decoder)
+{
+    bool provisional = false;
+    if (!decoder.readHeader(&provisional))
+        return;
+    if (headerOnly) {
+        bitmap->describe(kBitmap32, decoder.width(), decoder.height());
+        provisional ? bitmap->setProvisionalAlpha(decoder.hasAlpha()) : bitmap->setHasAlpha(decoder.hasAlpha());
+        return;
+    }
+    imageDecoded(decoder.decode());
+}
+
+void BitmapBuilder::decodeJpegXr()
+{
+    JpegXrImageDecoder decoder(imageData(), uint32_t(imageLength), bitmap, player);
+    decodeWithProvisionalAlpha(decoder);
+}
+
+void BitmapBuilder::decodeQtf()
+{
+    QtfImageDecoder decoder(imageData(), uint32_t(imageLength), bitmap, player->contentVersion());
+    decodeWithProvisionalAlpha(decoder);
+}
+
+void BitmapBuilder::finish()
+{
+    bitmap->runDeferredWork();
+    if (abortContent)
+        player->setContentAborted();
+    if (!failed && bitmap->hasBits() && bitmap->cacheItem())
+        bitmap->cacheItem()->attach();
+}
+
+void buildBits(SBitmapCore& bitmap, CorePlayer& player, SharedJpegTables* movie, bool headerOnly)
+{
+    BitmapBuilder builder(&bitmap, &player, movie);
+    builder.begin(headerOnly);
+    builder.decode();
+    builder.finish();
+}
+
+void ensureBits(SBitmapCore& bitmap, CorePlayer& player, SharedJpegTables* movie, bool headerOnly)
+{
+    int32_t lockCount = bitmap.lockCount();
+    int32_t pinCount = bitmap.pinCount();
+    if (bitmap.isDecodePending())
+        bitmap.waitForDecode();
+    else
+        buildBits(bitmap, player, movie, headerOnly);
+    bitmap.restoreCounts(lockCount, pinCount);
+}
+
+} // namespace coreplayer

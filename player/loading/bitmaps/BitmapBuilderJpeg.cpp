@@ -1,0 +1,87 @@
+// JPEG images of tags 21, 35 and 90 and the deflated alpha channel that
+// follows the image in tags 35 and 90.
+
+#include "player/loading/bitmaps/BitmapBuilder.h"
+#include "player/loading/bitmaps/RowInflater.h"
+#include "player/loading/images/jpeg/JpegDecoder.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace coreplayer {
+
+namespace {
+
+// Colours never exceed alpha in a premultiplied pixel.
+void applyAlphaRow(uint8_t* pixels, const uint8_t* alpha, int32_t width)
+{
+    for (int32_t x = 0; x < width; ++x) {
+        uint8_t* p = pixels + int64_t(x) * 4;
+        uint8_t a = alpha[x];
+        p[0] = std::min(p[0], a);
+        p[1] = std::min(p[1], a);
+        p[2] = std::min(p[2], a);
+        p[3] = a;
+    }
+}
+
+// A failure the decoder reports as fatal: invalid data, not data that ran out.
+bool fatalFailure(const JpegDecoder& decoder, bool headerIncomplete)
+{
+    return decoder.messageCode() != 0 && !headerIncomplete;
+}
+
+} // namespace
+
+void BitmapBuilder::decodeJpeg()
+{
+    // 1.
+    JpegDecoder decoder;
+    JpegReader reader = jpegReaderOf(imageData(), size_t(imageLength));
+    bool incomplete = false;
+    if (!decoder.readHeader(reader, incomplete)) {
+        failed = true;
+        abortContent = fatalFailure(decoder, incomplete);
+        return;
+    }
+    // 2.
+    if (headerOnly) {
+        bitmap->describe(kBitmap32, decoder.imageWidth(), decoder.imageHeight());
+        bitmap->setHasAlpha(tagCode == 35 || (tagCode == 90 && parser.end() != tagEnd));
+        return;
+    }
+    // 3.
+    if (!decoder.decode(*bitmap, incomplete, uint16_t(deblocking), 1)) {
+        failed = true;
+        abortContent = fatalFailure(decoder, incomplete);
+        return;
+    }
+    // 4.
+    parser.setPosition(parser.position() + int32_t(reader.position));
+    parser.setEnd(tagEnd);
+    if (tagCode == 35 || (tagCode == 90 && parser.position() < tagEnd))
+        applyAlphaChannel();
+}
+
+void BitmapBuilder::applyAlphaChannel()
+{
+    bitmap->setHasAlpha(true);
+    int32_t width = bitmap->width();
+    int32_t height = bitmap->height();
+    int32_t available = std::max(0, tagEnd - parser.position());
+    RowInflater inflater(parser.data() + parser.position(), size_t(available));
+    std::vector<uint8_t> alpha(size_t(std::max(width, 0)));
+    bitmap->lockBits(true);
+    uint8_t* bits = bitmap->getBits();
+    for (int32_t y = 0; bits && y < height; ++y) {
+        // An error ends the pass; the rows done so far keep their alpha.
+        if (inflater.next(alpha.data(), alpha.size()) == RowInflater::Result::Failed)
+            break;
+        applyAlphaRow(bits + int64_t(y) * bitmap->rowBytes(), alpha.data(), width);
+    }
+    bitmap->unlockBits();
+}
+
+} // namespace coreplayer

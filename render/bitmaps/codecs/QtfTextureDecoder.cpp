@@ -1,0 +1,239 @@
+#include "render/bitmaps/codecs/QtfTextureDecoder.h"
+
+#include "render/bitmaps/codecs/TextureBlocks.h"
+
+#include <cstring>
+
+namespace coreplayer {
+
+namespace {
+
+constexpr int32_t kExtendedContentVersion = 30;
+constexpr int32_t kNewFormatsContentVersion = 46;
+
+bool isBlockFormat(int32_t f) { return (f >= 2 && f <= 5) || (f >= 10 && f <= 13); }
+
+uint32_t readBigEndian(QtfParseState& s, int bytes)
+{
+    if (uint64_t(s.offset()) + uint64_t(bytes) >= s.length)
+        return 0;
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | s.cursor[i];
+    s.cursor += bytes;
+    return v;
+}
+
+uint8_t readByte(QtfParseState& s, bool& missing)
+{
+    if (s.offset() >= s.length) {
+        missing = true;
+        return 0;
+    }
+    return *s.cursor++;
+}
+
+void put32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+} // namespace
+
+uint32_t qtfReadU32(QtfParseState& state) { return readBigEndian(state, 4); }
+uint32_t qtfReadU24(QtfParseState& state) { return readBigEndian(state, 3); }
+uint32_t qtfReadLength(QtfParseState& state) { return state.extendedHeader ? qtfReadU32(state) : qtfReadU24(state); }
+
+QtfTextureDecoder::QtfTextureDecoder(const uint8_t* data, uint32_t length, int32_t contentVersion, bool admitAlphaBlocks)
+    : m_admitAlphaBlocks(admitAlphaBlocks)
+{
+    m_state.start = m_state.cursor = data;
+    m_state.length = length;
+    m_state.contentVersion = contentVersion;
+}
+
+int64_t QtfTextureDecoder::levelBytes(int32_t level) const
+{
+    if (format() == 7 || format() == 9)
+        return int64_t(levelSide(width(), level)) * levelSide(height(), level) * 2;
+    return int64_t(levelSide(width(), level)) * levelSide(height(), level) * 4;
+}
+
+const uint8_t* QtfTextureDecoder::levelData(int32_t level, int32_t face) const
+{
+    if (m_output.empty() || level < 0 || level >= m_levelCount || face < 0 || face >= faces())
+        return nullptr;
+    int64_t at = kHeaderBytes;
+    for (int32_t f = 0; f <= face; ++f)
+        for (int32_t l = 0; l < m_levelCount; ++l) {
+            if (f == face && l == level)
+                return m_output.data() + at;
+            at += levelBytes(l);
+        }
+    return nullptr;
+}
+
+bool QtfTextureDecoder::parseHeader(int32_t target)
+{
+    QtfParseState& s = m_state;
+    // 1.
+    if (s.length < 7 || memcmp(s.start, "QTF", 3) != 0)
+        return false;
+    s.cursor = s.start + 3;
+    s.extendedHeader = false;
+    m_version = 0;
+    // 2.
+    if (s.length > 7 && (qtfReadU32(s) & 0xff) == 255) {
+        if (s.contentVersion < kExtendedContentVersion)
+            return false;
+        bool missing = false;
+        m_version = readByte(s, missing);
+        if (m_version > 2 && s.contentVersion < kNewFormatsContentVersion)
+            return false;
+        s.extendedHeader = true;
+    } else {
+        s.cursor = s.start + 3;
+    }
+    // 3. The body length is not needed further.
+    qtfReadLength(s);
+    // 4.
+    bool missing = false;
+    m_format = readByte(s, missing);
+    if (format() > (m_version < 3 ? 11 : 13))
+        return false;
+    m_log2Width = readByte(s, missing);
+    m_log2Height = readByte(s, missing);
+    if (m_log2Width > 12 || m_log2Height > 12)
+        return false;
+    missing = false;
+    m_levelCount = readByte(s, missing);
+    if (missing || m_levelCount == 0 || m_levelCount > kMaxLevels)
+        return false;
+    // 5.
+    if (m_log2Width < m_levelCount - 1 && m_log2Height < m_levelCount - 1)
+        return false;
+    if (isBlockFormat(format()) && m_log2Width == 11 && m_levelCount == 1)
+        return false;
+    if ((format() == 4 || format() == 5) && !m_admitAlphaBlocks)
+        return false;
+    // 6.
+    int32_t f = format();
+    m_alpha = f == 1 || f == 4 || f == 5 || f == 6 || f == 10 || f == 11 || f == 13;
+    return target >= kPixelsAnyFamily && target <= kPixelsEtc1;
+}
+
+int QtfTextureDecoder::parse(int32_t target)
+{
+    m_output.clear();
+    memset(m_levelNotPresent, 0, sizeof m_levelNotPresent);
+    if (!parseHeader(target))
+        return 0;
+    // Formats without a level decoder fail before the output is allocated.
+    if (format() != 3 && format() != 5 && format() != 7 && format() != 9)
+        return 0;
+    int64_t total = kHeaderBytes;
+    for (int32_t face = 0; face < faces(); ++face)
+        for (int32_t level = 0; level < m_levelCount; ++level)
+            total += levelBytes(level);
+    m_output.assign(size_t(total), 0);
+    uint8_t* header = m_output.data();
+    bool sixteen = format() == 7 || format() == 9;
+    put32(header + 0, kHeaderBytes);
+    put32(header + 4, uint32_t(height()));
+    put32(header + 8, uint32_t(width()));
+    put32(header + 12, uint32_t(m_levelCount - 1));
+    uint32_t flags = sixteen ? (format() == 7 ? 0x10 : 0x13) | 0x10000 : 0x15;
+    if (m_levelCount > 1)
+        flags |= 0x100;
+    if (isCubeMap())
+        flags |= 0x1000;
+    put32(header + 16, flags);
+    put32(header + 20, uint32_t(total - kHeaderBytes));
+    put32(header + 24, sixteen ? 16 : 32);
+    memcpy(header + 44, "PVR!", 4);
+    put32(header + 48, 1);
+    // 7.
+    for (int32_t face = 0; face < faces(); ++face)
+        for (int32_t level = 0; level < m_levelCount; ++level)
+            if (!decodeLevel(level, const_cast<uint8_t*>(levelData(level, face)), target))
+                return 0;
+    return 1;
+}
+
+bool QtfTextureDecoder::subBlock(const uint8_t*& data, uint32_t& length)
+{
+    length = qtfReadLength(m_state);
+    if (uint64_t(m_state.offset()) + length > m_state.length)
+        return false;
+    data = m_state.cursor;
+    m_state.cursor += length;
+    return true;
+}
+
+bool QtfTextureDecoder::decodeLevel(int32_t level, uint8_t* out, int32_t target)
+{
+    switch (format()) {
+    case 3:
+    case 5: return decodeRawBlocks(level, out, target);
+    case 7:
+    case 9: {
+        const uint8_t* data;
+        uint32_t length;
+        if (!subBlock(data, length))
+            return false;
+        if (length == 0) {
+            m_levelNotPresent[level] = 1;
+            return true;
+        }
+        if (int64_t(length) != levelBytes(level))
+            return false;
+        memcpy(out, data, length);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool QtfTextureDecoder::decodeRawBlocks(int32_t level, uint8_t* out, int32_t target)
+{
+    int32_t w = levelSide(width(), level), h = levelSide(height(), level);
+    int64_t blocks = int64_t(blockCount(w)) * blockCount(h);
+    int64_t pvrtcBlocks = int64_t(pvrtcBlockCount(w)) * pvrtcBlockCount(h);
+    bool alpha = format() == 5;
+    // The raw groups in file order: DXT, PVRTC, ETC1, then ETC2 (version 3 on).
+    const int64_t sizes[4] = { blocks * (alpha ? 16 : 8), pvrtcBlocks * 8, blocks * 8 * (alpha ? 2 : 1),
+                               blocks * (alpha ? 16 : 8) };
+    int32_t groups = m_version >= 3 ? 4 : 3;
+    bool decoded = false;
+    for (int32_t g = 0; g < groups; ++g) {
+        const uint8_t* data;
+        uint32_t length;
+        if (!subBlock(data, length))
+            return false;
+        if (length == 0)
+            continue;
+        if (int64_t(length) != sizes[g])
+            return false;
+        bool wanted = target == kPixelsAnyFamily ? g < 3 && !decoded : target - kPixelsDxt == g;
+        if (!wanted)
+            continue;
+        switch (g) {
+        case 0: alpha ? decodeDxt5Image(data, out, w, h) : decodeDxt1Image(data, out, w, h); break;
+        case 1: decodePvrtcImage(data, out, w, h, false); break;
+        case 2:
+            decodeEtc1Image(data, out, w, h, false);
+            if (alpha)
+                decodeEtc1Image(data + blocks * 8, out, w, h, true);
+            break;
+        }
+        decoded = true;
+    }
+    if (!decoded)
+        m_levelNotPresent[level] = 1;
+    return true;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,84 @@
+#pragma once
+// The QTF compressed-texture container: a 2-D texture or a cube map with up
+// to 13 mip levels, stored as images or as GPU block data of several GPU
+// families. This parser produces 32-bit pixels per level (targets 4-7):
+//
+//   "QTF", then the short header (24-bit body length) or the extended one
+//   (3 bytes, 255, version, 32-bit body length); the format byte (bit 7 a
+//   cube map), log2 width, log2 height, level count; then for each face,
+//   each level, the level record.
+//
+// Decoded here: the raw block formats 3 and 5 (DXT1 or DXT5, PVRTC 4 bpp,
+// ETC1 with its alpha image; ETC2 groups are skipped) and the raw 16-bit
+// formats 7 and 9 (copied). The JPEG XR image formats and the formats whose
+// blocks are split into LZMA and JPEG XR planes fail the parse.
+
+#include <cstdint>
+#include <vector>
+
+namespace coreplayer {
+
+// The cursor and header facts the field readers share.
+struct QtfParseState {
+    const uint8_t* start = nullptr;
+    uint32_t length = 0;
+    const uint8_t* cursor = nullptr;
+    int32_t contentVersion = 0;
+    bool extendedHeader = false;
+
+    uint32_t offset() const { return uint32_t(cursor - start); }
+};
+
+// Big-endian fields; 0 (cursor kept) unless more than 4 (3) bytes remain.
+uint32_t qtfReadU32(QtfParseState& state);
+uint32_t qtfReadU24(QtfParseState& state);
+// 32 bits in the extended header, else 24.
+uint32_t qtfReadLength(QtfParseState& state);
+
+class QtfTextureDecoder {
+public:
+    static constexpr int32_t kMaxLevels = 13;
+    static constexpr int32_t kHeaderBytes = 52;
+    enum Target : int32_t { kPixelsAnyFamily = 4, kPixelsDxt = 5, kPixelsPvrtc = 6, kPixelsEtc1 = 7 };
+
+    QtfTextureDecoder(const uint8_t* data, uint32_t length, int32_t contentVersion, bool admitAlphaBlocks);
+
+    // 1 when the container parses and every level decodes for 'target'.
+    int parse(int32_t target);
+
+    int32_t format() const { return m_format & 0x7f; }
+    bool isCubeMap() const { return m_format & 0x80; }
+    int32_t faces() const { return isCubeMap() ? 6 : 1; }
+    int32_t width() const { return 1 << m_log2Width; }
+    int32_t height() const { return 1 << m_log2Height; }
+    int32_t levelCount() const { return m_levelCount; }
+    int32_t version() const { return m_version; }
+    bool hasAlpha() const { return m_alpha; }
+    bool levelSkipped(int32_t level) const { return level >= 0 && level < kMaxLevels && m_levelNotPresent[level]; }
+    static int32_t levelSide(int32_t side, int32_t level) { return side >> level ? side >> level : 1; }
+    // The level's pixels (rows of levelSide(width) * 4 bytes); null past the last level.
+    const uint8_t* levelData(int32_t level, int32_t face) const;
+    const std::vector<uint8_t>& output() const { return m_output; }
+    const QtfParseState& state() const { return m_state; }
+
+private:
+    bool parseHeader(int32_t target);
+    int64_t levelBytes(int32_t level) const;
+    bool decodeLevel(int32_t level, uint8_t* out, int32_t target);
+    bool decodeRawBlocks(int32_t level, uint8_t* out, int32_t target);
+    // A sub-block at the cursor: its bytes and length (0: absent).
+    bool subBlock(const uint8_t*& data, uint32_t& length);
+
+    QtfParseState m_state;
+    std::vector<uint8_t> m_output;
+    bool m_admitAlphaBlocks;
+    bool m_alpha = false;
+    int32_t m_version = 0;
+    uint8_t m_format = 0;
+    int32_t m_log2Width = 0;
+    int32_t m_log2Height = 0;
+    int32_t m_levelCount = 0;
+    bool m_levelNotPresent[kMaxLevels] = {};
+};
+
+} // namespace coreplayer

@@ -1,0 +1,170 @@
+// Video frames shown by a bitmap core: an external frame source (format 6),
+// a platform video output, or a decoded YUV frame converted into format-5
+// bits in row bands spread over the background workers.
+
+#include "render/bitmaps/core/BackgroundJobs.h"
+#include "render/bitmaps/core/BitmapCacheItem.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "render/bitmaps/core/VideoFrame.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace coreplayer {
+
+namespace {
+
+uint8_t clampByte(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
+
+struct BandJob {
+    uint8_t* destination;
+    int32_t rowBytes;
+    int32_t width;
+    const YuvConversion* conversion;
+    int32_t firstRow;
+    int32_t endRow;
+};
+
+void runBand(void* data)
+{
+    auto* job = static_cast<BandJob*>(data);
+    yuvaRowsToRgb(job->destination, job->rowBytes, job->width, *job->conversion, job->firstRow, job->endRow);
+}
+
+} // namespace
+
+const YuvTable& DecodedVideoFrame::table()
+{
+    if (!m_table) {
+        m_table = std::make_unique<YuvTable>();
+        for (int32_t i = 0; i < 256; ++i) {
+            m_table->luma[i] = 298 * (i - 16) + 128;
+            m_table->redV[i] = 409 * (i - 128);
+            m_table->greenU[i] = -100 * (i - 128);
+            m_table->greenV[i] = -208 * (i - 128);
+            m_table->blueU[i] = 516 * (i - 128);
+        }
+    }
+    return *m_table;
+}
+
+void yuvaRowsToRgb(uint8_t* destination, int32_t rowBytes, int32_t width, const YuvConversion& c, int32_t firstRow,
+                   int32_t endRow)
+{
+    const YuvTable& t = *c.table;
+    for (int32_t y = firstRow; y < endRow; ++y) {
+        const uint8_t* luma = c.planes[0] + int64_t(y) * c.strides[0];
+        const uint8_t* u = c.planes[1] + int64_t(y / 2) * c.strides[1];
+        const uint8_t* v = c.planes[2] + int64_t(y / 2) * c.strides[2];
+        const uint8_t* alpha = c.withAlpha ? c.planes[3] + int64_t(y) * c.strides[3] : nullptr;
+        auto* out = destination + int64_t(y) * rowBytes;
+        for (int32_t x = 0; x < width; ++x) {
+            int32_t l = t.luma[luma[x]];
+            uint32_t r = clampByte((l + t.redV[v[x / 2]]) >> 8);
+            uint32_t g = clampByte((l + t.greenU[u[x / 2]] + t.greenV[v[x / 2]]) >> 8);
+            uint32_t b = clampByte((l + t.blueU[u[x / 2]]) >> 8);
+            uint32_t a = 255;
+            if (alpha) {
+                a = alpha[x];
+                r = (r * a + 127) / 255;
+                g = (g * a + 127) / 255;
+                b = (b * a + 127) / 255;
+            }
+            uint32_t word = a << 24 | r << 16 | g << 8 | b;
+            memcpy(out + int64_t(x) * 4, &word, 4);
+        }
+    }
+}
+
+bool SBitmapCore::showFrameSource(ExternalFrameSource* source)
+{
+    int32_t w = 0, h = 0;
+    if (source)
+        source->currentFrameSize(w, h);
+    if (w != width() || h != height() || !m_cacheItem) {
+        freeBits(true);
+        setup(kBitmapExternal, w, h, nullptr, false, false);
+        m_sizedForVideo = true;
+    }
+    setExternalSource(source);
+    return true;
+}
+
+bool SBitmapCore::showPlatformVideo(PlatformVideoOutput* output, bool nodeHasGpuRenderer)
+{
+    if (!output)
+        return false;
+    int32_t w = output->width();
+    int32_t h = output->height();
+    ExternalFrameSource* source = nodeHasGpuRenderer ? nullptr : output->frameSource();
+    if (w != width() || h != height() || !m_cacheItem) {
+        freeBits(true);
+        setup(source ? kBitmapExternal : kBitmap32, w, h, nullptr, false, false);
+        m_sizedForVideo = true;
+    }
+    if (source) {
+        setExternalSource(source);
+        return true;
+    }
+    lockBits(true);
+    if (uint8_t* bits = getBits())
+        output->copyFrame(bits, rowBytes(), w, h);
+    unlockBits();
+    return true;
+}
+
+bool SBitmapCore::convertFrame(DecodedVideoFrame& frame, BackgroundJobs* workers, bool gpuRenderer)
+{
+    // 1.
+    int32_t w = frame.width;
+    int32_t h = frame.height;
+    if (w != width() || h != height() || !hasBits() || gpuRenderer || m_isView) {
+        freeBits(true);
+        setup(kBitmap32, w, h, nullptr, false, false);
+        m_sizedForVideo = true;
+    }
+    // 2.
+    m_hasAlpha = frame.alphaKind == DecodedVideoFrame::kAlphaPlane;
+    // 3.
+    lockBits(true);
+    uint8_t* bits = getBits();
+    if (!bits) {
+        unlockBits();
+        return false;
+    }
+    // 4.
+    YuvConversion conversion {};
+    for (int i = 0; i < 4; ++i) {
+        conversion.planes[i] = frame.planes[i];
+        conversion.strides[i] = frame.strides[i];
+    }
+    conversion.width = w;
+    conversion.height = h;
+    conversion.withAlpha = m_hasAlpha && frame.planes[3];
+    conversion.table = &frame.table();
+    // 5. Bands of at least 64 rows; the main thread takes the last one.
+    int32_t taken = workers ? workers->acquireWorkers(15) : 0;
+    int32_t band = h / (taken + 1);
+    int32_t used = taken;
+    if (band < 64) {
+        band = 64;
+        used = std::clamp((h + 63) / 64 - 1, 0, taken);
+    }
+    for (int32_t i = used; i < taken; ++i)
+        workers->releaseWorker(i);
+    BandJob jobs[15];
+    for (int32_t i = 0; i < used; ++i) {
+        jobs[i] = { bits, rowBytes(), w, &conversion, i * band, (i + 1) * band };
+        workers->startJob(i, BackgroundJobType::YuvRowsToRgb, runBand, &jobs[i]);
+    }
+    yuvaRowsToRgb(bits, rowBytes(), w, conversion, used * band, h);
+    for (int32_t i = 0; i < used; ++i)
+        workers->waitForJob(i);
+    // 6.
+    invalidateMips(0, w, 0, h);
+    unlockBits();
+    frame.pendingConversions.fetch_sub(1);
+    return true;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,18 @@
+#include "render/bitmaps/filters/FilterEffect.h"
+
+namespace coreplayer {
+
+FilterEffect::~FilterEffect()
+{
+    m_next = nullptr;
+    m_previous = nullptr;
+    releaseGpuResources();
+}
+
+int32_t FilterEffect::releaseGpuResources()
+{
+    m_gpuProgram = nullptr;
+    return 0;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,106 @@
+#include "render/raster/blend/BlendSpan.h"
+
+#include "render/raster/blend/BlendMode.h"
+#include "render/raster/kernels/SpanKernels.h"
+#include "render/raster/rows/RowProcs.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+
+inline int32_t div255(int32_t x) { return (x + (x >> 8) + 1) >> 8; }
+inline int32_t up255(int32_t x) { return (x + ((x + 255) >> 8) + 256) >> 8; }
+
+inline int32_t alphaOver(int32_t sA, int32_t dA) { return dA == 255 ? 255 : sA + div255(dA * (255 - sA)); }
+
+// The overlay and hardlight expressions; 'first' picks the screen-like one.
+inline int32_t overlayLane(int32_t s, int32_t d, int32_t sA, int32_t dA, bool first)
+{
+    if (first)
+        return d + s - up255(dA * (sA - s) + d * (2 * s - sA));
+    return div255(d * (255 - sA) + s * (2 * d - dA + 255));
+}
+
+inline int32_t colourLane(int32_t s, int32_t d, int32_t sA, int32_t dA, int32_t mode)
+{
+    switch (mode) {
+    case kBlendMultiply:
+        return div255(s * d + s * (255 - dA) + d * (255 - sA));
+    case kBlendScreen:
+        return div255(255 * (d + s) - d * s);
+    case kBlendLighten:
+        return std::max(d + div255(s * (255 - dA)), s + div255(d * (255 - sA)));
+    case kBlendDarken:
+        return std::min(d + div255(s * (255 - dA)), s + div255(d * (255 - sA)));
+    case kBlendDifference:
+        return div255(255 * (d + s) - 2 * std::min(s * dA, d * sA));
+    case kBlendAdd:
+        return std::min(255, d + s);
+    case kBlendSubtract:
+        return std::max(0, d - s);
+    case kBlendInvert:
+        return div255(255 * (d + sA) - 2 * sA * d);
+    case kBlendAlpha:
+        return div255(d * sA);
+    case kBlendErase:
+        return div255(d * (255 - sA));
+    case kBlendOverlay:
+        return overlayLane(s, d, sA, dA, d > (dA >> 1));
+    case kBlendHardlight:
+        return overlayLane(s, d, sA, dA, s > (sA >> 1));
+    default:
+        return d;
+    }
+}
+
+inline int32_t alphaLane(int32_t sA, int32_t dA, int32_t mode)
+{
+    switch (mode) {
+    case kBlendAdd:
+    case kBlendSubtract:
+        return std::min(255, dA + sA);
+    case kBlendAlpha:
+        return div255(dA * sA);
+    case kBlendErase:
+        return div255(dA * (255 - sA));
+    default:
+        return alphaOver(sA, dA);
+    }
+}
+
+inline uint16_t lane(int32_t v) { return uint16_t(v); }
+
+} // namespace
+
+void blendPixel(const RPixel& s, RPixel& d, int32_t mode)
+{
+    if (mode < kBlendMultiply || mode > kBlendHardlight) {
+        compositeOver(&s, &d, 1);
+        return;
+    }
+    int32_t sA = s.alpha & 0xff, dA = d.alpha & 0xff;
+    RPixel out;
+    out.blue = lane(colourLane(s.blue & 0xff, d.blue & 0xff, sA, dA, mode));
+    out.green = lane(colourLane(s.green & 0xff, d.green & 0xff, sA, dA, mode));
+    out.red = lane(colourLane(s.red & 0xff, d.red & 0xff, sA, dA, mode));
+    out.alpha = lane(alphaLane(sA, dA, mode));
+    d = out;
+}
+
+void blendSpan(const RPixel* source, RPixel* destination, int32_t count, int32_t mode, bool singleSource, void* shader)
+{
+    (void)shader;
+    if (mode < kBlendMultiply || mode > kBlendHardlight) {
+        if (singleSource)
+            compositeSolidSpan(*source, destination, count);
+        else
+            compositeOver(source, destination, count);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        blendPixel(singleSource ? source[0] : source[i], destination[i], mode);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,36 @@
+#include "render/raster/color/PointTransform.h"
+
+#include "render/raster/geometry/Matrix.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace coreplayer {
+
+namespace {
+
+int32_t saturate(int64_t v)
+{
+    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
+void transformPointSaturated(const MATRIX& m, int32_t x, int32_t y, int32_t& outX, int32_t& outY)
+{
+    outX = saturate(((int64_t(m.fx.a) * x + int64_t(m.fx.c) * y) >> 16) + m.tx);
+    outY = saturate(((int64_t(m.fx.b) * x + int64_t(m.fx.d) * y) >> 16) + m.ty);
+}
+
+PointStepper::PointStepper(const MATRIX& m, int32_t x, int32_t y)
+{
+    int64_t px = int32_t(uint32_t(x) << 8), py = int32_t(uint32_t(y) << 8);
+    sumX = int64_t(m.fx.a) * px + int64_t(m.fx.c) * py;
+    sumY = int64_t(m.fx.b) * px + int64_t(m.fx.d) * py;
+    stepX = int64_t(m.fx.a) * 256;
+    stepY = int64_t(m.fx.b) * 256;
+    tx = m.tx;
+    ty = m.ty;
+}
+
+} // namespace coreplayer

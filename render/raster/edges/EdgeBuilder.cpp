@@ -1,0 +1,86 @@
+#include "render/raster/edges/EdgeBuilder.h"
+
+#include "render/raster/context/RasterHost.h"
+#include "render/raster/context/RasterPool.h"
+#include "render/raster/context/REdge.h"
+#include "render/raster/geometry/FixedPoint.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+namespace coreplayer {
+
+namespace {
+
+bool outside(int32_t v, int32_t a, int32_t b) { return v < std::min(a, b) || v > std::max(a, b); }
+
+int64_t span(int32_t a, int32_t c, int32_t b) { return int64_t(std::max({a, c, b})) - std::min({a, c, b}); }
+
+} // namespace
+
+EdgeBuilder::EdgeBuilder(RasterPool& memory, const RasterHost* player, const EdgeDisplayState* displayList)
+    : m_memory(memory), m_displayList(displayList), m_contentVersion(player ? player->contentVersion() : INT32_MAX)
+{
+}
+
+void EdgeBuilder::addCurve(const QuadCurve& segment)
+{
+    const QuadCurve& q = segment;
+    if (!q.isLine && depth < kMaxDepth) {
+        QuadCurve first, second;
+        if (outside(q.control.y, q.anchor1.y, q.anchor2.y)) {
+            // At the turn in y both halves meet with a level tangent.
+            int32_t t = fixedDiv(q.anchor1.y - q.control.y, q.anchor1.y - 2 * q.control.y + q.anchor2.y);
+            QuadCurve::splitAt(q, std::clamp(t, 1, kFixedOne - 1), first, second);
+            first.control.y = second.control.y = first.anchor2.y;
+        } else if (std::abs(int64_t(q.anchor2.y) - q.anchor1.y) > REdge::kMaxCurveRows - 2 ||
+                   (shortEdges() && (span(q.anchor1.x, q.control.x, q.anchor2.x) > kShortEdgeSpan ||
+                                     span(q.anchor1.y, q.control.y, q.anchor2.y) > kShortEdgeSpan))) {
+            QuadCurve::splitHalf(q, first, second);
+        } else {
+            makeEdge(q);
+            return;
+        }
+        ++depth;
+        addCurve(first);
+        addCurve(second);
+        --depth;
+        return;
+    }
+    makeEdge(q);
+}
+
+void EdgeBuilder::makeEdge(const QuadCurve& piece)
+{
+    SPOINT a = piece.anchor1, c = piece.control, b = piece.anchor2;
+    if (shortEdges()) {
+        for (SPOINT* p : {&a, &c, &b}) {
+            p->x = std::clamp(p->x, kShortEdgeMin, kShortEdgeMax);
+            p->y = std::clamp(p->y, kShortEdgeMin, kShortEdgeMax);
+        }
+    }
+    int8_t direction = 1;
+    if (a.y > b.y) {
+        std::swap(a, b);
+        direction = -1;
+    }
+    if (a.y == b.y)
+        return;
+    REdge* e = new (m_memory.allocateUninitialized(sizeof(REdge))) REdge;
+    e->color1 = leftColor;
+    e->color2 = rightColor;
+    e->anchor1 = a;
+    e->anchor2 = b;
+    e->isLine = piece.isLine;
+    e->control = piece.isLine ? SPOINT {(a.x + b.x) >> 1, (a.y + b.y) >> 1} : SPOINT {c.x, std::clamp(c.y, a.y, b.y)};
+    e->rule = fillRule;
+    e->direction = direction;
+    e->centreLineWidth = centreLineWidth;
+    e->next = m_edges;
+    m_edges = e;
+}
+
+} // namespace coreplayer

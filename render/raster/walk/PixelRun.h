@@ -1,0 +1,54 @@
+#pragma once
+// The anti-aliased walk's record of one pixel row: runs partition the clip's
+// x range (sub-samples); each run keeps what the stacks of the sub-rows that
+// covered it add up to. Stacks made only of plain solid colours are
+// composited once when they are emitted and summed at once; other stacks are
+// kept (as records shared by every run they cover) and composited per pixel
+// when the row is resolved. All of it comes from the run pool, reset after
+// each pixel row.
+
+#include "render/raster/color/RPixel.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class RColor;
+
+// The stack of one emitted span in one sub-row, topmost first.
+struct StackRecord {
+    static constexpr uint8_t kSolidOnly = 1;      // 'solid' holds the composite
+    static constexpr uint8_t kSeeThrough = 2;     // a see-through colour takes part
+    static constexpr uint8_t kNeedsBackdrop = 4;  // a see-through bottom that is layered or a glyph run
+
+    uint8_t count = 0;
+    uint8_t flags = 0;
+    RPixel solid;
+    RColor* colors[1];   // 'count' entries
+};
+
+// The records of a run, each with the number of sub-rows it stands for
+// (a record repeated by consecutive sub-rows is kept once).
+struct StackList {
+    const StackRecord* record;
+    const StackList* next;
+    uint32_t count;
+};
+
+struct PixelRun {
+    static constexpr uint8_t kDiffers = 1;      // the stack is not the same in every sub-row
+    static constexpr uint8_t kNotSolid = 2;     // some record must be composited per pixel
+    static constexpr uint8_t kSeeThrough = 4;
+    static constexpr uint8_t kOwnsHead = 8;     // 'others' head was made for this run alone
+
+    PixelRun* next = nullptr;
+    int32_t x0 = 0;
+    int32_t x1 = 0;
+    uint8_t len = 0;       // sub-rows recorded
+    uint8_t flags = 0;
+    uint16_t sum[4] = {};  // blue, green, red, alpha of the solid records
+    const StackRecord* first = nullptr;
+    StackList* others = nullptr;   // records that are not solid-only
+};
+
+} // namespace coreplayer

@@ -1,0 +1,288 @@
+// The anti-aliased record of one pixel row and its resolution into pixels.
+// A pixel's colour is the sum over its size x size sub-samples of the
+// composited stack of each (sub-samples outside every stack add nothing),
+// divided by size squared.
+
+#include "render/raster/context/RasterContext.h"
+
+#include "render/raster/rows/RowProcs.h"
+#include "render/raster/walk/PixelRun.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace coreplayer {
+
+namespace {
+
+void addLanes(uint16_t* sum, const RPixel& p, uint32_t times = 1)
+{
+    sum[0] = uint16_t(sum[0] + p.blue * times);
+    sum[1] = uint16_t(sum[1] + p.green * times);
+    sum[2] = uint16_t(sum[2] + p.red * times);
+    sum[3] = uint16_t(sum[3] + p.alpha * times);
+}
+
+uint32_t stackHash(RColor* const* stack, int32_t n)
+{
+    uint64_t h = uint64_t(n);
+    for (int32_t i = 0; i < n; ++i)
+        h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(stack[i]) >> 4)) * 0x9e3779b97f4a7c15ull;
+    return uint32_t(h >> 40);
+}
+
+bool holdsStack(const StackRecord& r, RColor* const* stack, int32_t n)
+{
+    if (r.count != n)
+        return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (r.colors[i] != stack[i])
+            return false;
+    return true;
+}
+
+bool sameStack(const StackRecord& a, const StackRecord& b) { return &a == &b || holdsStack(a, b.colors, b.count); }
+
+} // namespace
+
+void RasterContext::startRuns()
+{
+    std::fill(std::begin(recordTable), std::end(recordTable), nullptr);
+    runs = nullptr;
+    void* memory = runPool.allocateUninitialized(sizeof(PixelRun));
+    if (!memory)
+        return;
+    runs = new (memory) PixelRun;
+    runs->x0 = clip.xmin;
+    runs->x1 = clip.xmax;
+}
+
+StackRecord* RasterContext::makeStackRecord(RColor* const* stack, int32_t n)
+{
+    uint32_t slot = stackHash(stack, n) & (kRecordTableSize - 1);
+    StackRecord*& known = recordTable[slot];
+    if (known && holdsStack(*known, stack, n))
+        return known;
+    void* memory = runPool.allocateUninitialized(sizeof(StackRecord) + sizeof(RColor*) * size_t(n - 1));
+    if (!memory)
+        return nullptr;
+    auto* r = new (memory) StackRecord;
+    r->count = uint8_t(n);
+    std::memcpy(r->colors, stack, sizeof(RColor*) * size_t(n));
+    bool solidOnly = true;
+    for (int32_t i = 0; i < n; ++i) {
+        const RColor& c = *stack[i];
+        if (c.seeThrough)
+            r->flags |= StackRecord::kSeeThrough;
+        if (c.kind != ColorKind::Solid || c.layerStack)
+            solidOnly = false;
+    }
+    const RColor& bottom = *stack[n - 1];
+    if (bottom.seeThrough && (bottom.layerStack || bottom.kind == ColorKind::SubpixelGlyphs))
+        r->flags |= StackRecord::kNeedsBackdrop;
+    if (solidOnly) {
+        r->flags |= StackRecord::kSolidOnly;
+        RPixel value = bottom.color;
+        for (int32_t i = n - 2; i >= 0; --i)
+            value = overPixel(stack[i]->color, value);
+        r->solid = value;
+    }
+    known = r;
+    return r;
+}
+
+bool RasterContext::splitRun(PixelRun& run, int32_t x)
+{
+    void* memory = runPool.allocateUninitialized(sizeof(PixelRun));
+    if (!memory)
+        return false;
+    // The halves share the record list from here on.
+    run.flags &= uint8_t(~PixelRun::kOwnsHead);
+    auto* second = new (memory) PixelRun(run);
+    second->x0 = x;
+    run.x1 = x;
+    run.next = second;
+    return true;
+}
+
+void RasterContext::recordSpan(int32_t x0, int32_t x1, RColor* const* stack, int32_t n)
+{
+    PixelRun* r = runCursor ? runCursor : runs;
+    while (r && r->x1 <= x0)
+        r = r->next;
+    if (!r)
+        return;
+    StackRecord* record = makeStackRecord(stack, n);
+    if (!record)
+        return;
+    if (r->x0 < x0) {
+        if (!splitRun(*r, x0))
+            return;
+        r = r->next;
+    }
+    while (r && r->x0 < x1) {
+        if (r->x1 > x1 && !splitRun(*r, x1))
+            return;
+        if (r->len == 0)
+            r->first = record;
+        else if (!sameStack(*r->first, *record))
+            r->flags |= PixelRun::kDiffers;
+        if (r->len < 255)
+            ++r->len;
+        if (record->flags & StackRecord::kSolidOnly) {
+            addLanes(r->sum, record->solid);
+        } else if ((r->flags & PixelRun::kOwnsHead) && sameStack(*r->others->record, *record)) {
+            ++r->others->count;
+        } else {
+            void* memory = runPool.allocateUninitialized(sizeof(StackList));
+            if (!memory)
+                return;
+            r->others = new (memory) StackList { record, r->others, 1 };
+            r->flags |= PixelRun::kNotSolid | PixelRun::kOwnsHead;
+        }
+        if (record->flags & StackRecord::kSeeThrough)
+            r->flags |= PixelRun::kSeeThrough;
+        runCursor = r;
+        r = r->next;
+    }
+}
+
+// ---- Resolution
+
+void RasterContext::runColorSums(const PixelRun& run, int32_t x0, int32_t x1, uint16_t (*sums)[4])
+{
+    for (int32_t i = 0; i < x1 - x0; ++i)
+        std::memcpy(sums[i], run.sum, sizeof(run.sum));
+    RPixel pixels[kMaxSpan];
+    for (const StackList* l = run.others; l; l = l->next) {
+        const StackRecord& r = *l->record;
+        compositeStack(r.colors, r.count, x0, x1, pixels, !(r.flags & StackRecord::kNeedsBackdrop));
+        for (int32_t i = 0; i < x1 - x0; ++i)
+            addLanes(sums[i], pixels[i], l->count);
+    }
+}
+
+void RasterContext::addPixelStack(const StackRecord& record, uint32_t weight)
+{
+    for (int32_t i = 0; i < pixelStackCount; ++i) {
+        if (sameStack(*pixelStacks[i].record, record)) {
+            pixelStacks[i].weight += weight;
+            return;
+        }
+    }
+    if (pixelStackCount == kMaxPixelStacks)
+        compositePixelStacks();
+    pixelStacks[pixelStackCount++] = { &record, weight };
+}
+
+void RasterContext::compositePixelStacks()
+{
+    int32_t x = accumulatorX;
+    for (int32_t i = 0; i < pixelStackCount; ++i) {
+        const StackRecord& r = *pixelStacks[i].record;
+        RPixel pixel;
+        compositeStack(r.colors, r.count, x, x + 1, &pixel, !(r.flags & StackRecord::kNeedsBackdrop));
+        uint32_t w = pixelStacks[i].weight;
+        accumulator[0] += pixel.blue * w;
+        accumulator[1] += pixel.green * w;
+        accumulator[2] += pixel.red * w;
+        accumulator[3] += pixel.alpha * w;
+    }
+    pixelStackCount = 0;
+}
+
+void RasterContext::flushAccumulator()
+{
+    if (accumulatorX < 0)
+        return;
+    compositePixelStacks();
+    int32_t shift = 2 * sizeShift;
+    RPixel value = { uint16_t(accumulator[0] >> shift), uint16_t(accumulator[1] >> shift),
+        uint16_t(accumulator[2] >> shift), uint16_t(accumulator[3] >> shift) };
+    int32_t x = accumulatorX;
+    accumulatorX = -1;
+    if (value.alpha < 255 && blendWithTarget) {
+        RPixel target;
+        rowReader(*this, x, x + 1, &target);
+        compositeOver(&value, &target, 1);
+        value = target;
+    }
+    rowWriter(*this, x, x + 1, &value, false);
+}
+
+void RasterContext::addPartialPixel(const PixelRun& run, int32_t x, int32_t width)
+{
+    if (accumulatorX != x) {
+        flushAccumulator();
+        accumulatorX = x;
+        std::memset(accumulator, 0, sizeof(accumulator));
+    }
+    uint32_t w = uint32_t(width);
+    for (int i = 0; i < 4; ++i)
+        accumulator[i] += uint32_t(run.sum[i]) * w;
+    for (const StackList* l = run.others; l; l = l->next)
+        addPixelStack(*l->record, l->count * w);
+}
+
+void RasterContext::paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1)
+{
+    // The same stack over every sub-row: exactly as without anti-aliasing.
+    if (!(run.flags & PixelRun::kDiffers) && run.len == paintSize) {
+        const StackRecord& s = *run.first;
+        if (s.count == 1 && s.colors[0]->seeThrough == 0)
+            s.colors[0]->fill(*s.colors[0], x0, x1, true);
+        else
+            paintSpanStack(x0, x1, s.colors, s.count);
+        return;
+    }
+    bool overTarget = run.len < paintSize || (run.flags & PixelRun::kSeeThrough);
+    RPixel pixels[kMaxSpan];
+    uint16_t sums[kMaxSpan][4];
+    for (int32_t at = x0; at < x1; at += kMaxSpan) {
+        int32_t end = std::min(x1, at + kMaxSpan);
+        int32_t n = end - at;
+        if (!(run.flags & PixelRun::kNotSolid)) {
+            RPixel value = { uint16_t(run.sum[0] >> sizeShift), uint16_t(run.sum[1] >> sizeShift),
+                uint16_t(run.sum[2] >> sizeShift), uint16_t(run.sum[3] >> sizeShift) };
+            std::fill(pixels, pixels + n, value);
+        } else {
+            runColorSums(run, at, end, sums);
+            for (int32_t i = 0; i < n; ++i)
+                pixels[i] = { uint16_t(sums[i][0] >> sizeShift), uint16_t(sums[i][1] >> sizeShift),
+                    uint16_t(sums[i][2] >> sizeShift), uint16_t(sums[i][3] >> sizeShift) };
+        }
+        if (overTarget)
+            writeSpanPreservingTarget(*this, at, end, pixels);
+        else
+            rowWriter(*this, at, end, pixels, false);
+    }
+}
+
+void RasterContext::resolveRuns()
+{
+    accumulatorX = -1;
+    pixelStackCount = 0;
+    int32_t size = paintSize;
+    for (const PixelRun* r = runs; r; r = r->next) {
+        if (r->len == 0 || r->x1 <= r->x0)
+            continue;
+        int32_t first = r->x0 >> sizeShift;
+        int32_t wholeStart = (r->x0 + size - 1) >> sizeShift;
+        int32_t wholeEnd = r->x1 >> sizeShift;
+        if (wholeStart > wholeEnd) {
+            addPartialPixel(*r, first, r->x1 - r->x0);
+            continue;
+        }
+        if (r->x0 & (size - 1))
+            addPartialPixel(*r, first, (wholeStart << sizeShift) - r->x0);
+        if (wholeEnd > wholeStart) {
+            flushAccumulator();
+            paintWholePixels(*r, wholeStart, wholeEnd);
+        }
+        if (r->x1 & (size - 1))
+            addPartialPixel(*r, wholeEnd, r->x1 - (wholeEnd << sizeShift));
+    }
+    flushAccumulator();
+}
+
+} // namespace coreplayer

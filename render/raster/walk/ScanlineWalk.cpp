@@ -1,0 +1,340 @@
+// The row-by-row walk: activation of edges, their x order, the fill rules
+// at each edge, the depth-sorted list of active colours and the emission of
+// spans whenever the visible stack changes.
+
+#include "render/raster/context/RasterContext.h"
+
+#include "render/raster/walk/ActiveEdge.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+
+bool isClipMask(const RColor& c) { return c.kind == ColorKind::ClipMask && c.clipValue != 0; }
+
+// A colour gated by a mask that is not inside here, or a mask itself.
+bool isClippedOut(const RColor& c)
+{
+    if (isClipMask(c))
+        return true;
+    uintptr_t v = c.clipValue;
+    for (int depth = 0; v > 1 && depth < 64; ++depth) {
+        const RColor* mask = reinterpret_cast<const RColor*>(v);
+        if (mask->inState == 0)
+            return true;
+        v = mask->clipValue;
+    }
+    return false;
+}
+
+// Whether a colour hides what lies below it.
+bool hidesBelow(const RColor& c) { return c.seeThrough == 0 && !c.layerStack && !isClippedOut(c); }
+
+bool isMultipleOf(int32_t v, int32_t size) { return (v & (size - 1)) == 0; }
+
+} // namespace
+
+// ---- Activation
+
+void RasterContext::activateEdges(int32_t y) { activateBucketAt(y, y); }
+
+void RasterContext::activateBucketAt(int32_t bucketRow, int32_t y)
+{
+    int64_t k = int64_t(bucketRow) - clip.ymin;
+    if (!buckets || k < 0 || k >= bucketCount)
+        return;
+    lastActivated = nullptr;
+    bool antialiased = paintSize > 1;
+    for (const REdge* e = buckets[k]; e; e = e->bucketNext) {
+        if (e->bottom() <= y || !e->color1->isBuilt())
+            continue;
+        void* memory = activeEdgePool.allocate(sizeof(ActiveEdge));
+        if (!memory)
+            return;
+        ActiveEdge* a = new (memory) ActiveEdge;
+        if (y > bucketRow && !e->isLine) {
+            // A band starts below the curve's first row: stepped row by row,
+            // so that the band sees the x its rows would have without bands.
+            startActiveEdge(*e, bucketRow, floatStepping, antialiased, *a);
+            for (int32_t row = bucketRow; row < y; ++row)
+                advanceActiveEdge(*a, row);
+        } else {
+            startActiveEdge(*e, y, floatStepping, antialiased, *a);
+        }
+        a->color1 = e->color1->forWorker(workerIndex);
+        a->color2 = e->color2 ? e->color2->forWorker(workerIndex) : nullptr;
+        // The row class: 2 needs sub-samples, 1 is pixel-aligned, 0 a mask.
+        auto inside = [&](int32_t v) { return v > clip.ymin && v < clip.ymax; };
+        bool aligned = e->isLine && e->anchor1.x == e->anchor2.x && isMultipleOf(e->anchor1.x, paintSize)
+            && !(inside(e->top()) && !isMultipleOf(e->top(), paintSize))
+            && !(inside(e->bottom()) && !isMultipleOf(e->bottom(), paintSize));
+        a->rowClass = !aligned ? 2 : a->color1->kind == ColorKind::ClipMask ? 0 : 1;
+        ++activeEdgeCounts[a->rowClass];
+        insertActiveEdge(*a);
+    }
+}
+
+void RasterContext::insertActiveEdge(ActiveEdge& a)
+{
+    if (!activeEdges) {
+        a.next = a.previous = nullptr;
+        activeEdges = &a;
+        lastActivated = &a;
+        return;
+    }
+    ActiveEdge* s = lastActivated ? lastActivated : activeEdges;
+    if (s->x < a.x) {
+        while (s->x < a.x && s->next)
+            s = s->next;
+    } else {
+        while (s->x > a.x && s->previous)
+            s = s->previous;
+    }
+    if (s->x <= a.x) {
+        a.previous = s;
+        a.next = s->next;
+        if (s->next)
+            s->next->previous = &a;
+        s->next = &a;
+    } else {
+        a.next = s;
+        a.previous = s->previous;
+        if (s->previous)
+            s->previous->next = &a;
+        else
+            activeEdges = &a;
+        s->previous = &a;
+    }
+    lastActivated = &a;
+}
+
+void RasterContext::removeActiveEdge(ActiveEdge& a)
+{
+    if (a.previous)
+        a.previous->next = a.next;
+    else
+        activeEdges = a.next;
+    if (a.next)
+        a.next->previous = a.previous;
+    --activeEdgeCounts[a.rowClass];
+}
+
+void RasterContext::sortActiveEdges()
+{
+    if (!needsResort)
+        return;
+    needsResort = false;
+    // A stable insertion sort of the doubly linked list.
+    ActiveEdge* sorted = nullptr;
+    ActiveEdge* tail = nullptr;
+    for (ActiveEdge* a = activeEdges; a;) {
+        ActiveEdge* next = a->next;
+        ActiveEdge* at = tail;
+        while (at && at->x > a->x)
+            at = at->previous;
+        a->previous = at;
+        a->next = at ? at->next : sorted;
+        if (a->next)
+            a->next->previous = a;
+        else
+            tail = a;
+        if (at)
+            at->next = a;
+        else
+            sorted = a;
+        a = next;
+    }
+    activeEdges = sorted;
+}
+
+// ---- The active colours
+
+void RasterContext::clearActiveColors()
+{
+    for (RColor* c = firstActiveColor; c;) {
+        RColor* next = c->activeNext;
+        c->inState = 0;
+        c->activeNext = c->activePrevious = nullptr;
+        c = next;
+    }
+    firstActiveColor = lastActiveColor = nullptr;
+}
+
+bool RasterContext::showsThrough(const RColor* stop) const
+{
+    for (const RColor* c = firstActiveColor; c && c != stop; c = c->activeNext)
+        if (hidesBelow(*c))
+            return false;
+    return true;
+}
+
+void RasterContext::enterColor(RColor& c, int32_t x)
+{
+    // The position: after every colour of a higher order.
+    RColor* after = nullptr;
+    if (lastActiveColor && c.layerOrder <= lastActiveColor->layerOrder) {
+        after = lastActiveColor;
+    } else {
+        RColor* hint = c.insertionHint;
+        if (hint && hint->inState != 0 && hint->context == c.context && hint->layerOrder > c.layerOrder)
+            after = hint;
+        RColor* next = after ? after->activeNext : firstActiveColor;
+        while (next && next->layerOrder > c.layerOrder) {
+            after = next;
+            next = next->activeNext;
+        }
+    }
+    if (isClipMask(c) || showsThrough(after ? after->activeNext : firstActiveColor))
+        emitSpan(x);
+    c.activePrevious = after;
+    c.activeNext = after ? after->activeNext : firstActiveColor;
+    if (c.activeNext)
+        c.activeNext->activePrevious = &c;
+    else
+        lastActiveColor = &c;
+    if (after)
+        after->activeNext = &c;
+    else
+        firstActiveColor = &c;
+    c.insertionHint = after;
+}
+
+void RasterContext::leaveColor(RColor& c, int32_t x)
+{
+    if (isClipMask(c) || showsThrough(&c))
+        emitSpan(x);
+    if (c.activePrevious)
+        c.activePrevious->activeNext = c.activeNext;
+    else
+        firstActiveColor = c.activeNext;
+    if (c.activeNext)
+        c.activeNext->activePrevious = c.activePrevious;
+    else
+        lastActiveColor = c.activePrevious;
+    c.activeNext = c.activePrevious = nullptr;
+}
+
+void RasterContext::setColorState(RColor& c, int8_t state, int32_t x)
+{
+    int8_t before = c.inState;
+    if (before == state)
+        return;
+    if (before == 0) {
+        enterColor(c, x);
+        c.inState = state;
+    } else if (state == 0) {
+        leaveColor(c, x);
+        c.inState = 0;
+    } else {
+        c.inState = state;
+    }
+}
+
+void RasterContext::toggleColor(ActiveEdge& a) { setColorState(*a.color1, int8_t(a.color1->inState ^ 1), a.x); }
+
+void RasterContext::toggleTwoColors(ActiveEdge& a)
+{
+    setColorState(*a.color1, int8_t(a.color1->inState ^ 1), a.x);
+    if (a.color2)
+        setColorState(*a.color2, int8_t(a.color2->inState ^ 1), a.x);
+}
+
+void RasterContext::windColor(ActiveEdge& a) { setColorState(*a.color1, int8_t(a.color1->inState + a.direction), a.x); }
+
+void RasterContext::applyRule(ActiveEdge& a)
+{
+    switch (a.rule) {
+    case REdge::kRuleEvenOdd:
+        toggleColor(a);
+        break;
+    case REdge::kRuleNonZero:
+        windColor(a);
+        break;
+    default:
+        toggleTwoColors(a);
+        break;
+    }
+}
+
+// ---- Spans
+
+void RasterContext::emitSpan(int32_t x)
+{
+    int32_t x0 = previousSpanEnd;
+    x = std::clamp(x, clip.xmin, clip.xmax);
+    if (x <= x0)
+        return;
+    previousSpanEnd = x;
+    // The visible stack, top down, ending after the first opaque colour.
+    RColor* stack[256];
+    int32_t n = 0;
+    for (RColor* c = firstActiveColor; c; c = c->activeNext) {
+        if (isClippedOut(*c))
+            continue;
+        if (n < stackLimit)
+            stack[n++] = c;
+        else
+            stack[stackLimit - 1] = c;
+        if (c->seeThrough == 0)
+            break;
+    }
+    if (n == 0)
+        return;
+    if (antialias == 1) {
+        int32_t px0 = std::max(x0 >> antialiasShift, pixelClip.xmin);
+        int32_t px1 = std::min(x >> antialiasShift, pixelClip.xmax);
+        if (px0 >= px1)
+            return;
+        if (n == 1 && stack[0]->seeThrough == 0)
+            stack[0]->fill(*stack[0], px0, px1, true);
+        else
+            paintSpanStack(px0, px1, stack, n);
+        return;
+    }
+    recordSpan(x0, x, stack, n);
+}
+
+void RasterContext::stepSubRow()
+{
+    int32_t y = currentSubsampleRow;
+    if (antialias == 1) {
+        setRow(y);
+    } else {
+        if (isMultipleOf(y, paintSize))
+            startRuns();
+        runCursor = runs;
+    }
+    clearActiveColors();
+    previousSpanEnd = clip.xmin;
+    for (ActiveEdge* a = activeEdges; a;) {
+        ActiveEdge* next = a->next;
+        applyRule(*a);
+        if (a->bottom <= y + 1)
+            removeActiveEdge(*a);
+        else if (advanceActiveEdge(*a, y))
+            needsResort = true;
+        a = next;
+    }
+    clearActiveColors();
+}
+
+void RasterContext::paintRowAtPixelRate(bool applyRules, int32_t endRow)
+{
+    if (applyRules) {
+        clearActiveColors();
+        previousSpanEnd = clip.xmin;
+        for (ActiveEdge* a = activeEdges; a; a = a->next)
+            applyRule(*a);
+        clearActiveColors();
+    }
+    for (ActiveEdge* a = activeEdges; a;) {
+        ActiveEdge* next = a->next;
+        if (a->bottom <= endRow)
+            removeActiveEdge(*a);
+        a = next;
+    }
+}
+
+} // namespace coreplayer

@@ -1,0 +1,61 @@
+// Compositing a stack of colours over a span: solids at the bottom are
+// combined once, the other colours composite upward through their span
+// procedures (layered colours through their layer stack).
+
+#include "render/raster/context/RasterContext.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+
+bool isPlainSolid(const RColor& c) { return c.kind == ColorKind::Solid && !c.layerStack; }
+
+} // namespace
+
+void presetOpaqueWhite(RasterContext&, int32_t x0, int32_t x1, RPixel* out)
+{
+    std::fill(out, out + (x1 - x0), RPixel { 255, 255, 255, 255 });
+}
+
+void presetTransparent(RasterContext&, int32_t x0, int32_t x1, RPixel* out) { std::fill(out, out + (x1 - x0), RPixel {}); }
+
+void RasterContext::compositeStack(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* out,
+    bool underTransparent)
+{
+    const RColor& bottom = *colors[n - 1];
+    int32_t next = n - 1;   // the next colour to draw, bottom up
+    if (bottom.seeThrough || bottom.layerStack || bottom.kind == ColorKind::SubpixelGlyphs) {
+        if (underTransparent || bottom.kind == ColorKind::Clear)
+            presetTransparent(*this, x0, x1, out);
+        else
+            (underReader ? underReader : presetOpaqueWhite)(*this, x0, x1, out);
+    } else if (isPlainSolid(bottom)) {
+        RPixel value = bottom.color;
+        for (next = n - 2; next >= 0 && isPlainSolid(*colors[next]); --next)
+            value = overPixel(colors[next]->color, value);
+        std::fill(out, out + (x1 - x0), value);
+    }
+    while (next >= 0) {
+        RColor& c = *colors[next];
+        if (c.layerStack) {
+            next = paintLayered(colors, next + 1, x0, x1, out, -1) - 1;
+            continue;
+        }
+        c.span(c, x0, x1, out);
+        --next;
+    }
+}
+
+void RasterContext::paintSpanStack(int32_t x0, int32_t x1, RColor* const* colors, int32_t n)
+{
+    RPixel pixels[kMaxSpan];
+    for (int32_t at = x0; at < x1; at += kMaxSpan) {
+        int32_t end = std::min(x1, at + kMaxSpan);
+        compositeStack(colors, n, at, end, pixels, false);
+        rowWriter(*this, at, end, pixels, false);
+    }
+}
+
+} // namespace coreplayer

@@ -1,0 +1,132 @@
+// The background workers: typed jobs, taking workers from the pool with one
+// kept in reserve, and the disabled pool.
+
+#include "base/SpinLock.h"
+#include "platform/threads/BackgroundThreadManager.h"
+#include "platform/threads/ProcessorCount.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+
+struct Counter {
+    std::atomic<int> runs { 0 };
+    std::atomic<int> lastValue { 0 };
+};
+
+void countJob(void* data)
+{
+    auto* c = static_cast<Counter*>(data);
+    c->lastValue.store(c->runs.fetch_add(1) + 1);
+}
+
+} // namespace
+
+TEST(BackgroundThreadManager, RunsTheBodyOfItsTypeWithItsData)
+{
+    setBackgroundJobBody(BackgroundJobType::BlitBand, countJob);
+    base::SpinLock lock;
+    BackgroundThreadManager pool(lock, 4);
+    ASSERT_EQ(pool.workerCount(), 4);
+    BackgroundThread* taken[4];
+    ASSERT_EQ(pool.acquireThreads(3, taken, false), 3);
+    Counter counters[3];
+    for (int i = 0; i < 3; ++i)
+        taken[i]->startJob(BackgroundJobType::BlitBand, &counters[i]);
+    for (int i = 0; i < 3; ++i) {
+        taken[i]->waitForJob();
+        EXPECT_EQ(counters[i].runs.load(), 1) << i;
+        EXPECT_TRUE(taken[i]->isIdle());
+        EXPECT_FALSE(taken[i]->isBusy());
+    }
+    setBackgroundJobBody(BackgroundJobType::BlitBand, nullptr);
+}
+
+TEST(BackgroundThreadManager, JobTypeFiveAndTypesWithoutABodyReportDoneAtOnce)
+{
+    base::SpinLock lock;
+    BackgroundThreadManager pool(lock, 2);
+    BackgroundThread* taken[2];
+    for (BackgroundJobType type : { BackgroundJobType::Nothing, BackgroundJobType::TextureEncode }) {
+        ASSERT_EQ(pool.acquireThreads(1, taken, true), 1);
+        taken[0]->startJob(type, nullptr);
+        taken[0]->waitForJob();
+        EXPECT_TRUE(taken[0]->isIdle());
+    }
+    // Type 5 keeps no body.
+    setBackgroundJobBody(BackgroundJobType::Nothing, countJob);
+    EXPECT_EQ(backgroundJobBody(BackgroundJobType::Nothing), nullptr);
+}
+
+TEST(BackgroundThreadManager, OneWorkerStaysInReserveUnlessAllAreAsked)
+{
+    base::SpinLock lock;
+    BackgroundThreadManager pool(lock, 3);
+    BackgroundThread* taken[3];
+    // Counting marks nothing.
+    EXPECT_EQ(pool.acquireThreads(16, nullptr, false), 2);
+    EXPECT_EQ(pool.acquireThreads(16, nullptr, true), 3);
+    ASSERT_EQ(pool.acquireThreads(16, taken, false), 2);
+    EXPECT_EQ(pool.acquireThreads(16, nullptr, false), 0);
+    BackgroundThread* reserve[1];
+    ASSERT_EQ(pool.acquireThreads(16, reserve, true), 1);
+    EXPECT_EQ(pool.acquireThreads(16, nullptr, true), 0);
+    // A taken worker is not free again until its taker has waited for it.
+    for (BackgroundThread* w : { taken[0], taken[1], reserve[0] })
+        w->startJob(BackgroundJobType::Nothing, nullptr);
+    EXPECT_EQ(pool.acquireThreads(16, nullptr, true), 0);
+    for (BackgroundThread* w : { taken[0], taken[1], reserve[0] })
+        w->waitForJob();
+    EXPECT_EQ(pool.acquireThreads(16, nullptr, true), 3);
+}
+
+TEST(BackgroundThreadManager, FewerThanTwoProcessorsOrTheSwitchGiveNoWorkers)
+{
+    base::SpinLock lock;
+    BackgroundThread* taken[16];
+    BackgroundThreadManager single(lock, 1);
+    EXPECT_TRUE(single.isDisabled());
+    EXPECT_EQ(single.workerCount(), 0);
+    EXPECT_EQ(single.acquireThreads(4, taken, true), 0);
+    BackgroundThreadManager off(lock, 8, true);
+    EXPECT_TRUE(off.isDisabled());
+    EXPECT_EQ(off.acquireThreads(4, taken, true), 0);
+    BackgroundThreadManager many(lock, 40);
+    EXPECT_EQ(many.workerCount(), BackgroundThreadManager::kMaxWorkers);
+}
+
+TEST(BackgroundThreadManager, TheSettingStopsAndResumesHandingOutButAnEmptyPoolStaysDisabled)
+{
+    base::SpinLock lock;
+    BackgroundThread* taken[16];
+    BackgroundThreadManager pool(lock, 3);
+    pool.setDisabled(true);
+    EXPECT_TRUE(pool.isDisabled());
+    EXPECT_EQ(pool.acquireThreads(4, nullptr, true), 0);
+    EXPECT_EQ(pool.acquireThreads(4, taken, true), 0);
+    pool.setDisabled(false);
+    EXPECT_FALSE(pool.isDisabled());
+    EXPECT_EQ(pool.acquireThreads(4, nullptr, true), 3);
+    for (BackgroundThreadManager* empty : { new BackgroundThreadManager(lock, 1), new BackgroundThreadManager(lock, 8, true) }) {
+        empty->setDisabled(false);
+        EXPECT_TRUE(empty->isDisabled());
+        EXPECT_EQ(empty->acquireThreads(4, nullptr, true), 0);
+        delete empty;
+    }
+}
+
+TEST(ProcessorCount, AStatedCountStandsForTheMachines)
+{
+    int32_t machine = PlatformGetProcessorCount();
+    EXPECT_GE(machine, 1);
+    PlatformSetProcessorCount(7);
+    EXPECT_EQ(PlatformGetProcessorCount(), 7);
+    PlatformSetProcessorCount(0);
+    EXPECT_EQ(PlatformGetProcessorCount(), machine);
+}
+
+} // namespace platform

@@ -1,0 +1,396 @@
+// The URL request queue: queueing and its replacement rules, the drain,
+// refusals, script calls, window navigation and loads into targets.
+
+#include "player/core/requests/LevelNames.h"
+#include "player/core/requests/LoadRequest.h"
+#include "player/core/requests/URLRequest.h"
+#include "player/core/security/SecurityContext.h"
+#include "tests/player/core/PlayerTestSupport.h"
+#include "tests/player/core/URLTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace coreplayer {
+namespace {
+
+using test::PlayerFixture;
+using test::RecordingCaller;
+using test::RecordingDebugger;
+using test::RecordingListener;
+using test::RecordingMovies;
+using test::RecordingObject;
+using test::RecordingProvider;
+using test::RecordingTargets;
+using Kind = URLRequestObject::Kind;
+
+class URLRequests : public ::testing::Test {
+protected:
+    URLRequests()
+    {
+        player = fixture.makePlayer();
+        player->rootMovie().version = 9;
+        player->setLoadTargets(&targets);
+        player->setStreamMovieFactory(&movies);
+        player->setStreamProvider(&provider);
+        remote = &player->securityContexts().makeContext("http://www.example.com/movie.qvx", SandboxType::Remote, 9);
+    }
+    ~URLRequests() override { delete player; }
+
+    URLRequest* request(const std::string& url, const char* target = nullptr, uint32_t flags = 0)
+    {
+        auto* r = new URLRequest(*player);
+        r->url = url;
+        if (target)
+            r->setTarget(target);
+        r->flags = flags;
+        r->securityContext = remote;
+        return r;
+    }
+    std::vector<std::string> queuedURLs() const
+    {
+        std::vector<std::string> urls;
+        for (const URLRequest* r = player->firstQueuedURLRequest(); r; r = r->next)
+            urls.push_back(r->url);
+        return urls;
+    }
+
+    PlayerFixture fixture;
+    TestPlayer* player;
+    RecordingTargets targets;
+    RecordingMovies movies;
+    RecordingProvider provider;
+    SecurityContext* remote;
+    using URLs = std::vector<std::string>;
+};
+
+TEST_F(URLRequests, HeadersOf8192CharactersAreDropped)
+{
+    URLRequest* fits = request("http://www.example.com/a");
+    fits->setHeaders(std::string(8191, 'h'));
+    EXPECT_EQ(player->queueURLRequest(fits), 1);
+    URLRequest* tooLong = request("http://www.example.com/b");
+    tooLong->setHeaders(std::string(8192, 'h'));
+    EXPECT_EQ(player->queueURLRequest(tooLong), 0);
+    EXPECT_EQ(queuedURLs(), URLs { "http://www.example.com/a" });
+}
+
+TEST_F(URLRequests, LoadsIntoTheSameMissingTargetReplaceEachOtherInPlace)
+{
+    struct Case {
+        int version;
+        uint32_t flags;
+        bool targetExists;
+        bool boundToDisplayObject;
+        URLs queued;
+    };
+    const Case cases[] = {
+        { 9, 0, false, false, { "second", "other" } },
+        { 9, 0, true, false, { "first", "other", "second" } },
+        { 9, 0, false, true, { "first", "other", "second" } },
+        { 8, 0, false, false, { "first", "other", "second" } },
+        { 8, 64, false, false, { "second", "other" } },
+    };
+    for (const Case& c : cases) {
+        player->DoURLRequests(true);
+        player->rootMovie().version = c.version;
+        targets.movies.clear();
+        if (c.targetExists)
+            targets.addMovie("_root.box", remote);
+        remote->boundToDisplayObject = c.boundToDisplayObject;
+        player->queueURLRequest(request("first", "_root.box", c.flags));
+        player->queueURLRequest(request("other", "_root.other", c.flags));
+        player->queueURLRequest(request("second", "_root.box", c.flags));
+        EXPECT_EQ(queuedURLs(), c.queued) << "version " << c.version << " flags " << c.flags;
+    }
+    remote->boundToDisplayObject = false;
+}
+
+TEST_F(URLRequests, RequestsOfOneObjectReplaceEachOther)
+{
+    RecordingObject xml(Kind::Xml, remote);
+    struct Case {
+        int version;
+        uint32_t flags;
+        URLs queued;
+    };
+    for (const Case& c : { Case { 8, 0, { "b" } }, Case { 7, 0, { "a", "b" } }, Case { 7, 4096, { "b" } },
+             Case { 7, 0x4000, { "b" } }, Case { 7, 2048, { "b" } } }) {
+        player->DoURLRequests(true);
+        EXPECT_EQ(xml.references, 0);
+        player->rootMovie().version = c.version;
+        for (const char* url : { "a", "b" }) {
+            URLRequest* r = request(url, nullptr, c.flags);
+            r->setScriptObject(&xml);
+            player->queueURLRequest(r);
+        }
+        EXPECT_EQ(queuedURLs(), c.queued) << c.version << " " << c.flags;
+        EXPECT_EQ(xml.references, int(c.queued.size())) << "a replaced request drops its reference";
+    }
+    player->DoURLRequests(true);
+    EXPECT_EQ(xml.references, 0);
+}
+
+TEST_F(URLRequests, LocalFileReadDisableDropsFileURLsOfUnprivilegedContent)
+{
+    fixture.settings().localFileReadDisable = true;
+    EXPECT_EQ(player->queueURLRequest(request("file:///etc/passwd", "_level1")), 0);
+    URLRequest* app = request("file:///etc/passwd", "_level2");
+    app->securityContext = &player->securityContexts().applicationContext();
+    EXPECT_EQ(player->queueURLRequest(app), 1);
+    EXPECT_EQ(player->queueURLRequest(request("http://www.example.com/a", "_level3")), 1);
+    EXPECT_EQ(queuedURLs(), (URLs { "file:///etc/passwd", "http://www.example.com/a" }));
+}
+
+TEST_F(URLRequests, DrainLoadsIntoLevelsAndLeavesNewRequestsForTheNextTick)
+{
+    player->queueURLRequest(request("http://www.example.com/one.qvx", "_level1"));
+    player->queueURLRequest(request("http://www.example.com/two.qvx", "_level2"));
+    player->DoURLRequests(false);
+    EXPECT_EQ(provider.started, (URLs { "http://www.example.com/one.qvx", "http://www.example.com/two.qvx" }));
+    EXPECT_EQ(movies.movies.size(), 2u);
+    EXPECT_EQ(player->queuedURLRequests(), 0u);
+    EXPECT_EQ(player->activeStreamCount(), 2u);
+
+    // A request queued from inside a drain (here: by the listener of a refused one) waits.
+    std::vector<std::string> log;
+    URLRequest* refused = request("file:///etc/passwd", "_level3");
+    refused->listener = std::make_unique<RecordingListener>(log);
+    player->queueURLRequest(refused);
+    player->DoURLRequests(false);
+    EXPECT_EQ(log, (URLs { "onLoadError undefined IllegalRequest 0", "released" }));
+}
+
+TEST_F(URLRequests, RefusedRequestsEndInOnDataOrOnLoadError)
+{
+    RecordingObject loadVars(Kind::LoadVars, remote);
+    loadVars.wantsActions = true;
+    URLRequest* data = request("file:///etc/passwd", nullptr, 0x4);
+    data->setScriptObject(&loadVars);
+    player->queueURLRequest(data);
+    std::vector<std::string> log;
+    targets.addMovie("_root.box", remote);
+    URLRequest* clip = request("javascript:alert(1)", "_root.box", 0x20 | 0x4);
+    clip->listener = std::make_unique<RecordingListener>(log);
+    player->queueURLRequest(clip);
+    player->DoURLRequests(false);
+    EXPECT_EQ(loadVars.onDataCalls, 1);
+    EXPECT_EQ(targets.actionRuns, 1) << "onData asked for the queued actions";
+    EXPECT_EQ(log, (URLs { "onLoadError clip IllegalRequest 0", "released" }));
+    EXPECT_TRUE(provider.started.empty());
+    EXPECT_EQ(loadVars.references, 0);
+}
+
+TEST_F(URLRequests, MultipartBodiesWithAFileAreRefusedUnlessPrivileged)
+{
+    const std::string body = "--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"x\"\r\n\r\ndata\r\n--B--\r\n";
+    RecordingDebugger debugger;
+    player->setDebuggerConnection(&debugger);
+    for (bool privileged : { false, true }) {
+        RecordingObject loadVars(Kind::LoadVars, remote);
+        URLRequest* post = request("http://www.example.com/upload", nullptr, 0x4);
+        post->setScriptObject(&loadVars);
+        post->setPostData(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+        post->setHeaders("Content-Type: multipart/form-data; boundary=B");
+        post->privileged = privileged;
+        player->queueURLRequest(post);
+        player->DoURLRequests(false);
+        EXPECT_EQ(loadVars.onDataCalls, privileged ? 0 : 1);
+        player->DoURLRequests(true);
+    }
+    EXPECT_EQ(provider.started, URLs { "http://www.example.com/upload" });
+    EXPECT_EQ(debugger.messages.at(1), "IDS_CONSOLE_NOT_PERMITTED http://www.example.com/upload http://www.example.com/movie.qvx");
+    player->setDebuggerConnection(nullptr);
+}
+
+TEST_F(URLRequests, ScriptCallsNeedAUserAction)
+{
+    RecordingCaller caller(player);
+    caller.wantsActions = true;
+    struct Case {
+        const char* url;
+        bool userInitiated;
+        bool privileged;
+        bool noVavezizuru;
+        URLs calls;
+        int depth;
+    };
+    const Case cases[] = {
+        { "vavezizuru:foo,a,b", true, false, false, { "foo(a,b)" }, 0 },
+        { "VAVEZIZURU:foo", true, false, false, { "foo" }, 0 },
+        { "vavezizuru:foo,", true, true, false, { "foo()" }, 1 },
+        { "vavezizuru:foo,a", false, false, false, {}, 0 },
+        { "vavezizuru:foo,a", true, false, true, {}, 0 },
+    };
+    for (const Case& c : cases) {
+        caller.calls.clear();
+        caller.depths.clear();
+        remote->noVavezizuru = c.noVavezizuru;
+        URLRequest* r = request(c.url);
+        r->caller = &caller;
+        r->userInitiated = c.userInitiated;
+        r->privileged = c.privileged;
+        player->queueURLRequest(r);
+        player->DoURLRequests(false);
+        EXPECT_EQ(caller.calls, c.calls) << c.url;
+        if (!c.calls.empty()) {
+            EXPECT_EQ(caller.depths[0], c.depth) << c.url;
+        }
+        EXPECT_EQ(player->privilegedCallDepth(), 0);
+    }
+    EXPECT_EQ(targets.actionRuns, 3);
+    remote->noVavezizuru = false;
+    caller.isAlive = false;
+    URLRequest* r = request("vavezizuru:foo");
+    r->caller = &caller;
+    r->userInitiated = true;
+    player->queueURLRequest(r);
+    player->DoURLRequests(false);
+    EXPECT_EQ(caller.calls, URLs {}) << "a clip that is gone";
+}
+
+TEST_F(URLRequests, PermissionOfTheTargetsContextComesFirst)
+{
+    SecurityContext& other = player->securityContexts().makeContext("http://www.other.com/m.qvx", SandboxType::Remote, 9);
+    targets.addMovie("_root.box", &other);
+    // Same domain as the target's context: allowed, loaded.
+    player->queueURLRequest(request("http://www.other.com/data.txt", "_root.box", 0x20 | 0x80));
+    // Another domain and no policy-file manager: denied.
+    RecordingObject xml(Kind::Xml, &other);
+    URLRequest* denied = request("http://www.third.com/data.xml", nullptr, 0x80 | 0x4);
+    denied->setScriptObject(&xml);
+    player->queueURLRequest(denied);
+    RecordingObject connection(Kind::NetConnection, &other);
+    URLRequest* call = request("http://www.third.com/gateway", nullptr, 0x80 | 0x4 | 0x200);
+    call->setScriptObject(&connection);
+    player->queueURLRequest(call);
+    player->DoURLRequests(false);
+    EXPECT_EQ(provider.started, URLs { "http://www.other.com/data.txt" });
+    EXPECT_EQ(xml.onDataCalls, 1);
+    EXPECT_EQ(connection.prohibited, URLs { "http://www.other.com/m.qvx http://www.third.com/gateway" });
+    EXPECT_EQ(xml.references, 0);
+    EXPECT_EQ(connection.references, 0);
+}
+
+TEST_F(URLRequests, WindowNavigation)
+{
+    RecordingDebugger debugger;
+    player->setDebuggerConnection(&debugger);
+    URLRequest* r = request("http://www.example.com/page.html", "_blank");
+    r->userInitiated = true;
+    r->setHeaders("X-Token: secret");
+    player->queueURLRequest(r);
+    player->queueURLRequest(request("http://www.example.com/no-click.html", "popup"));
+    player->DoURLRequests(false);
+    ASSERT_EQ(player->opened.size(), 1u) << "remote content opens windows only on a user action";
+    EXPECT_EQ(player->opened[0].url, "http://www.example.com/page.html");
+    EXPECT_EQ(player->opened[0].target, "_blank");
+    EXPECT_EQ(player->opened[0].headers, "");
+    EXPECT_EQ(debugger.messages.at(1), "IDS_CONSOLE_NOT_PERMITTED http://www.example.com/no-click.html http://www.example.com/movie.qvx");
+
+    // localWithFile window names are mapped, the same name to the same mapping.
+    SecurityContext& local = player->securityContexts().makeContext("file:///m/a.qvx", SandboxType::LocalWithFile, 9);
+    for (const char* url : { "file:///m/one.html", "file:///m/two.html" }) {
+        URLRequest* named = request(url, "help");
+        named->securityContext = &local;
+        named->userInitiated = true;
+        player->queueURLRequest(named);
+        player->DoURLRequests(false);
+    }
+    ASSERT_EQ(player->opened.size(), 3u);
+    EXPECT_EQ(player->opened[1].target.substr(0, 6), "_zolvo");
+    EXPECT_EQ(player->opened[1].target.size(), 14u);
+    EXPECT_EQ(player->opened[2].target, player->opened[1].target);
+
+    // Script URLs need script access; allowNetworking other than "all" opens nothing.
+    player->setAllowScriptAccessMode(2);
+    r = request("javascript:alert(1)", "_self");
+    r->userInitiated = true;
+    player->queueURLRequest(r);
+    player->DoURLRequests(false);
+    EXPECT_EQ(debugger.messages.back(), "IDS_CONSOLE_URL_HALTED never javascript:alert(1)");
+    player->setAllowScriptAccessMode(0);
+    player->setAllowNetworkingMode(1);
+    r = request("http://www.example.com/page.html", "_blank");
+    r->userInitiated = true;
+    player->queueURLRequest(r);
+    player->DoURLRequests(false);
+    EXPECT_EQ(player->opened.size(), 3u);
+    player->setDebuggerConnection(nullptr);
+}
+
+TEST_F(URLRequests, LoadIntoTarget)
+{
+    LoaderContext loader { remote, 2 };
+    auto load = [&](std::string url, LoadTarget target, uint32_t flags = 0) {
+        LoadRequest request;
+        request.url = std::move(url);
+        request.target = std::move(target);
+        request.flags = flags;
+        request.loaderContext = loader;
+        return player->loadIntoTarget(std::move(request));
+    };
+    std::string base = "http://www.example.com/";
+    EXPECT_EQ(load(base + std::string(4095 - base.size(), 'a'), LoadTarget::ofLevel(1)), nullptr);
+    EXPECT_NE(load(base + std::string(4094 - base.size(), 'a'), LoadTarget::ofLevel(1)), nullptr);
+    EXPECT_EQ(provider.started.size(), 1u);
+    EXPECT_EQ(provider.started[0].size(), 4094u);
+
+    // A path target must exist; its clip is removed unless kept or the load needs permission.
+    EXPECT_EQ(load(base + "m.qvx", LoadTarget::ofPath("_root.none")), nullptr);
+    targets.addMovie("_root.box", remote);
+    targets.addMovie("_root.kept", remote, true);
+    EXPECT_NE(load(base + "m.qvx", LoadTarget::ofPath("_root.box")), nullptr);
+    EXPECT_NE(load(base + "m.qvx", LoadTarget::ofPath("_root.kept")), nullptr);
+    EXPECT_NE(load(base + "m.qvx", LoadTarget::ofPath("_root.box"), 0x80), nullptr);
+    EXPECT_EQ(targets.removed.size(), 1u);
+    EXPECT_EQ(load("", LoadTarget::ofPath("_root.box")), nullptr) << "version 6 and above";
+
+    // An empty URL unloads the level; a relative one resolves against the loader's context.
+    player->getOrCreateLevel(4, true, false);
+    size_t levels = player->levelCount();
+    EXPECT_EQ(load("", LoadTarget::ofLevel(4)), nullptr);
+    EXPECT_EQ(player->levelCount(), levels - 1);
+    EXPECT_NE(load("sub/next.qvx", LoadTarget::ofLevel(2)), nullptr);
+    EXPECT_EQ(provider.started.back(), "http://www.example.com/sub/next.qvx");
+    EXPECT_EQ(movies.urls.back(), "http://www.example.com/sub/next.qvx");
+}
+
+TEST_F(URLRequests, AStreamThatCannotStartIsReleased)
+{
+    RecordingDebugger debugger;
+    player->setDebuggerConnection(&debugger);
+    provider.accept = false;
+    LoadRequest request;
+    request.url = "rtmp://media.example.com/app";
+    request.target = LoadTarget::ofLevel(1);
+    request.loaderContext = { remote, 2 };
+    EXPECT_EQ(player->loadIntoTarget(std::move(request)), nullptr);
+    EXPECT_EQ(player->activeStreamCount(), 0u);
+    EXPECT_EQ(debugger.events, URLs { "4 rtmp://media.example.com/app" });
+    player->setDebuggerConnection(nullptr);
+}
+
+TEST(LevelNames, StrictAndLenientForms)
+{
+    struct Case {
+        const char* target;
+        bool lenient, caseSensitive;
+        int32_t level;
+    };
+    const Case cases[] = {
+        { "_level0", false, true, 0 }, { "_level-1/", false, true, -1 }, { "_level12/", false, true, 12 },
+        { "_level1x", false, true, -1 }, { "_level1x", true, true, 1 }, { "_level1.5", false, true, 1 },
+        { "_level1.5.2", false, true, -1 }, { "_level1//", false, true, -1 }, { "_level", false, true, -1 },
+        { "_zolvo3", false, true, 3 }, { "_LEVEL2", false, false, 2 }, { "_LEVEL2", false, true, -1 },
+        { "_root", false, false, -1 }, { "_level99999999999", false, true, 2147483647 },
+    };
+    for (const Case& c : cases) {
+        std::string_view text = c.target;
+        std::u16string wide(text.begin(), text.end());
+        EXPECT_EQ(levelNumberFromName(text, c.lenient, c.caseSensitive), c.level) << c.target;
+        EXPECT_EQ(levelNumberFromTarget(wide, c.lenient, c.caseSensitive), c.level) << c.target;
+    }
+}
+
+} // namespace
+} // namespace coreplayer

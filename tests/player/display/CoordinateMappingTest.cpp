@@ -1,0 +1,264 @@
+// Bounds and matrices of node chains in other spaces, checked against a
+// double-precision computation in Python, and the mapping of points
+// between the stage and a node.
+
+#include "player/display/list/DisplayList.h"
+#include "tests/player/display/RenderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace coreplayer;
+using namespace coreplayer::test;
+
+namespace {
+
+// Reads "stage" then the node matrices (a b c d tx ty, the outermost
+// first) and the shape's bounds; writes the concatenated matrix in script
+// units, the stage bounds in sub-samples, and the rounding each may carry:
+// half a unit of translation per concatenation, carried by the linear
+// parts applied after it, and single-precision products.
+const char* const kOracle = R"PY(
+import math, sys
+
+AA = 4.0
+
+def concat(first, second):
+    # first applied, then second
+    a1, b1, c1, d1, x1, y1 = first
+    a2, b2, c2, d2, x2, y2 = second
+    return (a1 * a2 + b1 * c2, a1 * b2 + b1 * d2, c1 * a2 + d1 * c2, c1 * b2 + d1 * d2,
+            x1 * a2 + y1 * c2 + x2, x1 * b2 + y1 * d2 + y2)
+
+def norm(m):
+    return max(abs(m[0]) + abs(m[2]), abs(m[1]) + abs(m[3]))
+
+for line in sys.stdin:
+    parts = line.split('|')
+    mats = [tuple(float(v) for v in p.split()) for p in parts[:-1]]
+    box = [float(v) for v in parts[-1].split()]
+    # mats[0] is the stage, then the outermost node down to the shape.
+    chain = list(reversed(mats))          # shape first, stage last
+    m = chain[0]
+    for nxt in chain[1:]:
+        m = concat(m, nxt)
+    # Rounding of the translation at each step, and single-precision error
+    # of each translation, carried by the linear parts that follow; the
+    # stage step and the node's own step round without a later scale.
+    tol = 1.0
+    reach = 0.0
+    for k in range(1, len(chain) + 1):
+        after = (1, 0, 0, 1, 0, 0)
+        for nxt in chain[k:]:
+            after = concat(after, nxt)
+        if k < len(chain):
+            tol += 0.5 * norm(after)
+        reach += (abs(chain[k - 1][4]) + abs(chain[k - 1][5])) * norm(after)
+    size = 1.0
+    for x in chain:
+        size *= max(1.0, norm(x))
+    linTol = 1e-6 * size
+    tol += 1e-6 * reach
+    corner = max(abs(v) for v in box) * norm(m) * 1e-6
+    k = 20.0 / AA
+    xs, ys = [], []
+    for (x, y) in ((box[0], box[2]), (box[1], box[2]), (box[0], box[3]), (box[1], box[3])):
+        xs.append(m[0] * x + m[2] * y + m[4])
+        ys.append(m[1] * x + m[3] * y + m[5])
+    print(m[0] * k, m[1] * k, m[2] * k, m[3] * k, m[4] / AA, m[5] / AA, linTol * k, tol / AA,
+          min(xs), max(xs), min(ys), max(ys), tol + corner + 1)
+)PY";
+
+std::string temporaryPath()
+{
+    char path[] = "/tmp/qx-mapping-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return {};
+    close(fd);
+    return path;
+}
+
+// Runs the oracle over 'input' and answers its output lines.
+std::vector<std::string> runOracle(const std::vector<std::string>& input)
+{
+    const std::string script = temporaryPath(), in = temporaryPath(), out = temporaryPath();
+    std::ofstream(script) << kOracle;
+    {
+        std::ofstream s(in);
+        for (const std::string& line : input)
+            s << line << '\n';
+    }
+    const std::string command = "python3 " + script + " < " + in + " > " + out;
+    std::vector<std::string> lines;
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream s(out);
+        for (std::string line; std::getline(s, line);)
+            lines.push_back(line);
+    }
+    for (const std::string& path : { script, in, out })
+        std::remove(path.c_str());
+    return lines;
+}
+
+std::string matrixText(const MATRIX& m)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g %d %d|", MATRIX::getA(m), MATRIX::getB(m), MATRIX::getC(m),
+        MATRIX::getD(m), m.tx, m.ty);
+    return text;
+}
+
+// A float matrix of scale, rotation, skew and translation.
+MATRIX randomMatrix(std::mt19937& rng, double minScale, double maxSkew)
+{
+    std::uniform_real_distribution<double> scale(minScale, 3.0), angle(-180, 180), skew(-maxSkew, maxSkew), move(-20000, 20000);
+    std::bernoulli_distribution flip(0.2);
+    const double sx = scale(rng) * (flip(rng) ? -1 : 1), sy = scale(rng);
+    const double r = angle(rng) * M_PI / 180, k = skew(rng) * M_PI / 180;
+    MATRIX m;
+    MATRIX::setIdentity(m, true);
+    MATRIX::set(m, sx * std::cos(r), sx * std::sin(r), -sy * std::sin(r + k), sy * std::cos(r + k), int32_t(move(rng)),
+        int32_t(move(rng)));
+    return m;
+}
+
+// A chain of sprites with random matrices below the root, ending in a shape.
+SObject* randomChain(RenderFixture& t, std::mt19937& rng, int depth, double minScale, double maxSkew, const SRECT& bounds)
+{
+    SObject* parent = t.root();
+    int32_t rootDepth = 1;
+    for (const SObject* c = t.root()->firstChild(); c; c = c->nextSibling())
+        rootDepth = c->depth() + 1;
+    for (int i = 0; i < depth; ++i) {
+        const bool last = i == depth - 1;
+        SCharacter* c = t.character(last ? kCharShape : kCharSprite);
+        if (last)
+            c->bounds = bounds;
+        PlaceRecord r = TreeFixture::record(c, i == 0 ? rootDepth : 1);
+        r.matrix = randomMatrix(rng, minScale, maxSkew);
+        parent = DisplayList::placeObject(t.player, parent, r);
+        if (!parent)
+            return nullptr;
+    }
+    return parent;
+}
+
+TEST(CoordinateMapping, ChainsAgreeWithADoublePrecisionComputation)
+{
+    RenderFixture t;
+    std::mt19937 rng(43);
+    std::vector<SObject*> shapes;
+    std::vector<std::string> input;
+    for (int i = 0; i < 200; ++i) {
+        std::uniform_int_distribution<int32_t> at(-3000, 3000), size(1, 4000);
+        const int32_t x = at(rng), y = at(rng);
+        const SRECT bounds { x, x + size(rng), y, y + size(rng) };
+        SObject* shape = randomChain(t, rng, 1 + int(rng() % 6), 0.25, 30, bounds);
+        ASSERT_TRUE(shape);
+        std::string line = matrixText(t.list->stageMatrix());
+        std::vector<const SObject*> chain;
+        for (const SObject* n = shape; n != t.root(); n = n->parent())
+            chain.insert(chain.begin(), n);
+        for (const SObject* n : chain)
+            line += matrixText(n->matrix());
+        char box[100];
+        std::snprintf(box, sizeof box, "%d %d %d %d", bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax);
+        input.push_back(line + box);
+        shapes.push_back(shape);
+    }
+    const std::vector<std::string> expected = runOracle(input);
+    ASSERT_EQ(expected.size(), shapes.size()) << "python3 runs the oracle";
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        std::istringstream s(expected[i]);
+        double a, b, c, d, tx, ty, linTol, moveTol, xmin, xmax, ymin, ymax, boxTol;
+        s >> a >> b >> c >> d >> tx >> ty >> linTol >> moveTol >> xmin >> xmax >> ymin >> ymax >> boxTol;
+        const DoubleMatrix m = shapes[i]->concatenatedMatrix();
+        EXPECT_NEAR(m.a, a, linTol) << i;
+        EXPECT_NEAR(m.b, b, linTol) << i;
+        EXPECT_NEAR(m.c, c, linTol) << i;
+        EXPECT_NEAR(m.d, d, linTol) << i;
+        EXPECT_NEAR(m.tx, tx, moveTol) << i;
+        EXPECT_NEAR(m.ty, ty, moveTol) << i;
+        const SRECT r = shapes[i]->getStageBounds(SObject::ThroughParents {}, SObject::kWithStrokes, false).r;
+        EXPECT_NEAR(r.xmin, xmin, boxTol) << i;
+        EXPECT_NEAR(r.xmax, xmax, boxTol) << i;
+        EXPECT_NEAR(r.ymin, ymin, boxTol) << i;
+        EXPECT_NEAR(r.ymax, ymax, boxTol) << i;
+    }
+}
+
+TEST(CoordinateMapping, LocalToGlobalAndBackReturnsThePointWithinATwip)
+{
+    // Chains that do not shrink: a stage point in whole twips then holds
+    // the local point within one twip.
+    RenderFixture t;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int32_t> at(-5000, 5000);
+    for (int i = 0; i < 300; ++i) {
+        SObject* shape = randomChain(t, rng, 1 + int(rng() % 5), 1.0, 0, { 0, 100, 0, 100 });
+        ASSERT_TRUE(shape);
+        const TwipsPoint local(at(rng), at(rng));
+        const TwipsPoint back = shape->globalToLocal(shape->localToGlobal(local));
+        EXPECT_LE(std::abs(back.p.x - local.p.x), 1) << i;
+        EXPECT_LE(std::abs(back.p.y - local.p.y), 1) << i;
+    }
+}
+
+TEST(CoordinateMapping, StageBoundsOfADetachedNodeUseOnlyItsOwnChain)
+{
+    RenderFixture t;
+    SObject* parent = t.sprite(nullptr, 1, "parent", 2000, 0);
+    SObject* child = t.shape(parent, 1, { 0, 400, 0, 400 }, "child", 100, 0);
+    EXPECT_EQ(child->getStageBounds(SObject::ThroughParents {}, SObject::kWithStrokes, false).r, deviceOf({ 2100, 2500, 0, 400 }));
+    EXPECT_EQ(child->getStageBounds(SObject::InParentSpace {}, SObject::kWithStrokes).r, (SRECT { 100, 500, 0, 400 }));
+    EXPECT_EQ(parent->getStageBounds(SObject::InParentSpace {}, SObject::kWithStrokes).r, (SRECT { 2100, 2500, 0, 400 }));
+    ASSERT_EQ(DisplayList::removeChildNode(t.player, parent, false), TreeEdit::kDone);
+    EXPECT_EQ(child->getStageBounds(SObject::ThroughParents {}, SObject::kWithStrokes, false).r, (SRECT { 2100, 2500, 0, 400 }))
+        << "no stage matrix without the list";
+}
+
+TEST(CoordinateMapping, PixelBoundsAreTheSubtreeOnTheStageInPixels)
+{
+    RenderFixture t;
+    SObject* empty = t.sprite(nullptr, 1, "empty", 2010, 990);
+    // 2010 twips: 402 sub-samples, pixel 100 (402 / 4); a zero rectangle there.
+    EXPECT_EQ(empty->pixelBounds().r, (SRECT { 100, 100, 49, 49 }));
+    SObject* holder = t.sprite(nullptr, 2, "holder", 200, 0);
+    t.shape(holder, 1, { 0, 400, 0, 200 }, "a");
+    t.shape(holder, 2, { 0, 400, 0, 200 }, "b", 600, 100);
+    // Twips 200..1200 by 0..300: sub-samples 40..240 by 0..60; pixels 10, width (4 + 200 - 1) / 4.
+    EXPECT_EQ(holder->pixelBounds().r, (SRECT { 10, 60, 0, 15 }));
+}
+
+TEST(CoordinateMapping, ConcatenatedColourTransformsRunFromTheNodeToTheRoot)
+{
+    RenderFixture t;
+    SObject* outer = t.sprite(nullptr, 1, "outer");
+    SObject* inner = t.shape(outer, 1, { 0, 10, 0, 10 }, "inner");
+    ColorTransform half;
+    half.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
+    half.terms.rMul = 128;
+    half.terms.rAdd = 20;
+    outer->setColorTransform(half);
+    ColorTransform add;
+    add.kind = ColorTransform::kAdd;
+    add.terms.rAdd = 100;
+    inner->setColorTransform(add);
+    // Inner first: (c + 100) * 128 / 256 + 20.
+    const ColorTransform ct = inner->concatenatedColorTransform();
+    EXPECT_EQ(ct.terms.rMul, 128);
+    EXPECT_EQ(ct.terms.rAdd, 70);
+    EXPECT_EQ(ColorTransform::applyToColor(ct, 0xff000000), ColorTransform::applyToColor(half, ColorTransform::applyToColor(add, 0xff000000)));
+}
+
+} // namespace

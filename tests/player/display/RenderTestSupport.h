@@ -1,0 +1,229 @@
+#pragma once
+// The render walk's two seams for tests: a drawer that draws every node
+// with a character as the rectangle of its local bounds (one solid colour,
+// or a clip colour source for a clip layer) and records its cache frees,
+// and a painter that records what the walk hands its raster, answering the
+// dirty-rectangle test through a real RasterContext.
+
+#include "player/display/list/DisplayPainter.h"
+#include "player/display/node/SObject.h"
+#include "player/display/render/NodeDrawer.h"
+#include "player/display/render/TransformState.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/context/REdge.h"
+#include "render/raster/context/RasterContext.h"
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace coreplayer::test {
+
+// A rectangle (sub-samples) as its two vertical edges filled with 'colour'.
+inline void rectangleEdges(REdge (&edges)[2], const SRECT& device, RColor* colour)
+{
+    for (int i = 0; i < 2; ++i) {
+        const int32_t x = i == 0 ? device.xmin : device.xmax;
+        REdge& e = edges[i];
+        e = REdge();
+        e.anchor1 = { x, device.ymin };
+        e.anchor2 = { x, device.ymax };
+        e.control = { x, (device.ymin + device.ymax) / 2 };
+        e.isLine = 1;
+        e.rule = REdge::kRuleNonZero;
+        e.direction = int8_t(i == 0 ? 1 : -1);
+        e.color1 = colour;
+    }
+    edges[0].next = &edges[1];
+}
+
+class RectangleDrawer : public NodeDrawer {
+public:
+    struct Built {
+        REdge edges[2];
+        RColor* colour = nullptr;
+        ~Built()
+        {
+            if (colour) {
+                colour->~RColor();
+                std::free(colour);
+            }
+        }
+    };
+
+    NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool) override
+    {
+        ++draws[node];
+        if (!node->character())
+            return NodeShape();
+        SRECT device;
+        MATRIX::transformRect(state.matrix, node->getLocalBounds(true).r, device);
+        if (device.isEmpty())
+            return NodeShape();
+        std::unique_ptr<Built>& b = m_built[node];
+        if (!b) {
+            b = std::make_unique<Built>();
+            b->colour = RColor::create(std::calloc(1, sizeof(RColor)), true);
+        }
+        auto fill = fills.find(node);
+        if (fill != fills.end() && !node->aux().clipDepth) {
+            const uint32_t v = fill->second;
+            RColor::setupSolid(*b->colour, nullptr, int32_t((v >> 16) & 0xff), int32_t((v >> 8) & 0xff), int32_t(v & 0xff),
+                int32_t(v >> 24));
+            if (RasterContext* context = raster.rasterContext())
+                RColor::buildCache(*b->colour, context);
+        } else {
+            RColor::setKind(*b->colour, node->aux().clipDepth ? ColorKind::ClipMask : ColorKind::Solid);
+        }
+        rectangleEdges(b->edges, device, b->colour);
+        m_owner[&b->edges[0]] = node;
+        return NodeShape { &b->edges[0], b->colour };
+    }
+    void freeCache(SObject* node) override { ++frees[node]; }
+
+    // The node whose edges start at 'edges'; null for others.
+    SObject* nodeOf(const REdge* edges) const
+    {
+        auto it = m_owner.find(edges);
+        return it == m_owner.end() ? nullptr : it->second;
+    }
+    // The colour source drawn for 'node'; null before its first draw.
+    RColor* colourOf(SObject* node) const
+    {
+        auto it = m_built.find(node);
+        return it == m_built.end() ? nullptr : it->second->colour;
+    }
+    // The node whose colour source is 'colour'.
+    SObject* nodeOfColour(const RColor* colour) const
+    {
+        for (const auto& [node, b] : m_built) {
+            if (b->colour == colour)
+                return node;
+        }
+        return nullptr;
+    }
+    void clearCounts()
+    {
+        draws.clear();
+        frees.clear();
+    }
+
+    std::map<const SObject*, int> draws;
+    std::map<const SObject*, int> frees;
+    // Solid fills (0xAARRGGBB) of nodes painted for real; others get an
+    // empty colour of their kind.
+    std::map<const SObject*, uint32_t> fills;
+
+private:
+    std::map<SObject*, std::unique_ptr<Built>> m_built;
+    std::map<const REdge*, SObject*> m_owner;
+};
+
+// One call of the walk on its raster.
+struct RasterCall {
+    enum Kind { Shape, ClipSource, ClipEdges, Layer, Paint };
+    explicit RasterCall(Kind k) : kind(k) { }
+    Kind kind;
+    std::string node;           // the drawn node's name; "" for clip sources and layers
+    uintptr_t clip = 0;         // addShape's clip value
+    const RColor* colors = nullptr; // compared by address only: freed at the pass's end
+    std::optional<ColorKind> colorKind;
+    int32_t blendDepth = 0;     // entries of the blend stack
+    uint8_t topBlend = 0;       // the innermost entry's mode (0 without)
+    int32_t edgeCount = 0;
+};
+
+class RecordingRaster : public DisplayPainter {
+public:
+    explicit RecordingRaster(const RectangleDrawer* drawer = nullptr, int32_t antialias = 4)
+        : m_drawer(drawer), m_context(nullptr, nullptr)
+    {
+        m_context.attachTarget(nullptr, nullptr, antialias);
+    }
+
+    // Dirty rectangles in pixels, as the render pass attaches them.
+    void setDirtyPixels(const std::vector<SRECT>& rects) { m_context.setDirtyRects(rects.data(), int32_t(rects.size())); }
+
+    void attach(LockablePixelStore&, const SRECT& bounds, const SRECT* rects, int32_t count) override
+    {
+        attached.push_back(bounds);
+        m_context.setDirtyRects(rects, count);
+    }
+    void detach() override { ++detaches; }
+    int32_t antialias() const override { return m_context.antialias; }
+    bool intersectsDirtyRects(const SubsampleRect& rect) const override { return m_context.intersectsDirtyRects(rect.r); }
+    bool addShape(REdge* edges, RColor* colors, uintptr_t clip, const BlendStack* blend) override
+    {
+        RasterCall call(edges ? RasterCall::Shape : RasterCall::ClipSource);
+        if (SObject* n = m_drawer ? m_drawer->nodeOf(edges) : nullptr)
+            call.node = n->name();
+        call.clip = clip;
+        call.colors = colors;
+        if (colors)
+            call.colorKind = colors->kind;
+        call.blendDepth = blend ? blend->size() : 0;
+        call.topBlend = blend && !blend->empty() ? blend->top().mode : 0;
+        for (REdge* e = edges; e; e = e->next)
+            ++call.edgeCount;
+        calls.push_back(call);
+        return refuseShapes == 0 || --refuseShapes < 0;
+    }
+    void addClipEdges(REdge* edges) override
+    {
+        RasterCall call(RasterCall::ClipEdges);
+        call.colors = edges ? edges->color1 : nullptr;
+        if (call.colors)
+            call.colorKind = call.colors->kind;
+        for (REdge* e = edges; e; e = e->next)
+            ++call.edgeCount;
+        calls.push_back(call);
+    }
+    void nextLayer(const BlendStack& blend) override
+    {
+        RasterCall call(RasterCall::Layer);
+        call.blendDepth = blend.size();
+        calls.push_back(call);
+    }
+    bool drawsThroughDisplay() const override { return throughDisplay; }
+    void paint() override
+    {
+        ++paints;
+        calls.emplace_back(RasterCall::Paint);
+    }
+
+    // The names of the nodes whose shapes were added, in order.
+    std::vector<std::string> shapes() const
+    {
+        std::vector<std::string> out;
+        for (const RasterCall& c : calls) {
+            if (c.kind == RasterCall::Shape)
+                out.push_back(c.node);
+        }
+        return out;
+    }
+    const RasterCall* shapeOf(const std::string& name) const
+    {
+        for (const RasterCall& c : calls) {
+            if (c.kind == RasterCall::Shape && c.node == name)
+                return &c;
+        }
+        return nullptr;
+    }
+
+    std::vector<RasterCall> calls;
+    std::vector<SRECT> attached;
+    int paints = 0;
+    int detaches = 0;
+    bool throughDisplay = false;
+    // The next this many shapes are refused.
+    int refuseShapes = 0;
+
+private:
+    const RectangleDrawer* m_drawer;
+    RasterContext m_context;
+};
+
+} // namespace coreplayer::test

@@ -1,0 +1,199 @@
+// The macroblock JPEG XR decoder: JxrEncApp's files inside bitmap tags
+// against JxrDecApp's pixels, its header pass, damaged planes, and the
+// sample conversions.
+#include "player/loading/bitmaps/BitmapBuilder.h"
+#include "player/loading/images/jxr/JpegXrImageDecoder.h"
+#include "player/loading/images/jxr/JxrContainer.h"
+#include "player/loading/images/jxr/JxrSamples.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "tests/player/loading/images/ImageTestSupport.h"
+#include "tests/player/loading/images/jxr/JxrLibraryLeaks.h"
+#include "tests/player/loading/images/jxr/JxrTestImages.h"
+#include "tests/render/bitmaps/core/BitmapPixels.h"
+#include "tools/qvx/QvxWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace coreplayer::test {
+namespace {
+
+using namespace imagetest;
+
+// JxrDecApp's pixels as 0xAARRGGBB, premultiplied (c * a / 255, truncated).
+std::vector<uint32_t> jxrDecApp(const Bytes& file, uint32_t w, uint32_t h)
+{
+    std::string in = imagetest::tempPath("xr-dec.jxr"), out = imagetest::tempPath("xr-dec.bmp");
+    imagetest::writeFile(in, file);
+    imagetest::ToolResult r = imagetest::runTool("JxrDecApp -i '" + in + "' -o '" + out + "' >/dev/null 2>&1");
+    EXPECT_TRUE(r.ran);
+    Bytes d = imagetest::readFile(out);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    std::vector<uint32_t> pixels;
+    if (d.size() < 54)
+        return pixels;
+    uint32_t offset = d[10] | d[11] << 8 | d[12] << 16 | uint32_t(d[13]) << 24;
+    int bits = d[28];
+    uint32_t rowBytes = (w * uint32_t(bits) / 8 + 3) & ~3u;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* p = &d[offset + (h - 1 - y) * rowBytes + x * uint32_t(bits) / 8];
+            if (bits == 8) {   // grey, through a grey palette
+                pixels.push_back(0xff000000u | p[0] * 0x010101u);
+                continue;
+            }
+            uint32_t a = bits == 32 ? p[3] : 255;
+            auto pm = [&](uint32_t c) { return c * a / 255; };
+            pixels.push_back(a << 24 | pm(p[2]) << 16 | pm(p[1]) << 8 | pm(p[0]));
+        }
+    return pixels;
+}
+
+class JpegXrImageDecoderTest : public ::testing::Test {
+protected:
+    CorePlayer& player() { return m_players.player(kCurrentContent); }
+    ImagePlayers m_players;
+};
+
+TEST_F(JpegXrImageDecoderTest, JxrEncAppFilesInTag21EqualJxrDecApp)
+{
+    const uint32_t w = 37, h = 21;
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool alpha;
+        bool provisional;
+    } cases[] = {
+        { "opaque", jxrEncApp(pnm(w, h, false, colourful), "ppm", "-c 9"), false, false },
+        { "interleaved alpha", jxrEncApp(bmp(w, h, 32, translucent), "bmp", "-c 22 -a 3"), true, false },
+        { "separate alpha", jxrEncApp(bmp(w, h, 32, translucent), "bmp", "-c 22 -a 2"), true, true },
+        { "grey", jxrEncApp(pnm(w, h, true, greyish), "pgm", "-c 2"), false, false },
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.empty());
+        EXPECT_EQ(sniffImageKind(c.file.data(), int32_t(c.file.size())), ImageKind::JpegXr);
+        JpegXrImageDecoder header(c.file.data(), uint32_t(c.file.size()), nullptr, &player());
+        bool provisional = false;
+        ASSERT_EQ(header.readHeader(&provisional), 1);
+        EXPECT_EQ(provisional, c.provisional);
+        EXPECT_EQ(header.width(), int32_t(w));
+
+        qvx::TagList tags;
+        tags.defineBitsJpeg2(1, c.file);
+        Bytes tag = tags.bytes();
+        SBitmapCore bitmap(nullptr, nullptr, tag.data(), int32_t(tag.size()));
+        buildBits(bitmap, player(), nullptr, false);
+        ASSERT_TRUE(bitmap.hasBits());
+        EXPECT_EQ(bitmap.width(), int32_t(w));
+        EXPECT_EQ(bitmap.height(), int32_t(h));
+        EXPECT_EQ(bitmap.rowBytes(), 48 * 4);   // padded to whole macroblocks
+        EXPECT_EQ(bitmap.hasAlpha(), c.alpha);
+        EXPECT_LE(maxChannelDifference(pixelsOf(bitmap), jxrDecApp(c.file, w, h)), 1);
+    }
+}
+
+TEST_F(JpegXrImageDecoderTest, DamagedPlanesAndRangesOutsideTheData)
+{
+    const uint32_t w = 40, h = 40;
+    Bytes planar = jxrEncApp(bmp(w, h, 32, translucent), "bmp", "-c 22 -a 2");
+    JxrContainer container;
+    ASSERT_EQ(container.open(planar.data(), planar.size()), 0);
+    uint32_t alphaOffset = container.alphaOffset(0);
+    ASSERT_GT(alphaOffset, 0u);
+    auto decode = [&](Bytes file, int& result) {
+        SBitmapCore bitmap;
+        JpegXrImageDecoder decoder(file.data(), uint32_t(file.size()), &bitmap, &player());
+        EXPECT_EQ(decoder.readHeader(nullptr), 1);
+        result = decoder.decode();
+        EXPECT_EQ(bitmap.lockCount(), 0);   // the decoder's lock is ended on every way out
+        return bitmap.hasBits();
+    };
+    int result = -1;
+    // The colour plane cut in its middle, the alpha plane left out: the
+    // ranges no longer fit the data.
+    Bytes cut(planar.begin(), planar.begin() + long(alphaOffset + 20));
+    decode(cut, result);
+    EXPECT_EQ(result, 0);
+    // A damaged alpha plane: zeros in place of its codestream.
+    Bytes badAlpha = planar;
+    for (size_t i = alphaOffset + 4; i < badAlpha.size(); ++i)
+        badAlpha[i] = uint8_t(i * 13);
+    decode(badAlpha, result);
+    EXPECT_EQ(result, 0);
+    // A damaged colour plane still counts as decoded.
+    Bytes opaque = jxrEncApp(pnm(w, h, false, colourful), "ppm", "-c 9");
+    JxrContainer plain;
+    ASSERT_EQ(plain.open(opaque.data(), opaque.size()), 0);
+    Bytes badColour = opaque;
+    for (size_t i = plain.imageOffset(0) + plain.imageByteCount(0) / 2; i < badColour.size(); ++i)
+        badColour[i] = uint8_t(i * 7);
+    decode(badColour, result);
+    EXPECT_EQ(result, 1);
+    // A container wider than its codestream: the codec would write the
+    // codestream's columns, so nothing is decoded.
+    Bytes wider = opaque;
+    const uint8_t widthEntry[8] = { 0x80, 0xbc, 4, 0, 1, 0, 0, 0 };
+    auto at = std::search(wider.begin(), wider.end(), widthEntry, widthEntry + 8);
+    ASSERT_NE(at, wider.end());
+    at[8] = uint8_t(w + 24);
+    EXPECT_FALSE(decode(wider, result));
+    EXPECT_EQ(result, 0);
+    // Without a header pass, decode answers 0.
+    SBitmapCore bitmap;
+    JpegXrImageDecoder unread(opaque.data(), uint32_t(opaque.size()), &bitmap, &player());
+    EXPECT_EQ(unread.decode(), 0);
+}
+
+TEST(JxrSamples, ConversionsByBitDepthAndForm)
+{
+    struct Case {
+        const char* name;
+        uint8_t format;
+        int32_t bitDepth;
+        std::vector<uint32_t> in;
+        int32_t channels, alpha;
+        std::vector<uint32_t> out;
+    };
+    auto half = [](float f) {
+        // 1.0 and 0.5 as half floats.
+        return f == 1.0f ? 0x3c00u : 0x3800u;
+    };
+    const Case cases[] = {
+        { "1 bit, 0 is white", 0x05, kJxrBits1WhiteZero, { 0, 1 }, 1, 0, { 255, 0 } },
+        { "1 bit, 1 is white", 0x05, kJxrBits1WhiteOne, { 0, 1 }, 1, 0, { 0, 255 } },
+        { "16 bits", 0x15, kJxrBits16, { 0xffff, 0x1234, 0x00ff }, 3, 0, { 255, 0x12, 0 } },
+        { "half floats through sRGB", 0x3b, kJxrBits16Half, { half(1.0f), half(0.5f), 0 }, 3, 0, { 255, 187, 0 } },
+        { "half floats, linear format", 0x1a, kJxrBits16Half, { half(1.0f), half(0.5f), 0, half(0.5f) }, 3, 1,
+          { 255, 127, 0, 127 } },
+        { "10 bits, red and blue exchanged", 0x14, kJxrBits10, { 1023, 512, 4 }, 3, 0, { 1, 128, 255 } },
+        { "5-6-5", 0x0a, kJxrBits565, { 31, 63, 1 }, 3, 0, { 8, 255, 255 } },
+        { "CMYK", 0x1c, kJxrBits8, { 10, 20, 300, 40 }, 4, 0, { 205, 195, 0, 40 } },
+    };
+    for (const Case& c : cases) {
+        uint32_t samples[1280] = {};
+        std::copy(c.in.begin(), c.in.end(), samples);
+        convertJxrSamples(c.format, c.bitDepth, samples, int32_t(c.in.size()), c.channels, c.alpha, false);
+        EXPECT_EQ(std::vector<uint32_t>(samples, samples + c.out.size()), c.out) << c.name;
+    }
+    // YCC 4:4:4 integers: Y 100, U = V = 128 is grey 100.
+    uint32_t ycc[1280] = {};
+    for (int p = 0; p < 256; ++p) {
+        ycc[p] = 100;
+        ycc[256 + p] = 128;
+        ycc[512 + p] = 128;
+    }
+    JxrSampleLayout layout = convertJxrSamples(0x48, kJxrBits8, ycc, 768, 3, 0, false);
+    EXPECT_EQ(layout.channels, 3);
+    EXPECT_EQ(std::vector<uint32_t>(ycc, ycc + 3), (std::vector<uint32_t> { 100, 100, 100 }));
+    EXPECT_EQ(srgbEncode8(0), 0);
+    EXPECT_EQ(srgbEncode8(255), 255);
+    EXPECT_EQ(srgbEncode8(128), 188);
+}
+
+} // namespace
+} // namespace coreplayer::test

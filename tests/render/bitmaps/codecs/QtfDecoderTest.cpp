@@ -1,0 +1,308 @@
+// The QTF container parser, the block decoders it uses and the atlas of the
+// image decoder. ETC1 blocks come from etc1tool, whose own decode is the
+// oracle.
+#include "render/bitmaps/codecs/QtfImageDecoder.h"
+#include "render/bitmaps/codecs/QtfTextureDecoder.h"
+#include "render/bitmaps/codecs/TextureBlocks.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "tests/player/loading/images/OracleTools.h"
+#include "tests/render/bitmaps/codecs/QtfFixtures.h"
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace coreplayer::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kModernContent = 46;
+
+// A raw format-3 or format-5 level record: the DXT, PVRTC and ETC1 groups.
+void rawLevel(QtfWriter& w, int32_t side, bool alpha, uint8_t dxtFill, uint8_t pvrtcFill, uint8_t etcFill)
+{
+    int32_t blocks = blockCount(side) * blockCount(side);
+    int32_t pvrtc = pvrtcBlockCount(side) * pvrtcBlockCount(side);
+    w.subBlock(Bytes(size_t(blocks) * (alpha ? 16 : 8), dxtFill));
+    w.subBlock(Bytes(size_t(pvrtc) * 8, pvrtcFill));
+    w.subBlock(Bytes(size_t(blocks) * 8 * (alpha ? 2 : 1), etcFill));
+}
+
+TEST(QtfTextureDecoder, HeaderRulesByContentVersion)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        int32_t content;
+        int result;
+    };
+    QtfWriter two(3, 2, 2, 1, 2), three(3, 2, 2, 1, 3), twelve(12, 2, 2, 1, 2);
+    for (QtfWriter* w : { &two, &three })
+        rawLevel(*w, 4, false, 0, 0, 0);
+    QtfWriter wide(3, 11, 0, 1), wideTwo(3, 11, 1, 2), tooMany(3, 2, 2, 4);
+    QtfWriter shortOne(3, 2, 2, 1);
+    rawLevel(shortOne, 4, false, 1, 2, 3);
+    Case cases[] = {
+        { "seven bytes", { 'Q', 'T', 'F', 0, 0, 4, 3 }, kModernContent, 0 },
+        { "no signature", { 'Q', 'T', 'G', 0, 0, 4, 3, 2, 2, 1, 0 }, kModernContent, 0 },
+        { "short header", shortOne.finish(), 20, 1 },
+        { "extended header before 30", two.finish(), 29, 0 },
+        { "version 2 at 30", two.finish(), 30, 1 },
+        { "version 3 before 46", three.finish(), 45, 0 },
+        { "format 12 at version 2", twelve.finish(), kModernContent, 0 },
+        { "2048 wide, one level", wide.finish(), kModernContent, 0 },
+        { "levels beyond both sides", tooMany.finish(), kModernContent, 0 },
+    };
+    for (Case& c : cases) {
+        QtfTextureDecoder decoder(c.file.data(), uint32_t(c.file.size()), c.content, true);
+        EXPECT_EQ(decoder.parse(QtfTextureDecoder::kPixelsAnyFamily), c.result) << c.name;
+    }
+    // 2048 wide with two levels gets past the header (its levels are empty).
+    Bytes file = wideTwo.subBlock({}).subBlock({}).subBlock({}).subBlock({}).subBlock({}).subBlock({}).finish();
+    QtfTextureDecoder decoder(file.data(), uint32_t(file.size()), kModernContent, true);
+    EXPECT_EQ(decoder.parse(QtfTextureDecoder::kPixelsAnyFamily), 1);
+    EXPECT_TRUE(decoder.levelSkipped(0));
+    EXPECT_TRUE(decoder.levelSkipped(1));
+}
+
+TEST(QtfTextureDecoder, FieldReadersWantMoreThanTheirBytes)
+{
+    const uint8_t data[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+    QtfParseState s;
+    s.start = data;
+    s.length = 8;
+    s.cursor = data + 4;   // exactly 4 left
+    EXPECT_EQ(qtfReadU32(s), 0u);
+    EXPECT_EQ(s.cursor, data + 4);
+    EXPECT_EQ(qtfReadU24(s), 0x050607u);
+    EXPECT_EQ(s.cursor, data + 7);
+    s.cursor = data;
+    EXPECT_EQ(qtfReadLength(s), 0x010203u);
+    s.extendedHeader = true;
+    EXPECT_EQ(qtfReadLength(s), 0x04050607u);
+}
+
+TEST(TextureBlocks, Etc1ModifierBitsAndPvrtcRoutines)
+{
+    // Flip 0, second half: pixel (3, 0) takes bits 28 (high) and 12 (low).
+    const int32_t modifiers[4] = { 1, 2, -1, -2 };
+    for (uint32_t bits : { 0u, 1u << 12, 1u << 28, (1u << 28) | (1u << 12) }) {
+        uint8_t block[48] = {};
+        etc1DecodeSubBlock(block, 100, 100, 100, modifiers, bits, true, false);
+        int index = int((bits >> 28) & 1) << 1 | int((bits >> 12) & 1);
+        EXPECT_EQ(block[(3 + 0) * 3], 100 + modifiers[index]) << bits;
+        EXPECT_EQ(block[0], 0);   // the first half is not written
+    }
+    EXPECT_EQ(pvrtcTwiddleIndex(4, 8, 1, 5), 19u);
+    EXPECT_EQ(pvrtcTwiddleIndex(8, 8, 7, 7), 63u);
+    EXPECT_EQ(pvrtcTwiddleIndex(8, 2, 5, 1), 0b1011u);   // x's high bits above the interleaved pair
+    const int32_t tl[4] = { 31, 0, 10, 15 }, tr[4] = { 0, 31, 10, 15 }, bl[4] = { 31, 0, 10, 0 }, br[4] = { 0, 31, 10, 0 };
+    int32_t out[4];
+    pvrtcInterpolateColours(tl, tr, bl, br, 2, 2, out);   // weights 0, 0: the top-left colour
+    EXPECT_EQ(out[0], 255);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[3], 255);
+    pvrtcInterpolateColours(tl, tr, bl, br, 0, 0, out);   // half way in both directions
+    // red: top = bottom = 4 * 31 - 2 * 31 = 62, v = 248 >> 1 = 124, + 3;
+    // alpha: top 60, bottom 0, v = 240 - 120 = 120, + 7.
+    EXPECT_EQ(out[0], 127);
+    EXPECT_EQ(out[3], 127);
+}
+
+TEST(TextureBlocks, Dxt1ThreeColourModeEndsInOpaqueBlack)
+{
+    // Equal colours select the three-colour mode; index 3 is opaque black.
+    const uint8_t block[8] = { 0x1f, 0xf8, 0x1f, 0xf8, 0xff, 0xff, 0xff, 0xff };
+    uint8_t pixels[4 * 4 * 4];
+    decodeDxt1Image(block, pixels, 4, 4);
+    uint32_t first;
+    memcpy(&first, pixels, 4);
+    EXPECT_EQ(first, 0xff000000u);
+    // A 2 x 2 level writes only its four pixels.
+    const uint8_t colours[8] = { 0x00, 0xf8, 0x1f, 0x00, 0, 0, 0, 0 };
+    uint32_t small[5] = { 0, 0, 0, 0, 0xdeadbeef };
+    decodeDxt1Image(colours, reinterpret_cast<uint8_t*>(small), 2, 2);
+    EXPECT_EQ(small[0], 0xffff0000u);
+    EXPECT_EQ(small[3], 0xffff0000u);
+    EXPECT_EQ(small[4], 0xdeadbeefu);
+}
+
+uint32_t atlasAt(SBitmapCore& b, int32_t x, int32_t y)
+{
+    uint32_t v;
+    memcpy(&v, b.getBits() + int64_t(y) * b.rowBytes() + x * 4, 4);
+    return v;
+}
+
+TEST(QtfImageDecoder, AtlasesOfLevelsEncodingsAndFaces)
+{
+    // 64 x 64 with alpha, 7 levels: 192 x 96; the DXT5 levels all blocks of
+    // alpha 255 (bytes 0xff), the smaller levels in a row below level 0.
+    {
+        QtfWriter w(5, 6, 6, 7);
+        for (int32_t level = 0; level < 7; ++level)
+            rawLevel(w, 64 >> level, true, 0xff, 0, 0);
+        Bytes file = w.finish();
+        SBitmapCore atlas;
+        QtfImageDecoder decoder(file.data(), uint32_t(file.size()), &atlas, kModernContent);
+        bool provisional = false;
+        ASSERT_EQ(decoder.readHeader(&provisional), 1);
+        EXPECT_TRUE(provisional);
+        EXPECT_EQ(decoder.width(), 192);
+        EXPECT_EQ(decoder.height(), 96);
+        EXPECT_TRUE(decoder.hasAlpha());
+        ASSERT_EQ(decoder.decode(), 1);
+        atlas.lockBits(false);
+        EXPECT_EQ(atlasAt(atlas, 63, 63) >> 24, 0xffu);   // level 0
+        EXPECT_EQ(atlasAt(atlas, 31, 95) >> 24, 0xffu);   // level 1 at (0, 64)
+        EXPECT_EQ(atlasAt(atlas, 32, 64) >> 24, 0xffu);   // level 2 at (32, 64)
+        EXPECT_EQ(atlasAt(atlas, 48, 64) >> 24, 0xffu);   // level 3 at (48, 64)
+        EXPECT_EQ(atlasAt(atlas, 47, 80), 0u);             // below level 2: uncovered
+        EXPECT_EQ(atlasAt(atlas, 64, 0), 0u);              // PVRTC blocks of zeros: transparent black
+        atlas.unlockBits();
+    }
+    // Format 3, 32 x 32: 96 x 48 opaque, encodings at x = 0, 32 and 64.
+    {
+        QtfWriter w(3, 5, 5, 1);
+        // DXT1 colour 0 white; PVRTC all zero (black, alpha 0... opaque mode
+        // off); ETC1 base colours zero with modifier +2.
+        Bytes dxt(8 * 64, 0);
+        for (size_t i = 0; i < dxt.size(); i += 8) {
+            dxt[i] = 0xff;
+            dxt[i + 1] = 0xff;
+        }
+        w.subBlock(dxt).subBlock(Bytes(8 * 64, 0)).subBlock(Bytes(8 * 64, 0));
+        Bytes file = w.finish();
+        SBitmapCore atlas;
+        QtfImageDecoder decoder(file.data(), uint32_t(file.size()), &atlas, kModernContent);
+        ASSERT_EQ(decoder.readHeader(nullptr), 1);
+        EXPECT_EQ(decoder.width(), 96);
+        EXPECT_EQ(decoder.height(), 48);
+        EXPECT_FALSE(decoder.hasAlpha());
+        ASSERT_EQ(decoder.decode(), 1);
+        atlas.lockBits(false);
+        EXPECT_EQ(atlasAt(atlas, 5, 5), 0xffffffffu);      // DXT1 white
+        EXPECT_EQ(atlasAt(atlas, 40, 5), 0x00000000u);     // PVRTC of zeros: transparent black
+        EXPECT_EQ(atlasAt(atlas, 70, 5), 0xff020202u);     // ETC1: zero plus 2
+        EXPECT_EQ(atlasAt(atlas, 10, 40), 0xffffffffu);    // free: opaque white
+        atlas.unlockBits();
+    }
+    // A cube map of 16 x 16 faces, one level: 192 x 72, the cross in rows 0-47.
+    {
+        QtfWriter w(0x83, 4, 4, 1);
+        for (int face = 0; face < 6; ++face) {
+            Bytes dxt(8 * 16, 0);
+            for (size_t i = 0; i < dxt.size(); i += 8) {
+                uint16_t c = uint16_t(face + 1);   // blue 1 ... 6
+                dxt[i] = uint8_t(c);
+                dxt[i + 1] = uint8_t(c >> 8);
+            }
+            w.subBlock(dxt).subBlock({}).subBlock({});
+        }
+        Bytes file = w.finish();
+        SBitmapCore atlas;
+        QtfImageDecoder decoder(file.data(), uint32_t(file.size()), &atlas, kModernContent);
+        ASSERT_EQ(decoder.readHeader(nullptr), 1);
+        EXPECT_EQ(decoder.width(), 192);
+        EXPECT_EQ(decoder.height(), 72);
+        ASSERT_EQ(decoder.decode(), 1);
+        atlas.lockBits(false);
+        auto faceAt = [&](int32_t x, int32_t y) { return int((atlasAt(atlas, x, y) & 0xff) >> 3); };
+        EXPECT_EQ(faceAt(16, 0), 4);    // face 3
+        EXPECT_EQ(faceAt(0, 16), 1);    // face 0
+        EXPECT_EQ(faceAt(16, 16), 6);   // face 5
+        EXPECT_EQ(faceAt(32, 16), 2);   // face 1
+        EXPECT_EQ(faceAt(48, 16), 5);   // face 4
+        EXPECT_EQ(faceAt(16, 32), 3);   // face 2
+        EXPECT_EQ(atlasAt(atlas, 0, 0), 0xffffffffu);
+        atlas.unlockBits();
+    }
+}
+
+// An RGB PNG written with libpng, for etc1tool.
+Bytes writePng(uint32_t w, uint32_t h, const std::vector<uint8_t>& rgb)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, [](png_structp p, png_bytep d, png_size_t n) {
+        static_cast<Bytes*>(png_get_io_ptr(p))->insert(static_cast<Bytes*>(png_get_io_ptr(p))->end(), d, d + n);
+    }, nullptr);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < h; ++y)
+        png_write_row(png, const_cast<png_bytep>(rgb.data() + y * w * 3));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// RGB rows of a PNG read with libpng.
+std::vector<uint8_t> readPngRgb(const Bytes& file, uint32_t& w, uint32_t& h)
+{
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> rgb;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
+        return rgb;
+    image.format = PNG_FORMAT_RGB;
+    w = image.width;
+    h = image.height;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
+    return rgb;
+}
+
+TEST(QtfImageDecoder, Etc1BlocksDecodeToEtc1toolsPixels)
+{
+    const uint32_t side = 32;
+    std::vector<uint8_t> rgb;
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x)
+            rgb.insert(rgb.end(), { uint8_t(x * 8), uint8_t(y * 7 + x), uint8_t((x ^ y) * 9) });
+    std::string png = imagetest::tempPath("etc.png"), pkm = imagetest::tempPath("etc.pkm"),
+                decoded = imagetest::tempPath("etc-decoded.png");
+    imagetest::writeFile(png, writePng(side, side, rgb));
+    ASSERT_TRUE(imagetest::runTool("etc1tool '" + png + "' --encode -o '" + pkm + "' >/dev/null 2>&1").ran);
+    ASSERT_TRUE(imagetest::runTool("etc1tool '" + pkm + "' --decode -o '" + decoded + "' >/dev/null 2>&1").ran);
+    Bytes blocks = imagetest::readFile(pkm);
+    ASSERT_EQ(blocks.size(), 16u + side * side / 2);   // the 16-byte PKM header, then the blocks
+    blocks.erase(blocks.begin(), blocks.begin() + 16);
+    uint32_t w = 0, h = 0;
+    std::vector<uint8_t> oracle = readPngRgb(imagetest::readFile(decoded), w, h);
+    ASSERT_EQ(w, side);
+    ASSERT_EQ(h, side);
+    for (const std::string& path : { png, pkm, decoded })
+        std::remove(path.c_str());
+
+    QtfWriter writer(3, 5, 5, 1);
+    writer.subBlock({}).subBlock({}).subBlock(blocks);
+    Bytes file = writer.finish();
+    SBitmapCore atlas;
+    QtfImageDecoder decoder(file.data(), uint32_t(file.size()), &atlas, kModernContent);
+    ASSERT_EQ(decoder.readHeader(nullptr), 1);
+    ASSERT_EQ(decoder.decode(), 1);
+    atlas.lockBits(false);
+    int wrong = 0;
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const uint8_t* o = &oracle[(y * side + x) * 3];
+            uint32_t want = 0xff000000u | uint32_t(o[0]) << 16 | uint32_t(o[1]) << 8 | o[2];
+            wrong += atlasAt(atlas, int32_t(2 * side + x), int32_t(y)) != want;   // the ETC1 encoding's column
+        }
+    atlas.unlockBits();
+    EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
+} // namespace coreplayer::test

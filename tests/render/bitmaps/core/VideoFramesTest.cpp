@@ -1,0 +1,255 @@
+// Video frames into bitmaps: external sources, platform outputs, and the
+// YUV conversion in row bands over the background workers.
+#include "render/bitmaps/core/BackgroundJobs.h"
+#include "render/bitmaps/core/BitmapCache.h"
+#include "render/bitmaps/core/BitmapCacheItem.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "render/bitmaps/core/VideoFrame.h"
+#include "tests/render/bitmaps/core/BitmapPixels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace coreplayer {
+namespace {
+
+using test::pixelsOf;
+
+// A synthetic frame provider: planes of a moving pattern.
+struct SyntheticFrame {
+    std::vector<uint8_t> y, u, v, a;
+    DecodedVideoFrame frame;
+
+    SyntheticFrame(int32_t width, int32_t height, bool alpha, int32_t phase)
+    {
+        int32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
+        y.resize(size_t(width) * height);
+        u.resize(size_t(cw) * ch);
+        v.resize(u.size());
+        for (int32_t r = 0; r < height; ++r)
+            for (int32_t c = 0; c < width; ++c)
+                y[size_t(r) * width + c] = uint8_t(16 + (r * 7 + c * 3 + phase) % 220);
+        for (size_t i = 0; i < u.size(); ++i) {
+            u[i] = uint8_t(16 + (i * 13 + phase) % 224);
+            v[i] = uint8_t(240 - (i * 5 + phase) % 224);
+        }
+        frame.width = width;
+        frame.height = height;
+        frame.planes[0] = y.data();
+        frame.planes[1] = u.data();
+        frame.planes[2] = v.data();
+        frame.strides[0] = width;
+        frame.strides[1] = frame.strides[2] = cw;
+        if (alpha) {
+            a.resize(y.size());
+            for (size_t i = 0; i < a.size(); ++i)
+                a[i] = uint8_t(i * 29);
+            frame.planes[3] = a.data();
+            frame.strides[3] = width;
+            frame.alphaKind = DecodedVideoFrame::kAlphaPlane;
+        }
+    }
+};
+
+// Records which rows each worker's job converted.
+class RecordingJobs final : public BackgroundJobs {
+public:
+    explicit RecordingJobs(int32_t idle) : m_idle(idle) { }
+    int32_t acquireWorkers(int32_t wanted) override { return taken = std::min(wanted, m_idle); }
+    void startJob(int32_t worker, BackgroundJobType type, void (*run)(void*), void* data) override
+    {
+        EXPECT_EQ(type, BackgroundJobType::YuvRowsToRgb);
+        started.push_back(worker);
+        run(data);
+    }
+    void waitForJob(int32_t worker) override { waited.push_back(worker); }
+    void releaseWorker(int32_t worker) override { released.push_back(worker); }
+
+    int32_t taken = 0;
+    std::vector<int32_t> started, waited, released;
+
+private:
+    int32_t m_idle;
+};
+
+// Real threads, one per job.
+class ThreadJobs final : public BackgroundJobs {
+public:
+    explicit ThreadJobs(int32_t idle) : m_threads(size_t(idle)) { }
+    int32_t acquireWorkers(int32_t wanted) override { return std::min(wanted, int32_t(m_threads.size())); }
+    void startJob(int32_t worker, BackgroundJobType, void (*run)(void*), void* data) override
+    {
+        m_threads[size_t(worker)] = std::thread(run, data);
+    }
+    void waitForJob(int32_t worker) override { m_threads[size_t(worker)].join(); }
+    void releaseWorker(int32_t) override { }
+
+private:
+    std::vector<std::thread> m_threads;
+};
+
+// BT.601 video range in floating point, premultiplied.
+uint32_t referencePixel(int y, int u, int v, int a)
+{
+    auto clamp = [](double c) { return std::clamp(c, 0.0, 255.0); };
+    double l = 1.164 * (y - 16);
+    double r = clamp(l + 1.596 * (v - 128)), g = clamp(l - 0.391 * (u - 128) - 0.813 * (v - 128)),
+           b = clamp(l + 2.018 * (u - 128));
+    auto pm = [&](double c) { return uint32_t(std::lround(c * a / 255.0)); };
+    return uint32_t(a) << 24 | pm(r) << 16 | pm(g) << 8 | pm(b);
+}
+
+TEST(VideoFrames, ConversionMatchesBt601WithinOne)
+{
+    SyntheticFrame source(37, 22, true, 5);
+    SBitmapCore b;
+    source.frame.pendingConversions = 1;
+    ASSERT_TRUE(b.convertFrame(source.frame, nullptr, false));
+    EXPECT_EQ(source.frame.pendingConversions.load(), 0);
+    EXPECT_TRUE(b.hasAlpha());
+    EXPECT_TRUE(b.sizedForVideo());
+    std::vector<uint32_t> got = pixelsOf(b);
+    int worst = 0;
+    for (int32_t y = 0; y < 22; ++y)
+        for (int32_t x = 0; x < 37; ++x) {
+            size_t c = size_t(y / 2) * 19 + size_t(x / 2);
+            uint32_t want = referencePixel(source.y[size_t(y) * 37 + x], source.u[c], source.v[c], source.a[size_t(y) * 37 + x]);
+            uint32_t have = got[size_t(y) * 37 + x];
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(int(want >> shift & 255) - int(have >> shift & 255)));
+        }
+    EXPECT_LE(worst, 1);
+}
+
+TEST(VideoFrames, BandsAreAtLeast64RowsAndTheMainThreadTakesTheRest)
+{
+    struct Case {
+        int32_t height, idle;
+        std::vector<int32_t> started;
+        int32_t released;
+    } cases[] = {
+        { 100, 3, { 0 }, 2 },            // bands of 64: one worker 0-63, main 64-99
+        { 40, 3, {}, 3 },                // one band: all on the main thread
+        { 640, 3, { 0, 1, 2 }, 0 },      // 160-row bands
+        { 1000, 20, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14 }, 0 },   // at most 15 workers, 62 rows -> 64
+    };
+    for (const Case& c : cases) {
+        SyntheticFrame source(8, c.height, false, 1);
+        SBitmapCore banded, alone;
+        RecordingJobs jobs(c.idle);
+        ASSERT_TRUE(banded.convertFrame(source.frame, &jobs, false));
+        EXPECT_EQ(jobs.started, c.started) << c.height;
+        EXPECT_EQ(jobs.waited, c.started) << c.height;
+        EXPECT_EQ(int32_t(jobs.released.size()), c.released) << c.height;
+        ASSERT_TRUE(alone.convertFrame(source.frame, nullptr, false));
+        EXPECT_EQ(pixelsOf(banded), pixelsOf(alone)) << c.height;
+    }
+}
+
+TEST(VideoFrames, WorkerThreadsGiveTheSameBitsAsOneThread)
+{
+    SyntheticFrame source(64, 700, true, 9);
+    SBitmapCore threaded, alone;
+    ThreadJobs threads(7);
+    ASSERT_TRUE(threaded.convertFrame(source.frame, &threads, false));
+    ASSERT_TRUE(alone.convertFrame(source.frame, nullptr, false));
+    EXPECT_EQ(pixelsOf(threaded), pixelsOf(alone));
+}
+
+TEST(VideoFrames, ANewSizeFreesLevelsAndTheMipsFollowTheFrame)
+{
+    BitmapCache cache(2);
+    SyntheticFrame first(16, 16, false, 0), second(16, 16, false, 50), resized(32, 8, false, 0);
+    SBitmapCore b;
+    ASSERT_TRUE(b.convertFrame(first.frame, nullptr, false));
+    SBitmapCore* level = b.makeNextLevel(&cache);
+    level->buildLevel(nullptr);
+    std::vector<uint32_t> before = pixelsOf(*level);
+    // The same size: the level that has bits is recomputed.
+    ASSERT_TRUE(b.convertFrame(second.frame, nullptr, false));
+    EXPECT_EQ(b.nextLevel(), level);
+    EXPECT_NE(pixelsOf(*level), before);
+    SBitmapCore check;
+    ASSERT_TRUE(check.convertFrame(second.frame, nullptr, false));
+    SBitmapCore* checkLevel = check.makeNextLevel(&cache);
+    checkLevel->buildLevel(nullptr);
+    EXPECT_EQ(pixelsOf(*level), pixelsOf(*checkLevel));
+    // A new size frees the levels and the bits before converting.
+    ASSERT_TRUE(b.convertFrame(resized.frame, nullptr, false));
+    EXPECT_EQ(b.nextLevel(), nullptr);
+    EXPECT_EQ(b.width(), 32);
+    EXPECT_EQ(b.height(), 8);
+}
+
+class CountedSource final : public ExternalFrameSource {
+public:
+    void retain() override { ++references; }
+    void release() override { --references; }
+    uint32_t copyFrameRgb(int32_t x, int32_t y) override { return 0xff000000u | uint32_t(x + y); }
+    void currentFrameSize(int32_t& w, int32_t& h) override
+    {
+        w = width;
+        h = height;
+    }
+    int references = 0;
+    int32_t width = 4, height = 3;
+};
+
+class CopyingOutput final : public PlatformVideoOutput {
+public:
+    int32_t width() override { return 5; }
+    int32_t height() override { return 2; }
+    ExternalFrameSource* frameSource() override { return source; }
+    void copyFrame(uint8_t* pixels, int32_t rowBytes, int32_t w, int32_t h) override
+    {
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                uint32_t word = 0xff000000u | uint32_t(10 * y + x);
+                memcpy(pixels + y * rowBytes + x * 4, &word, 4);
+            }
+    }
+    ExternalFrameSource* source = nullptr;
+};
+
+TEST(VideoFrames, ExternalSourcesAndPlatformOutputs)
+{
+    CountedSource source, other;
+    SBitmapCore b;
+    EXPECT_TRUE(b.showFrameSource(&source));
+    EXPECT_EQ(b.format(), kBitmapExternal);
+    EXPECT_EQ(b.width(), 4);
+    EXPECT_EQ(source.references, 1);
+    PixelSample s;
+    b.read(3, 2, s);
+    EXPECT_EQ(packedArgb(s), 0xff000005u);
+    EXPECT_TRUE(b.showFrameSource(&other));
+    EXPECT_EQ(source.references, 0);
+    EXPECT_EQ(other.references, 1);
+
+    CopyingOutput output;
+    SBitmapCore copied;
+    EXPECT_FALSE(copied.showPlatformVideo(nullptr, false));
+    EXPECT_TRUE(copied.showPlatformVideo(&output, false));
+    EXPECT_EQ(copied.format(), kBitmap32);
+    copied.lockBits(false);
+    copied.read(4, 1, s);
+    copied.unlockBits();
+    EXPECT_EQ(packedArgb(s), 0xff00000eu);
+    // With a frame source and no GPU renderer the bitmap shows the source.
+    output.source = &source;
+    SBitmapCore shown;
+    EXPECT_TRUE(shown.showPlatformVideo(&output, false));
+    EXPECT_EQ(shown.format(), kBitmapExternal);
+    EXPECT_EQ(source.references, 1);
+    SBitmapCore gpu;
+    EXPECT_TRUE(gpu.showPlatformVideo(&output, true));
+    EXPECT_EQ(gpu.format(), kBitmap32);
+}
+
+} // namespace
+} // namespace coreplayer

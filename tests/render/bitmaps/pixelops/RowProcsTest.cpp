@@ -1,0 +1,96 @@
+// The row procedures of pixel copies and the mask multiply.
+
+#include "render/bitmaps/pixelops/PixelRowProcs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+std::vector<uint32_t> run32(PixelRowProc proc, std::vector<uint32_t> dst, const std::vector<uint32_t>& src)
+{
+    proc({ reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), int32_t(src.size()), 0, 0 });
+    return dst;
+}
+
+TEST(PixelRowProcs, TableOfFormatPairs)
+{
+    EXPECT_EQ(pixelRowProc(0, 0), copyRow16);
+    EXPECT_EQ(pixelRowProc(0, 1), convertRowTo555);
+    EXPECT_EQ(pixelRowProc(0, 2), blendRowOnto555);
+    EXPECT_EQ(pixelRowProc(1, 0), expandRow555);
+    EXPECT_EQ(pixelRowProc(1, 1), copyRow32);
+    EXPECT_EQ(pixelRowProc(1, 2), blendRowOver);
+    EXPECT_EQ(pixelRowProc(2, 0), expandRow555);
+    EXPECT_EQ(pixelRowProc(2, 1), copyRowOpaque);
+    EXPECT_EQ(pixelRowProc(2, 2), blendRowOver);
+    EXPECT_EQ(pixelRowProc(3, 0), nullptr);
+    EXPECT_EQ(pixelRowProc(2, -1), nullptr);
+}
+
+TEST(PixelRowProcs, BlendOverKeepsTransparentSkipsAndCopiesOpaque)
+{
+    // Alpha 0 with colour bytes leaves the destination; alpha 255 copies
+    // exactly; alpha 128 composites: 0x40 + (0x80 * 128 >> 8) = 0x80.
+    std::vector<uint32_t> dst { 0x11223344, 0x11223344, 0xff808080 };
+    std::vector<uint32_t> src { 0x00ffffff, 0xff010203, 0x80404040 };
+    EXPECT_EQ(run32(blendRowOver, dst, src), (std::vector<uint32_t> { 0x11223344, 0xff010203, 0xff808080 }));
+}
+
+TEST(PixelRowProcs, Expand555UsesTheExpansionList)
+{
+    std::vector<uint16_t> src { 0x7fff, 0x3000, 0x0000, 0x7000 | (28 << 5) | 1 };
+    std::vector<uint32_t> dst(src.size());
+    expandRow555({ reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), 4, 0, 0 });
+    EXPECT_EQ(dst[0], 0xffffffffu);
+    EXPECT_EQ(dst[1], 0xff5f0000u);   // red 12 is 95, not 103
+    EXPECT_EQ(dst[2], 0xff000000u);
+    EXPECT_EQ(dst[3], 0xff000000u | 223u << 16 | 223u << 8 | 15u);   // 28 is 223, not 231; red 28
+}
+
+TEST(PixelRowProcs, ConversionTo555DithersByDestinationPosition)
+{
+    // Each colour byte plus the dither value of entry (x & 3) + (y & 3) of
+    // [7, 0, 5, 1, 2, 6, 4], saturating at 255, then its top five bits.
+    std::vector<uint32_t> src { 0xff808080, 0xff808080, 0xff787878, 0xfffdfdfd };
+    std::vector<uint16_t> dst(4);
+    convertRowTo555({ reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), 4, 1, 0 });
+    // Dither values at y = 1: x 0..3 -> entries 1..4: 0, 5, 1, 2.
+    auto grey = [](uint16_t v) { return uint16_t(v << 10 | v << 5 | v); };
+    EXPECT_EQ(dst[0], grey(0x80 >> 3));
+    EXPECT_EQ(dst[1], grey(0x85 >> 3));
+    EXPECT_EQ(dst[2], grey(0x79 >> 3));
+    EXPECT_EQ(dst[3], grey(31));
+    EXPECT_EQ(ditherValue(0, 0), 7u);
+    EXPECT_EQ(ditherValue(3, 3), 4u);
+    EXPECT_EQ(ditherValue(5, 6), 1u);   // entry 1 + 2
+}
+
+TEST(PixelRowProcs, BlendOnto555ExpandsByShiftAndAdvancesOverSkippedPixels)
+{
+    // Destination red 16 (128 after << 3) under half-transparent black:
+    // 0 + 128 * 128 >> 8 = 64. The skipped first pixel still advances the
+    // column, so the second is dithered at x = 1.
+    std::vector<uint32_t> src { 0x00ffffff, 0x80000000 };
+    std::vector<uint16_t> dst { 0x1234, uint16_t(16 << 10) };
+    blendRowOnto555({ reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), 2, 0, 0 });
+    EXPECT_EQ(dst[0], 0x1234);
+    // At (1, 0) the dither value is 0: red 64 -> 8, green and blue 0.
+    EXPECT_EQ(dst[1], uint16_t(8 << 10));
+}
+
+TEST(PixelRowProcs, MaskMultiply)
+{
+    std::vector<uint32_t> dst { 0xff804020, 0xff804020, 0xff804020 };
+    std::vector<uint32_t> mask { 0x80000000, 0xffffffff, 0x00ffffff };
+    multiplyRowByMaskAlpha(dst.data(), mask.data(), 3);
+    EXPECT_EQ(dst[0], 0x7f402010u);
+    EXPECT_EQ(dst[1], 0xff804020u);
+    EXPECT_EQ(dst[2], 0u);
+}
+
+} // namespace
+} // namespace coreplayer::test

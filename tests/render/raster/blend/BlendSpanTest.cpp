@@ -1,0 +1,175 @@
+// Blend modes: the Part's own cases, every mode over random premultiplied
+// pixels against pixman's operators, and the layer stack's copy.
+
+#include "render/raster/blend/BlendMode.h"
+#include "render/raster/blend/BlendSpan.h"
+#include "render/raster/blend/FilterList.h"
+#include "render/raster/geometry/ColorTransform.h"
+
+#include <gtest/gtest.h>
+#include <pixman.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace coreplayer {
+
+namespace {
+
+RPixel px(int b, int g, int r, int a) { return { uint16_t(b), uint16_t(g), uint16_t(r), uint16_t(a) }; }
+
+RPixel blended(RPixel s, RPixel d, int mode)
+{
+    blendPixel(s, d, mode);
+    return d;
+}
+
+struct Case {
+    const char* name;
+    int mode;
+    RPixel source, destination, expected;
+};
+
+// The values the formulas give, including where they depart from the usual
+// operators (overlay of a transparent source lowers the upper lanes by one).
+const Case kCases[] = {
+    { "screen of a full lane", kBlendScreen, px(255, 0, 0, 255), px(10, 200, 90, 255), px(255, 200, 90, 255) },
+    { "multiply by opaque white", kBlendMultiply, px(255, 255, 255, 255), px(10, 200, 90, 255), px(10, 200, 90, 255) },
+    { "add saturates, alpha too", kBlendAdd, px(200, 10, 100, 200), px(100, 20, 100, 100), px(255, 30, 200, 255) },
+    { "subtract stops at zero", kBlendSubtract, px(200, 10, 100, 200), px(100, 20, 100, 100), px(0, 10, 0, 255) },
+    { "subtract adds the alphas", kBlendSubtract, px(10, 10, 10, 20), px(100, 20, 100, 100), px(90, 10, 90, 120) },
+    { "alpha of source alpha 0 clears", kBlendAlpha, px(0, 0, 0, 0), px(10, 200, 90, 255), px(0, 0, 0, 0) },
+    { "erase of source alpha 255 clears", kBlendErase, px(0, 0, 0, 255), px(10, 200, 90, 255), px(0, 0, 0, 0) },
+    { "difference of equal colours", kBlendDifference, px(40, 50, 60, 255), px(40, 50, 60, 255), px(0, 0, 0, 255) },
+    { "hardlight of a transparent source", kBlendHardlight, px(0, 0, 0, 0), px(10, 200, 90, 255), px(10, 200, 90, 255) },
+    { "overlay of a transparent source", kBlendOverlay, px(0, 0, 0, 0), px(10, 200, 127, 255), px(10, 199, 127, 255) },
+    { "invert of opaque black", kBlendInvert, px(0, 0, 0, 255), px(10, 200, 90, 255), px(245, 55, 165, 255) },
+    { "invert of a half source", kBlendInvert, px(0, 0, 0, 128), px(10, 200, 90, 255), px(127, 127, 127, 255) },
+    { "overlay of white over white", kBlendOverlay, px(255, 255, 255, 255), px(255, 255, 255, 255), px(254, 254, 254, 255) },
+    { "normal and layer are source over", kBlendLayer, px(0, 0, 128, 128), px(200, 200, 200, 255), px(100, 100, 228, 255) },
+};
+
+pixman_op_t pixmanOp(int mode)
+{
+    switch (mode) {
+    case kBlendMultiply: return PIXMAN_OP_MULTIPLY;
+    case kBlendScreen: return PIXMAN_OP_SCREEN;
+    case kBlendLighten: return PIXMAN_OP_LIGHTEN;
+    case kBlendDarken: return PIXMAN_OP_DARKEN;
+    case kBlendDifference: return PIXMAN_OP_DIFFERENCE;
+    case kBlendAdd: return PIXMAN_OP_ADD;
+    case kBlendAlpha: return PIXMAN_OP_IN_REVERSE;
+    case kBlendErase: return PIXMAN_OP_OUT_REVERSE;
+    case kBlendOverlay: return PIXMAN_OP_OVERLAY;
+    case kBlendHardlight: return PIXMAN_OP_HARD_LIGHT;
+    default: return PIXMAN_OP_OVER;
+    }
+}
+
+uint32_t word(const RPixel& p) { return p.toWord(); }
+
+uint32_t pixmanBlend(uint32_t source, uint32_t destination, int mode)
+{
+    pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &source, 4);
+    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &destination, 4);
+    pixman_image_composite32(pixmanOp(mode), s, nullptr, d, 0, 0, 0, 0, 0, 0, 1, 1);
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    return destination;
+}
+
+RPixel randomPremultiplied(std::mt19937& random)
+{
+    int a = int(random() % 256);
+    if (random() % 4 == 0)
+        a = random() % 2 ? 255 : 0;
+    auto lane = [&] { return a ? int(random() % uint32_t(a + 1)) : 0; };
+    return px(lane(), lane(), lane(), a);
+}
+
+int worstLane(uint32_t a, uint32_t b)
+{
+    int worst = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        worst = std::max(worst, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    return worst;
+}
+
+} // namespace
+
+TEST(BlendSpan, TheFormulasGiveTheirOwnValues)
+{
+    for (const Case& c : kCases)
+        EXPECT_EQ(blended(c.source, c.destination, c.mode), c.expected) << c.name;
+}
+
+TEST(BlendSpan, ModesMatchPixmanOperatorsWithinTwo)
+{
+    const int modes[] = { kBlendMultiply, kBlendScreen, kBlendLighten, kBlendDarken, kBlendDifference, kBlendAdd,
+        kBlendAlpha, kBlendErase, kBlendOverlay, kBlendHardlight };
+    std::mt19937 random(38);
+    for (int mode : modes) {
+        int worst = 0;
+        for (int i = 0; i < 20000; ++i) {
+            RPixel s = randomPremultiplied(random), d = randomPremultiplied(random);
+            worst = std::max(worst, worstLane(word(blended(s, d, mode)), pixmanBlend(word(s), word(d), mode)));
+        }
+        EXPECT_LE(worst, 2) << "mode " << mode;
+    }
+}
+
+TEST(BlendSpan, SpansOfOneSourceEqualSpansOfItsCopies)
+{
+    std::mt19937 random(7);
+    for (int mode = 1; mode <= 15; ++mode) {
+        RPixel source = randomPremultiplied(random);
+        RPixel a[37], b[37], sources[37];
+        for (int i = 0; i < 37; ++i) {
+            a[i] = b[i] = randomPremultiplied(random);
+            sources[i] = source;
+        }
+        blendSpan(&source, a, 37, mode, true, nullptr);
+        blendSpan(sources, b, 37, mode, false, nullptr);
+        for (int i = 0; i < 37; ++i)
+            EXPECT_EQ(a[i], b[i]) << "mode " << mode << " pixel " << i;
+    }
+}
+
+TEST(BlendSpan, TheShaderModeWithoutAShaderPaintsLikeNormal)
+{
+    RPixel s = px(0, 60, 120, 128), d1 = px(200, 100, 50, 255), d2 = d1;
+    blendSpan(&s, &d1, 1, kBlendShader, true, nullptr);
+    blendSpan(&s, &d2, 1, kBlendNormal, true, nullptr);
+    EXPECT_EQ(d1, d2);
+}
+
+TEST(FilterList, ACopyKeepsAtMost24LevelsAndItsOwnTransforms)
+{
+    FilterList source;
+    ColorTransform halfAlpha;
+    halfAlpha.kind = ColorTransform::kMultiply;
+    halfAlpha.terms.aMul = 128;
+    for (int i = 0; i < 24; ++i)
+        ASSERT_TRUE(source.push(uint8_t(i % 15 + 1), i == 3 ? &halfAlpha : nullptr));
+    EXPECT_FALSE(source.push(kBlendMultiply, nullptr));
+    source.count = 30;   // as a caller's longer record would say
+    FilterList copy;
+    FilterList::copy(copy, source);
+    source.count = 24;
+    EXPECT_EQ(copy.count, 24);
+    ASSERT_NE(copy.transforms[3], nullptr);
+    EXPECT_NE(copy.transforms[3], source.transforms[3]);
+    ASSERT_NE(copy.tables[3], nullptr);
+    EXPECT_EQ(copy.tables[2], nullptr);
+    // The level table halves every lane of an alpha-only transform.
+    copy.current = 3;
+    RPixel p = px(200, 100, 50, 250);
+    applyLevelTables(copy, &p, 1);
+    EXPECT_EQ(p, px(100, 50, 25, 125));
+    FilterList empty;
+    FilterList::copy(copy, empty);
+    EXPECT_EQ(copy.count, 0);
+    EXPECT_EQ(copy.transforms[3], nullptr);
+}
+
+} // namespace coreplayer

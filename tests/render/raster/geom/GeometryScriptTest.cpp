@@ -1,0 +1,229 @@
+// The zolvo.geom classes as a movie's code sees them: accessor setters, and
+// subclasses (the geomtest block) whose overrides the library's methods call
+// through the dispatch table.
+
+#include "tests/player/host/core/HeadlessCoreFixture.h"
+
+#include "scriptblocks/geomtest/GeomtestBlockIds.h"
+#include "gc/roots/GCRoot.h"
+#include "player/host/realm/PlayerCodeContext.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/domain/DomainEnv.h"
+#include "vm/core/methodenv/ScriptEnv.h"
+#include "vm/core/methodinfo/NativeInitializer.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/BindingAccess.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/exec/domainlookup/DomainManager.h"
+#include "vm/exec/loading/BlockLoader.h"
+#include "vm/exec/loading/BuiltinRuntime.h"
+#include "vm/exec/loading/LibraryClassMaker.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <span>
+#include <initializer_list>
+#include <string>
+
+namespace coreplayer::test {
+namespace {
+
+using namespace qorex;
+
+class GeometryScriptTest : public ::testing::Test {
+protected:
+    static constexpr int32_t kMaxArgs = 8;
+
+    // The test block as the movie's code, its compiled bodies bound.
+    GeometryScriptTest()
+    {
+        namespace ids = scriptblocks::geomtest;
+        top = h.core.toplevelFor(h.movie);
+        NativeInitializer natives(&h.core, nullptr, &ids::descriptor, ids::kMethodCount, ids::kClassCount);
+        natives.fillInMethods(ids::nativeMethods);
+        natives.fillInClasses(ids::nativeClasses);
+        BlockLoader loader(&h.core, h.core.builtins()->domains());
+        std::span<const uint8_t> bytes(ids::descriptor.block, ids::descriptor.blockLength);
+        DomainEnv* env = h.movie.domainEnv();
+        PoolObject* pool = loader.parseActionBlock(bytes, top, env->domain(), &natives, kMaxApiVersion);
+        m_kept.script = loader.prepareActionPool(top, BytecodeEnv::create(pool, top->domainEnvironment()->asCodeContext(), env));
+        m_kept.script->initGlobal();
+    }
+
+    // Class 'id' of the test block, made as the script's newclass would (its
+    // compiled script initializer makes none).
+    ClassClosure* testClass(uint32_t id)
+    {
+        if (m_kept.classes[id])
+            return m_kept.classes[id];
+        ScriptEnv* script = m_kept.script;
+        return makeLibraryClass({top, script->bytecodeEnv(), script->global()->atom(), id,
+                                 [this](Traits* itraits) { return classOf(itraits); },
+                                 [this, id](ClassClosure* made) { m_kept.classes[id] = made; }});
+    }
+    ClassClosure* classOf(Traits* itraits)
+    {
+        PoolObject* pool = itraits->pool();
+        for (uint32_t i = 0; i < pool->classCount(); ++i) {
+            if (pool->getClassTraits(i)->instanceTraits() != itraits)
+                continue;
+            if (pool == top->playerLibraryPool())
+                return top->playerClass(i);
+            if (pool == h.core.builtins()->toplevel()->bytecodeEnv()->pool())
+                return top->getBuiltinClass(BuiltinClassId(i));
+            return testClass(i);
+        }
+        return nullptr;
+    }
+    ClassClosure* geometryClass(const char* name)
+    {
+        return top->getClassForTypeName(h.movie.domainEnv(), h.core.newStringUTF8(name));
+    }
+
+    Multiname name(const char* text) { return Multiname(h.core.getPublicNamespace(kMaxApiVersion), h.core.internStringLatin1(text)); }
+    Atom number(double v) { return h.core.doubleToAtom(v); }
+
+    // new cls(args...).
+    Atom make(ClassClosure* cls, std::initializer_list<double> args = {})
+    {
+        Atom argv[kMaxArgs + 1] = {cls->atom()};
+        int32_t argc = 0;
+        for (double v : args)
+            if (argc < kMaxArgs)
+                argv[++argc] = number(v);
+        return cls->construct(argc, argv);
+    }
+    Atom make(const char* geometryClassName, std::initializer_list<double> args = {}) { return make(geometryClass(geometryClassName), args); }
+    Atom emptyRectangle(std::initializer_list<double> args) { return make(testClass(scriptblocks::geomtest::classes::EmptyRectangle::id), args); }
+    Atom markedMatrix() { return make(testClass(scriptblocks::geomtest::classes::MarkedMatrix::id)); }
+    Atom tenPoint(std::initializer_list<double> args) { return make(testClass(scriptblocks::geomtest::classes::TenPoint::id), args); }
+    Atom call(Atom object, const char* method, std::initializer_list<Atom> args = {})
+    {
+        Atom argv[kMaxArgs + 1] = {object};
+        int32_t argc = 0;
+        for (Atom a : args)
+            if (argc < kMaxArgs)
+                argv[++argc] = a;
+        return callPropertyByBinding(atomPointer<OxmObject>(object), name(method), argc, argv);
+    }
+    void set(Atom object, const char* property, Atom value) { setPropertyByBinding(atomPointer<OxmObject>(object), name(property), value); }
+    Atom get(Atom object, const char* property) { return getPropertyByBinding(atomPointer<OxmObject>(object), name(property)); }
+    std::string text(Atom value) { return utf8(h.core.atomToString(value)); }
+
+    std::unique_ptr<HeadlessCore> m_core = std::make_unique<HeadlessCore>();
+    HeadlessCore& h = *m_core;
+    PlayerToplevel* top = nullptr;
+
+private:
+    struct Kept {
+        ScriptEnv* script = nullptr;
+        ClassClosure* classes[scriptblocks::geomtest::kClassCount] = {};
+    } m_kept;
+    KKgc::GCRoot m_root {&h.gc, &m_kept, sizeof m_kept};
+};
+
+TEST_F(GeometryScriptTest, RectangleEdgeSettersMoveOneEdgeAndKeepTheOpposite)
+{
+    struct Case {
+        const char* property;
+        std::function<Atom()> value;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"left", [&] { return number(5); }, "(x=5, y=3, w=7, h=20)"},
+        {"top", [&] { return number(1); }, "(x=2, y=1, w=10, h=22)"},
+        {"right", [&] { return number(20); }, "(x=2, y=3, w=18, h=20)"},
+        {"bottom", [&] { return number(30); }, "(x=2, y=3, w=10, h=27)"},
+        {"topLeft", [&] { return make("zolvo.geom.Point", {0, 0}); }, "(x=0, y=0, w=12, h=23)"},
+        {"bottomRight", [&] { return make("zolvo.geom.Point", {20, 30}); }, "(x=2, y=3, w=18, h=27)"},
+        {"size", [&] { return make("zolvo.geom.Point", {4, 5}); }, "(x=2, y=3, w=4, h=5)"},
+    };
+    for (const Case& c : cases) {
+        Atom r = make("zolvo.geom.Rectangle", {2, 3, 10, 20});
+        set(r, c.property, c.value());
+        EXPECT_EQ(text(r), c.result) << c.property;
+    }
+    for (const char* property : {"topLeft", "bottomRight", "size"}) {
+        Atom r = make("zolvo.geom.Rectangle", {2, 3, 10, 20});
+        Raised raised = raisedBy(&h.core, [&] { set(r, property, kNullObjectAtom); });
+        EXPECT_EQ(raised.id, 1009) << property;
+        EXPECT_EQ(text(r), "(x=2, y=3, w=10, h=20)") << property;
+    }
+}
+
+TEST_F(GeometryScriptTest, SettingColorZeroesTheColourMultipliersAndKeepsAlpha)
+{
+    for (double color : {double(0x123456), double(0xab123456)}) {
+        Atom t = make("zolvo.geom.ColorTransform", {2, 3, 4, 0.5, 1, 1, 1, 9});
+        set(t, "color", number(color));
+        EXPECT_EQ(text(t), "(redMultiplier=0, greenMultiplier=0, blueMultiplier=0, alphaMultiplier=0.5, "
+                           "redOffset=18, greenOffset=52, blueOffset=86, alphaOffset=9)");
+        EXPECT_EQ(text(get(t, "color")), "1193046");
+    }
+}
+
+TEST_F(GeometryScriptTest, SubclassOverridesTakePartInTheLibrarysCalls)
+{
+    struct Case {
+        const char* what;
+        std::function<Atom()> run;
+        const char* result;
+    };
+    const Case cases[] = {
+        // EmptyRectangle: isEmpty() is always true, right is 1000.
+        {"union with an overriding argument",
+         [&] { return call(make("zolvo.geom.Rectangle", {0, 0, 5, 5}), "union", {emptyRectangle({100, 100, 1, 1})}); },
+         "(x=0, y=0, w=5, h=5)"},
+        {"union on an overriding receiver",
+         [&] { return call(emptyRectangle({1, 1, 1, 1}), "union", {make("zolvo.geom.Rectangle", {0, 0, 5, 5})}); },
+         "(x=0, y=0, w=5, h=5)"},
+        {"intersects",
+         [&] { return call(make("zolvo.geom.Rectangle", {0, 0, 10, 10}), "intersects", {emptyRectangle({1, 1, 1, 1})}); },
+         "false"},
+        {"intersection",
+         [&] { return call(make("zolvo.geom.Rectangle", {0, 0, 10, 10}), "intersection", {emptyRectangle({1, 1, 1, 1})}); },
+         "(x=0, y=0, w=0, h=0)"},
+        {"bottomRight", [&] { return get(emptyRectangle({1, 2, 3, 4}), "bottomRight"); }, "(x=1000, y=6)"},
+        {"containsRect",
+         [&] { return call(emptyRectangle({0, 0, 10, 10}), "containsRect", {make("zolvo.geom.Rectangle", {5, 5, 100, 1})}); },
+         "true"},
+        // MarkedMatrix: identity() sets a = d = 7 only; createBox stores its arguments.
+        {"invert of a singular matrix",
+         [&] {
+             Atom m = markedMatrix();
+             call(m, "setTo", {number(1), number(2), number(2), number(4), number(0), number(0)});
+             call(m, "invert");
+             return m;
+         },
+         "(a=7, b=2, c=2, d=7, tx=0, ty=0)"},
+        {"createGradientBox",
+         [&] {
+             Atom m = markedMatrix();
+             call(m, "createGradientBox", {number(100), number(50), number(0.5), number(10), number(20)});
+             return m;
+         },
+         "(a=0.06103515625, b=0.030517578125, c=0.5, d=60, tx=45, ty=0)"},
+        // TenPoint: length is always 10.
+        {"normalize",
+         [&] {
+             Atom p = tenPoint({3, 4});
+             call(p, "normalize", {number(1)});
+             return p;
+         },
+         "(x=0.30000000000000004, y=0.4)"},
+    };
+    for (const Case& c : cases) {
+        std::string result;
+        Raised raised = raisedBy(&h.core, [&] { result = text(c.run()); });
+        EXPECT_EQ(raised.classId, -2) << c.what << ": error " << raised.id;
+        EXPECT_EQ(result, c.result) << c.what;
+    }
+}
+
+} // namespace
+} // namespace coreplayer::test

@@ -1,0 +1,103 @@
+// Painting in bands: the same picture with the workers off, with one worker
+// and with seven (the 16-bit dither included), small paints on the calling
+// thread, the band arithmetic, and the flush.
+
+#include "platform/threads/BackgroundThreadManager.h"
+#include "platform/threads/ProcessorCount.h"
+#include "render/raster/context/RasterContext.h"
+#include "tests/render/raster/context/RasterTestSupport.h"
+#include "tools/rasterscene/RandomScene.h"
+#include "tools/rasterscene/ScenePainter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace rasterscene {
+
+namespace {
+
+// The suite plays a device of at least eight processors, so that pools of
+// seven band workers exist whatever the machine (stated before any raster
+// table is built).
+const bool kEightProcessors = [] {
+    platform::PlatformSetProcessorCount(std::max(platform::PlatformGetProcessorCount(), 8));
+    return true;
+}();
+
+} // namespace
+
+TEST(PaintBits, WorkersOffOneAndSevenGiveTheSameBytes)
+{
+    ASSERT_TRUE(kEightProcessors);
+    struct Config {
+        int32_t antialias;
+        int32_t format;
+    };
+    for (Config config : { Config { 4, 0 }, Config { 16, 2 }, Config { 1, 1 }, Config { 2, 2 } }) {
+        Scene scene = randomScene(1024, 768, 200, 38, config.antialias, config.format);
+        PaintResult alone = paintScene(scene, nullptr);
+        EXPECT_EQ(alone.workersUsed, 0);
+        // Not a blank picture: the check could fail.
+        std::set<uint32_t> colours;
+        for (int32_t y = 0; y < 768; y += 7)
+            for (int32_t x = 0; x < 1024; x += 7)
+                colours.insert(alone.pixel(x, y));
+        EXPECT_GT(colours.size(), 500u);
+        for (int32_t workers : { 1, 7 }) {
+            auto pool = makeWorkerPool(workers);
+            PaintResult banded = paintScene(scene, pool.get());
+            EXPECT_EQ(banded.workersUsed, workers) << config.antialias;
+            EXPECT_TRUE(banded.pixels == alone.pixels)
+                << "size " << config.antialias << " format " << config.format << " with " << workers << " workers";
+        }
+    }
+}
+
+TEST(PaintBits, ASmallPaintTakesNoWorker)
+{
+    auto pool = makeWorkerPool(7);
+    // 100 x 40 = 4000 pixels, not above 5000; 101 x 50 is.
+    Scene small = randomScene(100, 40, 10, 1, 4, 2);
+    EXPECT_EQ(paintScene(small, pool.get()).workersUsed, 0);
+    Scene larger = randomScene(101, 50, 10, 1, 4, 2);
+    EXPECT_EQ(paintScene(larger, pool.get()).workersUsed, 7);
+}
+
+TEST(PaintBits, BandsAreEqualAndTheCallingThreadTakesTheRemainder)
+{
+    // 4 workers over 103 rows at size 1: 20 rows each, the last 23 here.
+    EXPECT_EQ(coreplayer::RasterContext::bandRows(103, 1, 4), 20);
+    EXPECT_EQ(103 - 4 * coreplayer::RasterContext::bandRows(103, 1, 4), 23);
+    EXPECT_EQ(coreplayer::RasterContext::bandRows(103 * 4, 4, 4), 20);
+    // A two-processor device: one worker and this thread.
+    base::SpinLock lock;
+    platform::BackgroundThreadManager twoProcessors(lock, 2);
+    Scene scene = randomScene(300, 200, 20, 5, 4, 2);
+    PaintResult banded = paintScene(scene, &twoProcessors);
+    EXPECT_EQ(banded.workersUsed, 1);
+    EXPECT_TRUE(banded.pixels == paintScene(scene, nullptr).pixels);
+}
+
+} // namespace rasterscene
+
+namespace coreplayer::testing {
+
+TEST(PaintBits, FlushClearsOnceEvenWithoutPendingEdges)
+{
+    Target t(8, 8, kStoreArgb, 2);
+    std::memset(t.store.getPixels(), 0x5a, size_t(t.store.getRowBytes()) * 8);
+    t.context.clearOnce = true;
+    t.context.flush();
+    EXPECT_EQ(t.context.clearCount, 1);
+    EXPECT_EQ(t.store.getPixels()[0], 0);
+    std::memset(t.store.getPixels(), 0x5a, size_t(t.store.getRowBytes()) * 8);
+    t.context.flush();
+    EXPECT_EQ(t.context.clearCount, 1);
+    EXPECT_EQ(t.store.getPixels()[0], 0x5a);
+    EXPECT_FALSE(t.context.blendWithTarget);
+}
+
+} // namespace coreplayer::testing

@@ -1,0 +1,110 @@
+// The edge builder: segments become y-monotonic edges ordered top to bottom
+// with their direction, short enough for the walk; horizontal pieces make no
+// edge; content up to version 12 keeps edges within 16-bit coordinates.
+
+#include "render/raster/context/RasterHost.h"
+#include "render/raster/context/RasterPool.h"
+#include "render/raster/context/REdge.h"
+#include "render/raster/edges/EdgeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace coreplayer {
+namespace {
+
+struct VersionHost final : RasterHost {
+    int32_t version = 14;
+    int32_t contentVersion() const override { return version; }
+    bool isVersion8Content() const override { return version >= 8; }
+    void abortContent() override { }
+};
+
+std::vector<REdge> build(const QuadCurve& segment, int32_t version = 14)
+{
+    RasterPool pool;
+    VersionHost host;
+    host.version = version;
+    EdgeBuilder builder(pool, &host, nullptr);
+    builder.fillRule = REdge::kRuleNonZero;
+    builder.addCurve(segment);
+    EXPECT_EQ(builder.depth, 0);
+    std::vector<REdge> edges;
+    for (const REdge* e = builder.edges(); e; e = e->next)
+        edges.push_back(*e);
+    std::reverse(edges.begin(), edges.end());
+    return edges;
+}
+
+TEST(EdgeBuilder, EdgesRunTopToBottomWithTheirDirection)
+{
+    QuadCurve down, up, flat;
+    QuadCurve::setLine(down, {10, 0}, {30, 40});
+    QuadCurve::setLine(up, {30, 40}, {10, 0});
+    QuadCurve::setLine(flat, {0, 5}, {90, 5});
+    std::vector<REdge> d = build(down), u = build(up);
+    ASSERT_EQ(d.size(), 1u);
+    ASSERT_EQ(u.size(), 1u);
+    EXPECT_EQ(d[0].direction, 1);
+    EXPECT_EQ(u[0].direction, -1);
+    for (const REdge& e : {d[0], u[0]}) {
+        EXPECT_EQ(e.anchor1, (SPOINT {10, 0}));
+        EXPECT_EQ(e.anchor2, (SPOINT {30, 40}));
+        EXPECT_EQ(e.control, (SPOINT {20, 20}));
+        EXPECT_EQ(e.rule, REdge::kRuleNonZero);
+        EXPECT_TRUE(e.isLine);
+    }
+    EXPECT_TRUE(build(flat).empty());
+}
+
+TEST(EdgeBuilder, CurvesAreSplitWhereTheyTurnInYAndWhenTall)
+{
+    struct Case {
+        QuadCurve curve;
+        size_t pieces;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {50, 100}, {100, 0}, 0}, 2},       // turns once, at its bottom
+        {{{0, 0}, {50, 30}, {100, 60}, 0}, 1},       // monotonic
+        {{{0, 0}, {100, 1000}, {200, 2000}, 0}, 8},  // 2000 rows: pieces of at most 254
+        {{{0, 10}, {50, 10}, {100, 10}, 0}, 0},      // level
+    };
+    for (const Case& c : cases) {
+        std::vector<REdge> edges = build(c.curve);
+        EXPECT_EQ(edges.size(), c.pieces) << c.curve.control.y;
+        for (const REdge& e : edges) {
+            EXPECT_LT(e.anchor1.y, e.anchor2.y);
+            EXPECT_GE(e.control.y, e.anchor1.y);
+            EXPECT_LE(e.control.y, e.anchor2.y);
+            EXPECT_LE(e.anchor2.y - e.anchor1.y, REdge::kMaxCurveRows);
+        }
+    }
+    // The pieces of a turning curve meet at its lowest point, both going down there.
+    std::vector<REdge> turn = build({{0, 0}, {50, 100}, {100, 0}, 0});
+    ASSERT_EQ(turn.size(), 2u);
+    EXPECT_EQ(turn[0].anchor2, turn[1].anchor2);
+    EXPECT_EQ(turn[0].anchor2.y, 50);
+    EXPECT_EQ(turn[0].direction, 1);
+    EXPECT_EQ(turn[1].direction, -1);
+}
+
+TEST(EdgeBuilder, ShortEdgesUpToVersion12)
+{
+    QuadCurve far;
+    QuadCurve::setLine(far, {-100000, -50000}, {100000, 50000});
+    std::vector<REdge> old = build(far, 12), current = build(far, 13);
+    ASSERT_EQ(old.size(), 1u);
+    EXPECT_EQ(old[0].anchor1, (SPOINT {EdgeBuilder::kShortEdgeMin, EdgeBuilder::kShortEdgeMin}));
+    EXPECT_EQ(old[0].anchor2, (SPOINT {EdgeBuilder::kShortEdgeMax, EdgeBuilder::kShortEdgeMax}));
+    ASSERT_EQ(current.size(), 1u);
+    EXPECT_EQ(current[0].anchor1, (SPOINT {-100000, -50000}));
+    // A wide curve of old content is halved until it spans at most 0x8000.
+    QuadCurve wide {{0, 0}, {40000, 100}, {80000, 200}, 0};
+    EXPECT_EQ(build(wide, 12).size(), 4u);
+    EXPECT_EQ(build(wide, 13).size(), 1u);
+}
+
+} // namespace
+} // namespace coreplayer

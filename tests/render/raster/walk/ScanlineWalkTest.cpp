@@ -1,0 +1,207 @@
+// The scanline walk: fill rules, the order of colours, clip masks, coverage
+// of partial pixels and the limits of the colour stack.
+
+#include "render/raster/color/RColor.h"
+#include "tests/render/raster/context/RasterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace coreplayer::testing {
+
+namespace {
+
+uint32_t pixelAt(const Target& t, int32_t x, int32_t y)
+{
+    uint32_t v;
+    std::memcpy(&v, t.store.getPixels() + size_t(y) * size_t(t.store.getRowBytes()) + size_t(x) * 4, 4);
+    return v;
+}
+
+// Shapes made of sub-sample rectangles and polygons, with their colours.
+struct Shapes {
+    std::deque<REdge> edges;
+    std::vector<std::unique_ptr<RColor>> colours;
+
+    RColor* solid(Target& t, uint32_t argb)
+    {
+        auto c = std::make_unique<RColor>();
+        RColor::setupSolid(*c, nullptr, int32_t((argb >> 16) & 0xff), int32_t((argb >> 8) & 0xff), int32_t(argb & 0xff),
+            int32_t(argb >> 24));
+        RColor::buildCache(*c, &t.context);
+        colours.push_back(std::move(c));
+        return colours.back().get();
+    }
+
+    // A closed polygon (sub-samples) as a chain of edges; 'reverse' traces it
+    // the other way round.
+    REdge* polygon(std::initializer_list<SPOINT> points, RColor* colour, uint8_t rule, bool reverse = false)
+    {
+        std::vector<SPOINT> p(points);
+        if (reverse)
+            std::reverse(p.begin(), p.end());
+        REdge* first = nullptr;
+        REdge* last = nullptr;
+        for (size_t i = 0; i < p.size(); ++i) {
+            SPOINT a = p[i], b = p[(i + 1) % p.size()];
+            if (a.y == b.y)
+                continue;
+            int8_t direction = a.y < b.y ? 1 : -1;
+            if (a.y > b.y)
+                std::swap(a, b);
+            REdge& e = edges.emplace_back(edge(a.x, a.y, b.x, b.y, colour, rule, direction));
+            if (last)
+                last->next = &e;
+            else
+                first = &e;
+            last = &e;
+        }
+        return first;
+    }
+
+    REdge* rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, RColor* colour, uint8_t rule = REdge::kRuleNonZero,
+        bool reverse = false)
+    {
+        return polygon({ { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 } }, colour, rule, reverse);
+    }
+};
+
+void chain(REdge* a, REdge* b)
+{
+    while (a->next)
+        a = a->next;
+    a->next = b;
+}
+
+} // namespace
+
+TEST(ScanlineWalk, TheLaterOfTwoOpaqueShapesShowsWhereBothAreInside)
+{
+    Target t(20, 10, kStoreArgb, 1);
+    Shapes s;
+    RColor* red = s.solid(t, 0xffff0000);
+    RColor* blue = s.solid(t, 0xff0000ff);
+    t.context.addShape(s.rect(0, 0, 12, 10, red, REdge::kRuleTwoColour), red, 0, nullptr);
+    t.context.addShape(s.rect(8, 0, 20, 10, blue, REdge::kRuleTwoColour), blue, 0, nullptr);
+    t.context.flush();
+    EXPECT_EQ(pixelAt(t, 4, 5), 0xffff0000u);
+    EXPECT_EQ(pixelAt(t, 10, 5), 0xff0000ffu);
+    EXPECT_EQ(pixelAt(t, 15, 5), 0xff0000ffu);
+}
+
+TEST(ScanlineWalk, NonZeroWindingCountsTheDirectionOfEachTrace)
+{
+    for (bool opposite : { false, true }) {
+        Target t(16, 8, kStoreArgb, 1);
+        Shapes s;
+        RColor* green = s.solid(t, 0xff00ff00);
+        REdge* first = s.rect(2, 1, 14, 7, green);
+        chain(first, s.rect(2, 1, 14, 7, green, REdge::kRuleNonZero, opposite));
+        // A horizontal edge is never active: a flat polygon adds nothing.
+        chain(first, s.polygon({ { 0, 4 }, { 16, 4 }, { 8, 4 } }, green, REdge::kRuleNonZero));
+        t.context.addShape(first, green, 0, nullptr);
+        t.context.flush();
+        EXPECT_EQ(pixelAt(t, 8, 4), opposite ? 0u : 0xff00ff00u) << opposite;
+        EXPECT_EQ(pixelAt(t, 1, 4), 0u);
+    }
+}
+
+TEST(ScanlineWalk, EvenOddLeavesTheDoublyCoveredAreaEmpty)
+{
+    Target t(20, 10, kStoreArgb, 1);
+    Shapes s;
+    RColor* c = s.solid(t, 0xff808080);
+    // A figure-of-eight outline: two squares whose overlap is crossed twice.
+    REdge* first = s.polygon({ { 0, 0 }, { 12, 0 }, { 12, 10 }, { 0, 10 } }, c, REdge::kRuleEvenOdd);
+    chain(first, s.polygon({ { 8, 0 }, { 20, 0 }, { 20, 10 }, { 8, 10 } }, c, REdge::kRuleEvenOdd));
+    t.context.addShape(first, c, 0, nullptr);
+    t.context.flush();
+    EXPECT_EQ(pixelAt(t, 4, 5), 0xff808080u);
+    EXPECT_EQ(pixelAt(t, 10, 5), 0u);
+    EXPECT_EQ(pixelAt(t, 16, 5), 0xff808080u);
+}
+
+TEST(ScanlineWalk, AMaskedColourPaintsOnlyInsideItsMask)
+{
+    Target t(20, 10, kStoreArgb, 1);
+    Shapes s;
+    auto mask = std::make_unique<RColor>();
+    RColor::setKind(*mask, ColorKind::ClipMask);
+    RColor::buildCache(*mask, &t.context);
+    t.context.addShape(s.rect(5, 0, 15, 10, mask.get()), mask.get(), 1, nullptr);
+    RColor* red = s.solid(t, 0xffff0000);
+    t.context.addShape(s.rect(0, 2, 20, 8, red), red, reinterpret_cast<uintptr_t>(mask.get()), nullptr);
+    t.context.flush();
+    EXPECT_EQ(pixelAt(t, 2, 5), 0u);
+    EXPECT_EQ(pixelAt(t, 10, 5), 0xffff0000u);
+    EXPECT_EQ(pixelAt(t, 10, 1), 0u);
+    EXPECT_EQ(pixelAt(t, 17, 5), 0u);
+}
+
+TEST(ScanlineWalk, HalfTheSubSamplesOfAnOpaqueColourGiveAlpha127)
+{
+    // Size 4: columns 0 and 1 of the 4 in every sub-row, 8 of 16.
+    Target t(4, 2, kStoreArgb, 4);
+    Shapes s;
+    RColor* red = s.solid(t, 0xffff0000);
+    t.context.addShape(s.rect(2, 0, 10, 8, red), red, 0, nullptr);
+    t.context.flush();
+    EXPECT_EQ(pixelAt(t, 0, 0) >> 24, 127u);
+    EXPECT_EQ(pixelAt(t, 0, 0), 0x7f7f0000u);
+    EXPECT_EQ(pixelAt(t, 1, 1), 0xffff0000u);
+    EXPECT_EQ(pixelAt(t, 2, 1) >> 24, 127u);
+}
+
+TEST(ScanlineWalk, TheColourStackKeepsTheTop23AndTheLastOneReached)
+{
+    // 30 see-through colours over one pixel, colour i adding i to green.
+    struct Expect {
+        int32_t antialias;
+        int32_t version;
+        int32_t depth;   // colours per pixel of the stack
+    };
+    const Expect kExpect[] = { { 4, 10, 24 }, { 4, 7, 12 }, { 1, 10, 255 } };
+    for (const Expect& e : kExpect) {
+        Target t(4, 4, kStoreArgb, 1);
+        t.host.version = e.version;
+        t.context.attachTarget(&t.store, nullptr, e.antialias);
+        t.context.resetEdges();
+        Shapes s;
+        std::vector<RColor*> colours;
+        for (int i = 0; i < 30; ++i) {
+            RColor* c = s.solid(t, 0x08000000u | uint32_t(i % 8) << 8 | uint32_t(i) << 16);
+            t.context.addShape(s.rect(0, 0, 4 * e.antialias, 4 * e.antialias, c), c, 0, nullptr);
+            colours.push_back(c);
+        }
+        // Over the (transparent) target, not over the opaque white that lies
+        // below see-through stacks of a first paint.
+        t.context.blendWithTarget = true;
+        t.context.flush();
+        // The expected stack, topmost first, composited bottom up.
+        std::vector<RColor*> stack;
+        for (int i = 29; i >= 0; --i) {
+            if (int32_t(stack.size()) < e.depth)
+                stack.push_back(colours[size_t(i)]);
+            else
+                stack.back() = colours[size_t(i)];
+        }
+        RPixel value {};
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+            value = overPixel((*it)->color, value);
+        // The limit changes the result, so the check can tell.
+        RPixel all {};
+        for (RColor* c : colours)
+            all = overPixel(c->color, all);
+        if (e.depth < 30) {
+            EXPECT_NE(value, all);
+        }
+        EXPECT_EQ(pixelAt(t, 1, 1), value.toWord()) << e.antialias << " " << e.version;
+    }
+}
+
+} // namespace coreplayer::testing
