@@ -284,12 +284,13 @@ void JSONStringifier::writeQuoted(String* s)
 
 void JSONStringifier::enterPath(OxmObject* object)
 {
-    bool onPath = std::find(m_shallowPath.begin(), m_shallowPath.end(), object) != m_shallowPath.end() ||
+    OxmObject** shallowEnd = m_shallowPath + m_shallowPathLength;
+    bool onPath = std::find(m_shallowPath, shallowEnd, object) != shallowEnd ||
                   (m_deepPathLength > 0 && m_path->contains(object->atom()));
     if (onPath)
         m_toplevel->throwTypeError(kCyclicError);
-    if (m_shallowPath.size() < kShallowPathLength) {
-        m_shallowPath.push_back(object);
+    if (m_shallowPathLength < kShallowPathLength) {
+        m_shallowPath[m_shallowPathLength++] = object;
         return;
     }
     m_path->add(object->atom(), kTrueAtom);
@@ -303,7 +304,7 @@ void JSONStringifier::leavePath(OxmObject* object)
         --m_deepPathLength;
         return;
     }
-    m_shallowPath.pop_back();
+    m_shallowPath[--m_shallowPathLength] = nullptr;
 }
 
 const JSONStringifier::TypeEntry& JSONStringifier::typeEntryOf(OxmObject* object)

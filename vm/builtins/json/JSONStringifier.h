@@ -87,8 +87,10 @@ private:
     FunctionObject* m_replacer;
     std::string m_gap;                 // UTF-8
     std::string m_indent;              // UTF-8: the current indentation
-    std::vector<OxmObject*> m_shallowPath;   // the objects on the path, outermost first
-    HeapHashtable* m_path;                   // those deeper than kShallowPathLength
+    // The objects on the path, outermost first (kept here, where the stack scan sees them).
+    OxmObject* m_shallowPath[kShallowPathLength] = {};
+    uint32_t m_shallowPathLength = 0;
+    HeapHashtable* m_path;   // those deeper than kShallowPathLength
     uint32_t m_deepPathLength = 0;
     String* m_toJSONName;
     // Holds one instance of each cached type (keeping the type alive) and the names.
