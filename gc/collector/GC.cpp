@@ -44,6 +44,8 @@ GC::GC(GCHeap* heap, const GCConfig& config)
 
 GC::~GC()
 {
+    // Workers registered with this collector finish first.
+    waitForWorkers();
     // Temporary root memory, then everything the collector holds.
     while (m_stackSegment) {
         StackSegment* segment = m_stackSegment;

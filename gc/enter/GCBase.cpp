@@ -6,8 +6,15 @@
 #include "gc/heap/HeapLock.h"
 
 #include <exception>
+#include <thread>
 
 namespace KKgc {
+
+void GCBase::waitForWorkers() const
+{
+    while (registeredWorkers() != 0)
+        std::this_thread::yield();
+}
 
 bool GCBase::isOwnedByCurrentThread() const
 {

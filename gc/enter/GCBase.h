@@ -54,6 +54,13 @@ public:
     // through the outermost GCAutoEnter (no work) and disarms that object.
     void resetAfterAbort();
 
+    // Threads working for this collector without owning it (GCWorkerEntry).
+    // Any thread. waitForWorkers returns once none is registered.
+    void addToEnterList() { m_workers.fetch_add(1, std::memory_order_acq_rel); }
+    void removeFromEnterList() { m_workers.fetch_sub(1, std::memory_order_acq_rel); }
+    uint32_t registeredWorkers() const { return m_workers.load(std::memory_order_acquire); }
+    void waitForWorkers() const;
+
     // The sampler attached to this collector (not owned), or null.
     AllocationSampler* sampler() const { return m_sampler; }
     void setSampler(AllocationSampler* sampler) { m_sampler = sampler; }
@@ -79,6 +86,7 @@ private:
     uint32_t m_enterCount = 0;
     GCAutoEnter* m_currentEnterObject = nullptr;
     std::atomic<bool> m_collectionRequested { false };
+    std::atomic<uint32_t> m_workers { 0 };
     bool m_beingDestroyed = false;
     AllocationSampler* m_sampler = nullptr;
 };

@@ -25,9 +25,10 @@ enum class BackgroundJobType : int32_t {
     TextureDecode8 = 8,
     TextureDecode9 = 9,
     TextureEncode = 10,      // texture block encoding slices
+    ImageDecode = 11,        // the background decode of a loaded image
 };
 
-inline constexpr int32_t kBackgroundJobTypeCount = 11;   // types 1..10
+inline constexpr int32_t kBackgroundJobTypeCount = 12;   // types 1..11
 
 using BackgroundJobBody = void (*)(void* data);
 

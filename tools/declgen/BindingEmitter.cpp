@@ -648,7 +648,7 @@ void emitImplicitInitializer(std::ostringstream& out, const MethodModel& m)
 
 uint32_t baseSlotCount(const BlockModel& model, const ClassModel& c)
 {
-    uint32_t n = 0;
+    uint32_t n = c.usedBaseSlots;
     for (const ClassModel* b = c.base ? classNamed(model, c.base->name) : nullptr; b;
          b = b->base ? classNamed(model, b->base->name) : nullptr)
         for (const TraitModel& t : b->instanceTraits)
@@ -839,8 +839,10 @@ std::optional<DeclError> checkGeneratedBodies(const BlockModel& model)
 
 std::optional<DeclError> checkNativeLayouts(const BlockModel& model)
 {
+    // Slots of a used block's base come with its native class, which the
+    // declarations do not name: only the block's own bases are checked.
     for (const ClassModel& c : model.classes) {
-        if (!c.native || c.native->instance.empty() || baseSlotCount(model, c) == 0)
+        if (!c.native || c.native->instance.empty() || baseSlotCount(model, c) == c.usedBaseSlots)
             continue;
         bool ownSlots = std::any_of(c.instanceTraits.begin(), c.instanceTraits.end(),
                                     [](const TraitModel& t) { return t.kind == TraitModel::Kind::Slot; });

@@ -134,6 +134,8 @@ private:
 
     bool baseHasSlots(const ClassModel& c) const
     {
+        if (c.usedBaseSlots > 0)
+            return true;
         const QualifiedName* base = c.base ? &c.base->name : nullptr;
         while (base) {
             const ClassModel* b = nullptr;

@@ -138,6 +138,9 @@ struct ClassModel {
     bool declaredConstructor = false;   // without one the instance initializer is implicit (no body to write)
     std::vector<TraitModel> instanceTraits;
     std::vector<TraitModel> classTraits;
+    // The instance slots its ancestors declared by used blocks have (the
+    // block's own ancestors' slots are in their models).
+    uint32_t usedBaseSlots = 0;
     std::vector<uint32_t> prototypeFunctions;   // method ids, in declaration order
     std::vector<MetadataEntry> metadata;
     std::optional<NativeClassInfo> native;

@@ -298,6 +298,10 @@ private:
                 if (base.isFinal)
                     failAt(decl.where, printed + " cannot extend final class " + printedName(base.package, base.name));
                 c.base = resolveType(*decl.base, decl.package, decl.imports, decl.where, false);
+                if (base.id < 0)
+                    c.usedBaseSlots = usedSlotCount(base);
+                else if (size_t(base.id) < m_model.classes.size())
+                    c.usedBaseSlots = m_model.classes[size_t(base.id)].usedBaseSlots;
             } else if (!(decl.package.empty() && decl.name == "Object")) {
                 c.base = resolveType({"Object", {}}, "", {}, decl.where, false);
             }
@@ -308,6 +312,30 @@ private:
                 failAt(decl.where, printed + " cannot implement " + printedName(iface.package, iface.name) + ", which is not an interface");
             c.interfaces.push_back(resolveType(ref, decl.package, decl.imports, decl.where, false));
         }
+    }
+
+    // The instance slots of a class of a used block, its used ancestors' included.
+    uint32_t usedSlotCount(const KnownClass& known)
+    {
+        const std::string key = known.package + "." + known.name;
+        if (auto it = m_usedSlots.find(key); it != m_usedSlots.end())
+            return it->second;
+        m_usedSlots[key] = 0;   // a cycle counts nothing
+        uint32_t n = 0;
+        for (const ClassDecl& c : m_used.classes) {
+            if (c.package != known.package || c.name != known.name)
+                continue;
+            for (const MemberDecl& m : c.members)
+                n += !m.isStatic && (m.kind == MemberKind::Var || m.kind == MemberKind::Const);
+            if (c.base) {
+                const KnownClass& base = lookupClass(c.base->name, c.package, c.imports, c.where);
+                if (base.id < 0)
+                    n += usedSlotCount(base);
+            }
+            break;
+        }
+        m_usedSlots[key] = n;
+        return n;
     }
 
     // Traits of the instance and class sides, and the prototype functions.
@@ -650,6 +678,7 @@ private:
 
     const DeclUnit& m_unit;
     const DeclUnit& m_used;
+    std::map<std::string, uint32_t> m_usedSlots;
     BlockModel& m_model;
     std::map<std::string, std::string> m_namespaces;
     std::map<std::string, KnownClass> m_known;   // "package.Name"

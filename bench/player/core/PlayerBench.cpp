@@ -1,12 +1,18 @@
-// The player's per-tick overhead and its asynchronous queue. Anchors: an
-// empty entry through the guard (what every tick pays at least), and a
-// mutex-guarded std::deque of the same messages run in a loop.
+// The player's per-tick overhead, its asynchronous queue and its interval
+// pass. Anchors: an empty entry through the guard (what every tick pays at
+// least), a mutex-guarded std::deque of the same messages run in a loop,
+// and a std::priority_queue timer wheel firing the same 1000 timers.
 
 #include "base/Clock.h"
+#include "gc/collector/GC.h"
+#include "gc/enter/GCAutoEnter.h"
+#include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "platform/files/CTFileManager.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
+#include "player/core/intervals/IntervalMgr.h"
+#include "player/core/intervals/IntervalTimer.h"
 #include "player/core/platform/LinuxPlayer.h"
 #include "player/host/PlayerEntryGuard.h"
 
@@ -16,6 +22,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <queue>
+#include <vector>
 #include <stdlib.h>
 
 namespace {
@@ -135,5 +143,59 @@ void MutexDeque1000(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(MutexDeque1000);
+
+constexpr int kTimers = 1000;
+
+struct CountingTimer final : IntervalTimer {
+    CountingTimer(CorePlayer& player, uint64_t* fired) : IntervalTimer(player, 40, true, nullptr, nullptr), fired(fired) { }
+    void fire(IntervalMgr&) override { ++*fired; }
+    uint64_t* fired;
+};
+
+// One per-frame pass in which each of 1000 repeating 40 ms timers is due.
+void IntervalPass1000(benchmark::State& state)
+{
+    World world;
+    KKgc::HeapEnterFrame frame;
+    KKgc::GCAutoEnter enter(world.player->gc());
+    IntervalMgr& manager = *world.player->intervals();
+    uint64_t fired = 0;
+    for (int i = 0; i < kTimers; ++i)
+        manager.addTimer(new (world.player->gc(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize |
+                                                      KKgc::GC::kExactlyTraced) CountingTimer(*world.player, &fired));
+    uint64_t now = 0;
+    for (auto _ : state) {
+        now += 40;
+        world.clock.setNanos(now * 1000000);
+        manager.framePass();
+    }
+    if (fired != uint64_t(state.iterations()) * kTimers)
+        state.SkipWithError("not every timer fired in every pass");
+    state.SetItemsProcessed(int64_t(fired));
+    manager.clear();
+}
+BENCHMARK(IntervalPass1000);
+
+void PriorityQueueTimers1000(benchmark::State& state)
+{
+    using Entry = std::pair<double, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    for (int i = 0; i < kTimers; ++i)
+        queue.push({40, i});
+    uint64_t fired = 0;
+    double now = 0;
+    for (auto _ : state) {
+        now += 40;
+        while (!queue.empty() && queue.top().first <= now) {
+            Entry due = queue.top();
+            queue.pop();
+            ++fired;
+            queue.push({due.first + 40, due.second});
+        }
+        benchmark::DoNotOptimize(fired);
+    }
+    state.SetItemsProcessed(int64_t(fired));
+}
+BENCHMARK(PriorityQueueTimers1000);
 
 } // namespace

@@ -1,5 +1,7 @@
 // Event dispatch per second: "enterFrame" to one dispatcher with 1000
-// listeners through the player's broadcast helper, and an event bubbling
+// listeners through the player's broadcast helper, the enter-frame
+// broadcast of a display list to 1000 registered display objects with one
+// listener each (the frame driver's pass), and an event bubbling
 // through a 50-deep path of display objects with a listener on each. The
 // anchor: node's EventTarget.dispatchEvent to 1000 listeners
 // (event_dispatch.js, node and node --jitless; skipped when node is absent).
@@ -11,6 +13,8 @@
 // same run.
 
 #include "bench/vm/core/ReferenceRun.h"
+#include "player/display/list/DisplayList.h"
+#include "player/events/broadcast/ScriptBroadcasts.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "tests/player/events/EventWorld.h"
 
@@ -85,6 +89,25 @@ void enterFrameTo1000Listeners(benchmark::State& state)
     timeDispatches(state, "enterFrame", calls, kListeners, [&] { dispatchEnterFrame(d); });
 }
 
+void enterFrameBroadcastTo1000Objects(benchmark::State& state)
+{
+    EventWorld world;
+    int64_t calls = 0;
+    {
+        DisplayList list(nullptr, &world.h.gc);
+        std::vector<TestDispatcherObject*> objects;
+        for (int i = 0; i < kListeners; ++i) {
+            TestDispatcherObject* object = world.newDisplayObject();
+            object->m_list = &list;
+            world.add(object, "enterFrame", world.handleOf(world.newRecorder([&calls](EventObject*) { ++calls; })));
+            objects.push_back(object);
+        }
+        timeDispatches(state, "broadcast", calls, kListeners, [&] { broadcastEnterFrame(&world.h.core, list); });
+        for (TestDispatcherObject* object : objects)
+            object->m_list = nullptr;
+    }
+}
+
 void bubbleThrough50Nodes(benchmark::State& state)
 {
     EventWorld world;
@@ -101,6 +124,7 @@ void bubbleThrough50Nodes(benchmark::State& state)
 BENCHMARK(nodeEventTarget)->Iterations(1)->UseManualTime();
 BENCHMARK(nodeEventTargetJitless)->Iterations(1)->UseManualTime();
 BENCHMARK(enterFrameTo1000Listeners)->Iterations(2000);
+BENCHMARK(enterFrameBroadcastTo1000Objects)->Iterations(2000);
 BENCHMARK(bubbleThrough50Nodes)->Iterations(20000);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "gc/roots/GCRoot.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace coreplayer {
 
@@ -25,10 +26,13 @@ public:
     bool contains(const void* object) const;
     // Living members; collected ones are dropped first.
     uint32_t count();
-    // The living members in order, into 'out' (a broadcast walks a copy).
-    template<class T> void snapshot(KKgc::WeakRefList<T>& out)
+    // The living members in order, into 'out' (a list of T*: a broadcast
+    // walks a copy).
+    template<class List> void snapshot(List& out)
     {
+        using T = std::remove_pointer_t<decltype(out.get(0))>;
         m_held.list.removeCollected();
+        out.ensureCapacity(out.length(), m_held.list.length());
         for (uint32_t i = 0; i < m_held.list.length(); ++i)
             out.add(static_cast<T*>(m_held.list.get(i)));
     }

@@ -12,6 +12,7 @@
 #include "gc/roots/GCCallback.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "player/core/intervals/IntervalMgr.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/PlayerList.h"
@@ -79,6 +80,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     // 7.
     m_registered = m_globals.addPlayer(this);
     m_globals.updatePlatformActivity();
+    m_limitFramerate = m_globals.settings().limitFramerate;
 }
 
 void CorePlayer::constructInsideGuard()
@@ -91,6 +93,8 @@ void CorePlayer::constructInsideGuard()
     m_legacyObject = m_legacy->makeObject();
     m_rootVariables = m_legacy->makeObject();
     m_capabilities = m_legacy->makeObject();
+    if (m_gc)
+        m_intervals = std::make_unique<IntervalMgr>(*this);
     // 6.
     storeVersionVariable();
 }
@@ -155,6 +159,8 @@ void CorePlayer::teardown()
             m_eventListeners.clear();
             m_weakBindings.clear();
             DoURLRequests(true);
+            m_broadcastHooks = nullptr;
+            m_intervals.reset();
             // 4. The queue lock is still alive here.
             m_globals.asyncManager().cancelObjectsOf(this);
             pruneAsyncMessages();

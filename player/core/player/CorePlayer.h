@@ -47,6 +47,8 @@ namespace coreplayer {
 class LegacyObject;
 class LegacyObjects;
 class BitmapCache;
+class BroadcastHooks;
+class IntervalMgr;
 class CTGlobals;
 class GradientRampCache;
 class RasterHost;
@@ -216,6 +218,24 @@ public:
     void* keyTarget() const;
     void setKeyTarget(const void* object);
 
+    // The player's timers (null without a collector).
+    IntervalMgr* intervals() const { return m_intervals.get(); }
+    // The "LimitFramerate" setting, copied at construction: timers run at
+    // most 60 times a second.
+    bool limitFramerate() const { return m_limitFramerate; }
+    // Set while an interval pass runs: the content-abort check waits.
+    bool runningTimers() const { return m_runningTimers; }
+    struct RunningTimersScope {
+        explicit RunningTimersScope(CorePlayer& p) : player(p), saved(p.m_runningTimers) { p.m_runningTimers = true; }
+        ~RunningTimersScope() { player.m_runningTimers = saved; }
+        CorePlayer& player;
+        bool saved;
+    };
+    // Where the player's broadcasts reach script (set by the owner of its
+    // VM core; none: nothing is broadcast). Not owned.
+    void setBroadcastHooks(BroadcastHooks* hooks) { m_broadcastHooks = hooks; }
+    BroadcastHooks* broadcastHooks() const { return m_broadcastHooks; }
+
     RootMovie& rootMovie() { return m_rootMovie; }
     const RootMovie& rootMovie() const { return m_rootMovie; }
     LegacyObjects& legacy() { return *m_legacy; }
@@ -328,6 +348,9 @@ public:
     bool startedScriptTimer() const { return m_startedScriptTimer; }
     void setShowRedrawRegions(bool on);
     bool showRedrawRegions() const { return m_showRedrawRegions; }
+    // The colour (ARGB) display lists show redraw regions in.
+    void setRedrawRegionColour(uint32_t argb) { m_redrawRegionColour = argb; }
+    uint32_t redrawRegionColour() const { return m_redrawRegionColour; }
     int wholeStageRepaints() const { return m_wholeStageRepaints; }
     void pinScriptStacks();
     void unpinScriptStacks();
@@ -676,6 +699,11 @@ private:
     uintptr_t m_stackLimit = 0;
     // VM
     PlayerOxmCore* m_oxmCore = nullptr;
+    BroadcastHooks* m_broadcastHooks = nullptr;
+    // timers
+    std::unique_ptr<IntervalMgr> m_intervals;
+    bool m_limitFramerate = true;
+    bool m_runningTimers = false;
     // movies
     RootMovie m_rootMovie;
     std::vector<std::unique_ptr<RootMovie>> m_levels;   // levels 1 and up, then imports
@@ -772,6 +800,7 @@ private:
     std::atomic<bool> m_disableScriptStuck {false};
     bool m_disableScriptStuckDialog = false;
     bool m_showRedrawRegions = false;
+    uint32_t m_redrawRegionColour = 0xffff0000;
     int m_wholeStageRepaints = 0;
     std::vector<std::unique_ptr<WeakBinding>> m_weakBindings;
     // prompts and cursor

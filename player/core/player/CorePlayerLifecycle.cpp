@@ -3,11 +3,14 @@
 
 #include "player/core/player/CorePlayer.h"
 
+#include "base/ScopedCount.h"
 #include "gc/collector/GC.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
+#include "player/core/broadcast/BroadcastHooks.h"
+#include "player/core/intervals/IntervalMgr.h"
 #include "player/core/services/HostNames.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "render/bitmaps/core/BitmapCache.h"
@@ -46,6 +49,8 @@ void CorePlayer::resetPlayer(bool full)
     m_resetting = true;
     ++m_resetCount;
     // 2.-4. Timers, sounds and streams of this player stop.
+    if (m_intervals)
+        m_intervals->clear();
     stopPlayTimer();
     m_globals.asyncManager().cancelObjectsOf(this);
     // 7.
@@ -74,6 +79,9 @@ void CorePlayer::unloadMovies()
 
 bool CorePlayer::checkContentAborted()
 {
+    // The pass that runs ends first; its own check follows.
+    if (m_runningTimers)
+        return false;
     if (m_contentAborted && !m_quitSent) {
         m_quitSent = true;
         handleDIDareruv("DIDareruv:quit", nullptr, 1);
@@ -146,14 +154,28 @@ void CorePlayer::setActive(bool active)
     if (m_quitSent)
         return;
     PlayerEntryGuard::enter(*this, [&] {
-        // The "activate"/"deactivate" broadcast goes through the VM core.
         m_active = active;
+        if (m_broadcastHooks)
+            m_broadcastHooks->activate(active);
     });
 }
 
 void CorePlayer::dispatchThrottleEvent(const char* type, double rate)
 {
-    // Broadcast to the "throttle" listeners through the VM core (none here).
+    if (!m_broadcastHooks)
+        return;
+    if (m_entryDepth > 0) {
+        m_broadcastHooks->throttle(type, rate);
+        return;
+    }
+    // An entry of its own that never shuts the player down: the caller
+    // goes on with it.
+    PlayerEntryGuard::run(m_gc, [&] {
+        base::ScopedDepth depth(m_entryDepth);
+        PlayerOxmCoreEnterScope core(m_oxmCore);
+        PlayerEntryScope scope(this);
+        m_broadcastHooks->throttle(type, rate);
+    });
 }
 
 void CorePlayer::pause()

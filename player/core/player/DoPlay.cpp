@@ -3,7 +3,9 @@
 #include "player/core/player/CorePlayer.h"
 
 #include "gc/heap/GCHeap.h"
+#include "player/core/broadcast/BroadcastHooks.h"
 #include "player/core/clock/FrameClock.h"
+#include "player/core/intervals/IntervalMgr.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
 #include "player/host/PlayerEntryGuard.h"
@@ -101,6 +103,8 @@ bool CorePlayer::processNetworkAndIdle(int timerDriven)
     m_framesDue = m_paused ? 0 : 1;
     // 13.
     if (timerDriven == 1 && m_tickStartTime < frameClockMs(m_nextFrameTime)) {
+        if (m_intervals)
+            m_intervals->betweenFramesPass();
         processSoundCompletions();
         return false;
     }
@@ -133,7 +137,12 @@ bool CorePlayer::processFrame()
         --m_framesDue;
         ++m_rootMovie.currentFrame;
         m_bitmapCache->tick();
+        // 5.3.-5.6.
+        if (m_oxmCore && m_broadcastHooks)
+            m_broadcastHooks->enterFrame();
         onFrame();
+        if (m_intervals)
+            m_intervals->framePass();
         if (m_contentAborted)
             return true;
         processSoundCompletions();

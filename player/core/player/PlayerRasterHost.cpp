@@ -13,6 +13,8 @@ void PlayerRasterHost::abortContent() { m_player.setContentAborted(); }
 
 GradientRampCache* PlayerRasterHost::gradientRampCache() { return &m_player.gradientRampCache(); }
 
+BitmapCache* PlayerRasterHost::bitmapCache() { return &m_player.bitmapCache(); }
+
 platform::BackgroundThreadManager* PlayerRasterHost::backgroundThreads()
 {
     return m_player.multicoreRenderingEnabled() ? m_player.globals().backgroundThreads() : nullptr;

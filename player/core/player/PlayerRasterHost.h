@@ -17,6 +17,7 @@ public:
     bool isVersion8Content() const override;
     void abortContent() override;
     GradientRampCache* gradientRampCache() override;
+    BitmapCache* bitmapCache() override;
     platform::BackgroundThreadManager* backgroundThreads() override;
     bool multicoreRenderingEnabled() const override;
 

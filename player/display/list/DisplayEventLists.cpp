@@ -41,6 +41,12 @@ void DisplayEventLists::releaseRender(const void* dispatcher, const void* contex
     m_renderUses.erase(m_renderUses.begin() + i);
 }
 
+void DisplayEventLists::noteInvalidation(const void* context)
+{
+    if (m_held.invalidating.indexOf(context) < 0)
+        m_held.invalidating.add(const_cast<void*>(context));
+}
+
 int32_t DisplayEventLists::renderUses(const void* dispatcher, const void* context) const
 {
     int32_t i = findRender(dispatcher, context);

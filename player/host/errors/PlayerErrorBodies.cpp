@@ -1,7 +1,8 @@
 // The constructors of the player's error classes: Error's constructor with
-// the message and the id.
+// the message and the id; SQLError's fields and string form.
 
 #include "scriptblocks/player/classes/InvalidQVXError.h"
+#include "scriptblocks/player/classes/SQLError.h"
 #include "scriptblocks/player/classes/ScriptTimeoutError.h"
 #include "scriptblocks/player/classes/StackOverflowError.h"
 
@@ -9,11 +10,15 @@
 #include "vm/core/errorobjects/ErrorNatives.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/objects/OxmObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
 #include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::player {
 
 namespace {
+
+constinit script::Literal kMessage {"message"};
 
 // super(message, id), through the base class's instance initializer.
 void constructBase(script::Env env, OxmObject* self, String* message, int32_t id)
@@ -37,6 +42,37 @@ void ScriptTimeoutErrorBodies::instanceInit(script::Env env, ErrorObject* self, 
 void InvalidQVXErrorBodies::instanceInit(script::Env env, ErrorObject* self, String* message, int32_t id)
 {
     constructBase(env, self, message, id);
+}
+
+void SQLErrorBodies::instanceInit(script::Env env, OxmObject* self, String* operation, String* details, String* message,
+                                  int32_t id, int32_t detailID, OxmObject* detailArgs)
+{
+    constructBase(env, self, message, id);
+    bool hasDetails = details && details->length() > 0;
+    SQLErrorSlots::set__details(self, hasDetails ? details : env.core()->emptyString());
+    SQLErrorSlots::set__detailID(self, detailID);
+    SQLErrorSlots::set__detailArgs(self, detailArgs ? detailArgs : atomPointer<OxmObject>(script::newArray(env)));
+    SQLErrorSlots::set__operation(self, operation);
+}
+
+// SQLError: 'message', details:'details', operation:'operation'[, detailID:'n']
+String* SQLErrorBodies::toString(script::Env env, OxmObject* self)
+{
+    OxmCore* core = env.core();
+    auto text = [&](Atom value) { return script::toString(env, value); };
+    String* out = core->concatStrings(core->newConstantStringLatin1("SQLError: '"),
+                                      text(script::getProperty(env, self->atom(), kMessage)));
+    out = core->concatStrings(out, core->newConstantStringLatin1("', details:'"));
+    out = core->concatStrings(out, text(script::toAtom(env, SQLErrorSlots::get__details(self))));
+    out = core->concatStrings(out, core->newConstantStringLatin1("', operation:'"));
+    out = core->concatStrings(out, text(script::toAtom(env, SQLErrorSlots::get__operation(self))));
+    out = core->concatStrings(out, core->newConstantStringLatin1("'"));
+    int32_t detailID = SQLErrorSlots::get__detailID(self);
+    if (detailID == -1)
+        return out;
+    out = core->concatStrings(out, core->newConstantStringLatin1(", detailID:'"));
+    out = core->concatStrings(out, text(script::toAtom(env, detailID)));
+    return core->concatStrings(out, core->newConstantStringLatin1("'"));
 }
 
 } // namespace qorex::scriptblocks::player

@@ -9,16 +9,16 @@ namespace coreplayer {
 
 namespace {
 
-constexpr int kPlayerErrorCount = 31;
+constexpr int kPlayerErrorCount = 32;
 
 // Sorted by id; the message index of an id is its position.
 constexpr qorex::ErrorIdEntry kPlayerErrorIds[kPlayerErrorCount] = {
     {2000, 0}, {2001, 1}, {2005, 2}, {2013, 3}, {2022, 4}, {2023, 5},
     {2026, 6}, {2027, 7}, {2028, 8}, {2042, 9}, {2044, 10}, {2051, 11},
-    {2094, 12}, {2095, 13}, {2122, 14}, {2123, 15}, {2131, 16}, {2136, 17},
-    {2137, 18}, {2146, 19}, {2147, 20}, {2148, 21}, {2156, 22}, {2157, 23},
-    {2169, 24}, {2176, 25}, {2193, 26}, {3699, 27}, {3722, 28}, {3731, 29},
-    {3769, 30},
+    {2066, 12}, {2094, 13}, {2095, 14}, {2122, 15}, {2123, 16}, {2131, 17},
+    {2136, 18}, {2137, 19}, {2146, 20}, {2147, 21}, {2148, 22}, {2156, 23},
+    {2157, 24}, {2169, 25}, {2176, 26}, {2193, 27}, {3699, 28}, {3722, 29},
+    {3731, 30}, {3769, 31},
 };
 
 constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
@@ -34,6 +34,7 @@ constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
     /* 2042 */ "The digest property is not supported by this load operation.",
     /* 2044 */ "Unhandled %1:.",
     /* 2051 */ "Security sandbox violation: %1 cannot evaluate scripting URLs within %2 (allowScriptAccess is %3). Attempted URL was %4.",
+    /* 2066 */ "The Timer delay specified is out of range.",
     /* 2094 */ "Event dispatch recursion overflow.",
     /* 2095 */ "%1 was unable to invoke callback %2.",
     /* 2122 */ "Security sandbox violation: %1: %2 cannot access %3. A policy file is required, but the checkPolicyFile flag was not set when this media was loaded.",

@@ -2,6 +2,7 @@
 
 #include "player/host/oxmcore/PlayerOxmCoreState.h"
 
+#include "base/Clock.h"
 #include "gc/collector/GC.h"
 #include "gc/rooted/RootedPointerArray.h"
 #include "player/core/broadcast/PlayerBroadcasts.h"
@@ -66,6 +67,11 @@ PlayerOxmCore::~PlayerOxmCore()
     setConsoleStream(nullptr);
     m_root.reset();
     delete m_rooted;
+}
+
+int64_t PlayerOxmCore::monotonicMs() const
+{
+    return m_player ? m_player->clock().nowMs() : int64_t(base::monotonicMillis());
 }
 
 PlayerBroadcasts& PlayerOxmCore::broadcasts()

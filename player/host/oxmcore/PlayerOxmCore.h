@@ -61,6 +61,9 @@ public:
     ~PlayerOxmCore() override;
 
     CorePlayer* corePlayer() const { return m_player; }
+    // The monotonic clock getTimer reads, in milliseconds: the player's (a
+    // manual one in headless runs), else the process's.
+    int64_t monotonicMs() const;
     bool isDebugging() const { return m_debugging; }
     bool isWorkerCore() const { return m_isWorker; }
 

@@ -1,7 +1,6 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 
 #include "gc/collector/GC.h"
-#include "gc/vmpi/VMPITime.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
@@ -67,7 +66,7 @@ PlayerToplevel* PlayerToplevel::create(PlayerOxmCore* core, DomainEnv* libraryEn
     BuiltinRuntime* builtins = core->builtins();
     auto* t = new (gc->alloc(sizeof(PlayerToplevel), GC::kZero | GC::kContainsPointers | GC::kFinalize |
                                                          GC::kExactlyTraced)) PlayerToplevel;
-    t->m_creationTime = int64_t(VMPI_getDateMilliseconds());
+    t->m_creationTime = core->monotonicMs();
     t->m_movie = movie;
     if (movie)
         t->m_movies.push_back(movie);

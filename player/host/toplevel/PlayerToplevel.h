@@ -71,6 +71,7 @@ public:
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     PlayerOxmCore* playerCore() const;
+    // When it was made, in PlayerOxmCore::monotonicMs milliseconds.
     int64_t creationTime() const { return m_creationTime; }
 
     // ---- The player library. ----

@@ -1,26 +1,90 @@
 #include "player/loading/bitmaps/BitmapDecodeJob.h"
 
+#include "gc/collector/GC.h"
+#include "gc/enter/GCWorkerEntry.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/async/NetworkASyncMessageImpl.h"
+#include "player/core/player/CorePlayer.h"
+#include "platform/threads/BackgroundThreadManager.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+
+#include <mutex>
 
 namespace coreplayer {
 
+// Posted by the decode's end; runs the completion on the main thread.
+class DecodeDoneMessage final : public NetworkASyncMessageImpl {
+public:
+    using NetworkASyncMessageImpl::NetworkASyncMessageImpl;
+    void run(ASyncObject* target) override
+    {
+        auto* job = static_cast<BitmapDecodeJob*>(target);
+        job->releaseWorker();
+        job->complete();
+    }
+};
+
 BitmapDecodeJob::BitmapDecodeJob(std::unique_ptr<BitmapBuilder> builder, BitmapDecodeClient* client)
-    : m_builder(std::move(builder))
+    : ASyncObject(builder->player)
+    , m_builder(std::move(builder))
     , m_client(client)
     , m_bitmap(m_builder->bitmap)
+    , m_owner(*m_builder->player)
 {
+    m_owner.globals().asyncManager().add(this);
 }
 
-BitmapDecodeJob::~BitmapDecodeJob() = default;
+BitmapDecodeJob::~BitmapDecodeJob()
+{
+    releaseWorker();
+    m_owner.globals().asyncManager().remove(this);
+}
+
+void BitmapDecodeJob::workerBody(void* data)
+{
+    auto* job = static_cast<BitmapDecodeJob*>(data);
+    job->run();
+    job->postCompletion();
+}
+
+void BitmapDecodeJob::start()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { platform::setBackgroundJobBody(platform::BackgroundJobType::ImageDecode, workerBody); });
+    platform::BackgroundThread* worker = nullptr;
+    platform::BackgroundThreadManager* pool = m_owner.globals().backgroundThreads();
+    if (pool && pool->acquireThreads(1, &worker, false) == 1) {
+        m_worker = worker;
+        worker->startJob(platform::BackgroundJobType::ImageDecode, this);
+        return;
+    }
+    workerBody(this);
+}
 
 void BitmapDecodeJob::run()
 {
     m_bitmap->beginBackgroundDecode();
-    // The decoders allocate from the system heap only: the worker needs no
-    // collector of its own.
-    if (!m_cancelled.load() && m_builder)
-        m_builder->decode();
+    if (!m_cancelled.load() && m_builder) {
+        // Decoders allocate from the system heap: the worker registers so
+        // that running out of memory ends this decode, not the process.
+        KKgc::GCWorkerEntry entry(m_owner.gc());
+        if (entry.admitted())
+            (void)entry.run([&] { m_builder->decode(); });
+    }
     m_bitmap->clearDecodeFlags();
+}
+
+void BitmapDecodeJob::postCompletion()
+{
+    m_owner.postAsyncMessage(new DecodeDoneMessage(id()));
+}
+
+void BitmapDecodeJob::releaseWorker()
+{
+    if (platform::BackgroundThread* worker = m_worker) {
+        m_worker = nullptr;
+        worker->waitForJob();
+    }
 }
 
 void BitmapDecodeJob::complete()
@@ -35,7 +99,10 @@ void BitmapDecodeJob::complete()
 void BitmapDecodeJob::cancelAndWait()
 {
     m_cancelled.store(true);
+    releaseWorker();
     m_bitmap->waitWhileDecoding();
+    // The posted completion finds no job any more.
+    m_owner.globals().asyncManager().cancel(id());
     if (m_builder)
         m_builder->finish();
     m_client = nullptr;
@@ -47,15 +114,14 @@ void BitmapDecodeJob::reset()
     m_bitmap->clearDecodeFlags();
 }
 
-std::unique_ptr<BitmapDecodeJob> startAsyncBitmapDecode(BackgroundWorkQueue& queue, CorePlayer& player,
-                                                        SBitmapCore& bitmap, BitmapDecodeClient* client)
+std::unique_ptr<BitmapDecodeJob> startAsyncBitmapDecode(CorePlayer& player, SBitmapCore& bitmap, BitmapDecodeClient* client)
 {
     if (!bitmap.claimDecode())
         return nullptr;
     auto builder = std::make_unique<BitmapBuilder>(&bitmap, &player, nullptr);
     builder->begin(false);
     auto job = std::make_unique<BitmapDecodeJob>(std::move(builder), client);
-    queue.queue(job.get());
+    job->start();
     return job;
 }
 

@@ -22,9 +22,10 @@
 
 namespace KKgc { class GC; }
 
+namespace platform { class BackgroundThreadManager; }
+
 namespace coreplayer {
 
-class BackgroundJobs;
 class BitmapCache;
 class BitmapCacheItem;
 class PlatformVideoOutput;
@@ -183,10 +184,13 @@ public:
     // The output's frame source when the node has no GPU renderer, else its
     // frame copied into format-5 bits. False without an output.
     bool showPlatformVideo(PlatformVideoOutput* output, bool nodeHasGpuRenderer);
-    // A decoded YUV frame into format-5 bits, in row bands over 'workers'
-    // (null: all on the calling thread).
-    bool convertFrame(DecodedVideoFrame& frame, BackgroundJobs* workers, bool gpuRenderer);
+    // A decoded YUV frame into format-5 bits, in row bands over idle
+    // workers of the pool (job type VideoRows; null: all on the calling
+    // thread).
+    bool convertFrame(DecodedVideoFrame& frame, platform::BackgroundThreadManager* workers, bool gpuRenderer);
     ExternalFrameSource* externalSource() const { return m_externalSource; }
+    // The field itself, for readers that follow a change of source.
+    ExternalFrameSource* const* externalSourceField() const { return &m_externalSource; }
     bool sizedForVideo() const { return m_sizedForVideo; }
     void setSizedForVideo(bool sized) { m_sizedForVideo = sized; }
     bool noMips() const { return m_noMips; }

@@ -54,6 +54,17 @@ struct YuvConversion {
 void yuvaRowsToRgb(uint8_t* destination, int32_t rowBytes, int32_t width, const YuvConversion& conversion,
                    int32_t firstRow, int32_t endRow);
 
+// How a frame of 'height' rows is split when 'workers' workers are at hand:
+// bands of 'band' rows (at least 64) for the first 'workers' of them (no
+// more than there are bands besides the last), the rest on the calling
+// thread.
+struct VideoBandPlan {
+    int32_t band;
+    int32_t workers;
+};
+inline constexpr int32_t kMaxVideoWorkers = 15;
+VideoBandPlan planVideoBands(int32_t height, int32_t workers);
+
 // A platform player's video output.
 class PlatformVideoOutput {
 public:

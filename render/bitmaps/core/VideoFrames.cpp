@@ -2,13 +2,14 @@
 // a platform video output, or a decoded YUV frame converted into format-5
 // bits in row bands spread over the background workers.
 
-#include "render/bitmaps/core/BackgroundJobs.h"
 #include "render/bitmaps/core/BitmapCacheItem.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/bitmaps/core/VideoFrame.h"
+#include "platform/threads/BackgroundThreadManager.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace coreplayer {
 
@@ -32,6 +33,17 @@ void runBand(void* data)
 }
 
 } // namespace
+
+VideoBandPlan planVideoBands(int32_t height, int32_t workers)
+{
+    int32_t band = height / (workers + 1);
+    int32_t used = workers;
+    if (band < 64) {
+        band = 64;
+        used = std::clamp((height + 63) / 64 - 1, 0, workers);
+    }
+    return { band, used };
+}
 
 const YuvTable& DecodedVideoFrame::table()
 {
@@ -113,7 +125,7 @@ bool SBitmapCore::showPlatformVideo(PlatformVideoOutput* output, bool nodeHasGpu
     return true;
 }
 
-bool SBitmapCore::convertFrame(DecodedVideoFrame& frame, BackgroundJobs* workers, bool gpuRenderer)
+bool SBitmapCore::convertFrame(DecodedVideoFrame& frame, platform::BackgroundThreadManager* workers, bool gpuRenderer)
 {
     // 1.
     int32_t w = frame.width;
@@ -142,24 +154,25 @@ bool SBitmapCore::convertFrame(DecodedVideoFrame& frame, BackgroundJobs* workers
     conversion.height = h;
     conversion.withAlpha = m_hasAlpha && frame.planes[3];
     conversion.table = &frame.table();
-    // 5. Bands of at least 64 rows; the main thread takes the last one.
-    int32_t taken = workers ? workers->acquireWorkers(15) : 0;
-    int32_t band = h / (taken + 1);
-    int32_t used = taken;
-    if (band < 64) {
-        band = 64;
-        used = std::clamp((h + 63) / 64 - 1, 0, taken);
+    // 5. Bands of at least 64 rows; the calling thread takes the last one.
+    // Only as many workers are taken as there are bands for them.
+    platform::BackgroundThread* taken[kMaxVideoWorkers];
+    int32_t wanted = planVideoBands(h, kMaxVideoWorkers).workers;
+    int32_t count = 0;
+    if (workers && wanted > 0) {
+        static std::once_flag installed;
+        std::call_once(installed, [] { platform::setBackgroundJobBody(platform::BackgroundJobType::VideoRows, runBand); });
+        count = workers->acquireThreads(wanted, taken, false);
     }
-    for (int32_t i = used; i < taken; ++i)
-        workers->releaseWorker(i);
-    BandJob jobs[15];
-    for (int32_t i = 0; i < used; ++i) {
-        jobs[i] = { bits, rowBytes(), w, &conversion, i * band, (i + 1) * band };
-        workers->startJob(i, BackgroundJobType::YuvRowsToRgb, runBand, &jobs[i]);
+    VideoBandPlan plan = planVideoBands(h, count);
+    BandJob jobs[kMaxVideoWorkers];
+    for (int32_t i = 0; i < count; ++i) {
+        jobs[i] = { bits, rowBytes(), w, &conversion, i * plan.band, (i + 1) * plan.band };
+        taken[i]->startJob(platform::BackgroundJobType::VideoRows, &jobs[i]);
     }
-    yuvaRowsToRgb(bits, rowBytes(), w, conversion, used * band, h);
-    for (int32_t i = 0; i < used; ++i)
-        workers->waitForJob(i);
+    yuvaRowsToRgb(bits, rowBytes(), w, conversion, count * plan.band, h);
+    for (int32_t i = 0; i < count; ++i)
+        taken[i]->waitForJob();
     // 6.
     invalidateMips(0, w, 0, h);
     unlockBits();

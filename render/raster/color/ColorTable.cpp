@@ -102,4 +102,13 @@ void applyColorTable(const ColorTable& table, RPixel* pixels, int32_t n)
     }
 }
 
+ColorTable* makeColorTable(const RasterContext& context, const ColorTransform& transform, bool seeThrough)
+{
+    auto* table = new ColorTable;
+    if (buildColorTable(context, transform, *table, seeThrough))
+        return table;
+    delete table;
+    return nullptr;
+}
+
 } // namespace coreplayer

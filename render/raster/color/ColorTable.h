@@ -34,6 +34,8 @@ void buildChannelMap(int32_t multiplier, int32_t add, uint8_t* map);
 // for an alpha-only one with multiplier 256 under content after version 6.
 bool buildColorTable(const RasterContext& context, const ColorTransform& transform, ColorTable& out, bool seeThrough);
 void applyColorTable(const ColorTable& table, RPixel* pixels, int32_t n);
+// The table of 'transform' (heap), or null when none applies.
+ColorTable* makeColorTable(const RasterContext& context, const ColorTransform& transform, bool seeThrough);
 // The table of a layer level: mode 1, or mode 3 with the alpha multiplier
 // when the transform is alpha-only (no content-version rule here).
 void buildLevelColorTable(const ColorTransform& transform, ColorTable& out);

@@ -4,7 +4,9 @@
 
 #include "render/raster/blend/BlendSpan.h"
 #include "render/raster/blend/FilterList.h"
+#include "render/raster/color/GradientMath.h"
 #include "render/raster/color/GradientRampCache.h"
+#include "render/raster/color/GradientSpans.h"
 #include "render/raster/color/PointTransform.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
@@ -20,81 +22,10 @@ namespace coreplayer {
 
 namespace {
 
-// The 8x8 ordered-dither matrix, entries 0..63.
-constexpr uint8_t kBayer8[8][8] = {
-    { 0, 32, 8, 40, 2, 34, 10, 42 },
-    { 48, 16, 56, 24, 50, 18, 58, 26 },
-    { 12, 44, 4, 36, 14, 46, 6, 38 },
-    { 60, 28, 52, 20, 62, 30, 54, 22 },
-    { 3, 35, 11, 43, 1, 33, 9, 41 },
-    { 51, 19, 59, 27, 49, 17, 57, 25 },
-    { 15, 47, 7, 39, 13, 45, 5, 37 },
-    { 63, 31, 55, 23, 61, 29, 53, 21 },
-};
-
-constexpr double kGradientUnit = 1.0 / 4194304.0;   // 2^-22
+using namespace gradientmath;
 
 GradientData& dataOf(RColor& source) { return *static_cast<GradientData*>(source.kindData); }
 const GradientData& dataOf(const RColor& source) { return *static_cast<const GradientData*>(source.kindData); }
-
-// The focal ratio, kept inside the circle.
-double focalRatio(int16_t focal)
-{
-    if (focal < -250)
-        return -0.9765625;
-    if (focal > 250)
-        return 0.9765625;
-    return focal / 256.0;
-}
-
-// t = A + sqrt(B) of the focal form, as A and B.
-void focalTerms(double fx, double fy, double f, double& a, double& b)
-{
-    double k = 1.0 / (1.0 - f * f);
-    a = k * f * (fx - f);
-    b = k * ((fx - f) * (fx - f) + fy * fy) + a * a;
-}
-
-int32_t spreadIndex(int32_t n, uint8_t spread)
-{
-    if (spread == GradientData::kSpreadPad)
-        return std::clamp(n, 0, 256);
-    if (spread == GradientData::kSpreadReflect)
-        return (n & 0x100 ? n ^ 0xff : n) & 0xff;
-    return n & 0xff;
-}
-
-// Integer square root, floor.
-int32_t isqrt(int64_t d)
-{
-    int64_t r = int64_t(std::sqrt(double(d)));
-    while (r * r > d)
-        --r;
-    while ((r + 1) * (r + 1) <= d)
-        ++r;
-    return int32_t(r);
-}
-
-// floor(t) for the finite parameters of the mapping, far inside the int64
-// range (|t| stays below 2^12).
-float floorOf(float t)
-{
-    float whole = float(int64_t(t));
-    return whole > t ? whole - 1.0f : whole;
-}
-
-float spreadParameter(float t, uint8_t spread)
-{
-    if (spread == GradientData::kSpreadReflect) {
-        float u = std::fabs(t);
-        float whole = floorOf(u);
-        float r = u - whole;
-        return (int64_t(whole) & 1) ? 1.0f - r : r;
-    }
-    if (spread == GradientData::kSpreadRepeat)
-        return t - floorOf(t);
-    return std::clamp(t, 0.0f, 1.0f);
-}
 
 // The fixed mapping of the gradient-space point (gx, gy) to an entry.
 int32_t indexAtPoint(const GradientData& d, int32_t gx, int32_t gy)
@@ -109,7 +40,7 @@ int32_t indexAtPoint(const GradientData& d, int32_t gx, int32_t gy)
     }
     case GradientData::kFocal: {
         double a, b;
-        focalTerms(gx * kGradientUnit, gy * kGradientUnit, focalRatio(d.focal), a, b);
+        focalTerms(gx * kUnit, gy * kUnit, focalRatio(d.focal), a, b);
         float root = neon::recipEstimate(neon::rsqrtEstimate(std::max(float(b), 0.00001f)));
         n = neon::cvtF32ToS32(neon::mul(neon::add(float(a), root), 256.0f));
         if (n < 0)
@@ -132,57 +63,22 @@ RPixel floatAtPoint(const GradientData& d, int32_t gx, int32_t gy, int32_t x, in
     } else {
         double a, b;
         double f = d.type == GradientData::kFocal ? focalRatio(d.focal) : 0.0;
-        focalTerms(gx * kGradientUnit, gy * kGradientUnit, f, a, b);
+        focalTerms(gx * kUnit, gy * kUnit, f, a, b);
         t = float(a + std::sqrt(b));
     }
-    // Float spreads treat the unused value 12 as pad.
-    uint8_t spread = d.spread() == 12 ? GradientData::kSpreadPad : d.spread();
-    t = spreadParameter(t, spread);
-    float s = 256.0f * t;   // 0..256: truncation is the floor
-    int32_t i = std::clamp(int32_t(s), 0, 256);
-    float f = s - float(i);
-    int32_t j = std::min(i + 1, 256);
-    float dither = float(kBayer8[y & 7][x & 7]) / 64.0f;
-    const float* e = d.floatRamp[i];
-    const float* g = d.floatRamp[j];
-    // Entries and the dither are at least 0: truncation is the floor.
-    auto lane = [&](int k) { return uint16_t(std::min(int32_t(e[k] + f * (g[k] - e[k]) + dither), 255)); };
-    return { lane(2), lane(1), lane(0), lane(3) };
+    return interpolateDithered(d, spreadParameter(t, d.spread()), x, y);
 }
-
-bool stepsExactly(int32_t x0, int32_t x1) { return x0 >= -(1 << 23) && x1 <= (1 << 23); }
 
 void gradientPixelFloat(RColor& source, int32_t x);
 
-// The run's colours, replacing what 'out' holds; nothing without a ramp.
-// Sources built for sizes of 8 and above take the float mapping. Returns
-// whether 'out' was written.
+// The run's colours through the span kernel of the type and the anti-alias
+// size of the build (the float pixel form marks sizes of 8 and above),
+// replacing what 'out' holds; false, with 'out' untouched, without the ramp
+// the kernel reads.
 bool gradientRun(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
 {
-    const GradientData& d = dataOf(source);
-    int32_t y = source.context->currentRow;
-    bool floatForm = d.floatRamp && source.pixel == gradientPixelFloat;
-    if (!floatForm && !d.ramp)
-        return false;
-    if (!stepsExactly(x0, x1)) {
-        for (int32_t x = x0; x < x1; ++x)
-            out[x - x0] = floatForm ? gradientPixelFloatAt(d, x, y) : RPixel::fromWord(d.ramp[gradientIndexFixed(d, x, y)]);
-        return true;
-    }
-    PointStepper points(d.inverse, x0, y);
-    int32_t gx, gy;
-    if (floatForm) {
-        for (int32_t x = x0; x < x1; ++x) {
-            points.next(gx, gy);
-            out[x - x0] = floatAtPoint(d, gx, gy, x, y);
-        }
-        return true;
-    }
-    for (int32_t x = x0; x < x1; ++x) {
-        points.next(gx, gy);
-        out[x - x0] = RPixel::fromWord(d.ramp[indexAtPoint(d, gx, gy)]);
-    }
-    return true;
+    int32_t size = source.pixel == gradientPixelFloat ? 8 : 1;
+    return gradientSpanKernel(dataOf(source).type, size)(source, x0, x1, out);
 }
 
 void gradientPixelFixed(RColor& source, int32_t x)
@@ -210,13 +106,7 @@ void gradientSpanLayered(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
     int32_t n = x1 - x0;
     if (!gradientRun(source, x0, x1, local))
         std::fill(local, local + n, RPixel {});
-    if (source.seeThrough < 2) {
-        compositeOver(local, buffer, n);
-        return;
-    }
-    if (source.layerStack)
-        applyLevelTables(*source.layerStack, local, n);
-    blendSpan(local, buffer, n, source.seeThrough, false, source.blendShaderInput);
+    RColor::mixSpan(source, local, buffer, n);
 }
 
 void gradientFill(RColor& source, int32_t x0, int32_t x1, bool opaque)

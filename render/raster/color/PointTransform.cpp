@@ -22,15 +22,4 @@ void transformPointSaturated(const MATRIX& m, int32_t x, int32_t y, int32_t& out
     outY = saturate(((int64_t(m.fx.b) * x + int64_t(m.fx.d) * y) >> 16) + m.ty);
 }
 
-PointStepper::PointStepper(const MATRIX& m, int32_t x, int32_t y)
-{
-    int64_t px = int32_t(uint32_t(x) << 8), py = int32_t(uint32_t(y) << 8);
-    sumX = int64_t(m.fx.a) * px + int64_t(m.fx.c) * py;
-    sumY = int64_t(m.fx.b) * px + int64_t(m.fx.d) * py;
-    stepX = int64_t(m.fx.a) * 256;
-    stepY = int64_t(m.fx.b) * 256;
-    tx = m.tx;
-    ty = m.ty;
-}
-
 } // namespace coreplayer

@@ -1,8 +1,17 @@
 #include "render/raster/color/RColor.h"
 
+#include "render/raster/bitmap/BitmapFill.h"
+#include "render/raster/bitmap/BitmapFillSpans.h"
+#include "render/raster/bitmap/TriangleFill.h"
+#include "render/raster/blend/BlendSpan.h"
 #include "render/raster/blend/FilterList.h"
+#include "render/raster/color/ColorTable.h"
 #include "render/raster/color/Gradient.h"
+#include "render/raster/color/ShaderFill.h"
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/glyphs/GlyphImageRun.h"
+#include "render/raster/glyphs/GlyphSpans.h"
+#include "render/raster/rows/RowProcs.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <algorithm>
@@ -46,9 +55,13 @@ void freeKindData(RColor& source)
     case ColorKind::Solid:
         std::free(source.kindData);
         break;
-    case ColorKind::Shader:
-        delete static_cast<ShaderRecord*>(source.kindData);
+    case ColorKind::Shader: {
+        auto* data = static_cast<ShaderRecord*>(source.kindData);
+        if (data)
+            delete data->colorTable;
+        delete data;
         break;
+    }
     case ColorKind::Gradient: {
         auto* data = static_cast<GradientData*>(source.kindData);
         if (data)
@@ -56,6 +69,16 @@ void freeKindData(RColor& source)
         delete data;
         break;
     }
+    case ColorKind::Bitmap:
+        delete static_cast<BitmapFillData*>(source.kindData);
+        break;
+    case ColorKind::SubpixelGlyphs:
+    case ColorKind::GreyGlyphs:
+        delete static_cast<GlyphImageRun*>(source.kindData);
+        break;
+    case ColorKind::TriangleBitmap:
+        delete static_cast<TriangleBitmapData*>(source.kindData);
+        break;
     default:
         // Kinds 5 and 8 have none; the others' blocks belong to their setups.
         break;
@@ -121,6 +144,12 @@ void RColor::setKind(RColor& source, ColorKind k)
         source.kindData = new ShaderRecord {};
     else if (k == ColorKind::Gradient)
         source.kindData = new GradientData {};
+    else if (k == ColorKind::Bitmap)
+        source.kindData = new BitmapFillData {};
+    else if (k == ColorKind::TriangleBitmap)
+        source.kindData = new TriangleBitmapData {};
+    else if (k == ColorKind::SubpixelGlyphs || k == ColorKind::GreyGlyphs)
+        source.kindData = new GlyphImageRun;
     if (k == ColorKind::Clear)
         source.savedKind = source.kind;
     source.kind = k;
@@ -151,6 +180,43 @@ void RColor::buildCache(RColor& source, RasterContext* context)
     case ColorKind::Gradient:
         buildGradient(source, *context);
         break;
+    case ColorKind::Bitmap:
+        if (!buildBitmap(source, *context)) {
+            // A bitmap that cannot be used paints transparent black (black
+            // for an opaque source, whose fill forces alpha 255).
+            uint8_t seeThrough = source.seeThrough;
+            RColor::setKind(source, ColorKind::Solid);
+            source.color = {};
+            source.seeThrough = seeThrough;
+            buildCache(source, context);
+            return;
+        }
+        break;
+    case ColorKind::SubpixelGlyphs:
+        source.fill = noopFill;
+        source.span = subpixelGlyphSpan;
+        source.pixel = subpixelGlyphPixel;
+        break;
+    case ColorKind::GreyGlyphs:
+        source.fill = noopFill;
+        source.span = greyGlyphSpan;
+        source.pixel = greyGlyphPixel;
+        break;
+    case ColorKind::TriangleBitmap:
+        if (!buildTriangleBitmap(source, *context)) {
+            // Painted as a solid of the source's colour.
+            RPixel colour = source.color;
+            uint8_t seeThrough = source.seeThrough;
+            RColor::setKind(source, ColorKind::Solid);
+            source.color = colour;
+            source.seeThrough = seeThrough;
+            buildCache(source, context);
+            return;
+        }
+        break;
+    case ColorKind::Shader:
+        buildShader(source, *context);
+        break;
     case ColorKind::ClipMask:
         break;
     case ColorKind::Clear:
@@ -159,9 +225,7 @@ void RColor::buildCache(RColor& source, RasterContext* context)
         source.pixel = zeroPixel;
         break;
     default:
-        // Bitmap, glyph-run, triangle and shader sources are built
-        // by their own span code, which this rasteriser does not have yet:
-        // they stay unbuilt and paint nothing.
+        // A kind this rasteriser does not know paints nothing.
         installNoops(source);
         return;
     }
@@ -179,6 +243,15 @@ void RColor::releaseCache(RColor& source)
             source.kindData = nullptr;
         } else if (source.kind == ColorKind::Gradient) {
             releaseGradient(source);
+        } else if (source.kind == ColorKind::Bitmap) {
+            releaseBitmap(source);
+        } else if (source.kind == ColorKind::TriangleBitmap) {
+            releaseTriangleBitmap(source);
+        } else if (source.kind == ColorKind::Shader) {
+            releaseShader(source);
+        } else if (source.kind == ColorKind::SubpixelGlyphs || source.kind == ColorKind::GreyGlyphs) {
+            if (!source.isWorkerCopy)
+                static_cast<GlyphImageRun*>(source.kindData)->releaseAll();
         }
         releaseLayerStack(source);
         if (source.workerCopies)
@@ -199,6 +272,21 @@ void RColor::useLayeredProcedures(RColor& source)
     // A solid's span blends by itself once see-through holds a mode.
     if (source.kind == ColorKind::Gradient && source.isBuilt())
         useLayeredGradientSpan(source);
+    if (source.kind == ColorKind::Bitmap && source.isBuilt())
+        source.span = bitmapSpanTransparent;
+    if (source.kind == ColorKind::TriangleBitmap && source.isBuilt())
+        source.span = triangleSpanTransparent;
+}
+
+void RColor::mixSpan(RColor& source, RPixel* local, RPixel* buffer, int32_t n)
+{
+    if (source.seeThrough < 2) {
+        compositeOver(local, buffer, n);
+        return;
+    }
+    if (source.layerStack)
+        applyLevelTables(*source.layerStack, local, n);
+    blendSpan(local, buffer, n, source.seeThrough, false, source.blendShaderInput);
 }
 
 SRECT* RColor::getBoundsRects(RColor& source)

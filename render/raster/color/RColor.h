@@ -31,6 +31,7 @@ class RasterContext;
 class RColor;
 struct FilterList;
 struct ColorTable;
+class PixelShaderInstance;
 
 using FillProc = void (*)(RColor& source, int32_t x0, int32_t x1, bool opaque);
 using SpanProc = void (*)(RColor& source, int32_t x0, int32_t x1, RPixel* buffer);
@@ -46,17 +47,6 @@ enum class ColorKind : uint8_t {
     TriangleBitmap = 6,
     Shader = 7,
     Clear = 8,
-};
-
-// Kind 7's data block, in this order. The owner stores the inverse.
-struct ShaderRecord {
-    MATRIX fillMatrix;
-    MATRIX inverse;              // fixed form
-    ColorTransform colorTransform;
-    ColorTable* colorTable = nullptr;
-    int32_t biasX = 0;
-    int32_t biasY = 0;
-    void* shaderInstance = nullptr;
 };
 
 class RColor {
@@ -93,6 +83,13 @@ public:
     static RColor* cloneForWorker(RColor& source, RasterContext& worker);
     // The procedures of the layer-stack path for the source's kind.
     static void useLayeredProcedures(RColor& source);
+    // Composites 'local' over 'buffer' (see-through below 2), or blends it
+    // through the source's layer stack and blend mode.
+    static void mixSpan(RColor& source, RPixel* local, RPixel* buffer, int32_t n);
+    // Makes the source a pixel-shader fill (kind 7) of 'instance' (which
+    // may be null: the fill then paints nothing).
+    static void setupShader(RColor& source, const ColorTransform* transform, const MATRIX& fillMatrix,
+        PixelShaderInstance* instance);
     // Frees the source's copy of a layer stack.
     static void releaseLayerStack(RColor& source);
 

@@ -178,6 +178,9 @@ public:
     // ---- Settings
     int32_t antialias = 2;
     uint32_t settingsFlags = 0;
+    // Set by the owner: bit 0 permits bitmap smoothing, bit 2 asks for
+    // best-quality sampling.
+    uint32_t qualityFlags = 1;
     bool dither = true;
     bool linearLight = false;
     int32_t layerCounter = 0;        // shape number << 16

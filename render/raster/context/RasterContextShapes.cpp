@@ -7,6 +7,7 @@
 #include "render/raster/blend/FilterList.h"
 #include "render/raster/context/RasterHost.h"
 #include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/glyphs/GlyphImageRun.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <algorithm>
@@ -98,6 +99,11 @@ int RasterContext::addShape(REdge* edges, RColor* colors, uintptr_t clipValue, F
         c->insertionHint = nullptr;
         if (c->kind == ColorKind::SubpixelGlyphs)
             layeredColorsPresent = true;
+        if (c->kind == ColorKind::SubpixelGlyphs || c->kind == ColorKind::GreyGlyphs) {
+            auto* run = static_cast<GlyphImageRun*>(c->kindData);
+            if (!run->sorted)
+                run->sortForPainting();
+        }
         RColor::releaseLayerStack(*c);
     }
     // 6. Each colour paints through its own copy of the stack; a group's

@@ -9,6 +9,7 @@ namespace platform { class BackgroundThreadManager; }
 
 namespace coreplayer {
 
+class BitmapCache;
 class GradientRampCache;
 
 class RasterHost {
@@ -23,6 +24,9 @@ public:
     // Whether the display list renders through a GPU context.
     virtual bool hasGpuContext() const { return false; }
 
+    // The player's bitmap cache: bitmap fills mark their bitmaps used there
+    // and make half-size copies in it; without one no copy is made.
+    virtual BitmapCache* bitmapCache() { return nullptr; }
     // The player's ramp cache; without one gradients paint nothing.
     virtual GradientRampCache* gradientRampCache() { return nullptr; }
     // The process's background workers; null paints on the calling thread.

@@ -7,6 +7,7 @@
 
 #include "render/raster/blend/FilterList.h"
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/glyphs/GlyphImageRun.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <cstring>
@@ -43,6 +44,8 @@ RColor* RColor::cloneForWorker(RColor& source, RasterContext& worker)
     copy->context = &worker;
     copy->pixelKey = kNoPixel;
     copy->kindData = source.kindData;
+    if (source.kind == ColorKind::SubpixelGlyphs || source.kind == ColorKind::GreyGlyphs)
+        copy->kindData = GlyphImageRun::copyForWorker(worker, *static_cast<GlyphImageRun*>(source.kindData));
     copy->savedKind = source.savedKind;
     copy->clipValue = source.clipValue > 1
         ? reinterpret_cast<uintptr_t>(reinterpret_cast<RColor*>(source.clipValue)->forWorker(worker.workerIndex))

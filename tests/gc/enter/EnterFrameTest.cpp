@@ -1,6 +1,7 @@
 #include "gc/enter/AbortUnwindObject.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/GCBase.h"
+#include "gc/enter/GCWorkerEntry.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/vmpi/VMPIAlloc.h"
@@ -125,6 +126,65 @@ TEST(HeapEnterFrame, AbortingHeapRefusesThreadsWithoutFramesUntilTheLastFrameLea
     step = 2;
     other.join();
     EXPECT_EQ(GCHeap::instance(), nullptr);
+}
+
+TEST(GCWorkerEntry, AWorkerIsCountedWhileItWorksAndItsAbortStaysOnIt)
+{
+    GCHeap::init(test::smallHeapConfig());
+    RecordingGC gc;
+    std::atomic<int> step { 0 };
+    bool worked = true;
+    HeapEnterFrame* workerFrame = nullptr;
+    std::thread worker([&] {
+        GCWorkerEntry entry(&gc);
+        ASSERT_TRUE(entry.admitted());
+        workerFrame = HeapEnterFrame::current();
+        step = 1;
+        while (step != 2)
+            std::this_thread::yield();
+        // Out of memory in the work: back to the worker, not the process's end.
+        worked = entry.run([] { GCHeap::instance()->abort(); });
+    });
+    while (step != 1)
+        std::this_thread::yield();
+    EXPECT_NE(workerFrame, nullptr);
+    EXPECT_EQ(gc.registeredWorkers(), 1u);
+    EXPECT_FALSE(gc.isOwnedByCurrentThread());
+    {
+        HeapEnterFrame frame;   // the owner's side is untouched
+        GCAutoEnter enter(&gc);
+        EXPECT_TRUE(enter.entered());
+    }
+    step = 2;
+    worker.join();
+    gc.waitForWorkers();
+    EXPECT_EQ(gc.registeredWorkers(), 0u);
+    EXPECT_FALSE(worked);
+    EXPECT_EQ(GCHeap::instance(), nullptr);   // the worker's frame was the last
+    // An aborted heap admits no more workers.
+    GCWorkerEntry late(&gc);
+    EXPECT_FALSE(late.admitted());
+}
+
+TEST(GCWorkerEntry, OnAThreadWithAFrameTheAbortGoesToTheOuterFrame)
+{
+    GCHeap::init(test::smallHeapConfig());
+    RecordingGC gc;
+    bool innerReturned = false;
+    {
+        HeapEnterFrame outer;
+        bool completed = outer.run([&] {
+            GCWorkerEntry entry(&gc);
+            EXPECT_TRUE(entry.admitted());
+            EXPECT_EQ(HeapEnterFrame::current(), &outer);
+            EXPECT_EQ(gc.registeredWorkers(), 1u);
+            (void)entry.run([] { GCHeap::instance()->abort(); });
+            innerReturned = true;
+        });
+        EXPECT_FALSE(completed);
+    }
+    EXPECT_FALSE(innerReturned);
+    EXPECT_EQ(gc.registeredWorkers(), 0u);   // unregistered on the way out
 }
 
 TEST(GCAutoEnter, NestsAndDoesPendingWorkOnlyAtTheOuterLevel)

@@ -25,12 +25,13 @@ namespace coreplayer::test {
 // the settings it reads stay while players come and go.
 class PlayerFixture {
 public:
-    explicit PlayerFixture(const ConfigFiles& files = {})
+    explicit PlayerFixture(const ConfigFiles& files = {}, bool renderWorkersOff = false)
         : sandbox(files)
         , clock(0)
     {
         GlobalsOptions options = sandbox.options(false, false);
         options.clock = &clock;
+        options.renderWorkersOff = renderWorkersOff;
         globals = std::make_unique<CTGlobals>(options);
         globals->startup();
         globals->setPlayerFactory(&makeTestPlayer);

@@ -3,7 +3,7 @@
 // toString, formatToString and clone, and the argument errors of the
 // dispatcher's members.
 
-#include "tools/tvxprobe/Prober.h"
+#include "tests/tools/tvxprobe/ProbeCases.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +12,9 @@ namespace {
 
 using Kind = qorex::tvxrun::Outcome::Kind;
 
-struct ScriptCase {
-    const char* expression;
-    Kind kind;
-    const char* text;
-};
-
-void expectOutcomes(std::initializer_list<ScriptCase> cases)
+void expectOutcomes(std::initializer_list<qorex::tvxprobe::test::ProbeCase> cases)
 {
-    qorex::tvxprobe::Prober prober {qorex::tvxprobe::PlayerProbe {}};
-    for (const ScriptCase& c : cases) {
-        SCOPED_TRACE(c.expression);
-        qorex::tvxrun::Outcome outcome = prober.evaluate(c.expression);
-        EXPECT_EQ(outcome.kind, c.kind);
-        EXPECT_EQ(outcome.text, c.text);
-    }
+    qorex::tvxprobe::test::expectPlayerOutcomes(cases);
 }
 
 TEST(EventScript, EventAndItsConstants)

@@ -237,7 +237,7 @@ private:
     struct Kept {
         qorex::ScriptEnv* script = nullptr;
         qorex::ClassClosure* classes[qorex::scriptblocks::eventtest::kClassCount] = {};
-        void* objects[2048] = {};
+        void* objects[4096] = {};
         uint32_t count = 0;
     } m_kept;
     KKgc::GCRoot m_root {&h.gc, &m_kept, sizeof m_kept};

@@ -6,6 +6,7 @@
 
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "tests/player/core/PlayerTestSupport.h"
@@ -94,8 +95,10 @@ public:
     EntryResult enter(const std::function<void()>& callback) { return PlayerEntryGuard::enter(*m_player, callback); }
 
     // Inside an entry: assembles and loads a block, runs its script
-    // initializer and keeps its global (at most kGlobals).
-    ::testing::AssertionResult load(std::string_view assembly)
+    // initializer and keeps its global (at most kGlobals). 'movieCode': its
+    // code runs in a code context of the movie (a security context for the
+    // natives that need one).
+    ::testing::AssertionResult load(std::string_view assembly, bool movieCode = false)
     {
         qorex::tvx::AssemblyResult assembled = qorex::tvx::assemble(assembly);
         if (!assembled.ok())
@@ -107,7 +110,10 @@ public:
         qorex::BlockLoader loader(m_core, m_core->builtins()->domains());
         Thrown raised = raisedBy([&] {
             qorex::ScriptEnv* env =
-                loader.handleActionBlock(bytes, top, m_movie->domainEnv(), nullptr, qorex::kMaxApiVersion);
+                loader.handleActionBlock(bytes, top, m_movie->domainEnv(),
+                                         movieCode ? PlayerCodeContext::create(m_player->gc(), m_movie->domainEnv(), PlayerOxmCore::createCompatibilityFlags(m_movie->version()), m_movie.get())->asCodeContext()
+                                                   : nullptr,
+                                         qorex::kMaxApiVersion);
             m_globals[m_globalCount++] = env->initGlobal();
         });
         if (raised.raised)

@@ -1,12 +1,13 @@
 // Package-level natives: bound through the header their [native] names,
 // called as statics of the holder with the global object first; without a
-// header they stay unbound.
+// header they stay unbound. And the slots of classes under a used base.
 
 #include "tests/tools/declgen/DeclgenTestSupport.h"
 #include "tools/declgen/BindingEmitter.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace qorex::declgen::test {
@@ -111,6 +112,44 @@ TEST(PackageBodies, BoundOnlyOnCompiledPackageFunctions)
         EXPECT_NE(std::get<DeclError>(result).message.find(message), std::string::npos)
             << text << ": " << std::get<DeclError>(result).message;
     }
+}
+
+// Below a base of a used block that has slots (Error's message, name and
+// id), the VM numbers the slots: the block leaves their ids to it, and the
+// accessors count the base's slots first, through the block's own
+// subclasses too.
+TEST(ClassSlots, CountTheSlotsOfABaseFromAUsedBlock)
+{
+    GenerateResult result = generateTestBlock(R"(package zolvo.example {
+    [native(bodies="bound")]
+    public class Failure extends Error {
+        public function Failure(detail:String);
+        private var m_detail:String;
+    }
+    [native(bodies="bound")]
+    public class WorseFailure extends Failure {
+        public function WorseFailure(detail:String);
+        private var m_level:int;
+    }
+})");
+    ASSERT_TRUE(std::holds_alternative<GeneratedBlock>(result)) << std::get<DeclError>(result).message;
+    const GeneratedBlock& block = std::get<GeneratedBlock>(result);
+    for (const tvx::InstanceInfo& info : block.block.instances) {
+        for (const tvx::Trait& t : info.traits) {
+            if (t.kind == TraitKind::Slot) {
+                EXPECT_EQ(t.slotId, 0u);
+            }
+        }
+    }
+    std::map<std::string, std::string> headers;
+    for (const auto& [name, content] : emitClassHeaders(block, "scriptblocks/test/"))
+        headers[name] = content;
+    EXPECT_NE(headers["classes/Failure.h"].find("get_m_detail(OxmObject* self) { return script::readSlot<String*>(self, 3); }"),
+              std::string::npos)
+        << headers["classes/Failure.h"];
+    EXPECT_NE(headers["classes/WorseFailure.h"].find("get_m_level(OxmObject* self) { return script::readSlot<int32_t>(self, 4); }"),
+              std::string::npos)
+        << headers["classes/WorseFailure.h"];
 }
 
 } // namespace

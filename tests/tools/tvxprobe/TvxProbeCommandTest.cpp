@@ -96,6 +96,9 @@ TEST(TvxProbeCommand, PlayerProbesRunOnAPlayerCoreWithBothBlocks)
          "TypeError #2007: Parameter source must be non-null.\n", ""},
         {"--player --debugger 'Error.getErrorMessage(2000)'", 0, "Error #2000: No active security context.\n", ""},
         {"--player 'Error.getErrorMessage(2000)'", 0, "Error #2000\n", ""},
+        // trace writes its line to the console (standard error).
+        {"--player 'trace(1, \"a\", null)'", 0, "undefined\n", "1 a null\n"},
+        {"--player 'trace()'", 0, "undefined\n", "\n"},
         {"--player --debugger 'Error.getErrorMessage(9999)'", 0, "Error #9999\n", ""},
         // The builtin library is there too.
         {"--player 'Math.max(1, 2)'", 0, "2\n", ""},

@@ -142,15 +142,17 @@ ScriptWatchdog::Overrun ScriptWatchdog::takeOverrun()
             return Overrun::None;
         m_armed = false;
     }
-    if (m_secondOverrun.load(std::memory_order_relaxed))
-        return Overrun::Second;
+    // Both re-arm: code the run goes on with after the end (the next
+    // listener of a broadcast that reports the error) ends too when it
+    // overruns.
+    Overrun overrun = m_secondOverrun.load(std::memory_order_relaxed) ? Overrun::Second : Overrun::First;
     m_secondOverrun.store(true, std::memory_order_relaxed);
     int64_t timeout = m_host->scriptTimeoutMs();
     std::lock_guard<std::mutex> hold(m_lock);
     m_deadline = nowMs() + timeout;
     m_armed = true;
     m_suspended = false;
-    return Overrun::First;
+    return overrun;
 }
 
 ScriptWatchdog::State ScriptWatchdog::state() const

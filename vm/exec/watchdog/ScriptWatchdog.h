@@ -3,8 +3,8 @@
 // a thread of its own checks the clock and, once the deadline has passed
 // (strictly), requests the core's timeout interrupt. The core's interrupt
 // operation then asks takeOverrun what to raise: the first overrun of an
-// armed run re-arms the limit once (the catchable timeout error), the
-// second is the end of the run (the uncatchable one).
+// armed run is the catchable timeout error, every later one the end of the
+// run (the uncatchable one); each re-arms the limit.
 //
 // Times are 64-bit milliseconds of the injected clock (a base::ManualClock
 // in deterministic runs). The thread shares only the deadline fields, under
@@ -86,9 +86,9 @@ public:
     // Unfreezes it; an armed deadline moves later by the suspended time.
     void resume();
 
-    // The interrupt handler's part, for a deadline that is due: clears
-    // armed; the second overrun of a run answers Second; the first marks it
-    // and re-arms with the host's limit (not suspended).
+    // The interrupt handler's part, for a deadline that is due: the first
+    // overrun of a run answers First and marks it, any later one Second;
+    // both re-arm with the host's limit (not suspended).
     Overrun takeOverrun();
 
     State state() const;

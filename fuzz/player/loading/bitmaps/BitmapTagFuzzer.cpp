@@ -9,7 +9,6 @@
 #include "player/loading/bitmaps/SharedJpegTables.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/SBitmapCore.h"
-#include "tests/player/loading/images/jxr/JxrLibraryLeaks.h"
 
 #include <cstdlib>
 #include <vector>

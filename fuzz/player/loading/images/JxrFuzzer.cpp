@@ -1,7 +1,9 @@
 // JPEG XR container bytes through the reader and every accessor of every
 // IFD; a file that opens is written again through the writer and must read
-// back with the same image fields.
+// back with the same image fields, and is decoded by the codec glue.
 
+#include "fuzz/player/loading/images/ImageFuzzPlayer.h"
+#include "player/loading/images/jxr/JxrCodec.h"
 #include "player/loading/images/jxr/JxrContainer.h"
 
 #include <cstddef>
@@ -54,6 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     JxrContainer again;
     if (again.open(writer.writtenData(), writer.writtenSize()) != 0 || again.pixelFormat(0) != format
         || again.imageWidth(0) != width || again.imageHeight(0) != height || again.imageByteCount(0) != 4)
+        std::abort();
+    if (int64_t(width) * height > fuzz::kFuzzPixelBudget)
+        return 0;
+    JxrImage image;
+    if (decodeJxrImage(data, size, image) == 0 && image.argb.size() != size_t(image.width) * image.height)
         std::abort();
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "fuzz/support/TouchBits.h"
 #include "player/loading/images/jxr/JpegXrImageDecoder.h"
 #include "render/bitmaps/core/SBitmapCore.h"
-#include "tests/player/loading/images/jxr/JxrLibraryLeaks.h"
 
 #include <cstdlib>
 #include <vector>

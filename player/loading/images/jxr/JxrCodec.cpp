@@ -35,6 +35,20 @@ CWMImageInfo planeInfo(uint32_t width, uint32_t height, bool grey)
 bool decodePlane(JxrContainer& container, uint32_t offset, uint32_t width, uint32_t height, bool grey,
                  std::vector<uint8_t>& pixels, size_t& stride)
 {
+    // The codestream's own size, in macroblocks, must be the container's,
+    // before the coder allocates its rows for the size it reads; its depth
+    // must be 8 bits, which the coder takes for its output over ours.
+    {
+        container.seek(offset, 0);
+        WMPStream stream = jxrStreamOf(container);
+        CWMImageInfo header {};
+        CWMIStrCodecParam headerParam {};
+        headerParam.pWStream = &stream;
+        if (ImageStrDecGetInfo(&header, &headerParam) != ICERR_OK || header.bdBitDepth != BD_8
+            || macroblocks(uint32_t(header.cWidth)) != macroblocks(width)
+            || macroblocks(uint32_t(header.cHeight)) != macroblocks(height))
+            return false;
+    }
     container.seek(offset, 0);
     WMPStream stream = jxrStreamOf(container);
     CWMImageInfo info = planeInfo(width, height, grey);
@@ -47,7 +61,6 @@ bool decodePlane(JxrContainer& container, uint32_t offset, uint32_t width, uint3
     CTXSTRCODEC codec = nullptr;
     if (ImageStrDecInit(&info, &param, &codec) != ICERR_OK)
         return false;
-    // The codestream's own size, in macroblocks, must be the container's.
     bool ok = macroblocks(uint32_t(info.cWidth)) == macroblocks(width)
         && macroblocks(uint32_t(info.cHeight)) == macroblocks(height) && param.cChannel == (grey ? 1u : 3u);
     uint32_t rows = macroblocks(height) * kMacroblock;

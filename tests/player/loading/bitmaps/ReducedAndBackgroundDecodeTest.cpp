@@ -1,12 +1,15 @@
 // Mip levels decoded straight from the character at a reduced scale, and the
 // background decode job against the synchronous road.
 #include "player/loading/bitmaps/BitmapDecodeJob.h"
+#include "platform/threads/BackgroundThreadManager.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/BitmapCacheItem.h"
 #include "tests/player/loading/bitmaps/BitmapFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace coreplayer::test {
@@ -158,8 +161,30 @@ struct Completion final : BitmapDecodeClient {
     int calls = 0;
 };
 
+// Serves the player's messages until the job's completion has run (or the
+// queue stays empty after the bitmap's decode ended, for a cancelled job).
+void serveUntil(CorePlayer& player, const std::function<bool()>& done)
+{
+    for (int i = 0; i < 100000 && !done(); ++i) {
+        player.serviceAsyncMessages(1000);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
+// A job as startAsyncBitmapDecode makes it, not yet started.
+std::unique_ptr<BitmapDecodeJob> unstartedJob(CorePlayer& player, SBitmapCore& bitmap, BitmapDecodeClient* client)
+{
+    EXPECT_TRUE(bitmap.claimDecode());
+    auto builder = std::make_unique<BitmapBuilder>(&bitmap, &player, nullptr);
+    builder->begin(false);
+    return std::make_unique<BitmapDecodeJob>(std::move(builder), client);
+}
+
 TEST_F(BitmapDecodeTest, BackgroundAndSynchronousDecodesGiveTheSameBits)
 {
+    platform::BackgroundThreadManager* pool = player().globals().backgroundThreads();
+    ASSERT_NE(pool, nullptr);
+    bool workerAtHand = pool->acquireThreads(1, nullptr, false) == 1;
     Bytes jpeg = goImage("testdata/video-001.jpeg");
     Bytes png = goImage("testdata/video-001.png");
     for (const Bytes* file : { &jpeg, &png }) {
@@ -167,19 +192,47 @@ TEST_F(BitmapDecodeTest, BackgroundAndSynchronousDecodesGiveTheSameBits)
         tags.defineBitsJpeg2(1, *file);
         Character sync(tags), background(tags);
         buildBits(*sync.bitmap, player(), nullptr, false);
-        SynchronousWorkQueue queue;
         Completion done;
-        std::unique_ptr<BitmapDecodeJob> job = startAsyncBitmapDecode(queue, player(), *background.bitmap, &done);
+        std::unique_ptr<BitmapDecodeJob> job = startAsyncBitmapDecode(player(), *background.bitmap, &done);
         ASSERT_NE(job, nullptr);
-        EXPECT_TRUE(background.bitmap->isDecodePending());
-        // A second start while one is pending starts nothing.
-        EXPECT_EQ(startAsyncBitmapDecode(queue, player(), *background.bitmap, &done), nullptr);
-        EXPECT_EQ(queue.drain(), 1);
+        EXPECT_EQ(job->onWorker(), workerAtHand);
+        EXPECT_EQ(done.calls, 0);   // the completion comes through the messages
+        serveUntil(player(), [&] { return done.calls > 0; });
+        EXPECT_FALSE(job->onWorker());
         EXPECT_FALSE(background.bitmap->isDecodePending());
         EXPECT_EQ(done.calls, 1);
         EXPECT_TRUE(background.bitmap->cacheItem()->isLinked());
         EXPECT_EQ(pixelsOf(*background.bitmap), pixelsOf(*sync.bitmap));
+        EXPECT_EQ(player().gc()->registeredWorkers(), 0u);
+        // A start while a decode is pending starts nothing.
+        Character pending(tags);
+        ASSERT_TRUE(pending.bitmap->claimDecode());
+        EXPECT_EQ(startAsyncBitmapDecode(player(), *pending.bitmap, &done), nullptr);
+        pending.bitmap->clearDecodeFlags();
     }
+    // Every worker is free again.
+    EXPECT_EQ(pool->acquireThreads(16, nullptr, true), pool->isDisabled() ? 0 : pool->workerCount());
+}
+
+TEST(BitmapDecode, WithRenderWorkersOffTheDecodeRunsOnTheCallingThread)
+{
+    PlayerFixture fixture({}, true);
+    CorePlayer& player = *fixture.makePlayer();
+    player.rootMovie().version = kCurrentContent;
+    qvx::TagList tags;
+    tags.defineBitsJpeg2(1, goImage("testdata/video-001.jpeg"));
+    Character sync(tags), background(tags);
+    buildBits(*sync.bitmap, player, nullptr, false);
+    Completion done;
+    auto job = startAsyncBitmapDecode(player, *background.bitmap, &done);
+    ASSERT_NE(job, nullptr);
+    EXPECT_FALSE(job->onWorker());
+    EXPECT_FALSE(background.bitmap->isDecodePending());   // decoded already
+    EXPECT_EQ(done.calls, 0);                             // completed by the next message pass
+    EXPECT_EQ(player.queuedAsyncMessages(), 1u);
+    player.serviceAsyncMessages(1000);
+    EXPECT_EQ(done.calls, 1);
+    EXPECT_EQ(pixelsOf(*background.bitmap), pixelsOf(*sync.bitmap));
 }
 
 TEST_F(BitmapDecodeTest, CancelledJobsSkipFinishAndTheCompletion)
@@ -187,36 +240,49 @@ TEST_F(BitmapDecodeTest, CancelledJobsSkipFinishAndTheCompletion)
     Bytes jpeg = goImage("testdata/video-001.jpeg");
     qvx::TagList tags;
     tags.defineBitsJpeg2(1, jpeg);
-    // Cancelled before it runs: nothing is decoded, the flags clear.
+    // Cancelled before it runs: nothing is decoded, the flags clear, and the
+    // posted completion does nothing.
     {
         Character c(tags);
-        SynchronousWorkQueue queue;
         Completion done;
-        auto job = startAsyncBitmapDecode(queue, player(), *c.bitmap, &done);
+        auto job = unstartedJob(player(), *c.bitmap, &done);
         job->cancel();
-        queue.drain();
+        job->start();
+        serveUntil(player(), [&] { return !job->onWorker() && player().queuedAsyncMessages() == 0; });
         EXPECT_FALSE(c.bitmap->isDecodePending());
         EXPECT_FALSE(c.bitmap->hasBits());
         EXPECT_EQ(done.calls, 0);
     }
     // Closed while a worker decodes: the decode completes, then finish runs
-    // on the closing thread and the completion never does.
-    {
+    // on the closing thread and the completion never does, even though the
+    // worker posted it.
+    for (int round = 0; round < 8; ++round) {
         Character c(tags);
-        SynchronousWorkQueue unused;
         Completion done;
-        auto job = startAsyncBitmapDecode(unused, player(), *c.bitmap, &done);
-        std::thread worker([&] { job->run(); });
+        auto job = startAsyncBitmapDecode(player(), *c.bitmap, &done);
+        ASSERT_NE(job, nullptr);
         job->cancelAndWait();
-        worker.join();
+        EXPECT_FALSE(job->onWorker());
         EXPECT_FALSE(c.bitmap->isDecodePending());
         EXPECT_FALSE(c.bitmap->isDecoding());
+        player().serviceAsyncMessages(1000);
         EXPECT_EQ(done.calls, 0);
         // Whether the worker decoded before the cancel or not, the bitmap
         // builds on its next lock and equals the synchronous decode.
         Character sync(tags);
         buildBits(*sync.bitmap, player(), nullptr, false);
         EXPECT_EQ(pixelsOf(*c.bitmap), pixelsOf(*sync.bitmap));
+    }
+    // Dropped without a cancel while a worker may still run it: the job
+    // waits for the worker, and its posted completion is dropped.
+    {
+        Character c(tags);
+        Completion done;
+        auto job = startAsyncBitmapDecode(player(), *c.bitmap, &done);
+        job.reset();
+        player().serviceAsyncMessages(1000);
+        EXPECT_EQ(done.calls, 0);
+        EXPECT_FALSE(c.bitmap->isDecoding());
     }
 }
 
@@ -226,8 +292,7 @@ TEST_F(BitmapDecodeTest, AFreeAskedDuringTheDecodeRunsAtFinish)
     qvx::TagList tags;
     tags.defineBitsJpeg2(1, jpeg);
     Character c(tags);
-    SynchronousWorkQueue queue;
-    auto job = startAsyncBitmapDecode(queue, player(), *c.bitmap, nullptr);
+    auto job = unstartedJob(player(), *c.bitmap, nullptr);
     c.bitmap->beginBackgroundDecode();
     c.bitmap->freeBits(false);   // deferred: the decode is running
     job->run();

@@ -1,6 +1,7 @@
 // Video frames into bitmaps: external sources, platform outputs, and the
 // YUV conversion in row bands over the background workers.
-#include "render/bitmaps/core/BackgroundJobs.h"
+#include "base/SpinLock.h"
+#include "platform/threads/BackgroundThreadManager.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/BitmapCacheItem.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -10,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace coreplayer {
@@ -56,42 +57,14 @@ struct SyntheticFrame {
     }
 };
 
-// Records which rows each worker's job converted.
-class RecordingJobs final : public BackgroundJobs {
-public:
-    explicit RecordingJobs(int32_t idle) : m_idle(idle) { }
-    int32_t acquireWorkers(int32_t wanted) override { return taken = std::min(wanted, m_idle); }
-    void startJob(int32_t worker, BackgroundJobType type, void (*run)(void*), void* data) override
-    {
-        EXPECT_EQ(type, BackgroundJobType::YuvRowsToRgb);
-        started.push_back(worker);
-        run(data);
-    }
-    void waitForJob(int32_t worker) override { waited.push_back(worker); }
-    void releaseWorker(int32_t worker) override { released.push_back(worker); }
-
-    int32_t taken = 0;
-    std::vector<int32_t> started, waited, released;
-
-private:
-    int32_t m_idle;
-};
-
-// Real threads, one per job.
-class ThreadJobs final : public BackgroundJobs {
-public:
-    explicit ThreadJobs(int32_t idle) : m_threads(size_t(idle)) { }
-    int32_t acquireWorkers(int32_t wanted) override { return std::min(wanted, int32_t(m_threads.size())); }
-    void startJob(int32_t worker, BackgroundJobType, void (*run)(void*), void* data) override
-    {
-        m_threads[size_t(worker)] = std::thread(run, data);
-    }
-    void waitForJob(int32_t worker) override { m_threads[size_t(worker)].join(); }
-    void releaseWorker(int32_t) override { }
-
-private:
-    std::vector<std::thread> m_threads;
-};
+// Counts the row-band jobs that ran on pool workers, around the real body.
+std::atomic<int32_t> g_bandJobs { 0 };
+platform::BackgroundJobBody g_bandBody = nullptr;
+void countingBandJob(void* data)
+{
+    g_bandJobs.fetch_add(1);
+    g_bandBody(data);
+}
 
 // BT.601 video range in floating point, premultiplied.
 uint32_t referencePixel(int y, int u, int v, int a)
@@ -126,39 +99,45 @@ TEST(VideoFrames, ConversionMatchesBt601WithinOne)
     EXPECT_LE(worst, 1);
 }
 
-TEST(VideoFrames, BandsAreAtLeast64RowsAndTheMainThreadTakesTheRest)
+TEST(VideoFrames, BandsAreAtLeast64RowsAndTheCallingThreadTakesTheRest)
 {
     struct Case {
-        int32_t height, idle;
-        std::vector<int32_t> started;
-        int32_t released;
+        int32_t height, idle, band, workers;
     } cases[] = {
-        { 100, 3, { 0 }, 2 },            // bands of 64: one worker 0-63, main 64-99
-        { 40, 3, {}, 3 },                // one band: all on the main thread
-        { 640, 3, { 0, 1, 2 }, 0 },      // 160-row bands
-        { 1000, 20, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14 }, 0 },   // at most 15 workers, 62 rows -> 64
+        { 100, 3, 64, 1 },     // one worker 0-63, the caller 64-99
+        { 40, 3, 64, 0 },      // one band: all on the caller
+        { 640, 3, 160, 3 },
+        { 640, 15, 64, 9 },    // no more workers than bands besides the caller's
+        { 1000, 15, 64, 15 },  // 62-row bands would be too small
+        { 1024, 15, 64, 15 },
+        { 0, 15, 64, 0 },
     };
     for (const Case& c : cases) {
-        SyntheticFrame source(8, c.height, false, 1);
-        SBitmapCore banded, alone;
-        RecordingJobs jobs(c.idle);
-        ASSERT_TRUE(banded.convertFrame(source.frame, &jobs, false));
-        EXPECT_EQ(jobs.started, c.started) << c.height;
-        EXPECT_EQ(jobs.waited, c.started) << c.height;
-        EXPECT_EQ(int32_t(jobs.released.size()), c.released) << c.height;
-        ASSERT_TRUE(alone.convertFrame(source.frame, nullptr, false));
-        EXPECT_EQ(pixelsOf(banded), pixelsOf(alone)) << c.height;
+        VideoBandPlan plan = planVideoBands(c.height, c.idle);
+        EXPECT_EQ(plan.band, c.band) << c.height << " " << c.idle;
+        EXPECT_EQ(plan.workers, c.workers) << c.height << " " << c.idle;
     }
 }
 
 TEST(VideoFrames, WorkerThreadsGiveTheSameBitsAsOneThread)
 {
+    base::SpinLock lock;
+    platform::BackgroundThreadManager pool(lock, 8);   // 7 can be taken
     SyntheticFrame source(64, 700, true, 9);
-    SBitmapCore threaded, alone;
-    ThreadJobs threads(7);
-    ASSERT_TRUE(threaded.convertFrame(source.frame, &threads, false));
+    SBitmapCore threaded, alone, again;
+    ASSERT_TRUE(threaded.convertFrame(source.frame, &pool, false));
     ASSERT_TRUE(alone.convertFrame(source.frame, nullptr, false));
     EXPECT_EQ(pixelsOf(threaded), pixelsOf(alone));
+    // The bands really ran on the workers: 700 rows in 8 bands of 87.
+    g_bandBody = platform::backgroundJobBody(platform::BackgroundJobType::VideoRows);
+    ASSERT_NE(g_bandBody, nullptr);
+    platform::setBackgroundJobBody(platform::BackgroundJobType::VideoRows, countingBandJob);
+    ASSERT_TRUE(again.convertFrame(source.frame, &pool, false));
+    platform::setBackgroundJobBody(platform::BackgroundJobType::VideoRows, g_bandBody);
+    EXPECT_EQ(g_bandJobs.load(), 7);
+    EXPECT_EQ(pixelsOf(again), pixelsOf(alone));
+    // Every worker is idle again.
+    EXPECT_EQ(pool.acquireThreads(16, nullptr, true), 8);
 }
 
 TEST(VideoFrames, ANewSizeFreesLevelsAndTheMipsFollowTheFrame)

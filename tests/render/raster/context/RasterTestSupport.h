@@ -1,11 +1,14 @@
 #pragma once
-// A player stand-in and pixel stores for the raster context's tests.
+// A player stand-in, pixel stores and a pixel comparison for the raster
+// tests.
 
 #include "base/SpinLock.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/RasterHost.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace coreplayer::testing {
@@ -14,7 +17,9 @@ struct TestHost final : RasterHost {
     int32_t version = 10;
     bool floatMatrices = false;
     int aborts = 0;
+    BitmapCache* cache = nullptr;
     int32_t contentVersion() const override { return version; }
+    BitmapCache* bitmapCache() override { return cache; }
     bool isVersion8Content() const override { return floatMatrices; }
     void abortContent() override { ++aborts; }
 };
@@ -50,6 +55,15 @@ struct Target {
     CpuPixelStore store;
     RasterContext context;
 };
+
+// The largest difference of two 0xAARRGGBB words' channels.
+inline int channelDifference(uint32_t a, uint32_t b)
+{
+    int worst = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        worst = std::max(worst, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    return worst;
+}
 
 inline REdge edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, RColor* colour, uint8_t rule = REdge::kRuleNonZero,
     int8_t direction = 1)

@@ -16,14 +16,6 @@ Scene sceneOf(const char* json)
     return scene;
 }
 
-int channelDifference(uint32_t a, uint32_t b)
-{
-    int worst = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        worst = std::max(worst, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
-    return worst;
-}
-
 Comparison compareWithCairo(const Scene& scene, int interiorTolerance, const int* region)
 {
     PaintResult ours = paintScene(scene);

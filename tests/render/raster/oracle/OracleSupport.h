@@ -1,6 +1,7 @@
 #pragma once
 // Comparing the rasteriser's picture of a scene with cairo's.
 
+#include "tests/render/raster/context/RasterTestSupport.h"
 #include "tools/rasterscene/cairo/CairoScene.h"
 #include "tools/rasterscene/ScenePainter.h"
 
@@ -10,7 +11,7 @@ namespace rasterscene::oracle {
 
 // The scene of a JSON text; a test failure when it does not read.
 Scene sceneOf(const char* json);
-int channelDifference(uint32_t a, uint32_t b);
+using coreplayer::testing::channelDifference;
 
 struct Comparison {
     int interiorPixels = 0;

@@ -111,8 +111,11 @@ TEST_F(ScriptWatchdogTest, ARunOverrunsOnceCatchablyThenEnds)
     EXPECT_EQ(m_watchdog->takeOverrun(), Overrun::None) << "the request was served";
     advanceMs(301);
     EXPECT_EQ(m_watchdog->takeOverrun(), Overrun::Second);
-    EXPECT_FALSE(m_watchdog->state().armed);
-    EXPECT_FALSE(check()) << "a run that ended asks no more";
+    EXPECT_EQ(m_watchdog->state().deadline, m_watchdog->nowMs() + 300) << "what runs on after the end is limited too";
+    EXPECT_FALSE(check());
+    advanceMs(301);
+    EXPECT_TRUE(check());
+    EXPECT_EQ(m_watchdog->takeOverrun(), Overrun::Second);
 
     // Arming again clears the second overrun: the next run starts afresh.
     m_watchdog->arm(100);

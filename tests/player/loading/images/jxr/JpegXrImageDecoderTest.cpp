@@ -3,11 +3,11 @@
 // sample conversions.
 #include "player/loading/bitmaps/BitmapBuilder.h"
 #include "player/loading/images/jxr/JpegXrImageDecoder.h"
+#include "player/loading/images/jxr/JxrCodec.h"
 #include "player/loading/images/jxr/JxrContainer.h"
 #include "player/loading/images/jxr/JxrSamples.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/loading/images/ImageTestSupport.h"
-#include "tests/player/loading/images/jxr/JxrLibraryLeaks.h"
 #include "tests/player/loading/images/jxr/JxrTestImages.h"
 #include "tests/render/bitmaps/core/BitmapPixels.h"
 #include "tools/qvx/QvxWriter.h"
@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace coreplayer::test {
 namespace {
@@ -147,6 +149,33 @@ TEST_F(JpegXrImageDecoderTest, DamagedPlanesAndRangesOutsideTheData)
     SBitmapCore bitmap;
     JpegXrImageDecoder unread(opaque.data(), uint32_t(opaque.size()), &bitmap, &player());
     EXPECT_EQ(unread.decode(), 0);
+}
+
+// Files the fuzzers found: runs of highpass coefficients past a block's
+// last position and a signature searched for as if terminated (libjxr read
+// out of bounds on both), and a codestream larger than its container (the
+// codec glue let libjxr allocate for the codestream's size). Each now fails
+// in the codec with an error. The image decoder refuses the last two and,
+// as for any damaged image plane, keeps what was written before the damage
+// of the first.
+TEST_F(JpegXrImageDecoderTest, FilesThatCrashedTheCodecFailWithAnError)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(QX_JXR_DAMAGED_DIR))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 18u);
+    for (const std::string& name : names) {
+        Bytes file = imagetest::readFile(std::string(QX_JXR_DAMAGED_DIR) + "/" + name);
+        bool refused = !name.starts_with("highpass-run");
+        JxrImage image;
+        EXPECT_LT(decodeJxrImage(file.data(), file.size(), image), 0) << name;   // a container or codec error
+        SBitmapCore bitmap;
+        JpegXrImageDecoder decoder(file.data(), uint32_t(file.size()), &bitmap, &player());
+        ASSERT_EQ(decoder.readHeader(nullptr), 1) << name;
+        EXPECT_EQ(decoder.decode(), refused ? 0 : 1) << name;
+        EXPECT_EQ(bitmap.lockCount(), 0) << name;
+    }
 }
 
 TEST(JxrSamples, ConversionsByBitDepthAndForm)

@@ -1,0 +1,113 @@
+#include "player/core/intervals/IntervalTimer.h"
+
+#include "base/Saturating.h"
+#include "gc/collector/GC.h"
+#include "player/core/intervals/IntervalMgr.h"
+#include "player/core/player/CorePlayer.h"
+
+#include <cmath>
+
+namespace coreplayer {
+
+using namespace intervals;
+
+IntervalTimer::IntervalTimer(CorePlayer& player, double interval, bool repeating, const void* movie,
+                             void* securityContext)
+    : m_player(player), m_interval(interval), m_movie(movie), m_securityContext(securityContext), m_repeating(repeating)
+{
+    // The slot mask: each slot takes one slot's time off what is left of
+    // the interval and fires when nothing is left, starting the next one.
+    double left = effectiveInterval();
+    for (uint8_t& slot : m_slotMask) {
+        left -= kSlotMs;
+        if (left <= 0) {
+            slot = 1;
+            left += effectiveInterval();
+        }
+    }
+    schedule();
+}
+
+bool IntervalTimer::gcTrace(KKgc::GC* gc, size_t)
+{
+    gc->markPointer(m_securityContext);
+    return false;
+}
+
+bool IntervalTimer::limitFramerate() const { return m_player.limitFramerate(); }
+double IntervalTimer::frameInterval() const { return m_player.rootMovie().frameInterval(); }
+double IntervalTimer::now() const { return double(m_player.clock().nowMs()); }
+
+double IntervalTimer::effectiveInterval() const { return intervals::effectiveInterval(m_interval, limitFramerate()); }
+
+bool IntervalTimer::isFast() const { return effectiveInterval() < frameInterval(); }
+
+double IntervalTimer::nextFireTime() const
+{
+    if (limitFramerate() && isFast())
+        return m_alignedTime;
+    return m_baseTime + effectiveInterval();
+}
+
+void IntervalTimer::schedule()
+{
+    // 1.-2.
+    double t = now();
+    if (!m_started) {
+        m_baseTime = t;
+    } else {
+        double next = nextFireTime();
+        double e = effectiveInterval();
+        m_baseTime = next;
+        // An interval of 0 or less (only without the frame-rate limit) has
+        // no phase to keep: it is due at every pass.
+        if (e <= 0) {
+            m_baseTime = t;
+        } else if (t > next + 2 * e || t < next - 2 * e) {
+            double d = std::fmod(next - t, e);
+            m_baseTime = t + (d < 0 ? d + e : d);
+        }
+    }
+    // 3.
+    if (isFast())
+        alignToSlot();
+    // 4.
+    m_started = true;
+}
+
+void IntervalTimer::alignToSlot()
+{
+    int64_t after = base::saturatingToInt64((m_baseTime + 1) * 0.06);
+    int64_t frameSlot = base::saturatingToInt64(m_player.nextFrameTime() * 0.06);
+    int64_t i = 0;
+    while (i < kSlotCount && !firesInSlot(after + 1 + i))
+        ++i;
+    int64_t slot = after + 1 + i;
+    m_alignedToFrame = slot == frameSlot;
+    m_alignedTime = m_alignedToFrame ? m_player.nextFrameTime() : double(slot) * kSlotMs;
+}
+
+void IntervalTimer::tick(IntervalMgr& manager, Pass pass)
+{
+    // 1.-2.
+    if (m_cancelled)
+        return;
+    if (pass == Pass::BetweenFrames && effectiveInterval() > frameInterval())
+        return;
+    // 3.
+    validate();
+    if (m_cancelled)
+        return;
+    // 4.
+    if (now() < std::floor(nextFireTime()))
+        return;
+    // 5.
+    if (m_createdInPass == manager.passCount()
+        && (timersMadeInPassWait(m_player.contentVersion()) || m_interval != 0))
+        return;
+    // 6.
+    schedule();
+    fire(manager);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,201 @@
+#include "render/raster/color/GradientSpans.h"
+
+#include "base/Saturating.h"
+#include "render/raster/color/Gradient.h"
+#include "render/raster/color/GradientMath.h"
+#include "render/raster/color/PointTransform.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/context/RasterContext.h"
+#include "render/raster/geometry/SPoint.h"
+#include "render/raster/kernels/NeonOps.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace coreplayer {
+
+using namespace gradientmath;
+
+namespace {
+
+const GradientData& dataOf(const RColor& source) { return *static_cast<const GradientData*>(source.kindData); }
+
+// The run's first point through MATRIX::transformPoint (the fixed kernels).
+SPOINT firstPoint(const GradientData& d, int32_t x0, int32_t y)
+{
+    SPOINT p;
+    MATRIX::transformPoint(d.inverse, { int32_t(uint32_t(x0) << 8), int32_t(uint32_t(y) << 8) }, p);
+    return p;
+}
+
+// 32-bit wrapping sums of the steps.
+int32_t stepped(int32_t start, int32_t step, int32_t k) { return int32_t(uint32_t(start) + uint32_t(step) * uint32_t(k)); }
+
+// The forward-difference terms of t = A + sqrt(B) along a run.
+struct FocalSteps {
+    double a, da, b, l, k;
+};
+
+FocalSteps focalSteps(const GradientData& d, int32_t x0, int32_t y, double f)
+{
+    int32_t gx, gy;
+    transformPointSaturated(d.inverse, int32_t(uint32_t(x0) << 8), int32_t(uint32_t(y) << 8), gx, gy);
+    double x = gx * kUnit, yy = gy * kUnit;
+    double ax = d.inverse.fx.a * (1.0 / 1073741824.0), ay = d.inverse.fx.b * (1.0 / 1073741824.0);   // 2^-30
+    double k = 1.0 / (1.0 - f * f);
+    FocalSteps s;
+    s.a = k * f * (x - f);
+    s.da = k * f * ax;
+    s.b = k * ((x - f) * (x - f) + yy * yy) + s.a * s.a;
+    double h = 2.0 * s.da * s.da;
+    double i = 2.0 * k * (ax * ax + ay * ay);
+    s.l = i / 2.0 + 2.0 * k * (ay * yy + ax * (x - f)) + (2.0 * s.da * s.a + h / 2.0);
+    s.k = h + i;
+    return s;
+}
+
+// Fixed spreads of the estimate form, which converts without sign for
+// reflect and repeat.
+int32_t estimateIndex(float t256, uint8_t spread)
+{
+    if (spread == GradientData::kSpreadPad)
+        return std::clamp(neon::cvtF32ToS32(t256), 0, 256);
+    uint32_t n = neon::cvtF32ToU32(t256);
+    if (spread == GradientData::kSpreadReflect && (n & 0x100))
+        n ^= 0xff;
+    return int32_t(n & 0xff);
+}
+
+// Steps the double focal form along the run: t for pixel k.
+template<typename Each>
+void focalRunDouble(FocalSteps s, int32_t count, Each&& each)
+{
+    double root = std::sqrt(std::max(s.b, 0.0));
+    for (int32_t k = 0; k < count; ++k) {
+        double b = std::max(s.b, 0.0);
+        if ((count - k) & 16) {
+            root = std::sqrt(b);
+        } else if (root > 0.0) {
+            root = (root + b / root) / 2.0;
+            root = (root + b / root) / 2.0;
+        } else {
+            root = std::sqrt(b);
+        }
+        each(k, s.a + root);
+        s.b += s.l;
+        s.l += s.k;
+        s.a += s.da;
+    }
+}
+
+// nearest(t * 256), ties to even, saturated.
+int32_t nearestIndex(double t)
+{
+    return base::saturatingToInt32(std::nearbyint(t * 256.0));
+}
+
+} // namespace
+
+float gradientSpread(uint8_t spread, float t) { return spreadParameter(t, spread); }
+
+bool linearGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
+{
+    const GradientData& d = dataOf(source);
+    if (!d.ramp)
+        return false;
+    SPOINT p = firstPoint(d, x0, source.context->currentRow);
+    int32_t sx = d.inverse.fx.a >> 8;   // 0 for a in 0..255: one colour
+    for (int32_t k = 0; k < x1 - x0; ++k) {
+        int32_t n = 128 + (stepped(p.x, sx, k) >> 15);
+        out[k] = RPixel::fromWord(d.ramp[spreadIndex(n, d.spread())]);
+    }
+    return true;
+}
+
+bool radialGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
+{
+    const GradientData& d = dataOf(source);
+    if (!d.ramp)
+        return false;
+    SPOINT p = firstPoint(d, x0, source.context->currentRow);
+    int32_t sx = d.inverse.fx.a >> 8, sy = d.inverse.fx.b >> 8;
+    for (int32_t k = 0; k < x1 - x0; ++k) {
+        int64_t u = stepped(p.x, sx, k) >> 14, v = stepped(p.y, sy, k) >> 14;
+        int64_t distance = u * u + v * v;
+        out[k] = RPixel::fromWord(d.ramp[distance >= 65536 ? 256 : isqrt(distance)]);
+    }
+    return true;
+}
+
+bool focalGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
+{
+    const GradientData& d = dataOf(source);
+    if (!d.ramp)
+        return false;
+    int32_t count = x1 - x0;
+    FocalSteps s = focalSteps(d, x0, source.context->currentRow, focalRatio(d.focal));
+    uint8_t spread = d.spread();
+    if (d.focal >= -127 && d.focal <= 127) {
+        float a = float(s.a), da = float(s.da), b = float(s.b), l = float(s.l), kk = float(s.k);
+        for (int32_t k = 0; k < count; ++k) {
+            float root = neon::recipEstimate(neon::rsqrtEstimate(std::max(b, 0.00001f)));
+            float t256 = neon::mul(neon::add(a, root), 256.0f);
+            out[k] = RPixel::fromWord(d.ramp[estimateIndex(t256, spread)]);
+            b = neon::add(b, l);
+            l = neon::add(l, kk);
+            a = neon::add(a, da);
+        }
+        return true;
+    }
+    focalRunDouble(s, count, [&](int32_t k, double t) {
+        out[k] = RPixel::fromWord(d.ramp[spreadIndex(nearestIndex(t), spread)]);
+    });
+    return true;
+}
+
+bool linearGradientSpanSmooth(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
+{
+    const GradientData& d = dataOf(source);
+    if (!d.floatRamp)
+        return false;
+    int32_t y = source.context->currentRow;
+    int32_t gx, gy;
+    transformPointSaturated(d.inverse, int32_t(uint32_t(x0) << 8), int32_t(uint32_t(y) << 8), gx, gy);
+    int32_t sx = d.inverse.fx.a >> 8;
+    for (int32_t k = 0; k < x1 - x0; ++k) {
+        float t = float(stepped(gx, sx, k)) * (1.0f / 8388608.0f) + 0.5f;
+        out[k] = interpolateDithered(d, gradientSpread(d.spread(), t), x0 + k, y);
+    }
+    return true;
+}
+
+bool radialGradientSpanSmooth(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
+{
+    const GradientData& d = dataOf(source);
+    if (!d.floatRamp)
+        return false;
+    int32_t y = source.context->currentRow;
+    double f = d.type == GradientData::kFocal ? focalRatio(d.focal) : 0.0;
+    FocalSteps s = focalSteps(d, x0, y, f);
+    for (int32_t k = 0; k < x1 - x0; ++k) {
+        float t = float(s.a + std::sqrt(std::max(s.b, 0.0)));
+        out[k] = interpolateDithered(d, gradientSpread(d.spread(), t), x0 + k, y);
+        s.b += s.l;
+        s.l += s.k;
+        s.a += s.da;
+    }
+    return true;
+}
+
+GradientSpanKernel gradientSpanKernel(int32_t type, int32_t antialias)
+{
+    if (antialias >= 8)
+        return type == GradientData::kLinear ? linearGradientSpanSmooth : radialGradientSpanSmooth;
+    if (type == GradientData::kRadial)
+        return radialGradientSpan;
+    if (type == GradientData::kFocal)
+        return focalGradientSpan;
+    return linearGradientSpan;
+}
+
+} // namespace coreplayer

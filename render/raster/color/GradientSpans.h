@@ -1,0 +1,32 @@
+#pragma once
+// The gradient span kernels: a run x0 .. x1 - 1 of the source's current row
+// into 'out' (element 0 is column x0), stepping the gradient mapping along
+// the run. The fixed kernels step the mapped point by (a >> 8, b >> 8) per
+// pixel in 32-bit sums; the focal kernel steps A and the value under the
+// root by forward differences, in single precision with the vector unit's
+// estimates for focal values in -127..127 and in double precision with
+// refined roots otherwise. Each returns false, writing nothing, when the
+// ramp it reads is missing.
+
+#include "render/raster/color/RPixel.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class RColor;
+
+bool linearGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out);
+bool radialGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out);
+bool focalGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out);
+bool linearGradientSpanSmooth(const RColor& source, int32_t x0, int32_t x1, RPixel* out);
+bool radialGradientSpanSmooth(const RColor& source, int32_t x0, int32_t x1, RPixel* out);
+
+// The float spread: reflect 4, repeat 8, anything else pad.
+float gradientSpread(uint8_t spread, float t);
+
+// The kernel for the source's type at the context's anti-alias size.
+using GradientSpanKernel = bool (*)(const RColor&, int32_t, int32_t, RPixel*);
+GradientSpanKernel gradientSpanKernel(int32_t type, int32_t antialias);
+
+} // namespace coreplayer

@@ -1,0 +1,299 @@
+// The gradient span kernels against the per-pixel mapping and the cases
+// their stepping decides.
+
+#include "render/raster/color/Gradient.h"
+#include "render/raster/color/GradientSpans.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/context/RasterContext.h"
+#include "render/raster/kernels/NeonOps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace coreplayer {
+namespace {
+
+// A gradient source whose byte ramp entry i is the word i, so that a pixel
+// tells the entry it took, and whose float ramp is a smooth ramp.
+struct Source {
+    explicit Source(bool linear, uint8_t spread, int32_t focal = 0)
+        : context(nullptr, nullptr)
+    {
+        GradientRecord record;
+        record.count = 2;
+        record.ratios[1] = 255;
+        record.colors[0] = 0xff102030u;
+        record.colors[1] = 0x80f0e0d0u;
+        setupGradient(source, nullptr, linear, spread, focal, MATRIX(), record);
+        for (uint32_t i = 0; i < 257; ++i)
+            ramp[i] = i;
+        buildGradientRampFloat(data().record, floatRamp, false);
+        data().ramp = ramp;
+        data().floatRamp = floatRamp;
+        source.context = &context;
+    }
+    ~Source()
+    {
+        data().ramp = nullptr;
+        data().floatRamp = nullptr;
+    }
+    GradientData& data() { return *static_cast<GradientData*>(source.kindData); }
+    void setInverse(int32_t a, int32_t b, int32_t c, int32_t d, int32_t tx, int32_t ty)
+    {
+        MATRIX& m = data().inverse;
+        m.fx = { a, b, c, d };
+        m.tx = tx;
+        m.ty = ty;
+        m.type = MATRIX::kFixedInverse;
+    }
+    std::vector<int32_t> entries(GradientSpanKernel kernel, int32_t x0, int32_t x1, int32_t y)
+    {
+        context.currentRow = y;
+        std::vector<RPixel> out(size_t(x1 - x0));
+        EXPECT_TRUE(kernel(source, x0, x1, out.data()));
+        std::vector<int32_t> n;
+        for (const RPixel& p : out)
+            n.push_back(p.blue | p.green << 8);
+        return n;
+    }
+
+    RasterContext context;
+    RColor source;
+    uint32_t ramp[257];
+    float floatRamp[257][4];
+};
+
+constexpr uint8_t kSpreads[] = { GradientData::kSpreadPad, GradientData::kSpreadReflect, GradientData::kSpreadRepeat, 12 };
+
+int32_t randomIn(std::mt19937& random, int32_t low, int32_t high)
+{
+    return std::uniform_int_distribution<int32_t>(low, high)(random);
+}
+
+// Steps that are whole multiples of 256 make the kernels' stepping exact,
+// so every pixel equals the per-pixel mapping.
+TEST(GradientSpans, FixedAndFloatKernelsWithExactStepsEqualThePerPixelMapping)
+{
+    std::mt19937 random(49);
+    int32_t radialOff = 0, radialTotal = 0;
+    for (int round = 0; round < 400; ++round) {
+        bool linear = round % 2 == 0;
+        uint8_t spread = kSpreads[round / 2 % 4];
+        Source s(linear, linear ? spread : GradientData::kSpreadPad);
+        auto term = [&] { return randomIn(random, -4096, 4096) * 256; };
+        s.setInverse(term(), term(), term(), term(), randomIn(random, -1 << 23, 1 << 23), randomIn(random, -1 << 23, 1 << 23));
+        int32_t x0 = randomIn(random, -300, 2000), x1 = x0 + randomIn(random, 1, 256), y = randomIn(random, -50, 2000);
+        const GradientData& d = s.data();
+        std::vector<int32_t> fixed = s.entries(linear ? linearGradientSpan : radialGradientSpan, x0, x1, y);
+        for (int32_t x = x0; x < x1; ++x)
+            ASSERT_EQ(fixed[size_t(x - x0)], gradientIndexFixed(d, x, y)) << round << " x " << x;
+        std::vector<RPixel> smooth(size_t(x1 - x0));
+        s.context.currentRow = y;
+        ASSERT_TRUE((linear ? linearGradientSpanSmooth : radialGradientSpanSmooth)(s.source, x0, x1, smooth.data()));
+        for (int32_t x = x0; x < x1; ++x) {
+            RPixel got = smooth[size_t(x - x0)], want = gradientPixelFloatAt(d, x, y);
+            if (linear) {
+                ASSERT_EQ(got, want) << round << " x " << x;
+                continue;
+            }
+            // The radial kernel steps the value under the root by forward
+            // differences: its last bits may tip a channel's floor.
+            for (auto [g, w] : { std::pair { got.red, want.red }, { got.green, want.green }, { got.blue, want.blue },
+                     { got.alpha, want.alpha } })
+                ASSERT_LE(std::abs(int(g) - int(w)), 1) << round << " x " << x;
+            radialOff += !(got == want);
+            ++radialTotal;
+        }
+    }
+    EXPECT_LT(radialOff, radialTotal / 100);
+}
+
+TEST(GradientSpans, TheStepIsTheMatrixTermShiftedRightBy8)
+{
+    // Entry n = 128 + (gx >> 15); pixel k steps gx by a >> 8 from the first
+    // point, where the per-pixel mapping takes floor(x * 256 * a / 65536).
+    struct Case {
+        int32_t a, tx;
+        std::vector<int32_t> stepped, perPixel;
+    } cases[] = {
+        { 0xff, 0, { 128, 128, 128, 128 }, { 128, 128, 128, 128 } },   // a < 256: one colour
+        { 0, 0, { 128, 128, 128, 128 }, { 128, 128, 128, 128 } },
+        { -1, 0, { 128, 127, 127, 127 }, { 128, 127, 127, 127 } },     // -1 >> 8 is -1
+        { 0x800000, 0, { 128, 129, 130, 131 }, { 128, 129, 130, 131 } },
+        // 0x7fff a pixel where the exact step is 32767.996: one entry behind by pixel 2.
+        { 0x7fffff, 1, { 128, 129, 129, 130 }, { 128, 129, 130, 131 } },
+    };
+    for (const Case& c : cases) {
+        Source s(true, GradientData::kSpreadPad);
+        s.setInverse(c.a, 0, 0, 0x10000, c.tx, 0);
+        EXPECT_EQ(s.entries(linearGradientSpan, 0, 4, 0), c.stepped) << c.a;
+        std::vector<int32_t> perPixel;
+        for (int32_t x = 0; x < 4; ++x)
+            perPixel.push_back(gradientIndexFixed(s.data(), x, 0));
+        EXPECT_EQ(perPixel, c.perPixel) << c.a;
+    }
+}
+
+TEST(GradientSpans, ReflectMirrorsAndRadialCapsAt256)
+{
+    // Linear reflect: entry n = 128 + (gx >> 15); tx moves gx to n = 256 and 511.
+    Source reflect(true, GradientData::kSpreadReflect);
+    reflect.setInverse(0, 0, 0, 0, (256 - 128) << 15, 0);
+    EXPECT_EQ(reflect.entries(linearGradientSpan, 0, 1, 0)[0], 255);
+    reflect.setInverse(0, 0, 0, 0, (511 - 128) << 15, 0);
+    EXPECT_EQ(reflect.entries(linearGradientSpan, 0, 1, 0)[0], 0);
+    // Radial: u = gx >> 14 with v = 0, so d = u^2; 255^2 = 65025 < 65536 and
+    // u = 256 reaches the cap.
+    Source radial(false, GradientData::kSpreadPad);
+    radial.setInverse(0, 0, 0, 0, 255 << 14, 0);
+    EXPECT_EQ(radial.entries(radialGradientSpan, 0, 1, 0)[0], 255);
+    radial.setInverse(0, 0, 0, 0, 256 << 14, 0);
+    EXPECT_EQ(radial.entries(radialGradientSpan, 0, 1, 0)[0], 256);
+    // No u^2 + v^2 is 65535; 181^2 + 181^2 = 65522 is the largest below the cap.
+    radial.setInverse(0, 0, 0, 0, 181 << 14, 181 << 14);
+    EXPECT_EQ(radial.entries(radialGradientSpan, 0, 1, 0)[0], 255);   // floor(sqrt(65522))
+}
+
+// A per-pixel double evaluation of the focal parameter.
+double focalT(const GradientData& d, int32_t x, int32_t y, double f)
+{
+    int64_t px = int64_t(x) * 256, py = int64_t(y) * 256;
+    double gx = double(((int64_t(d.inverse.fx.a) * px + int64_t(d.inverse.fx.c) * py) >> 16) + d.inverse.tx);
+    double gy = double(((int64_t(d.inverse.fx.b) * px + int64_t(d.inverse.fx.d) * py) >> 16) + d.inverse.ty);
+    gx *= 1.0 / 4194304.0;
+    gy *= 1.0 / 4194304.0;
+    double k = 1.0 / (1.0 - f * f);
+    double a = k * f * (gx - f);
+    double b = k * ((gx - f) * (gx - f) + gy * gy) + a * a;
+    return a + std::sqrt(b);
+}
+
+TEST(GradientSpans, TheDoubleFocalFormRoundsTheExactParameterToNearest)
+{
+    std::mt19937 random(4949);
+    int32_t checked = 0;
+    for (int round = 0; round < 300; ++round) {
+        int32_t focal = randomIn(random, 128, 255) * (round % 2 ? 1 : -1);
+        uint8_t spread = kSpreads[round % 4];
+        Source s(false, spread, focal & 0x1ff);
+        ASSERT_EQ(s.data().focal, focal);
+        auto term = [&] { return randomIn(random, -8192, 8192) * 256; };
+        s.setInverse(term(), term(), term(), term(), randomIn(random, -1 << 23, 1 << 23), randomIn(random, -1 << 23, 1 << 23));
+        int32_t x0 = randomIn(random, 0, 500), x1 = x0 + randomIn(random, 1, 256), y = randomIn(random, 0, 500);
+        double f = std::abs(focal) > 250 ? std::copysign(0.9765625, focal) : focal / 256.0;
+        std::vector<int32_t> got = s.entries(focalGradientSpan, x0, x1, y);
+        for (int32_t x = x0; x < x1; ++x) {
+            double t256 = focalT(s.data(), x, y, f) * 256.0;
+            // Ties are decided by the last bits of the stepped sums: skip them.
+            if (std::abs(t256 - std::floor(t256) - 0.5) < 1e-6)
+                continue;
+            int32_t n = int32_t(std::clamp(std::nearbyint(t256), -1e9, 1e9));
+            int32_t want = spread == GradientData::kSpreadPad ? std::clamp(n, 0, 256)
+                         : spread == GradientData::kSpreadReflect ? ((n & 0x100) ? n ^ 0xff : n) & 0xff
+                                                                  : n & 0xff;
+            ASSERT_EQ(got[size_t(x - x0)], want) << round << " x " << x << " focal " << focal;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10000);
+}
+
+TEST(GradientSpans, TheEstimateFocalFormStaysNearThePerPixelMapping)
+{
+    std::mt19937 random(494949);
+    int32_t off = 0, total = 0, worst = 0;
+    for (int round = 0; round < 300; ++round) {
+        int32_t focal = randomIn(random, -127, 127);
+        uint8_t spread = kSpreads[round % 4];
+        Source s(false, spread, focal & 0x1ff);
+        if (s.data().type != GradientData::kFocal)
+            continue;
+        auto term = [&] { return randomIn(random, -8192, 8192) * 256; };
+        s.setInverse(term(), term(), term(), term(), randomIn(random, -1 << 23, 1 << 23), randomIn(random, -1 << 23, 1 << 23));
+        int32_t x0 = randomIn(random, 0, 500), x1 = x0 + randomIn(random, 1, 256), y = randomIn(random, 0, 500);
+        std::vector<int32_t> got = s.entries(focalGradientSpan, x0, x1, y);
+        for (int32_t x = x0; x < x1; ++x) {
+            int32_t want = gradientIndexFixed(s.data(), x, y);
+            int32_t diff = std::abs(got[size_t(x - x0)] - want);
+            if (spread != GradientData::kSpreadPad)
+                diff = std::min(diff, 256 - diff);   // across a fold or a wrap
+            worst = std::max(worst, diff);
+            off += diff != 0;
+            ++total;
+        }
+    }
+    printf("estimate focal form: %d of %d pixels off the per-pixel mapping, worst %d\n", off, total, worst);
+    EXPECT_LE(worst, 2);
+    EXPECT_LT(off, total / 1000);
+}
+
+TEST(GradientSpans, FocalValue127TakesTheEstimateAnd128TheDoubleForm)
+{
+    // Along one run t sweeps many entries: the estimate form truncates (and
+    // follows the per-pixel mapping), the double form rounds to nearest.
+    for (int32_t focal : { 127, 128 }) {
+        Source s(false, GradientData::kSpreadPad, focal);
+        s.setInverse(0x2300, 0x1100, 0x0700, 0x2900, -(1 << 21), 1 << 20);
+        std::vector<int32_t> got = s.entries(focalGradientSpan, 0, 200, 3);
+        int32_t asNearest = 0, asPerPixel = 0;
+        for (int32_t x = 0; x < 200; ++x) {
+            double t256 = focalT(s.data(), x, 3, focal / 256.0) * 256.0;
+            asNearest += got[size_t(x)] == std::clamp(int32_t(std::nearbyint(t256)), 0, 256);
+            asPerPixel += got[size_t(x)] == gradientIndexFixed(s.data(), x, 3);
+        }
+        if (focal == 127) {
+            EXPECT_GE(asPerPixel, 190);
+            EXPECT_LE(asNearest, 160);
+        } else {
+            EXPECT_EQ(asNearest, 200);
+            EXPECT_LE(asPerPixel, 160);
+        }
+    }
+}
+
+TEST(GradientSpans, TheFloatSpread)
+{
+    struct Case {
+        uint8_t spread;
+        float t, want;
+    } cases[] = {
+        { GradientData::kSpreadReflect, -0.25f, 0.25f }, { GradientData::kSpreadReflect, 1.25f, 0.75f },
+        { GradientData::kSpreadReflect, 2.25f, 0.25f },  { GradientData::kSpreadRepeat, -0.25f, 0.75f },
+        { GradientData::kSpreadRepeat, 3.5f, 0.5f },     { GradientData::kSpreadPad, 1.5f, 1.0f },
+        { GradientData::kSpreadPad, -0.5f, 0.0f },       { 12, 1.5f, 1.0f },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gradientSpread(c.spread, c.t), c.want) << int(c.spread) << " " << c.t;
+}
+
+TEST(GradientSpans, AMissingRampLeavesTheBufferAlone)
+{
+    Source s(true, GradientData::kSpreadPad);
+    s.data().ramp = nullptr;
+    s.data().floatRamp = nullptr;
+    RPixel out[4] = { { 1, 2, 3, 4 }, { 1, 2, 3, 4 }, { 1, 2, 3, 4 }, { 1, 2, 3, 4 } };
+    for (GradientSpanKernel kernel : { linearGradientSpan, radialGradientSpan, focalGradientSpan, linearGradientSpanSmooth,
+             radialGradientSpanSmooth }) {
+        EXPECT_FALSE(kernel(s.source, 0, 4, out));
+        for (const RPixel& p : out)
+            EXPECT_EQ(p, (RPixel { 1, 2, 3, 4 }));
+    }
+}
+
+TEST(GradientSpans, SelectionBySizeAndType)
+{
+    EXPECT_EQ(gradientSpanKernel(GradientData::kLinear, 4), linearGradientSpan);
+    EXPECT_EQ(gradientSpanKernel(GradientData::kRadial, 4), radialGradientSpan);
+    EXPECT_EQ(gradientSpanKernel(GradientData::kFocal, 4), focalGradientSpan);
+    EXPECT_EQ(gradientSpanKernel(GradientData::kLinear, 8), linearGradientSpanSmooth);
+    EXPECT_EQ(gradientSpanKernel(GradientData::kRadial, 16), radialGradientSpanSmooth);
+    EXPECT_EQ(gradientSpanKernel(GradientData::kFocal, 8), radialGradientSpanSmooth);
+}
+
+} // namespace
+} // namespace coreplayer

@@ -1,0 +1,242 @@
+// Glyph runs over rows and frames: lazy images, moving up the target,
+// starting a new set, worker copies, settings records, release, and the
+// GPU hand-off.
+
+#include "render/raster/glyphs/GlyphGpu.h"
+#include "tests/render/raster/context/RasterTestSupport.h"
+#include "tests/render/raster/glyphs/GlyphRunSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+namespace coreplayer::testing {
+
+namespace {
+
+constexpr uint32_t kRed = 0xffff0000u;
+
+// A glyph the renderer makes on demand: image 'which' at (x, y).
+GlyphRecord lazy(uint16_t which, int32_t x, int32_t y, int32_t height)
+{
+    GlyphRecord r;
+    r.render.glyphIndex = which;
+    r.render.x = x;
+    r.render.y = y;
+    r.ymin = y;
+    r.ymax = y + height;
+    r.colour = kRed;
+    return r;
+}
+
+bool painted(RunSource& s, int32_t y, int32_t x) { return s.span(y, x, x + 1, kWhite)[0] != kWhite; }
+
+TEST(GlyphRunRows, ImagesAreRenderedOnTheirFirstRowAndMovingUpRebuildsFromTheFirstGlyph)
+{
+    ImageStore store;
+    TestGlyphRenderer renderer;
+    renderer.images = { store.grey({ { 255 } }), store.grey({ { 255 } }) };
+    RunSource s(ColorKind::GreyGlyphs);
+    s.run().glyphContext = &renderer;
+    s.run().addGlyph(lazy(0, 2, 0, 1), 0);
+    s.run().addGlyph(lazy(1, 3, 10, 1), 0);
+    s.run().addGlyph(lazy(7, 4, 10, 1), 0);   // the renderer cannot make it
+    EXPECT_TRUE(painted(s, 0, 2));
+    EXPECT_EQ(renderer.renders, 1);
+    EXPECT_TRUE(painted(s, 10, 3));
+    EXPECT_FALSE(painted(s, 10, 4));
+    EXPECT_EQ(renderer.renders, 3);
+    EXPECT_TRUE(renderer.lockHeldWhileRendering);
+    // Back up: the first glyph is found again, and not rendered twice.
+    EXPECT_TRUE(painted(s, 0, 2));
+    EXPECT_FALSE(painted(s, 5, 2));
+    EXPECT_EQ(renderer.images[0]->referenceCount, 1);
+    // Images the producer attached are never rendered lazily.
+    RunSource attached(ColorKind::GreyGlyphs);
+    attached.run().glyphContext = &renderer;
+    GlyphRecord r = lazy(0, 2, 0, 1);
+    r.imageState = 1;
+    attached.run().addGlyph(r, 0);
+    EXPECT_FALSE(painted(attached, 0, 2));
+}
+
+TEST(GlyphRunRows, AddingAfterPaintingStartsANewSetAndGrowthKeepsEveryGlyph)
+{
+    ImageStore store;
+    GlyphImage* dot = store.grey({ { 255 } });
+    RunSource s(ColorKind::GreyGlyphs);
+    // More glyphs than the first capacity, in descending rows.
+    for (int32_t i = 0; i < 40; ++i)
+        s.run().addGlyph(placed(dot, i, 39 - i, kRed), 0);
+    EXPECT_EQ(s.run().capacity, 64);
+    for (int32_t i = 0; i < 40; ++i)
+        EXPECT_TRUE(painted(s, 39 - i, i)) << i;
+    s.run().addGlyph(placed(dot, 50, 0, kRed), 0);
+    EXPECT_EQ(s.run().count, 1);
+    EXPECT_TRUE(painted(s, 0, 50));
+    EXPECT_FALSE(painted(s, 39, 0));
+}
+
+TEST(GlyphRunRows, AWorkerCopySharesTheGlyphsAndKeepsItsOwnRowState)
+{
+    ImageStore store;
+    GlyphImage* dot = store.grey({ { 255 } });
+    RunSource s(ColorKind::GreyGlyphs);
+    for (int32_t i = 0; i < 12; ++i)
+        s.run().addGlyph(placed(dot, i, 5, kRed), 0);
+    EXPECT_TRUE(painted(s, 5, 3));
+    RasterContext worker(nullptr, nullptr);
+    GlyphImageRun* copy = GlyphImageRun::copyForWorker(worker, s.run());
+    EXPECT_EQ(copy->records, s.run().records);
+    EXPECT_EQ(copy->currentRow, GlyphImageRun::kNoRow);
+    RColor copySource(true);
+    copySource.kind = ColorKind::GreyGlyphs;
+    copySource.kindData = copy;
+    copySource.context = &worker;
+    worker.currentRow = 5;
+    RPixel out[12];
+    std::fill(out, out + 12, kWhite);
+    GlyphImageRun::compositeGreySpan(copySource, 0, 12, out);
+    EXPECT_TRUE(std::none_of(out, out + 12, [](const RPixel& p) { return p == kWhite; }));
+    EXPECT_GE(copy->activeCapacity, 13);   // grown in the worker's pool
+    EXPECT_EQ(s.run().currentRow, 5);
+    copySource.kindData = nullptr;
+}
+
+TEST(GlyphRunRows, SettingsRecordsAreKeptOnceEach)
+{
+    ImageStore store;
+    GlyphImage* dot = store.grey({ { 255 } });
+    RunSource s(ColorKind::GreyGlyphs);
+    GlyphRenderSettings a = GlyphRenderSettings::defaults();
+    GlyphRenderSettings b = a;
+    b.words[0] = std::bit_cast<uint32_t>(12.0f);
+    GlyphRenderSettings zero = a;
+    zero.words[3] = std::bit_cast<uint32_t>(0.0f);
+    GlyphRenderSettings minusZero = a;
+    minusZero.words[3] = std::bit_cast<uint32_t>(-0.0f);
+    for (const GlyphRenderSettings* settings : { &a, &b, &a, &zero, &minusZero })
+        s.run().addGlyphWithSettings(placed(dot, 0, 0, kRed), *settings);
+    EXPECT_EQ(s.run().settingsCount, 3);
+    EXPECT_GE(s.run().settingsCapacity, 3);
+    const uint16_t expected[] = { 0, 1, 0, 2, 2 };
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(s.run().records[i].settingsIndex, expected[i]) << i;
+}
+
+TEST(GlyphRunRows, ReleasingTheSourceReturnsImagesAndEmptiesTheRun)
+{
+    ImageStore store;
+    TestGlyphRenderer renderer;
+    GlyphImage* dot = store.grey({ { 255 } });
+    Target t(8, 4, kStoreArgb, 1);
+    RColor source;
+    RColor::setKind(source, ColorKind::GreyGlyphs);
+    auto& run = *static_cast<GlyphImageRun*>(source.kindData);
+    run.glyphContext = &renderer;
+    // An empty run: only the counters and the index mapping change.
+    run.releaseImages();
+    EXPECT_EQ(renderer.releases, 0);
+    for (int32_t i = 0; i < 3; ++i) {
+        ++dot->referenceCount;
+        run.addGlyph(placed(dot, i, 0, kRed), 0);
+    }
+    run.addOutlineGlyph(OutlineGlyph {});
+    RColor::buildCache(source, &t.context);
+    RColor::releaseCache(source);
+    EXPECT_EQ(dot->referenceCount, 0);
+    EXPECT_EQ(renderer.releases, 3);
+    EXPECT_EQ(run.count, 0);
+    EXPECT_EQ(run.outlineCount, 0);
+    EXPECT_EQ(run.capacity, 0);
+    EXPECT_EQ(run.records, nullptr);
+    EXPECT_EQ(run.index, nullptr);
+    EXPECT_EQ(run.active, nullptr);
+    EXPECT_EQ(run.settings, nullptr);
+    EXPECT_EQ(run.outlines, nullptr);
+    // The arrays grow again on next use.
+    run.addGlyph(placed(dot, 1, 0, kRed), 0);
+    EXPECT_EQ(run.capacity, GlyphImageRun::kRegrowCapacity);
+    RColor::buildCache(source, &t.context);
+    source.seeThrough = 1;
+    run.sortForPainting();
+    t.context.currentRow = 0;
+    RPixel out[2] = { kWhite, kWhite };
+    source.span(source, 0, 2, out);
+    EXPECT_EQ(out[0], kWhite);
+    EXPECT_NE(out[1], kWhite);
+    run.glyphContext = nullptr;
+}
+
+struct TestAtlas final : GpuQuadAtlas {
+    struct Quad {
+        GlyphImage* image;
+        GlyphQuadBounds bounds;
+        uint32_t argb;
+    };
+    std::vector<Quad> quads;
+    void addQuad(GlyphImage* image, const GlyphQuadBounds& bounds, uint32_t argb) override
+    {
+        quads.push_back({ image, bounds, argb });
+    }
+};
+
+struct TestGpu final : GlyphGpuRenderer {
+    TestAtlas atlas;
+    bool hasAtlas = true;
+    std::vector<uint16_t> outlines;
+    GpuQuadAtlas* quadAtlas() override { return hasAtlas ? &atlas : nullptr; }
+    void drawOutlineGlyph(const OutlineGlyph& glyph) override { outlines.push_back(glyph.glyphIndex); }
+};
+
+TEST(GlyphRunGpu, ImagesBecomeQuadsInIndexOrderAndOutlinesAreHandedOver)
+{
+    ImageStore store;
+    TestGlyphRenderer renderer;
+    renderer.images = { store.grey({ { 255, 255 } }) };
+    GlyphImage* empty = store.grey({});
+    GlyphImage* dot = store.grey({ { 9 } });
+    auto fill = [&](GlyphImageRun& run) {
+        run.glyphContext = &renderer;
+        run.addGlyph(placed(dot, 1, 20, 0x80112233u), 0);
+        run.addGlyph(placed(empty, 0, 0, kRed), 0);
+        run.addGlyph(lazy(0, 7, 3, 1), 0);
+        OutlineGlyph o;
+        o.glyphIndex = 42;
+        run.addOutlineGlyph(o);
+        run.sortForPainting();
+    };
+    {
+        GlyphImageRun run;
+        fill(run);
+        TestGpu gpu;
+        drawGlyphsOnGpu(run, &gpu);
+        ASSERT_EQ(gpu.atlas.quads.size(), 2u);
+        EXPECT_EQ(gpu.atlas.quads[0].image, renderer.images[0]);
+        EXPECT_EQ(gpu.atlas.quads[0].bounds.xmin, 7);
+        EXPECT_EQ(gpu.atlas.quads[0].bounds.xmax, 9);
+        EXPECT_EQ(gpu.atlas.quads[0].argb, kRed);
+        EXPECT_EQ(gpu.atlas.quads[1].image, dot);
+        EXPECT_EQ(gpu.atlas.quads[1].bounds.ymin, 20);
+        EXPECT_EQ(gpu.atlas.quads[1].argb, 0x80112233u);
+        EXPECT_EQ(gpu.outlines, std::vector<uint16_t> { 42 });
+        run.releaseImages();
+        EXPECT_EQ(renderer.images[0]->referenceCount, 0);
+        EXPECT_EQ(run.outlineCount, 0);
+    }
+    {
+        // No atlas: neither quads nor outlines.
+        GlyphImageRun run;
+        fill(run);
+        TestGpu gpu;
+        gpu.hasAtlas = false;
+        drawGlyphsOnGpu(run, &gpu);
+        EXPECT_TRUE(gpu.outlines.empty());
+        drawGlyphsOnGpu(run, nullptr);
+        run.releaseImages();
+    }
+}
+
+} // namespace
+
+} // namespace coreplayer::testing
