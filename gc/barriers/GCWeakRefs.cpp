@@ -45,13 +45,13 @@ GCWeakRef* GC::getWeakRef(const void* object)
     if (!object)
         return nullWeakRef();
     uintptr_t key = reinterpret_cast<uintptr_t>(object);
-    // 1.
+    // One weak reference per object.
     if (uintptr_t existing = m_weakRefs.get(key))
         return reinterpret_cast<GCWeakRef*>(existing);
-    // 2. About to die.
+    // An object the sweep is about to free gets the null reference.
     if (isFinishingCycle() && !isMarked(object))
         return nullWeakRef();
-    // 3.
+    // A new reference, recorded in the table and in the object's mark bits.
     void* memory = alloc(sizeof(GCWeakRef), kZero);
     auto* ref = new (memory) GCWeakRef(object);
     if (!m_weakRefs.put(key, reinterpret_cast<uintptr_t>(ref))) {

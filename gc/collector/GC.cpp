@@ -1,5 +1,7 @@
 #include "gc/collector/GC.h"
 
+#include "base/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPITime.h"
 #include "gc/collector/GCAlloc.h"
 #include "gc/collector/GCObject.h"
 #include "gc/enter/GCAutoEnter.h"
@@ -9,8 +11,6 @@
 #include "gc/roots/GCRoot.h"
 #include "gc/roots/RootMemory.h"
 #include "gc/sampling/AllocationSampler.h"
-#include "gc/vmpi/VMPIAlloc.h"
-#include "gc/vmpi/VMPITime.h"
 
 #include <cstring>
 #include <new>

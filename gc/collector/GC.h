@@ -18,7 +18,7 @@
 #include "gc/large/PageMap.h"
 #include "gc/marking/MarkStack.h"
 #include "gc/policy/GCPolicyManager.h"
-#include "gc/barriers/GCHashtable.h"
+#include "gc/barriers/AddressMap.h"
 #include "gc/rc/ZeroCountTable.h"
 
 #include <cstddef>
@@ -49,11 +49,6 @@ public:
     static constexpr uint32_t kRCObject = 0x08;
     static constexpr uint32_t kExactlyTraced = 0x10;
     static constexpr uint32_t kCanFail = 0x20;
-
-    static constexpr uint32_t kConservativeRecursionBudget = 20;
-    static constexpr size_t kScanPieceBytes = kLargestSmallObject;   // ranges are scanned in pieces
-    static constexpr uint32_t kSweepPieceMicros = 1000;    // lazy sweeping before a mark, per piece
-    static constexpr uint32_t kBlocksPerSweepPiece = 1000;  // the first guess of what a piece sweeps
 
     GC(GCHeap* heap, const GCConfig& config = GCConfig());
     ~GC() override;
@@ -194,7 +189,15 @@ public:
     // Tests: makes every mark-stack growth fail from now on (or not).
     void setMarkStackGrowthFailsForTesting(bool fail);
 
-    // ---- Collector internals used by the allocators, roots and marker. ----
+private:
+    // ---- The internal interface: its allocators, marker and roots reach it
+    // through GCInternal (gc/collector/GCInternal.h). ----
+    friend class GCInternal;
+
+    static constexpr uint32_t kConservativeRecursionBudget = 20;
+    static constexpr size_t kScanPieceBytes = kLargestSmallObject;   // ranges are scanned in pieces
+    static constexpr uint32_t kSweepPieceMicros = 1000;    // lazy sweeping before a mark, per piece
+    static constexpr uint32_t kBlocksPerSweepPiece = 1000;  // the first guess of what a piece sweeps
 
     // Charges an allocation to the budget; runs collection work when it is exhausted.
     void chargeAllocation(size_t bytes)
@@ -227,7 +230,6 @@ public:
     void clearWeakRef(const void* object, bool shrink = false);
 
     // Roots and callbacks (GCRoot and GCCallback link themselves).
-    base::SpinLock& rootLock() { return m_rootLock; }
     void addRoot(GCRoot* root);
     void removeRoot(GCRoot* root);
     void addCallback(GCCallback* callback);
@@ -240,9 +242,7 @@ public:
     void scanRange(const void* start, size_t size, RangeTag tag, const void* owner, bool interiorAllowed);
     void markDrain();
     void drainWithOverflowHandling();
-    bool inMarkIncrementOrRootScan() const { return m_markDepth != 0; }
 
-private:
     friend class GCRoot;
     friend class LargeObjectAllocator;
     friend class ZeroCountTable;
@@ -351,7 +351,7 @@ private:
     uint32_t m_maxPagesOwned = 0;
 
     ZeroCountTable m_zeroCountTable { this };
-    GCHashtable m_weakRefs { GCHashtable::kWeakRefTableCapacity };
+    GCHashtable m_weakRefs { GCHashtable::kDefaultCapacity };
     GCWeakRef* m_nullWeakRef = nullptr;
     String16Context* m_string16Context = nullptr;
     GCMemoryVisitor* m_memoryVisitor = nullptr;

@@ -1,11 +1,11 @@
 #include "gc/collector/GCAlloc.h"
 
 #include "base/FatalStop.h"
-#include "gc/collector/GC.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/collector/GCObject.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/sampling/AllocationSampler.h"
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 #include <cstring>
 
@@ -90,7 +90,7 @@ GCAlloc::GCAlloc(GC* gc, AllocatorKind kind, uint32_t sizeClass, uint32_t kindIn
         m_divisionShift = shift;
     }
     m_quickListRoom = m_quickListLimit = m_itemsPerBlock;
-    gc->chargeQuickListBudget(int64_t(m_itemsPerBlock) * m_itemSize);
+    GCInternal::chargeQuickListBudget(gc, int64_t(m_itemsPerBlock) * m_itemSize);
 }
 
 GCAlloc::~GCAlloc()
@@ -98,7 +98,7 @@ GCAlloc::~GCAlloc()
     m_quickList = nullptr;
     while (m_firstBlock)
         releaseBlock(m_firstBlock);
-    m_gc->creditQuickListBudget(m_quickListLimit * m_itemSize);
+    GCInternal::creditQuickListBudget(m_gc, m_quickListLimit * m_itemSize);
     VMPI_free(m_blockArray);
 }
 
@@ -107,7 +107,7 @@ bool GCAlloc::reserveBlockSlot(bool canFail)
     if (m_blockCount < m_blockArrayCapacity)
         return true;
     uint32_t capacity = m_blockArrayCapacity ? m_blockArrayCapacity * 2 : 16;
-    auto* grown = static_cast<GCBlockHeader**>(VMPI_alloc(size_t(capacity) * sizeof(GCBlockHeader*), canFail ? kAllocCanFail : kAllocNone));
+    auto* grown = static_cast<GCBlockHeader**>(VMPI_alloc(size_t(capacity) * sizeof(GCBlockHeader*), canFail ? base::kAllocCanFail : base::kAllocNone));
     if (!grown)
         return false;
     if (m_blockCount)
@@ -167,7 +167,7 @@ void GCAlloc::unlinkNeedsSweep(GCBlockHeader* block)
     if (!unlinkSpaceLinks(m_needsSweep, block))
         brokenLink();
     block->flags &= uint8_t(~GCBlockHeader::kOnNeedsSweep);
-    m_gc->countBlocksToSweep(-1);
+    GCInternal::countBlocksToSweep(m_gc, -1);
 }
 
 void GCAlloc::unlinkBlock(GCBlockHeader* block)
@@ -211,14 +211,14 @@ GCBlockHeader* GCAlloc::createBlock(bool canFail)
         return nullptr;
     uint8_t* bits = nullptr;
     if (!m_bitsInBlock) {
-        bits = m_gc->allocBits(m_sizeClass, m_kindIndex, m_bitsBytes, canFail);
+        bits = GCInternal::allocBits(m_gc, m_sizeClass, m_kindIndex, m_bitsBytes, canFail);
         if (!bits)
             return nullptr;
     }
-    auto* block = static_cast<GCBlockHeader*>(m_gc->allocPagesWithMap(1, m_partition, PageKind::Block, true, canFail));
+    auto* block = static_cast<GCBlockHeader*>(GCInternal::allocPagesWithMap(m_gc, 1, m_partition, PageKind::Block, true, canFail));
     if (!block) {
         if (bits)
-            m_gc->freeBits(bits, m_sizeClass, m_kindIndex, m_bitsBytes);
+            GCInternal::freeBits(m_gc, bits, m_sizeClass, m_kindIndex, m_bitsBytes);
         return nullptr;
     }
     char* page = reinterpret_cast<char*>(block);
@@ -267,8 +267,8 @@ void GCAlloc::releaseBlock(GCBlockHeader* block)
 void GCAlloc::freeBlockMemory(GCBlockHeader* block)
 {
     if (!m_bitsInBlock)
-        m_gc->freeBits(block->bits, m_sizeClass, m_kindIndex, m_bitsBytes);
-    m_gc->freePagesWithMap(block, 1, m_partition);
+        GCInternal::freeBits(m_gc, block->bits, m_sizeClass, m_kindIndex, m_bitsBytes);
+    GCInternal::freePagesWithMap(m_gc, block, 1, m_partition);
 }
 
 // ---- Allocation ----
@@ -276,7 +276,7 @@ void GCAlloc::freeBlockMemory(GCBlockHeader* block)
 void* GCAlloc::alloc(uint32_t flags)
 {
     // 1-2. The budget, then the bytes in use.
-    m_gc->chargeAllocation(m_itemSize);
+    GCInternal::chargeAllocation(m_gc, m_itemSize);
     m_bytesInUse += m_itemSize;
     // 3. The quick list, else the slow path.
     void* item = m_quickList;
@@ -332,7 +332,7 @@ void* GCAlloc::allocSlow(uint32_t flags, bool& fromSlowPath)
 void GCAlloc::pushQuickList(void* item)
 {
     if (m_quickListRoom <= 0) {
-        m_gc->chargeQuickListBudget(int64_t(m_itemsPerBlock) * m_itemSize);
+        GCInternal::chargeQuickListBudget(m_gc, int64_t(m_itemsPerBlock) * m_itemSize);
         m_quickListRoom += m_itemsPerBlock;
         m_quickListLimit += m_itemsPerBlock;
     }
@@ -350,22 +350,22 @@ void GCAlloc::free(void* item)
     if (AllocationSampler* s = m_gc->sampler()) [[unlikely]]
         s->recordDelete(item, m_itemSize);
     auto* block = static_cast<GCBlockHeader*>(pageHeaderOf(item));
-    // 1. The marker may still read it: only clear it.
+    // The marker may still read it: only clear it.
     if (m_gc->isMarking() && (m_gc->isFinalizing() || (b & MarkBits::kColourMask) == MarkBits::kQueued)) {
         size_t keep = (b & (MarkBits::kFinalizable | MarkBits::kExactlyTraced)) ? sizeof(void*) : 1;
         std::memset(static_cast<char*>(item) + keep, 0, m_itemSize - keep);
         *bits = uint8_t(b & ~MarkBits::kFinalizable);
         if (b & MarkBits::kHasWeakRef)
-            m_gc->clearWeakRef(item);
+            GCInternal::clearWeakRef(m_gc, item);
         return;
     }
-    // 2.
+    // Free: its bytes no longer count, and it is zeroed.
     *bits = MarkBits::kFree;
     m_bytesInUse -= m_itemSize;
     if (b & MarkBits::kHasWeakRef)
-        m_gc->clearWeakRef(item);
+        GCInternal::clearWeakRef(m_gc, item);
     zeroItem(item);
-    // 3. A block waiting to be swept keeps its own items.
+    // A block waiting to be swept keeps its own items.
     if (block->flags & GCBlockHeader::kOnNeedsSweep) {
         *static_cast<void**>(item) = block->firstFree;
         block->firstFree = item;
@@ -373,10 +373,10 @@ void GCAlloc::free(void* item)
         sweepBlock(block);
         return;
     }
-    // 4.
+    // Any other goes to the quick list; one from a block without flags is credited to the policy.
     pushQuickList(item);
     if (!block->flags)
-        m_gc->creditAllocation(m_itemSize);
+        GCInternal::creditAllocation(m_gc, m_itemSize);
 }
 
 void GCAlloc::coalesceQuickList()
@@ -395,7 +395,7 @@ void GCAlloc::coalesceQuickList()
     }
     int64_t excess = m_quickListLimit - m_itemsPerBlock;
     if (excess > 0)
-        m_gc->creditQuickListBudget(excess * m_itemSize);
+        GCInternal::creditQuickListBudget(m_gc, excess * m_itemSize);
     m_quickListRoom = m_quickListLimit = m_itemsPerBlock;
     // Blocks that are wholly free go back to the heap.
     GCBlockHeader* block = m_firstWithSpace;
@@ -435,7 +435,7 @@ void GCAlloc::finalize()
         block->sweepParity = parity;
         if (releaseNow) {
             unlinkBlock(block);   // the array's last block takes slot i
-            m_gc->queueEmptyBlock(block);
+            GCInternal::queueEmptyBlock(m_gc, block);
             continue;
         }
         ++i;
@@ -525,7 +525,7 @@ void GCAlloc::finalizeBlock(GCBlockHeader* block, bool& releaseNow)
     }
     unlinkWithSpace(block);
     block->flags |= GCBlockHeader::kOnNeedsSweep;
-    m_gc->countBlocksToSweep(1);
+    GCInternal::countBlocksToSweep(m_gc, 1);
     block->prevWithSpace = nullptr;
     block->nextWithSpace = m_needsSweep;
     if (m_needsSweep)
@@ -577,7 +577,7 @@ void GCAlloc::sweepBlock(GCBlockHeader* block)
         if (colour == MarkBits::kFree)
             continue;
         if (b & MarkBits::kHasWeakRef)
-            m_gc->clearWeakRef(item);
+            GCInternal::clearWeakRef(m_gc, item);
         *bits = MarkBits::kFree;
         zeroItem(item);
         *reinterpret_cast<void**>(item) = block->firstFree;
@@ -624,8 +624,8 @@ void GCAlloc::rescanMarked()
             char* item = block->firstItem + size_t(i) * m_itemSize;
             uint8_t* bits = markByteOf(item);
             if ((*bits & MarkBits::kColourMask) == MarkBits::kMarked) {
-                m_gc->traceObject(item, bits);
-                m_gc->markDrain();
+                GCInternal::traceObject(m_gc, item, bits);
+                GCInternal::markDrain(m_gc);
             }
         }
     }

@@ -3,6 +3,8 @@
 
 #include "gc/collector/GC.h"
 
+#include "base/vmpi/VMPILog.h"
+#include "base/vmpi/VMPITime.h"
 #include "gc/collector/GCAlloc.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/enter/GCAutoEnter.h"
@@ -12,8 +14,6 @@
 #include "gc/large/LargeObjectAllocator.h"
 #include "gc/roots/GCCallback.h"
 #include "gc/sampling/CollectorPhases.h"
-#include "gc/vmpi/VMPILog.h"
-#include "gc/vmpi/VMPITime.h"
 
 #include <algorithm>
 

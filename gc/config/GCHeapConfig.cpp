@@ -1,6 +1,6 @@
 #include "gc/config/GCHeapConfig.h"
 
-#include "gc/vmpi/VMPILog.h"
+#include "base/vmpi/VMPILog.h"
 
 #include <cfloat>
 #include <cstdio>

@@ -2,9 +2,9 @@
 
 #include "base/FatalStop.h"
 #include "base/SpinLock.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/fixed/FixedThreadCache.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPIAlloc.h"
 
 #include <cstring>
 
@@ -69,7 +69,7 @@ size_t FixedAlloc::bytesInUse() const
 // Lock held on entry and on return.
 bool FixedAlloc::createBlock(uint32_t flags)
 {
-    uint32_t heapFlags = GCHeap::kExpand | ((flags & KKgc::kAllocCanFail) ? GCHeap::kCanFail : 0);
+    uint32_t heapFlags = GCHeap::kExpand | ((flags & base::kAllocCanFail) ? GCHeap::kCanFail : 0);
     if (m_releasesClassLock)
         unlock();
     auto* b = static_cast<FixedBlock*>(m_heap->allocPages(m_partition, 1, heapFlags));
@@ -162,14 +162,14 @@ void* FixedAlloc::alloc(uint32_t flags)
     // 3. None: may fail, or the heap is inconsistent (allocPages aborts first).
     if (!m_firstWithSpace) {
         unlock();
-        if (flags & KKgc::kAllocCanFail)
+        if (flags & base::kAllocCanFail)
             return nullptr;
         m_heap->reportInconsistentState("Failed to abort");
     }
     // 4. Take an item from the head block.
     void* item = takeItem();
-    // 5.
-    if (flags & KKgc::kAllocZero)
+    // 5. Zero-filled when asked.
+    if (flags & base::kAllocZero)
         memset(item, 0, m_itemSize);
     unlock();
     return item;
@@ -183,7 +183,7 @@ uint32_t FixedAlloc::allocBatch(void** items, uint32_t count, uint32_t flags)
         if (!m_firstWithSpace)
             createBlock(flags);
         if (!m_firstWithSpace) {
-            if (taken || (flags & KKgc::kAllocCanFail))
+            if (taken || (flags & base::kAllocCanFail))
                 break;
             unlock();
             m_heap->reportInconsistentState("Failed to abort");

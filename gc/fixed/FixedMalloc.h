@@ -6,15 +6,21 @@
 // globalAlloc, slice 3 most native records and the collector's roots.
 
 #include "base/SpinLock.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/GCLayout.h"
 #include "gc/fixed/FixedAlloc.h"
-#include "gc/vmpi/VMPIAlloc.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace KKgc {
+
+// FixedMalloc::alloc takes the flags of VMPI_alloc.
+using base::AllocFlags;
+using base::kAllocCanFail;
+using base::kAllocNone;
+using base::kAllocZero;
 
 class GCHeap;
 

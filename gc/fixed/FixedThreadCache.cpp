@@ -4,7 +4,7 @@
 #include "gc/fixed/FixedAlloc.h"
 #include "gc/fixed/FixedMalloc.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 #include <emmintrin.h>
 #include <pthread.h>

@@ -1,11 +1,11 @@
 #include "gc/heap/GCHeap.h"
 
 #include "base/FatalStop.h"
+#include "base/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPILog.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/fixed/FixedMalloc.h"
 #include "gc/fixed/FixedThreadCache.h"
-#include "gc/vmpi/VMPIAlloc.h"
-#include "gc/vmpi/VMPILog.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +27,31 @@ alignas(FixedMalloc) unsigned char s_sliceStorage[kFixedMallocSliceCount][sizeof
 constexpr uint32_t kSlicePartitions[kFixedMallocSliceCount] = { 1, 4, 3, 1 };
 
 constexpr uint32_t kMaxRunPages = 0xFFFFF;   // page counts whose byte size fits 32 bits
+
+// The heap's part in system allocation (VMPI_alloc), for the heap there is now.
+bool signalOutOfMemoryOfHeap(size_t size, int attempt)
+{
+    GCHeap* heap = GCHeap::instance();
+    if (heap)
+        heap->signalOutOfMemory(size, attempt);
+    return heap != nullptr;
+}
+
+bool abortHeap()
+{
+    if (GCHeap* heap = GCHeap::instance())
+        heap->abort();
+    return false;
+}
+
+bool signalObjectTooLargeOfHeap()
+{
+    if (GCHeap* heap = GCHeap::instance())
+        heap->signalObjectTooLarge();
+    return false;
+}
+
+constexpr VMPIMemoryHandlers kHeapMemoryHandlers { &signalOutOfMemoryOfHeap, &abortHeap, &signalObjectTooLargeOfHeap };
 
 } // namespace
 
@@ -50,6 +75,7 @@ void GCHeap::init(const GCHeapConfig& config)
     if (config.listGuardCookie)
         VMPI_debugLog("Vector smash protection is enabled.\n");
     s_instance.store(heap, std::memory_order_release);
+    VMPI_setMemoryHandlers(&kHeapMemoryHandlers);
 }
 
 GCHeap::GCHeap(const GCHeapConfig& config)

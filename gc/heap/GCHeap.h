@@ -11,13 +11,13 @@
 // count and the threads' frame pointers.
 
 #include "base/SpinLock.h"
+#include "base/vmpi/VMPIThreads.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/HeapLock.h"
 #include "gc/heap/HeapPartition.h"
 #include "gc/heap/MemoryStatus.h"
 #include "gc/heap/PointerList.h"
 #include "gc/heap/ReservedRange.h"
-#include "gc/vmpi/VMPIThreads.h"
 
 #include <atomic>
 #include <cstddef>

@@ -2,11 +2,11 @@
 
 #include "gc/heap/GCHeap.h"
 
+#include "base/vmpi/VMPILog.h"
+#include "base/vmpi/VMPIMemory.h"
 #include "gc/enter/GCBase.h"
 #include "gc/fixed/FixedMalloc.h"
 #include "gc/heap/MemoryMeasureLog.h"
-#include "gc/vmpi/VMPILog.h"
-#include "gc/vmpi/VMPIMemory.h"
 
 namespace KKgc {
 

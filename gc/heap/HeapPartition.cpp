@@ -1,8 +1,8 @@
 #include "gc/heap/HeapPartition.h"
 
+#include "base/vmpi/VMPILog.h"
+#include "base/vmpi/VMPIMemory.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPILog.h"
-#include "gc/vmpi/VMPIMemory.h"
 
 #include <cstring>
 

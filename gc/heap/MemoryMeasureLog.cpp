@@ -1,7 +1,7 @@
 #include "gc/heap/MemoryMeasureLog.h"
 
+#include "base/vmpi/VMPILog.h"
 #include "gc/GCLayout.h"
-#include "gc/vmpi/VMPILog.h"
 
 namespace KKgc {
 

@@ -1,8 +1,8 @@
 #include "gc/heap/ReservedRange.h"
 
 #include "base/FaultInjection.h"
+#include "base/vmpi/VMPIMemory.h"
 #include "gc/GCLayout.h"
-#include "gc/vmpi/VMPIMemory.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "gc/large/LargeObjectAllocator.h"
 
-#include "gc/collector/GC.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/collector/GCObject.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/sampling/AllocationSampler.h"
@@ -19,7 +19,7 @@ LargeObjectAllocator::~LargeObjectAllocator()
 {
     while (LargeObjectHeader* header = m_objects) {
         unlink(header);
-        m_gc->freePagesWithMap(header, header->pages(), m_partition);
+        GCInternal::freePagesWithMap(m_gc, header, header->pages(), m_partition);
     }
 }
 
@@ -31,11 +31,11 @@ void* LargeObjectAllocator::alloc(size_t size, uint32_t flags)
     uint32_t pages = largeObjectPagesFor(size);
     uint32_t usable = uint32_t(size_t(pages) * kPageSize - kLargeHeaderBytes);
     // 3. The budget.
-    m_gc->chargeAllocation(usable);
+    GCInternal::chargeAllocation(m_gc, usable);
     // 4. The pages.
     bool zero = flags & (GC::kZero | GC::kContainsPointers);
     auto* header = static_cast<LargeObjectHeader*>(
-        m_gc->allocPagesWithMap(pages, m_partition, PageKind::LargeFirst, zero, flags & GC::kCanFail));
+        GCInternal::allocPagesWithMap(m_gc, pages, m_partition, PageKind::LargeFirst, zero, flags & GC::kCanFail));
     if (!header)
         return nullptr;
     // 5. The header; a sweep still to come keeps an object born during finalization.
@@ -84,15 +84,15 @@ void LargeObjectAllocator::free(void* object)
         std::memset(static_cast<char*>(object) + keep, 0, header->itemSize - keep);
         header->markByte &= uint8_t(~MarkBits::kFinalizable);
         if (bits & MarkBits::kHasWeakRef)
-            m_gc->clearWeakRef(object);
+            GCInternal::clearWeakRef(m_gc, object);
         return;
     }
-    m_gc->creditAllocation(header->itemSize);
+    GCInternal::creditAllocation(m_gc, header->itemSize);
     if (bits & MarkBits::kHasWeakRef)
-        m_gc->clearWeakRef(object);
+        GCInternal::clearWeakRef(m_gc, object);
     unlink(header);
     m_bytesInUse -= header->itemSize;
-    m_gc->freePagesWithMap(header, header->pages(), m_partition);
+    GCInternal::freePagesWithMap(m_gc, header, header->pages(), m_partition);
 }
 
 void LargeObjectAllocator::finalize()
@@ -119,11 +119,11 @@ void LargeObjectAllocator::finalize()
                 static_cast<GCFinalizedObject*>(object)->~GCFinalizedObject();
         }
         if (header->markByte & MarkBits::kHasWeakRef)
-            m_gc->clearWeakRef(header->object());
+            GCInternal::clearWeakRef(m_gc, header->object());
         if (AllocationSampler* s = m_gc->sampler()) [[unlikely]]
             s->recordDelete(header->object(), header->itemSize);
         m_bytesInUse -= header->itemSize;
-        m_gc->queueDeadLargeObject(header);
+        GCInternal::queueDeadLargeObject(m_gc, header);
     }
     *survivorsEnd = m_objects;
     m_objects = survivors;
@@ -132,7 +132,7 @@ void LargeObjectAllocator::finalize()
 
 void LargeObjectAllocator::releaseDead(LargeObjectHeader* header)
 {
-    m_gc->freePagesWithMap(header, header->pages(), m_partition);
+    GCInternal::freePagesWithMap(m_gc, header, header->pages(), m_partition);
 }
 
 void LargeObjectAllocator::clearMarks()
@@ -147,8 +147,8 @@ void LargeObjectAllocator::rescanMarked()
 {
     for (LargeObjectHeader* h = m_objects; h; h = static_cast<LargeObjectHeader*>(h->next)) {
         if (h->containsPointers && (h->markByte & MarkBits::kColourMask) == MarkBits::kMarked) {
-            m_gc->traceObject(h->object(), &h->markByte);
-            m_gc->markDrain();
+            GCInternal::traceObject(m_gc, h->object(), &h->markByte);
+            GCInternal::markDrain(m_gc);
         }
     }
 }

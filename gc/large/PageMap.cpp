@@ -1,7 +1,7 @@
 #include "gc/large/PageMap.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPIAlloc.h"
 
 #include <cstring>
 
@@ -25,7 +25,7 @@ void PageMap::init(GCHeap* heap)
     }
     m_directorySize = (span + (uintptr_t(1) << kLeafShift) - 1) >> kLeafShift;
     // A large directory stays untouched (and unbacked) where no leaf exists.
-    m_leaves = static_cast<uint8_t**>(VMPI_alloc(m_directorySize * sizeof(uint8_t*), kAllocZero));
+    m_leaves = static_cast<uint8_t**>(VMPI_alloc(m_directorySize * sizeof(uint8_t*), base::kAllocZero));
 }
 
 void PageMap::destroy()

@@ -1,13 +1,13 @@
 // Marking: exact and conservative tracing, the mark stack's items, roots,
 // the native stack, overflow recovery and the write barrier's slow path.
 
+#include "base/vmpi/VMPIRegisters.h"
+#include "base/vmpi/VMPIThreads.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCAlloc.h"
 #include "gc/collector/GCObject.h"
 #include "gc/large/LargeObjectAllocator.h"
 #include "gc/roots/GCRoot.h"
-#include "gc/vmpi/VMPIRegisters.h"
-#include "gc/vmpi/VMPIThreads.h"
 
 namespace KKgc {
 

@@ -1,8 +1,8 @@
 #include "gc/policy/GCPolicyManager.h"
 
+#include "base/vmpi/VMPITime.h"
 #include "gc/collector/GCConfig.h"
 #include "gc/config/GCHeapConfig.h"
-#include "gc/vmpi/VMPITime.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,6 +13,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCObject.h"
+#include "gc/rc/CountWord.h"
 
 #include <cstdint>
 
@@ -20,13 +21,13 @@ namespace KKgc {
 
 class RCObject : public GCTraceableObject {
 public:
-    static constexpr uint32_t kCountMask = 0xFF;
-    static constexpr uint32_t kSaturated = 0xFF;
-    static constexpr uint32_t kIndexShift = 8;
-    static constexpr uint32_t kIndexMask = 0x0FFFFF00;
-    static constexpr uint32_t kPinned = 0x20000000;
-    static constexpr uint32_t kSticky = 0x40000000;
-    static constexpr uint32_t kInTable = 0x80000000;
+    static constexpr uint32_t kCountMask = countword::kCountMask;
+    static constexpr uint32_t kSaturated = countword::kCountMask;
+    static constexpr uint32_t kIndexShift = countword::kIndexShift;
+    static constexpr uint32_t kIndexMask = countword::kIndexMask;
+    static constexpr uint32_t kPinned = countword::kPinned;
+    static constexpr uint32_t kSticky = countword::kSticky;
+    static constexpr uint32_t kInTable = countword::kInTable;
     // Allocation flags every counted object gets.
     static constexpr uint32_t kAllocFlags = GC::kRCObject | GC::kFinalize | GC::kContainsPointers;
 

@@ -1,14 +1,14 @@
 #include "gc/rc/ZeroCountTable.h"
 
-#include "gc/collector/GC.h"
+#include "base/vmpi/VMPILog.h"
+#include "base/vmpi/VMPIRegisters.h"
+#include "base/vmpi/VMPIThreads.h"
+#include "base/vmpi/VMPITime.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/rc/RCObject.h"
 #include "gc/sampling/CollectorPhases.h"
-#include "gc/vmpi/VMPILog.h"
-#include "gc/vmpi/VMPIRegisters.h"
-#include "gc/vmpi/VMPIThreads.h"
-#include "gc/vmpi/VMPITime.h"
 
 #include <cstring>
 
@@ -19,11 +19,8 @@ namespace {
 constexpr uint32_t kPagesPerBlock = uint32_t(ZeroCountTable::kBlockBytes / kPageSize);
 constexpr uint32_t kPagesPerDirectory = uint32_t(ZeroCountTable::kDirectoryBytes / kPageSize);
 constexpr uint32_t kPartition = GCHeap::kGCMetadataPartition;
-// What an entry keeps of its count word on leaving the table (the count and
-// the flags, not the index or the in-table bit) and on entering it (the pin
-// flag goes too).
-constexpr uint32_t kLeaveTableMask = 0x700000FFu;
-constexpr uint32_t kEnterTableMask = kLeaveTableMask & ~RCObject::kPinned;
+constexpr uint32_t kLeaveTableMask = countword::kLeaveTableMask;
+constexpr uint32_t kEnterTableMask = countword::kEnterTableMask;
 
 RCObject* asObject(void* entry) { return static_cast<RCObject*>(entry); }
 
@@ -39,9 +36,9 @@ __attribute__((noinline)) void inCollectorPhase(AllocationSampler* sampler, Coll
 ZeroCountTable::ZeroCountTable(GC* gc)
     : m_gc(gc)
 {
-    m_directory = static_cast<void***>(gc->allocPages(kPagesPerDirectory, kPartition, GCHeap::kExpand | GCHeap::kZero));
-    m_pinnedDirectory = static_cast<void***>(gc->allocPages(kPagesPerDirectory, kPartition, GCHeap::kExpand | GCHeap::kZero));
-    void** block = static_cast<void**>(gc->allocPages(kPagesPerBlock, kPartition, GCHeap::kExpand));
+    m_directory = static_cast<void***>(GCInternal::allocPages(gc, kPagesPerDirectory, kPartition, GCHeap::kExpand | GCHeap::kZero));
+    m_pinnedDirectory = static_cast<void***>(GCInternal::allocPages(gc, kPagesPerDirectory, kPartition, GCHeap::kExpand | GCHeap::kZero));
+    void** block = static_cast<void**>(GCInternal::allocPages(gc, kPagesPerBlock, kPartition, GCHeap::kExpand));
     m_directory[0] = block;
     m_cursor = 1;
     m_blockBase = m_top = block;
@@ -52,12 +49,12 @@ ZeroCountTable::ZeroCountTable(GC* gc)
 ZeroCountTable::~ZeroCountTable()
 {
     for (uint32_t i = 0; i < m_cursor; ++i)
-        m_gc->freePages(m_directory[i], kPagesPerBlock, kPartition);
+        GCInternal::freePages(m_gc, m_directory[i], kPagesPerBlock, kPartition);
     for (uint32_t i = 0; i < m_pinnedCursor; ++i)
-        m_gc->freePages(m_pinnedDirectory[i], kPagesPerBlock, kPartition);
+        GCInternal::freePages(m_gc, m_pinnedDirectory[i], kPagesPerBlock, kPartition);
     releaseSpareBlocks();
-    m_gc->freePages(m_directory, kPagesPerDirectory, kPartition);
-    m_gc->freePages(m_pinnedDirectory, kPagesPerDirectory, kPartition);
+    GCInternal::freePages(m_gc, m_directory, kPagesPerDirectory, kPartition);
+    GCInternal::freePages(m_gc, m_pinnedDirectory, kPagesPerDirectory, kPartition);
 }
 
 void ZeroCountTable::remove(RCObject* object, uint32_t index)
@@ -81,7 +78,7 @@ void** ZeroCountTable::takeBlock()
         m_spareBlocks = *static_cast<void**>(spare);
         return static_cast<void**>(spare);
     }
-    return static_cast<void**>(m_gc->allocPages(kPagesPerBlock, kPartition,
+    return static_cast<void**>(GCInternal::allocPages(m_gc, kPagesPerBlock, kPartition,
         GCHeap::kExpand | GCHeap::kCanFail | GCHeap::kNoSignals));
 }
 
@@ -95,7 +92,7 @@ void ZeroCountTable::releaseSpareBlocks()
 {
     while (void* spare = m_spareBlocks) {
         m_spareBlocks = *static_cast<void**>(spare);
-        m_gc->freePages(spare, kPagesPerBlock, kPartition);
+        GCInternal::freePages(m_gc, spare, kPagesPerBlock, kPartition);
     }
 }
 

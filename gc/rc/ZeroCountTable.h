@@ -9,6 +9,8 @@
 // entry is null. The active area is the newest block; appends are inline
 // while it has room. The table belongs to the collector's owning thread.
 
+#include "gc/rc/CountWord.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -20,8 +22,8 @@ class RCObject;
 class ZeroCountTable {
 public:
     static constexpr uint32_t kEntriesPerBlock = 1024;
-    static constexpr uint32_t kDirectoryEntries = 1024;
-    static constexpr uint32_t kMaxEntries = 0x100000;
+    static constexpr uint32_t kMaxEntries = uint32_t(1) << countword::kIndexBits;   // what the index field holds
+    static constexpr uint32_t kDirectoryEntries = kMaxEntries / kEntriesPerBlock;
     static constexpr size_t kBlockBytes = kEntriesPerBlock * sizeof(void*);
     static constexpr size_t kDirectoryBytes = kDirectoryEntries * sizeof(void*);
 
@@ -35,7 +37,7 @@ public:
     {
         if (m_top < m_limit) {
             *m_top++ = object;
-            countWord = (countWord & m_keepMask) | (m_count++ << 8) | 0x80000000u;
+            countWord = (countWord & m_keepMask) | (m_count++ << countword::kIndexShift) | countword::kInTable;
             return;
         }
         addSlow(object, countWord);
@@ -77,7 +79,7 @@ private:
     bool m_reaping = false;
     bool m_sweeping = false;
     uint32_t m_growthBudget = 0;
-    uint32_t m_keepMask = 0x500000FFu;
+    uint32_t m_keepMask = countword::kEnterTableMask;   // kLeaveTableMask while reaping
 
     // Active area.
     void** m_blockBase = nullptr;

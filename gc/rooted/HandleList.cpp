@@ -1,6 +1,6 @@
 #include "gc/rooted/HandleList.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 #include <new>
 
@@ -56,7 +56,7 @@ void HandleList::addUnique(HandleTarget* object, void** ownerSlot)
         if (node->get() == object)
             return;
     }
-    auto* node = new (VMPI_alloc(sizeof(HandleListNode), kAllocZero)) HandleListNode;
+    auto* node = new (VMPI_alloc(sizeof(HandleListNode), base::kAllocZero)) HandleListNode;
     node->set(object);
     node->ownerSlot = ownerSlot;
     node->next = m_head;

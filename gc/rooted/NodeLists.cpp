@@ -1,6 +1,6 @@
 #include "gc/rooted/NodeLists.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 namespace KKgc {
 

@@ -1,7 +1,7 @@
 #include "gc/rooted/RootedPointerArray.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPIAlloc.h"
 
 #include <algorithm>
 #include <cstring>

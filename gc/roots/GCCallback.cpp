@@ -1,6 +1,6 @@
 #include "gc/roots/GCCallback.h"
 
-#include "gc/collector/GC.h"
+#include "gc/collector/GCInternal.h"
 
 namespace KKgc {
 
@@ -8,13 +8,13 @@ GCCallback::GCCallback(GC* gc)
     : m_gc(gc)
 {
     if (m_gc)
-        m_gc->addCallback(this);
+        GCInternal::addCallback(m_gc, this);
 }
 
 GCCallback::~GCCallback()
 {
     if (m_gc)
-        m_gc->removeCallback(this);
+        GCInternal::removeCallback(m_gc, this);
 }
 
 } // namespace KKgc

@@ -1,6 +1,6 @@
 #include "gc/roots/GCRoot.h"
 
-#include "gc/collector/GC.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/fixed/FixedMalloc.h"
 #include "gc/heap/GCHeap.h"
 
@@ -43,19 +43,19 @@ GCRoot::GCRoot(GC* gc, const void* start, Late, bool exact)
 void GCRoot::link()
 {
     if (m_gc)
-        m_gc->addRoot(this);
+        GCInternal::addRoot(m_gc, this);
 }
 
 GCRoot::~GCRoot()
 {
     if (m_gc)
-        m_gc->removeRoot(this);
+        GCInternal::removeRoot(m_gc, this);
 }
 
 void GCRoot::set(const void* start, size_t size)
 {
     if (m_gc)
-        m_gc->removeRootPendingItems(this);
+        GCInternal::removeRootPendingItems(m_gc, this);
     m_start = start;
     m_sizeAndFlags = (uint64_t(size) << 2) | (m_sizeAndFlags & 3);
 }

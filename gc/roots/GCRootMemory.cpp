@@ -1,13 +1,13 @@
 // The collector's root list, callback list and root memory.
 
+#include "base/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIRegisters.h"
+#include "base/vmpi/VMPIThreads.h"
 #include "gc/collector/GC.h"
 #include "gc/fixed/FixedMalloc.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/roots/GCCallback.h"
 #include "gc/roots/RootMemory.h"
-#include "gc/vmpi/VMPIAlloc.h"
-#include "gc/vmpi/VMPIRegisters.h"
-#include "gc/vmpi/VMPIThreads.h"
 
 #include <cstring>
 #include <new>

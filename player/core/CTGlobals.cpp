@@ -2,21 +2,21 @@
 
 #include "base/Clock.h"
 #include "base/FatalStop.h"
+#include "base/text/strings/ZolvoString.h"
+#include "base/vmpi/VMPIThreads.h"
 #include "gc/collector/GC.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
-#include "gc/util/strings/ZolvoString.h"
-#include "gc/vmpi/VMPIThreads.h"
 #include "platform/files/CTFileManager.h"
 #include "platform/security/SecureRandomSource.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "player/core/ConfigFiles.h"
-#include "player/core/player/CorePlayer.h"
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerList.h"
 #include "player/core/platform/LinuxPlayer.h"
+#include "player/core/player/CorePlayer.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -215,9 +215,9 @@ void CTGlobals::release()
 
 void CTGlobals::terminate()
 {
-    // 2. The globals lock.
+    // The globals lock.
     m_globalsLock.reset();
-    // 3. The leak report's file, opened while the heap still exists.
+    // The leak report's file, opened while the heap still exists.
     if (!GCHeap::instance())
         return;
     std::unique_ptr<platform::PlatformFile> leakFile;
@@ -230,13 +230,12 @@ void CTGlobals::terminate()
                 OpenMode::kRead | OpenMode::kWrite | OpenMode::kCreate | OpenMode::kTruncate);
         }
     }
-    // 4. The owned heap.
+    // The owned heap; what it still held is the leak report.
     if (!m_options.ownsHeap)
         return;
     size_t leaked = GCHeap::destroy();
-    // 5.
     if (leakFile) {
-        KKgc::ZolvoString text("Leaked bytes: ");
+        base::ZolvoString text("Leaked bytes: ");
         text.appendInt(int32_t(leaked > INT32_MAX ? INT32_MAX : leaked), 10);
         leakFile->write(text.c_str(), size_t(text.length()));
     }
@@ -254,31 +253,28 @@ KKgc::GCConfig CTGlobals::playerCollectorConfig() const
 
 CorePlayer* CTGlobals::createPlayer(KKgc::GC* gc, CorePlayer* parent)
 {
-    // 1.
     createOwnedHeap();
-    // 2.
     KKgc::HeapEnterFrame frame;
     if (frame.isRefused())
         return nullptr;
     CorePlayer* player = nullptr;
     bool completed = frame.run([&] {
-        // 3. A reference for the duration of the creation, released on the
+        // A reference for the duration of the creation, released on the
         // way out also when an out-of-memory abort unwinds through here.
         struct Reference {
             CTGlobals& globals;
             explicit Reference(CTGlobals& g) : globals(g) { globals.initialize(); }
             ~Reference() { globals.shutdown(); }
         } reference(*this);
-        // 4.
+        // A collector from the settings unless one is given.
         std::unique_ptr<KKgc::GC> made;
         if (!gc) {
             made = std::make_unique<KKgc::GC>(GCHeap::instance(), playerCollectorConfig());
             gc = made.get();
         }
-        // 5.
         m_outOfMemorySeen.store(false, std::memory_order_relaxed);
         KKgc::GCAutoEnter enter(gc);
-        // 7. The stack bounds are the thread's, not this frame's: entries from
+        // The player is made inside its collector. The stack bounds are the thread's, not this frame's: entries from
         // deeper or shallower frames of the thread all lie inside them.
         CorePlayer* created = m_playerFactory(*this, gc, parent, made != nullptr);
         made.release();
@@ -323,7 +319,7 @@ void CTGlobals::updatePlatformActivity()
 
 void CTGlobals::reportError(const char* format, ...)
 {
-    KKgc::ZolvoString text;
+    base::ZolvoString text;
     va_list arguments;
     va_start(arguments, format);
     text.vformat(format, arguments);

@@ -16,11 +16,11 @@
 // while it is held either.
 
 #include "base/SpinLock.h"
+#include "base/fixedmath/FastRandom.h"
 #include "gc/collector/GCConfig.h"
-#include "gc/util/fixedmath/FastRandom.h"
-#include "player/core/async/ASyncManager.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
 #include "player/core/GlobalsSettings.h"
+#include "player/core/async/ASyncManager.h"
 
 #include <atomic>
 #include <cstdint>
@@ -102,7 +102,7 @@ public:
     void updatePlatformActivity();
     int32_t activityLevel() const { return m_activityLevel.load(std::memory_order_relaxed); }
 
-    // Formats (KKgc::ZolvoString::vformat directives) and writes to standard
+    // Formats (base::ZolvoString::vformat directives) and writes to standard
     // error, flushed, under the secondary lock.
     void reportError(const char* format, ...);
 
@@ -138,7 +138,7 @@ public:
 
     // The process's fast pseudo-random source (window names and the like;
     // nothing that needs unpredictability). Main thread only.
-    KKgc::FastRandomState& fastRandom() { return m_fastRandom; }
+    base::FastRandomState& fastRandom() { return m_fastRandom; }
 
     // The initialised globals of the process, or null.
     static CTGlobals* current();
@@ -172,7 +172,7 @@ private:
     std::atomic<int32_t> m_activityLevel { 0 };
     int64_t m_startTime = 0;
     base::SpinLock m_pixelStoreLock;
-    KKgc::FastRandomState m_fastRandom;
+    base::FastRandomState m_fastRandom;
 };
 
 } // namespace coreplayer

@@ -1,9 +1,9 @@
 #include "player/core/ConfigScanner.h"
 
-#include "gc/util/charsets/PlatformTextConversion.h"
-#include "gc/util/strings/CStringUtils.h"
-#include "gc/util/unicode/UnicodeConversion.h"
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/text/charsets/PlatformTextConversion.h"
+#include "base/text/strings/CStringUtils.h"
+#include "base/text/unicode/UnicodeConversion.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 #include <cstring>
 #include <limits>
@@ -34,7 +34,7 @@ bool startsTrue(const char* p, const char* end)
 // The digit's value in radix 10 or 16, or -1.
 int digitValue(char c, int radix)
 {
-    int value = KKgc::hexDigitValue(uint8_t(c));
+    int value = base::hexDigitValue(uint8_t(c));
     return value < radix ? value : -1;
 }
 
@@ -134,12 +134,12 @@ std::string decodeConfigText(const uint8_t* bytes, size_t length)
             units.push_back(unit);
         }
         units.push_back(0);
-        return adoptText(KKgc::utf16ToUTF8Alloc(units.data(), false));
+        return adoptText(base::utf16ToUTF8Alloc(units.data(), false));
     }
     // The system code page works on a zero-terminated text, which also ends
     // the scan: bytes after a zero byte are never looked at.
     std::string text(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), length));
-    return adoptText(KKgc::convertCodePageToUTF8(text.c_str(), KKgc::TextKind::SystemEncoding, false));
+    return adoptText(base::convertCodePageToUTF8(text.c_str(), base::TextKind::SystemEncoding, false));
 }
 
 } // namespace coreplayer

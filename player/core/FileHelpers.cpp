@@ -1,7 +1,7 @@
 #include "player/core/FileHelpers.h"
 
-#include "gc/util/strings/CStringUtils.h"
-#include "gc/util/strings/ZolvoString.h"
+#include "base/text/strings/CStringUtils.h"
+#include "base/text/strings/ZolvoString.h"
 #include "platform/files/CTFileManager.h"
 #include "player/core/ConfigScanner.h"
 
@@ -97,10 +97,10 @@ bool saturateToUint32(int64_t value, uint32_t& out)
     return value != int64_t(out);
 }
 
-void appendHexByte(KKgc::ZolvoString& text, uint8_t byte)
+void appendHexByte(base::ZolvoString& text, uint8_t byte)
 {
-    text.appendChar(KKgc::hexDigitUpper(byte >> 4));
-    text.appendChar(KKgc::hexDigitUpper(byte & 0xF));
+    text.appendChar(base::hexDigitUpper(byte >> 4));
+    text.appendChar(base::hexDigitUpper(byte & 0xF));
 }
 
 } // namespace coreplayer

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace KKgc { class ZolvoString; }
+namespace base { class ZolvoString; }
 namespace platform { class CTFileManager; }
 
 namespace coreplayer {
@@ -38,6 +38,6 @@ bool saturateToInt32(int64_t value, int32_t& out);
 bool saturateToUint32(int64_t value, uint32_t& out);
 
 // Two upper-case hexadecimal digits, high nibble first.
-void appendHexByte(KKgc::ZolvoString& text, uint8_t byte);
+void appendHexByte(base::ZolvoString& text, uint8_t byte);
 
 } // namespace coreplayer

@@ -1,10 +1,23 @@
-#include "gc/vmpi/VMPILog.h"
+#include "base/vmpi/VMPILog.h"
+#include "tools/qvxrun/MovieRun.h"
 #include "tools/qvxrun/QvxRunner.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // A first argument that is not an option names a movie to load and run.
+    if (argc > 1 && argv[1][0] != '-') {
+        coreplayer::MovieRunOptions movie;
+        std::string error;
+        if (!coreplayer::parseMovieRunOptions(argc, argv, movie, error)) {
+            fprintf(stderr, "qvxrun: %s\nusage: qvxrun MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]\n"
+                            "              [--header 'Name: value']... [--sandbox DIR]\n", error.c_str());
+            return 2;
+        }
+        VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });
+        return coreplayer::runMovie(movie, stdout);
+    }
     coreplayer::QvxRunOptions options;
     std::string error;
     if (!coreplayer::parseQvxRunOptions(argc, argv, options, error)) {

@@ -11,6 +11,7 @@
 #include "player/events/nodes/NodeEventHooks.h"
 #include "tools/qvxrun/FramePresenters.h"
 #include "tools/qvxrun/RootMovieLoad.h"
+#include "tools/qvxrun/RunSandbox.h"
 
 #include <cerrno>
 #include <cmath>
@@ -105,35 +106,6 @@ namespace {
 // Ticks a bundle load may take before the run gives up on it (the bundle
 // posts all of a file's reports at once, so one tick delivers them).
 constexpr int kLoadTicks = 16;
-
-// The sandbox of a run: the one given, else a temporary one removed afterwards.
-class RunSandbox {
-public:
-    explicit RunSandbox(const std::string& given)
-    {
-        if (!given.empty()) {
-            m_root = given;
-        } else {
-            std::string pattern = std::filesystem::temp_directory_path() / "qvxrun-XXXXXX";
-            if (mkdtemp(pattern.data()))
-                m_root = m_owned = pattern;
-        }
-        m_ready = !m_root.empty() && platform::CTFileManager(m_root).createLayout();
-    }
-    ~RunSandbox()
-    {
-        std::error_code ignored;
-        if (!m_owned.empty())
-            std::filesystem::remove_all(m_owned, ignored);
-    }
-    bool ready() const { return m_ready; }
-    const std::string& root() const { return m_root; }
-
-private:
-    std::string m_root;
-    std::string m_owned;
-    bool m_ready = false;
-};
 
 }
 

@@ -1,6 +1,6 @@
 #include "tools/tvxprobe/ProbeExpression.h"
 
-#include "gc/util/strings/CStringUtils.h"
+#include "base/text/strings/CStringUtils.h"
 
 #include <cstdlib>
 
@@ -191,8 +191,8 @@ private:
             m_pos += 2;
             size_t digits = m_pos;
             double value = 0;
-            while (m_pos < m_text.size() && KKgc::hexDigitValue(m_text[m_pos]) >= 0)
-                value = value * 16 + KKgc::hexDigitValue(m_text[m_pos++]);
+            while (m_pos < m_text.size() && base::hexDigitValue(m_text[m_pos]) >= 0)
+                value = value * 16 + base::hexDigitValue(m_text[m_pos++]);
             if (m_pos == digits)
                 return m_pos = start, fail("expected hexadecimal digits");
             out.number = negative ? -value : value;

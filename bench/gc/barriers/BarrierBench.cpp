@@ -3,7 +3,7 @@
 
 #include "gc/barriers/GCMember.h"
 #include "gc/barriers/RCPtr.h"
-#include "gc/collector/GC.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/containers/DataList.h"
 #include "gc/containers/GCList.h"
@@ -41,7 +41,7 @@ public:
         m_roots[1] = new (m_gc.get()) Target;
         if (marking) {
             m_gc->collectionWork();
-            m_gc->markDrain();
+            KKgc::GCInternal::markDrain(m_gc.get());
         }
     }
     ~Fixture()

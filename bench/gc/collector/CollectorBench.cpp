@@ -4,6 +4,7 @@
 // pointers, built level by level, then churn that replaces random edges
 // with new nodes.
 
+#include "base/vmpi/VMPITime.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCObject.h"
 #include "gc/config/GCHeapConfig.h"
@@ -11,7 +12,6 @@
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/roots/GCRoot.h"
-#include "gc/vmpi/VMPITime.h"
 
 #include <benchmark/benchmark.h>
 #include <gc.h>

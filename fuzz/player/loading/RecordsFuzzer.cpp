@@ -2,7 +2,7 @@
 // chooses: no read may leave the data, and positions stay where the readers
 // promise.
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "player/loading/parser/StreamParser.h"
 #include "render/raster/geometry/ColorTransform.h"
 #include "render/raster/geometry/Matrix.h"

@@ -4,8 +4,8 @@
 // releases every level the thread holds. Only the holding thread's calls
 // release anything: a scoped holder unwound after the abort does nothing.
 
+#include "base/vmpi/VMPIThreads.h"
 #include "gc/enter/AbortUnwindObject.h"
-#include "gc/vmpi/VMPIThreads.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,16 +1,16 @@
 #include "gc/util/string16/String16Context.h"
 
+#include "base/hashtable/HashTable.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
-#include "gc/util/hashtable/HashTable.h"
 #include "gc/util/string16/StringRep16.h"
 
 namespace KKgc {
 
 // Interned strings by units; each key is its own value. Keys are flat.
-class InternedString16Table final : public HashTable {
+class InternedString16Table final : public base::HashTable {
 public:
-    InternedString16Table() : HashTable(15) { }
+    InternedString16Table() : base::HashTable(15) { }
     ~InternedString16Table() override { removeAll(); }
 
 protected:
@@ -49,8 +49,8 @@ String16Context& String16Context::of(const StringRep16* string)
 
 StringRep16* String16Context::internString16(StringRep16* string)
 {
-    auto key = reinterpret_cast<HashTable::Word>(string);
-    HashTable::Word canonical = 0;
+    auto key = reinterpret_cast<base::HashTable::Word>(string);
+    base::HashTable::Word canonical = 0;
     if (m_interned->lookup(key, &canonical))
         return reinterpret_cast<StringRep16*>(canonical);
     // A table that cannot grow leaves the string uninterned; it still serves as its own twin.
@@ -66,7 +66,7 @@ int32_t String16Context::internedCount() const
 bool String16Context::gcTrace(GC* gc, size_t)
 {
     gc->markPointer(m_empty);
-    m_interned->forEachValue([](HashTable::Word value, void* marker) {
+    m_interned->forEachValue([](base::HashTable::Word value, void* marker) {
         static_cast<GC*>(marker)->markPointer(reinterpret_cast<const void*>(value));
     }, gc);
     return false;

@@ -1,17 +1,17 @@
 #include "gc/util/string16/StringRep16.h"
 
+#include "base/text/casemap/CaseMap.h"
+#include "base/text/charsets/SystemMultiByte.h"
+#include "base/text/strings/CStringUtils.h"
+#include "base/text/strings/CaseTables.h"
+#include "base/text/unicode/UnicodeConversion.h"
+#include "base/text/unicode/WideString.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/GCLayout.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/util/casemap/CaseMap.h"
-#include "gc/util/charsets/SystemMultiByte.h"
 #include "gc/util/string16/String16Context.h"
-#include "gc/util/strings/CStringUtils.h"
-#include "gc/util/strings/CaseTables.h"
-#include "gc/util/unicode/UnicodeConversion.h"
-#include "gc/util/unicode/WideString.h"
-#include "gc/vmpi/VMPIAlloc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,15 +161,15 @@ StringRep16* StringRep16::fromUTF8(String16Context& context, const char* text, i
         return context.empty();
     if (version <= 5) {
         // Lead and trail byte of a double-byte character become one unit.
-        uint16_t* packed = multiByteToUtf16(text, 0, bytes);
-        StringRep16* string = createExact(context.collector(), packed, static_cast<int32_t>(unitStringLength(packed)), true);
+        uint16_t* packed = base::multiByteToUtf16(text, 0, bytes);
+        StringRep16* string = createExact(context.collector(), packed, static_cast<int32_t>(base::unitStringLength(packed)), true);
         VMPI_free(packed);
         return string;
     }
     auto n = static_cast<int32_t>(bytes);
     // UTF-8 never needs more units than bytes; the block takes the terminator too.
     uint16_t* chars = allocUTF16Units(context.collector(), n + 1);
-    size_t units = utf8ToUTF16Buffer(text, bytes, chars, bytes + 1);
+    size_t units = base::utf8ToUTF16Buffer(text, bytes, chars, bytes + 1);
     if (units > 0 && chars[units - 1] == 0)
         --units;
     chars[units] = 0;
@@ -252,7 +252,7 @@ int StringRep16::compareUnits(const StringRep16* flat, const uint16_t* units, bo
         return 0;
     if (!units)
         return -1;
-    auto unitCount = static_cast<int32_t>(std::min<size_t>(wideStrLen(units), std::numeric_limits<int32_t>::max()));
+    auto unitCount = static_cast<int32_t>(std::min<size_t>(base::wideStrLen(units), std::numeric_limits<int32_t>::max()));
     if (flat->m_length == 0)
         return unitCount ? 1 : 0;
     if (unitCount == 0)
@@ -316,8 +316,8 @@ char* StringRep16::toUTF8Dup()
     if (m_length == 0)
         return nullptr;
     if (!m_utf8Cache)
-        m_utf8Cache = utf16ToUTF8Alloc(chars(), false);
-    return strdupAlloc(m_utf8Cache);
+        m_utf8Cache = base::utf16ToUTF8Alloc(chars(), false);
+    return base::strdupAlloc(m_utf8Cache);
 }
 
 char* StringRep16::toUTF8Copy()
@@ -326,7 +326,7 @@ char* StringRep16::toUTF8Copy()
         return toUTF8Dup();
     if (m_length == 0)
         return nullptr;
-    return unitsToMultiByte(chars(), 0, static_cast<size_t>(m_length));
+    return base::unitsToMultiByte(chars(), 0, static_cast<size_t>(m_length));
 }
 
 StringRep16* StringRep16::copyFlatCased(bool upper)
@@ -336,12 +336,12 @@ StringRep16* StringRep16::copyFlatCased(bool upper)
     StringRep16* copy = copyRange(this, 0, m_length);
     uint16_t* units = copy->m_chars;
     // ASCII through the case table up to the first other unit, the rest per unit.
-    const auto& table = upper ? kUpperCaseXor : kLowerCaseXor;
+    const auto& table = upper ? base::kUpperCaseXor : base::kLowerCaseXor;
     int32_t i = 0;
     for (; i < m_length && units[i] < 128; ++i)
         units[i] ^= table[units[i]];
     for (; i < m_length; ++i)
-        units[i] = upper ? toUpperCaseUnit(units[i]) : toLowerCaseUnit(units[i]);
+        units[i] = upper ? base::toUpperCaseUnit(units[i]) : base::toLowerCaseUnit(units[i]);
     return copy;
 }
 
@@ -360,7 +360,7 @@ StringRep16* StringRep16::internedLowerCase()
     if (m_lowerCase)
         return m_lowerCase;
     const uint16_t* units = chars();
-    bool lowerASCII = std::all_of(units, units + m_length, [](uint16_t u) { return u < 128 && !kLowerCaseXor[u]; });
+    bool lowerASCII = std::all_of(units, units + m_length, [](uint16_t u) { return u < 128 && !base::kLowerCaseXor[u]; });
     if (lowerASCII) {
         GC::writeBarrierFindContainer(&m_lowerCase, this);
         return this;

@@ -46,7 +46,7 @@ public:
 
     static StringRep16* empty(String16Context& context);
     // Null or empty text: the empty string. version > 5: decoded from UTF-8,
-    // flag clear; otherwise packed by multiByteToUtf16 (a lead and trail byte
+    // flag clear; otherwise packed by base::multiByteToUtf16 (a lead and trail byte
     // of the system encoding one unit, other bytes one unit each), flag set.
     static StringRep16* fromUTF8(String16Context& context, const char* text, int version);
     // The zero-terminated units, flag set when version < 6.
@@ -92,7 +92,7 @@ public:
 
     // New flat strings with the letters lower-cased (copyFlat) or upper-cased
     // (copyFlatTransformed): ASCII through the case tables up to the first
-    // unit above 127, the rest through toLowerCaseUnit / toUpperCaseUnit. An
+    // unit above 127, the rest through base::toLowerCaseUnit / base::toUpperCaseUnit. An
     // empty string is returned as is.
     StringRep16* copyFlat();
     StringRep16* copyFlatTransformed();

@@ -1,8 +1,7 @@
 #include "gc/util/string16/UTF16Buffer.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/util/string16/StringRep16.h"
-#include "gc/util/strings/ObjectTooLarge.h"
-#include "gc/vmpi/VMPIAlloc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,14 +14,14 @@ namespace {
 uint16_t* allocUnits(int32_t n)
 {
     if (n < 0)
-        signalUtilObjectTooLarge();
-    return static_cast<uint16_t*>(VMPI_alloc(static_cast<size_t>(n) * sizeof(uint16_t), kAllocZero));
+        VMPI_signalObjectTooLarge();
+    return static_cast<uint16_t*>(VMPI_alloc(static_cast<size_t>(n) * sizeof(uint16_t), base::kAllocZero));
 }
 
 int32_t checkedCapacity(int64_t n)
 {
     if (n > std::numeric_limits<int32_t>::max())
-        signalUtilObjectTooLarge();
+        VMPI_signalObjectTooLarge();
     return static_cast<int32_t>(n);
 }
 

@@ -1,6 +1,6 @@
 #include "net/realtime/embedded/RandomSourceAdapter.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "platform/security/SecureRandomSource.h"
 
 RandomSourceAdapter::RandomSourceAdapter(std::unique_ptr<SecureRandomSource> source)

@@ -50,13 +50,13 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_securityContexts(std::make_unique<SecurityContextTable>())
     , m_threadList(std::make_unique<ThreadList>())
 {
-    // 1.
+    // The collector (owned when made for this player), the player's root, the globals.
     if (ownsGC)
         m_ownedGC.reset(gc);
     if (gc)
         m_root = std::make_unique<KKgc::GCRoot>(gc, this, sizeof(CorePlayer));
     m_globals.initialize();
-    // 2.
+    // The locks, and the rooted arrays of script stacks and held values.
     m_completionLock = std::make_unique<KKgc::PlatformCriticalSection>();
     m_holdLock = std::make_unique<KKgc::PlatformCriticalSection>();
     m_queueLock = std::make_unique<KKgc::PlatformCriticalSection>();
@@ -66,18 +66,16 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
         m_pendingTextFieldValues = std::make_unique<KKgc::RootedPointerArray>(gc);
         m_referenceValues = std::make_unique<KKgc::RootedPointerArray>(gc);
     }
-    // 3.
     m_rootPlayer = parent ? parent->m_rootPlayer : this;
     m_isChildPlayer = parent != nullptr;
-    // 4. A player under construction is never shut down by its own guard.
+    // A player under construction is never shut down by its own guard.
     PlayerEntryGuard::run(gc, [this] {
         PlayerOxmCoreEnterScope core(m_oxmCore);
         PlayerEntryScope scope(this);
         constructInsideGuard();
     });
-    // 5.
     m_maxCallDepth = m_isChildPlayer ? kChildMaxCallDepth : kRootMaxCallDepth;
-    // 7.
+    // Listed once made; the platform's activity follows.
     m_registered = m_globals.addPlayer(this);
     m_globals.updatePlatformActivity();
     m_limitFramerate = m_globals.settings().limitFramerate;
@@ -95,7 +93,6 @@ void CorePlayer::constructInsideGuard()
     m_capabilities = m_legacy->makeObject();
     if (m_gc)
         m_intervals = std::make_unique<IntervalMgr>(*this);
-    // 6.
     storeVersionVariable();
 }
 
@@ -147,12 +144,11 @@ bool CorePlayer::isRegistered(const CorePlayer* player)
 void CorePlayer::teardown()
 {
     m_closing = true;
-    // 1.
     if (m_registered)
         m_globals.removePlayer(this);
     m_registered = false;
     {
-        // 2.-8. inside the collector.
+        // What refers to collected memory goes inside the collector.
         KKgc::HeapEnterFrame frame;
         auto inside = [this] {
             KKgc::GCAutoEnter enter(m_gc);
@@ -161,18 +157,16 @@ void CorePlayer::teardown()
             DoURLRequests(true);
             m_broadcastHooks = nullptr;
             m_intervals.reset();
-            // 4. The queue lock is still alive here.
+            // Asynchronous work for the player; the queue lock is still alive here.
             m_globals.asyncManager().cancelObjectsOf(this);
             pruneAsyncMessages();
             while (!m_url->streams.empty())
                 releaseStream(m_url->streams.back().get());
-            // 6.
             unloadMovies();
             m_oxmCore = nullptr;
-            // 7.
             m_legacyObject = m_rootVariables = m_capabilities = nullptr;
             m_legacy.reset();
-            // 8. Roots and hooks go while their collector exists.
+            // Roots and hooks go while their collector exists.
             m_root.reset();
             m_gcCallback.reset();
             for (auto& stack : m_scriptStacks)
@@ -188,7 +182,7 @@ void CorePlayer::teardown()
             inside();
         else
             frame.run(inside);
-        // 9. A heap that refuses entry has aborted: the collector's pages
+        // A heap that refuses entry has aborted: the collector's pages
         // are no longer ours to give back.
         if (m_ownedGC) {
             if (frame.isRefused()) {
@@ -199,7 +193,7 @@ void CorePlayer::teardown()
             }
         }
     }
-    // 10.
+    // No holds are left to keep the platform active.
     m_platformHolds = 0;
     {
         KKgc::PlatformCriticalSectionLock hold(*m_holdLock);

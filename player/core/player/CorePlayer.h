@@ -37,7 +37,6 @@ class PlatformCriticalSection;
 class RootedPointerArray;
 class RCObject;
 class GCWeakRef;
-class ZolvoString;
 }
 
 namespace qorex { class OxmObject; }

@@ -47,34 +47,32 @@ bool CorePlayer::serviceAsyncMessages(int32_t budgetMs)
 
 bool CorePlayer::runAsyncMessages(int32_t budgetMs)
 {
-    // 1.
     int64_t start = nowMs();
     int64_t elapsed = 0;
     ASyncManager& manager = m_globals.asyncManager();
     for (bool first = true;; first = false) {
-        // 2.
+        // The next message, under the queue lock; a run already in progress keeps the queue.
         NetworkASyncMessageImpl* message;
         {
             KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
             if (first && m_messageQueue.running)
                 return true;
             m_messageQueue.running = true;
-            // 3.
             if (m_messageQueue.empty()) {
                 m_messageQueue.running = false;
                 return true;
             }
-            // 4. Checked before every message but the first.
+            // The budget, checked before every message but the first; what is
+            // left waits for the next service.
             if (elapsed > budgetMs) {
                 if (manager.hasObjectsOf(this))
                     requestAsyncServicing();
                 m_messageQueue.running = false;
                 return true;
             }
-            // 5.
             message = m_messageQueue.takeHead();
         }
-        // 6.
+        // Outside the lock, inside the entry guard, and only while its target is registered.
         std::unique_ptr<NetworkASyncMessageImpl> owned(message);
         if (ASyncObject* target = manager.find(message->targetId())) {
             EntryResult result = PlayerEntryGuard::enter(*this, [&] { message->run(target); });
@@ -86,7 +84,6 @@ bool CorePlayer::runAsyncMessages(int32_t budgetMs)
                 return true;
             }
         }
-        // 7.
         owned.reset();
         elapsed = nowMs() - start;
     }

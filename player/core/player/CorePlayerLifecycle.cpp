@@ -44,24 +44,22 @@ int CorePlayer::contentVersion() const
 
 void CorePlayer::resetPlayer(bool full)
 {
-    // 1.
+    // Nested resets restore the outer one's flag.
     bool wasResetting = m_resetting;
     m_resetting = true;
     ++m_resetCount;
-    // 2.-4. Timers, sounds and streams of this player stop.
+    // Timers, sounds and streams of this player stop.
     if (m_intervals)
         m_intervals->clear();
     stopPlayTimer();
     m_globals.asyncManager().cancelObjectsOf(this);
-    // 7.
+    // Listeners and movies go; the next movie starts afresh.
     m_eventListeners.clear();
     unloadMovies();
     m_movieStarted = false;
     m_startReported = false;
-    // 8.
     if (!m_closing && !m_contentAborted)
         storeVersionVariable();
-    // 11.
     m_resetting = wasResetting;
 }
 

@@ -13,8 +13,8 @@
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/streams/StreamMovie.h"
 
-#include "gc/util/charsets/TextEncoding.h"
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/text/charsets/TextEncoding.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 #include <algorithm>
 
@@ -129,8 +129,8 @@ URLStream* CorePlayer::loadMovie(std::string_view pathOrURL, bool textIsUTF8, Lo
 {
     std::string text(pathOrURL);
     if (!textIsUTF8 && contentVersion() >= 6) {
-        char* converted = KKgc::convertFromSystemEncodingForVersion(text.c_str(), contentVersion(),
-            KKgc::TextKind::SystemEncoding, true);
+        char* converted = base::convertFromSystemEncodingForVersion(text.c_str(), contentVersion(),
+            base::TextKind::SystemEncoding, true);
         if (converted)
             text = converted;
         VMPI_free(converted);

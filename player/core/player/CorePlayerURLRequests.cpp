@@ -3,7 +3,7 @@
 
 #include "player/core/player/CorePlayer.h"
 
-#include "gc/util/fixedmath/FastRandom.h"
+#include "base/fixedmath/FastRandom.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/PlayerURLState.h"
 #include "player/core/requests/HttpHeaders.h"
@@ -288,7 +288,7 @@ const std::string& CorePlayer::mappedWindowName(const std::string& name)
         if (given == name)
             return mapped;
     }
-    uint32_t value = uint32_t(KKgc::randomFastNext(m_globals.fastRandom()));
+    uint32_t value = uint32_t(base::randomFastNext(m_globals.fastRandom()));
     std::string mapped = "_zolvo";
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (int i = 0; i < 4; ++i) {

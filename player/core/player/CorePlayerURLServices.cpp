@@ -3,7 +3,7 @@
 
 #include "player/core/player/CorePlayer.h"
 
-#include "gc/util/strings/ZolvoString.h"
+#include "base/text/strings/ZolvoString.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/FileHelpers.h"
 #include "player/core/legacy/LegacyObjects.h"
@@ -67,7 +67,7 @@ void CorePlayer::reportPlayerMessageV(int kind, int index, bool toLog, va_list a
         return;
     std::string text;
     localizedMessage(text, index);
-    KKgc::ZolvoString message;
+    base::ZolvoString message;
     message.vformat(text.c_str(), arguments);
     if (message.c_str())
         line += message.c_str();

@@ -36,20 +36,18 @@ struct TickNestingScope {
 
 void DoPlay(CorePlayer* player, int timerDriven, int)
 {
-    // 1.
     PlayerEntryGuard::enter(*player, [&] {
-        // 2.
         if (player->checkContentAborted())
             return;
-        // 4.
         TickNestingScope nesting(player->m_tickNesting);
-        // 5.
+        // Frame work runs while the application is active, in the background
+        // where the content may, and always without a direct display context.
         bool frameWork = player->isApplicationActive()
             || (player->m_apiVersion >= kBackgroundApiVersion && player->canRunInBackground())
             || mainDisplayContextKind() != kDirectDisplayContext;
         if (!frameWork)
             return;
-        // 6.
+        // Past the gate: network and idle work, the frame when due, then statistics.
         if (!player->enterFrameGate())
             return;
         bool due = player->processNetworkAndIdle(timerDriven);
@@ -63,21 +61,19 @@ void DoPlay(CorePlayer* player, int timerDriven, int)
 
 bool CorePlayer::enterFrameGate()
 {
-    // 2.
+    // Not while paused, inside a script section or while audio is being stopped.
     if (m_paused || m_scriptSectionDepth > 0 || m_audioStopGuard)
         return false;
-    // 3.
     runAsyncMessages(asyncBudgetInGate());
-    // 4.
     if (!m_movieStarted)
         return false;
-    // 5.
+    // A tick inside a call only serves the network.
     if (m_callDepth != 0) {
         if (!m_paused)
             processNetworkAndIdle(1);
         return false;
     }
-    // 6.
+    // A memory-pressure request is served here, on the main thread.
     if (m_memoryPurgeRequested.exchange(false))
         relieveMemoryPressure();
     return true;
@@ -91,24 +87,22 @@ void CorePlayer::relieveMemoryPressure()
 
 bool CorePlayer::processNetworkAndIdle(int timerDriven)
 {
-    // 1.
     if (checkContentAborted())
         return false;
-    // 3.
+    // A copy: a listener may unregister itself.
     std::vector<EventListener*> listeners = m_eventListeners;
     for (EventListener* listener : listeners)
         listener->tick(*this);
-    // 6.
+    // The tick's time, and one frame due unless paused.
     m_tickStartTime = nowMs();
     m_framesDue = m_paused ? 0 : 1;
-    // 13.
+    // A timer tick before the next frame's time only collects finished sounds.
     if (timerDriven == 1 && m_tickStartTime < frameClockMs(m_nextFrameTime)) {
         if (m_intervals)
             m_intervals->betweenFramesPass();
         processSoundCompletions();
         return false;
     }
-    // 14.
     return true;
 }
 
@@ -122,17 +116,17 @@ int32_t CorePlayer::streamSoundCorrection(int32_t samplesPerFrame, int rateCode)
 
 bool CorePlayer::processFrame()
 {
-    // 2.
+    // The clock moves on by the frames due.
     adaptDisplayRate();
     m_lastFrameTime = m_tickStartTime;
     m_frameBaseTime = advanceFrameClock(m_frameBaseTime, m_framesDue, m_rootMovie.frameInterval(), m_tickStartTime);
     m_nextFrameTime = m_frameBaseTime;
-    // 4.
+    // Every frame due but one is a skipped one.
     int n = m_framesDue;
     if (n >= 2)
         m_framesSkipped += n - 1;
     m_framesRun += n;
-    // 5.
+    // Each due frame runs; aborted content stops the rest.
     while (m_framesDue > 0) {
         --m_framesDue;
         ++m_rootMovie.currentFrame;
@@ -162,33 +156,32 @@ void CorePlayer::advanceFrameClockForStart()
 void CorePlayer::adaptDisplayRate()
 {
     const GlobalsSettings& settings = m_globals.settings();
-    // 1.
     if (!settings.adaptRateEnable) {
         m_minDisplayInterval = 0;
         return;
     }
-    // 2.
     m_framePeriodAverage.add(m_tickStartTime - m_lastFrameTime, kStatsWindow);
-    // 3.
+    // Behind the clock: display every frame at the full rate level.
     if (m_framesDue >= 2) {
         m_minDisplayInterval = 0;
         m_displayRateLevel = 8;
         return;
     }
-    // 4.
+    // The rest runs every 500 ms.
     if (m_tickStartTime <= m_nextAdaptCheck)
         return;
     m_nextAdaptCheck = m_tickStartTime + 500;
-    // 5.
+    // Nothing to do while the average frame period stays below the trigger.
     int64_t period = m_framePeriodAverage.sum / 8;
     int64_t target = std::max<int64_t>(frameClockMs(m_rootMovie.frameInterval()), settings.adaptRateMax);
     if (m_minDisplayInterval == 0 && period <= settings.adaptRateTrigger)
         return;
-    // 6.
+    // Eight times the average frame and render times.
     int64_t s8 = m_frameTimeAverage.sum / 8 == 0 ? 8 : (m_frameTimeAverage.sum & ~uint32_t(7));
     int64_t r = m_renderTimeAverage.sum / 8;
     int64_t r8 = 8 * r;
-    // 7.
+    // Fewer displays per eight frames (n) while a display would get less than
+    // the minimum render time, down to one and never below the target period.
     int64_t n = 8;
     int64_t k = 0;
     int64_t m = 0;
@@ -199,7 +192,8 @@ void CorePlayer::adaptDisplayRate()
         --n;
         ++k;
     }
-    // 8.
+    // The interval changes when lowering the level saves more than a quarter
+    // of the period's eight frames, or when the level rises.
     if (k > 0 && 8 * period - m > 2 * period) {
         m_minDisplayInterval = int32_t(m / n);
         m_displayRateLevel = int16_t(n);
@@ -213,11 +207,11 @@ void CorePlayer::adaptDisplayRate()
 
 void CorePlayer::updateFrameStatistics()
 {
-    // 1.
     m_frameEndTime = nowMs();
     int64_t d = m_frameEndTime - m_lastDisplayTime;
-    // 2. A display time ahead of the clock (the clock was stepped back)
-    // counts as due, so the display never stops updating.
+    // Displayed once the minimum display interval has passed; a display time
+    // ahead of the clock (the clock was stepped back) counts as due, so the
+    // display never stops updating.
     if (d >= 0 && d < m_minDisplayInterval) {
         ++m_framesSkipped;
     } else {
@@ -225,9 +219,7 @@ void CorePlayer::updateFrameStatistics()
         renderAllViews();
         m_renderTimeAverage.add(nowMs() - m_frameEndTime, kStatsWindow);
     }
-    // 3.
     m_frameTimeAverage.add(m_frameEndTime - m_tickStartTime, kStatsWindow);
-    // 4.
     if (logCategoryEnabled(kLogStats))
         accumulateMetrics();
 }
@@ -278,7 +270,7 @@ std::string CorePlayer::metricsLine() const
 void CorePlayer::adaptRenderQuality()
 {
     if (m_adaptiveQuality) {
-        // 1.
+        // The tick counts as late or fast against the frame interval.
         int64_t e = nowMs() - m_tickStartTime;
         double interval = m_rootMovie.frameInterval();
         if (double(e) > interval || m_framesDue >= 2)
@@ -286,7 +278,8 @@ void CorePlayer::adaptRenderQuality()
         else if (e < frameClockMs(interval * 0.25))
             ++m_fastFrames;
         int n = m_qualitySamples++;
-        // 2.
+        // After five samples and ten frames at one quality, a third of late
+        // ticks drops quality 2 to 0; a third of fast ones sets 1.
         if (n >= 4 && m_framesSinceQualityChange > 10) {
             if (m_renderQuality == 2) {
                 if (3 * m_lateFrames > n + 1) {
@@ -298,7 +291,6 @@ void CorePlayer::adaptRenderQuality()
                 m_framesSinceQualityChange = 0;
             }
         }
-        // 3.
         ++m_framesSinceQualityChange;
     }
 }

@@ -1,7 +1,7 @@
 #include "player/core/streams/BundleStreamProvider.h"
 
 #include "base/BufferLimits.h"
-#include "gc/util/strings/CStringUtils.h"
+#include "base/text/strings/CStringUtils.h"
 #include "platform/files/CTFileManager.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/streams/StreamMessages.h"
@@ -21,7 +21,7 @@ bool percentDecodePath(const std::string& path, std::string& out)
     for (size_t i = 0; i < path.size(); ++i) {
         uint8_t byte;
         if (path[i] == '%' && i + 2 < path.size()
-            && KKgc::hexPairToByte(path[i + 1], path[i + 2], &byte) == 2) {
+            && base::hexPairToByte(path[i + 1], path[i + 2], &byte) == 2) {
             if (byte == 0)
                 return false;
             out.push_back(char(byte));

@@ -1,9 +1,9 @@
 #include "player/core/urlvars/VariableUnescape.h"
 
-#include "gc/util/charsets/PlatformTextConversion.h"
-#include "gc/util/strings/CStringUtils.h"
-#include "gc/util/unicode/UnicodeConversion.h"
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/text/charsets/PlatformTextConversion.h"
+#include "base/text/strings/CStringUtils.h"
+#include "base/text/unicode/UnicodeConversion.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,7 +20,7 @@ bool isSpecialEscape(uint8_t c)
 // The byte of the escape at 'pos' ('%' and two hexadecimal digits).
 bool escapeAt(std::string_view text, size_t pos, uint8_t& byte)
 {
-    return pos + 2 < text.size() && text[pos] == '%' && KKgc::hexPairToByte(text[pos + 1], text[pos + 2], &byte) == 2;
+    return pos + 2 < text.size() && text[pos] == '%' && base::hexPairToByte(text[pos + 1], text[pos + 2], &byte) == 2;
 }
 
 // What an invalid escape at 'pos' consumes.
@@ -28,7 +28,7 @@ size_t invalidEscapeEnd(std::string_view text, size_t pos)
 {
     if (pos + 1 >= text.size())
         return pos + 1;
-    if (!KKgc::isHexDigit(uint8_t(text[pos + 1])))
+    if (!base::isHexDigit(uint8_t(text[pos + 1])))
         return pos + 2;
     return pos + 2 >= text.size() ? pos + 2 : pos + 3;
 }
@@ -38,7 +38,7 @@ size_t invalidEscapeEnd(std::string_view text, size_t pos)
 std::string codePageToUTF8(std::string_view text)
 {
     std::string zeroTerminated(text.substr(0, text.find('\0')));
-    char* converted = KKgc::convertCodePageToUTF8(zeroTerminated.c_str(), KKgc::TextKind::SystemEncoding, true);
+    char* converted = base::convertCodePageToUTF8(zeroTerminated.c_str(), base::TextKind::SystemEncoding, true);
     std::string result = converted ? converted : "";
     VMPI_free(converted);
     return result;
@@ -49,7 +49,7 @@ size_t unescapeVariableChar(std::string_view text, size_t pos, std::string& out,
     uint8_t c = uint8_t(text[pos]);
     // 1.
     if (options.version >= 6 && !options.codePage) {
-        int length = KKgc::utf8SequenceLength(c);
+        int length = base::utf8SequenceLength(c);
         if (length > 1) {
             size_t end = pos;
             while (end < text.size() && end < pos + size_t(length) && (end == pos || text[end] != '\0'))
@@ -88,7 +88,7 @@ size_t unescapeVariableChar(std::string_view text, size_t pos, std::string& out,
             uint8_t next;
             if (!escapeAt(text, at, next)) {
                 // The run is dropped; decoding resumes after the first invalid character.
-                return std::min(text.size(), KKgc::isHexDigit(uint8_t(text[at + 1])) ? at + 3 : at + 2);
+                return std::min(text.size(), base::isHexDigit(uint8_t(text[at + 1])) ? at + 3 : at + 2);
             }
             if (next == 0)
                 break;

@@ -57,7 +57,7 @@ void DisplayContext::setScreenFlags(bool forceResize, bool forceRecreate)
 Viewport DisplayContext::computeViewport(const ViewportRequest& request)
 {
     Viewport v;
-    // 1.
+    // Windowed: the screen surface, whole.
     if (!request.fullScreen) {
         LockablePixelStore* screen = getScreenSurface();
         v.width = screen ? screen->width() : 0;
@@ -65,7 +65,7 @@ Viewport DisplayContext::computeViewport(const ViewportRequest& request)
         v.content = v.viewport = { 0, v.width, 0, v.height };
         return v;
     }
-    // 2.
+    // Full screen: the stage, whole without a source rectangle.
     v.width = request.stageWidth;
     v.height = request.stageHeight;
     const int32_t w = v.width;
@@ -74,7 +74,7 @@ Viewport DisplayContext::computeViewport(const ViewportRequest& request)
         v.content = v.viewport = { 0, w, 0, h };
         return v;
     }
-    // 3.
+    // Otherwise the source scaled to fit and centred, with the strips beside it.
     const int32_t sw = request.sourceRect->xmax - request.sourceRect->xmin;
     const int32_t sh = request.sourceRect->ymax - request.sourceRect->ymin;
     v.content = { 0, sw, 0, sh };

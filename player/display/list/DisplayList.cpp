@@ -169,18 +169,17 @@ void DisplayList::invalidateRect(const SRECT& rect) { m_surface->invalidateRect(
 
 void DisplayList::render()
 {
-    // 1.
     m_rendering = true;
-    // 2.
     calcRender();
     const int32_t aa = antialiasFactor();
-    // 3.
+    // A context that refuses to begin leaves the whole surface dirty.
     if (m_target && !m_target->begin(aa)) {
         m_surface->invalidateAll();
         m_rendering = false;
         return;
     }
-    // 4.
+    // The dirty rectangles in device pixels: all at once on the GPU, else
+    // one at a time until the content aborts; each becomes an update rectangle.
     DirtyRects& dirty = m_surface->dirty();
     if (dirty.count > 0 && m_surface->pixelStore()) {
         optimizeDirtyRects(dirty.count, dirty.rects, dirty.areas);
@@ -207,23 +206,20 @@ void DisplayList::render()
             }
         }
     }
-    // 5.
     m_surface->clearDirty();
     if (m_target)
         m_target->end();
-    // 6.
     m_rendering = false;
 }
 
 void DisplayList::calcRender()
 {
-    // 4.
+    // A full update walks the tree first.
     if (m_needsFullUpdate) {
         if (m_roots.root)
             m_roots.root->calcRender(rootState(), 0);
         m_needsFullUpdate = false;
     }
-    // 6.
     collectDirectRects();
 }
 
@@ -307,38 +303,34 @@ void DisplayList::drawDirtyRects(const SRECT* rects, int32_t count)
     if (!store)
         return;
     ++m_drawCalls;
-    // 2.
+    // Software drawing holds the lock from the store's lock to its unlock.
     DisplayGPULockScope hold(m_target->lock(), DisplayGPULock::kSoftwareDrawing);
-    // 3.
+    // The store is locked over the union of the rectangles.
     SRECT bounds;
     for (int32_t i = 0; i < count; ++i)
         SRECT::unionRect(bounds, bounds, rects[i]);
-    // 4.
     PixelRect area = toPixelRect(bounds);
     if (!store->lock(&area, 0))
         return;
-    // 5.
     if (m_painter)
         m_painter->attach(*store, bounds, rects, std::min(count, DirtyRects::kMaxRects));
     MATRIX identity;
     MATRIX::setIdentity(identity, false);
-    // 6.
+    // Scale-dependent objects, the background, then the tree.
     refreshScaleDependents(identity);
-    // 8.
     fillBackground(*store, bounds);
-    // 9. The walk's clip sources and lent edges live until the paint.
+    // The walk's clip sources and lent edges live until the paint.
     std::optional<RenderPass> pass;
     if (m_painter && m_roots.root) {
         pass.emplace(*m_painter, this, m_player ? m_player->displayTree().drawer : nullptr);
         m_roots.root->renderNode(*pass, rootState(), nullptr);
     }
-    // 10.
+    // The focus rectangle and the painting, unless the content aborted.
     if (!(m_player && m_player->contentAborted())) {
         drawFocusRect(*store, bounds);
         if (m_painter)
             m_painter->paint();
     }
-    // 11.
     if (m_painter)
         m_painter->detach();
     m_displayedBackground = m_backgroundColour;

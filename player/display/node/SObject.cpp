@@ -10,7 +10,7 @@
 #include "player/display/timeline/TimelineRegistry.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/geometry/FixedPoint.h"
-#include "gc/util/fixedmath/FixedTrig.h"
+#include "base/fixedmath/FixedTrig.h"
 #include "gc/barriers/GCWeakRef.h"
 #include "vm/core/objects/OxmObject.h"
 
@@ -193,8 +193,8 @@ void SObject::recomputeScaleAndRotation()
         const double a = m_matrix.fl.a, b = m_matrix.fl.b, c = m_matrix.fl.c, d = m_matrix.fl.d;
         xScale = std::sqrt(a * a + b * b) * 100.0;
         yScale = std::sqrt(c * c + d * d) * 100.0;
-        xAxisAngle = KKgc::fixedAtan2Degrees(roundToInt(b * 65536.0), roundToInt(a * 65536.0), 16, 16);
-        yAxisAngle = KKgc::fixedAtan2Degrees(roundToInt(-c * 65536.0), roundToInt(d * 65536.0), 16, 16);
+        xAxisAngle = base::fixedAtan2Degrees(roundToInt(b * 65536.0), roundToInt(a * 65536.0), 16, 16);
+        yAxisAngle = base::fixedAtan2Degrees(roundToInt(-c * 65536.0), roundToInt(d * 65536.0), 16, 16);
     } else {
         // 2.
         MATRIX::toFixed(m_matrix);
@@ -208,8 +208,8 @@ void SObject::recomputeScaleAndRotation()
         const MATRIX::Fixed& f = m_matrix.fx;
         xScale = scaleOf(f.a, f.b);
         yScale = scaleOf(f.c, f.d);
-        xAxisAngle = KKgc::fixedAtan2Degrees(f.b, f.a, 16, 16);
-        yAxisAngle = KKgc::fixedAtan2Degrees(int32_t(-int64_t(f.c)), f.d, 16, 16);
+        xAxisAngle = base::fixedAtan2Degrees(f.b, f.a, 16, 16);
+        yAxisAngle = base::fixedAtan2Degrees(int32_t(-int64_t(f.c)), f.d, 16, 16);
     }
     // 3.
     rotation = xAxisAngle / 65536.0;
@@ -253,16 +253,16 @@ DisplayList* SObject::getDisplayList() const { return m_surface ? m_surface->own
 
 uint32_t SObject::modify(uint32_t bits, uint8_t* out)
 {
-    // 1. No text field node exists yet to check its scroll values.
+    // No text field node exists yet to check its scroll values.
     if (out)
         *out = 0;
-    // 2.
+    // The surface's bits are stale and its list updates the whole tree.
     if (m_surface) {
         m_surface->setBitsDirty(true);
         if (DisplayList* list = m_surface->owner())
             list->requestFullUpdate();
     }
-    // 3.
+    // The bits, set again after the ancestors heard of the change.
     m_flags |= bits;
     propagateChildChanged();
     m_flags |= bits;
@@ -342,7 +342,7 @@ void SObject::freeCacheOnce()
 
 void SObject::freeCache()
 {
-    // 1, 2. Button state nodes and text caches join with their kinds.
+    // Button state nodes and text caches join with their kinds.
     freeCacheOnce();
 }
 
@@ -361,7 +361,7 @@ void SObject::release()
         return;
     m_released = true;
     const bool closing = m_player && (m_player->isClosing() || m_player->contentAborted());
-    // 1. During a collection the partner is left alone: a live partner
+    // The mask partner lets go of this node. During a collection the partner is left alone: a live partner
     // would have kept this node alive through its traced link, so a node
     // finalized now has a partner that is dying too (or does not point back).
     if (SObject* partner = m_aux->maskPartner) {
@@ -374,15 +374,13 @@ void SObject::release()
         }
         privateAux().maskPartner = nullptr;
     }
-    // 2.
     freeCache();
     DisplayList* list = getDisplayList();
-    // 3.
+    // Below the root: the list forgets the node, and its timeline and bitmap go.
     if (!(list && list->root() == this)) {
-        // 4.
         if (list)
             list->forgetNode(this, closing);
-        // 6, 7. An own timeline leaves the player's registry, chains and
+        // An own timeline leaves the player's registry, chains and
         // queues; it is deleted once no other node points at it. The movie
         // root's timeline is the player's: during a collection it may
         // already be gone, so it is left alone then.
@@ -405,13 +403,12 @@ void SObject::release()
         m_timeline = nullptr;
         m_ownsTimeline = false;
         m_sharesTimeline = false;
-        // 9.
         if (hasPrivateAux() && m_aux->bitmapCore) {
             delete m_aux->bitmapCore;
             privateAux().bitmapCore = nullptr;
         }
     }
-    // 10.
+    // An owned character, then what the private record owns.
     if ((m_flags & kOwnsCharacter) && m_character) {
         m_character->freeData(m_player);
         delete m_character;
@@ -419,7 +416,6 @@ void SObject::release()
     m_character = nullptr;
     m_characterType = -1;
     m_flags &= ~kOwnsCharacter;
-    // 11.
     if (hasPrivateAux()) {
         SObjectAuxiliaryData& aux = privateAux();
         std::free(aux.dropTargetPath);
@@ -432,9 +428,9 @@ void SObject::release()
         aux.cacheAsBitmap = nullptr;
     }
     setSurface(nullptr);
-    // 12.
     dropPrivateAux();
-    // 13. Not while collecting: a finalized node's script object is dying too.
+    // The script object detaches, except while collecting: a finalized
+    // node's script object is dying too.
     if (NodeScriptHooks* hooks = scriptHooks(); hooks && !(m_gc && (m_gc->isCollecting() || m_gc->isDestroying())) && hooks->scriptObject(this))
         hooks->detachScriptObject(this);
 }
@@ -501,7 +497,8 @@ void SObject::setCacheSurface(RenderSurface* surface)
 
 void SObject::setCacheAsBitmapMatrix(const MATRIX* matrix)
 {
-    // 1.
+    // A matrix is kept in float form; one with the same linear part only
+    // moves the translation and changes nothing else.
     if (matrix) {
         MATRIX copy = *matrix;
         MATRIX::toFloat(copy);
@@ -515,14 +512,14 @@ void SObject::setCacheAsBitmapMatrix(const MATRIX* matrix)
             record = privateAux().cacheAsBitmap = new CacheAsBitmapRecord();
         record->matrix = copy;
     } else {
-        // 2. (Script peers, and with them the scale-dependent lists, join
+        // No matrix: the record goes. (Script peers, and with them the scale-dependent lists, join
         // with the display script classes.)
         if (!m_aux->cacheAsBitmap)
             return;
         delete m_aux->cacheAsBitmap;
         privateAux().cacheAsBitmap = nullptr;
     }
-    // 3.
+    // A cached surface repaints.
     if (m_aux->cacheSurface) {
         modify(kChanged);
         m_aux->cacheSurface->setRepaint(true);

@@ -3,9 +3,13 @@
 
 #include "player/display/runner/ScriptPlayer.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "player/display/runner/MovieCharacter.h"
+#include "player/core/movie/RootMovie.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/runner/ScriptPlayerHandle.h"
 #include "player/display/runner/TimelineHost.h"
+#include "player/loading/container/QvxContainerReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,6 +34,11 @@ ScriptPlayer::~ScriptPlayer()
 {
     // The nodes go before the characters they show.
     releaseRootNode();
+    if (m_handleRecord) {
+        m_handleRecord->m_movie = nullptr;
+        m_handleRecord->release();
+    }
+    seams().movieUnloaded(*this);
     if (ScriptPlayer* parent = parentMovie())
         parent->removeChildMovie(this);
     for (ScriptPlayer* child : m_children)
@@ -62,24 +71,46 @@ bool ScriptPlayer::attachMovieBytes(const uint8_t* movie, int32_t length, int32_
     parser().attachOwned(copy, length);
     m_totalLength = length;
     m_version = movie[3];
+    m_contentKind = kContentMovie;
+    m_headerRead = true;
     available = std::clamp(available, 0, length);
-    parser().setPosition(kFileHeaderBytes);
-    if (!parseMovieHeader(parser(), available, m_header)) {
+    readHeaderAndCount(available);
+    if (!m_headerParsed) {
         parser().setPosition(0);
         return false;
     }
-    m_headerParsed = true;
-    setFirstTagPos(m_header.firstTagPosition);
-    setFrameCount(m_header.frameCount);
-    setFileOffsetBase(0);
-    m_countedTo = m_header.firstTagPosition;
-    m_framesLoaded = 0;
-    setAvailable(available);
     return true;
+}
+
+void ScriptPlayer::readHeaderAndCount(int32_t available)
+{
+    if (!m_headerParsed) {
+        parser().setPosition(kFileHeaderBytes);
+        if (!parseMovieHeader(parser(), available, m_header))
+            return;
+        m_headerParsed = true;
+        setFirstTagPos(m_header.firstTagPosition);
+        setFrameCount(m_header.frameCount);
+        setFileOffsetBase(0);
+        m_countedTo = m_header.firstTagPosition;
+        m_framesLoaded = 0;
+        if (isRootMovie() && player()) {
+            RootMovie& root = player()->rootMovie();
+            root.frameRate = m_header.framesPerSecond();
+            root.version = m_version;
+            int32_t width = 0, height = 0;
+            getFrameSize(width, height);
+            root.width = width;
+            root.height = height;
+        }
+    }
+    setAvailable(available);
 }
 
 void ScriptPlayer::setAvailable(int32_t available)
 {
+    if (m_totalLength < 0)
+        return;
     available = std::clamp(available, 0, m_totalLength);
     setDataLength(available);
     // Complete ShowFrame tags of the main timeline count as loaded frames.
@@ -87,12 +118,18 @@ void ScriptPlayer::setAvailable(int32_t available)
     counter.attachShared(parser(), m_countedTo, available);
     for (;;) {
         const int32_t code = counter.getTag(available);
+        // Counting a streamed load aborts on a corrupt tag header; a movie
+        // attached from memory leaves that to the timeline's own tag loop.
+        if (code == -2 && m_container)
+            abortContent();
         if (code < 0)
             break;
-        if (code == kShowFrame)
-            ++m_framesLoaded;
         counter.setPosition(counter.end());
         m_countedTo = counter.position();
+        if (code == kShowFrame) {
+            ++m_framesLoaded;
+            handleClipEvent(kDataClipEvent);
+        }
     }
     m_fullyLoaded = available >= m_totalLength;
     // A stopped timeline that asked for frames not loaded then goes there now.
@@ -110,6 +147,24 @@ int32_t ScriptPlayer::lastLoadedFrame() const
     if (m_fullyLoaded)
         return std::max<int32_t>(frameCount(), m_framesLoaded);
     return m_framesLoaded - 1;
+}
+
+bool ScriptPlayer::isRootMovie() const { return host().rootMovie() == this; }
+
+ScriptPlayerHandle* ScriptPlayer::getHandle()
+{
+    if (!m_handleRecord)
+        m_handleRecord = new ScriptPlayerHandle(this);
+    return m_handleRecord;
+}
+
+bool ScriptPlayer::getFrameSize(int32_t& width, int32_t& height) const
+{
+    if (m_status != kStatusOk || !m_headerParsed)
+        return false;
+    width = (m_header.frame.xmax - m_header.frame.xmin) / 20;
+    height = (m_header.frame.ymax - m_header.frame.ymin) / 20;
+    return true;
 }
 
 void ScriptPlayer::setDebugId(const uint8_t* id16)

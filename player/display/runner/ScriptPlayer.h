@@ -4,20 +4,27 @@
 // how much has loaded, the character dictionary with its exports and font
 // tables, the movies it loaded, and a pending import.
 //
-// This is the timeline half. The loading half (streaming bytes in, the
-// container and attributes stages, statuses, start, completion and unload)
-// is added in files of its own and fills the same fields; until then
-// attachMovieBytes takes a movie as it stands in memory.
+// This is the timeline half (ScriptPlayer.cpp). The loading half takes a
+// load's pieces (ScriptPlayerLoading.cpp: the container, attributes and
+// header stages) and decides start, completion, hold and unload
+// (ScriptPlayerLifecycle.cpp); attachMovieBytes takes a movie as it stands
+// in memory instead.
 
 #include "player/display/runner/CharacterDictionary.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/loading/container/MovieHeader.h"
+#include "player/loading/support/QueryParameters.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace coreplayer {
+
+class LoaderCallbacks;
+class QvxContainerReader;
+class ScriptPlayerHandle;
 
 class ScriptPlayer : public SpriteThread {
 public:
@@ -36,6 +43,33 @@ public:
     // FileAttributes bits that let the platform hold the movie.
     static constexpr uint32_t kHoldBits = 0x4000 | 0x8000;
     static constexpr int32_t kNoImport = -1;
+    // Statuses of a load: after a non-zero one further data is ignored.
+    enum LoadStatus : int16_t {
+        kStatusOk = 0,
+        kStatusInvalidHeader = -1,
+        kStatusOutOfMemory = -2,
+        kStatusDecompressionFailed = -4,
+        kStatusRefusedAttachment = -5,
+    };
+    // Load flags.
+    static constexpr uint32_t kLoadIntoRoot = 0x08;
+    static constexpr uint32_t kLoadMp3Stream = 0x0800;
+    static constexpr uint32_t kLoadMp3Sound = 0x1000;
+    // Hold mode that keeps arriving pieces.
+    static constexpr int32_t kHoldPieces = 4;
+    // FileAttributes bits.
+    static constexpr uint32_t kAttributeTv3 = 0x08;
+    static constexpr uint32_t kAttributesRan = 0x20;
+    static constexpr uint32_t kAttributeNoReload = 0x01000000;
+    // Clip events the loader delivers.
+    static constexpr uint32_t kLoadClipEvent = 0x1;
+    static constexpr uint32_t kDataClipEvent = 0x100;
+    // Player errors the loader reports.
+    static constexpr int32_t kErrorUrlNotFound = 2035;
+    static constexpr int32_t kErrorLoadNeverCompleted = 2036;
+    static constexpr int32_t kErrorLegacyBlocked = 2111;
+    static constexpr int32_t kErrorUnknownType = 2124;
+    static constexpr int32_t kErrorReloadUnsupported = 3764;
 
     explicit ScriptPlayer(TimelineHost& host);
     ~ScriptPlayer() override;
@@ -48,6 +82,60 @@ public:
     bool attachMovieBytes(const uint8_t* movie, int32_t length, int32_t available);
     // More of the attached bytes have arrived.
     void setAvailable(int32_t available);
+
+    // ---- The loading half: the network layer's calls, in this order ----
+    // The response announced a length.
+    void setBytesTotal(int32_t total);
+    // Response headers (name, value); read by the text check and the start decision.
+    void setResponseHeaders(std::vector<std::pair<std::string, std::string>> headers);
+    void onOpen();
+    // One arriving piece; 'preload' first loads the player's preload movies.
+    void pushData(const uint8_t* data, int32_t length, bool preload = false);
+    // Movie bytes into the container reader; 'stop' is set when the load must go no further.
+    void streamData(const uint8_t* data, int32_t length, bool& stop, bool origin);
+    // End of data for content still held for sniffing.
+    void finishSniffedData();
+    void streamComplete(bool success, int32_t variablesVersion);
+    // While the network layer waits for a decision on the load.
+    void hold(int32_t mode);
+    void resumeHeld(bool granted);
+    // Start decision (the root movie) or load event (others), after each piece.
+    void advanceLoading();
+    // Unloads: the movie returns to its created state and may load again.
+    void resetMovie();
+
+    // ---- The load's state ----
+    int16_t status() const { return m_status; }
+    int32_t totalLength() const { return m_totalLength; }
+    int32_t bytesAvailable() const { return dataLength(); }
+    int32_t bytesReceived() const { return m_bytesReceived; }
+    int32_t bytesTotal() const { return m_bytesTotal; }
+    bool attributesDone() const { return m_attributesDone; }
+    bool isOpened() const { return m_opened; }
+    bool isComplete() const { return m_complete; }
+    bool loadEventSent() const { return m_loadEventSent; }
+    bool refused() const { return m_refused; }
+    // The start decision said yes (the root movie, a load into the root, a window root).
+    bool started() const { return m_started; }
+    int32_t holdMode() const { return m_holdMode; }
+    uint32_t loadFlags() const { return m_loadFlags; }
+    void setLoadFlags(uint32_t flags) { m_loadFlags = flags; }
+    bool isWindowRoot() const { return m_windowRoot; }
+    void setWindowRoot(bool on) { m_windowRoot = on; }
+    bool redirected() const { return m_redirected; }
+    void setRedirected(bool on) { m_redirected = on; }
+    const void* scriptDomain() const { return m_scriptDomain; }
+    void setScriptDomain(const void* domain) { m_scriptDomain = domain; }
+    LoaderCallbacks* loader() const { return m_loader; }
+    void setLoader(LoaderCallbacks* loader) { m_loader = loader; }
+    // The request URL's query, decoded by the attributes stage.
+    const QueryParameterList& queryParameters() const { return m_parameters; }
+    // The movie is not the root and not a load its root accepts.
+    bool isSecondaryMovie() const;
+    // Width and height in pixels; false before the header or after a failure.
+    bool getFrameSize(int32_t& width, int32_t& height) const;
+    // Made on first use; holders add references.
+    ScriptPlayerHandle* getHandle();
 
     // ---- What the timelines read ----
     int32_t version() const { return m_version; }
@@ -154,6 +242,21 @@ public:
 
 private:
     SCharacter* findExportedFont(const char* name, int32_t depth) const;
+    bool isRootMovie() const;
+    // The header once enough has arrived, then the frames that completed.
+    void readHeaderAndCount(int32_t available);
+    void takeContainerHeader();
+    void attributesStage(bool origin, bool& stop);
+    bool legacyLoadBlocked();
+    void decodeParameters();
+    // The start decision's readiness (plain and compressed bodies).
+    bool readyToStart();
+    // Held bytes of unknown content: a movie once its signature shows.
+    void sniff(const uint8_t* data, int32_t length);
+    void moviePath(const uint8_t* data, int32_t length);
+    void reportProgress(int32_t length);
+    void releaseMovieData();
+    const std::string* responseHeader(const char* name) const;
 
     CharacterDictionary m_dictionary;
     MovieHeader m_header;
@@ -164,7 +267,7 @@ private:
     bool m_vmCodeBlocked = false;
     const void* m_securityContext = nullptr;
     bool m_contextRunsVm = false;
-    int32_t m_contentKind = kContentMovie;
+    int32_t m_contentKind = kContentUnknown;
     bool m_soundLoad = false;
     bool m_streamedMp3 = false;
     bool m_held = false;
@@ -177,9 +280,33 @@ private:
     bool m_jpegTablesRead = false;
     bool m_hasDebugId = false;
     uint8_t m_debugId[16] = {};
-    int32_t m_totalLength = 0;
+    int32_t m_totalLength = -1;
     int32_t m_countedTo = 0;
     std::vector<ScriptPlayer*> m_children;
+    // ---- The loading half ----
+    std::unique_ptr<QvxContainerReader> m_container;
+    bool m_headerRead = false;   // a container header was accepted
+    int16_t m_status = kStatusOk;
+    int32_t m_bytesReceived = 0;
+    int32_t m_bytesTotal = 0;
+    std::vector<uint8_t> m_sniffed;
+    bool m_attributesDone = false;
+    std::vector<std::pair<std::string, std::string>> m_responseHeaders;
+    QueryParameterList m_parameters;
+    uint32_t m_loadFlags = 0;
+    bool m_windowRoot = false;
+    bool m_redirected = false;
+    const void* m_scriptDomain = nullptr;
+    LoaderCallbacks* m_loader = nullptr;
+    ScriptPlayerHandle* m_handleRecord = nullptr;
+    int32_t m_holdMode = 0;
+    std::vector<uint8_t> m_pending;
+    bool m_completionPending = false;
+    bool m_opened = false;
+    bool m_complete = false;
+    bool m_loadEventSent = false;
+    bool m_refused = false;
+    bool m_started = false;
     int32_t m_importSource = kNoImport;
     bool m_importCheckRunning = false;
     int32_t m_importListStart = 0;

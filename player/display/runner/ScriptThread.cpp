@@ -95,6 +95,8 @@ void ScriptThread::reset()
     m_parser.attach(nullptr, 0, 0);
     m_frameCount = 0;
     m_seekResult = 0;
+    m_pendingBytecodeTag = -1;
+    m_handedTags.clear();
     setFlag(kLoop | kPlaying | kPlayingCompanion);
 }
 

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace KKgc {
@@ -129,6 +130,9 @@ public:
     void play(bool restartAtEnd);
     void stop();
     void showFrame();
+    // Hands the frame's pending bytecode blocks, then its symbol bindings,
+    // to the VM, then runs the blocks' entry scripts; a tag is handed once.
+    void decodeBytecodeBlocks();
     // The frame index of a FrameLabel at or after 'firstFrame'; -1 when none.
     int32_t findLabel(const char* name, int32_t firstFrame, bool caseSensitive);
     // The label text inside the frame (in the movie buffer); null when none.
@@ -299,6 +303,7 @@ private:
     int32_t m_fileOffsetBase = 0;
     int32_t m_frameCount = 0;
     int32_t m_pendingBytecodeTag = -1;
+    std::set<int32_t> m_handedTags;
     uint32_t m_handledEvents = 0;
     const char* m_currentLabel = nullptr;
     const void* m_initObject = nullptr;

@@ -244,7 +244,7 @@ void ScriptThread::noteBytecodeTag(int32_t code)
     if (m_pendingBytecodeTag < 0)
         m_pendingBytecodeTag = m_parser.tagStart();
     else if (code == tag::SymbolClass)
-        seams().handBytecodeBlocks(*this);
+        decodeBytecodeBlocks();
 }
 
 void ScriptThread::controlTag(int32_t code)

@@ -242,7 +242,7 @@ void ScriptThread::showFrame()
 {
     // 1.
     if (m_pendingBytecodeTag >= 0)
-        seams().handBytecodeBlocks(*this);
+        decodeBytecodeBlocks();
     // 2.
     ++m_currentFrame;
     // 3.

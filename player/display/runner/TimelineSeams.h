@@ -40,8 +40,16 @@ public:
 
     // ---- The player's VM core ----
     virtual bool hasVmCore() { return false; }
-    // ShowFrame hands the pending bytecode blocks to the VM.
-    virtual void handBytecodeBlocks(ScriptThread&) { }
+    // A compiled block (its reference form, first word 0) of the movie;
+    // 'run' queues its entry script (false for a lazy block). Errors go to
+    // the uncaught report.
+    virtual void handleBytecodeBlock(ScriptPlayer&, const DataSpan& block, bool run) { }
+    // Binds the class to the character, or without one makes it the
+    // document class of the main timeline. False when the binding failed
+    // (reported as uncaught).
+    virtual bool bindSymbolClass(ScriptPlayer&, const char* className, SCharacter* character) { return true; }
+    // Runs the entry scripts that the handed blocks queued.
+    virtual void runQueuedScripts(ScriptPlayer&) { }
     // The root node waits for its document object, then for the frame-constructed step.
     virtual void queueRootConstruction(SObject*) { }
     virtual void queueFrameConstructed(SObject*) { }
@@ -74,6 +82,31 @@ public:
     virtual void checkImportPermission(ScriptPlayer& importer, ScriptPlayer& source) { }
     // Binds the imported names of 'importer' to the exports of 'source'.
     virtual void bindImportedNames(ScriptPlayer& importer, ScriptPlayer& source) { }
+
+    // ---- Movie loading ----
+    // The root movie (or a window root, or a load into the root) may start:
+    // the view, the start report, the layout, the queued actions and the
+    // VM's queued scripts, then the application's "complete".
+    virtual void movieStarted(ScriptPlayer&) { }
+    // A root movie not ready yet: the window recomputes its layout.
+    virtual void movieLayoutOnly(ScriptPlayer&) { }
+    // The end of a movie load, after the Loader heard of it: the root
+    // movie's application object and a Stage child's LoaderInfo.
+    virtual void movieLoadEnded(ScriptPlayer&, bool success) { }
+    // A piece was used by a movie without a Loader (its LoaderInfo's "progress").
+    virtual void movieProgress(ScriptPlayer&, int32_t bytes) { }
+    // The attributes stage: the security context of the content is chosen.
+    virtual void chooseSecurityContext(ScriptPlayer&) { }
+    // The process setting for legacy loading (0, 1 or 2) and the script-set
+    // switch that disables legacy movies.
+    virtual int32_t legacyLoadingSetting() { return 0; }
+    virtual bool legacyLoadingDisabled() { return false; }
+    // A blocked legacy movie leaves the player's action lists.
+    virtual void removeTimeline(ScriptPlayer&) { }
+    // The player's streams that still feed the movie are cancelled.
+    virtual void cancelStreams(ScriptPlayer&) { }
+    // The movie was unloaded or is going: what was kept for it goes.
+    virtual void movieUnloaded(ScriptPlayer&) { }
 
     // ---- Bitmaps and text ----
     virtual void bitmapDefined(MovieCharacter&) { }

@@ -67,18 +67,15 @@ void RenderSurface::invalidateAll()
 
 void RenderSurface::invalidateRect(const SRECT& rect, int mode)
 {
-    // 1.
     if (!m_trackingEnabled || m_suspended)
         return;
-    // 2.
+    // Grown by two device pixels in grow mode, then clipped to the bounds.
     SRECT r = rect;
     if (mode == kGrowMode)
         SRECT::inflate(r, 2 * m_antialiasFactor);
-    // 3.
     SRECT clipped = touchingPart(r, m_bounds);
     if (clipped.isEmpty())
         return;
-    // 4, 5.
     SRECT::unionRect(m_dirtyUnion, m_dirtyUnion, clipped);
     m_dirty.add(clipped);
 }

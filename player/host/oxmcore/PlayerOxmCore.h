@@ -98,6 +98,16 @@ public:
     // defers it to runDeferredInits. Never raises: errors go to the
     // uncaught report with the movie's toplevel.
     void decodeBytecodeBlock(const uint8_t* bytes, size_t length, ScriptMovie& movie, bool lazy);
+    // A timeline's block: with 'run' its script initializer waits for
+    // runDeferredInits (after the frame's symbol bindings); without (a lazy
+    // block) the block is parsed and its initializer is not queued.
+    void handleBytecodeBlock(const uint8_t* bytes, size_t length, ScriptMovie& movie, bool run);
+    // The class a SymbolClass entry names, in the movie's domain, for a
+    // character or ('documentClass') for the main timeline's root. Null after
+    // reporting as uncaught: an unknown name (ReferenceError 1014), a
+    // document class that does not inherit from Sprite (TypeError 2023,
+    // which also sets 'abortContent').
+    qorex::ClassClosure* bindSymbolClass(ScriptMovie& movie, const char* name, bool documentClass, bool& abortContent);
     // Runs the deferred script initializers in order, each error reported.
     void runDeferredInits();
     size_t deferredInitCount() const;
@@ -188,6 +198,8 @@ private:
     void loadPlayerLibrary();
     void registerPackages(const char* const* names);
     PlayerToplevel* makeRealmToplevel(ScriptMovie& movie);
+    enum class BlockEntry { RunNow, Defer, ParseOnly };
+    void loadMovieBlock(const uint8_t* bytes, size_t length, ScriptMovie& movie, BlockEntry entry);
     PlayerCodeContext* newCodeContext(ScriptMovie* movie, qorex::DomainEnv* env);
     void writeUncaughtReport(qorex::Exception* e);
 

@@ -3,8 +3,8 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 
 #include "base/ScopedCount.h"
+#include "base/vmpi/VMPIThreads.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPIThreads.h"
 #include "player/core/player/CorePlayer.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/errors/Exception.h"

@@ -80,6 +80,16 @@ PlayerToplevel* PlayerOxmCore::toplevelFor(ScriptMovie& movie)
 
 void PlayerOxmCore::decodeBytecodeBlock(const uint8_t* bytes, size_t length, ScriptMovie& movie, bool lazy)
 {
+    loadMovieBlock(bytes, length, movie, lazy ? BlockEntry::Defer : BlockEntry::RunNow);
+}
+
+void PlayerOxmCore::handleBytecodeBlock(const uint8_t* bytes, size_t length, ScriptMovie& movie, bool run)
+{
+    loadMovieBlock(bytes, length, movie, run ? BlockEntry::Defer : BlockEntry::ParseOnly);
+}
+
+void PlayerOxmCore::loadMovieBlock(const uint8_t* bytes, size_t length, ScriptMovie& movie, BlockEntry entry)
+{
     ExceptionFrame frame(this);
     PlayerToplevel* toplevel = nullptr;
     try {
@@ -89,10 +99,10 @@ void PlayerOxmCore::decodeBytecodeBlock(const uint8_t* bytes, size_t length, Scr
         BlockLoader loader(this, m_builtins->domains());
         ScriptEnv* script = loader.handleActionBlock(std::span<const uint8_t>(bytes, length), toplevel,
                                                      movie.domainEnv(), context->asCodeContext(), kMaxApiVersion);
-        if (lazy) {
+        if (entry == BlockEntry::Defer) {
             m_startup->deferred.push(uintptr_t(context));
             m_startup->deferred.push(uintptr_t(script));
-        } else {
+        } else if (entry == BlockEntry::RunNow) {
             script->initGlobal();
         }
     } catch (const ScriptException&) {

@@ -1,7 +1,7 @@
 #include "player/host/text/Utf16Text.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPIAlloc.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/unicode/UtfConversion.h"
@@ -61,7 +61,7 @@ int32_t utf16Length(const char16_t* units)
 char* utf16ToMultiByte(const char16_t* units, int32_t start, int32_t count)
 {
     size_t size = 2 * size_t(count > 0 ? count : 0) + 1;
-    auto* out = static_cast<char*>(VMPI_alloc(size, KKgc::kAllocZero));
+    auto* out = static_cast<char*>(VMPI_alloc(size, base::kAllocZero));
     size_t at = 0;
     for (int32_t i = start; i < start + count; ++i) {
         char16_t unit = units[i];

@@ -1,5 +1,6 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 
+#include "base/vmpi/VMPITime.h"
 #include "gc/collector/GC.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"

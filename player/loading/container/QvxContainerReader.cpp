@@ -1,7 +1,7 @@
 #include "player/loading/container/QvxContainerReader.h"
 
 #include "base/BufferLimits.h"
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "player/loading/container/QvxDecompressor.h"
 
 #include <algorithm>
@@ -76,7 +76,7 @@ void QvxContainerReader::acceptHeader()
         m_decompressor = QvxDecompressor::create(kind, h[3], uint32_t(total));
         m_textUndecided = h[0] == 'C' && !startsWithIgnoringCase(m_contentType, kMovieContentType);
     }
-    m_buffer = static_cast<uint8_t*>(VMPI_alloc(size_t(total) + 1, KKgc::kAllocCanFail));
+    m_buffer = static_cast<uint8_t*>(VMPI_alloc(size_t(total) + 1, base::kAllocCanFail));
     if (!m_buffer) {
         m_status = kQvxOutOfMemory;
         return;

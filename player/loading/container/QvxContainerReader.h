@@ -51,6 +51,9 @@ public:
     // 'X', 'C' or 'Z' as the file said it; 0 before the header.
     char signature() const { return m_totalLength < 0 ? 0 : char(m_header[0]); }
     std::span<const uint8_t> movieBytes() const;
+    bool compressedBody() const { return signature() == 'C' || signature() == 'Z'; }
+    // The text check has not yet decided whether the body is a movie.
+    bool textCheckUndecided() const { return m_textUndecided; }
     // The movie buffer's parser: position 8 after the header.
     StreamParser& movieParser() { return m_parser; }
 

@@ -1,7 +1,7 @@
 // Strings, the sound-info record, encoded integers and offset tables.
 #include "player/loading/parser/StreamParser.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "render/bitmaps/core/RefCountedBuffer.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "render/bitmaps/core/BitmapCacheItem.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
@@ -184,7 +184,7 @@ CpuPixelStore::CpuPixelStore(base::SpinLock& globalsLock, int32_t width, int32_t
     int64_t size = rowBytes * height;
     if (width <= 0 || height <= 0 || size < 1 || size > SBitmapCore::kMaxBitsBytes)
         return;
-    m_memory = static_cast<uint8_t*>(VMPI_alloc(size_t(size), KKgc::kAllocZero));
+    m_memory = static_cast<uint8_t*>(VMPI_alloc(size_t(size), base::kAllocZero));
     setPixels(m_memory, int32_t(rowBytes));
 }
 

@@ -5,7 +5,7 @@
 
 #include "render/bitmaps/core/MipLevels.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/BitmapCacheItem.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -221,7 +221,7 @@ void SBitmapCore::halveRows(SBitmapCore& source, const uint8_t* sourceBits, int3
     uint8_t* scratch = nullptr;
     int64_t scratchStride = int64_t(factor / 2) * 4 * width();
     if (distance > 1) {
-        scratch = static_cast<uint8_t*>(VMPI_alloc(size_t(scratchStride * (factor / 2)), KKgc::kAllocZero));
+        scratch = static_cast<uint8_t*>(VMPI_alloc(size_t(scratchStride * (factor / 2)), base::kAllocZero));
         if (!scratch)
             return;
     }

@@ -1,7 +1,7 @@
 #include "render/bitmaps/core/RefCountedBuffer.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/collector/GC.h"
-#include "gc/vmpi/VMPIAlloc.h"
 
 namespace coreplayer {
 

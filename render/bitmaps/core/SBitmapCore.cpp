@@ -1,6 +1,6 @@
 #include "render/bitmaps/core/SBitmapCore.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/BitmapCacheItem.h"
 #include "render/bitmaps/core/RefCountedBuffer.h"
@@ -106,7 +106,7 @@ bool SBitmapCore::setup(int32_t format, int32_t width, int32_t height, const uin
         return true;
     // 6.
     if (isPaletteFormat(format) && colorTableSource) {
-        m_colorTable = static_cast<uint32_t*>(VMPI_alloc(kColorTableWords * sizeof(uint32_t), KKgc::kAllocZero));
+        m_colorTable = static_cast<uint32_t*>(VMPI_alloc(kColorTableWords * sizeof(uint32_t), base::kAllocZero));
         m_colorTable[0] = count;
         memcpy(m_colorTable + 1, colorTableSource + 1, count * sizeof(uint32_t));
     }
@@ -115,7 +115,7 @@ bool SBitmapCore::setup(int32_t format, int32_t width, int32_t height, const uin
     if (size < 1 || size > kMaxBitsBytes)
         return false;
     // 8.
-    m_bits.set(static_cast<uint8_t*>(VMPI_alloc(size_t(size), KKgc::kAllocZero)));
+    m_bits.set(static_cast<uint8_t*>(VMPI_alloc(size_t(size), base::kAllocZero)));
     releaseTexture(m_renderer, false);
     return m_bits.get() != nullptr;
 }

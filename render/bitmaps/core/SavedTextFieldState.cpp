@@ -1,7 +1,7 @@
 #include "render/bitmaps/core/SavedTextFieldState.h"
 
-#include "gc/util/strings/CStringUtils.h"
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/text/strings/CStringUtils.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 namespace coreplayer {
 
@@ -12,7 +12,7 @@ void SavedTextFieldState::save(const TextFieldEditState* field)
         return;
     }
     VMPI_free(m_path);
-    m_path = field->variableName ? KKgc::strdupAlloc(field->variableName) : nullptr;
+    m_path = field->variableName ? base::strdupAlloc(field->variableName) : nullptr;
     m_depth = field->depth;
     m_selectionBegin = field->selectionBegin;
     m_selectionEnd = field->selectionEnd;

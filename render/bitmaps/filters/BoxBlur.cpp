@@ -1,6 +1,6 @@
 #include "render/bitmaps/filters/BoxBlur.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 #include "render/bitmaps/filters/ConvolutionEffect.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPIAlloc.h"
 #include "render/bitmaps/filters/FilterArguments.h"
 
 #include <algorithm>
@@ -47,7 +47,7 @@ void ConvolutionEffect::allocate(int64_t count)
 {
     if (count > kMaxMatrixValues)
         KKgc::GCHeap::instance()->signalObjectTooLarge();
-    float* values = count > 0 ? static_cast<float*>(VMPI_alloc(size_t(count) * sizeof(float), KKgc::kAllocZero)) : nullptr;
+    float* values = count > 0 ? static_cast<float*>(VMPI_alloc(size_t(count) * sizeof(float), base::kAllocZero)) : nullptr;
     VMPI_free(m_matrix);
     m_matrix = values;
     m_matrixCount = int32_t(std::max<int64_t>(count, 0));
@@ -62,7 +62,7 @@ void ConvolutionEffect::setMatrixSize(int32_t matrixX, int32_t matrixY)
         return;
     if (count > kMaxMatrixValues)
         KKgc::GCHeap::instance()->signalObjectTooLarge();
-    auto* values = static_cast<float*>(VMPI_alloc(size_t(count) * sizeof(float), KKgc::kAllocZero));
+    auto* values = static_cast<float*>(VMPI_alloc(size_t(count) * sizeof(float), base::kAllocZero));
     if (m_matrixCount > 0)
         memcpy(values, m_matrix, size_t(m_matrixCount) * sizeof(float));
     VMPI_free(m_matrix);

@@ -2,7 +2,7 @@
 // alpha, blurred with the box blur, sampled at the offset with sub-pixel
 // weights, turned into colours and composited with the object's pixels.
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/filters/BlurEffect.h"
 #include "render/bitmaps/filters/BoxBlur.h"
@@ -101,7 +101,7 @@ class ShadowMask {
 public:
     ShadowMask(int32_t x0, int32_t y0, int32_t width, int32_t height)
         : m_x0(x0), m_y0(y0), m_width(width), m_height(height),
-          m_bytes(static_cast<uint8_t*>(VMPI_alloc(size_t(width) * size_t(height), KKgc::kAllocCanFail)))
+          m_bytes(static_cast<uint8_t*>(VMPI_alloc(size_t(width) * size_t(height), base::kAllocCanFail)))
     {
     }
     ~ShadowMask() { VMPI_free(m_bytes); }
@@ -282,7 +282,7 @@ bool ShadowEffectBase::renderPixels(FilterHost& host, const FilterBand& band)
         }
         // 7. Blur both axes through a transposed scratch block.
         if (p.quality > 0 && (bx > kNoBlur || by > kNoBlur)) {
-            auto* scratch = static_cast<uint8_t*>(VMPI_alloc(size_t(w) * size_t(h), KKgc::kAllocCanFail));
+            auto* scratch = static_cast<uint8_t*>(VMPI_alloc(size_t(w) * size_t(h), base::kAllocCanFail));
             if (!scratch)
                 return false;
             blurAlphaRows(mask.bytes(), mask.width(), scratch, mask.height(), mask.width(), mask.height(), p.quality,

@@ -1,6 +1,6 @@
 #include "render/bitmaps/pixelops/StoreBlit.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "render/bitmaps/bands/BandWorkers.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/core/SBitmapCore.h"

@@ -3,7 +3,7 @@
 
 #include "render/raster/context/RasterContext.h"
 
-#include "gc/util/strings/ObjectTooLarge.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/RasterHost.h"
 #include "render/raster/tables/RasterTables.h"
@@ -123,7 +123,7 @@ void RasterContext::resetEdges()
 {
     if (bucketCapacity < bucketCount) {
         if (bucketCount > kMaxBuckets)
-            KKgc::signalUtilObjectTooLarge();
+            VMPI_signalObjectTooLarge();
         delete[] buckets;
         buckets = nullptr;
         buckets = new REdge*[size_t(bucketCount)];

@@ -1,7 +1,7 @@
 #include "render/raster/geometry/Matrix.h"
 
 #include "base/Saturating.h"
-#include "gc/util/fixedmath/FixedTrig.h"
+#include "base/fixedmath/FixedTrig.h"
 #include "render/raster/geometry/FixedPoint.h"
 #include "render/raster/geometry/RasterFlags.h"
 
@@ -83,8 +83,8 @@ void MATRIX::setScaleFloat(float a, float d, MATRIX& m)
 
 void MATRIX::setRotationFixed(int32_t angle, MATRIX& m)
 {
-    int32_t cosine = KKgc::fixedCosDegrees(angle, 16, 16);
-    int32_t sine = KKgc::fixedSinDegrees(angle, 16, 16);
+    int32_t cosine = base::fixedCosDegrees(angle, 16, 16);
+    int32_t sine = base::fixedSinDegrees(angle, 16, 16);
     m.fx = { cosine, sine, int32_t(0u - uint32_t(sine)), cosine };
     m.tx = m.ty = 0;
     m.type = kFixed;
@@ -327,7 +327,7 @@ void MATRIX::decompose(const MATRIX& m, SPOINT& scales, int32_t& rotation, bool*
         return truncToInt(std::sqrt(fx * fx + fy * fy));
     };
     scales = { rootOfSquares(fixed.fx.a, fixed.fx.b), rootOfSquares(fixed.fx.c, fixed.fx.d) };
-    rotation = KKgc::fixedAtan2Degrees(fixed.fx.b, fixed.fx.a, 16, 16);
+    rotation = base::fixedAtan2Degrees(fixed.fx.b, fixed.fx.a, 16, 16);
     if (!skewed)
         return;
     MATRIX scale;

@@ -1,6 +1,6 @@
 #include "render/raster/geometry/SPoint.h"
 
-#include "gc/util/fixedmath/FixedTrig.h"
+#include "base/fixedmath/FixedTrig.h"
 #include "render/raster/geometry/FixedPoint.h"
 
 #include <algorithm>
@@ -44,13 +44,13 @@ void SPOINT::setLength(SPOINT& v, int32_t n)
 int32_t SPOINT::angleTo(const SPOINT& p, const SPOINT& q)
 {
     SPOINT d = difference(p, q);
-    return KKgc::fixedAtan2Degrees(d.y, d.x, 16, 16);
+    return base::fixedAtan2Degrees(d.y, d.x, 16, 16);
 }
 
 SPOINT SPOINT::polar(const SPOINT& origin, int32_t distance, int32_t angle)
 {
-    return { origin.x + fixedMul(distance, KKgc::fixedCosDegrees(angle, 16, 16)),
-             origin.y + fixedMul(distance, KKgc::fixedSinDegrees(angle, 16, 16)) };
+    return { origin.x + fixedMul(distance, base::fixedCosDegrees(angle, 16, 16)),
+             origin.y + fixedMul(distance, base::fixedSinDegrees(angle, 16, 16)) };
 }
 
 } // namespace coreplayer

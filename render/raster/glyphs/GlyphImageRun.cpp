@@ -1,7 +1,7 @@
 #include "render/raster/glyphs/GlyphImageRun.h"
 
 #include "base/SpinLock.h"
-#include "gc/util/strings/ObjectTooLarge.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/glyphs/GlyphImage.h"
 
@@ -104,7 +104,7 @@ void GlyphImageRun::growRecords(int32_t newCapacity)
     if (capacity >= newCapacity)
         return;
     if (newCapacity >= kMaxRecords)
-        KKgc::signalUtilObjectTooLarge();
+        VMPI_signalObjectTooLarge();
     auto* newRecords = new GlyphRecord[size_t(newCapacity)];
     auto* newIndex = new GlyphIndexEntry[size_t(newCapacity)];
     std::copy(records, records + capacity, newRecords);
@@ -154,7 +154,7 @@ void GlyphImageRun::addGlyphWithSettings(const GlyphRecord& record, const GlyphR
         ++at;
     if (at == settingsCount) {
         if (settingsCount == UINT16_MAX)
-            KKgc::signalUtilObjectTooLarge();
+            VMPI_signalObjectTooLarge();
         if (settingsCount == settingsCapacity)
             regrow(settings, settingsCount, settingsCapacity,
                 settingsCapacity ? settingsCapacity * 2 : kInitialSettings);
@@ -167,7 +167,7 @@ void GlyphImageRun::addOutlineGlyph(const OutlineGlyph& outline)
 {
     if (outlineCount == outlineCapacity) {
         if (outlineCount >= kMaxOutlines)
-            KKgc::signalUtilObjectTooLarge();
+            VMPI_signalObjectTooLarge();
         regrow(outlines, outlineCount, outlineCapacity,
             outlineCount ? std::min(outlineCount * 2, kMaxOutlines) : kInitialOutlines);
     }

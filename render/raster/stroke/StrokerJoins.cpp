@@ -2,7 +2,7 @@
 
 #include "render/raster/stroke/Stroker.h"
 
-#include "gc/util/fixedmath/FixedTrig.h"
+#include "base/fixedmath/FixedTrig.h"
 #include "render/raster/geometry/FixedPoint.h"
 
 #include <algorithm>
@@ -49,7 +49,7 @@ void Stroker::addRoundArc(const SPOINT& p, const SPOINT& q, const SPOINT& centre
     }
     int32_t n = std::max(int32_t((sweep + kArcPiece - kOneDegree) / kArcPiece), 1);
     int32_t step = int32_t(-sweep / n);
-    int32_t radius = width >= -1 && width <= 1 ? 0 : fixedDiv(width / 2, KKgc::fixedCosDegrees(step >> 1, 16, 16));
+    int32_t radius = width >= -1 && width <= 1 ? 0 : fixedDiv(width / 2, base::fixedCosDegrees(step >> 1, 16, 16));
     SPOINT controls[kMaxArcPieces];
     for (int32_t i = 0; i < n; ++i)
         controls[i] = SPOINT::polar(centre, radius, int32_t(start + step / 2 + int64_t(i) * step));

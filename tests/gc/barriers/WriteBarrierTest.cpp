@@ -5,6 +5,7 @@
 
 #include "gc/barriers/AtomBarriers.h"
 #include "gc/barriers/GCMember.h"
+#include "gc/collector/GCInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ uint8_t colourOf(const void* object) { return *markByteOf(object) & MarkBits::kC
 void makeBlack(GC* gc, const void* object)
 {
     gc->markPointer(object);
-    gc->markDrain();
+    GCInternal::markDrain(gc);
     ASSERT_EQ(colourOf(object), MarkBits::kMarked);
 }
 
@@ -36,7 +37,7 @@ void startMarking(GC* gc)
 {
     gc->collectionWork();
     ASSERT_TRUE(gc->isMarking());
-    gc->markDrain();
+    GCInternal::markDrain(gc);
 }
 
 TEST(WriteBarrier, StoreIntoBlackContainerGreysItAndKeepsTheValue)

@@ -1,12 +1,13 @@
 #include "tests/gc/collector/CollectorTestSupport.h"
 
+#include "base/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPILog.h"
 #include "gc/collector/GCAlloc.h"
 #include "gc/collector/GCCollectionHold.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/collector/SizeClasses.h"
 #include "gc/large/LargeObjectAllocator.h"
 #include "gc/rc/RCObject.h"
-#include "gc/vmpi/VMPIAlloc.h"
-#include "gc/vmpi/VMPILog.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +160,7 @@ TEST(GCAlloc, ObjectFreedWhileQueuedStaysAllocatedButCleared)
     gc->collectionWork();   // starts a mark (roots are late: nothing queued yet)
     ASSERT_TRUE(gc->isMarking());
     gc->markPointer(parent);
-    gc->markDrain();
+    GCInternal::markDrain(gc.get());
     ASSERT_EQ(*markByteOf(child) & MarkBits::kColourMask, MarkBits::kMarked);
     Node* queued = newNode(gc.get(), 3);
     queued->child[1] = parent;
@@ -226,7 +227,7 @@ TEST(GCAlloc, SweepLeavesOnlyBlocksWithGarbageToTheLazySweep)
         runCycleFromWork(gc.get());
         uint32_t survivors = c.keepEvery ? (count + c.keepEvery - 1) / c.keepEvery : 0;
         bool someDie = survivors < count;
-        EXPECT_EQ(gc->blocksToSweep(), someDie && survivors ? 3u : 0u) << c.size << " keep every " << c.keepEvery;
+        EXPECT_EQ(GCInternal::blocksToSweep(gc.get()), someDie && survivors ? 3u : 0u) << c.size << " keep every " << c.keepEvery;
         EXPECT_EQ(gc->getBytesInUse(), before + size_t(survivors) * c.size) << c.size << " keep every " << c.keepEvery;
         gc->freeRootMemory(kept);
     }

@@ -3,12 +3,12 @@
 
 #include "tests/gc/rc/RCTestSupport.h"
 
+#include "base/vmpi/VMPILog.h"
 #include "gc/containers/DataList.h"
 #include "gc/containers/GCList.h"
 #include "gc/containers/HeapSortedMap.h"
 #include "gc/containers/RCList.h"
 #include "gc/containers/WeakRefList.h"
-#include "gc/vmpi/VMPILog.h"
 
 #include <gtest/gtest.h>
 

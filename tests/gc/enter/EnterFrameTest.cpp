@@ -1,11 +1,11 @@
+#include "base/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPILog.h"
 #include "gc/enter/AbortUnwindObject.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/GCBase.h"
 #include "gc/enter/GCWorkerEntry.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPIAlloc.h"
-#include "gc/vmpi/VMPILog.h"
 #include "tests/gc/GCTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -340,12 +340,12 @@ TEST(VMPIAllocProtocol, OneFreeMemorySignalThenTheAbort)
     GCHeap::init(test::smallHeapConfig());
     test::RecordingListener listener;
     GCHeap::instance()->addMemoryStatusListener(&listener);
-    void* small = VMPI_alloc(64, kAllocZero);
+    void* small = VMPI_alloc(64, base::kAllocZero);
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(static_cast<char*>(small)[63], 0);
     VMPI_free(small);
     const size_t impossible = size_t(1) << 46;
-    EXPECT_EQ(VMPI_alloc(impossible, kAllocCanFail), nullptr);
+    EXPECT_EQ(VMPI_alloc(impossible, base::kAllocCanFail), nullptr);
     EXPECT_EQ(listener.freeRequests, 0);
     {
         HeapEnterFrame frame;

@@ -1,7 +1,7 @@
+#include "base/vmpi/VMPILog.h"
 #include "gc/GCLayout.h"
 #include "gc/fixed/FixedMalloc.h"
 #include "gc/fixed/LibMem.h"
-#include "gc/vmpi/VMPILog.h"
 #include "tests/gc/GCTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "base/FaultInjection.h"
+#include "base/vmpi/VMPIMemory.h"
 #include "gc/GCLayout.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/fixed/FixedMalloc.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPIMemory.h"
 #include "tests/gc/GCTestSupport.h"
 
 #include <gtest/gtest.h>

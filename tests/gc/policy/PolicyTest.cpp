@@ -1,9 +1,9 @@
 #include "tests/gc/collector/CollectorTestSupport.h"
 
+#include "base/vmpi/VMPILog.h"
+#include "base/vmpi/VMPITime.h"
 #include "gc/policy/GCPolicyManager.h"
 #include "gc/roots/GCRoot.h"
-#include "gc/vmpi/VMPILog.h"
-#include "gc/vmpi/VMPITime.h"
 
 #include <gtest/gtest.h>
 

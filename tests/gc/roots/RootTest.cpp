@@ -1,8 +1,8 @@
 #include "tests/gc/collector/CollectorTestSupport.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/roots/GCCallback.h"
 #include "gc/roots/GCRoot.h"
-#include "gc/vmpi/VMPIAlloc.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(Roots, RangeRootMemoryAndExactRootsKeepTheirObjects)
     TestCollector gc;
     FinalizationLog log;
     // A 5000-byte range root, scanned in pieces of 1968 bytes.
-    auto** range = static_cast<Node**>(VMPI_alloc(5000, kAllocZero));
+    auto** range = static_cast<Node**>(VMPI_alloc(5000, base::kAllocZero));
     for (size_t offset : { 0u, 1968u, 3936u, 4992u })
         range[offset / sizeof(Node*)] = newNode(gc.get(), uint32_t(offset));
     auto* rangeRoot = new GCRoot(gc.get(), range, 5000);
@@ -115,7 +115,7 @@ TEST(Roots, RootDestroyedWhileItsRangeIsPendingLeavesNothingOnTheMarkStack)
     FinalizationLog log;
     void* older[1] = {};
     GCRoot olderRoot(gc.get(), older, sizeof(older));   // scanned after the newer root
-    auto** range = static_cast<Node**>(VMPI_alloc(5000, kAllocZero));
+    auto** range = static_cast<Node**>(VMPI_alloc(5000, base::kAllocZero));
     range[0] = newNode(gc.get(), 1);      // in the first piece: scanned at once
     range[620] = newNode(gc.get(), 2);    // in the rest, which waits on the mark stack
     auto* destroyer = new (gc->alloc(sizeof(RootDestroyer), kNodeFlags)) RootDestroyer;

@@ -1,7 +1,7 @@
 // Reading configuration files as text: byte-order marks, UTF-16 made by
 // iconv, the system code page, and the file helpers underneath.
 
-#include "gc/util/strings/ZolvoString.h"
+#include "base/text/strings/ZolvoString.h"
 #include "platform/files/CTFileManager.h"
 #include "player/core/ConfigKeys.h"
 #include "player/core/FileHelpers.h"
@@ -163,7 +163,7 @@ TEST(FileHelpers, SaturationAndHexDigits)
         EXPECT_EQ(saturateToUint32(c.in, u), c.uintClamped) << c.in;
         EXPECT_EQ(u, c.asUint) << c.in;
     }
-    KKgc::ZolvoString text;
+    base::ZolvoString text;
     for (uint8_t byte : { 0x00, 0x0F, 0xA5, 0xFF })
         appendHexByte(text, byte);
     EXPECT_STREQ(text.c_str(), "000FA5FF");

@@ -1,8 +1,8 @@
 #include "player/loading/parser/ExternalMemoryTally.h"
-#include "render/bitmaps/core/RefCountedBuffer.h"
 #include "player/loading/parser/StreamParser.h"
+#include "render/bitmaps/core/RefCountedBuffer.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -54,7 +54,7 @@ ByteArrayBuffer::ByteArrayBuffer(OxmCore* core, const ByteArrayBuffer& other)
     uint32_t length = other.getLength();
     if (const uint8_t* bytes = other.getData()) {
         auto* array = static_cast<uint8_t*>(
-            KKgc::FixedMalloc::slice(0)->alloc(capacity, KKgc::kAllocZero | KKgc::kAllocCanFail));
+            KKgc::FixedMalloc::slice(0)->alloc(capacity, base::kAllocZero | base::kAllocCanFail));
         if (!array)
             throwMemoryError();
         std::memcpy(array, bytes, length);

@@ -69,7 +69,7 @@ void ByteArrayGrower::reallocBackingStore(uint32_t newCapacity, bool exact)
     uint8_t* oldArray = storage->array();
     uint32_t oldLength = storage->length();
     auto* array = static_cast<uint8_t*>(
-        KKgc::FixedMalloc::slice(0)->alloc(newCapacity, KKgc::kAllocZero | KKgc::kAllocCanFail));
+        KKgc::FixedMalloc::slice(0)->alloc(newCapacity, base::kAllocZero | base::kAllocCanFail));
     if (!array)
         m_buffer.throwMemoryError();
 

@@ -1,8 +1,8 @@
 #include "vm/builtins/bytes/ByteArrayStorage.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/containers/ListGuard.h"
 #include "gc/fixed/FixedMalloc.h"
-#include "gc/vmpi/VMPIAlloc.h"
 
 #include <new>
 

@@ -20,7 +20,7 @@ ByteArrayStorageRef copyBytes(const ByteArrayBuffer& source)
     uint32_t length = source.getLength();
     if (length == 0)
         return copy;
-    auto* array = static_cast<uint8_t*>(KKgc::FixedMalloc::slice(0)->alloc(length, KKgc::kAllocCanFail));
+    auto* array = static_cast<uint8_t*>(KKgc::FixedMalloc::slice(0)->alloc(length, base::kAllocCanFail));
     if (!array)
         source.core()->throwErrorV(BuiltinClassId::MemoryError, kOutOfMemoryError);
     std::memcpy(array, source.getData(), length);

@@ -15,7 +15,7 @@ namespace {
 // 'size' bytes of temporary memory, or MemoryError 1000.
 VMPIOwned<char> temporaryBytes(const DataStreamBase& stream, size_t size)
 {
-    VMPIOwned<char> bytes(static_cast<char*>(VMPI_alloc(size, KKgc::kAllocCanFail)));
+    VMPIOwned<char> bytes(static_cast<char*>(VMPI_alloc(size, base::kAllocCanFail)));
     if (!bytes)
         stream.throwMemoryError();
     return bytes;

@@ -1,9 +1,9 @@
 #include "vm/builtins/bytes/MultiByteText.h"
 
-#include "gc/util/charsets/CharsetTable.h"
-#include "gc/util/charsets/PlatformTextConversion.h"
-#include "gc/util/charsets/TextEncoding.h"
-#include "gc/util/charsets/TextKind.h"
+#include "base/text/charsets/CharsetTable.h"
+#include "base/text/charsets/PlatformTextConversion.h"
+#include "base/text/charsets/TextEncoding.h"
+#include "base/text/charsets/TextKind.h"
 #include "vm/builtins/bytes/ByteArrayText.h"
 #include "vm/builtins/bytes/VMPIOwned.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -26,9 +26,9 @@ constexpr int32_t kCodePageMacRoman = 10000;
 using VMPIText = VMPIOwned<char>;
 
 // Immutable once built; shared by every core of the process.
-const KKgc::CharsetTable& charsetTable()
+const base::CharsetTable& charsetTable()
 {
-    static const KKgc::CharsetTable table;
+    static const base::CharsetTable table;
     return table;
 }
 
@@ -42,10 +42,10 @@ String* decodeUTF16(OxmCore* core, const char* bytes, uint32_t length, bool bigE
 }
 
 // Through the platform's 8-bit conversions, which read up to a 0 byte.
-String* decodeSingleByte(OxmCore* core, KKgc::TextKind kind, const char* bytes, uint32_t length)
+String* decodeSingleByte(OxmCore* core, base::TextKind kind, const char* bytes, uint32_t length)
 {
     std::string text(bytes, strnlen(bytes, length));
-    VMPIText utf8(KKgc::convertToUTF8Alloc(text.c_str(), kind, false));
+    VMPIText utf8(base::convertToUTF8Alloc(text.c_str(), kind, false));
     return core->newStringUTF8(utf8.get());
 }
 
@@ -75,7 +75,7 @@ std::string encodeLatin1(String* value)
 std::string encodeSingleByte(String* value, bool windowsLatin1)
 {
     StringUtf8Copy utf8(value);
-    VMPIText text(KKgc::convertUTF8ToSystemEncoding(utf8.data(), windowsLatin1));
+    VMPIText text(base::convertUTF8ToSystemEncoding(utf8.data(), windowsLatin1));
     return text ? std::string(text.get()) : std::string();
 }
 
@@ -96,9 +96,9 @@ String* decodeMultiByte(OxmCore* core, int32_t codePage, const char* bytes, uint
     case kCodePageLatin1:
         return core->newStringLatin1(bytes, int32_t(strnlen(bytes, length)));
     case kCodePageWindows1252:
-        return decodeSingleByte(core, KKgc::TextKind::WindowsLatin1, bytes, length);
+        return decodeSingleByte(core, base::TextKind::WindowsLatin1, bytes, length);
     case kCodePageMacRoman:
-        return decodeSingleByte(core, KKgc::TextKind::MacRoman, bytes, length);
+        return decodeSingleByte(core, base::TextKind::MacRoman, bytes, length);
     default:
         return core->newStringUTF8(bytes, int32_t(strnlen(bytes, length)));
     }

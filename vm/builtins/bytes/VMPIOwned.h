@@ -1,7 +1,7 @@
 #pragma once
 // A system-heap block (VMPI_alloc) owned by a scope and released with VMPI_free.
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 #include <memory>
 

@@ -79,7 +79,7 @@ void zlibUncompress(ByteArrayBuffer& buffer, bool rawDeflate)
 {
     StorageSwap swap(buffer);
     buffer.ensureCapacity(swap.oldCapacity());
-    VMPIOwned<Bytef> scratch(static_cast<Bytef*>(VMPI_alloc(kInflateStep, KKgc::kAllocCanFail)));
+    VMPIOwned<Bytef> scratch(static_cast<Bytef*>(VMPI_alloc(kInflateStep, base::kAllocCanFail)));
     if (!scratch)
         buffer.throwMemoryError();
 

@@ -1,6 +1,6 @@
 #include "vm/builtins/date/Date.h"
 
-#include "gc/vmpi/VMPITime.h"
+#include "base/vmpi/VMPITime.h"
 #include "vm/builtins/date/DateTables.h"
 #include "vm/core/numbers/MathUtils.h"
 

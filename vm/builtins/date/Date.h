@@ -9,7 +9,7 @@
 // Years are 64-bit throughout, so times far outside the clipped range still
 // give their calendar fields; beyond what a 64-bit year holds they clamp.
 // Local time is UTC plus the zone's standard offset plus the daylight-saving
-// adjustment of the instant (gc/vmpi). Nothing here raises: every invalid
+// adjustment of the instant (base/vmpi). Nothing here raises: every invalid
 // input gives NaN.
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "vm/builtins/date/Date.h"
 
-#include "gc/vmpi/VMPITime.h"
+#include "base/vmpi/VMPITime.h"
 
 namespace qorex {
 

@@ -72,13 +72,13 @@ bool E4XScanner::decodeReference(int32_t amp, int32_t semicolon)
 
 String* E4XScanner::decode(int32_t from, int32_t to)
 {
-    // 1.
+    // Without an ampersand the text is a slice of the source.
     if (from >= to)
         return m_core->emptyString();
     int32_t amp = findUnit(from, '&', to);
     if (amp < 0)
         return slice(from, to);
-    // 2.
+    // Otherwise copied run by run; a reference that decodes is replaced, any other kept as written.
     m_decoded.clear();
     int32_t copied = from;
     while (amp >= 0) {

@@ -30,17 +30,16 @@ void XMLPullParser::startParse(String* source, bool ignoreWhite)
 
 int32_t XMLPullParser::getNext(XMLTag* tag)
 {
-    // 1.
     if (!tag)
         m_core->throwErrorV(BuiltinClassId::TypeError, kNullParameterError, m_core->internConstantString("tag"));
     if (!m_scanner)
         m_core->throwErrorV(BuiltinClassId::TypeError, kNullParameterError, m_core->internConstantString("parser"));
-    // 2-3.
+    // The scanner's result, unless it found a token.
     E4XToken token(m_core->gc());
     int32_t result = m_scanner->getNext(token);
     if (result != E4XScanner::kToken)
         return result;
-    // 4.
+    // The token into the tag; a repeated attribute name keeps its last value.
     tag->type = uint32_t(token.kind);
     tag->value = token.text;
     tag->empty = token.empty;

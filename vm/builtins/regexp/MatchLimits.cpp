@@ -1,6 +1,6 @@
 #include "vm/builtins/regexp/MatchLimits.h"
 
-#include "gc/vmpi/VMPIThreads.h"
+#include "base/vmpi/VMPIThreads.h"
 #include "vm/core/pcre/PcreRegex.h"
 
 namespace qorex {

@@ -1,6 +1,6 @@
 #include "vm/builtins/regexp/RegExpPattern.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "vm/builtins/regexp/RegExpCompileCache.h"
 #include "vm/builtins/regexp/RegExpFlags.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -117,10 +117,10 @@ String* QNameObject::qualifiedText()
     OxmCore* c = core();
     String* local = get_localName();
     Atom uriAtom = get_uri();
-    // 2.
+    // Any namespace.
     if (isNullAtom(uriAtom))
         return c->concatStrings(c->internConstantString("*::"), local);
-    // 1, 3, 4.
+    // The uri, less a trailing private-use mark, then "::"; nothing for the empty one.
     String* uri = atomPointer<String>(uriAtom);
     if (uri->isEmpty())
         return local;

@@ -66,9 +66,8 @@ XMLObject* XMLClass::newXML(E4XNode* node, Namespace* publicNamespace)
 XMLObject* XMLClass::toXML(Atom value)
 {
     OxmCore* c = core();
-    // 1.
     refuseNullOrUndefined(c, value);
-    // 2-3.
+    // An XML object is itself; a list of one is its item.
     if (XMLObject* x = XMLObject::fromAtom(value))
         return x;
     if (XMLListObject* list = XMLListObject::fromAtom(value)) {
@@ -76,7 +75,7 @@ XMLObject* XMLClass::toXML(Atom value)
             c->throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRootError);
         return list->_getAt(0);
     }
-    // 4.
+    // Anything else is parsed from its text in the default namespace.
     Namespace* dxns = c->defaultXmlNamespace();
     if (!dxns)
         c->throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespaceError);

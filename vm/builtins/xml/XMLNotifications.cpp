@@ -20,13 +20,13 @@ bool isNotifying(const E4XNode* node)
 
 void sendNotification(const XMLObject* origin, E4XNode* target, ConstantString kind, Atom value, Atom detail)
 {
-    // 1.
+    // Nothing to build when no node on the way up has a listener.
     if (!isNotifying(target))
         return;
     OxmCore* core = origin->core();
     Atom kindAtom = core->constantString(kind)->toAtom();
     Atom targetAtom = origin->wrapAtom(target);
-    // 2. The receiver null is the function's global object.
+    // Each listener from the target up to the root; the receiver null is the function's global object.
     for (E4XNode* n = target; n; n = n->getParent()) {
         Atom f = n->getNotification();
         if (!isObjectAtom(f))

@@ -160,11 +160,11 @@ void AtomHashtable::grow()
 {
     AtomHashtableBlock* old = block();
     uint32_t c = capacityWords();
-    // 1.-2.
+    // The same size when it holds deleted entries (the rehash drops them), else doubled.
     uint32_t newWords = hasDeleted() ? c : nextPowerOfTwo(c + 1);
     if (newWords > kMaxCapacityWords)
         KKgc::GCHeap::instance()->signalObjectTooLarge();
-    // 3.-4. The pairs move: their counts move with them.
+    // The pairs move: their counts move with them.
     GC* gc = KKgc::pageHeaderOf(old)->gc;
     AtomHashtableBlock* fresh = AtomHashtableBlock::create(gc, newWords);
     fresh->dontEnumKeys = old->dontEnumKeys;

@@ -1,7 +1,7 @@
 #include "vm/core/bitset/BitSet.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPIAlloc.h"
 
 #include <cstring>
 

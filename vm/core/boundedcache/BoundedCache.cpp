@@ -39,7 +39,7 @@ void BoundedCache::unlink(BoundedCacheNode* previous, BoundedCacheNode* node)
 BoundedCacheNode* BoundedCache::add(BoundedCacheNode* node)
 {
     BoundedCacheNode* evicted = nullptr;
-    // 1. Only a set capacity evicts.
+    // Only a set capacity evicts, a random victim.
     if (m_capacity != kUnlimited && m_count >= m_capacity && m_count > 0) {
         int32_t index = MathUtils::randomBelow(m_count, m_random);
         BoundedCacheNode* previous = nullptr;
@@ -51,7 +51,7 @@ BoundedCacheNode* BoundedCache::add(BoundedCacheNode* node)
         unlink(previous, victim);
         evicted = victim;
     }
-    // 2.
+    // The new node goes first.
     GC::writeBarrier(m_gc, node, &node->m_next, m_head);
     GC::writeBarrier(m_gc, this, &m_head, node);
     ++m_count;

@@ -56,6 +56,12 @@ ClassClosure* ClassClosure::defaultClassFactory(DispatchTable* cvtable, ClassClo
     return cls;
 }
 
+ClassClosure* ClassClosure::create(DispatchTable* cvtable, ClassClosure* baseClass, ClassClosure* objectClass)
+{
+    auto factory = reinterpret_cast<ClassFactory>(cvtable->traits()->createClassClosure());
+    return factory ? factory(cvtable) : defaultClassFactory(cvtable, baseClass, objectClass);
+}
+
 void ClassClosure::setPrototype(OxmObject* prototype)
 {
     GC::writeBarrierRC(gc(), this, &m_prototype, prototype);

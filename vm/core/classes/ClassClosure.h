@@ -33,6 +33,10 @@ public:
     // The class object of a script class: a new plain Object (from
     // 'objectClass', or none) becomes its prototype.
     static ClassClosure* defaultClassFactory(DispatchTable* cvtable, ClassClosure* baseClass, ClassClosure* objectClass);
+    // The class object of the class type of 'cvtable', made by every path
+    // that makes one (newclass, the library class maker, the runtime's Object
+    // and Class): the type's native factory, else defaultClassFactory.
+    static ClassClosure* create(DispatchTable* cvtable, ClassClosure* baseClass, ClassClosure* objectClass);
 
     DispatchTable* ivtable() const { return vtable()->ivtable(); }
     OxmObject* prototype() const { return m_prototype; }

@@ -44,15 +44,14 @@ OxmObject* ClassClosure::corruptCreateInstance(ClassClosure* cls)
 
 CreateInstanceProc ClassClosure::chooseCreateInstanceProc(DispatchTable* ivtable, CreateInstanceProc proposed)
 {
-    // 1. (Steps 2-3, the Array variants, come with the Array class.)
+    // A table without a type keeps what was proposed.
     if (!ivtable || !ivtable->traits())
         return proposed;
-    // 4. A base that restricts inheritance, from another block.
+    // A base that restricts inheritance, from another block.
     Traits* itraits = ivtable->traits();
     Traits* base = itraits->base();
     if (base && (base->nativeFlags() & kRestrictedInheritanceFlags) && base->pool() != itraits->pool())
         return &cannotInstantiate;
-    // 5.
     return proposed;
 }
 

@@ -1,17 +1,17 @@
 #include "vm/core/classtable/BuiltinClassTable.h"
 
+#include "base/vmpi/VMPILog.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
-#include "vm/core/names/CountedRelease.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPILog.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/OxmObject.h"
-#include "vm/core/traits/Binding.h"
-#include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/Binding.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
 
 #include <cstdio>
 

@@ -69,17 +69,17 @@ void walkInstructions(const uint8_t* pc, const uint8_t* end,
 
 void Debugger::processPool(PoolObject* pool, int32_t blockLength)
 {
-    // 1. Once per pool.
+    // Once per pool.
     if (tvxFileOf(pool))
         return;
-    // 2-3. Every method with a body.
+    // Every method with a body.
     TvxFile* file = TvxFile::create(m_core, blockLength);
     for (uint32_t id = 0, n = pool->methodCount(); id < n; ++id) {
         MethodInfo* method = pool->getMethodInfo(id);
         SourceScan scan {file, pool, method};
         walkMethodInstructions(pool, method, scan);
     }
-    // 4.
+    // The file is listed under its pool.
     addTvxFile(pool, file);
 }
 

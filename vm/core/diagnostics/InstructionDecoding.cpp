@@ -1,6 +1,7 @@
 #include "vm/core/diagnostics/InstructionDecoding.h"
 
 #include "vm/core/opcodes/Opcodes.h"
+#include "vm/core/tvx/EncodedIntegers.h"
 
 namespace qorex {
 
@@ -20,24 +21,8 @@ struct Cursor {
         }
         return *p++;
     }
-    uint32_t u30()
-    {
-        uint32_t value = 0;
-        for (int shift = 0; shift < 35; shift += 7) {
-            uint8_t b = next();
-            value |= uint32_t(b & 0x7F) << shift;
-            if (!(b & 0x80))
-                break;
-        }
-        return value;
-    }
-    int32_t s24()
-    {
-        uint32_t b0 = next();
-        uint32_t b1 = next();
-        int32_t b2 = int8_t(next());
-        return int32_t(b0 | b1 << 8) | b2 * 65536;
-    }
+    uint32_t u30() { return decodeU30([this] { return next(); }); }
+    int32_t s24() { return decodeS24([this] { return next(); }); }
 };
 
 bool isBranch(uint8_t opcode)
@@ -63,22 +48,22 @@ bool decodeOperands(const uint8_t*& pc, const uint8_t* end, InstructionOperands&
     Cursor in { pc, end };
     uint8_t opcode = in.next();
     int32_t n = opcodeInfo(opcode).operandCount;
-    // 1. The byte after the opcode, always (0 at the end).
+    // The byte after the opcode, always (0 at the end).
     out.byteOperand = (end && pc >= end) ? 0 : *pc;
-    // 2. Whose first operand is that byte.
+    // Instructions whose first operand is that byte.
     if (opcode == OP_pushbyte || opcode == OP_debug) {
         in.next();
         --n;
     }
-    // 3.
+    // Nothing more to read.
     if (n <= 0)
         return !in.cut;
-    // 4. A branch offset or a u30.
+    // A branch offset or a u30.
     if (isBranch(opcode))
         out.branchOffset = in.s24();
     else
         out.operand1 = in.u30();
-    // 5. The second operand.
+    // The second operand.
     if (opcode == OP_debug) {
         out.operand2 = in.next();
         in.u30();

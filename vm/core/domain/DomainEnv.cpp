@@ -1,9 +1,9 @@
 #include "vm/core/domain/DomainEnv.h"
 
 #include "base/RangeCheck.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/collector/GC.h"
 #include "gc/containers/WeakRefList.h"
-#include "gc/vmpi/VMPIAlloc.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/heaptable/HeapHashtable.h"
@@ -39,7 +39,7 @@ DomainEnv* DomainEnv::create(OxmCore* core, Domain* domain, DomainEnv* base)
 {
     GC* gc = core->gc();
     int32_t count = base ? base->m_count + 1 : 1;
-    auto* defaultMemory = static_cast<uint8_t*>(VMPI_alloc(kDefaultDomainMemorySize, KKgc::kAllocZero));
+    auto* defaultMemory = static_cast<uint8_t*>(VMPI_alloc(kDefaultDomainMemorySize, base::kAllocZero));
     size_t size = sizeof(DomainEnv) + size_t(count - 1) * sizeof(DomainEnv*);
     void* memory = gc->alloc(size, GC::kZero | GC::kFinalize | GC::kContainsPointers | GC::kExactlyTraced);
     DomainEnv* env = new (memory) DomainEnv(core, nullptr, base, defaultMemory);

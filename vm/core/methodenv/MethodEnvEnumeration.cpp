@@ -63,7 +63,7 @@ Atom MethodEnv::nextvalue(Atom object, int32_t index)
 
 bool MethodEnv::hasnext2(Atom& object, int32_t& index)
 {
-    // 1-2.
+    // A negative index or no object ends the walk.
     if (index < 0)
         return false;
     if (isNullOrUndefinedAtom(object)) {
@@ -71,7 +71,7 @@ bool MethodEnv::hasnext2(Atom& object, int32_t& index)
         object = kNullObjectAtom;
         return false;
     }
-    // 3. The next index, and where the chain goes on.
+    // The next index, and where the chain goes on.
     OxmObject* next;
     if (isNamespaceAtom(object)) {
         index = Namespace::nextNameIndex(index);
@@ -87,13 +87,13 @@ bool MethodEnv::hasnext2(Atom& object, int32_t& index)
         if (index)
             object = prototype->atom();
     }
-    // 4. Along the chain from index 0.
+    // Along the chain from index 0.
     while (index == 0 && next) {
         object = next->atom();
         index = next->nextNameIndex(0);
         next = next->delegate();
     }
-    // 5.
+    // The end of the chain ends the walk.
     if (index == 0) {
         object = kNullObjectAtom;
         return false;

@@ -52,21 +52,21 @@ Atom MethodEnv::newobject(const Atom* pairs, int32_t count)
 Atom MethodEnv::newfunction(MethodInfo* method, const Atom* scopeValues)
 {
     GC* gc = KKgc::pageHeaderOf(this)->gc;
-    // 1. Functions construct plain objects.
+    // Functions construct plain objects.
     DispatchTable* functionTable = toplevel()->getBuiltinClass(BuiltinClassId::Function)->ivtable();
-    // 2. The outer chain, then the values of the positions the function's own scope adds.
+    // The outer chain, then the values of the positions the function's own scope adds.
     ScopeTypeChain* types = method->declaredScope();
     if (!types)
         types = ScopeTypeChain::create(gc, nullptr, scope()->types(), nullptr, 0);
     ScopeChain* chain = ScopeChain::create(gc, functionTable, bytecodeEnv(), types, scope(), core()->defaultXmlNamespace());
     for (int32_t i = scope()->size(), k = 0; i < chain->size(); ++i, ++k)
         chain->setScope(i, scopeValues[k]);
-    // 3.
+    // The function's environment; the first one of a method id is kept for it.
     FunctionEnv* env = FunctionEnv::create(gc, method, chain);
     int32_t id = method->methodId();
     if (id >= 0 && uint32_t(id) < bytecodeEnv()->methodCount() && !bytecodeEnv()->methodEnv(uint32_t(id)))
         bytecodeEnv()->setMethodEnv(uint32_t(id), env);
-    // 4-5. The function, its prototype and its "constructor"; the environment names it.
+    // The function, its prototype and its "constructor"; the environment names it.
     return FunctionObject::create(toplevel(), env)->atom();
 }
 

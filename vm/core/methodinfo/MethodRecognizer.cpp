@@ -36,7 +36,7 @@ std::unique_ptr<MethodRecognizer> MethodRecognizer::parse(std::string_view text,
         return nullptr;
     std::unique_ptr<MethodRecognizer> r(new MethodRecognizer());
     char first = text[position];
-    // 1., 2.
+    // A range of method ids: "-N", "N" or "N-M".
     if ((first == '-' && position + 1 < text.size() && isDigit(text[position + 1])) || isDigit(first)) {
         r->m_kind = Kind::Range;
         if (first == '-') {
@@ -53,7 +53,7 @@ std::unique_ptr<MethodRecognizer> MethodRecognizer::parse(std::string_view text,
         }
         return r;
     }
-    // 3.
+    // A regular expression between '%' marks.
     if (first == '%') {
         r->m_kind = Kind::Pattern;
         size_t end = text.find('%', position + 1);
@@ -73,7 +73,7 @@ std::unique_ptr<MethodRecognizer> MethodRecognizer::parse(std::string_view text,
         }
         return r;
     }
-    // 4.
+    // Otherwise a name, up to the separator.
     size_t end = text.find(separator, position);
     if (end == std::string_view::npos)
         end = text.size();

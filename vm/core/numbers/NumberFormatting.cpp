@@ -1,7 +1,7 @@
 #include "vm/core/numbers/NumberFormatting.h"
 
 #include "base/Saturating.h"
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "vm/core/numbers/DigitGenerator.h"
 
 #include <cmath>

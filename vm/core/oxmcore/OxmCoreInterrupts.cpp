@@ -2,7 +2,7 @@
 
 #include "vm/core/oxmcore/OxmCore.h"
 
-#include "gc/vmpi/VMPIThreads.h"
+#include "base/vmpi/VMPIThreads.h"
 #include "vm/core/oxmcore/CoreHooks.h"
 #include "vm/core/oxmcore/NativeStackHeadroom.h"
 

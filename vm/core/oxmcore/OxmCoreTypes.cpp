@@ -11,10 +11,10 @@ namespace qorex {
 
 bool OxmCore::isType(Atom a, const Traits* type) const
 {
-    // 1.-2.
+    // Any type, or the atom's kind is the type.
     if (!type || (atomKindTypeMask(a) & typeBit(type->builtinType())))
         return true;
-    // 3.
+    // Numbers that the integer types hold exactly; objects by their traits.
     BuiltinType code = type->builtinType();
     if (isDoubleAtom(a)) {
         double d = boxedDoubleValue(a);

@@ -1,6 +1,6 @@
 #include "vm/core/pcre/PcreRegex.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 #include <atomic>
 #include <pcre.h>

@@ -4,6 +4,7 @@
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/tvx/EncodedIntegers.h"
 
 #include <algorithm>
 
@@ -16,14 +17,7 @@ namespace {
 // A length prefix checked by the parse: at most 5 bytes, value below 2^30.
 uint32_t readLengthPrefix(const uint8_t*& p)
 {
-    uint32_t value = 0;
-    for (int shift = 0; shift < 35; shift += 7) {
-        uint8_t byte = *p++;
-        value |= uint32_t(byte & 0x7F) << shift;
-        if (!(byte & 0x80))
-            break;
-    }
-    return value;
+    return decodeU30([&p] { return *p++; });
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "vm/core/random/RandomSource.h"
 
-#include "gc/vmpi/VMPITime.h"
+#include "base/vmpi/VMPITime.h"
 
 namespace qorex::MathUtils {
 
@@ -13,15 +13,15 @@ void seedRandom(RandomState& state)
 
 int32_t nextRandom(RandomState& state)
 {
-    // 1.
+    // Seeded from the clock on first use.
     if (state.seed == 0)
         seedRandom(state);
-    // 2.
+    // One step of the shift register.
     uint32_t b = state.seed >> 1;
     if (state.seed & 1)
         b ^= state.mask;
     state.seed = b;
-    // 3. Signed 32-bit arithmetic with wrap-around; right shifts arithmetic.
+    // Its state scrambled into 31 bits: signed 32-bit arithmetic with wrap-around; right shifts arithmetic.
     auto mul = [](int32_t x, int32_t y) { return int32_t(uint32_t(x) * uint32_t(y)); };
     auto add = [](int32_t x, int32_t y) { return int32_t(uint32_t(x) + uint32_t(y)); };
     auto shl = [](int32_t x, int s) { return int32_t(uint32_t(x) << s); };

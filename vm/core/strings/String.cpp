@@ -1,9 +1,9 @@
 #include "vm/core/strings/String.h"
 
+#include "base/text/casemap/CaseMap.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/sampling/AllocationSampler.h"
-#include "gc/util/casemap/CaseMap.h"
 #include "vm/core/numbers/NumberParsing.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/printer/ValuePrinter.h"
@@ -588,7 +588,7 @@ bool String::matchesLatin1At(const String* s, const char* bytes, int32_t length,
 
 bool String::matchesAtIgnoringCase(const String* s, const char* bytes, int32_t length, int32_t pos)
 {
-    return matchesAt(s, bytes, length, pos, KKgc::toUpperCaseUnit);
+    return matchesAt(s, bytes, length, pos, base::toUpperCaseUnit);
 }
 
 bool String::isXmlWhitespace(const String* s)
@@ -798,8 +798,8 @@ String* String::caseMap(OxmCore* core, String* s, char16_t (*unitFunction)(char1
     return result;
 }
 
-String* String::toUpper(OxmCore* core, String* s) { return caseMap(core, s, KKgc::toUpperCaseUnit); }
-String* String::toLower(OxmCore* core, String* s) { return caseMap(core, s, KKgc::toLowerCaseUnit); }
+String* String::toUpper(OxmCore* core, String* s) { return caseMap(core, s, base::toUpperCaseUnit); }
+String* String::toLower(OxmCore* core, String* s) { return caseMap(core, s, base::toLowerCaseUnit); }
 
 String* String::copyToCore(const String* s, OxmCore* core)
 {

@@ -3,7 +3,7 @@
 
 #include "vm/core/toplevel/Toplevel.h"
 
-#include "gc/util/strings/CStringUtils.h"
+#include "base/text/strings/CStringUtils.h"
 #include "vm/core/numbers/NumberParsing.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -31,7 +31,7 @@ bool isAsciiAlphanumeric(char16_t u) { return (u >= 'A' && u <= 'Z') || (u >= 'a
 bool isIn(std::u16string_view set, char16_t u) { return set.find(u) != std::u16string_view::npos; }
 
 // Units beyond ASCII are never digits (the shared test reads only a low byte).
-int hexValue(char16_t u) { return u < 128 ? KKgc::hexDigitValue(u) : -1; }
+int hexValue(char16_t u) { return u < 128 ? base::hexDigitValue(u) : -1; }
 
 // The value of 'count' hex digits at 'p', or -1.
 int32_t readHex(const char16_t* p, int count)
@@ -49,7 +49,7 @@ int32_t readHex(const char16_t* p, int count)
 void appendHex(std::u16string& out, uint32_t value, int digits)
 {
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        out += char16_t(KKgc::hexDigitUpper(int(value >> shift)));
+        out += char16_t(base::hexDigitUpper(int(value >> shift)));
 }
 
 void appendCodePoint(std::u16string& out, uint32_t codePoint)

@@ -1,6 +1,7 @@
 #include "vm/core/tvx/BlockReader.h"
 
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/tvx/EncodedIntegers.h"
 #include "vm/core/tvx/TvxFormat.h"
 #include "vm/core/tvx/VerifyErrorIds.h"
 
@@ -23,14 +24,7 @@ uint16_t BlockReader::readU16()
 
 uint32_t BlockReader::readU32()
 {
-    uint32_t value = 0;
-    for (int shift = 0; shift < 28; shift += 7) {
-        uint8_t byte = readU8();
-        value |= uint32_t(byte & 0x7F) << shift;
-        if (!(byte & 0x80))
-            return value;
-    }
-    return value | uint32_t(readU8()) << 28;
+    return decodeU30([this] { return readU8(); });
 }
 
 uint32_t BlockReader::readU30()

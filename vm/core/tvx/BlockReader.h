@@ -29,7 +29,7 @@ public:
     }
     uint16_t readU16();
     // The 32-bit variable-length value (int and uint constants): 1 to 5
-    // bytes, the fifth taken whole and shifted left by 28.
+    // bytes (EncodedIntegers.h), of the fifth only the low four bits.
     uint32_t readU32();
     // A count, index or length: readU32 below 2^30.
     uint32_t readU30();

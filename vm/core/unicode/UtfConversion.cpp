@@ -1,6 +1,6 @@
 #include "vm/core/unicode/UtfConversion.h"
 
-#include "gc/util/unicode/UnicodeConversion.h"
+#include "base/text/unicode/UnicodeConversion.h"
 
 namespace qorex {
 
@@ -85,7 +85,7 @@ int32_t convertUtf16ToUtf8(const char16_t* units, int32_t count, char* out, int3
         }
         if (capacity - written < length)
             return -1;
-        KKgc::writeUTF8Sequence(codePoint, size_t(length), out + written);
+        base::writeUTF8Sequence(codePoint, size_t(length), out + written);
         written += length;
     }
     if (!out)
@@ -171,7 +171,7 @@ int32_t encodeUtf8Char(uint32_t codePoint, char* out)
 {
     int32_t length = utf8Length(codePoint);
     if (length > 0)
-        KKgc::writeUTF8Sequence(codePoint, size_t(length), out);
+        base::writeUTF8Sequence(codePoint, size_t(length), out);
     return length;
 }
 

@@ -75,11 +75,11 @@ String* AotRuntime::getPoolString(PoolObject* pool, uint32_t index)
 int32_t AotRuntime::findExceptionHandler(MethodEnv* env, ExceptionFrame* frame, int32_t pc, int32_t count,
                                          const AotExceptionHandler* table, Traits* const* catchTypes, Atom* exception)
 {
-    // 1-2.
+    // The frame stops protecting; the pending exception is what was thrown.
     frame->beginCatch();
     OxmCore* core = env->core();
     Exception* e = core->pendingException();
-    // 3. The first entry in table order; an uncatchable error matches none.
+    // The first entry in table order; an uncatchable error matches none.
     if (!e->hasFlag(Exception::kNeverCaught)) {
         for (int32_t i = 0; i < count; ++i) {
             if (table[i].from <= pc && pc < table[i].to && core->isType(e->atom(), catchTypes[i])) {
@@ -89,7 +89,7 @@ int32_t AotRuntime::findExceptionHandler(MethodEnv* env, ExceptionFrame* frame, 
             }
         }
     }
-    // 4.
+    // No handler here: on to the next frame out.
     core->throwException(e);
 }
 

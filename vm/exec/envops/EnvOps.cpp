@@ -201,9 +201,7 @@ ClassClosure* EnvOps::newclass(MethodEnv* env, Traits* ctraits, ClassClosure* ba
     cvtable->setIvtable(ivtable);
     resolveDispatchTable(cvtable, cscope);
     // The class object, from its factory or the default one.
-    auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
-    ClassClosure* cls = factory ? factory(cvtable)
-                                : ClassClosure::defaultClassFactory(cvtable, base, toplevel->getBuiltinClass(BuiltinClassId::Object));
+    ClassClosure* cls = ClassClosure::create(cvtable, base, toplevel->getBuiltinClass(BuiltinClassId::Object));
     // Its prototype delegates to the base class's.
     if (OxmObject* prototype = cls->prototype()) {
         if (base)

@@ -185,13 +185,9 @@ void BuiltinRuntime::makeObjectAndClass()
 
     // The two class objects (their factories, else the default one), their
     // prototypes and constructors, and the delegate links between them.
-    auto make = [](Traits* ctraits, DispatchTable* cvtable, ClassClosure* baseClass) {
-        auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
-        return factory ? factory(cvtable) : ClassClosure::defaultClassFactory(cvtable, baseClass, nullptr);
-    };
-    ClassClosure* objectClass = make(objectC, objectCv, nullptr);
+    ClassClosure* objectClass = ClassClosure::create(objectCv, nullptr, nullptr);
     toplevel->setObjectClass(objectClass);
-    ClassClosure* classClass = make(classC, classCv, objectClass);
+    ClassClosure* classClass = ClassClosure::create(classCv, objectClass, nullptr);
     toplevel->builtinClasses()->setClass(BuiltinClassId::Object, objectClass);
     toplevel->builtinClasses()->setClass(BuiltinClassId::Class, classClass);
     if (!objectClass->prototype())

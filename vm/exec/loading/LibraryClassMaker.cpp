@@ -56,9 +56,7 @@ ClassClosure* makeLibraryClass(const LibraryClassRequest& request)
     resolveDispatchTable(cvtable, scope);
     resolveDispatchTable(ivtable, instanceScope);
 
-    using ClassFactory = ClassClosure* (*)(DispatchTable*);
-    auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
-    ClassClosure* cls = factory ? factory(cvtable) : ClassClosure::defaultClassFactory(cvtable, baseClass, objectClass);
+    ClassClosure* cls = ClassClosure::create(cvtable, baseClass, objectClass);
     if (!cls->prototype())
         cls->createVanillaPrototype(objectClass);
     // The prototype chain follows the class chain.

@@ -1,10 +1,10 @@
 #include "vm/exec/sampler/ProfilerSampler.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
 #include "gc/fixed/FixedMalloc.h"
 #include "gc/sampling/Sampler.h"
-#include "gc/vmpi/VMPIAlloc.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/oxmcore/CoreHooks.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -47,7 +47,7 @@ bool isCollectedObject(KKgc::GC* gc, uintptr_t address) { return address && gc->
 
 } // namespace
 
-void* ProfilerSampler::operator new(size_t size) { return KKgc::FixedMalloc::slice(3)->alloc(size, KKgc::kAllocZero); }
+void* ProfilerSampler::operator new(size_t size) { return KKgc::FixedMalloc::slice(3)->alloc(size, base::kAllocZero); }
 
 void ProfilerSampler::operator delete(void* memory) { KKgc::FixedMalloc::slice(3)->free(memory); }
 
@@ -259,8 +259,7 @@ void ProfilerSampler::recordDeleteReport(const void* object, size_t size)
     if (m_objectIds.count() == m_objectIds.deleted())
         return;   // no object has an id (typed positions only hold objects with ids)
     auto key = reinterpret_cast<uintptr_t>(object);
-    const uint64_t* found = m_objectIds.find(key);
-    uint64_t id = found ? *found : 0;
+    uint64_t id = m_objectIds.get(key);
     if (id && hasRoom()) {
         writeHeader(SampleType::DeletedObject, 0);
         put<uint64_t>(m_cursor, id);
@@ -268,7 +267,7 @@ void ProfilerSampler::recordDeleteReport(const void* object, size_t size)
         ++m_sampleCount;
     }
     if (m_bufferStart) {
-        if (const uint64_t* position = m_typedPositions.find(key)) {
+        if (const uint64_t* position = m_typedPositions.lookup(key)) {
             std::memset(reinterpret_cast<void*>(uintptr_t(*position)), 0, sizeof(uintptr_t));
             m_typedPositions.remove(key);
         }
@@ -277,10 +276,10 @@ void ProfilerSampler::recordDeleteReport(const void* object, size_t size)
         m_objectIds.remove(key);
         // Shrink when few entries live, or purge deleted entries once they
         // fill a quarter: a rehash on every removal would copy the table each time.
-        uint64_t live = m_objectIds.count() - m_objectIds.deleted();
+        uint64_t live = m_objectIds.liveCount();
         uint32_t capacity = m_objectIds.capacity();
         if ((live && capacity > 16 && live * 5 < capacity) || uint64_t(m_objectIds.deleted()) * 4 >= capacity)
-            m_objectIds.rehash(true);
+            m_objectIds.grow(true);
     }
 }
 

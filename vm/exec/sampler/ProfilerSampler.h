@@ -12,12 +12,12 @@
 // it is allocated from FixedMalloc's root slice.
 
 #include "base/Clock.h"
+#include "gc/barriers/AddressMap.h"
 #include "gc/containers/RCList.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/sampling/AllocationSampler.h"
 #include "gc/sampling/CollectorPhases.h"
 #include "vm/core/frames/CallStackEntry.h"
-#include "vm/core/addresstable/AddressTable.h"
 #include "vm/exec/sampler/SampleLayout.h"
 
 #include <cstdint>
@@ -128,7 +128,7 @@ public:
     bool sampleInternalAllocs() const { return m_internalAllocs; }
     bool auxiliaryFlag() const { return m_auxiliaryFlag; }
     bool hasTickThread() const { return m_timer != nullptr; }
-    const AddressTable& objectIds() const { return m_objectIds; }
+    const KKgc::AddressMap<uint64_t>& objectIds() const { return m_objectIds; }
     uint32_t pseudoFrameNameCount() const { return m_pseudoFrameNames.length(); }
 
 private:
@@ -152,8 +152,8 @@ private:
     uint8_t* m_lastNewObjectPos = nullptr;
     uint64_t m_lastSampleTime = 0;
     std::unique_ptr<SampleTimer> m_timer;
-    AddressTable m_objectIds { 1024 };
-    AddressTable m_typedPositions { 1024 };   // object -> address of its object word
+    KKgc::AddressMap<uint64_t> m_objectIds { 1024 };
+    KKgc::AddressMap<uint64_t> m_typedPositions { 1024 };   // object -> address of its object word
     uint32_t m_sampleCount = 0;
     uint32_t m_bufferSize = 0;
     uint32_t m_maxBufferBytes;

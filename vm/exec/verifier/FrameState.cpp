@@ -1,6 +1,6 @@
 #include "vm/exec/verifier/FrameState.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 #include <algorithm>
 #include <memory>

@@ -19,6 +19,7 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/core/tvx/EncodedIntegers.h"
 #include "vm/core/diagnostics/InstructionDecoding.h"
 #include "vm/exec/codewriters/CodeWriter.h"
 #include "vm/exec/codewriters/ScopeChainWriter.h"
@@ -159,16 +160,11 @@ void Verifier::checkFrameSizes()
 uint32_t Verifier::readBodyU30(const uint8_t*& p)
 {
     const uint8_t* end = m_pool->blockEnd();
-    uint32_t value = 0;
-    for (int shift = 0; shift < 35; shift += 7) {
+    return decodeU30([&] {
         if (p >= end)
             verifyFailed(kCorrupt);
-        uint8_t b = *p++;
-        value |= uint32_t(b & 0x7F) << shift;
-        if (!(b & 0x80))
-            return value;
-    }
-    return value;
+        return *p++;
+    });
 }
 
 void Verifier::readExceptionTable()

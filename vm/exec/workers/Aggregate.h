@@ -10,9 +10,9 @@
 // An isolate is counted active from newIsolate until it reaches
 // Terminated, Failed or Exception, once.
 
+#include "base/vmpi/VMPIThreads.h"
 #include "gc/barriers/FixedHeapRef.h"
 #include "gc/collector/GCConfig.h"
-#include "gc/vmpi/VMPIThreads.h"
 #include "vm/exec/workers/FixedHeapRCObject.h"
 #include "vm/exec/workers/IsolateState.h"
 #include "vm/exec/workers/RecursiveMonitor.h"

@@ -8,8 +8,8 @@
 // runs on the worker thread inside a heap entry frame with a collector of
 // its own; it makes the worker's core on that collector and attaches it.
 
+#include "base/vmpi/VMPIThreads.h"
 #include "gc/barriers/FixedHeapRef.h"
-#include "gc/vmpi/VMPIThreads.h"
 #include "vm/exec/workers/FixedHeapRCObject.h"
 #include "vm/exec/workers/IsolateState.h"
 #include "vm/exec/workers/IsolateWaitState.h"

@@ -3,7 +3,7 @@
 // interrupt word of its VM core, and the monitor it currently waits on with
 // the wait lock that guards it. Lock order: the wait lock, then the monitor.
 
-#include "gc/vmpi/VMPIThreads.h"
+#include "base/vmpi/VMPIThreads.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // started waiting (only the first registered waiter competes). Owner and
 // recursion count change only while the pthread mutex is held.
 
-#include "gc/vmpi/VMPIThreads.h"
+#include "base/vmpi/VMPIThreads.h"
 #include "vm/exec/workers/FixedHeapRCObject.h"
 #include "vm/exec/workers/WaitableMonitor.h"
 

@@ -3,7 +3,7 @@
 // CLOCK_MONOTONIC. A wait must be made with the mutex held exactly once:
 // a condition wait releases only one level of a recursive mutex.
 
-#include "gc/vmpi/VMPIThreads.h"
+#include "base/vmpi/VMPIThreads.h"
 
 #include <cstdint>
 

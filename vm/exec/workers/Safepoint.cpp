@@ -1,6 +1,6 @@
 #include "vm/exec/workers/Safepoint.h"
 
-#include "gc/vmpi/VMPIRegisters.h"
+#include "base/vmpi/VMPIRegisters.h"
 #include "vm/exec/workers/RecursiveMonitor.h"
 #include "vm/exec/workers/SafepointRecord.h"
 #include "vm/exec/workers/WaiterList.h"

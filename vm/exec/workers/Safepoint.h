@@ -10,7 +10,7 @@
 // stopper holds the list's monitor for the whole stopped section and takes
 // nothing else meanwhile.
 
-#include "gc/vmpi/VMPIThreads.h"
+#include "base/vmpi/VMPIThreads.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Opening and closing an exception frame, catching through one, and the
 // native stack-limit check.
 
+#include "base/vmpi/VMPIThreads.h"
 #include "bench/vm/core/BenchCore.h"
-#include "gc/vmpi/VMPIThreads.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/frames/MethodFrame.h"

@@ -3,7 +3,7 @@
 #include "player/loading/images/png/PngReader.h"
 
 #include "base/BufferLimits.h"
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/loading/images/png/PngFormat.h"
 #include "render/bitmaps/core/PixelFormat.h"
@@ -172,7 +172,7 @@ bool PngReader::decode()
     if (size < 1 || size > int64_t(base::kMaxBufferBytes))
         return false;
     std::unique_ptr<uint8_t, FreeBlock> filtered(
-        static_cast<uint8_t*>(VMPI_alloc(size_t(size), KKgc::kAllocCanFail)));
+        static_cast<uint8_t*>(VMPI_alloc(size_t(size), base::kAllocCanFail)));
     if (!filtered)
         return false;
 

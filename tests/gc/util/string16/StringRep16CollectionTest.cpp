@@ -4,13 +4,13 @@
 
 #include "tests/gc/util/string16/String16TestSupport.h"
 
+#include "base/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPILog.h"
 #include "gc/GCLayout.h"
 #include "gc/barriers/GCWeakRef.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/collector/GCPageHeader.h"
 #include "gc/enter/HeapAbort.h"
-#include "gc/util/strings/ObjectTooLarge.h"
-#include "gc/vmpi/VMPIAlloc.h"
-#include "gc/vmpi/VMPILog.h"
 #include "tests/gc/rc/RCTestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -95,7 +95,7 @@ TEST_P(StringRep16Collection, ChainLivesWhileRootedAndIsFinalizedAfter)
         roots.watch(3) = gc->getWeakRef(mixed->internedLowerCase());
         StringRep16::concat(s, mixed);
         // Owned system-heap text that only the destructor frees.
-        s->adoptAuxText(static_cast<char*>(VMPI_alloc(24, kAllocZero)));
+        s->adoptAuxText(static_cast<char*>(VMPI_alloc(24, base::kAllocZero)));
         roots.watch(2) = gc->getWeakRef(s);
         roots.string(0) = s;
         return uintptr_t(0);
@@ -132,10 +132,10 @@ TEST_P(StringRep16Marking, StoresDuringMarkingKeepWhatTheyReach)
     });
     gc->collectionWork();
     ASSERT_TRUE(gc->isMarking());
-    gc->markDrain();
+    GCInternal::markDrain(gc.get());
     StringRep16* black = roots.string(1);
     gc->markPointer(black);
-    gc->markDrain();
+    GCInternal::markDrain(gc.get());
     ASSERT_EQ(colourOf(black), MarkBits::kMarked);
 
     runHidden([&] {
@@ -167,7 +167,7 @@ TEST(StringRep16TooLarge, UnitBlocksAndUtilitySizesAbortThroughTheHeap)
     const std::function<void(GC*)> triggers[] = {
         [](GC* gc) { StringRep16::allocUTF16Units(gc, -1); },
         [](GC* gc) { StringRep16::allocUTF16Units(gc, 0x40000000); },
-        [](GC*) { signalUtilObjectTooLarge(); },
+        [](GC*) { VMPI_signalObjectTooLarge(); },
     };
     VMPI_setLogCallback(&captureAbortLog);
     int index = 0;

@@ -1,6 +1,6 @@
 #include "tests/gc/util/string16/String16TestSupport.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 #include <cmath>
 #include <string>
@@ -201,8 +201,8 @@ TEST_P(StringRep16Test, CaseCopiesAndInternedLowerCase)
 TEST_P(StringRep16Test, OwnsItsAuxText)
 {
     StringRep16* s = str("x");
-    s->adoptAuxText(static_cast<char*>(VMPI_alloc(8, kAllocZero)));
-    s->adoptAuxText(static_cast<char*>(VMPI_alloc(8, kAllocZero)));   // the first is freed; leaks show under ASan
+    s->adoptAuxText(static_cast<char*>(VMPI_alloc(8, base::kAllocZero)));
+    s->adoptAuxText(static_cast<char*>(VMPI_alloc(8, base::kAllocZero)));   // the first is freed; leaks show under ASan
     EXPECT_NE(s->auxText(), nullptr);
 }
 

@@ -4,7 +4,7 @@
 
 #include "player/host/text/Utf16Text.h"
 
-#include "gc/vmpi/VMPIAlloc.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "tests/player/host/core/HeadlessCoreFixture.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
 #include "vm/core/unicode/UtfConversion.h"

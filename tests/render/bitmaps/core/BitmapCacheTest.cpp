@@ -3,9 +3,9 @@
 
 #include "tests/render/bitmaps/core/BitmapTestSupport.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/RefCountedBuffer.h"
-#include "gc/vmpi/VMPIAlloc.h"
 #include "tests/gc/collector/CollectorTestSupport.h"
 
 #include <gtest/gtest.h>

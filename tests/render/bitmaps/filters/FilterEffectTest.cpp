@@ -2,10 +2,10 @@
 // legacy engine's argument lists and their clamps, bounds growth, equality,
 // cloning and the filter list.
 
+#include "base/vmpi/VMPILog.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/vmpi/VMPILog.h"
 #include "render/bitmaps/filters/BlurEffect.h"
 #include "render/bitmaps/filters/ColorMatrixEffect.h"
 #include "render/bitmaps/filters/ConvolutionEffect.h"

@@ -1,9 +1,9 @@
 #include "vm/builtins/bytes/ByteArrayBuffer.h"
 
-#include "gc/vmpi/VMPIMemory.h"
-#include "vm/builtins/bytes/ByteArrayLimits.h"
+#include "base/vmpi/VMPIMemory.h"
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "vm/builtins/bytes/ByteArrayLimits.h"
 
 #include <cstring>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "vm/builtins/date/Date.h"
 
-#include "tests/gc/vmpi/ScopedTimeZone.h"
+#include "tests/base/vmpi/ScopedTimeZone.h"
 #include "tests/vm/builtins/date/DateTestSupport.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
 
@@ -16,7 +16,7 @@ namespace qorex::test {
 
 namespace {
 
-using KKgc::test::ScopedTimeZone;
+using base::test::ScopedTimeZone;
 
 constexpr const char* kBerlin = "Europe/Berlin";
 constexpr const char* kNewYork = "America/New_York";

@@ -1,7 +1,7 @@
 #include "vm/builtins/date/DateNatives.h"
 
-#include "gc/vmpi/VMPITime.h"
-#include "tests/gc/vmpi/ScopedTimeZone.h"
+#include "base/vmpi/VMPITime.h"
+#include "tests/base/vmpi/ScopedTimeZone.h"
 #include "tests/vm/builtins/date/DateTestSupport.h"
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
 #include "vm/builtins/date/Date.h"
@@ -16,7 +16,7 @@ namespace qorex::test {
 
 namespace {
 
-using KKgc::test::ScopedTimeZone;
+using base::test::ScopedTimeZone;
 using namespace DateNatives;
 
 constexpr double kHour = 3600000;

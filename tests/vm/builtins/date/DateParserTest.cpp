@@ -1,6 +1,6 @@
 #include "vm/builtins/date/DateParser.h"
 
-#include "tests/gc/vmpi/ScopedTimeZone.h"
+#include "tests/base/vmpi/ScopedTimeZone.h"
 #include "tests/vm/builtins/date/DateTestSupport.h"
 #include "vm/builtins/date/Date.h"
 
@@ -14,7 +14,7 @@ namespace qorex::test {
 
 namespace {
 
-using KKgc::test::ScopedTimeZone;
+using base::test::ScopedTimeZone;
 
 constexpr double kHour = 3600000;
 

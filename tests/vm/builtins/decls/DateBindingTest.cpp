@@ -1,7 +1,7 @@
 // Date bound in the real builtin block: the class object, the TV3 methods
 // and accessors, and the prototype functions, through the VM's call paths.
 
-#include "tests/gc/vmpi/ScopedTimeZone.h"
+#include "tests/base/vmpi/ScopedTimeZone.h"
 #include "tests/vm/support/BuiltinCore.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "vm/builtins/date/DateObject.h"
@@ -39,7 +39,7 @@ protected:
         return atomPointer<OxmObject>(fn)->call(int32_t(args.size()), argv);
     }
 
-    KKgc::test::ScopedTimeZone m_zone {"Europe/Berlin"};
+    base::test::ScopedTimeZone m_zone {"Europe/Berlin"};
 };
 
 TEST_P(DateBindingTest, StringFormsThroughTheScriptLayer)

@@ -1,8 +1,8 @@
 // Class objects of the builtin library by class id.
 
+#include "base/vmpi/VMPILog.h"
 #include "gc/enter/HeapAbort.h"
 #include "tests/gc/rc/RCTestSupport.h"
-#include "gc/vmpi/VMPILog.h"
 #include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/strings/String.h"

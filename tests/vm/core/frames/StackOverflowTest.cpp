@@ -1,9 +1,9 @@
 // The native stack limit: deep recursion raises the stack-overflow error
 // instead of running off the stack.
 
+#include "base/vmpi/VMPIThreads.h"
 #include "tests/vm/core/frames/FramesTestSupport.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
-#include "gc/vmpi/VMPIThreads.h"
 #include "vm/core/frames/ExceptionFrame.h"
 
 #include <cstring>

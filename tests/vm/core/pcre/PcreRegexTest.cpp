@@ -4,8 +4,8 @@
 
 #include "vm/core/pcre/PcreRegex.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/rc/ZeroCountTable.h"
-#include "gc/vmpi/VMPIAlloc.h"
 #include "tests/gc/rc/RCTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -233,14 +233,14 @@ TEST_P(SamplerTest, DeleteSamples)
     EXPECT_EQ(all[1].type, SampleType::DeletedObject);
     EXPECT_EQ(all[1].id, id);
     EXPECT_EQ(all[1].size, 8u);
-    EXPECT_EQ(sampler()->objectIds().find(reinterpret_cast<uintptr_t>(&recorded)), nullptr);
+    EXPECT_EQ(sampler()->objectIds().lookup(reinterpret_cast<uintptr_t>(&recorded)), nullptr);
     // After a stop: no sample, but the id goes.
     sampler()->startSampling();
     sampler()->recordNewObject(&recorded, 8, true);
     sampler()->stopSampling();
     sampler()->recordDelete(&recorded, 8);
     EXPECT_EQ(sampler()->sampleCount(), 0u);
-    EXPECT_EQ(sampler()->objectIds().find(reinterpret_cast<uintptr_t>(&recorded)), nullptr);
+    EXPECT_EQ(sampler()->objectIds().lookup(reinterpret_cast<uintptr_t>(&recorded)), nullptr);
 }
 
 TEST_P(SamplerTest, SampleSizesFollowTheLayout)

@@ -1,0 +1,233 @@
+#include "base/text/casemap/CaseMapTables.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace base {
+
+namespace {
+
+// A run of units first, first + step, ... last, each mapped to itself plus
+// 'delta'. A single unit with its own target is a run of one.
+struct CaseRun {
+    char16_t first;
+    char16_t last;
+    int step;
+    int delta;
+};
+
+constexpr CaseRun one(char16_t from, char16_t to) { return { from, from, 1, to - from }; }
+constexpr CaseRun run(char16_t first, char16_t last, int step, int delta) { return { first, last, step, delta }; }
+
+constexpr CaseRun kUpperRuns[] = {
+    one(0x00FF, 0x0178),
+    one(0x0131, 0x0049),
+    run(0x0133, 0x0137, 2, -1),
+    run(0x017A, 0x017E, 2, -1),
+    one(0x017F, 0x0053),
+    run(0x0183, 0x0185, 2, -1),
+    one(0x0188, 0x0187),
+    one(0x018C, 0x018B),
+    one(0x0192, 0x0191),
+    one(0x0195, 0x01F6),
+    one(0x0199, 0x0198),
+    run(0x01A1, 0x01A5, 2, -1),
+    one(0x01A8, 0x01A7),
+    one(0x01AD, 0x01AC),
+    one(0x01B0, 0x01AF),
+    run(0x01B4, 0x01B6, 2, -1),
+    one(0x01B9, 0x01B8),
+    one(0x01BD, 0x01BC),
+    one(0x01BF, 0x01F7),
+    one(0x01C5, 0x01C4),
+    one(0x01C6, 0x01C4),
+    one(0x01C8, 0x01C7),
+    one(0x01C9, 0x01C7),
+    one(0x01CB, 0x01CA),
+    one(0x01CC, 0x01CA),
+    run(0x01CE, 0x01DC, 2, -1),
+    one(0x01DD, 0x018E),
+    run(0x01DF, 0x01EF, 2, -1),
+    one(0x01F2, 0x01F1),
+    one(0x01F3, 0x01F1),
+    one(0x01F5, 0x01F4),
+    run(0x01F9, 0x01FF, 2, -1),
+    one(0x0253, 0x0181),
+    one(0x0254, 0x0186),
+    run(0x0256, 0x0257, 1, -205),
+    one(0x0259, 0x018F),
+    one(0x025B, 0x0190),
+    one(0x0260, 0x0193),
+    one(0x0263, 0x0194),
+    one(0x0268, 0x0197),
+    one(0x0269, 0x0196),
+    one(0x026F, 0x019C),
+    one(0x0272, 0x019D),
+    one(0x0275, 0x019F),
+    one(0x0280, 0x01A6),
+    one(0x0283, 0x01A9),
+    one(0x0288, 0x01AE),
+    run(0x028A, 0x028B, 1, -217),
+    one(0x0292, 0x01B7),
+    one(0x0345, 0x0399),
+    one(0x03AC, 0x0386),
+    run(0x03AD, 0x03AF, 1, -37),
+    one(0x03C2, 0x03A3),
+    one(0x03CC, 0x038C),
+    run(0x03CD, 0x03CE, 1, -63),
+    one(0x03D0, 0x0392),
+    one(0x03D1, 0x0398),
+    one(0x03D5, 0x03A6),
+    one(0x03D6, 0x03A0),
+    one(0x03F0, 0x039A),
+    one(0x03F1, 0x03A1),
+    one(0x03F2, 0x03A3),
+    one(0x03F5, 0x0395),
+    run(0x04C2, 0x04C4, 2, -1),
+    one(0x04C8, 0x04C7),
+    one(0x04CC, 0x04CB),
+    one(0x1E9B, 0x1E60),
+    run(0x1F40, 0x1F45, 1, 8),
+    run(0x1F51, 0x1F57, 2, 8),
+    run(0x1F60, 0x1F67, 1, 8),
+    run(0x1F70, 0x1F71, 1, 74),
+    run(0x1F72, 0x1F75, 1, 86),
+    run(0x1F76, 0x1F77, 1, 100),
+    run(0x1F78, 0x1F79, 1, 128),
+    run(0x1F7A, 0x1F7B, 1, 112),
+    run(0x1F7C, 0x1F7D, 1, 126),
+    run(0x1F80, 0x1F87, 1, 8),
+    run(0x1F90, 0x1F97, 1, 8),
+    run(0x1FA0, 0x1FA7, 1, 8),
+    run(0x1FB0, 0x1FB1, 1, 8),
+    one(0x1FB3, 0x1FBC),
+    one(0x1FBE, 0x0399),
+    one(0x1FC3, 0x1FCC),
+    run(0x1FD0, 0x1FD1, 1, 8),
+    run(0x1FE0, 0x1FE1, 1, 8),
+    one(0x1FE5, 0x1FEC),
+    one(0x1FF3, 0x1FFC),
+};
+
+constexpr CaseRun kLowerRuns[] = {
+    one(0x0130, 0x0069),
+    run(0x0132, 0x0136, 2, 1),
+    one(0x0178, 0x00FF),
+    run(0x0179, 0x017D, 2, 1),
+    one(0x0181, 0x0253),
+    run(0x0182, 0x0184, 2, 1),
+    one(0x0186, 0x0254),
+    one(0x0187, 0x0188),
+    run(0x0189, 0x018A, 1, 205),
+    one(0x018B, 0x018C),
+    one(0x018E, 0x01DD),
+    one(0x018F, 0x0259),
+    one(0x0190, 0x025B),
+    one(0x0191, 0x0192),
+    one(0x0193, 0x0260),
+    one(0x0194, 0x0263),
+    one(0x0196, 0x0269),
+    one(0x0197, 0x0268),
+    one(0x0198, 0x0199),
+    one(0x019C, 0x026F),
+    one(0x019D, 0x0272),
+    one(0x019F, 0x0275),
+    run(0x01A0, 0x01A4, 2, 1),
+    one(0x01A6, 0x0280),
+    one(0x01A7, 0x01A8),
+    one(0x01A9, 0x0283),
+    one(0x01AC, 0x01AD),
+    one(0x01AE, 0x0288),
+    one(0x01AF, 0x01B0),
+    run(0x01B1, 0x01B2, 1, 217),
+    run(0x01B3, 0x01B5, 2, 1),
+    one(0x01B7, 0x0292),
+    one(0x01B8, 0x01B9),
+    one(0x01BC, 0x01BD),
+    one(0x01C4, 0x01C6),
+    one(0x01C5, 0x01C6),
+    one(0x01C7, 0x01C9),
+    one(0x01C8, 0x01C9),
+    one(0x01CA, 0x01CC),
+    run(0x01CB, 0x01DB, 2, 1),
+    run(0x01DE, 0x01EE, 2, 1),
+    one(0x01F1, 0x01F3),
+    run(0x01F2, 0x01F4, 2, 1),
+    one(0x01F6, 0x0195),
+    one(0x01F7, 0x01BF),
+    run(0x01F8, 0x01FE, 2, 1),
+    one(0x0386, 0x03AC),
+    run(0x0388, 0x038A, 1, 37),
+    one(0x038C, 0x03CC),
+    run(0x038E, 0x038F, 1, 63),
+    one(0x03F4, 0x03B8),
+    run(0x04C1, 0x04C3, 2, 1),
+    one(0x04C7, 0x04C8),
+    one(0x04CB, 0x04CC),
+    run(0x1F48, 0x1F4D, 1, -8),
+    run(0x1F59, 0x1F5F, 2, -8),
+    run(0x1F68, 0x1F6F, 1, -8),
+    run(0x1F88, 0x1F8F, 1, -8),
+    run(0x1F98, 0x1F9F, 1, -8),
+    run(0x1FA8, 0x1FAF, 1, -8),
+    run(0x1FB8, 0x1FB9, 1, -8),
+    run(0x1FBA, 0x1FBB, 1, -74),
+    one(0x1FBC, 0x1FB3),
+    run(0x1FC8, 0x1FCB, 1, -86),
+    one(0x1FCC, 0x1FC3),
+    run(0x1FD8, 0x1FD9, 1, -8),
+    run(0x1FDA, 0x1FDB, 1, -100),
+    run(0x1FE8, 0x1FE9, 1, -8),
+    run(0x1FEA, 0x1FEB, 1, -112),
+    one(0x1FEC, 0x1FE5),
+    run(0x1FF8, 0x1FF9, 1, -128),
+    run(0x1FFA, 0x1FFB, 1, -126),
+    one(0x1FFC, 0x1FF3),
+    one(0x2126, 0x03C9),
+    one(0x212A, 0x006B),
+    one(0x212B, 0x00E5),
+};
+
+template<size_t RunCount>
+constexpr size_t pairCount(const CaseRun (&runs)[RunCount])
+{
+    size_t count = 0;
+    for (const CaseRun& r : runs)
+        count += static_cast<size_t>((r.last - r.first) / r.step + 1);
+    return count;
+}
+
+template<size_t PairCount, size_t RunCount>
+constexpr std::array<CasePair, PairCount> expand(const CaseRun (&runs)[RunCount])
+{
+    std::array<CasePair, PairCount> pairs {};
+    size_t n = 0;
+    for (const CaseRun& r : runs) {
+        for (int u = r.first; u <= r.last; u += r.step)
+            pairs[n++] = { static_cast<char16_t>(u), static_cast<char16_t>(u + r.delta) };
+    }
+    return pairs;
+}
+
+template<size_t PairCount>
+constexpr bool strictlyAscending(const std::array<CasePair, PairCount>& pairs)
+{
+    for (size_t i = 1; i < PairCount; ++i) {
+        if (pairs[i - 1].from >= pairs[i].from)
+            return false;
+    }
+    return true;
+}
+
+constexpr auto kUpperPairs = expand<pairCount(kUpperRuns)>(kUpperRuns);
+constexpr auto kLowerPairs = expand<pairCount(kLowerRuns)>(kLowerRuns);
+static_assert(kUpperPairs.size() == 166 && strictlyAscending(kUpperPairs));
+static_assert(kLowerPairs.size() == 157 && strictlyAscending(kLowerPairs));
+
+} // namespace
+
+std::span<const CasePair> upperCaseExceptions() { return kUpperPairs; }
+std::span<const CasePair> lowerCaseExceptions() { return kLowerPairs; }
+
+} // namespace base

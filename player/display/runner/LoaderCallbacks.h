@@ -1,0 +1,39 @@
+#pragma once
+// What a movie load tells the script object that drives it (a Loader with
+// its LoaderInfo and application domain), and what it asks of it. The
+// Loader's native half implements this; a movie without one has none.
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class ScriptPlayer;
+
+class LoaderCallbacks {
+public:
+    virtual ~LoaderCallbacks() = default;
+
+    // ---- Progress ----
+    virtual void dispatchOpen() = 0;
+    virtual void setBytesTotal(int32_t total) = 0;
+    virtual void addBytesLoaded(int32_t count) = 0;
+    // The load ended well ("complete" on the contentLoaderInfo).
+    virtual void onComplete() = 0;
+    // "ioError" with the player error id on the contentLoaderInfo.
+    virtual void failWithIOError(int32_t errorId) = 0;
+    // Throws the SecurityError when the Loader loads synchronously, else reports it.
+    virtual void failWithSecurityError(int32_t errorId) = 0;
+    virtual void closeStream() = 0;
+
+    // ---- Questions of the attributes stage ----
+    // The URL is being loaded a second time by this Loader.
+    virtual bool isReload() const = 0;
+    // The loading code runs in the application sandbox (a Loader without a
+    // security context does not).
+    virtual bool inApplicationSandbox() const = 0;
+    // The Loader holds an application domain not bound yet: bind it to 'movie'.
+    virtual bool hasUnboundDomain() const = 0;
+    virtual void bindApplicationDomain(ScriptPlayer& movie) = 0;
+};
+
+} // namespace coreplayer

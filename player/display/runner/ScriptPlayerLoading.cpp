@@ -1,0 +1,247 @@
+// The movie's loading half: pieces of a load, the container header and
+// body, the attributes stage, the movie header and frame counting.
+
+#include "player/display/runner/ScriptPlayer.h"
+
+#include "player/display/runner/LoaderCallbacks.h"
+#include "player/display/runner/TimelineHost.h"
+#include "player/loading/container/QvxContainerReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+namespace coreplayer {
+
+namespace {
+
+constexpr int32_t kFileHeaderBytes = 8;
+// The attributes stage reads the frame rectangle and the first tag header.
+constexpr int32_t kAttributesBytes = 35;
+constexpr int32_t kFileAttributesTag = 69;
+// Movies of this version decode the request URL's query on every piece after the attributes stage.
+constexpr int32_t kQueryEveryPieceVersion = 8;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y)); });
+}
+
+bool startsWithSignature(const uint8_t* data, int32_t length)
+{
+    return length >= 3 && (data[0] == 'X' || data[0] == 'C' || data[0] == 'Z') && data[1] == 'V' && data[2] == 'Q';
+}
+
+bool startsWithMarkup(const uint8_t* data, int32_t length) { return length >= 3 && data[0] == '<' && data[1] == '?'; }
+
+}
+
+const std::string* ScriptPlayer::responseHeader(const char* name) const
+{
+    for (const auto& [key, value] : m_responseHeaders) {
+        if (equalsIgnoringCase(key, name))
+            return &value;
+    }
+    return nullptr;
+}
+
+void ScriptPlayer::setResponseHeaders(std::vector<std::pair<std::string, std::string>> headers) { m_responseHeaders = std::move(headers); }
+
+void ScriptPlayer::setBytesTotal(int32_t total)
+{
+    m_bytesTotal = total;
+    if (m_loader)
+        m_loader->setBytesTotal(total);
+}
+
+void ScriptPlayer::onOpen()
+{
+    m_opened = true;
+    if (m_loader)
+        m_loader->dispatchOpen();
+}
+
+void ScriptPlayer::pushData(const uint8_t* data, int32_t length, bool preload)
+{
+    (void)preload;   // the player has no preload movies
+    if (!data || length < 1)
+        return;
+    m_bytesReceived += length;
+    if (m_sniffed.empty() && (startsWithSignature(data, length) || startsWithMarkup(data, length)))
+        m_contentKind = kContentMovie;
+    if (startsWithSignature(data, length)) {
+        const std::string* disposition = responseHeader("Content-Disposition");
+        if (disposition && disposition->size() >= 10 && equalsIgnoringCase(disposition->substr(0, 10), "attachment")) {
+            m_status = kStatusRefusedAttachment;
+            m_refused = true;
+            return;
+        }
+    }
+    if (m_contentKind == kContentMovie)
+        moviePath(data, length);
+    else
+        sniff(data, length);
+}
+
+void ScriptPlayer::sniff(const uint8_t* data, int32_t length)
+{
+    // Only movies are recognised here; other content stays held as unknown.
+    m_sniffed.insert(m_sniffed.end(), data, data + length);
+    if (!startsWithSignature(m_sniffed.data(), int32_t(m_sniffed.size())))
+        return;
+    m_contentKind = kContentMovie;
+    std::vector<uint8_t> held;
+    held.swap(m_sniffed);
+    moviePath(held.data(), int32_t(held.size()));
+}
+
+void ScriptPlayer::finishSniffedData() { m_sniffed.clear(); }
+
+void ScriptPlayer::moviePath(const uint8_t* data, int32_t length)
+{
+    if (m_holdMode == kHoldPieces) {
+        m_pending.insert(m_pending.end(), data, data + length);
+        return;
+    }
+    if (m_loadFlags & (kLoadMp3Stream | kLoadMp3Sound))
+        return;
+    bool stop = false;
+    streamData(data, length, stop, true);
+    if (stop)
+        return;
+    advanceLoading();
+    reportProgress(length);
+}
+
+void ScriptPlayer::reportProgress(int32_t length)
+{
+    if (m_loader)
+        m_loader->addBytesLoaded(length);
+    else if (m_runsVmCode)
+        seams().movieProgress(*this, length);
+}
+
+void ScriptPlayer::streamData(const uint8_t* data, int32_t length, bool& stop, bool origin)
+{
+    if (m_status != kStatusOk || length < 1)
+        return;
+    if (!m_container) {
+        const std::string* type = responseHeader("Content-Type");
+        m_container = std::make_unique<QvxContainerReader>(type ? std::string_view(*type) : std::string_view());
+    }
+    m_status = m_container->pushPiece(data, size_t(length));
+    if (m_container->contentAborted())
+        abortContent();
+    if (m_container->totalLength() >= 0 && !m_headerRead)
+        takeContainerHeader();
+    if (m_status != kStatusOk || !m_headerRead)
+        return;
+    const int32_t available = m_container->bytesAvailable();
+    setDataLength(available);
+    if (!m_attributesDone)
+        attributesStage(origin, stop);
+    else if (m_version == kQueryEveryPieceVersion)
+        decodeParameters();
+    if (stop)
+        return;
+    readHeaderAndCount(available);
+}
+
+void ScriptPlayer::takeContainerHeader()
+{
+    m_headerRead = true;
+    m_totalLength = m_container->totalLength();
+    m_version = m_container->version();
+    // The timeline reads the container's buffer through a holder of its own.
+    parser().attachShared(m_container->movieParser(), 0, m_totalLength);
+    parser().setPosition(kFileHeaderBytes);
+    seams().telemetryValue(".qvx.size", m_totalLength);
+}
+
+bool ScriptPlayer::isSecondaryMovie() const
+{
+    if (isRootMovie())
+        return false;
+    if (m_redirected)
+        return !m_scriptDomain;
+    return depth() != 0 || (!(m_loadFlags & kLoadIntoRoot) && !m_windowRoot && !m_loader);
+}
+
+void ScriptPlayer::attributesStage(bool origin, bool& stop)
+{
+    const int32_t available = dataLength();
+    if (available < std::min(kAttributesBytes, m_totalLength))
+        return;
+    StreamParser reader;
+    reader.attachShared(parser(), kFileHeaderBytes, m_totalLength);
+    SRECT frame;
+    reader.getRect(frame);
+    if (available - 10 < reader.position())
+        return;
+    reader.setPosition(reader.position() + 4);
+    const int32_t tagAt = reader.position();
+    const int32_t code = reader.getTag(available);
+    if (code == -2)
+        return;
+    if (code == -1) {
+        // Wait for the rest of a FileAttributes tag.
+        const uint8_t* bytes = parser().data();
+        if (tagAt + 2 <= available && ((bytes[tagAt] | bytes[tagAt + 1] << 8) >> 6) == kFileAttributesTag)
+            return;
+    }
+    uint32_t attributes = 0;
+    if (code == kFileAttributesTag && reader.end() - reader.position() >= 4)
+        attributes = reader.getDWord();
+    m_fileAttributes = attributes;
+    if (attributes & kAttributeTv3) {
+        if (!isSecondaryMovie())
+            m_runsVmCode = true;
+        else if (m_version <= 8 && m_contentKind == kContentMovie)
+            abortContent();
+    }
+    (void)origin;   // a worker's player (which refuses legacy content) does not exist yet
+    if ((attributes & kAttributeNoReload) && m_loader && m_loader->isReload()) {
+        m_loader->failWithIOError(kErrorReloadUnsupported);
+        stop = true;
+        m_loader->closeStream();
+        return;
+    }
+    if (!m_runsVmCode && m_loader && legacyLoadBlocked()) {
+        LoaderCallbacks* loader = m_loader;
+        m_loader = nullptr;
+        loader->closeStream();
+        seams().removeTimeline(*this);
+        loader->failWithSecurityError(kErrorLegacyBlocked);
+    }
+    if (!isImageMovie() && m_contentKind != kContentMp3Sound && m_contentKind != kContentMp3Stream)
+        seams().chooseSecurityContext(*this);
+    if (m_loader && m_loader->hasUnboundDomain())
+        m_loader->bindApplicationDomain(*this);
+    m_attributesDone = true;
+    if (m_version != kQueryEveryPieceVersion)
+        decodeParameters();
+    m_fileAttributes |= kAttributesRan;
+}
+
+void ScriptPlayer::decodeParameters()
+{
+    if (m_url.empty())
+        return;
+    m_parameters = decodeQueryParameters(m_url);
+    if (m_runsVmCode)
+        std::erase_if(m_parameters, [](const auto& p) { return p.first == "resourceModuleURLs"; });
+}
+
+bool ScriptPlayer::legacyLoadBlocked()
+{
+    const int32_t setting = seams().legacyLoadingSetting();
+    const bool disabled = seams().legacyLoadingDisabled();
+    const bool applicationSandbox = m_loader && m_loader->inApplicationSandbox();
+    if (setting == 0)
+        return disabled;
+    return applicationSandbox ? disabled : setting == 1;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,95 @@
+#include "player/display/vmcode/MovieCodeSeams.h"
+
+#include "gc/roots/GCRoot.h"
+#include "player/display/runner/MovieCharacter.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
+
+namespace coreplayer {
+
+struct MovieCodeSeams::MovieCode {
+    MovieCode(KKgc::GC* gc, SecurityRealm* realm, const ScriptPlayer& player)
+        : movie(gc, realm, player.url(), player.version(), false)
+        , root(gc, &held, sizeof held)
+    {
+    }
+    ScriptMovie movie;
+    // Class name to the id of the character it was bound to.
+    std::map<std::string, uint16_t> classes;
+    struct Held {
+        qorex::ClassClosure* document = nullptr;
+    } held;
+    KKgc::GCRoot root;
+};
+
+MovieCodeSeams::MovieCodeSeams(KKgc::GC* gc, PlayerOxmCore& core)
+    : m_gc(gc)
+    , m_core(core)
+    , m_realm(std::make_unique<SecurityRealm>(gc))
+{
+}
+
+MovieCodeSeams::~MovieCodeSeams()
+{
+    m_movies.clear();
+    m_realm->clear();
+}
+
+MovieCodeSeams::MovieCode& MovieCodeSeams::codeOf(ScriptPlayer& movie)
+{
+    std::unique_ptr<MovieCode>& code = m_movies[&movie];
+    if (!code)
+        code = std::make_unique<MovieCode>(m_gc, m_realm.get(), movie);
+    return *code;
+}
+
+ScriptMovie& MovieCodeSeams::scriptMovie(ScriptPlayer& movie) { return codeOf(movie).movie; }
+
+void MovieCodeSeams::movieUnloaded(ScriptPlayer& movie) { m_movies.erase(&movie); }
+
+void MovieCodeSeams::chooseSecurityContext(ScriptPlayer& movie)
+{
+    if (movie.runsVmCode())
+        movie.setMovieSecurityContext(&m_vmContext, true);
+}
+
+void MovieCodeSeams::handleBytecodeBlock(ScriptPlayer& movie, const DataSpan& block, bool run)
+{
+    m_core.handleBytecodeBlock(block.data, size_t(block.length), scriptMovie(movie), run);
+}
+
+bool MovieCodeSeams::bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character)
+{
+    MovieCode& code = codeOf(movie);
+    bool abort = false;
+    qorex::ClassClosure* cls = m_core.bindSymbolClass(code.movie, className, !character, abort);
+    if (abort)
+        movie.abortContent();
+    if (!cls)
+        return false;
+    if (character)
+        code.classes[className] = character->id;
+    else
+        code.held.document = cls;
+    return true;
+}
+
+void MovieCodeSeams::runQueuedScripts(ScriptPlayer&) { m_core.runDeferredInits(); }
+
+SCharacter* MovieCodeSeams::characterForClass(ScriptPlayer& movie, const std::string& className)
+{
+    auto found = m_movies.find(&movie);
+    if (found == m_movies.end())
+        return nullptr;
+    auto it = found->second->classes.find(className);
+    return it == found->second->classes.end() ? nullptr : movie.dictionary().find(it->second);
+}
+
+qorex::ClassClosure* MovieCodeSeams::documentClass(const ScriptPlayer& movie) const
+{
+    auto found = m_movies.find(&movie);
+    return found == m_movies.end() ? nullptr : found->second->held.document;
+}
+
+} // namespace coreplayer

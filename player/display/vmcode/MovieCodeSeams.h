@@ -1,0 +1,64 @@
+#pragma once
+// The timeline runner's seams to the player's VM core: a frame's compiled
+// blocks go to the core in the movie's realm, its SymbolClass entries are
+// looked up there (a character's class, or the main timeline's document
+// class) and then the blocks' entry scripts run. Until security contexts
+// exist every movie shares one realm, and a movie with TVX content gets a
+// context marked as running VM code when its attributes stage runs.
+
+#include "player/display/runner/TimelineSeams.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace KKgc {
+class GC;
+class GCRoot;
+}
+
+namespace qorex {
+class ClassClosure;
+}
+
+namespace coreplayer {
+
+class PlayerOxmCore;
+class ScriptMovie;
+class SecurityRealm;
+
+class MovieCodeSeams : public TimelineSeams {
+public:
+    // 'core' outlives the seams, which are used inside its entry scope.
+    MovieCodeSeams(KKgc::GC* gc, PlayerOxmCore& core);
+    ~MovieCodeSeams() override;
+    MovieCodeSeams(const MovieCodeSeams&) = delete;
+    MovieCodeSeams& operator=(const MovieCodeSeams&) = delete;
+
+    bool hasVmCore() override { return true; }
+    void handleBytecodeBlock(ScriptPlayer& movie, const DataSpan& block, bool run) override;
+    bool bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character) override;
+    void runQueuedScripts(ScriptPlayer& movie) override;
+    SCharacter* characterForClass(ScriptPlayer& movie, const std::string& className) override;
+    void chooseSecurityContext(ScriptPlayer& movie) override;
+    // Its classes and its side in the VM core go.
+    void movieUnloaded(ScriptPlayer& movie) override;
+
+    // The document class bound for the movie's main timeline; null when none.
+    qorex::ClassClosure* documentClass(const ScriptPlayer& movie) const;
+    // The movie's side in the VM core, made on first use.
+    ScriptMovie& scriptMovie(ScriptPlayer& movie);
+
+private:
+    struct MovieCode;
+    MovieCode& codeOf(ScriptPlayer& movie);
+
+    KKgc::GC* m_gc;
+    PlayerOxmCore& m_core;
+    std::unique_ptr<SecurityRealm> m_realm;
+    std::map<const ScriptPlayer*, std::unique_ptr<MovieCode>> m_movies;
+    int m_vmContext = 0;   // the security context of TVX content
+};
+
+} // namespace coreplayer

@@ -1,0 +1,65 @@
+// The classes that a movie's SymbolClass entries name.
+
+#include "player/host/oxmcore/PlayerOxmCore.h"
+
+#include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+constexpr int32_t kClassNotFound = 1014;
+constexpr int32_t kRootNotSprite = 2023;
+constexpr const char* kSpriteClassName = "zolvo.display.Sprite";
+
+bool inheritsFrom(ClassClosure* cls, ClassClosure* base)
+{
+    Traits* type = cls && cls->ivtable() ? cls->ivtable()->traits() : nullptr;
+    Traits* baseType = base && base->ivtable() ? base->ivtable()->traits() : nullptr;
+    return type && baseType && type->isSubtypeOf(baseType);
+}
+
+}
+
+ClassClosure* PlayerOxmCore::bindSymbolClass(ScriptMovie& movie, const char* name, bool documentClass, bool& abortContent)
+{
+    abortContent = false;
+    ExceptionFrame frame(this);
+    PlayerToplevel* toplevel = nullptr;
+    try {
+        toplevel = toplevelFor(movie);
+        String* className = internStringUTF8(name);
+        if (!className)
+            className = internStringLatin1(name);
+        if (!toplevel->hasDefinition(movie.domainEnv(), className))
+            toplevel->throwErrorOfClass(BuiltinClassId::ReferenceError, kClassNotFound, className);
+        ClassClosure* cls = toplevel->getClassForTypeName(movie.domainEnv(), className);
+        if (documentClass) {
+            // Without a Sprite class nothing can link to the root.
+            String* spriteName = internConstantString(kSpriteClassName);
+            ClassClosure* sprite = toplevel->hasDefinition(movie.domainEnv(), spriteName)
+                ? toplevel->getClassForTypeName(movie.domainEnv(), spriteName)
+                : nullptr;
+            if (!inheritsFrom(cls, sprite)) {
+                abortContent = true;
+                throwPlayerError(toplevel->getBuiltinClass(BuiltinClassId::TypeError), kRootNotSprite, className);
+            }
+        }
+        return cls;
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        handleUncaughtExceptionIn(pendingException(), toplevel ? toplevel : movie.toplevel());
+        return nullptr;
+    }
+}
+
+} // namespace coreplayer

@@ -1,0 +1,62 @@
+#include "player/loading/support/QueryParameters.h"
+
+namespace coreplayer {
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string unescape(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0
+                   && hexValue(text[i + 2]) >= 0) {
+            out += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}
+
+QueryParameterList decodeQueryParameters(std::string_view url)
+{
+    QueryParameterList out;
+    const size_t question = url.find('?');
+    if (question == std::string_view::npos)
+        return out;
+    std::string_view query = url.substr(question + 1);
+    query = query.substr(0, query.find('#'));
+    while (!query.empty()) {
+        const size_t amp = query.find('&');
+        std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        if (pair.empty())
+            continue;
+        const size_t eq = pair.find('=');
+        if (eq == std::string_view::npos)
+            out.emplace_back(unescape(pair), std::string());
+        else
+            out.emplace_back(unescape(pair.substr(0, eq)), unescape(pair.substr(eq + 1)));
+    }
+    return out;
+}
+
+} // namespace coreplayer

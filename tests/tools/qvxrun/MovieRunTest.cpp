@@ -1,0 +1,140 @@
+// qvxrun's movie mode: a file pushed in pieces through the movie loader,
+// its timeline run, the load's lines.
+
+#include "tools/qvxrun/MovieRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+namespace {
+
+// Runs the movie mode in process; answers the exit status and the output lines.
+int runMovieLines(MovieRunOptions options, std::vector<std::string>& lines)
+{
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    const int status = runMovie(options, out);
+    fclose(out);
+    std::istringstream in(std::string(text, size));
+    free(text);
+    lines.clear();
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return status;
+}
+
+std::vector<std::string> withPrefix(const std::vector<std::string>& lines, const std::string& prefix, bool keep)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        if ((line.rfind(prefix, 0) == 0) == keep)
+            out.push_back(line);
+    }
+    return out;
+}
+
+// The frames-loaded figure of a "load: ..." line.
+int framesLoaded(const std::string& line)
+{
+    const size_t at = line.find("frames-loaded=");
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 14);
+}
+
+TEST(MovieRun, OneBytePiecesGiveTheFramesOfOneWholePieceForEveryBody)
+{
+    for (const char* path : { QX_THREE_FRAMES_PLAIN, QX_THREE_FRAMES_ZLIB, QX_THREE_FRAMES_LZMA }) {
+        SCOPED_TRACE(path);
+        MovieRunOptions options;
+        options.path = path;
+        options.frames = 4;
+        options.traceLoad = true;
+        std::vector<std::string> whole, bytes;
+        ASSERT_EQ(runMovieLines(options, whole), 0);
+        options.piece = 1;
+        ASSERT_EQ(runMovieLines(options, bytes), 0);
+
+        const std::vector<std::string> wholeLoad = withPrefix(whole, "load: ", true);
+        ASSERT_EQ(wholeLoad.size(), 3u);
+        EXPECT_EQ(wholeLoad[0].rfind("load: header version=13 length=211 body=", 0), 0u) << wholeLoad[0];
+        EXPECT_NE(wholeLoad[0].find("rate=24 frames=3 size=550x400 attributes=0x28"), std::string::npos) << wholeLoad[0];
+        EXPECT_EQ(wholeLoad[1], "load: piece 1 status=0 available=211 frames-loaded=3 started=1");
+        // Frames and the final state do not depend on the pieces.
+        EXPECT_EQ(withPrefix(whole, "load: ", false), withPrefix(bytes, "load: ", false));
+        EXPECT_EQ(withPrefix(whole, "frame=", true),
+            (std::vector<std::string> { "frame=0 current=0 loaded=3", "frame=1 current=1 loaded=3", "frame=2 current=2 loaded=3",
+                "frame=3 current=0 loaded=3" }));
+        // One byte at a time, the frames loaded grow by one at each frame's end.
+        std::vector<int> counts;
+        for (const std::string& line : withPrefix(bytes, "load: piece", true)) {
+            if (counts.empty() || counts.back() != framesLoaded(line))
+                counts.push_back(framesLoaded(line));
+        }
+        EXPECT_EQ(counts, (std::vector<int> { 0, 1, 2, 3 }));
+    }
+}
+
+TEST(MovieRun, RefusedLoadsNeverStart)
+{
+    const char* path = QX_THREE_FRAMES_ZLIB;
+    // A 17-byte file announcing 2 GiB.
+    const std::string huge = testing::TempDir() + "huge.qvx";
+    {
+        std::ofstream out(huge, std::ios::binary);
+        const char bytes[17] = { 'X', 'V', 'Q', 10, char(0xff), char(0xff), char(0xff), 0x7f, 0x50, 0, 0, 0, 0, 0, 0, 0, 0 };
+        out.write(bytes, sizeof bytes);
+    }
+    const struct {
+        const char* name;
+        std::string path;
+        std::vector<std::pair<std::string, std::string>> headers;
+        const char* last;
+    } cases[] = {
+        { "2 GiB", huge, {}, "status=-2 frames-loaded=0 started=0 aborted=0 constructed=0" },
+        { "nosniff text", path, { { "X-Content-Type-Options", "nosniff" }, { "Content-Type", "text/plain" } },
+            "status=0 frames-loaded=3 started=0 aborted=1 constructed=0" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MovieRunOptions options;
+        options.path = c.path;
+        options.headers = c.headers;
+        options.frames = 2;
+        std::vector<std::string> lines;
+        ASSERT_EQ(runMovieLines(options, lines), 0);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.last);
+        for (const std::string& line : withPrefix(lines, "frame=", true))
+            EXPECT_NE(line.find("current=-1"), std::string::npos) << line;
+    }
+}
+
+TEST(MovieRun, Options)
+{
+    const char* good[] = { "qvxrun", "m.qvx", "--piece", "7", "--frames", "2", "--trace", "load,timeline", "--header",
+        "Content-Type: text/plain" };
+    MovieRunOptions options;
+    std::string error;
+    ASSERT_TRUE(parseMovieRunOptions(10, const_cast<char**>(good), options, error)) << error;
+    EXPECT_EQ(options.path, "m.qvx");
+    EXPECT_EQ(options.piece, 7u);
+    EXPECT_EQ(options.frames, 2);
+    EXPECT_TRUE(options.traceLoad && options.traceTimeline);
+    ASSERT_EQ(options.headers.size(), 1u);
+    EXPECT_EQ(options.headers[0], (std::pair<std::string, std::string> { "Content-Type", "text/plain" }));
+    for (std::vector<const char*> bad : { std::vector<const char*> { "qvxrun", "m.qvx", "--piece", "0" },
+             { "qvxrun", "m.qvx", "--trace", "load,sound" }, { "qvxrun", "--frames", "2" }, { "qvxrun", "a.qvx", "b.qvx" } }) {
+        MovieRunOptions o;
+        EXPECT_FALSE(parseMovieRunOptions(int(bad.size()), const_cast<char**>(bad.data()), o, error)) << bad.back();
+    }
+}
+
+} // namespace
+} // namespace coreplayer

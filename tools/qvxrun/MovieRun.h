@@ -1,0 +1,38 @@
+#pragma once
+// The headless runner's movie mode: a movie file pushed into the movie
+// loader in pieces, its main timeline run for a number of frames, with the
+// VM core taking the movie's compiled blocks. It prints the load's header,
+// statuses and frames loaded, one line per frame and the document classes
+// constructed. Nothing depends on the real clock.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace coreplayer {
+
+struct MovieRunOptions {
+    std::string path;                      // the movie file
+    size_t piece = 0;                      // bytes per pushed piece; 0: the whole file at once
+    int frames = 3;
+    bool traceLoad = false;                // a line per piece and at the stages of the load
+    bool traceTimeline = false;            // the hand-off and the frame's display children
+    std::string url = "app:/main.qvx";     // the URL the movie is loaded from
+    std::vector<std::pair<std::string, std::string>> headers;   // the response's headers
+    std::string sandbox;
+};
+
+// Parses "MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]
+// [--header 'Name: value']... [--sandbox DIR]"; false with a message in 'error'.
+bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::string& error);
+
+// Lines: "load: header ...", "load: piece ...", "load: complete ..." (with
+// --trace load), "timeline: ..." (with --trace timeline), "frame=<n>
+// current=<frame> loaded=<frames>", "construct: <class>" and at the end
+// "status=<s> frames-loaded=<n> started=<0|1> constructed=<n>". 1 when the
+// file cannot be read.
+int runMovie(const MovieRunOptions& options, FILE* out);
+
+} // namespace coreplayer
