@@ -4,6 +4,7 @@ namespace base {
 
 std::atomic<int> FaultInjection::s_failReservations { 0 };
 std::atomic<int> FaultInjection::s_failRandomBytes { 0 };
+std::atomic<int> FaultInjection::s_failPixelStores { 0 };
 
 bool FaultInjection::consume(std::atomic<int>& counter)
 {

@@ -111,8 +111,16 @@ function(qx_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${label} ENVIRONMENT "${ARG_ENV}"
+      PROPERTIES LABELS ${label}
       DISCOVERY_TIMEOUT 60)
+    if(ARG_ENV)
+      # Set after discovery: a list passed through the discovery's PROPERTIES
+      # would keep only its first variable.
+      set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
+      file(GENERATE OUTPUT ${env_file}
+        CONTENT "set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${ARG_ENV}\")\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+    endif()
     return()
   endif()
   qx_test_group_for_dir(group)

@@ -2,8 +2,9 @@
 // A counted pointer field of a collected object: a store decrements the old
 // referent before and increments the new one after it (so storing the value
 // already held changes nothing, not even the zero-count table), destruction clears the field. 'T' derives
-// from RCObject.
+// from RCObject; it points at the start of its allocation.
 
+#include "gc/rc/DyingInSweep.h"
 #include "gc/rc/RCObject.h"
 
 namespace KKgc {
@@ -13,12 +14,7 @@ class RCPtr {
 public:
     RCPtr() = default;
     RCPtr(const RCPtr&) = delete;
-    ~RCPtr()
-    {
-        if (m_pointer)
-            static_cast<RCObject*>(m_pointer)->decRef();
-        m_pointer = nullptr;
-    }
+    ~RCPtr() { clear(); }
 
     RCPtr& operator=(T* value)
     {
@@ -37,7 +33,13 @@ public:
         gc->markingBarrier(container);
         store(value);
     }
-    void clear() { store(nullptr); }
+    // A referent dying in the same sweep is only forgotten.
+    void clear()
+    {
+        if (m_pointer && !isDyingInSweep(m_pointer))
+            static_cast<RCObject*>(m_pointer)->decRef();
+        m_pointer = nullptr;
+    }
 
     T* get() const { return m_pointer; }
     operator T*() const { return m_pointer; }

@@ -19,7 +19,7 @@ PlayerOxmCoreEnterScope::PlayerOxmCoreEnterScope(PlayerOxmCore* core)
     if (!core)
         return;
     m_callStack.emplace(static_cast<qorex::OxmCore*>(core));
-    m_watchdog = core->watchdog();
+    m_watchdog = static_cast<PlayerCoreWatchdogLink*>(core)->watchdog();
     if (m_watchdog)
         m_watchdog->enterScript();
 }

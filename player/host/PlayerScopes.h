@@ -8,6 +8,9 @@
 // clears the player's hold, and its end disarms and restores them. A core
 // deleted inside its own entry (as its owner does) is forgotten by the
 // scopes still open on it.
+//
+// This library links below the core's: a scope reaches the core only by
+// upcasts, never through the core's own type.
 
 #include "vm/core/frames/CallStackGuard.h"
 

@@ -8,12 +8,17 @@
 #include "player/core/url/UrlResolution.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/TimelineHost.h"
+#include "player/display/streams/ScriptPlayerStream.h"
+#include "player/display/timeline/TimelineRegistry.h"
 #include "player/events/nodes/NodeEventHooks.h"
+#include "player/host/PlayerEntryGuard.h"
 #include "tools/qvxrun/FramePresenters.h"
-#include "tools/qvxrun/RootMovieLoad.h"
 #include "tools/qvxrun/RunSandbox.h"
 
 #include <cerrno>
+#include <cinttypes>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -103,9 +108,93 @@ bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::stri
 
 namespace {
 
-// Ticks a bundle load may take before the run gives up on it (the bundle
-// posts all of a file's reports at once, so one tick delivers them).
-constexpr int kLoadTicks = 16;
+// Services of the message queue a bundle load may take before the run gives
+// up on it (the bundle posts all of a file's reports at once, so one pass
+// delivers them). The frames wait for the clock, which starts after the load.
+constexpr int kLoadPasses = 16;
+
+// The root movie's stream, writing a line to the log for each report.
+class LoggedRootStream final : public ScriptPlayerStream {
+public:
+    LoggedRootStream(ScriptPlayer& movie, FILE* log) : ScriptPlayerStream(movie), m_log(log) { }
+
+    void parseHeader() override
+    {
+        fprintf(m_log, "load: open\n");
+        ScriptPlayerStream::parseHeader();
+    }
+    void progress(int64_t loaded, int64_t total, bool final) override
+    {
+        fprintf(m_log, "load: progress %" PRId64 "/%" PRId64 "\n", loaded, total);
+        ScriptPlayerStream::progress(loaded, total, final);
+    }
+    void complete(int contentVersion) override
+    {
+        fprintf(m_log, "load: complete\n");
+        ScriptPlayerStream::complete(contentVersion);
+    }
+    void failed(int contentVersion) override
+    {
+        fprintf(m_log, "load: failed\n");
+        ScriptPlayerStream::failed(contentVersion);
+    }
+
+private:
+    FILE* m_log;
+};
+
+// What the player's display tree holds while the run lasts: the root
+// display list, the timelines, and the root movie its stream feeds.
+struct RunStage {
+    RunStage(LinuxPlayer& player, FILE* log)
+        : list(&player, player.gc())
+        , host(&player)
+        , movie(host)
+        , stream(movie, log)
+        , streams(stream)
+        , hooks(player)
+    {
+        DisplayTreeState& tree = player.displayTree();
+        tree.rootList = &list;
+        tree.timelines = &registry;
+        list.setTimelineRegistry(&registry);
+        movie.attachDisplayList(&list, false);
+        player.setStreamMovieFactory(&streams);
+    }
+
+    DisplayList list;
+    TimelineRegistry registry;
+    TimelineHost host;
+    ScriptPlayer movie;
+    LoggedRootStream stream;
+    RootMovieStreams streams;
+    // The tree's events reach the display objects of its nodes.
+    NodeEventHooks hooks;
+};
+
+// Why the root movie cannot run; empty once it has loaded and started.
+std::string loadFailure(const RunStage& stage, const LinuxPlayer& player)
+{
+    const ScriptPlayer& movie = stage.movie;
+    switch (stage.stream.state()) {
+    case ScriptPlayerStream::State::Idle:
+    case ScriptPlayerStream::State::Loading:
+        return "the load did not end";
+    case ScriptPlayerStream::State::Failed:
+        return "the stream failed";
+    case ScriptPlayerStream::State::Complete:
+        break;
+    }
+    if (movie.status() != ScriptPlayer::kStatusOk)
+        return "load status " + std::to_string(movie.status());
+    if (player.contentAborted())
+        return "the content was aborted";
+    if (movie.contentKind() != ScriptPlayer::kContentMovie || !movie.headerParsed())
+        return "not a movie";
+    if (!movie.started())
+        return "the movie did not start";
+    return {};
+}
 
 }
 
@@ -130,28 +219,54 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         fprintf(stderr, "qvxrun: no player\n");
         return 1;
     }
-    // The root movie arrives through the player's stream from the bundle;
-    // its reports are delivered in the ticks' asynchronous pass.
-    RootMovieLoad load(log);
-    player->setStreamMovieFactory(&load);
-    LoaderContext loader { &player->securityContexts().applicationContext(), 2 };
-    bool alive = true;
-    if (player->loadMovie(options.url, true, loader, false, nullptr)) {
-        for (int ticks = 0; alive && load.state() == RootMovieLoad::State::Loading && ticks < kLoadTicks; ++ticks)
-            alive = player->tick();
-    }
-    if (!alive || load.state() != RootMovieLoad::State::Complete) {
-        fprintf(stderr, "qvxrun: cannot load %s%s%s\n", options.url.c_str(), load.failure().empty() ? "" : ": ",
-            load.failure().c_str());
-        if (alive)
+    // Made and taken down inside the player's collector.
+    std::unique_ptr<RunStage> stage;
+    PlayerEntryGuard::run(player->collector(), [&] { stage = std::make_unique<RunStage>(*player, log); });
+    // A player that shut itself down took its collector with it: the
+    // stage's node memory is gone, so the stage is left, not torn down.
+    auto finish = [&](int status) {
+        if (player) {
+            player->setStreamMovieFactory(nullptr);
+            PlayerEntryGuard::run(player->collector(), [&] { stage.reset(); });
+            player->displayTree() = DisplayTreeState();
             delete player;
+        } else {
+            (void)stage.release();
+        }
         globals.terminate();
-        return 1;
+        return status;
+    };
+    if (!stage) {
+        fprintf(stderr, "qvxrun: no display list\n");
+        return finish(1);
     }
+    // The root movie arrives through the player's stream from the bundle
+    // into the movie loader, which starts the movie.
+    LoaderContext loader { &player->securityContexts().applicationContext(), 2 };
+    std::string failure = "the stream did not start";
+    if (player->loadMovie(options.url, true, loader, false, nullptr)) {
+        for (int pass = 0; player && stage->stream.state() == ScriptPlayerStream::State::Loading && pass < kLoadPasses; ++pass) {
+            bool alive = true;
+            PlayerEntryGuard::run(player->collector(), [&] { alive = player->serviceAsyncMessages(player->asyncBudgetAfterTick()); });
+            if (!alive)
+                player = nullptr;
+        }
+        failure = player ? loadFailure(*stage, *player) : "the player shut down";
+    }
+    if (!failure.empty()) {
+        fprintf(stderr, "qvxrun: cannot load %s: %s\n", options.url.c_str(), failure.c_str());
+        return finish(1);
+    }
+    ScriptPlayer& root = stage->movie;
+    fprintf(log, "movie: status=%d version=%d rate=%g frames=%d frames-loaded=%d started=%d\n", root.status(),
+        root.version(), root.header().framesPerSecond(), root.header().frameCount, root.framesLoaded(), root.started() ? 1 : 0);
+    // The loader set the root's rate, size and version from the header.
     RootMovie& movie = player->rootMovie();
-    movie.frameRate = options.rate ? *options.rate : load.header().framesPerSecond();
+    if (options.rate)
+        movie.frameRate = *options.rate;
     movie.url = player->rootResolution().url();
-    movie.version = options.version ? *options.version : load.version();
+    if (options.version)
+        movie.version = *options.version;
     // The view's part: a software display context at the stage size, the
     // display list rendering into it after each frame, and its presenter.
     SoftwareDisplayContext context(nullptr, globals.pixelStoreLock(), options.width, options.height);
@@ -161,9 +276,7 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         window = WindowPresenter::open(options.width, options.height, error);
         if (!window) {
             fprintf(stderr, "qvxrun: %s\n", error.c_str());
-            delete player;
-            globals.terminate();
-            return 1;
+            return finish(1);
         }
     }
     bool presentFailed = false;
@@ -185,26 +298,21 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         std::error_code ignored;
         std::filesystem::create_directories(options.ppmDir, ignored);
     }
-    std::unique_ptr<DisplayList> list;
-    std::unique_ptr<NodeEventHooks> hooks;
+    DisplayList& list = stage->list;
+    list.setBackgroundColour(options.background);
+    list.setRenderTarget(&context);
     player->frameObserver = [&](LinuxPlayer& p) {
+        // The loader showed the first frame; each later one advances the timeline.
+        if (printed > 0 && root.started() && !p.contentAborted())
+            root.advanceFrame();
         ++printed;
-        fprintf(out, "t=%.6f timer=%d frame=%d dirty=%d\n", double(clock.nowNanos()) / 1e6, p.getTimer(),
-            p.framesRun(), p.dirtyRectCount());
-        // Made inside the first tick, where the player's collector is entered.
-        if (!list) {
-            list = std::make_unique<DisplayList>(&p, p.gc());
-            list->setBackgroundColour(options.background);
-            list->setRenderTarget(&context);
-            // The tree's events reach the display objects of its nodes.
-            hooks = std::make_unique<NodeEventHooks>(p);
-        }
-        list->render();
+        fprintf(out, "t=%.6f timer=%d frame=%d dirty=%d current=%d\n", double(clock.nowNanos()) / 1e6, p.getTimer(),
+            p.framesRun(), p.dirtyRectCount(), root.currentFrame());
+        list.render();
         context.present();
         if (window && !window->pump())
             presentFailed = true;
     };
-    player->setMovieStarted(true);
     player->startMovieClock();
     // A tick at each scheduled frame time; ticks that run no frame (none
     // should on this clock) are bounded.
@@ -220,18 +328,9 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
             break;
         }
     }
-    // A player that shut itself down took its collector with it: the
-    // list's node memory is gone, so the list and the hooks' lists are
-    // left, not torn down.
-    if (player) {
-        hooks.reset();
-        list.reset();
-    } else {
-        (void)hooks.release();
-        (void)list.release();
-    }
-    delete player;
-    globals.terminate();
+    if (player)
+        list.setRenderTarget(nullptr);
+    status = finish(status);
     return presentFailed ? 1 : status;
 }
 

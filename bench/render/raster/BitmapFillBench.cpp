@@ -4,19 +4,18 @@
 // bilinear SRC composite of the same bitmap under the same transform.
 
 #include "base/SpinLock.h"
+#include "bench/render/raster/BitmapBenchSupport.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/bitmap/BitmapFill.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/context/RasterHost.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
 
 using namespace coreplayer;
@@ -26,11 +25,7 @@ namespace {
 constexpr int32_t kTarget = 256;
 constexpr int32_t kSide = 512;
 
-struct Host final : RasterHost {
-    int32_t contentVersion() const override { return 10; }
-    bool isVersion8Content() const override { return false; }
-    void abortContent() override { }
-};
+using bench::Host;
 
 struct Transform {
     int32_t a, b, c, d, tx, ty;
@@ -56,16 +51,7 @@ struct Fixture {
         : store(lock, kTarget, kTarget, kStoreArgb)
         , context(&host, nullptr)
     {
-        std::mt19937 rng(7);
-        bitmap.setup(kBitmap32, kSide, kSide, nullptr, false, false);
-        bitmap.lockBits(true);
-        for (int32_t y = 0; y < kSide; ++y)
-            for (int32_t x = 0; x < kSide; ++x) {
-                uint32_t v = 0xff000000u | (rng() & 0xffffff);
-                std::memcpy(bitmap.getBits() + size_t(y) * size_t(bitmap.rowBytes()) + size_t(x) * 4, &v, 4);
-            }
-        bitmap.unlockBits();
-        bitmap.setHasAlpha(false);
+        bench::fillRandomOpaque(bitmap, kSide, 7);
         store.lock(nullptr, 0);
         context.attachTarget(&store, nullptr, 2);
     }

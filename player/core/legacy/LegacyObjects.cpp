@@ -29,6 +29,14 @@ LegacyObject* MinimalLegacyObjects::makeObject()
     return raw;
 }
 
+LegacyObject* MinimalLegacyObjects::makeArray()
+{
+    auto object = std::make_unique<LegacyObject>(true);
+    LegacyObject* raw = object.get();
+    m_objects.insert(std::move(object));
+    return raw;
+}
+
 LegacyValue MinimalLegacyObjects::getMember(const LegacyObject* object, std::string_view name)
 {
     return object ? object->get(name) : LegacyValue();
@@ -53,7 +61,7 @@ bool MinimalLegacyObjects::toBoolean(const LegacyValue& value)
         return *d != 0 && !std::isnan(*d);
     if (auto* s = std::get_if<std::string>(&value))
         return !s->empty();
-    return false;
+    return std::holds_alternative<LegacyObject*>(value);
 }
 
 double MinimalLegacyObjects::toNumber(const LegacyValue& value)
@@ -85,6 +93,8 @@ std::string MinimalLegacyObjects::toString(const LegacyValue& value)
     }
     if (auto* s = std::get_if<std::string>(&value))
         return *s;
+    if (std::holds_alternative<LegacyObject*>(value))
+        return "[object Object]";
     return "undefined";
 }
 

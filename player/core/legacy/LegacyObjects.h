@@ -3,8 +3,8 @@
 // of the legacy script engine: make an object, get and set a member, intern
 // a name, convert a value to a Boolean, a number or a string. The engine
 // replaces the minimal implementation here; until then values are
-// undefined, Booleans, numbers and strings, and objects hold only such
-// members.
+// undefined, Booleans, numbers, strings and objects (an array is an object
+// marked as one, its elements members "0", "1", ... and "length").
 
 #include <cstdint>
 #include <memory>
@@ -19,22 +19,27 @@ namespace coreplayer {
 struct LegacyUndefined {
     bool operator==(const LegacyUndefined&) const = default;
 };
-using LegacyValue = std::variant<LegacyUndefined, bool, double, std::string>;
+class LegacyObject;
+using LegacyValue = std::variant<LegacyUndefined, bool, double, std::string, LegacyObject*>;
 
 class LegacyObject {
 public:
+    explicit LegacyObject(bool isArray = false) : m_isArray(isArray) { }
+    bool isArray() const { return m_isArray; }
     LegacyValue get(std::string_view name) const;
     void set(std::string_view name, LegacyValue value);
     bool has(std::string_view name) const;
 
 private:
     std::unordered_map<std::string, LegacyValue> m_members;
+    bool m_isArray;
 };
 
 class LegacyObjects {
 public:
     virtual ~LegacyObjects() = default;
     virtual LegacyObject* makeObject() = 0;
+    virtual LegacyObject* makeArray() = 0;
     virtual LegacyValue getMember(const LegacyObject* object, std::string_view name) = 0;
     virtual void setMember(LegacyObject* object, std::string_view name, LegacyValue value) = 0;
     // The one stored copy of the name.
@@ -48,6 +53,7 @@ public:
 class MinimalLegacyObjects final : public LegacyObjects {
 public:
     LegacyObject* makeObject() override;
+    LegacyObject* makeArray() override;
     LegacyValue getMember(const LegacyObject* object, std::string_view name) override;
     void setMember(LegacyObject* object, std::string_view name, LegacyValue value) override;
     std::string_view intern(std::string_view name) override;

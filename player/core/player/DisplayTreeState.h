@@ -39,6 +39,8 @@ struct DisplayTreeState {
     bool loadTimeConstruction = false;
     // Set while a seek rebuild replaces a node: removal skips the unload step.
     bool suppressUnload = false;
+    // Set once a node is made a 3D container.
+    bool threeDInUse = false;
     // The player computes matrices in float form (version-8 content).
     bool floatMatrices = false;
     // Reads past a filter list of movie data; false when it cannot be read.

@@ -3,8 +3,8 @@
 namespace coreplayer {
 
 DisplayEventLists::DisplayEventLists(KKgc::GC* gc)
-    : m_broadcasts {BroadcastList(gc), BroadcastList(gc), BroadcastList(gc), BroadcastList(gc)}, m_held(gc),
-      m_root(gc, &m_held, sizeof(m_held))
+    : m_broadcasts {BroadcastList(gc), BroadcastList(gc), BroadcastList(gc), BroadcastList(gc)},
+      m_root(gc, &m_held, sizeof(m_held)), m_held(gc)
 {
 }
 

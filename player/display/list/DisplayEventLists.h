@@ -58,8 +58,11 @@ private:
         KKgc::WeakRefList<void> dispatchers;
         KKgc::GCList<void> contexts;
         KKgc::GCList<void> invalidating;
-    } m_held;
+    };
+    // Rooted before the lists allocate: a collection at a later block's
+    // allocation must see the earlier ones.
     KKgc::GCRoot m_root;
+    Held m_held;
     std::vector<int32_t> m_renderUses;   // parallel to the two lists
 };
 

@@ -12,6 +12,7 @@
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/raster/projection3d/Projection3D.h"
 
 #include <algorithm>
 
@@ -474,6 +475,28 @@ void DisplayList::clearHitTestCache()
     m_hitTestValid = false;
     m_roots.hitTestResult = nullptr;
     m_hitTestPoint = {};
+}
+
+} // namespace coreplayer
+
+namespace coreplayer {
+
+void DisplayList::setMovieFrame(const SRECT& frame)
+{
+    m_movieFrame = frame;
+    m_defaultProjection.reset();
+}
+
+const Projection3D& DisplayList::defaultProjection()
+{
+    constexpr int32_t kNoMovieSideTwips = 500 * 20;
+    if (!m_defaultProjection) {
+        const SRECT viewport = m_movieFrame.isEmpty() ? SRECT { 0, kNoMovieSideTwips, 0, kNoMovieSideTwips } : m_movieFrame;
+        MATRIX unit;
+        MATRIX::setIdentity(unit, false);
+        m_defaultProjection = std::make_unique<Projection3D>(55.0, unit, antialiasFactor(), viewport);
+    }
+    return *m_defaultProjection;
 }
 
 } // namespace coreplayer

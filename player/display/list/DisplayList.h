@@ -45,6 +45,7 @@ class NodeTimeline;
 class RenderSurface;
 class SCharacter;
 struct PlaceRecord;
+struct Projection3D;
 struct TimelineRegistry;
 
 // A button that the pointer or the keyboard focus tracks: the node (held
@@ -156,6 +157,14 @@ public:
     MATRIX& stageMatrix() { return m_stageMatrix; }
     const MATRIX& stageMatrix() const { return m_stageMatrix; }
     const ColorTransform& stageColorTransform() const { return m_stageColorTransform; }
+    // The movie's frame (twips); empty without a movie.
+    void setMovieFrame(const SRECT& frame);
+    // The perspective of nodes that have none up to the stage root: 55
+    // degrees, centred on the movie's frame, else on 500 × 500 pixels.
+    const Projection3D& defaultProjection();
+    // Set once a node of the list is made a 3D container.
+    bool holds3DContent() const { return m_holds3DContent; }
+    void setHolds3DContent() { m_holds3DContent = true; }
     uint32_t backgroundColour() const { return m_backgroundColour; }
     void setBackgroundColour(uint32_t argb) { m_backgroundColour = argb; }
     // Ignored when 'priority' is not -1 and not above the stored one; else
@@ -261,6 +270,9 @@ private:
     CorePlayer* m_player;
     bool m_transparent = false;
     MATRIX m_stageMatrix;
+    SRECT m_movieFrame;
+    std::unique_ptr<Projection3D> m_defaultProjection;
+    bool m_holds3DContent = false;
     ColorTransform m_stageColorTransform;
     Roots m_roots;
     std::unique_ptr<KKgc::GCRoot> m_rootsRoot;

@@ -6,6 +6,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/render/NodeDrawer.h"
 #include "player/display/surface/RenderSurface.h"
+#include "render/raster/projection3d/Projection3D.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -426,6 +427,8 @@ void SObject::release()
         }
         delete aux.cacheAsBitmap;
         aux.cacheAsBitmap = nullptr;
+        delete aux.projection;
+        aux.projection = nullptr;
     }
     setSurface(nullptr);
     dropPrivateAux();

@@ -46,6 +46,8 @@ class RenderPass;
 class RenderSurface;
 class SCharacter;
 class SObject;
+struct Matrix44;
+struct Projection3D;
 struct TimelineRegistry;
 struct TransformState;
 
@@ -328,6 +330,35 @@ public:
     PixelsRect pixelBounds();
     // The character's rectangle with or without strokes.
     TwipsRect getLocalBounds(bool withStrokes) const;
+
+    // ---- 3D transforms (SObject3D.cpp) ----
+    // Its own cached surface has a 3D record and one of its 3D flag bits.
+    bool is3D() const;
+    // The node's own projection, else the nearest ancestor's, else the
+    // stage root's default; null when the walk never meets a stage root.
+    const Projection3D* getPerspectiveProjection() const;
+    // Copied; null drops the node's own projection.
+    void setPerspectiveProjection(const Projection3D* projection);
+    SObject* findAncestorWith3D() const;
+    // After the node's 2-D or 3-D matrix was set (or it was added to a
+    // parent): the nodes between 3D nodes become 3D containers.
+    void onMatrixChanged(SObject* ancestor3D);
+    // Whether the node or a node below it is 3D.
+    bool promote3DDescendants(SObject* ancestor3D);
+    void promote3DAncestors(SObject* ancestor3D);
+    // Moves the 2-D matrix into a new 3D record and makes the node 3D.
+    void make3DContainer();
+    // Local twips to the node's surface (point: a local point that must lie
+    // inside the 3D bounds of every 3D node on the way). 1 when 'out' holds
+    // the matrix; 'out' starts as the identity.
+    int getMatrix3D(Matrix44& out, const SPOINT* point = nullptr, const Projection3D* projection = nullptr);
+    // 'out' times this node's matrix; 0 when the chain cannot be resolved.
+    int getConcatenatedMatrix3D(Matrix44& out, const SPOINT* point = nullptr, const Projection3D* projection = nullptr);
+    // Pixels to stage sub-samples: scale 20, then the stage matrix.
+    void pixelToStageMatrix(MATRIX& out) const;
+    // Stores the sub-sample rectangle's size in whole pixels (rounded up)
+    // in the own cached surface; a changed size marks the node changed.
+    void updateSurfacePixelSize(const SRECT& rect);
 
     // ---- Caches and teardown ----
     void freeCache();

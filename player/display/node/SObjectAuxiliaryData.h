@@ -14,6 +14,7 @@
 namespace coreplayer {
 
 class RenderSurface;
+struct Projection3D;
 class SBitmapCore;
 class SObject;
 
@@ -37,6 +38,7 @@ struct SObjectAuxiliaryData {
     char* dropTargetPath = nullptr;      // system-heap text block, owned
     RenderSurface* cacheSurface = nullptr;   // counted
     CacheAsBitmapRecord* cacheAsBitmap = nullptr;   // owned
+    Projection3D* projection = nullptr;   // owned; null: the ancestors'
     int32_t tabIndex = -1;
     ColorTransform colorTransform;
     SRECT scale9Grid;

@@ -11,6 +11,13 @@ RenderSurface::RenderSurface(DisplayList* owner, CorePlayer* player)
     computeBounds();
 }
 
+Surface3D& RenderSurface::ensureSurface3D()
+{
+    if (!m_surface3D)
+        m_surface3D = std::make_unique<Surface3D>();
+    return *m_surface3D;
+}
+
 RenderSurface::~RenderSurface()
 {
     if (!m_storeBorrowed)

@@ -9,9 +9,11 @@
 
 #include "player/display/render/Units.h"
 #include "player/display/surface/DirtyRects.h"
+#include "player/display/surface/Surface3D.h"
 #include "render/raster/geometry/SRect.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace coreplayer {
 
@@ -105,6 +107,17 @@ public:
     // The cached-surface operations when this is a node's cached surface
     // (bitmap caching, filters, 3D); null for a plain surface.
     virtual CachedSurface* cached() { return nullptr; }
+    // The 3D record of a node's own cached surface; null until made.
+    Surface3D* surface3D() const { return m_surface3D.get(); }
+    Surface3D& ensureSurface3D();
+    // The size the node's content takes on its surface, in whole pixels.
+    int32_t pixelWidth() const { return m_pixelWidth; }
+    int32_t pixelHeight() const { return m_pixelHeight; }
+    void setPixelSize(int32_t width, int32_t height)
+    {
+        m_pixelWidth = width;
+        m_pixelHeight = height;
+    }
 
 private:
     void computeBounds();
@@ -130,6 +143,9 @@ private:
     uint32_t m_options = 0;
     uint32_t m_opaqueColour = 0;
     SubsampleRect m_lastDrawnArea;
+    std::unique_ptr<Surface3D> m_surface3D;
+    int32_t m_pixelWidth = 0;
+    int32_t m_pixelHeight = 0;
 };
 
 } // namespace coreplayer

@@ -4,6 +4,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -16,7 +17,7 @@ using namespace qorex;
 
 EventObject::~EventObject()
 {
-    OxmCore::clearAtomSlot(&m_type);
+    releaseAtomSlot(&m_type);   // the type string may die in the same sweep
     m_phase = 0;
     m_bubbles = m_cancelable = m_stopPropagation = m_stopImmediatePropagation = m_defaultPrevented = false;
     m_target.clear();

@@ -4,6 +4,7 @@
 #include "gc/collector/GC.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "vm/core/functions/MethodClosure.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 namespace coreplayer {
@@ -42,7 +43,7 @@ EventListenerEntry* EventListenerEntry::create(KKgc::GC* gc, FunctionObject* lis
 
 EventListenerEntry::~EventListenerEntry()
 {
-    OxmCore::clearAtomSlot(&m_function);
+    releaseAtomSlot(&m_function);   // the function may die in the same sweep
     m_weak = nullptr;
     m_context = nullptr;
 }

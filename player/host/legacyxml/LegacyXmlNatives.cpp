@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -14,8 +15,9 @@ constexpr int32_t kNullParameter = 2007;
 
 XMLTagObject::~XMLTagObject()
 {
-    OxmCore::clearAtomSlot(&m_value);
-    OxmCore::clearAtomSlot(&m_attrs);
+    // The value and the attributes may die in the same sweep.
+    releaseAtomSlot(&m_value);
+    releaseAtomSlot(&m_attrs);
 }
 
 bool XMLTagObject::gcTrace(KKgc::GC* gc, size_t cursor)

@@ -6,12 +6,15 @@
 #include "gc/collector/GC.h"
 #include "gc/rooted/RootedPointerArray.h"
 #include "player/core/broadcast/PlayerBroadcasts.h"
+#include "player/core/capabilities/LegacyGlobalObjects.h"
+#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/host/PlayerScopes.h"
 #include "player/host/console/ConsoleLineWriter.h"
 #include "player/host/debugger/PlayerDebuggerAgent.h"
 #include "player/host/oxmcore/PlayerConstantStrings.h"
 #include "player/host/oxmcore/PlayerEnvironmentHooks.h"
+#include "platform/device/DeviceProfile.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/builtins/decls/BuiltinLibraryTables.h"
 #include "vm/core/domain/Domain.h"
@@ -59,6 +62,8 @@ PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, b
 PlayerOxmCore::~PlayerOxmCore()
 {
     PlayerOxmCoreEnterScope::forgetCore(this);
+    m_linkedWatchdog = nullptr;
+    m_legacyGlobals.reset();
     m_broadcasts.reset();
     m_watchdog.reset();
     m_builtins.reset();

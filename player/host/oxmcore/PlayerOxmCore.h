@@ -17,6 +17,7 @@
 //
 // Used on the thread that owns it, inside the player's entry guard.
 
+#include "player/host/PlayerCoreWatchdogLink.h"
 #include "player/host/oxmcore/PlayerCompatibility.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -38,17 +39,23 @@ class PoolObject;
 class ScriptEnv;
 }
 
+namespace platform {
+struct DeviceProfile;
+}
+
 namespace coreplayer {
 
 class ConsoleLineWriter;
 class CorePlayer;
+class LegacyGlobalObjects;
+class LegacyObjects;
 struct PlayerBroadcasts;
 class PlayerCodeContext;
 class PlayerToplevel;
 class ScriptMovie;
 class UncaughtErrorDispatcher;
 
-class PlayerOxmCore final : public qorex::OxmCore {
+class PlayerOxmCore final : public qorex::OxmCore, public PlayerCoreWatchdogLink {
 public:
     static constexpr int32_t kConstantStringCount = 555;
     // The level whose flags the builtin start-up asks for.
@@ -148,9 +155,8 @@ public:
     void setHeadlessTraceSink(TraceSink sink) { m_headlessSink = std::move(sink); }
 
     // ---- Script watchdog (PlayerScriptTimeout.cpp). ----
-    // Null but for the root player's core. Every entry of the core arms it
-    // (PlayerOxmCoreEnterScope).
-    qorex::ScriptWatchdog* watchdog() const { return m_watchdog.get(); }
+    // watchdog() (PlayerCoreWatchdogLink) is null but for the root player's
+    // core. Every entry of the core arms it (PlayerOxmCoreEnterScope).
     // The player's modal suspension and the debugger's halt: the deadline is
     // frozen meanwhile.
     void suspendScriptTimer();
@@ -177,6 +183,19 @@ public:
     // Makes the core's sampler when it has none and registers the player's
     // pseudo-frame names, each once; 'enabled' and 'auxiliary' are then set.
     void registerPseudoFrames(bool enabled, bool auxiliary);
+
+    // ---- Legacy global objects and device facts (system/PlayerLegacyGlobals.cpp). ----
+    // The legacy world the capabilities are read from, made on first use for
+    // content of 'contentVersion' in the player's legacy objects (a core
+    // without a player keeps its own).
+    LegacyGlobalObjects& legacyGlobals(int32_t contentVersion);
+    // The device the capabilities describe (before legacyGlobals is first
+    // used); the process environment's unless set.
+    void setDeviceProfile(const platform::DeviceProfile& profile);
+    const platform::DeviceProfile& deviceProfile();
+    // Loaded text without a byte-order mark is decoded in the system code page.
+    bool useCodePage() const { return m_useCodePage; }
+    void setUseCodePage(bool on) { m_useCodePage = on; }
 
     // ---- Embedding hooks. ----
     qorex::Debugger* createDebugger(int32_t configuration) override;
@@ -222,6 +241,10 @@ private:
     std::unique_ptr<PlayerBroadcasts> m_broadcasts;
     std::unique_ptr<WatchdogHost> m_watchdogHost;
     std::unique_ptr<qorex::ScriptWatchdog> m_watchdog;
+    std::unique_ptr<platform::DeviceProfile> m_deviceProfile;
+    std::unique_ptr<LegacyObjects> m_ownLegacy;
+    std::unique_ptr<LegacyGlobalObjects> m_legacyGlobals;
+    bool m_useCodePage = false;
     uintptr_t m_normalStackLimit = 0;
     int32_t m_overflowCount = 0;
     int32_t m_overflowDepth = 0;

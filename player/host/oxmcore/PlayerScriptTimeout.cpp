@@ -33,6 +33,7 @@ void PlayerOxmCore::startWatchdog()
         return;
     m_watchdogHost = std::make_unique<WatchdogHost>(m_player);
     m_watchdog = std::make_unique<ScriptWatchdog>(this, m_watchdogHost.get(), m_player->clock().source());
+    m_linkedWatchdog = m_watchdog.get();
     (void)m_watchdog->start("ScriptTimeout");
 }
 

@@ -24,12 +24,10 @@ BitmapCache::BitmapCache(uint32_t processorCount) : m_processorCount(processorCo
 
 BitmapCache::~BitmapCache()
 {
-    // Items outlive the cache only in teardown; they forget it.
-    for (BitmapCacheItem* item = m_head; item;) {
-        BitmapCacheItem* older = item->m_older;
+    // Items outlive the cache only in teardown (purged ones too); they forget it.
+    for (BitmapCacheItem* item : m_items) {
         item->m_newer = item->m_older = nullptr;
         item->m_cache = nullptr;
-        item = older;
     }
     m_lock.leaveAll();
 }

@@ -11,6 +11,7 @@
 #include "gc/util/locks/PlatformCriticalSection.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 namespace coreplayer {
 
@@ -82,6 +83,11 @@ public:
     // The memory sampler's label of a category ("" for the unlabelled ones).
     static const char* categoryLabel(int32_t category);
 
+    // Every item made on the cache, listed or not, until its destruction: the
+    // cache's own destruction makes them forget it.
+    void enroll(BitmapCacheItem* item) { m_items.insert(item); }
+    void withdraw(BitmapCacheItem* item) { m_items.erase(item); }
+
     BitmapCacheItem* head() const { return m_head; }
     BitmapCacheItem* tail() const { return m_tail; }
 
@@ -104,6 +110,7 @@ private:
     BitmapCacheItem* m_head = nullptr;
     BitmapCacheItem* m_tail = nullptr;
     PurgeWalk* m_walks = nullptr;
+    std::unordered_set<BitmapCacheItem*> m_items;
     KKgc::PlatformCriticalSection m_lock;
     bool m_silent = false;
     uint32_t m_processorCount;

@@ -5,9 +5,17 @@
 
 namespace coreplayer {
 
+BitmapCacheItem::BitmapCacheItem(BitmapCache* cache, int32_t category) : m_cache(cache), m_category(category)
+{
+    if (m_cache)
+        m_cache->enroll(this);
+}
+
 BitmapCacheItem::~BitmapCacheItem()
 {
     detach();
+    if (m_cache)
+        m_cache->withdraw(this);
 }
 
 bool BitmapCacheItem::isLinked() const

@@ -19,7 +19,7 @@ uint32_t bitsByteSize(const SBitmapCore& bitmap);
 
 class BitmapCacheItem {
 public:
-    BitmapCacheItem(BitmapCache* cache, int32_t category) : m_cache(cache), m_category(category) { }
+    BitmapCacheItem(BitmapCache* cache, int32_t category);
     virtual ~BitmapCacheItem();
     BitmapCacheItem(const BitmapCacheItem&) = delete;
     BitmapCacheItem& operator=(const BitmapCacheItem&) = delete;

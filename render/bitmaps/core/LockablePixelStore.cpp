@@ -1,5 +1,6 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 
+#include "base/FaultInjection.h"
 #include "base/vmpi/VMPIAlloc.h"
 #include "render/bitmaps/core/BitmapCacheItem.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -183,6 +184,8 @@ CpuPixelStore::CpuPixelStore(base::SpinLock& globalsLock, int32_t width, int32_t
     int64_t rowBytes = (int64_t(width) * bitDepthOfPixelFormat(format) / 8 + 3) & ~int64_t(3);
     int64_t size = rowBytes * height;
     if (width <= 0 || height <= 0 || size < 1 || size > SBitmapCore::kMaxBitsBytes)
+        return;
+    if (base::FaultInjection::shouldFailPixelStore())
         return;
     m_memory = static_cast<uint8_t*>(VMPI_alloc(size_t(size), base::kAllocZero));
     setPixels(m_memory, int32_t(rowBytes));

@@ -17,12 +17,14 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace coreplayer::test {
 
 // A heap, a manual clock and started globals over a sandbox; the fixture
 // holds one initialisation of the globals (as an application host does), so
-// the settings it reads stay while players come and go.
+// the settings it reads stay while players come and go. Players made here
+// and not deleted by the test go with the fixture.
 class PlayerFixture {
 public:
     explicit PlayerFixture(const ConfigFiles& files = {}, bool renderWorkersOff = false)
@@ -39,13 +41,21 @@ public:
     }
     ~PlayerFixture()
     {
+        // The players a test left, the latest first (a deleted one is no
+        // longer listed, even when a later player took its address).
+        for (auto made = m_made.rbegin(); made != m_made.rend(); ++made)
+            if (PlayerList::instance() && PlayerList::instance()->contains(*made))
+                delete *made;
         globals->shutdown();
         globals->terminate();
     }
 
     TestPlayer* makePlayer(CorePlayer* parent = nullptr)
     {
-        return static_cast<TestPlayer*>(globals->createPlayer(nullptr, parent));
+        auto* player = static_cast<TestPlayer*>(globals->createPlayer(nullptr, parent));
+        if (player)
+            m_made.push_back(player);
+        return player;
     }
 
     // A started root movie at 'rate' frames per second.
@@ -73,6 +83,9 @@ public:
     GlobalsSandbox sandbox;
     base::ManualClock clock;
     std::unique_ptr<CTGlobals> globals;
+
+private:
+    std::vector<CorePlayer*> m_made;
 };
 
 // An asynchronous object of a player.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,10 +20,11 @@ namespace {
 // 'rate' frames per second (or the given bytes), removed afterwards.
 class MovieSandbox {
 public:
-    explicit MovieSandbox(double rate, qvx::Body body = qvx::Body::Plain)
+    explicit MovieSandbox(double rate, qvx::Body body = qvx::Body::Plain, int frames = 1)
     {
         qvx::QvxWriter writer(13, { 0, 11000, 0, 8000 }, uint16_t(rate * 256));
-        writer.showFrame();
+        for (int i = 0; i < frames; ++i)
+            writer.showFrame();
         qvx::ContainerOptions options;
         options.body = body;
         std::vector<uint8_t> file = writer.finish(options);
@@ -65,6 +67,7 @@ struct Frame {
     int64_t timer;
     int frame;
     int dirty;
+    int current;   // the root timeline's frame
 };
 
 // Runs the qvxrun binary; answers its exit status and standard output
@@ -97,7 +100,7 @@ std::vector<Frame> parse(const std::string& output)
     while (std::getline(lines, line)) {
         Frame f {};
         long long timer = 0;
-        if (sscanf(line.c_str(), "t=%lf timer=%lld frame=%d dirty=%d", &f.t, &timer, &f.frame, &f.dirty) == 4) {
+        if (sscanf(line.c_str(), "t=%lf timer=%lld frame=%d dirty=%d current=%d", &f.t, &timer, &f.frame, &f.dirty, &f.current) == 5) {
             f.timer = timer;
             frames.push_back(f);
         } else {
@@ -231,35 +234,52 @@ TEST(QvxRun, AWindowRunsOnSdlsDummyDriver)
     EXPECT_EQ(parse(output).size(), 2u);
 }
 
-TEST(QvxRun, InProcessRunLoadsTheMovieThroughItsStream)
+// Runs qvxrun in this process; its exit status, frame lines and log lines.
+int runInProcess(QvxRunOptions options, const MovieSandbox& sandbox, std::vector<Frame>& frames,
+    std::vector<std::string>& logLines)
 {
-    // A zlib body: the stream's bytes go through the container reader.
-    MovieSandbox sandbox(12, qvx::Body::Zlib);
-    QvxRunOptions options;
     options.sandbox = sandbox.root;
-    options.frames = 3;
     char* buffer = nullptr;
     size_t size = 0;
     char* logBuffer = nullptr;
     size_t logSize = 0;
     FILE* out = open_memstream(&buffer, &size);
     FILE* log = open_memstream(&logBuffer, &logSize);
-    ASSERT_EQ(runQvx(options, out, log), 0);
+    const int status = runQvx(options, out, log);
     fclose(out);
     fclose(log);
-    std::vector<Frame> frames = parse(std::string(buffer, size));
-    std::string logText(logBuffer, logSize);
+    frames = parse(std::string(buffer, size));
+    std::istringstream in(std::string(logBuffer, logSize));
     free(buffer);
     free(logBuffer);
+    logLines.clear();
+    for (std::string line; std::getline(in, line);)
+        logLines.push_back(line);
+    return status;
+}
+
+TEST(QvxRun, InProcessRunLoadsTheMovieThroughItsStream)
+{
+    // A zlib body: the stream's bytes go through the container reader.
+    MovieSandbox sandbox(12, qvx::Body::Zlib);
+    QvxRunOptions options;
+    options.frames = 3;
+    std::vector<Frame> frames;
+    std::vector<std::string> log;
+    ASSERT_EQ(runInProcess(options, sandbox, frames, log), 0);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_NEAR(frames[0].t, 1000.0 / 12, 1e-5);
     EXPECT_NEAR(frames[2].t, 3000.0 / 12, 1e-5);
 
     // Open, progress up to the whole file, complete: in that order, once each.
     std::vector<std::string> lines;
-    std::istringstream in(logText);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    for (const std::string& line : log) {
+        if (line.rfind("load: ", 0) == 0)
+            lines.push_back(line);
+    }
+    std::string logText;
+    for (const std::string& line : log)
+        logText += line + "\n";
     ASSERT_GE(lines.size(), 3u) << logText;
     EXPECT_EQ(lines.front(), "load: open");
     EXPECT_EQ(lines.back(), "load: complete");
@@ -267,6 +287,28 @@ TEST(QvxRun, InProcessRunLoadsTheMovieThroughItsStream)
     EXPECT_EQ(lines[lines.size() - 2], "load: progress " + whole + "/" + whole);
     for (size_t i = 1; i + 1 < lines.size(); ++i)
         EXPECT_EQ(lines[i].rfind("load: progress ", 0), 0u) << lines[i];
+}
+
+TEST(QvxRun, TheLoaderStartsTheRootMovieAndItsTimelineRunsThroughItsFrames)
+{
+    // Compressed bodies start only once the first frame is in; all three
+    // arrive whole from the bundle, so every body starts and plays alike.
+    for (qvx::Body body : { qvx::Body::Plain, qvx::Body::Zlib, qvx::Body::Lzma }) {
+        MovieSandbox sandbox(24, body, 3);
+        QvxRunOptions options;
+        options.frames = 5;
+        std::vector<Frame> frames;
+        std::vector<std::string> log;
+        ASSERT_EQ(runInProcess(options, sandbox, frames, log), 0) << int(body);
+        EXPECT_NE(std::find(log.begin(), log.end(), "movie: status=0 version=13 rate=24 frames=3 frames-loaded=3 started=1"),
+            log.end()) << int(body);
+        ASSERT_EQ(frames.size(), 5u);
+        // The start shows frame 0; the timeline then plays on and, not
+        // set to loop, stops at its last frame.
+        const int expected[] = { 0, 1, 2, 2, 2 };
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i].current, expected[i]) << int(body) << " frame " << i;
+    }
 }
 
 TEST(QvxRun, AFailedLoadIsReportedOnceAndRunsNoFrame)
@@ -280,7 +322,9 @@ TEST(QvxRun, AFailedLoadIsReportedOnceAndRunsNoFrame)
     const Case cases[] = {
         { std::nullopt, "", "load: failed", "the stream failed" },
         { "main.qvx", "--url app:/../outside.qvx", "load: failed", "the stream failed" },
-        { std::string("not a movie at all"), "", "load: complete", "load status -1" },
+        { std::string("not a movie at all"), "", "load: complete", "not a movie" },
+        // A container that announces less than its own header.
+        { std::string("XVQ\x0d\x04\x00\x00\x00", 8), "", "load: complete", "load status -1" },
     };
     for (const Case& c : cases) {
         MovieSandbox sandbox(c.bundleFile);

@@ -43,11 +43,7 @@ Debugger::~Debugger()
 void Debugger::releaseListener()
 {
     // A listener dying in the same sweep may be finalized already: forget it.
-    uintptr_t tag = atomTag(m_listener);
-    bool counted = !isNullAtom(m_listener) && tag >= AtomTag::kObject && tag <= AtomTag::kNamespace;
-    if (counted && !isDyingInSweep(m_listener))
-        OxmCore::clearAtomSlot(&m_listener);
-    m_listener = 0;
+    releaseAtomSlot(&m_listener);
 }
 
 uint32_t Debugger::allocFlags()

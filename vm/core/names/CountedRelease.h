@@ -3,8 +3,10 @@
 // finalizing sweep a referent that is not marked may already be finalized:
 // its reference is only forgotten, never decremented.
 
+#include "gc/barriers/AtomBarriers.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "gc/rc/DyingInSweep.h"
 #include "gc/rc/RCObject.h"
 
 #include <cstdint>
@@ -15,8 +17,7 @@ inline bool isDyingInSweep(uintptr_t word)
 {
     if (word < 8)
         return false;
-    const void* object = reinterpret_cast<const void*>(word & ~uintptr_t(7));
-    return KKgc::pageHeaderOf(object)->gc->isFinalizing() && !(*KKgc::markByteOf(object) & KKgc::MarkBits::kMarked);
+    return KKgc::isDyingInSweep(reinterpret_cast<const void*>(word & ~uintptr_t(7)));
 }
 
 // Clears a counted pointer slot (its low three bits may carry flags).
@@ -27,6 +28,17 @@ inline void releaseCountedSlot(void* slot)
         word = 0;
     else
         KKgc::GC::writeBarrierRCClear(slot);
+}
+
+// Clears an atom slot; only object, string and namespace atoms are counted.
+inline void releaseAtomSlot(uintptr_t* slot)
+{
+    uintptr_t tag = *slot & KKgc::AtomTags::kMask;
+    bool counted = (*slot & ~KKgc::AtomTags::kMask) != 0 && tag >= KKgc::AtomTags::kObject && tag <= KKgc::AtomTags::kNamespace;
+    if (counted && isDyingInSweep(*slot))
+        *slot = 0;
+    else
+        KKgc::clearAtomSlot(slot);
 }
 
 } // namespace qorex

@@ -2,8 +2,8 @@
 // statuses, the attributes stage, frame counting, the start decision, load
 // events and completion through the Loader callbacks, hold and unload.
 
-#include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/ScriptPlayerHandle.h"
+#include "tests/player/display/runner/RecordingLoader.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
 
 #include "gc/barriers/GCWeakRef.h"
@@ -15,32 +15,6 @@
 
 namespace coreplayer::test {
 namespace {
-
-// What the Loader heard, in order.
-class RecordingLoader : public LoaderCallbacks {
-public:
-    void dispatchOpen() override { log.push_back("open"); }
-    void setBytesTotal(int32_t total) override { log.push_back("total " + std::to_string(total)); }
-    void addBytesLoaded(int32_t count) override { loaded += count; }
-    void onComplete() override { log.push_back("complete"); }
-    void failWithIOError(int32_t id) override { log.push_back("ioError " + std::to_string(id)); }
-    void failWithSecurityError(int32_t id) override { log.push_back("securityError " + std::to_string(id)); }
-    void closeStream() override { log.push_back("close"); }
-    bool isReload() const override { return reload; }
-    bool inApplicationSandbox() const override { return applicationSandbox; }
-    bool hasUnboundDomain() const override { return unboundDomain; }
-    void bindApplicationDomain(ScriptPlayer&) override
-    {
-        unboundDomain = false;
-        log.push_back("bind domain");
-    }
-
-    std::vector<std::string> log;
-    int32_t loaded = 0;
-    bool reload = false;
-    bool applicationSandbox = false;
-    bool unboundDomain = false;
-};
 
 class LoadingSeams : public RecordingSeams {
 public:

@@ -251,6 +251,34 @@ TEST(BitmapCacheTouch, MovesToTheHeadAndStamps)
     EXPECT_EQ(cache.touch(nullptr), 1u);
 }
 
+// Items that outlive their cache (in teardown) forget it, whether listed,
+// purged or never attached, and may still be used and destroyed.
+TEST(BitmapCacheTeardown, ItemsOutlivingTheCacheForgetIt)
+{
+    auto cache = std::make_unique<BitmapCache>(2);
+    CountedItem listedItem(cache.get(), 1, 1, nullptr, "listed");
+    CountedItem purged(cache.get(), 1, 2, nullptr, "purged");
+    CountedItem loose(cache.get(), 1, 3, nullptr, "loose");
+    listedItem.attach();
+    purged.attach();
+    EXPECT_EQ(cache->purgeOlderThan(BitmapCache::kPurgeAll), 3u);
+    listedItem.rebuild();
+    ASSERT_TRUE(listedItem.isLinked());
+    ASSERT_FALSE(purged.isLinked());
+    {
+        CountedItem gone(cache.get(), 1, 4, nullptr, "gone");   // destroyed first: withdrawn
+        gone.attach();
+    }
+    cache.reset();
+    for (CountedItem* item : { &listedItem, &purged, &loose }) {
+        SCOPED_TRACE(item->byteSize());
+        EXPECT_EQ(item->cache(), nullptr);
+        EXPECT_FALSE(item->isLinked());
+        item->rebuild();
+        EXPECT_EQ(item->touch(), 0u);
+    }
+}
+
 // What a decoded bitmap character's item may purge.
 TEST(BitmapCharacterItemPurge, DependsOnLocksProcessorsAndSharedTables)
 {

@@ -88,7 +88,8 @@ TEST(SpanKernelsTest, FastPathsEqualTheirReferencesOnRandomSpans)
     };
     auto wideBytes = [](const std::vector<RPixel>& v) {
         std::vector<uint8_t> b(v.size() * sizeof(RPixel));
-        std::memcpy(b.data(), v.data(), b.size());
+        if (!b.empty())   // an empty vector's data() may be null
+            std::memcpy(b.data(), v.data(), b.size());
         return b;
     };
     const Kernel kernels[] = {

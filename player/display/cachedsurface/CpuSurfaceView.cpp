@@ -1,0 +1,14 @@
+#include "player/display/cachedsurface/BitmapSurfaceSource.h"
+
+namespace coreplayer {
+
+std::unique_ptr<LockablePixelStore> CpuSurfaceView::createBitmapSurface(int32_t width, int32_t height,
+                                                                        int32_t format, int32_t)
+{
+    auto store = std::make_unique<CpuPixelStore>(m_globalsLock, width, height, format);
+    if (!store->isValid())
+        return nullptr;
+    return store;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,75 @@
+#include "player/host/system/SystemClass.h"
+
+#include "gc/collector/GC.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/system/MemoryFigures.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/classes/System.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/exec/script/Script.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace qorex {
+
+namespace {
+
+constexpr int32_t kNullArgument = 2007;
+constexpr int32_t kExitUnavailable = 2018;
+
+coreplayer::PlayerOxmCore* playerCore(ClassClosure* cls)
+{
+    return static_cast<coreplayer::PlayerToplevel*>(cls->toplevel())->playerCore();
+}
+
+} // namespace
+
+void SystemClass::setClipboard(String* text)
+{
+    if (playerCore(this)->isWorkerCore())
+        return;
+    if (!text)
+        toplevel()->throwTypeErrorWithName(kNullArgument, "text");
+    // No clipboard on this platform.
+}
+
+double SystemClass::get_totalMemoryNumber() { return coreplayer::PageHeapCounts::current().totalMemoryBytes(); }
+
+double SystemClass::get_freeMemory() { return coreplayer::PageHeapCounts::current().freeMemoryBytes(); }
+
+double SystemClass::get_privateMemory() { return coreplayer::residentMemoryBytes(); }
+
+bool SystemClass::get_useCodePage() { return playerCore(this)->useCodePage(); }
+
+void SystemClass::set_useCodePage(bool value) { playerCore(this)->setUseCodePage(value); }
+
+String* SystemClass::get_vmVersion() { return core()->newStringUTF8("2.1 sec vortel"); }
+
+void SystemClass::exit(uint32_t code)
+{
+    if (!std::getenv("ZOLVO_ENABLE_EXIT"))
+        toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, kExitUnavailable);
+    std::exit(int(code));
+}
+
+void SystemClass::pauseForGCIfCollectionImminent(double imminence)
+{
+    gc()->collectIfImminent(std::isnan(imminence) ? 0.75 : imminence);
+}
+
+} // namespace qorex
+
+namespace qorex::scriptblocks::player {
+
+uint32_t SystemBodies::static_get_totalMemory(script::Env, SystemClass* self)
+{
+    // As uint: figures at or above 2^32 bytes read 0.
+    double bytes = self->get_totalMemoryNumber();
+    return bytes >= 0 && bytes <= 4294967295.0 && bytes == std::floor(bytes) ? uint32_t(bytes) : 0;
+}
+
+} // namespace qorex::scriptblocks::player

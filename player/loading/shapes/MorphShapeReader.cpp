@@ -1,0 +1,77 @@
+#include "player/loading/shapes/MorphShapeReader.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "render/raster/geometry/Interpolate.h"
+
+namespace coreplayer {
+
+namespace {
+
+uint32_t endOffsetOf(const uint8_t* data, int32_t length)
+{
+    if (length < 4)
+        return 0xffffffffu;
+    return uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+}
+
+int32_t endEdgesAt(const uint8_t* data, int32_t length)
+{
+    uint32_t offset = endOffsetOf(data, length);
+    if (offset & 0x80000000u || int64_t(offset) + 4 > length)
+        return -1;
+    return int32_t(offset) + 4;
+}
+
+SPOINT morphPoint(const SPOINT& a, const SPOINT& b, uint32_t r)
+{
+    return { morphStep(a.x, b.x, int32_t(r)), morphStep(a.y, b.y, int32_t(r)) };
+}
+
+} // namespace
+
+MorphShapeReader::MorphShapeReader(ScriptPlayer* movie, const uint8_t* data, int32_t length, const MATRIX& matrix,
+    uint32_t ratio)
+    : m_start(movie, data, endEdgesAt(data, length) < 0 ? -1 : 4, length, matrix)
+    , m_end(movie, data, endEdgesAt(data, length) < 0 ? length : endEdgesAt(data, length), length, matrix)
+    , m_ratio(ratio)
+    , m_endEdges(endEdgesAt(data, length))
+{
+    m_start.morphRatio = ratio;
+    m_start.colorsHaveAlpha = true;
+    m_end.lenientIndices = true;
+    if (m_endEdges < 0)
+        m_end.fail();
+}
+
+int MorphShapeReader::readStyles()
+{
+    if (failed())
+        return 0;
+    m_end.scale9 = m_start.scale9;
+    m_end.readIndexWidths();
+    if (!m_start.readMorphStyles(m_endEdges))
+        return 0;
+    m_start.readIndexWidths();
+    return failed() ? 0 : 1;
+}
+
+int MorphShapeReader::nextRecord(QuadCurve& curve)
+{
+    int result = m_start.nextRecord(curve);
+    if (result != 0)
+        return failed() ? ShapeParser::kEndRecord : result;
+    QuadCurve end;
+    int other = m_end.nextRecord(end);
+    if (other != 0 && other != ShapeParser::kEndRecord)
+        other = m_end.nextRecord(end);
+    if (other != 0 || m_end.failed())
+        return ShapeParser::kEndRecord;
+    curve.anchor1 = morphPoint(curve.anchor1, end.anchor1, m_ratio);
+    curve.control = morphPoint(curve.control, end.control, m_ratio);
+    curve.anchor2 = morphPoint(curve.anchor2, end.anchor2, m_ratio);
+    curve.isLine = curve.isLine && end.isLine;
+    return 0;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,175 @@
+// The inverse fill matrices of bitmap and gradient sources (device
+// sub-samples back to bitmap pixels or gradient space), the bitmap's
+// transparency and solid fallback, and the span cache.
+
+#include "player/loading/shapes/ShapeParser.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "render/raster/bitmap/BitmapFill.h"
+#include "render/raster/color/Gradient.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/context/RasterContext.h"
+#include "render/raster/context/RasterHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace coreplayer {
+
+namespace {
+
+struct Affine {
+    double a, b, c, d, tx, ty;
+};
+
+Affine affineOf(const MATRIX& m)
+{
+    return { MATRIX::getA(m), MATRIX::getB(m), MATRIX::getC(m), MATRIX::getD(m), double(m.tx), double(m.ty) };
+}
+
+// 'first' applied, then 'second'.
+Affine then(const Affine& f, const Affine& s)
+{
+    return { f.a * s.a + f.b * s.c, f.a * s.b + f.b * s.d, f.c * s.a + f.d * s.c, f.c * s.b + f.d * s.d,
+        f.tx * s.a + f.ty * s.c + s.tx, f.tx * s.b + f.ty * s.d + s.ty };
+}
+
+bool fitsInt(double v) { return std::isfinite(v) && std::fabs(v) < 2147483647.0; }
+
+// The bitmap inverse in double precision: bitmap pixels through the fill
+// and shape matrices, without the sub-sample scale, inverted; target and
+// bitmap coordinates both 16.16. False when singular or out of range.
+bool bitmapInverseDouble(const MATRIX& shape, const MATRIX& fill, int32_t antialias, MATRIX& out)
+{
+    Affine f = then(affineOf(fill), affineOf(shape));
+    double s = 1.0 / antialias;
+    f = { f.a * s, f.b * s, f.c * s, f.d * s, f.tx * s * 65536, f.ty * s * 65536 };
+    double det = f.a * f.d - f.b * f.c;
+    if (det == 0 || !std::isfinite(det))
+        return false;
+    double ia = f.d / det, ib = -f.b / det, ic = -f.c / det, id = f.a / det;
+    double itx = -(ia * f.tx + ic * f.ty), ity = -(ib * f.tx + id * f.ty);
+    double terms[] = { ia * 65536, ib * 65536, ic * 65536, id * 65536, itx, ity };
+    for (double t : terms)
+        if (!fitsInt(std::nearbyint(t)))
+            return false;
+    out.type = MATRIX::kFixed;
+    out.fx = { int32_t(std::nearbyint(terms[0])), int32_t(std::nearbyint(terms[1])), int32_t(std::nearbyint(terms[2])),
+        int32_t(std::nearbyint(terms[3])) };
+    out.tx = int32_t(std::nearbyint(itx));
+    out.ty = int32_t(std::nearbyint(ity));
+    return true;
+}
+
+int32_t truncated(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+// F then D in single precision, translations times 65536; in float or in
+// 16.16 fixed form.
+MATRIX floatProduct(const MATRIX& fill, const MATRIX& device, bool floatForm)
+{
+    MATRIX f = fill, d = device;
+    MATRIX::toFloat(f);
+    MATRIX::toFloat(d);
+    float a = f.fl.a * d.fl.a + f.fl.b * d.fl.c, b = f.fl.a * d.fl.b + f.fl.b * d.fl.d;
+    float c = f.fl.c * d.fl.a + f.fl.d * d.fl.c, dd = f.fl.c * d.fl.b + f.fl.d * d.fl.d;
+    float tx = float(fill.tx) * d.fl.a + float(fill.ty) * d.fl.c + float(device.tx);
+    float ty = float(fill.tx) * d.fl.b + float(fill.ty) * d.fl.d + float(device.ty);
+    MATRIX out;
+    out.type = MATRIX::kFloat;
+    out.fl = { a, b, c, dd };
+    if (!floatForm)
+        MATRIX::toFixed(out);
+    out.tx = truncated(double(tx) * 65536.0);
+    out.ty = truncated(double(ty) * 65536.0);
+    return out;
+}
+
+MATRIX scaledTranslation(const MATRIX& m, int32_t factor)
+{
+    MATRIX r = m;
+    r.tx = int32_t(int64_t(m.tx) * factor);
+    r.ty = int32_t(int64_t(m.ty) * factor);
+    return r;
+}
+
+} // namespace
+
+void ShapeParser::setupColor(RColor& source, bool buildCache, const MATRIX* extra, int mode)
+{
+    RasterContext* context = rasterContext;
+    if (!context)
+        return;
+    int32_t v = version();
+    bool known = m_movie != nullptr;
+    bool floatForm = context->host && context->host->isVersion8Content();
+    MATRIX device = m_matrix;
+    if (!known || v < 7)
+        context->unscaleMatrix(m_matrix, device);
+
+    if (source.kind == ColorKind::Bitmap) {
+        BitmapFillData& data = bitmapDataOf(source);
+        bool done = !extra && v >= 8 && bitmapInverseDouble(m_matrix, data.fillMatrix, context->antialias, data.inverse);
+        if (!done) {
+            MATRIX f = data.fillMatrix;
+            if (extra && mode == 0) {
+                MATRIX g;
+                MATRIX::concatToFloat(f, *extra, g, false);
+                f = g;
+            }
+            if (f.tx < 0x8000 && f.ty < 0x8000) {
+                MATRIX fs = scaledTranslation(f, 65536), ds = scaledTranslation(device, 65536);
+                MATRIX::concat(fs, ds, f);
+            } else {
+                f = floatProduct(f, device, floatForm);
+            }
+            MATRIX inverse;
+            if (extra && mode == 1) {
+                MATRIX e = scaledTranslation(*extra, 65536), g;
+                MATRIX::concatToFloat(f, e, g, false);
+                f = g;
+            }
+            if (known && v >= 7)
+                context->unscaleMatrixInPlace(f);
+            MATRIX::invert(f, inverse, floatForm);
+            MATRIX::toFixed(inverse);
+            data.inverse = inverse;
+        }
+        data.inverse.type = MATRIX::kFixedInverse;
+        source.seeThrough = reducesAlpha(colorTransform) || (data.bitmap && data.bitmap->hasAlpha()) ? 1 : 0;
+        if (!bitmapUsable(data.bitmap))
+            RColor::setupSolid(source, nullptr, 255, 0, 0, 255);
+    } else if (source.kind == ColorKind::Gradient) {
+        auto& data = *static_cast<GradientData*>(source.kindData);
+        int32_t factor = data.spread() == GradientData::kSpreadPad ? 256 : 255;
+        MATRIX g = data.fillMatrix;
+        if (extra && mode == 0) {
+            MATRIX e = *extra, first = g;
+            MATRIX::concat(first, e, g);
+        }
+        MATRIX gs = scaledTranslation(g, factor), ds = scaledTranslation(device, 256);
+        MATRIX::concat(gs, ds, g);
+        if (extra && mode == 1) {
+            MATRIX e = scaledTranslation(*extra, factor), first = g;
+            MATRIX::concat(first, e, g);
+        }
+        if (known && v >= 7)
+            context->unscaleMatrixInPlace(g);
+        MATRIX inverse;
+        MATRIX::invert(g, inverse, floatForm);
+        MATRIX::toFixed(inverse);
+        inverse.type = MATRIX::kFixedInverse;
+        data.inverse = inverse;
+    }
+    if (buildCache)
+        RColor::buildCache(source, context);
+}
+
+} // namespace coreplayer

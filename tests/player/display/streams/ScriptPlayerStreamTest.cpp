@@ -1,0 +1,101 @@
+// A URL stream from the bundle feeding the root movie: the stream's reports
+// become the loader's calls, the movie starts and its timeline plays; a
+// missing file fails the load once.
+
+#include "player/core/security/SecurityContext.h"
+#include "player/core/streams/BundleStreamProvider.h"
+#include "player/core/streams/URLStream.h"
+#include "player/display/streams/ScriptPlayerStream.h"
+#include "tests/player/display/runner/RecordingLoader.h"
+#include "tests/player/display/runner/RunnerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace coreplayer::test {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class ScriptPlayerStreams : public ::testing::Test {
+protected:
+    ScriptPlayerStreams()
+    {
+        movie.setLoader(&loader);
+        movie.attachDisplayList(f.tree.list.get(), false);
+        player().setStreamMovieFactory(&streams);
+        // Several pieces per file.
+        player().bundleStreams().setPieceSize(7);
+    }
+    ~ScriptPlayerStreams() override { player().setStreamMovieFactory(nullptr); }
+
+    CorePlayer& player() { return *f.tree.player; }
+    void writeMovie(qvx::Body body)
+    {
+        qvx::QvxWriter w(10, { 0, 11000, 0, 8000 }, 0x0C00);
+        w.defineShape(1, 1, square());
+        for (int frame = 0; frame < 3; ++frame)
+            w.placeObject(placeAt(uint16_t(frame + 1), 1, frame * 100)).showFrame();
+        w.end();
+        qvx::ContainerOptions options;
+        options.body = body;
+        const std::vector<uint8_t> file = w.finish(options);
+        fileBytes = int32_t(file.size());
+        f.tree.players.sandbox.sandbox.write("bundle/main.qvx", std::string(file.begin(), file.end()));
+    }
+    // Starts the root load and delivers the stream's reports.
+    void loadRoot(const std::string& url = "app:/main.qvx")
+    {
+        LoaderContext context { &player().securityContexts().applicationContext(), 2 };
+        ASSERT_NE(player().loadMovie(url, true, context, false, nullptr), nullptr);
+        player().runAsyncMessages(1000);
+    }
+
+    RunnerFixture f;
+    RecordingLoader loader;
+    ScriptPlayer movie { f.host };
+    ScriptPlayerStream stream { movie };
+    RootMovieStreams streams { stream };
+    int32_t fileBytes = 0;
+};
+
+TEST_F(ScriptPlayerStreams, TheRootMovieLoadsFromItsStreamStartsAndPlays)
+{
+    // The second body loads into the same movie: it is unloaded first, so
+    // its frames are counted afresh and it starts again.
+    for (qvx::Body body : { qvx::Body::Plain, qvx::Body::Zlib }) {
+        SCOPED_TRACE(int(body));
+        writeMovie(body);
+        loader = RecordingLoader();
+        loadRoot();
+        EXPECT_EQ(stream.state(), ScriptPlayerStream::State::Complete);
+        EXPECT_EQ(loader.log, (Log { "open", "total " + std::to_string(fileBytes), "complete" }));
+        EXPECT_EQ(loader.loaded, fileBytes);
+        EXPECT_EQ(movie.url(), "app:/main.qvx");
+        EXPECT_EQ(movie.status(), ScriptPlayer::kStatusOk);
+        EXPECT_EQ(movie.framesLoaded(), 3);
+        EXPECT_TRUE(movie.started());
+        EXPECT_TRUE(movie.isComplete());
+        EXPECT_EQ(player().rootMovie().frameRate, 12);
+        // Started on frame 0; the timeline reaches the others.
+        EXPECT_EQ(movie.currentFrame(), 0);
+        movie.advanceFrame();
+        movie.advanceFrame();
+        EXPECT_EQ(movie.currentFrame(), 2);
+    }
+}
+
+TEST_F(ScriptPlayerStreams, AMissingFileFailsTheLoadOnce)
+{
+    loadRoot("app:/missing.qvx");
+    EXPECT_EQ(stream.state(), ScriptPlayerStream::State::Failed);
+    // Never opened: the URL was not found.
+    EXPECT_EQ(loader.log, (Log { "ioError 2035" }));
+    EXPECT_FALSE(movie.started());
+    EXPECT_EQ(movie.framesLoaded(), 0);
+    // Nothing more arrives for it.
+    player().runAsyncMessages(1000);
+    EXPECT_EQ(loader.log, (Log { "ioError 2035" }));
+}
+
+} // namespace
+} // namespace coreplayer::test
