@@ -154,6 +154,11 @@ public:
     bool isGreedy() const { return m_config.mode == GCConfig::kModeGreedy; }
     bool isIncremental() const { return m_config.mode == GCConfig::kModeIncremental; }
     bool collectionDisabled() const { return m_config.mode == GCConfig::kModeDisabled; }
+    // While held (GCCollectionHold), allocation runs no collection work;
+    // explicit collections still run. Work left owing runs at the first
+    // allocation after the last hold ends.
+    void holdCollectionWork() { ++m_collectionHolds; }
+    void releaseCollectionWork() { --m_collectionHolds; }
     GCHeap* heap() const { return m_heap; }
     // The string context of the player that owns this collector (its shared
     // empty StringRep16 and lower-case table); null until the owner sets it.
@@ -191,6 +196,8 @@ private:
 
     static constexpr uint32_t kConservativeRecursionBudget = 20;
     static constexpr size_t kScanPieceBytes = kLargestSmallObject;   // ranges are scanned in pieces
+    static constexpr uint32_t kSweepPieceMicros = 1000;    // lazy sweeping before a mark, per piece
+    static constexpr uint32_t kBlocksPerSweepPiece = 1000;  // the first guess of what a piece sweeps
 
     // Charges an allocation to the budget; runs collection work when it is exhausted.
     void chargeAllocation(size_t bytes)
@@ -215,6 +222,8 @@ private:
     void creditQuickListBudget(int64_t bytes) { m_quickListBudget += bytes; }
 
     // Sweep bookkeeping.
+    void countBlocksToSweep(int32_t delta) { m_blocksToSweep = uint32_t(int64_t(m_blocksToSweep) + delta); }
+    uint32_t blocksToSweep() const { return m_blocksToSweep; }
     void queueEmptyBlock(GCBlockHeader* block);
     void queueDeadLargeObject(LargeObjectHeader* object);
 
@@ -253,7 +262,11 @@ private:
 
     // Collection steps.
     void startIncrementalMark();
-    void incrementalMark();
+    // One increment; its time counts from 'begun' when the mark's start runs it.
+    void incrementalMark(uint64_t begun = 0);
+    // Lazy sweeping before the mark starts, in pieces between pieces of the step.
+    bool sweepBeforeMark();
+    uint32_t sweepUntil(uint64_t deadline);
     void finishIncrementalMark(CollectOptions options);
     void sweep();
     void finishLazySweeping();
@@ -270,7 +283,9 @@ private:
     static void scanStackCallback(void* stackTop, void* gc);
     void rescanHeap();
     void flushBarrierStack();
-    bool moveBarrierSegmentIfLarge();
+    bool moveBarrierSegment();
+    void rescanRootsAndStack();
+    static void markStackWordsCallback(void* stackTop, void* gc);
     void writeBarrierMark(const void* container);
     void handleTag(uintptr_t tag);
     void markConservativeObject(void* object, uint8_t* bits, bool containsPointers, bool isLarge);
@@ -302,6 +317,8 @@ private:
     CollectionState m_state = CollectionState::Idle;
     bool m_destroying = false;
     bool m_markStackOverflow = false;
+    // The last increment ended with both stacks empty after scanning the roots and the stack again.
+    bool m_markDrained = false;
     uint32_t m_markDepth = 0;
     uint32_t m_conservativeBudget = kConservativeRecursionBudget;
     uint8_t m_sweepParity = 1;
@@ -309,11 +326,14 @@ private:
     uint32_t m_markIncrements = 0;
     uint32_t m_incrementsAtMarkStart = 0;
     uint32_t m_sweeps = 0;
+    uint32_t m_collectionHolds = 0;
     uint64_t m_startTime = 0;
     uint64_t m_finalPhaseStart = 0;
 
     int64_t m_quickListBudget = 0;
     uint32_t m_coalesceCursor = 0;
+    uint32_t m_blocksToSweep = 0;    // on the allocators' needs-sweep lists
+    uint32_t m_sweepCursor = 0;      // allocator the lazy sweep's pieces go on from
 
     GCBlockHeader* m_emptyBlocks = nullptr;
     LargeObjectHeader* m_deadLargeObjects = nullptr;

@@ -5,6 +5,7 @@
 #include "gc/collector/GCObject.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/sampling/AllocationSampler.h"
+#include "base/vmpi/VMPIAlloc.h"
 
 #include <cstring>
 
@@ -98,6 +99,23 @@ GCAlloc::~GCAlloc()
     while (m_firstBlock)
         releaseBlock(m_firstBlock);
     GCInternal::creditQuickListBudget(m_gc, m_quickListLimit * m_itemSize);
+    VMPI_free(m_blockArray);
+}
+
+bool GCAlloc::reserveBlockSlot(bool canFail)
+{
+    if (m_blockCount < m_blockArrayCapacity)
+        return true;
+    uint32_t capacity = m_blockArrayCapacity ? m_blockArrayCapacity * 2 : 16;
+    auto* grown = static_cast<GCBlockHeader**>(VMPI_alloc(size_t(capacity) * sizeof(GCBlockHeader*), canFail ? base::kAllocCanFail : base::kAllocNone));
+    if (!grown)
+        return false;
+    if (m_blockCount)
+        std::memcpy(grown, m_blockArray, size_t(m_blockCount) * sizeof(GCBlockHeader*));
+    VMPI_free(m_blockArray);
+    m_blockArray = grown;
+    m_blockArrayCapacity = capacity;
+    return true;
 }
 
 uint64_t GCAlloc::capacityBytes() const
@@ -149,6 +167,7 @@ void GCAlloc::unlinkNeedsSweep(GCBlockHeader* block)
     if (!unlinkSpaceLinks(m_needsSweep, block))
         brokenLink();
     block->flags &= uint8_t(~GCBlockHeader::kOnNeedsSweep);
+    GCInternal::countBlocksToSweep(m_gc, -1);
 }
 
 void GCAlloc::unlinkBlock(GCBlockHeader* block)
@@ -176,6 +195,11 @@ void GCAlloc::unlinkBlock(GCBlockHeader* block)
         m_lastBlock = prev;
     }
     block->next = block->prev = nullptr;
+    GCBlockHeader* last = m_blockArray[m_blockCount - 1];
+    if (m_blockArray[block->arrayIndex] != block)
+        brokenLink();
+    m_blockArray[block->arrayIndex] = last;
+    last->arrayIndex = block->arrayIndex;
     --m_blockCount;
 }
 
@@ -183,6 +207,8 @@ void GCAlloc::unlinkBlock(GCBlockHeader* block)
 
 GCBlockHeader* GCAlloc::createBlock(bool canFail)
 {
+    if (!reserveBlockSlot(canFail))
+        return nullptr;
     uint8_t* bits = nullptr;
     if (!m_bitsInBlock) {
         bits = GCInternal::allocBits(m_gc, m_sizeClass, m_kindIndex, m_bitsBytes, canFail);
@@ -216,7 +242,8 @@ GCBlockHeader* GCAlloc::createBlock(bool canFail)
     else
         m_firstBlock = block;
     m_lastBlock = block;
-    ++m_blockCount;
+    block->arrayIndex = m_blockCount;
+    m_blockArray[m_blockCount++] = block;
     linkWithSpace(block);
     // Every item free, chained in address order.
     block->freeCount = uint16_t(m_itemsPerBlock);
@@ -382,27 +409,136 @@ void GCAlloc::coalesceQuickList()
 
 // ---- Collection ----
 
+// Blocks whose parity is already the collector's were made during this
+// finalize after the allocator's turn began: nothing in them is garbage.
 void GCAlloc::finalize()
 {
     m_sweptThisCycle = true;
     uint8_t parity = m_gc->sweepParity();
-    GCBlockHeader* block = m_firstBlock;
-    while (block) {
-        GCBlockHeader* next = static_cast<GCBlockHeader*>(block->next);
+    constexpr uint32_t kHeaderAhead = 32, kBitsAhead = 16;
+    uint32_t i = 0;
+    while (i < m_blockCount) {
+        if (i + kHeaderAhead < m_blockCount)
+            __builtin_prefetch(m_blockArray[i + kHeaderAhead]);
+        if (i + kBitsAhead < m_blockCount) {
+            const uint8_t* bits = m_blockArray[i + kBitsAhead]->bits;
+            for (uint32_t line = 0; line < m_bitsBytes; line += 64)
+                __builtin_prefetch(bits + line, 1);
+        }
+        GCBlockHeader* block = m_blockArray[i];
+        if (block->sweepParity == parity) {
+            ++i;
+            continue;
+        }
         bool releaseNow = false;
         finalizeBlock(block, releaseNow);
         block->sweepParity = parity;
         if (releaseNow) {
-            unlinkBlock(block);
+            unlinkBlock(block);   // the array's last block takes slot i
             GCInternal::queueEmptyBlock(m_gc, block);
+            continue;
         }
-        block = next;
+        ++i;
     }
 }
 
+namespace {
+
+constexpr uint64_t kLowBits = 0x0101010101010101ull;
+
+// Per byte, bit 0 set where the colour is kMarked and where it is kFree.
+uint64_t markedLanes(uint64_t word)
+{
+    return word & ~(word >> 1) & kLowBits;
+}
+uint64_t freeLanes(uint64_t word)
+{
+    return word & (word >> 1) & kLowBits;
+}
+
+// Lanes hold 0 or 1, so their sum fits the top byte of the product.
+uint32_t laneSum(uint64_t lanes)
+{
+    return uint32_t((lanes * kLowBits) >> 56);
+}
+
+struct ColourCounts {
+    uint32_t marked = 0;
+    uint32_t free = 0;
+};
+
+ColourCounts countColours(const uint8_t* bits, uint32_t bytes)
+{
+    ColourCounts counts;
+    uint32_t j = 0;
+    for (; j + 8 <= bytes; j += 8) {
+        uint64_t word;
+        std::memcpy(&word, bits + j, sizeof word);
+        counts.marked += laneSum(markedLanes(word));
+        counts.free += laneSum(freeLanes(word));
+    }
+    for (; j < bytes; ++j) {
+        uint8_t colour = bits[j] & MarkBits::kColourMask;
+        counts.marked += colour == MarkBits::kMarked;
+        counts.free += colour == MarkBits::kFree;
+    }
+    return counts;
+}
+
+void clearMarkedColours(uint8_t* bits, uint32_t bytes)
+{
+    uint32_t j = 0;
+    for (; j + 8 <= bytes; j += 8) {
+        uint64_t word;
+        std::memcpy(&word, bits + j, sizeof word);
+        word &= ~markedLanes(word);
+        std::memcpy(bits + j, &word, sizeof word);
+    }
+    for (; j < bytes; ++j) {
+        if ((bits[j] & MarkBits::kColourMask) == MarkBits::kMarked)
+            bits[j] &= uint8_t(~MarkBits::kMarked);
+    }
+}
+
+} // namespace
+
+// Items are counted over the whole mark-byte array at once: the bytes of
+// granules where no item starts stay kFree from the block's creation.
 void GCAlloc::finalizeBlock(GCBlockHeader* block, bool& releaseNow)
 {
-    uint32_t marked = 0, allocated = 0;
+    ColourCounts counts = countColours(block->bits, m_bitsBytes);
+    uint32_t marked = counts.marked;
+    uint32_t allocated = m_bitsBytes - counts.free;
+    if (marked < allocated && (m_finalizable || m_gc->sampler()))
+        finalizeItems(block, allocated, marked);
+    // The garbage stops counting as in use now; the lazy sweep frees it.
+    m_bytesInUse -= (allocated - marked) * m_itemSize;
+    if (marked == 0) {
+        releaseNow = true;
+        return;
+    }
+    // A block whose items all survive only has its marks cleared: its
+    // lazy sweep would do nothing else.
+    if (marked == allocated) {
+        clearMarkedColours(block->bits, m_bitsBytes);
+        return;
+    }
+    unlinkWithSpace(block);
+    block->flags |= GCBlockHeader::kOnNeedsSweep;
+    GCInternal::countBlocksToSweep(m_gc, 1);
+    block->prevWithSpace = nullptr;
+    block->nextWithSpace = m_needsSweep;
+    if (m_needsSweep)
+        m_needsSweep->prevWithSpace = block;
+    m_needsSweep = block;
+}
+
+// The garbage of a block one item at a time: destructors and the sampler's
+// reports. A destructor may allocate into this very block (an item marked
+// for this finalize), so the counts are taken again here.
+void GCAlloc::finalizeItems(GCBlockHeader* block, uint32_t& allocated, uint32_t& marked)
+{
+    allocated = marked = 0;
     AllocationSampler* sampler = m_gc->sampler();
     for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
         char* item = block->firstItem + size_t(i) * m_itemSize;
@@ -424,27 +560,6 @@ void GCAlloc::finalizeBlock(GCBlockHeader* block, bool& releaseNow)
         if (sampler) [[unlikely]]
             sampler->recordDelete(item, m_itemSize);
     }
-    // The garbage stops counting as in use now; the lazy sweep frees it.
-    m_bytesInUse -= (allocated - marked) * m_itemSize;
-    if (marked == 0) {
-        releaseNow = true;
-        return;
-    }
-    if (m_finalizable && marked == allocated) {
-        for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
-            uint8_t* bits = markByteOf(block->firstItem + size_t(i) * m_itemSize);
-            if ((*bits & MarkBits::kColourMask) == MarkBits::kMarked)
-                *bits &= uint8_t(~MarkBits::kMarked);
-        }
-        return;
-    }
-    unlinkWithSpace(block);
-    block->flags |= GCBlockHeader::kOnNeedsSweep;
-    block->prevWithSpace = nullptr;
-    block->nextWithSpace = m_needsSweep;
-    if (m_needsSweep)
-        m_needsSweep->prevWithSpace = block;
-    m_needsSweep = block;
 }
 
 void GCAlloc::sweepBlock(GCBlockHeader* block)

@@ -28,6 +28,7 @@ struct GCBlockHeader : GCPageHeader {
     uint16_t freeCount;
     uint8_t flags;
     uint8_t sweepParity;
+    uint32_t arrayIndex;        // in the allocator's block array
     char* firstItem;
 };
 static_assert(sizeof(GCBlockHeader) == kBlockHeaderBytes);
@@ -85,6 +86,8 @@ private:
     void sweepBlock(GCBlockHeader* block);
     void pushQuickList(void* item);
     void finalizeBlock(GCBlockHeader* block, bool& releaseNow);
+    void finalizeItems(GCBlockHeader* block, uint32_t& allocated, uint32_t& marked);
+    bool reserveBlockSlot(bool canFail);
 
     void linkWithSpace(GCBlockHeader* block);
     void unlinkWithSpace(GCBlockHeader* block);
@@ -97,6 +100,10 @@ private:
     GCBlockHeader* m_lastBlock = nullptr;
     GCBlockHeader* m_firstWithSpace = nullptr;
     GCBlockHeader* m_needsSweep = nullptr;   // linked through the with-space links
+    // Every block once more, in an array: finalize walks it with the blocks
+    // ahead fetched early instead of following the list one miss at a time.
+    GCBlockHeader** m_blockArray = nullptr;
+    uint32_t m_blockArrayCapacity = 0;
     void* m_quickList = nullptr;
     int64_t m_quickListRoom = 0;
     int64_t m_quickListLimit = 0;

@@ -42,20 +42,59 @@ void GC::collect(CollectOptions options)
     clearCollectionRequest();
 }
 
+// In incremental mode the mark finishes once the cycle's budget is spent and
+// the last increment left nothing to mark, so that the final phase only
+// marks what the program did since then; a program that outruns the marker
+// by a whole further budget gets its final phase all the same.
 void GC::collectionWork()
 {
-    if (collectionDisabled() || m_markDepth || isFinishingCycle() || m_zeroCountTable.isReaping())
+    if (collectionDisabled() || m_collectionHolds || m_markDepth || isFinishingCycle() || m_zeroCountTable.isReaping())
         return;
     if (!isIncremental()) {
         collect(CollectOptions::kFromCollectionWork);
         return;
     }
-    if (!isMarking())
-        startIncrementalMark();
-    else if (m_policy.cycleBudgetSpent())
+    if (!isMarking()) {
+        if (!sweepBeforeMark())
+            startIncrementalMark();
+    } else if (m_policy.cycleBudgetSpent() && (m_markDrained || m_policy.cycleBudgetOverrun())) {
         finishIncrementalMark(CollectOptions::kFromCollectionWork);
-    else
+    } else {
         incrementalMark();
+    }
+}
+
+// The blocks the last sweep left are swept a piece at a time between pieces
+// of the step before the mark, each piece of allocation in proportion to the
+// sweeping it leaves; false when the step is used up and the mark starts.
+bool GC::sweepBeforeMark()
+{
+    if (m_policy.stepLeft() <= 0)
+        return false;
+    if (!m_blocksToSweep)
+        return m_policy.splitStep(m_policy.stepLeft());   // allocation swept the rest
+    uint64_t now = VMPI_getPerformanceCounter();
+    uint32_t swept = sweepUntil(now + VMPI_getPerformanceFrequency() * kSweepPieceMicros / 1000000);
+    int64_t left = m_policy.stepLeft();
+    int64_t piece = m_blocksToSweep && swept ? int64_t(double(left) * swept / (double(m_blocksToSweep) + swept)) : left;
+    return m_policy.splitStep(piece);
+}
+
+uint32_t GC::sweepUntil(uint64_t deadline)
+{
+    SamplerPhaseFrame phase(sampler(), CollectorPhase::Sweep);
+    uint32_t swept = 0;
+    uint32_t count = kAllocatorKindCount * kSizeClassCount * kKindIndexCount;
+    GCAlloc** all = &m_allocators[0][0][0];
+    for (uint32_t visited = 0; m_blocksToSweep && visited < count; ++visited) {
+        GCAlloc* a = all[m_sweepCursor];
+        while (a && a->sweepNeedsSweepBlock()) {
+            if (++swept % 8 == 0 && VMPI_getPerformanceCounter() >= deadline)
+                return swept;
+        }
+        m_sweepCursor = (m_sweepCursor + 1) % count;
+    }
+    return swept;
 }
 
 void GC::collectIfImminent(double fraction)
@@ -82,53 +121,68 @@ void GC::memoryStatusChange(MemoryStatus, MemoryStatus newStatus)
 
 void GC::startIncrementalMark()
 {
-    m_policy.signal(PolicyEvent::StartMarkBegin);
+    uint64_t begun = VMPI_getPerformanceCounter();
+    m_policy.signal(PolicyEvent::StartMarkBegin, begun);
     m_incrementsAtMarkStart = m_markIncrements;
+    m_markDrained = false;
     m_state = CollectionState::Marking;
     finishLazySweeping();
     if (isIncremental())
         scanRoots(false, false);
     m_policy.signal(PolicyEvent::StartMarkEnd);
     if (isIncremental())
-        incrementalMark();
+        incrementalMark(begun);
 }
 
-void GC::incrementalMark()
+// Marks for the increment's time. Whatever the write barrier queued is
+// marked as it comes; when both stacks are empty the roots and the stack are
+// scanned again (once an increment: the program has not run since), so that
+// what the program allocated is found now and not in the final phase. The
+// increment of the mark's start ('begun' set) does not scan again.
+void GC::incrementalMark(uint64_t begun)
 {
     SamplerPhaseFrame phase(sampler(), CollectorPhase::Mark);
     uint32_t budgetMs = m_config.incrementalValidation ? 1 : m_policy.incrementMilliseconds();
-    if (m_markStack.isEmpty()) {
-        moveBarrierSegmentIfLarge();
-        if (m_markStack.isEmpty() && !m_markStackOverflow) {
-            m_policy.signal(PolicyEvent::IncrementBegin);
-            m_policy.signal(PolicyEvent::IncrementEnd);
-            return;
-        }
-    }
     ++m_markDepth;
     uint64_t start = VMPI_getPerformanceCounter();
     m_policy.signal(PolicyEvent::IncrementBegin, start);
     uint64_t markedBefore = m_policy.markedObjectsTotal();
     uint64_t bytesBefore = m_policy.markedBytesTotal();
-    uint64_t deadline = start + VMPI_getPerformanceFrequency() * budgetMs / 1000;
-    uint64_t now;
-    do {
+    uint64_t deadline = (begun ? begun : start) + VMPI_getPerformanceFrequency() * budgetMs / 1000;
+    m_markDrained = false;
+    // The mark's start has just scanned the roots, and a collection that
+    // skips the stack starts its mark here too: no scan again in its increment.
+    bool rescanned = begun != 0;
+    // The increment stops before a piece as long as the longest so far would cross the deadline.
+    uint64_t now = start, longestPiece = 0;
+    for (;;) {
         if (m_markStack.isEmpty()) {
             if (m_markStackOverflow) {
                 drainWithOverflowHandling();
-                now = VMPI_getPerformanceCounter();
-                break;
+                continue;
             }
-            if (!moveBarrierSegmentIfLarge() || m_markStack.isEmpty()) {
-                now = VMPI_getPerformanceCounter();
-                break;
+            if (!moveBarrierSegment()) {
+                if (rescanned) {
+                    m_markDrained = true;
+                    now = VMPI_getPerformanceCounter();
+                    break;
+                }
+                rescanRootsAndStack();
+                rescanned = true;
+                continue;
             }
         }
         markItems(100);
         if (AllocationSampler* s = sampler()) [[unlikely]]
             s->sampleIfDue();
+        uint64_t before = now;
         now = VMPI_getPerformanceCounter();
-    } while (now < deadline);
+        longestPiece = std::max(longestPiece, now - before);
+        if (now + longestPiece >= deadline)
+            break;
+    }
+    if (!m_markDrained && m_policy.cycleBudgetSpent())
+        m_policy.markingBehind();
     m_policy.signal(PolicyEvent::IncrementEnd, now);
     --m_markDepth;
     ++m_markIncrements;
@@ -179,6 +233,11 @@ void GC::finishIncrementalMark(CollectOptions options)
     m_policy.signal(hasOption(options, CollectOptions::kFromCollectionWork) ? PolicyEvent::SweepEndFromWork
                                                                             : PolicyEvent::SweepEnd);
     m_state = CollectionState::Idle;
+    m_markDrained = false;
+    // What is left to sweep goes in pieces before the next mark, the first
+    // piece guessed from the blocks a piece of sweeping takes.
+    if (isIncremental() && m_blocksToSweep)
+        m_policy.beginSplitStep(int64_t(double(m_policy.remainingA()) * std::min(1.0, double(kBlocksPerSweepPiece) / m_blocksToSweep)));
 }
 
 void GC::sweep()

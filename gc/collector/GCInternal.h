@@ -49,7 +49,9 @@ public:
     static void chargeQuickListBudget(GC* gc, int64_t bytes) { gc->chargeQuickListBudget(bytes); }
     static void creditQuickListBudget(GC* gc, int64_t bytes) { gc->creditQuickListBudget(bytes); }
 
-    // Sweep bookkeeping.
+    // Sweep bookkeeping; the count is of blocks on the allocators' needs-sweep lists.
+    static void countBlocksToSweep(GC* gc, int32_t delta) { gc->countBlocksToSweep(delta); }
+    static uint32_t blocksToSweep(const GC* gc) { return gc->blocksToSweep(); }
     static void queueEmptyBlock(GC* gc, GCBlockHeader* block) { gc->queueEmptyBlock(block); }
     static void queueDeadLargeObject(GC* gc, LargeObjectHeader* object) { gc->queueDeadLargeObject(object); }
     static void clearWeakRef(GC* gc, const void* object, bool shrink = false) { gc->clearWeakRef(object, shrink); }

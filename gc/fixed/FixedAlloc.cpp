@@ -3,14 +3,17 @@
 #include "base/FatalStop.h"
 #include "base/SpinLock.h"
 #include "base/vmpi/VMPIAlloc.h"
+#include "gc/fixed/FixedThreadCache.h"
 #include "gc/heap/GCHeap.h"
 
 #include <cstring>
 
 namespace KKgc {
 
-void FixedAlloc::init(GCHeap* heap, uint32_t partition, uint32_t itemSize, base::SpinLock* lock)
+void FixedAlloc::init(GCHeap* heap, uint32_t partition, uint32_t itemSize, base::SpinLock* lock, uint32_t slice, uint32_t classIndex)
 {
+    m_slice = uint8_t(slice);
+    m_classIndex = uint8_t(classIndex);
     m_heap = heap;
     m_partition = partition;
     m_itemSize = itemSize;
@@ -78,6 +81,10 @@ bool FixedAlloc::createBlock(uint32_t flags)
     b->bumpCursor = b->items();
     b->liveCount = 0;
     b->itemBytes = uint16_t(m_itemSize);
+    b->sliceIndex = m_slice;
+    b->classIndex = m_classIndex;
+    b->cachedClass = m_releasesClassLock && FixedThreadCache::cachesItemsOf(m_itemSize);
+    b->spare = 0;
     b->owner = this;
     b->nextBlock = nullptr;
     b->prevBlock = m_lastBlock;
@@ -126,20 +133,9 @@ void FixedAlloc::unlinkFromBlockList(FixedBlock* b)
     b->nextBlock = b->prevBlock = nullptr;
 }
 
-void* FixedAlloc::alloc(uint32_t flags)
+// Lock held; the head block has space.
+void* FixedAlloc::takeItem()
 {
-    lock();
-    // 2. A block with space, or a new one.
-    if (!m_firstWithSpace)
-        createBlock(flags);
-    // 3. None: may fail, or the heap is inconsistent (allocPages aborts first).
-    if (!m_firstWithSpace) {
-        unlock();
-        if (flags & base::kAllocCanFail)
-            return nullptr;
-        m_heap->reportInconsistentState("Failed to abort");
-    }
-    // 4. Take an item from the head block.
     FixedBlock* b = m_firstWithSpace;
     void* item;
     ++b->liveCount;
@@ -154,6 +150,24 @@ void* FixedAlloc::alloc(uint32_t flags)
     }
     if (b->liveCount == m_itemsPerBlock)
         unlinkFromSpaceList(b);
+    return item;
+}
+
+void* FixedAlloc::alloc(uint32_t flags)
+{
+    lock();
+    // 2. A block with space, or a new one.
+    if (!m_firstWithSpace)
+        createBlock(flags);
+    // 3. None: may fail, or the heap is inconsistent (allocPages aborts first).
+    if (!m_firstWithSpace) {
+        unlock();
+        if (flags & base::kAllocCanFail)
+            return nullptr;
+        m_heap->reportInconsistentState("Failed to abort");
+    }
+    // 4. Take an item from the head block.
+    void* item = takeItem();
     // 5. Zero-filled when asked.
     if (flags & base::kAllocZero)
         memset(item, 0, m_itemSize);
@@ -161,11 +175,28 @@ void* FixedAlloc::alloc(uint32_t flags)
     return item;
 }
 
-void FixedAlloc::free(void* item)
+uint32_t FixedAlloc::allocBatch(void** items, uint32_t count, uint32_t flags)
+{
+    lock();
+    uint32_t taken = 0;
+    while (taken < count) {
+        if (!m_firstWithSpace)
+            createBlock(flags);
+        if (!m_firstWithSpace) {
+            if (taken || (flags & base::kAllocCanFail))
+                break;
+            unlock();
+            m_heap->reportInconsistentState("Failed to abort");
+        }
+        items[taken++] = takeItem();
+    }
+    unlock();
+    return taken;
+}
+
+bool FixedAlloc::putItem(void* item)
 {
     FixedBlock* b = blockOf(item);
-    lock();
-    memset(item, 0, m_itemSize);
     b->pushFreeItem(item);
     if (b->liveCount == m_itemsPerBlock) {
         b->prevWithSpace = nullptr;
@@ -174,15 +205,43 @@ void FixedAlloc::free(void* item)
             m_firstWithSpace->prevWithSpace = b;
         m_firstWithSpace = b;
     }
-    if (--b->liveCount == 0) {
-        unlinkFromSpaceList(b);
-        unlinkFromBlockList(b);
-        --m_blockCount;
-        unlock();   // never held across a heap call
-        m_heap->freePages(m_partition, b);
-        return;
+    if (--b->liveCount)
+        return false;
+    unlinkFromSpaceList(b);
+    unlinkFromBlockList(b);
+    --m_blockCount;
+    return true;
+}
+
+void FixedAlloc::free(void* item)
+{
+    lock();
+    memset(item, 0, m_itemSize);
+    bool empty = putItem(item);
+    unlock();   // never held across a heap call
+    if (empty)
+        m_heap->freePages(m_partition, blockOf(item));
+}
+
+void FixedAlloc::freeBatch(void* const* items, uint32_t count)
+{
+    // Emptied blocks are chained through their first item and freed after the lock is dropped.
+    FixedBlock* empty = nullptr;
+    lock();
+    for (uint32_t i = 0; i < count; ++i) {
+        *static_cast<void**>(items[i]) = nullptr;
+        if (putItem(items[i])) {
+            FixedBlock* b = blockOf(items[i]);
+            b->nextBlock = empty;
+            empty = b;
+        }
     }
     unlock();
+    while (empty) {
+        FixedBlock* next = empty->nextBlock;
+        m_heap->freePages(m_partition, empty);
+        empty = next;
+    }
 }
 
 bool FixedAlloc::findItem(const void* p, void** start) const

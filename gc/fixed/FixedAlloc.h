@@ -25,6 +25,10 @@ struct FixedBlock {
     FixedBlock* prevBlock;
     uint16_t liveCount;
     uint16_t itemBytes;
+    uint8_t sliceIndex;         // the owner's slice and class index in its FixedMalloc
+    uint8_t classIndex;
+    uint8_t cachedClass;        // freed items go to the freeing thread's cache
+    uint8_t spare;
     FixedBlock* nextWithSpace;  // blocks with a free item
     FixedBlock* prevWithSpace;
     FixedAlloc* owner;
@@ -50,14 +54,24 @@ static_assert(sizeof(FixedBlock) == kFixedBlockHeaderBytes);
 
 class FixedAlloc {
 public:
-    // 'lock' null: the caller serialises use of the class.
-    void init(GCHeap* heap, uint32_t partition, uint32_t itemSize, base::SpinLock* lock);
+    // 'lock' null: the caller serialises use of the class. A class of a
+    // FixedMalloc also knows its slice and index there.
+    void init(GCHeap* heap, uint32_t partition, uint32_t itemSize, base::SpinLock* lock, uint32_t slice = 0, uint32_t classIndex = 0);
     // Frees every block (whatever is still allocated is lost).
     void destroy();
 
     // Flags: bit 0 zero, bit 1 may fail.
     void* alloc(uint32_t flags);
     void free(void* item);
+    // Up to 'count' items under one hold of the lock (not zeroed); fewer
+    // only when the class may fail and the heap refused a block.
+    uint32_t allocBatch(void** items, uint32_t count, uint32_t flags);
+    // Items whose first word is all that is not zero yet.
+    void freeBatch(void* const* items, uint32_t count);
+
+    uint32_t slice() const { return m_slice; }
+    uint32_t classIndex() const { return m_classIndex; }
+    bool isShared() const { return m_releasesClassLock; }
 
     uint32_t itemSize() const { return m_itemSize; }
     uint32_t itemsPerBlock() const { return m_itemsPerBlock; }
@@ -73,21 +87,29 @@ public:
 
 private:
     bool createBlock(uint32_t flags);
+    void* takeItem();
+    // Lock held; true when the block became empty and left the lists (its page is the caller's to free).
+    bool putItem(void* item);
     void unlinkFromSpaceList(FixedBlock* b);
     void unlinkFromBlockList(FixedBlock* b);
     void lock() const;
     void unlock() const;
 
+    // Set once; read by every thread's cache, so kept off the lines the
+    // class's lock holders write.
     GCHeap* m_heap = nullptr;
+    base::SpinLock* m_lock = nullptr;
     uint32_t m_partition = 0;
     uint32_t m_itemsPerBlock = 0;
     uint32_t m_itemSize = 0;
-    FixedBlock* m_firstBlock = nullptr;
+    bool m_releasesClassLock = false;
+    uint8_t m_slice = 0;
+    uint8_t m_classIndex = 0;
+    // Under the lock.
+    alignas(64) FixedBlock* m_firstBlock = nullptr;
     FixedBlock* m_lastBlock = nullptr;
     FixedBlock* m_firstWithSpace = nullptr;
     uint32_t m_blockCount = 0;
-    bool m_releasesClassLock = false;
-    base::SpinLock* m_lock = nullptr;
 };
 
 } // namespace KKgc

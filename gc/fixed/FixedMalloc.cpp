@@ -1,8 +1,8 @@
 #include "gc/fixed/FixedMalloc.h"
 
-#include "gc/sampling/Sampler.h"
-
+#include "gc/fixed/FixedThreadCache.h"
 #include "gc/heap/GCHeap.h"
+#include "gc/sampling/Sampler.h"
 
 namespace KKgc {
 
@@ -21,6 +21,16 @@ static_assert(sizesAscend());
 static_assert(kFixedLargestItem * 2 <= kFixedBlockItemBytes);
 static_assert((kFixedLargestItem + 7) >> 3 < FixedSizeClassTable::kEntries);
 
+// The classes the per-thread caches serve.
+constexpr uint32_t kFirstCachedClass = 1;
+constexpr uint32_t kLastCachedClass = [] {
+    uint32_t last = 0;
+    while (last + 1 < kFixedClassCount && FixedThreadCache::cachesItemsOf(kFixedItemSizes[last + 1]))
+        ++last;
+    return last;
+}();
+static_assert(!FixedThreadCache::cachesItemsOf(kFixedItemSizes[0]) && FixedThreadCache::cachesItemsOf(kFixedItemSizes[kFirstCachedClass]));
+
 } // namespace
 
 FixedMalloc::FixedMalloc(GCHeap* heap, uint32_t partition, uint32_t slice)
@@ -29,7 +39,7 @@ FixedMalloc::FixedMalloc(GCHeap* heap, uint32_t partition, uint32_t slice)
     , m_slice(slice)
 {
     for (uint32_t i = 0; i < kFixedClassCount; ++i)
-        m_classes[i].alloc.init(heap, partition, kFixedItemSizes[i], &m_classes[i].lock);
+        m_classes[i].alloc.init(heap, partition, kFixedItemSizes[i], &m_classes[i].lock, slice, i);
 }
 
 FixedMalloc::~FixedMalloc()
@@ -63,7 +73,15 @@ uint32_t FixedMalloc::classIndexFor(size_t size)
 
 void* FixedMalloc::alloc(size_t size, uint32_t flags)
 {
-    void* p = size > kFixedLargestItem ? largeAlloc(size, flags) : m_classes[classIndexFor(size)].alloc.alloc(flags);
+    void* p;
+    if (size > kFixedLargestItem) {
+        p = largeAlloc(size, flags);
+    } else {
+        uint32_t index = classIndexFor(size);
+        FixedAlloc& cls = m_classes[index].alloc;
+        FixedThreadCache* cache = index >= kFirstCachedClass && index <= kLastCachedClass ? FixedThreadCache::current() : nullptr;
+        p = cache ? cache->take(m_slice, index, cls, flags) : cls.alloc(flags);
+    }
     if (p && Sampler::heapSamplingEnabled()) [[unlikely]]
         Sampler::recordAllocation(p, blockCapacity(p));
     return p;
@@ -79,7 +97,14 @@ void FixedMalloc::free(void* pointer)
         largeFree(pointer);
         return;
     }
-    FixedAlloc::blockOf(pointer)->owner->free(pointer);
+    FixedBlock* block = FixedAlloc::blockOf(pointer);
+    if (block->cachedClass) {
+        if (FixedThreadCache* cache = FixedThreadCache::current()) {
+            cache->give(block, pointer);
+            return;
+        }
+    }
+    block->owner->free(pointer);
 }
 
 void* FixedMalloc::largeAlloc(size_t size, uint32_t flags)
@@ -129,6 +154,8 @@ size_t FixedMalloc::bytesInUse() const
     size_t bytes = 0;
     for (const SizeClass& cls : m_classes)
         bytes += cls.alloc.bytesInUse();
+    size_t cached = FixedThreadCache::cachedBytes(m_slice);
+    bytes = bytes > cached ? bytes - cached : 0;
     base::SpinLockHolder hold(m_largeLock);
     return bytes + size_t(m_largePages) * kPageSize;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Plain memory that the collector does not trace: 41 size classes over heap
 // pages for requests up to kFixedLargestItem bytes, whole page runs above.
-// Shared by all threads. The heap owns four slices (0 to 3); slice 0 serves
+// Shared by all threads, with per-thread caches in front of the classes
+// (FixedThreadCache). The heap owns four slices (0 to 3); slice 0 serves
 // globalAlloc, slice 3 most native records and the collector's roots.
 
 #include "base/SpinLock.h"
@@ -58,8 +59,9 @@ public:
     // Never returns null: exhaustion takes the out-of-memory path. A size of
     // 0 counts as 1. A calloc product that does not fit 32 bits, and any
     // request the large path cannot express, is refused as too large.
-    // Realloc always moves; the old block's capacity is its class's item
-    // size or its page run. Free of null does nothing.
+    // Realloc keeps the block when the new size fits its capacity (its
+    // class's item size or its page run) and is more than a quarter of it;
+    // otherwise it moves. Free of null does nothing.
     static void* compatMalloc(size_t size);
     static void* compatCalloc(size_t count, size_t size);
     static void* compatRealloc(void* block, size_t size);
@@ -92,7 +94,7 @@ private:
     // different classes do not contend.
     struct alignas(64) SizeClass {
         FixedAlloc alloc;
-        base::SpinLock lock;
+        alignas(64) base::SpinLock lock;
     };
     SizeClass m_classes[kFixedClassCount];
     mutable base::SpinLock m_largeLock;

@@ -45,9 +45,14 @@ void* FixedMalloc::compatRealloc(void* block, size_t size)
     FixedMalloc* fixed = compatSlice();
     if (size == 0)
         size = 1;
+    size_t capacity = block ? fixed->blockCapacity(block) : 0;
+    // What fits the block it has stays there, unless it shrinks below a
+    // quarter of it.
+    if (block && size <= capacity && size > capacity / 4)
+        return block;
     void* fresh = fixed->alloc(size, kAllocNone);
     if (block) {
-        memcpy(fresh, block, std::min(size, fixed->blockCapacity(block)));
+        memcpy(fresh, block, std::min(size, capacity));
         fixed->free(block);
     }
     return fresh;

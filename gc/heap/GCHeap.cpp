@@ -5,6 +5,7 @@
 #include "base/vmpi/VMPILog.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/fixed/FixedMalloc.h"
+#include "gc/fixed/FixedThreadCache.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,7 @@ GCHeap::GCHeap(const GCHeapConfig& config)
         }
     }
     m_initialHeapPages = heapPages();
+    FixedThreadCache::startHeapGeneration();
     for (uint32_t slice = 0; slice < kFixedMallocSliceCount; ++slice)
         m_slices[slice] = new (s_sliceStorage[slice]) FixedMalloc(this, kSlicePartitions[slice], slice);
 }
@@ -137,6 +139,8 @@ size_t GCHeap::destroyLocked()
     GCHeap* heap = instance();
     if (!heap)
         return 0;
+    // The calling thread's cached items go back, so that their blocks do.
+    FixedThreadCache::flushCurrentThread();
     size_t leaked = 0;
     for (FixedMalloc* slice : heap->m_slices)
         leaked += slice ? slice->bytesInUse() : 0;

@@ -269,9 +269,9 @@ void GC::flushBarrierStack()
     m_barrierStack.clear();
 }
 
-bool GC::moveBarrierSegmentIfLarge()
+bool GC::moveBarrierSegment()
 {
-    if (m_barrierStack.hiddenSegments() <= 8)
+    if (m_barrierStack.isEmpty())
         return false;
     for (size_t i = 0; i < MarkStack::kWordsPerSegment && !m_barrierStack.isEmpty(); ++i) {
         uintptr_t word = m_barrierStack.pop();
@@ -281,6 +281,28 @@ bool GC::moveBarrierSegmentIfLarge()
         }
     }
     return true;
+}
+
+// Marking may find more at any time: the roots and the late roots are read
+// again in an increment, and once the cycle's budget is spent the stack too,
+// word by word at once (nothing on the mark stack may point into it once the
+// increment returns). A deep stack makes that scan long, so it waits until
+// the mark is closing.
+void GC::rescanRootsAndStack()
+{
+    scanRoots(false, false);
+    scanRoots(true, false);
+    if (m_policy.cycleBudgetSpent())
+        VMPI_callWithRegistersSaved(&GC::markStackWordsCallback, this);
+}
+
+__attribute__((no_sanitize("address"))) void GC::markStackWordsCallback(void* stackTop, void* argument)
+{
+    auto* gc = static_cast<GC*>(argument);
+    uintptr_t from = (reinterpret_cast<uintptr_t>(stackTop) + 7) & ~uintptr_t(7);
+    uintptr_t base = VMPI_threadStackBase() & ~uintptr_t(7);
+    for (uintptr_t p = from; p < base; p += sizeof(uintptr_t))
+        gc->markConservativeWord(*reinterpret_cast<const uintptr_t*>(p), true);
 }
 
 void GC::scanRoots(bool late, bool drainAfterEach)

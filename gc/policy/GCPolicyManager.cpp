@@ -58,17 +58,40 @@ double GCPolicyManager::adaptLoadFactor(double L, double ideal, double collector
 
 uint32_t GCPolicyManager::incrementMilliseconds() const
 {
+    double most = m_P * 1000.0;
     if (m_A <= 0)
-        return uint32_t(m_P * 1000);
-    double ms = m_P * 1000.0 * double(m_A - m_remainingA) / double(m_A);
+        return uint32_t(most);
+    double ms = std::min(most, m_P * 1000.0 * double(m_A - m_remainingA) / double(m_A));
     return ms > 0 ? uint32_t(ms) : 0;
+}
+
+void GCPolicyManager::beginSplitStep(int64_t firstPiece)
+{
+    if (m_greedy || !m_incremental || m_remainingA <= 1)
+        return;
+    int64_t piece = std::clamp<int64_t>(firstPiece, 1, m_remainingA);
+    m_stepLeft = m_remainingA - piece;
+    m_remainingA = piece;
+}
+
+bool GCPolicyManager::splitStep(int64_t bytes)
+{
+    if (m_greedy || m_stepLeft <= 0)
+        return false;
+    // remainingA is below zero: the overshoot of the last piece comes off the
+    // next, and a piece smaller than the overshoot grows to cover it, so the
+    // pieces never add up to more allocation than the step.
+    int64_t piece = std::clamp<int64_t>(std::max<int64_t>(bytes, 1 - m_remainingA), 1, m_stepLeft);
+    m_stepLeft -= piece;
+    m_remainingA += piece;
+    return true;
 }
 
 double GCPolicyManager::usedShareOfCycleBudget() const
 {
     if (m_T <= 0)
         return 0;
-    double remaining = (m_remainingT + double(std::max<int64_t>(m_remainingA, 0))) / m_T;
+    double remaining = (m_remainingT + double(m_stepLeft) + double(std::max<int64_t>(m_remainingA, 0))) / m_T;
     if (remaining > 1)
         return 0;
     return std::clamp(1.0 - remaining, 0.0, 1.0);
@@ -114,6 +137,7 @@ void GCPolicyManager::setStepBudget(int64_t a)
 {
     m_A = std::clamp<int64_t>(a, 1, kMaxStepBudget);
     m_remainingA = m_greedy ? kGreedyRemaining : m_A;
+    m_stepLeft = 0;
 }
 
 void GCPolicyManager::nextStepBudget()
@@ -122,13 +146,14 @@ void GCPolicyManager::nextStepBudget()
         m_remainingT += double(m_remainingA);
         m_remainingA = 0;
     }
-    double a = stepBudget(m_P, m_R, m_L, m_X);
+    double a = stepBudget(m_P, m_R, m_L, m_X) / double(1u << m_catchUpShift);
     setStepBudget(a >= double(kMaxStepBudget) ? kMaxStepBudget : int64_t(a));
     m_remainingT -= double(m_A);
 }
 
 void GCPolicyManager::nextCycleBudget(bool fromWork)
 {
+    m_catchUpShift = 0;
     double h = double(m_liveSource ? m_liveSource(m_liveContext) : 0) + double(m_attachedBytes);
     if (!fromWork)
         h = std::max(h, m_previousH);

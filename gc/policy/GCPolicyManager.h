@@ -33,6 +33,7 @@ public:
     static constexpr double kMinimumMarkRate = 10485760.0;       // R never below 10 MB/s
     static constexpr int64_t kGreedyRemaining = -1073741823;     // 0xC0000001
     static constexpr int64_t kMaxStepBudget = 2147483647;
+    static constexpr uint32_t kMostCatchUpShift = 4;
 
     void init(const GCConfig& config, const GCHeapConfig& heapConfig);
 
@@ -52,7 +53,28 @@ public:
     void setLiveBytesSource(uint64_t (*source)(void*), void* context) { m_liveSource = source; m_liveContext = context; }
 
     bool cycleBudgetSpent() const { return m_remainingT <= 0; }
+    // The program has allocated a second cycle's budget past the first: the
+    // mark finishes even with work left.
+    bool cycleBudgetOverrun() const { return m_remainingT <= -m_T; }
+    // Milliseconds of the next increment, at most P: an allocation that
+    // overshoots its step leaves the rest to the increments that follow.
     uint32_t incrementMilliseconds() const;
+    // Before the mark starts the step may be handed out in pieces, so that
+    // the lazy sweep runs between them: beginSplitStep keeps all but the
+    // first piece back, splitStep gives the next one (at least 1 byte);
+    // false, with nothing changed, when the step is used up. Neither changes
+    // what the step adds up to.
+    void beginSplitStep(int64_t firstPiece);
+    bool splitStep(int64_t bytes);
+    // An increment after the cycle's budget was spent left marking to do:
+    // the steps that follow shrink (halving, down to 1/16) until the mark
+    // catches up; a new cycle starts at full steps again.
+    void markingBehind()
+    {
+        if (m_catchUpShift < kMostCatchUpShift)
+            ++m_catchUpShift;
+    }
+    int64_t stepLeft() const { return m_stepLeft; }
     double usedShareOfCycleBudget() const;
     void addMarked(uint64_t objects, uint64_t bytes, bool exact);
     void addAttached(int64_t bytes) { m_attachedBytes += bytes; }
@@ -106,6 +128,8 @@ private:
     double m_remainingT = 0;
     int64_t m_A = 0;
     int64_t m_remainingA = 0;
+    int64_t m_stepLeft = 0;      // of A, what splitStep has not handed out yet
+    uint32_t m_catchUpShift = 0;
     double m_H = 0;
     double m_previousH = 0;
     int64_t m_attachedBytes = 0;

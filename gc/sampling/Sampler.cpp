@@ -6,9 +6,9 @@
 
 namespace KKgc::Sampler {
 
-namespace {
-
 std::atomic<bool> g_heapSamplingEnabled { false };
+
+namespace {
 
 GCBase* currentCollector()
 {
@@ -34,8 +34,6 @@ AllocationSampler* current()
     GCBase* gc = currentCollector();
     return gc ? gc->sampler() : nullptr;
 }
-
-bool heapSamplingEnabled() { return g_heapSamplingEnabled.load(std::memory_order_relaxed); }
 
 void setHeapSamplingEnabled(bool enabled) { g_heapSamplingEnabled.store(enabled, std::memory_order_relaxed); }
 

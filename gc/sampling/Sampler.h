@@ -19,7 +19,8 @@ void setThreadSampler(AllocationSampler* sampler);
 AllocationSampler* current();
 
 // Process-wide: set by the first sampler made, so that allocators report.
-bool heapSamplingEnabled();
+extern std::atomic<bool> g_heapSamplingEnabled;
+inline bool heapSamplingEnabled() { return g_heapSamplingEnabled.load(std::memory_order_relaxed); }
 void setHeapSamplingEnabled(bool enabled);
 
 // Reports to current(); nothing while heap sampling is off or none is attached.

@@ -1,7 +1,8 @@
-// Small-object allocation throughput and the pauses of collection work on a
-// heap of about 200 MB, for this collector and for libgc on the same
-// allocation pattern: a live graph of 48-byte nodes with four pointers,
-// then churn that replaces random edges with new nodes.
+// Small-object allocation throughput and the pauses of collection work while
+// a live tree of 268 MB is built and then churned, for this collector and
+// for libgc on the same allocation pattern: 48-byte nodes with four
+// pointers, built level by level, then churn that replaces random edges
+// with new nodes.
 
 #include "base/vmpi/VMPITime.h"
 #include "gc/collector/GC.h"
@@ -16,6 +17,9 @@
 #include <gc.h>
 
 #include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,9 +87,11 @@ void BM_SmallAllocation(benchmark::State& state)
 }
 BENCHMARK(BM_SmallAllocation);
 
+void initLibgc();
+
 void BM_SmallAllocationLibgc(benchmark::State& state)
 {
-    GC_INIT();
+    initLibgc();
     for (auto _ : state)
         benchmark::DoNotOptimize(GC_MALLOC(sizeof(PlainNode)));
     state.SetItemsProcessed(state.iterations());
@@ -93,136 +99,189 @@ void BM_SmallAllocationLibgc(benchmark::State& state)
 }
 BENCHMARK(BM_SmallAllocationLibgc);
 
-// Percentiles of the allocations that did collection work, in milliseconds.
-void reportPauses(benchmark::State& state, std::vector<double>& pauses, const char* prefix)
-{
-    std::sort(pauses.begin(), pauses.end());
-    auto at = [&](double q) { return pauses.empty() ? 0.0 : pauses[size_t(q * double(pauses.size() - 1))]; };
-    state.counters[std::string(prefix) + "_count"] = double(pauses.size());
-    state.counters[std::string(prefix) + "_p50_ms"] = at(0.5);
-    state.counters[std::string(prefix) + "_p90_ms"] = at(0.9);
-    state.counters[std::string(prefix) + "_p99_ms"] = at(0.99);
-    state.counters[std::string(prefix) + "_max_ms"] = pauses.empty() ? 0.0 : pauses.back();
-}
+// Pauses. Every allocation of the build and of the churn is timed on the
+// thread's processor clock (the machines are shared: a preempted allocation
+// is not a pause) and on the wall clock; one that takes kPauseMs or more of
+// processor time counts as a pause, for both collectors alike. libgc marks
+// with one thread, as this collector does, so the mutator's clock sees its
+// whole pause (it starts no marker threads while the process has one
+// thread; "threads" shows it).
+constexpr double kPauseMs = 0.05;
 
 double millisBetween(uint64_t from, uint64_t to)
 {
     return double(to - from) * 1000.0 / double(VMPI_getPerformanceFrequency());
 }
 
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct PauseLog {
+    std::vector<double> cpu;
+    double longestWall = 0;
+    double totalCpu = 0;
+
+    void record(double cpuMs, double wallMs)
+    {
+        if (cpuMs < kPauseMs)
+            return;
+        cpu.push_back(cpuMs);
+        totalCpu += cpuMs;
+        longestWall = std::max(longestWall, wallMs);
+    }
+    void report(benchmark::State& state, const std::string& prefix)
+    {
+        std::sort(cpu.begin(), cpu.end());
+        auto at = [&](double q) { return cpu.empty() ? 0.0 : cpu[size_t(q * double(cpu.size() - 1))]; };
+        auto over = [&](double ms) { return double(cpu.end() - std::lower_bound(cpu.begin(), cpu.end(), ms)); };
+        state.counters[prefix + "_count"] = double(cpu.size());
+        state.counters[prefix + "_p50_ms"] = at(0.5);
+        state.counters[prefix + "_p99_ms"] = at(0.99);
+        state.counters[prefix + "_max_ms"] = cpu.empty() ? 0.0 : cpu.back();
+        state.counters[prefix + "_max_wall_ms"] = longestWall;
+        state.counters[prefix + "_over5ms"] = over(5.0);
+        state.counters[prefix + "_over10ms"] = over(10.0);
+        state.counters[prefix + "_sum_ms"] = totalCpu;
+    }
+};
+
+// Times one allocation into 'log'.
+template<class Allocate> auto timedAllocation(PauseLog& log, Allocate&& allocate)
+{
+    double cpu = threadCpuMs();
+    uint64_t wall = VMPI_getPerformanceCounter();
+    auto* result = allocate();
+    log.record(threadCpuMs() - cpu, millisBetween(wall, VMPI_getPerformanceCounter()));
+    return result;
+}
+
 constexpr int kTreeDepth = 11;   // a complete 4-ary tree of (4^12 - 1) / 3 nodes: about 5.6M, 268 MB
 
-// The shared allocation pattern; pauses are recorded during the churn only. 'Heap' provides: T* node() (timed),
-// void store(T* container, int slot, T* value), T** levelArray(size_t),
-// void freeLevelArray(T**).
+// Depth first, as a recursive builder makes it: the path to the node being
+// filled is on the stack.
+template<typename T, typename Heap> void buildSubtree(Heap& heap, T* parent, int depth)
+{
+    for (int i = 0; i < 4; ++i) {
+        T* n = heap.node();
+        heap.store(parent, i, n);
+        if (depth < kTreeDepth)
+            buildSubtree(heap, n, depth + 1);
+    }
+}
+
+// The shared allocation pattern. 'Heap' provides T* node() (timed into its
+// current log), void store(T* container, int slot, T* value), and a root slot
+// for the top node.
 template<typename T, typename Heap>
 void buildAndChurn(Heap& heap, benchmark::State& state)
 {
-    // 1. Build the tree level by level; the previous level stays in a root array.
-    T* top = heap.node();
-    size_t width = 1;
-    T** level = heap.levelArray(1);
-    level[0] = top;
-    for (int depth = 1; depth <= kTreeDepth; ++depth) {
-        T** next = heap.levelArray(width * 4);
-        for (size_t i = 0; i < width * 4; ++i) {
-            T* n = heap.node();
-            next[i] = n;
-            heap.store(level[i / 4], int(i % 4), n);
-        }
-        heap.freeLevelArray(level);
-        level = next;
-        width *= 4;
-    }
-    heap.freeLevelArray(level);
-    heap.setTop(top);
-    heap.pauses.clear();
-    if constexpr (requires { heap.finals; })
-        heap.finals.clear();
+    // 1. Build the tree.
+    double buildStart = threadCpuMs();
+    heap.log = &heap.build;
+    heap.setTop(heap.node());
+    buildSubtree(heap, heap.top(), 1);
+    state.counters["build_cpu_s"] = (threadCpuMs() - buildStart) / 1000.0;
     // 2. Churn: replace a random node near the leaves with a new one.
+    heap.log = &heap.churn;
     std::mt19937 random(1);
-    uint64_t start = VMPI_getPerformanceCounter();
+    double churnStart = threadCpuMs();
     for (size_t i = 0; i < kChurnAllocations; ++i) {
-        T* n = top;
+        T* n = heap.top();
         for (int d = 0; d < kTreeDepth - 1; ++d)
             n = n->child[random() % 4];
         heap.store(n, int(random() % 4), heap.node());
     }
-    state.counters["churn_allocs_per_s"] = double(kChurnAllocations) / (millisBetween(start, VMPI_getPerformanceCounter()) / 1000.0);
+    state.counters["churn_cpu_s"] = (threadCpuMs() - churnStart) / 1000.0;
+    heap.build.report(state, "build");
+    heap.churn.report(state, "churn");
 }
 
 struct CollectorHeap {
-    explicit CollectorHeap(GC* collector) : gc(collector), root(collector, &top, sizeof(top)) { }
+    explicit CollectorHeap(GC* collector) : gc(collector), root(collector, &topNode, sizeof(topNode)) { }
     Node* node()
     {
         uint32_t incrementsBefore = gc->markIncrements(), sweepsBefore = gc->sweeps();
-        uint64_t start = VMPI_getPerformanceCounter();
-        Node* n = newNode(gc);
+        bool markingBefore = gc->isMarking();
+        double cpu = threadCpuMs();
+        Node* n = timedAllocation(*log, [&] { return newNode(gc); });
+        double ms = threadCpuMs() - cpu;
         if (gc->sweeps() != sweepsBefore)
-            finals.push_back(millisBetween(start, VMPI_getPerformanceCounter()));
+            finalMs = std::max(finalMs, ms);
+        else if (!markingBefore && gc->isMarking())
+            startMs = std::max(startMs, ms);
         else if (gc->markIncrements() != incrementsBefore)
-            increments.push_back(millisBetween(start, VMPI_getPerformanceCounter()));
+            incrementMs = std::max(incrementMs, ms);
         return n;
     }
     void store(Node* container, int slot, Node* value) { GC::writeBarrier(gc, container, &container->child[slot], value); }
-    Node** levelArray(size_t count) { return static_cast<Node**>(gc->allocRootMemory(count * sizeof(Node*))); }
-    void freeLevelArray(Node** array) { gc->freeRootMemory(array); }
-    void setTop(Node* n) { top = n; }
+    Node* top() const { return topNode; }
+    void setTop(Node* n) { topNode = n; }
 
     GC* gc;
-    Node* top = nullptr;
+    Node* topNode = nullptr;
     GCRoot root;
-    std::vector<double> increments, finals;
-    std::vector<double>& pauses = increments;   // cleared with the finals after the build
+    PauseLog build, churn;
+    PauseLog* log = &build;
+    double startMs = 0, incrementMs = 0, finalMs = 0;   // the longest of each kind of work
 };
 
-void BM_PausesOn200MBHeap(benchmark::State& state)
+void BM_PausesOn268MBTree(benchmark::State& state)
 {
     for (auto _ : state) {
         Collector c(GCConfig::kModeIncremental);
         CollectorHeap heap(&c.gc);
         buildAndChurn<Node>(heap, state);
         state.counters["heap_mb"] = double(c.gc.heldBytes()) / 1048576.0;
-        reportPauses(state, heap.increments, "increment");
-        reportPauses(state, heap.finals, "final");
+        state.counters["mark_start_max_ms"] = heap.startMs;
+        state.counters["increment_max_ms"] = heap.incrementMs;
+        state.counters["final_max_ms"] = heap.finalMs;
+        state.counters["sweeps"] = double(c.gc.sweeps());
     }
 }
-BENCHMARK(BM_PausesOn200MBHeap)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PausesOn268MBTree)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void initLibgc()
+{
+    GC_INIT();
+}
+
+double threadCount()
+{
+    return double(std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
 
 struct LibgcHeap {
     PlainNode* node()
     {
-        GC_word before = GC_get_gc_no();
-        uint64_t start = VMPI_getPerformanceCounter();
-        auto* n = static_cast<PlainNode*>(GC_MALLOC(sizeof(PlainNode)));
-        double ms = millisBetween(start, VMPI_getPerformanceCounter());
-        // Incremental steps do not show in the counter: slow allocations count too.
-        if (GC_get_gc_no() != before || ms > 0.02)
-            pauses.push_back(ms);
-        return n;
+        return timedAllocation(*log, [] { return static_cast<PlainNode*>(GC_MALLOC(sizeof(PlainNode))); });
     }
     void store(PlainNode* container, int slot, PlainNode* value) { container->child[slot] = value; }
-    PlainNode** levelArray(size_t count) { return static_cast<PlainNode**>(GC_MALLOC_UNCOLLECTABLE(count * sizeof(PlainNode*))); }
-    void freeLevelArray(PlainNode** array) { GC_FREE(array); }
-    void setTop(PlainNode* n) { *top = n; }
+    PlainNode* top() const { return *topNode; }
+    void setTop(PlainNode* n) { *topNode = n; }
 
-    PlainNode** top = static_cast<PlainNode**>(GC_MALLOC_UNCOLLECTABLE(sizeof(PlainNode*)));
-    std::vector<double> pauses;
+    PlainNode** topNode = static_cast<PlainNode**>(GC_MALLOC_UNCOLLECTABLE(sizeof(PlainNode*)));
+    PauseLog build, churn;
+    PauseLog* log = &build;
 };
 
-void BM_PausesOn200MBHeapLibgc(benchmark::State& state)
+void BM_PausesOn268MBTreeLibgc(benchmark::State& state)
 {
-    GC_INIT();
+    initLibgc();
     GC_enable_incremental();
     for (auto _ : state) {
         LibgcHeap heap;
         buildAndChurn<PlainNode>(heap, state);
         state.counters["heap_mb"] = double(GC_get_heap_size()) / 1048576.0;
-        reportPauses(state, heap.pauses, "pause");
-        *heap.top = nullptr;
-        GC_FREE(heap.top);
+        state.counters["collections"] = double(GC_get_gc_no());
+        state.counters["threads"] = threadCount();
+        *heap.topNode = nullptr;
+        GC_FREE(heap.topNode);
     }
 }
-BENCHMARK(BM_PausesOn200MBHeapLibgc)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PausesOn268MBTreeLibgc)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/vmpi/VMPIAlloc.h"
 #include "base/vmpi/VMPILog.h"
 #include "gc/collector/GCAlloc.h"
+#include "gc/collector/GCCollectionHold.h"
 #include "gc/collector/GCInternal.h"
 #include "gc/collector/SizeClasses.h"
 #include "gc/large/LargeObjectAllocator.h"
@@ -177,6 +178,61 @@ TEST(GCAlloc, ObjectFreedWhileQueuedStaysAllocatedButCleared)
     gc->freeRootMemory(slots);
 }
 
+namespace {
+
+// Allocates 'count' objects, keeping every 'keepEvery'-th (none for 0) in 'kept'.
+__attribute__((noinline)) void allocateKeeping(GC* gc, void** kept, uint32_t count, uint32_t size, uint32_t flags, uint32_t keepEvery)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        void* p = gc->alloc(size, flags);
+        if (keepEvery && i % keepEvery == 0)
+            kept[i / keepEvery] = p;
+    }
+}
+
+// Charges the budget until a cycle driven by collection work has swept.
+__attribute__((noinline)) void runCycleFromWork(GC* gc)
+{
+    uint32_t sweeps = gc->sweeps();
+    for (int i = 0; gc->sweeps() == sweeps && i < 1000000; ++i)
+        gc->signalAllocWork(16384);
+}
+
+} // namespace
+
+// After a cycle's sweep, exactly the blocks that hold both survivors and
+// garbage wait for the lazy sweep, blocks whose items all survive are ready
+// again, and the bytes in use are the survivors'.
+TEST(GCAlloc, SweepLeavesOnlyBlocksWithGarbageToTheLazySweep)
+{
+    struct Case {
+        uint32_t size;
+        uint32_t flags;
+        uint32_t keepEvery;   // 0: none survive
+    };
+    const Case cases[] = {
+        { 16, 0, 1 }, { 16, 0, 3 }, { 16, 0, 0 },
+        { 48, GC::kContainsPointers, 1 }, { 48, GC::kContainsPointers, 2 },
+        { 104, GC::kContainsPointers | GC::kFinalize, 1 }, { 104, GC::kContainsPointers | GC::kFinalize, 5 },
+        { 1968, GC::kFinalize, 2 }, { 1968, GC::kFinalize, 1 },
+    };
+    for (const Case& c : cases) {
+        TestCollector gc;
+        uint32_t perBlock = itemsPerBlockFor(c.size);
+        uint32_t count = 3 * perBlock;
+        auto** kept = static_cast<void**>(gc->allocRootMemory(count * sizeof(void*)));
+        size_t before = gc->getBytesInUse();
+        allocateKeeping(gc.get(), kept, count, c.size, c.flags | GC::kZero, c.keepEvery);
+        clearStackBelow();
+        runCycleFromWork(gc.get());
+        uint32_t survivors = c.keepEvery ? (count + c.keepEvery - 1) / c.keepEvery : 0;
+        bool someDie = survivors < count;
+        EXPECT_EQ(GCInternal::blocksToSweep(gc.get()), someDie && survivors ? 3u : 0u) << c.size << " keep every " << c.keepEvery;
+        EXPECT_EQ(gc->getBytesInUse(), before + size_t(survivors) * c.size) << c.size << " keep every " << c.keepEvery;
+        gc->freeRootMemory(kept);
+    }
+}
+
 TEST(GCAlloc, BlocksWhoseObjectsAllDieGoBackToTheHeap)
 {
     TestCollector gc;
@@ -294,6 +350,36 @@ TEST(GCAlloc, CollectionRequestedDuringASweepDoesNothing)
         EXPECT_EQ(CollectingNode::sweepsSeen, before + 1) << mode;
         EXPECT_EQ(gc->sweeps(), before + 1) << mode;
         EXPECT_FALSE(gc->isMarking());
+    }
+}
+
+// Holds nest; what allocation owes under them runs at the first
+// allocation after the last one ends, in both modes that collect.
+TEST(GCAlloc, HeldCollectionWorkRunsAtTheFirstAllocationAfterTheHold)
+{
+    for (uint32_t mode : { GCConfig::kModeGreedy, GCConfig::kModeIncremental }) {
+        TestCollector gc(GCConfig { 16, true, false, mode });
+        auto progress = [&] { return gc->sweeps() + gc->markIncrements() + uint32_t(gc->isMarking()); };
+        // Far past the incremental budget of 16 pages.
+        auto allocateMuch = [&] {
+            for (int i = 0; i < 2000; ++i)
+                gc->alloc(256, 0);
+        };
+        uint32_t before = progress(), sweepsBefore = gc->sweeps();
+        {
+            GCCollectionHold outer(gc.get());
+            {
+                GCCollectionHold inner(gc.get());
+                allocateMuch();
+            }
+            allocateMuch();
+            EXPECT_EQ(progress(), before) << mode;
+        }
+        gc->alloc(256, 0);
+        EXPECT_GT(progress(), before) << mode;
+        if (mode == GCConfig::kModeGreedy) {
+            EXPECT_EQ(gc->sweeps(), sweepsBefore + 1);
+        }
     }
 }
 

@@ -125,19 +125,32 @@ TEST(FixedMallocCompatDeathTest, CallocProductBeyondThirtyTwoBitsIsTooLarge)
     EXPECT_DEATH(callocDies(0xFFFFFFFFu, 1), message);
 }
 
-TEST(FixedMallocCompat, ReallocAlwaysMovesAndKeepsTheCommonPrefix)
+// A size that fits the block's capacity and is more than a quarter of it
+// stays in place; anything else moves. Either way the common prefix stays.
+TEST(FixedMallocCompat, ReallocGrowsInPlaceWhenItFitsAndKeepsTheCommonPrefix)
 {
     ScopedHeap heap;
     struct Case {
         size_t from, to;
+        bool moves;
     };
-    const Case cases[] = { { 24, 8 }, { 24, 100 }, { 24, 24 }, { 24, 0 }, { 100, 5000 }, { 5000, 100 }, { 5000, 9000 } };
+    const Case cases[] = {
+        { 24, 8, false },      // the 24-byte item keeps it
+        { 20, 24, false },     // grows within its class
+        { 24, 24, false },
+        { 24, 100, true },
+        { 24, 0, true },       // 1 byte: below a quarter of the item
+        { 100, 5000, true },
+        { 5000, 6000, false }, // within the two pages
+        { 5000, 100, true },
+        { 5000, 9000, true },
+    };
     for (const Case& c : cases) {
         void* old = FixedMalloc::compatMalloc(c.from);
         fillPattern(old, c.from);
         void* keep = FixedMalloc::compatMalloc(c.from);   // stops the freed block coming straight back
         void* fresh = FixedMalloc::compatRealloc(old, c.to);
-        EXPECT_NE(fresh, old) << c.from << "->" << c.to;
+        EXPECT_EQ(fresh != old, c.moves) << c.from << "->" << c.to;
         EXPECT_GE(compatSlice()->blockCapacity(fresh), c.to ? c.to : 1);
         EXPECT_TRUE(holdsPattern(fresh, std::min(c.from, c.to))) << c.from << "->" << c.to;
         FixedMalloc::compatFree(fresh);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -186,6 +188,88 @@ TEST(FixedMalloc, ThreadsAllocateAndFreeConcurrently)
     }
     EXPECT_EQ(pages, 0u);
     EXPECT_EQ(heap->allocatedPages(), heap->bookkeepingPages());
+}
+
+
+// A thread's freed items wait in its cache without counting as in use, and
+// go back to the class that owns their block when that thread ends.
+TEST(FixedMalloc, ItemsFreedOnAnotherThreadGoBackToTheirClassWhenItEnds)
+{
+    ScopedHeap heap;
+    FixedMalloc* fixed = FixedMalloc::slice(3);
+    constexpr size_t kSizes[] = { 8, 24, 64, 104, 240, 1000 };
+    std::vector<void*> items;
+    std::thread producer([&] {
+        for (int i = 0; i < 300; ++i)
+            items.push_back(fixed->alloc(kSizes[i % 6]));
+    });
+    producer.join();
+    size_t expected = 0;
+    for (int i = 0; i < 300; ++i)
+        expected += kFixedItemSizes[FixedMalloc::classIndexFor(kSizes[i % 6])];
+    EXPECT_EQ(fixed->bytesInUse(), expected);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool freed = false, checked = false;
+    std::thread consumer([&] {
+        for (void* p : items)
+            fixed->free(p);
+        std::unique_lock<std::mutex> hold(mutex);
+        freed = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return checked; });
+    });
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        changed.wait(hold, [&] { return freed; });
+        // Free, though the consumer's cache still holds some of the items.
+        EXPECT_EQ(fixed->bytesInUse(), 0u);
+        EXPECT_GT(fixed->totalPages(), 0u);
+        checked = true;
+        changed.notify_all();
+    }
+    consumer.join();
+    EXPECT_EQ(fixed->totalPages(), 0u);
+    EXPECT_EQ(heap->allocatedPages(), heap->bookkeepingPages());
+}
+
+// A cache filled under one heap hands nothing of it out under the next.
+TEST(FixedMalloc, ACacheOfAnEarlierHeapIsDropped)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int stage = 0;
+    auto waitFor = [&](int wanted) {
+        std::unique_lock<std::mutex> hold(mutex);
+        changed.wait(hold, [&] { return stage >= wanted; });
+    };
+    auto advance = [&](int to) {
+        std::lock_guard<std::mutex> hold(mutex);
+        stage = to;
+        changed.notify_all();
+    };
+    size_t blocksInNewHeap = 0, bytesInNewHeap = 0;
+    GCHeap::init(smallHeapConfig());
+    std::thread worker([&] {
+        FixedMalloc::slice(3)->free(FixedMalloc::slice(3)->alloc(64));   // cached under the first heap
+        advance(1);
+        waitFor(2);
+        void* p = FixedMalloc::slice(3)->alloc(64);
+        const FixedAlloc& cls = FixedMalloc::slice(3)->sizeClass(FixedMalloc::classIndexFor(64));
+        blocksInNewHeap = cls.blockCount();
+        bytesInNewHeap = FixedMalloc::slice(3)->bytesInUse();
+        FixedMalloc::slice(3)->free(p);
+    });
+    waitFor(1);
+    GCHeap::destroy();
+    GCHeap::init(smallHeapConfig());
+    advance(2);
+    worker.join();
+    EXPECT_GE(blocksInNewHeap, 1u);   // a refill takes a batch
+    EXPECT_EQ(bytesInNewHeap, 64u);
+    EXPECT_EQ(FixedMalloc::slice(3)->totalPages(), 0u);
+    GCHeap::destroy();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -59,6 +60,71 @@ TEST(Policy, MeasuredMarkRateHasAFloor)
     policy.addMarked(1, 35 * 1048576, true);
     policy.signal(PolicyEvent::IncrementEnd, 2000 + 2 * second);
     EXPECT_NEAR(policy.R(), 20.0 * 1048576, 1.0);
+}
+
+// Before the mark the step may be handed out in pieces; whatever the pieces,
+// the program allocates the step's bytes (and the last overshoot) before the
+// policy refuses a further piece, and the cycle's budget does not move.
+TEST(Policy, AStepHandedOutInPiecesAddsUpToTheStep)
+{
+    for (int64_t piece : { int64_t(1), int64_t(4096), int64_t(100000), int64_t(1) << 40 }) {
+        GCPolicyManager policy;
+        policy.init(GCConfig(), GCHeapConfig());
+        int64_t step = policy.remainingA();
+        double cycleLeft = policy.remainingT();
+        policy.beginSplitStep(piece);
+        EXPECT_EQ(policy.remainingA() + policy.stepLeft(), step) << piece;
+        EXPECT_EQ(policy.usedShareOfCycleBudget(), 0.0) << piece;
+        int64_t allocated = 0;
+        for (;;) {
+            allocated += 100;
+            if (policy.charge(100) && !policy.splitStep(piece))
+                break;
+            ASSERT_LE(allocated, step + 100) << piece;
+        }
+        EXPECT_GT(allocated, step) << piece;
+        EXPECT_EQ(policy.remainingT(), cycleLeft) << piece;
+    }
+}
+
+TEST(Policy, AnIncrementLastsAtMostTheSlice)
+{
+    GCPolicyManager policy;
+    policy.init(GCConfig(), GCHeapConfig());
+    EXPECT_EQ(policy.incrementMilliseconds(), 0u);   // nothing of the step used
+    policy.charge(policy.A() / 2);
+    EXPECT_EQ(policy.incrementMilliseconds(), 2u);   // half the step used: half the slice, truncated
+    policy.charge(10 * policy.A());                  // an allocation far beyond the step
+    EXPECT_EQ(policy.incrementMilliseconds(), 5u);
+}
+
+// While marking is behind, each increment's step is half the last, down to
+// a sixteenth; the next cycle starts at full steps.
+TEST(Policy, StepsShrinkWhileMarkingIsBehind)
+{
+    GCPolicyManager policy;
+    policy.init(GCConfig(), GCHeapConfig());
+    uint64_t second = VMPI_getPerformanceFrequency();
+    uint64_t now = 1000;
+    auto increment = [&] {
+        policy.signal(PolicyEvent::IncrementBegin, now);
+        policy.addMarked(1, 50 * 1048576, true);
+        now += second;
+        policy.signal(PolicyEvent::IncrementEnd, now);
+        return double(GCPolicyManager::stepBudget(GCPolicyManager::kIncrementSeconds, policy.R(), policy.L(), policy.X()));
+    };
+    double full = increment();
+    EXPECT_EQ(policy.A(), int64_t(full));
+    for (int behind = 1; behind <= 6; ++behind) {
+        policy.markingBehind();
+        double expected = increment() / double(1 << std::min(behind, 4));
+        EXPECT_EQ(policy.A(), int64_t(expected)) << behind;
+    }
+    policy.signal(PolicyEvent::SweepBegin, now);
+    policy.signal(PolicyEvent::SweepEndFromWork, now + 1);
+    now += 2;
+    full = increment();
+    EXPECT_EQ(policy.A(), int64_t(full));
 }
 
 TEST(Policy, FirstMarkStartsAfterTheInitialBudget)

@@ -3,6 +3,7 @@
 // generated tables loaded into the test's core (natives not bound yet are
 // allowed), the first Toplevel, environment hooks and an execution manager.
 
+#include "gc/collector/GCCollectionHold.h"
 #include "scriptblocks/builtin/BuiltinBlockIds.h"
 #include "tests/vm/core/tvx/ParserTestSupport.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -43,6 +45,11 @@ protected:
         m_hooks.setCore(core());
         core()->setHooks(&m_hooks);
         m_manager = ExecutionManager::install(core());
+        // Every greedy test would redo the same collections while the
+        // runtime is built; m_collectWhileStarting keeps them.
+        std::optional<KKgc::GCCollectionHold> hold;
+        if (gc()->isGreedy() && !m_collectWhileStarting)
+            hold.emplace(gc());
         m_runtime = std::make_unique<BuiltinRuntime>(core(), m_domain->domain(), builtinLibraryTables());
         m_hooks.setDefaultToplevel(toplevel());
     }
@@ -143,6 +150,7 @@ protected:
     Atom num(double d) { return core()->doubleToAtom(d); }
 
     bool m_startInSetUp = true;
+    bool m_collectWhileStarting = false;
     XMLEnvironmentHooks m_hooks;
     std::unique_ptr<ExecutionManager> m_manager;
     std::unique_ptr<BuiltinRuntime> m_runtime;

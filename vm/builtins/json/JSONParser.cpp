@@ -1,5 +1,6 @@
 #include "vm/builtins/json/JSONParser.h"
 
+#include "vm/builtins/json/JSONPlainBytes.h"
 #include "vm/builtins/json/JSONValues.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -11,6 +12,8 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/unicode/UtfConversion.h"
 
+#include <cstring>
+#include <optional>
 #include <string>
 
 namespace qorex {
@@ -49,10 +52,18 @@ Atom JSONParser::parse()
 {
     if (!m_source)
         fail();
-    StringUtf8Copy utf8(m_source);
-    m_bytes = utf8.data();
+    // An 8-bit source is read where it lies; the collector does not move it.
+    std::optional<StringUtf8Copy> utf8;
+    if (m_source->is8Bit()) {
+        m_latin1 = true;
+        m_bytes = reinterpret_cast<const char*>(m_source->chars8());
+        m_end = m_bytes + m_source->length();
+    } else {
+        utf8.emplace(m_source);
+        m_bytes = utf8->data();
+        m_end = m_bytes + utf8->length();
+    }
     m_position = m_bytes;
-    m_end = m_bytes + utf8.length();
     nextToken();
     Atom result = value();
     if (m_token != kEnd)
@@ -98,27 +109,38 @@ void JSONParser::scanLiteral(const char* text, Token token)
     m_token = token;
 }
 
-String* JSONParser::textOf(const char* start, const char* end)
+String* JSONParser::sourceText()
 {
-    if (m_ascii)
-        return String::makeSubstring(m_core, m_source, int32_t(start - m_bytes), int32_t(end - m_bytes));
-    return m_core->newStringUTF8(start, int32_t(end - start));
+    int32_t start = int32_t(m_stringStart - m_bytes) - m_stringLagBefore;
+    int32_t end = int32_t(m_stringEnd - m_bytes) - m_stringLagAfter;
+    return String::makeSubstring(m_core, m_source, start, end);
 }
 
 void JSONParser::scanString()
+{
+    if (m_latin1)
+        scanStringOf<true>();
+    else
+        scanStringOf<false>();
+}
+
+template<bool latin1> void JSONParser::scanStringOf()
 {
     const char* runStart = ++m_position;
     bool runAscii = true;
     m_units.clear();
     m_escaped = false;
+    m_stringLagBefore = m_unitLag;
     // Appends the bytes since runStart to the units of an escaped string.
     auto flushRun = [&](const char* runEnd) {
         int32_t n = int32_t(runEnd - runStart);
         if (n == 0)
             return;
         size_t at = m_units.size();
-        if (runAscii) {
-            m_units.append(runStart, runEnd);
+        if (runAscii || latin1) {
+            m_units.resize(at + size_t(n));
+            for (int32_t i = 0; i < n; ++i)
+                m_units[at + size_t(i)] = static_cast<unsigned char>(runStart[i]);
             return;
         }
         m_units.resize(at + size_t(n));   // UTF-8 never has fewer bytes than units
@@ -126,6 +148,7 @@ void JSONParser::scanString()
         m_units.resize(at + size_t(written > 0 ? written : 0));
     };
     for (;;) {
+        m_position = skipPlainBytes(m_position, m_end);
         if (m_position == m_end)
             fail();
         unsigned char c = static_cast<unsigned char>(*m_position);
@@ -134,9 +157,13 @@ void JSONParser::scanString()
         if (c < 0x20)
             fail();
         if (c != '\\') {
-            if (c >= 0x80) {
-                runAscii = false;
-                m_ascii = false;
+            runAscii = false;
+            // UTF-8: a continuation byte adds no unit; a four-byte sequence makes two.
+            if (!latin1) {
+                if ((c & 0xC0) == 0x80)
+                    ++m_unitLag;
+                else if (c >= 0xF0)
+                    --m_unitLag;
             }
             ++m_position;
             continue;
@@ -180,6 +207,7 @@ void JSONParser::scanString()
         flushRun(m_position);
     m_stringStart = runStart;
     m_stringEnd = m_position++;
+    m_stringLagAfter = m_unitLag;
     m_token = kString;
 }
 
@@ -187,14 +215,24 @@ String* JSONParser::stringValue()
 {
     if (m_escaped)
         return m_core->newStringUTF16(m_units.data(), int32_t(m_units.size()));
-    return textOf(m_stringStart, m_stringEnd);
+    return sourceText();
 }
 
 String* JSONParser::keyValue()
 {
     if (m_escaped)
         return m_core->internStringUTF16(m_units.data(), int32_t(m_units.size()));
-    return m_core->internStringUTF8(m_stringStart, int32_t(m_stringEnd - m_stringStart));
+    const char* bytes = m_stringStart;
+    int32_t length = int32_t(m_stringEnd - m_stringStart);
+    uint32_t hash = uint32_t(length) * 0x9E3779B1u;
+    for (int32_t i = 0; i < length && i < 8; ++i)
+        hash = (hash ^ uint8_t(bytes[i])) * 0x01000193u;
+    NameEntry& entry = m_names[(hash >> 16) % kNameCacheSize];
+    if (entry.name && entry.length == length && std::memcmp(entry.bytes, bytes, size_t(length)) == 0)
+        return entry.name;
+    String* name = m_latin1 ? m_core->internStringLatin1(bytes, length) : m_core->internStringUTF8(bytes, length);
+    entry = { bytes, length, name };
+    return name;
 }
 
 void JSONParser::scanNumber()
@@ -285,40 +323,81 @@ bool JSONParser::nextMember(Token end)
 
 Atom JSONParser::array()
 {
-    ArrayObject* result = newJSONArray(m_toplevel);
+    // The first elements wait on the stack (where the collector sees them):
+    // a short array is made at its length, a longer one at twice the buffer.
+    constexpr uint32_t kBufferedElements = 16;
+    Atom elements[kBufferedElements];
+    uint32_t buffered = 0;
+    ArrayObject* result = nullptr;
     nextToken();
-    if (m_token == kEndArray) {
+    if (m_token != kEndArray) {
+        do {
+            if (result) {
+                Atom element = value();
+                result->push(&element, 1);
+                continue;
+            }
+            elements[buffered] = value();
+            if (++buffered == kBufferedElements) {
+                result = newJSONArray(m_toplevel, 2 * kBufferedElements);
+                result->push(elements, buffered);
+            }
+        } while (nextMember(kEndArray));
+    } else {
         nextToken();
-        return result->atom();
     }
-    do {
-        Atom element = value();
-        result->push(&element, 1);
-    } while (nextMember(kEndArray));
+    if (!result) {
+        result = newJSONArray(m_toplevel, buffered);
+        if (buffered)
+            result->push(elements, buffered);
+    }
     return result->atom();
 }
 
 Atom JSONParser::object()
 {
-    OxmObject* result = newJSONObject(m_toplevel);
+    // Names and values wait here (on the stack, where the collector sees
+    // them) until the object is made at its size; a longer object is made
+    // when the buffer fills and takes the rest one by one.
+    constexpr uint32_t kBufferedMembers = 32;
+    Atom members[2 * kBufferedMembers];
+    uint32_t buffered = 0;
+    OxmObject* result = nullptr;
+    auto make = [&](uint32_t expected) {
+        result = newJSONObject(m_toplevel);
+        result->initDynamicTable(expected + expected / 4 + 1);
+        for (uint32_t i = 0; i < buffered; ++i)
+            result->setAtomProperty(members[2 * i], members[2 * i + 1]);
+        buffered = 0;
+    };
     nextToken();
     if (m_token == kEndObject) {
         nextToken();
+        make(0);
         return result->atom();
     }
     for (;;) {
         if (m_token != kString)
             fail();
-        String* key = keyValue();
+        Atom key = keyValue()->toAtom();
         nextToken();
         if (m_token != kColon)
             fail();
         nextToken();
-        Atom member = value();
-        result->setAtomProperty(key->toAtom(), member);
+        if (result) {
+            Atom member = value();
+            result->setAtomProperty(key, member);
+        } else {
+            members[2 * buffered] = key;
+            members[2 * buffered + 1] = value();
+            if (++buffered == kBufferedMembers)
+                make(2 * kBufferedMembers);
+        }
         if (!nextMember(kEndObject))
             break;
     }
+    if (!result)
+        make(buffered);
     return result->atom();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The reader of JSON text: one pass of a byte scanner and a
-// recursive-descent reader over the UTF-8 form of a String. Blanks are tab,
+// recursive-descent reader over the characters of an 8-bit String, or over
+// the UTF-8 form of a 16-bit one. Strings without escapes are substrings of
+// the source; the members of an object and the first elements of an array
+// are read before it is made, so that it is made at its size. Blanks are tab,
 // line feed, carriage return and space only; leading zeros in numbers are
 // accepted; every malformed input is SyntaxError 1132. Nesting is bounded
 // by the core's native stack check (its stack-overflow error).
@@ -41,15 +44,15 @@ private:
     void nextToken();
     void scanLiteral(const char* rest, Token token);
     void scanString();
+    template<bool latin1> void scanStringOf();
     void scanNumber();
     Atom value();
     // After a member: true past a comma, false past 'end'; anything else fails.
     bool nextMember(Token end);
     Atom array();
     Atom object();
-    // A run of source bytes [start, end) as a String (a substring of the
-    // source while everything read so far is ASCII).
-    String* textOf(const char* start, const char* end);
+    // The last string token without escapes: a substring of the source.
+    String* sourceText();
     // The last string token as a value, and as an interned name.
     String* stringValue();
     String* keyValue();
@@ -60,15 +63,31 @@ private:
     const char* m_bytes = nullptr;
     const char* m_position = nullptr;
     const char* m_end = nullptr;
-    bool m_ascii = true;
+    // The bytes are the source's own 8-bit characters, not UTF-8.
+    bool m_latin1 = false;
+    // Bytes of the UTF-8 form before the position minus the source's units
+    // there: what maps a byte offset back to a unit index (0 for 8-bit
+    // text). Only strings hold bytes above 0x7F, so scanString keeps it.
+    int32_t m_unitLag = 0;
     Token m_token = kEnd;
     // The value of the last number token.
     Atom m_tokenValue = kUndefinedAtom;
     // The last string token: its bytes without escapes, else its units.
     const char* m_stringStart = nullptr;
     const char* m_stringEnd = nullptr;
+    int32_t m_stringLagBefore = 0;   // m_unitLag at m_stringStart and at m_stringEnd
+    int32_t m_stringLagAfter = 0;
     bool m_escaped = false;
     std::u16string m_units;
+    // Names met recently: a repeated name is interned once per parse. The
+    // parser lives on the stack, so the collector sees these Strings.
+    struct NameEntry {
+        const char* bytes = nullptr;
+        int32_t length = 0;
+        String* name = nullptr;
+    };
+    static constexpr uint32_t kNameCacheSize = 64;
+    NameEntry m_names[kNameCacheSize];
 };
 
 } // namespace qorex

@@ -1,5 +1,6 @@
 #include "vm/builtins/json/JSONStringifier.h"
 
+#include "vm/builtins/json/JSONPlainBytes.h"
 #include "vm/builtins/json/JSONValues.h"
 #include "vm/builtins/typedesc/SealedMembers.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
@@ -7,6 +8,8 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/heaptable/HeapHashtable.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/BindingAccess.h"
 #include "vm/core/numbers/NumberFormatting.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -15,6 +18,7 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -127,6 +131,8 @@ Atom JSONStringifier::findToJSON(Atom value)
 {
     if (isObjectAtom(value)) {
         auto* object = atomPointer<OxmObject>(value);
+        if (!typeEntryOf(object).bindsToJSON)
+            return getDynamicMemberOrUndefined(object, m_toJSONName);
         Atom f;
         if (m_tv3 && getBoundMember(object, m_toJSONName, m_tv3, &f))
             return f;
@@ -135,7 +141,11 @@ Atom JSONStringifier::findToJSON(Atom value)
     if (!isNumberAtom(value) && !isBooleanAtom(value) && !isStringAtom(value))
         return kUndefinedAtom;
     OxmObject* prototype = m_toplevel->toPrototype(value);
-    return prototype ? getMemberOrUndefined(prototype, m_toJSONName) : kUndefinedAtom;
+    if (!prototype)
+        return kUndefinedAtom;
+    if (!typeEntryOf(prototype).bindsToJSON)
+        return getDynamicMemberOrUndefined(prototype, m_toJSONName);
+    return getMemberOrUndefined(prototype, m_toJSONName);
 }
 
 Atom JSONStringifier::applyToJSON(Atom value, Atom key)
@@ -239,20 +249,20 @@ void JSONStringifier::writeQuoted(String* s)
     };
     const int32_t n = s->length();
     if (s->is8Bit()) {
-        const uint8_t* units = s->chars8();
-        int32_t run = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            uint8_t c = units[i];
-            if (c < 0x80 && !kEscapes.at[c])
-                continue;
-            m_out.append(reinterpret_cast<const char*>(units + run), size_t(i - run));
-            run = i + 1;
+        const char* run = reinterpret_cast<const char*>(s->chars8());
+        const char* end = run + n;
+        for (;;) {
+            const char* stop = skipPlainBytes(run, end);
+            m_out.append(run, size_t(stop - run));
+            if (stop == end)
+                break;
+            auto c = static_cast<uint8_t>(*stop);
             if (c >= 0x80)
                 appendUtf8(m_out, c);
             else
                 escape(c);
+            run = stop + 1;
         }
-        m_out.append(reinterpret_cast<const char*>(units + run), size_t(n - run));
     } else {
         const char16_t* units = s->chars16();
         for (int32_t i = 0; i < n; ++i) {
@@ -274,12 +284,28 @@ void JSONStringifier::writeQuoted(String* s)
 
 void JSONStringifier::enterPath(OxmObject* object)
 {
-    if (m_path->contains(object->atom()))
+    OxmObject** shallowEnd = m_shallowPath + m_shallowPathLength;
+    bool onPath = std::find(m_shallowPath, shallowEnd, object) != shallowEnd ||
+                  (m_deepPathLength > 0 && m_path->contains(object->atom()));
+    if (onPath)
         m_toplevel->throwTypeError(kCyclicError);
+    if (m_shallowPathLength < kShallowPathLength) {
+        m_shallowPath[m_shallowPathLength++] = object;
+        return;
+    }
     m_path->add(object->atom(), kTrueAtom);
+    ++m_deepPathLength;
 }
 
-void JSONStringifier::leavePath(OxmObject* object) { m_path->remove(object->atom()); }
+void JSONStringifier::leavePath(OxmObject* object)
+{
+    if (m_deepPathLength > 0) {
+        m_path->remove(object->atom());
+        --m_deepPathLength;
+        return;
+    }
+    m_shallowPath[--m_shallowPathLength] = nullptr;
+}
 
 const JSONStringifier::TypeEntry& JSONStringifier::typeEntryOf(OxmObject* object)
 {
@@ -288,7 +314,10 @@ const JSONStringifier::TypeEntry& JSONStringifier::typeEntryOf(OxmObject* object
         if (e.type == type)
             return e;
     }
-    TypeEntry entry{type, m_typeNames->getLength() + 1, 0};
+    Multiname publicToJSON(m_core->publicNamespaceSet(), m_toJSONName);
+    bool binds = findObjectBinding(object, publicToJSON) != kNoBinding ||
+                 (m_tv3 && findObjectBinding(object, Multiname(m_tv3, m_toJSONName)) != kNoBinding);
+    TypeEntry entry{type, m_typeNames->getLength() + 1, 0, binds};
     Atom holdType = object->atom();
     m_typeNames->push(&holdType, 1);
     entry.count = appendSealedMembers(m_toplevel, object->atom(), MemberAccess::Readable, m_typeNames);

@@ -58,7 +58,11 @@ private:
         Traits* type;
         uint32_t first;
         uint32_t count;
+        // Whether the type binds a toJSON (a type's bindings never change).
+        bool bindsToJSON;
     };
+    // The first objects of the path are searched in a list, the rest in m_path.
+    static constexpr size_t kShallowPathLength = 32;
 
     // False: skipped (nothing written).
     bool writeValue(Atom value, Atom key, OxmObject* holder, const Prefix& prefix, bool asMember);
@@ -83,7 +87,11 @@ private:
     FunctionObject* m_replacer;
     std::string m_gap;                 // UTF-8
     std::string m_indent;              // UTF-8: the current indentation
-    HeapHashtable* m_path;             // the objects on the current path
+    // The objects on the path, outermost first (kept here, where the stack scan sees them).
+    OxmObject* m_shallowPath[kShallowPathLength] = {};
+    uint32_t m_shallowPathLength = 0;
+    HeapHashtable* m_path;   // those deeper than kShallowPathLength
+    uint32_t m_deepPathLength = 0;
     String* m_toJSONName;
     // Holds one instance of each cached type (keeping the type alive) and the names.
     ArrayObject* m_typeNames;

@@ -18,10 +18,10 @@ OxmObject* newJSONObject(Toplevel* toplevel)
     return ClassClosure::newInstanceObject(toplevel->getBuiltinClass(BuiltinClassId::Object));
 }
 
-ArrayObject* newJSONArray(Toplevel* toplevel)
+ArrayObject* newJSONArray(Toplevel* toplevel, uint32_t capacity)
 {
     ClassClosure* arrayClass = toplevel->getBuiltinClass(BuiltinClassId::Array);
-    return ArrayMaker{toplevel->gc(), arrayClass->ivtable(), arrayClass->prototype()}.make(0);
+    return ArrayMaker{toplevel->gc(), arrayClass->ivtable(), arrayClass->prototype()}.make(capacity);
 }
 
 bool getBoundMember(OxmObject* object, String* name, Namespace* ns, Atom* value)
@@ -44,9 +44,15 @@ Atom getMemberOrUndefined(OxmObject* object, String* name, Namespace* ns)
         return value;
     if (ns && !ns->isPublic())
         return kUndefinedAtom;
+    return getDynamicMemberOrUndefined(object, name);
+}
+
+Atom getDynamicMemberOrUndefined(OxmObject* object, String* name)
+{
     if (object->isDynamic())
         return object->getAtomProperty(name->toAtom());
     Atom key = OxmObject::normalizeKey(name->toAtom());
+    Atom value = kUndefinedAtom;
     for (OxmObject* link = object->delegate(); link; link = link->delegate()) {
         if (link->getOwnDynamicProperty(key, &value))
             return value;

@@ -151,11 +151,21 @@ TEST_P(Amf3Test, ValuesRoundTrip)
     nested->setAtomProperty(str("list"), newArray({num(-5), num(2.25), kTrueAtom, kNullObjectAtom})->atom());
     Bytes first = written(nested->atom());
     Atom back = readBack(first);
-    EXPECT_EQ(written(back), first);
+    // Dynamic names are written in table order, which two tables with the
+    // same names need not share: the copy is compared by value.
+    EXPECT_EQ(written(back).size(), first.size());
     ASSERT_TRUE(isObjectAtom(back));
     Atom name = atomPointer<OxmObject>(back)->getAtomProperty(str("name"));
     ASSERT_TRUE(isStringAtom(name));
     EXPECT_EQ(utf8Of(atomPointer<String>(name)), "caf\xC3\xA9");
+    Atom list = atomPointer<OxmObject>(back)->getAtomProperty(str("list"));
+    ASSERT_TRUE(isObjectAtom(list));
+    auto* elements = atomPointer<OxmObject>(list);
+    ASSERT_EQ(elements->getLengthProperty(), 4u);
+    EXPECT_EQ(numberAtomValue(elements->getUintProperty(0)), -5.0);
+    EXPECT_EQ(numberAtomValue(elements->getUintProperty(1)), 2.25);
+    EXPECT_EQ(elements->getUintProperty(2), kTrueAtom);
+    EXPECT_EQ(elements->getUintProperty(3), kNullObjectAtom);
 
     // Integer atoms come back as integers, a large double as a double.
     EXPECT_EQ(readBack({0x04, 0xFF, 0xFF, 0xFF, 0xFF}), num(-1));

@@ -1,7 +1,9 @@
 #include "tests/vm/builtins/json/JSONTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace qorex::test {
 namespace {
@@ -93,6 +95,93 @@ TEST_P(JSONParseTest, SourceWithNonAsciiTextReadsTheSameAsEscapes)
     const char16_t units[] = u"{\"\u00e9\":\"\u4e2d\"}";
     Atom w = m_json->parse(core()->newStringUTF16(units, int32_t(std::size(units) - 1)), nullptr);
     EXPECT_EQ(text(get(w, "\xC3\xA9")), "\xE4\xB8\xAD");
+}
+
+// Strings after characters of every UTF-8 length, in 16-bit sources, and
+// after characters above 0x7F in 8-bit ones: each value keeps exactly its
+// own code units, names included.
+TEST_P(JSONParseTest, StringsAfterWideCharactersKeepTheirUnits)
+{
+    struct Case {
+        std::u16string source;
+        std::vector<std::u16string> values;   // the array's strings, or the values of the names below
+    } cases[] = {
+        {u"[\"\u00e9\", \"ab\", \"c\"]", {u"\u00e9", u"ab", u"c"}},
+        {u"[\"\u4e2d\u6587\", \"ab\", \"\u00e9x\", \"y\"]", {u"\u4e2d\u6587", u"ab", u"\u00e9x", u"y"}},
+        {u"[\"\U0001F600\", \"ab\", \"x\U0001F600y\", \"z\"]", {u"\U0001F600", u"ab", u"x\U0001F600y", u"z"}},
+        {u"[\"a\\n\u00e9\", \"\U0001F600\\t\", \"tail\"]", {u"a\n\u00e9", u"\U0001F600\t", u"tail"}},
+        {u"[\"\u00e9\u4e2d\U0001F600\", \"\", \"end\"]", {u"\u00e9\u4e2d\U0001F600", u"", u"end"}},
+        // No unit above 0xFF: read from an 8-bit source as well.
+        {u"[\"\u00e9\", \"ab\", \"c\\u00e9\u00fc\\n\u00ff\", \"\u00ffz\"]", {u"\u00e9", u"ab", u"c\u00e9\u00fc\n\u00ff", u"\u00ffz"}},
+        {u"[\"\u0080\u00a0\", \"x\"]", {u"\u0080\u00a0", u"x"}},
+        // Longer than the scanner's 16-byte steps, with what stops it at several places.
+        {u"[\"0123456789abcdef\\u0041ghijklmnopq\u00e9rstuvwxyz0123456789ABCDEF\\\"\", \"end\"]",
+         {u"0123456789abcdefAghijklmnopq\u00e9rstuvwxyz0123456789ABCDEF\"", u"end"}},
+    };
+    for (const Case& c : cases) {
+        // On the stack, where the collector sees them.
+        String* sources[2] = {core()->newStringUTF16(c.source.data(), int32_t(c.source.size())), nullptr};
+        if (std::all_of(c.source.begin(), c.source.end(), [](char16_t u) { return u <= 0xFF; })) {
+            std::string bytes(c.source.begin(), c.source.end());
+            sources[1] = core()->newStringLatin1(bytes.data(), int32_t(bytes.size()));
+            ASSERT_TRUE(sources[1]->is8Bit());
+        }
+        for (String* source : sources) {
+            if (!source)
+                continue;
+            Atom v = m_json->parse(source, nullptr);
+            auto* a = atomPointer<OxmObject>(v);
+            ASSERT_EQ(a->getLengthProperty(), c.values.size());
+            for (uint32_t i = 0; i < c.values.size(); ++i) {
+                String* s = atomPointer<String>(a->getUintProperty(i));
+                ASSERT_EQ(size_t(s->length()), c.values[i].size()) << i;
+                for (int32_t j = 0; j < s->length(); ++j)
+                    EXPECT_EQ(char16_t(s->codeUnitAt(j)), c.values[i][size_t(j)]) << i << " " << j;
+            }
+        }
+    }
+    const char16_t units[] = u"{\"\U0001F600\":1, \"k\":\"\u4e2d\", \"\u00e9k\":2, \"kk\":3}";
+    Atom o = m_json->parse(core()->newStringUTF16(units, int32_t(std::size(units) - 1)), nullptr);
+    EXPECT_EQ(get(o, "\xF0\x9F\x98\x80"), makeIntegerAtom(1));
+    EXPECT_EQ(text(get(o, "k")), "\xE4\xB8\xAD");
+    EXPECT_EQ(get(o, "\xC3\xA9k"), makeIntegerAtom(2));
+    EXPECT_EQ(get(o, "kk"), makeIntegerAtom(3));
+    const char latin1[] = "{\"\xE9\":1, \"k\\u00e9\":2, \"\xE9\xFF\":3}";
+    Atom p = m_json->parse(core()->newStringLatin1(latin1, int32_t(std::size(latin1) - 1)), nullptr);
+    EXPECT_EQ(get(p, "\xC3\xA9"), makeIntegerAtom(1));
+    EXPECT_EQ(get(p, "k\xC3\xA9"), makeIntegerAtom(2));
+    EXPECT_EQ(get(p, "\xC3\xA9\xC3\xBF"), makeIntegerAtom(3));
+}
+
+// Objects of every size around the point where members stop waiting to be
+// stored, with names repeated and names alike in length and first bytes:
+// every member is there, and a repeated name keeps its last value.
+TEST_P(JSONParseTest, ObjectsOfAnySizeKeepEveryMemberAndTheLastOfARepeatedName)
+{
+    for (int members : {1, 31, 32, 33, 64, 65, 200}) {
+        std::string source = "{";
+        for (int i = 0; i < members; ++i)
+            source += (i ? "," : "") + std::string("\"name_long_prefix_") + std::to_string(i) + "\":" + std::to_string(i);
+        // The first name again, after all the others: the last value wins.
+        source += ",\"name_long_prefix_0\":-1}";
+        Atom v = parse(source.c_str());
+        for (int i = 0; i < members; ++i) {
+            std::string name = "name_long_prefix_" + std::to_string(i);
+            EXPECT_EQ(get(v, name.c_str()), makeIntegerAtom(i ? i : -1)) << members << " " << name;
+        }
+        EXPECT_EQ(get(v, "name_long_prefix_x"), kUndefinedAtom);
+    }
+    // Names met in many objects of a list come back as the same members.
+    std::string list = "[";
+    for (int i = 0; i < 100; ++i)
+        list += (i ? "," : "") + std::string("{\"id\":") + std::to_string(i) + ",\"i\":" + std::to_string(-i) + "}";
+    list += "]";
+    Atom l = parse(list.c_str());
+    for (uint32_t i = 0; i < 100; i += 33) {
+        Atom item = atomPointer<OxmObject>(l)->getUintProperty(i);
+        EXPECT_EQ(get(item, "id"), makeIntegerAtom(int32_t(i)));
+        EXPECT_EQ(get(item, "i"), makeIntegerAtom(-int32_t(i)));
+    }
 }
 
 // The reviver answers undefined for the key "drop", doubles integers and

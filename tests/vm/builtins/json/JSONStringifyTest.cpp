@@ -119,6 +119,39 @@ TEST_P(JSONStringifyTest, CyclesRaiseAndSharedObjectsAreWrittenTwice)
     EXPECT_EQ(stringify(newArray({shared->atom(), shared->atom()})->atom()), "[{\"k\":1},{\"k\":1}]");
 }
 
+// Paths of any depth: a link back to any level is a cycle, and an object
+// met again once its first visit is over is written again.
+TEST_P(JSONStringifyTest, CyclesAndSharedObjectsAtAnyDepth)
+{
+    for (uint32_t depth : {2u, 31u, 32u, 33u, 70u}) {
+        // levels[0] holds levels[1] ... holds levels[depth - 1].
+        ArrayObject* levels = newArray();
+        for (uint32_t i = 0; i < depth; ++i) {
+            Atom level = newArray()->atom();
+            levels->push(&level, 1);
+            if (i > 0)
+                atomPointer<ArrayObject>(levels->getUintProperty(i - 1))->push(&level, 1);
+        }
+        auto level = [&](uint32_t i) { return atomPointer<ArrayObject>(levels->getUintProperty(i)); };
+        // Twice at the bottom, one visit after the other: "[[...[{},{}]...]]".
+        Atom shared = newObject()->atom();
+        level(depth - 1)->push(&shared, 1);
+        level(depth - 1)->push(&shared, 1);
+        std::string expected = std::string(depth, '[') + "{},{}" + std::string(depth, ']');
+        EXPECT_EQ(stringify(level(0)->atom()), expected) << depth;
+        // Written once more: the path was left empty.
+        EXPECT_EQ(stringify(level(0)->atom()), expected) << depth;
+        for (uint32_t target : {0u, depth / 2, depth - 1}) {
+            Atom back = level(target)->atom();
+            ArrayObject* bottom = level(depth - 1);
+            bottom->push(&back, 1);
+            expectScriptError(core(), [&] { stringify(level(0)->atom()); }, BuiltinClassId::TypeError, 1129);
+            bottom->setLength(2);
+            EXPECT_EQ(stringify(level(0)->atom()), expected) << depth << " " << target;
+        }
+    }
+}
+
 TEST_P(JSONStringifyTest, ReplacerArrayListsNamesOnce)
 {
     OxmObject* o = newObject();

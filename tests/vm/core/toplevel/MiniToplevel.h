@@ -5,9 +5,11 @@
 #include "tests/vm/core/traits/TypeTestSupport.h"
 #include "tests/vm/support/MiniRuntime.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "gc/collector/GCCollectionHold.h"
 #include "gc/roots/GCRoot.h"
 
 #include <memory>
+#include <optional>
 
 namespace qorex::test {
 
@@ -22,7 +24,13 @@ protected:
         extensions.classObject = [this](int32_t id, DispatchTable* cvtable, ClassClosure* objectClass) {
             return makeNativeClass(id, cvtable, objectClass);
         };
-        m_runtime = std::make_unique<MiniRuntime>(core(), m_domain->domain(), m_withTypeCodes, std::move(extensions));
+        {
+            // As BuiltinCoreTest: no greedy collections while the Toplevel is built.
+            std::optional<KKgc::GCCollectionHold> hold;
+            if (gc()->isGreedy() && !m_collectWhileStarting)
+                hold.emplace(gc());
+            m_runtime = std::make_unique<MiniRuntime>(core(), m_domain->domain(), m_withTypeCodes, std::move(extensions));
+        }
         m_pool = m_runtime->pool();
         m_env = m_runtime->env();
         m_toplevel = m_runtime->toplevel();
@@ -83,6 +91,8 @@ protected:
 
     // Set before SetUp: the core's builtin types assigned (MiniRuntime).
     bool m_withTypeCodes = false;
+    // Set before SetUp: a greedy collector collects while the Toplevel is built too.
+    bool m_collectWhileStarting = false;
     std::unique_ptr<MiniRuntime> m_runtime;
     PoolObject* m_pool = nullptr;
     BytecodeEnv* m_env = nullptr;

@@ -33,6 +33,8 @@ class BlockLoaderTest : public MiniToplevelTest {
 protected:
     void SetUp() override
     {
+        // The small Toplevel is built under greedy collection here.
+        m_collectWhileStarting = true;
         MiniToplevelTest::SetUp();
         m_toplevel->getBuiltinClass(BuiltinClassId::Object);
         m_domainEnv = DomainEnv::create(core(), m_domain->domain(), nullptr);

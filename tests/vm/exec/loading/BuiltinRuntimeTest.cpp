@@ -26,7 +26,11 @@
 namespace qorex::test {
 namespace {
 
-using BuiltinRuntimeTest = BuiltinCoreTest;
+// Built under every collection mode's own work, greedy too.
+class BuiltinRuntimeTest : public BuiltinCoreTest {
+protected:
+    BuiltinRuntimeTest() { m_collectWhileStarting = true; }
+};
 
 // The classes implementing interfaces (ids 50, 54, 55, 56) find the
 // interface names bound to their public methods.
@@ -207,7 +211,11 @@ QX_CORE_TEST_MODES(BuiltinRuntimeTest);
 // verify-all pass saw, and which classes were made without a request.
 class BuiltinStartUpTest : public BuiltinCoreTest {
 protected:
-    BuiltinStartUpTest() { m_startInSetUp = false; }
+    BuiltinStartUpTest()
+    {
+        m_startInSetUp = false;
+        m_collectWhileStarting = true;
+    }
 
     bool verifiedByPass(MethodInfo* m) { return m->flags() & ExecutionManager::kVerifiedByVerifyAll; }
     void startAndCheck(const struct StartUpCase& c);
