@@ -9,6 +9,7 @@
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/display/vmcode/MovieCodeSeams.h"
+#include "player/events/broadcast/InstalledBroadcasts.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
@@ -137,6 +138,7 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, Linux
     RunSeams seams(gc, core, out, options.traceTimeline);
     std::vector<std::string> constructed;
     {
+        InstalledBroadcasts broadcasts(player, core, list);
         TimelineHost host(&player, &seams);
         ScriptPlayer movie(host);
         movie.attachDisplayList(&list, false);
@@ -169,11 +171,14 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, Linux
                 constructed.push_back(name);
             }
         };
-        // The start showed frame 0; each further frame advances the timeline.
+        // The start showed frame 0; each further frame broadcasts enter
+        // frame and advances the timeline.
         construct();
         for (int f = 0; f < options.frames; ++f) {
-            if (f > 0 && movie.started() && !player.contentAborted())
+            if (f > 0 && movie.started() && !player.contentAborted()) {
+                broadcasts.enterFrame();
                 movie.advanceFrame();
+            }
             construct();
             fprintf(out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());
             if (options.traceTimeline)

@@ -3,7 +3,8 @@
 // loader in pieces, its main timeline run for a number of frames, with the
 // VM core taking the movie's compiled blocks. It prints the load's header,
 // statuses and frames loaded, one line per frame and the document classes
-// constructed. Nothing depends on the real clock.
+// constructed. The player's broadcast hooks reach the core's listeners, and
+// each frame step broadcasts enter frame. Nothing depends on the real clock.
 
 #include <cstddef>
 #include <cstdio>
