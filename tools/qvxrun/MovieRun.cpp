@@ -13,7 +13,7 @@
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
-#include "tools/qvxrun/RunSandbox.h"
+#include "tools/qvxrun/RunWorld.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/errors/ScriptException.h"
@@ -259,28 +259,14 @@ int runMovie(const MovieRunOptions& options, FILE* out)
         return 1;
     }
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    RunSandbox sandbox(options.sandbox);
-    if (!sandbox.ready()) {
-        fprintf(stderr, "qvxrun: no sandbox directory\n");
+    RunWorld world(options.sandbox);
+    auto* player = world.start();
+    if (!player)
         return 1;
-    }
-    base::ManualClock clock(0);
-    GlobalsOptions globalsOptions;
-    globalsOptions.sandboxRoot = sandbox.root();
-    globalsOptions.ownsHeap = true;
-    globalsOptions.clock = &clock;
-    CTGlobals globals(globalsOptions);
-    globals.startup();
-    auto* player = static_cast<LinuxPlayer*>(globals.createPlayer(nullptr, nullptr));
-    if (!player) {
-        globals.terminate();
-        fprintf(stderr, "qvxrun: no player\n");
-        return 1;
-    }
     const EntryResult result = PlayerEntryGuard::enter(*player, [&] { run(options, file, *player, out); });
     if (result != EntryResult::ShutDown)
         delete player;
-    globals.terminate();
+    world.terminate();
     return result == EntryResult::Ran ? 0 : 1;
 }
 

@@ -15,7 +15,7 @@
 #include "player/events/nodes/NodeEventHooks.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "tools/qvxrun/FramePresenters.h"
-#include "tools/qvxrun/RunSandbox.h"
+#include "tools/qvxrun/RunWorld.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -200,25 +200,11 @@ std::string loadFailure(const RunStage& stage, const LinuxPlayer& player)
 
 int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
 {
-    RunSandbox sandbox(options.sandbox);
-    if (!sandbox.ready()) {
-        fprintf(stderr, "qvxrun: no sandbox directory\n");
+    RunWorld world(options.sandbox);
+    auto* player = world.start(options.startMs);
+    if (!player)
         return 1;
-    }
-    base::ManualClock clock(0);
-    GlobalsOptions globalsOptions;
-    globalsOptions.sandboxRoot = sandbox.root();
-    globalsOptions.ownsHeap = true;
-    globalsOptions.clock = &clock;
-    CTGlobals globals(globalsOptions);
-    globals.startup();
-    clock.setNanos(options.startMs * 1000000);
-    auto* player = static_cast<LinuxPlayer*>(globals.createPlayer(nullptr, nullptr));
-    if (!player) {
-        globals.terminate();
-        fprintf(stderr, "qvxrun: no player\n");
-        return 1;
-    }
+    base::ManualClock& clock = world.clock();
     // Made and taken down inside the player's collector.
     std::unique_ptr<RunStage> stage;
     PlayerEntryGuard::run(player->collector(), [&] { stage = std::make_unique<RunStage>(*player, log); });
@@ -233,7 +219,7 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         } else {
             (void)stage.release();
         }
-        globals.terminate();
+        world.terminate();
         return status;
     };
     if (!stage) {
@@ -269,7 +255,7 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         movie.version = *options.version;
     // The view's part: a software display context at the stage size, the
     // display list rendering into it after each frame, and its presenter.
-    SoftwareDisplayContext context(nullptr, globals.pixelStoreLock(), options.width, options.height);
+    SoftwareDisplayContext context(nullptr, world.globals().pixelStoreLock(), options.width, options.height);
     std::unique_ptr<WindowPresenter> window;
     if (options.window) {
         std::string error;

@@ -1,0 +1,66 @@
+#pragma once
+// The process side of a run: its sandbox, the manual clock, the process
+// globals started on them and one Linux player.
+
+#include "base/Clock.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/platform/LinuxPlayer.h"
+#include "tools/qvxrun/RunSandbox.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace coreplayer {
+
+class RunWorld {
+public:
+    explicit RunWorld(const std::string& sandbox) : m_sandbox(sandbox) { }
+    ~RunWorld() { terminate(); }
+    RunWorld(const RunWorld&) = delete;
+    RunWorld& operator=(const RunWorld&) = delete;
+
+    // Starts the globals with the clock at 'startMs' and makes the player;
+    // prints why and answers null when either cannot be had.
+    LinuxPlayer* start(int64_t startMs = 0)
+    {
+        if (!m_sandbox.ready()) {
+            fprintf(stderr, "qvxrun: no sandbox directory\n");
+            return nullptr;
+        }
+        GlobalsOptions options;
+        options.sandboxRoot = m_sandbox.root();
+        options.ownsHeap = true;
+        options.clock = &m_clock;
+        m_globals = std::make_unique<CTGlobals>(options);
+        m_globals->startup();
+        m_clock.setNanos(startMs * 1000000);
+        auto* player = static_cast<LinuxPlayer*>(m_globals->createPlayer(nullptr, nullptr));
+        if (!player) {
+            terminate();
+            fprintf(stderr, "qvxrun: no player\n");
+        }
+        return player;
+    }
+
+    // Ends the globals once; the player must be gone by then. The globals
+    // object itself lives on with the world, for what still holds its locks.
+    void terminate()
+    {
+        if (m_globals && !m_terminated)
+            m_globals->terminate();
+        m_terminated = true;
+    }
+
+    base::ManualClock& clock() { return m_clock; }
+    CTGlobals& globals() { return *m_globals; }
+
+private:
+    RunSandbox m_sandbox;
+    base::ManualClock m_clock { 0 };
+    std::unique_ptr<CTGlobals> m_globals;
+    bool m_terminated = false;
+};
+
+} // namespace coreplayer
