@@ -24,10 +24,11 @@ ClassClass::ClassClass(DispatchTable* cvtable) : ClassClosure(cvtable)
         createVanillaPrototype(objectClass);
 }
 
-Atom ClassClass::construct(int32_t, Atom*)
+Atom ClassClass::construct(int32_t, Atom*) { refuseConstruction(core()); }
+
+void ClassClass::refuseConstruction(OxmCore* core)
 {
-    OxmCore* c = core();
-    c->throwErrorV(BuiltinClassId::TypeError, kNotAConstructorNamed, c->internConstantString("Class$"));
+    core->throwErrorV(BuiltinClassId::TypeError, kNotAConstructorNamed, core->internConstantString("Class$"));
 }
 
 Atom IntClass::construct(int32_t argc, Atom* argv)

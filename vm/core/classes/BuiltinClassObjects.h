@@ -15,6 +15,7 @@ public:
     explicit ClassClass(DispatchTable* cvtable);
     // TypeError 1115 naming "Class$".
     Atom construct(int32_t argc, Atom* argv) override;
+    [[noreturn]] static void refuseConstruction(OxmCore* core);
 };
 
 class IntClass final : public ClassClosure {
