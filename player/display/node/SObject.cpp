@@ -378,7 +378,7 @@ void SObject::release()
     freeCache();
     DisplayList* list = getDisplayList();
     // Below the root: the list forgets the node, and its timeline and bitmap go.
-    if (!(list && list->root() == this)) {
+    if (!isListRoot()) {
         if (list)
             list->forgetNode(this, closing);
         // An own timeline leaves the player's registry, chains and

@@ -159,6 +159,11 @@ public:
     bool isDescendantOf(const SObject* other) const;
     // The top of the parent chain is the root node of a display list.
     bool isOnStage() const;
+    // This node is the root node of its display list.
+    bool isListRoot() const;
+    // The node's matrices are in float form: its own is, or the player keeps
+    // every matrix so.
+    bool usesFloatMatrices() const;
     // The node's depth becomes ~depth; with a parent, the node is linked in
     // before the first child at or above that depth.
     static void moveToRemovedDepth(SObject* parent, SObject* node);

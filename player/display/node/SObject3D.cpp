@@ -16,12 +16,6 @@ namespace M3 = Matrix3DMath;
 
 namespace {
 
-bool isListRoot(const SObject* node)
-{
-    const DisplayList* list = node->getDisplayList();
-    return list && list->root() == node;
-}
-
 int32_t surfaceFactor(const SObject* node)
 {
     if (const RenderSurface* surface = node->surface())
@@ -41,7 +35,7 @@ MATRIX matrixIntoSurface(const SObject* node)
             MATRIX own = a->matrix();
             MATRIX::concat(m, own, m);
         }
-        if (isListRoot(a)) {
+        if (a->isListRoot()) {
             MATRIX stage = a->getDisplayList()->stageMatrix();
             MATRIX::concat(m, stage, m);
             break;
@@ -147,8 +141,7 @@ void SObject::make3DContainer()
     surface->setCacheDirty(true);
     M3::fromMATRIX(record.matrix, m_matrix, 1.0f);
     record.matrixValid = false;
-    const bool floatForm = m_matrix.isFloat() || (m_player && m_player->displayTree().floatMatrices);
-    MATRIX::setIdentity(m_matrix, floatForm);
+    MATRIX::setIdentity(m_matrix, usesFloatMatrices());
 }
 
 int SObject::getMatrix3D(Matrix44& out, const SPOINT* point, const Projection3D* projection)

@@ -15,23 +15,12 @@ namespace coreplayer {
 
 namespace {
 
-bool isListRoot(const SObject* node)
-{
-    const DisplayList* list = node->getDisplayList();
-    return list && list->root() == node;
-}
-
-bool floatForm(const SObject* node)
-{
-    return node->matrix().isFloat() || (node->player() && node->player()->displayTree().floatMatrices);
-}
-
 // The node's matrix and those of its ancestors up to its list's root (its
 // matrix included), child first; 'withStage' adds the stage matrix there.
 MATRIX chainMatrix(const SObject* node, bool withStage)
 {
     MATRIX m = node->matrix();
-    if (isListRoot(node)) {
+    if (node->isListRoot()) {
         if (withStage) {
             MATRIX stage = node->getDisplayList()->stageMatrix();
             MATRIX::concat(m, stage, m);
@@ -41,7 +30,7 @@ MATRIX chainMatrix(const SObject* node, bool withStage)
     for (const SObject* a = node->parent(); a; a = a->parent()) {
         MATRIX own = a->matrix();
         MATRIX::concat(m, own, m);
-        if (isListRoot(a)) {
+        if (a->isListRoot()) {
             if (withStage) {
                 MATRIX stage = a->getDisplayList()->stageMatrix();
                 MATRIX::concat(m, stage, m);
@@ -57,7 +46,7 @@ MATRIX chainMatrix(const SObject* node, bool withStage)
 TwipsRect SObject::getStageBounds(InParentSpace, int boundsMode)
 {
     MATRIX identity;
-    MATRIX::setIdentity(identity, floatForm(this));
+    MATRIX::setIdentity(identity, usesFloatMatrices());
     return TwipsRect(subtreeBounds(identity, false, boundsMode));
 }
 
@@ -79,7 +68,7 @@ SRECT SObject::subtreeBounds(const MATRIX& matrix, bool useIdentity, int boundsM
     if (given) {
         m = *given;
     } else if (useIdentity) {
-        MATRIX::setIdentity(m, floatForm(this));
+        MATRIX::setIdentity(m, usesFloatMatrices());
     } else {
         MATRIX own = m_matrix, outer = matrix;
         MATRIX::concat(own, outer, m);
@@ -103,14 +92,14 @@ SRECT SObject::subtreeBounds(const MATRIX& matrix, bool useIdentity, int boundsM
 
 TransformState SObject::parentChainState(bool deviceScale) const
 {
-    TransformState state = TransformState::identity(floatForm(this));
-    if (isListRoot(this))
+    TransformState state = TransformState::identity(usesFloatMatrices());
+    if (isListRoot())
         return state;
     for (const SObject* a = m_parent; a; a = a->m_parent) {
         MATRIX own = a->m_matrix;
         MATRIX::concat(state.matrix, own, state.matrix);
         state.colorTransform = concatColorTransforms(state.colorTransform, a->m_aux->colorTransform);
-        if (isListRoot(a)) {
+        if (a->isListRoot()) {
             const DisplayList* list = a->getDisplayList();
             MATRIX stage = list->stageMatrix();
             MATRIX::concat(state.matrix, stage, state.matrix);
@@ -129,7 +118,7 @@ TransformState SObject::parentChainState(bool deviceScale) const
 SPOINT SObject::layerOffset() const
 {
     SPOINT sum { 0, 0 };
-    for (const SObject* a = m_parent; a && !isListRoot(a); a = a->m_parent) {
+    for (const SObject* a = m_parent; a && !a->isListRoot(); a = a->m_parent) {
         RenderSurface* surface = a->m_aux->cacheSurface;
         CachedSurface* cached = surface && a->m_aux->clipDepth == 0 ? surface->cached() : nullptr;
         if (!cached || !cached->uses3D())
@@ -154,7 +143,7 @@ TwipsPoint SObject::localToGlobal(const TwipsPoint& local) const
 TwipsPoint SObject::globalToLocal(const TwipsPoint& stage) const
 {
     MATRIX inverse;
-    if (!MATRIX::invert(chainMatrix(this, false), inverse, floatForm(this)))
+    if (!MATRIX::invert(chainMatrix(this, false), inverse, usesFloatMatrices()))
         return TwipsPoint(0, 0);
     TwipsPoint out;
     MATRIX::transformPoint(inverse, stage.p, out.p);
@@ -190,7 +179,7 @@ PixelsRect SObject::pixelBounds()
     // The node's own drawing-list bounds (script drawing) join here once
     // drawing lists exist; the children's subtrees in the node's space.
     MATRIX identity;
-    MATRIX::setIdentity(identity, floatForm(this));
+    MATRIX::setIdentity(identity, usesFloatMatrices());
     SRECT local;
     for (SObject* c = m_firstChild; c; c = c->m_nextSibling) {
         SRECT child = c->subtreeBounds(identity, false, kWithStrokes);

@@ -23,8 +23,18 @@ bool SObject::isOnStage() const
     const SObject* top = this;
     while (top->m_parent)
         top = top->m_parent;
-    DisplayList* list = top->getDisplayList();
-    return list && list->root() == top;
+    return top->isListRoot();
+}
+
+bool SObject::isListRoot() const
+{
+    const DisplayList* list = getDisplayList();
+    return list && list->root() == this;
+}
+
+bool SObject::usesFloatMatrices() const
+{
+    return m_matrix.isFloat() || (m_player && m_player->displayTree().floatMatrices);
 }
 
 void SObject::moveToRemovedDepth(SObject* parent, SObject* node)
