@@ -75,6 +75,18 @@ TEST_P(GeometryProbeTest, Matrix)
         {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6).transformPoint(new zolvo.geom.Point(1, 1))", "(x=9, y=12)"},
         {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6).deltaTransformPoint(new zolvo.geom.Point(1, 1))", "(x=4, y=6)"},
         {"new zolvo.geom.Matrix().deltaTransformPoint(null)", "TypeError #1009"},
+        // Rows (a c tx), (b d ty), (0 0 1); w is left alone; other indexes do nothing.
+        {"new zolvo.geom.Vector3D(9, 9, 9, 4)..copyFrom(new zolvo.geom.Vector3D())", "Vector3D(0, 0, 0)"},
+        {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6)..copyRowFrom(1, new zolvo.geom.Vector3D(7, 8, 9))",
+         "(a=1, b=7, c=3, d=8, tx=5, ty=9)"},
+        {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6)..copyRowFrom(2, new zolvo.geom.Vector3D(7, 8, 9))",
+         "(a=1, b=2, c=3, d=4, tx=5, ty=6)"},
+        {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6)..copyColumnFrom(0, new zolvo.geom.Vector3D(7, 8, 9))",
+         "(a=7, b=8, c=3, d=4, tx=5, ty=6)"},
+        {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6)..copyColumnFrom(2, new zolvo.geom.Vector3D(7, 8, 9))",
+         "(a=1, b=2, c=3, d=4, tx=5, ty=6)"},
+        {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6).copyRowFrom(5, null)", "undefined"},
+        {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6).copyRowTo(0, null)", "TypeError #1009"},
         {"new zolvo.geom.Matrix().transformPoint(new zolvo.geom.Rectangle())", "TypeError #1034"},
         // NaN and the infinities pass through.
         {"new zolvo.geom.Matrix(1e999, 0, 0, 1, 0, 0)..scale(0, -1e999)", "(a=NaN, b=NaN, c=0, d=-Infinity, tx=0, ty=NaN)"},

@@ -366,5 +366,25 @@ TEST_F(GeometryScriptTest, ProjectAndTransformVectorsGrowTheirOutputsFirst)
     EXPECT_EQ(text(vout), "11,22,33,14,25,36");
 }
 
+TEST_F(GeometryScriptTest, MatrixRowsAndColumnsCopyIntoAVector3DAndLeaveItsW)
+{
+    struct Case {
+        const char* method;
+        double index;
+        const char* vector;   // x, y, z after the copy, then w
+    };
+    const Case cases[] = {
+        {"copyRowTo", 0, "Vector3D(1, 3, 5) 9"},    {"copyRowTo", 1, "Vector3D(2, 4, 6) 9"},
+        {"copyRowTo", 2, "Vector3D(0, 0, 1) 9"},    {"copyRowTo", 3, "Vector3D(7, 7, 7) 9"},
+        {"copyColumnTo", 0, "Vector3D(1, 2, 0) 9"}, {"copyColumnTo", 1, "Vector3D(3, 4, 0) 9"},
+        {"copyColumnTo", 2, "Vector3D(5, 6, 1) 9"}, {"copyColumnTo", 3, "Vector3D(7, 7, 7) 9"},
+    };
+    for (const Case& c : cases) {
+        Atom v = make("zolvo.geom.Vector3D", {7, 7, 7, 9});
+        call(make("zolvo.geom.Matrix", {1, 2, 3, 4, 5, 6}), c.method, {number(c.index), v});
+        EXPECT_EQ(text(v) + " " + text(get(v, "w")), c.vector) << c.method << " " << c.index;
+    }
+}
+
 } // namespace
 } // namespace coreplayer::test
