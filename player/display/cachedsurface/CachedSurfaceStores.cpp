@@ -98,6 +98,52 @@ void CachedSurfaceStores::layout(int32_t width, int32_t height, int32_t filtered
     }
 }
 
+void CachedSurfaceStores::setSizes(int32_t width, int32_t height, int32_t filteredWidth, int32_t filteredHeight)
+{
+    m_width = width;
+    m_height = height;
+    m_filteredWidth = filteredWidth;
+    m_filteredHeight = filteredHeight;
+}
+
+void CachedSurfaceStores::activate()
+{
+    m_flags &= ~kAllocationFailed;
+    m_active = true;
+}
+
+void CachedSurfaceStores::deactivate()
+{
+    releaseStores(false);
+    m_active = false;
+}
+
+bool CachedSurfaceStores::discardStaleStores(int32_t targetFormat, bool rotated)
+{
+    if (m_width < 1 || m_height < 1)
+        return false;
+    const bool onGpu = m_flags & kGpuMode;
+    bool dropped = false;
+    if (m_main && mainStoreStale(targetFormat, rotated, onGpu)) {
+        m_mainItem.reset();
+        m_main.reset();
+        m_flags &= ~kMainLockedForDrawing;
+        m_allocWidth = std::max(m_allocWidth, m_width);
+        m_allocHeight = std::max(m_allocHeight, m_height);
+        m_format = wantedFormat(targetFormat, rotated);
+        dropped = true;
+    }
+    if ((params.reasons & CachedSurfaceParams::kFilters) && m_filter && filterStoreStale(onGpu)) {
+        m_filterItem.reset();
+        m_filter.reset();
+        m_flags &= ~kFilterLockedForDrawing;
+        m_allocFilteredWidth = std::max(m_allocFilteredWidth, m_filteredWidth);
+        m_allocFilteredHeight = std::max(m_allocFilteredHeight, m_filteredHeight);
+        dropped = true;
+    }
+    return dropped;
+}
+
 int32_t CachedSurfaceStores::wantedFormat(int32_t targetFormat, bool rotated) const
 {
     if ((params.reasons & CachedSurfaceParams::kFilters) || !(params.reasons & CachedSurfaceParams::kOpaqueBackground)
