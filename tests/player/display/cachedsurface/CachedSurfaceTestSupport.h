@@ -58,7 +58,7 @@ public:
             RColor::destroy(*c);
         m_colours.clear();
         for (const RectShape& s : m_shapes) {
-            auto colour = std::make_unique<RColor>(true);
+            auto colour = std::make_unique<RColor>();
             const uint32_t v = s.argb;
             RColor::setupSolid(*colour, &ct, int32_t(v >> 16 & 0xff), int32_t(v >> 8 & 0xff), int32_t(v & 0xff),
                                int32_t(v >> 24));
