@@ -93,6 +93,11 @@ public:
     // Drops both stores; with reset the surface is laid out anew.
     void releaseStores(bool reset);
 
+    // Locks the main or filter store whole for a paint that reads it later;
+    // it stays locked (kMainLockedForDrawing, kFilterLockedForDrawing) until
+    // it is dropped. False without the store or when the lock is refused.
+    bool lockForDrawing(bool filterStore);
+
     LockablePixelStore* mainStore() const { return m_main.get(); }
     LockablePixelStore* filterStore() const { return m_filter.get(); }
     uint32_t flags() const { return m_flags; }
@@ -121,6 +126,9 @@ public:
 private:
     friend class SurfaceStoreItem;
     void purgeStore(bool filterStore);
+    // Deletes the store, unlocking it first when it is locked for drawing.
+    void dropMain();
+    void dropFilter();
     std::unique_ptr<LockablePixelStore> make(BitmapSurfaceSource* view, int32_t w, int32_t h, int32_t flags,
                                              bool filterStore);
 

@@ -5,6 +5,9 @@
 #include "render/bitmaps/pixelops/PixelSource.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
+#include "player/display/cachedsurface/SurfaceQuadEdges.h"
+#include "render/raster/bitmap/BitmapFill.h"
+#include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
 
 #include <memory>
@@ -24,6 +27,14 @@ CachedSurfaceUpdate::CachedSurfaceUpdate(CachedSurfaceLayout& layout, RasterCont
                                          BitmapSurfaceSource& view, FilterHost& filterHost)
     : m_layout(layout), m_context(context), m_view(view), m_filterHost(filterHost)
 {
+}
+
+CachedSurfaceUpdate::~CachedSurfaceUpdate()
+{
+    if (m_bitmapFill) {
+        RColor::releaseCache(*m_bitmapFill);
+        RColor::destroy(*m_bitmapFill);
+    }
 }
 
 bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& record, int32_t targetFormat)
@@ -205,6 +216,73 @@ bool CachedSurfaceUpdate::blitToTarget(LockablePixelStore& target, const SRECT& 
     const SRECT fromStore = {rect.xmin - x, rect.xmax - x, rect.ymin - y, rect.ymax - y};
     PixelSource pixels = PixelSource::fromStore(*source);
     blitPixelStores(pixels, target, fromStore, {rect.xmin, rect.ymin}, nullptr, nullptr, false, nullptr);
+    return true;
+}
+
+bool CachedSurfaceUpdate::canBlit(const DrawingRecord& record, int32_t targetFormat) const
+{
+    const bool hasBackground = m_layout.stores().params.reasons & CachedSurfaceParams::kOpaqueBackground;
+    if (targetFormat == kStoreRgb555 && !hasBackground)
+        return false;
+    MATRIX a = record.matrix, b = m_layout.matrix();
+    if (!MATRIX::equalsLinearWithin(a, b, 0, a.isFloat() || b.isFloat()))
+        return false;
+    if (!isIdentityTransform(m_layout.drawColorTransform()))
+        return false;
+    const int32_t aa = m_layout.antialias();
+    const SRECT& device = m_layout.deviceBounds();
+    return aa * m_layout.filteredWidth() == device.xmax - device.xmin &&
+           aa * m_layout.filteredHeight() == device.ymax - device.ymin;
+}
+
+bool CachedSurfaceUpdate::draw(RasterContext& target, LockablePixelStore& targetStore, const SRECT& targetDirty,
+                               const DrawingRecord& record, int32_t targetFormat)
+{
+    if (canBlit(record, targetFormat)) {
+        target.flush();
+        if (blitToTarget(targetStore, targetDirty))
+            return true;
+    }
+    return drawAsBitmapFill(target);
+}
+
+bool CachedSurfaceUpdate::drawAsBitmapFill(RasterContext& target)
+{
+    CachedSurfaceStores& stores = m_layout.stores();
+    const bool filtered = m_layout.hasFilters();
+    LockablePixelStore* source = filtered ? stores.filterStore() : stores.mainStore();
+    if (!source || !stores.lockForDrawing(filtered))
+        return false;
+    if (!m_bitmapFill)
+        m_bitmapFill = std::make_unique<RColor>();
+    else
+        RColor::releaseCache(*m_bitmapFill);
+    const int32_t w = filtered ? m_layout.filteredWidth() : m_layout.width();
+    const int32_t h = filtered ? m_layout.filteredHeight() : m_layout.height();
+    m_bitmapView.attachPixelStore(source, w, h);
+
+    // Stored pixels to target pixels (16.16): a translation to deviceBounds.
+    const int32_t aa = m_layout.antialias();
+    const SRECT& device = m_layout.deviceBounds();
+    MATRIX toTarget;
+    MATRIX::setIdentity(toTarget, false);
+    toTarget.tx = (device.xmin / aa) << 16;
+    toTarget.ty = (device.ymin / aa) << 16;
+    MATRIX fill;
+    MATRIX::setScaleFixed(0x140000, 0x140000, fill);
+    const ColorTransform ct = m_layout.drawColorTransform();
+    setupBitmap(*m_bitmapFill, &ct, &m_bitmapView, fill, true, true);
+    MATRIX inverse;
+    MATRIX::invert(toTarget, inverse, false);
+    inverse.type = MATRIX::kFixedInverse;
+    bitmapDataOf(*m_bitmapFill).inverse = inverse;
+    RColor::buildCache(*m_bitmapFill, &target);
+
+    const SPOINT corners[4] = {{device.xmin, device.ymin}, {device.xmax, device.ymin}, {device.xmax, device.ymax},
+                               {device.xmin, device.ymax}};
+    if (buildQuadEdges(corners, m_bitmapFill.get(), m_bitmapFillEdges) == 0)
+        return true;
+    target.addShape(m_bitmapFillEdges, m_bitmapFill.get(), 0, nullptr);
     return true;
 }
 

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -161,6 +163,70 @@ TEST_F(SurfaceFrames, AChangeInsideTheSubtreeRepaintsOnlyItsDirtyRectangle)
     s->frame(nodeMatrix(24.5, 30, kAA), stage, host, {}, fade);
     EXPECT_EQ(s->update.repaintCount(), faded);
     EXPECT_TRUE(equalTransforms(s->layout.drawColorTransform(), fade));
+}
+
+// Draws the sprite's stored pixels into the cleared stage through a raster
+// context attached to it, as the stage's pass does (compositing over what
+// the store holds): by draw, or always as a bitmap fill.
+void drawIntoStage(CachedSprite& s, LockablePixelStore& stageStore, RasterHost& rasterHost, const DrawingRecord& record,
+                   int32_t format, bool asBitmapFill)
+{
+    fillRect(stageStore, {0, 320, 0, 240}, 0);
+    const SRECT all {0, 320, 0, 240};
+    RasterContext context(&rasterHost, nullptr);
+    ASSERT_TRUE(stageStore.lock(nullptr, 0));
+    context.attachTarget(&stageStore, &all, kAA);
+    context.resetEdges();
+    context.blendWithTarget = true;
+    if (asBitmapFill)
+        EXPECT_TRUE(s.update.drawAsBitmapFill(context));
+    else
+        EXPECT_TRUE(s.update.draw(context, stageStore, all, record, format));
+    context.flush();
+    stageStore.unlock(false);
+}
+
+TEST_F(SurfaceFrames, AFadedSpriteIsDrawnAsABitmapFillOfItsStoredPixels)
+{
+    auto s = sprite(kTwoRects);
+    const MATRIX m = nodeMatrix(20, 30, kAA);
+    s->frame(m, stage, host);
+    CachedSurfaceUpdate& update = s->update;
+    CpuPixelStore plain(lock, 320, 240, kStoreArgb);
+    fillRect(plain, {0, 320, 0, 240}, 0);
+    paintDirect(s->content, plain, m, kAA, rasterHost, {0, 320, 0, 240});
+    const std::vector<uint8_t> full = bytesOf(plain);
+
+    // Nothing applied on the way: the pixels are copied; filled as a bitmap
+    // they land on the same target pixels. Both equal a direct paint.
+    EXPECT_TRUE(update.canBlit({m, ColorTransform()}, stage.pixelFormat()));
+    for (bool asBitmapFill : {false, true}) {
+        drawIntoStage(*s, stageStore, rasterHost, {m, ColorTransform()}, stage.pixelFormat(), asBitmapFill);
+        EXPECT_EQ(bytesOf(stageStore), full) << (asBitmapFill ? "bitmap fill" : "copy");
+    }
+    // A 555 target without an opaque background cannot take a copy.
+    EXPECT_FALSE(update.canBlit({m, ColorTransform()}, kStoreRgb555));
+
+    // Faded to half: the same pixels, not repainted, each halved on the way
+    // (the two rectangles fade together, not each on its own).
+    ColorTransform fade;
+    fade.kind = ColorTransform::kMultiply;
+    fade.terms.aMul = 128;
+    const int64_t repaints = update.repaintCount();
+    s->frame(m, stage, host, {}, fade);
+    EXPECT_EQ(update.repaintCount(), repaints);
+    EXPECT_FALSE(update.canBlit({m, fade}, stage.pixelFormat()));
+    drawIntoStage(*s, stageStore, rasterHost, {m, fade}, stage.pixelFormat(), false);
+    const std::vector<uint8_t> drawn = bytesOf(stageStore);
+    ASSERT_EQ(drawn.size(), full.size());
+    int32_t worst = 0;
+    size_t covered = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        worst = std::max(worst, std::abs(int32_t(drawn[i]) - (int32_t(full[i]) * 128 + 128) / 256));
+        covered += full[i] != 0;
+    }
+    EXPECT_GT(covered, size_t(60 * 45));
+    EXPECT_LE(worst, 2);
 }
 
 TEST_F(SurfaceFrames, ScrollingTenPixelsMovesTheStoredPixelsAndRepaintsTheExposedStrip)

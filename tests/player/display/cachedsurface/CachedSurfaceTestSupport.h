@@ -142,14 +142,14 @@ struct CachedSprite {
 
 // The same content painted straight into 'store' under 'm' over 'clipPixels'.
 inline void paintDirect(RectContent& content, LockablePixelStore& store, const MATRIX& m, int32_t aa,
-                        RasterHost& host, const SRECT& clipPixels)
+                        RasterHost& host, const SRECT& clipPixels, const ColorTransform& ct = ColorTransform())
 {
     RasterContext context(&host, nullptr);
     if (!store.lock(nullptr, 0))
         return;
     context.attachTarget(&store, &clipPixels, aa);
     context.resetEdges();
-    content.draw(context, m, ColorTransform());
+    content.draw(context, m, ct);
     context.flush();
     store.unlock(false);
 }
