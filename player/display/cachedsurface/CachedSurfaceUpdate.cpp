@@ -21,6 +21,22 @@ constexpr int32_t kIntermediateFlags = 0x2100;
 
 SRECT wholeOf(int32_t w, int32_t h) { return {0, w, 0, h}; }
 
+// The layout's dirty rectangles in surface pixels, clipped to 'limit';
+// empty ones are left out.
+std::vector<SRECT> dirtyPixels(const CachedSurfaceLayout& layout, const SRECT& limit)
+{
+    std::vector<SRECT> out;
+    const DirtyRects& dirty = layout.dirty();
+    for (int i = 0; i < dirty.count; ++i) {
+        SRECT pixels = dirty.rects[i];
+        SRECT::divideBySubsamples(pixels, layout.antialias());
+        SRECT::intersect(pixels, pixels, limit);
+        if (!pixels.isEmpty())
+            out.push_back(pixels);
+    }
+    return out;
+}
+
 } // namespace
 
 CachedSurfaceUpdate::CachedSurfaceUpdate(CachedSurfaceLayout& layout, RasterContext& context,
@@ -94,13 +110,7 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
         }
         const ColorTransform ct = hasFilters ? ColorTransform() : m_layout.colorTransform();
         const SRECT limit = wholeOf(m_layout.filteredWidth(), m_layout.filteredHeight());
-        const DirtyRects& dirty = m_layout.dirty();
-        for (int i = 0; i < dirty.count; ++i) {
-            SRECT pixels = dirty.rects[i];
-            SRECT::divideBySubsamples(pixels, aa);
-            SRECT::intersect(pixels, pixels, limit);
-            if (pixels.isEmpty())
-                continue;
+        for (const SRECT& pixels : dirtyPixels(m_layout, limit)) {
             paintRect(content, r, ct, pixels);
             result = true;
         }
@@ -144,15 +154,8 @@ bool CachedSurfaceUpdate::applyFilters()
     CachedSurfaceStores& stores = m_layout.stores();
     FilterEffect* effect = m_layout.filters().head();
     const SRECT source = wholeOf(m_layout.width(), m_layout.height());
-    const int32_t aa = m_layout.antialias();
     bool applied = false;
-    const DirtyRects& dirty = m_layout.dirty();
-    for (int i = 0; i < dirty.count; ++i) {
-        SRECT in = dirty.rects[i];
-        SRECT::divideBySubsamples(in, aa);
-        SRECT::intersect(in, in, source);
-        if (in.isEmpty())
-            continue;
+    for (const SRECT& in : dirtyPixels(m_layout, source)) {
         SRECT out;
         effect->computeBounds(source, in, out, 1, m_layout.filterScale());
         applied |= effect->applyToStores(m_filterHost, stores.mainStore(), in, stores.filterStore(), out, source,
