@@ -41,9 +41,9 @@ struct PlayerVm::State {
         ~HeapScope() { KKgc::GCHeap::destroy(); }
     };
 
-    State(bool debugging, uint32_t gcMode)
+    State(bool debugging, uint32_t gcMode, const std::string& movieURL)
         : gc(KKgc::GCHeap::instance(), collectorConfig(gcMode)), core(&gc, nullptr, debugging), realm(&gc),
-          movie(&gc, &realm, "app:/probe.qvx", kProbeMovieVersion)
+          movie(&gc, &realm, movieURL, kProbeMovieVersion)
     { }
     ~State() { realm.clear(); }
 
@@ -58,7 +58,9 @@ struct PlayerVm::State {
     coreplayer::ScriptMovie movie;
 };
 
-PlayerVm::PlayerVm(bool debugging, uint32_t gcMode) : m_state(std::make_unique<State>(debugging, gcMode)) { }
+PlayerVm::PlayerVm(bool debugging, uint32_t gcMode, const std::string& movieURL)
+    : m_state(std::make_unique<State>(debugging, gcMode, movieURL))
+{ }
 
 PlayerVm::~PlayerVm() = default;
 

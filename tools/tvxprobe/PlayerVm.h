@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace qorex {
 class DomainManager;
@@ -21,7 +22,8 @@ namespace qorex::tvxprobe {
 class PlayerVm {
 public:
     // 'debugging': the core has its debugger object (messages carry templates).
-    PlayerVm(bool debugging, uint32_t gcMode);
+    // 'movieURL': where the probe's movie comes from.
+    PlayerVm(bool debugging, uint32_t gcMode, const std::string& movieURL = "app:/probe.qvx");
     ~PlayerVm();
     PlayerVm(const PlayerVm&) = delete;
     PlayerVm& operator=(const PlayerVm&) = delete;

@@ -26,6 +26,8 @@ class PlayerVm;
 struct PlayerProbe {
     bool debugging = false;
     uint32_t gcMode = 0;
+    // Where the probe's movie comes from (its sandbox follows from it).
+    std::string movieURL = "app:/probe.qvx";
 };
 
 class Prober {

@@ -13,6 +13,14 @@ const char* sandboxTypeName(SandboxType type)
     return index >= 0 && index < 6 ? kNames[index] : "";
 }
 
+SandboxType sandboxForURL(std::string_view url)
+{
+    UrlResolution resolution(url);
+    if (resolution.kind() == UrlKind::App || resolution.kind() == UrlKind::AppStorage)
+        return SandboxType::Application;
+    return resolution.isFile() ? SandboxType::LocalWithFile : SandboxType::Remote;
+}
+
 SecurityDomain::SecurityDomain() = default;
 SecurityDomain::~SecurityDomain() = default;
 
@@ -52,13 +60,7 @@ SecurityContext& SecurityContextTable::contextForURL(std::string_view url, int c
         if (context->identityURL() == url)
             return *context;
     }
-    UrlResolution resolution(url);
-    SandboxType sandbox = SandboxType::Remote;
-    if (resolution.kind() == UrlKind::App || resolution.kind() == UrlKind::AppStorage)
-        sandbox = SandboxType::Application;
-    else if (resolution.isFile())
-        sandbox = SandboxType::LocalWithFile;
-    SecurityContext& made = makeContext(url, sandbox, contentVersion);
+    SecurityContext& made = makeContext(url, sandboxForURL(url), contentVersion);
     made.createdOnRequest = true;
     return made;
 }

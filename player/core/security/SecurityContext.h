@@ -33,6 +33,11 @@ enum class SandboxType : int {
 // "remote", "localWithFile", "localWithNetwork", "localTrusted", "runtime", "application".
 const char* sandboxTypeName(SandboxType type);
 
+// The sandbox of content from 'url' when nothing else places it: app: and
+// app-storage: URLs are the application's, file URLs local-with-file, the
+// rest remote.
+SandboxType sandboxForURL(std::string_view url);
+
 // The answer remembered for the scheme-change question of old content.
 enum class SchemeChangeAnswer : int { NeverAsked = 0, Asking = 1, Denied = 2, Allowed = 3 };
 

@@ -1,0 +1,41 @@
+#pragma once
+// The class objects of zolvo.system::Security and SecurityDomain: the
+// sandbox of the running movie and the argument copies of sandbox bridges.
+// Content of one movie shares one toplevel, so a bridge's values stay the
+// values they are; nothing crosses toplevels yet.
+
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/OxmObject.h"
+
+namespace qorex {
+
+class SecurityClass final : public ClassClosure {
+public:
+    explicit SecurityClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }
+    SecurityClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance) { }
+
+    // "remote", "localWithFile", "localWithNetwork", "localTrusted",
+    // "runtime" or "application"; SecurityError 2000 outside movie code.
+    String* get_sandboxType();
+    // Null unless 'context' is an object and 'args' is given, or when args
+    // has 2^30 elements or more; else a new Array of args's elements.
+    OxmObject* duplicateSandboxBridgeInputArguments(Atom context, OxmObject* args);
+    // Null unless 'context' is an object; else 'arg'.
+    Atom duplicateSandboxBridgeOutputArgument(Atom context, Atom arg);
+};
+
+class SecurityDomainClass final : public ClassClosure {
+public:
+    explicit SecurityDomainClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }
+    SecurityDomainClass(DispatchTable* cvtable, CreateInstanceProc createInstance)
+        : ClassClosure(cvtable, createInstance)
+    { }
+};
+
+class SecurityDomainObject final : public OxmObject {
+public:
+    using OxmObject::OxmObject;
+    void ctor_impl() { }
+};
+
+} // namespace qorex

@@ -1,0 +1,49 @@
+#include "player/host/window/NativeWindowInitOptionsNatives.h"
+
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <cstring>
+
+namespace qorex {
+
+namespace {
+constexpr int32_t kInvalidParameter = 2004;
+}
+
+void NativeWindowInitOptionsObject::store(bool (coreplayer::WindowOptions::*set)(std::string_view), String* value)
+{
+    if (value) {
+        StringUtf8Copy text(value);
+        if ((m_options.*set)(std::string_view(text.data(), size_t(text.length()))))
+            return;
+    }
+    toplevel()->throwArgumentError(kInvalidParameter);
+}
+
+String* NativeWindowInitOptionsObject::interned(const char* name)
+{
+    return name ? core()->internStringUTF8(name, int32_t(std::strlen(name))) : nullptr;
+}
+
+String* NativeWindowInitOptionsObject::get_type() { return interned(m_options.typeName()); }
+
+void NativeWindowInitOptionsObject::set_type(String* value) { store(&coreplayer::WindowOptions::setType, value); }
+
+String* NativeWindowInitOptionsObject::get_systemChrome() { return interned(m_options.systemChromeName()); }
+
+void NativeWindowInitOptionsObject::set_systemChrome(String* value)
+{
+    store(&coreplayer::WindowOptions::setSystemChrome, value);
+}
+
+String* NativeWindowInitOptionsObject::get_renderMode() { return interned(m_options.renderModeName()); }
+
+void NativeWindowInitOptionsObject::set_renderMode(String* value)
+{
+    store(&coreplayer::WindowOptions::setRenderMode, value);
+}
+
+} // namespace qorex
