@@ -1,7 +1,9 @@
 #include "player/host/system/MemoryFigures.h"
 
 #include "gc/heap/GCHeap.h"
+#include "platform/threads/ProcessorCount.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +31,16 @@ double residentMemoryBytes()
     int read = std::fscanf(statm, "%llu %llu", &size, &resident);
     std::fclose(statm);
     return read == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+double processCpuSecondsPerProcessor()
+{
+    rusage usage {};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    int32_t processors = platform::PlatformGetProcessorCount();
+    return (seconds(usage.ru_utime) + seconds(usage.ru_stime)) / double(processors > 0 ? processors : 1);
 }
 
 } // namespace coreplayer

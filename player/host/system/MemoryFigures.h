@@ -29,4 +29,8 @@ struct PageHeapCounts {
 // The process's resident bytes (from /proc/self/statm), 0 when unknown.
 double residentMemoryBytes();
 
+// The process's user plus system CPU seconds (getrusage) divided by the
+// processor count, 0 when unknown.
+double processCpuSecondsPerProcessor();
+
 } // namespace coreplayer

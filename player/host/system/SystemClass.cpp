@@ -2,7 +2,10 @@
 
 #include "gc/collector/GC.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/host/system/MemoryFigures.h"
+#include "player/host/system/MovieSandbox.h"
+#include "vm/builtins/xml/XMLObject.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/System.h"
@@ -10,6 +13,7 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/Script.h"
+#include "vm/exec/script/ScriptOps.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -61,6 +65,43 @@ void SystemClass::pauseForGCIfCollectionImminent(double imminence)
     gc()->collectIfImminent(std::isnan(imminence) ? 0.75 : imminence);
 }
 
+double SystemClass::get_processCPUUsage()
+{
+    coreplayer::CorePlayer* player = playerCore(this)->corePlayer();
+    if (!player || !player->isRootFromVendorHost())
+        return 0;
+    return coreplayer::processCpuSecondsPerProcessor();
+}
+
+void SystemClass::requestCollection()
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    coreplayer::ScriptMovie* movie = top->currentScriptPlayer();
+    bool allowed = core()->debugger() || (movie && coreplayer::movieSandbox(*playerCore(this), *movie).application);
+    if (allowed)
+        gc()->requestCollection();
+}
+
+void SystemClass::pause()
+{
+    coreplayer::CorePlayer* player = playerCore(this)->corePlayer();
+    if (core()->debugger() && player)
+        player->pause();
+}
+
+void SystemClass::resume()
+{
+    coreplayer::CorePlayer* player = playerCore(this)->corePlayer();
+    if (core()->debugger() && player)
+        player->resume();
+}
+
+void SystemClass::disposeXML(OxmObject* node)
+{
+    if (XMLObject* xml = node ? XMLObject::fromAtom(node->atom()) : nullptr)
+        xml->dispose();
+}
+
 } // namespace qorex
 
 namespace qorex::scriptblocks::player {
@@ -70,6 +111,22 @@ uint32_t SystemBodies::static_get_totalMemory(script::Env, SystemClass* self)
     // As uint: figures at or above 2^32 bytes read 0.
     double bytes = self->get_totalMemoryNumber();
     return bytes >= 0 && bytes <= 4294967295.0 && bytes == std::floor(bytes) ? uint32_t(bytes) : 0;
+}
+
+// The one IME object of the root player, made on first use; null in a
+// worker's player.
+OxmObject* SystemBodies::static_get_ime(script::Env env, SystemClass* self)
+{
+    if (playerCore(self)->isWorkerCore())
+        return nullptr;
+    if (OxmObject* ime = SystemStaticSlots::get_theIME(self))
+        return ime;
+    Atom cls = script::global(env, classes::IME::names::self);
+    if (!isObjectAtom(cls) || isNullOrUndefinedAtom(cls))
+        env.toplevel()->throwTypeError(1009);
+    OxmObject* ime = atomPointer<OxmObject>(script::construct(env, cls));
+    SystemStaticSlots::set_theIME(self, ime);
+    return ime;
 }
 
 } // namespace qorex::scriptblocks::player

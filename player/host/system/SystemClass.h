@@ -24,6 +24,17 @@ public:
     void exit(uint32_t code);
     // NaN is 0.75; the collector clamps the rest to 0.25 ... 1.
     void pauseForGCIfCollectionImminent(double imminence);
+    // CPU seconds per processor when the root movie comes from the vendor's
+    // host; 0 otherwise (and on a core without a player).
+    double get_processCPUUsage();
+    // Asks for a full collection with a debugger or from application
+    // content; SecurityError 2000 outside movie code.
+    void requestCollection();
+    // Pause and resume the player, with a debugger only.
+    void pause();
+    void resume();
+    // Unlinks the subtree of 'node' (an XML object: the parameter's type); null does nothing.
+    void disposeXML(OxmObject* node);
 };
 
 } // namespace qorex

@@ -2,11 +2,18 @@
 // and the fixed IME and constant classes of zolvo.system.
 
 #include "player/host/system/MemoryFigures.h"
+#include "platform/threads/ProcessorCount.h"
+#include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
+#include "vm/core/strings/StringCopies.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace coreplayer::test {
@@ -34,6 +41,10 @@ TEST(System, MembersAndErrors)
         {"zolvo.system.SecurityPanel.SETTINGS_MANAGER", Kind::Returned, "settingsManager"},
         {"zolvo.system.TouchscreenType.STYLUS", Kind::Returned, "stylus"},
         {"zolvo.system.MessageChannelState.CLOSING", Kind::Returned, "closing"},
+        {"zolvo.system.System.disposeXML(null)", Kind::Returned, "undefined"},
+        {"zolvo.system.System.processCPUUsage", Kind::Returned, "0"},   // a core without a player
+        {"zolvo.system.System.ime", Kind::Returned, "[object IME]"},
+        {"zolvo.system.System.gc()", Kind::Returned, "undefined"},
     });
 }
 
@@ -73,6 +84,178 @@ TEST(System, MemoryFiguresDoNotWrap)
         EXPECT_EQ(c.counts.totalMemoryBytes(), c.total);
         EXPECT_EQ(c.counts.freeMemoryBytes(), c.free);
     }
+}
+
+// ime() twice the same System.ime; collect() System.gc(); cpu()
+// System.processCPUUsage; keptParent() and disposedParent() the parent of b
+// in <a><b/></a>, the second after System.disposeXML of a.
+constexpr const char* kSystemProgram = R"(
+.method ime
+.method collect
+.method cpu
+.method keptParent
+.method disposedParent
+.method init
+.body ime max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.system"), "System")
+    getproperty "ime"
+    returnvalue
+.body collect max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.system"), "System")
+    callpropvoid "gc", 0
+    returnvoid
+.body cpu max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.system"), "System")
+    getproperty "processCPUUsage"
+    returnvalue
+.body keptParent max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict "XML"
+    pushstring "<a><b/></a>"
+    constructprop "XML", 1
+    getproperty "b"
+    callproperty "parent", 0
+    returnvalue
+.body disposedParent max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict "XML"
+    pushstring "<a><b/></a>"
+    constructprop "XML", 1
+    setlocal1
+    getlex qname(package("zolvo.system"), "System")
+    getlocal1
+    callpropvoid "disposeXML", 1
+    getlocal1
+    getproperty "b"
+    callproperty "parent", 0
+    returnvalue
+.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    returnvoid
+.script init
+    .trait method "ime" ime
+    .trait method "collect" collect
+    .trait method "cpu" cpu
+    .trait method "keptParent" keptParent
+    .trait method "disposedParent" disposedParent
+)";
+
+std::string text(BoundPlayer& bound, qorex::Atom value)
+{
+    return qorex::StringUtf8Copy(bound.core()->atomToString(value)).data();
+}
+
+TEST(System, ImeIsOneObjectOfTheRootPlayerOnly)
+{
+    PlayerFixture fixture;
+    BoundPlayer root(fixture);
+    root.enter([&] {
+        ASSERT_TRUE(root.load(kSystemProgram, true));
+        qorex::Atom first = root.call("ime");
+        EXPECT_EQ(text(root, first), "[object IME]");
+        EXPECT_EQ(root.call("ime"), first);
+    });
+    BoundPlayer worker(fixture, {.worker = true});
+    worker.enter([&] {
+        ASSERT_TRUE(worker.load(kSystemProgram, true));
+        EXPECT_EQ(worker.call("ime"), qorex::kNullObjectAtom);
+    });
+}
+
+// A collection is asked for from application content or with a debugger,
+// never from other content.
+TEST(System, GcAsksForACollectionFromApplicationContentOrADebugger)
+{
+    struct Case {
+        const char* url;
+        bool debugging;
+        bool requested;
+    };
+    for (const Case& c : {Case {"app:/lab.qvx", false, true}, Case {"http://example.com/lab.qvx", false, false},
+                          Case {"file:///tmp/lab.qvx", false, false}, Case {"http://example.com/lab.qvx", true, true}}) {
+        SCOPED_TRACE(std::string(c.url) + (c.debugging ? " with a debugger" : ""));
+        PlayerFixture fixture;
+        BoundPlayer bound(fixture, {.debugging = c.debugging, .movieURL = c.url});
+        bound.enter([&] {
+            ASSERT_TRUE(bound.load(kSystemProgram, true));
+            bound.player()->gc()->clearCollectionRequest();
+            bound.call("collect");
+            EXPECT_EQ(bound.player()->gc()->collectionRequested(), c.requested);
+        });
+    }
+}
+
+// The kernel's count of this process's CPU ticks (user + system).
+double procCpuSeconds()
+{
+    FILE* stat = std::fopen("/proc/self/stat", "r");
+    if (!stat)
+        return -1;
+    char line[1024] = {};
+    size_t n = std::fread(line, 1, sizeof line - 1, stat);
+    std::fclose(stat);
+    // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
+    const char* rest = std::strrchr(line, ')');
+    if (!rest || n == 0)
+        return -1;
+    unsigned long long utime = 0, stime = 0;
+    if (std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+        return -1;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The vendor's host suffix is a build setting (empty by default): other
+// roots read 0.
+TEST(System, ProcessCpuUsageIsZeroForOtherHosts)
+{
+    PlayerFixture fixture;
+    BoundPlayer bound(fixture);
+    bound.enter([&] {
+        ASSERT_TRUE(bound.load(kSystemProgram, true));
+        for (const char* url : {"http://example.com/root.qvx", "app:/root.qvx", ""}) {
+            bound.player()->rootMovie().url = url;
+            EXPECT_EQ(text(bound, bound.call("cpu")), "0") << url;
+        }
+    });
+}
+
+TEST(System, CpuSecondsPerProcessorMatchTheKernelsTicks)
+{
+    // Some work, so that the figures are not all zero.
+    volatile double sink = 0;
+    for (int round = 0; round < 1000 && procCpuSeconds() < 0.05; ++round)
+        for (int i = 0; i < 100000; ++i)
+            sink = sink + std::sqrt(double(i));
+    double before = procCpuSeconds();
+    double perProcessor = processCpuSecondsPerProcessor();
+    double after = procCpuSeconds();
+    ASSERT_GE(before, 0);
+    double processors = platform::PlatformGetProcessorCount();
+    // The kernel's ticks are coarser than getrusage's microseconds.
+    double tick = 1.0 / double(sysconf(_SC_CLK_TCK));
+    EXPECT_GT(perProcessor, 0);
+    EXPECT_GE(perProcessor * processors, before - tick);
+    EXPECT_LE(perProcessor * processors, after + tick);
+}
+
+TEST(System, DisposeXmlUnlinksTheTree)
+{
+    PlayerFixture fixture;
+    BoundPlayer bound(fixture);
+    bound.enter([&] {
+        ASSERT_TRUE(bound.load(kSystemProgram, true));
+        EXPECT_EQ(text(bound, bound.call("keptParent")), "<a>\n  <b/>\n</a>");
+        EXPECT_EQ(bound.call("disposedParent"), qorex::kUndefinedAtom);
+    });
 }
 
 } // namespace
