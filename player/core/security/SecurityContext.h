@@ -8,6 +8,7 @@
 // table: contexts are plain records owned by the player's
 // SecurityContextTable and live as long as it does.
 
+#include "player/core/legacy/LegacyClassRegistry.h"
 #include "player/core/url/UrlResolution.h"
 
 #include <cstdint>
@@ -95,6 +96,9 @@ public:
     // The context is bound to a display object.
     bool boundToDisplayObject = false;
 
+    // The classes Object.registerClass registered in this context.
+    LegacyClassRegistry& classRegistry() { return m_classRegistry; }
+
 private:
     SecurityDomain* m_domain;
     std::string m_realURL;
@@ -102,6 +106,7 @@ private:
     int m_contentVersion;
     bool m_trustedRealm = false;
     RealmPolicy* m_realmPolicy = nullptr;
+    LegacyClassRegistry m_classRegistry;
 };
 
 // One violation of the local sandbox rules, as reported to the table.

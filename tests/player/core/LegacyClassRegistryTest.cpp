@@ -1,0 +1,66 @@
+// Object.registerClass's registry of one security context and the clip
+// property names of the legacy engine.
+
+#include "player/core/legacy/LegacyClassRegistry.h"
+#include "player/core/legacy/LegacyObjects.h"
+#include "player/core/security/SecurityContext.h"
+
+#include <gtest/gtest.h>
+
+namespace coreplayer::test {
+namespace {
+
+TEST(LegacyClassRegistry, RegisteringReplacingAndRemoving)
+{
+    MinimalLegacyObjects legacy;
+    LegacyObject* ball = legacy.makeObject();
+    LegacyObject* other = legacy.makeObject();
+    LegacyClassRegistry registry;
+
+    registry.registerClass("Ball", ball);
+    EXPECT_EQ(registry.find("Ball", true), ball);
+    EXPECT_EQ(registry.find("ball", true), nullptr);   // version-7 rules: exact names
+    EXPECT_EQ(registry.find("BALL", false), ball);
+    EXPECT_EQ(registry.registrationName(ball), "Ball");
+
+    // A new constructor replaces the entry; the old one forgets its name.
+    registry.registerClass("Ball", other);
+    EXPECT_EQ(registry.find("Ball", true), other);
+    EXPECT_EQ(registry.registrationName(ball), "");
+    EXPECT_EQ(registry.registrationName(other), "Ball");
+
+    // Null removes the entry.
+    registry.registerClass("Ball", nullptr);
+    EXPECT_EQ(registry.find("Ball", false), nullptr);
+    EXPECT_EQ(registry.registrationName(other), "");
+}
+
+TEST(LegacyClassRegistry, EachSecurityContextHasItsOwn)
+{
+    MinimalLegacyObjects legacy;
+    LegacyObject* ball = legacy.makeObject();
+    SecurityContextTable table;
+    SecurityContext& first = table.contextForURL("http://a.example/m.qvx", 8);
+    SecurityContext& second = table.contextForURL("http://b.example/m.qvx", 8);
+    first.classRegistry().registerClass("Ball", ball);
+    EXPECT_EQ(first.classRegistry().find("Ball", true), ball);
+    EXPECT_EQ(second.classRegistry().find("Ball", true), nullptr);
+}
+
+TEST(LegacyClassRegistry, ClipPropertyNames)
+{
+    struct Case {
+        int index;
+        const char* name;
+    };
+    for (const Case& c : {Case {0, "_x"}, Case {2, "_xscale"}, Case {11, "_target"}, Case {13, "_name"},
+                          Case {19, "_quality"}, Case {21, "_ymouse"}}) {
+        ASSERT_NE(clipPropertyName(c.index), nullptr) << c.index;
+        EXPECT_STREQ(clipPropertyName(c.index), c.name);
+    }
+    EXPECT_EQ(clipPropertyName(22), nullptr);
+    EXPECT_EQ(clipPropertyName(-1), nullptr);
+}
+
+} // namespace
+} // namespace coreplayer::test
