@@ -33,7 +33,7 @@ void DocClassBodies::instanceInit(script::Env env, OxmObject* self)
     auto* holder = dynamic_cast<coreplayer::ContainerObject*>(coreplayer::DisplayObject::cast(DocClassSlots::get_holder(self)));
     std::string line = "DocClass: root=" + std::string(root && root->get_root() == root ? "self" : "other") +
                        " children=" + std::to_string(root ? root->get_numChildren() : -1) + " square=" + nameOf(square) +
-                       " holder=" + nameOf(holder) + " holder.children=" + std::to_string(holder ? holder->get_numChildren() : -1);
+                       " holder=" + nameOf(holder) + (holder ? " (container)" : "");
     root->playerCore()->consoleWriteLine(line);
 }
 

@@ -134,7 +134,7 @@ TEST(MovieRun, TheDocumentClassTakesOverTheRootAndSeesItsNamedChildren)
     ASSERT_EQ(runMovieLines(options, lines), 0);
     const std::vector<std::string> expected = {
         "timeline: symbol DocClass document",
-        "vm: DocClass: root=self children=2 square=square holder=holder holder.children=1",
+        "vm: DocClass: root=self children=2 square=square holder=holder (container)",
         "construct: DocClass",
     };
     std::vector<std::string> seen;
