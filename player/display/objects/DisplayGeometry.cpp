@@ -184,12 +184,12 @@ double get3D(SObject* node, Surface3D& data, int32_t index)
     case kY: return double(data.matrix[13] / 20.0f);
     case kZ: return double(data.matrix[14] / 20.0f);
     case kWidth:
-    case kHeight: return getDisplayProperty(node, index);
+    case kHeight: return readLegacyDisplayValue(node, index);
     default: break;
     }
     const int slot = cacheSlot(index);
     if (slot < 0)
-        return getDisplayProperty(node, index) / (index == kAlpha ? 100.0 : 1.0);
+        return readLegacyDisplayValue(node, index) / (index == kAlpha ? 100.0 : 1.0);
     decompose(data);
     if (!data.decompositionValid)
         return slot < 3 ? 0.0 : 1.0;
@@ -204,7 +204,7 @@ bool isPercentIndex(int32_t index) { return index == kScaleX || index == kScaleY
 
 // ---- The legacy getter and setter ----
 
-double getDisplayProperty(SObject* node, int32_t index)
+double readLegacyDisplayValue(SObject* node, int32_t index)
 {
     switch (index) {
     case kX: return node->matrix().tx / double(kTwipsPerPixel);
@@ -226,7 +226,7 @@ double getDisplayProperty(SObject* node, int32_t index)
     }
 }
 
-void setDisplayProperty(SObject* node, int32_t index, double value)
+void writeLegacyDisplayValue(SObject* node, int32_t index, double value)
 {
     switch (index) {
     case kX:
@@ -312,7 +312,7 @@ double getTransformProperty(SObject* node, int32_t index)
 {
     if (Surface3D* data = surface3DOf(node))
         return get3D(node, *data, index);
-    const double value = getDisplayProperty(node, index);
+    const double value = readLegacyDisplayValue(node, index);
     return isPercentIndex(index) ? value / 100.0 : value;
 }
 
@@ -322,7 +322,7 @@ void setTransformProperty(SObject* node, int32_t index, double value)
     if (!data && is3DIndex(index))
         data = ensure3DData(node, true);
     if (!data || index == kAlpha || index == kVisible) {
-        setDisplayProperty(node, index, isPercentIndex(index) ? value * 100.0 : value);
+        writeLegacyDisplayValue(node, index, isPercentIndex(index) ? value * 100.0 : value);
         return;
     }
     set3D(node, *data, index, value);

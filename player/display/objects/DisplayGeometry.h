@@ -35,10 +35,10 @@ enum Index : int32_t {
 // Positions and sizes in pixels (twips / 20), scales and alpha in percent,
 // rotation in degrees reduced into -180..180, visible 1 or 0; the 3D
 // indices read 0 (scaleZ 100).
-double getDisplayProperty(SObject* node, int32_t index);
+double readLegacyDisplayValue(SObject* node, int32_t index);
 // The same units. Positions truncate to twips (NaN 0); a negative width or
 // height is ignored; alpha becomes an 8.8 multiplier (percent * 2.56, truncated).
-void setDisplayProperty(SObject* node, int32_t index, double value);
+void writeLegacyDisplayValue(SObject* node, int32_t index, double value);
 
 // ---- Script geometry over both kinds of node ----
 // Script units: pixels, factors (1 = 100 %), degrees. A node without 3D

@@ -34,12 +34,12 @@ QX_GEOMETRY_ACCESSORS(height, kHeight)
 
 #undef QX_GEOMETRY_ACCESSORS
 
-bool DisplayObject::get_visible() { return m_node && getDisplayProperty(m_node, kVisible) != 0; }
+bool DisplayObject::get_visible() { return m_node && readLegacyDisplayValue(m_node, kVisible) != 0; }
 
 void DisplayObject::set_visible(bool value)
 {
     if (m_node)
-        setDisplayProperty(m_node, kVisible, value ? 1.0 : 0.0);
+        writeLegacyDisplayValue(m_node, kVisible, value ? 1.0 : 0.0);
 }
 
 } // namespace coreplayer

@@ -152,6 +152,50 @@ TEST(DisplayObjectGeometry, ThreeDPropertiesMakeTheObject3DAndKeepItInvertible)
     });
 }
 
+// A rotated, scaled and moved chain of three sprites against the same
+// chain in doubles. Each level holds its translation in whole twips, so the
+// stage point is within a twip per level (and the final truncation); the
+// way back returns the point within a twip.
+TEST(DisplayObjectGeometry, ChainsMapPointsBothWaysWithinATwip)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        struct Level {
+            double x, y, rotation, scaleX, scaleY;
+        };
+        const Level levels[] = {{120.35, -40.5, 30, 1.5, 1.25}, {-12.2, 33, -75, 2, 1}, {7.05, 8.1, 200, 1, 3}};
+        double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;   // the chain so far, stage from local
+        Atom parent = w.stage;
+        for (const Level& l : levels) {
+            Atom sprite = w.make("Sprite");
+            w.call(parent, "addChild", {sprite});
+            w.set(sprite, "x", w.num(l.x));
+            w.set(sprite, "y", w.num(l.y));
+            w.set(sprite, "rotation", w.num(l.rotation));
+            w.set(sprite, "scaleX", w.num(l.scaleX));
+            w.set(sprite, "scaleY", w.num(l.scaleY));
+            const double r = l.rotation * M_PI / 180;
+            const double la = std::cos(r) * l.scaleX, lb = std::sin(r) * l.scaleX;
+            const double lc = -std::sin(r) * l.scaleY, ld = std::cos(r) * l.scaleY;
+            const double na = a * la + c * lb, nb = b * la + d * lb, nc = a * lc + c * ld, nd = b * lc + d * ld;
+            tx += a * l.x + c * l.y;
+            ty += b * l.x + d * l.y;
+            a = na, b = nb, c = nc, d = nd;
+            parent = sprite;
+        }
+        const double twip = 0.05, chainTolerance = twip * (std::size(levels) + 1);
+        const std::pair<double, double> points[] = {{0, 0}, {10, -20}, {-33.35, 12.6}, {250, 400.05}};
+        for (auto [px, py] : points) {
+            Atom local = w.make("zolvo.geom.Point", {w.num(px), w.num(py)});
+            Atom global = w.call(parent, "localToGlobal", {local});
+            EXPECT_NEAR(w.number(global, "x"), a * px + c * py + tx, chainTolerance) << px << "," << py;
+            EXPECT_NEAR(w.number(global, "y"), b * px + d * py + ty, chainTolerance) << px << "," << py;
+            Atom back = w.call(parent, "globalToLocal", {global});
+            EXPECT_NEAR(w.number(back, "x"), px, twip) << px << "," << py;
+            EXPECT_NEAR(w.number(back, "y"), py, twip) << px << "," << py;
+        }
+    });
+}
+
 TEST(DisplayObjectBounds, EmptySpritesAndTouchingEdges)
 {
     DisplayWorld::run([](DisplayWorld& w) {
