@@ -157,6 +157,11 @@ ClassClosure* PlayerToplevel::fillMovieClassSlot(OxmObject* global, uint32_t ind
             Atom value = slot >= 0 ? global->getSlotAtom(uint32_t(slot)) : kNullObjectAtom;
             return isObjectAtom(value) ? atomPointer<ClassClosure>(value) : nullptr;
         };
+        // A base this global cannot reach (another script's class) leaves the slot empty.
+        for (Traits* t = pool->getClassTraits(id)->instanceTraits()->base(); t; t = t->base()) {
+            if (!classOf(t))
+                return nullptr;
+        }
         return makeLibraryClass({this, env, global->atom(), id, classOf,
                                  [global, index](ClassClosure* made) { global->setSlotAtom(index, made->atom()); }});
     }
