@@ -1,7 +1,8 @@
 // The compiled bodies of the loading contexts, Security's bridge proxy,
 // SecurityDomain, ProductManager and Responder.
 
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/display/objects/DisplayObjectNatives.h"   // before the class headers, which use these types
+#include "player/events/EventNatives.h"
 #include "player/host/system/ProductManagerNatives.h"
 #include "player/host/system/ResponderNatives.h"
 #include "player/host/system/SecurityClass.h"
@@ -67,7 +68,7 @@ void LoaderContextBodies::instanceInit(script::Env env, OxmObject* self, bool ch
     LoaderContextSlots::set_checkPolicyFile(self, checkPolicyFile);
     LoaderContextSlots::set_applicationDomain(self, applicationDomain);
     LoaderContextSlots::set_securityDomain(self, securityDomain);
-    LoaderContextSlots::set_requestedContentParent(self, kNullObjectAtom);
+    LoaderContextSlots::set_requestedContentParent(self, nullptr);
     LoaderContextSlots::set_parameters(self, kNullObjectAtom);
     Atom policy = libraryClass(env, classes::ImageDecodingPolicy::names::self);
     LoaderContextSlots::set_imageDecodingPolicy(

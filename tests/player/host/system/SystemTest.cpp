@@ -228,23 +228,22 @@ TEST(System, ProcessCpuUsageIsZeroForOtherHosts)
     });
 }
 
+// The kernel's tick counts and getrusage's precise times may drift apart by
+// a few ticks; a wrong unit or a missing division is far outside that.
 TEST(System, CpuSecondsPerProcessorMatchTheKernelsTicks)
 {
-    // Some work, so that the figures are not all zero.
     volatile double sink = 0;
-    for (int round = 0; round < 1000 && procCpuSeconds() < 0.05; ++round)
+    for (int round = 0; round < 4000 && procCpuSeconds() < 0.2; ++round)
         for (int i = 0; i < 100000; ++i)
             sink = sink + std::sqrt(double(i));
     double before = procCpuSeconds();
     double perProcessor = processCpuSecondsPerProcessor();
     double after = procCpuSeconds();
-    ASSERT_GE(before, 0);
+    ASSERT_GE(before, 0.2);
     double processors = platform::PlatformGetProcessorCount();
-    // The kernel's ticks are coarser than getrusage's microseconds.
-    double tick = 1.0 / double(sysconf(_SC_CLK_TCK));
-    EXPECT_GT(perProcessor, 0);
-    EXPECT_GE(perProcessor * processors, before - tick);
-    EXPECT_LE(perProcessor * processors, after + tick);
+    double slack = 5.0 / double(sysconf(_SC_CLK_TCK));
+    EXPECT_GE(perProcessor * processors, before - slack);
+    EXPECT_LE(perProcessor * processors, after + slack);
 }
 
 TEST(System, DisposeXmlUnlinksTheTree)
