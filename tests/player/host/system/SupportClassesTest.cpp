@@ -88,7 +88,7 @@ TEST(SupportClasses, WindowOptionsThroughTheScriptClass)
 // codeImportAfterSet() sets allowLoadBytesCodeExecution of a LoaderContext to
 // true; makeSum() a function answering this.base + a + b; callWith(f, a, b)
 // calls f(a, b); respond(f) a Responder of f; receiver() {base: 100};
-// windowType(v) and windowRenderMode(v) set the option on new window
+// describe(v) zolvo.utils.describeType(v); windowType(v) and windowRenderMode(v) set the option on new window
 // options and read it back.
 constexpr const char* kSupportProgram = R"(
 .method download
@@ -107,6 +107,8 @@ constexpr const char* kSupportProgram = R"(
 .method respond
     .param *
 .method receiver
+.method describe
+    .param *
 .method windowType
     .param *
 .method windowRenderMode
@@ -173,6 +175,13 @@ constexpr const char* kSupportProgram = R"(
     pushbyte 100
     newobject 1
     returnvalue
+.body describe max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.utils"), "describeType")
+    getlocal1
+    callproperty qname(package("zolvo.utils"), "describeType"), 1
+    returnvalue
 .body windowType max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -208,6 +217,7 @@ constexpr const char* kSupportProgram = R"(
     .trait method "callWith" callWith
     .trait method "respond" respond
     .trait method "receiver" receiver
+    .trait method "describe" describe
     .trait method "windowType" windowType
     .trait method "windowRenderMode" windowRenderMode
 )";
@@ -311,6 +321,35 @@ TEST(SupportClasses, SandboxBridgeProxyPassesThroughTheCopies)
             run.bound.call("callWith", {proxy, one, two});
         });
         EXPECT_EQ(thrown.id, 1009);
+    });
+}
+
+TEST(SupportClasses, DescribeTypeCarriesTheRegisteredAlias)
+{
+    SupportRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kSupportProgram, true));
+        PlayerToplevel* top = run.bound.toplevel();
+        ClassClosure* point = top->playerClass(scriptblocks::player::classes::Point::id);
+        ClassClosure* rectangle = top->playerClass(scriptblocks::player::classes::Rectangle::id);
+        top->registerClassAlias(run.bound.core()->newStringUTF8("pt"), point);
+        std::string aliased = run.asText(run.bound.call("describe", {point->atom()}));
+        EXPECT_NE(aliased.find(R"(name="zolvo.geom::Point")"), std::string::npos) << aliased;
+        EXPECT_NE(aliased.find(R"(alias="pt")"), std::string::npos) << aliased;
+        std::string plain = run.asText(run.bound.call("describe", {rectangle->atom()}));
+        EXPECT_NE(plain.find(R"(name="zolvo.geom::Rectangle")"), std::string::npos) << plain;
+        EXPECT_EQ(plain.find("alias="), std::string::npos) << plain;
+    });
+}
+
+TEST(SupportClasses, QualifiedClassNames)
+{
+    qorex::tvxprobe::test::expectPlayerOutcomes({
+        {"zolvo.utils.getQualifiedClassName(1)", Kind::Returned, "int"},
+        {"zolvo.utils.getQualifiedClassName(new zolvo.geom.Point())", Kind::Returned, "zolvo.geom::Point"},
+        {"zolvo.utils.getQualifiedSuperclassName(new zolvo.system.JPEGLoaderContext())", Kind::Returned,
+         "zolvo.system::LoaderContext"},
+        {"zolvo.utils.getQualifiedSuperclassName(new zolvo.geom.Point())", Kind::Returned, "Object"},
     });
 }
 
