@@ -12,11 +12,13 @@ MovieSandbox movieSandbox(PlayerOxmCore& core, const ScriptMovie& movie)
     CorePlayer* player = core.corePlayer();
     if (!player) {
         SandboxType sandbox = sandboxForURL(movie.url());
-        return {sandboxTypeName(sandbox), sandbox == SandboxType::Application};
+        bool application = sandbox == SandboxType::Application;
+        return {sandboxTypeName(sandbox), application, application};
     }
     SecurityContext& context = player->securityContexts().contextForURL(movie.url(), movie.version());
     return {sandboxTypeName(context.sandbox()),
-            context.isApplicationSandbox() || (context.domain() && context.domain()->applicationFlag)};
+            context.isApplicationSandbox() || (context.domain() && context.domain()->applicationFlag),
+            player->isPrivilegedContext(&context)};
 }
 
 } // namespace coreplayer

@@ -10,6 +10,7 @@ class ScriptMovie;
 struct MovieSandbox {
     const char* name;      // "remote", "localWithFile", ..., "application"
     bool application;      // the application sandbox, or a domain with the application flag
+    bool privileged;       // application content, or fully trusted by the player
 };
 
 MovieSandbox movieSandbox(PlayerOxmCore& core, const ScriptMovie& movie);

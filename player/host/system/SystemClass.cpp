@@ -24,6 +24,7 @@ namespace {
 
 constexpr int32_t kNullArgument = 2007;
 constexpr int32_t kExitUnavailable = 2018;
+constexpr int32_t kUserActionOnly = 2176;
 
 coreplayer::PlayerOxmCore* playerCore(ClassClosure* cls)
 {
@@ -38,6 +39,10 @@ void SystemClass::setClipboard(String* text)
         return;
     if (!text)
         toplevel()->throwTypeErrorWithName(kNullArgument, "text");
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    coreplayer::ScriptMovie* movie = top->currentScriptPlayer();
+    if (!movie || !coreplayer::movieSandbox(*playerCore(this), *movie).privileged)
+        toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kUserActionOnly);
     // No clipboard on this platform.
 }
 

@@ -11,7 +11,9 @@ public:
     explicit SystemClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }
     SystemClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance) { }
 
-    // TypeError 2007 for null text; nothing in a worker's player.
+    // TypeError 2007 for null text, IllegalOperationError 2176 unless the
+    // movie is application content or fully trusted; nothing in a worker's
+    // player.
     void setClipboard(String* text);
     double get_totalMemoryNumber();
     double get_freeMemory();

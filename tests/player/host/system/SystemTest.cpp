@@ -88,13 +88,16 @@ TEST(System, MemoryFiguresDoNotWrap)
 
 // ime() twice the same System.ime; collect() System.gc(); cpu()
 // System.processCPUUsage; keptParent() and disposedParent() the parent of b
-// in <a><b/></a>, the second after System.disposeXML of a.
+// in <a><b/></a>, the second after System.disposeXML of a; clip(v)
+// System.setClipboard(v).
 constexpr const char* kSystemProgram = R"(
 .method ime
 .method collect
 .method cpu
 .method keptParent
 .method disposedParent
+.method clip
+    .param *
 .method init
 .body ime max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
@@ -137,6 +140,13 @@ constexpr const char* kSystemProgram = R"(
     getproperty "b"
     callproperty "parent", 0
     returnvalue
+.body clip max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.system"), "System")
+    getlocal1
+    callpropvoid "setClipboard", 1
+    returnvoid
 .body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -147,6 +157,7 @@ constexpr const char* kSystemProgram = R"(
     .trait method "cpu" cpu
     .trait method "keptParent" keptParent
     .trait method "disposedParent" disposedParent
+    .trait method "clip" clip
 )";
 
 std::string text(BoundPlayer& bound, qorex::Atom value)
@@ -190,6 +201,41 @@ TEST(System, GcAsksForACollectionFromApplicationContentOrADebugger)
             bound.player()->gc()->clearCollectionRequest();
             bound.call("collect");
             EXPECT_EQ(bound.player()->gc()->collectionRequested(), c.requested);
+        });
+    }
+}
+
+// Only application content, or content the player trusts (during a user
+// action here), may set the clipboard; a worker's player ignores the call.
+TEST(System, ClipboardNeedsTrust)
+{
+    struct Case {
+        const char* url;
+        bool worker;
+        bool userAction;
+        bool nullText;
+        int32_t raised;   // 0: nothing
+    };
+    const Case cases[] = {
+        {"app:/lab.qvx", false, false, false, 0},
+        {"http://example.com/lab.qvx", false, false, false, 2176},
+        {"http://example.com/lab.qvx", false, true, false, 0},
+        {"file:///tmp/lab.qvx", false, false, false, 2176},
+        {"http://example.com/lab.qvx", false, false, true, 2007},
+        {"http://example.com/lab.qvx", true, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + (c.worker ? " worker" : "") + (c.userAction ? " user action" : "")
+                     + (c.nullText ? " null" : ""));
+        PlayerFixture fixture;
+        BoundPlayer bound(fixture, {.worker = c.worker, .movieURL = c.url});
+        bound.enter([&] {
+            ASSERT_TRUE(bound.load(kSystemProgram, true));
+            bound.player()->setHandlingUserAction(c.userAction);
+            qorex::Atom text = c.nullText ? qorex::kNullObjectAtom : bound.core()->newStringUTF8("x")->toAtom();
+            Thrown thrown = bound.callRaising("clip", {text});
+            EXPECT_EQ(thrown.raised, c.raised != 0);
+            EXPECT_EQ(thrown.id, c.raised);
         });
     }
 }
