@@ -15,6 +15,7 @@
 #include "player/core/clock/RunningAverage.h"
 #include "player/core/movie/RootMovie.h"
 #include "player/core/player/DisplayTreeState.h"
+#include "player/core/player/PlayerInputState.h"
 #include "player/core/services/SoundLatency.h"
 #include "player/core/streams/LoadTarget.h"
 
@@ -254,6 +255,13 @@ public:
     // The display tree's per-player state (player/display uses it).
     DisplayTreeState& displayTree() { return m_displayTree; }
     const DisplayTreeState& displayTree() const { return m_displayTree; }
+    // The pointer state the views keep.
+    PlayerInputState& input() { return m_input; }
+    // The View of the main window (not owned; null: none). With one, the
+    // View decides the platform cursor.
+    View* mainView() const { return m_mainView; }
+    void setMainView(View* view) { m_mainView = view; }
+    const PlayerInputState& input() const { return m_input; }
 
     // ---- Frame driver ----
     // One tick (timerDriven is 1 for every caller; the third flag is ignored).
@@ -827,6 +835,8 @@ private:
     bool m_forcesOwnBase = false;
     // display tree
     DisplayTreeState m_displayTree;
+    PlayerInputState m_input;
+    View* m_mainView = nullptr;
     // entry
     int m_entryDepth = 0;
     bool m_shutdownDone = false;

@@ -18,6 +18,7 @@
 #include "base/HiddenPointer.h"
 #include "gc/containers/GCList.h"
 #include "player/display/list/DisplayPainter.h"
+#include "player/display/list/ScaleFactors.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/TransformState.h"
 #include "render/bitmaps/core/FloatTriple.h"
@@ -152,6 +153,9 @@ public:
     // View points per device pixel.
     float contentScale() const { return m_contentScale; }
     void setContentScale(float scale) { m_contentScale = scale; }
+    // The contents scale and browser zoom of the window (stage properties).
+    ScaleFactors& scaleFactors() { return m_scaleFactors; }
+    const ScaleFactors& scaleFactors() const { return m_scaleFactors; }
 
     // ---- Stage ----
     MATRIX& stageMatrix() { return m_stageMatrix; }
@@ -268,6 +272,7 @@ private:
     };
 
     CorePlayer* m_player;
+    ScaleFactors m_scaleFactors;
     bool m_transparent = false;
     MATRIX m_stageMatrix;
     SRECT m_movieFrame;

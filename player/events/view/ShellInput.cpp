@@ -1,0 +1,63 @@
+#include "player/events/view/ShellInput.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/events/view/TouchInput.h"
+#include "player/events/view/View.h"
+
+namespace coreplayer {
+
+bool ShellInput::move(int32_t x, int32_t y) { return m_view.mouseMove(x, y, false, false); }
+
+bool ShellInput::press(int32_t x, int32_t y)
+{
+    bool moved = m_view.mouseMove(x, y, true, false);
+    return m_view.mouseDown(x, y, 1) || moved;
+}
+
+bool ShellInput::release(int32_t x, int32_t y) { return m_view.mouseUp(x, y, 1); }
+
+bool ShellInput::doubleClick(int32_t x, int32_t y) { return m_view.mouseDoubleClick(x, y, 2); }
+
+bool ShellInput::wheel(int32_t x, int32_t y, int32_t delta) { return m_view.mouseWheel(x, y, delta); }
+
+bool ShellInput::touch(const TouchEventData& sample)
+{
+    CorePlayer* player = m_view.player();
+    bool handled = false;
+    if (player->inputMode() == kModeTouchPoint)
+        handled = m_view.touchEvent(sample);
+    if (player->input().mapTouchToMouse && sample.primary) {
+        int32_t x = int32_t(sample.x), y = int32_t(sample.y);
+        uint8_t phase = sample.stage & TouchEventData::kPhaseMask;
+        if (phase & TouchEventData::kBegin)
+            handled |= press(x, y);
+        else if (phase & TouchEventData::kMove)
+            handled |= move(x, y);
+        if (phase & TouchEventData::kEnd)
+            handled |= release(x, y);
+    }
+    return handled;
+}
+
+bool ShellInput::gesture(const GestureRecord& record)
+{
+    constexpr uint32_t both = GestureRecord::kBegin | GestureRecord::kEnd;
+    if ((record.phase & both) != both)
+        return oneGesture(record);
+    GestureRecord begin = record;
+    begin.phase = record.phase & ~GestureRecord::kEnd;
+    GestureRecord end = record;
+    end.phase = record.phase & ~GestureRecord::kBegin;
+    bool handled = oneGesture(begin);
+    return oneGesture(end) || handled;
+}
+
+bool ShellInput::oneGesture(GestureRecord record)
+{
+    if (m_view.player()->inputMode() != kModeGesture)
+        return false;
+    record.boundary = record.phase != GestureRecord::kUpdate && record.phase != GestureRecord::kAll;
+    return m_view.gestureEvent(record);
+}
+
+} // namespace coreplayer
