@@ -310,6 +310,9 @@ void SObject::hitTestTree(SObject*& hit, const TransformState& parent, const SPO
         return;
     if (!passesMaskTest(point))
         return;
+    // A mask takes the pointer only where it acts as a button.
+    if (m_flags & kIsMask)
+        asButton = true;
     const TransformState state = parent.concatenated(*this);
     NodeScriptHooks* hooks = scriptHooks();
     const bool hasPeer = hooks && hooks->scriptObject(this);
