@@ -107,6 +107,10 @@ public:
         // The first tag format's separate colour transform record (with alpha); null when none.
         const uint8_t* colorTransform = nullptr;
         int32_t colorTransformLength = 0;
+        // The sound record: four entries (roll out, roll over, press,
+        // release) of a sound id and, when it is not 0, a sound-info record.
+        const uint8_t* sounds = nullptr;
+        int32_t soundsLength = 0;
     };
 
     SRECT bounds;

@@ -89,6 +89,12 @@ struct TestPeer {
     SObject* states[4] = {};
     // A Sprite with buttonMode set.
     bool buttonModeSprite = false;
+    // Pointer interactivity.
+    bool mouseEnabled = true;
+    bool mouseChildren = true;
+    bool doubleClickEnabled = false;
+    SObject* hitArea = nullptr;
+    bool simpleButton = false;
 };
 
 struct RecordedEvent {
@@ -162,6 +168,11 @@ public:
             out[i] = peer ? peer->states[i] : nullptr;
     }
     bool isButtonModeSprite(const SObject* node) override { return peerOf(node) && peerOf(node)->buttonModeSprite; }
+    bool mouseEnabled(const SObject* node) override { return !peerOf(node) || peerOf(node)->mouseEnabled; }
+    bool mouseChildren(const SObject* node) override { return !peerOf(node) || peerOf(node)->mouseChildren; }
+    bool doubleClickEnabled(const SObject* node) override { return peerOf(node) && peerOf(node)->doubleClickEnabled; }
+    SObject* hitAreaNode(const SObject* node) override { return peerOf(node) ? peerOf(node)->hitArea : nullptr; }
+    bool isSimpleButton(const SObject* node) override { return peerOf(node) && peerOf(node)->simpleButton; }
     void queueForConstruction(SObject* node) override { waiting.push_back(node); }
     bool constructionPending() override { return !waiting.empty(); }
     void forgetSubtree(SObject* node) override { std::erase_if(waiting, [&](SObject* w) { return w->isDescendantOf(node); }); }
