@@ -3,6 +3,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
+#include "player/events/view/DisplayListInputHost.h"
 #include "player/events/view/ViewInputHost.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
@@ -42,7 +43,7 @@ View::View(CorePlayer* player, DisplayList* displayList, ViewInputHost* host)
     : m_player(player), m_displayList(displayList), m_client(std::make_unique<DefaultViewClient>(this))
 {
     if (!host) {
-        m_ownHost = std::make_unique<ViewInputHost>();
+        m_ownHost = std::make_unique<DisplayListInputHost>(player);
         host = m_ownHost.get();
     }
     m_host = host;

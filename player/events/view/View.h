@@ -45,7 +45,8 @@ public:
     };
 
     // Installs the default client. 'host' (not owned) is the player's
-    // input dispatch; null: one that reaches nothing.
+    // input dispatch; null: the display list's hit tests and buttons
+    // (DisplayListInputHost).
     View(CorePlayer* player, DisplayList* displayList, ViewInputHost* host = nullptr);
     ~View();
     View(const View&) = delete;
