@@ -17,12 +17,6 @@ namespace {
 
 enum FilterKind { kFilterDown, kFilterMove, kFilterUp };
 
-qorex::Telemetry* telemetryOf(CorePlayer* player)
-{
-    PlayerOxmCore* core = player ? player->oxmCore() : nullptr;
-    return core ? core->telemetry() : nullptr;
-}
-
 bool inside(const SRECT& r, int32_t x, int32_t y)
 {
     return !r.isEmpty() && x >= r.xmin && x <= r.xmax && y >= r.ymin && y <= r.ymax;
@@ -85,6 +79,12 @@ void View::removeEventListener(EventListener* listener)
 
 PlayerInputState& View::input() const { return m_player->input(); }
 
+qorex::Telemetry* View::telemetry() const
+{
+    PlayerOxmCore* core = m_player->oxmCore();
+    return core ? core->telemetry() : nullptr;
+}
+
 bool View::filtersConsume(int kind, int32_t x, int32_t y)
 {
     if (!m_listeners)
@@ -118,7 +118,7 @@ bool View::mouseMove(int32_t x, int32_t y, bool force, bool synthetic)
         return false;
     if (pointerBlocked())
         return false;
-    qorex::TelemetrySpan span(telemetryOf(m_player), ".player.mouse.move");
+    qorex::TelemetrySpan span(telemetry(), ".player.mouse.move");
     in.lastMouseX = x;
     in.lastMouseY = y;
     in.lastMouseList = m_displayList;
@@ -174,7 +174,7 @@ bool View::mouseDown(int32_t x, int32_t y, int clickCount)
         if (m_player->checkContentAborted() || filtersConsume(kFilterDown, x, y) || m_player->isClosing())
             return false;
         bool locked = isMouseLocked();
-        qorex::TelemetrySpan span(telemetryOf(m_player), ".player.mouse.down");
+        qorex::TelemetrySpan span(telemetry(), ".player.mouse.down");
         PlayerInputState& in = input();
         bool handled = false;
         if (!in.inputSuspended) {
@@ -208,7 +208,7 @@ bool View::mouseUp(int32_t x, int32_t y, int clickCount)
         if (filtersConsume(kFilterUp, x, y) || m_player->isClosing())
             return false;
         bool locked = isMouseLocked();
-        qorex::TelemetrySpan span(telemetryOf(m_player), ".player.mouse.up");
+        qorex::TelemetrySpan span(telemetry(), ".player.mouse.up");
         PlayerInputState& in = input();
         in.userGesture = true;
         struct GestureEnd {
@@ -281,7 +281,7 @@ bool View::buttonPoint(int32_t x, int32_t y, bool mouseIsDown, int clickCount)
 {
     if (m_player->isClosing())
         return false;
-    qorex::TelemetrySpan span(telemetryOf(m_player), ".buttonpoint");
+    qorex::TelemetrySpan span(telemetry(), ".buttonpoint");
     SObject* hit = m_host->hitTest(*m_displayList, x, y);
     bool changed = false;
     if (m_host->updateButtonState(*m_displayList, hit, mouseIsDown, 1) == 1) {

@@ -16,6 +16,10 @@
 #include <memory>
 #include <vector>
 
+namespace qorex {
+class Telemetry;
+}
+
 namespace coreplayer {
 
 class CorePlayer;
@@ -97,6 +101,8 @@ public:
 
 private:
     PlayerInputState& input() const;
+    // The telemetry sink of the player's VM core, or null.
+    qorex::Telemetry* telemetry() const;
     bool filtersConsume(int kind, int32_t x, int32_t y);
     bool refusesInput() const;
     bool pointerBlocked() const;

@@ -13,12 +13,6 @@ namespace coreplayer {
 
 namespace {
 
-qorex::Telemetry* telemetryOf(CorePlayer* player)
-{
-    PlayerOxmCore* core = player ? player->oxmCore() : nullptr;
-    return core ? core->telemetry() : nullptr;
-}
-
 int32_t listenerCount(DisplayList* list, bool touch)
 {
     DisplayEventLists* lists = list ? list->eventLists() : nullptr;
@@ -31,7 +25,7 @@ int32_t listenerCount(DisplayList* list, bool touch)
 
 bool View::touchEvent(const TouchEventData& touch)
 {
-    qorex::TelemetrySpan span(telemetryOf(m_player), ".player.touch");
+    qorex::TelemetrySpan span(telemetry(), ".player.touch");
     uint8_t phase = touch.stage & TouchEventData::kPhaseMask;
     if (!phase || listenerCount(m_displayList, true) < 1)
         return false;
@@ -58,7 +52,7 @@ bool View::touchEvent(const TouchEventData& touch)
 
 bool View::gestureEvent(const GestureRecord& gesture)
 {
-    qorex::TelemetrySpan span(telemetryOf(m_player), ".player.gesture");
+    qorex::TelemetrySpan span(telemetry(), ".player.gesture");
     if (listenerCount(m_displayList, false) < 1 || refusesInput() || pointerBlocked())
         return false;
     bool handled = m_host->handleGestureEvent(*m_displayList, gesture);

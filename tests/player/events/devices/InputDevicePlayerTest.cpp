@@ -2,22 +2,15 @@
 // the cursor names, hiding and showing through the main view's cursor,
 // the input mode and mapTouchToMouse.
 
-#include "player/host/PlayerEntryGuard.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/PlayerCodeContext.h"
-#include "player/host/realm/ScriptMovie.h"
-#include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "tests/player/events/PlayerMovieCode.h"
 #include "tests/player/events/view/ViewWorld.h"
 #include "tests/player/host/core/HeadlessCoreFixture.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
-#include "vm/core/frames/MethodFrame.h"
 #include "vm/core/strings/String.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace coreplayer::test {
 namespace {
@@ -25,40 +18,13 @@ namespace {
 using namespace qorex;
 namespace classes = scriptblocks::player::classes;
 
-// Runs 'body' as movie code on a VM core of the world's player.
-struct ScriptOn {
-    ScriptOn(ViewWorld& w, const std::function<void(PlayerOxmCore*, PlayerToplevel*)>& body)
-    {
-        TestPlayer* player = w.player;
-        PlayerOxmCore* core = nullptr;
-        PlayerEntryGuard::enter(*player, [&] {
-            core = new PlayerOxmCore(player->gc(), player, false);
-            player->setOxmCore(core);
-        });
-        PlayerEntryGuard::enter(*player, [&] {
-            SecurityRealm realm(player->gc());
-            ScriptMovie movie(player->gc(), &realm, "app:/lab.qvx", 32);
-            PlayerToplevel* top = core->toplevelFor(movie);
-            MethodFrame code;
-            code.enter(core, top->domainEnvironment()->asCodeContext());
-            body(core, top);
-            code.exit(core);
-            realm.clear();
-        });
-        PlayerEntryGuard::enter(*player, [&] {
-            player->setOxmCore(nullptr);
-            delete core;
-        });
-    }
-};
-
 std::string text(Atom value, OxmCore* core) { return utf8(core->atomToString(value)); }
 
 TEST(MouseClassTest, TheCursorTakesTheFiveNamesAndRefusesOthers)
 {
     ViewWorld w;
     w.player->setMainView(w.view.get());
-    ScriptOn(w, [&](PlayerOxmCore* core, PlayerToplevel* top) {
+    asMovieCodeOf(w.player, [&](PlayerOxmCore* core, PlayerToplevel* top) {
         Atom mouse = top->playerClass(classes::Mouse::id)->atom();
         String* cursor = core->internStringLatin1("cursor");
         EXPECT_EQ(text(top->getPublicProperty(mouse, cursor), core), "auto");
@@ -90,7 +56,7 @@ TEST(MouseClassTest, HideThenShowRestoresTheViewsCursor)
     ViewWorld w;
     w.player->setMainView(w.view.get());
     w.view->setPanRect({0, 10, 0, 10});   // the view's own answer: the hand
-    ScriptOn(w, [&](PlayerOxmCore* core, PlayerToplevel* top) {
+    asMovieCodeOf(w.player, [&](PlayerOxmCore* core, PlayerToplevel* top) {
         Atom mouse = top->playerClass(classes::Mouse::id)->atom();
         auto call = [&](const char* name) {
             Atom f = top->getPublicProperty(mouse, core->internStringLatin1(name));
@@ -109,7 +75,7 @@ TEST(MouseClassTest, HideThenShowRestoresTheViewsCursor)
 TEST(MultitouchClassTest, InputModeAndMapTouchToMouse)
 {
     ViewWorld w;
-    ScriptOn(w, [&](PlayerOxmCore* core, PlayerToplevel* top) {
+    asMovieCodeOf(w.player, [&](PlayerOxmCore* core, PlayerToplevel* top) {
         Atom multitouch = top->playerClass(classes::Multitouch::id)->atom();
         String* mode = core->internStringLatin1("inputMode");
         String* map = core->internStringLatin1("mapTouchToMouse");
