@@ -32,21 +32,47 @@ bool isMove(int32_t code)
 
 } // namespace
 
+class PointerInput::PlayerHost final : public Host {
+public:
+    explicit PlayerHost(CorePlayer& player) : m_player(player) { }
+    int64_t nowMs() const override { return m_player.clock().nowMs(); }
+    int32_t contentVersion() const override { return m_player.contentVersion(); }
+    bool closing() const override { return m_player.isClosing(); }
+
+private:
+    CorePlayer& m_player;
+};
+
 PointerInput::PointerInput(CorePlayer& player)
-    : m_player(player)
-    , m_root(player.gc(), &m_roots, sizeof m_roots)
+    : m_ownHost(std::make_unique<PlayerHost>(player))
+    , m_player(&player)
+    , m_host(*m_ownHost)
+    , m_gc(player.gc())
+    , m_root(m_gc, &m_roots, sizeof m_roots)
 {
-    m_roots.slots.emplace(player.gc(), kFixedSlots);
+    m_roots.slots.emplace(m_gc, kFixedSlots);
     for (uint32_t i = 0; i < kFixedSlots; ++i)
         m_roots.slots->add(nullptr);
-    m_roots.savedPath.emplace(player.gc(), 0);
+    m_roots.savedPath.emplace(m_gc, 0);
     player.setPointerInput(this);
+}
+
+PointerInput::PointerInput(KKgc::GC* gc, const Host& host)
+    : m_player(nullptr)
+    , m_host(host)
+    , m_gc(gc)
+    , m_root(m_gc, &m_roots, sizeof m_roots)
+{
+    m_roots.slots.emplace(m_gc, kFixedSlots);
+    for (uint32_t i = 0; i < kFixedSlots; ++i)
+        m_roots.slots->add(nullptr);
+    m_roots.savedPath.emplace(m_gc, 0);
 }
 
 PointerInput::~PointerInput()
 {
-    if (m_player.pointerInput() == this)
-        m_player.setPointerInput(nullptr);
+    if (m_player && m_player->pointerInput() == this)
+        m_player->setPointerInput(nullptr);
     m_roots.savedPath.reset();
     m_roots.slots.reset();
 }
@@ -80,9 +106,9 @@ SObject* PointerInput::dropTarget() const { return slot(kDropTarget); }
 
 // ---- Dispatch ----
 
-qorex::String* PointerInput::typeString(const char* type) const
+qorex::String* PointerInput::typeString(EventDispatcherObject* target, const char* type)
 {
-    PlayerOxmCore* core = m_player.oxmCore();
+    PlayerOxmCore* core = target->playerCore();
     return core ? core->internStringLatin1(type) : nullptr;
 }
 
@@ -92,7 +118,7 @@ bool PointerInput::mouse(SObject* target, const char* type, bool bubbles, SObjec
     if (!object)
         return false;
     bool dispatched = false;
-    dispatchMouseEvent(object, typeString(type), bubbles, false, m_lastPointer.x, m_lastPointer.y, objectOf(related), 0,
+    dispatchMouseEvent(object, typeString(object, type), bubbles, false, m_lastPointer.x, m_lastPointer.y, objectOf(related), 0,
                        clickCount, m_buttons, &dispatched, relative);
     return dispatched;
 }
@@ -103,7 +129,7 @@ bool PointerInput::touch(SObject* target, const char* type, bool bubbles, const 
     if (!object)
         return false;
     bool dispatched = false;
-    dispatchTouchEvent(object, typeString(type), bubbles, false, sample, objectOf(related), &dispatched);
+    dispatchTouchEvent(object, typeString(object, type), bubbles, false, sample, objectOf(related), &dispatched);
     return dispatched;
 }
 
@@ -136,9 +162,10 @@ bool PointerInput::handleMouseEvent(DisplayList* list, int32_t code, int32_t x, 
 {
     if (prevented)
         *prevented = false;
-    if (m_player.isClosing() || !list || code <= 0 || code > mouse::kMoveRelative)
+    if (m_host.closing() || !list || code <= 0 || code > mouse::kMoveRelative)
         return false;
     m_lastPointer = { x, y };
+    m_lastList = list;
     SObject* hit = code == mouse::kRefreshOverNothing ? nullptr : list->hitTest(m_lastPointer);
     SObject* node = hit ? hit : list->root();
     if (!node)
@@ -186,7 +213,7 @@ bool PointerInput::buttonDown(SObject* node, int32_t code, int32_t clickCount, b
     bool dispatched = false;
     bool wasPrevented = false;
     if (object)
-        wasPrevented = dispatchMouseEvent(object, typeString(type), true, false, m_lastPointer.x, m_lastPointer.y, nullptr, 0,
+        wasPrevented = dispatchMouseEvent(object, typeString(object, type), true, false, m_lastPointer.x, m_lastPointer.y, nullptr, 0,
                                           clickCount, m_buttons, &dispatched);
     if (prevented)
         *prevented = wasPrevented;
@@ -216,7 +243,7 @@ bool PointerInput::leftUp(SObject* hit, SObject* node, int32_t clickCount)
     const bool menu = hit && hit == node && node->tracksAsMenu();
     NodeScriptHooks* hooks = node->scriptHooks();
     auto doubleClickEnabled = [&](SObject* n) { return n && hooks && hooks->doubleClickEnabled(n); };
-    const int64_t now = m_player.clock().nowMs();
+    const int64_t now = m_host.nowMs();
     if (clickCount == -1) {
         clickCount = 0;
         if (h && (over || menu)) {
@@ -237,7 +264,7 @@ bool PointerInput::leftUp(SObject* hit, SObject* node, int32_t clickCount)
         clickCount = upClickCount(h, d, l, clickCount);
     }
     bool any = mouse(node, "mouseUp", true, nullptr, clickCount);
-    if (m_player.contentVersion() > kReleaseOutsideAfterVersion && d && objectOf(d) && objectOf(d) != objectOf(node))
+    if (m_host.contentVersion() > kReleaseOutsideAfterVersion && d && objectOf(d) && objectOf(d) != objectOf(node))
         any |= mouse(d, "releaseOutside", true, nullptr, 0);
     if (h && objectOf(node) && (over || menu)) {
         const bool twice = clickCount == 2 && doubleClickEnabled(h);
@@ -268,7 +295,7 @@ bool PointerInput::otherUp(SObject* hit, SObject* node, int32_t clickCount, uint
 bool PointerInput::move(SObject* hit, SObject* node, int32_t code)
 {
     bool any = false;
-    const int64_t now = m_player.clock().nowMs();
+    const int64_t now = m_host.nowMs();
     if (m_lastClickTime && slot(kLastLeft) && now - m_lastClickTime > kDoubleClickMs) {
         setSlot(kLastLeft, nullptr);
         m_lastClickTime = 0;
@@ -277,7 +304,7 @@ bool PointerInput::move(SObject* hit, SObject* node, int32_t code)
         any |= mouse(node, "mouseMove", true, nullptr, 0, code == mouse::kMoveRelative);
         m_lastClickTime = 0;
     }
-    KKgc::GC* gc = m_player.gc();
+    KKgc::GC* gc = m_gc;
     Path fresh(gc, 8);
     Path old(gc, 8);
     pathOf(node, fresh);
@@ -290,7 +317,7 @@ bool PointerInput::move(SObject* hit, SObject* node, int32_t code)
         m_roots.savedPath->clear();
     }
     dropCommonOuterPart(fresh, old);
-    const bool innermostFirst = m_player.contentVersion() >= kInnermostFirstVersion;
+    const bool innermostFirst = m_host.contentVersion() >= kInnermostFirstVersion;
     auto each = [](Path& path, bool inward, auto&& step) {
         const uint32_t n = path.length();
         for (uint32_t i = 0; i < n; ++i) {
@@ -331,7 +358,7 @@ bool PointerInput::handleTouchEvent(DisplayList* list, const TouchEventData& sam
 {
     if (prevented)
         *prevented = false;
-    if (m_player.isClosing() || !list)
+    if (m_host.closing() || !list)
         return false;
     SObject* hit = list->hitTest({ int32_t(sample.x), int32_t(sample.y) });
     SObject* target = hit ? hit : list->root();
@@ -414,7 +441,7 @@ void PointerInput::touchRollOver(TouchPoint& point, SObject* y, bool proximity, 
     SObject* x = slot(point.nodeSlot);
     if (x == y)
         return;
-    KKgc::GC* gc = m_player.gc();
+    KKgc::GC* gc = m_gc;
     Path fresh(gc, 8);
     Path old(gc, 8);
     if (y)
@@ -467,7 +494,7 @@ void PointerInput::touchRollOutAll(TouchPoint& point, SObject* related, bool pro
     if (!x || !objectOf(x))
         return;
     any |= touch(x, proximity ? "proximityOut" : "touchOut", true, point.sample, nullptr);
-    Path path(m_player.gc(), 8);
+    Path path(m_gc, 8);
     pathOf(x, path);
     for (uint32_t i = 0; i < path.length(); ++i) {
         if (SObject* e = path.get(i))
@@ -481,7 +508,7 @@ bool PointerInput::handleGestureEvent(DisplayList* list, const GestureData& gest
 {
     if (prevented)
         *prevented = false;
-    if (m_player.isClosing() || !list || !gesture.type)
+    if (m_host.closing() || !list || !gesture.type)
         return false;
     SObject* target = gesture.phase != 0 ? slot(kGestureTarget) : nullptr;
     if (!target) {
@@ -493,7 +520,7 @@ bool PointerInput::handleGestureEvent(DisplayList* list, const GestureData& gest
     if (!object)
         return false;
     bool dispatched = false;
-    const bool wasPrevented = dispatchGestureEvent(object, typeString(gesture.type), true, false, gesture, &dispatched);
+    const bool wasPrevented = dispatchGestureEvent(object, typeString(object, gesture.type), true, false, gesture, &dispatched);
     if (prevented)
         *prevented = wasPrevented;
     return dispatched;
@@ -529,7 +556,7 @@ void PointerInput::stopDrag()
 
 void PointerInput::updateDrag(const SPOINT& pointer)
 {
-    if (m_player.isClosing() || !m_dragging)
+    if (m_host.closing() || !m_dragging)
         return;
     SObject* node = slot(kDragged);
     if (!node || !node->isOnStage()) {
@@ -579,8 +606,8 @@ void PointerInput::updateDrag(const SPOINT& pointer)
 void PointerInput::updateDropTarget()
 {
     SObject* node = slot(kDragged);
-    DisplayList* list = node ? node->getDisplayList() : nullptr;
-    if (!list)
+    DisplayList* list = m_lastList ? m_lastList : node ? node->getDisplayList() : nullptr;
+    if (!node || !list)
         return;
     const bool visible = (node->flags() & SObject::kVisible) != 0;
     node->clearFlags(SObject::kVisible);

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,7 +37,20 @@ public:
     // state older than this is forgotten on the next move.
     static constexpr int64_t kDoubleClickMs = 500;
 
+    // What the input reads of its player.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The player clock (ms).
+        virtual int64_t nowMs() const = 0;
+        virtual int32_t contentVersion() const = 0;
+        virtual bool closing() const = 0;
+    };
+
+    // The player's input, installed as its pointer handler.
     explicit PointerInput(CorePlayer& player);
+    // An input for the nodes of 'gc' that no player calls (tests).
+    PointerInput(KKgc::GC* gc, const Host& host);
     ~PointerInput() override;
     PointerInput(const PointerInput&) = delete;
     PointerInput& operator=(const PointerInput&) = delete;
@@ -102,7 +116,7 @@ private:
     // Dispatch helpers: the node's display object, when it is a dispatcher.
     bool mouse(SObject* target, const char* type, bool bubbles, SObject* related, int32_t clickCount, bool relative = false);
     bool touch(SObject* target, const char* type, bool bubbles, const TouchEventData& sample, SObject* related);
-    qorex::String* typeString(const char* type) const;
+    static qorex::String* typeString(EventDispatcherObject* target, const char* type);
 
     // The nodes from 'node' up to its list's root, innermost first.
     void pathOf(SObject* node, Path& out) const;
@@ -118,12 +132,18 @@ private:
     void touchRollOver(TouchPoint& point, SObject* y, bool proximity, bool& any);
     void touchRollOutAll(TouchPoint& point, SObject* related, bool proximity, bool& any);
 
-    CorePlayer& m_player;
+    class PlayerHost;
+    std::unique_ptr<Host> m_ownHost;
+    CorePlayer* m_player;
+    const Host& m_host;
+    KKgc::GC* m_gc;
     Roots m_roots;
     KKgc::GCRoot m_root;
     std::vector<uint32_t> m_freeSlots;
     int64_t m_lastClickTime = 0;
     SPOINT m_lastPointer;
+    // The list of the last mouse action (not held: the view's).
+    DisplayList* m_lastList = nullptr;
     PointerButtons m_buttons;
     std::map<int32_t, TouchPoint> m_touches;
     std::optional<TouchPoint> m_hover;
