@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <vector>
+
 namespace coreplayer::test {
 namespace {
 
@@ -137,6 +141,69 @@ TEST(Scale9Mapping, AChildShapeInheritsItsParentsMappingUnlessTheParentRotates)
     MATRIX::set(clip->matrix(), 0.0, 0.5, -0.5, 0.0, 0, 0);
     state = parent.concatenated(*clip).concatenated(*shape);
     EXPECT_EQ(SoftwareNodeDrawer::scale9For(*shape, state, own, inherited), nullptr);
+}
+
+} // namespace
+} // namespace coreplayer::test
+
+namespace coreplayer::test {
+namespace {
+
+// Three columns of a 200-twip shape split at the grid lines 60 and 140, each
+// its own colour, drawn 100 twips wide: 50-twip outer columns and an empty
+// centre; rotated, the shape draws without the grid.
+TEST(Scale9Mapping, AShapeWithAGridDrawsItsColumnsStretched)
+{
+    const int32_t lines[4] = { 0, 60, 140, 200 };
+    qvx::StyleArrays styles;
+    styles.fills = { qvx::FillStyle::solid({ 255, 0, 0, 255 }), qvx::FillStyle::solid({ 0, 255, 0, 255 }),
+        qvx::FillStyle::solid({ 0, 0, 255, 255 }) };
+    qvx::ShapeRecords r;
+    for (uint32_t i = 0; i < 3; ++i) {
+        const int32_t w = lines[i + 1] - lines[i];
+        r.change({ std::pair { lines[i], 0 }, i + 1, std::nullopt, std::nullopt, std::nullopt });
+        r.lineBy(w, 0).lineBy(0, 200).lineBy(-w, 0).lineBy(0, -200);
+    }
+    struct Case {
+        const char* name;
+        qvx::Matrix matrix;
+        // Device x (sub-samples, 4 per 20 twips) of each column's vertical edges.
+        std::set<int32_t> columns[3];
+    } cases[] = {
+        { "half width", { 0x8000, 0, 0, 0x10000, 0, 0 }, { { 0, 10 }, { 10 }, { 10, 20 } } },
+        { "own width", { 0x10000, 0, 0, 0x10000, 0, 0 }, { { 0, 12 }, { 12, 28 }, { 28, 40 } } },
+        // Turned a quarter: no grid; each column's top and bottom become
+        // its vertical edges, at 400 - y twips.
+        { "rotated", { 0, 0x8000, -0x10000, 0, 400, 0 }, { { 40, 80 }, { 40, 80 }, { 40, 80 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawFixture d;
+        qvx::QvxWriter w(10, { 0, 8000, 0, 6000 }, 0x1800);
+        defineShapeTag(w, 32, 1, { 0, 200, 0, 200 }, qvx::shapeBody(3, styles, r));
+        qvx::Placement p = placed(1, 1);
+        p.matrix = c.matrix;
+        w.placeObject(p).showFrame().end();
+        ASSERT_TRUE(d.show(w));
+        SObject* node = d.root()->firstChild()->firstChild();
+        node->setScale9Grid({ 60, 140, 60, 140 });
+        d.raster.attachTarget(d.context.getScreenSurface(), nullptr, DrawFixture::kAntialias);
+        TransformState state = d.f.tree.list->rootState().concatenated(*node->parent()).concatenated(*node);
+        NodeShape s = d.drawer.draw(node, state, d.painter, false);
+        ASSERT_TRUE(s.edges);
+        // The x of each colour's vertical edges.
+        std::map<const RColor*, std::set<int32_t>> xs;
+        for (const REdge* e = s.edges; e; e = e->next) {
+            if (e->anchor1.x == e->anchor2.x)
+                xs[e->color1].insert(e->anchor1.x);
+        }
+        std::vector<std::set<int32_t>> byColumn;
+        for (const RColor* k = s.colors; k; k = k->next)
+            byColumn.insert(byColumn.begin(), xs[k]);
+        ASSERT_EQ(byColumn.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(byColumn[size_t(i)], c.columns[i]) << "column " << i;
+    }
 }
 
 } // namespace
