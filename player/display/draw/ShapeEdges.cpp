@@ -202,6 +202,7 @@ bool buildShapeEdges(ShapeParser& p, const ShapeEdgeRequest& r, REdge*& edges)
         }
     }
     if (!r.styleTables) {
+        p.outlineOnly = true;
         p.readIndexWidths();
     } else {
         if (!p.readStyles())

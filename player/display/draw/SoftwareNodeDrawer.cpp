@@ -4,6 +4,7 @@
 #include "player/display/draw/Scale9Mapping.h"
 #include "player/display/draw/ShapeEdges.h"
 #include "player/display/draw/SolidColors.h"
+#include "player/display/draw/StaticTextEdges.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/RenderRaster.h"
 #include "player/display/render/TransformState.h"
@@ -148,6 +149,12 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
         break;
     case kCharMorphShape:
         drawMorph(r, *cache);
+        break;
+    case kCharStaticText:
+        if (!buildStaticTextEdges(r, *cache)) {
+            abortContent(node);
+            return NodeShape();
+        }
         break;
     case kCharSprite:
     case kCharScriptSprite:
