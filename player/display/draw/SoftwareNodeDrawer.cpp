@@ -58,6 +58,17 @@ void configure(ShapeParser& p, const NodeDrawRequest& r, const SObject& node)
     p.forceSmoothing = parent && (parent->aux().optionBits & SObjectAuxiliaryData::kSmoothChildBitmaps);
 }
 
+ShapeEdgeRequest edgeRequest(const NodeDrawRequest& r, NodeEdges& out)
+{
+    ShapeEdgeRequest request;
+    request.pool = &out.pool;
+    request.host = r.host;
+    request.display = r.display;
+    request.hitTestOnly = r.hitTestOnly;
+    request.mask = r.node->aux().clipDepth != 0;
+    return request;
+}
+
 ScriptPlayer* movieOf(const SCharacter& c) { return dynamic_cast<ScriptPlayer*>(c.owner); }
 
 void abortContent(const SObject& node)
@@ -190,13 +201,7 @@ void SoftwareNodeDrawer::drawShape(const NodeDrawRequest& r, NodeEdges& out)
     auto* movieCharacter = dynamic_cast<MovieCharacter*>(c);
     p.fillRuleFlag = movieCharacter && node.movieVersion() >= kWindingRuleVersion && (movieCharacter->shapeFlags & kWindingRuleFlag);
     p.colorList = &out.colors;
-    ShapeEdgeRequest request;
-    request.pool = &out.pool;
-    request.host = r.host;
-    request.display = r.display;
-    request.hitTestOnly = r.hitTestOnly;
-    request.mask = node.aux().clipDepth != 0;
-    if (!buildShapeEdges(p, request, out.edges)) {
+    if (!buildShapeEdges(p, edgeRequest(r, out), out.edges)) {
         abortContent(node);
         out.edges = nullptr;
         freeColorList(out.colors);
@@ -215,13 +220,7 @@ void SoftwareNodeDrawer::drawMorph(const NodeDrawRequest& r, NodeEdges& out)
     p.scale9 = nullptr;
     p.extendedLines = c->tagCode == kDefineMorphShape2;
     p.colorList = &out.colors;
-    ShapeEdgeRequest request;
-    request.pool = &out.pool;
-    request.host = r.host;
-    request.display = r.display;
-    request.hitTestOnly = r.hitTestOnly;
-    request.mask = node.aux().clipDepth != 0;
-    if (!buildMorphEdges(reader, request, out.edges)) {
+    if (!buildMorphEdges(reader, edgeRequest(r, out), out.edges)) {
         abortContent(node);
         out.edges = nullptr;
         freeColorList(out.colors);

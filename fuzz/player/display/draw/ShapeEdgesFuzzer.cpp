@@ -5,14 +5,13 @@
 // build makes runs top to bottom with a colour source.
 
 #include "base/SpinLock.h"
+#include "fuzz/support/FuzzRasterHost.h"
 #include "player/display/draw/Scale9Mapping.h"
 #include "player/display/draw/ShapeEdges.h"
 #include "player/loading/shapes/ShapeParser.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "render/raster/color/GradientRampCache.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/context/RasterHost.h"
 #include "render/raster/context/RasterPool.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "fuzz/player/display/draw/ShapeEdgesFuzzStyles.h"
@@ -28,13 +27,7 @@ namespace {
 
 base::SpinLock g_lock;
 
-struct FuzzHost final : RasterHost {
-    GradientRampCache ramps;
-    int32_t contentVersion() const override { return 10; }
-    bool isVersion8Content() const override { return true; }
-    void abortContent() override { }
-    GradientRampCache* gradientRampCache() override { return &ramps; }
-};
+using FuzzHost = fuzz::FuzzRasterHost;
 
 void checkEdges(const REdge* e)
 {
