@@ -8,7 +8,11 @@
 
 namespace coreplayer {
 
-SdlEventPump::SdlEventPump(SdlStageView& stageView, View& view) : m_stageView(stageView), m_view(view), m_shell(view) { }
+SdlEventPump::SdlEventPump(SdlStageView& stageView, View& view) : m_stageView(stageView), m_view(view), m_shell(view)
+{
+    // Double clicks are the player's to count, from the time between clicks.
+    m_shell.setPlayerCountsClicks(true);
+}
 
 int SdlEventPump::pump()
 {
@@ -45,8 +49,6 @@ bool SdlEventPump::handle(const SDL_Event& event)
         if (!forThisWindow(event.button.windowID) || event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
             return false;
         m_shell.press(event.button.x, event.button.y);
-        if (event.button.clicks >= 2)
-            m_shell.doubleClick(event.button.x, event.button.y);
         return true;
     case SDL_MOUSEBUTTONUP:
         if (!forThisWindow(event.button.windowID) || event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
@@ -63,11 +65,11 @@ bool SdlEventPump::handle(const SDL_Event& event)
         return true;
     }
     case SDL_FINGERDOWN:
-        return finger(event.tfinger, TouchEventData::kBegin);
+        return finger(event.tfinger, TouchSample::kBegin);
     case SDL_FINGERMOTION:
-        return finger(event.tfinger, TouchEventData::kMove);
+        return finger(event.tfinger, TouchSample::kMove);
     case SDL_FINGERUP:
-        return finger(event.tfinger, TouchEventData::kEnd);
+        return finger(event.tfinger, TouchSample::kEnd);
     case SDL_MULTIGESTURE: {
         SRECT client;
         m_stageView.getClientRect(client);
@@ -116,7 +118,7 @@ bool SdlEventPump::finger(const SDL_TouchFingerEvent& event, uint8_t phase)
         return false;
     SRECT client;
     m_stageView.getClientRect(client);
-    TouchEventData sample;
+    TouchSample sample;
     sample.id = int32_t(event.fingerId);
     sample.x = event.x * float(client.xmax - client.xmin);
     sample.y = event.y * float(client.ymax - client.ymin);
@@ -125,12 +127,12 @@ bool SdlEventPump::finger(const SDL_TouchFingerEvent& event, uint8_t phase)
     sample.samples = pressure;
     sample.samplesLength = 3;
     auto known = std::find(m_fingersDown.begin(), m_fingersDown.end(), event.fingerId);
-    if (phase == TouchEventData::kBegin && known == m_fingersDown.end()) {
+    if (phase == TouchSample::kBegin && known == m_fingersDown.end()) {
         m_fingersDown.push_back(event.fingerId);
         known = m_fingersDown.end() - 1;
     }
     sample.primary = known == m_fingersDown.begin();
-    if (phase == TouchEventData::kEnd && known != m_fingersDown.end())
+    if (phase == TouchSample::kEnd && known != m_fingersDown.end())
         m_fingersDown.erase(known);
     m_shell.touch(sample);
     return true;

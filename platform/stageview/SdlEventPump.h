@@ -1,8 +1,8 @@
 #pragma once
 // The shell loop's input step on Linux: takes SDL's queued events for one
 // stage view and hands them to its View the way the platform shell does
-// (ShellInput): pointer motion, the left button (a second click of a
-// double click also as a double click), the wheel, fingers as touch
+// (ShellInput): pointer motion, the left button (the player counts the
+// clicks of a double click), the wheel, fingers as touch
 // samples (the first finger down is the primary touch), multi-finger
 // gestures, keys with their key codes, and the view's redraw requests.
 

@@ -46,6 +46,9 @@ namespace coreplayer {
 
 class LegacyObject;
 class LegacyObjects;
+class PointerInputHandler;
+struct GestureData;
+struct TouchEventData;
 class BitmapCache;
 class BroadcastHooks;
 class IntervalMgr;
@@ -235,6 +238,17 @@ public:
     // VM core; none: nothing is broadcast). Not owned.
     void setBroadcastHooks(BroadcastHooks* hooks) { m_broadcastHooks = hooks; }
     BroadcastHooks* broadcastHooks() const { return m_broadcastHooks; }
+
+    // ---- Pointer input (player/core/input/PointerInputHandler.h) ----
+    // What the view calls with platform pointer input. Each answers false
+    // at once while the player closes or no handler is installed; else the
+    // handler's answer. Not owned.
+    void setPointerInput(PointerInputHandler* handler) { m_pointerInput = handler; }
+    PointerInputHandler* pointerInput() const { return m_pointerInput; }
+    bool handleMouseEvent(DisplayList* list, int32_t code, int32_t x, int32_t y, int32_t clickCount,
+                          bool* prevented = nullptr);
+    bool handleTouchEvent(DisplayList* list, const TouchEventData& sample, bool* prevented = nullptr);
+    bool handleGestureEvent(DisplayList* list, const GestureData& gesture, bool* prevented = nullptr);
 
     RootMovie& rootMovie() { return m_rootMovie; }
     const RootMovie& rootMovie() const { return m_rootMovie; }
@@ -707,6 +721,7 @@ private:
     // VM
     PlayerOxmCore* m_oxmCore = nullptr;
     BroadcastHooks* m_broadcastHooks = nullptr;
+    PointerInputHandler* m_pointerInput = nullptr;
     // timers
     std::unique_ptr<IntervalMgr> m_intervals;
     bool m_limitFramerate = true;

@@ -11,16 +11,16 @@ bool ShellInput::move(int32_t x, int32_t y) { return m_view.mouseMove(x, y, fals
 bool ShellInput::press(int32_t x, int32_t y)
 {
     bool moved = m_view.mouseMove(x, y, true, false);
-    return m_view.mouseDown(x, y, 1) || moved;
+    return m_view.mouseDown(x, y, m_clickCount) || moved;
 }
 
-bool ShellInput::release(int32_t x, int32_t y) { return m_view.mouseUp(x, y, 1); }
+bool ShellInput::release(int32_t x, int32_t y) { return m_view.mouseUp(x, y, m_clickCount); }
 
 bool ShellInput::doubleClick(int32_t x, int32_t y) { return m_view.mouseDoubleClick(x, y, 2); }
 
 bool ShellInput::wheel(int32_t x, int32_t y, int32_t delta) { return m_view.mouseWheel(x, y, delta); }
 
-bool ShellInput::touch(const TouchEventData& sample)
+bool ShellInput::touch(const TouchSample& sample)
 {
     CorePlayer* player = m_view.player();
     bool handled = false;
@@ -28,12 +28,12 @@ bool ShellInput::touch(const TouchEventData& sample)
         handled = m_view.touchEvent(sample);
     if (player->input().mapTouchToMouse && sample.primary) {
         int32_t x = int32_t(sample.x), y = int32_t(sample.y);
-        uint8_t phase = sample.stage & TouchEventData::kPhaseMask;
-        if (phase & TouchEventData::kBegin)
+        uint8_t phase = sample.stage & TouchSample::kPhaseMask;
+        if (phase & TouchSample::kBegin)
             handled |= press(x, y);
-        else if (phase & TouchEventData::kMove)
+        else if (phase & TouchSample::kMove)
             handled |= move(x, y);
-        if (phase & TouchEventData::kEnd)
+        if (phase & TouchSample::kEnd)
             handled |= release(x, y);
     }
     return handled;

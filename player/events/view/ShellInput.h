@@ -12,7 +12,7 @@ namespace coreplayer {
 
 class View;
 struct GestureRecord;
-struct TouchEventData;
+struct TouchSample;
 
 class ShellInput {
 public:
@@ -23,12 +23,17 @@ public:
 
     explicit ShellInput(View& view) : m_view(view) { }
 
+    // A desktop shell without a double-tap recogniser lets the player
+    // count clicks (press and release carry click count -1) and sends no
+    // double clicks of its own.
+    void setPlayerCountsClicks(bool on) { m_clickCount = on ? -1 : 1; }
+
     bool move(int32_t x, int32_t y);
     bool press(int32_t x, int32_t y);
     bool release(int32_t x, int32_t y);
     bool doubleClick(int32_t x, int32_t y);
     bool wheel(int32_t x, int32_t y, int32_t delta);
-    bool touch(const TouchEventData& sample);
+    bool touch(const TouchSample& sample);
     // A record carrying both the begin and the end bit is handed over as
     // two records, the begin first.
     bool gesture(const GestureRecord& record);
@@ -37,6 +42,7 @@ private:
     bool oneGesture(GestureRecord record);
 
     View& m_view;
+    int m_clickCount = 1;
 };
 
 } // namespace coreplayer

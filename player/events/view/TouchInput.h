@@ -1,12 +1,13 @@
 #pragma once
 // What the platform shell hands a View for a finger sample and for a
-// recognised gesture.
+// recognised gesture, in view pixels. The View hands the player its
+// records in view twips (TouchEventData, GestureData).
 
 #include <cstdint>
 
 namespace coreplayer {
 
-struct TouchEventData {
+struct TouchSample {
     // Phase bits; only the low six count.
     static constexpr uint8_t kBegin = 1;
     static constexpr uint8_t kMove = 2;

@@ -28,7 +28,7 @@ class SObject;
 class ViewInputHost;
 struct GestureRecord;
 struct PlayerInputState;
-struct TouchEventData;
+struct TouchSample;
 
 class View {
 public:
@@ -76,7 +76,7 @@ public:
     bool mouseWheel(int32_t x, int32_t y, int32_t delta);
     // Moves button states and focus to what is under the point.
     bool buttonPoint(int32_t x, int32_t y, bool mouseIsDown, int clickCount);
-    bool touchEvent(const TouchEventData& touch);
+    bool touchEvent(const TouchSample& touch);
     bool gestureEvent(const GestureRecord& gesture);
 
     int updateCursor();

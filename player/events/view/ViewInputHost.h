@@ -11,7 +11,7 @@ namespace coreplayer {
 class DisplayList;
 class SObject;
 struct GestureRecord;
-struct TouchEventData;
+struct TouchSample;
 
 class ViewInputHost {
 public:
@@ -33,7 +33,7 @@ public:
     virtual bool handleMouseEvent(DisplayList& list, int code, int32_t x, int32_t y, int clickCount) { return false; }
     // 'delta' in lines, positive away from the user.
     virtual bool handleMouseWheel(DisplayList& list, int32_t x, int32_t y, int32_t delta) { return false; }
-    virtual bool handleTouchEvent(DisplayList& list, const TouchEventData& touch) { return false; }
+    virtual bool handleTouchEvent(DisplayList& list, const TouchSample& touch) { return false; }
     virtual bool handleGestureEvent(DisplayList& list, const GestureRecord& gesture) { return false; }
     // The topmost node under (x, y), or null.
     virtual SObject* hitTest(DisplayList& list, int32_t x, int32_t y) { return nullptr; }

@@ -23,29 +23,29 @@ int32_t listenerCount(DisplayList* list, bool touch)
 
 } // namespace
 
-bool View::touchEvent(const TouchEventData& touch)
+bool View::touchEvent(const TouchSample& touch)
 {
     qorex::TelemetrySpan span(telemetry(), ".player.touch");
-    uint8_t phase = touch.stage & TouchEventData::kPhaseMask;
+    uint8_t phase = touch.stage & TouchSample::kPhaseMask;
     if (!phase || listenerCount(m_displayList, true) < 1)
         return false;
     PlayerInputState& in = input();
-    if (phase == TouchEventData::kBegin && in.inputSuspended)
+    if (phase == TouchSample::kBegin && in.inputSuspended)
         return false;
     if (refusesInput() || pointerBlocked())
         return false;
     int32_t x = int32_t(touch.x), y = int32_t(touch.y);
     bool handled = false;
-    if ((phase & TouchEventData::kEnd) && m_host->dragActive())
+    if ((phase & TouchSample::kEnd) && m_host->dragActive())
         m_host->updateTouchDrag(touch.id, x, y);
-    if (phase == TouchEventData::kBegin) {
+    if (phase == TouchSample::kBegin) {
         SRECT client;
         getClientRect(client);
         if (!client.isEmpty() && x >= client.xmin && x <= client.xmax && y >= client.ymin && y <= client.ymax)
             handled = m_host->updateTouchDrag(touch.id, x, y);
     }
     handled |= m_host->handleTouchEvent(*m_displayList, touch);
-    if (phase & (TouchEventData::kMove | TouchEventData::kEnd))
+    if (phase & (TouchSample::kMove | TouchSample::kEnd))
         m_client->releaseMouse();
     return handled;
 }

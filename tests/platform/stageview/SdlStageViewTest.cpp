@@ -124,6 +124,7 @@ TEST(SdlStageView, PushedEventsGiveTheSameDispatchAsTheShellsCalls)
         w.host.log.clear();
     };
     fresh();
+    w.shell->setPlayerCountsClicks(true);
     w.inside([&] {
         ShellInput& s = *w.shell;
         s.move(10, 10);
@@ -133,25 +134,24 @@ TEST(SdlStageView, PushedEventsGiveTheSameDispatchAsTheShellsCalls)
         s.press(20, 30);
         s.release(20, 30);
         s.press(20, 30);   // the second click of a double click
-        s.doubleClick(20, 30);
         s.release(20, 30);
         s.wheel(20, 30, 2);
-        TouchEventData t;
+        TouchSample t;
         t.id = 5;
         t.primary = true;
         t.x = 25;
         t.y = 50;
-        t.stage = TouchEventData::kBegin;
+        t.stage = TouchSample::kBegin;
         s.touch(t);
-        TouchEventData second = t;
+        TouchSample second = t;
         second.id = 6;
         second.primary = false;
         second.x = 75;
         s.touch(second);
-        t.stage = TouchEventData::kMove;
+        t.stage = TouchSample::kMove;
         t.x = 50;
         s.touch(t);
-        t.stage = TouchEventData::kEnd;
+        t.stage = TouchSample::kEnd;
         s.touch(t);
     });
     const std::vector<std::string> direct = w.host.log;
@@ -171,11 +171,11 @@ TEST(SdlStageView, PushedEventsGiveTheSameDispatchAsTheShellsCalls)
     sdl.finger(SDL_FINGERUP, 5, 0.5f, 0.5f);
     sdl.run();
     EXPECT_EQ(w.host.log, direct);
-    EXPECT_EQ(sdl.w.dispatched(), (Lines {"move 10 10 0", "move 20 30 0", "down 20 30 1", "move 80 30 0", "up 80 30 1",
-                                          "move 20 30 0", "down 20 30 1", "up 20 30 1", "move 20 30 0", "down 20 30 1",
-                                          "double 20 30 2", "up 20 30 1", "wheel 20 30 2", "touchdrag 5 25 50",
-                                          "touch 5 1 25 50", "move 25 50 0", "down 25 50 1", "touchdrag 6 75 50",
-                                          "touch 6 1 75 50", "touch 5 2 50 50", "move 50 50 0", "touch 5 4 50 50", "up 50 50 1"}));
+    EXPECT_EQ(w.dispatched(), (Lines {"move 10 10 0", "move 20 30 0", "down 20 30 -1", "move 80 30 0", "up 80 30 -1",
+                                      "move 20 30 0", "down 20 30 -1", "up 20 30 -1", "move 20 30 0", "down 20 30 -1",
+                                      "up 20 30 -1", "wheel 20 30 2", "touchdrag 5 25 50", "touch 5 1 25 50", "move 25 50 0",
+                                      "down 25 50 -1", "touchdrag 6 75 50", "touch 6 1 75 50", "touch 5 2 50 50",
+                                      "move 50 50 0", "touch 5 4 50 50", "up 50 50 -1"}));
 }
 
 TEST(SdlStageView, KeySymbolsGiveTheKeyboardCodes)

@@ -7,6 +7,7 @@
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/roots/GCRoot.h"
+#include "player/core/legacy/LegacyObjects.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
@@ -48,6 +49,12 @@ public:
     const ClipActionBlock* clipActions() const override { return unloadHandler ? &m_clipActions : nullptr; }
     const void* securityContext() const override { return this; }
     uint32_t clipEventBits() const override { return eventBits; }
+    int32_t frameOfLabel(std::string_view label) const override
+    {
+        auto it = labels.find(std::string(label));
+        return it == labels.end() ? -1 : it->second;
+    }
+    const LegacyObject* legacyClipObject() const override { return clipObject; }
     SCharacter* findCharacter(uint16_t id) const override
     {
         for (SCharacter* c : dictionary) {
@@ -59,6 +66,8 @@ public:
 
     bool unloadHandler = false;
     bool movieRoot = false;
+    std::map<std::string, int32_t> labels;
+    const LegacyObject* clipObject = nullptr;
     uint32_t eventBits = 0;
     TimelineRegistry* registry = nullptr;
     std::vector<uint32_t> clipEvents;

@@ -85,8 +85,8 @@ TEST(ViewMouse, RefusedInputDispatchesNothing)
             EXPECT_FALSE(w.shell->press(1, 1)) << c.name;
             EXPECT_FALSE(w.shell->move(2, 2)) << c.name;
             EXPECT_FALSE(w.shell->release(2, 2)) << c.name;
-            TouchEventData t;
-            t.stage = TouchEventData::kBegin;
+            TouchSample t;
+            t.stage = TouchSample::kBegin;
             EXPECT_FALSE(w.view->touchEvent(t)) << c.name;
         });
         EXPECT_EQ(w.dispatched(), Lines {}) << c.name;
@@ -182,11 +182,11 @@ TEST(ViewMouse, AChangedButtonStateRunsTheCursorAndCaptureSteps)
 TEST(ViewTouch, SamplesNeedAListenerAndABeginOutsideTheClientMovesNoDrag)
 {
     ViewWorld w(100, 100);
-    TouchEventData t;
+    TouchSample t;
     t.id = 7;
     t.x = 150;
     t.y = 20;
-    t.stage = TouchEventData::kBegin;
+    t.stage = TouchSample::kBegin;
     w.inside([&] { EXPECT_FALSE(w.view->touchEvent(t)); });
     EXPECT_EQ(w.dispatched(), Lines {});
     w.list->eventLists()->touchListeners = 1;
@@ -195,16 +195,16 @@ TEST(ViewTouch, SamplesNeedAListenerAndABeginOutsideTheClientMovesNoDrag)
         EXPECT_TRUE(w.view->touchEvent(t));   // outside: dispatched, no drag
         t.x = 50;
         EXPECT_TRUE(w.view->touchEvent(t));
-        t.stage = TouchEventData::kMove;
+        t.stage = TouchSample::kMove;
         EXPECT_TRUE(w.view->touchEvent(t));
-        t.stage = TouchEventData::kEnd;
+        t.stage = TouchSample::kEnd;
         EXPECT_TRUE(w.view->touchEvent(t));
         t.stage = 0x40;   // no phase of the low six bits
         EXPECT_FALSE(w.view->touchEvent(t));
         w.player->input().inputSuspended = true;
-        t.stage = TouchEventData::kBegin;
+        t.stage = TouchSample::kBegin;
         EXPECT_FALSE(w.view->touchEvent(t));
-        t.stage = TouchEventData::kMove;
+        t.stage = TouchSample::kMove;
         EXPECT_TRUE(w.view->touchEvent(t));
     });
     EXPECT_EQ(w.dispatched(), (Lines {"touch 7 1 150 20", "touchdrag 7 50 20", "touch 7 1 50 20", "touch 7 2 50 20",
@@ -217,7 +217,7 @@ TEST(ViewTouch, APrimaryTouchAlsoDrivesTheMouseWhenMappedAndOnlyTouchPointModeDe
     ViewWorld w;
     w.list->eventLists()->touchListeners = 1;
     auto sample = [](uint8_t phase, float x, bool primary) {
-        TouchEventData t;
+        TouchSample t;
         t.id = primary ? 1 : 2;
         t.x = x;
         t.y = 10;
@@ -228,17 +228,17 @@ TEST(ViewTouch, APrimaryTouchAlsoDrivesTheMouseWhenMappedAndOnlyTouchPointModeDe
     w.player->setInputMode(ShellInput::kModeTouchPoint);
     w.player->input().mapTouchToMouse = true;
     w.inside([&] {
-        w.shell->touch(sample(TouchEventData::kBegin, 10, true));
-        w.shell->touch(sample(TouchEventData::kBegin, 60, false));
-        w.shell->touch(sample(TouchEventData::kMove, 20, true));
-        w.shell->touch(sample(TouchEventData::kEnd, 20, true));
+        w.shell->touch(sample(TouchSample::kBegin, 10, true));
+        w.shell->touch(sample(TouchSample::kBegin, 60, false));
+        w.shell->touch(sample(TouchSample::kMove, 20, true));
+        w.shell->touch(sample(TouchSample::kEnd, 20, true));
     });
     EXPECT_EQ(w.dispatched(), (Lines {"touchdrag 1 10 10", "touch 1 1 10 10", "move 10 10 0", "down 10 10 1", "touchdrag 2 60 10",
                                       "touch 2 1 60 10", "touch 1 2 20 10", "move 20 10 0", "touch 1 4 20 10", "up 20 10 1"}));
     w.host.log.clear();
     w.player->setInputMode(ShellInput::kModeNone);
     w.player->input().mapTouchToMouse = false;
-    w.inside([&] { EXPECT_FALSE(w.shell->touch(sample(TouchEventData::kBegin, 10, true))); });
+    w.inside([&] { EXPECT_FALSE(w.shell->touch(sample(TouchSample::kBegin, 10, true))); });
     EXPECT_EQ(w.dispatched(), Lines {});
 }
 

@@ -39,7 +39,7 @@ public:
         log.push_back("wheel " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(delta));
         return true;
     }
-    bool handleTouchEvent(DisplayList&, const TouchEventData& t) override
+    bool handleTouchEvent(DisplayList&, const TouchSample& t) override
     {
         log.push_back("touch " + std::to_string(t.id) + " " + std::to_string(int(t.stage)) + " " + std::to_string(int32_t(t.x)) + " " +
                       std::to_string(int32_t(t.y)));
