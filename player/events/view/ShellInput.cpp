@@ -10,7 +10,11 @@ bool ShellInput::move(int32_t x, int32_t y) { return m_view.mouseMove(x, y, fals
 
 bool ShellInput::press(int32_t x, int32_t y)
 {
-    bool moved = m_view.mouseMove(x, y, true, false);
+    // A desktop pointer moved to the point before it pressed: a second
+    // move there would end the player's double-click count.
+    const PlayerInputState& in = m_view.player()->input();
+    bool alreadyThere = m_clickCount < 0 && in.lastMouseList == m_view.displayList() && in.lastMouseX == x && in.lastMouseY == y;
+    bool moved = !alreadyThere && m_view.mouseMove(x, y, true, false);
     return m_view.mouseDown(x, y, m_clickCount) || moved;
 }
 

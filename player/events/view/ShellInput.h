@@ -25,7 +25,8 @@ public:
 
     // A desktop shell without a double-tap recogniser lets the player
     // count clicks (press and release carry click count -1) and sends no
-    // double clicks of its own.
+    // double clicks of its own; its press at the last mouse point is not
+    // preceded by a forced move (the pointer is there already).
     void setPlayerCountsClicks(bool on) { m_clickCount = on ? -1 : 1; }
 
     bool move(int32_t x, int32_t y);

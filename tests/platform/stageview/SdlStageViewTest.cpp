@@ -133,7 +133,7 @@ TEST(SdlStageView, PushedEventsGiveTheSameDispatchAsTheShellsCalls)
         s.release(80, 30);
         s.press(20, 30);
         s.release(20, 30);
-        s.press(20, 30);   // the second click of a double click
+        s.press(20, 30);   // the second click of a double click: no move before it
         s.release(20, 30);
         s.wheel(20, 30, 2);
         TouchSample t;
@@ -172,8 +172,7 @@ TEST(SdlStageView, PushedEventsGiveTheSameDispatchAsTheShellsCalls)
     sdl.run();
     EXPECT_EQ(w.host.log, direct);
     EXPECT_EQ(w.dispatched(), (Lines {"move 10 10 0", "move 20 30 0", "down 20 30 -1", "move 80 30 0", "up 80 30 -1",
-                                      "move 20 30 0", "down 20 30 -1", "up 20 30 -1", "move 20 30 0", "down 20 30 -1",
-                                      "up 20 30 -1", "wheel 20 30 2", "touchdrag 5 25 50", "touch 5 1 25 50", "move 25 50 0",
+                                      "move 20 30 0", "down 20 30 -1", "up 20 30 -1", "down 20 30 -1", "up 20 30 -1", "wheel 20 30 2", "touchdrag 5 25 50", "touch 5 1 25 50", "move 25 50 0",
                                       "down 25 50 -1", "touchdrag 6 75 50", "touch 6 1 75 50", "touch 5 2 50 50",
                                       "move 50 50 0", "touch 5 4 50 50", "up 50 50 -1"}));
 }
