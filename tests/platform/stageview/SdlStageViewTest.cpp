@@ -5,6 +5,7 @@
 #include "platform/stageview/SdlEventPump.h"
 #include "platform/stageview/SdlKeyTable.h"
 #include "platform/stageview/SdlStageView.h"
+#include "tests/player/events/view/PointerLogFixture.h"
 #include "tests/player/events/view/ViewWorld.h"
 
 #include <SDL.h>
@@ -217,6 +218,90 @@ TEST(SdlStageView, KeySymbolsGiveTheKeyboardCodes)
     EXPECT_TRUE(keys[0].shift);
     EXPECT_FALSE(keys[1].down);
     EXPECT_FALSE(keys[1].shift);
+}
+
+} // namespace
+} // namespace coreplayer::test
+
+namespace coreplayer::test {
+namespace {
+
+// The paths of the View's pointer tests over two overlapping sprites, once
+// as the shell's calls and once as SDL events through the SDL client: the
+// listeners hear the same events.
+class SdlPointerLog : public ViewPointerLog {
+protected:
+    SdlPointerLog()
+    {
+        auto made = std::make_unique<SdlStageView>("test", 300, 200, true);
+        stageView = made.get();
+        EXPECT_TRUE(made->ok()) << made->error();
+        view->setViewClient(std::move(made));
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        pump = std::make_unique<SdlEventPump>(*stageView, *view);
+    }
+    ~SdlPointerLog() override { pump.reset(); }
+
+    void push(uint32_t type, int x, int y)
+    {
+        SDL_Event e {};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = stageView->windowId();
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.windowID = stageView->windowId();
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.clicks = 1;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        pump->pump();
+    }
+
+    SdlStageView* stageView = nullptr;
+    std::unique_ptr<SdlEventPump> pump;
+};
+
+TEST_F(SdlPointerLog, SdlEventsGiveTheSameLogAsTheShellsCalls)
+{
+    SObject* a = sprite("a", pixels(0, 0, 100, 100), nullptr, 1);
+    sprite("b", pixels(50, 50, 150, 150), nullptr, 2);
+    hooks->attach(a).doubleClickEnabled = true;
+    list->calcRender();
+    struct Step {
+        uint32_t type;   // SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN or SDL_MOUSEBUTTONUP
+        int x, y;
+        int64_t laterMs;   // the clock moves on after the step
+    };
+    const Step path[] = {
+        {SDL_MOUSEMOTION, 20, 20, 0}, {SDL_MOUSEMOTION, 70, 70, 0}, {SDL_MOUSEBUTTONDOWN, 70, 70, 0},
+        {SDL_MOUSEMOTION, 250, 20, 0}, {SDL_MOUSEBUTTONUP, 250, 20, 0},   // pressed inside b, released outside
+        {SDL_MOUSEMOTION, 10, 10, 0}, {SDL_MOUSEBUTTONDOWN, 10, 10, 0}, {SDL_MOUSEBUTTONUP, 10, 10, 100},
+        {SDL_MOUSEBUTTONDOWN, 10, 10, 0}, {SDL_MOUSEBUTTONUP, 10, 10, 0},   // a double click on a
+        {SDL_MOUSEMOTION, 250, 150, 5000},
+    };
+    for (const Step& step : path) {
+        if (step.type == SDL_MOUSEMOTION)
+            shell->move(step.x, step.y);
+        else if (step.type == SDL_MOUSEBUTTONDOWN)
+            shell->press(step.x, step.y);
+        else
+            shell->release(step.x, step.y);
+        host.now += step.laterMs;
+    }
+    const std::string direct = events();
+    EXPECT_EQ(direct, "rollOver(a) mouseOver(a) mouseOut(a) rollOut(a) rollOver(b) mouseOver(b) mouseDown(b) mouseOut(b) "
+                      "rollOut(b) releaseOutside(b) rollOver(a) mouseOver(a) mouseDown(a) mouseUp(a) click(a) mouseDown(a) "
+                      "mouseUp(a) doubleClick(a) mouseOut(a) rollOut(a)");
+    for (const Step& step : path) {
+        push(step.type, step.x, step.y);
+        host.now += step.laterMs;
+    }
+    EXPECT_EQ(events(), direct);
 }
 
 } // namespace
