@@ -115,6 +115,17 @@ void adjustStyles(ShapeParser& p, const ShapeEdgeRequest& r, bool created)
     }
 }
 
+// Under a matrix that is not a plain positive scale, bounds are collected
+// in the shape's own space: every builder maps back through the inverse.
+bool boundsInverse(const ShapeParser& p, Builders& b, MATRIX& inverse)
+{
+    if (MATRIX::isPositiveScaleOnly(p.matrix()) || !MATRIX::invert(p.matrix(), inverse, true))
+        return false;
+    MATRIX::toFloat(inverse);
+    b.setInverse(inverse);
+    return true;
+}
+
 bool boundsValid(const RColor& c)
 {
     return c.bounds && !c.bounds[0].isEmpty() && !c.bounds[1].isEmpty();
@@ -193,14 +204,7 @@ bool buildShapeEdges(ShapeParser& p, const ShapeEdgeRequest& r, REdge*& edges)
     const bool scale9 = p.scale9 != nullptr;
     Builders b(r, scale9);
     MATRIX inverse;
-    bool hasInverse = false;
-    if (scale9 && !MATRIX::isPositiveScaleOnly(p.matrix())) {
-        hasInverse = MATRIX::invert(p.matrix(), inverse, true) != 0;
-        if (hasInverse) {
-            MATRIX::toFloat(inverse);
-            b.setInverse(inverse);
-        }
-    }
+    const bool hasInverse = scale9 && boundsInverse(p, b, inverse);
     if (!r.styleTables) {
         p.outlineOnly = true;
         p.readIndexWidths();
@@ -256,21 +260,24 @@ bool buildMorphEdges(MorphShapeReader& reader, const ShapeEdgeRequest& r, REdge*
 {
     edges = nullptr;
     ShapeParser& p = reader.styles();
-    Builders b(r, false);
+    const bool scale9 = p.scale9 != nullptr;
+    Builders b(r, scale9);
+    MATRIX inverse;
+    const bool hasInverse = scale9 && boundsInverse(p, b, inverse);
     if (!reader.readStyles())
         return false;
     adjustStyles(p, r, false);
     bool fillActive = false;
-    QuadCurve q;
+    QuadCurve q, q9;
     for (;;) {
-        const int record = reader.nextRecord(q);
+        const int record = reader.nextRecord(q, scale9 ? &q9 : nullptr);
         if (record == ShapeParser::kEndRecord)
             break;
         if (record == 0) {
             if (fillActive)
-                b.addFill(q, q);
+                b.addFill(q, q9);
             if (b.stroking)
-                b.addStroke(q, q);
+                b.addStroke(q, q9);
             continue;
         }
         if (record & kNewStylesBit)
@@ -290,6 +297,8 @@ bool buildMorphEdges(MorphShapeReader& reader, const ShapeEdgeRequest& r, REdge*
         }
     }
     b.endStroke();
+    if (scale9)
+        refitFills(p, p.finishColors, hasInverse ? &inverse : nullptr);
     edges = b.takeEdges();
     return !reader.failed();
 }

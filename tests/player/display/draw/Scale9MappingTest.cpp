@@ -264,5 +264,48 @@ TEST(Scale9Mapping, AGradientFillIsRefittedToTheStretchedBounds)
     EXPECT_NEAR(double(a.tx), double(b.tx), std::fabs(double(b.tx)) * 0.01 + 256);
 }
 
+// The same three columns as a morph shape whose end equals its start:
+// drawn half as wide with the grid, the centre column is empty.
+TEST(Scale9Mapping, AMorphShapeWithAGridDrawsItsColumnsStretched)
+{
+    const int32_t lines[4] = { 0, 60, 140, 200 };
+    qvx::MorphBody m;
+    for (int i = 0; i < 3; ++i) {
+        const qvx::FillStyle f = qvx::FillStyle::solid({ uint8_t(80 * i), 0, 0, 255 });
+        m.fills.push_back({ f, f });
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        const int32_t w = lines[i + 1] - lines[i];
+        m.startEdges.change({ std::pair { lines[i], 0 }, i + 1, std::nullopt, std::nullopt, std::nullopt });
+        m.startEdges.lineBy(w, 0).lineBy(0, 200).lineBy(-w, 0).lineBy(0, -200);
+        m.endEdges.change({ std::pair { lines[i], 0 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt });
+        m.endEdges.lineBy(w, 0).lineBy(0, 200).lineBy(-w, 0).lineBy(0, -200);
+    }
+    DrawFixture d;
+    qvx::QvxWriter w(10, { 0, 8000, 0, 6000 }, 0x1800);
+    defineMorphTag(w, 1, { 0, 200, 0, 200 }, { 0, 200, 0, 200 }, qvx::morphBody(m, false));
+    qvx::Placement p = placed(1, 1);
+    p.matrix = qvx::Matrix { 0x8000, 0, 0, 0x10000, 0, 0 };
+    p.ratio = 0x4000;
+    w.placeObject(p).showFrame().end();
+    ASSERT_TRUE(d.show(w));
+    SObject* node = d.root()->firstChild()->firstChild();
+    node->setScale9Grid({ 60, 140, 60, 140 });
+    d.raster.attachTarget(d.context.getScreenSurface(), nullptr, DrawFixture::kAntialias);
+    TransformState state = d.f.tree.list->rootState().concatenated(*node->parent()).concatenated(*node);
+    NodeShape s = d.drawer.draw(node, state, d.painter, false);
+    ASSERT_TRUE(s.edges);
+    std::map<const RColor*, std::set<int32_t>> xs;
+    for (const REdge* e = s.edges; e; e = e->next) {
+        if (e->anchor1.x == e->anchor2.x)
+            xs[e->color1].insert(e->anchor1.x);
+    }
+    std::vector<std::set<int32_t>> byColumn;
+    for (const RColor* k = s.colors; k; k = k->next)
+        byColumn.insert(byColumn.begin(), xs[k]);
+    const std::vector<std::set<int32_t>> expected { { 0, 10 }, { 10 }, { 10, 20 } };
+    EXPECT_EQ(byColumn, expected);
+}
+
 } // namespace
 } // namespace coreplayer::test
