@@ -81,6 +81,13 @@ TEST(Scale9Mapping, PointsOnTheGridLinesTakeTheOuterRegions)
     SRECT r;
     s.mapRect(kContent, r);
     EXPECT_EQ(r, (SRECT { 0, 400, 0, 400 }));
+    // In float form the region is chosen by the rounded point: 60.4 lies on
+    // the left line, 60.6 inside the centre column.
+    FloatPoint f;
+    s.mapPointF({ 60.4f, 100.0f }, f);
+    EXPECT_FLOAT_EQ(f.x, 60.4f);
+    s.mapPointF({ 60.6f, 100.0f }, f);
+    EXPECT_NEAR(f.x, 60 + 0.6 * 280.0 / 80.0, 0.01);
 }
 
 TEST(Scale9Mapping, GridsThatCannotApplyAreRefused)
