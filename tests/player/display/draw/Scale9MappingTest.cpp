@@ -158,6 +158,26 @@ TEST(Scale9Mapping, AChildShapeInheritsItsParentsMappingUnlessTheParentRotates)
 namespace coreplayer::test {
 namespace {
 
+// The movie's first shape given the grid 60..140 and drawn: the device x
+// of each colour source's vertical edges, in the order the styles were read.
+std::vector<std::set<int32_t>> gridColumns(DrawFixture& d)
+{
+    SObject* node = d.root()->firstChild()->firstChild();
+    node->setScale9Grid({ 60, 140, 60, 140 });
+    d.raster.attachTarget(d.context.getScreenSurface(), nullptr, DrawFixture::kAntialias);
+    TransformState state = d.f.tree.list->rootState().concatenated(*node->parent()).concatenated(*node);
+    NodeShape s = d.drawer.draw(node, state, d.painter, false);
+    std::map<const RColor*, std::set<int32_t>> xs;
+    for (const REdge* e = s.edges; e; e = e->next) {
+        if (e->anchor1.x == e->anchor2.x)
+            xs[e->color1].insert(e->anchor1.x);
+    }
+    std::vector<std::set<int32_t>> byColumn;
+    for (const RColor* k = s.colors; k; k = k->next)
+        byColumn.insert(byColumn.begin(), xs[k]);
+    return byColumn;
+}
+
 // Three columns of a 200-twip shape split at the grid lines 60 and 140, each
 // its own colour, drawn 100 twips wide: 50-twip outer columns and an empty
 // centre; rotated, the shape draws without the grid.
@@ -194,21 +214,7 @@ TEST(Scale9Mapping, AShapeWithAGridDrawsItsColumnsStretched)
         p.matrix = c.matrix;
         w.placeObject(p).showFrame().end();
         ASSERT_TRUE(d.show(w));
-        SObject* node = d.root()->firstChild()->firstChild();
-        node->setScale9Grid({ 60, 140, 60, 140 });
-        d.raster.attachTarget(d.context.getScreenSurface(), nullptr, DrawFixture::kAntialias);
-        TransformState state = d.f.tree.list->rootState().concatenated(*node->parent()).concatenated(*node);
-        NodeShape s = d.drawer.draw(node, state, d.painter, false);
-        ASSERT_TRUE(s.edges);
-        // The x of each colour's vertical edges.
-        std::map<const RColor*, std::set<int32_t>> xs;
-        for (const REdge* e = s.edges; e; e = e->next) {
-            if (e->anchor1.x == e->anchor2.x)
-                xs[e->color1].insert(e->anchor1.x);
-        }
-        std::vector<std::set<int32_t>> byColumn;
-        for (const RColor* k = s.colors; k; k = k->next)
-            byColumn.insert(byColumn.begin(), xs[k]);
+        const std::vector<std::set<int32_t>> byColumn = gridColumns(d);
         ASSERT_EQ(byColumn.size(), 3u);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(byColumn[size_t(i)], c.columns[i]) << "column " << i;
@@ -296,22 +302,8 @@ TEST(Scale9Mapping, AMorphShapeWithAGridDrawsItsColumnsStretched)
     p.ratio = 0x4000;
     w.placeObject(p).showFrame().end();
     ASSERT_TRUE(d.show(w));
-    SObject* node = d.root()->firstChild()->firstChild();
-    node->setScale9Grid({ 60, 140, 60, 140 });
-    d.raster.attachTarget(d.context.getScreenSurface(), nullptr, DrawFixture::kAntialias);
-    TransformState state = d.f.tree.list->rootState().concatenated(*node->parent()).concatenated(*node);
-    NodeShape s = d.drawer.draw(node, state, d.painter, false);
-    ASSERT_TRUE(s.edges);
-    std::map<const RColor*, std::set<int32_t>> xs;
-    for (const REdge* e = s.edges; e; e = e->next) {
-        if (e->anchor1.x == e->anchor2.x)
-            xs[e->color1].insert(e->anchor1.x);
-    }
-    std::vector<std::set<int32_t>> byColumn;
-    for (const RColor* k = s.colors; k; k = k->next)
-        byColumn.insert(byColumn.begin(), xs[k]);
     const std::vector<std::set<int32_t>> expected { { 0, 10 }, { 10 }, { 10, 20 } };
-    EXPECT_EQ(byColumn, expected);
+    EXPECT_EQ(gridColumns(d), expected);
 }
 
 } // namespace
