@@ -5,6 +5,13 @@
 // with the edges rebuilt and with them kept. Figures in milliseconds per
 // frame against the anchor, the frame budget of 60 frames per second
 // (16.7 ms).
+//
+// On the shared development machine (load 15 to 17, seven paint workers):
+// edge building 3.5 to 4.0 ms per frame (21 to 24% of the budget, 10,700
+// edges); whole frames 71 to 109 ms with the edges kept and 78 to 124 ms
+// with them rebuilt (4.3 to 7.4 times the budget). The paint of 500
+// overlapping anti-aliased shapes over 1024 x 768 is what costs; the calling
+// thread's own CPU time is 12 to 15 ms per frame.
 
 #include "tests/player/display/draw/StageScene.h"
 

@@ -217,7 +217,6 @@ void SoftwareNodeDrawer::drawMorph(const NodeDrawRequest& r, NodeEdges& out)
     MorphShapeReader reader(movieOf(*c), c->data, c->dataLength, r.state->matrix, node.aux().ratio);
     ShapeParser& p = reader.styles();
     configure(p, r, node);
-    p.scale9 = nullptr;
     p.extendedLines = c->tagCode == kDefineMorphShape2;
     p.colorList = &out.colors;
     if (!buildMorphEdges(reader, edgeRequest(r, out), out.edges)) {
