@@ -38,6 +38,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class DisplayList;
+class DrawingList;
 class CachedSurface;
 class NodeScriptHooks;
 class NodeTimeline;
@@ -394,6 +395,9 @@ public:
     void setRatio(uint16_t ratio);
     void setFocusRect(uint8_t state);
     void setSmoothChildBitmaps(bool on);
+    // The node's drawing list, made empty on first use.
+    DrawingList* drawingList() const { return m_aux->drawingList; }
+    DrawingList& ensureDrawingList();
 
 private:
     friend class NodeLink;

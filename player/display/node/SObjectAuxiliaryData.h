@@ -13,6 +13,7 @@
 
 namespace coreplayer {
 
+class DrawingList;
 class RenderSurface;
 struct Projection3D;
 class SBitmapCore;
@@ -39,6 +40,7 @@ struct SObjectAuxiliaryData {
     RenderSurface* cacheSurface = nullptr;   // counted
     CacheAsBitmapRecord* cacheAsBitmap = nullptr;   // owned
     Projection3D* projection = nullptr;   // owned; null: the ancestors'
+    DrawingList* drawingList = nullptr;   // owned; made on the first drawing
     int32_t tabIndex = -1;
     ColorTransform colorTransform;
     SRECT scale9Grid;
