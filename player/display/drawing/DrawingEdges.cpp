@@ -24,13 +24,13 @@ DrawingShape::~DrawingShape()
     reset();
 }
 
-RColor* DrawingShape::newColor()
+RColor* DrawingOutput::newColor()
 {
     void* memory = pool.allocate(sizeof(RColor));
     if (!memory)
         return nullptr;
     RColor* c = RColor::create(memory, true);
-    c->layerOrder = colorCounter++;
+    c->layerOrder = counter++;
     c->next = colors;
     colors = c;
     return c;
@@ -83,7 +83,7 @@ constexpr uint8_t kGradientPad = 0;
 
 class EdgeWalk {
 public:
-    EdgeWalk(const DrawingList& list, const DrawingBuild& build, DrawingShape& out)
+    EdgeWalk(const DrawingList& list, const DrawingBuild& build, DrawingOutput out)
         : m_list(list)
         , m_build(build)
         , m_out(out)
@@ -119,7 +119,7 @@ private:
 
     const DrawingList& m_list;
     const DrawingBuild& m_build;
-    DrawingShape& m_out;
+    DrawingOutput m_out;
     EdgeBuilder m_fill;
     Stroker m_stroker;
     RColor* m_fillSource = nullptr;
@@ -387,26 +387,31 @@ void EdgeWalk::run()
     }
     closeFill();
     endStroke();
-    // Stroke edges first: a shape's sources are told apart by their order.
+    // Strokes end up first, then fills, then what the output held.
     REdge* strokes = m_stroker.edges();
     REdge* fills = m_fill.edges();
-    if (strokes) {
-        REdge* tail = strokes;
+    for (REdge* chain : { fills, strokes }) {
+        if (!chain)
+            continue;
+        REdge* tail = chain;
         while (tail->next)
             tail = tail->next;
-        tail->next = fills;
-        m_out.edges = strokes;
-    } else {
-        m_out.edges = fills;
+        tail->next = m_out.edges;
+        m_out.edges = chain;
     }
 }
 
 } // namespace
 
+void buildDrawingEdges(const DrawingList& list, const DrawingBuild& build, DrawingOutput out)
+{
+    EdgeWalk(list, build, out).run();
+}
+
 void buildDrawingEdges(const DrawingList& list, const DrawingBuild& build, DrawingShape& out)
 {
     out.reset();
-    EdgeWalk(list, build, out).run();
+    buildDrawingEdges(list, build, out.output());
 }
 
 void updateExactBounds(DrawingList& list)

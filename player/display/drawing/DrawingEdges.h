@@ -24,6 +24,19 @@ class SObject;
 class Stroker;
 struct REdge;
 
+// Where a build puts its edges and colour sources: edges in 'pool',
+// sources at the head of 'colors' (owned by whoever owns the chain),
+// numbered by 'counter'.
+struct DrawingOutput {
+    RasterPool& pool;
+    REdge*& edges;
+    RColor*& colors;
+    int32_t& counter;
+
+    // A new source at the head of the chain; null when memory fails.
+    RColor* newColor();
+};
+
 // Edges and colour sources of one build, and the memory they live in.
 class DrawingShape {
 public:
@@ -32,8 +45,7 @@ public:
     DrawingShape(const DrawingShape&) = delete;
     DrawingShape& operator=(const DrawingShape&) = delete;
 
-    // A new source at the head of the chain, numbered by the counter.
-    RColor* newColor();
+    DrawingOutput output() { return { pool, edges, colors, colorCounter }; }
     void reset();
 
     REdge* edges = nullptr;
@@ -58,7 +70,9 @@ struct DrawingBuild {
 // The device width of a line style's stroke.
 int32_t deviceStrokeWidth(int32_t width, uint16_t flags, const MATRIX& matrix, int32_t antialias, bool readBack);
 
-// Builds 'list' into 'out' (emptied first).
+// Builds 'list' into 'out': its edges go in front of those already there.
+void buildDrawingEdges(const DrawingList& list, const DrawingBuild& build, DrawingOutput out);
+// The same into an emptied shape.
 void buildDrawingEdges(const DrawingList& list, const DrawingBuild& build, DrawingShape& out);
 
 // The box of every edge built, or empty.
