@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace coreplayer {
@@ -26,10 +27,11 @@ DrawingShape::~DrawingShape()
 
 RColor* DrawingOutput::newColor()
 {
-    void* memory = pool.allocate(sizeof(RColor));
+    void* memory = ::operator new(sizeof(RColor), std::nothrow);
     if (!memory)
         return nullptr;
-    RColor* c = RColor::create(memory, true);
+    std::memset(memory, 0, sizeof(RColor));
+    RColor* c = RColor::create(memory, false);
     c->layerOrder = counter++;
     c->next = colors;
     colors = c;
@@ -40,7 +42,7 @@ void DrawingShape::reset()
 {
     for (RColor* c = colors; c;) {
         RColor* next = c->next;
-        c->~RColor();
+        delete c;
         c = next;
     }
     colors = nullptr;
@@ -138,11 +140,13 @@ private:
 
 void EdgeWalk::finishSource(RColor& source)
 {
-    if (m_build.context) {
-        if (m_build.hitTestOnly)
-            source.context = m_build.context;
+    // Sources are built for a context with a target; otherwise they only
+    // record the context and are built when painted.
+    if (RasterContext* context = m_build.context) {
+        if (m_build.hitTestOnly || !context->store)
+            source.context = context;
         else
-            RColor::buildCache(source, m_build.context);
+            RColor::buildCache(source, context);
     }
 }
 

@@ -25,8 +25,8 @@ class Stroker;
 struct REdge;
 
 // Where a build puts its edges and colour sources: edges in 'pool',
-// sources at the head of 'colors' (owned by whoever owns the chain),
-// numbered by 'counter'.
+// sources at the head of 'colors' (heap objects, deleted by whoever owns
+// the chain), numbered by 'counter'.
 struct DrawingOutput {
     RasterPool& pool;
     REdge*& edges;

@@ -90,6 +90,8 @@ TEST(DrawingEdges, FillsAndStrokesPaintTheirArea)
         void (*draw)(DrawingList&);
         double area;   // pixels
         double tolerance;
+        SPOINT inside;
+        uint32_t colour;
     };
     const Case cases[] = {
         { "square",
@@ -101,7 +103,7 @@ TEST(DrawingEdges, FillsAndStrokesPaintTheirArea)
                 l.lineTo(100, 500);
                 l.endFill();
             },
-            400, 0 },
+            400, 0, { 10, 10 }, 0xff336699 },
         { "circle of cubics",
             [](DrawingList& l) {
                 const int32_t r = 400, cx = 600, cy = 480, k = int32_t(std::lround(r * 0.5522847498));
@@ -113,7 +115,7 @@ TEST(DrawingEdges, FillsAndStrokesPaintTheirArea)
                 l.cubicCurveTo(cx + k, cy - r, cx + r, cy - k, cx + r, cy);
                 l.endFill();
             },
-            M_PI * 400, 12 },
+            M_PI * 400, 12, { 30, 24 }, 0xffff0000 },
         { "open fill closes itself",
             [](DrawingList& l) {
                 l.beginFill(0x00ff00, 100, false);
@@ -121,14 +123,27 @@ TEST(DrawingEdges, FillsAndStrokesPaintTheirArea)
                 l.lineTo(400, 0);
                 l.lineTo(0, 400);
             },
-            200, 3 },
+            200, 3, { 4, 4 }, 0xff00ff00 },
+        { "a fill, then a stroke elsewhere",
+            [](DrawingList& l) {
+                l.beginFill(0x0000ff, 100, false);
+                l.moveTo(200, 0);
+                l.lineTo(600, 0);
+                l.lineTo(600, 400);
+                l.lineTo(200, 400);
+                l.endFill();
+                l.lineStyle(2, 0x00ff00, 100, false, Style::kCapsNone, 0);
+                l.moveTo(0, 600);
+                l.lineTo(400, 600);
+            },
+            440, 1, { 20, 10 }, 0xff0000ff },
         { "butt-capped 2-pixel stroke",
             [](DrawingList& l) {
                 l.lineStyle(2, 0x0000ff, 100, false, Style::kCapsNone, 0);
                 l.moveTo(100, 300);
                 l.lineTo(900, 300);
             },
-            80, 1 },
+            80, 1, { 20, 15 }, 0xff0000ff },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +156,7 @@ TEST(DrawingEdges, FillsAndStrokesPaintTheirArea)
         t.context.addShape(shape.edges, shape.colors, 0, nullptr);
         t.context.flush();
         EXPECT_NEAR(double(coverage(t.store)) / 255, c.area, c.tolerance);
+        EXPECT_EQ(pixelAt(t.store, c.inside.x, c.inside.y), c.colour);
     }
 }
 
