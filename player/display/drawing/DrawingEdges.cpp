@@ -111,6 +111,8 @@ private:
     RColor* sourceFor(const Command& fill);
     void setGradientMatrix(RColor& source, const MATRIX& fillMatrix);
     void finishSource(RColor& source);
+    RColor* lineColour();
+    void path(const Command& c);
     void segment(const QuadCurve& deviceSegment, const SPOINT& end, const SPOINT& deviceEnd, bool advance);
     void line(const SPOINT& to, bool advance);
     void curve(const SPOINT& control, const SPOINT& to);
@@ -125,7 +127,9 @@ private:
     EdgeBuilder m_fill;
     Stroker m_stroker;
     RColor* m_fillSource = nullptr;
-    bool m_fillHasEdges = false;
+    Command m_fillCommand;
+    RColor* m_pathFill = nullptr;
+    RColor* m_pathLine = nullptr;
     bool m_strokeActive = false;
     bool m_strokeBegun = false;
     int32_t m_strokeWidth = 0;
@@ -239,27 +243,55 @@ void EdgeWalk::segment(const QuadCurve& q, const SPOINT& end, const SPOINT& devi
 {
     if (m_strokeActive) {
         if (!m_strokeBegun) {
-            RColor* colour = nullptr;
-            if (m_lineFill) {
-                colour = sourceFor(*m_lineFill);
-            } else if ((colour = m_out.newColor())) {
-                RColor::setupSolid(*colour, &m_build.colorTransform, int32_t((m_strokeColor >> 16) & 0xff),
-                    int32_t((m_strokeColor >> 8) & 0xff), int32_t(m_strokeColor & 0xff), m_strokeAlpha / 100);
-                finishSource(*colour);
-            }
-            m_stroker.beginStroke(m_strokeWidth, colour);
+            m_stroker.beginStroke(m_strokeWidth, lineColour());
             m_strokeBegun = true;
         }
         m_stroker.addSegment(q);
     }
-    if (m_fillSource) {
+    if (m_fillSource && !m_build.strokesOnly) {
         m_fill.addCurve(q);
-        m_fillHasEdges = true;
     }
     if (advance) {
         m_pen = end;
         m_device = deviceEnd;
     }
+}
+
+RColor* EdgeWalk::lineColour()
+{
+    if (m_lineFill)
+        return sourceFor(*m_lineFill);
+    RColor* colour = m_out.newColor();
+    if (colour) {
+        RColor::setupSolid(*colour, &m_build.colorTransform, int32_t((m_strokeColor >> 16) & 0xff),
+            int32_t((m_strokeColor >> 8) & 0xff), int32_t(m_strokeColor & 0xff), m_strokeAlpha / 100);
+        finishSource(*colour);
+    }
+    return colour;
+}
+
+void EdgeWalk::path(const Command& c)
+{
+    const GraphicsPathBuffer* buffer = m_list.pathBuffer();
+    if (!buffer || m_build.strokeBoundsPass)
+        return;
+    const PathEntry entry = DrawingList::pathEntry(c);
+    endStroke();
+    // Consecutive paths of one winding fill as one shape; any other path
+    // gets colour sources of its own.
+    if (!entry.continues) {
+        m_pathFill = m_fillSource && !m_build.strokesOnly ? sourceFor(m_fillCommand) : nullptr;
+        m_pathLine = m_strokeActive ? lineColour() : nullptr;
+    }
+    m_fill.leftColor = m_pathFill;
+    m_fill.fillRule = entry.winding == 2 ? REdge::kRuleNonZero : REdge::kRuleEvenOdd;
+    m_stroker.leftColor = m_pathLine;
+    const int32_t version = m_list.node() ? m_list.node()->movieVersion() : SObject::kNoTimelineVersion;
+    buffer->buildPathEdges(entry, version, m_build.matrix, antialias(), m_strokeWidth, m_pathFill ? &m_fill : nullptr,
+        m_strokeActive ? &m_stroker : nullptr, m_pen);
+    m_fill.leftColor = m_fillSource;
+    m_fill.fillRule = REdge::kRuleEvenOdd;
+    m_device = m_deviceStart = toDevice(m_pen);
 }
 
 void EdgeWalk::line(const SPOINT& to, bool advance)
@@ -297,7 +329,7 @@ void EdgeWalk::cubic(const Command& c)
 
 void EdgeWalk::closeFill()
 {
-    if (m_fillSource && m_device != m_deviceStart) {
+    if (m_fillSource && !m_build.strokesOnly && m_device != m_deviceStart) {
         QuadCurve q;
         QuadCurve::setLine(q, m_device, m_deviceStart);
         m_fill.addCurve(q);
@@ -350,7 +382,8 @@ void EdgeWalk::run()
             m_fillSource = nullptr;
             if ((c.kind() == kSolidFill || c.kind() == kGradientFill) && c.byte(Offset::kNoFill))
                 break;
-            if (m_build.strokeBoundsPass && c.kind() != kSolidFill) {
+            m_fillCommand = c;
+            if (m_build.strokesOnly) {
                 m_fillSource = m_out.newColor();
             } else {
                 m_fillSource = sourceFor(c);
@@ -384,8 +417,11 @@ void EdgeWalk::run()
             closeFill();
             m_fillSource = nullptr;
             break;
+        case kPath:
+            path(c);
+            break;
         default:
-            // Paths and triangles are built by the path buffer's edge builders.
+            // Triangles have no software route yet.
             break;
         }
     }
@@ -426,9 +462,11 @@ void updateExactBounds(DrawingList& list)
     DrawingBuild build;
     MATRIX::setIdentity(build.matrix, true);
     build.strokeBoundsPass = list.node() && list.node()->movieVersion() <= 9;
+    build.strokesOnly = true;
     DrawingShape shape;
     buildDrawingEdges(list, build, shape);
-    const SRECT bounds = edgeBounds(shape.edges);
+    SRECT bounds = edgeBounds(shape.edges);
+    SRECT::unionRect(bounds, bounds, list.fillBounds());
     if (!bounds.isEmpty())
         list.setStrokeBounds(bounds);
 }

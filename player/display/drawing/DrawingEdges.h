@@ -65,6 +65,9 @@ struct DrawingBuild {
     // The exact-bounds pass of old content: cubics, paths and triangles
     // are skipped.
     bool strokeBoundsPass = false;
+    // Only the strokes are built (the exact pass takes the fills' part
+    // from the list's fill bounds).
+    bool strokesOnly = false;
 };
 
 // The device width of a line style's stroke.
@@ -78,8 +81,9 @@ void buildDrawingEdges(const DrawingList& list, const DrawingBuild& build, Drawi
 // The box of every edge built, or empty.
 SRECT edgeBounds(const REdge* edges);
 
-// Runs the exact bounds pass when the list asks for it: the edges under the
-// identity; a non-empty result replaces the stroke bounds.
+// Runs the exact bounds pass when the list asks for it: the stroke edges
+// under the identity with the fill bounds; a non-empty result replaces the
+// stroke bounds.
 void updateExactBounds(DrawingList& list);
 
 } // namespace coreplayer

@@ -45,6 +45,10 @@ struct TrianglesEntry {
     int32_t culling = 0;  // 0 none, 1 positive, -1 negative
 };
 
+class EdgeBuilder;
+class Stroker;
+struct MATRIX;
+
 class GraphicsPathBuffer {
 public:
     static constexpr size_t kInitialReserve = 128;
@@ -70,6 +74,14 @@ public:
     // The vertices of a triangles entry added to both rectangles; the
     // stroke rectangle is then grown.
     void pointBounds(const TrianglesEntry& entry, int32_t width, int32_t miter, SRECT& fill, SRECT& stroke) const;
+
+    // Edges of a path entry under 'matrix' (twips to sub-samples): fill
+    // edges into 'fill' when given (its colour and rule set by the caller),
+    // the centre line into 'stroker' when given, begun with 'width' and the
+    // stroker's colour. A code above 6 or short data ends the walk as a
+    // move to (0, 0) would. 'pen' (twips) moves along.
+    void buildPathEdges(const PathEntry& entry, int32_t movieVersion, const MATRIX& matrix, int32_t antialias,
+        int32_t width, EdgeBuilder* fill, Stroker* stroker, SPOINT& pen) const;
 
     // (w + 1) / 2, or w * (miter + 256) / 512 when the miter is set and that is larger.
     static int32_t strokeMargin(int32_t width, int32_t miter);
