@@ -271,6 +271,14 @@ uint32_t SObject::modify(uint32_t bits, uint8_t* out)
     return m_flags;
 }
 
+void SObject::setHandedOverAsLayer(bool on)
+{
+    const uint8_t bits = on ? uint8_t(m_aux->optionBits | SObjectAuxiliaryData::kHandedOverAsLayer)
+                            : uint8_t(m_aux->optionBits & ~SObjectAuxiliaryData::kHandedOverAsLayer);
+    if (bits != m_aux->optionBits)
+        privateAux().optionBits = bits;
+}
+
 DrawingList& SObject::ensureDrawingList()
 {
     if (!m_aux->drawingList)

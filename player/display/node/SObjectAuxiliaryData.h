@@ -27,6 +27,7 @@ struct CacheAsBitmapRecord {
 struct SObjectAuxiliaryData {
     static constexpr uint8_t kNormalBlend = 1;
     static constexpr uint8_t kFocusRectUnset = 2;
+    static constexpr uint8_t kHandedOverAsLayer = 0x4;
     static constexpr uint8_t kSmoothChildBitmaps = 0x8;
     static constexpr uint8_t kAdvancedTextAntialias = 0x10;
 

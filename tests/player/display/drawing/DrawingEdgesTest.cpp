@@ -1,7 +1,7 @@
 #include "player/display/drawing/DrawingEdges.h"
 
 #include "player/display/drawing/DrawingList.h"
-#include "player/display/fills/RectangleFastPath.h"
+#include "player/display/fastpaths/RectangleFastPath.h"
 #include "render/bitmaps/core/GpuCompositing.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"

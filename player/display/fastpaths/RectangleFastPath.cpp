@@ -1,4 +1,4 @@
-#include "player/display/fills/RectangleFastPath.h"
+#include "player/display/fastpaths/RectangleFastPath.h"
 
 #include "render/bitmaps/core/GpuCompositing.h"
 #include "render/raster/color/RColor.h"
