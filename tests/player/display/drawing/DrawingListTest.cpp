@@ -368,3 +368,32 @@ TEST(DrawingList, AppendingMarksTheNodeChangedUnlessNotifyIsOff)
 
 } // namespace
 } // namespace coreplayer::test
+
+namespace coreplayer::test {
+namespace {
+
+// Content up to version 12 has no cubic curves in paths: the command is
+// passed over with its data, so the commands after it keep their own
+// coordinates; later content bounds the curve.
+TEST(DrawingList, PathCubicsOfOldContentArePassedOverWithTheirData)
+{
+    const int32_t commands[] = { 1, 6, 2 };
+    const double data[] = { 0, 0, 5, 40, 6, 40, 7, 7, 10, 0 };
+    struct Case {
+        int32_t version;
+        SRECT fill;
+    };
+    const Case cases[] = {
+        { 12, { 140, 200, 0, 140 } },
+        { 13, { 0, 200, 0, 619 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        DrawingFixture f(c.version);
+        f.list().drawPath(commands, 3, data, 10, 1);
+        EXPECT_EQ(f.list().fillBounds(), c.fill);
+    }
+}
+
+} // namespace
+} // namespace coreplayer::test
