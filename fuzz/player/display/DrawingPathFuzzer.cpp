@@ -9,6 +9,7 @@
 #include "player/display/drawing/DrawingGpu.h"
 #include "player/display/drawing/DrawingList.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,15 +31,22 @@ struct Reader {
             v |= uint32_t(byte()) << (8 * i);
         return v;
     }
+    // Mostly small numbers; NaN, infinities and float bits folded into
+    // +-4000 pixels (the edge builder cuts a curve across the whole
+    // 32-bit range into tens of thousands of edges, which is slow, not wrong).
     double number()
     {
         const uint8_t kind = byte();
         if (kind < 200)
             return double(int8_t(byte())) * 2.5;
+        if (kind < 215) {
+            static constexpr double kSpecial[] = { NAN, INFINITY, -INFINITY, -0.0, 1e-40 };
+            return kSpecial[byte() % 5];
+        }
         const uint32_t bits = word();
         float f;
         std::memcpy(&f, &bits, 4);
-        return double(f);
+        return std::isfinite(f) ? std::fmod(double(f), 4000.0) : double(f);
     }
 };
 
@@ -74,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (what & 2)
             list.beginFill(0xff00, 100, false);
         const int32_t count = in.byte() % 24;
-        std::vector<int32_t> commands(size_t(count));
+        std::vector<int32_t> commands(static_cast<size_t>(count));
         for (int32_t& c : commands)
             c = in.byte() < 230 ? int32_t(in.byte() % 7) : int32_t(in.word());
         std::vector<double> numbers(size_t(in.byte() % 64));
