@@ -90,12 +90,55 @@ void CachedSurfaceStores::layout(int32_t width, int32_t height, int32_t filtered
     m_flags &= ~kAllocationFailed;
     m_active = params.keepsPixels() && width >= 1 && height >= 1;
     if (!m_active) {
-        m_main.reset();
-        m_filter.reset();
+        dropMain();
+        dropFilter();
         m_mainItem.reset();
         m_filterItem.reset();
-        m_flags &= ~(kMainLockedForDrawing | kFilterLockedForDrawing);
     }
+}
+
+void CachedSurfaceStores::setSizes(int32_t width, int32_t height, int32_t filteredWidth, int32_t filteredHeight)
+{
+    m_width = width;
+    m_height = height;
+    m_filteredWidth = filteredWidth;
+    m_filteredHeight = filteredHeight;
+}
+
+void CachedSurfaceStores::activate()
+{
+    m_flags &= ~kAllocationFailed;
+    m_active = true;
+}
+
+void CachedSurfaceStores::deactivate()
+{
+    releaseStores(false);
+    m_active = false;
+}
+
+bool CachedSurfaceStores::discardStaleStores(int32_t targetFormat, bool rotated)
+{
+    if (m_width < 1 || m_height < 1)
+        return false;
+    const bool onGpu = m_flags & kGpuMode;
+    bool dropped = false;
+    if (m_main && mainStoreStale(targetFormat, rotated, onGpu)) {
+        m_mainItem.reset();
+        dropMain();
+        m_allocWidth = std::max(m_allocWidth, m_width);
+        m_allocHeight = std::max(m_allocHeight, m_height);
+        m_format = wantedFormat(targetFormat, rotated);
+        dropped = true;
+    }
+    if ((params.reasons & CachedSurfaceParams::kFilters) && m_filter && filterStoreStale(onGpu)) {
+        m_filterItem.reset();
+        dropFilter();
+        m_allocFilteredWidth = std::max(m_allocFilteredWidth, m_filteredWidth);
+        m_allocFilteredHeight = std::max(m_allocFilteredHeight, m_filteredHeight);
+        dropped = true;
+    }
+    return dropped;
 }
 
 int32_t CachedSurfaceStores::wantedFormat(int32_t targetFormat, bool rotated) const
@@ -177,8 +220,7 @@ bool CachedSurfaceStores::allocateStores(BitmapSurfaceSource* view, int32_t targ
             m_allocHeight = std::max(m_allocHeight, m_height);
         }
         m_mainItem.reset();
-        m_main.reset();
-        m_flags &= ~kMainLockedForDrawing;
+        dropMain();
         m_format = wantedFormat(targetFormat, rotated);
         m_main = make(view, m_allocWidth, m_allocHeight, creation.main, false);
         if (!m_main) {
@@ -192,8 +234,7 @@ bool CachedSurfaceStores::allocateStores(BitmapSurfaceSource* view, int32_t targ
         m_allocFilteredWidth = std::max(m_allocFilteredWidth, m_filteredWidth);
         m_allocFilteredHeight = std::max(m_allocFilteredHeight, m_filteredHeight);
         m_filterItem.reset();
-        m_filter.reset();
-        m_flags &= ~kFilterLockedForDrawing;
+        dropFilter();
         m_filter = make(view, m_allocFilteredWidth, m_allocFilteredHeight, creation.filter, true);
         if (!m_filter) {
             m_filterItem.reset();
@@ -209,10 +250,9 @@ void CachedSurfaceStores::releaseStores(bool reset)
 {
     m_phaseLocked = false;
     m_mainItem.reset();
-    m_main.reset();
+    dropMain();
     m_filterItem.reset();
-    m_filter.reset();
-    m_flags &= ~(kMainLockedForDrawing | kFilterLockedForDrawing);
+    dropFilter();
     if (reset) {
         m_width = m_height = m_allocWidth = m_allocHeight = -1;
         m_format = kNoFormat;
@@ -221,14 +261,46 @@ void CachedSurfaceStores::releaseStores(bool reset)
     }
 }
 
+void CachedSurfaceStores::dropMain()
+{
+    if (m_main && (m_flags & kMainLockedForDrawing))
+        m_main->unlock(false);
+    m_flags &= ~kMainLockedForDrawing;
+    m_main.reset();
+}
+
+void CachedSurfaceStores::dropFilter()
+{
+    if (m_filter && (m_flags & kFilterLockedForDrawing))
+        m_filter->unlock(false);
+    m_flags &= ~kFilterLockedForDrawing;
+    m_filter.reset();
+}
+
+bool CachedSurfaceStores::lockForDrawing(bool filterStore)
+{
+    LockablePixelStore* store = filterStore ? m_filter.get() : m_main.get();
+    const uint32_t flag = filterStore ? kFilterLockedForDrawing : kMainLockedForDrawing;
+    if (!store)
+        return false;
+    if (m_flags & flag)
+        return true;
+    if (!store->lock(nullptr, 0))
+        return false;
+    m_flags |= flag;
+    return true;
+}
+
 void CachedSurfaceStores::purgeStore(bool filterStore)
 {
     m_phaseLocked = true;
-    auto& store = filterStore ? m_filter : m_main;
     auto& item = filterStore ? m_filterItem : m_mainItem;
     // The item stays: it is attached again with the next store.
     item->detach();
-    store.reset();
+    if (filterStore)
+        dropFilter();
+    else
+        dropMain();
     m_redrawNeeded = true;
 }
 

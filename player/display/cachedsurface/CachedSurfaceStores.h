@@ -70,6 +70,15 @@ public:
     // surface that keeps pixels and has content, and clears a failed
     // allocation so that the next update tries again.
     void layout(int32_t width, int32_t height, int32_t filteredWidth, int32_t filteredHeight);
+    // The sizes alone, for a layout that decides activation itself.
+    void setSizes(int32_t width, int32_t height, int32_t filteredWidth, int32_t filteredHeight);
+    // Keeps pixels from now on; clears a failed allocation.
+    void activate();
+    // Drops both stores (sizes kept) and keeps no pixels.
+    void deactivate();
+    // Drops a main or filter store that no longer fits, growing the
+    // allocation sizes and taking the wanted format; true when one was dropped.
+    bool discardStaleStores(int32_t targetFormat, bool rotated);
 
     // 2 with filters, without an opaque background, rotated or in gpu mode;
     // else 1 over a target that is not 555, 0 over a 555 one.
@@ -84,6 +93,11 @@ public:
     // Drops both stores; with reset the surface is laid out anew.
     void releaseStores(bool reset);
 
+    // Locks the main or filter store whole for a paint that reads it later;
+    // it stays locked (kMainLockedForDrawing, kFilterLockedForDrawing) until
+    // it is dropped. False without the store or when the lock is refused.
+    bool lockForDrawing(bool filterStore);
+
     LockablePixelStore* mainStore() const { return m_main.get(); }
     LockablePixelStore* filterStore() const { return m_filter.get(); }
     uint32_t flags() const { return m_flags; }
@@ -97,6 +111,10 @@ public:
     int32_t height() const { return m_height; }
     int32_t allocWidth() const { return m_allocWidth; }
     int32_t allocHeight() const { return m_allocHeight; }
+    int32_t filteredWidth() const { return m_filteredWidth; }
+    int32_t filteredHeight() const { return m_filteredHeight; }
+    void setFormat(int32_t format) { m_format = format; }
+    void setPhaseLocked(bool on) { m_phaseLocked = on; }
     bool phaseLocked() const { return m_phaseLocked; }
     bool updating() const { return m_updating; }
     void setUpdating(bool on) { m_updating = on; }
@@ -108,6 +126,9 @@ public:
 private:
     friend class SurfaceStoreItem;
     void purgeStore(bool filterStore);
+    // Deletes the store, unlocking it first when it is locked for drawing.
+    void dropMain();
+    void dropFilter();
     std::unique_ptr<LockablePixelStore> make(BitmapSurfaceSource* view, int32_t w, int32_t h, int32_t flags,
                                              bool filterStore);
 

@@ -9,7 +9,7 @@ namespace coreplayer {
 
 namespace {
 
-constexpr int kPlayerErrorCount = 32;
+constexpr int kPlayerErrorCount = 37;
 
 // Sorted by id; the message index of an id is its position.
 constexpr qorex::ErrorIdEntry kPlayerErrorIds[kPlayerErrorCount] = {
@@ -17,8 +17,9 @@ constexpr qorex::ErrorIdEntry kPlayerErrorIds[kPlayerErrorCount] = {
     {2026, 6}, {2027, 7}, {2028, 8}, {2042, 9}, {2044, 10}, {2051, 11},
     {2066, 12}, {2094, 13}, {2095, 14}, {2122, 15}, {2123, 16}, {2131, 17},
     {2136, 18}, {2137, 19}, {2146, 20}, {2147, 21}, {2148, 22}, {2156, 23},
-    {2157, 24}, {2169, 25}, {2176, 26}, {2193, 27}, {3699, 28}, {3722, 29},
-    {3731, 30}, {3769, 31},
+    {2157, 24}, {2169, 25}, {2176, 26}, {2182, 27}, {2183, 28}, {2186, 29},
+    {2187, 30}, {2188, 31}, {2193, 32}, {3699, 33}, {3722, 34}, {3731, 35},
+    {3769, 36},
 };
 
 constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
@@ -49,6 +50,11 @@ constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
     /* 2157 */ "Rejecting URL %1 because the 'vavezizuru:' protocol may only be used for link targets, not for networking APIs.",
     /* 2169 */ "The method %1 may not be used for browser scripting.  The URL %2 requested by %3 is being ignored.  If you intend to call browser script, use navigateToURL instead.",
     /* 2176 */ "Certain actions, such as those that display a pop-up window, may only be invoked upon user interaction, for example by a mouse click or button press.",
+    /* 2182 */ "Invalid fieldOfView value.  The value must be greater than 0 and less than 180.",
+    /* 2183 */ "Scale values must not be zero.",
+    /* 2186 */ "Invalid focalLength %1.",
+    /* 2187 */ "Invalid orientation style %1.  Value must be one of 'Orientation3D.EULER_ANGLES', 'Orientation3D.AXIS_ANGLE', or 'Orientation3D.QUATERNION'.",
+    /* 2188 */ "Invalid raw matrix. Matrix must be invertible.",
     /* 2193 */ "Security sandbox violation: %1: %2 cannot access %3.",
     /* 3699 */ "Requested Operation failed to complete",
     /* 3722 */ "Event.FRAME_LABEL event can only be registered with FrameLabel object.",

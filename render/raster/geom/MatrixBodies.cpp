@@ -4,6 +4,7 @@
 
 #include "render/raster/geom/ScriptGeometry.h"
 #include "scriptblocks/player/classes/Point.h"
+#include "scriptblocks/player/classes/Vector3D.h"
 
 #include "vm/core/natives/MathNatives.h"
 #include "vm/exec/script/ScriptOps.h"
@@ -147,6 +148,58 @@ OxmObject* MatrixBodies::deltaTransformPoint(script::Env env, OxmObject* self, O
     double x = PointSlots::get_x(point), y = PointSlots::get_y(point);
     Terms t = read(self);
     return geom::newPoint(env, y * t.c + x * t.a, x * t.b + y * t.d);
+}
+
+// The matrix as three rows (a c tx), (b d ty), (0 0 1); w of the vector is
+// neither read nor written, and a row or column outside them does nothing.
+void MatrixBodies::copyRowTo(script::Env env, OxmObject* self, uint32_t row, OxmObject* vector3D)
+{
+    if (row > 2)
+        return;
+    Terms t = read(self);
+    const double rows[3][3] = {{t.a, t.c, t.tx}, {t.b, t.d, t.ty}, {0, 0, 1}};
+    OxmObject* v = geom::require(env, vector3D);
+    Vector3DSlots::set_x(v, rows[row][0]);
+    Vector3DSlots::set_y(v, rows[row][1]);
+    Vector3DSlots::set_z(v, rows[row][2]);
+}
+
+void MatrixBodies::copyColumnTo(script::Env env, OxmObject* self, uint32_t column, OxmObject* vector3D)
+{
+    if (column > 2)
+        return;
+    Terms t = read(self);
+    const double columns[3][3] = {{t.a, t.b, 0}, {t.c, t.d, 0}, {t.tx, t.ty, 1}};
+    OxmObject* v = geom::require(env, vector3D);
+    Vector3DSlots::set_x(v, columns[column][0]);
+    Vector3DSlots::set_y(v, columns[column][1]);
+    Vector3DSlots::set_z(v, columns[column][2]);
+}
+
+void MatrixBodies::copyRowFrom(script::Env env, OxmObject* self, uint32_t row, OxmObject* vector3D)
+{
+    if (row > 1)
+        return;
+    OxmObject* v = geom::require(env, vector3D);
+    Terms t = read(self);
+    double& first = row == 0 ? t.a : t.b;
+    double& second = row == 0 ? t.c : t.d;
+    double& third = row == 0 ? t.tx : t.ty;
+    first = Vector3DSlots::get_x(v);
+    second = Vector3DSlots::get_y(v);
+    third = Vector3DSlots::get_z(v);
+    write(self, t);
+}
+
+void MatrixBodies::copyColumnFrom(script::Env env, OxmObject* self, uint32_t column, OxmObject* vector3D)
+{
+    if (column > 1)
+        return;
+    OxmObject* v = geom::require(env, vector3D);
+    Terms t = read(self);
+    (column == 0 ? t.a : t.c) = Vector3DSlots::get_x(v);
+    (column == 0 ? t.b : t.d) = Vector3DSlots::get_y(v);
+    write(self, t);
 }
 
 String* MatrixBodies::toString(script::Env env, OxmObject* self)

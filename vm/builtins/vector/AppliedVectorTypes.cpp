@@ -30,8 +30,11 @@ Traits* appliedInstanceType(Traits* templateType, Traits* elementType, String* n
     PoolObject* pool = elementType->pool();
     DefinitionDomain* domain = pool->domain();
     if (domain) {
+        // Also the applied type a signature of the pool resolved first.
         Traits* known = domain->findNamedTraits(name, templateType->ns(), LookupCache::Yes);
-        if (known && known->kind() == TraitsKind::Instance && known->isSubtypeOf(templateType))
+        const bool instanceKind = known && (known->kind() == TraitsKind::Instance ||
+                                            known->kind() == TraitsKind::AppliedVector);
+        if (instanceKind && known->isSubtypeOf(templateType))
             return known;
     }
     Traits* t = deriveType(pool, templateType, name, TraitsKind::Instance);

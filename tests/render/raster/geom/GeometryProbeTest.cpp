@@ -75,6 +75,18 @@ TEST_P(GeometryProbeTest, Matrix)
         {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6).transformPoint(new zolvo.geom.Point(1, 1))", "(x=9, y=12)"},
         {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6).deltaTransformPoint(new zolvo.geom.Point(1, 1))", "(x=4, y=6)"},
         {"new zolvo.geom.Matrix().deltaTransformPoint(null)", "TypeError #1009"},
+        // Rows (a c tx), (b d ty), (0 0 1); w is left alone; other indexes do nothing.
+        {"new zolvo.geom.Vector3D(9, 9, 9, 4)..copyFrom(new zolvo.geom.Vector3D())", "Vector3D(0, 0, 0)"},
+        {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6)..copyRowFrom(1, new zolvo.geom.Vector3D(7, 8, 9))",
+         "(a=1, b=7, c=3, d=8, tx=5, ty=9)"},
+        {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6)..copyRowFrom(2, new zolvo.geom.Vector3D(7, 8, 9))",
+         "(a=1, b=2, c=3, d=4, tx=5, ty=6)"},
+        {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6)..copyColumnFrom(0, new zolvo.geom.Vector3D(7, 8, 9))",
+         "(a=7, b=8, c=3, d=4, tx=5, ty=6)"},
+        {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6)..copyColumnFrom(2, new zolvo.geom.Vector3D(7, 8, 9))",
+         "(a=1, b=2, c=3, d=4, tx=5, ty=6)"},
+        {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6).copyRowFrom(5, null)", "undefined"},
+        {"new zolvo.geom.Matrix(1, 2, 3, 4, 5, 6).copyRowTo(0, null)", "TypeError #1009"},
         {"new zolvo.geom.Matrix().transformPoint(new zolvo.geom.Rectangle())", "TypeError #1034"},
         // NaN and the infinities pass through.
         {"new zolvo.geom.Matrix(1e999, 0, 0, 1, 0, 0)..scale(0, -1e999)", "(a=NaN, b=NaN, c=0, d=-Infinity, tx=0, ty=NaN)"},
@@ -179,6 +191,122 @@ TEST_P(GeometryProbeTest, ColorTransform)
          "blueOffset=3, alphaOffset=7)"},
         {"new zolvo.geom.ColorTransform().concat(null)", "TypeError #1009"},
         {"new zolvo.geom.ColorTransform(1e999)..concat(new zolvo.geom.ColorTransform(0)).redMultiplier", "NaN"},
+    });
+}
+
+// The 3D classes. A matrix of scale (2, 3, 4), then 30 degrees about x, then
+// a translation (5, 6, 7) serves the decompose and recompose rows.
+#define M3 "zolvo.geom.Matrix3D"
+#define V3 "zolvo.geom.Vector3D"
+#define NUMBERS "new __TV3__.vec.Vector$double(0)"
+#define SRT "new " M3 "()..appendScale(2, 3, 4)..appendRotation(30, new " V3 "(1, 0, 0))..appendTranslation(5, 6, 7)"
+#define SRT_RAW "2,0,0,0,0,2.598076105117798,1.5,0,0,-2,3.464101552963257,0,5,6,7,1"
+
+TEST_P(GeometryProbeTest, Matrix3D)
+{
+    expect({
+        {"new " M3 "().rawData", "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1"},
+        // Only a vector of exactly 16 values is taken.
+        {"new " M3 "(" NUMBERS "..push(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)).rawData",
+         "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1"},
+        {"new " M3 "(" NUMBERS "..push(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1)).rawData",
+         "2,0,0,0,0,3,0,0,0,0,4,0,5,6,7,1"},
+        // append: the argument applies after this; prepend: before.
+        {"new " M3 "()..appendScale(2, 3, 4)..append(new " M3 "()..appendTranslation(1, 2, 3)).rawData",
+         "2,0,0,0,0,3,0,0,0,0,4,0,1,2,3,1"},
+        {"new " M3 "()..appendScale(2, 3, 4)..prepend(new " M3 "()..appendTranslation(1, 2, 3)).rawData",
+         "2,0,0,0,0,3,0,0,0,0,4,0,2,6,12,1"},
+        {"new " M3 "()..appendTranslation(1, 2, 3)..appendRotation(90, new " V3 "(0, 0, 1)).rawData",
+         "6.123234262925839e-17,1,0,0,-1,6.123234262925839e-17,0,0,0,0,1,0,-2,1,3,1"},
+        {"new " M3 "()..appendTranslation(1, 2, 3)..prependRotation(90, new " V3 "(0, 0, 1)).rawData",
+         "6.123234262925839e-17,1,0,0,-1,6.123234262925839e-17,0,0,0,0,1,0,1,2,3,1"},
+        {"new " M3 "().appendRotation(90, null)", "TypeError #2007"},
+        {"new " M3 "()..appendTranslation(10, 20, 30)..appendScale(2, 2, 2).position", "Vector3D(20, 40, 60)"},
+        {"new " M3 "()..appendTranslation(10, 20, 30).deltaTransformVector(new " V3 "(1, 2, 3))", "Vector3D(1, 2, 3)"},
+        {"new " M3 "().transformVector(new " V3 "(1, 2, 3, 9))", "Vector3D(1, 2, 3)"},
+        // A zero scale is refused; NaN is not.
+        {"new " M3 "()..appendScale(0, 1, 1)", "ArgumentError #2183"},
+        {"new " M3 "()..prependScale(1, 1, 0)", "ArgumentError #2183"},
+        {"new " M3 "()..appendScale(1e999, 1, 1).rawData", "Infinity,0,0,0,NaN,1,0,0,NaN,0,1,0,NaN,0,0,1"},
+        {"new " M3 "().determinant", "1"},
+        {"new " M3 "()..appendScale(2, 4, 8)..invert().rawData", "0.5,0,0,0,0,0.25,0,0,0,0,0.125,0,0,0,0,1"},
+        {"new " M3 "(" NUMBERS "..push(1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1)).invert()", "false"},
+        {"new " M3 "()..appendTranslation(1, 2, 3)..transpose().rawData", "1,0,0,1,0,1,0,2,0,0,1,3,0,0,0,1"},
+        // Rows and columns; an index above 3 is refused after the null check.
+        {"new " M3 "()..copyRowFrom(1, new " V3 "(1, 2, 3, 4)).rawData", "1,1,0,0,0,2,0,0,0,3,1,0,0,4,0,1"},
+        {"new " M3 "()..copyColumnFrom(3, new " V3 "(1, 2, 3, 4)).rawData", "1,0,0,0,0,1,0,0,0,0,1,0,1,2,3,4"},
+        {"new " M3 "().copyRowTo(4, new " V3 "())", "ArgumentError #2004"},
+        {"new " M3 "().copyColumnTo(4, null)", "TypeError #2007"},
+        {"new " M3 "().copyRawDataTo(" NUMBERS ", 268435456)", "ArgumentError #2004"},
+        {"new " M3 "().copyRawDataFrom(" NUMBERS "..push(1, 2, 3), 0)", "ArgumentError #2004"},
+        // Percent 2 acts as 1, and the result keeps no scale.
+        {"new " M3 "()..interpolateTo(new " M3 "()..appendTranslation(10, 0, 0)..appendScale(3, 3, 3), 2).rawData",
+         "1,0,0,0,0,1,0,0,0,0,1,0,30,0,0,1"},
+        {M3 ".interpolate(new " M3 "(), new " M3 "()..appendTranslation(10, 0, 0), 0.25).position",
+         "Vector3D(2.5, 0, 0)"},
+        {M3 ".interpolate(null, new " M3 "(), 1)", "TypeError #2007"},
+        {"new " M3 "()..appendTranslation(1, 2, 3)..pointAt(new " V3 "(1, 2, 3)).rawData",
+         "1,0,0,0,0,1,0,0,0,0,1,0,1,2,3,1"},
+    });
+}
+
+TEST_P(GeometryProbeTest, Matrix3DDecomposeAndRecompose)
+{
+    expect({
+        {SRT ".rawData", SRT_RAW},
+        {"new " M3 "().decompose()", "Vector3D(0, 0, 0),Vector3D(0, 0, 0),Vector3D(1, 1, 1)"},
+        {SRT ".decompose()", "Vector3D(5, 6, 7),Vector3D(0.5235987901687622, 0, 0),Vector3D(2, 3, 4)"},
+        {SRT ".decompose(\"quaternion\")", "Vector3D(5, 6, 7),Vector3D(0.258819043636322, 0, 0),Vector3D(2, 3, 4)"},
+        {SRT ".decompose(\"axisAngle\")", "Vector3D(5, 6, 7),Vector3D(0.9999998211860657, 0, 0),Vector3D(2, 3, 4)"},
+        {"new " M3 "()..recompose(" SRT ".decompose()).rawData", SRT_RAW},
+        {"new " M3 "()..recompose(" SRT ".decompose(\"quaternion\"), \"quaternion\").rawData", SRT_RAW},
+        {"new " M3 "()..recompose(" SRT ".decompose(\"axisAngle\"), \"axisAngle\").rawData",
+         "2,0,0,0,0,2.5980758666992188,1.5000007152557373,0,0,-2.0000009536743164,3.4641010761260986,0,5,6,7,1"},
+        // Euler angles (0, 0, pi/2) turn x onto y.
+        {"new " M3 "()..recompose(new " M3 "().decompose()..splice(1, 1, new " V3 "(0, 0, 1.5707963267948966)))"
+         ".transformVector(new " V3 "(1, 0, 0))",
+         "Vector3D(-4.371138828673793e-8, 1, 0)"},
+        {"new " M3 "().decompose(\"euler\")", "Error #2187"},
+        {"new " M3 "().recompose(new " M3 "().decompose(), \"euler\")", "Error #2187"},
+        {"new " M3 "().decompose(null)", "TypeError #2007"},
+        {"new " M3 "().recompose(null)", "TypeError #2007"},
+        // Two components: false and no change; a quaternion of length 2 is refused.
+        {"new " M3 "().recompose(new " M3 "().decompose()..pop())", "false"},
+        {"new " M3 "().recompose(new " M3 "().decompose()..splice(1, 1, new " V3 "(0, 0, 0, 2)), \"quaternion\")",
+         "ArgumentError #2004"},
+    });
+}
+
+TEST_P(GeometryProbeTest, Vector3DUtils3DAndPerspective)
+{
+    expect({
+        {"new " V3 "(1, 2, 3, 4)", "Vector3D(1, 2, 3)"},
+        {V3 ".Y_AXIS", "Vector3D(0, 1, 0)"},
+        {"new " V3 "(1, 2, 3, 4).clone().w", "4"},
+        {"new " V3 "(1, 2, 3, 4).add(new " V3 "(1, 1, 1, 1)).w", "0"},
+        {"new " V3 "(1, 0, 0).crossProduct(new " V3 "(0, 1, 0))", "Vector3D(0, 0, 1)"},
+        {"new " V3 "(1, 2, 3).dotProduct(new " V3 "(4, 5, 6))", "32"},
+        {"new " V3 "(3, 4, 12).length", "13"},
+        {"new " V3 "(3, 4, 0)..normalize()", "Vector3D(0.6000000000000001, 0.8, 0)"},
+        {"new " V3 "(0, 0, 0).normalize()", "0"},
+        {"new " V3 "(2, 4, 6, 2)..project()", "Vector3D(1, 2, 3)"},
+        {"new " V3 "(1, 2, 3, 4).equals(new " V3 "(1, 2, 3, 5))", "true"},
+        {"new " V3 "(1, 2, 3, 4).equals(new " V3 "(1, 2, 3, 5), true)", "false"},
+        {"new " V3 "(1, 2, 3).nearEquals(new " V3 "(1.05, 2, 3), 0.1)", "true"},
+        {"new " V3 "().add(null)", "TypeError #1009"},
+        {V3 ".distance(new " V3 "(1, 1, 1), new " V3 "(4, 5, 1))", "5"},
+        {V3 ".angleBetween(new " V3 "(1, 0, 0), new " V3 "(0, 2, 0))", "1.5707963267948966"},
+        {"zolvo.geom.Utils3D.projectVector(new zolvo.geom.PerspectiveProjection().toMatrix3D(), new " V3 "(10, 20, 100))",
+         "Vector3D(48.02455520629883, 96.04911041259766, 1)"},
+        {"zolvo.geom.Utils3D.projectVector(null, new " V3 "())", "TypeError #2007"},
+        {"zolvo.geom.Utils3D.projectVectors(new " M3 "(), null, " NUMBERS ", " NUMBERS ")", "TypeError #2007"},
+        {"zolvo.geom.Utils3D.pointTowards(1, new " M3 "(), null)", "TypeError #2007"},
+        {"new zolvo.geom.PerspectiveProjection().fieldOfView", "55"},
+        {"new zolvo.geom.PerspectiveProjection().focalLength", "480.24554443359375"},
+        {"new zolvo.geom.PerspectiveProjection().projectionCenter", "(x=250, y=250)"},
+        {"new zolvo.geom.PerspectiveProjection().toMatrix3D().rawData",
+         "480.24554443359375,0,0,0,0,480.24554443359375,0,0,0,0,1,1,0,0,0,0"},
+        {"zolvo.geom.Orientation3D.AXIS_ANGLE", "axisAngle"},
     });
 }
 

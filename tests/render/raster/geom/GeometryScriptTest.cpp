@@ -8,6 +8,11 @@
 #include "gc/roots/GCRoot.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "render/raster/geom/Matrix3DNatives.h"
+#include "render/raster/geom/Transform3DOwner.h"
+#include "vm/builtins/vector/TypedVectorClass.h"
+#include "vm/builtins/vector/TypedVectorObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/domain/DomainEnv.h"
@@ -25,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <span>
 #include <initializer_list>
@@ -87,6 +93,17 @@ protected:
 
     Multiname name(const char* text) { return Multiname(h.core.getPublicNamespace(kMaxApiVersion), h.core.internStringLatin1(text)); }
     Atom number(double v) { return h.core.doubleToAtom(v); }
+    // A Vector.<Number> holding 'values'.
+    Atom numbers(std::initializer_list<double> values)
+    {
+        auto* cls = static_cast<DoubleVectorClass*>(top->getBuiltinClass(BuiltinClassId::VectorDouble));
+        DoubleVectorObject* v = cls->newVector(uint32_t(values.size()));
+        uint32_t i = 0;
+        for (double x : values)
+            v->setAt(i++, x);
+        return v->atom();
+    }
+    uint32_t lengthOf(Atom vector) { return DoubleVectorObject::fromAtom(vector)->length(); }
 
     // new cls(args...).
     Atom make(ClassClosure* cls, std::initializer_list<double> args = {})
@@ -222,6 +239,150 @@ TEST_F(GeometryScriptTest, SubclassOverridesTakePartInTheLibrarysCalls)
         Raised raised = raisedBy(&h.core, [&] { result = text(c.run()); });
         EXPECT_EQ(raised.classId, -2) << c.what << ": error " << raised.id;
         EXPECT_EQ(result, c.result) << c.what;
+    }
+}
+
+// A display node's 3D record as the script matrix sees it.
+struct RecordOwner final : coreplayer::Transform3DOwner {
+    coreplayer::Matrix44 record = coreplayer::Matrix3DMath::identity();
+    bool hasRecord = true;
+    int changes = 0;
+    coreplayer::Matrix44* matrix3DRecord() override { return hasRecord ? &record : nullptr; }
+    void matrix3DChanged() override { ++changes; }
+    coreplayer::Projection3D* ownProjection(bool) override { return nullptr; }
+    bool projectionFrame(int32_t&, int32_t&, int32_t&, coreplayer::MATRIX&) override { return false; }
+    KKgc::GCTraceableObject* traced() override { return nullptr; }
+};
+
+TEST_F(GeometryScriptTest, AnAttachedMatrix3DPushesItsValuesAndRefusesASingularRawMatrix)
+{
+    RecordOwner owner;
+    Atom m = make("zolvo.geom.Matrix3D");
+    auto* matrix = atomPointer<Matrix3DObject>(m);
+    matrix->setOwner(&owner);
+    // Pushed in twips.
+    call(m, "appendTranslation", {number(1), number(2), number(3)});
+    EXPECT_EQ(owner.changes, 1);
+    EXPECT_EQ(owner.record[12], 20.0f);
+    EXPECT_EQ(owner.record[14], 60.0f);
+    // A singular raw matrix is refused and the old values stay.
+    Raised raised = raisedBy(&h.core, [&] { set(m, "rawData", numbers({1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1})); });
+    EXPECT_EQ(raised.id, 2188);
+    EXPECT_EQ(text(get(m, "rawData")), "1,0,0,0,0,1,0,0,0,0,1,0,1,2,3,1");
+    EXPECT_EQ(owner.changes, 1);
+    // An invertible one is pushed; a wrong length is ignored.
+    set(m, "rawData", numbers({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 4, 5, 6, 1}));
+    EXPECT_EQ(owner.changes, 2);
+    EXPECT_EQ(owner.record[13], 100.0f);
+    set(m, "rawData", numbers({1, 2, 3}));
+    EXPECT_EQ(text(get(m, "position")), "Vector3D(4, 5, 6)");
+    // The node moves on; detaching takes its last values (back in pixels).
+    owner.record[12] = 200.0f;
+    matrix->setOwner(nullptr);
+    EXPECT_EQ(text(get(m, "position")), "Vector3D(10, 5, 6)");
+    // Unattached, a singular raw matrix is taken as it is.
+    set(m, "rawData", numbers({1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(text(call(m, "invert")), "false");
+    EXPECT_EQ(owner.changes, 2);
+    // An owner without a 3D record is forgotten at the next push.
+    matrix->setOwner(&owner);
+    owner.hasRecord = false;
+    call(m, "identity");
+    EXPECT_EQ(matrix->owner(), nullptr);
+}
+
+TEST_F(GeometryScriptTest, PerspectiveProjectionRefusesFieldsOfViewAndFocalLengthsOutOfRange)
+{
+    struct Case {
+        const char* property;
+        double value;
+        int32_t error;   // 0: taken
+    };
+    const Case cases[] = {
+        {"fieldOfView", 0, 2182},     {"fieldOfView", 180, 2182},  {"fieldOfView", -5, 2182},
+        {"fieldOfView", NAN, 2182},   {"fieldOfView", 90, 0},      {"focalLength", 0, 2186},
+        {"focalLength", NAN, 2186},   {"focalLength", INFINITY, 2186}, {"focalLength", -1, 2186},
+        {"focalLength", 250, 0},
+    };
+    for (const Case& c : cases) {
+        Atom p = make("zolvo.geom.PerspectiveProjection");
+        Raised raised = raisedBy(&h.core, [&] { set(p, c.property, number(c.value)); });
+        EXPECT_EQ(raised.id, c.error) << c.property << " " << c.value;
+        if (c.error) {
+            EXPECT_EQ(text(get(p, "fieldOfView")), "55") << c.property << " " << c.value;
+        }
+    }
+    // A focal length of half the 500-pixel viewport is a 90-degree field of view.
+    Atom p = make("zolvo.geom.PerspectiveProjection");
+    set(p, "focalLength", number(250));
+    EXPECT_NEAR(h.core.atomToNumber(get(p, "fieldOfView")), 90, 1e-4);
+    EXPECT_NEAR(h.core.atomToNumber(get(p, "focalLength")), 250, 1e-3);
+    set(p, "projectionCenter", make("zolvo.geom.Point", {100, 50}));
+    EXPECT_EQ(text(get(p, "projectionCenter")), "(x=100, y=50)");
+    EXPECT_EQ(raisedBy(&h.core, [&] { set(p, "projectionCenter", kNullObjectAtom); }).id, 2007);
+}
+
+TEST_F(GeometryScriptTest, ProjectAndTransformVectorsGrowTheirOutputsFirst)
+{
+    // A perspective divide: (x, y, z) to (x/z, y/z) with uvt's t = 1/z.
+    Atom m = make("zolvo.geom.Matrix3D");
+    set(m, "rawData", numbers({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}));
+    Atom utils = geometryClass("zolvo.geom.Utils3D")->atom();
+    struct Case {
+        uint32_t vertices, uvts;
+        uint32_t projectedLength, uvtsLength;
+        bool projects;
+    };
+    const Case cases[] = {
+        {6, 6, 4, 6, true},
+        {7, 0, 4, 6, false},   // 7 > 6: outputs grown, nothing projected
+        {2, 0, 0, 0, false},
+        {6, 9, 4, 9, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> v = {2, 4, 2, 9, 3, 3, 1};
+        Atom verts = numbers({});
+        for (uint32_t i = 0; i < c.vertices; ++i)
+            DoubleVectorObject::fromAtom(verts)->setAt(i, v[i]);
+        Atom projected = numbers({});
+        Atom uvts = numbers({});
+        for (uint32_t i = 0; i < c.uvts; ++i)
+            DoubleVectorObject::fromAtom(uvts)->setAt(i, 7);
+        call(utils, "projectVectors", {m, verts, projected, uvts});
+        EXPECT_EQ(lengthOf(projected), c.projectedLength) << c.vertices;
+        EXPECT_EQ(lengthOf(uvts), c.uvtsLength) << c.vertices;
+        if (c.projects) {
+            EXPECT_EQ(text(projected), "1,2,3,1");
+            EXPECT_EQ(DoubleVectorObject::fromAtom(uvts)->getAt(2), 0.5);
+            EXPECT_EQ(DoubleVectorObject::fromAtom(uvts)->getAt(5), 1.0 / 3);
+            EXPECT_EQ(DoubleVectorObject::fromAtom(uvts)->getAt(0), c.uvts ? 7 : 0);   // u and v untouched
+        }
+    }
+    // transformVectors: 7 values make two points; vout grows to 6.
+    Atom t = make("zolvo.geom.Matrix3D");
+    call(t, "appendTranslation", {number(10), number(20), number(30)});
+    Atom vout = numbers({});
+    call(t, "transformVectors", {numbers({1, 2, 3, 4, 5, 6, 7}), vout});
+    EXPECT_EQ(text(vout), "11,22,33,14,25,36");
+}
+
+TEST_F(GeometryScriptTest, MatrixRowsAndColumnsCopyIntoAVector3DAndLeaveItsW)
+{
+    struct Case {
+        const char* method;
+        double index;
+        const char* vector;   // x, y, z after the copy, then w
+    };
+    const Case cases[] = {
+        {"copyRowTo", 0, "Vector3D(1, 3, 5) 9"},    {"copyRowTo", 1, "Vector3D(2, 4, 6) 9"},
+        {"copyRowTo", 2, "Vector3D(0, 0, 1) 9"},    {"copyRowTo", 3, "Vector3D(7, 7, 7) 9"},
+        {"copyColumnTo", 0, "Vector3D(1, 2, 0) 9"}, {"copyColumnTo", 1, "Vector3D(3, 4, 0) 9"},
+        {"copyColumnTo", 2, "Vector3D(5, 6, 1) 9"}, {"copyColumnTo", 3, "Vector3D(7, 7, 7) 9"},
+    };
+    for (const Case& c : cases) {
+        Atom v = make("zolvo.geom.Vector3D", {7, 7, 7, 9});
+        call(make("zolvo.geom.Matrix", {1, 2, 3, 4, 5, 6}), c.method, {number(c.index), v});
+        EXPECT_EQ(text(v) + " " + text(get(v, "w")), c.vector) << c.method << " " << c.index;
     }
 }
 

@@ -1,0 +1,94 @@
+#pragma once
+// Bringing a laid-out cached surface's pixels up to date and drawing them:
+// the dirty rectangles are repainted through the surface's own raster
+// context (each cleared to transparent, the node's content drawn under the
+// content matrix, flushed), a pending scroll moves the stored pixels first,
+// the filter chain runs from the main store into the filter store, and the
+// stored pixels are drawn into the target: copied into its store when they
+// land one pixel per pixel with nothing applied on the way, else as one
+// bitmap-filled quadrilateral added to the target's raster context.
+//
+// Software rendering only; the GPU branches are not here.
+
+#include "player/display/cachedsurface/BitmapSurfaceSource.h"
+#include "player/display/cachedsurface/CachedSurfaceLayout.h"
+#include "render/bitmaps/filters/FilterHost.h"
+
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "render/raster/context/REdge.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace coreplayer {
+
+class LockablePixelStore;
+class RColor;
+class RasterContext;
+
+// The node's content as the surface paints it: its shapes added to the
+// context under 'matrix' (content twips to surface sub-samples) with 'ct'.
+class SurfaceContent {
+public:
+    virtual ~SurfaceContent() = default;
+    virtual void draw(RasterContext& context, const MATRIX& matrix, const ColorTransform& ct) = 0;
+};
+
+class CachedSurfaceUpdate {
+public:
+    // 'context' is the surface's own raster context; 'view' makes its stores
+    // and 'filterHost' the filters' temporary stores.
+    CachedSurfaceUpdate(CachedSurfaceLayout& layout, RasterContext& context, BitmapSurfaceSource& view,
+                        FilterHost& filterHost);
+    ~CachedSurfaceUpdate();
+    CachedSurfaceUpdate(const CachedSurfaceUpdate&) = delete;
+    CachedSurfaceUpdate& operator=(const CachedSurfaceUpdate&) = delete;
+
+    // Brings the stores up to date under 'record', the node's matrix and
+    // colour transform to the target (as given to the layout, before its
+    // rewrite). True when pixels were painted or filtered.
+    bool update(SurfaceContent& content, const DrawingRecord& record, int32_t targetFormat);
+    // Draws the stored pixels into 'target' (whose store is 'targetStore')
+    // over 'targetDirty' (pixels) under 'record' as given to the layout:
+    // a copy when canBlit holds (the pending paint flushed first), else a
+    // bitmap fill. False without a store to draw.
+    bool draw(RasterContext& target, LockablePixelStore& targetStore, const SRECT& targetDirty,
+              const DrawingRecord& record, int32_t targetFormat);
+    // The pixels can be copied: the record keeps the layout's linear part,
+    // nothing is applied on the way, one stored pixel per target pixel, and
+    // a 555 target only under an opaque background.
+    bool canBlit(const DrawingRecord& record, int32_t targetFormat) const;
+    // Copies the stored (filtered) pixels that fall in 'targetDirty' (target
+    // pixels) onto the target store; false without a store to copy.
+    bool blitToTarget(LockablePixelStore& target, const SRECT& targetDirty);
+    // The stored pixels as one quadrilateral over deviceBounds filled with a
+    // bitmap of the store, through drawColorTransform.
+    bool drawAsBitmapFill(RasterContext& target);
+
+    // Passes painted so far, and the rectangles (surface pixels) of the last update.
+    int64_t repaintCount() const { return m_repaints; }
+    const std::vector<SRECT>& lastRepainted() const { return m_lastRepainted; }
+    int64_t filterRuns() const { return m_filterRuns; }
+
+private:
+    void paintRect(SurfaceContent& content, const MATRIX& matrix, const ColorTransform& ct, const SRECT& pixels);
+    bool applyFilters();
+    bool applyFilterChain();
+
+    CachedSurfaceLayout& m_layout;
+    RasterContext& m_context;
+    BitmapSurfaceSource& m_view;
+    FilterHost& m_filterHost;
+    int32_t m_phaseX = 0;
+    int32_t m_phaseY = 0;
+    int64_t m_repaints = 0;
+    int64_t m_filterRuns = 0;
+    std::vector<SRECT> m_lastRepainted;
+    // What drawing as a bitmap fill keeps until the target's paint ran.
+    std::unique_ptr<RColor> m_bitmapFill;
+    SBitmapCore m_bitmapView;
+    REdge m_bitmapFillEdges[4];
+};
+
+} // namespace coreplayer

@@ -1,0 +1,48 @@
+#include "player/display/cachedsurface/SurfaceQuadEdges.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace coreplayer {
+
+namespace {
+
+constexpr int32_t kCoordinateLimit = 32767;
+
+SPOINT held(SPOINT p)
+{
+    return {std::clamp(p.x, -kCoordinateLimit, kCoordinateLimit), std::clamp(p.y, -kCoordinateLimit, kCoordinateLimit)};
+}
+
+} // namespace
+
+int buildQuadEdges(const SPOINT corners[4], RColor* colour, REdge edges[4])
+{
+    int count = 0;
+    REdge* previous = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        SPOINT a = corners[i], b = corners[(i + 1) % 4];
+        if (uint16_t(a.y) == uint16_t(b.y))
+            continue;
+        a = held(a);
+        b = held(b);
+        REdge& e = edges[count++];
+        e = REdge();
+        e.direction = 1;
+        if (a.y > b.y) {
+            std::swap(a, b);
+            e.direction = -1;
+        }
+        e.anchor1 = a;
+        e.anchor2 = b;
+        e.control = {(a.x + b.x) >> 1, (a.y + b.y) >> 1};
+        e.isLine = 1;
+        e.color1 = colour;
+        if (previous)
+            previous->next = &e;
+        previous = &e;
+    }
+    return count;
+}
+
+} // namespace coreplayer
