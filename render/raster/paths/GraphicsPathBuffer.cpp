@@ -18,20 +18,19 @@ int32_t PathCommand::dataCount(uint32_t command)
 
 namespace {
 
-int32_t roundCoordinate(float v)
-{
-    if (!(v == v))
-        return 0;
-    const double r = std::nearbyint(double(v));
-    return int32_t(std::clamp(r, double(INT32_MIN), double(INT32_MAX)));
-}
-
 SPOINT roundPoint(const float* p)
 {
-    return { roundCoordinate(p[0]), roundCoordinate(p[1]) };
+    return { GraphicsPathBuffer::roundCoordinate(p[0]), GraphicsPathBuffer::roundCoordinate(p[1]) };
 }
 
 } // namespace
+
+int32_t GraphicsPathBuffer::roundCoordinate(float v)
+{
+    if (!(v == v))
+        return 0;
+    return int32_t(std::clamp(std::nearbyint(double(v)), double(INT32_MIN), double(INT32_MAX)));
+}
 
 GraphicsPathBuffer::GraphicsPathBuffer()
 {

@@ -83,6 +83,10 @@ public:
     void buildPathEdges(const PathEntry& entry, int32_t movieVersion, const MATRIX& matrix, int32_t antialias,
         int32_t width, EdgeBuilder* fill, Stroker* stroker, SPOINT& pen) const;
 
+    // A stored coordinate as an integer: rounded to nearest (ties to even),
+    // NaN as 0, clamped to 32 bits.
+    static int32_t roundCoordinate(float v);
+
     // (w + 1) / 2, or w * (miter + 256) / 512 when the miter is set and that is larger.
     static int32_t strokeMargin(int32_t width, int32_t miter);
 

@@ -22,12 +22,7 @@ bool isDrawing(uint32_t command)
         || command == PathCommand::kCubicCurveTo;
 }
 
-int32_t rounded(float v)
-{
-    if (!(v == v))
-        return 0;
-    return int32_t(std::clamp(std::nearbyint(double(v)), double(INT32_MIN), double(INT32_MAX)));
-}
+int32_t rounded(float v) { return GraphicsPathBuffer::roundCoordinate(v); }
 
 SPOINT roundedPoint(const FloatPoint& p) { return { rounded(p.x), rounded(p.y) }; }
 
