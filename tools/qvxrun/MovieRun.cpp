@@ -4,12 +4,14 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/platform/LinuxPlayer.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/objects/DisplayNodeAnswers.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/display/vmcode/MovieCodeSeams.h"
 #include "player/events/broadcast/InstalledBroadcasts.h"
+#include "player/events/nodes/NodeEventHooks.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
@@ -83,19 +85,25 @@ public:
     {
         if (!m_waitingRoot)
             return {};
-        m_waitingRoot = nullptr;
         qorex::ClassClosure* cls = documentClass(movie);
-        if (!cls)
+        if (!cls) {
+            m_waitingRoot = nullptr;
             return {};
+        }
+        // The root is parked for the document object's constructor to take.
+        core.setPendingNode(m_waitingRoot);
+        m_waitingRoot = nullptr;
         qorex::ExceptionFrame frame(&core);
         try {
             qorex::Atom argv[1] = { cls->atom() };
             cls->construct(0, argv);
         } catch (const qorex::ScriptException&) {
             frame.beginCatch();
+            core.setPendingNode(nullptr);
             core.handleUncaughtException(core.pendingException(), scriptMovie(movie).toplevel(), &scriptMovie(movie));
             return {};
         }
+        core.setPendingNode(nullptr);
         qorex::String* name = cls->ivtable()->traits()->name();
         if (!name)
             return "?";
@@ -136,6 +144,11 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, Linux
     PlayerOxmCoreEnterScope coreScope(&core);
     core.setHeadlessTraceSink([out](std::string_view line) { fprintf(out, "vm: %.*s\n", int(line.size()), line.data()); });
     RunSeams seams(gc, core, out, options.traceTimeline);
+    // Timeline-placed nodes get their display objects.
+    NodeEventHooks hooks(player);
+    DisplayNodeAnswers answers(core);
+    hooks.setObjectAnswers(&answers);
+    core.setNodeClassLookup([&seams](const SObject* node) { return seams.classForNode(node); });
     std::vector<std::string> constructed;
     {
         InstalledBroadcasts broadcasts(player, core, list);

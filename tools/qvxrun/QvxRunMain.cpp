@@ -1,6 +1,8 @@
 #include "base/vmpi/VMPILog.h"
 #include "tools/qvxrun/MovieRun.h"
 #include "tools/qvxrun/QvxRunner.h"
+#include "scriptblocks/docclass/DocclassBlockIds.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <cstdio>
 
@@ -16,6 +18,8 @@ int main(int argc, char** argv)
             return 2;
         }
         VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });
+        // The code of the example movies (examples/movies) is built in.
+        qorex::ScopedCompiledBlock examples(&qorex::scriptblocks::docclass::descriptor);
         return coreplayer::runMovie(movie, stdout);
     }
     coreplayer::QvxRunOptions options;

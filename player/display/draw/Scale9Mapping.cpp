@@ -30,6 +30,18 @@ void transform(const MATRIX& m, const SPOINT& in, SPOINT& out)
     MATRIX::transformPoint(m, in, out);
 }
 
+// transformPointF reads the float terms: fixed matrices go through a float copy.
+void transformF(const MATRIX& m, const FloatPoint& in, FloatPoint& out)
+{
+    if (m.isFloat()) {
+        MATRIX::transformPointF(m, in, out);
+        return;
+    }
+    MATRIX f = m;
+    MATRIX::toFloat(f);
+    MATRIX::transformPointF(f, in, out);
+}
+
 } // namespace
 
 void Scale9Mapping::init(bool useFloat, const MATRIX& outerMatrix)
@@ -102,10 +114,10 @@ void Scale9Mapping::mapPoint(const SPOINT& in, SPOINT& out) const
 void Scale9Mapping::mapPointF(const FloatPoint& in, FloatPoint& out) const
 {
     FloatPoint local, stretched;
-    MATRIX::transformPointF(inner, in, local);
+    transformF(inner, in, local);
     const SPOINT chosen { int32_t(std::rint(local.x)), int32_t(std::rint(local.y)) };
-    MATRIX::transformPointF(regions[regionOf(chosen)], local, stretched);
-    MATRIX::transformPointF(outer, stretched, out);
+    transformF(regions[regionOf(chosen)], local, stretched);
+    transformF(outer, stretched, out);
 }
 
 void Scale9Mapping::mapRect(const SRECT& r, SRECT& out) const

@@ -69,6 +69,24 @@ struct Builders {
         if (mapped)
             strokeB.addSegment(q9);
     }
+    // An edge record: to the fill builders while a fill is active, to the
+    // strokers while a stroke is open.
+    void addEdge(const QuadCurve& q, const QuadCurve& q9)
+    {
+        if (fillActive)
+            addFill(q, q9);
+        if (stroking)
+            addStroke(q, q9);
+    }
+    // A move or a new line style: the open stroke ends and, when 'wanted',
+    // the current line style's stroke begins.
+    void restroke(const ShapeParser& p, bool wanted)
+    {
+        endStroke();
+        const ShapeLineStyle& style = p.lineStyle(p.line);
+        if (wanted && p.line > 0 && style.color)
+            beginStroke(style);
+    }
     void endStroke()
     {
         if (!stroking)
@@ -99,6 +117,7 @@ struct Builders {
     EdgeBuilder fillA, fillB;
     Stroker strokeA, strokeB;
     bool mapped;
+    bool fillActive = false;
     bool stroking = false;
 };
 
@@ -113,6 +132,17 @@ void adjustStyles(ShapeParser& p, const ShapeEdgeRequest& r, bool created)
         for (int32_t i = 1; i <= p.lineCount(); ++i)
             p.clearLineColor(i);
     }
+}
+
+// Under a matrix that is not a plain positive scale, bounds are collected
+// in the shape's own space: every builder maps back through the inverse.
+bool boundsInverse(const ShapeParser& p, Builders& b, MATRIX& inverse)
+{
+    if (MATRIX::isPositiveScaleOnly(p.matrix()) || !MATRIX::invert(p.matrix(), inverse, true))
+        return false;
+    MATRIX::toFloat(inverse);
+    b.setInverse(inverse);
+    return true;
 }
 
 bool boundsValid(const RColor& c)
@@ -193,15 +223,9 @@ bool buildShapeEdges(ShapeParser& p, const ShapeEdgeRequest& r, REdge*& edges)
     const bool scale9 = p.scale9 != nullptr;
     Builders b(r, scale9);
     MATRIX inverse;
-    bool hasInverse = false;
-    if (scale9 && !MATRIX::isPositiveScaleOnly(p.matrix())) {
-        hasInverse = MATRIX::invert(p.matrix(), inverse, true) != 0;
-        if (hasInverse) {
-            MATRIX::toFloat(inverse);
-            b.setInverse(inverse);
-        }
-    }
+    const bool hasInverse = scale9 && boundsInverse(p, b, inverse);
     if (!r.styleTables) {
+        p.outlineOnly = true;
         p.readIndexWidths();
     } else {
         if (!p.readStyles())
@@ -213,17 +237,13 @@ bool buildShapeEdges(ShapeParser& p, const ShapeEdgeRequest& r, REdge*& edges)
             return nullptr;
         return r.styleTables ? p.fillStyle(index) : r.glyphColor;
     };
-    bool fillActive = false;
     QuadCurve q, q9;
     for (;;) {
         const int record = p.nextRecord(q, scale9 ? &q9 : nullptr);
         if (record == ShapeParser::kEndRecord)
             break;
         if (record == 0) {
-            if (fillActive)
-                b.addFill(q, q9);
-            if (b.stroking)
-                b.addStroke(q, q9);
+            b.addEdge(q, q9);
             continue;
         }
         if ((record & kNewStylesBit) && r.styleTables)
@@ -235,13 +255,9 @@ bool buildShapeEdges(ShapeParser& p, const ShapeEdgeRequest& r, REdge*& edges)
             b.setFills(fill0, fill1, REdge::kRuleTwoColour);
         else
             b.setFills(fill0 ? fill0 : fill1, nullptr, single);
-        fillActive = fill0 || fill1;
-        if (record & (kMoveBit | kLineBit | kNewStylesBit)) {
-            b.endStroke();
-            const ShapeLineStyle& style = p.lineStyle(p.line);
-            if (r.styleTables && p.line > 0 && style.color && !r.hitTestOnly && !r.mask)
-                b.beginStroke(style);
-        }
+        b.fillActive = fill0 || fill1;
+        if (record & (kMoveBit | kLineBit | kNewStylesBit))
+            b.restroke(p, r.styleTables && !r.hitTestOnly && !r.mask);
     }
     b.endStroke();
     if (scale9 && r.styleTables)
@@ -255,21 +271,20 @@ bool buildMorphEdges(MorphShapeReader& reader, const ShapeEdgeRequest& r, REdge*
 {
     edges = nullptr;
     ShapeParser& p = reader.styles();
-    Builders b(r, false);
+    const bool scale9 = p.scale9 != nullptr;
+    Builders b(r, scale9);
+    MATRIX inverse;
+    const bool hasInverse = scale9 && boundsInverse(p, b, inverse);
     if (!reader.readStyles())
         return false;
     adjustStyles(p, r, false);
-    bool fillActive = false;
-    QuadCurve q;
+    QuadCurve q, q9;
     for (;;) {
-        const int record = reader.nextRecord(q);
+        const int record = reader.nextRecord(q, scale9 ? &q9 : nullptr);
         if (record == ShapeParser::kEndRecord)
             break;
         if (record == 0) {
-            if (fillActive)
-                b.addFill(q, q);
-            if (b.stroking)
-                b.addStroke(q, q);
+            b.addEdge(q, q9);
             continue;
         }
         if (record & kNewStylesBit)
@@ -280,15 +295,13 @@ bool buildMorphEdges(MorphShapeReader& reader, const ShapeEdgeRequest& r, REdge*
             b.setFills(fill0 ? fill0 : fill1, fill0 ? fill1 : nullptr, fill0 ? REdge::kRuleTwoColour : REdge::kRuleEvenOdd);
         else
             b.setFills(fill0, nullptr, REdge::kRuleEvenOdd);
-        fillActive = fill0 || fill1;
-        if (record & (kMoveBit | kLineBit | kNewStylesBit)) {
-            b.endStroke();
-            const ShapeLineStyle& style = p.lineStyle(p.line);
-            if (p.line > 0 && style.color && style.width > 0 && !r.hitTestOnly && !r.mask)
-                b.beginStroke(style);
-        }
+        b.fillActive = fill0 || fill1;
+        if (record & (kMoveBit | kLineBit | kNewStylesBit))
+            b.restroke(p, p.lineStyle(p.line).width > 0 && !r.hitTestOnly && !r.mask);
     }
     b.endStroke();
+    if (scale9)
+        refitFills(p, p.finishColors, hasInverse ? &inverse : nullptr);
     edges = b.takeEdges();
     return !reader.failed();
 }

@@ -4,6 +4,7 @@
 #include "player/display/draw/Scale9Mapping.h"
 #include "player/display/draw/ShapeEdges.h"
 #include "player/display/draw/SolidColors.h"
+#include "player/display/draw/StaticTextEdges.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/RenderRaster.h"
 #include "player/display/render/TransformState.h"
@@ -55,6 +56,17 @@ void configure(ShapeParser& p, const NodeDrawRequest& r, const SObject& node)
     p.scale9 = r.scale9;
     const SObject* parent = node.parent();
     p.forceSmoothing = parent && (parent->aux().optionBits & SObjectAuxiliaryData::kSmoothChildBitmaps);
+}
+
+ShapeEdgeRequest edgeRequest(const NodeDrawRequest& r, NodeEdges& out)
+{
+    ShapeEdgeRequest request;
+    request.pool = &out.pool;
+    request.host = r.host;
+    request.display = r.display;
+    request.hitTestOnly = r.hitTestOnly;
+    request.mask = r.node->aux().clipDepth != 0;
+    return request;
 }
 
 ScriptPlayer* movieOf(const SCharacter& c) { return dynamic_cast<ScriptPlayer*>(c.owner); }
@@ -149,6 +161,12 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
     case kCharMorphShape:
         drawMorph(r, *cache);
         break;
+    case kCharStaticText:
+        if (!buildStaticTextEdges(r, *cache)) {
+            abortContent(node);
+            return NodeShape();
+        }
+        break;
     case kCharSprite:
     case kCharScriptSprite:
     case kCharStageRoot:
@@ -183,13 +201,7 @@ void SoftwareNodeDrawer::drawShape(const NodeDrawRequest& r, NodeEdges& out)
     auto* movieCharacter = dynamic_cast<MovieCharacter*>(c);
     p.fillRuleFlag = movieCharacter && node.movieVersion() >= kWindingRuleVersion && (movieCharacter->shapeFlags & kWindingRuleFlag);
     p.colorList = &out.colors;
-    ShapeEdgeRequest request;
-    request.pool = &out.pool;
-    request.host = r.host;
-    request.display = r.display;
-    request.hitTestOnly = r.hitTestOnly;
-    request.mask = node.aux().clipDepth != 0;
-    if (!buildShapeEdges(p, request, out.edges)) {
+    if (!buildShapeEdges(p, edgeRequest(r, out), out.edges)) {
         abortContent(node);
         out.edges = nullptr;
         freeColorList(out.colors);
@@ -205,16 +217,9 @@ void SoftwareNodeDrawer::drawMorph(const NodeDrawRequest& r, NodeEdges& out)
     MorphShapeReader reader(movieOf(*c), c->data, c->dataLength, r.state->matrix, node.aux().ratio);
     ShapeParser& p = reader.styles();
     configure(p, r, node);
-    p.scale9 = nullptr;
     p.extendedLines = c->tagCode == kDefineMorphShape2;
     p.colorList = &out.colors;
-    ShapeEdgeRequest request;
-    request.pool = &out.pool;
-    request.host = r.host;
-    request.display = r.display;
-    request.hitTestOnly = r.hitTestOnly;
-    request.mask = node.aux().clipDepth != 0;
-    if (!buildMorphEdges(reader, request, out.edges)) {
+    if (!buildMorphEdges(reader, edgeRequest(r, out), out.edges)) {
         abortContent(node);
         out.edges = nullptr;
         freeColorList(out.colors);

@@ -19,6 +19,11 @@ struct Surface3D {
     uint8_t stateBits = 0;
     // Where the node's content lies, in the space of its matrix (inclusive).
     SRECT bounds;
+    // The matrix decomposed for the script geometry properties: rotations in
+    // degrees and scales, x, y, z; valid while the matrix is unchanged.
+    double rotationCache[3] = {0, 0, 0};
+    double scaleCache[3] = {1, 1, 1};
+    bool decompositionValid = false;
 };
 
 } // namespace coreplayer

@@ -1,10 +1,15 @@
 #include "player/display/vmcode/MovieCodeSeams.h"
 
 #include "gc/roots/GCRoot.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/node/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/strings/String.h"
 
 namespace coreplayer {
 
@@ -84,6 +89,26 @@ SCharacter* MovieCodeSeams::characterForClass(ScriptPlayer& movie, const std::st
         return nullptr;
     auto it = found->second->classes.find(className);
     return it == found->second->classes.end() ? nullptr : movie.dictionary().find(it->second);
+}
+
+qorex::ClassClosure* MovieCodeSeams::classForNode(const SObject* node)
+{
+    SCharacter* character = node->character();
+    auto* movie = character ? dynamic_cast<ScriptPlayer*>(character->owner) : nullptr;
+    if (!movie)
+        return nullptr;
+    MovieCode& code = codeOf(*movie);
+    PlayerToplevel* top = m_core.toplevelFor(code.movie);
+    for (const auto& [name, id] : code.classes) {
+        if (id == character->id)
+            return top->getClassForTypeName(code.movie.domainEnv(), m_core.internStringUTF8(name.data(), int32_t(name.size())));
+    }
+    namespace ids = qorex::scriptblocks::player::classes;
+    switch (node->characterType()) {
+    case kCharSprite: return top->playerClass(ids::Sprite::id);
+    case kCharShape: return top->playerClass(ids::Shape::id);
+    default: return nullptr;
+    }
 }
 
 qorex::ClassClosure* MovieCodeSeams::documentClass(const ScriptPlayer& movie) const

@@ -45,6 +45,11 @@ public:
     // Its classes and its side in the VM core go.
     void movieUnloaded(ScriptPlayer& movie) override;
 
+    // The class to construct for a node a timeline placed: the class bound
+    // to its character in its movie, else Sprite for a sprite and Shape for
+    // a shape; null otherwise. (PlayerOxmCore::setNodeClassLookup takes it.)
+    qorex::ClassClosure* classForNode(const SObject* node);
+
     // The document class bound for the movie's main timeline; null when none.
     qorex::ClassClosure* documentClass(const ScriptPlayer& movie) const;
     // The movie's side in the VM core, made on first use.

@@ -53,21 +53,26 @@ void NodeEventHooks::bindScriptObject(SObject* node, const void* object)
     node->setDisplayObject(static_cast<qorex::OxmObject*>(const_cast<void*>(object)));
 }
 
-// No display object class to construct yet: the node keeps what it has.
-void NodeEventHooks::constructScriptObject(SObject*) { }
+void NodeEventHooks::constructScriptObject(SObject* node)
+{
+    if (m_answers)
+        m_answers->construct(node);
+}
 
 void NodeEventHooks::detachScriptObject(SObject* node) { node->setDisplayObject(nullptr); }
 
-bool NodeEventHooks::underConstruction(const SObject*) { return false; }
+bool NodeEventHooks::underConstruction(const SObject* node) { return m_answers && m_answers->underConstruction(node); }
 
-bool NodeEventHooks::releasable(const SObject*) { return true; }
+bool NodeEventHooks::releasable(const SObject* node) { return !m_answers || m_answers->releasable(node); }
 
-bool NodeEventHooks::isShape(const SObject*) { return false; }
+bool NodeEventHooks::isShape(const SObject* node) { return m_answers && m_answers->isShape(node); }
 
-void NodeEventHooks::counters(const SObject*, int32_t& a, int32_t& b)
+void NodeEventHooks::counters(const SObject* node, int32_t& a, int32_t& b)
 {
     a = 0;
     b = 0;
+    if (m_answers)
+        m_answers->counters(node, a, b);
 }
 
 void NodeEventHooks::showButtonState(SObject*, int32_t) { }
@@ -78,7 +83,7 @@ void NodeEventHooks::buttonStateNodes(const SObject*, SObject* out[4])
         out[i] = nullptr;
 }
 
-bool NodeEventHooks::isButtonModeSprite(const SObject*) { return false; }
+bool NodeEventHooks::isButtonModeSprite(const SObject* node) { return m_answers && m_answers->isButtonModeSprite(node); }
 
 // ---- Construction lists ----
 

@@ -9,15 +9,15 @@
 // on destruction (when still installed). Lives no longer than the player's
 // collector, whose memory holds the lists.
 //
-// The display object classes (Shape, Sprite, SimpleButton and their
-// construction) are not built yet: the questions only they can answer get
-// the answer of a plain display object (no construction to run, nothing
-// under construction, so no list of nodes under construction, releasable,
-// not a Shape, no counters, no button states, not a button-mode Sprite).
+// The questions only the display object classes can answer (construction,
+// under construction, releasable, Shape, counters, button-mode Sprite) go to
+// the NodeObjectAnswers set on the hooks; without one they get the answer of
+// a plain display object. Button states wait for SimpleButton: none.
 
 #include "gc/containers/GCList.h"
 #include "gc/roots/GCRoot.h"
 #include "player/display/hooks/NodeScriptHooks.h"
+#include "player/events/nodes/NodeObjectAnswers.h"
 
 #include <optional>
 
@@ -52,6 +52,9 @@ public:
     void attachSubtreeListeners(SObject* node) override;
     void subtreeLeaving(SObject* node) override;
 
+    // Not owned; null restores the plain answers.
+    void setObjectAnswers(NodeObjectAnswers* answers) { m_answers = answers; }
+
     // The nodes waiting for their script construction, in queue order.
     const KKgc::GCList<SObject>& waitingForConstruction() const { return *m_lists.waiting; }
 
@@ -60,6 +63,7 @@ private:
         std::optional<KKgc::GCList<SObject>> waiting;
     };
     CorePlayer& m_player;
+    NodeObjectAnswers* m_answers = nullptr;
     Lists m_lists;
     KKgc::GCRoot m_root;
 };

@@ -53,6 +53,7 @@ struct PlayerBroadcasts;
 class PlayerCodeContext;
 class PlayerToplevel;
 class ScriptMovie;
+class SObject;
 class UncaughtErrorDispatcher;
 
 class PlayerOxmCore final : public qorex::OxmCore, public PlayerCoreWatchdogLink {
@@ -141,6 +142,25 @@ public:
     bool verifyErrorSeen() const { return m_verifyErrorSeen; }
     // Set once a termination request became an error: a ScriptTimeoutError is no longer reported.
     void setTerminating(bool terminating) { m_terminating = terminating; }
+
+    // ---- Display objects. ----
+    // The node a timeline parks while its script object is constructed; the
+    // display object's constructor takes it (and clears the slot).
+    void setPendingNode(SObject* node) { m_pendingNode = node; }
+    SObject* pendingNode() const { return m_pendingNode; }
+    SObject* takePendingNode()
+    {
+        SObject* node = m_pendingNode;
+        m_pendingNode = nullptr;
+        return node;
+    }
+
+    // The class to construct for a node a timeline placed (the class a
+    // movie bound to its character, else the player class of its kind);
+    // null when none applies or no movie code seams answer.
+    using NodeClassLookup = std::function<qorex::ClassClosure*(const SObject* node)>;
+    void setNodeClassLookup(NodeClassLookup lookup) { m_nodeClassLookup = std::move(lookup); }
+    qorex::ClassClosure* classForNode(const SObject* node) const { return m_nodeClassLookup ? m_nodeClassLookup(node) : nullptr; }
 
     // ---- Event broadcasts. ----
     // The dispatchers that hear the player-wide events, made on first use.
@@ -245,6 +265,8 @@ private:
     std::unique_ptr<LegacyObjects> m_ownLegacy;
     std::unique_ptr<LegacyGlobalObjects> m_legacyGlobals;
     bool m_useCodePage = false;
+    SObject* m_pendingNode = nullptr;   // reachable from its timeline while parked
+    NodeClassLookup m_nodeClassLookup;
     uintptr_t m_normalStackLimit = 0;
     int32_t m_overflowCount = 0;
     int32_t m_overflowDepth = 0;

@@ -8,6 +8,7 @@
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/errors/ScriptException.h"
@@ -15,6 +16,8 @@
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/names/ApiVersions.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/Traits.h"
 #include "vm/exec/loading/BlockLoader.h"
 #include "vm/exec/loading/BuiltinRuntime.h"
 
@@ -99,6 +102,13 @@ void PlayerOxmCore::loadMovieBlock(const uint8_t* bytes, size_t length, ScriptMo
         BlockLoader loader(this, m_builtins->domains());
         ScriptEnv* script = loader.handleActionBlock(std::span<const uint8_t>(bytes, length), toplevel,
                                                      movie.domainEnv(), context->asCodeContext(), kMaxApiVersion);
+        // A compiled block's initializers make no class objects: its classes
+        // are made when their global slots are first read.
+        if (length >= 4 && !(bytes[0] | bytes[1] | bytes[2] | bytes[3])) {
+            PoolObject* pool = script->bytecodeEnv()->pool();
+            for (uint32_t i = 0; i < pool->scriptCount(); ++i)
+                pool->getScriptTraits(i)->setFillsClassSlotsOnRead();
+        }
         if (entry == BlockEntry::Defer) {
             m_startup->deferred.push(uintptr_t(context));
             m_startup->deferred.push(uintptr_t(script));

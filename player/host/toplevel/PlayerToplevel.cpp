@@ -16,6 +16,7 @@
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
 #include "vm/exec/dispatch/DispatchTableResolver.h"
 #include "vm/exec/loading/BlockLoader.h"
 #include "vm/exec/loading/BuiltinRuntime.h"
@@ -123,9 +124,48 @@ Traits* PlayerToplevel::playerClassTraits(uint32_t id) const
 
 ClassClosure* PlayerToplevel::fillClassSlot(OxmObject* global, uint32_t index)
 {
-    if (global->traits()->pool() == playerLibraryPool())
+    PoolObject* pool = global->traits()->pool();
+    if (pool == playerLibraryPool())
         return m_playerClasses->fillClassSlot(global, index);
-    return Toplevel::fillClassSlot(global, index);
+    if (pool == bytecodeEnv()->pool())
+        return Toplevel::fillClassSlot(global, index);
+    return fillMovieClassSlot(global, index);
+}
+
+// A movie block's class, made the first time its global slot is read: its
+// bases come from the same block (their slots filled in turn), the player
+// library or the builtins.
+ClassClosure* PlayerToplevel::fillMovieClassSlot(OxmObject* global, uint32_t index)
+{
+    MethodEnv* init = global->vtable()->init();
+    BytecodeEnv* env = init ? init->bytecodeEnv() : nullptr;
+    if (!env)
+        return nullptr;
+    PoolObject* pool = env->pool();
+    TraitsBindings* bindings = global->traits()->getTraitsBindings();
+    auto slotOfClass = [&](Traits* itraits) -> int32_t {
+        Binding b = bindings->findBinding(itraits->name(), itraits->ns());
+        return isSlotBinding(b) ? int32_t(bindingIndex(b)) : -1;
+    };
+    for (uint32_t id = 0; id < pool->classCount(); ++id) {
+        if (slotOfClass(pool->getClassTraits(id)->instanceTraits()) != int32_t(index))
+            continue;
+        auto classOf = [this, global, pool, &slotOfClass](Traits* itraits) -> ClassClosure* {
+            if (itraits->pool() != pool)
+                return classOfInstanceTraits(itraits);
+            int32_t slot = slotOfClass(itraits);
+            Atom value = slot >= 0 ? global->getSlotAtom(uint32_t(slot)) : kNullObjectAtom;
+            return isObjectAtom(value) ? atomPointer<ClassClosure>(value) : nullptr;
+        };
+        // A base this global cannot reach (another script's class) leaves the slot empty.
+        for (Traits* t = pool->getClassTraits(id)->instanceTraits()->base(); t; t = t->base()) {
+            if (!classOf(t))
+                return nullptr;
+        }
+        return makeLibraryClass({this, env, global->atom(), id, classOf,
+                                 [global, index](ClassClosure* made) { global->setSlotAtom(index, made->atom()); }});
+    }
+    return nullptr;
 }
 
 // Both class tables ask here: a player class is made over this toplevel's

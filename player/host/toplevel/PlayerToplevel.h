@@ -140,6 +140,7 @@ private:
     qorex::ClassClosure* findClass(const qorex::Multiname& name) override;
     qorex::ClassClosure* makePlayerClass(uint32_t id);
     qorex::ClassClosure* classOfInstanceTraits(qorex::Traits* itraits);
+    qorex::ClassClosure* fillMovieClassSlot(qorex::OxmObject* global, uint32_t index);
     [[noreturn]] void throwNoSecurityContext();
     qorex::Atom lookupName(qorex::DomainEnv* env, qorex::String* name);
 

@@ -107,6 +107,8 @@ public:
     bool forceSmoothing = false;
     bool finishColors = true;
     bool lenientIndices = false;
+    // The records index no style table (a glyph outline): indices are not checked.
+    bool outlineOnly = false;
     bool extendedLines = false;
     const Scale9Mapper* scale9 = nullptr;
     // Where new colour sources are linked (the parser's own list until the

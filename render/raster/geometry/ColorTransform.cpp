@@ -52,4 +52,16 @@ void ColorTransform::applyToGradientStops(uint32_t* colours, size_t count) const
     }
 }
 
+void ColorTransform::updateKind(ColorTransform& ct)
+{
+    int32_t kind = kIdentity;
+    for (const Channel& c : kChannels) {
+        if (ct.terms.*c.mul != 256)
+            kind |= kMultiply;
+        if (ct.terms.*c.add != 0)
+            kind |= kAdd;
+    }
+    ct.kind = kind;
+}
+
 } // namespace coreplayer

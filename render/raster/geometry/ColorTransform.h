@@ -30,6 +30,10 @@ struct ColorTransform {
 
     ColorTransform() : terms { 256, 0, 256, 0, 256, 0, 256, 0 } { }
 
+    // The kind from the terms: multiplier bit when one is not 256, add bit
+    // when one is not 0.
+    static void updateKind(ColorTransform& ct);
+
     // Red, green and blue multipliers 256, every add term 0 and the alpha
     // multiplier, read as unsigned 16 bits, at most 256.
     static bool isAlphaOnly(const ColorTransform& ct);

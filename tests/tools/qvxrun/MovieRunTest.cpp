@@ -3,8 +3,12 @@
 
 #include "tools/qvxrun/MovieRun.h"
 
+#include "scriptblocks/docclass/DocclassBlockIds.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -114,6 +118,32 @@ TEST(MovieRun, RefusedLoadsNeverStart)
         for (const std::string& line : withPrefix(lines, "frame=", true))
             EXPECT_NE(line.find("current=-1"), std::string::npos) << line;
     }
+}
+
+// The root of doc-class.qvx is constructed as its document class once its
+// first frame has placed the named children, which the class sees as its
+// properties, with the root's node as its own.
+TEST(MovieRun, TheDocumentClassTakesOverTheRootAndSeesItsNamedChildren)
+{
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::docclass::descriptor);
+    MovieRunOptions options;
+    options.path = QX_DOC_CLASS;
+    options.frames = 2;
+    options.traceTimeline = true;
+    std::vector<std::string> lines;
+    ASSERT_EQ(runMovieLines(options, lines), 0);
+    const std::vector<std::string> expected = {
+        "timeline: symbol DocClass document",
+        "vm: DocClass: root=self children=2 square=square holder=holder (container)",
+        "construct: DocClass",
+    };
+    std::vector<std::string> seen;
+    for (const std::string& line : lines) {
+        if (line.rfind("timeline: symbol", 0) == 0 || line.rfind("vm: ", 0) == 0 || line.rfind("construct: ", 0) == 0)
+            seen.push_back(line);
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "status=0 frames-loaded=1 started=1 aborted=0 constructed=1"), lines.end());
 }
 
 TEST(MovieRun, Options)

@@ -6,6 +6,7 @@
 #include "player/display/draw/SolidColors.h"
 #include "render/raster/color/RColor.h"
 #include "tests/player/display/draw/StageScene.h"
+#include "tools/qvx/RecordEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,73 @@ TEST(NodeDrawing, InvalidRecordsAbortTheContentAndLeaveNoCaches)
         EXPECT_TRUE(d.f.tree.player->contentAborted());
         EXPECT_EQ(d.drawer.cacheOf(node), nullptr);
     }
+}
+
+// A DefineText body (tag 11) of one run in font 1: a style record with
+// the font, colour, x, y and height, then glyph entries (index, advance).
+Bytes textBody(const qvx::Rgba& colour, int32_t x, int32_t y, uint16_t height, const std::vector<std::pair<uint32_t, int32_t>>& glyphs)
+{
+    qvx::BitWriter b;
+    b.u16(2);
+    qvx::writeRect(b, { 0, 4000, 0, 4000 });
+    qvx::writeMatrix(b, qvx::Matrix {});
+    b.u8(2);    // glyph index bits
+    b.u8(12);   // advance bits
+    b.u8(0x8f);
+    b.u16(1);
+    b.u8(colour.r);
+    b.u8(colour.g);
+    b.u8(colour.b);
+    b.u16(uint32_t(uint16_t(x)));
+    b.u16(uint32_t(uint16_t(y)));
+    b.u16(height);
+    b.u8(uint32_t(glyphs.size()));
+    for (const auto& [index, advance] : glyphs) {
+        b.ubits(index, 2);
+        b.sbits(advance, 12);
+    }
+    b.flush();
+    b.u8(0);
+    return b.take();
+}
+
+// Glyph 0 a square and glyph 1 a right triangle of the em square, in a
+// DefineFont2 of two glyphs; a run of them 400 twips high at (400, 400),
+// each advanced by 600 twips, with an index past the font's glyphs between.
+TEST(NodeDrawing, StaticTextFillsItsGlyphOutlinesInTheRunsColour)
+{
+    qvx::Font font;
+    font.name = "Boxes";
+    for (int g = 0; g < 2; ++g) {
+        qvx::Font::Glyph glyph;
+        glyph.code = uint16_t('a' + g);
+        glyph.advance = 1024;
+        glyph.outline.fills = { { 0, 0, 0, 255 } };
+        glyph.outline.moveTo(0, 0).fill0(1).lineBy(1024, 0).lineBy(0, 1024);
+        if (g == 0)
+            glyph.outline.lineBy(-1024, 0).lineBy(0, -1024);
+        else
+            glyph.outline.lineBy(-1024, -1024);
+        font.glyphs.push_back(glyph);
+    }
+    DrawFixture d;
+    qvx::QvxWriter w(10, { 0, 6400, 0, 4800 }, 0x1800);
+    w.defineFont(2, 1, font);
+    const Bytes body = textBody({ 0, 0, 200, 255 }, 400, 400, 400, { { 0, 600 }, { 3, 600 }, { 1, 600 } });
+    w.raw(11, body);
+    w.placeObject(placed(1, 2)).showFrame().end();
+    ASSERT_TRUE(d.show(w));
+    ASSERT_FALSE(d.f.tree.player->contentAborted()) << "the movie loads";
+    const Bytes ppm = d.render();
+    EXPECT_FALSE(d.f.tree.player->contentAborted());
+    auto at = [&](int x, int y) { return DrawFixture::pixel(ppm, 320, 240, x, y); };
+    // Pixels: the square 20..40, the skipped index 50..70, the triangle
+    // 80..100 (its upper right half).
+    EXPECT_EQ(at(30, 30), 0x0000c8u) << "square";
+    EXPECT_EQ(at(60, 30), 0xffffffu) << "an index past the font's glyphs draws nothing";
+    EXPECT_EQ(at(95, 25), 0x0000c8u) << "triangle, upper right";
+    EXPECT_EQ(at(85, 35), 0xffffffu) << "triangle, lower left";
+    EXPECT_EQ(at(30, 50), 0xffffffu) << "below the run";
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 // child shape inherits its parent's mapping.
 
 #include "player/display/draw/Scale9Mapping.h"
+#include "render/raster/color/Gradient.h"
 #include "tests/player/display/draw/DrawTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <vector>
@@ -79,6 +81,13 @@ TEST(Scale9Mapping, PointsOnTheGridLinesTakeTheOuterRegions)
     SRECT r;
     s.mapRect(kContent, r);
     EXPECT_EQ(r, (SRECT { 0, 400, 0, 400 }));
+    // In float form the region is chosen by the rounded point: 60.4 lies on
+    // the left line, 60.6 inside the centre column.
+    FloatPoint f;
+    s.mapPointF({ 60.4f, 100.0f }, f);
+    EXPECT_FLOAT_EQ(f.x, 60.4f);
+    s.mapPointF({ 60.6f, 100.0f }, f);
+    EXPECT_NEAR(f.x, 60 + 0.6 * 280.0 / 80.0, 0.01);
 }
 
 TEST(Scale9Mapping, GridsThatCannotApplyAreRefused)
@@ -149,6 +158,26 @@ TEST(Scale9Mapping, AChildShapeInheritsItsParentsMappingUnlessTheParentRotates)
 namespace coreplayer::test {
 namespace {
 
+// The movie's first shape given the grid 60..140 and drawn: the device x
+// of each colour source's vertical edges, in the order the styles were read.
+std::vector<std::set<int32_t>> gridColumns(DrawFixture& d)
+{
+    SObject* node = d.root()->firstChild()->firstChild();
+    node->setScale9Grid({ 60, 140, 60, 140 });
+    d.raster.attachTarget(d.context.getScreenSurface(), nullptr, DrawFixture::kAntialias);
+    TransformState state = d.f.tree.list->rootState().concatenated(*node->parent()).concatenated(*node);
+    NodeShape s = d.drawer.draw(node, state, d.painter, false);
+    std::map<const RColor*, std::set<int32_t>> xs;
+    for (const REdge* e = s.edges; e; e = e->next) {
+        if (e->anchor1.x == e->anchor2.x)
+            xs[e->color1].insert(e->anchor1.x);
+    }
+    std::vector<std::set<int32_t>> byColumn;
+    for (const RColor* k = s.colors; k; k = k->next)
+        byColumn.insert(byColumn.begin(), xs[k]);
+    return byColumn;
+}
+
 // Three columns of a 200-twip shape split at the grid lines 60 and 140, each
 // its own colour, drawn 100 twips wide: 50-twip outer columns and an empty
 // centre; rotated, the shape draws without the grid.
@@ -185,25 +214,96 @@ TEST(Scale9Mapping, AShapeWithAGridDrawsItsColumnsStretched)
         p.matrix = c.matrix;
         w.placeObject(p).showFrame().end();
         ASSERT_TRUE(d.show(w));
-        SObject* node = d.root()->firstChild()->firstChild();
-        node->setScale9Grid({ 60, 140, 60, 140 });
-        d.raster.attachTarget(d.context.getScreenSurface(), nullptr, DrawFixture::kAntialias);
-        TransformState state = d.f.tree.list->rootState().concatenated(*node->parent()).concatenated(*node);
-        NodeShape s = d.drawer.draw(node, state, d.painter, false);
-        ASSERT_TRUE(s.edges);
-        // The x of each colour's vertical edges.
-        std::map<const RColor*, std::set<int32_t>> xs;
-        for (const REdge* e = s.edges; e; e = e->next) {
-            if (e->anchor1.x == e->anchor2.x)
-                xs[e->color1].insert(e->anchor1.x);
-        }
-        std::vector<std::set<int32_t>> byColumn;
-        for (const RColor* k = s.colors; k; k = k->next)
-            byColumn.insert(byColumn.begin(), xs[k]);
+        const std::vector<std::set<int32_t>> byColumn = gridColumns(d);
         ASSERT_EQ(byColumn.size(), 3u);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(byColumn[size_t(i)], c.columns[i]) << "column " << i;
     }
+}
+
+// A 200-twip shape whose left column (0..60, the grid's left margin) has a
+// gradient across it, drawn half as wide with the grid: the column is 50
+// twips wide (10 sub-samples) where the shape's matrix alone makes it 30
+// (6), and the gradient is refitted from the one to the other: it comes
+// out as the gradient of the shape drawn 5/6 as wide without a grid.
+TEST(Scale9Mapping, AGradientFillIsRefittedToTheStretchedBounds)
+{
+    qvx::StyleArrays styles;
+    const qvx::Matrix across { 60 * 65536 / 32768, 0, 0, 60 * 65536 / 32768, 30, 100 };
+    styles.fills = { qvx::FillStyle::gradient(0x10, across, { { 0, { 255, 0, 0, 255 } }, { 255, { 0, 0, 255, 255 } } }),
+        qvx::FillStyle::solid({ 0, 0, 0, 255 }) };
+    qvx::ShapeRecords r;
+    r.change({ std::pair { 0, 0 }, 1u, std::nullopt, std::nullopt, std::nullopt });
+    r.lineBy(60, 0).lineBy(0, 200).lineBy(-60, 0).lineBy(0, -200);
+    r.change({ std::pair { 60, 0 }, 2u, std::nullopt, std::nullopt, std::nullopt });
+    r.lineBy(140, 0).lineBy(0, 200).lineBy(-140, 0).lineBy(0, -200);
+    struct Case {
+        bool grid;
+        int32_t scaleX;   // 16.16
+    } cases[] = { { true, 0x8000 }, { false, 0x10000 * 5 / 6 } };
+    MATRIX inverses[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        DrawFixture d;
+        qvx::QvxWriter w(10, { 0, 8000, 0, 6000 }, 0x1800);
+        defineShapeTag(w, 32, 1, { 0, 200, 0, 200 }, qvx::shapeBody(3, styles, r));
+        qvx::Placement p = placed(1, 1);
+        p.matrix = qvx::Matrix { cases[i].scaleX, 0, 0, 0x10000, 0, 0 };
+        w.placeObject(p).showFrame().end();
+        ASSERT_TRUE(d.show(w));
+        SObject* node = d.root()->firstChild()->firstChild();
+        if (cases[i].grid)
+            node->setScale9Grid({ 60, 140, 60, 140 });
+        d.raster.attachTarget(d.context.getScreenSurface(), nullptr, DrawFixture::kAntialias);
+        TransformState state = d.f.tree.list->rootState().concatenated(*node->parent()).concatenated(*node);
+        NodeShape s = d.drawer.draw(node, state, d.painter, false);
+        ASSERT_TRUE(s.edges);
+        const RColor* gradient = nullptr;
+        for (const RColor* c = s.colors; c; c = c->next)
+            gradient = c->kind == ColorKind::Gradient ? c : gradient;
+        ASSERT_TRUE(gradient);
+        EXPECT_TRUE(gradient->isBuilt());
+        if (cases[i].grid) {
+            ASSERT_TRUE(gradient->bounds);
+            EXPECT_EQ(gradient->bounds[0], (SRECT { 0, 6, 0, 40 })) << "as read";
+            EXPECT_EQ(gradient->bounds[1], (SRECT { 0, 10, 0, 40 })) << "as mapped";
+        }
+        inverses[i] = static_cast<const GradientData*>(gradient->kindData)->inverse;
+    }
+    MATRIX a = inverses[0], b = inverses[1];
+    EXPECT_NEAR(MATRIX::getA(a), MATRIX::getA(b), std::fabs(MATRIX::getA(b)) * 0.01);
+    EXPECT_NEAR(MATRIX::getD(a), MATRIX::getD(b), std::fabs(MATRIX::getD(b)) * 0.01);
+    EXPECT_NEAR(MATRIX::getB(a), 0, 1e-3);
+    EXPECT_NEAR(double(a.tx), double(b.tx), std::fabs(double(b.tx)) * 0.01 + 256);
+}
+
+// The same three columns as a morph shape whose end equals its start:
+// drawn half as wide with the grid, the centre column is empty.
+TEST(Scale9Mapping, AMorphShapeWithAGridDrawsItsColumnsStretched)
+{
+    const int32_t lines[4] = { 0, 60, 140, 200 };
+    qvx::MorphBody m;
+    for (int i = 0; i < 3; ++i) {
+        const qvx::FillStyle f = qvx::FillStyle::solid({ uint8_t(80 * i), 0, 0, 255 });
+        m.fills.push_back({ f, f });
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        const int32_t w = lines[i + 1] - lines[i];
+        m.startEdges.change({ std::pair { lines[i], 0 }, i + 1, std::nullopt, std::nullopt, std::nullopt });
+        m.startEdges.lineBy(w, 0).lineBy(0, 200).lineBy(-w, 0).lineBy(0, -200);
+        m.endEdges.change({ std::pair { lines[i], 0 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt });
+        m.endEdges.lineBy(w, 0).lineBy(0, 200).lineBy(-w, 0).lineBy(0, -200);
+    }
+    DrawFixture d;
+    qvx::QvxWriter w(10, { 0, 8000, 0, 6000 }, 0x1800);
+    defineMorphTag(w, 1, { 0, 200, 0, 200 }, { 0, 200, 0, 200 }, qvx::morphBody(m, false));
+    qvx::Placement p = placed(1, 1);
+    p.matrix = qvx::Matrix { 0x8000, 0, 0, 0x10000, 0, 0 };
+    p.ratio = 0x4000;
+    w.placeObject(p).showFrame().end();
+    ASSERT_TRUE(d.show(w));
+    const std::vector<std::set<int32_t>> expected { { 0, 10 }, { 10 }, { 10, 20 } };
+    EXPECT_EQ(gridColumns(d), expected);
 }
 
 } // namespace

@@ -1,0 +1,38 @@
+#include "player/display/objects/DisplayNodeAnswers.h"
+
+#include "player/display/objects/SpriteObject.h"
+#include "player/display/objects/TimelineChildren.h"
+
+namespace coreplayer {
+
+void DisplayNodeAnswers::construct(SObject* node) { constructTimelineChild(m_core, node); }
+
+bool DisplayNodeAnswers::underConstruction(const SObject* node)
+{
+    DisplayObject* object = DisplayObject::ofNode(node);
+    return object && object->hasFlag(DisplayObject::kUnderConstruction);
+}
+
+bool DisplayNodeAnswers::releasable(const SObject* node)
+{
+    DisplayObject* object = DisplayObject::ofNode(node);
+    return !object || object->releasable();
+}
+
+bool DisplayNodeAnswers::isShape(const SObject* node) { return dynamic_cast<ShapeObject*>(DisplayObject::ofNode(node)) != nullptr; }
+
+void DisplayNodeAnswers::counters(const SObject* node, int32_t& a, int32_t& b)
+{
+    a = 0;
+    b = 0;
+    if (DisplayObject* object = DisplayObject::ofNode(node))
+        object->counters(a, b);
+}
+
+bool DisplayNodeAnswers::isButtonModeSprite(const SObject* node)
+{
+    auto* sprite = dynamic_cast<SpriteObject*>(DisplayObject::ofNode(node));
+    return sprite && sprite->get_buttonMode();
+}
+
+} // namespace coreplayer

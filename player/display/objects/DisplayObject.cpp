@@ -1,0 +1,198 @@
+#include "player/display/objects/DisplayObject.h"
+
+#include "gc/collector/GC.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/node/SObject.h"
+#include "player/display/objects/ContainerObject.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/PlayerCodeContext.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+constexpr int32_t kNullArgument = 2007;
+constexpr int32_t kTimelineObjectRenamed = 2078;
+constexpr int32_t kInvalidParameter = 2004;
+constexpr int32_t kParentAccessRefused = 2047;
+// The node's own bytes, counted with an object that has one.
+constexpr uint64_t kNodeBytes = 160;
+
+// Undoes the mask pair 'node' is in, on both sides.
+void unpairMask(SObject* node)
+{
+    SObject* partner = node->aux().maskPartner;
+    if (!partner)
+        return;
+    if (partner->aux().maskPartner == node) {
+        partner->setMaskPartner(nullptr);
+        partner->clearFlags(SObject::kIsMask);
+        partner->modify(SObject::kChanged);
+    }
+    node->setMaskPartner(nullptr);
+    node->clearFlags(SObject::kIsMask);
+    node->modify(SObject::kChanged);
+}
+
+}
+
+DisplayObject::DisplayObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate)
+{
+    PlayerOxmCore* core = playerCore();
+    if (SObject* pending = core ? core->takePendingNode() : nullptr) {
+        setSObject(pending);
+        m_flags |= kTimelinePlaced | kUnderConstruction;
+    }
+    m_flags |= kMouseEnabled | kMouseChildren;
+    m_flags &= ~uint32_t(kDoubleClickEnabled | kNeedsSoftKeyboard);
+}
+
+DisplayObject::~DisplayObject()
+{
+    if (m_node && m_node->displayObject() == this)
+        m_node->setDisplayObject(nullptr);
+    m_flags = 0;
+    m_metaData.clear();
+    m_accessibilityProperties.clear();
+    m_hitArea.clear();
+    m_softKeyboardInputAreaOfInterest.clear();
+    m_node = nullptr;
+}
+
+bool DisplayObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_node);
+    gc->markPointer(m_metaData.get());
+    gc->markPointer(m_accessibilityProperties.get());
+    gc->markPointer(m_hitArea.get());
+    gc->markPointer(m_softKeyboardInputAreaOfInterest.get());
+    return false;
+}
+
+uint64_t DisplayObject::bytesUsed() const { return EventDispatcherObject::bytesUsed() + (m_node ? kNodeBytes : 0); }
+
+DisplayList* DisplayObject::displayList() { return m_node ? m_node->getDisplayList() : nullptr; }
+
+void DisplayObject::setSObject(SObject* node)
+{
+    KKgc::GC::writeBarrier(gc(), this, &m_node, node);
+    if (node)
+        node->setDisplayObject(this);
+}
+
+DisplayObject* DisplayObject::ofNode(const SObject* node) { return node ? cast(node->displayObject()) : nullptr; }
+
+DisplayObject* DisplayObject::cast(OxmObject* object)
+{
+    EventDispatcherObject* dispatcher = EventDispatcherObject::asDispatcher(object);
+    return dispatcher && dispatcher->isDisplayObject() ? static_cast<DisplayObject*>(dispatcher) : nullptr;
+}
+
+void DisplayObject::requireArgument(const void* value, const char* parameter)
+{
+    if (!value)
+        top()->throwArgumentError(kNullArgument, core()->internConstantString(parameter));
+}
+
+// ---- Identity and tree ----
+
+SObject* DisplayObject::movieRootNode(SObject* node)
+{
+    for (SObject* n = node; n; n = n->parent()) {
+        if (n->characterType() == kCharStageRoot || n->characterType() == kCharScriptSprite)
+            return n;
+    }
+    return nullptr;
+}
+
+DisplayObject* DisplayObject::get_root() { return ofNode(movieRootNode(m_node)); }
+
+ContainerObject* DisplayObject::get_stage() { return ContainerObject::castContainer(stageObject()); }
+
+String* DisplayObject::get_name()
+{
+    if (!m_node || m_node->name().empty())
+        return nullptr;
+    const std::string& name = m_node->name();
+    return core()->internStringUTF8(name.data(), int32_t(name.size()));
+}
+
+void DisplayObject::set_name(String* value)
+{
+    requireArgument(value, "name");
+    if (!m_node)
+        return;
+    if (m_flags & kTimelinePlaced)
+        top()->throwIllegalOperationError(kTimelineObjectRenamed);
+    StringUtf8Copy text(value);
+    m_node->setName(std::string(text.data(), size_t(text.length())));
+    m_node->clearFlags(SObject::kGeneratedName);
+}
+
+ContainerObject* DisplayObject::get_parent()
+{
+    if (!m_node)
+        return nullptr;
+    PlayerCodeContext* running = top()->currentCodeContext();
+    SObject* parentNode = m_node->parent();
+    ContainerObject* parent = parentNode ? ContainerObject::castContainer(ofNode(parentNode)) : nullptr;
+    if (!parent)
+        return nullptr;
+    if (parentNode->isListRoot() || mayAccess(running, parent->origin()))
+        return parent;
+    top()->throwErrorOfClass(BuiltinClassId::SecurityError, kParentAccessRefused, core()->internConstantString("parent"));
+}
+
+DisplayObject* DisplayObject::get_mask()
+{
+    if (!m_node || (m_node->flags() & SObject::kIsMask))
+        return nullptr;
+    return ofNode(m_node->aux().maskPartner);
+}
+
+void DisplayObject::set_mask(DisplayObject* value)
+{
+    if (!m_node)
+        return;
+    SObject* mask = value ? value->node() : nullptr;
+    if (mask == m_node)
+        mask = nullptr;
+    unpairMask(m_node);
+    if (!mask)
+        return;
+    unpairMask(mask);
+    m_node->setMaskPartner(mask);
+    mask->setMaskPartner(m_node);
+    mask->setFlags(SObject::kIsMask);
+    mask->modify(SObject::kChanged);
+    m_node->modify(SObject::kChanged);
+}
+
+Atom DisplayObject::get_metaData() { return m_metaData.get() ? m_metaData.get()->atom() : kNullObjectAtom; }
+
+void DisplayObject::set_metaData(Atom value)
+{
+    if (!isObjectAtom(value))
+        top()->throwTypeError(kInvalidParameter);
+    m_metaData.set(gc(), this, atomPointer<OxmObject>(value));
+}
+
+Atom DisplayObject::get_accessibilityProperties()
+{
+    return m_accessibilityProperties.get() ? m_accessibilityProperties.get()->atom() : kNullObjectAtom;
+}
+
+void DisplayObject::set_accessibilityProperties(Atom value)
+{
+    m_accessibilityProperties.set(gc(), this, isObjectAtom(value) ? atomPointer<OxmObject>(value) : nullptr);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,150 @@
+#pragma once
+// The native half of zolvo.display::DisplayObject: the script peer of one
+// display node. The node carries geometry, tree and rendering state; the
+// object carries the script-side state (flags, companions script code set)
+// and the natives that read and change the node. An object without a node
+// answers null, false or 0 and changes nothing.
+//
+// Construction takes the node the timeline parked on the player's VM core
+// (PlayerOxmCore::takePendingNode): such an object is timeline-placed.
+// Subclasses that need a node and got none make it (ScriptNodes.h).
+//
+// Geometry natives: DisplayGeometry.cpp; bounds, coordinates and hit tests:
+// DisplayObjectSpace.cpp.
+
+#include "gc/barriers/RCPtr.h"
+#include "player/events/dispatcher/EventDispatcherObject.h"
+
+#include <cstdint>
+
+namespace qorex {
+class String;
+}
+
+namespace coreplayer {
+
+class ContainerObject;
+
+class DisplayObject : public EventDispatcherObject {
+public:
+    enum Flag : uint32_t {
+        kMouseEnabled = 0x1,
+        kMouseChildren = 0x2,
+        kButtonMode = 0x4,
+        kChildrenConstructed = 0x8,
+        kMovieClip = 0x10,
+        kTimelinePlaced = 0x20,
+        kDoubleClickEnabled = 0x40,
+        kNeedsSoftKeyboard = 0x80,
+        // A timeline-placed object whose script constructor still runs.
+        kUnderConstruction = 0x100,
+    };
+
+    DisplayObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    ~DisplayObject() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+    uint64_t bytesUsed() const override;
+
+    // ---- As a dispatcher ----
+    bool isDisplayObject() const override { return true; }
+    SObject* displayNode() const override { return m_node; }
+    DisplayList* displayList() override;
+
+    // ---- Node ----
+    SObject* node() const { return m_node; }
+    // Binds 'node' and this object to each other.
+    void setSObject(SObject* node);
+    uint32_t flags() const { return m_flags; }
+    bool hasFlag(uint32_t bit) const { return (m_flags & bit) != 0; }
+    void setFlag(uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
+    // The display object of 'node' when it is one of these, else null.
+    static DisplayObject* ofNode(const SObject* node);
+    // The nearest node at or above 'node' that is a movie's root (the root
+    // movie or a loaded one); null when none.
+    static SObject* movieRootNode(SObject* node);
+    // Object pointers of script arguments as display objects (null stays null).
+    static DisplayObject* cast(qorex::OxmObject* object);
+
+    // ---- Natives: identity and tree ----
+    DisplayObject* get_root();
+    ContainerObject* get_stage();
+    qorex::String* get_name();
+    void set_name(qorex::String* value);
+    ContainerObject* get_parent();
+    DisplayObject* get_mask();
+    void set_mask(DisplayObject* value);
+    qorex::Atom get_metaData();
+    void set_metaData(qorex::Atom value);
+    qorex::Atom get_accessibilityProperties();
+    void set_accessibilityProperties(qorex::Atom value);
+
+    // ---- Natives: geometry (DisplayGeometry.cpp) ----
+    bool get_visible();
+    void set_visible(bool value);
+    double get_x();
+    void set_x(double value);
+    double get_y();
+    void set_y(double value);
+    double get_z();
+    void set_z(double value);
+    double get_scaleX();
+    void set_scaleX(double value);
+    double get_scaleY();
+    void set_scaleY(double value);
+    double get_scaleZ();
+    void set_scaleZ(double value);
+    double get_rotation();
+    void set_rotation(double value);
+    double get_rotationX();
+    void set_rotationX(double value);
+    double get_rotationY();
+    void set_rotationY(double value);
+    double get_rotationZ();
+    void set_rotationZ(double value);
+    double get_alpha();
+    void set_alpha(double value);
+    double get_width();
+    void set_width(double value);
+    double get_height();
+    void set_height(double value);
+
+    // ---- Natives: space (DisplayObjectSpace.cpp) ----
+    qorex::OxmObject* globalToLocal(qorex::OxmObject* point);
+    qorex::OxmObject* localToGlobal(qorex::OxmObject* point);
+    qorex::OxmObject* getBounds(DisplayObject* target);
+    qorex::OxmObject* getRect(DisplayObject* target);
+    bool _hitTest(bool usePoint, double x, double y, bool shapeFlag, DisplayObject* other);
+
+    // ---- Hooks of subclasses ----
+    // The two counters the display tree sums over subtrees (clips keep them).
+    virtual void counters(int32_t& a, int32_t& b) const
+    {
+        a = 0;
+        b = 0;
+    }
+    // Whether the node's subtree may be released now.
+    virtual bool releasable() const { return true; }
+    // Stops a clip's timeline (stopAllMovieClips); nothing for other objects.
+    virtual void stopClip() { }
+
+protected:
+    // ArgumentError 2007 naming 'parameter' when 'value' is null.
+    void requireArgument(const void* value, const char* parameter);
+    // The running code's toplevel.
+    PlayerToplevel* top() const { return playerToplevel(); }
+
+private:
+    qorex::OxmObject* boundsIn(DisplayObject* target, int boundsMode);
+
+    SObject* m_node = nullptr;
+    uint32_t m_flags = 0;
+    KKgc::RCPtr<qorex::OxmObject> m_metaData;
+    KKgc::RCPtr<qorex::OxmObject> m_accessibilityProperties;
+
+protected:
+    // Sprite's hitArea and InteractiveObject's input rectangle live here.
+    KKgc::RCPtr<qorex::OxmObject> m_hitArea;
+    KKgc::RCPtr<qorex::OxmObject> m_softKeyboardInputAreaOfInterest;
+};
+
+} // namespace coreplayer

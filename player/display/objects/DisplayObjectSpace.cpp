@@ -1,0 +1,128 @@
+// DisplayObject's coordinate conversions, bounds and hit tests: points and
+// rectangles cross as pixels and are kept as truncated twips.
+
+#include "player/display/objects/DisplayObject.h"
+
+#include "base/Saturating.h"
+#include "player/display/node/SObject.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/classes/Point.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/oxmcore/OxmCore.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+using namespace qorex;
+namespace ids = qorex::scriptblocks::player;
+
+namespace {
+
+int32_t toTwips(double pixels) { return base::saturatingCast<int32_t>(pixels * kTwipsPerPixel); }
+
+// The subtree's bounds in its own space (twips).
+SRECT ownBounds(SObject* node, int boundsMode) { return node->subtreeBounds(MATRIX(), true, boundsMode); }
+
+// 'rect' of 'from' space (null: stage space) in 'to' space (null: stage space).
+SRECT mapRect(const SRECT& rect, SObject* from, SObject* to)
+{
+    if (rect.isEmpty())
+        return rect;
+    SRECT out;
+    for (int corner = 0; corner < 4; ++corner) {
+        TwipsPoint p(SRECT::getPoint(rect, corner));
+        if (from)
+            p = from->localToGlobal(p);
+        if (to)
+            p = to->globalToLocal(p);
+        SRECT::unionPoint(out, p.p);
+    }
+    return out;
+}
+
+bool overlaps(const SRECT& a, const SRECT& b)
+{
+    return !a.isEmpty() && b.xmax >= a.xmin && a.xmax >= b.xmin && b.ymax >= a.ymin && a.ymax >= b.ymin;
+}
+
+OxmObject* newPointObject(PlayerToplevel* top, double x, double y)
+{
+    ClassClosure* cls = top->playerClass(ids::classes::Point::id);
+    Atom argv[3] = {cls->atom(), top->core()->doubleToAtom(x), top->core()->doubleToAtom(y)};
+    return atomPointer<OxmObject>(cls->construct(2, argv));
+}
+
+OxmObject* newRectangleObject(PlayerToplevel* top, double x, double y, double width, double height)
+{
+    ClassClosure* cls = top->playerClass(ids::classes::Rectangle::id);
+    OxmCore* core = top->core();
+    Atom argv[5] = {cls->atom(), core->doubleToAtom(x), core->doubleToAtom(y), core->doubleToAtom(width), core->doubleToAtom(height)};
+    return atomPointer<OxmObject>(cls->construct(4, argv));
+}
+
+}
+
+OxmObject* DisplayObject::globalToLocal(OxmObject* point)
+{
+    requireArgument(point, "point");
+    TwipsPoint p(toTwips(ids::PointSlots::get_x(point)), toTwips(ids::PointSlots::get_y(point)));
+    if (m_node)
+        p = m_node->globalToLocal(p);
+    return newPointObject(top(), p.p.x / double(kTwipsPerPixel), p.p.y / double(kTwipsPerPixel));
+}
+
+OxmObject* DisplayObject::localToGlobal(OxmObject* point)
+{
+    requireArgument(point, "point");
+    TwipsPoint p(toTwips(ids::PointSlots::get_x(point)), toTwips(ids::PointSlots::get_y(point)));
+    if (m_node)
+        p = m_node->localToGlobal(p);
+    return newPointObject(top(), p.p.x / double(kTwipsPerPixel), p.p.y / double(kTwipsPerPixel));
+}
+
+OxmObject* DisplayObject::boundsIn(DisplayObject* target, int boundsMode)
+{
+    if (!m_node)
+        return nullptr;
+    SRECT r = ownBounds(m_node, boundsMode);
+    SObject* targetNode = target ? target->node() : m_node;
+    if (targetNode != m_node)
+        r = mapRect(r, m_node, targetNode);
+    if (r.isEmpty())
+        return newRectangleObject(top(), 0, 0, 0, 0);
+    const double xmin = r.xmin / double(kTwipsPerPixel), ymin = r.ymin / double(kTwipsPerPixel);
+    const double xmax = r.xmax / double(kTwipsPerPixel), ymax = r.ymax / double(kTwipsPerPixel);
+    return newRectangleObject(top(), xmin, ymin, xmax - xmin, ymax - ymin);
+}
+
+OxmObject* DisplayObject::getBounds(DisplayObject* target) { return boundsIn(target, SObject::kWithStrokes); }
+
+OxmObject* DisplayObject::getRect(DisplayObject* target) { return boundsIn(target, SObject::kWithoutStrokes); }
+
+bool DisplayObject::_hitTest(bool usePoint, double x, double y, bool shapeFlag, DisplayObject* other)
+{
+    if (!m_node)
+        return false;
+    if (!usePoint) {
+        requireArgument(other, "hitTestObject");
+        SObject* otherNode = other->node();
+        if (!otherNode)
+            return false;
+        const SRECT a = mapRect(ownBounds(m_node, SObject::kWithStrokes), m_node, nullptr);
+        const SRECT b = mapRect(ownBounds(otherNode, SObject::kWithStrokes), otherNode, nullptr);
+        return overlaps(a, b);
+    }
+    // The shape test needs the hit test of the display list and a Stage
+    // object; without a Stage it is false.
+    if (shapeFlag)
+        return false;
+    TwipsPoint p(toTwips(x), toTwips(y));
+    if (SObject* root = movieRootNode(m_node))
+        p = root->localToGlobal(p);
+    const SRECT bounds = mapRect(ownBounds(m_node, SObject::kWithStrokes), m_node, nullptr);
+    return !bounds.isEmpty() && p.p.x >= bounds.xmin && p.p.x <= bounds.xmax && p.p.y >= bounds.ymin && p.p.y <= bounds.ymax;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,64 @@
+#pragma once
+// The native half of zolvo.display::InteractiveObject: the input switches
+// script code sets (mouse and double-click enabling, tab order, the focus
+// rectangle, the soft keyboard wish and its area) and the accessibility
+// implementation. The tab index and the focus rectangle live on the node.
+//
+// tabEnabled, like the container's tabChildren and the sprite's
+// useHandCursor, is a member of the node's legacy clip object; until those
+// objects exist the members are kept on the display object (LegacyMembers).
+
+#include "player/display/objects/DisplayObject.h"
+
+namespace coreplayer {
+
+// The Boolean legacy members of a display object; each unset until stored.
+struct LegacyMembers {
+    enum : int8_t { kUnset = -1 };
+    int8_t tabEnabled = kUnset;
+    int8_t tabChildren = kUnset;
+    int8_t useHandCursor = kUnset;
+    static bool read(int8_t member, bool absent) { return member == kUnset ? absent : member != 0; }
+};
+
+class InteractiveObject : public DisplayObject {
+public:
+    InteractiveObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    ~InteractiveObject() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    // ---- Natives ----
+    bool get_mouseEnabled() { return hasFlag(kMouseEnabled); }
+    void set_mouseEnabled(bool value) { setFlag(kMouseEnabled, value); }
+    bool get_doubleClickEnabled() { return hasFlag(kDoubleClickEnabled); }
+    void set_doubleClickEnabled(bool value) { setFlag(kDoubleClickEnabled, value); }
+    bool get_tabEnabled();
+    // "tabEnabledChange" (bubbling) when the value read before differs.
+    void set_tabEnabled(bool value);
+    int32_t get_tabIndex();
+    // RangeError 2027 below -1; "tabIndexChange" when it changes.
+    void set_tabIndex(int32_t value);
+    qorex::Atom get_focusRect();
+    // null or undefined: not set; true: true; anything else: false.
+    void set_focusRect(qorex::Atom value);
+    bool get_needsSoftKeyboard() { return hasFlag(kNeedsSoftKeyboard); }
+    void set_needsSoftKeyboard(bool value) { setFlag(kNeedsSoftKeyboard, value); }
+    qorex::OxmObject* get_softKeyboardInputAreaOfInterest() { return m_softKeyboardInputAreaOfInterest.get(); }
+    void set_softKeyboardInputAreaOfInterest(qorex::OxmObject* value);
+    qorex::Atom get_accessibilityImplementation();
+    void set_accessibilityImplementation(qorex::Atom value);
+
+    LegacyMembers& legacyMembers() { return m_legacy; }
+
+protected:
+    // tabEnabled when no member was stored: false here, buttonMode for sprites.
+    virtual bool defaultTabEnabled() { return false; }
+    // A plain, bubbling, not cancelable event of 'type' at this object.
+    void dispatchChange(const char* type);
+
+private:
+    KKgc::RCPtr<qorex::OxmObject> m_accessibilityImplementation;
+    LegacyMembers m_legacy;
+};
+
+} // namespace coreplayer

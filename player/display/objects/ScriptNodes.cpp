@@ -1,0 +1,58 @@
+#include "player/display/objects/ScriptNodes.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/node/SObject.h"
+#include "player/display/objects/DisplayObject.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+
+#include <string>
+
+namespace coreplayer {
+
+namespace {
+
+constexpr int32_t kInvalidMovieData = 2136;
+// The ids of the runtime characters of script-made nodes.
+constexpr uint16_t kScriptShapeId = 0xfff8;
+constexpr uint16_t kScriptSpriteId = 0xfffa;
+
+}
+
+void createDisplayNode(DisplayObject& object, int32_t kind)
+{
+    PlayerOxmCore* core = object.playerCore();
+    CorePlayer* player = core ? core->corePlayer() : nullptr;
+    SObject* node = SObject::create(object.gc(), player);
+    auto* character = new SCharacter(nullptr, kind == kCharShape ? kScriptShapeId : kScriptSpriteId, kind, SCharacter::kRuntimeTagCode);
+    character->flags |= SCharacter::kFlagRuntime;
+    node->setCharacter(character, true);
+    node->setFlags(SObject::kVisible | SObject::kDetached);
+    if (player) {
+        node->setName("instance" + std::to_string(++player->displayTree().instanceCounter));
+        node->setFlags(SObject::kGeneratedName);
+    }
+    object.setSObject(node);
+}
+
+void requireNodeKind(DisplayObject& object, int32_t kind, bool (*accepted)(const SObject* node))
+{
+    SObject* node = object.node();
+    if (!node || accepted(node))
+        return;
+    if (SCharacter* character = node->character())
+        character->kind = kind;
+    node->setCharacter(node->character(), node->flags() & SObject::kOwnsCharacter);
+    PlayerOxmCore* core = object.playerCore();
+    if (CorePlayer* player = core->corePlayer())
+        player->setContentAborted();
+    PlayerToplevel* top = object.playerToplevel();
+    ScriptMovie* movie = top->currentScriptPlayer();
+    qorex::String* url = movie ? core->newStringUTF8(movie->url().c_str()) : nullptr;
+    core->throwPlayerError(top->playerClass(qorex::scriptblocks::player::classes::InvalidQVXError::id), kInvalidMovieData, url);
+}
+
+} // namespace coreplayer

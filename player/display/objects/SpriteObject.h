@@ -1,0 +1,37 @@
+#pragma once
+// The native halves of zolvo.display::Sprite and zolvo.display::Shape. Both
+// make their node when script code constructs them (ScriptNodes.h); a node
+// handed over by a timeline must be of their kind. A Sprite adds button
+// mode, the hit area, the hand-cursor member and the construction of the
+// script objects of the children its timeline placed.
+
+#include "player/display/objects/ContainerObject.h"
+
+namespace coreplayer {
+
+class SpriteObject : public ContainerObject {
+public:
+    SpriteObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+
+    // ---- Natives ----
+    bool get_buttonMode() { return hasFlag(kButtonMode); }
+    void set_buttonMode(bool value) { setFlag(kButtonMode, value); }
+    bool get_useHandCursor() { return LegacyMembers::read(legacyMembers().useHandCursor, true); }
+    void set_useHandCursor(bool value) { legacyMembers().useHandCursor = value ? 1 : 0; }
+    SpriteObject* get_hitArea();
+    void set_hitArea(SpriteObject* value);
+    // Constructs the script object of every child node that has none; a
+    // child with a name of its own becomes this sprite's public property of
+    // that name (errors of the store propagate).
+    void constructChildren();
+
+protected:
+    bool defaultTabEnabled() override { return get_buttonMode(); }
+};
+
+class ShapeObject final : public DisplayObject {
+public:
+    ShapeObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+};
+
+} // namespace coreplayer

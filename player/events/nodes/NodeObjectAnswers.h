@@ -1,0 +1,24 @@
+#pragma once
+// What only the display object classes can tell the node hooks about a
+// node's script object; installed on NodeEventHooks by their owner. Without
+// one, the hooks answer as for a plain display object.
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class SObject;
+
+class NodeObjectAnswers {
+public:
+    virtual ~NodeObjectAnswers() = default;
+    // Constructs the script object of a node a timeline placed.
+    virtual void construct(SObject* node) = 0;
+    virtual bool underConstruction(const SObject* node) = 0;
+    virtual bool releasable(const SObject* node) = 0;
+    virtual bool isShape(const SObject* node) = 0;
+    virtual void counters(const SObject* node, int32_t& a, int32_t& b) = 0;
+    virtual bool isButtonModeSprite(const SObject* node) = 0;
+};
+
+} // namespace coreplayer
