@@ -17,6 +17,7 @@ SoftwareListDrawing::SoftwareListDrawing(DisplayList& list, CorePlayer& player, 
         const float scale = float(antialias) / float(kTwipsPerPixel);
         MATRIX::setScaleFloat(scale, scale, list.stageMatrix());
     }
+    m_drawer.setContentSeam(&m_listContent);
     list.setPainter(&m_painter);
     player.displayTree().drawer = &m_drawer;
 }

@@ -3,8 +3,9 @@
 // and a raster context behind the list's painter, installed for the
 // object's life. A stage matrix still at the identity becomes one stage
 // pixel per 20 twips at the anti-alias factor (what the stage shows before
-// any layout scales it).
+// any layout scales it). Nodes carrying a drawing list draw it.
 
+#include "player/display/draw/DrawingListContent.h"
 #include "player/display/draw/SoftwareNodeDrawer.h"
 #include "player/display/list/RasterContextPainter.h"
 #include "render/raster/context/RasterContext.h"
@@ -34,6 +35,7 @@ private:
     CorePlayer& m_player;
     RasterContext m_raster;
     RasterContextPainter m_painter;
+    DrawingListContent m_listContent;
     SoftwareNodeDrawer m_drawer;
 };
 

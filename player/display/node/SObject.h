@@ -40,6 +40,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class DisplayList;
+class DrawingList;
 class CachedSurface;
 class NodeScriptHooks;
 class NodeTimeline;
@@ -428,6 +429,12 @@ public:
     void setRatio(uint16_t ratio);
     void setFocusRect(uint8_t state);
     void setSmoothChildBitmaps(bool on);
+    // Handed to a compositing pixel store as a layer.
+    void setHandedOverAsLayer(bool on);
+    bool handedOverAsLayer() const { return m_aux->optionBits & SObjectAuxiliaryData::kHandedOverAsLayer; }
+    // The node's drawing list, made empty on first use.
+    DrawingList* drawingList() const { return m_aux->drawingList; }
+    DrawingList& ensureDrawingList();
 
 private:
     friend class NodeLink;
