@@ -140,6 +140,10 @@ public:
     // nothing that needs unpredictability). Main thread only.
     base::FastRandomState& fastRandom() { return m_fastRandom; }
 
+    // Set while a mouse button is down in any view of the process.
+    bool mouseButtonDown() const { return m_mouseButtonDown; }
+    void setMouseButtonDown(bool down) { m_mouseButtonDown = down; }
+
     // The initialised globals of the process, or null.
     static CTGlobals* current();
 
@@ -173,6 +177,7 @@ private:
     int64_t m_startTime = 0;
     base::SpinLock m_pixelStoreLock;
     base::FastRandomState m_fastRandom;
+    bool m_mouseButtonDown = false;
 };
 
 } // namespace coreplayer

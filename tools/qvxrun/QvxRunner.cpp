@@ -7,6 +7,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/display/context/SoftwareDisplayContext.h"
+#include "player/display/draw/SoftwareListDrawing.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
@@ -208,15 +209,19 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     // Made and taken down inside the player's collector.
     std::unique_ptr<RunStage> stage;
     PlayerEntryGuard::run(player->collector(), [&] { stage = std::make_unique<RunStage>(*player, log); });
+    // The software drawing of the stage's list, installed once the movie loaded.
+    std::unique_ptr<SoftwareListDrawing> drawing;
     // A player that shut itself down took its collector with it: the
     // stage's node memory is gone, so the stage is left, not torn down.
     auto finish = [&](int status) {
         if (player) {
+            drawing.reset();
             player->setStreamMovieFactory(nullptr);
             PlayerEntryGuard::run(player->collector(), [&] { stage.reset(); });
             player->displayTree() = DisplayTreeState();
             delete player;
         } else {
+            (void)drawing.release();
             (void)stage.release();
         }
         world.terminate();
@@ -286,6 +291,7 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     }
     DisplayList& list = stage->list;
     list.setBackgroundColour(options.background);
+    drawing = std::make_unique<SoftwareListDrawing>(list, *player, &world.globals());
     list.setRenderTarget(&context);
     player->frameObserver = [&](LinuxPlayer& p) {
         // The loader showed the first frame; each later one advances the timeline.

@@ -44,6 +44,8 @@ public:
     void stopTimers() override { }
     int platformQuery68() override { return 1; }
     int setPlatformCursor(int) override { return 0; }
+    // A desktop pointer: the Mouse class may choose the cursor.
+    int supportsCursorChoice() override { return 1; }
     void promptDebuggerHost() override { }
     int remoteNotificationStyles() override { return 0; }
     int remoteNotificationSettings() override { return 0; }

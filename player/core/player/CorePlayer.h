@@ -15,6 +15,7 @@
 #include "player/core/clock/RunningAverage.h"
 #include "player/core/movie/RootMovie.h"
 #include "player/core/player/DisplayTreeState.h"
+#include "player/core/player/PlayerInputState.h"
 #include "player/core/services/SoundLatency.h"
 #include "player/core/streams/LoadTarget.h"
 
@@ -45,6 +46,9 @@ namespace coreplayer {
 
 class LegacyObject;
 class LegacyObjects;
+class PointerInputHandler;
+struct GestureData;
+struct TouchEventData;
 class BitmapCache;
 class BroadcastHooks;
 class IntervalMgr;
@@ -235,6 +239,17 @@ public:
     void setBroadcastHooks(BroadcastHooks* hooks) { m_broadcastHooks = hooks; }
     BroadcastHooks* broadcastHooks() const { return m_broadcastHooks; }
 
+    // ---- Pointer input (player/core/input/PointerInputHandler.h) ----
+    // What the view calls with platform pointer input. Each answers false
+    // at once while the player closes or no handler is installed; else the
+    // handler's answer. Not owned.
+    void setPointerInput(PointerInputHandler* handler) { m_pointerInput = handler; }
+    PointerInputHandler* pointerInput() const { return m_pointerInput; }
+    bool handleMouseEvent(DisplayList* list, int32_t code, int32_t x, int32_t y, int32_t clickCount,
+                          bool* prevented = nullptr);
+    bool handleTouchEvent(DisplayList* list, const TouchEventData& sample, bool* prevented = nullptr);
+    bool handleGestureEvent(DisplayList* list, const GestureData& gesture, bool* prevented = nullptr);
+
     RootMovie& rootMovie() { return m_rootMovie; }
     const RootMovie& rootMovie() const { return m_rootMovie; }
     LegacyObjects& legacy() { return *m_legacy; }
@@ -254,6 +269,13 @@ public:
     // The display tree's per-player state (player/display uses it).
     DisplayTreeState& displayTree() { return m_displayTree; }
     const DisplayTreeState& displayTree() const { return m_displayTree; }
+    // The pointer state the views keep.
+    PlayerInputState& input() { return m_input; }
+    // The View of the main window (not owned; null: none). With one, the
+    // View decides the platform cursor.
+    View* mainView() const { return m_mainView; }
+    void setMainView(View* view) { m_mainView = view; }
+    const PlayerInputState& input() const { return m_input; }
 
     // ---- Frame driver ----
     // One tick (timerDriven is 1 for every caller; the third flag is ignored).
@@ -699,6 +721,7 @@ private:
     // VM
     PlayerOxmCore* m_oxmCore = nullptr;
     BroadcastHooks* m_broadcastHooks = nullptr;
+    PointerInputHandler* m_pointerInput = nullptr;
     // timers
     std::unique_ptr<IntervalMgr> m_intervals;
     bool m_limitFramerate = true;
@@ -827,6 +850,8 @@ private:
     bool m_forcesOwnBase = false;
     // display tree
     DisplayTreeState m_displayTree;
+    PlayerInputState m_input;
+    View* m_mainView = nullptr;
     // entry
     int m_entryDepth = 0;
     bool m_shutdownDone = false;

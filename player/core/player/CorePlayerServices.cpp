@@ -30,8 +30,8 @@ bool CorePlayer::setCursorVisible(bool visible)
     }
     m_cursorHidePending = false;
     m_cursorHidden = !visible;
-    // With a focus window its view decides the cursor code (views come later).
-    if (!focusWindow())
+    // With a window its View decides the cursor (the Mouse class asks it).
+    if (!focusWindow() && !m_mainView)
         setPlatformCursor(visible ? 1 : 0);
     return wasVisible;
 }

@@ -8,6 +8,7 @@
 
 namespace coreplayer {
 
+class ButtonSounds;
 class DisplayList;
 class NodeDrawer;
 class NodeScriptHooks;
@@ -23,6 +24,8 @@ struct DisplayTreeState {
     NodeTimelineFactory* timelineFactory = nullptr;
     // Builds the edges of nodes for the render walk.
     NodeDrawer* drawer = nullptr;
+    // Plays the sounds of button transitions; none: buttons are silent.
+    ButtonSounds* buttonSounds = nullptr;
     // Placement into a parent whose timeline this is is refused.
     const NodeTimeline* excludedTimeline = nullptr;
     // The last number of the generated names "instance<n>".

@@ -1,6 +1,7 @@
 #include "player/display/character/SCharacter.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/character/CharacterMeshCache.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
 namespace coreplayer {
@@ -38,9 +39,46 @@ SCharacter::SCharacter(NodeTimeline* ownerTimeline, uint16_t characterId, int32_
 
 SCharacter::~SCharacter()
 {
+    clearMeshes();
     if (kind == kCharBitmap)
         delete m_bitmap.core;
 }
+
+bool SCharacter::storeMesh(MeshResourceOwner* owner, int32_t key, std::unique_ptr<CharacterMesh> mesh)
+{
+    if (!mesh)
+        return false;
+    if (!m_meshes)
+        m_meshes = std::make_unique<CharacterMeshCache>();
+    auto entry = std::make_unique<MeshCacheEntry>(key, std::move(mesh));
+    MeshCacheEntry* stored = entry.get();
+    if (!m_meshes->insert(std::move(entry)))
+        return false;
+    stored->releaseCallback = &MeshCacheEntry::release;
+    stored->character = this;
+    stored->owner = owner;
+    if (owner)
+        owner->registerEntry(*stored);
+    return true;
+}
+
+CharacterMesh* SCharacter::findMesh(int32_t key)
+{
+    MeshCacheEntry* entry = m_meshes ? m_meshes->find(key) : nullptr;
+    if (!entry)
+        return nullptr;
+    if (entry->owner)
+        entry->owner->touchEntry(*entry);
+    return entry->mesh.get();
+}
+
+void SCharacter::dropMesh(int32_t key)
+{
+    if (m_meshes)
+        m_meshes->erase(key);
+}
+
+void SCharacter::clearMeshes() { m_meshes.reset(); }
 
 SCharacter* SCharacter::initRuntimeFont(CorePlayer* player, GlyphSource* face)
 {

@@ -9,11 +9,15 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace coreplayer {
 
+class CharacterMesh;
+class CharacterMeshCache;
 class CorePlayer;
+class MeshResourceOwner;
 class NodeTimeline;
 class SBitmapCore;
 
@@ -88,6 +92,15 @@ public:
     // Releases the kind data (nothing once the player's content was aborted).
     void freeData(CorePlayer* player);
 
+    // The GPU meshes of a font's glyphs by glyph index (CharacterMeshCache.h):
+    // stored and registered with the renderer's resource list, false (the
+    // mesh destroyed) when the key is taken; found (and marked used); dropped
+    // by the renderer; all destroyed by clearMeshes and with the character.
+    bool storeMesh(MeshResourceOwner* owner, int32_t key, std::unique_ptr<CharacterMesh> mesh);
+    CharacterMesh* findMesh(int32_t key);
+    void dropMesh(int32_t key);
+    void clearMeshes();
+
     // Kind data of the kinds this subsystem reads.
     struct FontData {
         GlyphSource* face = nullptr;
@@ -107,6 +120,10 @@ public:
         // The first tag format's separate colour transform record (with alpha); null when none.
         const uint8_t* colorTransform = nullptr;
         int32_t colorTransformLength = 0;
+        // The sound record: four entries (roll out, roll over, press,
+        // release) of a sound id and, when it is not 0, a sound-info record.
+        const uint8_t* sounds = nullptr;
+        int32_t soundsLength = 0;
     };
 
     SRECT bounds;
@@ -139,6 +156,7 @@ private:
     SPOINT readPoint(const MATRIX* matrix);
 
     FontData m_font;
+    std::unique_ptr<CharacterMeshCache> m_meshes;
     BitmapData m_bitmap;
     ButtonData m_button;
 };

@@ -58,6 +58,17 @@ public:
     // The node's script object is a Sprite whose buttonMode is set.
     virtual bool isButtonModeSprite(const SObject* node) = 0;
 
+    // ---- Pointer interactivity of TV3 display objects ----
+    // The peer's mouseEnabled, mouseChildren and doubleClickEnabled; a node
+    // without a peer answers true, true, false.
+    virtual bool mouseEnabled(const SObject*) { return true; }
+    virtual bool mouseChildren(const SObject*) { return true; }
+    virtual bool doubleClickEnabled(const SObject*) { return false; }
+    // The node of a Sprite's hitArea; null when none is set.
+    virtual SObject* hitAreaNode(const SObject*) { return nullptr; }
+    // The node's peer is a SimpleButton.
+    virtual bool isSimpleButton(const SObject*) { return false; }
+
     // ---- The VM core's construction lists ----
     // Appends a node whose parent is still under construction.
     virtual void queueForConstruction(SObject* node) = 0;

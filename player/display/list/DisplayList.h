@@ -18,6 +18,7 @@
 #include "base/HiddenPointer.h"
 #include "gc/containers/GCList.h"
 #include "player/display/list/DisplayPainter.h"
+#include "player/display/list/ScaleFactors.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/TransformState.h"
 #include "render/bitmaps/core/FloatTriple.h"
@@ -152,6 +153,9 @@ public:
     // View points per device pixel.
     float contentScale() const { return m_contentScale; }
     void setContentScale(float scale) { m_contentScale = scale; }
+    // The contents scale and browser zoom of the window (stage properties).
+    ScaleFactors& scaleFactors() { return m_scaleFactors; }
+    const ScaleFactors& scaleFactors() const { return m_scaleFactors; }
 
     // ---- Stage ----
     MATRIX& stageMatrix() { return m_stageMatrix; }
@@ -184,7 +188,17 @@ public:
     size_t pendingScaleDependents() const { return m_scalePending.size(); }
     size_t doneScaleDependents() const { return m_scaleDone.size(); }
 
-    // ---- Hit-test cache ----
+    // ---- Hit testing (DisplayListHitTest.cpp) ----
+    // The topmost interactive node under a point in view twips (pixels
+    // times 20), or the nearest interactive node within two pixels when
+    // nothing is under it; null outside the stage surface. The answer for
+    // the last point is cached until the tree changes.
+    SObject* hitTest(const SPOINT& viewTwips);
+    // The last node in drawing order whose own shape lies under the point,
+    // whatever the interactivity rules.
+    SObject* hitTestShapesAt(const SPOINT& viewTwips);
+    // View twips to the list's sub-samples.
+    SPOINT toSubsamples(const SPOINT& viewTwips) const;
     void clearHitTestCache();
 
     // ---- Placement (DisplayListPlacement.cpp) ----
@@ -238,6 +252,21 @@ public:
     // Set when an edit text placed inside a rebuild must bind its variable again.
     void setRebindText(int slot) { m_rebindText[slot] = true; }
 
+    // ---- The button state machine (DisplayListButtons.cpp) ----
+    static constexpr int32_t kButtonTransitions = 9;
+    // Sources: 1 the pointer, 2 focus moves, 5 keyboard activation.
+    // Moves the tracked button of the source's record for the node now
+    // under the pointer (null: none) and the button state; 1 when a
+    // transition ran. A roll-out and the next roll-over run in one call.
+    int32_t updateButtonState(SObject* node, bool down, int32_t source);
+    // Shows the transition's state and runs its effects (nothing runs for
+    // a button whose "enabled" is false: it shows its up state).
+    void applyButtonTransition(SObject* node, int32_t transition, bool usePointerRecord);
+    // The actions, clip events, frame labels and sound of one transition.
+    void doButtonTransition(SObject* node, int32_t transition);
+    // The pointer record from content version 9 for the pointer, else the focus record.
+    ButtonTrackingRecord& trackingRecord(int32_t source);
+
     // ---- Tracking and totals ----
     ButtonTrackingRecord& focusButton() { return m_roots.focusButton; }
     ButtonTrackingRecord& pointerButton() { return m_roots.pointerButton; }
@@ -249,6 +278,8 @@ public:
     }
 
 private:
+    bool keepsHitOverCandidate(SObject* hit, SObject* candidate, int32_t bestDistance) const;
+    void storeHitTestResult(SObject* node);
     void collectDirectRects();
     void refreshScaleDependents(const MATRIX& matrix);
     void fillBackground(LockablePixelStore& store, const SRECT& bounds);
@@ -268,6 +299,7 @@ private:
     };
 
     CorePlayer* m_player;
+    ScaleFactors m_scaleFactors;
     bool m_transparent = false;
     MATRIX m_stageMatrix;
     SRECT m_movieFrame;

@@ -2,6 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/drawing/DrawingList.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/render/NodeDrawer.h"
@@ -270,6 +271,21 @@ uint32_t SObject::modify(uint32_t bits, uint8_t* out)
     return m_flags;
 }
 
+void SObject::setHandedOverAsLayer(bool on)
+{
+    const uint8_t bits = on ? uint8_t(m_aux->optionBits | SObjectAuxiliaryData::kHandedOverAsLayer)
+                            : uint8_t(m_aux->optionBits & ~SObjectAuxiliaryData::kHandedOverAsLayer);
+    if (bits != m_aux->optionBits)
+        privateAux().optionBits = bits;
+}
+
+DrawingList& SObject::ensureDrawingList()
+{
+    if (!m_aux->drawingList)
+        privateAux().drawingList = new DrawingList(this);
+    return *m_aux->drawingList;
+}
+
 bool SObject::is3DRendered() const
 {
     return m_aux->cacheSurface && (m_aux->cacheSurface->threeDFlags() & RenderSurface::k3DActiveBits) && m_aux->clipDepth == 0;
@@ -429,6 +445,8 @@ void SObject::release()
         aux.cacheAsBitmap = nullptr;
         delete aux.projection;
         aux.projection = nullptr;
+        delete aux.drawingList;
+        aux.drawingList = nullptr;
     }
     setSurface(nullptr);
     dropPrivateAux();

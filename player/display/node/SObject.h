@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace KKgc {
 class GC;
@@ -38,6 +40,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class DisplayList;
+class DrawingList;
 class CachedSurface;
 class NodeScriptHooks;
 class NodeTimeline;
@@ -47,6 +50,8 @@ class RenderSurface;
 class SCharacter;
 class SObject;
 struct Matrix44;
+struct NearHitRecord;
+struct NearPointProbe;
 struct Projection3D;
 struct TimelineRegistry;
 struct TransformState;
@@ -336,6 +341,36 @@ public:
     // The character's rectangle with or without strokes.
     TwipsRect getLocalBounds(bool withStrokes) const;
 
+    // ---- Hit testing (SObjectHitTest.cpp) ----
+    // Points are device sub-samples; 'parent' maps the parent's twips to them.
+    // The interactive search below this node: the topmost node that takes
+    // pointer input under the point goes into 'hit'. With a record, the
+    // nearest shape within its radius is kept too.
+    void hitTestTree(SObject*& hit, const TransformState& parent, const SPOINT& point, NearHitRecord* record, bool asButton);
+    // The shapes of the subtree, without the interactivity rules: 'hit'
+    // ends as the last node hit in walk order; 'results' (may be null)
+    // receives the script objects of the nodes whose own shapes are hit.
+    void hitTestShapes(SObject*& hit, const TransformState& parent, const SPOINT& point, NearHitRecord* record,
+                       bool includeInvisible, bool asButton, std::vector<const void*>* results);
+    // The node's own shape under its own 'state'; with 'asButton' only a
+    // node that acts as a button, inside its subtree's fills.
+    bool hitTestShape(const TransformState& state, const SPOINT& point, NearPointProbe* probe, bool asButton);
+    // Mode 1: this node when the point lies in the fills of its subtree,
+    // else null. Mode 0 (a clip layer): the next sibling when inside, else
+    // the first sibling past the masked range. With 'winding', adds the
+    // subtree's crossings to it and answers null.
+    SObject* hitTestMask(const TransformState& parent, const SPOINT& point, int mode, int32_t* winding);
+    bool parentIsButton() const;
+    // A Sprite ancestor in button mode, below any clip layer.
+    bool hasButtonModeAncestor() const;
+
+    // ---- Clip members (DisplayListButtons.cpp) ----
+    // A member of the node's TV1/TV2 clip object as a Boolean; 'fallback'
+    // without a clip object or when the member is undefined.
+    bool getClipBooleanProperty(std::string_view name, bool fallback) const;
+    // A menu button: its definition's track flag, or a true "trackAsMenu".
+    bool tracksAsMenu() const;
+
     // ---- 3D transforms (SObject3D.cpp) ----
     // Its own cached surface has a 3D record and one of its 3D flag bits.
     bool is3D() const;
@@ -394,9 +429,21 @@ public:
     void setRatio(uint16_t ratio);
     void setFocusRect(uint8_t state);
     void setSmoothChildBitmaps(bool on);
+    // Handed to a compositing pixel store as a layer.
+    void setHandedOverAsLayer(bool on);
+    bool handedOverAsLayer() const { return m_aux->optionBits & SObjectAuxiliaryData::kHandedOverAsLayer; }
+    // The node's drawing list, made empty on first use.
+    DrawingList* drawingList() const { return m_aux->drawingList; }
+    DrawingList& ensureDrawingList();
 
 private:
     friend class NodeLink;
+    bool passesMaskTest(const SPOINT& point) const;
+    bool fillContains(const TransformState& state, const SPOINT& point);
+    void hitTestChildren(SObject*& hit, const TransformState& state, const SPOINT& point, NearHitRecord* record);
+    bool hitTestSubtreeAsUnit(SObject* subtree, const TransformState& state, const SPOINT& point, NearHitRecord* record,
+                              bool includeInvisible);
+    bool hitTestButton(const TransformState& state, const SPOINT& point, NearHitRecord* record, bool simpleButton);
     SObject(KKgc::GC* gc, CorePlayer* player);
     SObjectAuxiliaryData& privateAux();
     void storeNode(SObject** slot, SObject* value);

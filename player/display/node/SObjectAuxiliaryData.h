@@ -13,6 +13,7 @@
 
 namespace coreplayer {
 
+class DrawingList;
 class RenderSurface;
 struct Projection3D;
 class SBitmapCore;
@@ -26,6 +27,7 @@ struct CacheAsBitmapRecord {
 struct SObjectAuxiliaryData {
     static constexpr uint8_t kNormalBlend = 1;
     static constexpr uint8_t kFocusRectUnset = 2;
+    static constexpr uint8_t kHandedOverAsLayer = 0x4;
     static constexpr uint8_t kSmoothChildBitmaps = 0x8;
     static constexpr uint8_t kAdvancedTextAntialias = 0x10;
 
@@ -39,6 +41,7 @@ struct SObjectAuxiliaryData {
     RenderSurface* cacheSurface = nullptr;   // counted
     CacheAsBitmapRecord* cacheAsBitmap = nullptr;   // owned
     Projection3D* projection = nullptr;   // owned; null: the ancestors'
+    DrawingList* drawingList = nullptr;   // owned; made on the first drawing
     int32_t tabIndex = -1;
     ColorTransform colorTransform;
     SRECT scale9Grid;

@@ -7,6 +7,8 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/ButtonRecords.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/drawing/DrawingEdges.h"
+#include "player/display/drawing/DrawingList.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/VersionRules.h"
@@ -46,10 +48,19 @@ int32_t timelineAntialias(const SObject& node)
 
 bool isSpriteKind(int32_t type) { return type == kCharSprite || type == kCharScriptSprite; }
 
+bool drawsItsList(int32_t type)
+{
+    return type == kCharShape || isSpriteKind(type) || type == kCharStageRoot;
+}
+
 }
 
 TwipsRect SObject::getLocalBounds(bool withStrokes) const
 {
+    if (DrawingList* list = m_aux->drawingList; list && drawsItsList(m_characterType)) {
+        updateExactBounds(*list);
+        return TwipsRect(withStrokes ? list->strokeBounds() : list->fillBounds());
+    }
     if (!m_character)
         return TwipsRect::empty();
     if (m_characterType == kCharEditText)
@@ -130,7 +141,10 @@ SRECT SObject::getBounds(const MATRIX& m) const
         return expandStrokeBounds(fill, stroke, m, c.strokeFlags);
     if (fill == stroke || nearIdentity(m))
         return transformed(m, stroke);
-    return expandStrokeBounds(fill, stroke, m, kNoDrawingListStrokeMode);
+    const DrawingList* list = m_aux->drawingList;
+    const uint32_t mode = list ? uint32_t(list->hasScalingStroke()) | uint32_t(list->hasSpecialStrokeScaling()) << 1
+                               : kNoDrawingListStrokeMode;
+    return expandStrokeBounds(fill, stroke, m, mode);
 }
 
 SubsampleRect SObject::getGlobalBounds(bool localStates)

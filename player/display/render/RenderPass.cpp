@@ -2,6 +2,7 @@
 
 #include "player/display/render/RenderRaster.h"
 #include "player/display/render/TransformState.h"
+#include "render/raster/context/RasterContext.h"
 
 #include <cstdlib>
 #include <new>
@@ -22,6 +23,9 @@ RColor* RenderPass::newClipSource()
         throw std::bad_alloc();
     RColor* source = RColor::create(memory, false);
     RColor::setKind(*source, ColorKind::ClipMask);
+    // The walk activates only edges whose colour is built.
+    if (RasterContext* context = raster.rasterContext(); context && context->store)
+        RColor::buildCache(*source, context);
     m_clipColours.emplace_back(source);
     return source;
 }

@@ -91,6 +91,8 @@ void ScriptThread::defineButtonPart(bool colourTransform)
         data.colorTransformLength = rest.length;
     } else if (button->buttonSound.empty()) {
         button->buttonSound = restOfTag();
+        button->button().sounds = button->buttonSound.data;
+        button->button().soundsLength = button->buttonSound.length;
     }
 }
 

@@ -8,10 +8,12 @@
 #include "player/display/timeline/TimelineList.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace coreplayer {
 
 class DisplayList;
+class LegacyObject;
 class SCharacter;
 class SObject;
 struct ClipActionBlock;
@@ -26,6 +28,8 @@ public:
     static constexpr uint16_t kDeferRemoval = 0x1000;
     // Clip event bits.
     static constexpr uint32_t kUnloadEvent = 0x4;
+    // Added to the button events of a menu button's transitions.
+    static constexpr uint32_t kMenuEventFlag = 0x80000000;
     // The button events (press, release, roll over, ...: bits 10 to 17).
     static constexpr uint32_t kButtonEvents = 0x3fc00;
     // seekFrame's answer when the seek destroyed the timeline.
@@ -83,6 +87,11 @@ public:
     virtual const void* securityContext() const { return nullptr; }
     // A character of this movie's dictionary; null when absent.
     virtual SCharacter* findCharacter(uint16_t id) const { return nullptr; }
+    // The frame of a frame label (0 the first); negative when none.
+    virtual int32_t frameOfLabel(std::string_view label) const { return -1; }
+    // The TV1/TV2 clip object, whose members steer buttons ("enabled",
+    // "trackAsMenu"); null without one.
+    virtual const LegacyObject* legacyClipObject() const { return nullptr; }
 
 private:
     SObject* m_displayNode = nullptr;

@@ -6,6 +6,9 @@
 #include "player/events/dispatcher/DispatchPath.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/event/EventObject.h"
+#include "player/events/event/InputEventObjects.h"
+#include "player/core/input/PointerInputHandler.h"
+#include "player/display/render/Units.h"
 #include "player/events/helpers/UnhandledReports.h"
 #include "player/events/types/EventTypeIndex.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
@@ -31,7 +34,7 @@ namespace classes = qorex::scriptblocks::player::classes;
 namespace {
 
 constexpr int32_t kAsyncCallbackError = 2095;
-constexpr uint32_t kMaxArguments = 12;
+constexpr uint32_t kMaxArguments = 24;
 
 Atom atomOf(String* s) { return s ? s->toAtom() : kNullObjectAtom; }
 Atom atomOf(OxmObject* object) { return object ? object->atom() : kNullObjectAtom; }
@@ -74,6 +77,8 @@ struct Unheard {
 struct Options {
     Release release = Release::kEarly;
     bool (*ready)(PlayerOxmCore*) = &EventDispatcherObject::canDispatch;
+    // Set when an event was made and dispatched.
+    bool* dispatched = nullptr;
 };
 
 // The common procedure: readiness, the path test (nobody listening: the
@@ -94,6 +99,8 @@ bool raise(EventDispatcherObject* self, String* type, Make make, Step unheard = 
     ExceptionFrame frame(core);
     try {
         if (EventObject* event = make()) {
+            if (options.dispatched)
+                *options.dispatched = true;
             if (options.release == Release::kEarly) {
                 prevented = self->dispatchWithPath(event, path);
             } else {
@@ -542,6 +549,89 @@ bool dispatchAccelerometerEvent(EventDispatcherObject* self, String* type, bool 
         return makeEvent(self, classes::AccelerometerEvent::id, type, bubbles, cancelable,
                          {core->doubleToAtom(timestamp), core->doubleToAtom(x), core->doubleToAtom(y), core->doubleToAtom(z)});
     });
+}
+
+// ---- Pointer input ----
+
+namespace {
+
+// The stage point (view twips) in the target node's space, in pixels.
+void localPixels(EventDispatcherObject* target, double stageX, double stageY, double& x, double& y)
+{
+    SObject* node = target->displayNode();
+    if (!node) {
+        x = y = __builtin_nan("");
+        return;
+    }
+    const TwipsPoint local = node->globalToLocal(TwipsPoint(int32_t(stageX), int32_t(stageY)));
+    x = local.p.x / double(kTwipsPerPixel);
+    y = local.p.y / double(kTwipsPerPixel);
+}
+
+// A related object the target's code may not reach (or that may not reach
+// the target's) is left out.
+OxmObject* accessibleRelated(EventDispatcherObject* target, EventDispatcherObject* related)
+{
+    if (!related || !EventDispatcherObject::mutuallyAccessible(target->origin(), related->origin()))
+        return nullptr;
+    return related;
+}
+
+} // namespace
+
+bool dispatchMouseEvent(EventDispatcherObject* target, String* type, bool bubbles, bool cancelable, double stageX,
+                        double stageY, EventDispatcherObject* related, int32_t delta, int32_t clickCount,
+                        const PointerButtons& buttons, bool* dispatched, bool relative)
+{
+    Options options;
+    options.dispatched = dispatched;
+    return raise(target, type, [&]() -> EventObject* {
+        PlayerOxmCore* core = target->playerCore();
+        double x, y;
+        localPixels(target, stageX, stageY, x, y);
+        EventObject* event = makeEvent(target, classes::MouseEvent::id, type, bubbles, cancelable,
+                                       {core->doubleToAtom(x), core->doubleToAtom(y), atomOf(accessibleRelated(target, related)),
+                                        kFalseAtom, kFalseAtom, kFalseAtom, atomOf(buttons.left || buttons.middle || buttons.right),
+                                        core->intToAtom(delta), kFalseAtom, kFalseAtom, core->intToAtom(clickCount)});
+        if (relative) {
+            if (auto* mouse = dynamic_cast<MouseEventObject*>(event)) {
+                mouse->set_movementX(stageX);
+                mouse->set_movementY(stageY);
+            }
+        }
+        return event;
+    }, Unheard {}, options);
+}
+
+bool dispatchTouchEvent(EventDispatcherObject* target, String* type, bool bubbles, bool cancelable,
+                        const TouchEventData& sample, EventDispatcherObject* related, bool* dispatched)
+{
+    Options options;
+    options.dispatched = dispatched;
+    return raise(target, type, [&]() -> EventObject* {
+        PlayerOxmCore* core = target->playerCore();
+        double x, y;
+        localPixels(target, sample.x, sample.y, x, y);
+        return makeEvent(target, classes::TouchEvent::id, type, bubbles, cancelable,
+                         {core->intToAtom(sample.id), atomOf(sample.primaryPoint), core->doubleToAtom(x), core->doubleToAtom(y),
+                          core->doubleToAtom(sample.sizeX), core->doubleToAtom(sample.sizeY), core->doubleToAtom(sample.pressure),
+                          atomOf(accessibleRelated(target, related)), kFalseAtom, kFalseAtom, kFalseAtom, kFalseAtom, kFalseAtom,
+                          core->doubleToAtom(sample.timestamp)});
+    }, Unheard {}, options);
+}
+
+bool dispatchGestureEvent(EventDispatcherObject* target, String* type, bool bubbles, bool cancelable,
+                          const GestureData& gesture, bool* dispatched)
+{
+    Options options;
+    options.dispatched = dispatched;
+    return raise(target, type, [&]() -> EventObject* {
+        PlayerOxmCore* core = target->playerCore();
+        double x, y;
+        localPixels(target, gesture.x, gesture.y, x, y);
+        return makeEvent(target, classes::GestureEvent::id, type, bubbles, cancelable,
+                         {kNullObjectAtom, core->doubleToAtom(x), core->doubleToAtom(y)});
+    }, Unheard {}, options);
 }
 
 // ---- HTTP status ----

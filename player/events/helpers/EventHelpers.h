@@ -26,6 +26,8 @@ namespace coreplayer {
 
 class EventDispatcherObject;
 class SObject;
+struct GestureData;
+struct TouchEventData;
 
 // ---- Event ----
 bool dispatchSimpleEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable);
@@ -107,6 +109,27 @@ bool dispatchGeolocationEvent(EventDispatcherObject* self, qorex::String* type, 
                               double verticalAccuracy, double speed, double heading, double timestamp);
 bool dispatchAccelerometerEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                                 double x, double y, double z, double timestamp);
+
+// ---- Pointer input ----
+// The player's three button-down flags.
+struct PointerButtons {
+    bool left = false;
+    bool middle = false;
+    bool right = false;
+};
+// A MouseEvent at the stage point (view twips; its local position is the
+// point in the target's space, in pixels). 'related' is dropped unless
+// both it and the target may reach each other's code. With 'relative' the
+// movement fields are the point itself. 'dispatched' (may be null) is set
+// when an event was made.
+bool dispatchMouseEvent(EventDispatcherObject* target, qorex::String* type, bool bubbles, bool cancelable, double stageX,
+                        double stageY, EventDispatcherObject* related, int32_t delta, int32_t clickCount,
+                        const PointerButtons& buttons, bool* dispatched = nullptr, bool relative = false);
+bool dispatchTouchEvent(EventDispatcherObject* target, qorex::String* type, bool bubbles, bool cancelable,
+                        const TouchEventData& sample, EventDispatcherObject* related, bool* dispatched = nullptr);
+// A GestureEvent of the gesture's type without a phase name.
+bool dispatchGestureEvent(EventDispatcherObject* target, qorex::String* type, bool bubbles, bool cancelable,
+                          const GestureData& gesture, bool* dispatched = nullptr);
 
 // ---- HTTP status ----
 // Redirected when both URLs are given and differ before their first '?'.

@@ -1,6 +1,7 @@
 #include "player/events/nodes/NodeEventHooks.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/hooks/InteractivePeer.h"
 #include "player/display/node/SObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
@@ -84,6 +85,47 @@ void NodeEventHooks::buttonStateNodes(const SObject*, SObject* out[4])
 }
 
 bool NodeEventHooks::isButtonModeSprite(const SObject* node) { return m_answers && m_answers->isButtonModeSprite(node); }
+
+// ---- Pointer interactivity ----
+
+namespace {
+
+const InteractivePeer* interactivePeerOf(const SObject* node)
+{
+    return node ? dynamic_cast<const InteractivePeer*>(node->displayObject()) : nullptr;
+}
+
+} // namespace
+
+bool NodeEventHooks::mouseEnabled(const SObject* node)
+{
+    const InteractivePeer* peer = interactivePeerOf(node);
+    return !peer || peer->mouseEnabled();
+}
+
+bool NodeEventHooks::mouseChildren(const SObject* node)
+{
+    const InteractivePeer* peer = interactivePeerOf(node);
+    return !peer || peer->mouseChildren();
+}
+
+bool NodeEventHooks::doubleClickEnabled(const SObject* node)
+{
+    const InteractivePeer* peer = interactivePeerOf(node);
+    return peer && peer->doubleClickEnabled();
+}
+
+SObject* NodeEventHooks::hitAreaNode(const SObject* node)
+{
+    const InteractivePeer* peer = interactivePeerOf(node);
+    return peer ? peer->hitAreaNode() : nullptr;
+}
+
+bool NodeEventHooks::isSimpleButton(const SObject* node)
+{
+    const InteractivePeer* peer = interactivePeerOf(node);
+    return peer && peer->isSimpleButton();
+}
 
 // ---- Construction lists ----
 

@@ -43,6 +43,12 @@ public:
     void showButtonState(SObject* button, int32_t state) override;
     void buttonStateNodes(const SObject* button, SObject* out[4]) override;
     bool isButtonModeSprite(const SObject* node) override;
+    // From the display object's InteractivePeer side, when it has one.
+    bool mouseEnabled(const SObject* node) override;
+    bool mouseChildren(const SObject* node) override;
+    bool doubleClickEnabled(const SObject* node) override;
+    SObject* hitAreaNode(const SObject* node) override;
+    bool isSimpleButton(const SObject* node) override;
 
     void queueForConstruction(SObject* node) override;
     bool constructionPending() override;

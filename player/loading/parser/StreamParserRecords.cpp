@@ -32,6 +32,9 @@ void StreamParser::refill()
 
 uint32_t StreamParser::getUBits(int n)
 {
+    // A field of no bits (a shape's index width of 0) reads 0 and takes nothing.
+    if (n <= 0)
+        return 0;
     if (n > 32)
         n = 32;
     if (m_bitCount >= n) {

@@ -56,21 +56,30 @@ int MorphShapeReader::readStyles()
     return failed() ? 0 : 1;
 }
 
-int MorphShapeReader::nextRecord(QuadCurve& curve)
+int MorphShapeReader::nextRecord(QuadCurve& curve, QuadCurve* scale9Curve)
 {
-    int result = m_start.nextRecord(curve);
+    QuadCurve startMapped, endMapped;
+    const bool mapped = scale9Curve && m_start.scale9;
+    int result = m_start.nextRecord(curve, mapped ? &startMapped : nullptr);
     if (result != 0)
         return failed() ? ShapeParser::kEndRecord : result;
     QuadCurve end;
-    int other = m_end.nextRecord(end);
+    int other = m_end.nextRecord(end, mapped ? &endMapped : nullptr);
     if (other != 0 && other != ShapeParser::kEndRecord)
-        other = m_end.nextRecord(end);
+        other = m_end.nextRecord(end, mapped ? &endMapped : nullptr);
     if (other != 0 || m_end.failed())
         return ShapeParser::kEndRecord;
-    curve.anchor1 = morphPoint(curve.anchor1, end.anchor1, m_ratio);
-    curve.control = morphPoint(curve.control, end.control, m_ratio);
-    curve.anchor2 = morphPoint(curve.anchor2, end.anchor2, m_ratio);
-    curve.isLine = curve.isLine && end.isLine;
+    auto interpolate = [this](QuadCurve& start, const QuadCurve& finish) {
+        start.anchor1 = morphPoint(start.anchor1, finish.anchor1, m_ratio);
+        start.control = morphPoint(start.control, finish.control, m_ratio);
+        start.anchor2 = morphPoint(start.anchor2, finish.anchor2, m_ratio);
+        start.isLine = start.isLine && finish.isLine;
+    };
+    interpolate(curve, end);
+    if (mapped) {
+        interpolate(startMapped, endMapped);
+        *scale9Curve = startMapped;
+    }
     return 0;
 }
 

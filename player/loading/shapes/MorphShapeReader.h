@@ -21,7 +21,9 @@ public:
     int readStyles();
     // As ShapeParser::nextRecord: 0 an interpolated edge, 128 the end (also
     // on any failure of either parser), else the start shape's style change.
-    int nextRecord(QuadCurve& curve);
+    // With a scale-nine mapper on the styles, 'scale9Curve' (when given)
+    // receives the interpolation of the two mapped edges.
+    int nextRecord(QuadCurve& curve, QuadCurve* scale9Curve = nullptr);
     bool failed() const { return m_start.failed() || m_end.failed(); }
 
 private:

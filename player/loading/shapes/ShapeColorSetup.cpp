@@ -5,6 +5,7 @@
 #include "player/loading/shapes/ShapeParser.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/fills/BitmapFills.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/bitmap/BitmapFill.h"
@@ -20,49 +21,6 @@
 namespace coreplayer {
 
 namespace {
-
-struct Affine {
-    double a, b, c, d, tx, ty;
-};
-
-Affine affineOf(const MATRIX& m)
-{
-    return { MATRIX::getA(m), MATRIX::getB(m), MATRIX::getC(m), MATRIX::getD(m), double(m.tx), double(m.ty) };
-}
-
-// 'first' applied, then 'second'.
-Affine then(const Affine& f, const Affine& s)
-{
-    return { f.a * s.a + f.b * s.c, f.a * s.b + f.b * s.d, f.c * s.a + f.d * s.c, f.c * s.b + f.d * s.d,
-        f.tx * s.a + f.ty * s.c + s.tx, f.tx * s.b + f.ty * s.d + s.ty };
-}
-
-bool fitsInt(double v) { return std::isfinite(v) && std::fabs(v) < 2147483647.0; }
-
-// The bitmap inverse in double precision: bitmap pixels through the fill
-// and shape matrices, without the sub-sample scale, inverted; target and
-// bitmap coordinates both 16.16. False when singular or out of range.
-bool bitmapInverseDouble(const MATRIX& shape, const MATRIX& fill, int32_t antialias, MATRIX& out)
-{
-    Affine f = then(affineOf(fill), affineOf(shape));
-    double s = 1.0 / antialias;
-    f = { f.a * s, f.b * s, f.c * s, f.d * s, f.tx * s * 65536, f.ty * s * 65536 };
-    double det = f.a * f.d - f.b * f.c;
-    if (det == 0 || !std::isfinite(det))
-        return false;
-    double ia = f.d / det, ib = -f.b / det, ic = -f.c / det, id = f.a / det;
-    double itx = -(ia * f.tx + ic * f.ty), ity = -(ib * f.tx + id * f.ty);
-    double terms[] = { ia * 65536, ib * 65536, ic * 65536, id * 65536, itx, ity };
-    for (double t : terms)
-        if (!fitsInt(std::nearbyint(t)))
-            return false;
-    out.type = MATRIX::kFixed;
-    out.fx = { int32_t(std::nearbyint(terms[0])), int32_t(std::nearbyint(terms[1])), int32_t(std::nearbyint(terms[2])),
-        int32_t(std::nearbyint(terms[3])) };
-    out.tx = int32_t(std::nearbyint(itx));
-    out.ty = int32_t(std::nearbyint(ity));
-    return true;
-}
 
 int32_t truncated(double v)
 {
@@ -116,7 +74,7 @@ void ShapeParser::setupColor(RColor& source, bool buildCache, const MATRIX* extr
 
     if (source.kind == ColorKind::Bitmap) {
         BitmapFillData& data = bitmapDataOf(source);
-        bool done = !extra && v >= 8 && bitmapInverseDouble(m_matrix, data.fillMatrix, context->antialias, data.inverse);
+        bool done = !extra && v >= 8 && computeBitmapFillMatrix(m_matrix, data.fillMatrix, context->antialias, data.inverse, true);
         if (!done) {
             MATRIX f = data.fillMatrix;
             if (extra && mode == 0) {

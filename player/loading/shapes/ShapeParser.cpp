@@ -282,6 +282,8 @@ int ShapeParser::nextRecord(QuadCurve& curve, QuadCurve* scale9Curve)
 
 void ShapeParser::validateIndices()
 {
+    if (outlineOnly)
+        return;
     auto check = [this](int32_t& index, int32_t count) {
         if (index < 0 || index > count) {
             index = 0;

@@ -86,6 +86,10 @@ public:
 
     RColor* fillStyle(int32_t index) const { return m_fills[index]; }
     const ShapeLineStyle& lineStyle(int32_t index) const { return m_lines[index]; }
+    // Table edits of the edge builder (mask fills, edges without strokes);
+    // the sources stay on the colour list.
+    void setFillStyle(int32_t index, RColor* source) { m_fills[index] = source; }
+    void clearLineColor(int32_t index) { m_lines[index].color = nullptr; }
     int32_t fillCount() const { return m_fillCount; }
     int32_t lineCount() const { return m_lineCount; }
     int32_t styleBase() const { return m_styleBase; }
@@ -103,6 +107,8 @@ public:
     bool forceSmoothing = false;
     bool finishColors = true;
     bool lenientIndices = false;
+    // The records index no style table (a glyph outline): indices are not checked.
+    bool outlineOnly = false;
     bool extendedLines = false;
     const Scale9Mapper* scale9 = nullptr;
     // Where new colour sources are linked (the parser's own list until the

@@ -3,6 +3,7 @@
 #include "render/raster/context/RasterHost.h"
 #include "render/raster/context/RasterPool.h"
 #include "render/raster/context/REdge.h"
+#include "render/raster/color/RColor.h"
 #include "render/raster/geometry/FixedPoint.h"
 
 #include <algorithm>
@@ -26,7 +27,33 @@ EdgeBuilder::EdgeBuilder(RasterPool& memory, const RasterHost* player, const Edg
 {
 }
 
+void EdgeBuilder::collectBounds(const QuadCurve& q)
+{
+    const int slot = mode == kMappedPass ? 1 : 0;
+    for (RColor* c : {leftColor, rightColor}) {
+        if (!c)
+            continue;
+        SRECT& r = RColor::getBoundsRects(*c)[slot];
+        for (const SPOINT* p : {&q.anchor1, &q.control, &q.anchor2}) {
+            SPOINT point = *p;
+            if (m_hasInverse)
+                MATRIX::transformPoint(m_inverse, *p, point);
+            SRECT::unionPoint(r, point);
+        }
+    }
+}
+
 void EdgeBuilder::addCurve(const QuadCurve& segment)
+{
+    if (mode != kBuildEdges) {
+        collectBounds(segment);
+        if (mode != kMappedPass)
+            return;
+    }
+    splitCurve(segment);
+}
+
+void EdgeBuilder::splitCurve(const QuadCurve& segment)
 {
     const QuadCurve& q = segment;
     if (!q.isLine && depth < kMaxDepth) {
@@ -45,8 +72,8 @@ void EdgeBuilder::addCurve(const QuadCurve& segment)
             return;
         }
         ++depth;
-        addCurve(first);
-        addCurve(second);
+        splitCurve(first);
+        splitCurve(second);
         --depth;
         return;
     }

@@ -7,10 +7,13 @@
 // make no edge. Edges live in the caller's pool and never move; the list and
 // the pool must outlive the paint that uses them.
 //
-// This is the part of the display list's edge builder that strokes and
-// paths need: bounds collection and the renderers that draw edges
+// A builder may also collect, per colour source, the bounds of what it
+// receives (RColor::getBoundsRects: the first rectangle for the unmapped
+// geometry, the second for the scale-9-mapped one), so that fill matrices
+// can be refitted to stretched content. The renderers that draw edges
 // themselves (which keep the direction +1) belong to the display list.
 
+#include "render/raster/geometry/Matrix.h"
 #include "render/raster/geometry/QuadCurve.h"
 
 #include <cstdint>
@@ -43,7 +46,23 @@ public:
     // 'displayList' may be absent.
     EdgeBuilder(RasterPool& memory, const RasterHost* player, const EdgeDisplayState* displayList);
 
+    // The mode word. kBuildEdges makes edges only; the other modes also
+    // collect bounds: kMappedPass into the second rectangle (and makes
+    // edges), kRecordPass and kBoundsPass into the first (no edges).
+    static constexpr uint32_t kBuildEdges = 0;
+    static constexpr uint32_t kMappedPass = 2;
+    static constexpr uint32_t kRecordPass = 5;
+    static constexpr uint32_t kBoundsPass = 9;
+
     void addCurve(const QuadCurve& segment);
+    // Bounds are collected in the space of 'inverse' (device points mapped
+    // back through it).
+    void setBoundsInverse(const MATRIX& inverse)
+    {
+        m_inverse = inverse;
+        m_hasInverse = true;
+    }
+    bool hasBoundsInverse() const { return m_hasInverse; }
 
     // The edges made so far, the last first (linked by REdge::next).
     REdge* edges() const { return m_edges; }
@@ -54,18 +73,23 @@ public:
     uint8_t fillRule = 0;
     int16_t centreLineWidth = 0;
     int32_t depth = 0;
+    uint32_t mode = kBuildEdges;
 
 protected:
     const EdgeDisplayState* displayList() const { return m_displayList; }
 
 private:
     bool shortEdges() const { return m_contentVersion <= kLastShortEdgeVersion; }
+    void splitCurve(const QuadCurve& segment);
     void makeEdge(const QuadCurve& piece);
+    void collectBounds(const QuadCurve& segment);
 
     RasterPool& m_memory;
     const EdgeDisplayState* m_displayList;
     int32_t m_contentVersion;
     REdge* m_edges = nullptr;
+    MATRIX m_inverse;
+    bool m_hasInverse = false;
 };
 
 } // namespace coreplayer

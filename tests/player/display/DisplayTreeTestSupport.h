@@ -7,6 +7,7 @@
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/roots/GCRoot.h"
+#include "player/core/legacy/LegacyObjects.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
@@ -48,6 +49,12 @@ public:
     const ClipActionBlock* clipActions() const override { return unloadHandler ? &m_clipActions : nullptr; }
     const void* securityContext() const override { return this; }
     uint32_t clipEventBits() const override { return eventBits; }
+    int32_t frameOfLabel(std::string_view label) const override
+    {
+        auto it = labels.find(std::string(label));
+        return it == labels.end() ? -1 : it->second;
+    }
+    const LegacyObject* legacyClipObject() const override { return clipObject; }
     SCharacter* findCharacter(uint16_t id) const override
     {
         for (SCharacter* c : dictionary) {
@@ -59,6 +66,8 @@ public:
 
     bool unloadHandler = false;
     bool movieRoot = false;
+    std::map<std::string, int32_t> labels;
+    const LegacyObject* clipObject = nullptr;
     uint32_t eventBits = 0;
     TimelineRegistry* registry = nullptr;
     std::vector<uint32_t> clipEvents;
@@ -89,6 +98,12 @@ struct TestPeer {
     SObject* states[4] = {};
     // A Sprite with buttonMode set.
     bool buttonModeSprite = false;
+    // Pointer interactivity.
+    bool mouseEnabled = true;
+    bool mouseChildren = true;
+    bool doubleClickEnabled = false;
+    SObject* hitArea = nullptr;
+    bool simpleButton = false;
 };
 
 struct RecordedEvent {
@@ -162,6 +177,11 @@ public:
             out[i] = peer ? peer->states[i] : nullptr;
     }
     bool isButtonModeSprite(const SObject* node) override { return peerOf(node) && peerOf(node)->buttonModeSprite; }
+    bool mouseEnabled(const SObject* node) override { return !peerOf(node) || peerOf(node)->mouseEnabled; }
+    bool mouseChildren(const SObject* node) override { return !peerOf(node) || peerOf(node)->mouseChildren; }
+    bool doubleClickEnabled(const SObject* node) override { return peerOf(node) && peerOf(node)->doubleClickEnabled; }
+    SObject* hitAreaNode(const SObject* node) override { return peerOf(node) ? peerOf(node)->hitArea : nullptr; }
+    bool isSimpleButton(const SObject* node) override { return peerOf(node) && peerOf(node)->simpleButton; }
     void queueForConstruction(SObject* node) override { waiting.push_back(node); }
     bool constructionPending() override { return !waiting.empty(); }
     void forgetSubtree(SObject* node) override { std::erase_if(waiting, [&](SObject* w) { return w->isDescendantOf(node); }); }

@@ -1,6 +1,11 @@
 #include "player/display/character/SCharacter.h"
 
+#include "player/display/character/CharacterMeshCache.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
 
 using namespace coreplayer;
 
@@ -109,6 +114,59 @@ TEST(SCharacter, GlyphsThroughTheFace)
     font->freeData(nullptr);
     EXPECT_EQ(font->getFontFace(), nullptr);
     EXPECT_EQ(face.glyphForCode('A'), 36u);
+}
+
+// A renderer's resource list that records its entries, and meshes that
+// record their end.
+struct ResourceList : MeshResourceOwner {
+    std::set<MeshCacheEntry*> entries;
+    std::vector<int32_t> touched;
+    void registerEntry(MeshCacheEntry& e) override { entries.insert(&e); }
+    void touchEntry(MeshCacheEntry& e) override { touched.push_back(e.key); }
+    void forgetEntry(MeshCacheEntry& e) override { entries.erase(&e); }
+};
+
+struct TestMesh : CharacterMesh {
+    TestMesh(std::vector<int>& ended, int id) : ended(ended), id(id) { }
+    ~TestMesh() override { ended.push_back(id); }
+    size_t byteSize() const override { return 100 + size_t(id); }
+    std::vector<int>& ended;
+    int id;
+};
+
+TEST(SCharacter, GlyphMeshesByKeyUntilDroppedOrCleared)
+{
+    SCharacter font(nullptr, 1, kCharFont, 48);
+    ResourceList renderer;
+    std::vector<int> ended;
+    EXPECT_EQ(font.findMesh(2), nullptr) << "no table yet";
+    ASSERT_TRUE(font.storeMesh(&renderer, 2, std::make_unique<TestMesh>(ended, 2)));
+    ASSERT_TRUE(font.storeMesh(&renderer, 2 + 127, std::make_unique<TestMesh>(ended, 129))) << "same bucket, other key";
+    EXPECT_FALSE(font.storeMesh(&renderer, 2, std::make_unique<TestMesh>(ended, 3))) << "key taken";
+    EXPECT_EQ(ended, (std::vector<int> { 3 }));
+    EXPECT_EQ(static_cast<TestMesh*>(font.findMesh(2))->id, 2);
+    EXPECT_EQ(font.findMesh(1), nullptr);
+    EXPECT_EQ(static_cast<TestMesh*>(font.findMesh(129))->id, 129);
+    EXPECT_EQ(renderer.touched, (std::vector<int32_t> { 2, 129 }));
+    ASSERT_EQ(renderer.entries.size(), 2u);
+    MeshCacheEntry* first = *renderer.entries.begin();
+    EXPECT_EQ(first->size, 100u + size_t(static_cast<TestMesh*>(first->mesh.get())->id));
+    EXPECT_EQ(first->character, &font);
+
+    // The renderer drops one: it leaves the table.
+    MeshCacheEntry* two = nullptr;
+    for (MeshCacheEntry* e : renderer.entries)
+        two = e->key == 2 ? e : two;
+    ASSERT_TRUE(two && two->releaseCallback);
+    two->releaseCallback(*two);
+    EXPECT_EQ(font.findMesh(2), nullptr);
+    EXPECT_EQ(ended, (std::vector<int> { 3, 2 }));
+    EXPECT_EQ(renderer.entries.size(), 1u);
+
+    font.clearMeshes();
+    EXPECT_EQ(ended, (std::vector<int> { 3, 2, 129 }));
+    EXPECT_TRUE(renderer.entries.empty());
+    EXPECT_EQ(font.findMesh(129), nullptr);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/core/PlayerTestSupport.h"
+#include "tests/player/events/PlayerMovieCode.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/frames/MethodFrame.h"
@@ -33,25 +34,7 @@ void onChildPlayer(const std::function<void(TestPlayer*, PlayerOxmCore*, PlayerT
     PlayerFixture fixture;
     TestPlayer* root = fixture.makePlayer();
     TestPlayer* player = fixture.makePlayer(root);
-    PlayerOxmCore* core = nullptr;
-    PlayerEntryGuard::enter(*player, [&] {
-        core = new PlayerOxmCore(player->gc(), player, false);
-        player->setOxmCore(core);
-    });
-    PlayerEntryGuard::enter(*player, [&] {
-        SecurityRealm realm(player->gc());
-        ScriptMovie movie(player->gc(), &realm, "app:/lab.qvx", 32);
-        PlayerToplevel* top = core->toplevelFor(movie);
-        MethodFrame code;
-        code.enter(core, top->domainEnvironment()->asCodeContext());
-        body(player, core, top);
-        code.exit(core);
-        realm.clear();
-    });
-    PlayerEntryGuard::enter(*player, [&] {
-        player->setOxmCore(nullptr);
-        delete core;
-    });
+    asMovieCodeOf(player, [&](PlayerOxmCore* core, PlayerToplevel* top) { body(player, core, top); });
     delete player;
     delete root;
 }

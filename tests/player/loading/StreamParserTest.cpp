@@ -66,6 +66,9 @@ TEST(StreamParser, BitFieldEdgeCases)
     EXPECT_EQ(p.getSBits(5), -16);
     EXPECT_EQ(p.position(), 4);   // one 32-bit refill
     EXPECT_EQ(p.getUBits(8), 0u);
+    // A zero-width field in the middle of the buffered bits takes nothing.
+    EXPECT_EQ(p.getUBits(0), 0u);
+    EXPECT_EQ(p.bitCount(), 19);
     EXPECT_EQ(p.getBits(11), 0xabu);   // 000 then the byte 0xab
     EXPECT_FALSE(p.underrun());
 

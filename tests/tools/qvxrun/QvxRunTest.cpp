@@ -226,6 +226,38 @@ TEST(QvxRun, WritesEachFrameAsAPpmOfTheBackgroundColour)
     }
 }
 
+// The stage is drawn: a movie's red square over the white background, at
+// one pixel per 20 twips.
+TEST(QvxRun, DrawsTheMoviesShapesIntoThePpm)
+{
+    qvx::QvxWriter writer(10, { 0, 2000, 0, 1600 }, 30 * 256);
+    qvx::Shape square;
+    square.bounds = { 0, 800, 0, 800 };
+    square.fills = { { 220, 10, 10, 255 } };
+    square.moveTo(0, 0).fill0(1).lineBy(800, 0).lineBy(0, 800).lineBy(-800, 0).lineBy(0, -800);
+    writer.defineShape(1, 1, square);
+    qvx::Placement p;
+    p.depth = 1;
+    p.character = 1;
+    p.matrix = qvx::Matrix { 0x10000, 0, 0, 0x10000, 400, 400 };
+    writer.placeObject(p).showFrame().end();
+    const std::vector<uint8_t> file = writer.finish(qvx::ContainerOptions());
+    MovieSandbox sandbox(std::optional<std::string>(std::string(file.begin(), file.end())));
+    const std::string dir = temporaryDirectory();
+    ASSERT_FALSE(dir.empty());
+    std::string output;
+    ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 1 --size 100x80 --ppm " + dir, output), 0) << output;
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(readPpm(dir + "/frame-0001.ppm", w, h, rgb));
+    ASSERT_EQ(w, 100);
+    auto at = [&](int x, int y) { return std::vector<uint8_t>(rgb.begin() + (y * w + x) * 3, rgb.begin() + (y * w + x) * 3 + 3); };
+    EXPECT_EQ(at(40, 40), (std::vector<uint8_t> { 220, 10, 10 })) << "inside the square (20..60)";
+    EXPECT_EQ(at(10, 10), (std::vector<uint8_t> { 255, 255, 255 }));
+    EXPECT_EQ(at(70, 40), (std::vector<uint8_t> { 255, 255, 255 }));
+    std::system(("rm -rf " + dir).c_str());
+}
+
 TEST(QvxRun, AWindowRunsOnSdlsDummyDriver)
 {
     MovieSandbox sandbox(24);

@@ -3,12 +3,11 @@
 // body and every record loop ends.
 
 #include "base/SpinLock.h"
+#include "fuzz/support/FuzzRasterHost.h"
 #include "player/loading/shapes/MorphShapeReader.h"
 #include "player/loading/shapes/ShapeParser.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "render/raster/color/GradientRampCache.h"
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/context/RasterHost.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +19,7 @@ namespace {
 
 base::SpinLock g_lock;
 
-struct FuzzHost final : RasterHost {
-    GradientRampCache ramps;
-    int32_t contentVersion() const override { return 10; }
-    bool isVersion8Content() const override { return true; }
-    void abortContent() override { }
-    GradientRampCache* gradientRampCache() override { return &ramps; }
-};
+using FuzzHost = fuzz::FuzzRasterHost;
 
 template <class Reader>
 void drain(Reader& reader)

@@ -1,0 +1,110 @@
+#include "platform/stageview/SdlStageView.h"
+
+#include <SDL.h>
+
+namespace coreplayer {
+
+namespace {
+
+SRECT rectOf(const SDL_Rect& r) { return {r.x, r.x + r.w, r.y, r.y + r.h}; }
+
+} // namespace
+
+SdlStageView::SdlStageView(const char* title, int32_t width, int32_t height, bool hidden)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        m_error = std::string("no window: ") + SDL_GetError();
+        return;
+    }
+    uint32_t flags = SDL_WINDOW_ALLOW_HIGHDPI | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+    if (!m_window) {
+        m_error = std::string("no window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+}
+
+SdlStageView::~SdlStageView()
+{
+    if (!m_window)
+        return;
+    SDL_DestroyWindow(m_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+uint32_t SdlStageView::windowId() const { return m_window ? SDL_GetWindowID(m_window) : 0; }
+
+uint32_t SdlStageView::redrawEventType()
+{
+    static const uint32_t type = SDL_RegisterEvents(1);
+    return type;
+}
+
+SRECT SdlStageView::takeDirtyRect()
+{
+    SRECT out = m_dirty;
+    m_dirty = SRECT::empty();
+    return out;
+}
+
+void SdlStageView::captureMouse() { SDL_CaptureMouse(SDL_TRUE); }
+
+void SdlStageView::releaseMouse() { SDL_CaptureMouse(SDL_FALSE); }
+
+bool SdlStageView::isMouseInside() { return m_window && SDL_GetMouseFocus() == m_window; }
+
+bool SdlStageView::isFullScreen()
+{
+    return m_window && (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+void SdlStageView::setFullScreen(bool on, bool interactive)
+{
+    if (m_window)
+        SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    setFullScreenInteractiveFlag(on && interactive);
+}
+
+bool SdlStageView::requestRedraw()
+{
+    if (m_redrawPending || !m_window)
+        return false;
+    SDL_Event event {};
+    event.type = redrawEventType();
+    event.user.windowID = windowId();
+    if (SDL_PushEvent(&event) != 1)
+        return false;
+    m_redrawPending = true;
+    return true;
+}
+
+void SdlStageView::getClientRect(SRECT& out)
+{
+    if (!m_window) {
+        out = SRECT::empty();
+        return;
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(m_window, &w, &h);
+    out = {0, w, 0, h};
+}
+
+void SdlStageView::getDisplayRect(SRECT& out) { getClientRect(out); }
+
+void SdlStageView::invalidateRect(const SRECT& rect)
+{
+    if (rect.isEmpty())
+        return;
+    SRECT::unionRect(m_dirty, m_dirty, rect);
+    requestRedraw();
+}
+
+void SdlStageView::getScreenRect(SRECT& screen, SRECT& usable)
+{
+    int display = m_window ? SDL_GetWindowDisplayIndex(m_window) : 0;
+    SDL_Rect r;
+    screen = SDL_GetDisplayBounds(display < 0 ? 0 : display, &r) == 0 ? rectOf(r) : SRECT::empty();
+    usable = SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &r) == 0 ? rectOf(r) : screen;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,58 @@
+#pragma once
+// The stage view's client on Linux: an SDL2 window. The client rectangle
+// is the window's size in pixels at the origin; invalidated rectangles
+// gather until a redraw, and a redraw request posts one redraw event into
+// SDL's queue, which the shell loop (SdlEventPump) turns into a redraw.
+// The soft keyboard, IME and orientation answer the defaults.
+
+#include "player/events/view/ViewClient.h"
+
+#include <cstdint>
+#include <string>
+
+struct SDL_Window;
+
+namespace coreplayer {
+
+class SdlStageView final : public DefaultViewClient {
+public:
+    // Opens a window of width × height pixels (hidden: never shown).
+    // ok() tells whether it exists; error() why not.
+    SdlStageView(const char* title, int32_t width, int32_t height, bool hidden);
+    ~SdlStageView() override;
+
+    bool ok() const { return m_window != nullptr; }
+    const std::string& error() const { return m_error; }
+    SDL_Window* window() const { return m_window; }
+    uint32_t windowId() const;
+    // The SDL event type of a redraw request.
+    static uint32_t redrawEventType();
+
+    // The rectangles invalidated since the last call (pixels; empty: none).
+    SRECT takeDirtyRect();
+    // Called by the pump for a redraw event: the next request posts again.
+    void redrawDone() { m_redrawPending = false; }
+    int32_t redrawsDrawn() const { return m_redrawsDrawn; }
+
+    void captureMouse() override;
+    void releaseMouse() override;
+    bool isMouseInside() override;
+    bool isFullScreen() override;
+    void setFullScreen(bool on, bool interactive) override;
+    void redrawNow() override { ++m_redrawsDrawn; }
+    // True when this request posted the redraw event.
+    bool requestRedraw() override;
+    void getClientRect(SRECT& out) override;
+    void getDisplayRect(SRECT& out) override;
+    void invalidateRect(const SRECT& rect) override;
+    void getScreenRect(SRECT& screen, SRECT& usable) override;
+
+private:
+    SDL_Window* m_window = nullptr;
+    std::string m_error;
+    SRECT m_dirty;
+    bool m_redrawPending = false;
+    int32_t m_redrawsDrawn = 0;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,43 @@
+#pragma once
+// What a drawing list owns beside its words: the bitmap, shader and shader
+// data of fills, through narrow interfaces that the bitmap and shader
+// classes implement.
+
+#include <memory>
+
+namespace coreplayer {
+
+class SBitmapCore;
+class SObject;
+
+// A reference to a bitmap's data bound to a node.
+class BitmapDataRef {
+public:
+    virtual ~BitmapDataRef() = default;
+    virtual SBitmapCore* bitmap() const = 0;
+    // A new reference to the same bitmap bound to 'node' (null when none
+    // can be made).
+    virtual std::unique_ptr<BitmapDataRef> bindTo(SObject* node) const = 0;
+    // Brings a bitmap with a pending change up to date before the GPU draws it.
+    virtual void prepareForDrawing() { }
+};
+
+// A shader shared by fills: counted.
+class DrawingShader {
+public:
+    virtual void retain() = 0;
+    // Deletes the shader when the count reaches zero.
+    virtual void release() = 0;
+
+protected:
+    virtual ~DrawingShader() = default;
+};
+
+// The parameters of one shader fill.
+class ShaderDataRecord {
+public:
+    virtual ~ShaderDataRecord() = default;
+    virtual std::unique_ptr<ShaderDataRecord> clone() const = 0;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,54 @@
+#pragma once
+// Bitmaps and video frames drawn as one rectangle filled with a bitmap
+// colour source: the inverse fill matrix (target pixels back to bitmap
+// pixels, both 16.16), pixel-exact placement with snapping, and the
+// rectangle's edges.
+
+#include "player/display/fills/RectangleEdges.h"
+#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/geometry/Matrix.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class RColor;
+class RasterContext;
+class RasterPool;
+class SBitmapCore;
+struct REdge;
+
+enum class PixelSnapping : uint8_t { Never = 0, Always = 1, Auto = 2 };
+
+// Within this of s / 20 a scale counts as one bitmap pixel per device pixel.
+inline constexpr double kPixelExactTolerance = 0.000152587890625;
+
+// The inverse of 'bitmap' (bitmap pixels to node twips) then 'node' (to
+// device sub-samples) then 1 / 'antialias', fixed form. Float-form players
+// work in doubles; terms that overflow 16.16 or a zero determinant give
+// the identity. True when the inverse was computed.
+bool computeBitmapFillMatrix(const MATRIX& node, const MATRIX& bitmap, int32_t antialias, MATRIX& out,
+    bool floatPlayer);
+
+// 'matrix' moves one twip by s / 20 sub-samples along both axes, without
+// rotation or skew.
+bool isPixelExact(const MATRIX& matrix, int32_t antialias);
+
+struct BitmapRectangle {
+    SBitmapCore* bitmap = nullptr;
+    bool hasExternalSource = false;
+    bool smoothing = false;
+    PixelSnapping snapping = PixelSnapping::Auto;
+    bool snapEdges = false;
+    bool clipLayer = false;    // coverage only
+    bool fullDraw = true;      // false: edges for hit tests, no fill matrix
+    ColorTransform colorTransform;
+};
+
+// Makes 'source' (zero-filled, caller's) the fill and adds the bitmap's
+// four edges under 'matrix' (node twips to device sub-samples). False when
+// nothing is drawn (no pixels and no external source).
+bool drawBitmapRectangle(const BitmapRectangle& what, const MATRIX& matrix, const RectangleTarget& target,
+    bool floatPlayer, RasterContext* context, RColor& source, REdge*& edges, RasterPool& pool);
+
+} // namespace coreplayer

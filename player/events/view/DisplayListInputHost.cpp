@@ -1,0 +1,76 @@
+#include "player/events/view/DisplayListInputHost.h"
+
+#include "player/core/input/PointerInputHandler.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/render/Units.h"
+#include "player/events/view/TouchInput.h"
+
+namespace coreplayer {
+
+namespace {
+
+// The player's touch phases of a sample's phase bits.
+uint32_t playerPhases(uint8_t stage)
+{
+    uint32_t phases = 0;
+    if (stage & TouchSample::kBegin)
+        phases |= TouchEventData::kBegin;
+    if (stage & TouchSample::kMove)
+        phases |= TouchEventData::kMove;
+    if (stage & TouchSample::kEnd)
+        phases |= TouchEventData::kEnd;
+    return phases;
+}
+
+} // namespace
+
+bool DisplayListInputHost::handleMouseEvent(DisplayList& list, int code, int32_t x, int32_t y, int clickCount)
+{
+    return m_player && m_player->handleMouseEvent(&list, code, x * kTwipsPerPixel, y * kTwipsPerPixel, clickCount);
+}
+
+bool DisplayListInputHost::handleTouchEvent(DisplayList& list, const TouchSample& touch)
+{
+    if (!m_player)
+        return false;
+    TouchEventData sample;
+    sample.id = touch.id;
+    sample.primaryPoint = touch.primary;
+    sample.x = touch.x * float(kTwipsPerPixel);
+    sample.y = touch.y * float(kTwipsPerPixel);
+    sample.pressure = touch.samplesLength >= 3 ? touch.samples[2] : 0;
+    sample.stage = playerPhases(touch.stage);
+    return m_player->handleTouchEvent(&list, sample);
+}
+
+bool DisplayListInputHost::handleGestureEvent(DisplayList& list, const GestureRecord& gesture)
+{
+    if (!m_player)
+        return false;
+    GestureData data;
+    data.type = gesture.name;
+    data.x = int32_t(gesture.x * float(kTwipsPerPixel));
+    data.y = int32_t(gesture.y * float(kTwipsPerPixel));
+    // The player's phase 0 starts a gesture (it hit-tests a new target).
+    data.phase = gesture.phase & GestureRecord::kBegin ? 0 : int32_t(gesture.phase);
+    return m_player->handleGestureEvent(&list, data);
+}
+
+SObject* DisplayListInputHost::hitTest(DisplayList& list, int32_t x, int32_t y)
+{
+    return list.hitTest({x * kTwipsPerPixel, y * kTwipsPerPixel});
+}
+
+int DisplayListInputHost::updateButtonState(DisplayList& list, SObject* node, bool pressed, int mode)
+{
+    return list.updateButtonState(node, pressed, mode);
+}
+
+void DisplayListInputHost::doActions()
+{
+    if (m_player)
+        m_player->DoURLRequests(false);
+}
+
+} // namespace coreplayer

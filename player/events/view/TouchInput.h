@@ -1,0 +1,50 @@
+#pragma once
+// What the platform shell hands a View for a finger sample and for a
+// recognised gesture, in view pixels. The View hands the player its
+// records in view twips (TouchEventData, GestureData).
+
+#include <cstdint>
+
+namespace coreplayer {
+
+struct TouchSample {
+    // Phase bits; only the low six count.
+    static constexpr uint8_t kBegin = 1;
+    static constexpr uint8_t kMove = 2;
+    static constexpr uint8_t kEnd = 4;
+    static constexpr uint8_t kPhaseMask = 0x3f;
+
+    int32_t id = 0;
+    float x = 0;   // view pixels
+    float y = 0;
+    uint8_t stage = 0;
+    uint8_t buttonsDown = 0;
+    bool primary = false;
+    // Coalesced samples: x, y, pressure triples; not owned.
+    const float* samples = nullptr;
+    uint32_t samplesLength = 0;
+};
+
+struct GestureRecord {
+    // Phase bits: 1 begin, 2 update, 4 end, 8 all (a gesture in one step).
+    static constexpr uint32_t kBegin = 1;
+    static constexpr uint32_t kUpdate = 2;
+    static constexpr uint32_t kEnd = 4;
+    static constexpr uint32_t kAll = 8;
+
+    const char* name = "";   // "gestureZoom", "gesturePan", ...
+    uint32_t phase = 0;
+    float x = 0;   // view pixels
+    float y = 0;
+    float offsetX = 0;
+    float offsetY = 0;
+    float scaleX = 1;
+    float scaleY = 1;
+    float rotation = 0;
+    float tapX = 0;   // press-and-tap: the tap's point
+    float tapY = 0;
+    // Set by the shell: the phase is neither update nor all.
+    bool boundary = false;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,345 @@
+#include "player/events/view/View.h"
+
+#include "player/core/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/list/DisplayList.h"
+#include "player/events/view/DisplayListInputHost.h"
+#include "player/events/view/ViewInputHost.h"
+#include "player/host/PlayerEntryGuard.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/telemetry/Telemetry.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+
+enum FilterKind { kFilterDown, kFilterMove, kFilterUp };
+
+bool inside(const SRECT& r, int32_t x, int32_t y)
+{
+    return !r.isEmpty() && x >= r.xmin && x <= r.xmax && y >= r.ymin && y <= r.ymax;
+}
+
+// Runs 'body' inside the player's entry guard; false when entry is refused.
+template<typename Body>
+bool guarded(CorePlayer* player, Body&& body)
+{
+    bool result = false;
+    EntryResult ran = PlayerEntryGuard::enter(*player, [&] { result = body(); });
+    return ran == EntryResult::Ran && result;
+}
+
+} // namespace
+
+View::View(CorePlayer* player, DisplayList* displayList, ViewInputHost* host)
+    : m_player(player), m_displayList(displayList), m_client(std::make_unique<DefaultViewClient>(this))
+{
+    if (!host) {
+        m_ownHost = std::make_unique<DisplayListInputHost>(player);
+        host = m_ownHost.get();
+    }
+    m_host = host;
+    m_renderMode = player ? uint32_t(player->renderMode()) : 0;
+}
+
+View::~View() = default;
+
+void View::setViewClient(std::unique_ptr<ViewClient> client)
+{
+    m_client = client ? std::move(client) : std::make_unique<DefaultViewClient>(this);
+    m_client->setView(this);
+}
+
+void View::setInputHost(ViewInputHost* host)
+{
+    if (host) {
+        m_host = host;
+        m_ownHost.reset();
+    }
+}
+
+void View::addEventListener(EventListener* listener)
+{
+    if (!m_listeners)
+        m_listeners = std::make_unique<std::vector<EventListener*>>();
+    m_listeners->push_back(listener);
+}
+
+void View::removeEventListener(EventListener* listener)
+{
+    if (!m_listeners)
+        return;
+    auto& list = *m_listeners;
+    list.erase(std::remove(list.begin(), list.end(), listener), list.end());
+    if (list.empty())
+        m_listeners.reset();
+}
+
+PlayerInputState& View::input() const { return m_player->input(); }
+
+qorex::Telemetry* View::telemetry() const
+{
+    PlayerOxmCore* core = m_player->oxmCore();
+    return core ? core->telemetry() : nullptr;
+}
+
+bool View::filtersConsume(int kind, int32_t x, int32_t y)
+{
+    if (!m_listeners)
+        return false;
+    // A filter may remove itself while it runs.
+    std::vector<EventListener*> snapshot = *m_listeners;
+    for (EventListener* listener : snapshot) {
+        bool consumed = kind == kFilterDown ? listener->onMouseDown(*this, x, y)
+            : kind == kFilterMove           ? listener->onMouseMove(*this, x, y)
+                                            : listener->onMouseUp(*this, x, y);
+        if (consumed)
+            return true;
+    }
+    return false;
+}
+
+bool View::refusesInput() const { return m_player->isClosing() || m_player->contentAborted(); }
+
+bool View::pointerBlocked() const { return !input().mouseInputEnabled || input().modal; }
+
+void View::setProcessButtonDown(bool down) { m_player->globals().setMouseButtonDown(down); }
+
+bool View::mouseMove(int32_t x, int32_t y, bool force, bool synthetic)
+{
+    if (filtersConsume(kFilterMove, x, y))
+        return false;
+    PlayerInputState& in = input();
+    if (m_player->isClosing() || in.inputSuspended || m_player->checkContentAborted())
+        return false;
+    if (!force && x == in.lastMouseX && y == in.lastMouseY && in.lastMouseList == m_displayList)
+        return false;
+    if (pointerBlocked())
+        return false;
+    qorex::TelemetrySpan span(telemetry(), ".player.mouse.move");
+    in.lastMouseX = x;
+    in.lastMouseY = y;
+    in.lastMouseList = m_displayList;
+    SRECT client;
+    getClientRect(client);
+    bool inClient = inside(client, x, y);
+    bool handled = false;
+    if (m_player->contentVersion() < 6 || in.lastPressState < PlayerInputState::kPressed) {
+        if (inClient)
+            handled |= m_host->broadcastClipEvent(ViewInputHost::kClipMouseMove);
+    } else {
+        handled |= m_host->broadcastClipEvent(ViewInputHost::kClipMouseMove);
+    }
+    handled |= m_host->broadcastLegacyEvent("Mouse", "onMouseMove");
+    if (inClient && m_host->dragActive()) {
+        m_host->updateDrag(x, y);
+        handled = true;
+    }
+    if (in.panning) {
+        panTo(x, y);
+        handled = true;
+    } else {
+        handled |= buttonPoint(x, y, in.mouseIsDown, 0);
+    }
+    int code = synthetic ? ViewInputHost::kSyntheticMove : ViewInputHost::kMove;
+    handled |= m_host->handleMouseEvent(*m_displayList, code, x, y, 0);
+    return handled;
+}
+
+void View::panTo(int32_t x, int32_t y)
+{
+    PlayerInputState& in = input();
+    SRECT client;
+    getClientRect(client);
+    const SRECT& s = m_stageDeviceRect;
+    int32_t dx = in.panAnchorX - x;
+    int32_t dy = in.panAnchorY - y;
+    if (!s.isEmpty() && !client.isEmpty()) {
+        int32_t lowX = std::min(0, s.xmin - client.xmin), highX = std::max(0, s.xmax - client.xmax);
+        int32_t lowY = std::min(0, s.ymin - client.ymin), highY = std::max(0, s.ymax - client.ymax);
+        dx = dx < lowX ? lowX : std::min(dx, highX);
+        dy = dy < lowY ? lowY : std::min(dy, highY);
+    }
+    if (!client.isEmpty())
+        m_panRect = {client.xmin + dx, client.xmax + dx, client.ymin + dy, client.ymax + dy};
+    in.panAnchorX = x;
+    in.panAnchorY = y;
+}
+
+bool View::mouseDown(int32_t x, int32_t y, int clickCount)
+{
+    return guarded(m_player, [&] {
+        if (m_player->checkContentAborted() || filtersConsume(kFilterDown, x, y) || m_player->isClosing())
+            return false;
+        bool locked = isMouseLocked();
+        qorex::TelemetrySpan span(telemetry(), ".player.mouse.down");
+        PlayerInputState& in = input();
+        bool handled = false;
+        if (!in.inputSuspended) {
+            in.mouseButtonDown = true;
+            in.mouseIsDown = true;
+            int32_t px = locked ? 0 : x, py = locked ? 0 : y;
+            if (!pointerBlocked()) {
+                handled |= m_host->broadcastClipEvent(ViewInputHost::kClipMouseDown);
+                handled |= m_host->broadcastLegacyEvent("Mouse", "onMouseDown");
+                handled |= buttonPoint(px, py, true, clickCount);
+                handled |= m_host->handleMouseEvent(*m_displayList, ViewInputHost::kDown, px, py, clickCount);
+                if (!m_displayList->pointerButton().trackedNode() && !m_panRect.isEmpty()) {
+                    in.panAnchorX = px;
+                    in.panAnchorY = py;
+                    in.panning = true;
+                    m_client->captureMouse();
+                }
+            }
+        }
+        setProcessButtonDown(true);
+        return handled;
+    });
+}
+
+bool View::mouseUp(int32_t x, int32_t y, int clickCount)
+{
+    if (m_player->checkContentAborted())
+        return false;
+    return guarded(m_player, [&] {
+        m_client->releaseMouse();
+        if (filtersConsume(kFilterUp, x, y) || m_player->isClosing())
+            return false;
+        bool locked = isMouseLocked();
+        qorex::TelemetrySpan span(telemetry(), ".player.mouse.up");
+        PlayerInputState& in = input();
+        in.userGesture = true;
+        struct GestureEnd {
+            PlayerInputState& in;
+            ~GestureEnd() { in.userGesture = false; }
+        } gestureEnd {in};
+        if (!in.mouseButtonDown) {
+            setProcessButtonDown(false);
+            return false;
+        }
+        in.mouseButtonDown = false;
+        in.mouseIsDown = false;
+        int32_t px = locked ? 0 : x, py = locked ? 0 : y;
+        if (pointerBlocked()) {
+            setProcessButtonDown(false);
+            return false;
+        }
+        bool handled = m_host->broadcastClipEvent(ViewInputHost::kClipMouseUp);
+        handled |= m_host->broadcastLegacyEvent("Mouse", "onMouseUp");
+        if (m_host->dragActive())
+            m_host->updateDrag(px, py);
+        if (in.panning) {
+            in.panning = false;
+            handled |= m_host->handleMouseEvent(*m_displayList, ViewInputHost::kUp, px, py, clickCount);
+        } else {
+            handled |= buttonPoint(px, py, false, clickCount);
+            handled |= m_host->handleMouseEvent(*m_displayList, ViewInputHost::kUp, px, py, clickCount);
+            if (m_client->hasSoftKeyboard() && in.softKeyboardByClick) {
+                m_client->hideSoftKeyboard();
+                in.softKeyboardByClick = false;
+            }
+        }
+        setProcessButtonDown(false);
+        return handled;
+    });
+}
+
+bool View::mouseDoubleClick(int32_t x, int32_t y, int clickCount)
+{
+    return guarded(m_player, [&] {
+        if (m_player->checkContentAborted())
+            return false;
+        m_client->releaseMouse();
+        if (m_player->isClosing())
+            return false;
+        PlayerInputState& in = input();
+        in.userGesture = true;
+        bool handled = false;
+        if (!pointerBlocked() && clickCount == 2) {
+            if (m_host->dragActive())
+                m_host->updateDrag(x, y);
+            handled = m_host->handleMouseEvent(*m_displayList, ViewInputHost::kDoubleClick, x, y, clickCount);
+        }
+        setProcessButtonDown(false);
+        in.userGesture = false;
+        return handled;
+    });
+}
+
+bool View::mouseWheel(int32_t x, int32_t y, int32_t delta)
+{
+    return guarded(m_player, [&] {
+        if (refusesInput() || input().inputSuspended || pointerBlocked() || delta == 0)
+            return false;
+        return m_host->handleMouseWheel(*m_displayList, x, y, delta);
+    });
+}
+
+bool View::buttonPoint(int32_t x, int32_t y, bool mouseIsDown, int clickCount)
+{
+    if (m_player->isClosing())
+        return false;
+    qorex::TelemetrySpan span(telemetry(), ".buttonpoint");
+    SObject* hit = m_host->hitTest(*m_displayList, x, y);
+    bool changed = false;
+    if (m_host->updateButtonState(*m_displayList, hit, mouseIsDown, 1) == 1) {
+        m_host->doActions();
+        if (!isMouseLocked() && m_client->isMouseInside())
+            m_player->setPlatformCursor(updateCursor());
+        if (m_displayList->pointerButton().trackedNode() && mouseIsDown)
+            m_client->captureMouse();
+        else
+            m_client->releaseMouse();
+        changed = true;
+    }
+    PlayerInputState& in = input();
+    in.lastPressState = mouseIsDown ? PlayerInputState::kPressed : PlayerInputState::kReleased;
+    in.lastMouseX = x;
+    in.lastMouseY = y;
+    in.lastMouseList = m_displayList;
+    return changed;
+}
+
+int View::updateCursor()
+{
+    PlayerInputState& in = input();
+    bool hidden = m_player->cursorHidden() || isMouseLocked();
+    int kind;
+    if (in.forcedCursor != 0)
+        kind = hidden ? kCursorHidden : in.forcedCursor;
+    else if (hidden)
+        kind = kCursorHidden;
+    else if (m_displayList && m_displayList->pointerButton().trackedNode())
+        kind = kCursorButton;
+    else
+        kind = m_panRect.isEmpty() ? kCursorArrow : kCursorHand;
+    m_cursor = kind;
+    return kind;
+}
+
+bool View::canUpdateCursor() { return !isMouseLocked() && m_client->isMouseInside(); }
+
+bool View::isMouseLocked()
+{
+    bool allowed = m_client->isFullScreen() && m_player->isFullScreenInteractiveAllowed() && input().mouseLockBlocks < 1;
+    if (!allowed) {
+        if (m_mouseLocked)
+            setMouseLock(false);
+        return false;
+    }
+    return m_mouseLocked;
+}
+
+void View::setMouseLock(bool wanted)
+{
+    bool allowed = m_client->isFullScreen() && m_player->isFullScreenInteractiveAllowed() && input().mouseLockBlocks < 1;
+    bool effective = wanted && allowed;
+    if (effective == m_mouseLocked)
+        return;
+    m_mouseLocked = effective;
+    m_player->setPlatformCursor(updateCursor());
+}
+
+} // namespace coreplayer

@@ -1,0 +1,125 @@
+#pragma once
+// The player's side of one platform window: the display list shown in it,
+// the platform client it talks through, the input filters and the mouse
+// pipeline (move, press, release, double click, the button-point step,
+// stage panning, cursor and mouse lock), and the touch and gesture entries.
+//
+// Input arrives in device pixels of the view. A press arrives as a forced
+// move and then mouseDown(1); a release as mouseUp(1); a double tap as
+// mouseDoubleClick(2). Every entry answers whether it handled the input.
+// Main thread only.
+
+#include "player/events/view/ViewClient.h"
+#include "render/raster/geometry/SRect.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qorex {
+class Telemetry;
+}
+
+namespace coreplayer {
+
+class CorePlayer;
+class DisplayList;
+class SObject;
+class ViewInputHost;
+struct GestureRecord;
+struct PlayerInputState;
+struct TouchSample;
+
+class View {
+public:
+    // Cursor kinds.
+    static constexpr int kCursorHidden = 0;
+    static constexpr int kCursorArrow = 1;
+    static constexpr int kCursorButton = 2;
+    static constexpr int kCursorHand = 3;
+    static constexpr int kCursorIBeam = 4;
+
+    // An input filter: answering true consumes the event.
+    class EventListener {
+    public:
+        virtual ~EventListener() = default;
+        virtual bool onMouseDown(View& view, int32_t x, int32_t y) { return false; }
+        virtual bool onMouseMove(View& view, int32_t x, int32_t y) { return false; }
+        virtual bool onMouseUp(View& view, int32_t x, int32_t y) { return false; }
+    };
+
+    // Installs the default client. 'host' (not owned) is the player's
+    // input dispatch; null: the display list's hit tests and buttons
+    // (DisplayListInputHost).
+    View(CorePlayer* player, DisplayList* displayList, ViewInputHost* host = nullptr);
+    ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    CorePlayer* player() const { return m_player; }
+    DisplayList* displayList() const { return m_displayList; }
+    ViewClient& client() const { return *m_client; }
+    // Deletes the present client; the View owns the new one.
+    void setViewClient(std::unique_ptr<ViewClient> client);
+    void setInputHost(ViewInputHost* host);
+    ViewInputHost& inputHost() const { return *m_host; }
+
+    // Filters are offered events in the order they were added.
+    void addEventListener(EventListener* listener);
+    void removeEventListener(EventListener* listener);
+    bool hasEventListeners() const { return m_listeners != nullptr; }
+
+    bool mouseMove(int32_t x, int32_t y, bool force, bool synthetic);
+    bool mouseDown(int32_t x, int32_t y, int clickCount);
+    bool mouseUp(int32_t x, int32_t y, int clickCount);
+    bool mouseDoubleClick(int32_t x, int32_t y, int clickCount);
+    bool mouseWheel(int32_t x, int32_t y, int32_t delta);
+    // Moves button states and focus to what is under the point.
+    bool buttonPoint(int32_t x, int32_t y, bool mouseIsDown, int clickCount);
+    bool touchEvent(const TouchSample& touch);
+    bool gestureEvent(const GestureRecord& gesture);
+
+    int updateCursor();
+    int cursor() const { return m_cursor; }
+    bool canUpdateCursor();
+    bool isMouseLocked();
+    void setMouseLock(bool wanted);
+
+    void getClientRect(SRECT& out) { m_client->getClientRect(out); }
+    bool isFullScreen() { return m_client->isFullScreen(); }
+    bool isFullScreenInteractive() { return m_client->isFullScreenInteractive(); }
+    bool isIMEEnabled() { return m_client->isIMEEnabled(); }
+    bool setIMEEnabled(bool on) { return m_client->setIMEEnabled(on); }
+
+    // The visible part of the stage and the stage itself, in device pixels
+    // (the window's layout sets them); an empty pan rectangle: no panning.
+    void setPanRect(const SRECT& rect) { m_panRect = rect; }
+    const SRECT& panRect() const { return m_panRect; }
+    void setStageDeviceRect(const SRECT& rect) { m_stageDeviceRect = rect; }
+
+    uint32_t renderMode() const { return m_renderMode; }
+
+private:
+    PlayerInputState& input() const;
+    // The telemetry sink of the player's VM core, or null.
+    qorex::Telemetry* telemetry() const;
+    bool filtersConsume(int kind, int32_t x, int32_t y);
+    bool refusesInput() const;
+    bool pointerBlocked() const;
+    void panTo(int32_t x, int32_t y);
+    void setProcessButtonDown(bool down);
+
+    CorePlayer* m_player;
+    DisplayList* m_displayList;
+    std::unique_ptr<ViewClient> m_client;
+    std::unique_ptr<ViewInputHost> m_ownHost;
+    ViewInputHost* m_host;
+    std::unique_ptr<std::vector<EventListener*>> m_listeners;
+    int m_cursor = kCursorArrow;
+    uint32_t m_renderMode = 0;
+    bool m_mouseLocked = false;
+    SRECT m_panRect;
+    SRECT m_stageDeviceRect;
+};
+
+} // namespace coreplayer

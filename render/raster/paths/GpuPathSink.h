@@ -1,0 +1,72 @@
+#pragma once
+// What the GPU renderer offers for vector paths: renderer paths with their
+// fill and stroke records, built through a path sink. The renderer does not
+// exist yet; drawing lists and path buffers convert through these
+// interfaces and tests record the calls.
+
+#include "render/raster/geometry/Matrix.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace coreplayer {
+
+class BitmapDataRef;
+class SBitmapCore;
+
+struct GpuFill {
+    enum class Kind : uint8_t { Solid, Gradient, Bitmap };
+    Kind kind = Kind::Solid;
+    uint32_t argb = 0;
+    // Gradients: type 0 linear, 1 radial, 2 focal; spread 0 pad, 1 repeat,
+    // 2 reflect.
+    int32_t gradientType = 0;
+    int32_t spread = 0;
+    bool linearRgb = false;
+    float focal = 0;
+    int32_t stops = 0;
+    uint8_t ratios[16] = {};
+    uint32_t colors[16] = {};
+    // Gradients and bitmaps, float form.
+    MATRIX matrix;
+    // Bitmaps.
+    SBitmapCore* bitmap = nullptr;
+    bool repeat = false;
+    bool smooth = false;
+};
+
+struct GpuStroke {
+    float width = 0;   // twips
+    float miterLimit = 1;
+    int32_t joints = 0;      // 0 round, 1 bevel, 2 miter
+    int32_t startCaps = 0;   // 0 round, 1 none, 2 square
+    int32_t endCaps = 0;
+    int32_t scaleMode = 0;
+    std::unique_ptr<GpuFill> fill;
+};
+
+class GpuRendererPath {
+public:
+    virtual ~GpuRendererPath() = default;
+    virtual bool isEmpty() const = 0;
+    // Positions from 1, as the sink's set-fill and set-stroke name them.
+    virtual void setFill(int32_t index, std::unique_ptr<GpuFill> fill) = 0;
+    virtual void setStroke(int32_t index, std::unique_ptr<GpuStroke> stroke) = 0;
+};
+
+class GpuPathSink {
+public:
+    virtual ~GpuPathSink() = default;
+    virtual void beginPath() = 0;
+    // Takes the path begun last (null when none).
+    virtual std::unique_ptr<GpuRendererPath> takePath() = 0;
+    // Index 0 ends the fill; 'flag' as the drawing list gives it.
+    virtual void setFill(int32_t index, int32_t flag) = 0;
+    // Index 0: no stroke.
+    virtual void setStroke(int32_t index) = 0;
+    virtual void moveTo(int32_t x, int32_t y) = 0;
+    virtual void lineTo(int32_t x, int32_t y) = 0;
+    virtual void curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y) = 0;
+};
+
+} // namespace coreplayer

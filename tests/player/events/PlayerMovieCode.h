@@ -1,0 +1,40 @@
+#pragma once
+// Runs a test's body as code of a movie on a new VM core of a player, then
+// takes the core away again.
+
+#include "player/core/platform/TestPlayer.h"
+#include "player/host/PlayerEntryGuard.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/PlayerCodeContext.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/frames/MethodFrame.h"
+
+#include <functional>
+
+namespace coreplayer::test {
+
+inline void asMovieCodeOf(TestPlayer* player, const std::function<void(PlayerOxmCore*, PlayerToplevel*)>& body)
+{
+    PlayerOxmCore* core = nullptr;
+    PlayerEntryGuard::enter(*player, [&] {
+        core = new PlayerOxmCore(player->gc(), player, false);
+        player->setOxmCore(core);
+    });
+    PlayerEntryGuard::enter(*player, [&] {
+        SecurityRealm realm(player->gc());
+        ScriptMovie movie(player->gc(), &realm, "app:/lab.qvx", 32);
+        PlayerToplevel* top = core->toplevelFor(movie);
+        qorex::MethodFrame code;
+        code.enter(core, top->domainEnvironment()->asCodeContext());
+        body(core, top);
+        code.exit(core);
+        realm.clear();
+    });
+    PlayerEntryGuard::enter(*player, [&] {
+        player->setOxmCore(nullptr);
+        delete core;
+    });
+}
+
+} // namespace coreplayer::test
