@@ -45,6 +45,7 @@ class CachedSurface;
 class NodeScriptHooks;
 class NodeTimeline;
 class RColor;
+struct REdge;
 class RenderPass;
 class RenderSurface;
 class SCharacter;
@@ -291,7 +292,9 @@ public:
     // After an early paint: the clips of the enclosing masks and clip
     // layers again.
     void reinstallClips(RenderPass& pass);
-    void lendClipEdges(RenderPass& pass);
+    // The subtree's drawn edges as clip edges again.
+    void reinstallClipEdges(RenderPass& pass, RColor* clipSource);
+    static void lendClipEdges(RenderPass& pass, const REdge* edges, RColor* clipSource);
     // The bitmap-cache record when the node's own surface caches it as a
     // bitmap (not a mask, no 3D); else null.
     const CacheAsBitmapRecord* getBitmapCacheInfo() const;

@@ -261,17 +261,30 @@ void SObject::drawMaskEdges(RenderPass& pass, const TransformState& state, RColo
     TransformState own = state.concatenated(*this);
     if (is3DRendered())
         return;
-    NodeShape shape = pass.shapeOf(this, own);
-    if (shape.edges) {
-        for (REdge* e = shape.edges; e; e = e->next) {
-            e->rule = REdge::kRuleNonZero;
-            e->color1 = clipSource;
-            e->color2 = e->color2 ? clipSource : nullptr;
-        }
-        pass.raster.addClipEdges(shape.edges);
-    }
+    lendClipEdges(pass, pass.shapeOf(this, own).edges, clipSource);
     for (SObject* c = m_firstChild; c; c = c->m_nextSibling)
         c->drawMaskEdges(pass, own, clipSource);
+}
+
+// The pass gets copies, filling 'clipSource' non-zero when there is one, else
+// as drawn: the drawer's cached edges keep their own rule and colours, and
+// nothing outlives the pass's clip sources.
+void SObject::lendClipEdges(RenderPass& pass, const REdge* edges, RColor* clipSource)
+{
+    REdge* first = nullptr;
+    REdge** link = &first;
+    for (const REdge* e = edges; e; e = e->next) {
+        REdge* copy = pass.lendEdge(*e);
+        if (clipSource) {
+            copy->rule = REdge::kRuleNonZero;
+            copy->color1 = clipSource;
+            copy->color2 = e->color2 ? clipSource : nullptr;
+        }
+        *link = copy;
+        link = &copy->next;
+    }
+    if (first)
+        pass.raster.addClipEdges(first);
 }
 
 bool SObject::subtreeDeviceBounds(const TransformState& state, SubsampleRect& out)
@@ -297,12 +310,13 @@ void SObject::reinstallClips(RenderPass& pass)
 {
     for (SObject* n = this; n; n = n->m_parent) {
         if (SObject* mask = n->m_aux->maskPartner; mask && !(n->m_flags & kIsMask)) {
-            if (pass.clipSourceOf(mask))
-                mask->lendClipEdges(pass);
+            if (RColor* source = pass.clipSourceOf(mask))
+                mask->reinstallClipEdges(pass, source);
         } else if (SObject* parent = n->m_parent) {
             for (SObject* s = parent->m_firstChild; s && s != n; s = s->m_nextSibling) {
-                if (s->m_aux->clipDepth && pass.clipSourceOf(s))
-                    s->lendClipEdges(pass);
+                // A clip layer without children clips by its own clip-mask colours.
+                if (RColor* source = s->m_aux->clipDepth ? pass.clipSourceOf(s) : nullptr)
+                    s->reinstallClipEdges(pass, s->m_firstChild ? source : nullptr);
             }
         }
         if (n != this && n->childSurface() != n->m_surface)
@@ -310,20 +324,13 @@ void SObject::reinstallClips(RenderPass& pass)
     }
 }
 
-void SObject::lendClipEdges(RenderPass& pass)
+void SObject::reinstallClipEdges(RenderPass& pass, RColor* clipSource)
 {
     if (is3DRendered())
         return;
-    REdge* first = nullptr;
-    REdge** link = &first;
-    for (REdge* e = pass.drawnShape(this).edges; e; e = e->next) {
-        *link = pass.lendEdge(*e);
-        link = &(*link)->next;
-    }
-    if (first)
-        pass.raster.addClipEdges(first);
+    lendClipEdges(pass, pass.drawnShape(this).edges, clipSource);
     for (SObject* c = m_firstChild; c; c = c->m_nextSibling)
-        c->lendClipEdges(pass);
+        c->reinstallClipEdges(pass, clipSource);
 }
 
 } // namespace coreplayer

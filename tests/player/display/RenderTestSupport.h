@@ -90,6 +90,12 @@ public:
         auto it = m_owner.find(edges);
         return it == m_owner.end() ? nullptr : it->second;
     }
+    // The edges last drawn for 'node'; null before its first draw.
+    const REdge* edgesOf(SObject* node) const
+    {
+        auto it = m_built.find(node);
+        return it == m_built.end() ? nullptr : &it->second->edges[0];
+    }
     // The colour source drawn for 'node'; null before its first draw.
     RColor* colourOf(SObject* node) const
     {

@@ -77,6 +77,9 @@ TEST(RenderWalk, AScriptMaskBecomesAClipAroundTheMaskedNode)
     EXPECT_EQ(source.clip, RenderRaster::kClipLevel);
     EXPECT_EQ(t.painter.shapes(), std::vector<std::string> { "masked" }) << "a mask is not drawn itself";
     EXPECT_EQ(t.painter.shapeOf("masked")->clip, reinterpret_cast<uintptr_t>(source.colors));
+    // The clip source dies with the pass; the drawer's edges must not keep it.
+    for (const REdge* e = t.drawer.edgesOf(mask); e; e = e->next)
+        EXPECT_EQ(e->color1, t.drawer.colourOf(mask));
 }
 
 TEST(RenderWalk, AFullyTransparentNodeAddsNoEdgesButItsChildrenAreVisited)
