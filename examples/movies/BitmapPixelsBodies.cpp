@@ -18,7 +18,6 @@
 #include "vm/core/strings/String.h"
 
 #include <initializer_list>
-#include <string>
 #include <vector>
 
 namespace qorex::scriptblocks::docclass {
@@ -89,19 +88,15 @@ void BitmapPixelsBodies::onFrame(script::Env, OxmObject* self, OxmObject*)
     s.call(self->atom(), "removeEventListener",
            { s.core->newStringUTF8("enterFrame")->toAtom(), s.top->getPublicProperty(self->atom(), s.core->internStringLatin1("onFrame")) });
     s.core->consoleWriteLine("BitmapPixels: set pixel");
-    if (OxmObject* art = BitmapPixelsSlots::get_art(self)) {
-        const double w = s.core->atomToNumber(s.get(art->atom(), "width"));
-        const double h = s.core->atomToNumber(s.get(art->atom(), "height"));
-        s.core->consoleWriteLine((std::string("BitmapPixels: art is ") + std::to_string(int(w)) + " x " + std::to_string(int(h))));
-        Atom drawn = s.make("zolvo.display.BitmapData", { s.num(w), s.num(h), kFalseAtom, s.num(kStageColour) });
-        s.call(drawn, "draw", { art->atom() });
-        BitmapPixelsSlots::set_drawn(self, atomPointer<OxmObject>(drawn));
-        Atom copy = s.make("zolvo.display.Bitmap", { drawn });
-        s.set(copy, "x", s.num(60));
-        s.set(copy, "y", s.num(40));
-        s.call(self->atom(), "addChild", { copy });
-        s.core->consoleWriteLine("BitmapPixels: drew art");
-    }
+    Atom drawn = s.make("zolvo.display.BitmapData", { s.num(40), s.num(30), kFalseAtom, s.num(kStageColour) });
+    Atom up = s.make("zolvo.geom.Matrix", { s.num(1), s.num(0), s.num(0), s.num(1), s.num(0), s.num(-40) });
+    s.call(drawn, "draw", { self->atom(), up });
+    BitmapPixelsSlots::set_drawn(self, atomPointer<OxmObject>(drawn));
+    Atom copy = s.make("zolvo.display.Bitmap", { drawn });
+    s.set(copy, "x", s.num(60));
+    s.set(copy, "y", s.num(40));
+    s.call(self->atom(), "addChild", { copy });
+    s.core->consoleWriteLine("BitmapPixels: drew the stage");
 }
 
 void NotABitmapBodies::instanceInit(script::Env env, OxmObject* self)

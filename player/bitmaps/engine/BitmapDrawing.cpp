@@ -6,6 +6,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/RasterContextPainter.h"
 #include "player/display/node/SObject.h"
+#include "player/display/render/NodeDrawer.h"
 #include "player/display/render/RenderPass.h"
 #include "player/display/render/TransformState.h"
 #include "render/bitmaps/core/BitmapCache.h"
@@ -44,6 +45,25 @@ struct SavedNode {
     SubsampleRect drawnBounds;
     uint32_t flags;
 };
+
+// Drops the drawer's edges of every node of the subtree: they were built for
+// the stage, or for this drawing. Through the player, as a node made by a
+// core without a player of its own does not know the drawer.
+void freeDrawerCaches(CorePlayer& player, SObject& node)
+{
+    node.freeCacheTree(false);
+    NodeDrawer* drawer = player.displayTree().drawer;
+    if (!drawer)
+        return;
+    std::vector<SObject*> pending { &node };
+    while (!pending.empty()) {
+        SObject* n = pending.back();
+        pending.pop_back();
+        drawer->freeCache(n);
+        for (SObject* c = n->firstChild(); c; c = c->nextSibling())
+            pending.push_back(c);
+    }
+}
 
 void saveSubtree(SObject& node, std::vector<SavedNode>& out)
 {
@@ -199,11 +219,15 @@ int32_t drawDisplayObject(BitmapDataImpl& destination, DrawAccess* access, const
 {
     if (checkDrawAccess(access, drawer, node, refusal) < 0)
         return -5;
+    // A core without a player of its own (a headless one) draws with the
+    // player of the node's display list.
+    DisplayList* list = node.getDisplayList();
     CorePlayer* player = destination.owner().player;
+    if (!player && list)
+        player = list->player();
     LockablePixelStore* store = destination.store();
     if (!player || !store || clip.isEmpty())
         return 0;
-    DisplayList* list = node.getDisplayList();
     if (!list)
         list = player->displayTree().rootList;
     if (factor == -1 || factor > 16)
@@ -220,8 +244,8 @@ int32_t drawDisplayObject(BitmapDataImpl& destination, DrawAccess* access, const
     node.setBlendMode(1);
     std::vector<SavedNode> saved;
     saveSubtree(node, saved);
-    node.freeCacheTree(false);
-    SRECT changed = node.getBounds(state.matrix);
+    freeDrawerCaches(*player, node);
+    SRECT changed = node.subtreeBounds(state.matrix, false, SObject::kWithStrokes);   // the node and its children
     for (SavedNode& s : saved) {
         // Every node of the subtree is drawn: the walk's culling reads these.
         SRECT::setMaximal(s.node->drawnBounds.r);
@@ -247,7 +271,7 @@ int32_t drawDisplayObject(BitmapDataImpl& destination, DrawAccess* access, const
         painter.detach();
     }
     // Everything is put back.
-    node.freeCacheTree(false);
+    freeDrawerCaches(*player, node);
     for (const SavedNode& s : saved) {
         s.node->drawnBounds = s.drawnBounds;
         s.node->clearFlags(~0u);

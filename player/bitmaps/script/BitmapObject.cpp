@@ -10,6 +10,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/objects/ScriptNodes.h"
 #include "player/display/runner/MovieCharacter.h"
+#include "player/host/oxmcore/CharacterClassLookups.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -65,7 +66,7 @@ void BitmapObject::constructInstance()
         if (auto* placed = dynamic_cast<MovieCharacter*>(c); !ref && placed)
             source = placed->bitmapSource;
         PlayerOxmCore* core = playerCore();
-        if (qorex::ClassClosure* bound = source ? core->classForCharacter(source) : nullptr) {
+        if (qorex::ClassClosure* bound = source ? classForCharacter(core, source) : nullptr) {
             // The bound BitmapData subclass takes its pixels from the library bitmap.
             qorex::Atom argv[3] = { bound->atom(), core->intToAtom(1), core->intToAtom(1) };
             BitmapDataObject* data = BitmapDataObject::cast(qorex::atomPointer<qorex::OxmObject>(bound->construct(2, argv)));

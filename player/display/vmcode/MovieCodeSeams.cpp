@@ -5,6 +5,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/host/oxmcore/CharacterClassLookups.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -39,6 +40,8 @@ MovieCodeSeams::MovieCodeSeams(KKgc::GC* gc, PlayerOxmCore& core)
 
 MovieCodeSeams::~MovieCodeSeams()
 {
+    if (m_lookupsInstalled)
+        removeCharacterClassLookups(&m_core);
     m_movies.clear();
     m_realm->clear();
 }
@@ -150,8 +153,11 @@ SCharacter* MovieCodeSeams::characterForClass(const qorex::Traits* traits)
 void MovieCodeSeams::installLookups()
 {
     m_core.setNodeClassLookup([this](const SObject* node) { return classForNode(node); });
-    m_core.setClassCharacterLookup([this](const qorex::Traits* traits) { return characterForClass(traits); });
-    m_core.setCharacterClassLookup([this](const SCharacter* character) { return classForCharacter(character); });
+    CharacterClassLookups lookups;
+    lookups.characterForClass = [this](const qorex::Traits* traits) { return characterForClass(traits); };
+    lookups.classForCharacter = [this](const SCharacter* character) { return classForCharacter(character); };
+    installCharacterClassLookups(&m_core, std::move(lookups));
+    m_lookupsInstalled = true;
 }
 
 qorex::ClassClosure* MovieCodeSeams::documentClass(const ScriptPlayer& movie) const

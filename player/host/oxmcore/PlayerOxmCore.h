@@ -30,7 +30,6 @@
 namespace qorex {
 class BuiltinRuntime;
 class ScriptWatchdog;
-class Traits;
 class ClassClosure;
 class Domain;
 class DomainEnv;
@@ -54,7 +53,6 @@ struct PlayerBroadcasts;
 class PlayerCodeContext;
 class PlayerToplevel;
 class ScriptMovie;
-class SCharacter;
 class SObject;
 class UncaughtErrorDispatcher;
 
@@ -163,21 +161,6 @@ public:
     using NodeClassLookup = std::function<qorex::ClassClosure*(const SObject* node)>;
     void setNodeClassLookup(NodeClassLookup lookup) { m_nodeClassLookup = std::move(lookup); }
     qorex::ClassClosure* classForNode(const SObject* node) const { return m_nodeClassLookup ? m_nodeClassLookup(node) : nullptr; }
-    // The character a movie bound the class of instances with 'traits' to
-    // (its SymbolClass entry); null when none or no movie code seams answer.
-    using ClassCharacterLookup = std::function<SCharacter*(const qorex::Traits* traits)>;
-    void setClassCharacterLookup(ClassCharacterLookup lookup) { m_classCharacterLookup = std::move(lookup); }
-    SCharacter* characterForClass(const qorex::Traits* traits) const
-    {
-        return m_classCharacterLookup ? m_classCharacterLookup(traits) : nullptr;
-    }
-    // The class a movie bound to 'character'; null when none.
-    using CharacterClassLookup = std::function<qorex::ClassClosure*(const SCharacter* character)>;
-    void setCharacterClassLookup(CharacterClassLookup lookup) { m_characterClassLookup = std::move(lookup); }
-    qorex::ClassClosure* classForCharacter(const SCharacter* character) const
-    {
-        return m_characterClassLookup ? m_characterClassLookup(character) : nullptr;
-    }
 
     // ---- Event broadcasts. ----
     // The dispatchers that hear the player-wide events, made on first use.
@@ -284,8 +267,6 @@ private:
     bool m_useCodePage = false;
     SObject* m_pendingNode = nullptr;   // reachable from its timeline while parked
     NodeClassLookup m_nodeClassLookup;
-    ClassCharacterLookup m_classCharacterLookup;
-    CharacterClassLookup m_characterClassLookup;
     uintptr_t m_normalStackLimit = 0;
     int32_t m_overflowCount = 0;
     int32_t m_overflowDepth = 0;

@@ -100,9 +100,8 @@ qvx::Shape rectangle(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t fill)
 }
 
 // 200 x 100 pixels on #336699, BitmapPixels as the document class. 'art'
-// adds a sprite named "art" at (0, 40) pixels: a red rectangle and a
-// rectangle filled with a 4 x 4 bitmap (scaled 5 times), placed in the
-// sprite under a colour transform. 'notABitmap' binds NotABitmap to a shape placed on the stage.
+// places a shape at (0, 40) pixels under a colour transform: a red
+// rectangle and a rectangle filled with a 4 x 4 bitmap (scaled 5 times). 'notABitmap' binds NotABitmap to a shape placed on the stage.
 std::string writeMovie(const std::string& dir, bool art, bool notABitmap)
 {
     qvx::QvxWriter w(13, { 0, 4000, 0, 2000 }, 24 * 256);
@@ -125,22 +124,15 @@ std::string writeMovie(const std::string& dir, bool art, bool notABitmap)
     fill.matrix = { 100 << 16, 0, 0, 100 << 16, 400, 0 };
     shape.bitmapFills = { fill };
     w.defineShape(3, 2, shape);
-    qvx::TagList sprite;
-    qvx::Placement inner;
-    inner.depth = 1;
-    inner.character = 2;
-    qvx::ColorTransform ct;   // red, green, blue, alpha
-    ct.mul = { 200, 256, 256, 256 };
-    ct.add = { 0, 40, 0, 0 };
-    inner.colorTransform = ct;
-    sprite.placeObject(inner).showFrame().end();
-    w.defineSprite(3, sprite, 1);
     if (art) {
         qvx::Placement p;
         p.depth = 1;
-        p.character = 3;
-        p.name = "art";
+        p.character = 2;
         p.matrix = qvx::Matrix { 0x10000, 0, 0, 0x10000, 0, 800 };
+        qvx::ColorTransform ct;   // red, green, blue, alpha
+        ct.mul = { 200, 256, 256, 256 };
+        ct.add = { 0, 40, 0, 0 };
+        p.colorTransform = ct;
         w.placeObject(p);
     }
     if (notABitmap) {
@@ -198,17 +190,20 @@ TEST(BitmapMovie, APixelSetOnTheBitmapDataShowsInTheNextFrame)
     }
 }
 
-// draw(art) into an opaque BitmapData of the stage colour, shown by a
-// Bitmap at (60, 40) from the second frame on, is the stage's own rendering
-// of art at (0, 40), byte for byte: a solid fill, a bitmap fill and the
-// colour transform of the shape's placement in art.
-TEST(BitmapMovie, DrawingASpriteGivesTheStageRenderingOfIt)
+// The document object drawn 40 pixels up into an opaque 40 x 30
+// BitmapData of the stage colour, shown by a Bitmap at (60, 40) from the
+// second frame on, is the stage's own rendering of its box (0, 40)-(40, 70),
+// byte for byte: a solid fill, a bitmap fill and the colour transform of the
+// shape's placement. The document's Bitmap at (10, 10) is in the drawn
+// subtree too: its edges built for the stage must not be reused for the
+// drawing, nor the drawing's for the stage.
+TEST(BitmapMovie, DrawingTheDocumentGivesTheStageRenderingOfIt)
 {
     TempDir dir;
     const std::string movie = writeMovie(dir.path, true, false);
     CommandRun run = runCommand("QVXRUN", movie + " --frames 2 --ppm " + dir.path);
     ASSERT_EQ(run.status, 0) << run.out;
-    ASSERT_NE(run.out.find("vm: BitmapPixels: drew art"), std::string::npos) << run.out;
+    ASSERT_NE(run.out.find("vm: BitmapPixels: drew the stage"), std::string::npos) << run.out;
     Image frame;
     ASSERT_TRUE(readPpm(dir.path + "/frame-0001.ppm", frame));
     int differing = 0, painted = 0;
