@@ -25,10 +25,15 @@ void writeStyles(BitWriter& w, const Shape& shape, int version)
             w.u8(uint32_t(n));
         }
     };
-    count(shape.fills.size());
+    count(shape.fills.size() + shape.bitmapFills.size());
     for (const Rgba& fill : shape.fills) {
         w.u8(0x00);
         writeColour(w, fill, alpha);
+    }
+    for (const Shape::BitmapFill& fill : shape.bitmapFills) {
+        w.u8(fill.type);
+        w.u16(fill.bitmap);
+        writeMatrix(w, fill.matrix);
     }
     count(shape.lines.size());
     for (const Shape::LineStyle& line : shape.lines) {
@@ -48,7 +53,7 @@ void writeStyles(BitWriter& w, const Shape& shape, int version)
 
 void writeShapeRecords(BitWriter& w, const Shape& shape)
 {
-    int fillBits = BitWriter::unsignedBits(uint32_t(shape.fills.size()));
+    int fillBits = BitWriter::unsignedBits(uint32_t(shape.fills.size() + shape.bitmapFills.size()));
     int lineBits = BitWriter::unsignedBits(uint32_t(shape.lines.size()));
     w.ubits(uint32_t(fillBits), 4);
     w.ubits(uint32_t(lineBits), 4);

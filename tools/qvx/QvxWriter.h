@@ -50,7 +50,7 @@ struct Rgba {
     uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 
-// A shape body: solid fill styles, line styles and the path records.
+// A shape body: solid and bitmap fill styles, line styles and the path records.
 struct Shape {
     struct LineStyle {
         uint16_t width = 20;
@@ -68,6 +68,16 @@ struct Shape {
     Rect edgeBounds;                 // DefineShape4
     uint8_t flags = 0;               // DefineShape4
     std::vector<Rgba> fills;
+    // Bitmap fill styles, numbered after the solid ones: the bitmap's
+    // character id, the style type (0x40 repeat, 0x41 clipped, 0x42 and 0x43
+    // the same unsmoothed) and the bitmap matrix (20 twips per bitmap pixel
+    // for one bitmap pixel per stage pixel).
+    struct BitmapFill {
+        uint16_t bitmap = 0;
+        uint8_t type = 0x41;
+        Matrix matrix { 20 << 16, 0, 0, 20 << 16, 0, 0 };
+    };
+    std::vector<BitmapFill> bitmapFills;
     std::vector<LineStyle> lines;
     std::vector<Record> records;
 

@@ -3,6 +3,8 @@
 #include "base/Clock.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/platform/LinuxPlayer.h"
+#include "player/display/context/SoftwareDisplayContext.h"
+#include "player/display/draw/SoftwareListDrawing.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/objects/DisplayNodeAnswers.h"
 #include "player/display/runner/MovieCharacter.h"
@@ -15,6 +17,7 @@
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
+#include "tools/qvxrun/FramePresenters.h"
 #include "tools/qvxrun/RunWorld.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -28,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -148,8 +152,9 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, Linux
     NodeEventHooks hooks(player);
     DisplayNodeAnswers answers(core);
     hooks.setObjectAnswers(&answers);
-    core.setNodeClassLookup([&seams](const SObject* node) { return seams.classForNode(node); });
+    seams.installLookups();
     std::vector<std::string> constructed;
+    int rendered = 0;
     {
         InstalledBroadcasts broadcasts(player, core, list);
         TimelineHost host(&player, &seams);
@@ -184,6 +189,24 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, Linux
                 constructed.push_back(name);
             }
         };
+        // With a frame directory, each frame is rendered at the movie's size.
+        std::unique_ptr<SoftwareDisplayContext> context;
+        std::unique_ptr<SoftwareListDrawing> drawing;
+        int32_t width = 0, height = 0;
+        if (!options.ppmDir.empty() && movie.getFrameSize(width, height) && width > 0 && height > 0) {
+            std::error_code ignored;
+            std::filesystem::create_directories(options.ppmDir, ignored);
+            context = std::make_unique<SoftwareDisplayContext>(nullptr, player.globals().pixelStoreLock(), width, height);
+            context->setPresenter([&](const LockablePixelStore& screen, const uint8_t* pixels) {
+                char name[32];
+                std::snprintf(name, sizeof name, "frame-%04d.ppm", int(rendered++));
+                std::string error;
+                if (!writePpm((std::filesystem::path(options.ppmDir) / name).string(), screen, pixels, error))
+                    fprintf(stderr, "qvxrun: %s\n", error.c_str());
+            });
+            drawing = std::make_unique<SoftwareListDrawing>(list, player, &player.globals());
+            list.setRenderTarget(context.get());
+        }
         // The start showed frame 0; each further frame broadcasts enter
         // frame and advances the timeline.
         construct();
@@ -194,11 +217,17 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, Linux
             }
             construct();
             fprintf(out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());
+            if (context) {
+                list.render();
+                context->present();
+            }
             if (options.traceTimeline)
                 fprintf(out, "timeline: children=%d\n", countChildren(movie.displayNode()));
         }
         fprintf(out, "status=%d frames-loaded=%d started=%d aborted=%d constructed=%zu\n", movie.status(), movie.framesLoaded(),
             movie.started() ? 1 : 0, player.contentAborted() ? 1 : 0, constructed.size());
+        if (context)
+            list.setRenderTarget(nullptr);
     }
     tree = DisplayTreeState();
 }
@@ -231,6 +260,8 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
             options.url = value;
         } else if (name == "--sandbox") {
             options.sandbox = value;
+        } else if (name == "--ppm" && *value) {
+            options.ppmDir = value;
         } else if (name == "--header" && std::strchr(value, ':')) {
             const char* colon = std::strchr(value, ':');
             const char* text = colon + 1;

@@ -23,10 +23,11 @@ struct MovieRunOptions {
     std::string url = "app:/main.qvx";     // the URL the movie is loaded from
     std::vector<std::pair<std::string, std::string>> headers;   // the response's headers
     std::string sandbox;
+    std::string ppmDir;                    // each frame rendered and written there as frame-NNNN.ppm
 };
 
 // Parses "MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]
-// [--header 'Name: value']... [--sandbox DIR]"; false with a message in 'error'.
+// [--header 'Name: value']... [--sandbox DIR] [--ppm DIR]"; false with a message in 'error'.
 bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::string& error);
 
 // Lines: "load: header ...", "load: piece ...", "load: complete ..." (with

@@ -25,9 +25,6 @@ KKgc::GCConfig collectorConfig(uint32_t mode)
     return config;
 }
 
-// The movie the probe's code stands for.
-constexpr int32_t kProbeMovieVersion = 32;
-
 } // namespace
 
 struct PlayerVm::State {
@@ -41,9 +38,9 @@ struct PlayerVm::State {
         ~HeapScope() { KKgc::GCHeap::destroy(); }
     };
 
-    State(bool debugging, uint32_t gcMode, const std::string& movieURL)
+    State(bool debugging, uint32_t gcMode, const std::string& movieURL, int32_t contentVersion)
         : gc(KKgc::GCHeap::instance(), collectorConfig(gcMode)), core(&gc, nullptr, debugging), realm(&gc),
-          movie(&gc, &realm, movieURL, kProbeMovieVersion)
+          movie(&gc, &realm, movieURL, contentVersion)
     { }
     ~State() { realm.clear(); }
 
@@ -58,8 +55,8 @@ struct PlayerVm::State {
     coreplayer::ScriptMovie movie;
 };
 
-PlayerVm::PlayerVm(bool debugging, uint32_t gcMode, const std::string& movieURL)
-    : m_state(std::make_unique<State>(debugging, gcMode, movieURL))
+PlayerVm::PlayerVm(bool debugging, uint32_t gcMode, const std::string& movieURL, int32_t contentVersion)
+    : m_state(std::make_unique<State>(debugging, gcMode, movieURL, contentVersion))
 { }
 
 PlayerVm::~PlayerVm() = default;

@@ -23,7 +23,8 @@ class PlayerVm {
 public:
     // 'debugging': the core has its debugger object (messages carry templates).
     // 'movieURL': where the probe's movie comes from.
-    PlayerVm(bool debugging, uint32_t gcMode, const std::string& movieURL = "app:/probe.qvx");
+    PlayerVm(bool debugging, uint32_t gcMode, const std::string& movieURL = "app:/probe.qvx",
+             int32_t contentVersion = 32);
     ~PlayerVm();
     PlayerVm(const PlayerVm&) = delete;
     PlayerVm& operator=(const PlayerVm&) = delete;

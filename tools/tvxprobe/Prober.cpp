@@ -164,7 +164,7 @@ tvxrun::VmOptions collectorOnly(uint32_t gcMode)
 
 Prober::Prober(uint32_t gcMode) : Prober(collectorOnly(gcMode)) { }
 
-Prober::Prober(const PlayerProbe& player) : m_player(std::make_unique<PlayerVm>(player.debugging, player.gcMode, player.movieURL)) { }
+Prober::Prober(const PlayerProbe& player) : m_player(std::make_unique<PlayerVm>(player.debugging, player.gcMode, player.movieURL, player.contentVersion)) { }
 
 Prober::~Prober() = default;
 

@@ -28,6 +28,8 @@ struct PlayerProbe {
     uint32_t gcMode = 0;
     // Where the probe's movie comes from (its sandbox follows from it).
     std::string movieURL = "app:/probe.qvx";
+    // The probe movie's content version (the size limits of bitmaps follow it).
+    int32_t contentVersion = 32;
 };
 
 class Prober {

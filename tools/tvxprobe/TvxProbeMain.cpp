@@ -1,4 +1,4 @@
-// tvxprobe [--player] [--debugger] [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] EXPRESSION:
+// tvxprobe [--player [--content-version N]] [--debugger] [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] EXPRESSION:
 // evaluates one call, construction or read on the builtin library, e.g.
 // 'new Date(0).getTime()', and prints the result's string form, or the
 // escaping error as "<ErrorClass> #<id>" (followed by its message with
@@ -7,6 +7,8 @@
 //
 // --player evaluates on a headless player core with both library blocks
 // (with --debugger its debugger object is made); it has no time limit.
+// --content-version N (1 to 99) gives the probe movie that content version
+// (32 without it).
 // tvxprobe --player --constant N... prints the core's constant strings N,
 // one per line, each in double quotes.
 //
@@ -24,7 +26,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tvxprobe [--player] [--debugger] [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] EXPRESSION\n"
+    "usage: tvxprobe [--player [--content-version N]] [--debugger] [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] EXPRESSION\n"
     "       tvxprobe --player --constant INDEX...\n";
 
 bool parseIndex(const char* text, int64_t& out)
@@ -59,6 +61,8 @@ int main(int argc, char** argv)
     bool withMessage = false;
     bool player = false;
     bool constants = false;
+    int32_t contentVersion = 32;
+    bool versionGiven = false;
     std::vector<int64_t> indexes;
     const char* expression = nullptr;
     bool bad = false;
@@ -69,7 +73,11 @@ int main(int argc, char** argv)
             withMessage = true;
         else if (a == "--player")
             player = true;
-        else if (a == "--constant")
+        else if (a == "--content-version" && i + 1 < argc && parseIndex(argv[i + 1], index) && index >= 1 && index <= 99) {
+            contentVersion = int32_t(index);
+            versionGiven = true;
+            ++i;
+        } else if (a == "--constant")
             constants = true;
         else if (constants && parseIndex(argv[i], index))
             indexes.push_back(index);
@@ -82,13 +90,15 @@ int main(int argc, char** argv)
     }
     if (constants && (!player || expression || indexes.empty()))
         bad = true;
+    if (versionGiven && !player)
+        bad = true;
     if (bad || (!expression && !constants)) {
         std::fputs(kUsage, stderr);
         return 64;
     }
     // Not unwound by an abort: the aborted heap is never torn down.
     qorex::tvxprobe::Prober* prober = player
-        ? new qorex::tvxprobe::Prober(qorex::tvxprobe::PlayerProbe {withMessage, options.gcMode})
+        ? new qorex::tvxprobe::Prober(qorex::tvxprobe::PlayerProbe {withMessage, options.gcMode, "app:/probe.qvx", contentVersion})
         : new qorex::tvxprobe::Prober(options);
     qorex::tvxrun::Outcome outcome;
     try {

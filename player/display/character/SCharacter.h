@@ -14,6 +14,7 @@
 
 namespace coreplayer {
 
+class BitmapDataRef;
 class CharacterMesh;
 class CharacterMeshCache;
 class CorePlayer;
@@ -146,6 +147,8 @@ public:
     uint16_t tagCode;
     uint8_t flags = 0;
     int32_t position = 0;
+    // A Bitmap node's character (kind 12): the link to the bitmap it shows.
+    std::unique_ptr<BitmapDataRef> bitmapRef;
 
     FontData& font() { return m_font; }
     BitmapData& bitmap() { return m_bitmap; }

@@ -1,6 +1,7 @@
 #include "player/display/draw/SoftwareNodeDrawer.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/draw/BitmapNodeEdges.h"
 #include "player/display/draw/Scale9Mapping.h"
 #include "player/display/draw/ShapeEdges.h"
 #include "player/display/draw/SolidColors.h"
@@ -172,6 +173,9 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
     case kCharStageRoot:
         if (m_seam && m_seam->hasDrawingList(node))
             m_seam->drawList(r, *cache);
+        break;
+    case kCharBitmapNode:
+        buildBitmapNodeEdges(r, *cache);
         break;
     case kCharEditText:
         if (m_seam)

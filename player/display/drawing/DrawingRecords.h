@@ -3,6 +3,7 @@
 // data of fills, through narrow interfaces that the bitmap and shader
 // classes implement.
 
+#include <cstdint>
 #include <memory>
 
 namespace coreplayer {
@@ -20,6 +21,10 @@ public:
     virtual std::unique_ptr<BitmapDataRef> bindTo(SObject* node) const = 0;
     // Brings a bitmap with a pending change up to date before the GPU draws it.
     virtual void prepareForDrawing() { }
+    // How a Bitmap node shows it: smoothed, and its pixel snapping (0
+    // never, 1 always, 2 auto).
+    virtual bool smoothing() const { return false; }
+    virtual int32_t pixelSnapping() const { return 2; }
 };
 
 // A shader shared by fills: counted.

@@ -5,10 +5,13 @@
 #include "player/display/node/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/host/oxmcore/CharacterClassLookups.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/strings/String.h"
 
 namespace coreplayer {
@@ -37,6 +40,8 @@ MovieCodeSeams::MovieCodeSeams(KKgc::GC* gc, PlayerOxmCore& core)
 
 MovieCodeSeams::~MovieCodeSeams()
 {
+    if (m_lookupsInstalled)
+        removeCharacterClassLookups(&m_core);
     m_movies.clear();
     m_realm->clear();
 }
@@ -91,9 +96,8 @@ SCharacter* MovieCodeSeams::characterForClass(ScriptPlayer& movie, const std::st
     return it == found->second->classes.end() ? nullptr : movie.dictionary().find(it->second);
 }
 
-qorex::ClassClosure* MovieCodeSeams::classForNode(const SObject* node)
+qorex::ClassClosure* MovieCodeSeams::classForCharacter(const SCharacter* character)
 {
-    SCharacter* character = node->character();
     auto* movie = character ? dynamic_cast<ScriptPlayer*>(character->owner) : nullptr;
     if (!movie)
         return nullptr;
@@ -103,12 +107,57 @@ qorex::ClassClosure* MovieCodeSeams::classForNode(const SObject* node)
         if (id == character->id)
             return top->getClassForTypeName(code.movie.domainEnv(), m_core.internStringUTF8(name.data(), int32_t(name.size())));
     }
+    return nullptr;
+}
+
+qorex::ClassClosure* MovieCodeSeams::classForNode(const SObject* node)
+{
+    SCharacter* character = node->character();
+    auto* movie = character ? dynamic_cast<ScriptPlayer*>(character->owner) : nullptr;
+    if (!movie)
+        return nullptr;
+    if (qorex::ClassClosure* bound = classForCharacter(character))
+        return bound;
+    // A placed library bitmap takes the class bound to the bitmap itself.
+    auto* shown = node->characterType() == kCharBitmapNode ? dynamic_cast<MovieCharacter*>(character) : nullptr;
+    if (qorex::ClassClosure* bound = shown ? classForCharacter(shown->bitmapSource) : nullptr)
+        return bound;
+    PlayerToplevel* top = m_core.toplevelFor(codeOf(*movie).movie);
     namespace ids = qorex::scriptblocks::player::classes;
     switch (node->characterType()) {
     case kCharSprite: return top->playerClass(ids::Sprite::id);
     case kCharShape: return top->playerClass(ids::Shape::id);
+    case kCharBitmapNode: return top->playerClass(ids::Bitmap::id);
     default: return nullptr;
     }
+}
+
+SCharacter* MovieCodeSeams::characterForClass(const qorex::Traits* traits)
+{
+    if (!traits)
+        return nullptr;
+    for (auto& [player, code] : m_movies) {
+        PlayerToplevel* top = m_core.toplevelFor(code->movie);
+        for (const auto& [name, id] : code->classes) {
+            qorex::String* text = m_core.internStringUTF8(name.data(), int32_t(name.size()));
+            if (!top->hasDefinition(code->movie.domainEnv(), text))
+                continue;
+            qorex::ClassClosure* cls = top->getClassForTypeName(code->movie.domainEnv(), text);
+            if (cls && cls->ivtable()->traits() == traits)
+                return const_cast<ScriptPlayer*>(player)->dictionary().find(id);
+        }
+    }
+    return nullptr;
+}
+
+void MovieCodeSeams::installLookups()
+{
+    m_core.setNodeClassLookup([this](const SObject* node) { return classForNode(node); });
+    CharacterClassLookups lookups;
+    lookups.characterForClass = [this](const qorex::Traits* traits) { return characterForClass(traits); };
+    lookups.classForCharacter = [this](const SCharacter* character) { return classForCharacter(character); };
+    installCharacterClassLookups(&m_core, std::move(lookups));
+    m_lookupsInstalled = true;
 }
 
 qorex::ClassClosure* MovieCodeSeams::documentClass(const ScriptPlayer& movie) const

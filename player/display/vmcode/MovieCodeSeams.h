@@ -20,6 +20,7 @@ class GCRoot;
 
 namespace qorex {
 class ClassClosure;
+class Traits;
 }
 
 namespace coreplayer {
@@ -49,6 +50,13 @@ public:
     // to its character in its movie, else Sprite for a sprite and Shape for
     // a shape; null otherwise. (PlayerOxmCore::setNodeClassLookup takes it.)
     qorex::ClassClosure* classForNode(const SObject* node);
+    // The character the class of instances with 'traits' is bound to, in
+    // any movie; null when none. (installLookups registers it for the core.)
+    SCharacter* characterForClass(const qorex::Traits* traits);
+    // The class bound to 'character' in its movie; null when none.
+    qorex::ClassClosure* classForCharacter(const SCharacter* character);
+    // The lookups installed on the core.
+    void installLookups();
 
     // The document class bound for the movie's main timeline; null when none.
     qorex::ClassClosure* documentClass(const ScriptPlayer& movie) const;
@@ -61,6 +69,7 @@ private:
 
     KKgc::GC* m_gc;
     PlayerOxmCore& m_core;
+    bool m_lookupsInstalled = false;
     std::unique_ptr<SecurityRealm> m_realm;
     std::map<const ScriptPlayer*, std::unique_ptr<MovieCode>> m_movies;
     int m_vmContext = 0;   // the security context of TVX content

@@ -42,7 +42,7 @@ CommandRun probe(const char* tvxprobe, const std::string& arguments)
 }
 
 constexpr const char* kUsage =
-    "usage: tvxprobe [--player] [--debugger] [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] EXPRESSION\n"
+    "usage: tvxprobe [--player [--content-version N]] [--debugger] [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] EXPRESSION\n"
     "       tvxprobe --player --constant INDEX...\n";
 
 TEST(TvxProbeCommand, PrintsResultsErrorsAndParseFaultsWithTheirStatus)

@@ -1,0 +1,173 @@
+// BitmapData.draw and drawWithQuality: the source (a BitmapData, a Bitmap's
+// bitmap data or a display object's node), the draw parameters from the
+// script arguments, and the security refusal.
+
+#include "player/bitmaps/script/BitmapNatives.h"
+
+#include "player/bitmaps/engine/BitmapDataImpl.h"
+#include "player/bitmaps/engine/BitmapDrawing.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/url/UrlResolution.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/node/SObject.h"
+#include "player/display/objects/DisplayObject.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "render/raster/geom/ColorTransformNatives.h"
+#include "render/raster/geom/RectangleConversion.h"
+#include "scriptblocks/player/classes/ColorTransform.h"
+#include "scriptblocks/player/classes/Matrix.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+
+#include <cmath>
+#include <string>
+
+namespace coreplayer {
+
+namespace {
+
+namespace slots = qorex::scriptblocks::player;
+
+constexpr int32_t kIncorrectType = 2005;
+constexpr int32_t kInvalidParameter = 2004;
+
+std::string utf8(qorex::String* s)
+{
+    if (!s)
+        return {};
+    qorex::StringUtf8Copy copy(s);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+// Same scheme, host and port read the same content; anything else is the
+// access refusal of the security rules.
+class MovieDrawAccess final : public DrawAccess {
+public:
+    std::string ownerOf(const SObject& node) override
+    {
+        SCharacter* c = node.character();
+        if (auto* movie = c ? dynamic_cast<ScriptPlayer*>(c->owner) : nullptr)
+            return movie->url();
+        if (DisplayObject* object = DisplayObject::ofNode(&node)) {
+            PlayerToplevel* top = object->playerToplevel();
+            if (ScriptMovie* movie = top ? top->movie() : nullptr)
+                return movie->url();
+        }
+        return {};
+    }
+    int32_t checkAccess(const std::string& drawer, const std::string& owner) override
+    {
+        const UrlResolution a(drawer), b(owner);
+        const bool same = a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
+        return same ? 1 : int32_t(SecurityViolation::Access);
+    }
+};
+
+int16_t term(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return int16_t(std::max(-32768.0, std::min(32767.0, v)));
+}
+
+ColorTransform colorTransformOf(qorex::OxmObject* ct)
+{
+    using S = slots::ColorTransformSlots;
+    ColorTransform out;
+    out.terms.aMul = term(S::get_alphaMultiplier(ct) * 256);
+    out.terms.rMul = term(S::get_redMultiplier(ct) * 256);
+    out.terms.gMul = term(S::get_greenMultiplier(ct) * 256);
+    out.terms.bMul = term(S::get_blueMultiplier(ct) * 256);
+    out.terms.aAdd = term(S::get_alphaOffset(ct));
+    out.terms.rAdd = term(S::get_redOffset(ct));
+    out.terms.gAdd = term(S::get_greenOffset(ct));
+    out.terms.bAdd = term(S::get_blueOffset(ct));
+    ColorTransform::updateKind(out);
+    return out;
+}
+
+int32_t twips(double pixels)
+{
+    const double t = pixels * 20;
+    return std::isnan(t) ? 0 : int32_t(std::max(-2147483648.0, std::min(2147483647.0, t)));
+}
+
+} // namespace
+
+void BitmapDataObject::draw(qorex::Atom source, qorex::OxmObject* matrix, qorex::ColorTransformObject* colorTransform,
+                            qorex::String* blendMode, qorex::OxmObject* clipRect, bool smoothing)
+{
+    drawImpl(source, matrix, colorTransform, blendMode, clipRect, smoothing, nullptr, "BitmapData.draw");
+}
+
+void BitmapDataObject::drawWithQuality(qorex::Atom source, qorex::OxmObject* matrix, qorex::ColorTransformObject* colorTransform,
+                                       qorex::String* blendMode, qorex::OxmObject* clipRect, bool smoothing,
+                                       qorex::String* quality)
+{
+    drawImpl(source, matrix, colorTransform, blendMode, clipRect, smoothing, quality, "BitmapData.drawWithQuality");
+}
+
+void BitmapDataObject::drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qorex::ColorTransformObject* colorTransform,
+                                qorex::String* blendMode, qorex::OxmObject* clipRect, bool smoothing,
+                                qorex::String* quality, const char* methodName)
+{
+    checkValid(true);
+    PlayerToplevel* top = playerToplevel();
+    PlayerOxmCore* core = playerCore();
+    qorex::OxmObject* object = qorex::isObjectAtom(source) ? qorex::atomPointer<qorex::OxmObject>(source) : nullptr;
+    BitmapDataObject* bitmapSource = cast(object);
+    if (auto* bitmapObject = dynamic_cast<BitmapObject*>(object))
+        bitmapSource = bitmapObject->get_bitmapData();
+    DisplayObject* displaySource = bitmapSource ? nullptr : DisplayObject::cast(object);
+    if (bitmapSource) {
+        if (!bitmapSource->bitmap() || !bitmapSource->bitmap()->hasPixels())
+            top->throwArgumentError(kIncorrectType, core->newStringUTF8("0"), core->newStringUTF8("BitmapData"));
+        bitmapSource->checkValid(true);
+    } else if (!displaySource) {
+        top->throwArgumentError(kIncorrectType, core->newStringUTF8("0"), core->newStringUTF8("IBitmapDrawable"));
+    }
+
+    const BitmapOwner o = owner();
+    const bool floatForm = o.player && o.player->displayTree().floatMatrices;
+    DrawState state = DrawState::identity(floatForm);
+    DrawQuality q;
+    q.factor = bitmapSource ? o.antialias() : -1;
+    if (quality && !drawQualityFromName(utf8(quality).c_str(), q))
+        top->throwArgumentError(kInvalidParameter);
+    if (matrix) {
+        using S = slots::MatrixSlots;
+        MATRIX::set(state.matrix, S::get_a(matrix), S::get_b(matrix), S::get_c(matrix), S::get_d(matrix),
+                    twips(S::get_tx(matrix)), twips(S::get_ty(matrix)));
+    }
+    if (colorTransform)
+        state.colorTransform = colorTransformOf(colorTransform);
+    if (blendMode) {
+        const int32_t mode = top->blendModeFromString(blendMode);
+        if (mode != 1) {
+            state.hasBlendMode = true;
+            state.blendMode = uint8_t(mode);
+        }
+    }
+    const SRECT clip = clipRect ? rectangleToSRECT(top, clipRect) : bounds();
+    if (bitmapSource) {
+        drawBitmapData(*m_bitmap, *bitmapSource->bitmap(), state, clip, smoothing || q.best, q.factor);
+        return;
+    }
+    SObject* node = displaySource->node();
+    if (!node)
+        return;
+    ScriptMovie* movie = top->currentScriptPlayer();
+    const std::string drawer = movie ? movie->url() : std::string();
+    MovieDrawAccess access;
+    DrawRefusal refusal;
+    if (drawDisplayObject(*m_bitmap, &access, drawer, *node, state, clip, refusal, q.factor, q.best, q.linear) == -5) {
+        top->throwSecurityError(SecurityViolation(refusal.kind), core->newStringUTF8(methodName),
+                                core->newStringUTF8(drawer.c_str()), core->newStringUTF8(refusal.url.c_str()));
+    }
+}
+
+} // namespace coreplayer

@@ -1,0 +1,119 @@
+#pragma once
+// The native halves of zolvo.display::BitmapData and zolvo.display::Bitmap,
+// for the generated bindings (which name them inside namespace qorex).
+//
+// A BitmapDataObject holds one reference of its BitmapDataImpl, whose store
+// memory it reports to the collector while it holds it. Script colours are
+// straight alpha; every native converts at the boundary. Pixel natives:
+// BitmapDataPixels.cpp; rectangle transfers: BitmapDataTransfers.cpp;
+// drawing: BitmapDataDraw.cpp.
+//
+// A BitmapObject is the script peer of a Bitmap node (kind 12), whose
+// character holds the node's link (BitmapNodeRef) to the bitmap it shows.
+
+#include "gc/barriers/RCPtr.h"
+#include "player/display/objects/DisplayObject.h"
+#include "player/events/dispatcher/EventDispatcherObject.h"
+#include "render/raster/geometry/SRect.h"
+
+#include <cstdint>
+
+namespace qorex {
+class ColorTransformObject;
+class String;
+}
+
+namespace coreplayer {
+
+class BitmapDataImpl;
+class BitmapNodeRef;
+struct BitmapOwner;
+
+class BitmapDataObject : public EventDispatcherObject {
+public:
+    BitmapDataObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    ~BitmapDataObject() override;
+    uint64_t bytesUsed() const override;
+
+    BitmapDataImpl* bitmap() const { return m_bitmap; }
+    // Takes the caller's reference of 'bitmap'; the old one is released.
+    void attachBitmap(BitmapDataImpl* bitmap);
+    // ArgumentError 2015 without pixels; with 'resolving' a pending image
+    // becomes a store first (without, a pending image counts as valid).
+    void checkValid(bool resolving);
+    // The owner new bitmaps of this object's code get.
+    BitmapOwner owner() const;
+    static BitmapOwner ownerOf(const EventDispatcherObject& object);
+    // (0, width, 0, height).
+    SRECT bounds() const;
+    // A new BitmapData(1, 1) of the player class (never a subclass).
+    static BitmapDataObject* construct1x1(PlayerToplevel* top);
+    static BitmapDataObject* cast(qorex::OxmObject* object);
+
+    // ---- Natives ----
+    void ctor(int32_t width, int32_t height, bool transparent, uint32_t fillColor);
+    BitmapDataObject* clone();
+    int32_t get_width();
+    int32_t get_height();
+    bool get_transparent();
+    uint32_t getPixel(int32_t x, int32_t y);
+    uint32_t getPixel32(int32_t x, int32_t y);
+    void setPixel(int32_t x, int32_t y, uint32_t color);
+    void setPixel32(int32_t x, int32_t y, uint32_t color);
+    qorex::OxmObject* getPixels(qorex::OxmObject* rect);
+    void copyPixelsToByteArray(qorex::OxmObject* rect, qorex::OxmObject* data);
+    void setPixels(qorex::OxmObject* rect, qorex::OxmObject* inputByteArray);
+    qorex::OxmObject* getVector(qorex::OxmObject* rect);
+    void setVector(qorex::OxmObject* rect, qorex::OxmObject* inputVector);
+    qorex::OxmObject* histogram(qorex::OxmObject* hRect);
+    void lock();
+    void unlock(qorex::OxmObject* changeRect);
+    void dispose();
+    void draw(qorex::Atom source, qorex::OxmObject* matrix, qorex::ColorTransformObject* colorTransform, qorex::String* blendMode,
+              qorex::OxmObject* clipRect, bool smoothing);
+    void drawWithQuality(qorex::Atom source, qorex::OxmObject* matrix, qorex::ColorTransformObject* colorTransform,
+                         qorex::String* blendMode, qorex::OxmObject* clipRect, bool smoothing, qorex::String* quality);
+
+private:
+    void drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qorex::ColorTransformObject* colorTransform,
+                  qorex::String* blendMode, qorex::OxmObject* clipRect, bool smoothing, qorex::String* quality,
+                  const char* methodName);
+    // The rectangle argument in pixels, clipped to the bounds; TypeError
+    // 2007 naming 'parameter' for null.
+    SRECT clippedRect(qorex::OxmObject* rect, const char* parameter);
+    [[noreturn]] void throwInvalid();
+
+    BitmapDataImpl* m_bitmap = nullptr;
+};
+
+class BitmapObject final : public DisplayObject {
+public:
+    BitmapObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    // The instance construction: the node a timeline handed over, or the
+    // library bitmap the class is bound to (TypeError 2079 otherwise).
+    void constructInstance();
+    // The node of a Bitmap made by script code.
+    static SObject* createBitmapNode(BitmapObject& object, BitmapDataImpl* bitmap);
+    BitmapNodeRef* nodeRef() const;
+
+    // ---- Natives ----
+    void ctor(BitmapDataObject* bitmapData, qorex::String* pixelSnapping, bool smoothing);
+    BitmapDataObject* get_bitmapData();
+    void set_bitmapData(BitmapDataObject* value);
+    qorex::String* get_pixelSnapping();
+    void set_pixelSnapping(qorex::String* value);
+    bool get_smoothing();
+    void set_smoothing(bool value);
+
+private:
+    KKgc::RCPtr<BitmapDataObject> m_bitmapData;
+};
+
+} // namespace coreplayer
+
+namespace qorex {
+using coreplayer::BitmapDataObject;
+using coreplayer::BitmapObject;
+} // namespace qorex
