@@ -14,10 +14,15 @@
 #include "player/display/vmcode/MovieCodeSeams.h"
 #include "player/events/broadcast/InstalledBroadcasts.h"
 #include "player/events/nodes/NodeEventHooks.h"
+#include "player/events/pointer/PointerInput.h"
+#include "player/events/view/RecordingViewClient.h"
+#include "player/events/view/View.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "tools/qvxrun/FramePresenters.h"
+#include "tools/qvxrun/InputReplay.h"
+#include "tools/qvxrun/InputScript.h"
 #include "tools/qvxrun/RunWorld.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -27,6 +32,7 @@
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/Traits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -34,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace coreplayer {
 
@@ -127,6 +134,47 @@ void printLoad(FILE* out, const char* what, const ScriptPlayer& movie)
         movie.framesLoaded(), movie.started() ? 1 : 0);
 }
 
+// What replaying input needs besides the movie and its stage drawn in
+// software: the player's pointer input and a View of the stage's size over
+// the headless client. The player reaches the run's VM core while it lasts.
+class InputStage {
+public:
+    InputStage(LinuxPlayer& player, DisplayList& list, PlayerOxmCore& core, int32_t width, int32_t height)
+        : m_player(player)
+        , m_list(list)
+        , m_pointer(player)
+        , m_view(&player, &list)
+        , m_replay(player, list, m_view)
+    {
+        m_view.setViewClient(std::make_unique<RecordingViewClient>(width, height));
+        player.setOxmCore(&core);
+    }
+    ~InputStage() { m_player.setOxmCore(nullptr); }
+    InputStage(const InputStage&) = delete;
+    InputStage& operator=(const InputStage&) = delete;
+
+    void replay(const InputLine& line)
+    {
+        m_list.calcRender();
+        m_replay.replay(line);
+    }
+
+private:
+    LinuxPlayer& m_player;
+    DisplayList& m_list;
+    PointerInput m_pointer;
+    View m_view;
+    InputReplay m_replay;
+};
+
+void printInput(FILE* out, const InputLine& line)
+{
+    fprintf(out, "input: %lld %s", static_cast<long long>(line.timeMs), line.word.c_str());
+    for (const std::string& arg : line.args)
+        fprintf(out, " %s", arg.c_str());
+    fputc('\n', out);
+}
+
 int countChildren(SObject* node)
 {
     int n = 0;
@@ -135,7 +183,8 @@ int countChildren(SObject* node)
     return n;
 }
 
-void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, LinuxPlayer& player, FILE* out)
+void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const std::vector<InputLine>& input,
+    base::ManualClock& clock, LinuxPlayer& player, FILE* out)
 {
     KKgc::GC* gc = player.gc();
     DisplayList list(&player, gc);
@@ -144,7 +193,9 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, Linux
     tree.rootList = &list;
     tree.timelines = &registry;
     list.setTimelineRegistry(&registry);
-    PlayerOxmCore core(gc, nullptr, false);
+    // Replayed input reaches script-made display objects, whose nodes
+    // belong to the core's player.
+    PlayerOxmCore core(gc, input.empty() ? nullptr : &player, false);
     PlayerOxmCoreEnterScope coreScope(&core);
     core.setHeadlessTraceSink([out](std::string_view line) { fprintf(out, "vm: %.*s\n", int(line.size()), line.data()); });
     RunSeams seams(gc, core, out, options.traceTimeline);
@@ -189,41 +240,66 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, Linux
                 constructed.push_back(name);
             }
         };
-        // With a frame directory, each frame is rendered at the movie's size.
+        // The stage drawn in software at the movie's size: for frame dumps,
+        // and for replayed input, whose hit tests build shape edges.
         std::unique_ptr<SoftwareDisplayContext> context;
         std::unique_ptr<SoftwareListDrawing> drawing;
         int32_t width = 0, height = 0;
-        if (!options.ppmDir.empty() && movie.getFrameSize(width, height) && width > 0 && height > 0) {
-            std::error_code ignored;
-            std::filesystem::create_directories(options.ppmDir, ignored);
-            context = std::make_unique<SoftwareDisplayContext>(nullptr, player.globals().pixelStoreLock(), width, height);
-            context->setPresenter([&](const LockablePixelStore& screen, const uint8_t* pixels) {
-                char name[32];
-                std::snprintf(name, sizeof name, "frame-%04d.ppm", int(rendered++));
-                std::string error;
-                if (!writePpm((std::filesystem::path(options.ppmDir) / name).string(), screen, pixels, error))
-                    fprintf(stderr, "qvxrun: %s\n", error.c_str());
-            });
+        movie.getFrameSize(width, height);
+        const bool dumps = !options.ppmDir.empty() && width > 0 && height > 0;
+        if (dumps || !input.empty()) {
+            context = std::make_unique<SoftwareDisplayContext>(nullptr, player.globals().pixelStoreLock(), std::max(width, 1),
+                std::max(height, 1));
+            if (dumps) {
+                std::error_code ignored;
+                std::filesystem::create_directories(options.ppmDir, ignored);
+                context->setPresenter([&](const LockablePixelStore& screen, const uint8_t* pixels) {
+                    char name[32];
+                    std::snprintf(name, sizeof name, "frame-%04d.ppm", int(rendered++));
+                    std::string error;
+                    if (!writePpm((std::filesystem::path(options.ppmDir) / name).string(), screen, pixels, error))
+                        fprintf(stderr, "qvxrun: %s\n", error.c_str());
+                });
+            }
             drawing = std::make_unique<SoftwareListDrawing>(list, player, &player.globals());
             list.setRenderTarget(context.get());
         }
+        std::unique_ptr<InputStage> stage;
+        if (!input.empty())
+            stage = std::make_unique<InputStage>(player, list, core, std::max(width, 1), std::max(height, 1));
+        const double rate = movie.header().framesPerSecond();
+        const double interval = rate > 0 ? 1000.0 / rate : 1.0;
+        size_t next = 0;
+        // The lines due before 'limitMs' (all with a negative limit).
+        auto replayUntil = [&](double limitMs) {
+            for (; stage && next < input.size() && (limitMs < 0 || double(input[next].timeMs) < limitMs); ++next) {
+                clock.setNanos(uint64_t(input[next].timeMs) * 1000000);
+                printInput(out, input[next]);
+                stage->replay(input[next]);
+            }
+        };
         // The start showed frame 0; each further frame broadcasts enter
         // frame and advances the timeline.
         construct();
         for (int f = 0; f < options.frames; ++f) {
+            if (stage)
+                clock.setNanos(uint64_t(std::llround(f * interval * 1e6)));
             if (f > 0 && movie.started() && !player.contentAborted()) {
                 broadcasts.enterFrame();
                 movie.advanceFrame();
             }
             construct();
             fprintf(out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());
-            if (context) {
+            if (dumps) {
                 list.render();
                 context->present();
             }
             if (options.traceTimeline)
                 fprintf(out, "timeline: children=%d\n", countChildren(movie.displayNode()));
+            replayUntil(f + 1 < options.frames ? (f + 1) * interval : -1);
         }
+        replayUntil(-1);
+        stage.reset();
         fprintf(out, "status=%d frames-loaded=%d started=%d aborted=%d constructed=%zu\n", movie.status(), movie.framesLoaded(),
             movie.started() ? 1 : 0, player.contentAborted() ? 1 : 0, constructed.size());
         if (context)
@@ -262,6 +338,8 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
             options.sandbox = value;
         } else if (name == "--ppm" && *value) {
             options.ppmDir = value;
+        } else if (name == "--input" && *value) {
+            options.inputPath = value;
         } else if (name == "--header" && std::strchr(value, ':')) {
             const char* colon = std::strchr(value, ':');
             const char* text = colon + 1;
@@ -303,11 +381,17 @@ int runMovie(const MovieRunOptions& options, FILE* out)
         return 1;
     }
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<InputLine> input;
+    std::string error;
+    if (!options.inputPath.empty() && !readInputFile(options.inputPath, input, error)) {
+        fprintf(stderr, "qvxrun: %s\n", error.c_str());
+        return 2;
+    }
     RunWorld world(options.sandbox);
     auto* player = world.start();
     if (!player)
         return 1;
-    const EntryResult result = PlayerEntryGuard::enter(*player, [&] { run(options, file, *player, out); });
+    const EntryResult result = PlayerEntryGuard::enter(*player, [&] { run(options, file, input, world.clock(), *player, out); });
     if (result != EntryResult::ShutDown)
         delete player;
     world.terminate();

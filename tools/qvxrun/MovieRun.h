@@ -24,10 +24,12 @@ struct MovieRunOptions {
     std::vector<std::pair<std::string, std::string>> headers;   // the response's headers
     std::string sandbox;
     std::string ppmDir;                    // each frame rendered and written there as frame-NNNN.ppm
+    std::string inputPath;                 // an input file replayed while the frames run (InputScript.h)
 };
 
 // Parses "MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]
-// [--header 'Name: value']... [--sandbox DIR] [--ppm DIR]"; false with a message in 'error'.
+// [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--input FILE]";
+// false with a message in 'error'.
 bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::string& error);
 
 // Lines: "load: header ...", "load: piece ...", "load: complete ..." (with
@@ -35,6 +37,14 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
 // current=<frame> loaded=<frames>", "construct: <class>" and at the end
 // "status=<s> frames-loaded=<n> started=<0|1> constructed=<n>". 1 when the
 // file cannot be read.
+//
+// With an input file, frame f runs at f × the frame interval on the manual
+// clock, and each input line, at its time, after the frames due by then: the
+// clock moves to the line's time, "input: <line>" is printed and the event
+// goes to a View of the stage's size over the headless recording client,
+// with the display list drawn in software for its hit tests. Lines due after
+// the last frame run at the end. A bad input file ends the run before the
+// movie loads, naming the line, with status 2.
 int runMovie(const MovieRunOptions& options, FILE* out);
 
 } // namespace coreplayer

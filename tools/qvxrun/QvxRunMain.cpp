@@ -14,7 +14,7 @@ int main(int argc, char** argv)
         std::string error;
         if (!coreplayer::parseMovieRunOptions(argc, argv, movie, error)) {
             fprintf(stderr, "qvxrun: %s\nusage: qvxrun MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]\n"
-                            "              [--header 'Name: value']... [--sandbox DIR] [--ppm DIR]\n", error.c_str());
+                            "              [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--input FILE]\n", error.c_str());
             return 2;
         }
         VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });

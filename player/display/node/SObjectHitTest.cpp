@@ -337,7 +337,8 @@ void SObject::hitTestTree(SObject*& hit, const TransformState& parent, const SPO
                 hit = this;
             return;
         }
-    } else if (isSprite(m_characterType) && m_timeline) {
+    } else if (isSprite(m_characterType) && (m_timeline || hasPeer)) {
+        // A Sprite that script code made has a peer and no timeline.
         if (!parentsAllow || parentIsButton())
             return;
         SObject* childHit = nullptr;

@@ -35,4 +35,31 @@ bool DisplayNodeAnswers::isButtonModeSprite(const SObject* node)
     return sprite && sprite->get_buttonMode();
 }
 
+// The switches live in the display object's flags; a node without one
+// answers as NodeObjectAnswers does.
+bool DisplayNodeAnswers::mouseEnabled(const SObject* node)
+{
+    DisplayObject* object = DisplayObject::ofNode(node);
+    return !object || object->hasFlag(DisplayObject::kMouseEnabled);
+}
+
+bool DisplayNodeAnswers::mouseChildren(const SObject* node)
+{
+    DisplayObject* object = DisplayObject::ofNode(node);
+    return !object || object->hasFlag(DisplayObject::kMouseChildren);
+}
+
+bool DisplayNodeAnswers::doubleClickEnabled(const SObject* node)
+{
+    DisplayObject* object = DisplayObject::ofNode(node);
+    return object && object->hasFlag(DisplayObject::kDoubleClickEnabled);
+}
+
+SObject* DisplayNodeAnswers::hitAreaNode(const SObject* node)
+{
+    auto* sprite = dynamic_cast<SpriteObject*>(DisplayObject::ofNode(node));
+    SpriteObject* area = sprite ? sprite->get_hitArea() : nullptr;
+    return area ? area->node() : nullptr;
+}
+
 } // namespace coreplayer

@@ -18,6 +18,10 @@ public:
     bool isShape(const SObject* node) override;
     void counters(const SObject* node, int32_t& a, int32_t& b) override;
     bool isButtonModeSprite(const SObject* node) override;
+    bool mouseEnabled(const SObject* node) override;
+    bool mouseChildren(const SObject* node) override;
+    bool doubleClickEnabled(const SObject* node) override;
+    SObject* hitAreaNode(const SObject* node) override;
 
 private:
     PlayerOxmCore& m_core;

@@ -1,7 +1,6 @@
 #include "player/events/nodes/NodeEventHooks.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/display/hooks/InteractivePeer.h"
 #include "player/display/node/SObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
@@ -88,44 +87,15 @@ bool NodeEventHooks::isButtonModeSprite(const SObject* node) { return m_answers 
 
 // ---- Pointer interactivity ----
 
-namespace {
+bool NodeEventHooks::mouseEnabled(const SObject* node) { return !m_answers || m_answers->mouseEnabled(node); }
 
-const InteractivePeer* interactivePeerOf(const SObject* node)
-{
-    return node ? dynamic_cast<const InteractivePeer*>(node->displayObject()) : nullptr;
-}
+bool NodeEventHooks::mouseChildren(const SObject* node) { return !m_answers || m_answers->mouseChildren(node); }
 
-} // namespace
+bool NodeEventHooks::doubleClickEnabled(const SObject* node) { return m_answers && m_answers->doubleClickEnabled(node); }
 
-bool NodeEventHooks::mouseEnabled(const SObject* node)
-{
-    const InteractivePeer* peer = interactivePeerOf(node);
-    return !peer || peer->mouseEnabled();
-}
+SObject* NodeEventHooks::hitAreaNode(const SObject* node) { return m_answers ? m_answers->hitAreaNode(node) : nullptr; }
 
-bool NodeEventHooks::mouseChildren(const SObject* node)
-{
-    const InteractivePeer* peer = interactivePeerOf(node);
-    return !peer || peer->mouseChildren();
-}
-
-bool NodeEventHooks::doubleClickEnabled(const SObject* node)
-{
-    const InteractivePeer* peer = interactivePeerOf(node);
-    return peer && peer->doubleClickEnabled();
-}
-
-SObject* NodeEventHooks::hitAreaNode(const SObject* node)
-{
-    const InteractivePeer* peer = interactivePeerOf(node);
-    return peer ? peer->hitAreaNode() : nullptr;
-}
-
-bool NodeEventHooks::isSimpleButton(const SObject* node)
-{
-    const InteractivePeer* peer = interactivePeerOf(node);
-    return peer && peer->isSimpleButton();
-}
+bool NodeEventHooks::isSimpleButton(const SObject* node) { return m_answers && m_answers->isSimpleButton(node); }
 
 // ---- Construction lists ----
 

@@ -10,9 +10,10 @@
 // collector, whose memory holds the lists.
 //
 // The questions only the display object classes can answer (construction,
-// under construction, releasable, Shape, counters, button-mode Sprite) go to
-// the NodeObjectAnswers set on the hooks; without one they get the answer of
-// a plain display object. Button states wait for SimpleButton: none.
+// under construction, releasable, Shape, counters, button-mode Sprite,
+// mouseEnabled, mouseChildren, doubleClickEnabled, hitArea) go to the
+// NodeObjectAnswers set on the hooks; without one they get the answer of a
+// plain display object. Button states wait for SimpleButton: none.
 
 #include "gc/containers/GCList.h"
 #include "gc/roots/GCRoot.h"
@@ -43,7 +44,7 @@ public:
     void showButtonState(SObject* button, int32_t state) override;
     void buttonStateNodes(const SObject* button, SObject* out[4]) override;
     bool isButtonModeSprite(const SObject* node) override;
-    // From the display object's InteractivePeer side, when it has one.
+    // From the object answers, when set.
     bool mouseEnabled(const SObject* node) override;
     bool mouseChildren(const SObject* node) override;
     bool doubleClickEnabled(const SObject* node) override;

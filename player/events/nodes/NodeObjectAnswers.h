@@ -19,6 +19,13 @@ public:
     virtual bool isShape(const SObject* node) = 0;
     virtual void counters(const SObject* node, int32_t& a, int32_t& b) = 0;
     virtual bool isButtonModeSprite(const SObject* node) = 0;
+    // Pointer interactivity of the node's script object; the answers of a
+    // node without one: true, true, false, none, false.
+    virtual bool mouseEnabled(const SObject*) { return true; }
+    virtual bool mouseChildren(const SObject*) { return true; }
+    virtual bool doubleClickEnabled(const SObject*) { return false; }
+    virtual SObject* hitAreaNode(const SObject*) { return nullptr; }
+    virtual bool isSimpleButton(const SObject*) { return false; }
 };
 
 } // namespace coreplayer

@@ -182,14 +182,16 @@ bool PointerInput::handleMouseEvent(DisplayList* list, int32_t code, int32_t x, 
         return leftUp(hit, node, clickCount);
     case mouse::kRightUp:
         m_buttons.right = false;
-        return otherUp(hit, node, clickCount, kRightDown, kLastRight, "rightMouseUp", "rightClick", false);
+        return otherUp(node, clickCount, kRightDown, kLastRight, "rightMouseUp", "rightClick", false);
     case mouse::kMiddleUp:
         m_buttons.middle = false;
-        return otherUp(hit, node, clickCount, kMiddleDown, kLastMiddle, "middleMouseUp", "middleClick", true);
+        return otherUp(node, clickCount, kMiddleDown, kLastMiddle, "middleMouseUp", "middleClick", true);
     case mouse::kDoubleClick: {
-        const bool any = mouse(node, "doubleClick", true, nullptr, 2);
+        // As for the player's own double clicks, only an object that has
+        // them enabled receives one.
+        const bool any = doubleClickEnabled(node) && mouse(node, "doubleClick", true, nullptr, 2);
         setSlot(kLastLeft, nullptr);
-        m_lastClickTime = 0;
+        m_lastClickTime.reset();
         return any;
     }
     default:
@@ -234,22 +236,28 @@ int32_t PointerInput::upClickCount(SObject* h, SObject* d, SObject* l, int32_t c
     return over ? 1 : 0;
 }
 
+bool PointerInput::doubleClickEnabled(SObject* node)
+{
+    NodeScriptHooks* hooks = node ? node->scriptHooks() : nullptr;
+    return hooks && hooks->doubleClickEnabled(node);
+}
+
+// The node released over is the event node: the list's root when nothing
+// was hit, so a press and release over nothing click the stage.
 bool PointerInput::leftUp(SObject* hit, SObject* node, int32_t clickCount)
 {
-    SObject* h = hit;
+    SObject* h = node;
     SObject* d = slot(kLeftDown);
     SObject* l = slot(kLastLeft);
     const bool over = h && h == d;
     const bool menu = hit && hit == node && node->tracksAsMenu();
-    NodeScriptHooks* hooks = node->scriptHooks();
-    auto doubleClickEnabled = [&](SObject* n) { return n && hooks && hooks->doubleClickEnabled(n); };
     const int64_t now = m_host.nowMs();
     if (clickCount == -1) {
         clickCount = 0;
         if (h && (over || menu)) {
-            if (h == l && m_lastClickTime && now - m_lastClickTime < kDoubleClickMs && doubleClickEnabled(h)) {
+            if (h == l && m_lastClickTime && now - *m_lastClickTime < kDoubleClickMs && doubleClickEnabled(h)) {
                 setSlot(kLastLeft, nullptr);
-                m_lastClickTime = 0;
+                m_lastClickTime.reset();
                 clickCount = 2;
             } else {
                 m_lastClickTime = now;
@@ -258,7 +266,7 @@ bool PointerInput::leftUp(SObject* hit, SObject* node, int32_t clickCount)
             }
         } else {
             setSlot(kLastLeft, nullptr);
-            m_lastClickTime = 0;
+            m_lastClickTime.reset();
         }
     } else {
         clickCount = upClickCount(h, d, l, clickCount);
@@ -269,17 +277,16 @@ bool PointerInput::leftUp(SObject* hit, SObject* node, int32_t clickCount)
     if (h && objectOf(node) && (over || menu)) {
         const bool twice = clickCount == 2 && doubleClickEnabled(h);
         any |= mouse(node, twice ? "doubleClick" : "click", true, nullptr, clickCount);
-        if (!twice)
-            setSlot(kLastLeft, h);
+        setSlot(kLastLeft, h);
     }
     setSlot(kLeftDown, nullptr);
     return any;
 }
 
-bool PointerInput::otherUp(SObject* hit, SObject* node, int32_t clickCount, uint32_t downSlot, uint32_t lastSlot,
-                           const char* upType, const char* clickType, bool forgetDown)
+bool PointerInput::otherUp(SObject* node, int32_t clickCount, uint32_t downSlot, uint32_t lastSlot, const char* upType,
+                           const char* clickType, bool forgetDown)
 {
-    SObject* m = hit;
+    SObject* m = node;
     SObject* r = slot(downSlot);
     clickCount = upClickCount(m, r, slot(lastSlot), clickCount);
     bool any = mouse(node, upType, true, nullptr, clickCount);
@@ -296,20 +303,22 @@ bool PointerInput::move(SObject* hit, SObject* node, int32_t code)
 {
     bool any = false;
     const int64_t now = m_host.nowMs();
-    if (m_lastClickTime && slot(kLastLeft) && now - m_lastClickTime > kDoubleClickMs) {
+    if (m_lastClickTime && slot(kLastLeft) && now - *m_lastClickTime > kDoubleClickMs) {
         setSlot(kLastLeft, nullptr);
-        m_lastClickTime = 0;
+        m_lastClickTime.reset();
     }
     if (code == mouse::kMove || code == mouse::kMoveRelative) {
         any |= mouse(node, "mouseMove", true, nullptr, 0, code == mouse::kMoveRelative);
-        m_lastClickTime = 0;
+        m_lastClickTime.reset();
     }
     KKgc::GC* gc = m_gc;
     Path fresh(gc, 8);
     Path old(gc, 8);
     pathOf(node, fresh);
     SObject* w = slot(kOver);
-    if (w && objectOf(w) && objectOf(w)->isOnDisplayList()) {
+    // On the display list: its node is in the tree of a list's root (a
+    // list whose stage has no script object yet counts as well).
+    if (w && objectOf(w) && w->isOnStage()) {
         m_roots.savedPath->clear();
         pathOf(w, old);
     } else {
@@ -446,7 +455,7 @@ void PointerInput::touchRollOver(TouchPoint& point, SObject* y, bool proximity, 
     Path old(gc, 8);
     if (y)
         pathOf(y, fresh);
-    if (x && objectOf(x) && objectOf(x)->isOnDisplayList())
+    if (x && objectOf(x) && x->isOnStage())
         pathOf(x, old);
     dropCommonOuterPart(fresh, old);
     const TouchEventData& sample = point.sample;

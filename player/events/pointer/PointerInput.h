@@ -124,8 +124,9 @@ private:
 
     bool buttonDown(SObject* node, int32_t code, int32_t clickCount, bool* prevented);
     bool leftUp(SObject* hit, SObject* node, int32_t clickCount);
-    bool otherUp(SObject* hit, SObject* node, int32_t clickCount, uint32_t downSlot, uint32_t lastSlot, const char* upType,
+    bool otherUp(SObject* node, int32_t clickCount, uint32_t downSlot, uint32_t lastSlot, const char* upType,
                  const char* clickType, bool forgetDown);
+    static bool doubleClickEnabled(SObject* node);
     int32_t upClickCount(SObject* h, SObject* d, SObject* l, int32_t clickCount) const;
     bool move(SObject* hit, SObject* node, int32_t code);
 
@@ -140,7 +141,8 @@ private:
     Roots m_roots;
     KKgc::GCRoot m_root;
     std::vector<uint32_t> m_freeSlots;
-    int64_t m_lastClickTime = 0;
+    // The time of the last left click; none is distinct from a click at 0 ms.
+    std::optional<int64_t> m_lastClickTime;
     SPOINT m_lastPointer;
     // The list of the last mouse action (not held: the view's).
     DisplayList* m_lastList = nullptr;

@@ -44,7 +44,7 @@ PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, b
     m_root = std::make_unique<KKgc::GCRoot>(gc, m_rooted, sizeof(Rooted));
     internConstantStrings();
     m_consoleStream = std::make_unique<ConsoleLineWriter>([this](std::string_view line) {
-        if (!m_player && m_headlessSink)
+        if (m_headlessSink)
             return m_headlessSink(line);
         std::string text(line);
         if (m_player)

@@ -169,8 +169,9 @@ public:
     // ---- Console. ----
     // The text and a newline to the console (the player's trace).
     void consoleWriteLine(std::string_view text);
-    // Where a core without a player sends its trace lines (standard error
-    // when none is set); each line comes without its newline.
+    // Where the core sends its trace lines when one is set, in place of its
+    // player's trace (without a player and a sink: standard error); each
+    // line comes without its newline.
     using TraceSink = std::function<void(std::string_view line)>;
     void setHeadlessTraceSink(TraceSink sink) { m_headlessSink = std::move(sink); }
 

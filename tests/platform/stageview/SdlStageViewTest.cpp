@@ -5,7 +5,7 @@
 #include "platform/stageview/SdlEventPump.h"
 #include "platform/stageview/SdlKeyTable.h"
 #include "platform/stageview/SdlStageView.h"
-#include "tests/player/events/view/PointerLogFixture.h"
+#include "tests/player/events/PointerLogFixture.h"
 #include "tests/player/events/view/ViewWorld.h"
 
 #include <SDL.h>
@@ -229,7 +229,7 @@ namespace {
 // The paths of the View's pointer tests over two overlapping sprites, once
 // as the shell's calls and once as SDL events through the SDL client: the
 // listeners hear the same events.
-class SdlPointerLog : public ViewPointerLog {
+class SdlPointerLog : public PointerLogFixture {
 protected:
     SdlPointerLog()
     {

@@ -3,177 +3,14 @@
 // the list and driven through PointerInput on a manual clock. The logs are
 // the events the listeners receive, with their targets.
 
-#include "base/SpinLock.h"
-#include "player/core/platform/TestPlayer.h"
-#include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/list/DisplayList.h"
-#include "player/display/surface/RenderSurface.h"
-#include "player/events/event/InputEventObjects.h"
-#include "player/events/pointer/PointerInput.h"
-#include "tests/player/core/GlobalsFixture.h"
-#include "tests/player/display/DisplayTreeTestSupport.h"
-#include "tests/player/display/RenderTestSupport.h"
-#include "tests/player/events/EventTestSupport.h"
+#include "tests/player/events/PointerLogFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace coreplayer::test {
 namespace {
 
-using namespace qorex;
-
-constexpr int32_t kPx = kTwipsPerPixel;
-
-SRECT pixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return { x0 * kPx, x1 * kPx, y0 * kPx, y1 * kPx }; }
-
-struct TestHost final : PointerInput::Host {
-    int64_t nowMs() const override { return now; }
-    int32_t contentVersion() const override { return version; }
-    bool closing() const override { return false; }
-    int64_t now = 1000;
-    int32_t version = 32;
-};
-
-class PointerInputTest : public EventFixture {
-protected:
-    PointerInputTest()
-        : movie(32, true)
-    {
-        globals = std::make_unique<CTGlobals>(sandbox.options(false, false));
-        globals->startup();
-        globals->setPlayerFactory(&makePlayer);
-        globals->initialize();
-        player = globals->createPlayer(nullptr, nullptr);
-        hooks = std::make_unique<RecordingHooks>(&h.gc);
-        player->displayTree().scriptHooks = hooks.get();
-        player->displayTree().drawer = &drawer;
-        list = std::make_unique<DisplayList>(player, &h.gc);
-        player->displayTree().rootList = list.get();
-        list->setAntialiasFactor(4);
-        MATRIX::setScaleFloat(4.0f / kPx, 4.0f / kPx, list->stageMatrix());
-        list->setRenderTarget(&context);
-        list->root()->setTimeline(&movie, false);
-        stage = newDispatcher();
-        stage->attach(list->root());
-        stage->stage = true;
-        stage->m_list = list.get();
-        input = std::make_unique<PointerInput>(&h.gc, host);
-        for (const char* type : { "mouseDown", "mouseUp", "click", "doubleClick", "releaseOutside", "mouseOver", "mouseOut",
-                 "rollOver", "rollOut", "touchBegin", "touchMove", "touchEnd", "touchTap", "touchOver", "touchOut",
-                 "touchRollOver", "touchRollOut", "gestureZoom" })
-            types.push_back(type);
-    }
-    ~PointerInputTest() override
-    {
-        input.reset();
-        for (TestDispatcherObject* o : objects)
-            o->m_list = nullptr;
-        stage->m_list = nullptr;
-        player->displayTree() = DisplayTreeState();
-        list->setRenderTarget(nullptr);
-        list.reset();
-        hooks.reset();
-        delete player;
-        globals->shutdown();
-        globals->terminate();
-    }
-
-    // A sprite named 'name' under 'parent' (the stage by default) holding a
-    // shape over 'area' (pixels; empty: none), its display object logging
-    // every pointer event it receives at its target.
-    SObject* sprite(const char* name, const SRECT& area, SObject* parent = nullptr, int32_t depth = 1)
-    {
-        SObject* node = SObject::create(&h.gc, player);
-        keep(node);
-        node->setName(name);
-        node->setCharacter(newCharacter(kCharSprite, SRECT::empty()), false);
-        timelines.push_back(std::make_unique<TestTimeline>(32, true));
-        node->setTimeline(timelines.back().get(), false);
-        node->setFlags(SObject::kVisible);
-        (parent ? parent : list->root())->insertChild(node, depth);
-        if (!area.isEmpty()) {
-            SObject* shape = keep(SObject::create(&h.gc, player));
-            shape->setCharacter(newCharacter(kCharShape, area), false);
-            shape->setTimeline(timelines.back().get(), false);
-            shape->setFlags(SObject::kVisible);
-            node->insertChild(shape, 1);
-        }
-        hooks->attach(node);
-        TestDispatcherObject* object = newDispatcher();
-        object->attach(node);
-        object->m_list = list.get();
-        objects.push_back(object);
-        // Entries of other phases (an ancestor hearing a bubbling event) stay unnamed.
-        for (const char* type : types)
-            add(object, type, logger(name, [this, name](EventObject* e) {
-                    if (e->get_eventPhase() == 2)
-                        log.back() = utf8(e->get_type()) + "(" + name + ")";
-                }));
-        return node;
-    }
-    SCharacter* newCharacter(int32_t kind, const SRECT& bounds)
-    {
-        characters.push_back(std::make_unique<SCharacter>(&movie, uint16_t(characters.size() + 1), kind, 0));
-        characters.back()->bounds = bounds;
-        return characters.back().get();
-    }
-
-    bool mouseAt(int32_t code, double x, double y, int32_t clickCount = 0)
-    {
-        list->clearHitTestCache();
-        return input->handleMouseEvent(list.get(), code, int32_t(x * kPx), int32_t(y * kPx), clickCount, nullptr);
-    }
-    bool touchAt(uint32_t phases, double x, double y, int32_t id = 1)
-    {
-        TouchEventData sample;
-        sample.id = id;
-        sample.primaryPoint = true;
-        sample.x = float(x * kPx);
-        sample.y = float(y * kPx);
-        sample.stage = phases;
-        list->clearHitTestCache();
-        return input->handleTouchEvent(list.get(), sample, nullptr);
-    }
-    // The events received at their targets, in order.
-    std::string events()
-    {
-        std::string out;
-        for (const std::string& entry : log) {
-            if (entry.find('(') == std::string::npos)
-                continue;
-            out += (out.empty() ? "" : " ") + entry;
-        }
-        log.clear();
-        return out;
-    }
-    void click(double x, double y)
-    {
-        mouseAt(mouse::kLeftDown, x, y, -1);
-        mouseAt(mouse::kLeftUp, x, y, -1);
-    }
-
-    static CorePlayer* makePlayer(CTGlobals& g, KKgc::GC* gc, CorePlayer* parent, bool owns)
-    {
-        return new TestPlayer(g, gc, parent, owns);
-    }
-
-    GlobalsSandbox sandbox;
-    std::unique_ptr<CTGlobals> globals;
-    CorePlayer* player = nullptr;
-    TestTimeline movie;
-    std::vector<std::unique_ptr<TestTimeline>> timelines;
-    std::vector<std::unique_ptr<SCharacter>> characters;
-    std::unique_ptr<RecordingHooks> hooks;
-    RectangleDrawer drawer;
-    base::SpinLock storeLock;
-    SoftwareDisplayContext context { nullptr, storeLock, 300, 200 };
-    std::unique_ptr<DisplayList> list;
-    TestDispatcherObject* stage = nullptr;
-    std::vector<TestDispatcherObject*> objects;
-    std::vector<const char*> types;
-    TestHost host;
-    std::unique_ptr<PointerInput> input;
-};
+using PointerInputTest = PointerLogFixture;
 
 TEST_F(PointerInputTest, TwoClicksMakeADoubleClickOnlyQuicklyAndWithoutAMoveBetween)
 {
@@ -202,6 +39,42 @@ TEST_F(PointerInputTest, TwoClicksMakeADoubleClickOnlyQuicklyAndWithoutAMoveBetw
         click(10, 10);
         EXPECT_EQ(events(), c.second) << c.name;
     }
+}
+
+// The platform's own double click (code 10) follows doubleClickEnabled as
+// the player's counted ones do.
+TEST_F(PointerInputTest, APlatformDoubleClickReachesOnlyAnObjectWithDoubleClicksEnabled)
+{
+    SObject* s = sprite("S", pixels(0, 0, 50, 50));
+    for (bool enabled : { false, true }) {
+        hooks->peerOf(s)->doubleClickEnabled = enabled;
+        EXPECT_EQ(mouseAt(mouse::kDoubleClick, 10, 10, 2), enabled);
+        EXPECT_EQ(events(), enabled ? "doubleClick(S)" : "") << enabled;
+    }
+}
+
+// Over nothing the event node is the list's root: a press and release
+// there click the stage, with either button.
+TEST_F(PointerInputTest, PressAndReleaseOverNothingClickTheStage)
+{
+    sprite("A", pixels(0, 0, 50, 50));
+    logEvents(stage, "stage");
+    struct Case {
+        int32_t down, up;
+        double x;
+        const char* expected;
+    };
+    for (const Case& c : { Case { mouse::kLeftDown, mouse::kLeftUp, 200, "mouseDown(stage) mouseUp(stage) click(stage)" },
+             Case { mouse::kRightDown, mouse::kRightUp, 200, "rightMouseDown(stage) rightMouseUp(stage) rightClick(stage)" },
+             Case { mouse::kLeftDown, mouse::kLeftUp, 10, "mouseDown(A) mouseUp(A) click(A)" } }) {
+        mouseAt(c.down, c.x, 10, 1);
+        mouseAt(c.up, c.x, 10, 1);
+        EXPECT_EQ(events(), c.expected) << c.x;
+    }
+    // Pressed on A, released over nothing: the stage hears the release only.
+    mouseAt(mouse::kLeftDown, 10, 10, 1);
+    mouseAt(mouse::kLeftUp, 200, 10, 1);
+    EXPECT_EQ(events(), "mouseDown(A) mouseUp(stage) releaseOutside(A)");
 }
 
 TEST_F(PointerInputTest, ReleasingOverAnotherNodeSendsReleaseOutsideAndNoClick)

@@ -4,12 +4,14 @@
 // list and dispatches the MouseEvents. The logs are the events received at
 // their targets.
 
-#include "tests/player/events/view/PointerLogFixture.h"
+#include "tests/player/events/PointerLogFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace coreplayer::test {
 namespace {
+
+using ViewPointerLog = PointerLogFixture;
 
 TEST_F(ViewPointerLog, APressInsideAndAReleaseOutside)
 {

@@ -1,13 +1,18 @@
 #pragma once
-// A View over the headless client and a display list of sprites whose
-// display objects are script dispatchers, with the player's PointerInput
-// installed on a manual clock: the events the listeners receive at their
-// targets are logged. For the View's pointer tests and the SDL client's.
+// A display list of sprites whose display objects are script dispatchers,
+// hit-tested by the list, with a PointerInput installed on the player and
+// a manual clock, and a View over the headless client with the shell of a
+// desktop (the player counts clicks). Tests drive the input directly or
+// through the shell; the events the listeners receive at their targets are
+// logged as "<type>(<name>)". For the pointer input's tests, the View's and
+// the SDL client's.
 
 #include "base/SpinLock.h"
 #include "player/core/platform/TestPlayer.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/surface/RenderSurface.h"
+#include "player/events/event/InputEventObjects.h"
 #include "player/events/pointer/PointerInput.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/ShellInput.h"
@@ -17,7 +22,6 @@
 #include "tests/player/display/RenderTestSupport.h"
 #include "tests/player/events/EventTestSupport.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,18 +30,20 @@ namespace coreplayer::test {
 
 inline constexpr int32_t kPx = kTwipsPerPixel;
 
-inline SRECT pixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return {x0 * kPx, x1 * kPx, y0 * kPx, y1 * kPx}; }
+inline SRECT pixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return { x0 * kPx, x1 * kPx, y0 * kPx, y1 * kPx }; }
 
-struct ClockHost final : PointerInput::Host {
+struct PointerClockHost final : PointerInput::Host {
     int64_t nowMs() const override { return now; }
-    int32_t contentVersion() const override { return 32; }
+    int32_t contentVersion() const override { return version; }
     bool closing() const override { return false; }
     int64_t now = 1000;
+    int32_t version = 32;
 };
 
-class ViewPointerLog : public EventFixture {
+class PointerLogFixture : public EventFixture {
 protected:
-    ViewPointerLog() : movie(32, true)
+    PointerLogFixture()
+        : movie(32, true)
     {
         globals = std::make_unique<CTGlobals>(sandbox.options(false, false));
         globals->startup();
@@ -64,7 +70,7 @@ protected:
         shell = std::make_unique<ShellInput>(*view);
         shell->setPlayerCountsClicks(true);
     }
-    ~ViewPointerLog() override
+    ~PointerLogFixture() override
     {
         shell.reset();
         view.reset();
@@ -83,8 +89,8 @@ protected:
     }
 
     // A node of 'kind' under 'parent' (the stage by default) over 'area'
-    // (pixels; empty: none); a sprite gets a script display object that logs
-    // the pointer events it receives at their target.
+    // (pixels; empty: none); a sprite gets a peer and a script display
+    // object that logs the pointer events it receives at their target.
     SObject* node(int32_t kind, const char* name, const SRECT& area, SObject* parent, int32_t depth)
     {
         SObject* n = keep(SObject::create(&h.gc, player));
@@ -103,25 +109,58 @@ protected:
         object->attach(n);
         object->m_list = list.get();
         objects.push_back(object);
-        for (const char* type : {"mouseDown", "mouseUp", "click", "doubleClick", "releaseOutside", "mouseOver", "mouseOut", "rollOver", "rollOut"})
-            add(object, type, logger(name, [this, name](EventObject* e) {
-                    if (e->get_eventPhase() == 2)
-                        log.back() = utf8(e->get_type()) + "(" + name + ")";
-                }));
+        logEvents(object, name);
         return n;
     }
-    // A sprite holding one shape over 'area'.
+    // Logs the pointer events 'object' receives at their target.
+    void logEvents(TestDispatcherObject* object, const char* name)
+    {
+        // Entries of other phases (an ancestor hearing a bubbling event) stay unnamed.
+        for (const char* type : kTypes)
+            add(object, type, logger(name, [this, name](EventObject* e) {
+                    if (e->get_eventPhase() == EventObject::kAtTarget)
+                        log.back() = utf8(e->get_type()) + "(" + name + ")";
+                }));
+    }
+    // A sprite holding one shape over 'area' (empty: none).
     SObject* sprite(const char* name, const SRECT& area, SObject* parent = nullptr, int32_t depth = 1)
     {
         SObject* s = node(kCharSprite, name, SRECT::empty(), parent, depth);
-        node(kCharShape, "shape", area, s, 1);
+        if (!area.isEmpty())
+            node(kCharShape, "shape", area, s, 1);
         return s;
     }
-    void run(const std::function<void()>& path)
+
+    // Runs 'path' on the tree with its bounds computed.
+    template<typename Path>
+    void run(Path&& path)
     {
         list->calcRender();
         path();
     }
+    // Straight to the pointer input, at points in pixels.
+    bool mouseAt(int32_t code, double x, double y, int32_t clickCount = 0)
+    {
+        list->clearHitTestCache();
+        return input->handleMouseEvent(list.get(), code, int32_t(x * kPx), int32_t(y * kPx), clickCount, nullptr);
+    }
+    bool touchAt(uint32_t phases, double x, double y, int32_t id = 1)
+    {
+        TouchEventData sample;
+        sample.id = id;
+        sample.primaryPoint = true;
+        sample.x = float(x * kPx);
+        sample.y = float(y * kPx);
+        sample.stage = phases;
+        list->clearHitTestCache();
+        return input->handleTouchEvent(list.get(), sample, nullptr);
+    }
+    void click(double x, double y)
+    {
+        mouseAt(mouse::kLeftDown, x, y, -1);
+        mouseAt(mouse::kLeftUp, x, y, -1);
+    }
+    // The events received at their targets since the last call, in order.
     std::string events()
     {
         std::string out;
@@ -131,7 +170,13 @@ protected:
         log.clear();
         return out;
     }
+
     static CorePlayer* makePlayer(CTGlobals& g, KKgc::GC* gc, CorePlayer* parent, bool owns) { return new TestPlayer(g, gc, parent, owns); }
+
+    static constexpr const char* kTypes[] = { "mouseDown", "mouseUp", "click", "doubleClick", "releaseOutside",
+        "rightMouseDown", "rightMouseUp", "rightClick", "mouseOver",
+        "mouseOut", "rollOver", "rollOut", "touchBegin", "touchMove", "touchEnd", "touchTap", "touchOver", "touchOut",
+        "touchRollOver", "touchRollOut", "gestureZoom" };
 
     GlobalsSandbox sandbox;
     std::unique_ptr<CTGlobals> globals;
@@ -142,11 +187,11 @@ protected:
     std::unique_ptr<RecordingHooks> hooks;
     RectangleDrawer drawer;
     base::SpinLock storeLock;
-    SoftwareDisplayContext context {nullptr, storeLock, 300, 200};
+    SoftwareDisplayContext context { nullptr, storeLock, 300, 200 };
     std::unique_ptr<DisplayList> list;
     TestDispatcherObject* stage = nullptr;
     std::vector<TestDispatcherObject*> objects;
-    ClockHost host;
+    PointerClockHost host;
     std::unique_ptr<PointerInput> input;
     std::unique_ptr<View> view;
     std::unique_ptr<ShellInput> shell;

@@ -1,0 +1,41 @@
+// Any text gives input lines or an error naming a line, never a crash; an
+// accepted file's times never decrease and its pointer lines give actions
+// inside the reader's limits.
+
+#include "tools/qvxrun/InputScript.h"
+#include "tools/qvxrun/PointerWords.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace coreplayer;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::vector<InputLine> lines;
+    std::string error;
+    if (!readInputScript(text, lines, error)) {
+        if (error.rfind("line ", 0) != 0)
+            std::abort();
+        return 0;
+    }
+    int64_t last = 0;
+    for (const InputLine& line : lines) {
+        if (line.timeMs < last || line.number < 1)
+            std::abort();
+        last = line.timeMs;
+        if (!pointerWords().has(line.word))
+            continue;
+        const PointerAction a = pointerAction(line);
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || std::fabs(a.x) > (1 << 20) || std::fabs(a.y) > (1 << 20))
+            std::abort();
+        if (a.kind == PointerAction::kMouse && (a.code < 1 || a.code > 11))
+            std::abort();
+        if (a.kind == PointerAction::kGesture && !a.gesture)
+            std::abort();
+    }
+    return 0;
+}

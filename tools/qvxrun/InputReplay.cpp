@@ -1,0 +1,95 @@
+#include "tools/qvxrun/InputReplay.h"
+
+#include "player/core/input/PointerInputHandler.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/render/Units.h"
+#include "player/events/view/TouchInput.h"
+#include "player/events/view/View.h"
+#include "tools/qvxrun/PointerWords.h"
+
+#include <cmath>
+
+namespace coreplayer {
+
+namespace {
+
+// The view's phase bits of the player's touch phases.
+uint8_t viewPhases(int32_t phases)
+{
+    uint8_t out = 0;
+    if (phases & TouchEventData::kBegin)
+        out |= TouchSample::kBegin;
+    if (phases & TouchEventData::kMove)
+        out |= TouchSample::kMove;
+    if (phases & TouchEventData::kEnd)
+        out |= TouchSample::kEnd;
+    return out;
+}
+
+int32_t twips(double pixels) { return int32_t(std::lround(pixels * kTwipsPerPixel)); }
+
+} // namespace
+
+InputReplay::InputReplay(CorePlayer& player, DisplayList& list, View& view)
+    : m_player(player), m_list(list), m_view(view), m_shell(view)
+{
+    m_shell.setPlayerCountsClicks(true);
+}
+
+void InputReplay::replay(const InputLine& line)
+{
+    if (pointerWords().has(line.word))
+        pointer(pointerAction(line));
+}
+
+void InputReplay::pointer(const PointerAction& a)
+{
+    const int32_t x = int32_t(a.x), y = int32_t(a.y);
+    switch (a.kind) {
+    case PointerAction::kMouse:
+        switch (a.code) {
+        case mouse::kMove:
+        case mouse::kMoveRelative:
+            m_view.mouseMove(x, y, false, a.code == mouse::kMoveRelative);
+            return;
+        case mouse::kLeftDown:
+            m_shell.press(x, y);
+            return;
+        case mouse::kLeftUp:
+            m_shell.release(x, y);
+            return;
+        case mouse::kDoubleClick:
+            m_shell.doubleClick(x, y);
+            return;
+        default: {
+            // Refreshes and the right and middle buttons: no view sends them.
+            const int32_t clicks = a.code == mouse::kRefresh || a.code == mouse::kRefreshOverNothing ? 0 : 1;
+            m_player.handleMouseEvent(&m_list, a.code, twips(a.x), twips(a.y), clicks);
+            return;
+        }
+        }
+    case PointerAction::kTouch: {
+        m_player.setInputMode(ShellInput::kModeTouchPoint);
+        TouchSample sample;
+        sample.id = a.id;
+        sample.x = float(a.x);
+        sample.y = float(a.y);
+        sample.stage = viewPhases(a.code);
+        sample.primary = a.primary;
+        m_shell.touch(sample);
+        return;
+    }
+    case PointerAction::kGesture: {
+        m_player.setInputMode(ShellInput::kModeGesture);
+        GestureRecord record;
+        record.name = a.gesture;
+        record.phase = uint32_t(a.code);
+        record.x = float(a.x);
+        record.y = float(a.y);
+        m_shell.gesture(record);
+        return;
+    }
+    }
+}
+
+} // namespace coreplayer

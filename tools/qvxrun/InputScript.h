@@ -1,0 +1,48 @@
+#pragma once
+// The input file of `qvxrun --input`: UTF-8 text, one event a line,
+// "<time-ms> <word> <args...>", fields separated by spaces or tabs. Blank
+// lines and lines starting with '#' are skipped; times are whole
+// milliseconds from the start of the run and never decrease. Each word
+// belongs to one family (the pointer's, PointerWords.h), which checks the
+// arguments when the file is read, so a bad line stops the run before any
+// event is replayed.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace coreplayer {
+
+struct InputLine {
+    int32_t number = 0;   // from 1
+    int64_t timeMs = 0;
+    std::string word;
+    std::vector<std::string> args;
+};
+
+// One family of input words.
+class InputWords {
+public:
+    virtual ~InputWords() = default;
+    virtual bool has(std::string_view word) const = 0;
+    // Checks the arguments of a line of one of its words; false with what
+    // is wrong in 'error'.
+    virtual bool check(const InputLine& line, std::string& error) const = 0;
+};
+
+// Reads the whole text; false with "line N: ..." in 'error' at the first
+// bad line, and no lines.
+bool readInputScript(std::string_view text, std::vector<InputLine>& lines, std::string& error);
+
+// Reads a file; false when it cannot be read or holds a bad line.
+bool readInputFile(const std::string& path, std::vector<InputLine>& lines, std::string& error);
+
+namespace inputargs {
+// A whole number in [low, high] ('base' 0 also takes 0x hexadecimal) and a
+// finite number within ±limit; false on anything else.
+bool integer(const std::string& text, int64_t low, int64_t high, int64_t& out, int base = 10);
+bool number(const std::string& text, double limit, double& out);
+} // namespace inputargs
+
+} // namespace coreplayer
