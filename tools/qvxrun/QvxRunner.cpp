@@ -15,7 +15,9 @@
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/events/nodes/NodeEventHooks.h"
 #include "player/host/PlayerEntryGuard.h"
+#include "player/events/view/View.h"
 #include "tools/qvxrun/FramePresenters.h"
+#include "tools/qvxrun/InputLines.h"
 #include "tools/qvxrun/RunWorld.h"
 
 #include <cerrno>
@@ -25,7 +27,10 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
+#include <optional>
 #include <stdlib.h>
 
 namespace coreplayer {
@@ -91,6 +96,8 @@ bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::stri
         } else if (name == "--background" && parseColour(value, options.background)) {
         } else if (name == "--sandbox") {
             options.sandbox = value;
+        } else if (name == "--input" && *value) {
+            options.inputPath = value;
         } else if (name == "--rate" && numeric && number >= 0 && number <= 65535) {
             options.rate = number;
         } else if (name == "--frames" && numeric && number >= 0 && number <= 10000000 && number == std::floor(number)) {
@@ -201,6 +208,21 @@ std::string loadFailure(const RunStage& stage, const LinuxPlayer& player)
 
 int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
 {
+    std::vector<InputEvent> input;
+    if (!options.inputPath.empty()) {
+        std::ifstream file(options.inputPath, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string error;
+        if (!file)
+            error = "cannot read";
+        else
+            (void)readInputLines(text.str(), input, error);
+        if (!error.empty()) {
+            fprintf(stderr, "qvxrun: %s: %s\n", options.inputPath.c_str(), error.c_str());
+            return 1;
+        }
+    }
     RunWorld world(options.sandbox);
     auto* player = world.start(options.startMs);
     if (!player)
@@ -305,6 +327,25 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         if (window && !window->pump())
             presentFailed = true;
     };
+    // The stage's view takes the input events.
+    std::optional<View> view;
+    if (!input.empty())
+        PlayerEntryGuard::run(player->collector(), [&] { view.emplace(player, &list); });
+    size_t nextInput = 0;
+    auto deliverInput = [&](int64_t nowMs) {
+        while (player && view && nextInput < input.size() && input[nextInput].timeMs <= nowMs) {
+            const InputEvent& e = input[nextInput++];
+            PlayerEntryGuard::run(player->collector(), [&] {
+                if (e.key.down)
+                    view->keyDown(e.key.key);
+                else
+                    view->keyUp(e.key.key);
+                SObject* focus = list.tabFocus();
+                fprintf(out, "input: t=%" PRId64 " %s code=%d focus=%s\n", e.timeMs, e.key.down ? "key-down" : "key-up",
+                    e.key.key.keyCode(), focus && !focus->name().empty() ? focus->name().c_str() : "-");
+            });
+        }
+    };
     player->startMovieClock();
     // A tick at each scheduled frame time; ticks that run no frame (none
     // should on this clock) are bounded.
@@ -315,13 +356,16 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
             break;
         }
         clock.setNanos(uint64_t(std::llrint(player->nextFrameTime() * 1e6)));
+        deliverInput(int64_t(player->nextFrameTime()));
         if (!player->tick()) {
             player = nullptr;   // shut down
             break;
         }
     }
-    if (player)
+    if (player) {
         list.setRenderTarget(nullptr);
+        PlayerEntryGuard::run(player->collector(), [&] { view.reset(); });
+    }
     status = finish(status);
     return presentFailed ? 1 : status;
 }

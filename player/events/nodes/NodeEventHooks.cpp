@@ -1,6 +1,7 @@
 #include "player/events/nodes/NodeEventHooks.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/hooks/ClipMemberPeer.h"
 #include "player/display/hooks/InteractivePeer.h"
 #include "player/display/node/SObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
@@ -90,6 +91,11 @@ bool NodeEventHooks::isButtonModeSprite(const SObject* node) { return m_answers 
 
 namespace {
 
+const ClipMemberPeer* clipMemberPeerOf(const SObject* node)
+{
+    return node ? dynamic_cast<const ClipMemberPeer*>(node->displayObject()) : nullptr;
+}
+
 const InteractivePeer* interactivePeerOf(const SObject* node)
 {
     return node ? dynamic_cast<const InteractivePeer*>(node->displayObject()) : nullptr;
@@ -160,5 +166,11 @@ void NodeEventHooks::attachSubtreeListeners(SObject* node) { EventDispatcherObje
 
 // The events layer keeps no saved pointer path yet: nothing to rebuild.
 void NodeEventHooks::subtreeLeaving(SObject*) { }
+
+int8_t NodeEventHooks::clipMember(const SObject* node, std::string_view name)
+{
+    const ClipMemberPeer* peer = clipMemberPeerOf(node);
+    return peer ? peer->clipMember(name) : ClipMemberPeer::kUnset;
+}
 
 } // namespace coreplayer

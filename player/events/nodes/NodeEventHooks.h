@@ -49,6 +49,8 @@ public:
     bool doubleClickEnabled(const SObject* node) override;
     SObject* hitAreaNode(const SObject* node) override;
     bool isSimpleButton(const SObject* node) override;
+    // From the display object's ClipMemberPeer side, when it has one.
+    int8_t clipMember(const SObject* node, std::string_view name) override;
 
     void queueForConstruction(SObject* node) override;
     bool constructionPending() override;

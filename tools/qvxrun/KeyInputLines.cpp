@@ -1,0 +1,111 @@
+#include "tools/qvxrun/KeyInputLines.h"
+
+#include <charconv>
+
+namespace coreplayer {
+
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    int32_t id;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"left", ZolvoKey::kLeft}, {"right", ZolvoKey::kRight}, {"up", ZolvoKey::kUp}, {"down", ZolvoKey::kDown},
+    {"home", ZolvoKey::kHome}, {"end", ZolvoKey::kEnd}, {"insert", ZolvoKey::kInsert}, {"delete", ZolvoKey::kDelete},
+    {"clear", ZolvoKey::kClear}, {"backspace", ZolvoKey::kBackspace}, {"enter", ZolvoKey::kEnter},
+    {"pageup", ZolvoKey::kPageUp}, {"pagedown", ZolvoKey::kPageDown}, {"tab", ZolvoKey::kTab},
+    {"escape", ZolvoKey::kEscape}, {"pause", ZolvoKey::kPause}, {"capslock", ZolvoKey::kCapsLock},
+    {"numlock", ZolvoKey::kNumLock}, {"scrolllock", ZolvoKey::kScrollLock}, {"space", ZolvoKey::kSpace},
+    {"shift", ZolvoKey::kShift}, {"control", ZolvoKey::kControl}, {"alt", ZolvoKey::kAlt}, {"command", ZolvoKey::kCommand},
+};
+
+constexpr int32_t kMaxCharacter = 0x10ffff;
+
+bool parseModifiers(std::string_view text, KeyModifiers& out)
+{
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        const std::string_view name = text.substr(0, comma);
+        if (name == "shift")
+            out.shift = true;
+        else if (name == "ctrl")
+            out.control = true;
+        else if (name == "alt")
+            out.alt = true;
+        else if (name == "cmd")
+            out.command = true;
+        else
+            return false;
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+        if (text.empty())
+            return false;
+    }
+    return true;
+}
+
+bool parseKey(std::string_view text, KeyModifiers modifiers, ZolvoKey& out)
+{
+    for (const NamedKey& k : kNamedKeys)
+        if (k.name == text) {
+            out = ZolvoKey(k.id, true, modifiers);
+            return true;
+        }
+    if (text.size() >= 2 && text.size() <= 3 && text[0] == 'f') {
+        int n = 0;
+        auto [end, ec] = std::from_chars(text.data() + 1, text.data() + text.size(), n);
+        if (ec == std::errc() && end == text.data() + text.size() && n >= 1 && n <= 15) {
+            out = ZolvoKey(ZolvoKey::kF1 + n - 1, true, modifiers);
+            return true;
+        }
+    }
+    if (text.size() == 4 && text.substr(0, 3) == "kp:") {
+        out = ZolvoKey(uint8_t(text[3]), false, modifiers, true);
+        return true;
+    }
+    if (text.size() > 2 && (text.substr(0, 2) == "u+" || text.substr(0, 2) == "U+")) {
+        int32_t code = 0;
+        auto [end, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), code, 16);
+        if (ec != std::errc() || end != text.data() + text.size() || code < 0 || code > kMaxCharacter)
+            return false;
+        out = ZolvoKey(code, false, modifiers);
+        return true;
+    }
+    if (text.size() == 1 && text[0] > ' ' && text[0] < 127) {
+        out = ZolvoKey(text[0], false, modifiers);
+        return true;
+    }
+    return false;
+}
+
+}
+
+bool isKeyInputWord(std::string_view word) { return word == "key-down" || word == "key-up"; }
+
+bool parseKeyInput(std::string_view word, const std::vector<std::string_view>& args, KeyInputEvent& out, std::string& error)
+{
+    if (!isKeyInputWord(word)) {
+        error = "not a key word: " + std::string(word);
+        return false;
+    }
+    if (args.empty() || args.size() > 2) {
+        error = std::string(word) + " takes a key and optional modifiers";
+        return false;
+    }
+    KeyModifiers modifiers;
+    if (args.size() == 2 && !parseModifiers(args[1], modifiers)) {
+        error = "bad modifiers: " + std::string(args[1]);
+        return false;
+    }
+    if (!parseKey(args[0], modifiers, out.key)) {
+        error = "bad key: " + std::string(args[0]);
+        return false;
+    }
+    out.down = word == "key-down";
+    return true;
+}
+
+} // namespace coreplayer
