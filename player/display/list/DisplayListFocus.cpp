@@ -38,6 +38,10 @@ bool contains(const SRECT& r, const SPOINT& p) { return !r.isEmpty() && p.x >= r
 
 bool alive(const SObject* node) { return node && !node->released(); }
 
+// The node's movie runs script-VM code; a node made by script code has a
+// display object and no timeline.
+bool runsScriptVmCode(const SObject* node) { return node->isTv3() || (!node->timeline() && node->displayObject()); }
+
 // A legacy script target: a node with a timeline of a TV1/TV2 movie.
 bool isLegacyTarget(const SObject* node) { return alive(node) && node->timeline() && !node->isTv3(); }
 
@@ -203,7 +207,7 @@ bool DisplayList::requestFocusChange(SObject* next, int32_t reason, int32_t keyC
     if (!alive(current))
         return false;
     // 3.
-    if (!current->isTv3() || (reason != kFocusByPointer && reason != kFocusByKey))
+    if (!runsScriptVmCode(current) || (reason != kFocusByPointer && reason != kFocusByKey))
         return false;
     NodeScriptHooks* hooks = hooksOf(m_player);
     return hooks && hooks->focusChangeRequest(current, next, reason, keyCode);

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kQualityRulesAfterVersion = 7;
 constexpr uint32_t kFullScreenSourceFlags = DisplayList::kNoScale | DisplayList::kPlaceAtOrigin;
+constexpr int32_t kMaxFullScreenSourceSide = 2880;
 
 }
 
@@ -48,6 +49,21 @@ void handleViewResize(DisplayList& list, int refreshMode)
     // 6.
     if (refreshMode == 1 || refreshMode == 2)
         view->refreshStage(refreshMode);
+}
+
+void setFullScreenSourceRect(CorePlayer& player, DisplayList* list, int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
+{
+    if (int64_t(xmax) - xmin >= kMaxFullScreenSourceSide)
+        xmax = xmin + kMaxFullScreenSourceSide;
+    if (int64_t(ymax) - ymin >= kMaxFullScreenSourceSide)
+        ymax = ymin + kMaxFullScreenSourceSide;
+    SRECT& stored = player.stageState().fullScreenSourceRect;
+    const SRECT rect { xmin, xmax, ymin, ymax };
+    const bool changed = !(stored == rect);
+    stored = rect;
+    StageViewPort* view = list ? list->view() : nullptr;
+    if (changed && view && view->isFullScreen())
+        handleViewResize(*list, 2);
 }
 
 } // namespace coreplayer

@@ -190,4 +190,24 @@ TEST(StageSize, OlderApplicationsFollowTheViewInEveryMode)
     EXPECT_EQ(t.stageHooks().log.size(), 2u);
 }
 
+TEST(StageSize, FullScreenSourceRectangleIsCappedAndLaidOutAtTheOrigin)
+{
+    StageFixture t(10);
+    t.player->setApplicationContentVersion(10);
+    Window w(t, 1100, 800);
+    w.resizeTo(1100, 800);
+    const MATRIX before = t.list->stageMatrix();
+    // Not in full screen: stored, nothing laid out again.
+    setFullScreenSourceRect(*t.player, t.list.get(), 10, 4010, 20, 3020);
+    EXPECT_EQ(t.player->stageState().fullScreenSourceRect, (SRECT {10, 2890, 20, 2900}));
+    EXPECT_EQ(t.list->stageMatrix().fl.a, before.fl.a);
+    // In full screen: the source's size as the view, "noScale" at the origin.
+    w.client->fullScreen = true;
+    setFullScreenSourceRect(*t.player, t.list.get(), 0, 4000, 0, 3000);
+    EXPECT_EQ(t.player->stageState().fullScreenSourceRect, (SRECT {0, 2880, 0, 2880}));
+    EXPECT_FLOAT_EQ(t.list->stageMatrix().fl.a, 0.1f);
+    EXPECT_EQ(t.list->stageMatrix().tx, 0);
+    EXPECT_EQ(t.list->stageMatrix().ty, 0);
+}
+
 } // namespace
