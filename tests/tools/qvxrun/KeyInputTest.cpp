@@ -161,7 +161,8 @@ TEST(KeyInput, TabKeysWalkTheButtonsInPositionOrder)
                          "input: t=200 key-down code=9 focus=b3",
                          "input: t=300 key-down code=9 focus=b1",
                          "input: t=400 key-down code=9 focus=b3",
-                         "input: t=500 key-down code=39 focus=b3",
+                         // b2 lies right of b3.
+                         "input: t=500 key-down code=39 focus=b2",
                      }));
 }
 
