@@ -4,6 +4,7 @@
 #include "player/display/node/SObject.h"
 
 #include "base/fixedmath/FixedTrig.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
 
@@ -59,6 +60,13 @@ Extent extentInParent(SObject* node)
 
 double percentOf(double part, double unit) { return unit == 0 ? 0.0 : part / unit * 100.0; }
 
+// Float matrices: the node's own is one, or the player runs content of version 8 and above.
+bool floatMatricesFor(const SObject* node)
+{
+    constexpr int kFloatMatrixVersion = 8;
+    return node->usesFloatMatrices() || (node->player() && node->player()->contentVersion() >= kFloatMatrixVersion);
+}
+
 void markSurfaceForRepaint(SObject* node)
 {
     if (RenderSurface* surface = node->aux().cacheSurface) {
@@ -111,7 +119,7 @@ void SObject::setMatrix(const MATRIX& m)
 void SObject::setScaleRotationOrSize(int32_t index, double value)
 {
     const int32_t skew = yAxisAngle - xAxisAngle;
-    const bool floatForm = usesFloatMatrices();
+    const bool floatForm = floatMatricesFor(this);
     const bool width = index == kPropertyWidth;
     Extent before;
     switch (index) {

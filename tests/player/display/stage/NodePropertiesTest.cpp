@@ -79,8 +79,8 @@ TEST(NodeProperties, VersionEightMatrixLeavesTheCachedValues)
 TEST(NodeProperties, RotationRebuildsTheMatrixFromTheScales)
 {
     for (bool floatForm : {true, false}) {
-        TreeFixture t({}, 10);
-        t.player->displayTree().floatMatrices = floatForm;
+        // Content of version 8 and above computes in float matrices.
+        TreeFixture t({}, floatForm ? 8 : 7);
         SObject* n = t.place(t.root(), t.character(6), 1);
         n->xScale = 200;
         n->yScale = 50;
