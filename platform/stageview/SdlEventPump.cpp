@@ -2,6 +2,7 @@
 
 #include "platform/stageview/SdlKeyTable.h"
 #include "platform/stageview/SdlStageView.h"
+#include "player/events/view/View.h"
 #include "player/events/view/TouchInput.h"
 
 #include <algorithm>
@@ -89,11 +90,17 @@ bool SdlEventPump::handle(const SDL_Event& event)
         if (!forThisWindow(event.key.windowID))
             return false;
         SdlKeyEvent key;
-        key.keyCode = keyCodeOfSdlKey(event.key.keysym.sym);
+        key.key = zolvoKeyOfSdlKey(event.key.keysym.sym, event.key.keysym.mod);
+        const int32_t code = key.key.keyCode();
+        key.keyCode = code < 0 ? 0 : uint32_t(code);
         key.down = event.type == SDL_KEYDOWN;
         key.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
         key.control = (event.key.keysym.mod & KMOD_CTRL) != 0;
         key.alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+        if (key.down)
+            m_view.keyDown(key.key);
+        else
+            m_view.keyUp(key.key);
         if (onKey)
             onKey(key);
         return true;

@@ -6,6 +6,7 @@
 // samples (the first finger down is the primary touch), multi-finger
 // gestures, keys with their key codes, and the view's redraw requests.
 
+#include "player/core/input/ZolvoKey.h"
 #include "player/events/view/ShellInput.h"
 
 #include <SDL_events.h>
@@ -20,6 +21,7 @@ class SdlStageView;
 class View;
 
 struct SdlKeyEvent {
+    ZolvoKey key;
     uint32_t keyCode = 0;
     bool down = false;
     bool shift = false;

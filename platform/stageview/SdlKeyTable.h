@@ -1,7 +1,10 @@
 #pragma once
-// The key codes of SDL's key symbols: the codes of the Keyboard class's
-// constants (letters and digits their upper-case character, F1 to F15 112
-// to 126, the keypad 96 to 111, ...). 0: a key with no code.
+// SDL's key symbols as the player's key events: special keys by their
+// internal ids, printable keys by their (unshifted) character, keypad keys
+// as characters flagged as keypad ones. The script key code then comes
+// from ZolvoKey::keyCode.
+
+#include "player/core/input/ZolvoKey.h"
 
 #include <SDL_keycode.h>
 
@@ -9,6 +12,8 @@
 
 namespace coreplayer {
 
+ZolvoKey zolvoKeyOfSdlKey(SDL_Keycode key, uint16_t modifiers);
+// The script key code of a key symbol; 0: a key with no code.
 uint32_t keyCodeOfSdlKey(SDL_Keycode key);
 
 } // namespace coreplayer

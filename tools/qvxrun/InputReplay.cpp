@@ -5,6 +5,7 @@
 #include "player/display/render/Units.h"
 #include "player/events/view/TouchInput.h"
 #include "player/events/view/View.h"
+#include "tools/qvxrun/KeyInputLines.h"
 #include "tools/qvxrun/PointerWords.h"
 
 #include <cmath>
@@ -38,8 +39,15 @@ InputReplay::InputReplay(CorePlayer& player, DisplayList& list, View& view)
 
 void InputReplay::replay(const InputLine& line)
 {
-    if (pointerWords().has(line.word))
+    if (pointerWords().has(line.word)) {
         pointer(pointerAction(line));
+    } else if (keyWords().has(line.word)) {
+        const KeyInputEvent e = keyInput(line);
+        if (e.down)
+            m_view.keyDown(e.key);
+        else
+            m_view.keyUp(e.key);
+    }
 }
 
 void InputReplay::pointer(const PointerAction& a)

@@ -1,5 +1,6 @@
 #include "tools/qvxrun/InputScript.h"
 
+#include "tools/qvxrun/KeyInputLines.h"
 #include "tools/qvxrun/PointerWords.h"
 
 #include <cerrno>
@@ -13,7 +14,7 @@ namespace coreplayer {
 namespace {
 
 // The word families, tried in order.
-const InputWords* const kFamilies[] = { &pointerWords() };
+const InputWords* const kFamilies[] = { &pointerWords(), &keyWords() };
 
 // A run of one line longer than this is no input script.
 constexpr int64_t kMaxTimeMs = int64_t(1) << 40;

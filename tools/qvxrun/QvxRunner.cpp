@@ -15,7 +15,9 @@
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/events/nodes/NodeEventHooks.h"
 #include "player/host/PlayerEntryGuard.h"
+#include "player/events/view/View.h"
 #include "tools/qvxrun/FramePresenters.h"
+#include "tools/qvxrun/KeyInputLines.h"
 #include "tools/qvxrun/RunWorld.h"
 
 #include <cerrno>
@@ -25,7 +27,10 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
+#include <optional>
 #include <stdlib.h>
 
 namespace coreplayer {
@@ -91,6 +96,8 @@ bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::stri
         } else if (name == "--background" && parseColour(value, options.background)) {
         } else if (name == "--sandbox") {
             options.sandbox = value;
+        } else if (name == "--input" && *value) {
+            options.inputPath = value;
         } else if (name == "--rate" && numeric && number >= 0 && number <= 65535) {
             options.rate = number;
         } else if (name == "--frames" && numeric && number >= 0 && number <= 10000000 && number == std::floor(number)) {
@@ -201,6 +208,22 @@ std::string loadFailure(const RunStage& stage, const LinuxPlayer& player)
 
 int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
 {
+    std::vector<InputLine> input;
+    if (!options.inputPath.empty()) {
+        std::string error;
+        if (!readInputFile(options.inputPath, input, error)) {
+            fprintf(stderr, "qvxrun: %s\n", error.c_str());
+            return 1;
+        }
+        // Pointer events are replayed by the movie mode (qvxrun MOVIE --input).
+        for (const InputLine& line : input) {
+            if (!keyWords().has(line.word)) {
+                fprintf(stderr, "qvxrun: %s: line %d: %s is replayed only by qvxrun MOVIE --input\n", options.inputPath.c_str(),
+                    line.number, line.word.c_str());
+                return 1;
+            }
+        }
+    }
     RunWorld world(options.sandbox);
     auto* player = world.start(options.startMs);
     if (!player)
@@ -305,6 +328,26 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         if (window && !window->pump())
             presentFailed = true;
     };
+    // The stage's view takes the input events.
+    std::optional<View> view;
+    if (!input.empty())
+        PlayerEntryGuard::run(player->collector(), [&] { view.emplace(player, &list); });
+    size_t nextInput = 0;
+    auto deliverInput = [&](int64_t nowMs) {
+        while (player && view && nextInput < input.size() && input[nextInput].timeMs <= nowMs) {
+            const InputLine& line = input[nextInput++];
+            const KeyInputEvent e = keyInput(line);
+            PlayerEntryGuard::run(player->collector(), [&] {
+                if (e.down)
+                    view->keyDown(e.key);
+                else
+                    view->keyUp(e.key);
+                SObject* focus = list.tabFocus();
+                fprintf(out, "input: t=%" PRId64 " %s code=%d focus=%s\n", line.timeMs, e.down ? "key-down" : "key-up",
+                    e.key.keyCode(), focus && !focus->name().empty() ? focus->name().c_str() : "-");
+            });
+        }
+    };
     player->startMovieClock();
     // A tick at each scheduled frame time; ticks that run no frame (none
     // should on this clock) are bounded.
@@ -315,13 +358,16 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
             break;
         }
         clock.setNanos(uint64_t(std::llrint(player->nextFrameTime() * 1e6)));
+        deliverInput(int64_t(player->nextFrameTime()));
         if (!player->tick()) {
             player = nullptr;   // shut down
             break;
         }
     }
-    if (player)
+    if (player) {
         list.setRenderTarget(nullptr);
+        PlayerEntryGuard::run(player->collector(), [&] { view.reset(); });
+    }
     status = finish(status);
     return presentFailed ? 1 : status;
 }

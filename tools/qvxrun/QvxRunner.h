@@ -22,6 +22,7 @@ struct QvxRunOptions {
     int width = 550;                      // the stage size in pixels
     int height = 400;
     uint32_t background = 0xffffffff;     // the stage background, opaque ARGB
+    std::string inputPath;                // timed input events (InputLines.h); empty: none
 };
 
 // Parses the command line; false with a message in 'error' on bad input.
@@ -32,7 +33,10 @@ bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::stri
 // failed"); a load that fails ends the run with status 1. Then runs the
 // player; each frame prints "t=<ms> timer=<getTimer> frame=<n> dirty=<n>".
 // After each frame the display list renders into a software display context
-// whose present writes the PPM file and updates the window.
+// whose present writes the PPM file and updates the window. With an input
+// file, the events due by a frame's time go to the stage's view before the
+// frame, each printing "input: t=<ms> <word> code=<key code> focus=<name of
+// the tab focus or ->".
 int runQvx(const QvxRunOptions& options, FILE* out, FILE* log = stderr);
 
 } // namespace coreplayer

@@ -1,5 +1,7 @@
 #include "base/text/charsets/SystemMultiByte.h"
 
+#include "base/text/charsets/SystemCodePage.h"
+
 #include "base/text/unicode/WideString.h"
 #include "base/vmpi/VMPIAlloc.h"
 
@@ -7,9 +9,9 @@
 
 namespace base {
 
-bool isLeadByteInSystemCodePage(uint8_t)
+bool isLeadByteInSystemCodePage(uint8_t byte)
 {
-    return false;
+    return isLeadByteInCodePage(systemCodePage(), byte);
 }
 
 size_t unitStringLength(const uint16_t* units)

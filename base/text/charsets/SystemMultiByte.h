@@ -9,8 +9,8 @@
 
 namespace base {
 
-// Whether 'byte' starts a double-byte character of the system code page. The
-// system encodings of this platform (Mac Roman, Windows Latin-1) have none.
+// Whether 'byte' starts a double-byte character of the system code page
+// (SystemCodePage.h); a single-byte code page has none.
 bool isLeadByteInSystemCodePage(uint8_t byte);
 
 // The number of units before the zero terminator.

@@ -176,6 +176,7 @@ void CorePlayer::teardown()
                 removeNamedReference(m_referenceNames.back().c_str(), true);
             m_referenceValues.reset();
             m_keyTarget = nullptr;
+            m_focusState.pendingFocusTarget = nullptr;
             m_levels.clear();
         };
         if (frame.isRefused())

@@ -15,6 +15,7 @@
 #include "player/core/clock/RunningAverage.h"
 #include "player/core/movie/RootMovie.h"
 #include "player/core/player/DisplayTreeState.h"
+#include "player/core/input/PlayerFocusState.h"
 #include "player/core/player/PlayerInputState.h"
 #include "player/core/services/SoundLatency.h"
 #include "player/core/streams/LoadTarget.h"
@@ -276,6 +277,14 @@ public:
     View* mainView() const { return m_mainView; }
     void setMainView(View* view) { m_mainView = view; }
     const PlayerInputState& input() const { return m_input; }
+    // Keyboard focus, the key being handled and the stage's full-screen and resize state.
+    PlayerFocusState& focusState() { return m_focusState; }
+    PlayerStageState& stageState() { return m_stageState; }
+    const PlayerStageState& stageState() const { return m_stageState; }
+    // The highest content version the application's descriptor allows
+    // (54 until the application host lowers it).
+    int applicationContentVersion() const { return m_apiVersion; }
+    void setApplicationContentVersion(int version) { m_apiVersion = version; }
 
     // ---- Frame driver ----
     // One tick (timerDriven is 1 for every caller; the third flag is ignored).
@@ -851,6 +860,8 @@ private:
     // display tree
     DisplayTreeState m_displayTree;
     PlayerInputState m_input;
+    PlayerFocusState m_focusState;
+    PlayerStageState m_stageState;
     View* m_mainView = nullptr;
     // entry
     int m_entryDepth = 0;

@@ -12,9 +12,11 @@
 // to one object.
 
 #include <cstdint>
+#include <string_view>
 
 namespace coreplayer {
 
+class DisplayList;
 class SObject;
 
 enum class NodeEvent : uint8_t {
@@ -22,6 +24,17 @@ enum class NodeEvent : uint8_t {
     AddedToStage,
     Removed,
     RemovedFromStage,
+};
+
+// The notifications of a focus change, in the order they are sent: the
+// legacy handlers onKillFocus and onSetFocus of the clips, the legacy
+// Selection listeners' onSetFocus, and the script events focusOut and focusIn.
+enum class FocusNotice : uint8_t {
+    KillFocus,
+    SetFocus,
+    Selection,
+    FocusOut,
+    FocusIn,
 };
 
 // "added", "addedToStage", "removed", "removedFromStage".
@@ -85,6 +98,34 @@ public:
     // The subtree is about to leave its parent: when the pointer target lies
     // in it, the saved dispatch path is rebuilt now.
     virtual void subtreeLeaving(SObject* node) = 0;
+    // The stage layout of the node's display list changed ('node' is a
+    // direct child of its root): its display object's stage-change call.
+    virtual void stageChanged(SObject* node) { }
+    // The stage size of 'list' changed: "resize" to its stage object and
+    // "onResize" to the legacy "Stage" listeners of the list.
+    virtual void stageResized(DisplayList& list) { }
+
+    // A Boolean clip member the node's script object keeps (ClipMemberPeer):
+    // 1 or 0, -1 when it keeps none.
+    virtual int8_t clipMember(const SObject* node, std::string_view name) { return -1; }
+
+    // ---- Focus ----
+    // KillFocus: 'target'.onKillFocus('other'); SetFocus: 'target'.onSetFocus('other');
+    // Selection: the listeners of 'list' get (old 'target', new 'other');
+    // FocusOut and FocusIn: the event at 'target''s display object with
+    // 'other''s as related object ('argument' is focusIn's).
+    virtual void focusNotice(FocusNotice notice, DisplayList* list, SObject* target, SObject* other, int32_t argument) { }
+    // "mouseFocusChange" (pointer) or "keyFocusChange" (keyboard, with the
+    // key code), cancelable, at 'current''s display object with 'next''s as
+    // related object; true when a listener prevented it.
+    virtual bool focusChangeRequest(SObject* current, SObject* next, int32_t reason, int32_t keyCode) { return false; }
+    // Of an edit-text node: its field is read-only.
+    virtual bool textFieldReadOnly(const SObject* node) { return false; }
+    // "click" (bubbling) at the pressed focused button's display object, at
+    // the last pointer position.
+    virtual void focusClick(SObject* node) { }
+    // The node's display object asked for the soft keyboard.
+    virtual bool needsSoftKeyboard(const SObject* node) { return false; }
 };
 
 } // namespace coreplayer

@@ -66,6 +66,8 @@ DisplayList::~DisplayList()
         root->release();
     }
     m_roots.root = m_roots.focusForDrawing = m_roots.hitTestResult = nullptr;
+    m_roots.tabFocus = m_roots.savedTabFocus = m_roots.announcedFocus = m_roots.textFocus = nullptr;
+    m_roots.textFocusRef = nullptr;
     m_roots.focusButton.clear();
     m_roots.pointerButton.clear();
     for (int i = 0; i < kRebuildSlots; ++i) {
@@ -85,6 +87,9 @@ void DisplayList::forgetNode(SObject* node, bool closing)
     if (m_roots.focusForDrawing == node && !closing) {
         setFocusRect(SRECT::empty(), nullptr);
     }
+    for (SObject** held : {&m_roots.tabFocus, &m_roots.savedTabFocus, &m_roots.announcedFocus, &m_roots.textFocus})
+        if (*held == node)
+            *held = nullptr;
     forgetTrackedNode(node);
 }
 
@@ -153,16 +158,6 @@ TransformState DisplayList::rootState() const
 // ---- Dirty region ----
 
 void DisplayList::invalidateAll() { m_surface->invalidateAll(); }
-
-void DisplayList::setBackgroundColor(uint32_t argb, int32_t priority)
-{
-    if (priority != -1 && priority <= m_backgroundLevel)
-        return;
-    if (argb != m_backgroundColour)
-        invalidateAll();
-    m_backgroundColour = argb;
-    m_backgroundLevel = priority;
-}
 
 void DisplayList::invalidateRect(const SRECT& rect) { m_surface->invalidateRect(rect, RenderSurface::kGrowMode); }
 

@@ -19,6 +19,7 @@
 #include "gc/containers/GCList.h"
 #include "player/display/list/DisplayPainter.h"
 #include "player/display/list/ScaleFactors.h"
+#include "player/display/list/StageViewPort.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/TransformState.h"
 #include "render/bitmaps/core/FloatTriple.h"
@@ -170,10 +171,13 @@ public:
     bool holds3DContent() const { return m_holds3DContent; }
     void setHolds3DContent() { m_holds3DContent = true; }
     uint32_t backgroundColour() const { return m_backgroundColour; }
+    uint32_t displayedBackgroundColour() const { return m_displayedBackground; }
     void setBackgroundColour(uint32_t argb) { m_backgroundColour = argb; }
-    // Ignored when 'priority' is not -1 and not above the stored one; else
-    // sets the colour (repainting everything when it changes) and keeps the priority.
-    void setBackgroundColor(uint32_t argb, int32_t priority);
+    // Ignored when 'level' is not -1 and the stored level is at least
+    // 'level'; else sets the colour (repainting everything when it changes)
+    // and keeps a level other than -1 (the background tag passes 1, the
+    // Stage's colour setter -1).
+    void setBackgroundColor(uint32_t argb, int32_t level);
     int32_t backgroundPriority() const { return m_backgroundLevel; }
     bool transparent() const { return m_transparent; }
     void setTransparent(bool on) { m_transparent = on; }
@@ -181,6 +185,101 @@ public:
     void setFocusRect(const SRECT& rect, SObject* node);
     const SRECT& focusRect() const { return m_focusRect; }
     SObject* focusNodeForDrawing() const { return m_roots.focusForDrawing; }
+
+    // ---- Stage layout and size (DisplayListStage.cpp) ----
+    // Scale modes in the low 4 bits of the layout flags (4 to 15 act as
+    // exact fit), the alignment bits, and the flag that puts the view
+    // rectangle's top-left corner at the origin.
+    enum LayoutFlag : uint32_t {
+        kShowAll = 0, kNoBorder = 1, kExactFit = 2, kNoScale = 3, kScaleModeBits = 0xf,
+        kAlignLeft = 0x10, kAlignRight = 0x20, kAlignTop = 0x40, kAlignBottom = 0x80,
+        kPlaceAtOrigin = 0x100, kZoomToView = 0x1000,
+    };
+    // The view the list is shown in (not owned; null: none).
+    void setView(StageViewPort* view) { m_view = view; }
+    StageViewPort* view() const { return m_view; }
+    uint32_t layoutFlags() const { return m_layoutFlags; }
+    void setLayoutFlags(uint32_t flags) { m_layoutFlags = flags; }
+    void setLayoutFrozen(bool on) { m_layoutFrozen = on; }
+    // The quality options the resize handler sets: anti-aliased edges off,
+    // and smoothing (quality flag bit 2).
+    void setQualityOptions(bool antialiasOff, bool smoothing)
+    {
+        m_qualityOptions[0] = antialiasOff;
+        m_qualityOptions[1] = smoothing;
+    }
+    // The raster context's quality flags (bit 0 anti-aliased edges, bit 2
+    // smoothing), its tables-stale byte and its copy of the player's
+    // rendering option byte.
+    uint32_t rasterQualityFlags() const { return m_rasterQuality; }
+    bool rasterTablesStale() const { return m_rasterTablesStale; }
+    void setRasterTablesStale(bool on) { m_rasterTablesStale = on; }
+    void setRenderOption(uint8_t option) { m_playerRenderOption = option; }
+    float letterboxScale() const { return m_letterboxScale; }
+    int32_t letterboxX() const { return m_letterboxX; }
+    int32_t letterboxY() const { return m_letterboxY; }
+    // The stage matrix for the movie rectangle (twips) in the view
+    // rectangle (pixels) with anti-alias factor 2^'antialiasShift'; a
+    // change invalidates everything (onStageChanged).
+    void updateStageLayout(const SRECT& movie, const SRECT& viewRect, int32_t antialiasShift, uint32_t flags);
+    void onStageChanged();
+    // The stage size scripts see (pixels) and the "resize" events.
+    void updateStageSize();
+    int32_t stageWidth() const { return m_stageWidth; }
+    int32_t stageHeight() const { return m_stageHeight; }
+    void refreshFocusRectOnStageChange();
+    const SRECT& zoomRect() const { return m_zoomRect; }
+    const SRECT& movieFrame() const { return m_movieFrame; }
+
+    // ---- Keyboard focus and tab order (DisplayListFocus.cpp, DisplayListTabOrder.cpp) ----
+    // Reasons of the focus operations (the sources of the button state
+    // machine): 1 pointer, 2 keyboard, 3 and 4 restoring or script focus,
+    // 5 activation of the focused button.
+    static constexpr int32_t kFocusByPointer = 1;
+    static constexpr int32_t kFocusByKey = 2;
+    static constexpr int32_t kFocusRestored = 3;
+    static constexpr int32_t kFocusByScript = 4;
+    static constexpr int32_t kFocusActivation = 5;
+    // Directions of moveFocusInDirection.
+    enum Direction : int32_t { kUp = 0, kDown = 1, kRight = 2, kLeft = 3 };
+    struct TabEntry {
+        SObject* node;
+        SubsampleRect bounds;
+        int32_t key;
+    };
+    SObject* tabFocus() const { return m_roots.tabFocus; }
+    const SubsampleRect& tabFocusRect() const { return m_tabFocusRect; }
+    void setTabFocus(SObject* node, const SubsampleRect& rect);
+    // The text-input focus (null when none or collected).
+    SObject* textFocus() const;
+    SObject* announcedFocus() const { return m_roots.announcedFocus; }
+    void setAnnouncedFocus(SObject* node) { m_roots.announcedFocus = node; }
+    void setTextFocusNode(SObject* node);
+    bool showsFocusRect() const { return m_showFocusRect; }
+    void setShowFocusRect(bool on) { m_showFocusRect = on; }
+    int32_t pointerInFocus() const { return m_pointerInFocus; }
+    // The tab-enabled nodes in tab order with their order keys (positions
+    // 0, 1, ... once any node has a tab index).
+    std::vector<TabEntry> buildTabOrder();
+    // Moves the tab focus; with 'report' it answers leaving the list (-1
+    // backwards, 1 forwards) instead of wrapping, and 0 when script
+    // prevented the move.
+    void tabToNext(bool backward, int32_t* report = nullptr);
+    void moveFocusInDirection(int32_t direction);
+    bool pressFocusedButton();
+    void relocateTabFocus();
+    // True when script prevented the change.
+    bool requestFocusChange(SObject* next, int32_t reason, int32_t keyCode);
+    void trackFocus(SObject* node, bool down, int32_t reason);
+    // The window's focus operation: the focus display, the text focus, the
+    // tab focus, then the notifications.
+    void setFocus(SObject* node, int32_t reason, int32_t focusInArgument);
+    // Gives 'node' (an edit text or null) the text-input focus; 1 when the
+    // old or new focus is editable.
+    int32_t setTextFocus(SObject* node, bool notify);
+    // The focus-change notifications to legacy handlers, Selection
+    // listeners and script focus events.
+    void announceFocusChange(SObject* node, int32_t focusInArgument);
 
     // ---- Scale-dependent objects ----
     void addScaleDependent(ScaleDependentObject* object);
@@ -290,6 +389,11 @@ private:
         SObject* root = nullptr;
         SObject* focusForDrawing = nullptr;
         SObject* hitTestResult = nullptr;
+        SObject* tabFocus = nullptr;
+        SObject* savedTabFocus = nullptr;
+        SObject* announcedFocus = nullptr;
+        SObject* textFocus = nullptr;
+        KKgc::GCWeakRef* textFocusRef = nullptr;
         ButtonTrackingRecord focusButton;
         ButtonTrackingRecord pointerButton;
         // Per slot, the nodes being rebuilt and, entry for entry, the old
@@ -337,6 +441,19 @@ private:
     FloatTriple m_deviceScale[2];
     bool m_rendering = false;
     int32_t m_drawCalls = 0;
+    StageViewPort* m_view = nullptr;
+    uint32_t m_layoutFlags = kShowAll;
+    bool m_layoutFrozen = false;
+    bool m_qualityOptions[2] = {};
+    uint32_t m_rasterQuality = 0;
+    bool m_rasterTablesStale = false;
+    uint8_t m_playerRenderOption = 0;
+    uint8_t m_renderOption = 0;
+    int32_t m_stageWidth = 0;
+    int32_t m_stageHeight = 0;
+    SubsampleRect m_tabFocusRect;
+    SubsampleRect m_savedTabFocusRect;
+    int32_t m_pointerInFocus = 0;
     float m_letterboxScale = 1.0f;
     int32_t m_letterboxX = 0;
     int32_t m_letterboxY = 0;

@@ -7,6 +7,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/ButtonSounds.h"
+#include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/timeline/NodeTimeline.h"
@@ -188,16 +189,22 @@ bool SObject::tracksAsMenu() const
 
 bool SObject::getClipBooleanProperty(std::string_view name, bool fallback) const
 {
-    if (!m_character || !m_player || !m_timeline)
-        return fallback;
-    const LegacyObject* clip = m_timeline->legacyClipObject();
-    if (!clip)
-        return fallback;
-    LegacyObjects& legacy = m_player->legacy();
-    const LegacyValue value = legacy.getMember(clip, name);
-    if (std::holds_alternative<LegacyUndefined>(value))
-        return fallback;
-    return legacy.toBoolean(value);
+    // The TV1/TV2 clip object's member, else the one the script object keeps.
+    if (m_character && m_player && m_timeline) {
+        if (const LegacyObject* clip = m_timeline->legacyClipObject()) {
+            LegacyObjects& legacy = m_player->legacy();
+            const LegacyValue value = legacy.getMember(clip, name);
+            if (std::holds_alternative<LegacyUndefined>(value))
+                return fallback;
+            return legacy.toBoolean(value);
+        }
+    }
+    if (NodeScriptHooks* hooks = scriptHooks()) {
+        const int8_t kept = hooks->clipMember(this, name);
+        if (kept >= 0)
+            return kept != 0;
+    }
+    return fallback;
 }
 
 ButtonTrackingRecord& DisplayList::trackingRecord(int32_t source)

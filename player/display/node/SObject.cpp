@@ -596,11 +596,11 @@ void SObject::setRatio(uint16_t ratio)
         privateAux().ratio = ratio;
 }
 
-void SObject::setFocusRect(uint8_t state)
+void SObject::setFocusRect(int32_t option)
 {
-    uint8_t bits = uint8_t((m_aux->optionBits & ~3) | (state & 3));
-    if (differs(m_aux->optionBits, bits))
-        privateAux().optionBits = bits;
+    if (focusRectOption() == option)
+        return;
+    privateAux().optionBits = uint8_t((m_aux->optionBits & ~3) | (option & 3));
 }
 
 void SObject::setSmoothChildBitmaps(bool on)

@@ -217,6 +217,19 @@ public:
     int32_t yAxisAngle = 0;
     // The cached scales, rotation and axis angles from the matrix.
     void recomputeScaleAndRotation();
+    // Stores the matrix; from movie version 9 the cached values follow it.
+    void setMatrix(const MATRIX& m);
+    // The legacy property indices of the cached values.
+    static constexpr int32_t kPropertyXScale = 2;
+    static constexpr int32_t kPropertyYScale = 3;
+    static constexpr int32_t kPropertyWidth = 8;
+    static constexpr int32_t kPropertyHeight = 9;
+    static constexpr int32_t kPropertyRotation = 10;
+    // Sets the x or y scale (percent), the width or height (pixels, in the
+    // parent's space) or the rotation (degrees) and rebuilds the matrix,
+    // keeping the skew. A size marks the node changed when it changed; the
+    // scales and rotation leave the marking to the caller.
+    void setScaleRotationOrSize(int32_t index, double value);
     NodeTimeline* timeline() const { return m_timeline; }
     // 'owned': the node's own timeline, deleted (or, for TV3 content,
     // forgotten by the player and deleted) with the node; a shared one
@@ -415,6 +428,10 @@ public:
     // Rendered through its own cached surface in 3D (clip depth 0).
     bool is3DRendered() const;
     void setMaskPartner(SObject* partner);
+    // Pairs the node with 'mask' (null: unpairs it), undoing both nodes'
+    // earlier pairs; only the mask carries kIsMask and neither keeps a clip
+    // depth. 0 when asked to mask itself.
+    int32_t setMask(SObject* mask);
     void setPlacementLink(SObject* link);
     void setBitmapCore(SBitmapCore* core);
     // The caller frees the old block.
@@ -430,7 +447,9 @@ public:
     void setClipDepth(uint16_t depth);
     void setBlendMode(uint8_t mode);
     void setRatio(uint16_t ratio);
-    void setFocusRect(uint8_t state);
+    // -1 unset, 0 off, 1 on.
+    void setFocusRect(int32_t option);
+    int32_t focusRectOption() const { return (m_aux->optionBits & SObjectAuxiliaryData::kFocusRectUnset) ? -1 : (m_aux->optionBits & 1); }
     void setSmoothChildBitmaps(bool on);
     // Handed to a compositing pixel store as a layer.
     void setHandedOverAsLayer(bool on);

@@ -266,7 +266,7 @@ void ContainerObject::stopAllMovieClips()
 
 // ---- tabChildren ----
 
-bool ContainerObject::get_tabChildren() { return LegacyMembers::read(legacyMembers().tabChildren, true); }
+bool ContainerObject::get_tabChildren() { return clipBoolean("tabChildren", true); }
 
 void ContainerObject::set_tabChildren(bool value)
 {

@@ -1,6 +1,7 @@
 #include "player/display/objects/DisplayGeometry.h"
 
 #include "base/Saturating.h"
+#include "player/display/node/DisplayProperty.h"
 #include "player/display/node/SObject.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
@@ -26,51 +27,16 @@ double orZero(double v) { return std::isnan(v) ? 0.0 : v; }
 
 int32_t toTwips(double pixels) { return base::saturatingCast<int32_t>(pixels * kTwipsPerPixel); }
 
-// Rotation in degrees into -180..180.
-double reduceDegrees(double degrees)
-{
-    double r = std::fmod(degrees, 360.0);
-    if (r > 180.0)
-        r -= 360.0;
-    else if (r < -180.0)
-        r += 360.0;
-    return r;
-}
-
 TwipsRect boundsInParent(SObject* node) { return node->getStageBounds(SObject::InParentSpace {}, SObject::kWithStrokes); }
 
-// a = sx cos r, b = sx sin r, c = -sy sin(r + skew), d = sy cos(r + skew),
-// from the cached percents, rotation and axis angles; the translation stays.
-void rebuildMatrix(SObject* node)
+// The 2D reading of an index: the display property, the 3D ones as a 2D node has them.
+double legacyValue(SObject* node, int32_t index)
 {
-    const double sx = orZero(node->xScale) / 100.0, sy = orZero(node->yScale) / 100.0;
-    const double r = orZero(node->rotation) * kRadiansPerDegree;
-    const double skew = double(node->yAxisAngle - node->xAxisAngle) / kFixedOne * kRadiansPerDegree;
-    MATRIX& m = node->matrix();
-    MATRIX::set(m, sx * std::cos(r), sx * std::sin(r), -sy * std::sin(r + skew), sy * std::cos(r + skew), m.tx, m.ty);
-}
-
-void geometryChanged(SObject* node)
-{
-    node->modify(SObject::kChanged);
-    node->setFlags(SObject::kScriptMoved);
-}
-
-// The scale percent of one axis that gives the node's bounds 'pixels' in
-// its parent's space; the other axis keeps its scale.
-void setSize(SObject* node, bool horizontal, double pixels)
-{
-    if (!(pixels >= 0))
-        return;
-    double& scale = horizontal ? node->xScale : node->yScale;
-    const double before = scale;
-    scale = 100.0;
-    rebuildMatrix(node);
-    const TwipsRect unit = boundsInParent(node);
-    const double extent = unit.isEmpty() ? 0.0 : double(horizontal ? unit.r.xmax - unit.r.xmin : unit.r.ymax - unit.r.ymin);
-    scale = extent > 0 ? 100.0 * pixels * kTwipsPerPixel / extent : before;
-    rebuildMatrix(node);
-    geometryChanged(node);
+    if (index == kScaleZ)
+        return 100.0;
+    if (index >= kZ)
+        return 0.0;
+    return getDisplayProperty(node, index);
 }
 
 // ---- 3D ----
@@ -184,12 +150,12 @@ double get3D(SObject* node, Surface3D& data, int32_t index)
     case kY: return double(data.matrix[13] / 20.0f);
     case kZ: return double(data.matrix[14] / 20.0f);
     case kWidth:
-    case kHeight: return readLegacyDisplayValue(node, index);
+    case kHeight: return legacyValue(node, index);
     default: break;
     }
     const int slot = cacheSlot(index);
     if (slot < 0)
-        return readLegacyDisplayValue(node, index) / (index == kAlpha ? 100.0 : 1.0);
+        return legacyValue(node, index) / (index == kAlpha ? 100.0 : 1.0);
     decompose(data);
     if (!data.decompositionValid)
         return slot < 3 ? 0.0 : 1.0;
@@ -202,31 +168,9 @@ bool isPercentIndex(int32_t index) { return index == kScaleX || index == kScaleY
 
 }
 
-// ---- The legacy getter and setter ----
+// ---- The legacy setter ----
 
-double readLegacyDisplayValue(SObject* node, int32_t index)
-{
-    switch (index) {
-    case kX: return node->matrix().tx / double(kTwipsPerPixel);
-    case kY: return node->matrix().ty / double(kTwipsPerPixel);
-    case kScaleX: return node->xScale;
-    case kScaleY: return node->yScale;
-    case kAlpha: return node->aux().colorTransform.terms.aMul * 100.0 / 256.0;
-    case kVisible: return (node->flags() & SObject::kVisible) ? 1.0 : 0.0;
-    case kWidth:
-    case kHeight: {
-        const TwipsRect r = boundsInParent(node);
-        if (r.isEmpty())
-            return 0.0;
-        return double(index == kWidth ? r.r.xmax - r.r.xmin : r.r.ymax - r.r.ymin) / kTwipsPerPixel;
-    }
-    case kRotation: return reduceDegrees(node->rotation);
-    case kScaleZ: return 100.0;
-    default: return 0.0;
-    }
-}
-
-void writeLegacyDisplayValue(SObject* node, int32_t index, double value)
+void setClipNumericProperty(SObject* node, int32_t index, double value)
 {
     switch (index) {
     case kX:
@@ -243,17 +187,12 @@ void writeLegacyDisplayValue(SObject* node, int32_t index, double value)
     case kScaleX:
     case kScaleY:
     case kRotation: {
-        double& cached = index == kScaleX ? node->xScale : index == kScaleY ? node->yScale : node->rotation;
+        const double cached = index == kScaleX ? node->xScale : index == kScaleY ? node->yScale : node->rotation;
         if (cached == value)
             return;
-        cached = value;
-        if (index == kRotation) {
-            const int32_t skew = node->yAxisAngle - node->xAxisAngle;
-            node->xAxisAngle = base::saturatingCast<int32_t>(std::fmod(orZero(value), 360.0) * kFixedOne);
-            node->yAxisAngle = node->xAxisAngle + skew;
-        }
-        rebuildMatrix(node);
-        geometryChanged(node);
+        node->setScaleRotationOrSize(index, value);
+        node->modify(SObject::kChanged);
+        node->setFlags(SObject::kScriptMoved);
         return;
     }
     case kAlpha: {
@@ -276,7 +215,12 @@ void writeLegacyDisplayValue(SObject* node, int32_t index, double value)
         node->modify(SObject::kChanged);
         return;
     case kWidth:
-    case kHeight: setSize(node, index == kWidth, value); return;
+    case kHeight:
+        if (!(value >= 0))
+            return;
+        node->setScaleRotationOrSize(index, value);
+        node->setFlags(SObject::kScriptMoved);
+        return;
     default: return;
     }
 }
@@ -312,7 +256,7 @@ double getTransformProperty(SObject* node, int32_t index)
 {
     if (Surface3D* data = surface3DOf(node))
         return get3D(node, *data, index);
-    const double value = readLegacyDisplayValue(node, index);
+    const double value = legacyValue(node, index);
     return isPercentIndex(index) ? value / 100.0 : value;
 }
 
@@ -322,7 +266,7 @@ void setTransformProperty(SObject* node, int32_t index, double value)
     if (!data && is3DIndex(index))
         data = ensure3DData(node, true);
     if (!data || index == kAlpha || index == kVisible) {
-        writeLegacyDisplayValue(node, index, isPercentIndex(index) ? value * 100.0 : value);
+        setClipNumericProperty(node, index, isPercentIndex(index) ? value * 100.0 : value);
         return;
     }
     set3D(node, *data, index, value);

@@ -25,22 +25,6 @@ constexpr int32_t kParentAccessRefused = 2047;
 // The node's own bytes, counted with an object that has one.
 constexpr uint64_t kNodeBytes = 160;
 
-// Undoes the mask pair 'node' is in, on both sides.
-void unpairMask(SObject* node)
-{
-    SObject* partner = node->aux().maskPartner;
-    if (!partner)
-        return;
-    if (partner->aux().maskPartner == node) {
-        partner->setMaskPartner(nullptr);
-        partner->clearFlags(SObject::kIsMask);
-        partner->modify(SObject::kChanged);
-    }
-    node->setMaskPartner(nullptr);
-    node->clearFlags(SObject::kIsMask);
-    node->modify(SObject::kChanged);
-}
-
 }
 
 DisplayObject::DisplayObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate)
@@ -163,17 +147,8 @@ void DisplayObject::set_mask(DisplayObject* value)
     if (!m_node)
         return;
     SObject* mask = value ? value->node() : nullptr;
-    if (mask == m_node)
-        mask = nullptr;
-    unpairMask(m_node);
-    if (!mask)
-        return;
-    unpairMask(mask);
-    m_node->setMaskPartner(mask);
-    mask->setMaskPartner(m_node);
-    mask->setFlags(SObject::kIsMask);
-    mask->modify(SObject::kChanged);
-    m_node->modify(SObject::kChanged);
+    // A node asked to mask itself is unpaired.
+    m_node->setMask(mask == m_node ? nullptr : mask);
 }
 
 Atom DisplayObject::get_metaData() { return m_metaData.get() ? m_metaData.get()->atom() : kNullObjectAtom; }

@@ -4,6 +4,7 @@
 
 #include "player/display/objects/DisplayObject.h"
 
+#include "player/display/node/DisplayProperty.h"
 #include "player/display/objects/DisplayGeometry.h"
 
 namespace coreplayer {
@@ -34,12 +35,12 @@ QX_GEOMETRY_ACCESSORS(height, kHeight)
 
 #undef QX_GEOMETRY_ACCESSORS
 
-bool DisplayObject::get_visible() { return m_node && readLegacyDisplayValue(m_node, kVisible) != 0; }
+bool DisplayObject::get_visible() { return m_node && getDisplayProperty(m_node, kVisible) != 0; }
 
 void DisplayObject::set_visible(bool value)
 {
     if (m_node)
-        writeLegacyDisplayValue(m_node, kVisible, value ? 1.0 : 0.0);
+        setClipNumericProperty(m_node, kVisible, value ? 1.0 : 0.0);
 }
 
 } // namespace coreplayer

@@ -13,9 +13,7 @@ using namespace qorex;
 namespace {
 
 constexpr int32_t kNegativeParameter = 2027;
-constexpr uint8_t kFocusRectBits = 3;
-constexpr uint8_t kFocusRectTrue = 1;
-constexpr uint8_t kFocusRectFalse = 0;
+constexpr int32_t kFocusRectUnset = -1;
 
 }
 
@@ -32,7 +30,24 @@ bool InteractiveObject::gcTrace(KKgc::GC* gc, size_t cursor)
 
 void InteractiveObject::dispatchChange(const char* type) { dispatchSimpleEvent(this, core()->internConstantString(type), true, false); }
 
-bool InteractiveObject::get_tabEnabled() { return LegacyMembers::read(m_legacy.tabEnabled, defaultTabEnabled()); }
+int8_t LegacyMembers::byName(std::string_view name) const
+{
+    if (name == "tabEnabled")
+        return tabEnabled;
+    if (name == "tabChildren")
+        return tabChildren;
+    if (name == "useHandCursor")
+        return useHandCursor;
+    return kUnset;
+}
+
+bool InteractiveObject::clipBoolean(std::string_view name, bool absent) const
+{
+    SObject* n = node();
+    return n ? n->getClipBooleanProperty(name, absent) : LegacyMembers::read(m_legacy.byName(name), absent);
+}
+
+bool InteractiveObject::get_tabEnabled() { return clipBoolean("tabEnabled", defaultTabEnabled()); }
 
 void InteractiveObject::set_tabEnabled(bool value)
 {
@@ -56,20 +71,17 @@ void InteractiveObject::set_tabIndex(int32_t value)
 
 Atom InteractiveObject::get_focusRect()
 {
-    const uint8_t bits = node() ? uint8_t(node()->aux().optionBits & kFocusRectBits) : SObjectAuxiliaryData::kFocusRectUnset;
-    if (bits & SObjectAuxiliaryData::kFocusRectUnset)
+    const int32_t option = node() ? node()->focusRectOption() : kFocusRectUnset;
+    if (option == kFocusRectUnset)
         return kNullObjectAtom;
-    return booleanAtom((bits & kFocusRectTrue) != 0);
+    return booleanAtom(option != 0);
 }
 
 void InteractiveObject::set_focusRect(Atom value)
 {
     if (!node())
         return;
-    const uint8_t state = isNullOrUndefinedAtom(value) ? SObjectAuxiliaryData::kFocusRectUnset
-                          : value == kTrueAtom         ? kFocusRectTrue
-                                                       : kFocusRectFalse;
-    node()->setFocusRect(state);
+    node()->setFocusRect(isNullOrUndefinedAtom(value) ? kFocusRectUnset : value == kTrueAtom ? 1 : 0);
 }
 
 void InteractiveObject::set_softKeyboardInputAreaOfInterest(OxmObject* value) { m_softKeyboardInputAreaOfInterest.set(gc(), this, value); }

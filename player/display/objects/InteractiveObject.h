@@ -5,9 +5,12 @@
 // implementation. The tab index and the focus rectangle live on the node.
 //
 // tabEnabled, like the container's tabChildren and the sprite's
-// useHandCursor, is a member of the node's legacy clip object; until those
-// objects exist the members are kept on the display object (LegacyMembers).
+// useHandCursor, is read as a Boolean clip member of the node
+// (SObject::getClipBooleanProperty): the node's TV1/TV2 clip object's when
+// it has one, else the value stored here (LegacyMembers), which the node
+// reads through ClipMemberPeer.
 
+#include "player/display/hooks/ClipMemberPeer.h"
 #include "player/display/objects/DisplayObject.h"
 
 namespace coreplayer {
@@ -19,9 +22,11 @@ struct LegacyMembers {
     int8_t tabChildren = kUnset;
     int8_t useHandCursor = kUnset;
     static bool read(int8_t member, bool absent) { return member == kUnset ? absent : member != 0; }
+    // The member of that name; kUnset for other names.
+    int8_t byName(std::string_view name) const;
 };
 
-class InteractiveObject : public DisplayObject {
+class InteractiveObject : public DisplayObject, public ClipMemberPeer {
 public:
     InteractiveObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~InteractiveObject() override;
@@ -49,6 +54,9 @@ public:
     void set_accessibilityImplementation(qorex::Atom value);
 
     LegacyMembers& legacyMembers() { return m_legacy; }
+    int8_t clipMember(std::string_view name) const override { return m_legacy.byName(name); }
+    // The clip member 'name' as the node reads it (the stored value without a node).
+    bool clipBoolean(std::string_view name, bool absent) const;
 
 protected:
     // tabEnabled when no member was stored: false here, buttonMode for sprites.

@@ -16,7 +16,7 @@ public:
     // ---- Natives ----
     bool get_buttonMode() { return hasFlag(kButtonMode); }
     void set_buttonMode(bool value) { setFlag(kButtonMode, value); }
-    bool get_useHandCursor() { return LegacyMembers::read(legacyMembers().useHandCursor, true); }
+    bool get_useHandCursor() { return clipBoolean("useHandCursor", true); }
     void set_useHandCursor(bool value) { legacyMembers().useHandCursor = value ? 1 : 0; }
     SpriteObject* get_hitArea();
     void set_hitArea(SpriteObject* value);

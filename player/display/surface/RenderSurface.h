@@ -110,6 +110,8 @@ public:
     // The 3D record of a node's own cached surface; null until made.
     Surface3D* surface3D() const { return m_surface3D.get(); }
     Surface3D& ensureSurface3D();
+    // A 2D matrix stored on the node replaces any 3D transform.
+    void dropSurface3D() { m_surface3D.reset(); }
     // The size the node's content takes on its surface, in whole pixels.
     int32_t pixelWidth() const { return m_pixelWidth; }
     int32_t pixelHeight() const { return m_pixelHeight; }

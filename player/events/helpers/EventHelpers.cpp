@@ -346,6 +346,15 @@ bool dispatchFullScreenEvent(EventDispatcherObject* self, String* type, bool bub
     });
 }
 
+bool dispatchFocusEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, OxmObject* related, bool shiftKey,
+                        uint32_t keyCode)
+{
+    return raise(self, type, [&] {
+        return makeEvent(self, classes::FocusEvent::id, type, bubbles, cancelable,
+                         {atomOf(related), atomOf(shiftKey), self->core()->doubleToAtom(double(keyCode))});
+    });
+}
+
 bool dispatchStatusEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, String* code,
                          String* level)
 {

@@ -131,6 +131,11 @@ bool dispatchTouchEvent(EventDispatcherObject* target, qorex::String* type, bool
 bool dispatchGestureEvent(EventDispatcherObject* target, qorex::String* type, bool bubbles, bool cancelable,
                           const GestureData& gesture, bool* dispatched = nullptr);
 
+// ---- Focus ----
+// A FocusEvent with its related object (may be null), shift key and key code.
+bool dispatchFocusEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable, qorex::OxmObject* related,
+                        bool shiftKey, uint32_t keyCode);
+
 // ---- HTTP status ----
 // Redirected when both URLs are given and differ before their first '?'.
 bool dispatchHTTPStatusEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,

@@ -1,8 +1,12 @@
 #include "player/events/nodes/NodeEventHooks.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/hooks/ClipMemberPeer.h"
 #include "player/display/node/SObject.h"
+#include "player/display/render/Units.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/display/list/DisplayList.h"
+#include "player/events/broadcast/ScriptBroadcasts.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/types/EventTypeIndex.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
@@ -91,6 +95,11 @@ bool NodeEventHooks::mouseEnabled(const SObject* node) { return !m_answers || m_
 
 bool NodeEventHooks::mouseChildren(const SObject* node) { return !m_answers || m_answers->mouseChildren(node); }
 
+const ClipMemberPeer* clipMemberPeerOf(const SObject* node)
+{
+    return node ? dynamic_cast<const ClipMemberPeer*>(node->displayObject()) : nullptr;
+}
+
 bool NodeEventHooks::doubleClickEnabled(const SObject* node) { return m_answers && m_answers->doubleClickEnabled(node); }
 
 SObject* NodeEventHooks::hitAreaNode(const SObject* node) { return m_answers ? m_answers->hitAreaNode(node) : nullptr; }
@@ -130,5 +139,57 @@ void NodeEventHooks::attachSubtreeListeners(SObject* node) { EventDispatcherObje
 
 // The events layer keeps no saved pointer path yet: nothing to rebuild.
 void NodeEventHooks::subtreeLeaving(SObject*) { }
+
+int8_t NodeEventHooks::clipMember(const SObject* node, std::string_view name)
+{
+    const ClipMemberPeer* peer = clipMemberPeerOf(node);
+    return peer ? peer->clipMember(name) : ClipMemberPeer::kUnset;
+}
+
+// ---- Stage and focus ----
+
+void NodeEventHooks::stageResized(DisplayList& list)
+{
+    EventDispatcherObject* stage = EventDispatcherObject::ofNode(list.root());
+    PlayerOxmCore* core = stage ? stage->playerCore() : nullptr;
+    if (core && stage->isStage())
+        dispatchResize(core, stage);
+}
+
+void NodeEventHooks::focusNotice(FocusNotice notice, DisplayList*, SObject* target, SObject* other, int32_t)
+{
+    if (notice != FocusNotice::FocusIn && notice != FocusNotice::FocusOut)
+        return;
+    EventDispatcherObject* object = EventDispatcherObject::ofNode(target);
+    PlayerOxmCore* core = object ? object->playerCore() : nullptr;
+    if (!core)
+        return;
+    const bool shift = m_player.focusState().currentKey.shift();
+    dispatchFocusEvent(object, core->internConstantString(notice == FocusNotice::FocusIn ? "focusIn" : "focusOut"), true, false,
+                       other ? other->displayObject() : nullptr, shift, 0);
+}
+
+bool NodeEventHooks::focusChangeRequest(SObject* current, SObject* next, int32_t reason, int32_t keyCode)
+{
+    EventDispatcherObject* object = EventDispatcherObject::ofNode(current);
+    PlayerOxmCore* core = object ? object->playerCore() : nullptr;
+    if (!core)
+        return false;
+    const bool byKey = reason == DisplayList::kFocusByKey;
+    return dispatchFocusEvent(object, core->internConstantString(byKey ? "keyFocusChange" : "mouseFocusChange"), true, true,
+                              next ? next->displayObject() : nullptr, m_player.focusState().currentKey.shift(),
+                              byKey ? uint32_t(keyCode) : 0);
+}
+
+void NodeEventHooks::focusClick(SObject* node)
+{
+    EventDispatcherObject* object = EventDispatcherObject::ofNode(node);
+    PlayerOxmCore* core = object ? object->playerCore() : nullptr;
+    if (!core)
+        return;
+    const PlayerInputState& in = m_player.input();
+    dispatchMouseEvent(object, core->internConstantString("click"), true, false, double(in.lastMouseX) * kTwipsPerPixel,
+                       double(in.lastMouseY) * kTwipsPerPixel, nullptr, 0, 1, PointerButtons());
+}
 
 } // namespace coreplayer

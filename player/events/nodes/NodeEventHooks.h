@@ -50,12 +50,20 @@ public:
     bool doubleClickEnabled(const SObject* node) override;
     SObject* hitAreaNode(const SObject* node) override;
     bool isSimpleButton(const SObject* node) override;
+    // From the display object's ClipMemberPeer side, when it has one.
+    int8_t clipMember(const SObject* node, std::string_view name) override;
 
     void queueForConstruction(SObject* node) override;
     bool constructionPending() override;
     void forgetSubtree(SObject* node) override;
 
     void dispatch(SObject* target, NodeEvent event, bool bubbles) override;
+    // "resize" to the stage object of the list's root.
+    void stageResized(DisplayList& list) override;
+    // focusOut and focusIn as FocusEvents; the legacy notices wait for the legacy engine.
+    void focusNotice(FocusNotice notice, DisplayList* list, SObject* target, SObject* other, int32_t argument) override;
+    bool focusChangeRequest(SObject* current, SObject* next, int32_t reason, int32_t keyCode) override;
+    void focusClick(SObject* node) override;
     void attachSubtreeListeners(SObject* node) override;
     void subtreeLeaving(SObject* node) override;
 

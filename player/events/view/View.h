@@ -9,6 +9,7 @@
 // mouseDoubleClick(2). Every entry answers whether it handled the input.
 // Main thread only.
 
+#include "player/display/list/StageViewPort.h"
 #include "player/events/view/ViewClient.h"
 #include "render/raster/geometry/SRect.h"
 
@@ -30,7 +31,9 @@ struct GestureRecord;
 struct PlayerInputState;
 struct TouchSample;
 
-class View {
+class ZolvoKey;
+
+class View final : public StageViewPort {
 public:
     // Cursor kinds.
     static constexpr int kCursorHidden = 0;
@@ -52,7 +55,7 @@ public:
     // input dispatch; null: the display list's hit tests and buttons
     // (DisplayListInputHost).
     View(CorePlayer* player, DisplayList* displayList, ViewInputHost* host = nullptr);
-    ~View();
+    ~View() override;
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
@@ -85,8 +88,32 @@ public:
     bool isMouseLocked();
     void setMouseLock(bool wanted);
 
-    void getClientRect(SRECT& out) { m_client->getClientRect(out); }
-    bool isFullScreen() { return m_client->isFullScreen(); }
+    // ---- The stage port (ViewStagePort.cpp) ----
+    void getClientRect(SRECT& out) override { m_client->getClientRect(out); }
+    void getUnscaledClientRect(SRECT& out) override { m_client->getDisplayRect(out); }
+    bool isFullScreen() override { return m_client->isFullScreen(); }
+    bool getScreenRect(SRECT& out) override;
+    bool hasGpuRenderer() override;
+    void invalidateStage() override;
+    void antialiasChanged() override { }
+    void refreshStage(int mode) override;
+    void endTextInput() override;
+    bool needsBackgroundFill() override;
+    bool isKeyboardActive() override { return m_client->isSoftKeyboardActive(); }
+    void setKeyboardActive(bool show) override;
+    void notifyReadOnlyFocus() override { }
+    void notifyNoTextFocus() override { }
+    void setRelatedFocusObject(const void* object) override { m_relatedFocusObject = object; }
+    const void* relatedFocusObject() const { return m_relatedFocusObject; }
+    // Renders and presents now (refresh mode 1); set by the shell that presents.
+    void setRenderNow(void (*render)(View&)) { m_renderNow = render; }
+
+    // ---- Keys (ViewKeys.cpp) ----
+    // The key becomes the player's current key; tab, the arrows and Enter
+    // or Space move or press the focus of the display list. True when the
+    // focus operations took the key.
+    bool keyDown(const ZolvoKey& key);
+    bool keyUp(const ZolvoKey& key);
     bool isFullScreenInteractive() { return m_client->isFullScreenInteractive(); }
     bool isIMEEnabled() { return m_client->isIMEEnabled(); }
     bool setIMEEnabled(bool on) { return m_client->setIMEEnabled(on); }
@@ -120,6 +147,8 @@ private:
     bool m_mouseLocked = false;
     SRECT m_panRect;
     SRECT m_stageDeviceRect;
+    const void* m_relatedFocusObject = nullptr;
+    void (*m_renderNow)(View&) = nullptr;
 };
 
 } // namespace coreplayer

@@ -64,7 +64,7 @@ TEST_F(SObjectTest, AuxiliaryRecordIsCopiedOnlyOnARealChange)
             [](const SObjectAuxiliaryData& a) { return a.clipDepth == 9; } },
         { "video frame", [](SObject& n) { n.setVideoFrame(0); }, [](SObject& n) { n.setVideoFrame(0xffff); },
             [](const SObjectAuxiliaryData& a) { return a.videoFrame == 0xffff; } },
-        { "focus rect", [](SObject& n) { n.setFocusRect(2); }, [](SObject& n) { n.setFocusRect(1); },
+        { "focus rect", [](SObject& n) { n.setFocusRect(-1); }, [](SObject& n) { n.setFocusRect(1); },
             [](const SObjectAuxiliaryData& a) { return (a.optionBits & 3) == 1; } },
         { "smoothing", [](SObject& n) { n.setSmoothChildBitmaps(false); }, [](SObject& n) { n.setSmoothChildBitmaps(true); },
             [](const SObjectAuxiliaryData& a) { return a.optionBits == 2 + SObjectAuxiliaryData::kSmoothChildBitmaps; } },

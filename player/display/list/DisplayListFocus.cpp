@@ -1,0 +1,323 @@
+// Where the keyboard focus of a display list goes and what scripts are told:
+// the window's focus operation, the focus display on text fields and
+// buttons, focus-change requests, the text-input focus and the
+// notifications of a focus change.
+
+#include "player/display/list/DisplayList.h"
+
+#include "gc/barriers/GCWeakRef.h"
+#include "gc/collector/GC.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/hooks/NodeScriptHooks.h"
+
+namespace coreplayer {
+
+namespace {
+
+constexpr int32_t kButton = 2;
+constexpr int32_t kSprite = 6;
+constexpr int32_t kEditText = 9;
+constexpr int32_t kTextLine = 14;
+constexpr int32_t kScriptSprite = 97;
+// Content versions above this ask scripts before a focus change.
+constexpr int kFocusRequestAfterVersion = 8;
+// Application content versions whose tab focus is the node itself rather
+// than the node the pending target still holds.
+bool tabFocusIsGivenNode(int version) { return version == 1 || version == 3 || version == 4 || version == 6; }
+
+NodeScriptHooks* hooksOf(CorePlayer* player) { return player ? player->displayTree().scriptHooks : nullptr; }
+
+SObject* resolve(KKgc::GCWeakRef* ref) { return ref ? static_cast<SObject*>(ref->get()) : nullptr; }
+
+KKgc::GCWeakRef* weakRefTo(CorePlayer* player, SObject* node)
+{
+    return node && player && player->gc() ? player->gc()->getWeakRef(node) : nullptr;
+}
+
+bool contains(const SRECT& r, const SPOINT& p) { return !r.isEmpty() && p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax; }
+
+bool alive(const SObject* node) { return node && !node->released(); }
+
+// The node's movie runs script-VM code; a node made by script code has a
+// display object and no timeline.
+bool runsScriptVmCode(const SObject* node) { return node->isTv3() || (!node->timeline() && node->displayObject()); }
+
+// A legacy script target: a node with a timeline of a TV1/TV2 movie.
+bool isLegacyTarget(const SObject* node) { return alive(node) && node->timeline() && !node->isTv3(); }
+
+// The global bounds as a stage-twips rectangle for the focus display.
+SRECT focusRectFor(DisplayList& list, SObject* node)
+{
+    const SubsampleRect device = node->getGlobalBounds(false);
+    if (device.isEmpty())
+        return SRECT::empty();
+    MATRIX inverse;
+    if (!MATRIX::invert(list.stageMatrix(), inverse, list.stageMatrix().isFloat()))
+        return SRECT::empty();
+    SRECT twips;
+    MATRIX::transformRect(inverse, device.r, twips);
+    return twips;
+}
+
+// The focus-rectangle option asks for a rectangle: on, or unset while the list shows them.
+bool wantsFocusRect(const DisplayList& list, const SObject* node)
+{
+    const int32_t option = node->focusRectOption();
+    return option == 1 || (option == -1 && list.showsFocusRect());
+}
+
+}
+
+// ---- Members ----
+
+void DisplayList::setTabFocus(SObject* node, const SubsampleRect& rect)
+{
+    m_roots.tabFocus = node;
+    m_tabFocusRect = rect;
+}
+
+SObject* DisplayList::textFocus() const
+{
+    SObject* node = resolve(m_roots.textFocusRef);
+    return alive(node) ? node : nullptr;
+}
+
+void DisplayList::setTextFocusNode(SObject* node)
+{
+    m_roots.textFocus = node;
+    m_roots.textFocusRef = weakRefTo(m_player, node);
+}
+
+void DisplayList::refreshFocusRectOnStageChange()
+{
+    SObject* node = m_roots.announcedFocus;
+    if (!alive(node) || !m_player || m_player->isClosing() || m_player->contentAborted())
+        return;
+    if (!wantsFocusRect(*this, node) || m_focusRect.isEmpty())
+        return;
+    setFocusRect(focusRectFor(*this, node), node);
+}
+
+// ---- The window's focus operation ----
+
+void DisplayList::setFocus(SObject* node, int32_t reason, int32_t focusInArgument)
+{
+    PlayerFocusState* focus = m_player ? &m_player->focusState() : nullptr;
+    // 1, 2.
+    trackFocus(nullptr, false, reason);
+    if (node) {
+        KKgc::GCWeakRef* ref = weakRefTo(m_player, node);
+        if (!alive(node)) {
+            if (focus)
+                focus->lastInputState = PlayerFocusState::kNoInput;
+            return;
+        }
+        setTextFocus(nullptr, false);
+        if (focus)
+            focus->pendingFocusTarget = ref;
+        trackFocus(node, false, reason);
+    } else {
+        setTextFocus(nullptr, false);
+        if (focus)
+            focus->pendingFocusTarget = nullptr;
+    }
+    // 3.
+    SObject* tab = node;
+    if (focus && !tabFocusIsGivenNode(m_player->applicationContentVersion())) {
+        tab = resolve(focus->pendingFocusTarget);
+        if (!alive(tab))
+            tab = nullptr;
+    }
+    // 4.
+    SubsampleRect rect;
+    if (tab && tab->characterType() != kTextLine)
+        rect = tab->getGlobalBounds(false);
+    setTabFocus(tab, rect);
+    // 5.
+    announceFocusChange(node, focusInArgument);
+    if (focus)
+        focus->lastInputState = PlayerFocusState::kNoInput;
+}
+
+// ---- The focus display ----
+
+void DisplayList::trackFocus(SObject* node, bool down, int32_t reason)
+{
+    const int version = m_player ? m_player->contentVersion() : 0;
+    const bool asks = reason != kFocusByKey && reason != kFocusRestored && reason != kFocusByScript && version > kFocusRequestAfterVersion;
+    const int32_t keyCode = m_player ? m_player->focusState().currentKey.keyCode() : 0;
+    // 1.
+    if (node && node->characterType() == kEditText && node->getDisplayList() == this) {
+        if (textFocus() == node)
+            return;
+        if (asks && requestFocusChange(node, reason, keyCode))
+            return;
+        setTextFocus(node, true);
+        if (textFocus())
+            node->modify(SObject::kChanged);
+        if (m_player) {
+            const PlayerInputState& in = m_player->input();
+            const SPOINT pointer { in.lastMouseX * antialiasFactor(), in.lastMouseY * antialiasFactor() };
+            if (contains(m_tabFocusRect.r, pointer))
+                m_pointerInFocus = 2;
+        }
+        return;
+    }
+    // 2.
+    m_pointerInFocus = 0;
+    if (down && textFocus()) {
+        if (asks && requestFocusChange(node, reason, keyCode))
+            return;
+        setTextFocus(nullptr, false);
+    }
+    if (!node || !node->character())
+        return;
+    const int32_t type = node->characterType();
+    if (type != kButton && type != kSprite && type != kScriptSprite)
+        return;
+    SObject* previous = m_roots.focusButton.trackedNode();
+    if (updateButtonState(node, down, reason)) {
+        refreshFocusRect(previous);
+        if (wantsFocusRect(*this, node))
+            setFocusRect(focusRectFor(*this, node), node);
+        else
+            setFocusRect(SRECT::empty(), nullptr);
+    }
+    if (m_player)
+        m_player->focusState().lastInputState = down ? 1 : 0;
+}
+
+bool DisplayList::requestFocusChange(SObject* next, int32_t reason, int32_t keyCode)
+{
+    // 1.
+    if (next && reason != kFocusByKey) {
+        DisplayList* nextList = next->getDisplayList();
+        if (nextList && nextList->announcedFocus() == next)
+            return false;
+    }
+    // 2.
+    SObject* current = m_roots.announcedFocus;
+    if (!alive(current) && next) {
+        current = next;
+        while (current->parent())
+            current = current->parent();
+        if (!current->isListRoot())
+            current = nullptr;
+    }
+    if (!alive(current))
+        return false;
+    // 3.
+    if (!runsScriptVmCode(current) || (reason != kFocusByPointer && reason != kFocusByKey))
+        return false;
+    NodeScriptHooks* hooks = hooksOf(m_player);
+    return hooks && hooks->focusChangeRequest(current, next, reason, keyCode);
+}
+
+// ---- The text-input focus ----
+
+int32_t DisplayList::setTextFocus(SObject* node, bool notify)
+{
+    // 1.
+    SObject* old = textFocus();
+    if (node == old)
+        return 0;
+    NodeScriptHooks* hooks = hooksOf(m_player);
+    // 2. The soft keyboard: a request only.
+    if (m_view && !m_view->needsBackgroundFill())
+        m_view->setKeyboardActive(true);
+    // 3.
+    KKgc::GCWeakRef* newRef = weakRefTo(m_player, node);
+    if (notify)
+        announceFocusChange(node, 0);
+    else if (old && m_view)
+        m_view->endTextInput();
+    // 4.
+    if (node && !alive(resolve(newRef)))
+        return 0;
+    // 5.
+    int32_t result = old && !(hooks && hooks->textFieldReadOnly(old)) ? 1 : 0;
+    // 6.
+    setTextFocusNode(node);
+    bool keyboard = m_view ? m_view->isKeyboardActive() : true;
+    // 7.
+    if (node) {
+        if (hooks && hooks->textFieldReadOnly(node)) {
+            if (m_view)
+                m_view->notifyReadOnlyFocus();
+        } else {
+            result = 1;
+        }
+        setFocusRect(focusRectFor(*this, node), node);
+    } else {
+        if (m_view)
+            m_view->notifyNoTextFocus();
+        setFocusRect(SRECT::empty(), nullptr);
+        keyboard = false;
+    }
+    // 8.
+    if (!keyboard && m_view)
+        m_view->setKeyboardActive(false);
+    return result;
+}
+
+// ---- Notifications ----
+
+void DisplayList::announceFocusChange(SObject* node, int32_t focusInArgument)
+{
+    // 1.
+    SObject* old = m_roots.announcedFocus;
+    if (node == old)
+        return;
+    NodeScriptHooks* hooks = hooksOf(m_player);
+    PlayerFocusState* focus = m_player ? &m_player->focusState() : nullptr;
+    KKgc::GCWeakRef* pendingAtStart = focus ? focus->pendingFocusTarget : nullptr;
+    KKgc::GCWeakRef* nodeRef = weakRefTo(m_player, node);
+    // 2.
+    const bool oldIsTarget = isLegacyTarget(old);
+    const bool newIsTarget = isLegacyTarget(node) && node->getDisplayList() == this;
+    // 3.
+    if (oldIsTarget && hooks)
+        hooks->focusNotice(FocusNotice::KillFocus, this, old, newIsTarget ? node : nullptr, 0);
+    // 4.
+    const bool pendingLost = pendingAtStart && (!focus->pendingFocusTarget || !alive(resolve(focus->pendingFocusTarget)));
+    if (node && (!alive(resolve(nodeRef)) || pendingLost))
+        node = nullptr;
+    // 5.
+    if (old && m_view)
+        m_view->endTextInput();
+    m_roots.announcedFocus = node;
+    // 6.
+    if (node && newIsTarget && hooks)
+        hooks->focusNotice(FocusNotice::SetFocus, this, node, oldIsTarget ? old : nullptr, 0);
+    // 7.
+    if (hooks) {
+        SObject* oldValue = oldIsTarget && alive(old) ? old : nullptr;
+        SObject* newValue = node && newIsTarget ? node : nullptr;
+        if (old) {
+            hooks->focusNotice(FocusNotice::Selection, old->getDisplayList(), oldValue, newValue, 0);
+            DisplayList* nodeList = node ? node->getDisplayList() : nullptr;
+            if (nodeList && nodeList != old->getDisplayList())
+                hooks->focusNotice(FocusNotice::Selection, nodeList, oldValue, newValue, 0);
+        } else {
+            hooks->focusNotice(FocusNotice::Selection, nullptr, oldValue, newValue, 0);
+        }
+    }
+    // 8.
+    const bool oldAlive = alive(old);
+    if (oldAlive && hooks)
+        hooks->focusNotice(FocusNotice::FocusOut, this, old, node, 0);
+    // 9. The soft keyboard: a request only on this platform.
+    if (focus && hooks) {
+        focus->softKeyboardSwitchPending = oldAlive && hooks->needsSoftKeyboard(old) && !(node && hooks->needsSoftKeyboard(node));
+        if (!node) {
+            if (m_view)
+                m_view->setKeyboardActive(false);
+            focus->softKeyboardSwitchPending = false;
+        }
+    }
+    // 10.
+    if (node && hooks)
+        hooks->focusNotice(FocusNotice::FocusIn, this, node, oldAlive ? old : nullptr, focusInArgument);
+}
+
+} // namespace coreplayer

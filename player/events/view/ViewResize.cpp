@@ -1,0 +1,69 @@
+#include "player/events/view/ViewResize.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/list/DisplayList.h"
+
+namespace coreplayer {
+
+namespace {
+
+constexpr int kQualityRulesAfterVersion = 7;
+constexpr uint32_t kFullScreenSourceFlags = DisplayList::kNoScale | DisplayList::kPlaceAtOrigin;
+constexpr int32_t kMaxFullScreenSourceSide = 2880;
+
+}
+
+void handleViewResize(DisplayList& list, int refreshMode)
+{
+    // 1.
+    list.updateStageSize();
+    StageViewPort* view = list.view();
+    if (!view)
+        return;
+    CorePlayer* player = list.player();
+    // 2.
+    SRECT client;
+    view->getClientRect(client);
+    const SRECT& source = player ? player->stageState().fullScreenSourceRect : SRECT::empty();
+    const bool fullScreen = view->isFullScreen();
+    if (fullScreen && !source.isEmpty())
+        client = { 0, source.xmax - source.xmin, 0, source.ymax - source.ymin };
+    // 3.
+    const int quality = player ? player->renderQuality() : 1;
+    const bool best = player && player->stageState().bestQuality;
+    if (player && player->contentVersion() > kQualityRulesAfterVersion)
+        list.setQualityOptions(quality == 0, best);
+    else
+        // Older content keeps anti-aliased edges: no rendering hint is read.
+        list.setQualityOptions(false, false);
+    // 4.
+    SRECT movie = list.movieFrame();
+    uint32_t flags = list.layoutFlags();
+    if (fullScreen && !source.isEmpty()) {
+        flags = kFullScreenSourceFlags;
+    } else if (!list.zoomRect().isEmpty() && (flags & DisplayList::kScaleModeBits) != DisplayList::kNoScale) {
+        movie = list.zoomRect();
+    }
+    // 5.
+    list.updateStageLayout(movie, client, quality, flags);
+    // 6.
+    if (refreshMode == 1 || refreshMode == 2)
+        view->refreshStage(refreshMode);
+}
+
+void setFullScreenSourceRect(CorePlayer& player, DisplayList* list, int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
+{
+    if (int64_t(xmax) - xmin >= kMaxFullScreenSourceSide)
+        xmax = xmin + kMaxFullScreenSourceSide;
+    if (int64_t(ymax) - ymin >= kMaxFullScreenSourceSide)
+        ymax = ymin + kMaxFullScreenSourceSide;
+    SRECT& stored = player.stageState().fullScreenSourceRect;
+    const SRECT rect { xmin, xmax, ymin, ymax };
+    const bool changed = !(stored == rect);
+    stored = rect;
+    StageViewPort* view = list ? list->view() : nullptr;
+    if (changed && view && view->isFullScreen())
+        handleViewResize(*list, 2);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,54 @@
+// What the display list's stage layout, resize and focus operations ask of
+// the view, answered through its client.
+
+#include "player/display/context/DisplayContext.h"
+#include "player/display/list/DisplayList.h"
+#include "player/events/view/View.h"
+
+namespace coreplayer {
+
+bool View::getScreenRect(SRECT& out)
+{
+    SRECT usable;
+    m_client->getScreenRect(out, usable);
+    return !out.isEmpty();
+}
+
+bool View::hasGpuRenderer()
+{
+    DisplayContext* context = m_displayList ? m_displayList->renderTarget() : nullptr;
+    return context && context->hasGpuRenderer();
+}
+
+void View::invalidateStage()
+{
+    if (m_displayList)
+        m_displayList->invalidateAll();
+    SRECT client;
+    m_client->getClientRect(client);
+    if (!client.isEmpty())
+        m_client->invalidateRect(client);
+}
+
+void View::refreshStage(int mode)
+{
+    if (mode == 1 && m_renderNow)
+        m_renderNow(*this);
+    else
+        m_client->requestRedraw();
+}
+
+// The platform's text entry: committed or cancelled by the client.
+void View::endTextInput() { m_client->setCompositionCommit(true); }
+
+bool View::needsBackgroundFill() { return !m_client->hasSoftKeyboard(); }
+
+void View::setKeyboardActive(bool show)
+{
+    if (show)
+        m_client->showSoftKeyboard(true);
+    else
+        m_client->hideSoftKeyboard();
+}
+
+} // namespace coreplayer

@@ -1,0 +1,187 @@
+// The key lines of `qvxrun --input`: their parsing and errors, and a run in
+// which tab keys move the keyboard focus over three buttons of a movie.
+
+#include "tools/qvx/QvxWriter.h"
+#include "tools/qvxrun/InputScript.h"
+#include "tools/qvxrun/KeyInputLines.h"
+#include "tools/qvxrun/QvxRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+namespace {
+
+struct LineCase {
+    const char* text;
+    const char* error;   // empty: accepted
+};
+
+TEST(KeyInput, LinesAndTheirErrors)
+{
+    const LineCase cases[] = {
+        {"0 key-down tab\n", ""},
+        {"# comment\n\n  \n10 key-up a\n", ""},
+        {"5 key-down kp:5 shift,ctrl\n", ""},
+        {"5 key-down u+e9\n", ""},
+        {"0 key-down f12\r\n", ""},
+        {"x key-down tab\n", "line 1: bad time 'x' (whole milliseconds from 0)"},
+        {"-1 key-down tab\n", "line 1: bad time '-1' (whole milliseconds from 0)"},
+        {"10 key-down tab\n5 key-down tab\n", "line 2: time 5 is before 10"},
+        {"\n0 pointer-warp 1 2\n", "line 2: unknown event 'pointer-warp'"},
+        {"0\n", "line 1: no event after the time"},
+        {"0 key-down\n", "line 1: key-down: takes a key and optional modifiers"},
+        {"0 key-down tab shift extra\n", "line 1: key-down: takes a key and optional modifiers"},
+        {"0 key-down tabby\n", "line 1: key-down: bad key: tabby"},
+        {"0 key-down f16\n", "line 1: key-down: bad key: f16"},
+        {"0 key-down u+110000\n", "line 1: key-down: bad key: u+110000"},
+        {"0 key-down a shift,\n", "line 1: key-down: bad modifiers: shift,"},
+        {"0 key-down a meta\n", "line 1: key-down: bad modifiers: meta"},
+    };
+    for (const LineCase& c : cases) {
+        std::vector<InputLine> lines;
+        std::string error;
+        const bool ok = readInputScript(c.text, lines, error);
+        EXPECT_EQ(ok, *c.error == 0) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(KeyInput, KeysBecomeZolvoKeys)
+{
+    std::vector<InputLine> lines;
+    std::string error;
+    ASSERT_TRUE(readInputScript("0 key-down tab shift\n1 key-up ?\n2 key-down kp:5\n3 key-down f12\n4 key-down u+41 ctrl,alt,cmd\n",
+                                lines, error))
+        << error;
+    ASSERT_EQ(lines.size(), 5u);
+    std::vector<KeyInputEvent> events;
+    for (const InputLine& line : lines)
+        events.push_back(keyInput(line));
+    EXPECT_TRUE(events[0].down);
+    EXPECT_TRUE(events[0].key.shift());
+    EXPECT_EQ(events[0].key.keyCode(), 9);
+    EXPECT_FALSE(events[1].down);
+    EXPECT_EQ(events[1].key.keyCode(), 191);
+    EXPECT_EQ(events[2].key.keyCode(), 101);
+    EXPECT_EQ(events[3].key.keyCode(), 123);
+    EXPECT_EQ(events[4].key.keyCode(), 65);
+    EXPECT_TRUE(events[4].key.modifiers().control && events[4].key.modifiers().alt && events[4].key.modifiers().command);
+    EXPECT_EQ(lines[4].timeMs, 4);
+    EXPECT_EQ(lines[4].number, 5);
+}
+
+// A sandbox holding main.qvx: three 40 × 40-pixel buttons at (0, 0),
+// (300, 0) and (0, 100) pixels named b1, b2 and b3, at 10 frames a second.
+class ButtonSandbox {
+public:
+    ButtonSandbox()
+    {
+        qvx::QvxWriter writer(10, {0, 11000, 0, 8000}, 10 * 256);
+        qvx::Shape square;
+        square.bounds = {0, 800, 0, 800};
+        square.fills.push_back({255, 0, 0, 255});
+        square.fill1(1).moveTo(0, 0).lineBy(800, 0).lineBy(0, 800).lineBy(-800, 0).lineBy(0, -800);
+        writer.defineShape(1, 1, square);
+        qvx::ButtonRecord record;
+        record.states = 0xf;
+        record.character = 1;
+        writer.defineButton2(2, false, {record});
+        const int32_t at[3][2] = {{0, 0}, {6000, 0}, {0, 2000}};
+        for (int i = 0; i < 3; ++i) {
+            qvx::Placement p;
+            p.depth = uint16_t(i + 1);
+            p.character = 2;
+            p.matrix = qvx::Matrix::fromDoubles(1, 0, 0, 1, at[i][0], at[i][1]);
+            p.name = "b" + std::to_string(i + 1);
+            writer.placeObject(p);
+        }
+        for (int i = 0; i < 8; ++i)
+            writer.showFrame();
+        std::vector<uint8_t> file = writer.finish();
+        char pattern[] = "/tmp/qvxrun-keys-XXXXXX";
+        root = mkdtemp(pattern) ? pattern : "";
+        std::filesystem::create_directories(root + "/bundle");
+        std::ofstream(root + "/bundle/main.qvx", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    ~ButtonSandbox()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    std::string write(const char* name, const std::string& text) const
+    {
+        const std::string path = root + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::string root;
+};
+
+// The "input:" lines of an in-process run; the exit status in 'status'.
+std::vector<std::string> inputLines(const ButtonSandbox& sandbox, const std::string& input, int frames, int& status)
+{
+    QvxRunOptions options;
+    options.sandbox = sandbox.root;
+    options.frames = frames;
+    options.inputPath = sandbox.write("input.txt", input);
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    FILE* log = fopen("/dev/null", "w");
+    status = runQvx(options, out, log);
+    fclose(out);
+    fclose(log);
+    std::istringstream lines(std::string(buffer, size));
+    free(buffer);
+    std::vector<std::string> found;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("input: ", 0) == 0)
+            found.push_back(line);
+    return found;
+}
+
+TEST(KeyInput, TabKeysWalkTheButtonsInPositionOrder)
+{
+    ButtonSandbox sandbox;
+    int status = -1;
+    const std::vector<std::string> lines = inputLines(sandbox,
+        "# tab through the three buttons, once round and back\n"
+        "0 key-down tab\n0 key-up tab\n100 key-down tab\n200 key-down tab\n300 key-down tab\n"
+        "400 key-down tab shift\n500 key-down right\n",
+        7, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(lines, (std::vector<std::string> {
+                         "input: t=0 key-down code=9 focus=b1",
+                         "input: t=0 key-up code=9 focus=b1",
+                         "input: t=100 key-down code=9 focus=b2",
+                         "input: t=200 key-down code=9 focus=b3",
+                         "input: t=300 key-down code=9 focus=b1",
+                         "input: t=400 key-down code=9 focus=b3",
+                         // b2 lies right of b3.
+                         "input: t=500 key-down code=39 focus=b2",
+                     }));
+}
+
+TEST(KeyInput, BadInputFileEndsTheRunNamingTheLine)
+{
+    ButtonSandbox sandbox;
+    QvxRunOptions options;
+    options.sandbox = sandbox.root;
+    options.inputPath = sandbox.write("bad.txt", "0 key-down tab\n\n7 key-down nokey\n");
+    FILE* null = fopen("/dev/null", "w");
+    EXPECT_EQ(runQvx(options, null, null), 1);
+    options.inputPath = sandbox.root + "/missing.txt";
+    EXPECT_EQ(runQvx(options, null, null), 1);
+    fclose(null);
+}
+
+} // namespace
+} // namespace coreplayer

@@ -1,0 +1,132 @@
+#include "tools/qvxrun/KeyInputLines.h"
+
+#include <charconv>
+
+namespace coreplayer {
+
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    int32_t id;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"left", ZolvoKey::kLeft}, {"right", ZolvoKey::kRight}, {"up", ZolvoKey::kUp}, {"down", ZolvoKey::kDown},
+    {"home", ZolvoKey::kHome}, {"end", ZolvoKey::kEnd}, {"insert", ZolvoKey::kInsert}, {"delete", ZolvoKey::kDelete},
+    {"clear", ZolvoKey::kClear}, {"backspace", ZolvoKey::kBackspace}, {"enter", ZolvoKey::kEnter},
+    {"pageup", ZolvoKey::kPageUp}, {"pagedown", ZolvoKey::kPageDown}, {"tab", ZolvoKey::kTab},
+    {"escape", ZolvoKey::kEscape}, {"pause", ZolvoKey::kPause}, {"capslock", ZolvoKey::kCapsLock},
+    {"numlock", ZolvoKey::kNumLock}, {"scrolllock", ZolvoKey::kScrollLock}, {"space", ZolvoKey::kSpace},
+    {"shift", ZolvoKey::kShift}, {"control", ZolvoKey::kControl}, {"alt", ZolvoKey::kAlt}, {"command", ZolvoKey::kCommand},
+};
+
+constexpr int32_t kMaxCharacter = 0x10ffff;
+
+bool parseModifiers(std::string_view text, KeyModifiers& out)
+{
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        const std::string_view name = text.substr(0, comma);
+        if (name == "shift")
+            out.shift = true;
+        else if (name == "ctrl")
+            out.control = true;
+        else if (name == "alt")
+            out.alt = true;
+        else if (name == "cmd")
+            out.command = true;
+        else
+            return false;
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+        if (text.empty())
+            return false;
+    }
+    return true;
+}
+
+bool parseKey(std::string_view text, KeyModifiers modifiers, ZolvoKey& out)
+{
+    for (const NamedKey& k : kNamedKeys)
+        if (k.name == text) {
+            out = ZolvoKey(k.id, true, modifiers);
+            return true;
+        }
+    if (text.size() >= 2 && text.size() <= 3 && text[0] == 'f') {
+        int n = 0;
+        auto [end, ec] = std::from_chars(text.data() + 1, text.data() + text.size(), n);
+        if (ec == std::errc() && end == text.data() + text.size() && n >= 1 && n <= 15) {
+            out = ZolvoKey(ZolvoKey::kF1 + n - 1, true, modifiers);
+            return true;
+        }
+    }
+    if (text.size() == 4 && text.substr(0, 3) == "kp:") {
+        out = ZolvoKey(uint8_t(text[3]), false, modifiers, true);
+        return true;
+    }
+    if (text.size() > 2 && (text.substr(0, 2) == "u+" || text.substr(0, 2) == "U+")) {
+        int32_t code = 0;
+        auto [end, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), code, 16);
+        if (ec != std::errc() || end != text.data() + text.size() || code < 0 || code > kMaxCharacter)
+            return false;
+        out = ZolvoKey(code, false, modifiers);
+        return true;
+    }
+    if (text.size() == 1 && text[0] > ' ' && text[0] < 127) {
+        out = ZolvoKey(text[0], false, modifiers);
+        return true;
+    }
+    return false;
+}
+
+bool isKeyWord(std::string_view word) { return word == "key-down" || word == "key-up"; }
+
+bool parseKeyInput(const InputLine& line, KeyInputEvent& out, std::string& error)
+{
+    const std::vector<std::string>& args = line.args;
+    if (args.empty() || args.size() > 2) {
+        error = "takes a key and optional modifiers";
+        return false;
+    }
+    KeyModifiers modifiers;
+    if (args.size() == 2 && !parseModifiers(args[1], modifiers)) {
+        error = "bad modifiers: " + args[1];
+        return false;
+    }
+    if (!parseKey(args[0], modifiers, out.key)) {
+        error = "bad key: " + args[0];
+        return false;
+    }
+    out.down = line.word == "key-down";
+    return true;
+}
+
+class KeyWords : public InputWords {
+public:
+    bool has(std::string_view word) const override { return isKeyWord(word); }
+    bool check(const InputLine& line, std::string& error) const override
+    {
+        KeyInputEvent ignored;
+        return parseKeyInput(line, ignored, error);
+    }
+};
+
+} // namespace
+
+const InputWords& keyWords()
+{
+    static const KeyWords words;
+    return words;
+}
+
+KeyInputEvent keyInput(const InputLine& line)
+{
+    KeyInputEvent event;
+    std::string ignored;
+    (void)parseKeyInput(line, event, ignored);
+    return event;
+}
+
+} // namespace coreplayer

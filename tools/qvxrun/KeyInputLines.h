@@ -1,0 +1,29 @@
+#pragma once
+// The key words of a `qvxrun --input` file:
+//   <time-ms> key-down <key> [<modifiers>]
+//   <time-ms> key-up <key> [<modifiers>]
+// <key> is a special key's name ("tab", "enter", "left", "f12", ...), a
+// keypad character "kp:<c>", one printable ASCII character, or "u+<hex>"
+// for any other character code; <modifiers> joins "shift", "ctrl", "alt"
+// and "cmd" with commas.
+
+#include "player/core/input/ZolvoKey.h"
+#include "tools/qvxrun/InputScript.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace coreplayer {
+
+struct KeyInputEvent {
+    bool down = true;
+    ZolvoKey key;
+};
+
+const InputWords& keyWords();
+
+// The key event of a line keyWords() checked.
+KeyInputEvent keyInput(const InputLine& line);
+
+} // namespace coreplayer
