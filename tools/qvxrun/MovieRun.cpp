@@ -5,8 +5,11 @@
 #include "player/core/platform/LinuxPlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/objects/DisplayNodeAnswers.h"
+#include "player/display/objects/DisplayObject.h"
+#include "player/display/objects/QueuedActions.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/ScriptThread.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/display/vmcode/MovieCodeSeams.h"
@@ -91,7 +94,8 @@ public:
             return {};
         }
         // The root is parked for the document object's constructor to take.
-        core.setPendingNode(m_waitingRoot);
+        SObject* root = m_waitingRoot;
+        core.setPendingNode(root);
         m_waitingRoot = nullptr;
         qorex::ExceptionFrame frame(&core);
         try {
@@ -104,6 +108,8 @@ public:
             return {};
         }
         core.setPendingNode(nullptr);
+        if (DisplayObject* object = DisplayObject::ofNode(root))
+            object->setFlag(DisplayObject::kUnderConstruction, false);
         qorex::String* name = cls->ivtable()->traits()->name();
         if (!name)
             return "?";
@@ -152,6 +158,7 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, Linux
     std::vector<std::string> constructed;
     {
         InstalledBroadcasts broadcasts(player, core, list);
+        QueuedActions queued(core, player);
         TimelineHost host(&player, &seams);
         ScriptPlayer movie(host);
         movie.attachDisplayList(&list, false);
@@ -177,20 +184,26 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, Linux
         movie.streamComplete(true, movie.version());
         if (options.traceLoad)
             printLoad(out, "complete", movie);
+        // The document object, then the tick's queued actions.
         auto construct = [&] {
             std::string name = seams.constructWaiting(movie, core);
             if (!name.empty()) {
                 fprintf(out, "construct: %s\n", name.c_str());
                 constructed.push_back(name);
             }
+            core.executeQueuedActions();
         };
         // The start showed frame 0; each further frame broadcasts enter
-        // frame and advances the timeline.
+        // frame and advances every timeline once, the last listed first.
         construct();
         for (int f = 0; f < options.frames; ++f) {
             if (f > 0 && movie.started() && !player.contentAborted()) {
                 broadcasts.enterFrame();
-                movie.advanceFrame();
+                TimelineListIterator timelines(registry.timelines);
+                while (ListedTimeline* listed = timelines.next()) {
+                    if (auto* timeline = dynamic_cast<ScriptThread*>(listed))
+                        timeline->advanceFrame();
+                }
             }
             construct();
             fprintf(out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());

@@ -18,6 +18,8 @@ public:
     bool isShape(const SObject* node) override;
     void counters(const SObject* node, int32_t& a, int32_t& b) override;
     bool isButtonModeSprite(const SObject* node) override;
+    void showButtonState(SObject* button, int32_t state) override;
+    void buttonStateNodes(const SObject* button, SObject* out[4]) override;
 
 private:
     PlayerOxmCore& m_core;

@@ -12,7 +12,7 @@
 // The questions only the display object classes can answer (construction,
 // under construction, releasable, Shape, counters, button-mode Sprite) go to
 // the NodeObjectAnswers set on the hooks; without one they get the answer of
-// a plain display object. Button states wait for SimpleButton: none.
+// a plain display object; so do the state objects of a button.
 
 #include "gc/containers/GCList.h"
 #include "gc/roots/GCRoot.h"
@@ -63,6 +63,8 @@ public:
 
     // The nodes waiting for their script construction, in queue order.
     const KKgc::GCList<SObject>& waitingForConstruction() const { return *m_lists.waiting; }
+    // Moves them to the end of 'into' (the queued-actions phase constructs them).
+    void takeWaiting(KKgc::GCList<SObject>& into);
 
 private:
     struct Lists {

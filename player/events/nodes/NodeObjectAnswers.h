@@ -19,6 +19,14 @@ public:
     virtual bool isShape(const SObject* node) = 0;
     virtual void counters(const SObject* node, int32_t& a, int32_t& b) = 0;
     virtual bool isButtonModeSprite(const SObject* node) = 0;
+    // A TV3 button shows its state object of 'state' (1 up, 2 over, 3 down, 4 over).
+    virtual void showButtonState(SObject*, int32_t) { }
+    // The nodes of its up, over, down and hit-test state objects (null where none).
+    virtual void buttonStateNodes(const SObject*, SObject* out[4])
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = nullptr;
+    }
 };
 
 } // namespace coreplayer
