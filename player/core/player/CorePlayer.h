@@ -16,7 +16,6 @@
 #include "player/core/movie/RootMovie.h"
 #include "player/core/player/DisplayTreeState.h"
 #include "player/core/player/PlayerInputState.h"
-#include "player/core/player/SoundTransformPercents.h"
 #include "player/core/services/SoundLatency.h"
 #include "player/core/streams/LoadTarget.h"
 
@@ -270,7 +269,6 @@ public:
     // The display tree's per-player state (player/display uses it).
     DisplayTreeState& displayTree() { return m_displayTree; }
     const DisplayTreeState& displayTree() const { return m_displayTree; }
-    SoundTransformPercents& soundTransform() { return m_soundTransform; }
     // The pointer state the views keep.
     PlayerInputState& input() { return m_input; }
     // The View of the main window (not owned; null: none). With one, the
@@ -852,7 +850,6 @@ private:
     bool m_forcesOwnBase = false;
     // display tree
     DisplayTreeState m_displayTree;
-    SoundTransformPercents m_soundTransform;
     PlayerInputState m_input;
     View* m_mainView = nullptr;
     // entry

@@ -284,8 +284,7 @@ bool SimpleButtonObject::get_trackAsMenu()
 Atom SimpleButtonObject::get_soundTransform()
 {
     PlayerOxmCore* core = playerCore();
-    CorePlayer* player = this->player();
-    const SoundTransformPercents percents = player ? player->soundTransform() : SoundTransformPercents();
+    const SoundTransformPercents percents = core->soundTransform();
     ClassClosure* objectClass = top()->objectClass();
     Atom argv[1] = {objectClass->atom()};
     Atom made = objectClass->construct(0, argv);
@@ -299,15 +298,12 @@ void SimpleButtonObject::set_soundTransform(Atom value)
     PlayerOxmCore* core = playerCore();
     if (isNullOrUndefinedAtom(value))
         top()->throwTypeError(kNullArgument, core->internConstantString("sndTransform"));
-    CorePlayer* player = this->player();
-    if (!player)
-        return;
-    SoundTransformPercents percents = player->soundTransform();
+    SoundTransformPercents percents = core->soundTransform();
     for (const SoundField& f : kSoundFields) {
         const double v = core->atomToNumber(top()->getPublicProperty(value, core->internConstantString(f.name))) * 100.0;
         percents.*f.percent = std::isfinite(v) ? int32_t(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0)) : 0;
     }
-    player->soundTransform() = percents;
+    core->soundTransform() = percents;
 }
 
 // ---- The classes only timelines instantiate ----

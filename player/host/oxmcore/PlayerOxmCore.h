@@ -20,6 +20,7 @@
 #include "player/host/PlayerCoreWatchdogLink.h"
 #include "player/host/oxmcore/PlayerCompatibility.h"
 #include "player/host/oxmcore/QueuedActionsPhase.h"
+#include "player/host/oxmcore/SoundTransformPercents.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <cstddef>
@@ -160,6 +161,9 @@ public:
             m_queuedActions->executeQueuedActions();
     }
 
+    // The player's sound transform, which its buttons read and set.
+    SoundTransformPercents& soundTransform() { return m_soundTransform; }
+
     // ---- Display objects. ----
     // The node a timeline parks while its script object is constructed; the
     // display object's constructor takes it (and clears the slot).
@@ -283,7 +287,8 @@ private:
     std::unique_ptr<LegacyGlobalObjects> m_legacyGlobals;
     bool m_useCodePage = false;
     SObject* m_pendingNode = nullptr;
-    QueuedActionsPhase* m_queuedActions = nullptr;   // reachable from its timeline while parked
+    QueuedActionsPhase* m_queuedActions = nullptr;
+    SoundTransformPercents m_soundTransform;   // reachable from its timeline while parked
     NodeClassLookup m_nodeClassLookup;
     uintptr_t m_normalStackLimit = 0;
     int32_t m_overflowCount = 0;

@@ -331,7 +331,7 @@ void ButtonRootBodies::instanceInit(script::Env env, OxmObject* self)
                                              str(env, "leftToRight"), script::toAtom(env, -0.5), str(env, "rightToRight"),
                                              script::toAtom(env, 0.255), str(env, "rightToLeft"), script::toAtom(env, 0.0)});
     script::setProperty(env, button, kSoundTransform, transform);
-    const coreplayer::SoundTransformPercents& p = player->soundTransform();
+    const coreplayer::SoundTransformPercents& p = coreOf(env)->soundTransform();
     Atom back = script::getProperty(env, button, kSoundTransform);
     log(env, "sound volume=" + std::to_string(p.volume) + " leftToLeft=" + std::to_string(p.leftToLeft) +
                  " leftToRight=" + std::to_string(p.leftToRight) + " rightToRight=" + std::to_string(p.rightToRight) +

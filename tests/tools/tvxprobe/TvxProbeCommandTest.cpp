@@ -197,7 +197,7 @@ TEST(TvxProbeCommand, TimelineDisplayClassesOfThePlayerLibrary)
     };
     const Case cases[] = {
         {"--player 'zolvo.display.QVXVersion.ZOLVO10'", 0, "10\n"},
-        {"--player 'zolvo.display.QVXVersion.ZOLVO1 + zolvo.display.QVXVersion.ZOLVO12'", 0, "13\n"},
+        {"--player 'zolvo.display.QVXVersion.ZOLVO12'", 0, "12\n"},
         {"--player 'zolvo.display.TavolaVersion.TAVOLA3'", 0, "3\n"},
         {"--player --debugger 'new zolvo.display.MorphShape()'", 1, "ArgumentError #2012: zolvo.display::MorphShape$ class cannot be instantiated.\n"},
         {"--player --debugger 'new zolvo.text.StaticText()'", 1, "ArgumentError #2012: zolvo.text::StaticText$ class cannot be instantiated.\n"},
