@@ -1,5 +1,7 @@
 #include "tools/qvx/QvxText.h"
 
+#include "tools/qvx/ShapeBodies.h"
+
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -618,7 +620,7 @@ bool readTag(Fields& f, TagList& tags)
                 codes.push_back(uint16_t(c));
         tags.defineFontInfo(int(f.integer("version", 1, 2)), uint16_t(f.integer("id", 0, 0xffff)), f.str("name"),
                             uint8_t(f.integerOr("flags", 0, 0, 255)), uint8_t(f.integerOr("language", 1, 0, 255)), codes);
-    } else if (k == "DefineButton2") {
+    } else if (k == "DefineButton2" || k == "DefineButton") {
         std::vector<ButtonRecord> records;
         for (const std::string& item : splitList(f.raw("records"))) {
             std::vector<std::string> parts;
@@ -637,7 +639,18 @@ bool readTag(Fields& f, TagList& tags)
             r.depth = uint16_t(f.parseInteger(parts[2], "records", 0, 0xffff));
             records.push_back(r);
         }
-        tags.defineButton2(uint16_t(f.integer("id", 0, 0xffff)), f.integerOr("menu", 0, 0, 1) != 0, records);
+        const uint16_t id = uint16_t(f.integer("id", 0, 0xffff));
+        if (k == "DefineButton")
+            tags.defineButton(id, records);
+        else
+            tags.defineButton2(id, f.integerOr("menu", 0, 0, 1) != 0, records);
+    } else if (k == "DefineMorphShape") {
+        const int version = int(f.integerOr("version", 1, 1, 2));
+        const uint16_t id = uint16_t(f.integer("id", 0, 0xffff));
+        const Rect start = f.rect("bounds");
+        const Rect end = f.has("endBounds") ? f.rect("endBounds") : start;
+        const std::vector<uint8_t> body = f.has("bytes") ? f.hex("bytes") : morphBody(MorphBody(), version == 2);
+        tags.defineMorphShape(version, id, start, end, body, uint8_t(f.integerOr("flags", 0, 0, 255)));
     } else if (k == "DefineVideoStream") {
         tags.defineVideoStream(uint16_t(f.integer("id", 0, 0xffff)), uint16_t(f.integer("frames", 0, 0xffff)),
                                uint16_t(f.integer("width", 0, 0xffff)), uint16_t(f.integer("height", 0, 0xffff)),

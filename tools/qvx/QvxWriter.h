@@ -25,6 +25,7 @@ inline constexpr uint16_t End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject =
     DefineBits = 6, JPEGTables = 8, DefineBitsLossless = 20, DefineBitsJPEG2 = 21, DefineBitsJPEG3 = 35,
     DefineBitsLossless2 = 36, DefineBitsJPEG4 = 90,
     FreeCharacter = 3, DefineFont = 10, DoAction = 12, DefineFontInfo = 13, DefineButton2 = 34, DefineFont2 = 48,
+    DefineButton = 7, DefineMorphShape = 46, DefineMorphShape2 = 84,
     ImportAssets = 57, DoInitAction = 59, DefineVideoStream = 60, VideoFrame = 61, DefineFontInfo2 = 62,
     ScriptLimits = 65, SetTabIndex = 66, DefineFont3 = 75, BitmapShape = 85, EnableTelemetry = 93;
 }
@@ -263,6 +264,13 @@ public:
                             const std::vector<uint16_t>& codes);
     TagList& defineButton2(uint16_t id, bool trackAsMenu, const std::vector<ButtonRecord>& records,
                            const std::vector<ButtonAction>& actions = {});
+    // Tag 7: the records without colour transforms (a DefineButtonCxform
+    // tag carries those), then the action bytes, ending with their 0.
+    TagList& defineButton(uint16_t id, const std::vector<ButtonRecord>& records, std::span<const uint8_t> actions = {});
+    // Tags 46 (version 1) and 84 (version 2: the edge bounds, taken equal to
+    // the bounds, and 'flags'), then a morph body (ShapeBodies.h).
+    TagList& defineMorphShape(int version, uint16_t id, const Rect& startBounds, const Rect& endBounds,
+                              std::span<const uint8_t> body, uint8_t flags = 0);
     // Tag 60; 'flags' holds deblocking (bits 1-3) and smoothing (bit 0).
     TagList& defineVideoStream(uint16_t id, uint16_t frames, uint16_t width, uint16_t height, uint8_t flags, uint8_t codec);
     TagList& videoFrame(uint16_t stream, uint16_t frame, std::span<const uint8_t> data);

@@ -137,6 +137,43 @@ TagList& TagList::defineButton2(uint16_t id, bool trackAsMenu, const std::vector
     return raw(tag::DefineButton2, w.data());
 }
 
+TagList& TagList::defineButton(uint16_t id, const std::vector<ButtonRecord>& records, std::span<const uint8_t> actions)
+{
+    BitWriter w;
+    w.u16(id);
+    for (const ButtonRecord& r : records) {
+        w.u8(uint32_t(r.states & 0x0f) | uint32_t(r.filters.has_value()) << 4 | uint32_t(r.blendMode.has_value()) << 5);
+        w.u16(r.character);
+        w.u16(r.depth);
+        writeMatrix(w, r.matrix);
+        if (r.filters)
+            writeFilterList(w, *r.filters);
+        if (r.blendMode)
+            w.u8(*r.blendMode);
+    }
+    w.u8(0);
+    w.bytes(actions);
+    if (actions.empty() || actions.back() != 0)
+        w.u8(0);
+    return raw(tag::DefineButton, w.data());
+}
+
+TagList& TagList::defineMorphShape(int version, uint16_t id, const Rect& startBounds, const Rect& endBounds,
+                                   std::span<const uint8_t> body, uint8_t flags)
+{
+    BitWriter w;
+    w.u16(id);
+    writeRect(w, startBounds);
+    writeRect(w, endBounds);
+    if (version == 2) {
+        writeRect(w, startBounds);
+        writeRect(w, endBounds);
+        w.u8(flags);
+    }
+    w.bytes(body);
+    return raw(version == 2 ? tag::DefineMorphShape2 : tag::DefineMorphShape, w.data());
+}
+
 TagList& TagList::defineVideoStream(uint16_t id, uint16_t frames, uint16_t width, uint16_t height, uint8_t flags, uint8_t codec)
 {
     BitWriter w;

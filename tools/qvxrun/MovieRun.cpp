@@ -7,8 +7,11 @@
 #include "player/display/draw/SoftwareListDrawing.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/objects/DisplayNodeAnswers.h"
+#include "player/display/objects/DisplayObject.h"
+#include "player/display/objects/QueuedActions.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/ScriptThread.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/display/vmcode/MovieCodeSeams.h"
@@ -102,7 +105,8 @@ public:
             return {};
         }
         // The root is parked for the document object's constructor to take.
-        core.setPendingNode(m_waitingRoot);
+        SObject* root = m_waitingRoot;
+        core.setPendingNode(root);
         m_waitingRoot = nullptr;
         qorex::ExceptionFrame frame(&core);
         try {
@@ -115,6 +119,8 @@ public:
             return {};
         }
         core.setPendingNode(nullptr);
+        if (DisplayObject* object = DisplayObject::ofNode(root))
+            object->setFlag(DisplayObject::kUnderConstruction, false);
         qorex::String* name = cls->ivtable()->traits()->name();
         if (!name)
             return "?";
@@ -208,6 +214,7 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
     int rendered = 0;
     {
         InstalledBroadcasts broadcasts(player, core, list);
+        QueuedActions queued(core, player);
         TimelineHost host(&player, &seams);
         ScriptPlayer movie(host);
         movie.attachDisplayList(&list, false);
@@ -233,12 +240,14 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         movie.streamComplete(true, movie.version());
         if (options.traceLoad)
             printLoad(out, "complete", movie);
+        // The document object, then the tick's queued actions.
         auto construct = [&] {
             std::string name = seams.constructWaiting(movie, core);
             if (!name.empty()) {
                 fprintf(out, "construct: %s\n", name.c_str());
                 constructed.push_back(name);
             }
+            core.executeQueuedActions();
         };
         // The stage drawn in software at the movie's size: for frame dumps,
         // and for replayed input, whose hit tests build shape edges.
@@ -279,14 +288,18 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
             }
         };
         // The start showed frame 0; each further frame broadcasts enter
-        // frame and advances the timeline.
+        // frame and advances every timeline once, the last listed first.
         construct();
         for (int f = 0; f < options.frames; ++f) {
             if (stage)
                 clock.setNanos(uint64_t(std::llround(f * interval * 1e6)));
             if (f > 0 && movie.started() && !player.contentAborted()) {
                 broadcasts.enterFrame();
-                movie.advanceFrame();
+                TimelineListIterator timelines(registry.timelines);
+                while (ListedTimeline* listed = timelines.next()) {
+                    if (auto* timeline = dynamic_cast<ScriptThread*>(listed))
+                        timeline->advanceFrame();
+                }
             }
             construct();
             fprintf(out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());

@@ -1,5 +1,6 @@
 #include "player/display/objects/DisplayNodeAnswers.h"
 
+#include "player/display/objects/SimpleButtonObject.h"
 #include "player/display/objects/SpriteObject.h"
 #include "player/display/objects/TimelineChildren.h"
 
@@ -60,6 +61,29 @@ SObject* DisplayNodeAnswers::hitAreaNode(const SObject* node)
     auto* sprite = dynamic_cast<SpriteObject*>(DisplayObject::ofNode(node));
     SpriteObject* area = sprite ? sprite->get_hitArea() : nullptr;
     return area ? area->node() : nullptr;
+}
+
+bool DisplayNodeAnswers::isSimpleButton(const SObject* node)
+{
+    return dynamic_cast<SimpleButtonObject*>(DisplayObject::ofNode(node)) != nullptr;
+}
+
+void DisplayNodeAnswers::showButtonState(SObject* button, int32_t state)
+{
+    auto* object = dynamic_cast<SimpleButtonObject*>(DisplayObject::ofNode(button));
+    if (!object)
+        return;
+    if (DisplayObject* shown = object->stateForMode(state))
+        object->showState(shown);
+}
+
+void DisplayNodeAnswers::buttonStateNodes(const SObject* button, SObject* out[4])
+{
+    auto* object = dynamic_cast<SimpleButtonObject*>(DisplayObject::ofNode(button));
+    for (int32_t i = 0; i < SimpleButtonObject::kStates; ++i) {
+        DisplayObject* state = object ? object->state(i) : nullptr;
+        out[i] = state ? state->node() : nullptr;
+    }
 }
 
 } // namespace coreplayer

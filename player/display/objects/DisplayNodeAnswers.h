@@ -22,6 +22,9 @@ public:
     bool mouseChildren(const SObject* node) override;
     bool doubleClickEnabled(const SObject* node) override;
     SObject* hitAreaNode(const SObject* node) override;
+    bool isSimpleButton(const SObject* node) override;
+    void showButtonState(SObject* button, int32_t state) override;
+    void buttonStateNodes(const SObject* button, SObject* out[4]) override;
 
 private:
     PlayerOxmCore& m_core;

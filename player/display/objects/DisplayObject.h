@@ -126,6 +126,13 @@ public:
     virtual bool releasable() const { return true; }
     // Stops a clip's timeline (stopAllMovieClips); nothing for other objects.
     virtual void stopClip() { }
+    // The frame hooks of the queued-actions phase (MovieClip fills them):
+    // a frame script waits for the node's current frame; one exists for
+    // 'frame' (0-based); the goto a frame script asked for; the script of 'frame'.
+    virtual bool hasFrameScriptNow() { return false; }
+    virtual bool hasFrameScript(int32_t) { return false; }
+    virtual void runDeferredGoto() { }
+    virtual void runFrameScript(int32_t) { }
 
 protected:
     // ArgumentError 2007 naming 'parameter' when 'value' is null.

@@ -5,12 +5,20 @@
 #include "player/display/objects/ContainerObject.h"
 #include "player/display/objects/DisplayObject.h"
 #include "player/display/objects/InteractiveObject.h"
+#include "player/display/objects/MovieClipObject.h"
+#include "player/display/objects/SimpleButtonObject.h"
 #include "player/display/objects/SpriteObject.h"
 
 namespace qorex {
 using coreplayer::ContainerObject;
 using coreplayer::DisplayObject;
+using coreplayer::FrameLabelObject;
 using coreplayer::InteractiveObject;
+using coreplayer::MorphShapeObject;
+using coreplayer::MovieClipObject;
 using coreplayer::ShapeObject;
+using coreplayer::SimpleButtonObject;
 using coreplayer::SpriteObject;
+using coreplayer::StaticTextObject;
+using coreplayer::TimelineOnlyClass;
 } // namespace qorex

@@ -21,6 +21,8 @@ struct LegacyMembers {
     int8_t tabEnabled = kUnset;
     int8_t tabChildren = kUnset;
     int8_t useHandCursor = kUnset;
+    int8_t enabled = kUnset;
+    int8_t trackAsMenu = kUnset;
     static bool read(int8_t member, bool absent) { return member == kUnset ? absent : member != 0; }
     // The member of that name; kUnset for other names.
     int8_t byName(std::string_view name) const;

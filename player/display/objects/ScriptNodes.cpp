@@ -19,6 +19,20 @@ constexpr int32_t kInvalidMovieData = 2136;
 // The ids of the runtime characters of script-made nodes.
 constexpr uint16_t kScriptShapeId = 0xfff8;
 constexpr uint16_t kScriptSpriteId = 0xfffa;
+// The empty default button.
+constexpr uint16_t kDefaultButtonId = 0xfff6;
+
+uint16_t runtimeCharacterId(int32_t kind)
+{
+    switch (kind) {
+    case kCharShape:
+        return kScriptShapeId;
+    case kCharButton:
+        return kDefaultButtonId;
+    default:
+        return kScriptSpriteId;
+    }
+}
 
 }
 
@@ -27,7 +41,7 @@ void createDisplayNode(DisplayObject& object, int32_t kind)
     PlayerOxmCore* core = object.playerCore();
     CorePlayer* player = core ? core->corePlayer() : nullptr;
     SObject* node = SObject::create(object.gc(), player);
-    auto* character = new SCharacter(nullptr, kind == kCharShape ? kScriptShapeId : kScriptSpriteId, kind, SCharacter::kRuntimeTagCode);
+    auto* character = new SCharacter(nullptr, runtimeCharacterId(kind), kind, SCharacter::kRuntimeTagCode);
     character->flags |= SCharacter::kFlagRuntime;
     node->setCharacter(character, true);
     node->setFlags(SObject::kVisible | SObject::kDetached);

@@ -13,8 +13,8 @@ class PlayerOxmCore;
 class SObject;
 
 // Binds 'object' (which has none) to a new node of character kind 'kind'
-// (kCharSprite or kCharShape), on the player of the object's VM core when it
-// has one.
+// (kCharSprite, kCharShape, or kCharButton: the empty default button
+// 0xfff6), on the player of the object's VM core when it has one.
 void createDisplayNode(DisplayObject& object, int32_t kind);
 
 // A node handed over must have the object's kind ('accepted' answers it):

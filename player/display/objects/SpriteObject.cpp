@@ -24,9 +24,13 @@ void SpriteObject::constructChildren()
     SObject* own = node();
     PlayerOxmCore* core = playerCore();
     for (SObject* child = own ? own->firstChild() : nullptr; child; child = child->nextSibling()) {
-        if (child->displayObject())
+        // A child made before this sprite had its object (a button, at
+        // placement) is named here too.
+        DisplayObject* made = DisplayObject::ofNode(child);
+        if (!made)
+            made = constructTimelineChild(*core, child);
+        else if (!made->hasFlag(kTimelinePlaced))
             continue;
-        DisplayObject* made = constructTimelineChild(*core, child);
         if (!made || (child->flags() & SObject::kGeneratedName) || child->name().empty())
             continue;
         String* name = core->internStringUTF8(child->name().data(), int32_t(child->name().size()));

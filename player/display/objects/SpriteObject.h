@@ -21,8 +21,8 @@ public:
     SpriteObject* get_hitArea();
     void set_hitArea(SpriteObject* value);
     // Constructs the script object of every child node that has none; a
-    // child with a name of its own becomes this sprite's public property of
-    // that name (errors of the store propagate).
+    // timeline-placed child with a name of its own becomes this sprite's
+    // public property of that name (errors of the store propagate).
     void constructChildren();
 
 protected:

@@ -61,6 +61,19 @@ int32_t ScriptThread::findLabel(const char* name, int32_t firstFrame, bool caseS
     return found;
 }
 
+std::vector<std::pair<int32_t, std::string>> ScriptThread::frameLabels()
+{
+    std::vector<std::pair<int32_t, std::string>> labels;
+    walkTags(m_parser, m_firstTagPos, m_dataLength, m_player, [&](StreamParser& p, int32_t code, int32_t frame) {
+        if (code == kFrameLabel) {
+            if (const char* label = readTerminatedText(p))
+                labels.emplace_back(frame, label);
+        }
+        return false;
+    });
+    return labels;
+}
+
 const char* ScriptThread::labelOfFrame(int32_t frame)
 {
     const char* found = nullptr;

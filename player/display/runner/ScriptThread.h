@@ -28,6 +28,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace KKgc {
 class GCRoot;
@@ -137,6 +139,8 @@ public:
     int32_t findLabel(const char* name, int32_t firstFrame, bool caseSensitive);
     // The label text inside the frame (in the movie buffer); null when none.
     const char* labelOfFrame(int32_t frame);
+    // Every FrameLabel tag of the loaded data in order, with its frame.
+    std::vector<std::pair<int32_t, std::string>> frameLabels();
     // Sets skipAdvance on the timelines of the node and its descendants.
     static void markSkipAdvance(SObject* node);
     void notifyVideoChildren(bool play);

@@ -125,9 +125,12 @@ qorex::ClassClosure* MovieCodeSeams::classForNode(const SObject* node)
     PlayerToplevel* top = m_core.toplevelFor(codeOf(*movie).movie);
     namespace ids = qorex::scriptblocks::player::classes;
     switch (node->characterType()) {
-    case kCharSprite: return top->playerClass(ids::Sprite::id);
+    case kCharSprite: return top->playerClass(ids::MovieClip::id);
     case kCharShape: return top->playerClass(ids::Shape::id);
     case kCharBitmapNode: return top->playerClass(ids::Bitmap::id);
+    case kCharButton: return top->playerClass(ids::SimpleButton::id);
+    case kCharMorphShape: return top->playerClass(ids::MorphShape::id);
+    case kCharStaticText: return top->playerClass(ids::StaticText::id);
     default: return nullptr;
     }
 }
@@ -159,6 +162,10 @@ void MovieCodeSeams::installLookups()
     installCharacterClassLookups(&m_core, std::move(lookups));
     m_lookupsInstalled = true;
 }
+
+void MovieCodeSeams::queueFrameConstructed(SObject* node) { m_core.queueFrameConstructed(node); }
+
+bool MovieCodeSeams::hasFrameWork(SObject* node) { return m_core.hasFrameWork(node); }
 
 qorex::ClassClosure* MovieCodeSeams::documentClass(const ScriptPlayer& movie) const
 {

@@ -42,13 +42,17 @@ public:
     bool bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character) override;
     void runQueuedScripts(ScriptPlayer& movie) override;
     SCharacter* characterForClass(ScriptPlayer& movie, const std::string& className) override;
+    // The frame-constructed step goes to the core's queued-actions phase.
+    void queueFrameConstructed(SObject* node) override;
+    bool hasFrameWork(SObject* node) override;
     void chooseSecurityContext(ScriptPlayer& movie) override;
     // Its classes and its side in the VM core go.
     void movieUnloaded(ScriptPlayer& movie) override;
 
     // The class to construct for a node a timeline placed: the class bound
-    // to its character in its movie, else Sprite for a sprite and Shape for
-    // a shape; null otherwise. (PlayerOxmCore::setNodeClassLookup takes it.)
+    // to its character in its movie, else the player class of its kind
+    // (MovieClip, Shape, SimpleButton, MorphShape, StaticText); null
+    // otherwise. (PlayerOxmCore::setNodeClassLookup takes it.)
     qorex::ClassClosure* classForNode(const SObject* node);
     // The character the class of instances with 'traits' is bound to, in
     // any movie; null when none. (installLookups registers it for the core.)

@@ -79,12 +79,18 @@ void NodeEventHooks::counters(const SObject* node, int32_t& a, int32_t& b)
         m_answers->counters(node, a, b);
 }
 
-void NodeEventHooks::showButtonState(SObject*, int32_t) { }
+void NodeEventHooks::showButtonState(SObject* button, int32_t state)
+{
+    if (m_answers)
+        m_answers->showButtonState(button, state);
+}
 
-void NodeEventHooks::buttonStateNodes(const SObject*, SObject* out[4])
+void NodeEventHooks::buttonStateNodes(const SObject* button, SObject* out[4])
 {
     for (int i = 0; i < 4; ++i)
         out[i] = nullptr;
+    if (m_answers)
+        m_answers->buttonStateNodes(button, out);
 }
 
 bool NodeEventHooks::isButtonModeSprite(const SObject* node) { return m_answers && m_answers->isButtonModeSprite(node); }
@@ -112,6 +118,16 @@ void NodeEventHooks::queueForConstruction(SObject* node)
 {
     if (m_lists.waiting->indexOf(node) < 0)
         m_lists.waiting->add(node);
+}
+
+void NodeEventHooks::takeWaiting(KKgc::GCList<SObject>& into)
+{
+    KKgc::GCList<SObject>& waiting = *m_lists.waiting;
+    for (uint32_t i = 0; i < waiting.length(); ++i) {
+        if (into.indexOf(waiting.get(i)) < 0)
+            into.add(waiting.get(i));
+    }
+    waiting.clear();
 }
 
 bool NodeEventHooks::constructionPending() { return m_lists.waiting->length() > 0; }

@@ -11,9 +11,9 @@
 //
 // The questions only the display object classes can answer (construction,
 // under construction, releasable, Shape, counters, button-mode Sprite,
-// mouseEnabled, mouseChildren, doubleClickEnabled, hitArea) go to the
-// NodeObjectAnswers set on the hooks; without one they get the answer of a
-// plain display object. Button states wait for SimpleButton: none.
+// mouseEnabled, mouseChildren, doubleClickEnabled, hitArea, SimpleButton)
+// go to the NodeObjectAnswers set on the hooks; without one they get the
+// answer of a plain display object; so do the state objects of a button.
 
 #include "gc/containers/GCList.h"
 #include "gc/roots/GCRoot.h"
@@ -72,6 +72,8 @@ public:
 
     // The nodes waiting for their script construction, in queue order.
     const KKgc::GCList<SObject>& waitingForConstruction() const { return *m_lists.waiting; }
+    // Moves them to the end of 'into' (the queued-actions phase constructs them).
+    void takeWaiting(KKgc::GCList<SObject>& into);
 
 private:
     struct Lists {

@@ -26,6 +26,14 @@ public:
     virtual bool doubleClickEnabled(const SObject*) { return false; }
     virtual SObject* hitAreaNode(const SObject*) { return nullptr; }
     virtual bool isSimpleButton(const SObject*) { return false; }
+    // A TV3 button shows its state object of 'state' (1 up, 2 over, 3 down, 4 over).
+    virtual void showButtonState(SObject*, int32_t) { }
+    // The nodes of its up, over, down and hit-test state objects (null where none).
+    virtual void buttonStateNodes(const SObject*, SObject* out[4])
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = nullptr;
+    }
 };
 
 } // namespace coreplayer

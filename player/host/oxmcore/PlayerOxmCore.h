@@ -19,6 +19,8 @@
 
 #include "player/host/PlayerCoreWatchdogLink.h"
 #include "player/host/oxmcore/PlayerCompatibility.h"
+#include "player/host/oxmcore/QueuedActionsPhase.h"
+#include "player/host/oxmcore/SoundTransformPercents.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <cstddef>
@@ -143,6 +145,25 @@ public:
     // Set once a termination request became an error: a ScriptTimeoutError is no longer reported.
     void setTerminating(bool terminating) { m_terminating = terminating; }
 
+    // ---- The queued-actions phase (QueuedActionsPhase.h; not owned). ----
+    void setQueuedActionsPhase(QueuedActionsPhase* phase) { m_queuedActions = phase; }
+    QueuedActionsPhase* queuedActionsPhase() const { return m_queuedActions; }
+    // Forwarded to the phase; nothing without one.
+    void queueFrameConstructed(SObject* node)
+    {
+        if (m_queuedActions)
+            m_queuedActions->queueFrameConstructed(node);
+    }
+    bool hasFrameWork(SObject* node) { return m_queuedActions && m_queuedActions->hasFrameWork(node); }
+    void executeQueuedActions()
+    {
+        if (m_queuedActions)
+            m_queuedActions->executeQueuedActions();
+    }
+
+    // The player's sound transform, which its buttons read and set.
+    SoundTransformPercents& soundTransform() { return m_soundTransform; }
+
     // ---- Display objects. ----
     // The node a timeline parks while its script object is constructed; the
     // display object's constructor takes it (and clears the slot).
@@ -266,7 +287,9 @@ private:
     std::unique_ptr<LegacyObjects> m_ownLegacy;
     std::unique_ptr<LegacyGlobalObjects> m_legacyGlobals;
     bool m_useCodePage = false;
-    SObject* m_pendingNode = nullptr;   // reachable from its timeline while parked
+    SObject* m_pendingNode = nullptr;
+    QueuedActionsPhase* m_queuedActions = nullptr;
+    SoundTransformPercents m_soundTransform;   // reachable from its timeline while parked
     NodeClassLookup m_nodeClassLookup;
     uintptr_t m_normalStackLimit = 0;
     int32_t m_overflowCount = 0;

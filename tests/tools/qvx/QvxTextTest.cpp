@@ -1,4 +1,5 @@
 #include "tools/qvx/QvxText.h"
+#include "tools/qvx/ShapeBodies.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -138,6 +139,22 @@ TEST(QvxText, LinesBuildTheSameTagsAsTheBuilders)
               hit.depth = 4;
               TagList t;
               t.defineButton2(6, true, { up, hit });
+              return t.bytes();
+          } },
+        { "DefineButton id=6 records=1:2:3",
+          [] {
+              ButtonRecord up;
+              up.character = 2;
+              up.depth = 3;
+              TagList t;
+              t.defineButton(6, { up });
+              return t.bytes();
+          } },
+        { "DefineMorphShape version=2 id=7 bounds=0,20,0,40 endBounds=0,60,0,80 flags=1\nDefineMorphShape id=8 bounds=0,1,0,1 bytes=00",
+          [] {
+              TagList t;
+              t.defineMorphShape(2, 7, { 0, 20, 0, 40 }, { 0, 60, 0, 80 }, morphBody(MorphBody(), true), 1);
+              t.defineMorphShape(1, 8, { 0, 1, 0, 1 }, { 0, 1, 0, 1 }, std::vector<uint8_t> { 0 });
               return t.bytes();
           } },
         { "DefineVideoStream id=5 frames=3 width=160 height=120 flags=3 codec=4\nVideoFrame id=5 frame=2 bytes=0102",

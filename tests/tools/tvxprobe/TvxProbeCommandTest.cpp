@@ -182,3 +182,42 @@ TEST(TvxProbeCommand, FilterClassesOfThePlayerLibrary)
 }
 
 } // namespace
+
+// The timeline display classes on a core without a timeline: the version
+// constants, the classes only timelines make, and what a clip and a button
+// made by script code answer.
+TEST(TvxProbeCommand, TimelineDisplayClassesOfThePlayerLibrary)
+{
+    const char* tvxprobe = std::getenv("TVXPROBE");
+    ASSERT_NE(tvxprobe, nullptr);
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"--player 'zolvo.display.QVXVersion.ZOLVO10'", 0, "10\n"},
+        {"--player 'zolvo.display.QVXVersion.ZOLVO12'", 0, "12\n"},
+        {"--player 'zolvo.display.TavolaVersion.TAVOLA3'", 0, "3\n"},
+        {"--player --debugger 'new zolvo.display.MorphShape()'", 1, "ArgumentError #2012: zolvo.display::MorphShape$ class cannot be instantiated.\n"},
+        {"--player --debugger 'new zolvo.text.StaticText()'", 1, "ArgumentError #2012: zolvo.text::StaticText$ class cannot be instantiated.\n"},
+        {"--player --debugger 'new zolvo.display.MovieClip().addFrameScript(1)'", 1,
+         "ArgumentError #2001: Too few arguments were specified; got 1, 2 expected.\n"},
+        {"--player 'new zolvo.display.MovieClip().currentFrame'", 0, "1\n"},
+        {"--player 'new zolvo.display.MovieClip().currentLabels.length'", 0, "0\n"},
+        {"--player 'new zolvo.display.MovieClip().isPlaying'", 0, "false\n"},
+        {"--player 'new zolvo.display.Scene(\"s\", [], 4).numFrames'", 0, "4\n"},
+        {"--player 'new zolvo.display.FrameLabel(\"x\", 3).frame'", 0, "3\n"},
+        // The empty default button has no states.
+        {"--player 'new zolvo.display.SimpleButton().upState'", 0, "null\n"},
+        {"--player 'new zolvo.display.SimpleButton().enabled'", 0, "true\n"},
+        {"--player 'new zolvo.display.SimpleButton().trackAsMenu'", 0, "false\n"},
+        {"--player 'new zolvo.display.SimpleButton(new zolvo.display.Shape()).upState'", 0, "[object Shape]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        CommandRun run = probe(tvxprobe, c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+    }
+}

@@ -1,0 +1,330 @@
+#include "player/display/objects/SimpleButtonObject.h"
+
+#include "gc/collector/GC.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/character/ButtonRecords.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/list/PlaceRecord.h"
+#include "player/display/node/SObject.h"
+#include "player/display/objects/ContainerObject.h"
+#include "player/display/objects/ScriptNodes.h"
+#include "player/display/objects/TimelineChildren.h"
+#include "player/display/timeline/NodeTimeline.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+constexpr int32_t kNullArgument = 2007;
+constexpr int32_t kChildIsSelf = 2024;
+constexpr int32_t kChildOfOwnSubtree = 2150;
+constexpr int32_t kInvalidData = 2136;
+constexpr uint8_t kTrackAsMenuFlag = 0x1;
+
+const uint8_t kStateBits[SimpleButtonObject::kStates] = {ButtonRecord::kUp, ButtonRecord::kOver, ButtonRecord::kDown,
+                                                         ButtonRecord::kHitTest};
+
+// The five fields of a sound transform, with the percentage each sets.
+struct SoundField {
+    const char* name;
+    int32_t SoundTransformPercents::*percent;
+};
+const SoundField kSoundFields[] = {
+    {"volume", &SoundTransformPercents::volume},
+    {"leftToLeft", &SoundTransformPercents::leftToLeft},
+    {"leftToRight", &SoundTransformPercents::leftToRight},
+    {"rightToRight", &SoundTransformPercents::rightToRight},
+    {"rightToLeft", &SoundTransformPercents::rightToLeft},
+};
+
+}
+
+SimpleButtonObject::SimpleButtonObject(DispatchTable* ivtable, OxmObject* delegate) : InteractiveObject(ivtable, delegate) { }
+
+CorePlayer* SimpleButtonObject::player() const
+{
+    if (SObject* own = node(); own && own->player())
+        return own->player();
+    PlayerOxmCore* core = playerCore();
+    return core ? core->corePlayer() : nullptr;
+}
+
+SimpleButtonObject::~SimpleButtonObject()
+{
+    for (auto& s : m_states)
+        s.clear();
+}
+
+bool SimpleButtonObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    InteractiveObject::gcTrace(gc, cursor);
+    for (auto& s : m_states)
+        gc->markPointer(s.get());
+    return false;
+}
+
+void SimpleButtonObject::invalidData()
+{
+    PlayerOxmCore* core = playerCore();
+    if (CorePlayer* p = player())
+        p->setContentAborted();
+    PlayerToplevel* t = top();
+    ScriptMovie* movie = t->currentScriptPlayer();
+    String* url = movie ? core->newStringUTF8(movie->url().c_str()) : nullptr;
+    core->throwPlayerError(t->playerClass(scriptblocks::player::classes::InvalidQVXError::id), kInvalidData, url);
+}
+
+// ---- Construction ----
+
+void SimpleButtonObject::construct()
+{
+    PlayerOxmCore* core = playerCore();
+    // 2.
+    if (player() && player()->contentAborted())
+        invalidData();
+    SObject* own = node();
+    if (own) {
+        // 3.
+        SObject* parent = own->parent();
+        DisplayObject* parentObject = parent ? ofNode(parent) : nullptr;
+        if (parentObject && !(own->flags() & SObject::kGeneratedName) && !own->name().empty()) {
+            String* name = core->internStringUTF8(own->name().data(), int32_t(own->name().size()));
+            if (name)
+                top()->setPublicProperty(parentObject->atom(), name, atom());
+        }
+        if (own->characterType() != kCharButton)
+            invalidData();
+        buildStates();
+        return;
+    }
+    // 4. No symbol table binds a button character to a class yet: every
+    // button script code makes is the empty default button.
+    createDisplayNode(*this, kCharButton);
+    buildStates();
+}
+
+void SimpleButtonObject::buildStates()
+{
+    SObject* own = node();
+    SCharacter* definition = own ? own->character() : nullptr;
+    PlayerOxmCore* core = playerCore();
+    CorePlayer* player = this->player();
+    // 1.
+    if (!definition || !definition->data || !player)
+        return;
+    // 2. Each state's objects by node depth (equal depths in record order).
+    std::vector<std::pair<int32_t, DisplayObject*>> lists[kStates];
+    // Every object made stays reachable from this array (held on the stack).
+    OxmObject* made = top()->newArray(nullptr, 0);
+    uint32_t madeCount = 0;
+    {
+        ButtonRecordReader reader(*definition, own->movieVersion(), player->displayTree().skipFilterList);
+        ButtonRecord r;
+        while (reader.next(r) == ButtonRecordReader::kRecord) {
+            if (r.id == definition->id)
+                continue;
+            SCharacter* shown = definition->owner ? definition->owner->findCharacter(r.id) : nullptr;
+            if (!shown)
+                continue;
+            for (int32_t s = 0; s < kStates; ++s) {
+                if (!(r.flags & kStateBits[s]))
+                    continue;
+                PlaceRecord record;
+                record.flags = PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix | PlaceRecord::kHasColorTransform | PlaceRecord::kHasBlendMode;
+                record.depth = own->depth() + r.relativeDepth;
+                record.matrix = r.matrix;
+                record.colorTransform = r.colorTransform;
+                record.blendMode = r.blendMode;
+                record.character = shown;
+                SObject* placed = DisplayList::placeObject(player, own, record);
+                if (!placed)
+                    continue;
+                const int32_t depth = placed->depth();
+                DisplayObject* object = constructTimelineChild(*core, placed);
+                (void)DisplayList::removeChildNode(player, placed, false);
+                if (!object)
+                    continue;
+                made->setUintProperty(madeCount++, object->atom());
+                auto& list = lists[s];
+                auto at = std::upper_bound(list.begin(), list.end(), depth,
+                    [](int32_t d, const std::pair<int32_t, DisplayObject*>& e) { return d < e.first; });
+                list.insert(at, {depth, object});
+            }
+        }
+    }
+    // 3.
+    ClassClosure* spriteClass = top()->playerClass(scriptblocks::player::classes::Sprite::id);
+    for (int32_t s = 0; s < kStates; ++s) {
+        if (lists[s].size() == 1) {
+            m_states[s].set(gc(), this, lists[s][0].second);
+            continue;
+        }
+        Atom argv[1] = {spriteClass->atom()};
+        auto* holder = static_cast<ContainerObject*>(cast(atomPointer<OxmObject>(spriteClass->construct(0, argv))));
+        for (const auto& [depth, object] : lists[s])
+            holder->addChild(object);
+        m_states[s].set(gc(), this, holder);
+    }
+    // Every object is held by a state now; 'made' was kept live until here.
+    made->setUintProperty(0, kUndefinedAtom);
+    // 4.
+    DisplayList::setButtonState(player, own, 1, true);
+}
+
+// ---- States ----
+
+DisplayObject* SimpleButtonObject::stateForMode(int32_t mode) const
+{
+    switch (mode) {
+    case 1:
+        return state(kUp);
+    case 2:
+    case 4:
+        return state(kOver);
+    case 3:
+        return state(kDown);
+    default:
+        return nullptr;
+    }
+}
+
+void SimpleButtonObject::setState(int32_t index, DisplayObject* value) { m_states[index].set(gc(), this, value); }
+
+void SimpleButtonObject::reshowIfShown(int32_t mode)
+{
+    SObject* own = node();
+    if (own && own->buttonState() == mode)
+        DisplayList::setButtonState(player(), own, mode, true);
+}
+
+void SimpleButtonObject::set_upState(DisplayObject* value)
+{
+    setState(kUp, value);
+    reshowIfShown(1);
+}
+
+void SimpleButtonObject::set_overState(DisplayObject* value)
+{
+    setState(kOver, value);
+    reshowIfShown(2);
+    reshowIfShown(4);
+}
+
+void SimpleButtonObject::set_downState(DisplayObject* value)
+{
+    setState(kDown, value);
+    reshowIfShown(3);
+}
+
+void SimpleButtonObject::set_hitTestState(DisplayObject* value) { setState(kHitTest, value); }
+
+void SimpleButtonObject::_updateButton()
+{
+    if (SObject* own = node())
+        DisplayList::setButtonState(player(), own, 1, false);
+}
+
+void SimpleButtonObject::showState(DisplayObject* object)
+{
+    SObject* own = node();
+    if (!own)
+        return;
+    PlayerOxmCore* core = playerCore();
+    CorePlayer* player = this->player();
+    ExceptionFrame frame(core);
+    try {
+        requireArgument(object, "child");
+        if (object == this)
+            top()->throwArgumentError(kChildIsSelf);
+        SObject* shown = object->node();
+        for (SObject* a = own; a && shown; a = a->parent()) {
+            if (a == shown)
+                top()->throwArgumentError(kChildOfOwnSubtree);
+        }
+        // The state child shown before goes (a button node holds no other children).
+        for (SObject* c = own->firstChild(); c;) {
+            SObject* next = c->nextSibling();
+            if (c != shown)
+                (void)DisplayList::removeChildNode(player, c, true);
+            c = next;
+        }
+        if (shown && (shown->parent() != own || (shown->flags() & SObject::kDetached)))
+            (void)shown->addToParentAt(own, 0, true);
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        core->handleUncaughtExceptionIn(core->pendingException(), top());
+    }
+}
+
+bool SimpleButtonObject::get_trackAsMenu()
+{
+    SObject* own = node();
+    const bool menu = own && own->character() && (own->character()->button().trackFlags & kTrackAsMenuFlag);
+    return LegacyMembers::read(legacyMembers().trackAsMenu, menu);
+}
+
+// ---- Sound transform ----
+
+Atom SimpleButtonObject::get_soundTransform()
+{
+    PlayerOxmCore* core = playerCore();
+    const SoundTransformPercents percents = core->soundTransform();
+    ClassClosure* objectClass = top()->objectClass();
+    Atom argv[1] = {objectClass->atom()};
+    Atom made = objectClass->construct(0, argv);
+    for (const SoundField& f : kSoundFields)
+        top()->setPublicProperty(made, core->internConstantString(f.name), core->doubleToAtom(percents.*f.percent / 100.0));
+    return made;
+}
+
+void SimpleButtonObject::set_soundTransform(Atom value)
+{
+    PlayerOxmCore* core = playerCore();
+    if (isNullOrUndefinedAtom(value))
+        top()->throwTypeError(kNullArgument, core->internConstantString("sndTransform"));
+    SoundTransformPercents percents = core->soundTransform();
+    for (const SoundField& f : kSoundFields) {
+        const double v = core->atomToNumber(top()->getPublicProperty(value, core->internConstantString(f.name))) * 100.0;
+        percents.*f.percent = std::isfinite(v) ? int32_t(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0)) : 0;
+    }
+    core->soundTransform() = percents;
+}
+
+// ---- The classes only timelines instantiate ----
+
+TimelineOnlyClass::TimelineOnlyClass(DispatchTable* cvtable, CreateInstanceProc make)
+    : ClassClosure(cvtable, &checkConstructing), m_make(make)
+{
+}
+
+TimelineOnlyClass::TimelineOnlyClass(DispatchTable* cvtable)
+    : ClassClosure(cvtable, &checkConstructing), m_make(&ClassClosure::cannotInstantiate)
+{
+}
+
+OxmObject* TimelineOnlyClass::checkConstructing(ClassClosure* cls)
+{
+    auto* self = dynamic_cast<TimelineOnlyClass*>(cls);
+    auto* core = static_cast<PlayerOxmCore*>(cls->core());
+    if (!self || !core->pendingNode())
+        cls->throwCantInstantiateError();
+    return self->m_make(cls);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,244 @@
+// MovieClip and SimpleButton as a movie's code sees them: writer-made
+// movies whose document classes (the cliptest block) drive their timelines
+// and write what they see, run by qvxrun's movie mode in process.
+
+#include "tools/qvxrun/MovieRun.h"
+
+#include "scriptblocks/cliptest/CliptestBlockIds.h"
+#include "tools/qvx/QvxWriter.h"
+#include "tools/qvx/ShapeBodies.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+namespace {
+
+using qvx::Placement;
+using qvx::TagList;
+
+// The cliptest block by its identifier.
+qvx::CompiledBlockId clipBlock()
+{
+    qvx::CompiledBlockId id;
+    std::copy_n(qorex::scriptblocks::cliptest::descriptor.identifier, id.size(), id.begin());
+    return id;
+}
+
+// Runs 'movie' for 'frames' frames; the console lines of its code ("vm: "
+// stripped), and the construct lines.
+std::vector<std::string> runLines(const std::vector<uint8_t>& movie, int frames, std::vector<std::string>* constructs = nullptr)
+{
+    const std::string path = testing::TempDir() + "clip-" + std::to_string(getpid()) + ".qvx";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+    }
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
+    MovieRunOptions options;
+    options.path = path;
+    options.frames = frames;
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    EXPECT_EQ(runMovie(options, out), 0);
+    fclose(out);
+    std::istringstream in(std::string(text, size));
+    free(text);
+    std::remove(path.c_str());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("vm: ", 0) == 0)
+            lines.push_back(line.substr(4));
+        else if (constructs && line.rfind("construct: ", 0) == 0)
+            constructs->push_back(line);
+    }
+    return lines;
+}
+
+Placement placed(uint16_t depth, uint16_t character, const char* name)
+{
+    Placement p;
+    p.depth = depth;
+    p.character = character;
+    p.name = name;
+    return p;
+}
+
+qvx::ButtonRecord record(uint8_t states, uint16_t character, uint16_t depth)
+{
+    qvx::ButtonRecord r;
+    r.states = states;
+    r.character = character;
+    r.depth = depth;
+    return r;
+}
+
+qvx::Shape square(int32_t size)
+{
+    qvx::Shape s;
+    s.bounds = {0, size, 0, size};
+    return s;
+}
+
+// Scene A: frames 1-10, scene B: frames 11-20. Labels: "intro" on frame 3,
+// "dup" on frames 5 and 17, "mid" on frame 15. A one-frame sprite named
+// "single" is placed on frame 1.
+std::vector<uint8_t> seekMovie()
+{
+    qvx::QvxWriter w(13, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
+    w.fileAttributes(0x08);
+    w.sceneAndFrameLabelData({{0, "A"}, {10, "B"}}, {{2, "intro"}, {4, "dup"}, {14, "mid"}, {16, "dup"}});
+    TagList sprite;
+    sprite.showFrame();
+    w.defineSprite(2, sprite);
+    w.placeObject(placed(1, 2, "single"));
+    w.doTvxReference(clipBlock());
+    w.symbolClass({{0, "SeekRoot"}});
+    for (int f = 0; f < 20; ++f) {
+        const char* label = f == 2 ? "intro" : f == 4 || f == 16 ? "dup" : f == 14 ? "mid" : nullptr;
+        if (label)
+            w.frameLabel(label);
+        w.showFrame();
+    }
+    w.end();
+    return w.finish();
+}
+
+TEST(TimelineClips, TheSeekTableOverTwoScenesAndTheirLabels)
+{
+    std::vector<std::string> constructs;
+    const std::vector<std::string> lines = runLines(seekMovie(), 2, &constructs);
+    const std::vector<std::string> expected = {
+        "gotoAndStop(\"5\") -> frame=4 current=5 scene=A playing=false",
+        "gotoAndStop(5) -> frame=4 current=5 scene=A playing=false",
+        "gotoAndStop(\"intro\") -> frame=2 current=3 scene=A playing=false",
+        // A label is looked for in the current scene only.
+        "gotoAndStop(\"dup\") -> frame=4 current=5 scene=A playing=false",
+        "gotoAndPlay(3, \"B\") -> frame=12 current=3 scene=B playing=true",
+        "gotoAndStop(\"dup\") -> frame=16 current=7 scene=B playing=false",
+        "gotoAndStop(\"mid\", \"A\") -> ArgumentError #2109",
+        "gotoAndStop(\"nolabel\") -> ArgumentError #2109",
+        "gotoAndStop(1, \"C\") -> ArgumentError #2108",
+        // A decimal string is a frame of the current scene.
+        "gotoAndStop(\"07\") -> frame=16 current=7 scene=B playing=false",
+        "prevFrame() -> frame=15 current=6 scene=B playing=false",
+        "nextFrame() -> frame=16 current=7 scene=B playing=false",
+        "prevScene() -> frame=0 current=1 scene=A playing=true",
+        // On the first scene: its own first frame.
+        "prevScene() -> frame=0 current=1 scene=A playing=true",
+        "nextScene() -> frame=10 current=1 scene=B playing=true",
+        // On the last scene: its own first frame.
+        "nextScene() -> frame=10 current=1 scene=B playing=true",
+        "gotoAndStop(-3, \"A\") -> frame=0 current=1 scene=A playing=false",
+        "label=mid frameLabel=mid labels=mid@5,dup@7",
+        "label=mid frameLabel=null",
+        "scenes A:10:intro@3,dup@5 B:10:mid@5,dup@7",
+        "single [object MovieClip] frames=1 playing=false",
+    };
+    EXPECT_EQ(lines, expected);
+    // The document class is constructed once.
+    EXPECT_EQ(constructs, std::vector<std::string> {"construct: SeekRoot"});
+}
+
+// Frames 1-6 with scripts on frames 1, 2, 3 and 5; a one-frame clip of
+// class PlacedClip (a script on its frame) is placed on frame 2.
+std::vector<uint8_t> scriptMovie()
+{
+    qvx::QvxWriter w(13, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
+    w.fileAttributes(0x08);
+    TagList sprite;
+    sprite.showFrame();
+    w.defineSprite(3, sprite);
+    w.doTvxReference(clipBlock());
+    w.symbolClass({{3, "PlacedClip"}, {0, "ScriptRoot"}});
+    w.showFrame();
+    w.placeObject(placed(1, 3, "placed"));
+    for (int f = 1; f < 6; ++f)
+        w.showFrame();
+    w.end();
+    return w.finish();
+}
+
+TEST(TimelineClips, FrameScriptsRunOnTheirFramesAndGotosWaitForThemToReturn)
+{
+    std::vector<std::string> constructs;
+    const std::vector<std::string> lines = runLines(scriptMovie(), 6, &constructs);
+    const std::vector<std::string> expected = {
+        "addFrameScript(1 argument) -> ArgumentError #2001",
+        "addFrameScript(3 arguments) -> ArgumentError #2001",
+        "ScriptRoot constructed",
+        "script0 frame=0 current=1 scene= playing=false",
+        // The clip placed on frame 2 is constructed and named on its parent
+        // before the frame scripts run, parents before children: its first
+        // frame's script runs in the same tick.
+        "script1 frame=1 current=2 scene= playing=false placed=[object PlacedClip]",
+        "placed first frame frame=0 current=1 scene= playing=false name=placed",
+        "script2 frame=2 current=3 scene= playing=false visit=1",
+        // The goto waits for the script to return ...
+        "script2 asked for 5: frame=2 current=3 scene= playing=false",
+        // ... then frame 5 runs its script, whose goto back to 3 replays
+        // frames 1 and 2 without their scripts.
+        "script4 frame=4 current=5 scene= playing=false",
+        "script2 frame=2 current=3 scene= playing=false visit=2",
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(constructs, std::vector<std::string> {"construct: ScriptRoot"});
+}
+
+// Button 10 (DefineButton2): up shows shape 1, over shapes 2 and 5 (depths
+// 2 and 1), down shape 3, hit shape 4, and a record of its own id. Button 11
+// (DefineButton) has only an up record. A morph shape is placed beside them.
+std::vector<uint8_t> buttonMovie()
+{
+    qvx::QvxWriter w(13, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
+    w.fileAttributes(0x08);
+    for (uint16_t id : {1, 2, 3, 4, 5})
+        w.defineShape(1, id, square(200 * id));
+    w.defineButton2(10, false,
+                    {record(1, 1, 1), record(2, 2, 2),
+                     record(2, 5, 1), record(4, 3, 1),
+                     record(8, 4, 1), record(15, 10, 3)});
+    w.defineButton(11, {record(1, 1, 1)});
+    w.placeObject(placed(1, 10, "button"));
+    w.placeObject(placed(2, 11, "plain"));
+    w.defineMorphShape(1, 12, {0, 100, 0, 100}, {0, 400, 0, 400}, qvx::morphBody(qvx::MorphBody(), false));
+    w.placeObject(placed(3, 12, "morph"));
+    w.doTvxReference(clipBlock());
+    w.symbolClass({{0, "ButtonRoot"}});
+    w.showFrame();
+    w.end();
+    return w.finish();
+}
+
+TEST(TimelineClips, ButtonsShowTheirStateObjectsAsTheirModeChangesAndMorphShapesGetTheirClass)
+{
+    const std::vector<std::string> lines = runLines(buttonMovie(), 1);
+    const std::vector<std::string> expected = {
+        "button [object SimpleButton] up=[object Shape] down=[object Shape]",
+        "mode 1 shows 1",
+        // Several records make a Sprite of their objects in depth order.
+        "mode 2 shows sprite[5,2]",
+        "mode 3 shows 3",
+        "mode 4 shows sprite[5,2]",
+        "mode 1 shows 1",
+        "over set in mode 4 shows 65528",
+        "hit set in mode 4 shows 65528",
+        "plain down=[object Sprite] children=0",
+        "sound volume=99 leftToLeft=100 leftToRight=-50 rightToRight=25 reads volume=0.99 leftToRight=-0.5",
+        "sound null -> TypeError #2007",
+        "morph [object MorphShape]",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+} // namespace
+} // namespace coreplayer
