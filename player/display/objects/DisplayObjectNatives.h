@@ -6,6 +6,9 @@
 #include "player/display/objects/DisplayObject.h"
 #include "player/display/objects/InteractiveObject.h"
 #include "player/display/objects/SpriteObject.h"
+#include "player/display/objects/TransformObject.h"
+#include "render/raster/geom/ColorTransformNatives.h"
+#include "render/raster/geom/Matrix3DNatives.h"
 
 namespace qorex {
 using coreplayer::ContainerObject;
@@ -13,4 +16,5 @@ using coreplayer::DisplayObject;
 using coreplayer::InteractiveObject;
 using coreplayer::ShapeObject;
 using coreplayer::SpriteObject;
+using coreplayer::TransformObject;
 } // namespace qorex
