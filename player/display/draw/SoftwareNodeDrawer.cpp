@@ -90,7 +90,11 @@ const NodeEdges* SoftwareNodeDrawer::cacheOf(const SObject* node) const
     return it == m_caches.end() ? nullptr : it->second.get();
 }
 
-void SoftwareNodeDrawer::freeCache(SObject* node) { m_caches.erase(node); }
+void SoftwareNodeDrawer::freeCache(SObject* node)
+{
+    m_caches.erase(node);
+    m_cached.forget(node);
+}
 
 const Scale9Mapping* SoftwareNodeDrawer::scale9For(SObject& node, const TransformState& state, Scale9Mapping& storage,
     Scale9Mapping& parentStorage)

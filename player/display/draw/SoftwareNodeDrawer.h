@@ -11,6 +11,7 @@
 // (a = b = 0 or c = d = 0) draws nothing. Invalid shape data marks the
 // player's content aborted and leaves the node without partial caches.
 
+#include "player/display/draw/CachedNodeDrawing.h"
 #include "player/display/render/NodeDrawer.h"
 #include "render/raster/context/RasterPool.h"
 
@@ -73,6 +74,12 @@ public:
 
     NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool hitTestOnly) override;
     void freeCache(SObject* node) override;
+    bool drawCached(SObject* node, const TransformState& parent, const TransformState& state, RenderPass& pass,
+                    RColor* clip) override
+    {
+        return m_cached.drawCached(node, parent, state, pass, clip);
+    }
+    CachedNodeDrawing& cachedDrawing() { return m_cached; }
 
     // The same with everything given: the scale-nine mapping to use (the
     // render walk's draw finds it from the node and its parent).
@@ -82,7 +89,11 @@ public:
     static const Scale9Mapping* scale9For(SObject& node, const TransformState& state, Scale9Mapping& storage,
         Scale9Mapping& parentStorage);
 
-    void setContentSeam(NodeContentSeam* seam) { m_seam = seam; }
+    void setContentSeam(NodeContentSeam* seam)
+    {
+        m_seam = seam;
+        m_cached.setContentSeam(seam);
+    }
     // What the node's last draw left; null when it has nothing.
     const NodeEdges* cacheOf(const SObject* node) const;
     size_t cachedNodes() const { return m_caches.size(); }
@@ -93,6 +104,7 @@ private:
 
     std::unordered_map<const SObject*, std::unique_ptr<NodeEdges>> m_caches;
     NodeContentSeam* m_seam = nullptr;
+    CachedNodeDrawing m_cached;
 };
 
 } // namespace coreplayer

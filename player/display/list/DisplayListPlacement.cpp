@@ -72,6 +72,11 @@ void applyCacheOptions(CorePlayer* player, SObject* node, const PlaceRecord& rec
         RenderSurface* own = surface();
         own->setOptions(filtersReplace ? RenderSurface::kFiltersOption : own->options() | RenderSurface::kFiltersOption);
         own->setOptionsChanged(true);
+        if (record.filters)
+            own->filters().assign(*record.filters);
+        else
+            own->filters().clear();
+        own->setRepaint(true);
     }
 }
 

@@ -12,6 +12,7 @@
 
 namespace coreplayer {
 
+class FilterEffectList;
 class SCharacter;
 struct ClipActionBlock;
 
@@ -49,6 +50,8 @@ struct PlaceRecord {
     uint8_t blendMode = 1;
     // The record holds a filter list (its filters are the filter list's).
     bool hasFilterList = false;
+    // The list itself (owned by the tag's record), copied into the node.
+    const FilterEffectList* filters = nullptr;
     bool cacheAsBitmap = false;
     bool visible = true;
     uint32_t opaqueBackground = 0;

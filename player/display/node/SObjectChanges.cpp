@@ -58,6 +58,9 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
     // 3.
     if (inherited == 0 && !(m_flags & kChangeBits))
         return;
+    // A 2-D surface that keeps pixels repaints when anything below changed.
+    if (RenderSurface* own = m_aux->cacheSurface; own && !is3D())
+        own->setRepaint(true);
     // 4.
     TransformState state = parent;
     MATRIX own = m_matrix;

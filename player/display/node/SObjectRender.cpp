@@ -9,6 +9,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/render/NodeDrawer.h"
 #include "player/display/render/RenderPass.h"
 #include "player/display/render/RenderRaster.h"
 #include "player/display/render/TransformState.h"
@@ -102,6 +103,12 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
     // 9.
     TransformState state = parent.concatenated(*this);
     RenderRaster& raster = pass.raster;
+    // A 2-D node that keeps its pixels in its own surface draws from it.
+    if (!pass.prePass && m_aux->cacheSurface && !is3DRendered() && pass.drawer
+        && pass.drawer->drawCached(this, parent, state, pass, clip)) {
+        m_flags |= kRendered;
+        return;
+    }
     // 10.
     if (is3DRendered()) {
         CachedSurface* own = cachedOf(this);

@@ -47,6 +47,7 @@ DisplayObject::~DisplayObject()
     m_accessibilityProperties.clear();
     m_hitArea.clear();
     m_softKeyboardInputAreaOfInterest.clear();
+    m_matrix3D = nullptr;
     m_node = nullptr;
 }
 
@@ -58,6 +59,7 @@ bool DisplayObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_accessibilityProperties.get());
     gc->markPointer(m_hitArea.get());
     gc->markPointer(m_softKeyboardInputAreaOfInterest.get());
+    gc->markPointer(m_matrix3D);
     return false;
 }
 

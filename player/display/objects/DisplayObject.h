@@ -14,18 +14,22 @@
 
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "render/raster/geom/Transform3DOwner.h"
 
 #include <cstdint>
 
 namespace qorex {
+class Matrix3DObject;
 class String;
 }
 
 namespace coreplayer {
 
 class ContainerObject;
+class RenderSurface;
+class TransformObject;
 
-class DisplayObject : public EventDispatcherObject {
+class DisplayObject : public EventDispatcherObject, public Transform3DOwner {
 public:
     enum Flag : uint32_t {
         kMouseEnabled = 0x1,
@@ -115,6 +119,40 @@ public:
     qorex::OxmObject* getRect(DisplayObject* target);
     bool _hitTest(bool usePoint, double x, double y, bool shapeFlag, DisplayObject* other);
 
+    // ---- Natives: rendering (DisplayRendering.cpp) ----
+    bool get_cacheAsBitmap();
+    void set_cacheAsBitmap(bool value);
+    qorex::OxmObject* get_cacheAsBitmapMatrix();
+    void set_cacheAsBitmapMatrix(qorex::OxmObject* value);
+    qorex::Atom get_opaqueBackground();
+    void set_opaqueBackground(qorex::Atom value);
+    qorex::OxmObject* get_scrollRect();
+    void set_scrollRect(qorex::OxmObject* value);
+    qorex::OxmObject* get_scale9Grid();
+    void set_scale9Grid(qorex::OxmObject* value);
+    qorex::String* get_blendMode();
+    void set_blendMode(qorex::String* value);
+    qorex::OxmObject* get_filters();
+    void set_filters(qorex::OxmObject* value);
+    TransformObject* get_transform();
+    void set_transform(TransformObject* value);
+    // The node's cached-surface record, made on first need; null without a node.
+    RenderSurface* ensureCachedSurface();
+
+    // ---- 3D transform (DisplayRendering.cpp) ----
+    // The script Matrix3D that is the node's 3D transform; null when none.
+    qorex::Matrix3DObject* attachedMatrix3D() const { return m_matrix3D; }
+    // Ties 'matrix' to this object (a previous one is detached first).
+    void attachMatrix3D(qorex::Matrix3DObject* matrix);
+    // Detaches the script Matrix3D and makes the node 2D again with the 2D
+    // matrix it has.
+    void drop3D();
+    Matrix44* matrix3DRecord() override;
+    void matrix3DChanged() override;
+    Projection3D* ownProjection(bool markChanged) override;
+    bool projectionFrame(int32_t& width, int32_t& height, int32_t& antialias, MATRIX& pixelToStage) override;
+    KKgc::GCTraceableObject* traced() override;
+
     // ---- Hooks of subclasses ----
     // The two counters the display tree sums over subtrees (clips keep them).
     virtual void counters(int32_t& a, int32_t& b) const
@@ -147,6 +185,7 @@ private:
     uint32_t m_flags = 0;
     KKgc::RCPtr<qorex::OxmObject> m_metaData;
     KKgc::RCPtr<qorex::OxmObject> m_accessibilityProperties;
+    qorex::Matrix3DObject* m_matrix3D = nullptr;   // traced
 
 protected:
     // Sprite's hitArea and InteractiveObject's input rectangle live here.

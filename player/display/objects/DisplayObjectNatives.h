@@ -8,6 +8,9 @@
 #include "player/display/objects/MovieClipObject.h"
 #include "player/display/objects/SimpleButtonObject.h"
 #include "player/display/objects/SpriteObject.h"
+#include "player/display/objects/TransformObject.h"
+#include "render/raster/geom/ColorTransformNatives.h"
+#include "render/raster/geom/Matrix3DNatives.h"
 
 namespace qorex {
 using coreplayer::ContainerObject;
@@ -21,4 +24,5 @@ using coreplayer::SimpleButtonObject;
 using coreplayer::SpriteObject;
 using coreplayer::StaticTextObject;
 using coreplayer::TimelineOnlyClass;
+using coreplayer::TransformObject;
 } // namespace qorex

@@ -5,6 +5,7 @@
 
 #include "base/Saturating.h"
 #include "player/display/node/SObject.h"
+#include "player/display/objects/TransformValues.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Point.h"
@@ -47,21 +48,6 @@ bool overlaps(const SRECT& a, const SRECT& b)
     return !a.isEmpty() && b.xmax >= a.xmin && a.xmax >= b.xmin && b.ymax >= a.ymin && a.ymax >= b.ymin;
 }
 
-OxmObject* newPointObject(PlayerToplevel* top, double x, double y)
-{
-    ClassClosure* cls = top->playerClass(ids::classes::Point::id);
-    Atom argv[3] = {cls->atom(), top->core()->doubleToAtom(x), top->core()->doubleToAtom(y)};
-    return atomPointer<OxmObject>(cls->construct(2, argv));
-}
-
-OxmObject* newRectangleObject(PlayerToplevel* top, double x, double y, double width, double height)
-{
-    ClassClosure* cls = top->playerClass(ids::classes::Rectangle::id);
-    OxmCore* core = top->core();
-    Atom argv[5] = {cls->atom(), core->doubleToAtom(x), core->doubleToAtom(y), core->doubleToAtom(width), core->doubleToAtom(height)};
-    return atomPointer<OxmObject>(cls->construct(4, argv));
-}
-
 }
 
 OxmObject* DisplayObject::globalToLocal(OxmObject* point)
@@ -70,7 +56,7 @@ OxmObject* DisplayObject::globalToLocal(OxmObject* point)
     TwipsPoint p(toTwips(ids::PointSlots::get_x(point)), toTwips(ids::PointSlots::get_y(point)));
     if (m_node)
         p = m_node->globalToLocal(p);
-    return newPointObject(top(), p.p.x / double(kTwipsPerPixel), p.p.y / double(kTwipsPerPixel));
+    return newScriptPoint(top(), p.p.x / double(kTwipsPerPixel), p.p.y / double(kTwipsPerPixel));
 }
 
 OxmObject* DisplayObject::localToGlobal(OxmObject* point)
@@ -79,7 +65,7 @@ OxmObject* DisplayObject::localToGlobal(OxmObject* point)
     TwipsPoint p(toTwips(ids::PointSlots::get_x(point)), toTwips(ids::PointSlots::get_y(point)));
     if (m_node)
         p = m_node->localToGlobal(p);
-    return newPointObject(top(), p.p.x / double(kTwipsPerPixel), p.p.y / double(kTwipsPerPixel));
+    return newScriptPoint(top(), p.p.x / double(kTwipsPerPixel), p.p.y / double(kTwipsPerPixel));
 }
 
 OxmObject* DisplayObject::boundsIn(DisplayObject* target, int boundsMode)
@@ -91,10 +77,10 @@ OxmObject* DisplayObject::boundsIn(DisplayObject* target, int boundsMode)
     if (targetNode != m_node)
         r = mapRect(r, m_node, targetNode);
     if (r.isEmpty())
-        return newRectangleObject(top(), 0, 0, 0, 0);
+        return newScriptRectangle(top(), 0, 0, 0, 0);
     const double xmin = r.xmin / double(kTwipsPerPixel), ymin = r.ymin / double(kTwipsPerPixel);
     const double xmax = r.xmax / double(kTwipsPerPixel), ymax = r.ymax / double(kTwipsPerPixel);
-    return newRectangleObject(top(), xmin, ymin, xmax - xmin, ymax - ymin);
+    return newScriptRectangle(top(), xmin, ymin, xmax - xmin, ymax - ymin);
 }
 
 OxmObject* DisplayObject::getBounds(DisplayObject* target) { return boundsIn(target, SObject::kWithStrokes); }

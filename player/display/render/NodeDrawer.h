@@ -10,6 +10,7 @@
 namespace coreplayer {
 
 class RColor;
+class RenderPass;
 class RenderRaster;
 class SObject;
 struct REdge;
@@ -28,6 +29,15 @@ public:
     virtual NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool hitTestOnly) = 0;
     // Drops what draw built for the node.
     virtual void freeCache(SObject* node) = 0;
+    // Draws a 2-D node from its own cached surface (under 'state', its
+    // device state; 'parent' its parent's); false when the walk must draw
+    // it directly.
+    virtual bool drawCached(SObject* node, const TransformState& parent, const TransformState& state, RenderPass& pass,
+                            RColor* clip)
+    {
+        (void)node, (void)parent, (void)state, (void)pass, (void)clip;
+        return false;
+    }
 };
 
 } // namespace coreplayer

@@ -170,6 +170,7 @@ void ScriptThread::placeObject2(int32_t version)
         record.filters = std::make_unique<FilterEffectList>();
         readFilterList(*record.filters, m_parser);
         record.place.hasFilterList = true;
+        record.place.filters = record.filters.get();
     }
     // 10.
     if (record.has(PlaceRecord::kHasBlendMode))

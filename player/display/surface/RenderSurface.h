@@ -10,6 +10,7 @@
 #include "player/display/render/Units.h"
 #include "player/display/surface/DirtyRects.h"
 #include "player/display/surface/Surface3D.h"
+#include "render/bitmaps/filters/FilterEffectList.h"
 #include "render/raster/geometry/SRect.h"
 
 #include <cstdint>
@@ -87,6 +88,7 @@ public:
     // Of a node's own cached surface: bitmap caching, the option word and
     // the opaque background colour (0xAARRGGBB).
     static constexpr uint32_t kOpaqueBackgroundOption = 0x4;
+    static constexpr uint32_t kScrollRectOption = 0x8;
     static constexpr uint32_t kFiltersOption = 0x10;
     // Set by a seek rebuild when the kept node's surface holds a render
     // object the replayed one lacks.
@@ -100,6 +102,23 @@ public:
     // The cache options changed since the surface was last laid out.
     bool optionsChanged() const { return m_optionsChanged; }
     void setOptionsChanged(bool on) { m_optionsChanged = on; }
+    // Of a node's own cached surface: the scroll rectangle (twips: x, y,
+    // width, height) that counts while kScrollRectOption is set.
+    struct ScrollRect {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    const ScrollRect& scrollRect() const { return m_scrollRect; }
+    void setScrollRect(const ScrollRect& rect) { m_scrollRect = rect; }
+    // Of a node's own cached surface: its filters (owned clones) and the
+    // filter flags (kFiltersReplaced once the list was replaced).
+    static constexpr uint32_t kFiltersReplaced = 0x8;
+    FilterEffectList& filters() { return m_filters; }
+    const FilterEffectList& filters() const { return m_filters; }
+    uint32_t filterFlags() const { return m_filterFlags; }
+    void setFilterFlags(uint32_t flags) { m_filterFlags = flags; }
     // Of a node's own cached surface: the area (sub-samples of the surface
     // it is drawn into) it covered when last drawn.
     const SubsampleRect& lastDrawnArea() const { return m_lastDrawnArea; }
@@ -110,7 +129,7 @@ public:
     // The 3D record of a node's own cached surface; null until made.
     Surface3D* surface3D() const { return m_surface3D.get(); }
     Surface3D& ensureSurface3D();
-    // A 2D matrix stored on the node replaces any 3D transform.
+    // Deletes the 3D record (the node is 2D again).
     void dropSurface3D() { m_surface3D.reset(); }
     // The size the node's content takes on its surface, in whole pixels.
     int32_t pixelWidth() const { return m_pixelWidth; }
@@ -145,6 +164,9 @@ private:
     uint32_t m_options = 0;
     uint32_t m_opaqueColour = 0;
     SubsampleRect m_lastDrawnArea;
+    ScrollRect m_scrollRect;
+    FilterEffectList m_filters;
+    uint32_t m_filterFlags = 0;
     std::unique_ptr<Surface3D> m_surface3D;
     int32_t m_pixelWidth = 0;
     int32_t m_pixelHeight = 0;

@@ -50,7 +50,21 @@ void copyNumbers(OxmCore* core, OxmObject* array, float* out, int32_t count)
 
 } // namespace
 
+bool BitmapFilterObject::assignEffect(const FilterEffect& from)
+{
+    FilterEffect* own = effect();
+    if (!own || own->filterId() != from.filterId())
+        return false;
+    copyEffect(from);
+    return true;
+}
+
 // ---- The shadow kinds. ----
+
+void ShadowFilterObject::copyEffect(const FilterEffect& from)
+{
+    shadow().params() = static_cast<const ShadowEffectBase&>(from).params();
+}
 
 double ShadowFilterObject::get_distance() { return shadow().params().distance; }
 void ShadowFilterObject::set_distance(double value) { shadow().params().distance = value; }
@@ -111,6 +125,14 @@ void ShadowFilterObject::set_shadowAlpha(double value)
 
 // ---- Gradient stops. ----
 
+void GradientFilterObject::copyEffect(const FilterEffect& from)
+{
+    const auto& source = static_cast<const GradientEffect&>(from);
+    m_effect.params() = source.params();
+    m_effect.record() = source.record();
+    m_effect.buildRamp();
+}
+
 OxmObject* GradientFilterObject::get_colors()
 {
     const GradientRecord& g = m_effect.record();
@@ -166,11 +188,20 @@ void GradientFilterObject::set_ratios(OxmObject* value)
 
 // ---- Blur. ----
 
+void BlurFilterObject::copyEffect(const FilterEffect& from) { m_effect.params() = static_cast<const BlurEffect&>(from).params(); }
+
 void BlurFilterObject::set_blurX(double value) { m_effect.params().blurX = filterclamps::blurSize(value); }
 void BlurFilterObject::set_blurY(double value) { m_effect.params().blurY = filterclamps::blurSize(value); }
 void BlurFilterObject::set_quality(int32_t value) { m_effect.params().quality = filterclamps::quality(value); }
 
 // ---- Colour matrix. ----
+
+void ColorMatrixFilterObject::copyEffect(const FilterEffect& from)
+{
+    const auto& source = static_cast<const ColorMatrixEffect&>(from);
+    std::copy(std::begin(source.matrix), std::end(source.matrix), m_effect.matrix);
+    m_effect.analyse();
+}
 
 OxmObject* ColorMatrixFilterObject::get_matrix()
 {
@@ -197,6 +228,17 @@ void ColorMatrixFilterObject::set_matrix(OxmObject* value)
 }
 
 // ---- Convolution. ----
+
+void ConvolutionFilterObject::copyEffect(const FilterEffect& from)
+{
+    const auto& source = static_cast<const ConvolutionEffect&>(from);
+    m_effect.setMatrix(source.matrixX(), source.matrixY(), source.matrix(), source.matrixCount());
+    m_effect.divisor = source.divisor;
+    m_effect.bias = source.bias;
+    m_effect.preserveAlpha = source.preserveAlpha;
+    m_effect.clamp = source.clamp;
+    m_effect.color = source.color;
+}
 
 OxmObject* ConvolutionFilterObject::get_matrix()
 {

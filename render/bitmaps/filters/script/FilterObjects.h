@@ -19,6 +19,16 @@ public:
     BitmapFilterObject(DispatchTable* ivtable, OxmObject* delegate) : OxmObject(ivtable, delegate) { }
     // The embedded effect; none for BitmapFilter itself.
     virtual coreplayer::FilterEffect* effect() { return nullptr; }
+    // The filter's id in the movie format; -1 without an effect.
+    int32_t movieFilterId() { return effect() ? int32_t(effect()->filterId()) : -1; }
+    // Made ready to be cloned into a display node; answers the object.
+    virtual BitmapFilterObject* prepare() { return this; }
+    // Takes every parameter of 'from' when it is an effect of this object's
+    // kind (a node's effect turned back into a script object); true then.
+    bool assignEffect(const coreplayer::FilterEffect& from);
+
+protected:
+    virtual void copyEffect(const coreplayer::FilterEffect& from) { (void)from; }
 };
 
 class ShadowFilterObject : public BitmapFilterObject {
@@ -26,6 +36,7 @@ public:
     using BitmapFilterObject::BitmapFilterObject;
     coreplayer::FilterEffect* effect() override { return &shadow(); }
     virtual coreplayer::ShadowEffectBase& shadow() = 0;
+    void copyEffect(const coreplayer::FilterEffect& from) override;
 
     double get_distance();
     void set_distance(double value);
@@ -101,6 +112,7 @@ public:
     }
     coreplayer::ShadowEffectBase& shadow() override { return m_effect; }
     coreplayer::GradientEffect& gradient() { return m_effect; }
+    void copyEffect(const coreplayer::FilterEffect& from) override;
 
     OxmObject* get_colors();
     void set_colors(OxmObject* value);
@@ -133,6 +145,7 @@ class BlurFilterObject final : public BitmapFilterObject {
 public:
     using BitmapFilterObject::BitmapFilterObject;
     coreplayer::FilterEffect* effect() override { return &m_effect; }
+    void copyEffect(const coreplayer::FilterEffect& from) override;
 
     double get_blurX() { return m_effect.params().blurX; }
     void set_blurX(double value);
@@ -150,6 +163,7 @@ class ColorMatrixFilterObject final : public BitmapFilterObject {
 public:
     using BitmapFilterObject::BitmapFilterObject;
     coreplayer::FilterEffect* effect() override { return &m_effect; }
+    void copyEffect(const coreplayer::FilterEffect& from) override;
 
     OxmObject* get_matrix();
     // Ignored while a copy is running (element conversions run script code).
@@ -164,6 +178,7 @@ class ConvolutionFilterObject final : public BitmapFilterObject {
 public:
     using BitmapFilterObject::BitmapFilterObject;
     coreplayer::FilterEffect* effect() override { return &m_effect; }
+    void copyEffect(const coreplayer::FilterEffect& from) override;
 
     OxmObject* get_matrix();
     // matrixX * matrixY values; ignored while a copy is running.

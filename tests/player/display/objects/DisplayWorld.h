@@ -59,20 +59,21 @@ class DisplayWorld {
 public:
     static constexpr int kKept = 256;
 
-    // Runs 'body' inside one entry of a new world's player.
-    static void run(const std::function<void(DisplayWorld&)>& body)
+    // Runs 'body' inside one entry of a new world's player, as code of a
+    // movie of 'version'.
+    static void run(const std::function<void(DisplayWorld&)>& body, int32_t version = 32)
     {
         PlayerFixture fixture;
         TestPlayer* player = fixture.makePlayer();
         PlayerEntryGuard::enter(*player, [&] {
-            DisplayWorld world(player);
+            DisplayWorld world(player, version);
             body(world);
         });
         delete player;
     }
 
-    explicit DisplayWorld(TestPlayer* p)
-        : player(p), core(p->gc(), p, false), realm(p->gc()), movie(p->gc(), &realm, "app:/display.qvx", 32),
+    explicit DisplayWorld(TestPlayer* p, int32_t version = 32)
+        : player(p), core(p->gc(), p, false), realm(p->gc()), movie(p->gc(), &realm, "app:/display.qvx", version),
           list(p, p->gc()), m_root(p->gc(), &m_kept, sizeof m_kept)
     {
         player->setOxmCore(&core);

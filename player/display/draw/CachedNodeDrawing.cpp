@@ -1,0 +1,171 @@
+#include "player/display/draw/CachedNodeDrawing.h"
+
+#include "player/core/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/list/RasterContextPainter.h"
+#include "player/display/node/SObject.h"
+#include "player/display/render/RenderPass.h"
+#include "player/display/render/RenderRaster.h"
+#include "player/display/render/TransformState.h"
+#include "player/display/surface/RenderSurface.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+
+#include <optional>
+
+namespace coreplayer {
+
+namespace {
+
+// The surface's raster for the walk of the node's subtree: every node
+// counts as touching the (whole-surface) repaint.
+class SurfaceWalkRaster final : public RenderRaster {
+public:
+    SurfaceWalkRaster(RasterContext& context, int32_t aa) : m_painter(context, aa) { }
+    int32_t antialias() const override { return m_painter.antialias(); }
+    bool intersectsDirtyRects(const SubsampleRect&) const override { return true; }
+    bool addShape(REdge* edges, RColor* colors, uintptr_t clip, const BlendStack* blend) override
+    {
+        return m_painter.addShape(edges, colors, clip, blend);
+    }
+    void addClipEdges(REdge* edges) override { m_painter.addClipEdges(edges); }
+    void nextLayer(const BlendStack& blend) override { m_painter.nextLayer(blend); }
+    bool drawsThroughDisplay() const override { return false; }
+    void paint() override { m_painter.paint(); }
+    RasterContext* rasterContext() override { return m_painter.rasterContext(); }
+
+private:
+    RasterContextPainter m_painter;
+};
+
+// The node's subtree as the surface's content; what the walk made stays
+// until the update has flushed it.
+class SubtreeContent final : public SurfaceContent {
+public:
+    SubtreeContent(SObject* node, RenderPass& outer, NodeDrawer& drawer) : m_node(node), m_outer(outer), m_drawer(drawer) { }
+    void draw(RasterContext& context, const MATRIX& matrix, const ColorTransform& ct) override
+    {
+        if (!m_raster) {
+            m_raster.emplace(context, context.antialias);
+            m_pass.emplace(*m_raster, m_outer.list, &m_drawer);
+        }
+        // Over the cleared (transparent) pixels, not over an opaque background.
+        context.blendWithTarget = true;
+        TransformState state;
+        state.matrix = matrix;
+        state.colorTransform = ct;
+        m_node->updateForRender(*m_pass, state, nullptr);
+    }
+
+private:
+    SObject* m_node;
+    RenderPass& m_outer;
+    NodeDrawer& m_drawer;
+    std::optional<SurfaceWalkRaster> m_raster;
+    std::optional<RenderPass> m_pass;
+};
+
+bool isSpriteKind(int32_t type) { return type == kCharSprite || type == kCharScriptSprite || type == kCharStageRoot; }
+
+} // namespace
+
+// ---- Filter host ----
+
+int32_t PlayerFilterHost::contentVersion() const { return m_player.contentVersion(); }
+
+bool PlayerFilterHost::isBitmapSizeAllowed(int32_t width, int32_t height) const
+{
+    return m_player.isBitmapSizeValid(width, height);
+}
+
+std::unique_ptr<LockablePixelStore> PlayerFilterHost::createBitmapSurface(int32_t width, int32_t height,
+                                                                          int32_t format, int32_t)
+{
+    auto store = std::make_unique<CpuPixelStore>(m_player.globals().pixelStoreLock(), width, height, format);
+    if (!store->isValid())
+        return nullptr;
+    return store;
+}
+
+// ---- Surfaces ----
+
+CachedNodeSurface::CachedNodeSurface(CorePlayer& player, RenderSurface& owner, int32_t characterType,
+                                     NodeContentSeam* contentSeam)
+    : record(&owner), view(player.globals().pixelStoreLock()), filterHost(player), host(player),
+      stores(&player.bitmapCache(), characterType, false), layout(stores, owner.filters()),
+      context(&player.rasterHost(), &player.globals()), update(layout, context, view, filterHost), seam(contentSeam)
+{
+    resetDrawer();
+}
+
+CachedNodeSurface::~CachedNodeSurface() = default;
+
+void CachedNodeSurface::resetDrawer()
+{
+    drawer = std::make_unique<SoftwareNodeDrawer>();
+    drawer->setContentSeam(seam);
+    drawer->cachedDrawing().setEnabled(false);
+}
+
+CachedNodeDrawing::CachedNodeDrawing() = default;
+CachedNodeDrawing::~CachedNodeDrawing() = default;
+
+CachedNodeSurface* CachedNodeDrawing::surfaceOf(const SObject* node) const
+{
+    auto it = m_surfaces.find(node);
+    return it == m_surfaces.end() ? nullptr : it->second.get();
+}
+
+bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, const TransformState& state,
+                                   RenderPass& pass, RColor* clip)
+{
+    RenderSurface* record = node->aux().cacheSurface;
+    RenderSurface* target = node->surface();
+    CorePlayer* player = node->player();
+    RasterContext* targetContext = pass.raster.rasterContext();
+    if (!m_enabled || !record || !target || !player || !targetContext || clip || !state.blend.empty()
+        || node->aux().blendMode > SObjectAuxiliaryData::kNormalBlend)
+        return false;
+    const bool filtered = (record->options() & RenderSurface::kFiltersOption) && record->filters().count() > 0;
+    if (!filtered && !record->cacheAsBitmap())
+        return false;
+    if ((record->options() & RenderSurface::kScrollRectOption) || node->aux().cacheAsBitmap)
+        return false;
+
+    auto& slot = m_surfaces[node];
+    if (!slot || slot->record != record)
+        slot = std::make_unique<CachedNodeSurface>(*player, *record, node->characterType(), m_seam);
+    CachedNodeSurface& s = *slot;
+    CachedSurfaceParams& params = s.stores.params;
+    params.reasons = CachedSurfaceParams::kCacheAsBitmap | (filtered ? CachedSurfaceParams::kFilters : 0);
+
+    // The subtree's bounds under the node's device matrix.
+    SubsampleRect content = SubsampleRect::empty();
+    if (!node->subtreeDeviceBounds(parent, content) || content.isEmpty())
+        return false;
+
+    const int32_t aa = target->antialiasFactor();
+    SRECT bounds = content.r;
+    s.layout.setBounds(state.matrix, bounds, aa, s.host.contentVersion());
+    DrawingRecord drawn {state.matrix, state.colorTransform};
+    const DrawingRecord given = drawn;
+    LayoutNode layoutNode;
+    layoutNode.isSprite = isSpriteKind(node->characterType());
+    layoutNode.changed = record->repaint();
+    s.layout.layout(layoutNode, drawn, *target, s.host);
+    if (record->repaint()) {
+        s.layout.markAllDirty();
+        s.resetDrawer();
+        record->setRepaint(false);
+    }
+    s.layout.propagateDirty(*target);
+
+    {
+        SubtreeContent subtree(node, pass, *s.drawer);
+        s.update.update(subtree, given, target->pixelFormat());
+    }
+    return s.update.drawAsBitmapFill(*targetContext);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,94 @@
+#pragma once
+// A 2-D node drawn from its own cached surface (bitmap caching, filters):
+// each visit lays the surface out under the node's device matrix, repaints
+// what is stale by walking the node's subtree into the surface's raster
+// context, runs the filters into the filter store and adds the stored pixels
+// to the target's raster context as one bitmap-filled quadrilateral.
+//
+// The subtree is drawn by a drawer of the surface's own, so the edges the
+// player's drawer keeps (and hit tests read) stay in the target's space.
+// Nodes under a clip or inside a blend group, nodes that blend, nodes with
+// a scroll rectangle or a cacheAsBitmapMatrix record, cached nodes inside
+// a cached node and rasters that do not paint are left to the direct walk
+// (drawCached answers false).
+
+#include "player/display/cachedsurface/BitmapSurfaceSource.h"
+#include "player/display/cachedsurface/CachedSurfaceLayout.h"
+#include "player/display/cachedsurface/CachedSurfaceStores.h"
+#include "player/display/cachedsurface/CachedSurfaceUpdate.h"
+#include "player/display/cachedsurface/PlayerSurfaceHost.h"
+#include "render/bitmaps/filters/FilterHost.h"
+#include "render/raster/context/RasterContext.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace coreplayer {
+
+class CorePlayer;
+class NodeContentSeam;
+class RColor;
+class RenderPass;
+class RenderSurface;
+class SObject;
+class SoftwareNodeDrawer;
+struct TransformState;
+
+// The filters' temporary stores and limits over the node's player.
+class PlayerFilterHost final : public FilterHost {
+public:
+    explicit PlayerFilterHost(CorePlayer& player) : m_player(player) { }
+    int32_t contentVersion() const override;
+    bool isBitmapSizeAllowed(int32_t width, int32_t height) const override;
+    std::unique_ptr<LockablePixelStore> createBitmapSurface(int32_t width, int32_t height, int32_t format,
+                                                            int32_t flags) override;
+    BandWorkers* bandWorkers() override { return nullptr; }
+
+private:
+    CorePlayer& m_player;
+};
+
+// The parts of one node's surface that persist from frame to frame.
+struct CachedNodeSurface {
+    CachedNodeSurface(CorePlayer& player, RenderSurface& record, int32_t characterType, NodeContentSeam* seam);
+    ~CachedNodeSurface();
+    // A drawer of the subtree's edges in the surface's space, made again
+    // whenever the surface is repainted whole (its edges stay valid until
+    // something below changes).
+    void resetDrawer();
+
+    RenderSurface* record;
+    CpuSurfaceView view;
+    PlayerFilterHost filterHost;
+    PlayerSurfaceHost host;
+    CachedSurfaceStores stores;
+    CachedSurfaceLayout layout;
+    RasterContext context;
+    CachedSurfaceUpdate update;
+    NodeContentSeam* seam;
+    std::unique_ptr<SoftwareNodeDrawer> drawer;
+};
+
+class CachedNodeDrawing {
+public:
+    CachedNodeDrawing();
+    ~CachedNodeDrawing();
+
+    // True when the node (under 'state', its own device state; 'parent' its
+    // parent's) was drawn from its surface.
+    bool drawCached(SObject* node, const TransformState& parent, const TransformState& state, RenderPass& pass,
+                    RColor* clip);
+    void forget(const SObject* node) { m_surfaces.erase(node); }
+    // A drawer of a surface's content draws nothing from surfaces itself.
+    void setEnabled(bool on) { m_enabled = on; }
+    void setContentSeam(NodeContentSeam* seam) { m_seam = seam; }
+    // The node's surface parts; null when it has none.
+    CachedNodeSurface* surfaceOf(const SObject* node) const;
+
+private:
+    std::unordered_map<const SObject*, std::unique_ptr<CachedNodeSurface>> m_surfaces;
+    NodeContentSeam* m_seam = nullptr;
+    bool m_enabled = true;
+};
+
+} // namespace coreplayer

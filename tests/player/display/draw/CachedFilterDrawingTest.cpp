@@ -1,0 +1,168 @@
+// A placed object with a blur filter drawn by the render walk through its
+// cached surface, against the same blur effect applied straight to a pixel
+// store holding the unfiltered drawing; and one cached as a bitmap without
+// filters, which must land the same pixels as a direct draw.
+
+#include "render/bitmaps/filters/BlurEffect.h"
+#include "render/bitmaps/filters/FilterEffectList.h"
+#include "player/display/surface/RenderSurface.h"
+#include "tests/player/display/draw/StageScene.h"
+#include "tests/render/bitmaps/PixelStoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+namespace coreplayer::test {
+namespace {
+
+constexpr int32_t kWidth = 120, kHeight = 90;
+
+// A red and a half-transparent blue rectangle (shape id 1), placed at
+// (30.5, 20) pixels with the given filters and caching.
+qvx::QvxWriter spriteMovie(std::optional<qvx::FilterList> filters, bool cacheAsBitmap)
+{
+    qvx::QvxWriter w(10, {0, kWidth * 20, 0, kHeight * 20}, 0x1800);
+    std::vector<PathOp> red {{'M', 0, 0}, {'L', 800, 0}, {'L', 800, 600}, {'L', 0, 600}, {'L', 0, 0}};
+    qvx::StyleArrays s;
+    s.fills = {qvx::FillStyle::solid({200, 30, 20, 255}), qvx::FillStyle::solid({10, 40, 220, 128})};
+    qvx::ShapeRecords records = recordsOf(red, 1);
+    std::vector<PathOp> blue {{'M', 400, 300}, {'L', 1300, 300}, {'L', 1300, 900}, {'L', 400, 900}, {'L', 400, 300}};
+    qvx::ShapeRecords second = recordsOf(blue, 2);
+    records.records.insert(records.records.end(), second.records.begin(), second.records.end());
+    defineShapeTag(w, 32, 1, {0, 1300, 0, 900}, qvx::shapeBody(3, s, records));
+    qvx::Placement p = placed(1, 1, 610, 400);
+    p.version = 3;
+    p.filters = filters;
+    if (cacheAsBitmap)
+        p.cacheAsBitmap = 1;
+    w.placeObject(p).showFrame().end();
+    return w;
+}
+
+// The whole screen drawn over a transparent stage, as 0xAARRGGBB words.
+std::vector<uint32_t> screenOf(const qvx::QvxWriter& movie)
+{
+    DrawFixture d(10, false, kWidth, kHeight);
+    d.f.tree.list->setTransparent(true);
+    d.f.tree.list->setBackgroundColour(0);
+    ScriptPlayer* shown = d.show(movie);
+    EXPECT_TRUE(shown);
+    if (!shown)
+        return {};
+    d.render();
+    LockablePixelStore& s = *d.context.getScreenSurface();
+    std::vector<uint32_t> words(size_t(kWidth) * kHeight);
+    s.lock(nullptr, 0);
+    for (int32_t y = 0; y < kHeight; ++y)
+        std::memcpy(&words[size_t(y) * kWidth], s.getPixels() + size_t(y) * size_t(s.getRowBytes()), size_t(kWidth) * 4);
+    s.unlock(false);
+    return words;
+}
+
+std::vector<uint32_t> storeWords(LockablePixelStore& s)
+{
+    std::vector<uint32_t> words(size_t(s.width()) * size_t(s.height()));
+    s.lock(nullptr, 0);
+    for (int32_t y = 0; y < s.height(); ++y)
+        std::memcpy(&words[size_t(y) * size_t(s.width())], s.getPixels() + size_t(y) * size_t(s.getRowBytes()),
+                    size_t(s.width()) * 4);
+    s.unlock(false);
+    return words;
+}
+
+size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += a[i] != b[i];
+    return n + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
+TEST(CachedFilterDrawing, ABlurredObjectEqualsTheBlurAppliedToItsPixels)
+{
+    qvx::Filter blur;
+    blur.id = qvx::Filter::Blur;
+    blur.blurX = blur.blurY = 4 << 16;
+    blur.quality = 1;
+    const std::vector<uint32_t> filtered = screenOf(spriteMovie(qvx::FilterList {{}, {blur}}, false));
+    const std::vector<uint32_t> plain = screenOf(spriteMovie(std::nullopt, false));
+
+    // The unfiltered drawing in a premultiplied store, blurred by the effect.
+    base::SpinLock lock;
+    CpuPixelStore source(lock, kWidth, kHeight, kStoreArgb);
+    source.lock(nullptr, 0);
+    for (int32_t y = 0; y < kHeight; ++y)
+        std::memcpy(source.getPixels() + size_t(y) * size_t(source.getRowBytes()), &plain[size_t(y) * kWidth],
+                    size_t(kWidth) * 4);
+    source.unlock(true);
+    BlurEffect effect;
+    effect.params().blurX = effect.params().blurY = 4;
+    effect.params().quality = 1;
+    TestFilterHost host(lock);
+    // The effect's output covers the source grown by its margins.
+    const SRECT all {0, kWidth, 0, kHeight};
+    SRECT grown;
+    effect.computeBounds(all, all, grown, 1, FilterScale());
+    const int32_t gw = grown.xmax - grown.xmin, gh = grown.ymax - grown.ymin;
+    CpuPixelStore blurred(lock, gw, gh, kStoreArgb);
+    ASSERT_TRUE(effect.applyToStores(host, &source, all, &blurred, {0, gw, 0, gh}, all, FilterScale()));
+    const std::vector<uint32_t> output = storeWords(blurred);
+    // The part of it on the stage.
+    std::vector<uint32_t> expected(size_t(kWidth) * kHeight);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            expected[size_t(y) * kWidth + size_t(x)] = output[size_t(y - grown.ymin) * size_t(gw) + size_t(x - grown.xmin)];
+
+    size_t drawn = 0;
+    for (uint32_t v : plain)
+        drawn += v != 0;
+    EXPECT_GT(drawn, size_t(40 * 30)) << "the object is drawn";
+    EXPECT_NE(differing(plain, expected), 0u) << "the blur changes the picture";
+    // The stage holds exactly the effect's output, at a whole-pixel place
+    // within the margins (where applyToStores puts the grown rectangle in
+    // its destination is the effect's business).
+    std::vector<std::pair<int, int>> matches;
+    for (int dy = -2 * 2; dy <= 2 * 2; ++dy) {
+        for (int dx = -2 * 2; dx <= 2 * 2; ++dx) {
+            bool same = true;
+            for (int32_t y = 0; y < kHeight && same; ++y) {
+                for (int32_t x = 0; x < kWidth && same; ++x) {
+                    const int32_t sx = x + dx, sy = y + dy;
+                    const bool inside = sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight;
+                    same = filtered[size_t(y) * kWidth + size_t(x)] == (inside ? expected[size_t(sy) * kWidth + size_t(sx)] : 0u);
+                }
+            }
+            if (same)
+                matches.emplace_back(dx, dy);
+        }
+    }
+    EXPECT_EQ(matches.size(), 1u);
+    // The blur spreads two pixels beyond the content (rows from 20, columns
+    // from 30.5) and no further.
+    auto rowHasInk = [&](int32_t y) {
+        for (int32_t x = 0; x < kWidth; ++x)
+            if (filtered[size_t(y) * kWidth + size_t(x)])
+                return true;
+        return false;
+    };
+    auto columnHasInk = [&](int32_t x) {
+        for (int32_t y = 0; y < kHeight; ++y)
+            if (filtered[size_t(y) * kWidth + size_t(x)])
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(rowHasInk(18));
+    EXPECT_FALSE(rowHasInk(17));
+    EXPECT_TRUE(columnHasInk(28));
+    EXPECT_FALSE(columnHasInk(27));
+}
+
+TEST(CachedFilterDrawing, ACachedObjectLandsTheSamePixelsAsADirectDraw)
+{
+    EXPECT_EQ(differing(screenOf(spriteMovie(std::nullopt, true)), screenOf(spriteMovie(std::nullopt, false))), 0u);
+}
+
+} // namespace
+} // namespace coreplayer::test
