@@ -6,6 +6,7 @@
 #include "player/display/objects/DisplayObject.h"
 #include "player/display/objects/InteractiveObject.h"
 #include "player/display/objects/SpriteObject.h"
+#include "player/display/text/TextSnapshotNatives.h"
 
 namespace qorex {
 using coreplayer::ContainerObject;
