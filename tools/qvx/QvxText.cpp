@@ -523,6 +523,80 @@ void readFont(Fields& f, TagList& tags)
     tags.defineFont(version, id, font);
 }
 
+// Splits on one character.
+std::vector<std::string> splitOn(const std::string& value, char separator)
+{
+    std::vector<std::string> items;
+    for (size_t at = 0;;) {
+        size_t next = value.find(separator, at);
+        items.push_back(value.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos)
+            return items;
+        at = next + 1;
+    }
+}
+
+// runs=run;run;... with each run key=value/key=value/... of font, height,
+// color, x, y, flags and glyphs=index:advance+index:advance...
+void readText(Fields& f, TagList& tags)
+{
+    int version = int(f.integer("version", 1, 2));
+    uint16_t id = uint16_t(f.integer("id", 0, 0xffff));
+    Text text;
+    text.bounds = f.rect("bounds");
+    if (f.has("matrix")) {
+        std::vector<std::string> items = splitList(f.raw("matrix"));
+        if (items.size() != 6)
+            fail(f.line(), "'matrix': expected a,b,c,d,tx,ty");
+        double v[4];
+        for (int i = 0; i < 4; ++i)
+            v[i] = f.number(items[i], "matrix");
+        text.matrix = Matrix::fromDoubles(v[0], v[1], v[2], v[3], int32_t(f.parseInteger(items[4], "matrix", INT32_MIN, INT32_MAX)),
+                                          int32_t(f.parseInteger(items[5], "matrix", INT32_MIN, INT32_MAX)));
+    }
+    if (f.has("glyphBits"))
+        text.glyphBits = uint8_t(f.integer("glyphBits", 0, 255));
+    if (f.has("advanceBits"))
+        text.advanceBits = uint8_t(f.integer("advanceBits", 0, 255));
+    if (f.has("runs")) {
+        for (const std::string& item : splitOn(f.raw("runs"), ';')) {
+            Text::Run run;
+            for (const std::string& field : splitOn(item, '/')) {
+                const size_t eq = field.find('=');
+                if (eq == std::string::npos)
+                    fail(f.line(), "'runs': expected key=value, found '" + field + "'");
+                const std::string key = field.substr(0, eq), value = field.substr(eq + 1);
+                if (key == "font")
+                    run.font = uint16_t(f.parseInteger(value, "font", 0, 0xffff));
+                else if (key == "height")
+                    run.height = uint16_t(f.parseInteger(value, "height", 0, 0xffff));
+                else if (key == "color")
+                    run.colour = f.colour(value, "color");
+                else if (key == "x")
+                    run.x = int16_t(f.parseInteger(value, "x", INT16_MIN, INT16_MAX));
+                else if (key == "y")
+                    run.y = int16_t(f.parseInteger(value, "y", INT16_MIN, INT16_MAX));
+                else if (key == "flags")
+                    run.flags = uint8_t(f.parseInteger(value, "flags", 0, 255));
+                else if (key == "glyphs") {
+                    for (const std::string& entry : splitOn(value, '+')) {
+                        const size_t colon = entry.find(':');
+                        if (colon == std::string::npos)
+                            fail(f.line(), "'glyphs': expected index:advance");
+                        run.glyphs.push_back({ uint32_t(f.parseInteger(entry.substr(0, colon), "glyphs", 0, UINT32_MAX)),
+                                               int32_t(f.parseInteger(entry.substr(colon + 1), "glyphs", INT32_MIN, INT32_MAX)) });
+                    }
+                } else
+                    fail(f.line(), "'runs': unknown key '" + key + "'");
+            }
+            if (run.glyphs.size() > 255)
+                fail(f.line(), "'runs': at most 255 glyphs a run");
+            text.runs.push_back(run);
+        }
+    }
+    tags.defineText(version, id, text);
+}
+
 // One tag line into 'tags'; false for a keyword this level does not know.
 bool readTag(Fields& f, TagList& tags)
 {
@@ -613,6 +687,8 @@ bool readTag(Fields& f, TagList& tags)
         tags.defineBitsLossless(id, withAlpha, bitmap);
     } else if (k == "DefineFont") {
         readFont(f, tags);
+    } else if (k == "DefineText") {
+        readText(f, tags);
     } else if (k == "DefineFontInfo") {
         std::vector<uint16_t> codes;
         if (f.has("codes"))

@@ -27,7 +27,8 @@ inline constexpr uint16_t End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject =
     FreeCharacter = 3, DefineFont = 10, DoAction = 12, DefineFontInfo = 13, DefineButton2 = 34, DefineFont2 = 48,
     DefineButton = 7, DefineMorphShape = 46, DefineMorphShape2 = 84,
     ImportAssets = 57, DoInitAction = 59, DefineVideoStream = 60, VideoFrame = 61, DefineFontInfo2 = 62,
-    ScriptLimits = 65, SetTabIndex = 66, DefineFont3 = 75, BitmapShape = 85, EnableTelemetry = 93;
+    ScriptLimits = 65, SetTabIndex = 66, DefineFont3 = 75, BitmapShape = 85, EnableTelemetry = 93,
+    DefineText = 11, DefineText2 = 33;
 }
 
 struct Rect {
@@ -174,6 +175,27 @@ struct Font {
     std::vector<Kerning> kerning;
 };
 
+// A static text of DefineText (tag 11, RGB colours) or DefineText2 (tag 33,
+// RGBA): runs of glyph entries (index, signed advance), each run naming
+// what changes from the run before.
+struct Text {
+    struct Run {
+        std::optional<uint16_t> font;   // written with 'height'
+        uint16_t height = 0;
+        std::optional<Rgba> colour;
+        std::optional<int16_t> x, y;
+        std::vector<std::pair<uint32_t, int32_t>> glyphs;
+        // Replaces the flags byte (0x80 | the fields' bits), for malformed data.
+        std::optional<uint8_t> flags;
+    };
+    Rect bounds;
+    Matrix matrix;
+    // The narrowest fields that hold every entry unless given; counts above
+    // 32 write leading zero bits.
+    std::optional<uint8_t> glyphBits, advanceBits;
+    std::vector<Run> runs;
+};
+
 // One character record of a button: the states it shows (up 1, over 2,
 // down 4, hit 8), its character, depth and transform.
 struct ButtonRecord {
@@ -262,6 +284,8 @@ public:
     TagList& defineFont(int version, uint16_t id, const Font& font);
     TagList& defineFontInfo(int version, uint16_t font, const std::string& name, uint8_t flags, uint8_t language,
                             const std::vector<uint16_t>& codes);
+    // Tag 11 (version 1) or 33 (version 2).
+    TagList& defineText(int version, uint16_t id, const Text& text);
     TagList& defineButton2(uint16_t id, bool trackAsMenu, const std::vector<ButtonRecord>& records,
                            const std::vector<ButtonAction>& actions = {});
     // Tag 7: the records without colour transforms (a DefineButtonCxform

@@ -15,6 +15,7 @@ class NodeScriptHooks;
 class NodeTimeline;
 class NodeTimelineFactory;
 class StreamParser;
+class TextFields;
 struct TimelineRegistry;
 
 struct DisplayTreeState {
@@ -24,6 +25,8 @@ struct DisplayTreeState {
     NodeTimelineFactory* timelineFactory = nullptr;
     // Builds the edges of nodes for the render walk.
     NodeDrawer* drawer = nullptr;
+    // The text fields of edit-text nodes; none: edit text has no field.
+    TextFields* textFields = nullptr;
     // Plays the sounds of button transitions; none: buttons are silent.
     ButtonSounds* buttonSounds = nullptr;
     // Placement into a parent whose timeline this is is refused.

@@ -7,7 +7,9 @@
 #include "player/display/render/TransformState.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
-#include "player/loading/parser/StreamParser.h"
+#include "player/display/fills/RectangleEdges.h"
+#include "player/display/text/GlyphSelection.h"
+#include "player/display/text/TextRecords.h"
 #include "player/loading/shapes/ShapeParser.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/edges/EdgeBuilder.h"
@@ -16,15 +18,8 @@ namespace coreplayer {
 
 namespace {
 
-constexpr uint16_t kDefineText2 = 33;
-constexpr uint16_t kDefineFont = 10;
-constexpr uint16_t kDefineFont2 = 48;
-constexpr uint16_t kDefineFont3 = 75;
-constexpr uint8_t kStyleRecord = 0x80;
-constexpr uint8_t kHasFont = 0x08;
-constexpr uint8_t kHasColor = 0x04;
-constexpr uint8_t kHasY = 0x02;
-constexpr uint8_t kHasX = 0x01;
+
+constexpr int32_t kHighlightMargin = 32;
 
 struct Run {
     MovieCharacter* font = nullptr;
@@ -37,7 +32,7 @@ struct Run {
 bool glyphSpan(MovieCharacter& font, uint32_t glyph, int32_t& start, int32_t& end)
 {
     const FontDefinition& f = font.fontDefinition();
-    const bool wide = font.tagCode != kDefineFont && (f.fontFlags & FontDefinition::kWideOffsets);
+    const bool wide = font.tagCode != kTagDefineFont && (f.fontFlags & FontDefinition::kWideOffsets);
     const int32_t entry = wide ? 4 : 2;
     const int64_t at = int64_t(glyph) * entry;
     if (at + entry > font.dataLength)
@@ -52,14 +47,11 @@ bool glyphSpan(MovieCharacter& font, uint32_t glyph, int32_t& start, int32_t& en
     return true;
 }
 
-bool drawGlyph(const NodeDrawRequest& r, NodeEdges& out, const Run& run, const MATRIX& text, uint32_t glyph)
+// Em square to twips at the run's height, at the pen, through the text's
+// matrix and the node's.
+MATRIX glyphDevice(const NodeDrawRequest& r, const Run& run, const MATRIX& text)
 {
-    int32_t start = 0, end = 0;
-    if (!glyphSpan(*run.font, glyph, start, end))
-        return false;
-    // Em square to twips at the run's height, at the pen, through the text's
-    // matrix and the node's.
-    const double units = run.font->tagCode == kDefineFont3 ? 20480.0 : 1024.0;
+    const double units = run.font->tagCode == kTagDefineFont3 ? 20480.0 : 1024.0;
     const double scale = double(run.height) / units;
     MATRIX em, local, device;
     MATRIX::setIdentity(em, true);
@@ -67,6 +59,30 @@ bool drawGlyph(const NodeDrawRequest& r, NodeEdges& out, const Run& run, const M
     MATRIX textMatrix = text, node = r.state->matrix;
     MATRIX::concat(em, textMatrix, local);
     MATRIX::concat(local, node, device);
+    return device;
+}
+
+// A selected glyph's box, grown by 32 on every side, filled with the
+// selection colour behind the glyphs.
+void drawHighlight(const NodeDrawRequest& r, NodeEdges& out, const Run& run, const MATRIX& text, uint32_t glyph,
+    RColor* highlight)
+{
+    SRECT box;
+    if (!SObject::glyphBox(*run.font, glyph, box))
+        return;
+    box = { box.xmin - kHighlightMargin, box.xmax + kHighlightMargin, box.ymin - kHighlightMargin, box.ymax + kHighlightMargin };
+    RectangleTarget target;
+    target.antialias = r.display && r.display->antialias > 0 ? r.display->antialias : 1;
+    target.version9Rules = r.node->movieVersion() >= 9;
+    addRectangleEdges(box, glyphDevice(r, run, text), highlight, target, out.edges, nullptr, out.pool, nullptr);
+}
+
+bool drawGlyph(const NodeDrawRequest& r, NodeEdges& out, const Run& run, const MATRIX& text, uint32_t glyph)
+{
+    int32_t start = 0, end = 0;
+    if (!glyphSpan(*run.font, glyph, start, end))
+        return false;
+    const MATRIX device = glyphDevice(r, run, text);
     ShapeParser p(dynamic_cast<ScriptPlayer*>(run.font->owner), run.font->data, start, end, device);
     p.rasterContext = r.context;
     p.displayAntialias = r.display ? r.display->antialias : 0;
@@ -98,58 +114,52 @@ bool buildStaticTextEdges(const NodeDrawRequest& r, NodeEdges& out)
     SCharacter* c = node.character();
     if (!c || !c->data || c->dataLength <= 0)
         return true;
-    auto* owner = c->owner;
-    StreamParser s;
-    s.attach(c->data, 0, c->dataLength);
-    s.setEnd(c->dataLength);
+    TextRecordReader reader(*c);
     MATRIX text;
-    s.getMatrix(text);
-    const int glyphBits = s.getByte(), advanceBits = s.getByte();
-    const bool alpha = c->tagCode == kDefineText2;
+    if (!reader.begin(text))
+        return false;
     RColor* mask = node.aux().clipDepth ? newMaskColor(r.context, out.colors) : nullptr;
+    // The selection colour, made first so that it lies below the glyphs.
+    const GlyphSelection* selection = node.glyphSelection();
+    RColor* highlight = nullptr;
+    if (!mask && !r.hitTestOnly && selection && selection->selected > 0)
+        highlight = newSolidColor(out, selection->colour, nullptr);
+    int32_t position = 0;
     Run run;
+    TextRun record;
     for (;;) {
-        const uint8_t flags = s.getByte();
-        if (s.underrun())
-            return false;
-        if (flags == 0)
+        switch (reader.nextRecord(record)) {
+        case TextRecordReader::Next::End:
             return true;
-        if (flags & kStyleRecord) {
-            if (flags & kHasFont) {
-                const uint16_t id = s.getWord();
-                auto* font = owner ? dynamic_cast<MovieCharacter*>(owner->findCharacter(id)) : nullptr;
-                const bool outlines = font && font->kind == kCharFont
-                    && (font->tagCode == kDefineFont || font->tagCode == kDefineFont2 || font->tagCode == kDefineFont3);
-                run.font = outlines ? font : nullptr;
-            }
-            if (flags & kHasColor) {
-                const uint32_t red = s.getByte(), green = s.getByte(), blue = s.getByte();
-                const uint32_t a = alpha ? s.getByte() : 255;
-                run.colour = mask ? mask : newSolidColor(out, a << 24 | red << 16 | green << 8 | blue, &r.state->colorTransform);
-                if (!run.colour)
-                    return true;
-            }
-            if (flags & kHasX)
-                run.x = int16_t(s.getWord());
-            if (flags & kHasY)
-                run.y = int16_t(s.getWord());
-            if (flags & kHasFont)
-                run.height = s.getWord();
+        case TextRecordReader::Next::Truncated:
+            return false;
+        case TextRecordReader::Next::Record:
+            break;
         }
-        const int count = s.getByte();
-        s.initBits();
-        for (int i = 0; i < count; ++i) {
-            const uint32_t glyph = s.getUBits(glyphBits);
-            const int32_t advance = s.getSBits(advanceBits);
-            if (s.underrun())
+        // A missing font or one without outlines leaves the run without glyphs.
+        run.font = record.font && isOutlineFont(*record.font) ? record.font : nullptr;
+        if (record.colourGiven) {
+            run.colour = mask ? mask : newSolidColor(out, record.colour, &r.state->colorTransform);
+            if (!run.colour)
+                return true;
+        }
+        run.x = record.x;
+        run.y = record.y;
+        run.height = record.height;
+        for (int32_t i = 0; i < record.glyphCount; ++i) {
+            uint32_t glyph = 0;
+            int32_t advance = 0;
+            if (!reader.nextGlyph(glyph, advance))
                 return false;
-            if (run.font && run.colour && glyph < run.font->fontDefinition().glyphCount && !drawGlyph(r, out, run, text, glyph))
+            const bool drawn = run.font && glyph < run.font->fontDefinition().glyphCount;
+            if (drawn && highlight && position < selection->count && selection->bytes[size_t(position)])
+                drawHighlight(r, out, run, text, glyph, highlight);
+            if (drawn && !drawGlyph(r, out, run, text, glyph))
                 return false;
             run.x += advance;
+            ++position;
         }
-        // The entries end on a byte; bytes the bit reader took ahead go back.
-        s.rewindBufferedBytes();
-        s.initBits();
+        reader.endRecord();
     }
 }
 

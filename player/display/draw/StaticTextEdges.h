@@ -10,8 +10,8 @@ struct NodeDrawRequest;
 struct NodeEdges;
 
 // False when the text or a font's glyph data is invalid (an offset with
-// its top bit set or past the font, records past the definition, a glyph
-// shape read error); the caller aborts the content.
+// its top bit set or past the font, records past the definition, glyph or
+// advance fields wider than 32 bits, a glyph shape read error); the caller aborts the content.
 bool buildStaticTextEdges(const NodeDrawRequest& request, NodeEdges& out);
 
 } // namespace coreplayer

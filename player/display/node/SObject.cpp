@@ -7,6 +7,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/render/NodeDrawer.h"
 #include "player/display/surface/RenderSurface.h"
+#include "player/display/text/GlyphSelection.h"
 #include "render/raster/projection3d/Projection3D.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
@@ -447,6 +448,8 @@ void SObject::release()
         aux.projection = nullptr;
         delete aux.drawingList;
         aux.drawingList = nullptr;
+        delete aux.glyphSelection;
+        aux.glyphSelection = nullptr;
     }
     setSurface(nullptr);
     dropPrivateAux();

@@ -42,6 +42,10 @@ class CorePlayer;
 class DisplayList;
 class DrawingList;
 class CachedSurface;
+class GlyphVisitor;
+class MovieCharacter;
+struct GlyphRunInfo;
+struct GlyphSelection;
 class NodeScriptHooks;
 class NodeTimeline;
 class RColor;
@@ -415,6 +419,35 @@ public:
     // Stores the sub-sample rectangle's size in whole pixels (rounded up)
     // in the own cached surface; a changed size marks the node changed.
     void updateSurfacePixelSize(const SRECT& rect);
+
+    // ---- Static text (player/display/text) ----
+    // A static text node (type 4) with definition data.
+    bool showsStaticText() const;
+    // Visits every glyph of the text under 'matrix' (null: the node's own);
+    // 1 when the records' end was reached, 0 when a visitor stopped the walk,
+    // a font id named no outline font, or the data ended. Bit counts above
+    // 32 also mark the content aborted.
+    int walkGlyphs(const MATRIX* matrix, GlyphVisitor& visitor);
+    // The glyph's box in font units (0, -ascent, advance, descent); 1 when
+    // the font has layout data.
+    static int glyphBox(const MovieCharacter& font, uint32_t glyph, SRECT& out);
+    // The selection table: made (or remade for another count, its colour
+    // kept) on demand; null before any selection call.
+    const GlyphSelection* glyphSelection() const { return m_aux->glyphSelection; }
+    bool ensureGlyphSelection(int32_t count);
+    void setGlyphSelectionColor(int32_t count, uint32_t colour);
+    void setGlyphsSelected(int32_t count, int32_t from, int32_t to, bool selected);
+    bool anyGlyphSelected(int32_t from, int32_t to) const;
+    void clearGlyphSelection();
+    // The glyph whose box holds (x, y) (twips of the parent's space) as
+    // base + its position, else -1. With 'nearest' and 'best', the glyph
+    // whose box centre is nearest (squared distance below *best) is kept.
+    int32_t glyphIndexAtPoint(int32_t x, int32_t y, int32_t base, int32_t* nearest, int64_t* best);
+    // One record per glyph at positions begin..end; the walk's result.
+    int getTextRunInfo(int32_t begin, int32_t end, std::vector<GlyphRunInfo>& out);
+    // The characters of positions begin..end (glyphs, and 'separator' where
+    // a record starts a new line); false when the text could not be had.
+    bool getStaticText(int32_t begin, int32_t end, const char16_t* separator, std::u16string& out, bool& hasBreaks);
 
     // ---- Caches and teardown ----
     void freeCache();

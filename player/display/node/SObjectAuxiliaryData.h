@@ -14,6 +14,7 @@
 namespace coreplayer {
 
 class DrawingList;
+struct GlyphSelection;
 class RenderSurface;
 struct Projection3D;
 class SBitmapCore;
@@ -42,6 +43,7 @@ struct SObjectAuxiliaryData {
     CacheAsBitmapRecord* cacheAsBitmap = nullptr;   // owned
     Projection3D* projection = nullptr;   // owned; null: the ancestors'
     DrawingList* drawingList = nullptr;   // owned; made on the first drawing
+    GlyphSelection* glyphSelection = nullptr;   // owned; static text after a selection call
     int32_t tabIndex = -1;
     ColorTransform colorTransform;
     SRECT scale9Grid;

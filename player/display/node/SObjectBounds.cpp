@@ -12,6 +12,7 @@
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/VersionRules.h"
+#include "player/display/text/GlyphSelection.h"
 #include "player/display/timeline/NodeTimeline.h"
 
 #include <algorithm>
@@ -47,6 +48,28 @@ int32_t timelineAntialias(const SObject& node)
 }
 
 bool isSpriteKind(int32_t type) { return type == kCharSprite || type == kCharScriptSprite; }
+
+// The boxes of the selected glyphs, grown by 32 on every side, under the
+// glyph matrices combined with 'm'.
+SRECT selectedGlyphBounds(SObject& node, const MATRIX& m)
+{
+    class Boxes final : public GlyphVisitor {
+    public:
+        int visit(const GlyphInfo& g) override
+        {
+            SRECT box, mapped;
+            if (g.selected && g.font && SObject::glyphBox(*g.font, g.glyph, box)) {
+                box = { box.xmin - 32, box.xmax + 32, box.ymin - 32, box.ymax + 32 };
+                MATRIX::transformRect(g.matrix, box, mapped);
+                SRECT::unionRect(out, out, mapped);
+            }
+            return 1;
+        }
+        SRECT out;
+    } boxes;
+    node.walkGlyphs(&m, boxes);
+    return boxes.out;
+}
 
 bool drawsItsList(int32_t type)
 {
@@ -114,37 +137,43 @@ SRECT SObject::expandStrokeBounds(const SRECT& fill, const SRECT& stroke, const 
 
 SRECT SObject::getBounds(const MATRIX& m) const
 {
-    // 1.
-    if (!m_character)
-        return SRECT::empty();
-    const SCharacter& c = *m_character;
-    const int32_t ratio = m_aux->ratio;
-    // 2.
-    if (!versions::separatesStrokeBounds(movieVersion())) {
-        if (m_characterType == kCharMorphShape) {
-            SRECT stroke;
-            SRECT::interpolate(c.bounds, c.morphEndBounds, ratio, stroke);
-            return transformed(m, stroke);
+    SRECT out = [&]() -> SRECT {
+        // 1.
+        if (!m_character)
+            return SRECT::empty();
+        const SCharacter& c = *m_character;
+        const int32_t ratio = m_aux->ratio;
+        // 2.
+        if (!versions::separatesStrokeBounds(movieVersion())) {
+            if (m_characterType == kCharMorphShape) {
+                SRECT stroke;
+                SRECT::interpolate(c.bounds, c.morphEndBounds, ratio, stroke);
+                return transformed(m, stroke);
+            }
+            return transformed(m, getLocalBounds(true).r);
         }
-        return transformed(m, getLocalBounds(true).r);
-    }
-    // 3.
-    if (m_characterType == kCharMorphShape) {
-        SRECT fill, stroke;
-        SRECT::interpolate(c.edgeBounds.isEmpty() ? c.bounds : c.edgeBounds,
-            c.morphEndEdgeBounds.isEmpty() ? c.morphEndBounds : c.morphEndEdgeBounds, ratio, fill);
-        SRECT::interpolate(c.bounds, c.morphEndBounds, ratio, stroke);
-        return expandStrokeBounds(fill, stroke, m, c.strokeFlags);
-    }
-    const SRECT fill = getLocalBounds(false).r, stroke = getLocalBounds(true).r;
-    if (m_characterType == kCharShape)
-        return expandStrokeBounds(fill, stroke, m, c.strokeFlags);
-    if (fill == stroke || nearIdentity(m))
-        return transformed(m, stroke);
-    const DrawingList* list = m_aux->drawingList;
-    const uint32_t mode = list ? uint32_t(list->hasScalingStroke()) | uint32_t(list->hasSpecialStrokeScaling()) << 1
-                               : kNoDrawingListStrokeMode;
-    return expandStrokeBounds(fill, stroke, m, mode);
+        // 3.
+        if (m_characterType == kCharMorphShape) {
+            SRECT fill, stroke;
+            SRECT::interpolate(c.edgeBounds.isEmpty() ? c.bounds : c.edgeBounds,
+                c.morphEndEdgeBounds.isEmpty() ? c.morphEndBounds : c.morphEndEdgeBounds, ratio, fill);
+            SRECT::interpolate(c.bounds, c.morphEndBounds, ratio, stroke);
+            return expandStrokeBounds(fill, stroke, m, c.strokeFlags);
+        }
+        const SRECT fill = getLocalBounds(false).r, stroke = getLocalBounds(true).r;
+        if (m_characterType == kCharShape)
+            return expandStrokeBounds(fill, stroke, m, c.strokeFlags);
+        if (fill == stroke || nearIdentity(m))
+            return transformed(m, stroke);
+        const DrawingList* list = m_aux->drawingList;
+        const uint32_t mode = list ? uint32_t(list->hasScalingStroke()) | uint32_t(list->hasSpecialStrokeScaling()) << 1
+                                   : kNoDrawingListStrokeMode;
+        return expandStrokeBounds(fill, stroke, m, mode);
+    }();
+    // 5. The highlights of selected glyphs.
+    if (m_characterType == kCharStaticText && m_aux->glyphSelection && m_aux->glyphSelection->selected > 0)
+        SRECT::unionRect(out, out, selectedGlyphBounds(const_cast<SObject&>(*this), m));
+    return out;
 }
 
 SubsampleRect SObject::getGlobalBounds(bool localStates)

@@ -2,7 +2,11 @@
 
 #include "gc/roots/GCRoot.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
+#include "player/display/text/TextSnapshot.h"
+#include "player/display/text/TextSnapshotNatives.h"
+#include "player/display/timeline/NodeTimeline.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/StringCopies.h"
@@ -274,6 +278,16 @@ void ContainerObject::set_tabChildren(bool value)
     legacyMembers().tabChildren = value ? 1 : 0;
     if (before != value)
         dispatchChange("tabChildrenChange");
+}
+
+TextSnapshotObject* ContainerObject::get_textSnapshot()
+{
+    SObject* node = this->node();
+    if (!node || node->characterType() == kCharTextLine)
+        return nullptr;
+    SObject* clip = node->timeline() && node->timeline()->displayNode() ? node->timeline()->displayNode() : node;
+    TextSnapshot* record = TextSnapshot::create(node->player(), clip, TextSnapshot::Mode::Tv3, TextSnapshot::anchorFor(clip));
+    return record ? TextSnapshotObject::create(top(), record) : nullptr;
 }
 
 } // namespace coreplayer

@@ -11,6 +11,8 @@
 
 namespace coreplayer {
 
+class TextSnapshotObject;
+
 class ContainerObject : public InteractiveObject {
 public:
     using InteractiveObject::InteractiveObject;
@@ -40,6 +42,9 @@ public:
     void set_tabChildren(bool value);
     bool get_mouseChildren() { return hasFlag(kMouseChildren); }
     void set_mouseChildren(bool value) { setFlag(kMouseChildren, value); }
+    // A new snapshot of the static text of the container's timeline clip,
+    // anchored at the root of its display list; null when none can be made.
+    TextSnapshotObject* get_textSnapshot();
 
 private:
     // The child count, the child array rebuilt first when stale; 0 without a node.

@@ -11,6 +11,7 @@
 #include "player/display/objects/TransformObject.h"
 #include "render/raster/geom/ColorTransformNatives.h"
 #include "render/raster/geom/Matrix3DNatives.h"
+#include "player/display/text/TextSnapshotNatives.h"
 
 namespace qorex {
 using coreplayer::ContainerObject;

@@ -22,6 +22,8 @@ struct DataSpan {
     bool empty() const { return !data; }
 };
 
+class FontCodeLookup;
+
 // What the font tags record (kind 3).
 struct FontDefinition {
     // DefineFontInfo's rest of tag (the first such tag's), and its tag code.
@@ -51,6 +53,13 @@ struct FontDefinition {
     bool defineFont4 = false;
     std::string font4Name;
     const void* textEngineFont = nullptr;
+    // DefineFont4: the text engine's code-to-glyph lookup (owned by the
+    // engine), and the reverse table glyphToCode fills from it on first use.
+    FontCodeLookup* codeLookup = nullptr;
+    std::vector<uint16_t> glyphCodes;
+    bool glyphCodesBuilt = false;
+    // The lowest character code that reaches the glyph, 0xFFFF when none.
+    uint16_t glyphToCode(uint32_t glyph);
 
     // Font flags of DefineFont2 and DefineFont3.
     static constexpr uint8_t kWideCodes = 0x04;

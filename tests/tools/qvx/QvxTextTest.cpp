@@ -38,6 +38,29 @@ TEST(QvxText, LinesBuildTheSameTagsAsTheBuilders)
               t.defineShape(4, 7, s);
               return t.bytes();
           } },
+        { "DefineText version=2 id=3 bounds=0,100,0,50 matrix=1,0,0,1,5,6 glyphBits=33 runs=font=1/height=240/color=#01020304/x=-5/y=200/glyphs=0:600+3:-20;glyphs=1:10;flags=0x41/glyphs=2:1",
+          [] {
+              Text text;
+              text.bounds = { 0, 100, 0, 50 };
+              text.matrix = Matrix { 0x10000, 0, 0, 0x10000, 5, 6 };
+              text.glyphBits = 33;
+              Text::Run a;
+              a.font = 1;
+              a.height = 240;
+              a.colour = Rgba { 1, 2, 3, 4 };
+              a.x = -5;
+              a.y = 200;
+              a.glyphs = { { 0, 600 }, { 3, -20 } };
+              Text::Run b;
+              b.glyphs = { { 1, 10 } };
+              Text::Run c;
+              c.flags = 0x41;
+              c.glyphs = { { 2, 1 } };
+              text.runs = { a, b, c };
+              TagList t;
+              t.defineText(2, 3, text);
+              return t.bytes();
+          } },
         { "PlaceObject version=3 depth=4 id=2 matrix=2,0,0,0.5,-20,40 name=\"n\" class=\"C\" blend=3 visible=0 ratio=9 clipDepth=5",
           [] {
               Placement p;
@@ -230,6 +253,10 @@ TEST(QvxText, ErrorsNameTheLine)
         { "movie version=10 frame=0,1,0,1 rate=1\nDefineFont version=2 id=1 name=\"F\" glyphs=65:\"\" advances=1,2", "line 2: 'advances': one per glyph" },
         { "movie version=10 frame=0,1,0,1 rate=1\nDefineFont version=2 id=1 name=\"F\" kerning=65:66", "line 2: 'kerning': expected first:second:adjustment" },
         { "movie version=10 frame=0,1,0,1 rate=1\nDefineButton2 id=1 records=1:2", "line 2: 'records': expected states:id:depth" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nDefineText version=1 id=1 bounds=0,1,0,1 runs=wobble=1", "line 2: 'runs': unknown key 'wobble'" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nDefineText version=1 id=1 bounds=0,1,0,1 runs=font", "line 2: 'runs': expected key=value, found 'font'" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nDefineText version=1 id=1 bounds=0,1,0,1 runs=glyphs=1", "line 2: 'glyphs': expected index:advance" },
+        { "movie version=10 frame=0,1,0,1 rate=1\nDefineText version=3 id=1 bounds=0,1,0,1", "line 2: 'version': 3 is out of range" },
     };
     for (const Case& c : cases) {
         try {

@@ -1,3 +1,4 @@
+#include "tools/qvx/QvxText.h"
 #include "tools/qvx/QvxWriter.h"
 #include "tools/qvxrun/QvxRunner.h"
 
@@ -255,6 +256,36 @@ TEST(QvxRun, DrawsTheMoviesShapesIntoThePpm)
     EXPECT_EQ(at(40, 40), (std::vector<uint8_t> { 220, 10, 10 })) << "inside the square (20..60)";
     EXPECT_EQ(at(10, 10), (std::vector<uint8_t> { 255, 255, 255 }));
     EXPECT_EQ(at(70, 40), (std::vector<uint8_t> { 255, 255, 255 }));
+    std::system(("rm -rf " + dir).c_str());
+}
+
+// A static text of the text form: a font of one square glyph and a run of
+// two glyphs 1024 twips high (one twip per font unit).
+TEST(QvxRun, DrawsAStaticTextOfTheTextFormIntoThePpm)
+{
+    const qvx::TextMovie movie = qvx::readMovieText(
+        "movie version=10 frame=0,2000,0,1600 rate=30\n"
+        "DefineFont version=2 id=1 name=\"Boxes\" glyphs=65:\"M 0,-800 F0 1 l 600,0 l 0,1000 l -600,0 l 0,-1000\" layout=800,200,0 advances=600\n"
+        "DefineText version=1 id=2 bounds=0,2000,0,1600 runs=font=1/height=1024/color=#0000c8/x=400/y=1200/glyphs=0:800+0:800\n"
+        "PlaceObject depth=1 id=2\n"
+        "ShowFrame\n"
+        "End\n");
+    const std::vector<uint8_t> file = movie.writer.finish(movie.options);
+    MovieSandbox sandbox(std::optional<std::string>(std::string(file.begin(), file.end())));
+    const std::string dir = temporaryDirectory();
+    ASSERT_FALSE(dir.empty());
+    std::string output;
+    ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 1 --size 100x80 --ppm " + dir, output), 0) << output;
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(readPpm(dir + "/frame-0001.ppm", w, h, rgb));
+    ASSERT_EQ(w, 100);
+    auto at = [&](int x, int y) { return std::vector<uint8_t>(rgb.begin() + (y * w + x) * 3, rgb.begin() + (y * w + x) * 3 + 3); };
+    const std::vector<uint8_t> glyph { 0, 0, 200 }, white { 255, 255, 255 };
+    EXPECT_EQ(at(35, 45), glyph) << "the first glyph (x 20..50, y 20..70)";
+    EXPECT_EQ(at(75, 45), glyph) << "the second, 800 twips on (x 60..90)";
+    EXPECT_EQ(at(55, 45), white) << "between the glyphs";
+    EXPECT_EQ(at(35, 75), white) << "below the descent";
     std::system(("rm -rf " + dir).c_str());
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+// What display nodes use of the classic text field of an edit-text node
+// (its rich-text engine): the flags, the text, the drawing colour
+// transform, drawing with device fonts into a text canvas, and adding the
+// text's glyph outlines to the raster. The text-field subsystem answers
+// these through the player's TextFields; without one, edit text has none.
+
+#include <cstdint>
+#include <string>
+
+namespace coreplayer {
+
+class BlendStack;
+class RColor;
+class SObject;
+struct ColorTransform;
+struct SRECT;
+struct TransformState;
+
+// A platform drawing target over a dirty rectangle: a clip scope of a
+// pixel store (none for a view without one).
+struct TextCanvas {
+    bool hasStore = false;
+    uint8_t pixelFormat = 1;          // 0: 16 bits per pixel
+    bool acceptsDeviceText = true;    // plain stores do; texture surfaces and views of other stores do not
+    bool hasDrawingInterface = false;
+};
+
+class RichEditView {
+public:
+    static constexpr uint32_t kEmbeddedOutlines = 0x100;
+    static constexpr uint32_t kSnapshotText = 0x400;
+
+    virtual ~RichEditView() = default;
+    virtual uint32_t flags() const = 0;
+    virtual int32_t textLength() const = 0;
+    // Characters from..to - 1, line ends written as 'lineSeparator'.
+    virtual std::u16string getTextRange(int32_t from, int32_t to, const char16_t* lineSeparator) = 0;
+    virtual void setDrawColorTransform(const ColorTransform& transform) = 0;
+    // Device fonts into the canvas; 'clipPixels' null for none.
+    virtual void drawToCanvas(TextCanvas& canvas, const BlendStack* blend, const SRECT* clipPixels) = 0;
+    // The glyph outlines into the raster, clipped by 'clip' (null: none).
+    virtual void addGlyphOutlines(const TransformState& state, SObject& node, RColor* clip) = 0;
+};
+
+class TextFields {
+public:
+    virtual ~TextFields() = default;
+    // The text field of an edit-text node; null when it has none.
+    virtual RichEditView* richEditOf(const SObject& node) = 0;
+};
+
+} // namespace coreplayer

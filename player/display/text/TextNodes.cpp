@@ -1,0 +1,124 @@
+#include "player/display/text/TextNodes.h"
+
+#include "player/display/node/SObject.h"
+#include "player/display/render/RenderPass.h"
+#include "player/display/render/RenderRaster.h"
+#include "player/display/render/TransformState.h"
+#include "player/display/text/TextFields.h"
+
+namespace coreplayer {
+
+namespace {
+
+constexpr int32_t kForcedOutlinesVersion = 10;
+constexpr int16_t kIdentityMultiplier = 256;
+
+bool changesAlpha(const ColorTransform& ct)
+{
+    return ((ct.kind & ColorTransform::kMultiply) && ct.terms.aMul != kIdentityMultiplier)
+        || ((ct.kind & ColorTransform::kAdd) && ct.terms.aAdd != 0);
+}
+
+// The device clip of 'node' in sub-samples: the intersection of the drawn
+// bounds of the script masks of the node and its ancestors, up to one drawn
+// through a 3D layer. Empty with 'none' set when nothing clips.
+SRECT deviceClip(SObject& node, bool& none)
+{
+    none = true;
+    SRECT clip;
+    for (SObject* n = &node; n; n = n->parent()) {
+        if (n != &node && n->childSurface() != n->surface())
+            break;
+        SObject* mask = n->aux().maskPartner;
+        if (!mask || (n->flags() & SObject::kIsMask) || (n->is3DRendered() && mask->is3DRendered()))
+            continue;
+        const SRECT bounds = mask->drawnBounds.r;
+        if (none) {
+            clip = bounds;
+            none = false;
+        } else {
+            SRECT both;
+            SRECT::intersect(both, clip, bounds);
+            clip = both;
+        }
+    }
+    return clip;
+}
+
+int handled(TextDrawPath* out, TextDrawPath path)
+{
+    if (out)
+        *out = path;
+    return path == TextDrawPath::NotHandled ? 0 : 1;
+}
+
+}
+
+int drawText(const TextDrawRequest& r, TextDrawPath* path)
+{
+    SObject& node = *r.node;
+    RichEditView& edit = *r.edit;
+    const TransformState& state = *r.state;
+    TextCanvas* canvas = r.canvas;
+    // 1. GPU: the canvas or nothing; never outlines in place of it.
+    if (r.gpu) {
+        if (!canvas)
+            return handled(path, TextDrawPath::NotHandled);
+        if (canvas->hasStore) {
+            edit.setDrawColorTransform(state.colorTransform);
+            edit.drawToCanvas(*canvas, state.blend.empty() ? nullptr : &state.blend, nullptr);
+        }
+        return handled(path, TextDrawPath::GpuCanvas);
+    }
+    // 2.
+    bool forced = false;
+    if (node.movieVersion() >= kForcedOutlinesVersion && (!canvas || canvas->hasStore))
+        forced = changesAlpha(state.colorTransform) || (r.clip && !r.clipIsRectangle);
+    // 3. A 16-bit store.
+    if (canvas && canvas->hasStore && canvas->pixelFormat == 0) {
+        edit.addGlyphOutlines(state, node, r.clip);
+        return handled(path, TextDrawPath::EngineOutlines);
+    }
+    // 4.
+    const bool outlines = forced || !state.blend.empty();
+    if (outlines && !canvas) {
+        edit.addGlyphOutlines(state, node, r.clip);
+        return handled(path, TextDrawPath::EngineOutlines);
+    }
+    // 5.
+    if (!canvas)
+        return handled(path, TextDrawPath::NotHandled);
+    // 6. Device fonts, after painting what the raster holds.
+    if (!outlines && (!canvas->hasStore || canvas->acceptsDeviceText)) {
+        if (r.pass)
+            r.pass->raster.paint();
+        edit.setDrawColorTransform(state.colorTransform);
+        bool none = true;
+        const SRECT clip = deviceClip(node, none);
+        if (none) {
+            edit.drawToCanvas(*canvas, nullptr, nullptr);
+            return handled(path, TextDrawPath::Device);
+        }
+        SRECT touched;
+        SRECT::intersect(touched, clip, node.drawnBounds.r);
+        if (!touched.isEmpty()) {
+            SRECT pixels = clip;
+            if (r.pass)
+                SRECT::divideBySubsamples(pixels, r.pass->raster.antialias());
+            edit.drawToCanvas(*canvas, nullptr, &pixels);
+        }
+        if (r.pass)
+            node.reinstallClips(*r.pass);
+        return handled(path, TextDrawPath::Device);
+    }
+    // 7. Outlines over what the raster painted so far.
+    if (canvas->hasStore && canvas->hasDrawingInterface && r.pass) {
+        r.pass->raster.paint();
+        if (r.clip)
+            node.reinstallClips(*r.pass);
+    }
+    edit.addGlyphOutlines(state, node, r.clip);
+    return handled(path, TextDrawPath::OutlinesAfterPaint);
+}
+
+} // namespace coreplayer

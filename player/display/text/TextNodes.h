@@ -1,0 +1,47 @@
+#pragma once
+// Edit text drawn with device fonts or as outlines. The rich-text engine
+// either draws into a platform text canvas (device fonts) or adds its glyph
+// outlines to the raster; drawText chooses, prepares the colour transform
+// and the pixel clip of the device path, and puts back the clips that the
+// early paint of the device path consumed.
+//
+// Version rules: from movie version 10, a colour transform that changes
+// alpha, or an enclosing clip that is not a rectangle, forces outlines
+// (when there is no canvas or the canvas has a pixel store). A 16-bit
+// store always gets outlines.
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class RColor;
+class RenderPass;
+class RichEditView;
+class SObject;
+struct TextCanvas;
+struct TransformState;
+
+// The branch drawText took.
+enum class TextDrawPath : uint8_t {
+    NotHandled,           // no canvas: the caller draws outlines
+    GpuCanvas,            // the GPU's text canvas (or none to be had: not drawn)
+    EngineOutlines,       // the engine added outlines itself
+    Device,               // device fonts into the canvas
+    OutlinesAfterPaint,   // the raster painted first, then the engine's outlines
+};
+
+struct TextDrawRequest {
+    SObject* node = nullptr;
+    RichEditView* edit = nullptr;
+    const TransformState* state = nullptr;
+    TextCanvas* canvas = nullptr;    // null: none
+    RenderPass* pass = nullptr;      // the render walk; null outside one
+    RColor* clip = nullptr;          // the enclosing clip, null for none
+    bool clipIsRectangle = true;
+    bool gpu = false;                // the display list has a GPU renderer
+};
+
+// 1 when the text was handled, 0 when the caller must draw outlines.
+int drawText(const TextDrawRequest& request, TextDrawPath* path = nullptr);
+
+} // namespace coreplayer

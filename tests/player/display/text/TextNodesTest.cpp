@@ -1,0 +1,195 @@
+// Edit text through the text-field seam: which of device fonts and
+// outlines drawText chooses by version, colour transform, clip, blend
+// stack and pixel store, what the field is handed, and the TV2 side of the
+// text snapshot through the legacy-object facade.
+
+#include "tests/player/display/runner/RunnerTestSupport.h"
+#include "tests/player/display/text/StaticTextMovies.h"
+
+#include "player/core/legacy/LegacyObjects.h"
+#include "player/display/render/TransformState.h"
+#include "player/display/text/GlyphSelection.h"
+#include "player/display/text/LegacyTextSnapshot.h"
+#include "player/display/text/TextFields.h"
+#include "player/display/text/TextNodes.h"
+#include "player/display/text/TextSnapshot.h"
+
+#include <gtest/gtest.h>
+
+namespace coreplayer::test {
+namespace {
+
+// The classic text field's side as the seam sees it: what it was asked.
+class RecordingField final : public RichEditView {
+public:
+    uint32_t flags() const override { return m_flags; }
+    int32_t textLength() const override { return int32_t(text.size()); }
+    std::u16string getTextRange(int32_t from, int32_t to, const char16_t*) override { return text.substr(size_t(from), size_t(to - from)); }
+    void setDrawColorTransform(const ColorTransform& ct) override { drawTransform = ct; }
+    void drawToCanvas(TextCanvas&, const BlendStack*, const SRECT* clip) override
+    {
+        ++deviceDraws;
+        clipped = clip != nullptr;
+    }
+    void addGlyphOutlines(const TransformState&, SObject&, RColor*) override { ++outlineDraws; }
+
+    uint32_t m_flags = 0;
+    std::u16string text = u"field";
+    ColorTransform drawTransform;
+    int deviceDraws = 0, outlineDraws = 0;
+    bool clipped = false;
+};
+
+// A node of a movie of 'version' (a shape will do: the choice reads the
+// node's movie version only).
+SObject* nodeOf(RunnerFixture& f, uint8_t version)
+{
+    qvx::QvxWriter w(version, { 0, 4000, 0, 3000 }, 12 << 8);
+    w.defineShape(1, 1, square()).placeObject(placedAt(1, 1)).showFrame().end();
+    ScriptPlayer* movie = f.load(w);
+    if (!movie)
+        return nullptr;
+    movie->advanceFrame();
+    return childAtDepth(movie->displayNode(), 1);
+}
+
+TEST(TextNodes, DeviceFontsOrOutlinesByVersionTransformClipAndStore)
+{
+    enum Canvas { None, Store, Store16, NoStore, Texture };
+    struct Case {
+        const char* what;
+        uint8_t version;
+        int16_t alphaMul;
+        Canvas canvas;
+        bool nonRectClip;
+        bool gpu;
+        TextDrawPath path;
+    } cases[] = {
+        { "alpha-changing transform from version 10", 10, 128, Store, false, false, TextDrawPath::OutlinesAfterPaint },
+        { "alpha-changing transform before version 10", 9, 128, Store, false, false, TextDrawPath::Device },
+        { "no transform", 10, 256, Store, false, false, TextDrawPath::Device },
+        { "alpha-changing transform, no canvas", 10, 128, None, false, false, TextDrawPath::EngineOutlines },
+        { "no canvas, nothing forcing outlines", 10, 256, None, false, false, TextDrawPath::NotHandled },
+        { "16-bit store", 9, 256, Store16, false, false, TextDrawPath::EngineOutlines },
+        { "16-bit store from version 10", 10, 256, Store16, false, false, TextDrawPath::EngineOutlines },
+        { "canvas without a store ignores the transform", 10, 128, NoStore, false, false, TextDrawPath::Device },
+        { "store refusing device text", 10, 256, Texture, false, false, TextDrawPath::OutlinesAfterPaint },
+        { "non-rectangular clip from version 10", 10, 256, Store, true, false, TextDrawPath::OutlinesAfterPaint },
+        { "non-rectangular clip before version 10", 9, 256, Store, true, false, TextDrawPath::Device },
+        { "GPU without a canvas", 10, 256, None, false, true, TextDrawPath::NotHandled },
+        { "GPU canvas", 10, 128, Store, false, true, TextDrawPath::GpuCanvas },
+    };
+    for (const Case& c : cases) {
+        RunnerFixture f;
+        SObject* node = nodeOf(f, c.version);
+        ASSERT_NE(node, nullptr) << c.what;
+        RecordingField field;
+        TransformState state = TransformState::identity(false);
+        state.colorTransform.terms.aMul = c.alphaMul;
+        ColorTransform::updateKind(state.colorTransform);
+        TextCanvas canvas;
+        canvas.hasStore = c.canvas != NoStore;
+        canvas.pixelFormat = c.canvas == Store16 ? 0 : 1;
+        canvas.acceptsDeviceText = c.canvas != Texture;
+        RColor* clip = c.nonRectClip ? reinterpret_cast<RColor*>(&field) : nullptr;   // only compared with null
+        TextDrawRequest r;
+        r.node = node;
+        r.edit = &field;
+        r.state = &state;
+        r.canvas = c.canvas == None ? nullptr : &canvas;
+        r.clip = clip;
+        r.clipIsRectangle = !c.nonRectClip;
+        r.gpu = c.gpu;
+        TextDrawPath path = TextDrawPath::Device;
+        const int result = drawText(r, &path);
+        EXPECT_EQ(path, c.path) << c.what;
+        EXPECT_EQ(result, c.path == TextDrawPath::NotHandled ? 0 : 1) << c.what;
+        const bool device = c.path == TextDrawPath::Device || c.path == TextDrawPath::GpuCanvas;
+        EXPECT_EQ(field.deviceDraws, device ? 1 : 0) << c.what;
+        const bool outlines = c.path == TextDrawPath::EngineOutlines || c.path == TextDrawPath::OutlinesAfterPaint;
+        EXPECT_EQ(field.outlineDraws, outlines ? 1 : 0) << c.what;
+        if (device) {
+            EXPECT_EQ(field.drawTransform.terms.aMul, c.alphaMul) << c.what << ": the field draws under the state's transform";
+        }
+    }
+}
+
+// The TV2 object's ranges end one early, its colour is a number's low
+// bytes, and its run information is a legacy array.
+TEST(TextNodes, TheLegacySnapshotPassesItsValuesThroughTheFacade)
+{
+    RunnerFixture f;
+    qvx::QvxWriter w(8, { 0, 8000, 0, 6000 }, 12 << 8);
+    w.defineFont(2, 1, boxFont());
+    w.defineText(1, 2, text({ run({ { 0, 1000 }, { 1, 1000 } }, 1000, 1024) }));
+    w.defineText(1, 3, text({ run({ { 2, 1000 } }, 3000, 1024) }));
+    w.placeObject(placedAt(1, 2)).placeObject(placedAt(2, 3)).showFrame().end();
+    ScriptPlayer* movie = f.load(w);
+    ASSERT_NE(movie, nullptr);
+    movie->advanceFrame();
+    TextSnapshot* s = newLegacyTextSnapshot(f.tree.player, movie->displayNode());
+    ASSERT_NE(s, nullptr);
+    MinimalLegacyObjects legacy;
+    auto call = [&](const char* method, std::vector<LegacyValue> args) { return callLegacyTextSnapshot(legacy, *s, method, args); };
+    EXPECT_EQ(call("getCount", {}), LegacyValue(3.0));
+    EXPECT_EQ(call("getText", { 0.0, 2.0 }), LegacyValue(std::string("Ab")));
+    EXPECT_EQ(call("getText", { 0.0, 3.0, true }), LegacyValue(std::string("Ab\nC")));
+    call("setSelected", { 1.0, 3.0, true });
+    EXPECT_EQ(call("getSelected", { 0.0, 1.0 }), LegacyValue(false));
+    EXPECT_EQ(call("getSelected", { 0.0, 2.0 }), LegacyValue(true));
+    EXPECT_EQ(call("getSelectedText", {}), LegacyValue(std::string("bC")));
+    EXPECT_EQ(call("findText", { 0.0, std::string("c"), false }), LegacyValue(2.0));
+    EXPECT_EQ(call("findText", { 0.0, std::string("c"), true }), LegacyValue(-1.0));
+    call("setSelectColor", { double(0x7f123456) });
+    EXPECT_EQ(childAtDepth(movie->displayNode(), 1)->glyphSelection()->colour, 0xff123456u);
+    LegacyValue runs = call("getTextRunInfo", { 1.0, 2.0 });
+    LegacyObject* const* array = std::get_if<LegacyObject*>(&runs);
+    ASSERT_TRUE(array && *array && (*array)->isArray());
+    EXPECT_EQ(legacy.getMember(*array, "length"), LegacyValue(2.0));
+    auto* second = std::get<LegacyObject*>(legacy.getMember(*array, "1"));
+    EXPECT_EQ(legacy.getMember(second, "font"), LegacyValue(std::string("Boxes")));
+    EXPECT_EQ(legacy.getMember(second, "matrix_ty"), LegacyValue(150.0));
+    EXPECT_EQ(legacy.getMember(second, "selected"), LegacyValue(true));
+    EXPECT_EQ(call("unknown", {}), LegacyValue(LegacyUndefined {}));
+    // A clip that cannot be found again: run information is null.
+    movie->displayNode()->setDepth(7);
+    EXPECT_EQ(call("getTextRunInfo", { 0.0, 1.0 }), LegacyValue(static_cast<LegacyObject*>(nullptr)));
+    EXPECT_EQ(call("getText", { 0.0, 2.0 }), LegacyValue(std::string()));
+    movie->displayNode()->setDepth(0);
+}
+
+// From version 10, an edit text whose field asks for it joins the snapshot.
+TEST(TextNodes, EditTextJoinsTheSnapshotFromVersion10WhenItsFieldAsks)
+{
+    class Fields final : public TextFields {
+    public:
+        RichEditView* richEditOf(const SObject& node) override { return node.characterType() == kCharEditText ? &field : nullptr; }
+        RecordingField field;
+    };
+    for (uint8_t version : { 9, 10 }) {
+        for (uint32_t flags : { 0u, RichEditView::kSnapshotText }) {
+            RunnerFixture f(version);
+            Fields fields;
+            fields.field.m_flags = flags;
+            f.tree.player->displayTree().textFields = &fields;
+            qvx::QvxWriter w(version, { 0, 8000, 0, 6000 }, 12 << 8);
+            w.defineFont(2, 1, boxFont());
+            w.defineText(1, 2, text({ run({ { 0, 1000 } }, 1000, 1024) }));
+            // DefineEditText: id, bounds, flags (no text, device fonts).
+            w.raw(37, std::vector<uint8_t> { 3, 0, 0x10, 0, 0 });
+            w.placeObject(placedAt(1, 2)).placeObject(placedAt(2, 3)).showFrame().end();
+            ScriptPlayer* movie = f.load(w);
+            ASSERT_NE(movie, nullptr);
+            movie->advanceFrame();
+            ASSERT_NE(childAtDepth(movie->displayNode(), 2), nullptr);
+            TextSnapshot* s = newLegacyTextSnapshot(f.tree.player, movie->displayNode());
+            ASSERT_NE(s, nullptr);
+            const bool joins = version >= 10 && flags;
+            EXPECT_EQ(narrow(s->text()), joins ? "Afield" : "A") << int(version) << " " << flags;
+            f.tree.player->displayTree().textFields = nullptr;
+        }
+    }
+}
+
+} // namespace
+} // namespace coreplayer::test

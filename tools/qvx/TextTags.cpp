@@ -1,0 +1,77 @@
+// The static-text tags: DefineText and DefineText2.
+
+#include "tools/qvx/BitWriter.h"
+#include "tools/qvx/QvxWriter.h"
+#include "tools/qvx/RecordEncoding.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace qvx {
+
+namespace {
+
+constexpr uint8_t kStyleRecord = 0x80, kHasFont = 0x08, kHasColour = 0x04, kHasY = 0x02, kHasX = 0x01;
+
+// 'n' bits of 'value'; fields wider than 32 bits start with zero bits.
+void wideBits(BitWriter& w, uint32_t value, int n)
+{
+    for (; n > 32; n -= std::min(n - 32, 32))
+        w.ubits(0, std::min(n - 32, 32));
+    w.ubits(value, n);
+}
+
+}
+
+TagList& TagList::defineText(int version, uint16_t id, const Text& text)
+{
+    if (version != 1 && version != 2)
+        throw std::invalid_argument("DefineText version must be 1 or 2");
+    int glyphBits = 0, advanceBits = 1;
+    for (const Text::Run& run : text.runs) {
+        if (run.glyphs.size() > 255)
+            throw std::invalid_argument("a text run has at most 255 glyphs");
+        for (const auto& [glyph, advance] : run.glyphs) {
+            glyphBits = std::max(glyphBits, BitWriter::unsignedBits(glyph));
+            advanceBits = std::max(advanceBits, BitWriter::signedBits({ advance }));
+        }
+    }
+    glyphBits = text.glyphBits.value_or(uint8_t(glyphBits));
+    advanceBits = text.advanceBits.value_or(uint8_t(advanceBits));
+    BitWriter w;
+    w.u16(id);
+    writeRect(w, text.bounds);
+    writeMatrix(w, text.matrix);
+    w.u8(uint32_t(glyphBits));
+    w.u8(uint32_t(advanceBits));
+    for (const Text::Run& run : text.runs) {
+        const uint8_t bits = uint8_t(kStyleRecord | (run.font ? kHasFont : 0) | (run.colour ? kHasColour : 0)
+                                     | (run.y ? kHasY : 0) | (run.x ? kHasX : 0));
+        w.u8(run.flags.value_or(bits));
+        if (run.font)
+            w.u16(*run.font);
+        if (run.colour) {
+            w.u8(run.colour->r);
+            w.u8(run.colour->g);
+            w.u8(run.colour->b);
+            if (version == 2)
+                w.u8(run.colour->a);
+        }
+        if (run.x)
+            w.u16(uint16_t(*run.x));
+        if (run.y)
+            w.u16(uint16_t(*run.y));
+        if (run.font)
+            w.u16(run.height);
+        w.u8(uint32_t(run.glyphs.size()));
+        for (const auto& [glyph, advance] : run.glyphs) {
+            wideBits(w, glyph, glyphBits);
+            wideBits(w, uint32_t(advance), advanceBits);
+        }
+        w.flush();
+    }
+    w.u8(0);
+    return raw(version == 1 ? tag::DefineText : tag::DefineText2, w.data());
+}
+
+} // namespace qvx
