@@ -46,3 +46,20 @@ public:
 };
 
 } // namespace coreplayer
+
+namespace coreplayer {
+
+// What a bitmap argument of the drawing API offers: implemented by the
+// native object of the script bitmap class.
+class DrawingBitmapSource {
+public:
+    // False when the bitmap's pixel data were released.
+    virtual bool hasPixelData() const = 0;
+    // A reference to the pixel data for fills of 'node'.
+    virtual std::unique_ptr<BitmapDataRef> drawingRef(SObject* node) = 0;
+
+protected:
+    virtual ~DrawingBitmapSource() = default;
+};
+
+} // namespace coreplayer

@@ -287,6 +287,16 @@ DrawingList& SObject::ensureDrawingList()
     return *m_aux->drawingList;
 }
 
+void SObject::setDrawingList(std::unique_ptr<DrawingList> list)
+{
+    if (!m_aux->drawingList && !list)
+        return;
+    SObjectAuxiliaryData& aux = privateAux();
+    delete aux.drawingList;
+    aux.drawingList = list.release();
+    freeCache();
+}
+
 bool SObject::is3DRendered() const
 {
     return m_aux->cacheSurface && (m_aux->cacheSurface->threeDFlags() & RenderSurface::k3DActiveBits) && m_aux->clipDepth == 0;

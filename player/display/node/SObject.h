@@ -22,6 +22,7 @@
 #include "render/raster/geometry/SRect.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -490,6 +491,9 @@ public:
     // The node's drawing list, made empty on first use.
     DrawingList* drawingList() const { return m_aux->drawingList; }
     DrawingList& ensureDrawingList();
+    // Replaces the node's drawing list (none removes it), deleting the old
+    // one and the edges cached from it.
+    void setDrawingList(std::unique_ptr<DrawingList> list);
 
 private:
     friend class NodeLink;

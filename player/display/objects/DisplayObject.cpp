@@ -2,12 +2,15 @@
 
 #include "gc/collector/GC.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/graphics/GraphicsObject.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/ContainerObject.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -48,6 +51,7 @@ DisplayObject::~DisplayObject()
     m_hitArea.clear();
     m_softKeyboardInputAreaOfInterest.clear();
     m_matrix3D = nullptr;
+    m_graphics.clear();
     m_node = nullptr;
 }
 
@@ -60,6 +64,7 @@ bool DisplayObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_hitArea.get());
     gc->markPointer(m_softKeyboardInputAreaOfInterest.get());
     gc->markPointer(m_matrix3D);
+    gc->markPointer(m_graphics.get());
     return false;
 }
 
@@ -72,6 +77,17 @@ void DisplayObject::setSObject(SObject* node)
     KKgc::GC::writeBarrier(gc(), this, &m_node, node);
     if (node)
         node->setDisplayObject(this);
+}
+
+GraphicsObject* DisplayObject::graphics()
+{
+    if (!m_graphics) {
+        ClassClosure* cls = top()->playerClass(scriptblocks::player::classes::Graphics::id);
+        auto* made = static_cast<GraphicsObject*>(cls->ivtable()->createInstance()(cls));
+        made->setOwner(this);
+        m_graphics.set(gc(), this, made);
+    }
+    return static_cast<GraphicsObject*>(m_graphics.get());
 }
 
 DisplayObject* DisplayObject::ofNode(const SObject* node) { return node ? cast(node->displayObject()) : nullptr; }

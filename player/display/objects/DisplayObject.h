@@ -28,6 +28,7 @@ namespace coreplayer {
 class ContainerObject;
 class RenderSurface;
 class TransformObject;
+class GraphicsObject;
 
 class DisplayObject : public EventDispatcherObject, public Transform3DOwner {
 public:
@@ -177,6 +178,9 @@ protected:
     void requireArgument(const void* value, const char* parameter);
     // The running code's toplevel.
     PlayerToplevel* top() const { return playerToplevel(); }
+    // The drawing surface of a Shape or Sprite: made on first read (without
+    // its script constructor) with this object as its owner, then kept.
+    GraphicsObject* graphics();
 
 private:
     qorex::OxmObject* boundsIn(DisplayObject* target, int boundsMode);
@@ -191,6 +195,7 @@ protected:
     // Sprite's hitArea and InteractiveObject's input rectangle live here.
     KKgc::RCPtr<qorex::OxmObject> m_hitArea;
     KKgc::RCPtr<qorex::OxmObject> m_softKeyboardInputAreaOfInterest;
+    KKgc::RCPtr<qorex::OxmObject> m_graphics;
 };
 
 } // namespace coreplayer

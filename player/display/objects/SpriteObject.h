@@ -5,6 +5,7 @@
 // mode, the hit area, the hand-cursor member and the construction of the
 // script objects of the children its timeline placed.
 
+#include "player/display/graphics/GraphicsObject.h"
 #include "player/display/objects/ContainerObject.h"
 
 namespace coreplayer {
@@ -14,6 +15,7 @@ public:
     SpriteObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
 
     // ---- Natives ----
+    GraphicsObject* get_graphics() { return graphics(); }
     bool get_buttonMode() { return hasFlag(kButtonMode); }
     void set_buttonMode(bool value) { setFlag(kButtonMode, value); }
     bool get_useHandCursor() { return clipBoolean("useHandCursor", true); }
@@ -32,6 +34,9 @@ protected:
 class ShapeObject final : public DisplayObject {
 public:
     ShapeObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+
+    // ---- Natives ----
+    GraphicsObject* get_graphics() { return graphics(); }
 };
 
 } // namespace coreplayer

@@ -9,17 +9,17 @@ namespace coreplayer {
 
 namespace {
 
-constexpr int kPlayerErrorCount = 37;
+constexpr int kPlayerErrorCount = 38;
 
 // Sorted by id; the message index of an id is its position.
 constexpr qorex::ErrorIdEntry kPlayerErrorIds[kPlayerErrorCount] = {
-    {2000, 0}, {2001, 1}, {2005, 2}, {2013, 3}, {2022, 4}, {2023, 5},
-    {2026, 6}, {2027, 7}, {2028, 8}, {2042, 9}, {2044, 10}, {2051, 11},
-    {2066, 12}, {2094, 13}, {2095, 14}, {2122, 15}, {2123, 16}, {2131, 17},
-    {2136, 18}, {2137, 19}, {2146, 20}, {2147, 21}, {2148, 22}, {2156, 23},
-    {2157, 24}, {2169, 25}, {2176, 26}, {2182, 27}, {2183, 28}, {2186, 29},
-    {2187, 30}, {2188, 31}, {2193, 32}, {3699, 33}, {3722, 34}, {3731, 35},
-    {3769, 36},
+    {2000, 0}, {2001, 1}, {2005, 2}, {2013, 3}, {2015, 4}, {2022, 5},
+    {2023, 6}, {2026, 7}, {2027, 8}, {2028, 9}, {2042, 10}, {2044, 11},
+    {2051, 12}, {2066, 13}, {2094, 14}, {2095, 15}, {2122, 16}, {2123, 17},
+    {2131, 18}, {2136, 19}, {2137, 20}, {2146, 21}, {2147, 22}, {2148, 23},
+    {2156, 24}, {2157, 25}, {2169, 26}, {2176, 27}, {2182, 28}, {2183, 29},
+    {2186, 30}, {2187, 31}, {2188, 32}, {2193, 33}, {3699, 34}, {3722, 35},
+    {3731, 36}, {3769, 37},
 };
 
 constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
@@ -27,6 +27,7 @@ constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
     /* 2001 */ "Too few arguments were specified; got %1, %2 expected.",
     /* 2005 */ "Parameter %1 is of the incorrect type. Should be type %2.",
     /* 2013 */ "Feature can only be used in Zolvo Authoring.",
+    /* 2015 */ "Invalid BitmapData.",
     /* 2022 */ "Class %1 must inherit from DisplayObject to link to a symbol.",
     /* 2023 */ "Class %1 must inherit from Sprite to link to the root.",
     /* 2026 */ "An error occurred navigating to the URL %1.",

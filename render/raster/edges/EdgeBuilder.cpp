@@ -18,6 +18,10 @@ namespace {
 
 bool outside(int32_t v, int32_t a, int32_t b) { return v < std::min(a, b) || v > std::max(a, b); }
 
+// Edges made for reading a drawing back are never painted: they keep level
+// segments and tall curves whole.
+bool readingBack(const EdgeDisplayState* display) { return display && display->allStrokesAsCentreLines; }
+
 int64_t span(int32_t a, int32_t c, int32_t b) { return int64_t(std::max({a, c, b})) - std::min({a, c, b}); }
 
 } // namespace
@@ -63,7 +67,7 @@ void EdgeBuilder::splitCurve(const QuadCurve& segment)
             int32_t t = fixedDiv(q.anchor1.y - q.control.y, q.anchor1.y - 2 * q.control.y + q.anchor2.y);
             QuadCurve::splitAt(q, std::clamp(t, 1, kFixedOne - 1), first, second);
             first.control.y = second.control.y = first.anchor2.y;
-        } else if (std::abs(int64_t(q.anchor2.y) - q.anchor1.y) > REdge::kMaxCurveRows - 2 ||
+        } else if ((!readingBack(m_displayList) && std::abs(int64_t(q.anchor2.y) - q.anchor1.y) > REdge::kMaxCurveRows - 2) ||
                    (shortEdges() && (span(q.anchor1.x, q.control.x, q.anchor2.x) > kShortEdgeSpan ||
                                      span(q.anchor1.y, q.control.y, q.anchor2.y) > kShortEdgeSpan))) {
             QuadCurve::splitHalf(q, first, second);
@@ -94,7 +98,8 @@ void EdgeBuilder::makeEdge(const QuadCurve& piece)
         std::swap(a, b);
         direction = -1;
     }
-    if (a.y == b.y)
+    // Level edges add no coverage; a drawing being read back keeps them.
+    if (a.y == b.y && !readingBack(m_displayList))
         return;
     REdge* e = new (m_memory.allocateUninitialized(sizeof(REdge))) REdge;
     e->color1 = leftColor;
