@@ -87,6 +87,14 @@ void BitmapDataObject::checkValid(bool resolving)
         throwInvalid();
 }
 
+bool BitmapDataObject::hasPixelData() const { return m_bitmap && (m_bitmap->hasPendingImage() || m_bitmap->store()); }
+
+std::unique_ptr<BitmapDataRef> BitmapDataObject::drawingRef(SObject* node)
+{
+    checkValid(true);
+    return std::make_unique<BitmapNodeRef>(m_bitmap, node, nullptr);
+}
+
 SRECT BitmapDataObject::bounds() const
 {
     const int32_t w = m_bitmap ? m_bitmap->getWidth() : 0;

@@ -12,11 +12,13 @@
 // character holds the node's link (BitmapNodeRef) to the bitmap it shows.
 
 #include "gc/barriers/RCPtr.h"
+#include "player/display/drawing/DrawingRecords.h"
 #include "player/display/objects/DisplayObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "render/raster/geometry/SRect.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace qorex {
 class ColorTransformObject;
@@ -29,11 +31,14 @@ class BitmapDataImpl;
 class BitmapNodeRef;
 struct BitmapOwner;
 
-class BitmapDataObject : public EventDispatcherObject {
+// A drawing source too: Graphics bitmap fills and line styles take it.
+class BitmapDataObject : public EventDispatcherObject, public DrawingBitmapSource {
 public:
     BitmapDataObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~BitmapDataObject() override;
     uint64_t bytesUsed() const override;
+    bool hasPixelData() const override;
+    std::unique_ptr<BitmapDataRef> drawingRef(SObject* node) override;
 
     BitmapDataImpl* bitmap() const { return m_bitmap; }
     // Takes the caller's reference of 'bitmap'; the old one is released.

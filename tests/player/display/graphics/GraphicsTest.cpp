@@ -209,6 +209,16 @@ TEST(Graphics, BitmapArgumentsAreChecked)
         {"null bitmap", [](auto& w, auto&, Atom g) { w.call(g, "beginBitmapFill", {kNull}); }, "TypeError #2007", ""},
         {"not a bitmap", [](auto& w, auto&, Atom g) { w.call(g, "lineBitmapStyle", {w.make("Object")}); },
             "ArgumentError #2015", ""},
+        {"a BitmapData fills",
+            [](auto& w, auto&, Atom g) { w.call(g, "beginBitmapFill", {w.make("BitmapData", {w.num(2), w.num(2)})}); }, "",
+            "bitmap clamp=0 smooth=0 line=0 m=20,0,0,20,0,0\n"},
+        {"a disposed BitmapData is refused",
+            [](auto& w, auto&, Atom g) {
+                Atom bitmap = w.make("BitmapData", {w.num(2), w.num(2)});
+                w.call(bitmap, "dispose");
+                w.call(g, "beginBitmapFill", {bitmap});
+            },
+            "ArgumentError #2015", ""},
         {"shader fills record nothing",
             [](auto& w, auto&, Atom g) {
                 w.call(g, "beginShaderFill", {kNull});
