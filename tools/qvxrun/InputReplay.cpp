@@ -14,19 +14,6 @@ namespace coreplayer {
 
 namespace {
 
-// The view's phase bits of the player's touch phases.
-uint8_t viewPhases(int32_t phases)
-{
-    uint8_t out = 0;
-    if (phases & TouchEventData::kBegin)
-        out |= TouchSample::kBegin;
-    if (phases & TouchEventData::kMove)
-        out |= TouchSample::kMove;
-    if (phases & TouchEventData::kEnd)
-        out |= TouchSample::kEnd;
-    return out;
-}
-
 int32_t twips(double pixels) { return int32_t(std::lround(pixels * kTwipsPerPixel)); }
 
 } // namespace
@@ -82,7 +69,7 @@ void InputReplay::pointer(const PointerAction& a)
         sample.id = a.id;
         sample.x = float(a.x);
         sample.y = float(a.y);
-        sample.stage = viewPhases(a.code);
+        sample.stage = viewTouchPhases(uint32_t(a.code));
         sample.primary = a.primary;
         m_shell.touch(sample);
         return;

@@ -8,23 +8,6 @@
 
 namespace coreplayer {
 
-namespace {
-
-// The player's touch phases of a sample's phase bits.
-uint32_t playerPhases(uint8_t stage)
-{
-    uint32_t phases = 0;
-    if (stage & TouchSample::kBegin)
-        phases |= TouchEventData::kBegin;
-    if (stage & TouchSample::kMove)
-        phases |= TouchEventData::kMove;
-    if (stage & TouchSample::kEnd)
-        phases |= TouchEventData::kEnd;
-    return phases;
-}
-
-} // namespace
-
 bool DisplayListInputHost::handleMouseEvent(DisplayList& list, int code, int32_t x, int32_t y, int clickCount)
 {
     return m_player && m_player->handleMouseEvent(&list, code, x * kTwipsPerPixel, y * kTwipsPerPixel, clickCount);
@@ -40,7 +23,7 @@ bool DisplayListInputHost::handleTouchEvent(DisplayList& list, const TouchSample
     sample.x = touch.x * float(kTwipsPerPixel);
     sample.y = touch.y * float(kTwipsPerPixel);
     sample.pressure = touch.samplesLength >= 3 ? touch.samples[2] : 0;
-    sample.stage = playerPhases(touch.stage);
+    sample.stage = playerTouchPhases(touch.stage);
     return m_player->handleTouchEvent(&list, sample);
 }
 

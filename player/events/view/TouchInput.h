@@ -3,6 +3,8 @@
 // recognised gesture, in view pixels. The View hands the player its
 // records in view twips (TouchEventData, GestureData).
 
+#include "player/core/input/PointerInputHandler.h"
+
 #include <cstdint>
 
 namespace coreplayer {
@@ -46,5 +48,31 @@ struct GestureRecord {
     // Set by the shell: the phase is neither update nor all.
     bool boundary = false;
 };
+
+// The player's touch phases (TouchEventData) of a sample's phase bits, and
+// back.
+inline uint32_t playerTouchPhases(uint8_t stage)
+{
+    uint32_t phases = 0;
+    if (stage & TouchSample::kBegin)
+        phases |= TouchEventData::kBegin;
+    if (stage & TouchSample::kMove)
+        phases |= TouchEventData::kMove;
+    if (stage & TouchSample::kEnd)
+        phases |= TouchEventData::kEnd;
+    return phases;
+}
+
+inline uint8_t viewTouchPhases(uint32_t phases)
+{
+    uint8_t stage = 0;
+    if (phases & TouchEventData::kBegin)
+        stage |= TouchSample::kBegin;
+    if (phases & TouchEventData::kMove)
+        stage |= TouchSample::kMove;
+    if (phases & TouchEventData::kEnd)
+        stage |= TouchSample::kEnd;
+    return stage;
+}
 
 } // namespace coreplayer
