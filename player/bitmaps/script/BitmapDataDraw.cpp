@@ -12,6 +12,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/DisplayObject.h"
+#include "player/display/objects/TransformValues.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
@@ -90,12 +91,6 @@ ColorTransform colorTransformOf(qorex::OxmObject* ct)
     return out;
 }
 
-int32_t twips(double pixels)
-{
-    const double t = pixels * 20;
-    return std::isnan(t) ? 0 : int32_t(std::max(-2147483648.0, std::min(2147483647.0, t)));
-}
-
 } // namespace
 
 void BitmapDataObject::draw(qorex::Atom source, qorex::OxmObject* matrix, qorex::ColorTransformObject* colorTransform,
@@ -138,11 +133,8 @@ void BitmapDataObject::drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qo
     q.factor = bitmapSource ? o.antialias() : -1;
     if (quality && !drawQualityFromName(utf8(quality).c_str(), q))
         top->throwArgumentError(kInvalidParameter);
-    if (matrix) {
-        using S = slots::MatrixSlots;
-        MATRIX::set(state.matrix, S::get_a(matrix), S::get_b(matrix), S::get_c(matrix), S::get_d(matrix),
-                    twips(S::get_tx(matrix)), twips(S::get_ty(matrix)));
-    }
+    if (matrix)
+        scriptMatrixToMATRIX(matrix, floatForm, state.matrix);
     if (colorTransform)
         state.colorTransform = colorTransformOf(colorTransform);
     if (blendMode) {
