@@ -9,6 +9,7 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptOps.h"
 
@@ -25,7 +26,6 @@ constinit script::Literal kResponseHeaders {"responseHeaders"};
 constinit script::Literal kStackTrace {"stackTrace"};
 constinit script::Literal kUncaughtScriptException {"UNCAUGHT_SCRIPT_EXCEPTION"};
 
-Atom atomOf(OxmObject* object) { return object ? object->atom() : kNullObjectAtom; }
 
 
 } // namespace
@@ -48,7 +48,7 @@ EventObject* HTTPStatusEventBodies::clone(script::Env env, OxmObject* self)
                                   {script::toAtom(env, HTTPStatusEventSlots::get_m_status(self)),
                                    script::toAtom(env, HTTPStatusEventSlots::get_m_redirected(self))});
     script::setProperty(env, copy->atom(), kResponseURL, script::toAtom(env, HTTPStatusEventSlots::get_m_responseURL(self)));
-    script::setProperty(env, copy->atom(), kResponseHeaders, atomOf(HTTPStatusEventSlots::get_m_responseHeaders(self)));
+    script::setProperty(env, copy->atom(), kResponseHeaders, atomOrNull(HTTPStatusEventSlots::get_m_responseHeaders(self)));
     return dynamic_cast<EventObject*>(copy);
 }
 

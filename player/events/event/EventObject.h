@@ -8,7 +8,7 @@
 // record behind a "textInput" event; TimerEventObject adds no state.
 
 #include "gc/barriers/RCPtr.h"
-#include "vm/core/objects/OxmObject.h"
+#include "vm/core/objects/ObjectAtom.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,7 +63,7 @@ public:
     bool stoppedImmediately() const { return m_stopImmediatePropagation; }
 
 private:
-    static qorex::Atom atomOf(qorex::OxmObject* object) { return object ? object->atom() : qorex::kNullObjectAtom; }
+    static qorex::Atom atomOf(qorex::OxmObject* object) { return qorex::atomOrNull(object); }
 
     qorex::Atom m_type = qorex::kEmptyAtom;   // counted
     KKgc::RCPtr<qorex::OxmObject> m_target;

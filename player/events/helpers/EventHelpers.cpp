@@ -18,6 +18,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/Traits.h"
@@ -37,7 +38,7 @@ constexpr int32_t kAsyncCallbackError = 2095;
 constexpr uint32_t kMaxArguments = 24;
 
 Atom atomOf(String* s) { return s ? s->toAtom() : kNullObjectAtom; }
-Atom atomOf(OxmObject* object) { return object ? object->atom() : kNullObjectAtom; }
+Atom atomOf(OxmObject* object) { return atomOrNull(object); }
 Atom atomOf(bool value) { return value ? kTrueAtom : kFalseAtom; }
 
 std::string utf8(String* s)

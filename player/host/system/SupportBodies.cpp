@@ -18,6 +18,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
+#include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -38,7 +39,6 @@ constinit script::Literal kBridgedReceiver {"receiver"};
 constinit script::Literal kInputContext {"inputContext"};
 constinit script::Literal kOutputContext {"outputContext"};
 
-Atom atomOf(OxmObject* object) { return object ? object->atom() : kNullObjectAtom; }
 
 // A class of the library by its own name; TypeError 1009 when it cannot be found.
 Atom libraryClass(script::Env env, uint32_t name)
@@ -94,7 +94,7 @@ void JPEGLoaderContextBodies::instanceInit(script::Env env, OxmObject* self, dou
                                            bool checkPolicyFile, Atom applicationDomain,
                                            SecurityDomainObject* securityDomain)
 {
-    eb::constructBase(env, self, {script::toAtom(env, checkPolicyFile), applicationDomain, atomOf(securityDomain)});
+    eb::constructBase(env, self, {script::toAtom(env, checkPolicyFile), applicationDomain, atomOrNull(securityDomain)});
     JPEGLoaderContextSlots::set_deblockingFilter(self, deblockingFilter);
 }
 
@@ -126,7 +126,7 @@ Atom SecurityBodies::prototype_sandboxBridgeProxy(script::Env env, Atom, ArrayOb
     OxmObject* input = security->duplicateSandboxBridgeInputArguments(
         script::getProperty(env, holder, kInputContext), args);
     Atom result = script::callProperty(env, script::getProperty(env, holder, kBridgedFunction), kApply,
-                                       {script::getProperty(env, holder, kBridgedReceiver), atomOf(input)});
+                                       {script::getProperty(env, holder, kBridgedReceiver), atomOrNull(input)});
     return security->duplicateSandboxBridgeOutputArgument(script::getProperty(env, holder, kOutputContext), result);
 }
 

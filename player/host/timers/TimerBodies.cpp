@@ -13,6 +13,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/script/ScriptOps.h"
@@ -27,7 +28,6 @@ constinit script::Literal kApply {"apply"};
 constinit script::Literal kPush {"push"};
 constinit script::Literal kLength {"length"};
 
-Atom atomOf(OxmObject* object) { return object ? object->atom() : kNullObjectAtom; }
 
 // RangeError 2066 for a delay below 0, NaN or infinite.
 void checkDelay(script::Env env, double delay)
@@ -63,7 +63,7 @@ uint32_t makeIntervalTimer(script::Env env, OxmObject* closure, double delay, bo
 {
     ClassClosure* cls = setIntervalTimerClass(env);
     Atom timer = script::construct(env, cls->atom(),
-                                   {atomOf(closure), script::toAtom(env, delay), script::toAtom(env, repeats), atomOf(args)});
+                                   {atomOrNull(closure), script::toAtom(env, delay), script::toAtom(env, repeats), atomOrNull(args)});
     return SetIntervalTimerSlots::get_id(atomPointer<OxmObject>(timer));
 }
 
@@ -164,7 +164,7 @@ void SetIntervalTimerBodies::onTimer(script::Env env, OxmObject* self, EventObje
     OxmObject* closure = SetIntervalTimerSlots::get_closure(self);
     if (!closure)
         env.toplevel()->throwTypeError(1009);
-    script::callProperty(env, closure->atom(), kApply, {kNullObjectAtom, atomOf(SetIntervalTimerSlots::get_rest(self))});
+    script::callProperty(env, closure->atom(), kApply, {kNullObjectAtom, atomOrNull(SetIntervalTimerSlots::get_rest(self))});
     if (script::toInt32(env, script::callMethod(env, self, classes::Timer::get_repeatCount)) != 1)
         return;
     OxmObject* intervals = intervalTable(env, setIntervalTimerClass(env));

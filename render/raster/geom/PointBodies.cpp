@@ -5,6 +5,7 @@
 #include "render/raster/geom/ScriptGeometry.h"
 
 #include "vm/core/natives/MathNatives.h"
+#include "vm/core/objects/ObjectAtom.h"
 #include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::player {
@@ -94,7 +95,7 @@ OxmObject* PointBodies::static_interpolate(script::Env env, ClassClosure*, OxmOb
 double PointBodies::static_distance(script::Env env, ClassClosure*, OxmObject* pt1, OxmObject* pt2)
 {
     geom::require(env, pt1);
-    Atom difference = script::callMethod(env, pt1, classes::Point::subtract, {geom::atomOf(pt2)});
+    Atom difference = script::callMethod(env, pt1, classes::Point::subtract, {atomOrNull(pt2)});
     return script::toNumber(env, script::callMethod(env, difference, classes::Point::get_length));
 }
 

@@ -7,6 +7,7 @@
 #include "render/raster/geom/ScriptGeometry.h"
 #include "scriptblocks/player/classes/Point.h"
 
+#include "vm/core/objects/ObjectAtom.h"
 #include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::player {
@@ -33,9 +34,9 @@ void write(OxmObject* r, const Box& b)
 double px(OxmObject* p) { return PointSlots::get_x(p); }
 double py(OxmObject* p) { return PointSlots::get_y(p); }
 
-bool callIsEmpty(script::Env env, OxmObject* r) { return script::toBoolean(env, script::callMethod(env, geom::atomOf(r), R::isEmpty)); }
+bool callIsEmpty(script::Env env, OxmObject* r) { return script::toBoolean(env, script::callMethod(env, atomOrNull(r), R::isEmpty)); }
 double callNumber(script::Env env, OxmObject* r, uint32_t method) { return script::toNumber(env, script::callMethod(env, r, method)); }
-OxmObject* callClone(script::Env env, OxmObject* r) { return atomPointer<OxmObject>(script::callMethod(env, geom::atomOf(r), R::clone)); }
+OxmObject* callClone(script::Env env, OxmObject* r) { return atomPointer<OxmObject>(script::callMethod(env, atomOrNull(r), R::clone)); }
 
 } // namespace
 

@@ -5,7 +5,7 @@
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/natives/MathNatives.h"
-#include "vm/core/objects/OxmObject.h"
+#include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
@@ -19,7 +19,6 @@ OxmObject* require(script::Env env, OxmObject* object)
     return object;
 }
 
-Atom atomOf(OxmObject* object) { return object ? object->atom() : kNullObjectAtom; }
 
 void constructObject(script::Env env, OxmObject* self)
 {

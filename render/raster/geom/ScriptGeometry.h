@@ -19,7 +19,6 @@ namespace qorex::scriptblocks::player::geom {
 OxmObject* require(script::Env env, OxmObject* object);
 
 // The object's atom, or null.
-Atom atomOf(OxmObject* object);
 
 // The Object constructor on 'self': the first step of every constructor here.
 void constructObject(script::Env env, OxmObject* self);

@@ -8,6 +8,7 @@
 
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/natives/MathNatives.h"
+#include "vm/core/objects/ObjectAtom.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <cmath>
@@ -158,7 +159,7 @@ String* Vector3DBodies::toString(script::Env env, OxmObject* self)
 
 double Vector3DBodies::static_distance(script::Env env, ClassClosure*, OxmObject* pt1, OxmObject* pt2)
 {
-    Atom difference = script::callProperty(env, require(env, pt1)->atom(), Names::subtract, {geom::atomOf(pt2)});
+    Atom difference = script::callProperty(env, require(env, pt1)->atom(), Names::subtract, {atomOrNull(pt2)});
     return lengthOf(env, difference);
 }
 

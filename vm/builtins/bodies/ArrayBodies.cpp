@@ -6,6 +6,7 @@
 
 #include "vm/core/arrays/ArrayClass.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -30,8 +31,6 @@ ArrayClass* arrayClass(script::Env env)
 {
     return static_cast<ArrayClass*>(env.toplevel()->getBuiltinClass(BuiltinClassId::Array));
 }
-
-Atom arrayAtom(ArrayObject* a) { return a ? a->atom() : kNullObjectAtom; }
 
 // The receiver's public length by the uint conversion (1009/1010 for null and undefined).
 uint32_t genericLength(script::Env env, Atom o)
@@ -121,7 +120,7 @@ Atom spliceOrUndefined(script::Env env, Atom o, ArrayObject* args)
 {
     if (args->getLength() == 0)
         return kUndefinedAtom;
-    return arrayAtom(arrayClass(env)->_splice(o, args));
+    return atomOrNull(arrayClass(env)->_splice(o, args));
 }
 
 ArrayObject* slice(script::Env env, Atom o, Atom A, Atom B)

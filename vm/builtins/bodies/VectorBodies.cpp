@@ -13,6 +13,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/functions/FunctionObject.h"
+#include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -34,7 +35,6 @@ constexpr double kDefaultEnd = 2147483647;
 constinit script::Literal kComma {","};
 
 Atom objectOrNull(Atom value) { return isObjectAtom(value) ? value : kNullObjectAtom; }
-Atom atomOrNull(OxmObject* object) { return object ? object->atom() : kNullObjectAtom; }
 
 // TypeError 1034 for a value that is no Function; null stays null.
 FunctionObject* asFunction(script::Env env, Atom value)

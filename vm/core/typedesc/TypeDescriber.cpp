@@ -1,3 +1,4 @@
+#include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/typedesc/TypeDescriber.h"
 
 #include "vm/core/arrays/ArrayMaker.h"
@@ -43,7 +44,7 @@ Atom TypeDescriber::keyAtom(Key k) { return key(k)->toAtom(); }
 
 Atom TypeDescriber::typeName(Traits* type) { return type ? type->fullName()->toAtom() : keyAtom(kAny); }
 
-Atom TypeDescriber::objectAtom(OxmObject* object) { return object ? object->atom() : kNullObjectAtom; }
+Atom TypeDescriber::objectAtom(OxmObject* object) { return atomOrNull(object); }
 
 OxmObject* TypeDescriber::newObject()
 {
