@@ -68,29 +68,6 @@ public:
     }
 };
 
-int16_t term(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    return int16_t(std::max(-32768.0, std::min(32767.0, v)));
-}
-
-ColorTransform colorTransformOf(qorex::OxmObject* ct)
-{
-    using S = slots::ColorTransformSlots;
-    ColorTransform out;
-    out.terms.aMul = term(S::get_alphaMultiplier(ct) * 256);
-    out.terms.rMul = term(S::get_redMultiplier(ct) * 256);
-    out.terms.gMul = term(S::get_greenMultiplier(ct) * 256);
-    out.terms.bMul = term(S::get_blueMultiplier(ct) * 256);
-    out.terms.aAdd = term(S::get_alphaOffset(ct));
-    out.terms.rAdd = term(S::get_redOffset(ct));
-    out.terms.gAdd = term(S::get_greenOffset(ct));
-    out.terms.bAdd = term(S::get_blueOffset(ct));
-    ColorTransform::updateKind(out);
-    return out;
-}
-
 } // namespace
 
 void BitmapDataObject::draw(qorex::Atom source, qorex::OxmObject* matrix, qorex::ColorTransformObject* colorTransform,
@@ -136,7 +113,7 @@ void BitmapDataObject::drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qo
     if (matrix)
         scriptMatrixToMATRIX(matrix, floatForm, state.matrix);
     if (colorTransform)
-        state.colorTransform = colorTransformOf(colorTransform);
+        scriptColorTransformToRecord(colorTransform, state.colorTransform);
     if (blendMode) {
         const int32_t mode = top->blendModeFromString(blendMode);
         if (mode != 1) {

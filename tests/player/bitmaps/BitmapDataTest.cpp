@@ -316,5 +316,20 @@ TEST(BitmapDataDraw, ContentOfAnotherDomainIsRefused)
     });
 }
 
+// The draw's colour transform converts its terms as Transform.colorTransform
+// does: multipliers times 256 and offsets keep their low 16 bits.
+TEST(BitmapDataDraw, ColourTransformTermsKeepTheirLow16Bits)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom source = bitmapData(w, 2, 2, false, 0xff404040);
+        Atom target = bitmapData(w, 2, 2, false, 0xff000000);
+        // red +65552 -> +16, green -65504 -> +32, blue x257 -> x1.0
+        Atom ct = w.make("zolvo.geom.ColorTransform", { w.num(1), w.num(1), w.num(257), w.num(1),
+                                                         w.num(65552), w.num(-65504), w.num(0), w.num(0) });
+        w.call(target, "draw", { source, qorex::kNullObjectAtom, ct });
+        EXPECT_EQ(u32(w, w.call(target, "getPixel", { w.num(1), w.num(1) })), 0x506040u);
+    });
+}
+
 } // namespace
 } // namespace coreplayer::test
