@@ -190,5 +190,50 @@ TEST(FillMatrices, SetupDecisions)
     }
 }
 
+// A bitmap whose bytes are no image has no content: its fill is the opaque
+// red base colour, finished like any solid. Decoding it aborts the content,
+// which fails a plain shape's parse but not a morph's.
+TEST(FillMatrices, ABitmapWithoutContentIsOpaqueRed)
+{
+    for (bool morph : { false, true }) {
+        SCOPED_TRACE(morph ? "morph" : "plain");
+        ShapeMovie m(10);
+        ASSERT_TRUE(m.movie);
+        PlayerRasterHost host(*m.movie->player());
+        CpuPixelStore store(g_lock, 16, 16, 2);
+        RasterContext context(&host, nullptr);
+        context.attachTarget(&store, nullptr, 4);
+        const qvx::Matrix scale { 20 << 16, 0, 0, 20 << 16, 0, 0 };
+        FillStyle fill = FillStyle::bitmap(kNoImageBitmapId, scale);
+        RColor* source = nullptr;
+        std::unique_ptr<ShapeParser> plain;
+        std::unique_ptr<MorphShapeReader> reader;
+        Bytes body;
+        if (morph) {
+            qvx::MorphBody b;
+            b.fills = { { fill, fill } };
+            body = qvx::morphBody(b, false);
+            reader = std::make_unique<MorphShapeReader>(m.movie, body.data(), int32_t(body.size()), MATRIX {}, 32768);
+            reader->styles().rasterContext = &context;
+            EXPECT_EQ(reader->readStyles(), 1);
+            source = reader->styles().fillStyle(1);
+        } else {
+            StyleArrays s;
+            s.fills = { fill };
+            body = qvx::shapeBody(3, s, {});
+            plain = std::make_unique<ShapeParser>(m.movie, body.data(), 0, int32_t(body.size()), MATRIX {});
+            plain->colorsHaveAlpha = true;
+            plain->rasterContext = &context;
+            EXPECT_EQ(plain->readStyles(), 0);
+            source = plain->fillStyle(1);
+        }
+        EXPECT_TRUE(m.movie->player()->contentAborted());
+        EXPECT_EQ(dumpColor(source), "#1 solid ffff0000");
+        if (morph) {
+            EXPECT_TRUE(source->isBuilt());
+        }
+    }
+}
+
 } // namespace
 } // namespace coreplayer::test
