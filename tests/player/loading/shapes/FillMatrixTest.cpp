@@ -118,14 +118,18 @@ TEST(FillMatrices, InversesMatchADoublePrecisionInverse)
         for (int i = 4; i < 6; ++i)
             EXPECT_NEAR(ours[i], expected[i], std::max(c.tolerance * std::fabs(expected[i]) / 65536, 1 / k)) << "term " << i;
 
-        // Device sample points land on the same fill position.
+        // Device sample points land on the same fill position, within what
+        // the terms' tolerances allow there.
         for (double x : { 3.5, 20.25, 47.0 })
             for (double y : { 1.0, 33.75 }) {
                 double u = ours[0] * x + ours[2] * y + ours[4], v = ours[1] * x + ours[3] * y + ours[5];
                 double eu = expected[0] * x + expected[2] * y + expected[4];
                 double ev = expected[1] * x + expected[3] * y + expected[5];
-                EXPECT_NEAR(u, eu, 1e-3 * std::max(1.0, std::fabs(eu))) << x << "," << y;
-                EXPECT_NEAR(v, ev, 1e-3 * std::max(1.0, std::fabs(ev))) << x << "," << y;
+                auto bound = [&](double t) {
+                    return c.tolerance / 65536 * (x + y) + std::max(c.tolerance * std::fabs(t) / 65536, 1 / k);
+                };
+                EXPECT_NEAR(u, eu, bound(expected[4])) << x << "," << y;
+                EXPECT_NEAR(v, ev, bound(expected[5])) << x << "," << y;
             }
     }
 }
