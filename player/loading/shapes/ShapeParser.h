@@ -3,7 +3,7 @@
 // style arrays become colour sources (through the colour transform, with
 // premultiplied solids) and the shape records come out one by one as
 // device-space QuadCurves. Morph bodies use the same reader with the morph
-// style readers (MorphStyles.cpp); glyph outlines read only the index widths
+// style readers (ShapeFillStyles.cpp); glyph outlines read only the index widths
 // and the records.
 //
 // Fill tables up to 255 styles and line tables up to 127 live inside the

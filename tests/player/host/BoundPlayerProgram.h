@@ -58,6 +58,8 @@ public:
         bool debugging = false;
         bool worker = false;
         const char* movieURL = "app:/lab.qvx";
+        // The movie's version: the compatibility level of its code.
+        int32_t movieVersion = 32;
     };
 
     explicit BoundPlayer(PlayerFixture& fixture) : BoundPlayer(fixture, Options {}) { }
@@ -68,7 +70,7 @@ public:
             m_core = new PlayerOxmCore(m_player->gc(), m_player, options.debugging, options.worker);
             m_player->setOxmCore(m_core);
             m_realm = std::make_unique<SecurityRealm>(m_player->gc());
-            m_movie = std::make_unique<ScriptMovie>(m_player->gc(), m_realm.get(), options.movieURL, 32);
+            m_movie = std::make_unique<ScriptMovie>(m_player->gc(), m_realm.get(), options.movieURL, options.movieVersion);
             m_root = std::make_unique<KKgc::GCRoot>(m_player->gc(), m_globals, sizeof m_globals);
         });
     }

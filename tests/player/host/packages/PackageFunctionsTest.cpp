@@ -147,5 +147,47 @@ TEST(PackageFunctions, GetTimerReadsThePlayersClock)
     });
 }
 
+// ask(code): watson(code), as movie code of the bound movie.
+constexpr const char* kWatsonScript = R"(
+.method ask
+    .param "int"
+.method init
+.body ask max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict "watson"
+    getlocal1
+    callproperty "watson", 1
+    returnvalue
+.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    returnvoid
+.script init
+    .trait method "ask" ask
+)";
+
+// watson answers true only for its code, and only in code of compatibility
+// level 7 and later.
+TEST(PackageFunctions, WatsonFollowsTheCompatibilityLevelOfTheRunningCode)
+{
+    struct Case {
+        int32_t version;
+        int32_t code;
+        bool answer;
+    };
+    const Case cases[] = {{6, 3109405, false}, {7, 3109405, true}, {32, 3109405, true}, {32, 3109404, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        SCOPED_TRACE(c.code);
+        PlayerFixture fixture;
+        BoundPlayer bound(fixture, {.movieVersion = c.version});
+        bound.enter([&] {
+            ASSERT_TRUE(bound.load(kWatsonScript, true));
+            EXPECT_EQ(bound.call("ask", {qorex::makeIntegerAtom(c.code)}), c.answer ? qorex::kTrueAtom : qorex::kFalseAtom);
+        });
+    }
+}
+
 } // namespace
 } // namespace coreplayer::test

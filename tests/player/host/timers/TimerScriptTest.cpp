@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace coreplayer::test {
 namespace {
@@ -213,64 +215,83 @@ public:
     BoundPlayer bound;
 };
 
-TEST(TimerScript, ATimerFiresItsCountThenCompletes)
+// The Timer cases, each on a fresh player: a count and its completion, the
+// refused delays, a lowered repeat count, a new delay and reset, and the
+// ids of the first two timeouts.
+TEST(TimerScript, TimerCases)
 {
-    PlayerFixture fixture;
-    TimerRun run(fixture);
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.load());
-        Atom timer = run.bound.call("makeTimer", {run.bound.core()->doubleToAtom(100), makeIntegerAtom(3)});
-        EXPECT_EQ(run.property(timer, "running"), "true");
-        run.runTo(290);
-        EXPECT_EQ(run.log(), "timer,timer");
-        run.runTo(1000);
-        EXPECT_EQ(run.log(), "timer,timer,timer,timerComplete");
-        EXPECT_EQ(run.property(timer, "running"), "false");
-        EXPECT_EQ(run.property(timer, "currentCount"), "3");
-        EXPECT_EQ(run.bound.player()->intervals()->count(), 0u) << "its record went with the stop";
-    });
-}
-
-TEST(TimerScript, LoweringTheRepeatCountBelowTheCountStopsWithoutCompleting)
-{
-    PlayerFixture fixture;
-    TimerRun run(fixture);
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.load());
-        Atom timer = run.bound.call("makeTimer", {run.bound.core()->doubleToAtom(100), makeIntegerAtom(0)});
-        run.runTo(500);
-        EXPECT_EQ(run.property(timer, "currentCount"), "5");
-        run.bound.toplevel()->setPublicProperty(timer, run.bound.core()->internConstantString("repeatCount"),
-                                                makeIntegerAtom(2));
-        EXPECT_EQ(run.property(timer, "running"), "false");
-        run.runTo(1000);
-        EXPECT_EQ(run.log(), "timer,timer,timer,timer,timer");
-        EXPECT_EQ(run.property(timer, "currentCount"), "5");
-    });
-}
-
-// A new delay restarts a running Timer at once and keeps its count; reset
-// stops it and zeroes the count.
-TEST(TimerScript, ANewDelayRestartsAndResetStops)
-{
-    PlayerFixture fixture;
-    TimerRun run(fixture);
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.load());
-        Atom timer = run.bound.call("makeTimer", {run.bound.core()->doubleToAtom(100), makeIntegerAtom(0)});
-        run.runTo(250);
-        EXPECT_EQ(run.property(timer, "currentCount"), "2");
-        run.bound.call("setDelay", {timer, run.bound.core()->doubleToAtom(50)});
-        EXPECT_EQ(run.property(timer, "running"), "true");
-        EXPECT_EQ(run.property(timer, "currentCount"), "2");
-        run.runTo(400);
-        EXPECT_EQ(run.property(timer, "currentCount"), "5") << "at 300, 350 and 400";
-        run.invoke(timer, "reset");
-        EXPECT_EQ(run.property(timer, "running"), "false");
-        EXPECT_EQ(run.property(timer, "currentCount"), "0");
-        run.runTo(600);
-        EXPECT_EQ(run.property(timer, "currentCount"), "0");
-    });
+    struct Case {
+        const char* name;
+        std::function<void(TimerRun&)> run;
+    };
+    auto refused = [](double delay) {
+        return [delay](TimerRun& run) {
+            Thrown raised = run.bound.callRaising("makeTimer", {run.bound.core()->doubleToAtom(delay), makeIntegerAtom(1)});
+            EXPECT_TRUE(raised.raised);
+            EXPECT_EQ(raised.id, 2066);
+            EXPECT_EQ(run.bound.player()->intervals()->count(), 0u);
+        };
+    };
+    const std::vector<Case> cases {
+        {"delay 100 and repeat count 3: three timer events, then timerComplete; stopped at 3",
+         [](TimerRun& run) {
+             Atom timer = run.bound.call("makeTimer", {run.bound.core()->doubleToAtom(100), makeIntegerAtom(3)});
+             EXPECT_EQ(run.property(timer, "running"), "true");
+             run.runTo(290);
+             EXPECT_EQ(run.log(), "timer,timer");
+             run.runTo(1000);
+             EXPECT_EQ(run.log(), "timer,timer,timer,timerComplete");
+             EXPECT_EQ(run.property(timer, "running"), "false");
+             EXPECT_EQ(run.property(timer, "currentCount"), "3");
+             EXPECT_EQ(run.bound.player()->intervals()->count(), 0u) << "its record went with the stop";
+         }},
+        {"delay -1 is refused", refused(-1)},
+        {"delay NaN is refused", refused(std::nan(""))},
+        {"delay Infinity is refused", refused(HUGE_VAL)},
+        {"repeat count 2 at count 5 stops without timerComplete",
+         [](TimerRun& run) {
+             Atom timer = run.bound.call("makeTimer", {run.bound.core()->doubleToAtom(100), makeIntegerAtom(0)});
+             run.runTo(500);
+             EXPECT_EQ(run.property(timer, "currentCount"), "5");
+             run.bound.toplevel()->setPublicProperty(timer, run.bound.core()->internConstantString("repeatCount"),
+                                                     makeIntegerAtom(2));
+             EXPECT_EQ(run.property(timer, "running"), "false");
+             run.runTo(1000);
+             EXPECT_EQ(run.log(), "timer,timer,timer,timer,timer");
+             EXPECT_EQ(run.property(timer, "currentCount"), "5");
+         }},
+        {"a new delay restarts a running Timer and keeps its count; reset stops it and zeroes the count",
+         [](TimerRun& run) {
+             Atom timer = run.bound.call("makeTimer", {run.bound.core()->doubleToAtom(100), makeIntegerAtom(0)});
+             run.runTo(250);
+             EXPECT_EQ(run.property(timer, "currentCount"), "2");
+             run.bound.call("setDelay", {timer, run.bound.core()->doubleToAtom(50)});
+             EXPECT_EQ(run.property(timer, "running"), "true");
+             EXPECT_EQ(run.property(timer, "currentCount"), "2");
+             run.runTo(400);
+             EXPECT_EQ(run.property(timer, "currentCount"), "5") << "at 300, 350 and 400";
+             run.invoke(timer, "reset");
+             EXPECT_EQ(run.property(timer, "running"), "false");
+             EXPECT_EQ(run.property(timer, "currentCount"), "0");
+             run.runTo(600);
+             EXPECT_EQ(run.property(timer, "currentCount"), "0");
+         }},
+        {"the first two setTimeout calls return 1 and 2",
+         [](TimerRun& run) {
+             Atom a = run.bound.core()->internConstantString("a")->toAtom();
+             EXPECT_EQ(run.text(run.bound.call("timeout", {run.bound.core()->doubleToAtom(50), a, a})), "1");
+             EXPECT_EQ(run.text(run.bound.call("timeout", {run.bound.core()->doubleToAtom(50), a, a})), "2");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerFixture fixture;
+        TimerRun run(fixture);
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.load());
+            c.run(run);
+        });
+    }
 }
 
 // An error the closure of a timeout throws is reported, not raised; the
@@ -288,21 +309,6 @@ TEST(TimerScript, ATimeoutWhoseClosureThrowsStillEnds)
         EXPECT_EQ(run.bound.player()->intervals()->count(), 0u);
         run.bound.call("clear", {id});
         EXPECT_EQ(run.text(run.bound.call("failingTimeout", {run.bound.core()->doubleToAtom(50)})), "2");
-    });
-}
-
-TEST(TimerScript, RefusedDelaysRaiseTheRangeError)
-{
-    PlayerFixture fixture;
-    TimerRun run(fixture);
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.load());
-        for (double delay : {-1.0, std::nan(""), HUGE_VAL}) {
-            SCOPED_TRACE(delay);
-            Thrown raised = run.bound.callRaising("makeTimer", {run.bound.core()->doubleToAtom(delay), makeIntegerAtom(1)});
-            EXPECT_EQ(raised.id, 2066);
-        }
-        EXPECT_EQ(run.bound.player()->intervals()->count(), 0u);
     });
 }
 

@@ -118,14 +118,18 @@ TEST(FillMatrices, InversesMatchADoublePrecisionInverse)
         for (int i = 4; i < 6; ++i)
             EXPECT_NEAR(ours[i], expected[i], std::max(c.tolerance * std::fabs(expected[i]) / 65536, 1 / k)) << "term " << i;
 
-        // Device sample points land on the same fill position.
+        // Device sample points land on the same fill position, within what
+        // the terms' tolerances allow there.
         for (double x : { 3.5, 20.25, 47.0 })
             for (double y : { 1.0, 33.75 }) {
                 double u = ours[0] * x + ours[2] * y + ours[4], v = ours[1] * x + ours[3] * y + ours[5];
                 double eu = expected[0] * x + expected[2] * y + expected[4];
                 double ev = expected[1] * x + expected[3] * y + expected[5];
-                EXPECT_NEAR(u, eu, 1e-3 * std::max(1.0, std::fabs(eu))) << x << "," << y;
-                EXPECT_NEAR(v, ev, 1e-3 * std::max(1.0, std::fabs(ev))) << x << "," << y;
+                auto bound = [&](double t) {
+                    return c.tolerance / 65536 * (x + y) + std::max(c.tolerance * std::fabs(t) / 65536, 1 / k);
+                };
+                EXPECT_NEAR(u, eu, bound(expected[4])) << x << "," << y;
+                EXPECT_NEAR(v, ev, bound(expected[5])) << x << "," << y;
             }
     }
 }
@@ -187,6 +191,51 @@ TEST(FillMatrices, SetupDecisions)
         EXPECT_EQ(general.type, MATRIX::kFixedInverse);
         EXPECT_NEAR(general.fx.a, fast.fx.a, 2);
         EXPECT_NEAR(double(general.tx), double(fast.tx), std::fabs(fast.tx) * 1e-5);
+    }
+}
+
+// A bitmap whose bytes are no image has no content: its fill is the opaque
+// red base colour, finished like any solid. Decoding it aborts the content,
+// which fails a plain shape's parse but not a morph's.
+TEST(FillMatrices, ABitmapWithoutContentIsOpaqueRed)
+{
+    for (bool morph : { false, true }) {
+        SCOPED_TRACE(morph ? "morph" : "plain");
+        ShapeMovie m(10);
+        ASSERT_TRUE(m.movie);
+        PlayerRasterHost host(*m.movie->player());
+        CpuPixelStore store(g_lock, 16, 16, 2);
+        RasterContext context(&host, nullptr);
+        context.attachTarget(&store, nullptr, 4);
+        const qvx::Matrix scale { 20 << 16, 0, 0, 20 << 16, 0, 0 };
+        FillStyle fill = FillStyle::bitmap(kNoImageBitmapId, scale);
+        RColor* source = nullptr;
+        std::unique_ptr<ShapeParser> plain;
+        std::unique_ptr<MorphShapeReader> reader;
+        Bytes body;
+        if (morph) {
+            qvx::MorphBody b;
+            b.fills = { { fill, fill } };
+            body = qvx::morphBody(b, false);
+            reader = std::make_unique<MorphShapeReader>(m.movie, body.data(), int32_t(body.size()), MATRIX {}, 32768);
+            reader->styles().rasterContext = &context;
+            EXPECT_EQ(reader->readStyles(), 1);
+            source = reader->styles().fillStyle(1);
+        } else {
+            StyleArrays s;
+            s.fills = { fill };
+            body = qvx::shapeBody(3, s, {});
+            plain = std::make_unique<ShapeParser>(m.movie, body.data(), 0, int32_t(body.size()), MATRIX {});
+            plain->colorsHaveAlpha = true;
+            plain->rasterContext = &context;
+            EXPECT_EQ(plain->readStyles(), 0);
+            source = plain->fillStyle(1);
+        }
+        EXPECT_TRUE(m.movie->player()->contentAborted());
+        EXPECT_EQ(dumpColor(source), "#1 solid ffff0000");
+        if (morph) {
+            EXPECT_TRUE(source->isBuilt());
+        }
     }
 }
 

@@ -23,6 +23,8 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t kBitmapId = 7;
 constexpr uint16_t kShapeId = 8;
+// A bitmap character whose bytes are no image: it never has pixels.
+constexpr uint16_t kNoImageBitmapId = 9;
 
 // Pixel (x, y) of the fixture bitmap: red 40x + 20, green 40y + 20, blue 99.
 inline qvx::Rgba fixturePixel(int x, int y) { return { uint8_t(40 * x + 20), uint8_t(40 * y + 20), 99, 255 }; }
@@ -42,6 +44,8 @@ public:
             }
         w.defineBitsLossless(kBitmapId, true, bitmap);
         w.defineShape(1, kShapeId, square());
+        const uint8_t noImage[] = { 'n', 'o', ' ', 'i', 'm', 'a', 'g', 'e' };
+        w.defineBitsJpeg2(kNoImageBitmapId, noImage);
         w.showFrame().end();
         movie = f.load(w);
         if (movie)
