@@ -18,10 +18,15 @@ SPOINT held(SPOINT p)
 
 int buildQuadEdges(const SPOINT corners[4], RColor* colour, REdge edges[4])
 {
+    return buildPolygonEdges(corners, 4, colour, edges);
+}
+
+int buildPolygonEdges(const SPOINT* corners, int n, RColor* colour, REdge* edges)
+{
     int count = 0;
     REdge* previous = nullptr;
-    for (int i = 0; i < 4; ++i) {
-        SPOINT a = corners[i], b = corners[(i + 1) % 4];
+    for (int i = 0; i < n; ++i) {
+        SPOINT a = corners[i], b = corners[(i + 1) % n];
         if (uint16_t(a.y) == uint16_t(b.y))
             continue;
         a = held(a);

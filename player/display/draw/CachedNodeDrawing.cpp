@@ -117,6 +117,14 @@ CachedNodeSurface* CachedNodeDrawing::surfaceOf(const SObject* node) const
     return it == m_surfaces.end() ? nullptr : it->second.get();
 }
 
+CachedNodeSurface& CachedNodeDrawing::slotOf(SObject* node, RenderSurface& record, CorePlayer& player)
+{
+    auto& slot = m_surfaces[node];
+    if (!slot || slot->record != &record)
+        slot = std::make_unique<CachedNodeSurface>(player, record, node->characterType(), m_seam);
+    return *slot;
+}
+
 bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, const TransformState& state,
                                    RenderPass& pass, RColor* clip)
 {
@@ -128,15 +136,17 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
         || node->aux().blendMode > SObjectAuxiliaryData::kNormalBlend)
         return false;
     const bool filtered = (record->options() & RenderSurface::kFiltersOption) && record->filters().count() > 0;
+    if (record->options() & RenderSurface::kScrollRectOption)
+        return false;
+    if (node->is3D())
+        return drawProjected(node, state, pass, *record, *target, *player, *targetContext);
     if (!filtered && !record->cacheAsBitmap())
         return false;
-    if ((record->options() & RenderSurface::kScrollRectOption) || node->aux().cacheAsBitmap)
+    if (node->aux().cacheAsBitmap)
         return false;
 
-    auto& slot = m_surfaces[node];
-    if (!slot || slot->record != record)
-        slot = std::make_unique<CachedNodeSurface>(*player, *record, node->characterType(), m_seam);
-    CachedNodeSurface& s = *slot;
+    CachedNodeSurface& s = slotOf(node, *record, *player);
+    s.stores.clearFlags(CachedSurfaceStores::kDrawnIn3D);
     CachedSurfaceParams& params = s.stores.params;
     params.reasons = CachedSurfaceParams::kCacheAsBitmap | (filtered ? CachedSurfaceParams::kFilters : 0);
 
@@ -166,6 +176,66 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
         s.update.update(subtree, given, target->pixelFormat());
     }
     return s.update.drawAsBitmapFill(*targetContext);
+}
+
+bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state, RenderPass& pass,
+                                      RenderSurface& record, RenderSurface& target, CorePlayer& player,
+                                      RasterContext& targetContext)
+{
+    const Projection3D* perspective = node->getPerspectiveProjection();
+    Matrix44 eye;
+    if (!perspective || !node->eyeMatrix(*perspective, eye))
+        return false;
+    const int32_t aa = target.antialiasFactor();
+    // The flat content: local twips at the target's sub-samples.
+    TransformState flat;
+    MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, flat.matrix);
+    flat.colorTransform = state.colorTransform;
+    SubsampleRect content = SubsampleRect::empty();
+    if (!node->contentDeviceBounds(flat, content))
+        return false;
+    Surface3D& record3D = *record.surface3D();
+    if (content.isEmpty()) {
+        record3D.projectedBounds = SRECT::empty();
+        return true;
+    }
+
+    CachedNodeSurface& s = slotOf(node, record, player);
+    const bool filtered = (record.options() & RenderSurface::kFiltersOption) && record.filters().count() > 0;
+    s.stores.params.reasons = CachedSurfaceParams::k3DTransform | (filtered ? CachedSurfaceParams::kFilters : 0) |
+                              (record.cacheAsBitmap() ? CachedSurfaceParams::kCacheAsBitmap : 0);
+    SRECT bounds = content.r;
+    s.layout.setBounds(flat.matrix, bounds, aa, s.host.contentVersion());
+    DrawingRecord drawn {flat.matrix, flat.colorTransform};
+    const DrawingRecord given = drawn;
+    LayoutNode layoutNode;
+    layoutNode.isSprite = isSpriteKind(node->characterType());
+    layoutNode.changed = record.repaint();
+    layoutNode.has3D = true;
+    s.layout.layout(layoutNode, drawn, target, s.host);
+    if (record.repaint()) {
+        s.layout.markAllDirty();
+        s.resetDrawer();
+        record.setRepaint(false);
+    }
+    {
+        SubtreeContent subtree(node, pass, *s.drawer);
+        s.update.update(subtree, given, target.pixelFormat());
+    }
+
+    // Stored pixels to local twips, then to eye space.
+    const SRECT& device = s.layout.deviceBounds();
+    Matrix44 view;
+    Matrix3DMath::makeTranslation(view, float(device.xmin / aa), float(device.ymin / aa), 0, Matrix3DMath::kSet);
+    Matrix3DMath::makeScale(view, 20.0f, 20.0f, 20.0f, 0);
+    Matrix3DMath::multiply(view, view, eye);
+    Projection3D projection = *perspective;
+    SRECT polygon;
+    // Without a store (it could not be made) the node draws nothing this time.
+    if (!s.projected.draw(s.layout, view, projection, targetContext, polygon))
+        polygon = SRECT::empty();
+    record3D.projectedBounds = polygon;
+    return true;
 }
 
 } // namespace coreplayer

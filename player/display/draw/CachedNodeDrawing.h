@@ -11,12 +11,18 @@
 // a scroll rectangle or a cacheAsBitmapMatrix record, cached nodes inside
 // a cached node and rasters that do not paint are left to the direct walk
 // (drawCached answers false).
+//
+// A 3D node without a 3D node above it is drawn the same way into its
+// surface, flat (local twips at the target's sub-samples), and the stored
+// pixels are drawn projected through the node's 3D matrix and perspective.
+// Nodes with 3D nodes inside are left to the direct walk.
 
 #include "player/display/cachedsurface/BitmapSurfaceSource.h"
 #include "player/display/cachedsurface/CachedSurfaceLayout.h"
 #include "player/display/cachedsurface/CachedSurfaceStores.h"
 #include "player/display/cachedsurface/CachedSurfaceUpdate.h"
 #include "player/display/cachedsurface/PlayerSurfaceHost.h"
+#include "player/display/cachedsurface/ProjectedSurfaceDraw.h"
 #include "render/bitmaps/filters/FilterHost.h"
 #include "render/raster/context/RasterContext.h"
 
@@ -67,6 +73,7 @@ struct CachedNodeSurface {
     CachedSurfaceUpdate update;
     NodeContentSeam* seam;
     std::unique_ptr<SoftwareNodeDrawer> drawer;
+    ProjectedSurfaceDraw projected;
 };
 
 class CachedNodeDrawing {
@@ -86,6 +93,11 @@ public:
     CachedNodeSurface* surfaceOf(const SObject* node) const;
 
 private:
+    // The node's surface parts, made again for a new record.
+    CachedNodeSurface& slotOf(SObject* node, RenderSurface& record, CorePlayer& player);
+    bool drawProjected(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& record,
+                       RenderSurface& target, CorePlayer& player, RasterContext& targetContext);
+
     std::unordered_map<const SObject*, std::unique_ptr<CachedNodeSurface>> m_surfaces;
     NodeContentSeam* m_seam = nullptr;
     bool m_enabled = true;

@@ -307,6 +307,9 @@ public:
     void drawMaskEdges(RenderPass& pass, const TransformState& state, RColor* clipSource);
     // False when a node below is rendered in 3D.
     bool subtreeDeviceBounds(const TransformState& state, SubsampleRect& out);
+    // The same for the node's own content and children under 'own' (the
+    // node's concatenated state), whether or not the node itself is 3D.
+    bool contentDeviceBounds(const TransformState& own, SubsampleRect& out);
     // After an early paint: the clips of the enclosing masks and clip
     // layers again.
     void reinstallClips(RenderPass& pass);
@@ -417,6 +420,17 @@ public:
     int getConcatenatedMatrix3D(Matrix44& out, const SPOINT* point = nullptr, const Projection3D* projection = nullptr);
     // Pixels to stage sub-samples: scale 20, then the stage matrix.
     void pixelToStageMatrix(MATRIX& out) const;
+    // For a 3D node drawn projected (no 3D node above it): local twips to
+    // the eye space of 'p' in stage pixels (the projection centre at the
+    // origin, the stage plane at the focal length). False for other nodes.
+    bool eyeMatrix(const Projection3D& p, Matrix44& out) const;
+    // The node's flat content (itself and its subtree, local twips scaled
+    // to 'aa' sub-samples per pixel) taken through eyeMatrix and 'p': the
+    // target sub-samples it covers, empty when there is nothing to draw.
+    SubsampleRect projectedArea(const Projection3D& p, int32_t aa);
+    // Invalidates the last drawn projected area and, when 'visible', the
+    // area the node covers now (SObjectChanges.cpp).
+    void invalidateProjection(bool visible);
     // Stores the sub-sample rectangle's size in whole pixels (rounded up)
     // in the own cached surface; a changed size marks the node changed.
     void updateSurfacePixelSize(const SRECT& rect);

@@ -8,6 +8,8 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/surface/RenderSurface.h"
+#include "player/display/render/TransformState.h"
+#include "render/raster/projection3d/ProjectedQuad.h"
 #include "render/raster/projection3d/Projection3D.h"
 
 namespace coreplayer {
@@ -188,6 +190,44 @@ int SObject::getConcatenatedMatrix3D(Matrix44& out, const SPOINT* point, const P
     }
     M3::multiply(out, local, out);
     return 1;
+}
+
+bool SObject::eyeMatrix(const Projection3D& p, Matrix44& out) const
+{
+    if (!is3D() || !m_parent || !getDisplayList() || findAncestorWith3D())
+        return false;
+    const float aa = float(surfaceFactor(this));
+    // The 2-D chain takes x and y to stage sub-samples; z goes along at the
+    // same scale, then all three to pixels.
+    Matrix44 chain;
+    M3::fromMATRIX(chain, matrixIntoSurface(this), aa / 20.0f);
+    out = m_aux->cacheSurface->surface3D()->matrix;
+    M3::multiply(out, out, chain);
+    M3::makeScale(out, 1.0f / aa, 1.0f / aa, 1.0f / aa, 0);
+    const float depth = p.aaFactor != 0.0f ? p.focalLength / p.aaFactor : p.focalLength;
+    M3::makeTranslation(out, -p.centerX, -p.centerY, depth, 0);
+    return true;
+}
+
+SubsampleRect SObject::projectedArea(const Projection3D& p, int32_t aa)
+{
+    Matrix44 view;
+    if (!eyeMatrix(p, view))
+        return SubsampleRect::empty();
+    TransformState flat;
+    MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, flat.matrix);
+    SubsampleRect content = SubsampleRect::empty();
+    if (!contentDeviceBounds(flat, content) || content.isEmpty())
+        return SubsampleRect::empty();
+    Matrix44 toTwips;
+    M3::makeScale(toTwips, 20.0f / float(aa), 20.0f / float(aa), 1.0f, M3::kSet);
+    M3::multiply(view, toTwips, view);
+    Projection3D projection = p;
+    SRECT out;
+    if (!ProjectedQuad::bounds(view, &projection, content.r, out, {}, nullptr, nullptr, nullptr) || out.isEmpty() || out.xmin >= out.xmax ||
+        out.ymin >= out.ymax)
+        return SubsampleRect::empty();
+    return SubsampleRect(out);
 }
 
 void SObject::pixelToStageMatrix(MATRIX& out) const

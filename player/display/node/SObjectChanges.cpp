@@ -58,8 +58,8 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
     // 3.
     if (inherited == 0 && !(m_flags & kChangeBits))
         return;
-    // A 2-D surface that keeps pixels repaints when anything below changed.
-    if (RenderSurface* own = m_aux->cacheSurface; own && !is3D())
+    // A surface that keeps pixels repaints when anything below changed.
+    if (RenderSurface* own = m_aux->cacheSurface)
         own->setRepaint(true);
     // 4.
     TransformState state = parent;
@@ -148,6 +148,28 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
             cached->updateRegion(m_surface);
         cached->clearPending();
     }
+    // A 3D node drawn projected repaints where it was drawn and where it lands now.
+    if (is3D() && !cached)
+        invalidateProjection(visible && !(children & kInsideInvisible));
+}
+
+void SObject::invalidateProjection(bool visible)
+{
+    Surface3D* record = m_aux->cacheSurface->surface3D();
+    invalidate(m_surface, SubsampleRect(record->projectedBounds));
+    const Projection3D* p = getPerspectiveProjection();
+    if (!visible || !p || !m_surface)
+        return;
+    SubsampleRect now = projectedArea(*p, m_surface->antialiasFactor());
+    if (now.isEmpty())
+        return;
+    // The drawn polygon covers whole stored pixels: one pixel of slack.
+    const int32_t aa = m_surface->antialiasFactor();
+    now.r.xmin -= aa;
+    now.r.ymin -= aa;
+    now.r.xmax += aa;
+    now.r.ymax += aa;
+    invalidate(m_surface, now);
 }
 
 } // namespace coreplayer

@@ -103,8 +103,9 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
     // 9.
     TransformState state = parent.concatenated(*this);
     RenderRaster& raster = pass.raster;
-    // A 2-D node that keeps its pixels in its own surface draws from it.
-    if (!pass.prePass && m_aux->cacheSurface && !is3DRendered() && pass.drawer
+    // A node that keeps its pixels in its own surface (or a 3D node, drawn
+    // projected) draws from it.
+    if (!pass.prePass && m_aux->cacheSurface && (!is3DRendered() || !cachedOf(this)) && pass.drawer
         && pass.drawer->drawCached(this, parent, state, pass, clip)) {
         m_flags |= kRendered;
         return;
@@ -298,7 +299,11 @@ bool SObject::subtreeDeviceBounds(const TransformState& state, SubsampleRect& ou
 {
     if (is3DRendered())
         return false;
-    TransformState own = state.concatenated(*this);
+    return contentDeviceBounds(state.concatenated(*this), out);
+}
+
+bool SObject::contentDeviceBounds(const TransformState& own, SubsampleRect& out)
+{
     if (CachedSurface* cached = cachedOf(this)) {
         if (SubsampleRect clip = cached->projectionClip(); !clip.isEmpty()) {
             out.unite(clip);

@@ -24,6 +24,8 @@ struct Surface3D {
     double rotationCache[3] = {0, 0, 0};
     double scaleCache[3] = {1, 1, 1};
     bool decompositionValid = false;
+    // Where the projected polygon was last drawn (target sub-samples).
+    SRECT projectedBounds;
 };
 
 } // namespace coreplayer

@@ -1,0 +1,64 @@
+#include "player/display/cachedsurface/ProjectedSurfaceDraw.h"
+
+#include "player/display/cachedsurface/SurfaceQuadEdges.h"
+#include "render/raster/bitmap/TriangleFill.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/context/RasterContext.h"
+
+#include <cmath>
+
+namespace coreplayer {
+
+ProjectedSurfaceDraw::ProjectedSurfaceDraw() = default;
+
+ProjectedSurfaceDraw::~ProjectedSurfaceDraw()
+{
+    if (m_fill)
+        RColor::releaseCache(*m_fill);
+}
+
+bool ProjectedSurfaceDraw::draw(CachedSurfaceLayout& layout, const Matrix44& view, Projection3D& p,
+                                RasterContext& target, SRECT& drawn)
+{
+    CachedSurfaceStores& stores = layout.stores();
+    const bool filtered = layout.hasFilters();
+    LockablePixelStore* source = filtered ? stores.filterStore() : stores.mainStore();
+    if (!source || !stores.lockForDrawing(filtered))
+        return false;
+    stores.setFlags(CachedSurfaceStores::kDrawnIn3D);
+    const int32_t w = filtered ? layout.filteredWidth() : layout.width();
+    const int32_t h = filtered ? layout.filteredHeight() : layout.height();
+
+    TextureMap3D map;
+    m_count = 0;
+    drawn = SRECT::empty();
+    if (!ProjectedQuad::bounds(view, &p, SRECT {0, w, 0, h}, drawn, {w, h, false}, m_vertices, &m_count, &map) ||
+        m_count < 3) {
+        drawn = SRECT::empty();
+        return true;
+    }
+
+    if (!m_fill)
+        m_fill = std::make_unique<RColor>();
+    else
+        RColor::releaseCache(*m_fill);
+    m_view.attachPixelStore(source, w, h);
+    RColor::setKind(*m_fill, ColorKind::TriangleBitmap);
+    TriangleBitmapData& d = triangleDataOf(*m_fill);
+    d.style = 0x41;
+    d.bitmap = &m_view;
+    d.antialias = uint8_t(target.antialias);
+    d.transform = ColorTransform();
+    d.map = map;
+    m_fill->seeThrough = m_view.hasAlpha() ? 1 : 0;
+    RColor::buildCache(*m_fill, &target);
+
+    SPOINT corners[ProjectedQuad::kMaxVertices];
+    for (int i = 0; i < m_count; ++i)
+        corners[i] = {int32_t(std::nearbyint(m_vertices[i].x)), int32_t(std::nearbyint(m_vertices[i].y))};
+    if (buildPolygonEdges(corners, m_count, m_fill.get(), m_edges) > 0)
+        target.addShape(m_edges, m_fill.get(), 0, nullptr);
+    return true;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,47 @@
+#pragma once
+// Drawing a laid-out surface's stored pixels through a 3D view: the stored
+// rectangle is taken to eye space by the view matrix, projected, clipped at
+// the near plane and to the guard box, and the polygon left is filled from
+// the store by the triangle-mapped (kind 6) source through the projective
+// texture map. Software rendering only.
+
+#include "player/display/cachedsurface/CachedSurfaceLayout.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "render/raster/context/REdge.h"
+#include "render/raster/geometry/SRect.h"
+#include "render/raster/projection3d/ProjectedQuad.h"
+
+#include <memory>
+
+namespace coreplayer {
+
+class RColor;
+class RasterContext;
+
+class ProjectedSurfaceDraw {
+public:
+    ProjectedSurfaceDraw();
+    ~ProjectedSurfaceDraw();
+    ProjectedSurfaceDraw(const ProjectedSurfaceDraw&) = delete;
+    ProjectedSurfaceDraw& operator=(const ProjectedSurfaceDraw&) = delete;
+
+    // Adds the polygon of the stored (filtered) pixels of 'layout' to
+    // 'target'; 'view' maps stored pixels (z 0) to the eye space of 'p'.
+    // 'drawn' receives the polygon's bounds in the target's sub-samples
+    // (empty when nothing lies in front of the near plane). False without a
+    // store to draw.
+    bool draw(CachedSurfaceLayout& layout, const Matrix44& view, Projection3D& p, RasterContext& target,
+              SRECT& drawn);
+
+    uint8_t vertexCount() const { return m_count; }
+    const Float4* vertices() const { return m_vertices; }
+
+private:
+    std::unique_ptr<RColor> m_fill;
+    SBitmapCore m_view;
+    Float4 m_vertices[ProjectedQuad::kMaxVertices];
+    uint8_t m_count = 0;
+    REdge m_edges[ProjectedQuad::kMaxVertices];
+};
+
+} // namespace coreplayer
