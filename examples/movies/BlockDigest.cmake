@@ -1,5 +1,10 @@
-# Writes OUT from IN with @DOCCLASS_BLOCK@ replaced by the SHA-1 of the
-# block file TVX (the identifier its reference form names).
+# Writes OUT from IN with @DOCCLASS_BLOCK@ (and, given PARTS_TVX,
+# @DOCPARTS_BLOCK@) replaced by the SHA-1 of the block file TVX (PARTS_TVX):
+# the identifier its reference form names.
 file(SHA1 ${TVX} digest)
 set(DOCCLASS_BLOCK ${digest})
+if(PARTS_TVX)
+  file(SHA1 ${PARTS_TVX} digest)
+  set(DOCPARTS_BLOCK ${digest})
+endif()
 configure_file(${IN} ${OUT} @ONLY)

@@ -2,6 +2,7 @@
 #include "tools/qvxrun/MovieRun.h"
 #include "tools/qvxrun/QvxRunner.h"
 #include "scriptblocks/docclass/DocclassBlockIds.h"
+#include "scriptblocks/docparts/DocpartsBlockIds.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <cstdio>
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
         VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });
         // The code of the example movies (examples/movies) is built in.
         qorex::ScopedCompiledBlock examples(&qorex::scriptblocks::docclass::descriptor);
+        qorex::ScopedCompiledBlock parts(&qorex::scriptblocks::docparts::descriptor);
         return coreplayer::runMovie(movie, stdout);
     }
     coreplayer::QvxRunOptions options;

@@ -3,6 +3,7 @@
 // sprites receive at their target. The logs are the run's "input:" and
 // "vm:" lines, compared exactly.
 
+#include "tests/tools/qvxrun/RunQvxrun.h"
 #include "tools/qvxrun/InputScript.h"
 
 #include <gtest/gtest.h>
@@ -19,24 +20,7 @@ namespace coreplayer {
 namespace {
 
 // Runs the qvxrun binary; its exit status, standard output and error.
-int runQvxrun(const std::string& arguments, std::string& output)
-{
-    const char* qvxrun = std::getenv("QVXRUN");
-    if (!qvxrun) {
-        ADD_FAILURE() << "QVXRUN names no binary (run through ctest)";
-        return -1;
-    }
-    FILE* pipe = popen((std::string(qvxrun) + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    size_t n;
-    output.clear();
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int runQvxrun(const std::string& arguments, std::string& output) { return test::runQvxrun(arguments, output, true); }
 
 std::string writeInput(const std::string& name, const std::string& text)
 {

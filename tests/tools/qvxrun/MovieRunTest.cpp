@@ -3,8 +3,7 @@
 
 #include "tools/qvxrun/MovieRun.h"
 
-#include "scriptblocks/docclass/DocclassBlockIds.h"
-#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+#include "tests/tools/qvxrun/RunQvxrun.h"
 
 #include <gtest/gtest.h>
 
@@ -120,30 +119,58 @@ TEST(MovieRun, RefusedLoadsNeverStart)
     }
 }
 
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 // The root of doc-class.qvx is constructed as its document class once its
 // first frame has placed the named children, which the class sees as its
-// properties, with the root's node as its own.
-TEST(MovieRun, TheDocumentClassTakesOverTheRootAndSeesItsNamedChildren)
+// properties, with the root's node as its own. The frame's two code blocks
+// (the holder sprite's class in the first, the document class in the
+// second) are both handed over before its bindings, whole or byte by byte.
+TEST(MovieRun, TheDocumentClassTakesOverTheRootAfterBothBlocksOfItsFrame)
 {
-    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::docclass::descriptor);
-    MovieRunOptions options;
-    options.path = QX_DOC_CLASS;
-    options.frames = 2;
-    options.traceTimeline = true;
-    std::vector<std::string> lines;
-    ASSERT_EQ(runMovieLines(options, lines), 0);
-    const std::vector<std::string> expected = {
-        "timeline: symbol DocClass document",
-        "vm: DocClass: root=self children=2 square=square holder=holder (container)",
-        "construct: DocClass",
-    };
-    std::vector<std::string> seen;
-    for (const std::string& line : lines) {
-        if (line.rfind("timeline: symbol", 0) == 0 || line.rfind("vm: ", 0) == 0 || line.rfind("construct: ", 0) == 0)
-            seen.push_back(line);
+    const std::string movie = QX_DOC_CLASS;
+    std::string output;
+    ASSERT_EQ(test::runQvxrun(movie + " --frames 3 --trace load", output, false), 0) << output;
+    std::vector<std::string> lines = splitLines(output);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "load: header version=13 length=226 body=plain rate=24 frames=1 size=550x400 attributes=0x28");
+    EXPECT_EQ(lines[1], "load: piece 1 status=0 available=226 frames-loaded=1 started=1");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "construct: DocClass"), 1);
+    EXPECT_EQ(lines.back(), "status=0 frames-loaded=1 started=1 aborted=0 constructed=1");
+
+    for (const char* piece : { "", " --piece 1" }) {
+        SCOPED_TRACE(piece);
+        ASSERT_EQ(test::runQvxrun(movie + " --frames 3 --trace load,timeline" + piece, output, false), 0) << output;
+        lines = splitLines(output);
+        std::vector<std::string> seen;
+        std::vector<int> counts;
+        for (const std::string& line : lines) {
+            if (line.rfind("timeline: block", 0) == 0 || line.rfind("timeline: symbol", 0) == 0 || line.rfind("vm: ", 0) == 0
+                || line.rfind("construct: ", 0) == 0)
+                seen.push_back(line);
+            if (line.rfind("load: piece", 0) == 0 && (counts.empty() || counts.back() != framesLoaded(line)))
+                counts.push_back(framesLoaded(line));
+        }
+        EXPECT_EQ(seen, (std::vector<std::string> {
+                            "timeline: block frame=0 bytes=24",
+                            "timeline: block frame=0 bytes=24",
+                            "timeline: symbol DocHolder id=2",
+                            "timeline: symbol DocClass document",
+                            "vm: DocHolder: holder",
+                            "vm: DocClass: root=self children=2 square=square holder=holder (container)",
+                            "construct: DocClass",
+                        }));
+        const std::vector<int> expectedCounts = *piece ? std::vector<int> { 0, 1 } : std::vector<int> { 1 };
+        EXPECT_EQ(counts, expectedCounts);
+        EXPECT_EQ(lines.back(), "status=0 frames-loaded=1 started=1 aborted=0 constructed=1");
     }
-    EXPECT_EQ(seen, expected);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "status=0 frames-loaded=1 started=1 aborted=0 constructed=1"), lines.end());
 }
 
 TEST(MovieRun, Options)

@@ -1,3 +1,4 @@
+#include "tests/tools/qvxrun/RunQvxrun.h"
 #include "tools/qvx/QvxText.h"
 #include "tools/qvx/QvxWriter.h"
 #include "tools/qvxrun/QvxRunner.h"
@@ -75,22 +76,7 @@ struct Frame {
 // (with standard error when 'withErrors').
 int runBinary(const std::string& arguments, std::string& output, bool withErrors = false)
 {
-    const char* qvxrun = std::getenv("QVXRUN");
-    if (!qvxrun) {
-        ADD_FAILURE() << "QVXRUN names no binary (run through ctest)";
-        return -1;
-    }
-    std::string command = std::string(qvxrun) + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    size_t n;
-    output.clear();
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::runQvxrun(arguments, output, withErrors);
 }
 
 std::vector<Frame> parse(const std::string& output)

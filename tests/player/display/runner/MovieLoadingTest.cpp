@@ -6,12 +6,14 @@
 #include "tests/player/display/runner/RecordingLoader.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
 
+#include "base/BufferLimits.h"
 #include "gc/barriers/GCWeakRef.h"
 #include "player/loading/support/PtrArray.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <malloc.h>
 
 namespace coreplayer::test {
 namespace {
@@ -194,7 +196,10 @@ TEST(MovieLoadCasesTest, FailedStatusesAreFinal)
         SCOPED_TRACE(c.name);
         RunnerFixture f;
         ScriptPlayer movie(f.host);
+        // Blocks this large come from the system as mappings of their own.
+        const size_t mappedBefore = mallinfo2().hblkhd;
         movie.pushData(c.file.data(), int32_t(c.file.size()));
+        EXPECT_LT(mallinfo2().hblkhd - std::min(mappedBefore, mallinfo2().hblkhd), size_t(base::kMaxBufferBytes));
         EXPECT_EQ(movie.status(), c.status);
         EXPECT_EQ(movie.bytesAvailable(), 0);
         EXPECT_EQ(movie.parser().data(), nullptr);
@@ -519,6 +524,55 @@ TEST_F(MovieLoadingTest, HandleReadsNullOnceTheMovieIsGone)
     EXPECT_EQ(handle->references(), 1);
     handle->release();
 }
+
+// Unloads a movie of 'file' (loaded in pieces of 7 and played a frame) and
+// destroys it; weak references to its root node and first child.
+[[gnu::noinline]] std::pair<KKgc::GCWeakRef*, KKgc::GCWeakRef*> unloadAndDestroy(
+    RunnerFixture& f, const std::vector<uint8_t>& file, ScriptPlayerHandle*& handle)
+{
+    auto movie = std::make_unique<ScriptPlayer>(f.host);
+    movie->attachDisplayList(f.tree.list.get(), false);
+    for (size_t at = 0; at < file.size(); at += 7)
+        movie->pushData(file.data() + at, int32_t(std::min<size_t>(7, file.size() - at)));
+    movie->streamComplete(true, 10);
+    movie->advanceFrame();
+    SObject* root = movie->displayNode();
+    if (!root || !root->firstChild())
+        return {};
+    handle = movie->getHandle();
+    handle->addReference();
+    std::pair<KKgc::GCWeakRef*, KKgc::GCWeakRef*> refs { f.tree.gc->getWeakRef(root), f.tree.gc->getWeakRef(root->firstChild()) };
+    movie->resetMovie();
+    // Unloaded, the movie may load again: its handle still finds it.
+    if (handle->movie() != movie.get())
+        return {};
+    movie.reset();
+    return refs;
+}
+
+// With a collection on every allocation, too.
+class UnloadedMovieTest : public ::testing::TestWithParam<uint32_t> { };
+
+TEST_P(UnloadedMovieTest, HandleReadsNullForOtherHoldersAndACollectionFreesTheMovie)
+{
+    KKgc::GCConfig config;
+    config.mode = GetParam();
+    RunnerFixture f(10, config);
+    ScriptPlayerHandle* handle = nullptr;
+    const auto [root, child] = unloadAndDestroy(f, framesMovie(2).finish(), handle);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(handle->movie(), nullptr);
+    EXPECT_EQ(handle->references(), 1);
+    EXPECT_EQ(f.tree.list->root()->firstChild(), nullptr);
+    f.tree.gc->collect();
+    EXPECT_EQ(root->get(), nullptr);
+    EXPECT_EQ(child->get(), nullptr);
+    handle->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UnloadedMovieTest, ::testing::Values(0u, KKgc::GCConfig::kModeGreedy),
+    [](const ::testing::TestParamInfo<uint32_t>& info) { return info.param ? "Greedy" : "Default"; });
 
 TEST(PtrArrayTest, GrowsInSteps)
 {

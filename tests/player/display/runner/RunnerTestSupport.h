@@ -109,8 +109,8 @@ inline std::vector<ChildRecord> childrenOf(SObject* node)
 // The display-tree fixture with a timeline host over recording seams.
 class RunnerFixture {
 public:
-    explicit RunnerFixture(int32_t version = 10)
-        : tree(KKgc::GCConfig(), version)
+    explicit RunnerFixture(int32_t version = 10, const KKgc::GCConfig& config = KKgc::GCConfig())
+        : tree(config, version)
         , host(tree.player, &seams)
     {
     }
