@@ -10,6 +10,7 @@
 #include "player/filters/PlayerFilterObjects.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
+#include "tests/render/bitmaps/PixelStoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,29 @@ TEST(DisplacementMapFilterClass, DisplayObjectFiltersKeepAndGiveBackTheFilter)
         EXPECT_TRUE(displacement(back)->effect()->equals(*displacement(f)->effect()));
         EXPECT_EQ(w.text(w.get(back, "mode")), "color");
         EXPECT_EQ(w.number(w.get(back, "mapBitmap"), "height"), 3);
+    });
+}
+
+// The effect of a script filter reads its map from the BitmapData's pixels:
+// red 192 at scaleX 4 moves by exactly one pixel, red 128 by none.
+TEST(DisplacementMapFilterClass, TheEffectReadsTheBitmapDataPixels)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom map = bitmap(w, 2, 1, 0xff800000);
+        w.call(map, "setPixel32", {w.num(0), w.num(0), w.num(0xffc00000)});
+        Atom f = w.make(kDisplacement, {map, point(w, 0, 0), w.num(1), w.num(0), w.num(4), w.num(0), w.str("clamp")});
+
+        Stores stores;
+        TestFilterHost host(stores.lock());
+        auto source = stores.make(2, 1, kStoreArgb);
+        auto destination = stores.make(2, 1, kStoreArgb);
+        set32(*source, 0, 0, 0xff112233);
+        set32(*source, 1, 0, 0xff445566);
+        const SRECT bounds {0, 2, 0, 1};
+        ASSERT_TRUE(displacement(f)->effect()->applyToStores(host, source.get(), bounds, destination.get(), bounds,
+                                                             bounds, FilterScale {}));
+        EXPECT_EQ(get32(*destination, 0, 0), 0xff445566u);
+        EXPECT_EQ(get32(*destination, 1, 0), 0xff445566u);
     });
 }
 
