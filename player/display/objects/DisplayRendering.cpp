@@ -69,7 +69,8 @@ void noteSurfaceEffects(SObject* node)
 
 int32_t twipsToPixels(int32_t twips) { return twips / kTwipsPerPixel; }
 
-// The script class of a node's effect; 0 for the kinds without one here.
+// The script class of a node's effect; 0 for the shader kind (a node gets
+// one only with a program, and none is made yet).
 uint32_t filterClassOf(FilterId id)
 {
     switch (id) {
@@ -81,6 +82,7 @@ uint32_t filterClassOf(FilterId id)
     case FilterId::GradientBevel: return ids::classes::GradientBevelFilter::id;
     case FilterId::ColorMatrix: return ids::classes::ColorMatrixFilter::id;
     case FilterId::Convolution: return ids::classes::ConvolutionFilter::id;
+    case FilterId::DisplacementMap: return ids::classes::DisplacementMapFilter::id;
     default: return 0;
     }
 }

@@ -9,7 +9,7 @@ namespace coreplayer {
 
 namespace {
 
-constexpr int kPlayerErrorCount = 38;
+constexpr int kPlayerErrorCount = 39;
 
 // Sorted by id; the message index of an id is its position.
 constexpr qorex::ErrorIdEntry kPlayerErrorIds[kPlayerErrorCount] = {
@@ -17,9 +17,9 @@ constexpr qorex::ErrorIdEntry kPlayerErrorIds[kPlayerErrorCount] = {
     {2023, 6}, {2026, 7}, {2027, 8}, {2028, 9}, {2042, 10}, {2044, 11},
     {2051, 12}, {2066, 13}, {2094, 14}, {2095, 15}, {2122, 16}, {2123, 17},
     {2131, 18}, {2136, 19}, {2137, 20}, {2146, 21}, {2147, 22}, {2148, 23},
-    {2156, 24}, {2157, 25}, {2169, 26}, {2176, 27}, {2182, 28}, {2183, 29},
-    {2186, 30}, {2187, 31}, {2188, 32}, {2193, 33}, {3699, 34}, {3722, 35},
-    {3731, 36}, {3769, 37},
+    {2156, 24}, {2157, 25}, {2169, 26}, {2171, 27}, {2176, 28}, {2182, 29},
+    {2183, 30}, {2186, 31}, {2187, 32}, {2188, 33}, {2193, 34}, {3699, 35},
+    {3722, 36}, {3731, 37}, {3769, 38},
 };
 
 constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
@@ -50,6 +50,7 @@ constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
     /* 2156 */ "Port %1 may not be accessed using protocol %2. Calling QVX was %3.",
     /* 2157 */ "Rejecting URL %1 because the 'vavezizuru:' protocol may only be used for link targets, not for networking APIs.",
     /* 2169 */ "The method %1 may not be used for browser scripting.  The URL %2 requested by %3 is being ignored.  If you intend to call browser script, use navigateToURL instead.",
+    /* 2171 */ "The Shader object contains no byte code to execute.",
     /* 2176 */ "Certain actions, such as those that display a pop-up window, may only be invoked upon user interaction, for example by a mouse click or button press.",
     /* 2182 */ "Invalid fieldOfView value.  The value must be greater than 0 and less than 180.",
     /* 2183 */ "Scale values must not be zero.",

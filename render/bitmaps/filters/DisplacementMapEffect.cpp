@@ -17,11 +17,10 @@ DisplacementMapEffect::DisplacementMapEffect(const FilterArguments& a)
         componentX = a.integer(2);
     if (a.has(3))
         componentY = a.integer(3);
-    auto scale = [](double v) { return float(v < -65535.0 ? -65535.0 : v > 65535.0 ? 65535.0 : v); };
     if (a.has(4))
-        scaleX = scale(a.number(4));
+        scaleX = filterclamps::displacementScale(a.number(4));
     if (a.has(5))
-        scaleY = scale(a.number(5));
+        scaleY = filterclamps::displacementScale(a.number(5));
     if (a.has(6))
         mode = parseMode(a.text(6));
     if (a.has(7))
@@ -80,7 +79,9 @@ bool DisplacementMapEffect::equals(const FilterEffect& other) const
     if (other.filterId() != FilterId::DisplacementMap)
         return false;
     const auto& o = static_cast<const DisplacementMapEffect&>(other);
-    return o.m_map == m_map && o.mapPoint == mapPoint && o.componentX == componentX && o.componentY == componentY
+    const void* map = m_map ? m_map->identity() : nullptr;
+    const void* otherMap = o.m_map ? o.m_map->identity() : nullptr;
+    return map == otherMap && o.mapPoint == mapPoint && o.componentX == componentX && o.componentY == componentY
            && o.scaleX == scaleX && o.scaleY == scaleY && o.mode == mode && o.color == color;
 }
 

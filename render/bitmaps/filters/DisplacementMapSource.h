@@ -20,6 +20,9 @@ public:
     // by the bitmap (made again when the size changes); null when it
     // cannot be made.
     virtual LockablePixelStore* makeScaledStore(int32_t width, int32_t height) = 0;
+    // What two sources over the same bitmap share; effects with equal
+    // identities have equal maps.
+    virtual const void* identity() const { return this; }
 
 protected:
     ~DisplacementMapSource() = default;

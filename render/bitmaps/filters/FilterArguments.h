@@ -46,12 +46,17 @@ inline uint32_t withRgb(uint32_t colour, int32_t rgb) { return (colour & 0xff000
 // Below 0: 0; above 1: 255; else alpha * 255 truncated (NaN: 0).
 uint32_t alphaByte(double alpha);
 inline uint32_t withAlpha(uint32_t colour, double alpha) { return (colour & 0xffffffu) | alphaByte(alpha) << 24; }
+// What script code reads of a colour: its low 24 bits, its alpha byte / 255.
+inline uint32_t rgbOf(uint32_t colour) { return colour & 0xffffffu; }
+inline double alphaOf(uint32_t colour) { return (colour >> 24) / 255.0; }
 // Limited to 0..255 (NaN passes unchanged).
 double blurSize(double v);
 // v * 256 truncated, limited to 0..65280 (NaN: 0).
 int32_t strength(double v);
 // Limited to 0..15.
 int32_t quality(int32_t v);
+// A displacement scale: limited to -65535..65535 (NaN passes), as a float.
+inline float displacementScale(double v) { return float(v < -65535.0 ? -65535.0 : v > 65535.0 ? 65535.0 : v); }
 
 // The bevel and gradient "type": "inner", "outer", or anything else (full).
 struct FilterType {

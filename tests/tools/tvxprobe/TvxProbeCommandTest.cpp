@@ -171,6 +171,21 @@ TEST(TvxProbeCommand, FilterClassesOfThePlayerLibrary)
         {"zolvo.filters.BitmapFilterQuality.HIGH", "3"},
         {"zolvo.filters.BitmapFilterType.FULL", "full"},
         {"zolvo.filters.DisplacementMapFilterMode.COLOR", "color"},
+        {"new zolvo.filters.DisplacementMapFilter().mapBitmap", "null"},
+        {"new zolvo.filters.DisplacementMapFilter().mapPoint", "(x=0, y=0)"},
+        {"new zolvo.filters.DisplacementMapFilter().mode", "wrap"},
+        {"new zolvo.filters.DisplacementMapFilter().alpha", "0"},
+        {"new zolvo.filters.DisplacementMapFilter(null, null, 1, 2, 70000).scaleX", "65535"},
+        {"new zolvo.filters.DisplacementMapFilter(null, null, 1, 2, 3, 4, \"INVERT\")", "ArgumentError #2008"},
+        {"new zolvo.filters.DisplacementMapFilter(new zolvo.display.BitmapData(3, 2), new zolvo.geom.Point(1.5, 2))"
+         ".clone().mapBitmap.width", "3"},
+        {"new zolvo.filters.DisplacementMapFilter(null, new zolvo.geom.Point(1.5, 2), 4, 8, 1, 2, \"ignore\")"
+         ".clone().mapPoint", "(x=1, y=2)"},
+        {"new zolvo.filters.DisplacementMapFilter(null, null, 4, 8, 1, 2, \"ignore\").clone().mode", "ignore"},
+        {"new zolvo.filters.ShaderFilter().shader", "null"},
+        {"new zolvo.filters.ShaderFilter().bottomExtension", "0"},
+        {"new zolvo.filters.ShaderFilter().clone()", "null"},
+        {"new zolvo.filters.ShaderFilter(1)", "TypeError #1034"},
     };
     for (const auto& [expression, printed] : cases) {
         SCOPED_TRACE(expression);

@@ -14,56 +14,13 @@
 #include "scriptblocks/player/classes/GradientBevelFilter.h"
 #include "scriptblocks/player/classes/GradientGlowFilter.h"
 
-#include "vm/core/dispatch/DispatchTable.h"
-#include "vm/core/methodenv/MethodEnv.h"
-#include "vm/core/objects/OxmObject.h"
-#include "vm/exec/script/ScriptOps.h"
+#include "render/bitmaps/filters/script/FilterBodySupport.h"
 
 namespace qorex::scriptblocks::player {
 
+using namespace filterbodies;
+
 namespace {
-
-void constructBase(script::Env env, OxmObject* self)
-{
-    Atom argv[1] = {self->atom()};
-    env.methodEnv()->vtable()->base()->init()->invoke(0, argv);
-}
-
-// Assigns through the setter, late-bound, as a script assignment would.
-class Assign {
-public:
-    Assign(script::Env env, OxmObject* self) : m_env(env), m_self(self->atom()) { }
-    template<typename Value>
-    void operator()(uint32_t name, Value value) const
-    {
-        script::setProperty(m_env, m_self, name, script::toAtom(m_env, value));
-    }
-    void operator()(uint32_t name, OxmObject* value) const
-    {
-        script::setProperty(m_env, m_self, name, value ? value->atom() : kNullObjectAtom);
-    }
-    // Only a non-null array is assigned.
-    void ifSet(uint32_t name, OxmObject* value) const
-    {
-        if (value)
-            (*this)(name, value);
-    }
-
-private:
-    script::Env m_env;
-    Atom m_self;
-};
-
-// Reads through the getter.
-class Read {
-public:
-    Read(script::Env env, OxmObject* self) : m_env(env), m_self(self->atom()) { }
-    Atom operator()(uint32_t name) const { return script::getProperty(m_env, m_self, name); }
-
-private:
-    script::Env m_env;
-    Atom m_self;
-};
 
 // The shadow kinds' blurs, then quality before strength.
 template<typename N>
@@ -73,12 +30,6 @@ void assignBlurs(const Assign& set, double blurX, double blurY, int32_t quality,
     set(N::blurY, blurY);
     set(N::quality, quality);
     set(N::strength, strength);
-}
-
-BitmapFilterObject* construct(script::Env env, uint32_t cls, script::Args args)
-{
-    Atom made = script::construct(env, script::global(env, cls), args);
-    return static_cast<BitmapFilterObject*>(atomPointer<OxmObject>(made));
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 namespace qorex {
 
 using namespace coreplayer;
+using filterclamps::alphaOf;
+using filterclamps::rgbOf;
 
 namespace {
 
@@ -26,9 +28,6 @@ constexpr double kPi = 3.141592653589793;
 {
     self->vtable()->toplevel()->throwArgumentError(kNullParameter, self->core()->newStringLatin1(name));
 }
-
-uint32_t rgbOf(uint32_t colour) { return colour & 0xffffffu; }
-double alphaOf(uint32_t colour) { return (colour >> 24) / 255.0; }
 
 // A new array of 'count' values made one at a time.
 template<typename Value>
