@@ -1,6 +1,7 @@
 #include "base/vmpi/VMPILog.h"
 #include "tools/qvxrun/MovieRun.h"
 #include "tools/qvxrun/QvxRunner.h"
+#include "scriptblocks/demo/DemoBlockIds.h"
 #include "scriptblocks/docclass/DocclassBlockIds.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
@@ -14,12 +15,14 @@ int main(int argc, char** argv)
         std::string error;
         if (!coreplayer::parseMovieRunOptions(argc, argv, movie, error)) {
             fprintf(stderr, "qvxrun: %s\nusage: qvxrun MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]\n"
-                            "              [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--input FILE]\n", error.c_str());
+                            "              [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--snapshots N,N,...] [--input FILE]\n"
+                            "              [--window] [--summary] [--workers N]\n", error.c_str());
             return 2;
         }
         VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });
-        // The code of the example movies (examples/movies) is built in.
+        // The code of the example movies (examples/movies) and of the demo (examples/demo) is built in.
         qorex::ScopedCompiledBlock examples(&qorex::scriptblocks::docclass::descriptor);
+        qorex::ScopedCompiledBlock demo(&qorex::scriptblocks::demo::descriptor);
         return coreplayer::runMovie(movie, stdout);
     }
     coreplayer::QvxRunOptions options;
