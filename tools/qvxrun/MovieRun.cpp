@@ -255,19 +255,30 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         std::unique_ptr<SoftwareListDrawing> drawing;
         int32_t width = 0, height = 0;
         movie.getFrameSize(width, height);
-        const bool dumps = !options.ppmDir.empty() && width > 0 && height > 0;
+        const bool dumps = (!options.ppmDir.empty() || !options.pngDir.empty()) && width > 0 && height > 0;
         if (dumps || !input.empty()) {
             context = std::make_unique<SoftwareDisplayContext>(nullptr, player.globals().pixelStoreLock(), std::max(width, 1),
                 std::max(height, 1));
             if (dumps) {
-                std::error_code ignored;
-                std::filesystem::create_directories(options.ppmDir, ignored);
+                for (const std::string& dir : { options.ppmDir, options.pngDir }) {
+                    std::error_code ignored;
+                    if (!dir.empty())
+                        std::filesystem::create_directories(dir, ignored);
+                }
                 context->setPresenter([&](const LockablePixelStore& screen, const uint8_t* pixels) {
                     char name[32];
-                    std::snprintf(name, sizeof name, "frame-%04d.ppm", int(rendered++));
                     std::string error;
-                    if (!writePpm((std::filesystem::path(options.ppmDir) / name).string(), screen, pixels, error))
-                        fprintf(stderr, "qvxrun: %s\n", error.c_str());
+                    if (!options.ppmDir.empty()) {
+                        std::snprintf(name, sizeof name, "frame-%04d.ppm", int(rendered));
+                        if (!writePpm((std::filesystem::path(options.ppmDir) / name).string(), screen, pixels, error))
+                            fprintf(stderr, "qvxrun: %s\n", error.c_str());
+                    }
+                    if (!options.pngDir.empty()) {
+                        std::snprintf(name, sizeof name, "frame-%04d.png", int(rendered));
+                        if (!writePng((std::filesystem::path(options.pngDir) / name).string(), *context->getScreenSurface(), error))
+                            fprintf(stderr, "qvxrun: %s\n", error.c_str());
+                    }
+                    ++rendered;
                 });
             }
             drawing = std::make_unique<SoftwareListDrawing>(list, player, &player.globals());
@@ -351,6 +362,8 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
             options.sandbox = value;
         } else if (name == "--ppm" && *value) {
             options.ppmDir = value;
+        } else if (name == "--png" && *value) {
+            options.pngDir = value;
         } else if (name == "--input" && *value) {
             options.inputPath = value;
         } else if (name == "--header" && std::strchr(value, ':')) {
