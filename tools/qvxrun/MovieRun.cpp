@@ -242,7 +242,8 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         auto construct = [&] {
             std::string name = seams.constructWaiting(movie, core);
             if (!name.empty()) {
-                fprintf(out, "construct: %s\n", name.c_str());
+                if (!options.summary)
+                    fprintf(out, "construct: %s\n", name.c_str());
                 constructed.push_back(name);
             }
             core.executeQueuedActions();
@@ -260,16 +261,17 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         std::unique_ptr<StageWindow> window;
         int32_t width = 0, height = 0;
         movie.getFrameSize(width, height);
+        const bool dumps = (!options.ppmDir.empty() || !options.pngDir.empty()) && width > 0 && height > 0;
         width = std::max(width, 1);
         height = std::max(height, 1);
-        const bool dumps = !options.ppmDir.empty();
         int current = 0;
         std::chrono::steady_clock::duration writing {};
         if (dumps || !input.empty() || options.window) {
             context = std::make_unique<SoftwareDisplayContext>(nullptr, player.globals().pixelStoreLock(), width, height);
-            if (dumps) {
+            for (const std::string& dir : { options.ppmDir, options.pngDir }) {
                 std::error_code ignored;
-                std::filesystem::create_directories(options.ppmDir, ignored);
+                if (!dir.empty())
+                    std::filesystem::create_directories(dir, ignored);
             }
             context->setPresenter([&](const LockablePixelStore& screen, const uint8_t* pixels) {
                 if (window)
@@ -278,10 +280,17 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                     return;
                 const auto began = std::chrono::steady_clock::now();
                 char name[32];
-                std::snprintf(name, sizeof name, "frame-%04d.ppm", current);
                 std::string error;
-                if (!writePpm((std::filesystem::path(options.ppmDir) / name).string(), screen, pixels, error))
-                    fprintf(stderr, "qvxrun: %s\n", error.c_str());
+                if (!options.ppmDir.empty()) {
+                    std::snprintf(name, sizeof name, "frame-%04d.ppm", current);
+                    if (!writePpm((std::filesystem::path(options.ppmDir) / name).string(), screen, pixels, error))
+                        fprintf(stderr, "qvxrun: %s\n", error.c_str());
+                }
+                if (!options.pngDir.empty()) {
+                    std::snprintf(name, sizeof name, "frame-%04d.png", current);
+                    if (!writePng((std::filesystem::path(options.pngDir) / name).string(), *context->getScreenSurface(), error))
+                        fprintf(stderr, "qvxrun: %s\n", error.c_str());
+                }
                 writing += std::chrono::steady_clock::now() - began;
             });
             drawing = std::make_unique<SoftwareListDrawing>(list, player, &player.globals());
@@ -412,6 +421,8 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
             options.sandbox = value;
         } else if (name == "--ppm" && *value) {
             options.ppmDir = value;
+        } else if (name == "--png" && *value) {
+            options.pngDir = value;
         } else if (name == "--input" && *value) {
             options.inputPath = value;
         } else if (name == "--header" && std::strchr(value, ':')) {

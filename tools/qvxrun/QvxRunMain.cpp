@@ -15,8 +15,8 @@ int main(int argc, char** argv)
         std::string error;
         if (!coreplayer::parseMovieRunOptions(argc, argv, movie, error)) {
             fprintf(stderr, "qvxrun: %s\nusage: qvxrun MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]\n"
-                            "              [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--snapshots N,N,...] [--input FILE]\n"
-                            "              [--window] [--summary] [--workers N]\n", error.c_str());
+                            "              [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--png DIR] [--snapshots N,N,...]\n"
+                            "              [--input FILE] [--window] [--summary] [--workers N]\n", error.c_str());
             return 2;
         }
         VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     coreplayer::QvxRunOptions options;
     std::string error;
     if (!coreplayer::parseQvxRunOptions(argc, argv, options, error)) {
-        fprintf(stderr, "qvxrun: %s\nusage: qvxrun [--rate FPS] [--frames N] [--url URL] [--version V] [--start-ms MS] [--sandbox DIR]\n              [--size WxH] [--background RRGGBB] [--ppm DIR] [--window]\n",
+        fprintf(stderr, "qvxrun: %s\nusage: qvxrun [--rate FPS] [--frames N] [--url URL] [--version V] [--start-ms MS] [--sandbox DIR]\n              [--size WxH] [--background RRGGBB] [--ppm DIR] [--png DIR] [--window]\n",
             error.c_str());
         return 2;
     }
