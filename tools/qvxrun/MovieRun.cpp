@@ -462,7 +462,7 @@ int runMovie(const MovieRunOptions& options, FILE* out)
 {
     std::ifstream in(options.path, std::ios::binary);
     if (!in) {
-        fprintf(stderr, "qvxrun: cannot read %s\n", options.path.c_str());
+        fprintf(stderr, "qvxrun: %s: Error #%d: cannot read the file\n", options.path.c_str(), ScriptPlayer::kErrorUrlNotFound);
         return 1;
     }
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
