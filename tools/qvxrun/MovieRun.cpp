@@ -255,7 +255,8 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                 return;
         }
         // The stage drawn in software at the movie's size: for frame dumps,
-        // the window, and replayed input, whose hit tests build shape edges.
+        // the window, the summary's timing, and replayed input, whose hit
+        // tests build shape edges.
         std::unique_ptr<SoftwareDisplayContext> context;
         std::unique_ptr<SoftwareListDrawing> drawing;
         std::unique_ptr<StageWindow> window;
@@ -266,7 +267,7 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         height = std::max(height, 1);
         int current = 0;
         std::chrono::steady_clock::duration writing {};
-        if (dumps || !input.empty() || options.window) {
+        if (dumps || !input.empty() || options.window || options.summary) {
             context = std::make_unique<SoftwareDisplayContext>(nullptr, player.globals().pixelStoreLock(), width, height);
             for (const std::string& dir : { options.ppmDir, options.pngDir }) {
                 std::error_code ignored;
