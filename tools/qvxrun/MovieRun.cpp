@@ -28,6 +28,7 @@
 #include "tools/qvxrun/RunWorld.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
@@ -116,6 +117,7 @@ public:
         } catch (const qorex::ScriptException&) {
             frame.beginCatch();
             core.setPendingNode(nullptr);
+            m_error = describe(core, core.pendingException());
             core.handleUncaughtException(core.pendingException(), scriptMovie(movie).toplevel(), &scriptMovie(movie));
             return {};
         }
@@ -129,10 +131,28 @@ public:
         return std::string(copy.data(), size_t(copy.length()));
     }
 
+    // What the document class's constructor threw ("<ErrorClass>: Error #<id>..."); empty: nothing.
+    const std::string& constructionError() const { return m_error; }
+
 private:
+    static std::string describe(PlayerOxmCore& core, qorex::Exception* e)
+    {
+        if (!e)
+            return "an uncaught error";
+        qorex::ExceptionFrame frame(&core);
+        try {
+            qorex::StringUtf8Copy text(core.atomToString(e->atom()));
+            return std::string(text.data(), size_t(text.length()));
+        } catch (const qorex::ScriptException&) {
+            frame.beginCatch();
+            return "an uncaught error";
+        }
+    }
+
     FILE* m_out;
     bool m_trace;
     SObject* m_waitingRoot = nullptr;
+    std::string m_error;
 };
 
 void printLoad(FILE* out, const char* what, const ScriptPlayer& movie)
@@ -323,10 +343,21 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         // The start showed frame 0; each further frame broadcasts enter
         // frame and advances every timeline once, the last listed first.
         construct();
+        const bool playing = options.summary || options.window;
         const auto began = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration busy {};
         const bool endless = options.window && !options.framesGiven;
         int f = 0;
         for (; endless || f < options.frames; ++f) {
+            // A movie played for a person ends at its document class's error.
+            if (playing && !seams.constructionError().empty()) {
+                failure = seams.constructionError();
+                break;
+            }
+            if (playing && player.contentAborted()) {
+                failure = "the player aborted the movie's content";
+                break;
+            }
             current = f;
             if (stage || window)
                 clock.setNanos(uint64_t(std::llround(f * interval * 1e6)));
@@ -335,6 +366,7 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                 if (!window->pump())
                     break;
             }
+            const auto frameBegan = std::chrono::steady_clock::now();
             if (f > 0 && movie.started() && !player.contentAborted()) {
                 broadcasts.enterFrame();
                 TimelineListIterator timelines(registry.timelines);
@@ -350,19 +382,26 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                 list.render();
                 context->present();
             }
+            busy += std::chrono::steady_clock::now() - frameBegan;
             if (options.traceTimeline)
                 fprintf(out, "timeline: children=%d\n", countChildren(movie.displayNode()));
             replayUntil(f + 1 < options.frames ? (f + 1) * interval : -1);
         }
-        const auto spent = std::chrono::steady_clock::now() - began - writing;
+        const auto wall = std::chrono::steady_clock::now() - began;
         replayUntil(-1);
         stage.reset();
         window.reset();
+        if (!failure.empty()) {
+            list.setRenderTarget(nullptr);
+            return;
+        }
         if (options.summary) {
-            const double ms = std::chrono::duration<double, std::milli>(spent).count();
+            const double ms = std::chrono::duration<double, std::milli>(busy - writing).count();
             fprintf(out, "summary: frames=%d ms-per-frame=%.1f budget-ms=%.1f", f, f ? ms / f : 0.0, interval);
-            if (options.window)
-                fprintf(out, " fps=%.1f", ms > 0 ? f * 1000.0 / ms : 0.0);
+            if (options.window) {
+                const double seconds = std::chrono::duration<double>(wall).count();
+                fprintf(out, " fps=%.1f", seconds > 0 ? f / seconds : 0.0);
+            }
             fputc('\n', out);
         } else {
         fprintf(out, "status=%d frames-loaded=%d started=%d aborted=%d constructed=%zu\n", movie.status(), movie.framesLoaded(),

@@ -63,9 +63,11 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
 // writing left out> budget-ms=<the frame interval>" (and "fps=<frames per
 // wall-clock second>" in a window).
 //
-// A movie that does not load (a bad header, a failed decompression, bytes
-// missing) or whose document class fails ends with one line "qvxrun: <movie>:
-// Error #<id>: <what>" and status 1.
+// With --summary or --window, a movie that does not load (a bad header, a
+// failed decompression, bytes missing) ends with one line "qvxrun: <movie>:
+// Error #<id>: <what>" and status 1, as does one whose document class throws
+// ("qvxrun: <movie>: <ErrorClass>: Error #<id>") or whose content the player
+// aborts. A missing file is Error #2035.
 int runMovie(const MovieRunOptions& options, FILE* out);
 
 } // namespace coreplayer

@@ -2,7 +2,8 @@
 // headless frames against the checked-in references (make-references.sh)
 // and byte for byte across runs, a replayed click on the button and a drag
 // of the diamond showing in the frames after them, and corrupted copies of
-// the movie ending with the loader's error. Pictures are read with libpng.
+// the movie ending with the loader's error (or the script error of a copy
+// that loads). Pictures are read with libpng.
 
 #include "tests/tools/support/ToolCommandTest.h"
 
@@ -182,6 +183,32 @@ std::string withBadTagLength(std::string plain)
     return plain;
 }
 
+// The SymbolClass tag binding the document class only, not the emblem's:
+// the document constructor's new Emblem() is a BitmapData of 0 x 0 pixels,
+// which throws.
+std::string withUnboundEmblem(std::string plain)
+{
+    const size_t at = plain.find(std::string("\x02\x00\x00\x00" "Demo\0", 9));
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no SymbolClass of two entries";
+        return plain;
+    }
+    plain[at] = 1;
+    return plain;
+}
+
+// The emblem's PNG signature wiped: the movie loads, but its bitmap has no pixels.
+std::string withBrokenPicture(std::string plain)
+{
+    const size_t at = plain.find("\x89PNG");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no PNG in the movie";
+        return plain;
+    }
+    plain.replace(at, 4, std::string(4, '\0'));
+    return plain;
+}
+
 TEST_F(DemoRun, CorruptedCopiesEndWithTheLoadersErrorAndACleanExit)
 {
     const std::string file = readFile(QX_DEMO);
@@ -196,6 +223,9 @@ TEST_F(DemoRun, CorruptedCopiesEndWithTheLoadersErrorAndACleanExit)
         { "compression byte says lzma", "Z" + file.substr(1), "Error #2124" },
         { "compression byte says plain", "X" + file.substr(1), "Error #2036" },
         { "empty", "", "Error #2124" },
+        // Loads that succeed, then a script error, or a picture the player gives up on.
+        { "unbound bitmap class", withUnboundEmblem(plainMovie(file)), "ArgumentError: Error #2015" },
+        { "broken picture", withBrokenPicture(plainMovie(file)), "the player aborted the movie's content" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
