@@ -1,6 +1,6 @@
 #pragma once
 // Where qvxrun shows the frames of its software display context: binary PPM
-// files, one per frame, and an SDL2 window.
+// or PNG files, one per frame, and an SDL2 window.
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +12,8 @@ class LockablePixelStore;
 
 // Writes a 32-bit store as a binary PPM (P6) file; false with a message.
 bool writePpm(const std::string& path, const LockablePixelStore& store, const uint8_t* pixels, std::string& error);
+// Writes a 32-bit store as a PNG file through the player's PNG encoder.
+bool writePng(const std::string& path, LockablePixelStore& store, std::string& error);
 
 // A window showing each presented frame. Null (with a message) when SDL2
 // cannot open one; SDL_VIDEODRIVER=dummy or offscreen runs it headless.

@@ -17,18 +17,18 @@
 #include "player/display/vmcode/MovieCodeSeams.h"
 #include "player/events/broadcast/InstalledBroadcasts.h"
 #include "player/events/nodes/NodeEventHooks.h"
-#include "player/events/pointer/PointerInput.h"
 #include "player/events/view/RecordingViewClient.h"
-#include "player/events/view/View.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "tools/qvxrun/FramePresenters.h"
-#include "tools/qvxrun/InputReplay.h"
 #include "tools/qvxrun/InputScript.h"
+#include "tools/qvxrun/MovieStage.h"
+#include "tools/qvxrun/StageWindow.h"
 #include "tools/qvxrun/RunWorld.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
@@ -36,6 +36,7 @@
 #include "vm/core/traits/Traits.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -44,6 +45,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 namespace coreplayer {
 
@@ -115,6 +117,7 @@ public:
         } catch (const qorex::ScriptException&) {
             frame.beginCatch();
             core.setPendingNode(nullptr);
+            m_error = describe(core, core.pendingException());
             core.handleUncaughtException(core.pendingException(), scriptMovie(movie).toplevel(), &scriptMovie(movie));
             return {};
         }
@@ -128,10 +131,28 @@ public:
         return std::string(copy.data(), size_t(copy.length()));
     }
 
+    // What the document class's constructor threw ("<ErrorClass>: Error #<id>..."); empty: nothing.
+    const std::string& constructionError() const { return m_error; }
+
 private:
+    static std::string describe(PlayerOxmCore& core, qorex::Exception* e)
+    {
+        if (!e)
+            return "an uncaught error";
+        qorex::ExceptionFrame frame(&core);
+        try {
+            qorex::StringUtf8Copy text(core.atomToString(e->atom()));
+            return std::string(text.data(), size_t(text.length()));
+        } catch (const qorex::ScriptException&) {
+            frame.beginCatch();
+            return "an uncaught error";
+        }
+    }
+
     FILE* m_out;
     bool m_trace;
     SObject* m_waitingRoot = nullptr;
+    std::string m_error;
 };
 
 void printLoad(FILE* out, const char* what, const ScriptPlayer& movie)
@@ -139,39 +160,6 @@ void printLoad(FILE* out, const char* what, const ScriptPlayer& movie)
     fprintf(out, "load: %s status=%d available=%d frames-loaded=%d started=%d\n", what, movie.status(), movie.bytesAvailable(),
         movie.framesLoaded(), movie.started() ? 1 : 0);
 }
-
-// What replaying input needs besides the movie and its stage drawn in
-// software: the player's pointer input and a View of the stage's size over
-// the headless client. The player reaches the run's VM core while it lasts.
-class InputStage {
-public:
-    InputStage(LinuxPlayer& player, DisplayList& list, PlayerOxmCore& core, int32_t width, int32_t height)
-        : m_player(player)
-        , m_list(list)
-        , m_pointer(player)
-        , m_view(&player, &list)
-        , m_replay(player, list, m_view)
-    {
-        m_view.setViewClient(std::make_unique<RecordingViewClient>(width, height));
-        player.setOxmCore(&core);
-    }
-    ~InputStage() { m_player.setOxmCore(nullptr); }
-    InputStage(const InputStage&) = delete;
-    InputStage& operator=(const InputStage&) = delete;
-
-    void replay(const InputLine& line)
-    {
-        m_list.calcRender();
-        m_replay.replay(line);
-    }
-
-private:
-    LinuxPlayer& m_player;
-    DisplayList& m_list;
-    PointerInput m_pointer;
-    View m_view;
-    InputReplay m_replay;
-};
 
 void printInput(FILE* out, const InputLine& line)
 {
@@ -189,8 +177,38 @@ int countChildren(SObject* node)
     return n;
 }
 
+bool snapshotWanted(const MovieRunOptions& options, int frame)
+{
+    return options.snapshots.empty() || std::find(options.snapshots.begin(), options.snapshots.end(), frame) != options.snapshots.end();
+}
+
+// Why a loaded movie cannot play, as the loader reports it; empty when it can.
+std::string loadFailure(const ScriptPlayer& movie, size_t fileBytes)
+{
+    if (movie.status() == ScriptPlayer::kStatusOutOfMemory)
+        return "Error #" + std::to_string(ScriptPlayer::kErrorLoadNeverCompleted) + ": the announced length is too large";
+    if (!movie.headerParsed() || movie.status() == ScriptPlayer::kStatusInvalidHeader)
+        return "Error #" + std::to_string(ScriptPlayer::kErrorUnknownType) + ": not a movie";
+    if (movie.status() == ScriptPlayer::kStatusDecompressionFailed)
+        return "Error #" + std::to_string(ScriptPlayer::kErrorLoadNeverCompleted) + ": the body does not decompress";
+    if (movie.status() != ScriptPlayer::kStatusOk)
+        return "Error #" + std::to_string(ScriptPlayer::kErrorLoadNeverCompleted) + ": load status " + std::to_string(movie.status());
+    if (movie.framesLoaded() < int32_t(movie.header().frameCount) || movie.bytesAvailable() < movie.totalLength())
+        return "Error #" + std::to_string(ScriptPlayer::kErrorLoadNeverCompleted) + ": " + std::to_string(movie.framesLoaded()) + " of " +
+               std::to_string(movie.header().frameCount) + " frames in " + std::to_string(fileBytes) + " bytes";
+    if (!movie.started())
+        return "Error #" + std::to_string(ScriptPlayer::kErrorLoadNeverCompleted) + ": the movie did not start";
+    return {};
+}
+
+// Forgets the run's tree state once everything of the run is gone.
+struct TreeReset {
+    DisplayTreeState& tree;
+    ~TreeReset() { tree = DisplayTreeState(); }
+};
+
 void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const std::vector<InputLine>& input,
-    base::ManualClock& clock, LinuxPlayer& player, FILE* out)
+    base::ManualClock& clock, LinuxPlayer& player, FILE* out, std::string& failure)
 {
     KKgc::GC* gc = player.gc();
     DisplayList list(&player, gc);
@@ -199,9 +217,9 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
     tree.rootList = &list;
     tree.timelines = &registry;
     list.setTimelineRegistry(&registry);
-    // Replayed input reaches script-made display objects, whose nodes
-    // belong to the core's player.
-    PlayerOxmCore core(gc, input.empty() ? nullptr : &player, false);
+    // Script-made display objects belong to the core's player: replayed
+    // input reaches them, and their bitmaps decode for it.
+    PlayerOxmCore core(gc, &player, false);
     PlayerOxmCoreEnterScope coreScope(&core);
     core.setHeadlessTraceSink([out](std::string_view line) { fprintf(out, "vm: %.*s\n", int(line.size()), line.data()); });
     RunSeams seams(gc, core, out, options.traceTimeline);
@@ -211,7 +229,7 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
     hooks.setObjectAnswers(&answers);
     seams.installLookups();
     std::vector<std::string> constructed;
-    int rendered = 0;
+    TreeReset reset { tree };
     {
         InstalledBroadcasts broadcasts(player, core, list);
         QueuedActions queued(core, player);
@@ -244,38 +262,73 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         auto construct = [&] {
             std::string name = seams.constructWaiting(movie, core);
             if (!name.empty()) {
-                fprintf(out, "construct: %s\n", name.c_str());
+                if (!options.summary)
+                    fprintf(out, "construct: %s\n", name.c_str());
                 constructed.push_back(name);
             }
             core.executeQueuedActions();
         };
+        // A movie played for a person ends at a failed load.
+        if (options.summary || options.window) {
+            failure = loadFailure(movie, file.size());
+            if (!failure.empty())
+                return;
+        }
         // The stage drawn in software at the movie's size: for frame dumps,
-        // and for replayed input, whose hit tests build shape edges.
+        // the window, the summary's timing, and replayed input, whose hit
+        // tests build shape edges.
         std::unique_ptr<SoftwareDisplayContext> context;
         std::unique_ptr<SoftwareListDrawing> drawing;
+        std::unique_ptr<StageWindow> window;
         int32_t width = 0, height = 0;
         movie.getFrameSize(width, height);
-        const bool dumps = !options.ppmDir.empty() && width > 0 && height > 0;
-        if (dumps || !input.empty()) {
-            context = std::make_unique<SoftwareDisplayContext>(nullptr, player.globals().pixelStoreLock(), std::max(width, 1),
-                std::max(height, 1));
-            if (dumps) {
+        const bool dumps = (!options.ppmDir.empty() || !options.pngDir.empty()) && width > 0 && height > 0;
+        width = std::max(width, 1);
+        height = std::max(height, 1);
+        int current = 0;
+        std::chrono::steady_clock::duration writing {};
+        if (dumps || !input.empty() || options.window || options.summary) {
+            context = std::make_unique<SoftwareDisplayContext>(nullptr, player.globals().pixelStoreLock(), width, height);
+            for (const std::string& dir : { options.ppmDir, options.pngDir }) {
                 std::error_code ignored;
-                std::filesystem::create_directories(options.ppmDir, ignored);
-                context->setPresenter([&](const LockablePixelStore& screen, const uint8_t* pixels) {
-                    char name[32];
-                    std::snprintf(name, sizeof name, "frame-%04d.ppm", int(rendered++));
-                    std::string error;
+                if (!dir.empty())
+                    std::filesystem::create_directories(dir, ignored);
+            }
+            context->setPresenter([&](const LockablePixelStore& screen, const uint8_t* pixels) {
+                if (window)
+                    window->show(screen, pixels);
+                if (!dumps || !snapshotWanted(options, current))
+                    return;
+                const auto began = std::chrono::steady_clock::now();
+                char name[32];
+                std::string error;
+                if (!options.ppmDir.empty()) {
+                    std::snprintf(name, sizeof name, "frame-%04d.ppm", current);
                     if (!writePpm((std::filesystem::path(options.ppmDir) / name).string(), screen, pixels, error))
                         fprintf(stderr, "qvxrun: %s\n", error.c_str());
-                });
-            }
+                }
+                if (!options.pngDir.empty()) {
+                    std::snprintf(name, sizeof name, "frame-%04d.png", current);
+                    if (!writePng((std::filesystem::path(options.pngDir) / name).string(), *context->getScreenSurface(), error))
+                        fprintf(stderr, "qvxrun: %s\n", error.c_str());
+                }
+                writing += std::chrono::steady_clock::now() - began;
+            });
             drawing = std::make_unique<SoftwareListDrawing>(list, player, &player.globals());
             list.setRenderTarget(context.get());
         }
-        std::unique_ptr<InputStage> stage;
-        if (!input.empty())
-            stage = std::make_unique<InputStage>(player, list, core, std::max(width, 1), std::max(height, 1));
+        std::unique_ptr<MovieStage> stage;
+        if (options.window) {
+            std::string error;
+            window = StageWindow::open(player, list, core, width, height, error);
+            if (!window) {
+                failure = error;
+                list.setRenderTarget(nullptr);
+                return;
+            }
+        } else if (!input.empty()) {
+            stage = std::make_unique<MovieStage>(player, list, core, std::make_unique<RecordingViewClient>(width, height));
+        }
         const double rate = movie.header().framesPerSecond();
         const double interval = rate > 0 ? 1000.0 / rate : 1.0;
         size_t next = 0;
@@ -290,9 +343,30 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         // The start showed frame 0; each further frame broadcasts enter
         // frame and advances every timeline once, the last listed first.
         construct();
-        for (int f = 0; f < options.frames; ++f) {
-            if (stage)
+        const bool playing = options.summary || options.window;
+        const auto began = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration busy {};
+        const bool endless = options.window && !options.framesGiven;
+        int f = 0;
+        for (; endless || f < options.frames; ++f) {
+            // A movie played for a person ends at its document class's error.
+            if (playing && !seams.constructionError().empty()) {
+                failure = seams.constructionError();
+                break;
+            }
+            if (playing && player.contentAborted()) {
+                failure = "the player aborted the movie's content";
+                break;
+            }
+            current = f;
+            if (stage || window)
                 clock.setNanos(uint64_t(std::llround(f * interval * 1e6)));
+            if (window) {
+                std::this_thread::sleep_until(began + std::chrono::microseconds(std::llround(f * interval * 1000)));
+                if (!window->pump())
+                    break;
+            }
+            const auto frameBegan = std::chrono::steady_clock::now();
             if (f > 0 && movie.started() && !player.contentAborted()) {
                 broadcasts.enterFrame();
                 TimelineListIterator timelines(registry.timelines);
@@ -302,23 +376,40 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                 }
             }
             construct();
-            fprintf(out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());
-            if (dumps) {
+            if (!options.summary)
+                fprintf(out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());
+            if (context) {
                 list.render();
                 context->present();
             }
+            busy += std::chrono::steady_clock::now() - frameBegan;
             if (options.traceTimeline)
                 fprintf(out, "timeline: children=%d\n", countChildren(movie.displayNode()));
             replayUntil(f + 1 < options.frames ? (f + 1) * interval : -1);
         }
+        const auto wall = std::chrono::steady_clock::now() - began;
         replayUntil(-1);
         stage.reset();
+        window.reset();
+        if (!failure.empty()) {
+            list.setRenderTarget(nullptr);
+            return;
+        }
+        if (options.summary) {
+            const double ms = std::chrono::duration<double, std::milli>(busy - writing).count();
+            fprintf(out, "summary: frames=%d ms-per-frame=%.1f budget-ms=%.1f", f, f ? ms / f : 0.0, interval);
+            if (options.window) {
+                const double seconds = std::chrono::duration<double>(wall).count();
+                fprintf(out, " fps=%.1f", seconds > 0 ? f / seconds : 0.0);
+            }
+            fputc('\n', out);
+        } else {
         fprintf(out, "status=%d frames-loaded=%d started=%d aborted=%d constructed=%zu\n", movie.status(), movie.framesLoaded(),
             movie.started() ? 1 : 0, player.contentAborted() ? 1 : 0, constructed.size());
+        }
         if (context)
             list.setRenderTarget(nullptr);
     }
-    tree = DisplayTreeState();
 }
 
 }
@@ -335,6 +426,10 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
             options.path = name;
             continue;
         }
+        if (name == "--window" || name == "--summary") {
+            (name == "--window" ? options.window : options.summary) = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             error = "missing value for " + name;
             return false;
@@ -345,12 +440,29 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
             options.piece = size_t(number);
         } else if (name == "--frames" && parseCount(value, 0, 1000000, number)) {
             options.frames = int(number);
+            options.framesGiven = true;
+        } else if (name == "--workers" && parseCount(value, 0, 15, number)) {
+            options.renderWorkers = int(number);
+        } else if (name == "--snapshots" && *value) {
+            std::string list = value;
+            for (size_t at = 0; at <= list.size();) {
+                size_t comma = list.find(',', at);
+                std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+                if (!parseCount(item.c_str(), 0, 1000000, number)) {
+                    error = "bad snapshot frame: " + item;
+                    return false;
+                }
+                options.snapshots.push_back(int(number));
+                at = comma == std::string::npos ? list.size() + 1 : comma + 1;
+            }
         } else if (name == "--url" && *value) {
             options.url = value;
         } else if (name == "--sandbox") {
             options.sandbox = value;
         } else if (name == "--ppm" && *value) {
             options.ppmDir = value;
+        } else if (name == "--png" && *value) {
+            options.pngDir = value;
         } else if (name == "--input" && *value) {
             options.inputPath = value;
         } else if (name == "--header" && std::strchr(value, ':')) {
@@ -390,7 +502,7 @@ int runMovie(const MovieRunOptions& options, FILE* out)
 {
     std::ifstream in(options.path, std::ios::binary);
     if (!in) {
-        fprintf(stderr, "qvxrun: cannot read %s\n", options.path.c_str());
+        fprintf(stderr, "qvxrun: %s: Error #%d: cannot read the file\n", options.path.c_str(), ScriptPlayer::kErrorUrlNotFound);
         return 1;
     }
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -401,13 +513,19 @@ int runMovie(const MovieRunOptions& options, FILE* out)
         return 2;
     }
     RunWorld world(options.sandbox);
+    world.setRenderWorkers(options.renderWorkers);
     auto* player = world.start();
     if (!player)
         return 1;
-    const EntryResult result = PlayerEntryGuard::enter(*player, [&] { run(options, file, input, world.clock(), *player, out); });
+    std::string failure;
+    const EntryResult result = PlayerEntryGuard::enter(*player, [&] { run(options, file, input, world.clock(), *player, out, failure); });
     if (result != EntryResult::ShutDown)
         delete player;
     world.terminate();
+    if (!failure.empty()) {
+        fprintf(stderr, "qvxrun: %s: %s\n", options.path.c_str(), failure.c_str());
+        return 1;
+    }
     return result == EntryResult::Ran ? 0 : 1;
 }
 

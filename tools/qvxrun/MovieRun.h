@@ -24,12 +24,19 @@ struct MovieRunOptions {
     std::vector<std::pair<std::string, std::string>> headers;   // the response's headers
     std::string sandbox;
     std::string ppmDir;                    // each frame rendered and written there as frame-NNNN.ppm
+    std::string pngDir;                    // the same as frame-NNNN.png
     std::string inputPath;                 // an input file replayed while the frames run (InputScript.h)
+    std::vector<int> snapshots;            // the frames written (none given: every frame)
+    bool window = false;                   // played in an SDL2 window in real time
+    bool framesGiven = false;              // --frames given (a window plays until it is closed otherwise)
+    bool summary = false;                  // one summary line in place of the frame lines
+    int renderWorkers = -1;                // 0 off, else that many render workers (-1: the machine's)
 };
 
 // Parses "MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]
-// [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--input FILE]";
-// false with a message in 'error'.
+// [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--png DIR] [--input FILE]
+// [--snapshots N,N,...] [--window] [--summary] [--workers N]"; false with a
+// message in 'error'.
 bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::string& error);
 
 // Lines: "load: header ...", "load: piece ...", "load: complete ..." (with
@@ -45,6 +52,22 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
 // with the display list drawn in software for its hit tests. Lines due after
 // the last frame run at the end. A bad input file ends the run before the
 // movie loads, naming the line, with status 2.
+//
+// Frame files are frame-NNNN.ppm by the frame's number (0 first), for the
+// frames of --snapshots only when given. With --window the frames are shown
+// in an SDL2 window of the stage's size and paced on the real clock at the
+// movie's rate (the manual clock still reads f × the interval at frame f);
+// the window's pointer and key events reach the stage. With --summary the
+// frame lines give way to one line at the end: "summary: frames=<n>
+// ms-per-frame=<wall-clock ms of the frame steps and their paint, file
+// writing left out> budget-ms=<the frame interval>" (and "fps=<frames per
+// wall-clock second>" in a window).
+//
+// With --summary or --window, a movie that does not load (a bad header, a
+// failed decompression, bytes missing) ends with one line "qvxrun: <movie>:
+// Error #<id>: <what>" and status 1, as does one whose document class throws
+// ("qvxrun: <movie>: <ErrorClass>: Error #<id>") or whose content the player
+// aborts. A missing file is Error #2035.
 int runMovie(const MovieRunOptions& options, FILE* out);
 
 } // namespace coreplayer

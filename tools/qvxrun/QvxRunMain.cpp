@@ -1,6 +1,7 @@
 #include "base/vmpi/VMPILog.h"
 #include "tools/qvxrun/MovieRun.h"
 #include "tools/qvxrun/QvxRunner.h"
+#include "scriptblocks/demo/DemoBlockIds.h"
 #include "scriptblocks/docclass/DocclassBlockIds.h"
 #include "scriptblocks/docparts/DocpartsBlockIds.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
@@ -15,19 +16,21 @@ int main(int argc, char** argv)
         std::string error;
         if (!coreplayer::parseMovieRunOptions(argc, argv, movie, error)) {
             fprintf(stderr, "qvxrun: %s\nusage: qvxrun MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]\n"
-                            "              [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--input FILE]\n", error.c_str());
+                            "              [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--png DIR] [--snapshots N,N,...]\n"
+                            "              [--input FILE] [--window] [--summary] [--workers N]\n", error.c_str());
             return 2;
         }
         VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });
-        // The code of the example movies (examples/movies) is built in.
+        // The code of the example movies (examples/movies) and of the demo (examples/demo) is built in.
         qorex::ScopedCompiledBlock examples(&qorex::scriptblocks::docclass::descriptor);
         qorex::ScopedCompiledBlock parts(&qorex::scriptblocks::docparts::descriptor);
+        qorex::ScopedCompiledBlock demo(&qorex::scriptblocks::demo::descriptor);
         return coreplayer::runMovie(movie, stdout);
     }
     coreplayer::QvxRunOptions options;
     std::string error;
     if (!coreplayer::parseQvxRunOptions(argc, argv, options, error)) {
-        fprintf(stderr, "qvxrun: %s\nusage: qvxrun [--rate FPS] [--frames N] [--url URL] [--version V] [--start-ms MS] [--sandbox DIR]\n              [--size WxH] [--background RRGGBB] [--ppm DIR] [--window]\n",
+        fprintf(stderr, "qvxrun: %s\nusage: qvxrun [--rate FPS] [--frames N] [--url URL] [--version V] [--start-ms MS] [--sandbox DIR]\n              [--size WxH] [--background RRGGBB] [--ppm DIR] [--png DIR] [--window]\n",
             error.c_str());
         return 2;
     }

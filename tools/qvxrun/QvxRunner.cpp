@@ -92,6 +92,8 @@ bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::stri
             options.url = value;
         } else if (name == "--ppm" && *value) {
             options.ppmDir = value;
+        } else if (name == "--png" && *value) {
+            options.pngDir = value;
         } else if (name == "--size" && parseSize(value, options.width, options.height)) {
         } else if (name == "--background" && parseColour(value, options.background)) {
         } else if (name == "--sandbox") {
@@ -305,12 +307,22 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
                 presentFailed = true;
             }
         }
+        if (!options.pngDir.empty()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%04d.png", printed);
+            std::string error;
+            if (!writePng((std::filesystem::path(options.pngDir) / name).string(), *context.getScreenSurface(), error)) {
+                fprintf(stderr, "qvxrun: %s\n", error.c_str());
+                presentFailed = true;
+            }
+        }
         if (window)
             window->show(screen, pixels);
     });
-    if (!options.ppmDir.empty()) {
+    for (const std::string& dir : { options.ppmDir, options.pngDir }) {
         std::error_code ignored;
-        std::filesystem::create_directories(options.ppmDir, ignored);
+        if (!dir.empty())
+            std::filesystem::create_directories(dir, ignored);
     }
     DisplayList& list = stage->list;
     list.setBackgroundColour(options.background);

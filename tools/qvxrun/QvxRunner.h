@@ -18,6 +18,7 @@ struct QvxRunOptions {
     uint64_t startMs = 0;                 // the clock reading at the first tick
     std::string sandbox;                  // the sandbox directory (empty: a temporary one)
     std::string ppmDir;                   // writes frame-NNNN.ppm there after each frame
+    std::string pngDir;                   // writes frame-NNNN.png there after each frame
     bool window = false;                  // shows the frames in an SDL2 window
     int width = 550;                      // the stage size in pixels
     int height = 400;

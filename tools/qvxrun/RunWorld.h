@@ -4,6 +4,7 @@
 
 #include "base/Clock.h"
 #include "player/core/CTGlobals.h"
+#include "platform/threads/ProcessorCount.h"
 #include "player/core/platform/LinuxPlayer.h"
 #include "tools/qvxrun/RunSandbox.h"
 
@@ -23,6 +24,10 @@ public:
 
     // Starts the globals with the clock at 'startMs' and makes the player;
     // prints why and answers null when either cannot be had.
+    // Before start: 0 turns the render workers off, n > 0 runs the process
+    // as a device of n + 1 processors (n workers, one in reserve).
+    void setRenderWorkers(int32_t workers) { m_renderWorkers = workers; }
+
     LinuxPlayer* start(int64_t startMs = 0)
     {
         if (!m_sandbox.ready()) {
@@ -33,6 +38,9 @@ public:
         options.sandboxRoot = m_sandbox.root();
         options.ownsHeap = true;
         options.clock = &m_clock;
+        options.renderWorkersOff = m_renderWorkers == 0;
+        if (m_renderWorkers > 0)
+            platform::PlatformSetProcessorCount(m_renderWorkers + 1);
         m_globals = std::make_unique<CTGlobals>(options);
         m_globals->startup();
         m_clock.setNanos(startMs * 1000000);
@@ -61,6 +69,7 @@ private:
     base::ManualClock m_clock { 0 };
     std::unique_ptr<CTGlobals> m_globals;
     bool m_terminated = false;
+    int32_t m_renderWorkers = -1;
 };
 
 } // namespace coreplayer

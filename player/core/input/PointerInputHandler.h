@@ -15,6 +15,7 @@
 namespace coreplayer {
 
 class DisplayList;
+class SObject;
 
 namespace mouse {
 enum : int32_t {
@@ -70,6 +71,11 @@ public:
                                   bool* prevented) = 0;
     virtual bool handleTouchEvent(DisplayList* list, const TouchEventData& sample, bool* prevented) = 0;
     virtual bool handleGestureEvent(DisplayList* list, const GestureData& gesture, bool* prevented) = 0;
+    // The mouse drag of a display node: it follows the pointer from its
+    // present position; bounds (pixels, either order) limit its translation.
+    virtual void startDrag(SObject* node, bool lockCenter, bool hasBounds, double left, double top, double right,
+                           double bottom) = 0;
+    virtual void stopDrag() = 0;
 };
 
 } // namespace coreplayer

@@ -4,6 +4,7 @@
 #include "tools/qvxrun/QvxRunner.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -242,6 +243,48 @@ TEST(QvxRun, DrawsTheMoviesShapesIntoThePpm)
     EXPECT_EQ(at(40, 40), (std::vector<uint8_t> { 220, 10, 10 })) << "inside the square (20..60)";
     EXPECT_EQ(at(10, 10), (std::vector<uint8_t> { 255, 255, 255 }));
     EXPECT_EQ(at(70, 40), (std::vector<uint8_t> { 255, 255, 255 }));
+    std::system(("rm -rf " + dir).c_str());
+}
+
+// --png writes the same frames through the PNG encoder: pngcheck accepts
+// them and libpng decodes them to the PPM's pixels.
+TEST(QvxRun, WritesThePngOfEachFrameBesideThePpm)
+{
+    qvx::QvxWriter writer(10, { 0, 2000, 0, 1600 }, 30 * 256);
+    qvx::Shape square;
+    square.bounds = { 0, 800, 0, 800 };
+    square.fills = { { 20, 200, 90, 255 } };
+    square.moveTo(0, 0).fill0(1).lineBy(800, 0).lineBy(0, 800).lineBy(-800, 0).lineBy(0, -800);
+    writer.defineShape(1, 1, square);
+    qvx::Placement p;
+    p.depth = 1;
+    p.character = 1;
+    p.matrix = qvx::Matrix { 0x10000, 0x2000, 0, 0x10000, 330, 410 };
+    writer.placeObject(p).showFrame().end();
+    const std::vector<uint8_t> file = writer.finish(qvx::ContainerOptions());
+    MovieSandbox sandbox(std::optional<std::string>(std::string(file.begin(), file.end())));
+    const std::string dir = temporaryDirectory();
+    ASSERT_FALSE(dir.empty());
+    std::string output;
+    ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 2 --size 100x80 --ppm " + dir + " --png " + dir + "/png", output), 0)
+        << output;
+    for (const char* frame : { "frame-0001", "frame-0002" }) {
+        const std::string png = dir + "/png/" + frame + ".png";
+        EXPECT_EQ(std::system(("pngcheck -q " + png + " > /dev/null").c_str()), 0) << png;
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgb;
+        ASSERT_TRUE(readPpm(dir + "/" + frame + ".ppm", w, h, rgb));
+        png_image image {};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str())) << image.message;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> decoded(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, decoded.data(), 0, nullptr)) << image.message;
+        EXPECT_EQ(int(image.width), w);
+        EXPECT_EQ(int(image.height), h);
+        EXPECT_TRUE(decoded == rgb) << frame;
+        EXPECT_NE(std::count(rgb.begin(), rgb.end(), 200), 0) << "the square is drawn";
+    }
     std::system(("rm -rf " + dir).c_str());
 }
 

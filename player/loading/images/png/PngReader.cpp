@@ -8,6 +8,7 @@
 #include "player/loading/images/png/PngFormat.h"
 #include "render/bitmaps/core/PixelFormat.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "render/bitmaps/encoders/PngBasics.h"
 
 #include <zlib.h>
 
@@ -93,12 +94,6 @@ PngReader::PngReader(const uint8_t* data, uint32_t length, SBitmapCore* target, 
     , m_data(data)
     , m_end(data ? length : 0)
 {
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        m_crcTable[n] = c;
-    }
 }
 
 int32_t PngReader::readChunk(uint32_t& typeOut)
@@ -112,9 +107,7 @@ int32_t PngReader::readChunk(uint32_t& typeOut)
     uint64_t crcAt = uint64_t(m_pos) + 8 + length;
     if (length > 0x7fffffffu || crcAt + 4 > m_end)
         return -1;
-    uint32_t crc = 0xffffffffu;
-    for (const uint8_t *p = head + 4, *stop = m_data + crcAt; p != stop; ++p)
-        crc = m_crcTable[(crc ^ *p) & 0xff] ^ (crc >> 8);
+    uint32_t crc = pngCrcUpdate(0xffffffffu, head + 4, size_t(m_data + crcAt - (head + 4)));
     if ((crc ^ 0xffffffffu) != readBigEndian32(m_data + crcAt))
         return -1;
     m_pos += 8;

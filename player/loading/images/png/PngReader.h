@@ -1,6 +1,7 @@
 #pragma once
 // Decodes a PNG file into a 32-bit premultiplied bitmap store (format 5).
-// Chunks, CRC-32, the five row filters and Adam7 are this reader's own; the
+// Chunks, the five row filters and Adam7 are this reader's own (CRC-32 and
+// the Paeth predictor are shared with the PNG encoder); the
 // inflate is zlib's. The whole inflated image is held in one buffer before
 // anything is unfiltered.
 //
@@ -76,7 +77,6 @@ private:
     bool m_hasAlpha = false;
     bool m_paletteKnown = false;
     uint32_t m_palette[256] = {};
-    uint32_t m_crcTable[256];
     // Applied to R, G and B while its last entry is not 0.
     uint8_t m_gamma[256] = {};
 };

@@ -2,6 +2,7 @@
 
 #include "player/loading/images/png/PngFormat.h"
 #include "player/loading/images/png/PngReader.h"
+#include "render/bitmaps/encoders/PngBasics.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -29,17 +30,6 @@ int32_t samplesOfType(uint8_t colourType)
 int32_t stepsFrom(int32_t size, int32_t start, int32_t step)
 {
     return size > start ? (size - start + step - 1) / step : 0;
-}
-
-inline uint8_t paeth(uint8_t left, uint8_t up, uint8_t upLeft)
-{
-    int p = int(left) + up - upLeft;
-    int toLeft = std::abs(p - left);
-    int toUp = std::abs(p - up);
-    int toUpLeft = std::abs(p - upLeft);
-    if (toLeft <= toUp && toLeft <= toUpLeft)
-        return left;
-    return toUp <= toUpLeft ? up : upLeft;
 }
 
 // Reconstructs one filtered row in place; 'previous' is the row above in
@@ -71,7 +61,7 @@ void unfilterRow(uint8_t* row, const uint8_t* previous, int64_t rowBytes, int32_
             uint8_t left = i >= bpp ? cur[i - bpp] : 0;
             uint8_t above = up ? up[i] : 0;
             uint8_t upLeft = up && i >= bpp ? up[i - bpp] : 0;
-            cur[i] = uint8_t(cur[i] + paeth(left, above, upLeft));
+            cur[i] = uint8_t(cur[i] + pngPaeth(left, above, upLeft));
         }
         break;
     default: break;   // 0, and values above 4, leave the bytes

@@ -1,0 +1,77 @@
+// The demo movie at 1024x768 as scripts/main plays it headless: 120 frames
+// on the manual clock (frame scripts, timelines, the Graphics drawings and
+// the software paint of the dirty rectangles), with render workers off, 1
+// and 4. Figure: ms_per_frame, qvxrun's own summary (wall clock of the frame
+// steps and their paint, start-up and file writing left out), against the
+// frame budget at 60 frames per second, budget_ms = 16.7.
+//
+// Shared development machine (8 processors, load about 26), release build:
+//   render workers off   4.5 ms per frame
+//   1 render worker      3.9 ms per frame
+//   4 render workers     4.7 ms per frame
+// About a quarter of the budget. After the first frame only the dirty
+// rectangles are painted (the spinner, the curve, the counter), so the
+// workers gain little; a whole 1024x768 repaint costs far more.
+
+#include "scriptblocks/demo/DemoBlockIds.h"
+#include "tools/qvxrun/MovieRun.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr double kBudgetMs = 1000.0 / 60;
+
+// The summary's ms per frame of one run; negative when the run failed.
+double runOnce(int workers)
+{
+    coreplayer::MovieRunOptions options;
+    options.path = QX_DEMO;
+    options.frames = 120;
+    options.framesGiven = true;
+    options.summary = true;
+    options.renderWorkers = workers;
+    FILE* out = std::tmpfile();
+    if (!out || coreplayer::runMovie(options, out) != 0)
+        return -1;
+    std::rewind(out);
+    char line[256] = {};
+    double ms = -1;
+    while (std::fgets(line, sizeof line, out)) {
+        std::string text = line;
+        const size_t at = text.find("ms-per-frame=");
+        if (text.rfind("summary:", 0) == 0 && at != std::string::npos)
+            ms = std::atof(text.c_str() + at + 13);
+    }
+    std::fclose(out);
+    return ms;
+}
+
+void DemoFrames(benchmark::State& state)
+{
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::demo::descriptor);
+    const int workers = int(state.range(0));
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const double ms = runOnce(workers);
+        if (ms < 0) {
+            state.SkipWithError("the demo did not run");
+            return;
+        }
+        total += ms;
+        ++runs;
+    }
+    state.counters["ms_per_frame"] = runs ? total / runs : 0;
+    state.counters["budget_ms"] = kBudgetMs;
+    state.SetLabel(workers ? std::to_string(workers) + " render workers" : "render workers off");
+}
+
+BENCHMARK(DemoFrames)->Arg(0)->Arg(1)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,258 @@
+// Demo: the document class of demo.qvx, on the typed layer. Its
+// constructor puts a gradient background under the timeline's shapes, the
+// emblem bitmap, a curve and a frame counter over them, and wires the
+// pointer: the button starts and stops the spinner's timeline, the diamond
+// is dragged, and the curve runs from the bottom of the stage to the
+// pointer. Every frame redraws the curve and the counter through Graphics.
+
+#include "player/bitmaps/script/BitmapNatives.h"
+#include "player/display/objects/DisplayObjectNatives.h"
+#include "scriptblocks/demo/DemoScriptBodies.h"
+#include "scriptblocks/demo/classes/Demo.h"
+#include "scriptblocks/demo/classes/Emblem.h"
+
+#include "player/events/bodies/EventBodySupport.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace qorex::scriptblocks::demo {
+
+namespace {
+
+using script::Env;
+using script::Literal;
+namespace player = scriptblocks::player::classes;
+
+constexpr double kWidth = 1024, kHeight = 768;
+constexpr double kRate = 60;
+// Where the curve starts: the middle of the stage's bottom edge.
+constexpr double kCurveX = 512, kCurveY = 760;
+
+constinit Literal kAddChild { "addChild" };
+constinit Literal kAddChildAt { "addChildAt" };
+constinit Literal kAddEventListener { "addEventListener" };
+constinit Literal kGraphics { "graphics" };
+constinit Literal kClear { "clear" };
+constinit Literal kBeginFill { "beginFill" };
+constinit Literal kBeginGradientFill { "beginGradientFill" };
+constinit Literal kEndFill { "endFill" };
+constinit Literal kLineStyle { "lineStyle" };
+constinit Literal kMoveTo { "moveTo" };
+constinit Literal kCurveTo { "curveTo" };
+constinit Literal kDrawRect { "drawRect" };
+constinit Literal kDrawRoundRect { "drawRoundRect" };
+constinit Literal kCreateGradientBox { "createGradientBox" };
+constinit Literal kX { "x" };
+constinit Literal kY { "y" };
+constinit Literal kStageX { "stageX" };
+constinit Literal kStageY { "stageY" };
+constinit Literal kPlay { "play" };
+constinit Literal kStop { "stop" };
+constinit Literal kStartDrag { "startDrag" };
+constinit Literal kStopDrag { "stopDrag" };
+constinit Literal kButtonMode { "buttonMode" };
+constinit Literal kEnterFrame { "enterFrame" };
+constinit Literal kMouseMove { "mouseMove" };
+constinit Literal kMouseUp { "mouseUp" };
+constinit Literal kMouseDown { "mouseDown" };
+constinit Literal kClick { "click" };
+constinit Literal kLinear { "linear" };
+
+// Calls on one Graphics object.
+struct Pen {
+    Env env;
+    Atom graphics;
+
+    Atom n(double v) const { return script::toAtom(env, v); }
+    void call(const Literal& name, script::Args args = {}) const { script::callProperty(env, graphics, name, args); }
+    void moveTo(double x, double y) const { call(kMoveTo, { n(x), n(y) }); }
+    void curveTo(double cx, double cy, double x, double y) const { call(kCurveTo, { n(cx), n(cy), n(x), n(y) }); }
+    void fill(uint32_t rgb, double alpha) const { call(kBeginFill, { n(rgb), n(alpha) }); }
+    void line(double width, uint32_t rgb, double alpha) const { call(kLineStyle, { n(width), n(rgb), n(alpha) }); }
+    void rect(double x, double y, double w, double h) const { call(kDrawRect, { n(x), n(y), n(w), n(h) }); }
+    // A circle of eight curves.
+    void circle(double x, double y, double r) const
+    {
+        constexpr int kSteps = 8;
+        const double control = r / std::cos(std::numbers::pi / kSteps);
+        moveTo(x + r, y);
+        for (int i = 0; i < kSteps; ++i) {
+            const double a = 2 * std::numbers::pi * i / kSteps, mid = a + std::numbers::pi / kSteps, end = a + 2 * std::numbers::pi / kSteps;
+            curveTo(x + control * std::cos(mid), y + control * std::sin(mid), x + r * std::cos(end), y + r * std::sin(end));
+        }
+    }
+};
+
+Pen penOf(Env env, Atom displayObject) { return Pen { env, script::getProperty(env, displayObject, kGraphics) }; }
+
+coreplayer::PlayerToplevel* toplevelOf(OxmObject* self) { return coreplayer::DisplayObject::cast(self)->playerToplevel(); }
+
+Atom construct(Env env, OxmObject* self, uint32_t playerClassId, script::Args args = {})
+{
+    return script::construct(env, toplevelOf(self)->playerClass(playerClassId)->atom(), args);
+}
+
+Atom text(Env env, const Literal& literal) { return script::toAtom(env, script::literal(env, literal)); }
+
+void listen(Env env, Atom target, const Literal& type, Atom listener)
+{
+    script::callProperty(env, target, kAddEventListener, { text(env, type), listener });
+}
+
+// The sky: night blue at the top, violet in the middle, a warm glow at the bottom.
+void paintBackground(Env env, OxmObject* self, Atom shape)
+{
+    const Pen pen = penOf(env, shape);
+    Atom box = construct(env, self, player::Matrix::id);
+    script::callProperty(env, box, kCreateGradientBox, { pen.n(kWidth), pen.n(kHeight), pen.n(std::numbers::pi / 2), pen.n(0), pen.n(0) });
+    Atom colours = script::newArray(env, { pen.n(0x081028), pen.n(0x2b2a6e), pen.n(0xc0607a) });
+    Atom alphas = script::newArray(env, { pen.n(1), pen.n(1), pen.n(1) });
+    Atom ratios = script::newArray(env, { pen.n(0), pen.n(150), pen.n(255) });
+    pen.call(kBeginGradientFill, { text(env, kLinear), colours, alphas, ratios, box });
+    pen.rect(0, 0, kWidth, kHeight);
+    pen.call(kEndFill);
+}
+
+// Seven-segment digits: bit 0 the top segment, then clockwise, bit 6 the middle.
+constexpr uint8_t kSegments[10] = { 0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f };
+
+void paintCounter(const Pen& pen, int32_t frames)
+{
+    constexpr int kDigits = 5;
+    constexpr double kLeft = 24, kTop = 24, kDigitWidth = 22, kDigitHeight = 40, kStroke = 5, kGap = 10;
+    pen.call(kClear);
+    pen.fill(0x000000, 0.35);
+    pen.call(kDrawRoundRect, { pen.n(kLeft - 10), pen.n(kTop - 10), pen.n(kDigits * (kDigitWidth + kGap) - kGap + 20),
+                                 pen.n(kDigitHeight + 20), pen.n(14), pen.n(14) });
+    pen.call(kEndFill);
+    pen.fill(0xfff0a0, 1);
+    int32_t value = frames;
+    for (int d = kDigits - 1; d >= 0; --d, value /= 10) {
+        const uint8_t on = kSegments[value % 10];
+        const double x = kLeft + d * (kDigitWidth + kGap), y = kTop, half = (kDigitHeight - kStroke) / 2;
+        const double w = kDigitWidth, s = kStroke;
+        const double segments[7][4] = {
+            { x, y, w, s },                      // top
+            { x + w - s, y, s, half + s },       // top right
+            { x + w - s, y + half, s, half + s }, // bottom right
+            { x, y + 2 * half, w, s },           // bottom
+            { x, y + half, s, half + s },        // bottom left
+            { x, y, s, half + s },               // top left
+            { x, y + half, w, s },               // middle
+        };
+        for (int i = 0; i < 7; ++i) {
+            if (on & (1 << i))
+                pen.rect(segments[i][0], segments[i][1], segments[i][2], segments[i][3]);
+        }
+    }
+    pen.call(kEndFill);
+}
+
+// From the bottom of the stage to the pointer, its bend swaying with time:
+// a wide faint stroke under a thin bright one, and a dot at the pointer.
+void paintCurve(const Pen& pen, int32_t frames, double px, double py)
+{
+    const double t = frames / kRate;
+    const double cx = (kCurveX + px) / 2 + 160 * std::sin(t * 2.1);
+    const double cy = std::min(py, kCurveY) - 140 + 40 * std::cos(t * 1.7);
+    pen.call(kClear);
+    pen.line(12, 0x62e0ff, 0.25);
+    pen.moveTo(kCurveX, kCurveY);
+    pen.curveTo(cx, cy, px, py);
+    pen.line(3, 0xffffff, 0.9);
+    pen.moveTo(kCurveX, kCurveY);
+    pen.curveTo(cx, cy, px, py);
+    pen.call(kLineStyle);
+    pen.fill(0xffffff, 0.9);
+    pen.circle(px, py, 7);
+    pen.call(kEndFill);
+}
+
+void paintFrame(Env env, OxmObject* self)
+{
+    const int32_t frames = DemoSlots::get_frames(self);
+    paintCurve(penOf(env, DemoSlots::get_trail(self)->atom()), frames, DemoSlots::get_pointerX(self), DemoSlots::get_pointerY(self));
+    paintCounter(penOf(env, DemoSlots::get_counter(self)->atom()), frames);
+}
+
+Atom method(Env env, OxmObject* self, uint32_t name) { return script::getProperty(env, self->atom(), name); }
+
+} // namespace
+
+void DemoBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom me = self->atom();
+    DemoSlots::set_pointerX(self, kWidth / 2);
+    DemoSlots::set_pointerY(self, kHeight / 2);
+    DemoSlots::set_playing(self, true);
+
+    // Under the timeline's shapes, the sky.
+    Atom background = construct(env, self, player::Shape::id);
+    paintBackground(env, self, background);
+    script::callProperty(env, me, kAddChildAt, { background, script::toAtom(env, 0) });
+
+    // Over them, the emblem, the curve and the counter.
+    Atom pixels = script::construct(env, script::global(env, classes::Emblem::names::self), {});
+    Atom emblem = construct(env, self, player::Bitmap::id, { pixels });
+    script::setProperty(env, emblem, kX, script::toAtom(env, 868.0));
+    script::setProperty(env, emblem, kY, script::toAtom(env, 40.0));
+    script::callProperty(env, me, kAddChild, { emblem });
+    Atom trail = construct(env, self, player::Shape::id);
+    DemoSlots::set_trail(self, atomPointer<OxmObject>(trail));
+    script::callProperty(env, me, kAddChild, { trail });
+    Atom counter = construct(env, self, player::Shape::id);
+    DemoSlots::set_counter(self, atomPointer<OxmObject>(counter));
+    script::callProperty(env, me, kAddChild, { counter });
+
+    listen(env, me, kEnterFrame, method(env, self, classes::Demo::names::onFrame));
+    listen(env, me, kMouseMove, method(env, self, classes::Demo::names::onPointerMove));
+    listen(env, me, kMouseUp, method(env, self, classes::Demo::names::onPointerUp));
+    listen(env, DemoSlots::get_button(self)->atom(), kClick, method(env, self, classes::Demo::names::onButtonClick));
+    Atom handle = DemoSlots::get_handle(self)->atom();
+    script::setProperty(env, handle, kButtonMode, script::toAtom(env, true));
+    listen(env, handle, kMouseDown, method(env, self, classes::Demo::names::onHandleDown));
+    paintFrame(env, self);
+}
+
+void DemoBodies::onFrame(script::Env env, OxmObject* self, OxmObject*)
+{
+    DemoSlots::set_frames(self, DemoSlots::get_frames(self) + 1);
+    paintFrame(env, self);
+}
+
+void DemoBodies::onPointerMove(script::Env env, OxmObject* self, OxmObject* event)
+{
+    DemoSlots::set_pointerX(self, script::toNumber(env, script::getProperty(env, event->atom(), kStageX)));
+    DemoSlots::set_pointerY(self, script::toNumber(env, script::getProperty(env, event->atom(), kStageY)));
+}
+
+void DemoBodies::onButtonClick(script::Env env, OxmObject* self, OxmObject*)
+{
+    const bool playing = !DemoSlots::get_playing(self);
+    DemoSlots::set_playing(self, playing);
+    script::callProperty(env, DemoSlots::get_spinner(self)->atom(), playing ? kPlay : kStop);
+}
+
+void DemoBodies::onHandleDown(script::Env env, OxmObject* self, OxmObject*)
+{
+    script::callProperty(env, DemoSlots::get_handle(self)->atom(), kStartDrag);
+}
+
+void DemoBodies::onPointerUp(script::Env env, OxmObject* self, OxmObject*)
+{
+    script::callProperty(env, DemoSlots::get_handle(self)->atom(), kStopDrag);
+}
+
+void EmblemBodies::instanceInit(script::Env env, OxmObject* self, int32_t width, int32_t height)
+{
+    coreplayer::eventbodies::constructBase(env, self, { script::toAtom(env, width), script::toAtom(env, height) });
+}
+
+} // namespace qorex::scriptblocks::demo

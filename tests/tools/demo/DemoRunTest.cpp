@@ -1,0 +1,245 @@
+// The demo movie through the qvxrun binary, as scripts/main runs it:
+// headless frames against the checked-in references (make-references.sh)
+// and byte for byte across runs, a replayed click on the button and a drag
+// of the diamond showing in the frames after them, and corrupted copies of
+// the movie ending with the loader's error (or the script error of a copy
+// that loads). Pictures are read with libpng.
+
+#include "tests/tools/support/ToolCommandTest.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qorex::test::readFile;
+using qorex::test::writeFile;
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    bool operator==(const Picture&) const = default;
+
+    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+    int brightness(int x, int y) const { return at(x, y)[0] + at(x, y)[1] + at(x, y)[2]; }
+    // The diamond's yellow.
+    bool yellow(int x, int y) const { return at(x, y)[0] > 200 && at(x, y)[1] > 140 && at(x, y)[2] < 120; }
+    // The spinner's pink.
+    bool pink(int x, int y) const { return at(x, y)[0] > 150 && at(x, y)[1] < 150 && at(x, y)[2] > 100; }
+    bool sameBox(const Picture& other, int x0, int y0, int x1, int y1) const
+    {
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                if (std::memcmp(at(x, y), other.at(x, y), 3) != 0)
+                    return false;
+            }
+        }
+        return true;
+    }
+};
+
+Picture readPng(const fs::path& path)
+{
+    Picture p;
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        ADD_FAILURE() << path << ": " << image.message;
+        return p;
+    }
+    image.format = PNG_FORMAT_RGB;
+    p.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) {
+        ADD_FAILURE() << path << ": " << image.message;
+        p.rgb.clear();
+        return p;
+    }
+    p.width = int(image.width);
+    p.height = int(image.height);
+    return p;
+}
+
+std::string frameName(int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04d.png", frame);
+    return name;
+}
+
+class DemoRun : public qorex::test::ToolCommandTest {
+protected:
+    DemoRun() : ToolCommandTest("QVXRUN") { }
+
+    // The headless run of scripts/main with 'more' options; its exit status.
+    int headless(const fs::path& dir, const std::string& snapshots, const std::string& more = "")
+    {
+        std::string errors;
+        return run(quoted(QX_DEMO) + " --frames 120 --workers 0 --png " + quoted(dir) + " --snapshots " + snapshots +
+                       " --summary " + more + " >" + quoted(m_dir / "out.txt"),
+                   errors);
+    }
+};
+
+TEST_F(DemoRun, HeadlessFramesMatchTheReferencesAndRepeatByteForByte)
+{
+    ASSERT_EQ(headless(m_dir / "a", "1,30,90"), 0);
+    const std::string summary = readFile(m_dir / "out.txt");
+    EXPECT_EQ(summary.rfind("summary: frames=120 ms-per-frame=", 0), 0u) << summary;
+    EXPECT_NE(summary.find(" budget-ms=16.7\n"), std::string::npos) << summary;
+    ASSERT_EQ(headless(m_dir / "b", "1,30,90", "--workers 4"), 0);
+    for (int frame : { 1, 30, 90 }) {
+        SCOPED_TRACE(frame);
+        const std::string a = readFile(m_dir / "a" / frameName(frame));
+        ASSERT_FALSE(a.empty());
+        EXPECT_TRUE(a == readFile(m_dir / "b" / frameName(frame))) << "the two runs' PNG files differ";
+        const Picture ours = readPng(m_dir / "a" / frameName(frame));
+        const Picture reference = readPng(fs::path(QX_DEMO_REFERENCES) / frameName(frame));
+        EXPECT_EQ(ours.width, 1024);
+        EXPECT_EQ(ours.height, 768);
+        EXPECT_TRUE(ours == reference) << "differs from the reference; see make-references.sh";
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "a" / frameName(2))) << "only the chosen frames are written";
+}
+
+// The button's plate is at (60, 670)-(180, 726), the diamond's centre at
+// (880, 620). Frames run every 1000/60 ms; a line runs after the last frame
+// due before its time.
+TEST_F(DemoRun, AClickOnTheButtonAndADragShowInTheFramesThatFollow)
+{
+    writeFile(m_dir / "input.txt",
+              "100 mouse 1 120 698\n"    // over the button, after frame 5
+              "210 mouse 3 120 698\n"    // pressed after frame 12
+              "410 mouse 4 120 698\n"    // released after frame 24: a click
+              "600 mouse 1 880 620\n"
+              "650 mouse 3 880 620\n"    // the diamond taken
+              "700 mouse 1 800 560\n"
+              "750 mouse 1 700 500\n"
+              "800 mouse 4 700 500\n");  // and let go 180 pixels left, 120 up
+    ASSERT_EQ(headless(m_dir / "in", "5,18,30,60,90", "--input " + quoted(m_dir / "input.txt")), 0);
+    const Picture up = readPng(m_dir / "in" / frameName(5));
+    const Picture down = readPng(m_dir / "in" / frameName(18));
+    const Picture over = readPng(m_dir / "in" / frameName(30));
+    const Picture dragged = readPng(m_dir / "in" / frameName(60));
+    const Picture later = readPng(m_dir / "in" / frameName(90));
+    ASSERT_FALSE(up.rgb.empty() || down.rgb.empty() || over.rgb.empty() || dragged.rgb.empty() || later.rgb.empty());
+    // The plate beside the pause sign: darker while pressed, lighter while the pointer is over it.
+    EXPECT_LT(down.brightness(75, 698), up.brightness(75, 698));
+    EXPECT_GT(over.brightness(75, 698), up.brightness(75, 698));
+    // The diamond moved with the pointer and stayed where it was let go.
+    EXPECT_TRUE(up.yellow(880, 620));
+    EXPECT_FALSE(dragged.yellow(880, 620));
+    EXPECT_TRUE(dragged.yellow(700, 500));
+    EXPECT_TRUE(later.yellow(700, 500));
+    // The click stopped the spinner near (759, 341): its upper petals hold still.
+    bool petals = false;
+    for (int y = 240; y < 330 && !petals; ++y) {
+        for (int x = 640; x < 880 && !petals; ++x)
+            petals = dragged.pink(x, y);
+    }
+    EXPECT_TRUE(petals);
+    EXPECT_TRUE(dragged.sameBox(later, 640, 240, 880, 330));
+}
+
+// The demo movie with its zlib body inflated: the plain form, whose tags can be edited.
+std::string plainMovie(const std::string& file)
+{
+    std::string plain = "XVQ" + file.substr(3, 5);
+    uint32_t total = uint8_t(file[4]) | uint8_t(file[5]) << 8 | uint8_t(file[6]) << 16 | uint32_t(uint8_t(file[7])) << 24;
+    std::string body(total - 8, '\0');
+    uLongf length = uLongf(body.size());
+    if (uncompress(reinterpret_cast<Bytef*>(body.data()), &length, reinterpret_cast<const Bytef*>(file.data() + 8), uLong(file.size() - 8)) != Z_OK) {
+        ADD_FAILURE() << "the demo movie does not inflate";
+        return {};
+    }
+    return plain + body;
+}
+
+// The first long-form tag's length set far past the end of the movie.
+std::string withBadTagLength(std::string plain)
+{
+    const int bits = uint8_t(plain[8]) >> 3;
+    size_t at = 8 + size_t((5 + 4 * bits + 7) / 8) + 4;
+    while (at + 6 <= plain.size()) {
+        const unsigned word = uint8_t(plain[at]) | uint8_t(plain[at + 1]) << 8;
+        size_t length = word & 63, header = 2;
+        if (length == 63) {
+            length = uint8_t(plain[at + 2]) | uint8_t(plain[at + 3]) << 8 | uint8_t(plain[at + 4]) << 16 | size_t(uint8_t(plain[at + 5])) << 24;
+            header = 6;
+            plain.replace(at + 2, 4, std::string("\xf0\xff\xff\x7f", 4));
+            return plain;
+        }
+        at += header + length;
+    }
+    ADD_FAILURE() << "no long tag";
+    return plain;
+}
+
+// The SymbolClass tag binding the document class only, not the emblem's:
+// the document constructor's new Emblem() is a BitmapData of 0 x 0 pixels,
+// which throws.
+std::string withUnboundEmblem(std::string plain)
+{
+    const size_t at = plain.find(std::string("\x02\x00\x00\x00" "Demo\0", 9));
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no SymbolClass of two entries";
+        return plain;
+    }
+    plain[at] = 1;
+    return plain;
+}
+
+// The emblem's PNG signature wiped: the movie loads, but its bitmap has no pixels.
+std::string withBrokenPicture(std::string plain)
+{
+    const size_t at = plain.find("\x89PNG");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no PNG in the movie";
+        return plain;
+    }
+    plain.replace(at, 4, std::string(4, '\0'));
+    return plain;
+}
+
+TEST_F(DemoRun, CorruptedCopiesEndWithTheLoadersErrorAndACleanExit)
+{
+    const std::string file = readFile(QX_DEMO);
+    ASSERT_EQ(file.substr(0, 3), "CVQ");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        { "truncated", file.substr(0, file.size() / 2), "Error #2036" },
+        { "bad tag length", withBadTagLength(plainMovie(file)), "Error #2036" },
+        { "compression byte says lzma", "Z" + file.substr(1), "Error #2124" },
+        { "compression byte says plain", "X" + file.substr(1), "Error #2036" },
+        { "empty", "", "Error #2124" },
+        // Loads that succeed, then a script error, or a picture the player gives up on.
+        { "unbound bitmap class", withUnboundEmblem(plainMovie(file)), "ArgumentError: Error #2015" },
+        { "broken picture", withBrokenPicture(plainMovie(file)), "the player aborted the movie's content" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path movie = m_dir / "broken.qvx";
+        writeFile(movie, c.bytes);
+        std::string errors;
+        EXPECT_EQ(run(quoted(movie) + " --frames 10 --summary >" + quoted(m_dir / "out.txt"), errors), 1);
+        const std::string line = "qvxrun: " + movie.string() + ": " + c.error;
+        EXPECT_NE(errors.find(line), std::string::npos) << errors;
+        EXPECT_EQ(readFile(m_dir / "out.txt").find("summary:"), std::string::npos) << "no frame ran";
+    }
+    std::string errors;
+    EXPECT_EQ(run(quoted(m_dir / "missing.qvx") + " --summary", errors), 1);
+    EXPECT_NE(errors.find("missing.qvx: Error #2035: cannot read the file"), std::string::npos) << errors;
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// A movie run's stage in an SDL2 window: the window is the View's client
+// (SdlStageView), its events reach the View through the shell loop's pump
+// (SdlEventPump), and each presented frame is shown in it.
+
+#include "tools/qvxrun/MovieStage.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace coreplayer {
+
+class DisplayList;
+class LinuxPlayer;
+class LockablePixelStore;
+class PlayerOxmCore;
+
+class StageWindow {
+public:
+    // Null, with a message in 'error', when SDL2 cannot open the window.
+    static std::unique_ptr<StageWindow> open(LinuxPlayer& player, DisplayList& list, PlayerOxmCore& core, int32_t width,
+                                             int32_t height, std::string& error);
+    ~StageWindow();
+    StageWindow(const StageWindow&) = delete;
+    StageWindow& operator=(const StageWindow&) = delete;
+
+    // Hands the queued window events to the View; false once the window was closed.
+    bool pump();
+    void show(const LockablePixelStore& store, const uint8_t* pixels);
+
+private:
+    StageWindow() = default;
+    struct Sdl;
+    std::unique_ptr<MovieStage> m_stage;
+    std::unique_ptr<Sdl> m_sdl;
+};
+
+} // namespace coreplayer
