@@ -1,4 +1,5 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/oxmcore/CoreServices.h"
 
 #include "player/host/oxmcore/PlayerOxmCoreState.h"
 
@@ -61,6 +62,7 @@ PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, b
 
 PlayerOxmCore::~PlayerOxmCore()
 {
+    destroyCoreServices(*this);
     PlayerOxmCoreEnterScope::forgetCore(this);
     m_linkedWatchdog = nullptr;
     m_legacyGlobals.reset();

@@ -1,0 +1,24 @@
+#pragma once
+// Services of higher layers that live as long as a player VM core (the
+// shader job pool): made on first need, destroyed first when the core goes
+// (~PlayerOxmCore calls destroyCoreServices).
+
+#include <memory>
+
+namespace coreplayer {
+
+class PlayerOxmCore;
+
+struct CoreService {
+    virtual ~CoreService() = default;
+};
+
+enum class CoreServiceSlot { ShaderJobs, Count };
+
+// Null when the core has none in 'slot'.
+CoreService* coreService(const PlayerOxmCore& core, CoreServiceSlot slot);
+// Replaces (and destroys) the service in 'slot'; null empties it.
+void setCoreService(const PlayerOxmCore& core, CoreServiceSlot slot, std::unique_ptr<CoreService> service);
+void destroyCoreServices(const PlayerOxmCore& core);
+
+} // namespace coreplayer

@@ -1,0 +1,27 @@
+// The Shader side of the shader filter.
+
+#include "player/shaders/script/ShaderBindings.h"
+
+#include "player/shaders/script/ShaderCompile.h"
+#include "player/shaders/script/ShaderNatives.h"
+#include "render/bitmaps/shader/CompiledShader.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+namespace coreplayer {
+
+namespace {
+constexpr int32_t kInvalidParameter = 2004;
+constexpr int32_t kNoByteCode = 2171;
+} // namespace
+
+CompiledShader* shaderFilterProgram(qorex::Toplevel* top, ShaderObject* shader)
+{
+    if (!shader || !shader->get_data())
+        top->throwArgumentError(kNoByteCode);
+    CompiledShader* program = compileShaderData(shader->get_data(), 1, shader->precision());
+    if (!program)
+        top->throwArgumentError(kInvalidParameter);
+    return program;
+}
+
+} // namespace coreplayer

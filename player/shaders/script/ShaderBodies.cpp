@@ -1,0 +1,56 @@
+// The compiled bodies of the shader classes: constructors that hand their
+// arguments to the properties, and Shader's byteCode setter, which wraps
+// the bytes in a new ShaderData.
+
+#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/shaders/script/ShaderNatives.h"
+#include "scriptblocks/player/PlayerScriptBodies.h"
+#include "scriptblocks/player/classes/Shader.h"
+#include "scriptblocks/player/classes/ShaderData.h"
+#include "scriptblocks/player/classes/ShaderInput.h"
+#include "scriptblocks/player/classes/ShaderJob.h"
+#include "scriptblocks/player/classes/ShaderParameter.h"
+
+#include "player/events/bodies/EventBodySupport.h"
+
+namespace qorex::scriptblocks::player {
+
+namespace eb = coreplayer::eventbodies;
+
+void ShaderBodies::instanceInit(script::Env env, ShaderObject* self, OxmObject* code)
+{
+    eb::constructBase(env, self, {});
+    if (code)
+        set_byteCode(env, self, code);
+}
+
+void ShaderBodies::set_byteCode(script::Env env, ShaderObject* self, OxmObject* code)
+{
+    OxmObject* data = eb::constructClass(env, classes::ShaderData::names::self, {code ? code->atom() : kNullObjectAtom});
+    self->set_data(static_cast<ShaderDataObject*>(data));
+}
+
+void ShaderDataBodies::instanceInit(script::Env env, ShaderDataObject* self, OxmObject* byteCode)
+{
+    eb::constructBase(env, self, {});
+    self->_setByteCode(byteCode);
+}
+
+void ShaderInputBodies::instanceInit(script::Env env, ShaderInputObject* self) { eb::constructBase(env, self, {}); }
+
+void ShaderParameterBodies::instanceInit(script::Env env, ShaderParameterObject* self)
+{
+    eb::constructBase(env, self, {});
+}
+
+void ShaderJobBodies::instanceInit(script::Env env, ShaderJobObject* self, ShaderObject* shader, Atom target,
+                                   int32_t width, int32_t height)
+{
+    eb::constructBase(env, self, {});
+    self->set_shader(shader);
+    self->set_target(target);
+    self->set_width(width);
+    self->set_height(height);
+}
+
+} // namespace qorex::scriptblocks::player

@@ -1,0 +1,97 @@
+// Shader, ShaderData, ShaderInput and ShaderParameter natives.
+
+#include "player/bitmaps/script/BitmapNatives.h"
+#include "player/shaders/script/ShaderNatives.h"
+
+#include "gc/collector/GC.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/builtins/vector/TypedVectorObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+constexpr int32_t kInvalidParameter = 2004;
+
+// The type tests of shader inputs and job targets, in their order.
+bool isShaderData(Atom value)
+{
+    if (!isObjectAtom(value))
+        return false;
+    auto* object = atomPointer<OxmObject>(value);
+    return BitmapDataObject::cast(object) || dynamic_cast<ByteArrayObject*>(object) ||
+           dynamic_cast<DoubleVectorObject*>(object);
+}
+
+} // namespace
+
+// ---- Shader ----
+
+bool ShaderObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    OxmObject::gcTrace(gc, cursor);
+    gc->markPointer(m_data.get());
+    return false;
+}
+
+void ShaderObject::set_data(ShaderDataObject* p) { m_data.set(gc(), this, p); }
+
+String* ShaderObject::get_precisionHint()
+{
+    return core()->internConstantString(m_precision == kPrecisionFast ? "fast" : "full");
+}
+
+void ShaderObject::set_precisionHint(String* p)
+{
+    String* name = p ? core()->internString(p) : nullptr;
+    if (name && name == core()->internConstantString("full"))
+        m_precision = kPrecisionFull;
+    else if (name && name == core()->internConstantString("fast"))
+        m_precision = kPrecisionFast;
+    else
+        toplevel()->throwArgumentError(kInvalidParameter);
+}
+
+// ---- ShaderData ----
+
+void ShaderDataObject::_setByteCode(OxmObject* byteCode)
+{
+    if (!byteCode)
+        toplevel()->throwNullArgumentError("byteCode");
+}
+
+// ---- ShaderInput ----
+
+bool ShaderInputObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    OxmObject::gcTrace(gc, cursor);
+    gc->markPointer(m_input.get());
+    return false;
+}
+
+Atom ShaderInputObject::get_input() { return m_input ? m_input->atom() : kNullObjectAtom; }
+
+void ShaderInputObject::set_input(Atom input)
+{
+    if (!isShaderData(input))
+        toplevel()->throwArgumentError(kInvalidParameter);
+    m_input.set(gc(), this, atomPointer<OxmObject>(input));
+}
+
+// ---- ShaderParameter ----
+
+bool ShaderParameterObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    OxmObject::gcTrace(gc, cursor);
+    gc->markPointer(m_value.get());
+    return false;
+}
+
+void ShaderParameterObject::set_value(OxmObject* v) { m_value.set(gc(), this, v); }
+
+} // namespace coreplayer
