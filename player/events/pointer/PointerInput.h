@@ -63,8 +63,10 @@ public:
     // Drags 'node' with the pointer from the last pointer position. The
     // bounds (pixels, in the parent's space, either order) limit its
     // translation; 'lockCenter' puts its origin under the pointer.
-    void startDrag(SObject* node, bool lockCenter, bool hasBounds, double left, double top, double right, double bottom);
-    void stopDrag();
+    void startDrag(SObject* node, bool lockCenter, bool hasBounds, double left, double top, double right,
+                   double bottom) override;
+    // Records the drop target on the dragged node (SObject::dropTarget).
+    void stopDrag() override;
     // After every pointer move: the dragged node follows the point (view twips).
     void updateDrag(const SPOINT& pointer);
     // The node under the dragged one at the last pointer position.
