@@ -71,8 +71,9 @@ public:
                                   bool* prevented) = 0;
     virtual bool handleTouchEvent(DisplayList* list, const TouchEventData& sample, bool* prevented) = 0;
     virtual bool handleGestureEvent(DisplayList* list, const GestureData& gesture, bool* prevented) = 0;
-    // The mouse drag of a display node: it follows the pointer from its
-    // present position; bounds (pixels, either order) limit its translation.
+    // The mouse drag of 'node' from the last pointer position, limited by
+    // the bounds (pixels, either order) when given; ending it records the
+    // node's drop target.
     virtual void startDrag(SObject* node, bool lockCenter, bool hasBounds, double left, double top, double right,
                            double bottom) = 0;
     virtual void stopDrag() = 0;

@@ -4,6 +4,8 @@
 #include "player/display/fills/BitmapFills.h"
 #include "player/display/node/SObject.h"
 #include "render/raster/bitmap/BitmapFill.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "render/raster/bitmap/TriangleFill.h"
 #include "render/raster/color/Gradient.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
@@ -113,6 +115,9 @@ private:
     void finishSource(RColor& source);
     RColor* lineColour();
     void path(const Command& c);
+    void triangles(const Command& c);
+    // The bitmap of the fill mapped onto one triangle by its texture coordinates.
+    RColor* textureSource(const FloatPoint (&device)[3], const float* const (&uvt)[3], int32_t stride);
     void segment(const QuadCurve& deviceSegment, const SPOINT& end, const SPOINT& deviceEnd, bool advance);
     void line(const SPOINT& to, bool advance);
     void curve(const SPOINT& control, const SPOINT& to);
@@ -294,6 +299,88 @@ void EdgeWalk::path(const Command& c)
     m_device = m_deviceStart = toDevice(m_pen);
 }
 
+RColor* EdgeWalk::textureSource(const FloatPoint (&device)[3], const float* const (&uvt)[3], int32_t stride)
+{
+    BitmapDataRef* ref = m_list.bitmapRecord(m_fillCommand.word(Offset::kBitmapRef));
+    SBitmapCore* bitmap = ref ? ref->bitmap() : nullptr;
+    if (!bitmap || bitmap->width() == 0 || bitmap->height() == 0)
+        return nullptr;
+    RColor* source = m_out.newColor();
+    if (!source)
+        return nullptr;
+    RColor::setKind(*source, ColorKind::TriangleBitmap);
+    TriangleBitmapData& d = triangleDataOf(*source);
+    const bool clipped = m_fillCommand.byte(Offset::kBitmapClamp) != 0;
+    d.bitmap = bitmap;
+    d.style = uint8_t(BitmapFillData::kStyleBase | (clipped ? BitmapFillData::kClipped : 0)
+        | (m_fillCommand.byte(Offset::kBitmapSmooth) ? 0 : BitmapFillData::kNotSmoothed));
+    d.transform = m_build.colorTransform;
+    d.antialias = uint8_t(antialias());
+    source->seeThrough = 1;
+    // The corners in pixels and their values (u t, v t, t).
+    const float aa = float(antialias());
+    float x[3], y[3], value[3][3];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = device[i].x / aa;
+        y[i] = device[i].y / aa;
+        const float t = stride == 3 ? uvt[i][2] : 1.0f;
+        value[0][i] = uvt[i][0] * t;
+        value[1][i] = uvt[i][1] * t;
+        value[2][i] = t;
+    }
+    const float inverse = 1.0f / ((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]));
+    const int32_t w = bitmap->width(), h = bitmap->height();
+    float su, sv;
+    if (!clipped) {
+        su = sv = 65536.0f;
+        d.map.W = w >= 2 && w <= 8191 ? w - 1 : 0;
+        d.map.H = h >= 2 && h <= 8191 ? h - 1 : 0;
+    } else {
+        su = w >= 2 && w <= 32767 ? float(w - 1) * 65536.0f : 1.0f;
+        sv = h >= 2 && h <= 32767 ? float(h - 1) * 65536.0f : 1.0f;
+        d.map.W = int32_t(su) - 1;
+        d.map.H = int32_t(sv) - 1;
+    }
+    const float scale[3] = { su, sv, 1.0f };
+    // Each row is the linear function of (x, y) that takes the corner's value at each corner.
+    for (int row = 0; row < 3; ++row) {
+        const float* v = value[row];
+        const float a = ((v[1] - v[0]) * (y[2] - y[0]) - (v[2] - v[0]) * (y[1] - y[0])) * inverse;
+        const float b = ((v[2] - v[0]) * (x[1] - x[0]) - (v[1] - v[0]) * (x[2] - x[0])) * inverse;
+        d.map.m[row * 4 + 0] = a * scale[row];
+        d.map.m[row * 4 + 1] = b * scale[row];
+        d.map.m[row * 4 + 2] = (v[0] - a * x[0] - b * y[0]) * scale[row];
+        d.map.m[row * 4 + 3] = 0;
+    }
+    finishSource(*source);
+    return source;
+}
+
+void EdgeWalk::triangles(const Command& c)
+{
+    const GraphicsPathBuffer* buffer = m_list.pathBuffer();
+    if (!buffer || m_build.strokeBoundsPass)
+        return;
+    endStroke();
+    // Each drawn triangle takes a source of its own from the fill.
+    class Sources final : public TriangleSources {
+    public:
+        explicit Sources(EdgeWalk& walk) : m_walk(walk) { }
+        bool bitmapFill() const override { return m_walk.m_fillCommand.kind() == kBitmapFill; }
+        RColor* next(const FloatPoint (&p)[3], const float* const (&uvt)[3], int32_t stride) override
+        {
+            return stride ? m_walk.textureSource(p, uvt, stride) : m_walk.sourceFor(m_walk.m_fillCommand);
+        }
+
+    private:
+        EdgeWalk& m_walk;
+    } sources(*this);
+    const bool filling = m_fillSource && !m_build.strokesOnly;
+    m_stroker.leftColor = m_strokeActive ? lineColour() : nullptr;
+    buffer->buildTriangleEdges(DrawingList::trianglesEntry(c), m_build.matrix, m_strokeWidth, filling ? &m_fill : nullptr,
+        m_strokeActive ? &m_stroker : nullptr, &sources);
+}
+
 void EdgeWalk::line(const SPOINT& to, bool advance)
 {
     const SPOINT d = toDevice(to);
@@ -420,8 +507,10 @@ void EdgeWalk::run()
         case kPath:
             path(c);
             break;
+        case kTriangles:
+            triangles(c);
+            break;
         default:
-            // Triangles have no software route yet.
             break;
         }
     }

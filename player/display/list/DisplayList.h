@@ -228,7 +228,10 @@ public:
     int32_t stageWidth() const { return m_stageWidth; }
     int32_t stageHeight() const { return m_stageHeight; }
     void refreshFocusRectOnStageChange();
+    // The part of the movie (twips) laid out in the view in place of the
+    // whole movie; empty: no zoom (the zoom operations: ViewZoom.h).
     const SRECT& zoomRect() const { return m_zoomRect; }
+    void setZoomRect(const SRECT& rect) { m_zoomRect = rect; }
     const SRECT& movieFrame() const { return m_movieFrame; }
 
     // ---- Keyboard focus and tab order (DisplayListFocus.cpp, DisplayListTabOrder.cpp) ----

@@ -60,6 +60,7 @@ bool SObject::gcTrace(KKgc::GC* gc, size_t)
     if (hasPrivateAux()) {
         gc->markPointer(m_aux->placementLink);
         gc->markPointer(m_aux->maskPartner);
+        gc->markPointer(m_aux->dropTarget);
     }
     if (m_childArray)
         m_childArray->gcTrace(gc);
@@ -503,6 +504,13 @@ void SObject::setPlacementLink(SObject* link)
     if (m_aux->placementLink == link)
         return;
     storeNode(&privateAux().placementLink, link);
+}
+
+void SObject::setDropTarget(SObject* target)
+{
+    if (m_aux->dropTarget == target)
+        return;
+    storeNode(&privateAux().dropTarget, target);
 }
 
 void SObject::setBitmapCore(SBitmapCore* core)

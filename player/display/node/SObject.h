@@ -373,9 +373,9 @@ public:
     void hitTestTree(SObject*& hit, const TransformState& parent, const SPOINT& point, NearHitRecord* record, bool asButton);
     // The shapes of the subtree, without the interactivity rules: 'hit'
     // ends as the last node hit in walk order; 'results' (may be null)
-    // receives the script objects of the nodes whose own shapes are hit.
+    // receives, in walk order, the nodes whose own shapes are hit.
     void hitTestShapes(SObject*& hit, const TransformState& parent, const SPOINT& point, NearHitRecord* record,
-                       bool includeInvisible, bool asButton, std::vector<const void*>* results);
+                       bool includeInvisible, bool asButton, std::vector<SObject*>* results);
     // The node's own shape under its own 'state'; with 'asButton' only a
     // node that acts as a button, inside its subtree's fills.
     bool hitTestShape(const TransformState& state, const SPOINT& point, NearPointProbe* probe, bool asButton);
@@ -484,6 +484,8 @@ public:
     void setBitmapCore(SBitmapCore* core);
     // The caller frees the old block.
     void setDropTargetPath(char* path);
+    // The node the last drag of this node ended over (null: none).
+    void setDropTarget(SObject* target);
     void setCacheSurface(RenderSurface* surface);
     // Null frees the record.
     void setCacheAsBitmapMatrix(const MATRIX* matrix);

@@ -37,6 +37,7 @@ struct SObjectAuxiliaryData {
 
     SObject* placementLink = nullptr;    // traced
     SObject* maskPartner = nullptr;      // traced
+    SObject* dropTarget = nullptr;       // traced; what the last drag of the node ended over
     SBitmapCore* bitmapCore = nullptr;   // owned
     char* dropTargetPath = nullptr;      // system-heap text block, owned
     RenderSurface* cacheSurface = nullptr;   // counted

@@ -224,7 +224,7 @@ bool SObject::hitTestShape(const TransformState& state, const SPOINT& point, Nea
 }
 
 void SObject::hitTestShapes(SObject*& hit, const TransformState& parent, const SPOINT& point, NearHitRecord* record,
-                            bool includeInvisible, bool asButton, std::vector<const void*>* results)
+                            bool includeInvisible, bool asButton, std::vector<SObject*>* results)
 {
     if (!(m_flags & kVisible) && !includeInvisible)
         return;
@@ -236,10 +236,8 @@ void SObject::hitTestShapes(SObject*& hit, const TransformState& parent, const S
         probe.emplace(record->probe());
     if (hitTestShape(state, point, probe ? &*probe : nullptr, asButton)) {
         hit = this;
-        if (results) {
-            if (NodeScriptHooks* hooks = scriptHooks(); hooks && hooks->scriptObject(this))
-                results->push_back(hooks->scriptObject(this));
-        }
+        if (results)
+            results->push_back(this);
     }
     if (record && probe->found())
         record->offer(*probe, this);

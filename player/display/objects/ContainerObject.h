@@ -8,6 +8,7 @@
 #include "player/display/objects/InteractiveObject.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace coreplayer {
 
@@ -45,8 +46,16 @@ public:
     // A new snapshot of the static text of the container's timeline clip,
     // anchored at the root of its display list; null when none can be made.
     TextSnapshotObject* get_textSnapshot();
+    // The display objects whose own shapes lie under the stage point
+    // (truncated to whole pixels) in the container's subtree, in drawing
+    // order; those the running code may not access are left out, or make
+    // the second answer true (ContainerHits.cpp).
+    qorex::OxmObject* getObjectsUnderPoint(qorex::OxmObject* point);
+    bool areInaccessibleObjectsUnderPoint(qorex::OxmObject* point);
 
 private:
+    // The display objects under 'point' (see getObjectsUnderPoint), all of them.
+    std::vector<DisplayObject*> objectsUnderPoint(qorex::OxmObject* point);
     // The child count, the child array rebuilt first when stale; 0 without a node.
     int32_t childCount();
     // RangeError 2006 unless 0 <= index < count (<= count with 'appending').

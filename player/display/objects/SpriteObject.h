@@ -22,10 +22,11 @@ public:
     void set_useHandCursor(bool value) { legacyMembers().useHandCursor = value ? 1 : 0; }
     SpriteObject* get_hitArea();
     void set_hitArea(SpriteObject* value);
-    // The player's mouse drag of this sprite; bounds (a Rectangle or null)
-    // in whole pixels of the parent's space.
+    // The player's mouse drag of this sprite (SpriteDrag.cpp): the bounds'
+    // edges are truncated to whole pixels; nothing without a node or input.
     void startDrag(bool lockCenter, qorex::OxmObject* bounds);
     void stopDrag();
+    DisplayObject* get_dropTarget();
     // Constructs the script object of every child node that has none; a
     // timeline-placed child with a name of its own becomes this sprite's
     // public property of that name (errors of the store propagate).

@@ -559,6 +559,8 @@ void PointerInput::stopDrag()
     if (!m_dragging)
         return;
     updateDropTarget();
+    if (SObject* node = slot(kDragged))
+        node->setDropTarget(slot(kDropTarget));
     setSlot(kDragged, nullptr);
     m_dragging = false;
 }

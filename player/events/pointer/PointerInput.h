@@ -63,7 +63,9 @@ public:
     // Drags 'node' with the pointer from the last pointer position. The
     // bounds (pixels, in the parent's space, either order) limit its
     // translation; 'lockCenter' puts its origin under the pointer.
-    void startDrag(SObject* node, bool lockCenter, bool hasBounds, double left, double top, double right, double bottom) override;
+    void startDrag(SObject* node, bool lockCenter, bool hasBounds, double left, double top, double right,
+                   double bottom) override;
+    // Records the drop target on the dragged node (SObject::dropTarget).
     void stopDrag() override;
     // After every pointer move: the dragged node follows the point (view twips).
     void updateDrag(const SPOINT& pointer);

@@ -46,8 +46,21 @@ struct TrianglesEntry {
 };
 
 class EdgeBuilder;
+class RColor;
 class Stroker;
 struct MATRIX;
+
+// The colour sources of the triangles of one entry, one per drawn triangle.
+class TriangleSources {
+public:
+    virtual ~TriangleSources() = default;
+    // Whether the fill maps a bitmap (texture coordinates apply).
+    virtual bool bitmapFill() const = 0;
+    // A new source for the next drawn triangle, next in drawing order, or
+    // null to leave it unfilled. 'device' are its corners (sub-samples);
+    // 'uvt' their texture coordinates ('stride' 2 or 3), or nulls with 0.
+    virtual RColor* next(const FloatPoint (&device)[3], const float* const (&uvt)[3], int32_t stride) = 0;
+};
 
 class GraphicsPathBuffer {
 public:
@@ -83,6 +96,20 @@ public:
     void buildPathEdges(const PathEntry& entry, int32_t movieVersion, const MATRIX& matrix, int32_t antialias,
         int32_t width, EdgeBuilder* fill, Stroker* stroker, SPOINT& pen) const;
 
+    // Edges of a triangles entry under 'matrix': each drawn triangle gets
+    // its source from 'sources' and three fill edges in 'fill' (when both
+    // are given), and a closed stroke of 'width' in 'stroker' when given.
+    // An index out of range ends the entry; culled and (with texture
+    // coordinates on a fill that is no bitmap) all triangles are skipped.
+    // The fill's source is restored at the end.
+    void buildTriangleEdges(const TrianglesEntry& entry, const MATRIX& matrix, int32_t width, EdgeBuilder* fill,
+        Stroker* stroker, TriangleSources* sources) const;
+    // The three sides of one triangle (device points) into the builders.
+    static void addTriangle(const FloatPoint (&p)[3], EdgeBuilder* fill, Stroker* stroker, int32_t width);
+    // Floats per vertex of the entry's texture coordinates: 3 or 2 when
+    // their count matches the vertices, else 0.
+    int32_t uvtStride(const TrianglesEntry& entry) const;
+
     // A stored coordinate as an integer: rounded to nearest (ties to even),
     // NaN as 0, clamped to 32 bits.
     static int32_t roundCoordinate(float v);
@@ -91,6 +118,8 @@ public:
     static int32_t strokeMargin(int32_t width, int32_t miter);
 
 private:
+    // The part of 'range' inside an array of 'size' elements.
+    static uint32_t clampedLength(const PathRange& range, size_t size);
     template <typename T>
     static T* grow(std::vector<T>& array, uint32_t n, PathRange& range);
 

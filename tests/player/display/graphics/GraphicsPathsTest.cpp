@@ -1,7 +1,9 @@
 // drawPath and drawTriangles through the bound script layer, painted:
 // a path paints the pixels of the same outline drawn by moveTo, lineTo
 // and curveTo under its winding rule; bad commands and short data end the
-// walk with the sub-path closed.
+// walk with the sub-path closed. Each triangle paints over the ones before
+// it; a bad index ends its entry; culling and texture coordinates decide
+// which triangles are drawn.
 
 #include "tests/player/display/graphics/GraphicsWorld.h"
 
@@ -136,6 +138,139 @@ TEST(GraphicsPaths, ASubpathWithOneLineIsStrokedButNotFilled)
         }
         EXPECT_EQ(coveredPixels(gw.paint(filledOnly)), 0);
         EXPECT_GT(coveredPixels(gw.paint(stroked)), 120);
+    });
+}
+
+// The red level of a pixel (the painted store is opaque: red over black).
+int redAt(const std::vector<uint32_t>& pixels, int x, int y) { return int((pixels[size_t(y * 48 + x)] >> 16) & 0xff); }
+
+TEST(GraphicsTriangles, EachTrianglePaintsOverTheOnesBefore)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        GraphicsWorld gw {w};
+        // Two triangles overlapping around (22, 22): combined by winding
+        // (even-odd) the overlap would be a hole.
+        Atom s = gw.shape();
+        Atom g = gw.graphics(s);
+        w.call(g, "beginFill", {w.num(0xff0000)});
+        w.call(g, "drawTriangles", {gw.numbers({4, 4, 44, 4, 4, 44, 20, 20, 46, 20, 20, 46}), qorex::kNullObjectAtom});
+        const auto painted = gw.paint(s);
+        EXPECT_EQ(redAt(painted, 22, 22), 255);
+        EXPECT_EQ(redAt(painted, 8, 20), 255);
+        EXPECT_EQ(redAt(painted, 40, 22), 255);
+        EXPECT_EQ(redAt(painted, 2, 46), 0);
+
+        // One triangle paints what the same outline drawn by lines paints.
+        Atom one = gw.shape(), lines = gw.shape();
+        w.call(gw.graphics(one), "beginFill", {w.num(0x00ff00)});
+        w.call(gw.graphics(one), "drawTriangles", {gw.numbers({6, 3, 45, 20, 12, 41})});
+        polygon(0x00ff00, {{6, 3}, {45, 20}, {12, 41}, {6, 3}})(w, gw, gw.graphics(lines));
+        const auto a = gw.paint(one), b = gw.paint(lines);
+        EXPECT_GT(coveredPixels(a), 500);
+        EXPECT_EQ(differing(a, b), 0);
+    });
+}
+
+TEST(GraphicsTriangles, IndicesCullingAndTextureCoordinatesChooseWhatIsDrawn)
+{
+    // Corners of a square; 0-1-2 turns one way on the screen, 0-2-1 the other.
+    const std::initializer_list<double> square {4, 4, 44, 4, 44, 44, 4, 44};
+    struct Case {
+        const char* name;
+        std::initializer_list<int32_t> indices;
+        const char* culling;
+        bool withUvt;
+        // Pixels expected painted and unpainted.
+        std::vector<std::pair<int, int>> painted, clear;
+    };
+    const Case cases[] = {
+        {"two triangles by index", {0, 1, 2, 0, 2, 3}, "none", false, {{38, 10}, {10, 38}}, {}},
+        {"an index past the vertices ends the entry", {0, 1, 2, 0, 2, 4, 0, 2, 3}, "none", false, {{38, 10}}, {{10, 38}}},
+        {"a negative index ends the entry", {0, 1, -1, 0, 2, 3}, "none", false, {}, {{38, 10}, {10, 38}}},
+        {"positive culling keeps one turn", {0, 1, 2, 0, 3, 2}, "positive", false, {{10, 38}}, {{38, 10}}},
+        {"negative culling keeps the other", {0, 1, 2, 0, 3, 2}, "negative", false, {{38, 10}}, {{10, 38}}},
+        {"a degenerate triangle is culled", {0, 0, 2}, "negative", false, {}, {{38, 10}, {10, 38}}},
+        {"texture coordinates on a solid fill draw nothing", {0, 1, 2}, "none", true, {}, {{38, 10}}},
+    };
+    DisplayWorld::run([&](DisplayWorld& w) {
+        GraphicsWorld gw {w};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Atom s = gw.shape();
+            Atom g = gw.graphics(s);
+            w.call(g, "beginFill", {w.num(0x0000ff)});
+            Atom uvt = c.withUvt ? gw.numbers({0, 0, 1, 0, 1, 1, 0, 1}) : qorex::kNullObjectAtom;
+            w.call(g, "drawTriangles", {gw.numbers(square), gw.ints(c.indices), uvt, w.str(c.culling)});
+            const auto pixels = gw.paint(s);
+            for (auto [x, y] : c.painted)
+                EXPECT_EQ(pixels[size_t(y * 48 + x)], 0xff0000ffu) << x << "," << y;
+            for (auto [x, y] : c.clear)
+                EXPECT_EQ(pixels[size_t(y * 48 + x)], 0u) << x << "," << y;
+        }
+    });
+}
+
+// A 2 × 2 bitmap of four colours stretched over a 40-pixel square by the
+// texture coordinates of its corners paints what a bitmap fill scaled 20
+// times paints in the same square.
+TEST(GraphicsTriangles, TextureCoordinatesMapTheBitmapOntoEachTriangle)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        GraphicsWorld gw {w};
+        Atom bitmap = w.make("BitmapData", {w.num(2), w.num(2)});
+        const double colours[4] = {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffff00};
+        for (int i = 0; i < 4; ++i)
+            w.call(bitmap, "setPixel32", {w.num(i % 2), w.num(i / 2), w.num(colours[i])});
+        struct Case {
+            const char* name;
+            std::initializer_list<double> uvt;
+        };
+        const Case cases[] = {
+            {"u and v", {0, 0, 1, 0, 1, 1, 0, 1}},
+            // With t the coordinates are divided by it: t = 1 is the same picture.
+            {"u, v and t of 1", {0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1}},
+        };
+        Atom scaled = gw.shape();
+        Atom g = gw.graphics(scaled);
+        w.call(g, "beginBitmapFill", {bitmap, gw.matrix(20, 0, 0, 20, 4, 4), qorex::kFalseAtom, qorex::kFalseAtom});
+        w.call(g, "drawRect", {w.num(4), w.num(4), w.num(40), w.num(40)});
+        const auto expected = gw.paint(scaled);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Atom s = gw.shape();
+            Atom t = gw.graphics(s);
+            w.call(t, "beginBitmapFill", {bitmap, qorex::kNullObjectAtom, qorex::kFalseAtom, qorex::kFalseAtom});
+            w.call(t, "drawTriangles", {gw.numbers({4, 4, 44, 4, 44, 44, 4, 44}), gw.ints({0, 1, 2, 0, 2, 3}), gw.numbers(c.uvt)});
+            const auto pixels = gw.paint(s);
+            // Each quarter shows its bitmap pixel.
+            EXPECT_EQ(pixels[size_t(12 * 48 + 12)], 0xffff0000u);
+            EXPECT_EQ(pixels[size_t(12 * 48 + 36)], 0xff00ff00u);
+            EXPECT_EQ(pixels[size_t(36 * 48 + 12)], 0xff0000ffu);
+            EXPECT_EQ(pixels[size_t(36 * 48 + 36)], 0xffffff00u);
+            // The seams between the quarters may fall a pixel apart.
+            EXPECT_LE(differing(pixels, expected), 2 * 40 + 2 * 40);
+        }
+    });
+}
+
+TEST(GraphicsTriangles, AStrokedTriangleIsOutlined)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        GraphicsWorld gw {w};
+        Atom s = gw.shape(), lines = gw.shape();
+        w.call(gw.graphics(s), "lineStyle", {w.num(3), w.num(0xff00)});
+        w.call(gw.graphics(s), "drawTriangles", {gw.numbers({8, 8, 40, 8, 24, 40})});
+        Atom g = gw.graphics(lines);
+        w.call(g, "lineStyle", {w.num(3), w.num(0xff00)});
+        w.call(g, "moveTo", {w.num(8), w.num(8)});
+        w.call(g, "lineTo", {w.num(40), w.num(8)});
+        w.call(g, "lineTo", {w.num(24), w.num(40)});
+        w.call(g, "lineTo", {w.num(8), w.num(8)});
+        const auto a = gw.paint(s), b = gw.paint(lines);
+        EXPECT_GT(coveredPixels(a), 150);
+        // Unfilled inside; the closed outline differs from the open one at most at its first corner.
+        EXPECT_EQ(a[size_t(20 * 48 + 24)], 0u);
+        EXPECT_LE(differing(a, b), 12);
     });
 }
 

@@ -1,15 +1,20 @@
 // The stage matrix from the movie and view rectangles by scale mode and
 // alignment, the background colour levels, and the stage size scripts see
-// with its "resize" notices through the view's resize.
+// with its "resize" notices through the view's resize; the zoom, and the
+// names of the quality levels.
 
 #include "player/display/surface/RenderSurface.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
+#include "player/events/view/ViewZoom.h"
+#include "player/display/list/QualityName.h"
 #include "tests/player/display/RenderFixture.h"
 #include "tests/player/display/stage/StageTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace coreplayer;
 using namespace coreplayer::test;
@@ -208,6 +213,75 @@ TEST(StageSize, FullScreenSourceRectangleIsCappedAndLaidOutAtTheOrigin)
     EXPECT_FLOAT_EQ(t.list->stageMatrix().fl.a, 0.1f);
     EXPECT_EQ(t.list->stageMatrix().tx, 0);
     EXPECT_EQ(t.list->stageMatrix().ty, 0);
+}
+
+// The 550 × 400 pixel movie in an 1100 × 800 view at anti-alias factor 2:
+// showAll puts 0.2 sub-samples on a twip.
+TEST(StageZoom, ZoomingInOutAndBack)
+{
+    StageFixture t(10);
+    t.player->setApplicationContentVersion(10);
+    Window w(t, 1100, 800);
+    w.resizeTo(1100, 800);
+    const MATRIX& m = t.list->stageMatrix();
+    struct Step {
+        const char* what;
+        std::function<void()> zoom;
+        SRECT zoomRect;
+        float scale;
+        int32_t tx, ty;
+        uint32_t scaleMode;
+    };
+    const SPOINT origin {0, 0};
+    const Step steps[] = {
+        {"by one half about the centre", [&] { zoomBy(*t.list, 0x8000, nullptr); }, {2750, 8250, 2000, 6000}, 0.4f, -1100, -800,
+            DisplayList::kShowAll},
+        {"by one half about the view's corner", [&] { zoomBy(*t.list, 0x8000, &origin); }, {1375, 4125, 1000, 3000}, 0.8f, -1100,
+            -800, DisplayList::kShowAll},
+        // At most one twip of the movie on a view pixel, kept inside the movie.
+        {"to 100 twips about (50, 50)", [&] { zoomTo(*t.list, 100, 100, {50, 50}); }, {0, 1100, 0, 800}, 2.0f, 0, 0,
+            DisplayList::kShowAll},
+        {"to more than the movie", [&] { zoomTo(*t.list, 20000, 20000, {5500, 4000}); }, SRECT::empty(), 0.2f, 0, 0,
+            DisplayList::kShowAll},
+        {"by two from no zoom", [&] { zoomBy(*t.list, 0x20000, nullptr); }, SRECT::empty(), 0.2f, 0, 0, DisplayList::kShowAll},
+        {"full", [&] { zoomFull(*t.list); }, SRECT::empty(), 0.1f, 550, 400, DisplayList::kNoScale},
+        {"reset from noScale", [&] {
+             zoomBy(*t.list, 0x8000, nullptr);
+             resetZoom(*t.list);
+         }, SRECT::empty(), 0.2f, 0, 0,
+            DisplayList::kShowAll},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.zoom();
+        EXPECT_EQ(t.list->zoomRect(), step.zoomRect);
+        EXPECT_FLOAT_EQ(m.fl.a, step.scale);
+        EXPECT_FLOAT_EQ(m.fl.d, step.scale);
+        EXPECT_NEAR(m.tx, step.tx, 1);
+        EXPECT_NEAR(m.ty, step.ty, 1);
+        EXPECT_EQ(t.list->layoutFlags() & DisplayList::kScaleModeBits, step.scaleMode);
+    }
+    // With the zoom-to-view flag, full zoom shows the view's size in twips.
+    t.list->setLayoutFlags(DisplayList::kZoomToView);
+    zoomFull(*t.list);
+    EXPECT_EQ(t.list->zoomRect(), (SRECT {0, 22000, 0, 16000}));
+    EXPECT_FLOAT_EQ(m.fl.a, 0.1f);
+}
+
+TEST(StageZoom, QualityNames)
+{
+    const struct {
+        int level;
+        bool best;
+        const char* name;
+    } cases[] = {{0, false, "LOW"}, {1, true, "MEDIUM"}, {2, false, "HIGH"}, {2, true, "BEST"}, {3, false, "8X8"}, {4, false, "16X16"},
+        {5, false, nullptr}, {-1, false, nullptr}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(qualityName(c.level, c.best), c.name) << c.level;
+    StageFixture t(10);
+    t.player->setRenderQuality(2, false);
+    t.player->stageState().bestQuality = true;
+    EXPECT_STREQ(qualityName(*t.player), "BEST");
 }
 
 } // namespace

@@ -1,0 +1,112 @@
+#include "player/events/view/ViewZoom.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/list/DisplayList.h"
+#include "player/events/view/ViewResize.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+
+bool closing(const DisplayList& list) { return list.player() && list.player()->isClosing(); }
+
+SRECT clientRect(DisplayList& list)
+{
+    SRECT client;
+    if (StageViewPort* view = list.view())
+        view->getClientRect(client);
+    return client;
+}
+
+// A view point (pixels) in movie twips, through the inverse of the stage matrix.
+SPOINT toMovie(const DisplayList& list, const SPOINT& pixels)
+{
+    const int32_t aa = list.antialiasFactor();
+    MATRIX inverse;
+    if (!MATRIX::invert(list.stageMatrix(), inverse, list.stageMatrix().isFloat()))
+        return { pixels.x * kTwipsPerPixel, pixels.y * kTwipsPerPixel };
+    SPOINT out;
+    MATRIX::transformPoint(inverse, { pixels.x * aa, pixels.y * aa }, out);
+    return out;
+}
+
+// 'length' × 'factor' (16.16), rounded on bit 15.
+int32_t scaled(int32_t length, int32_t factor) { return int32_t((int64_t(length) * factor + 0x8000) >> 16); }
+
+// Moves [low, high) inside [min, max) when it crosses an edge.
+void keepInside(int32_t& low, int32_t& high, int32_t min, int32_t max)
+{
+    if (low < min) {
+        high += min - low;
+        low = min;
+    } else if (high > max) {
+        low -= high - max;
+        high = max;
+    }
+}
+
+} // namespace
+
+void zoomTo(DisplayList& list, int32_t width, int32_t height, const SPOINT& centre)
+{
+    if (closing(list))
+        return;
+    const SRECT client = clientRect(list);
+    const SRECT& movie = list.movieFrame();
+    width = std::max(client.xmax - client.xmin, width);
+    height = std::max(client.ymax - client.ymin, height);
+    SRECT zoom { centre.x - width / 2, 0, centre.y - height / 2, 0 };
+    zoom.xmax = zoom.xmin + width;
+    zoom.ymax = zoom.ymin + height;
+    keepInside(zoom.xmin, zoom.xmax, movie.xmin, movie.xmax);
+    keepInside(zoom.ymin, zoom.ymax, movie.ymin, movie.ymax);
+    const SRECT wanted = zoom;
+    SRECT::intersect(zoom, movie, wanted);
+    const bool whole = zoom.xmin <= movie.xmin && zoom.xmax >= movie.xmax && zoom.ymin <= movie.ymin && zoom.ymax >= movie.ymax;
+    if (zoom.isEmpty() || whole) {
+        resetZoom(list);
+        return;
+    }
+    list.setZoomRect(zoom);
+    handleViewResize(list, 2);
+}
+
+void zoomBy(DisplayList& list, int32_t factor, const SPOINT* point)
+{
+    if (closing(list))
+        return;
+    const SRECT client = clientRect(list);
+    const SPOINT a = toMovie(list, { client.xmin, client.ymin }), b = toMovie(list, { client.xmax, client.ymax });
+    const SPOINT centre = point ? toMovie(list, *point) : SPOINT { a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2 };
+    zoomTo(list, scaled(b.x - a.x, factor), scaled(b.y - a.y, factor), centre);
+}
+
+void resetZoom(DisplayList& list)
+{
+    if (closing(list))
+        return;
+    const uint32_t flags = list.layoutFlags();
+    if ((flags & DisplayList::kScaleModeBits) == DisplayList::kNoScale)
+        list.setLayoutFlags(flags & ~DisplayList::kScaleModeBits);
+    list.setZoomRect(SRECT::empty());
+    handleViewResize(list, 2);
+}
+
+void zoomFull(DisplayList& list)
+{
+    if (closing(list))
+        return;
+    const uint32_t flags = list.layoutFlags();
+    if (flags & DisplayList::kZoomToView) {
+        const SRECT client = clientRect(list);
+        list.setZoomRect({ 0, (client.xmax - client.xmin) * kTwipsPerPixel, 0, (client.ymax - client.ymin) * kTwipsPerPixel });
+    } else {
+        list.setLayoutFlags((flags & ~DisplayList::kScaleModeBits) | DisplayList::kNoScale);
+        list.setZoomRect(SRECT::empty());
+    }
+    handleViewResize(list, 2);
+}
+
+} // namespace coreplayer
