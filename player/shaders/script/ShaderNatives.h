@@ -8,6 +8,7 @@
 // and never queued.
 
 #include "gc/barriers/RCPtr.h"
+#include "player/filters/FilterShader.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "vm/core/objects/OxmObject.h"
 
@@ -24,7 +25,8 @@ class BitmapDataObject;
 class CompiledShader;
 class ShaderDataObject;
 
-class ShaderObject final : public qorex::OxmObject {
+// A Shader is what a ShaderFilter runs (FilterShader).
+class ShaderObject final : public qorex::OxmObject, public FilterShader {
 public:
     static constexpr int32_t kPrecisionFull = 0;
     static constexpr int32_t kPrecisionFast = 1;
@@ -40,6 +42,11 @@ public:
     void set_precisionHint(qorex::String* p);
 
     int32_t precision() const { return m_precision; }
+
+    // FilterShader: byte code is present once data is set; the filter's
+    // program comes from the compile step (none in this system).
+    bool hasByteCode() override { return m_data.get() != nullptr; }
+    ShaderProgramData* compileForFilter() override;
 
 private:
     KKgc::RCPtr<ShaderDataObject> m_data;

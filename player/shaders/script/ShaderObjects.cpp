@@ -5,6 +5,8 @@
 
 #include "gc/collector/GC.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/shaders/script/ShaderCompile.h"
+#include "render/bitmaps/shader/FilterShaderProgram.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -40,6 +42,12 @@ bool ShaderObject::gcTrace(KKgc::GC* gc, size_t cursor)
 }
 
 void ShaderObject::set_data(ShaderDataObject* p) { m_data.set(gc(), this, p); }
+
+ShaderProgramData* ShaderObject::compileForFilter()
+{
+    CompiledShader* compiled = compileShaderData(m_data.get(), 1, m_precision);
+    return compiled ? new FilterShaderProgram(compiled) : nullptr;
+}
 
 String* ShaderObject::get_precisionHint()
 {

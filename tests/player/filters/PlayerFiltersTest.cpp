@@ -221,6 +221,25 @@ TEST(ShaderFilterClass, WithoutAShaderItIsRefusedByDisplayObjects)
     });
 }
 
+// A Shader is taken as the filter's shader once it has byte code; its
+// program comes from the compile step, which makes none here, so a display
+// object refuses the filter with 2004 and keeps no filters.
+TEST(ShaderFilterClass, TakesAShaderWithByteCode)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom bytes = w.make("zolvo.utils.ByteArray");
+        w.call(bytes, "writeInt", { w.num(1) });
+        Atom shader = w.make("Shader", { bytes });
+        Atom f = w.make(kShader, { shader });
+        EXPECT_EQ(w.get(f, "shader"), shader);
+        EXPECT_EQ(w.raised([&] { w.make(kShader, { w.make("Shader") }); }), "ArgumentError #2171");
+
+        Atom s = w.make("Sprite");
+        EXPECT_EQ(w.raised([&] { w.set(s, "filters", array(w, { f })); }), "ArgumentError #2004");
+        EXPECT_EQ(w.number(w.get(s, "filters"), "length"), 0);
+    });
+}
+
 TEST(ShaderFilterClass, ExtensionsAreTheSidesOfOneRectangle)
 {
     DisplayWorld::run([](DisplayWorld& w) {
