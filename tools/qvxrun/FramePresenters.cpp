@@ -2,6 +2,7 @@
 
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/encoders/PngEncoder.h"
+#include "tools/qvxrun/WindowCanvas.h"
 
 #include <SDL.h>
 
@@ -58,8 +59,7 @@ bool writePng(const std::string& path, LockablePixelStore& store, std::string& e
 
 struct WindowPresenter::Sdl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    std::unique_ptr<WindowCanvas> canvas;
 };
 
 std::unique_ptr<WindowPresenter> WindowPresenter::open(int32_t width, int32_t height, std::string& error)
@@ -72,14 +72,9 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open(int32_t width, int32_t he
     p->m_sdl = std::make_unique<Sdl>();
     Sdl& s = *p->m_sdl;
     s.window = SDL_CreateWindow("qvxrun", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
-    if (s.window)
-        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-    if (s.renderer)
-        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!s.texture) {
-        error = std::string("no window: ") + SDL_GetError();
+    s.canvas = WindowCanvas::create(s.window, width, height, error);
+    if (!s.canvas)
         return nullptr;
-    }
     return p;
 }
 
@@ -87,24 +82,13 @@ WindowPresenter::~WindowPresenter()
 {
     if (!m_sdl)
         return;
-    if (m_sdl->texture)
-        SDL_DestroyTexture(m_sdl->texture);
-    if (m_sdl->renderer)
-        SDL_DestroyRenderer(m_sdl->renderer);
+    m_sdl->canvas.reset();
     if (m_sdl->window)
         SDL_DestroyWindow(m_sdl->window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void WindowPresenter::show(const LockablePixelStore& store, const uint8_t* pixels)
-{
-    if (!pixels || bitDepthOfPixelFormat(store.format()) != 32)
-        return;
-    SDL_UpdateTexture(m_sdl->texture, nullptr, pixels, store.getRowBytes());
-    SDL_RenderClear(m_sdl->renderer);
-    SDL_RenderCopy(m_sdl->renderer, m_sdl->texture, nullptr, nullptr);
-    SDL_RenderPresent(m_sdl->renderer);
-}
+void WindowPresenter::show(const LockablePixelStore& store, const uint8_t* pixels) { m_sdl->canvas->show(store, pixels); }
 
 bool WindowPresenter::pump()
 {

@@ -2,16 +2,13 @@
 
 #include "platform/stageview/SdlEventPump.h"
 #include "platform/stageview/SdlStageView.h"
-#include "render/bitmaps/core/LockablePixelStore.h"
-
-#include <SDL.h>
+#include "tools/qvxrun/WindowCanvas.h"
 
 namespace coreplayer {
 
 struct StageWindow::Sdl {
     SdlStageView* stageView = nullptr;   // owned by the View
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    std::unique_ptr<WindowCanvas> canvas;
     std::unique_ptr<SdlEventPump> pump;
 };
 
@@ -27,13 +24,9 @@ std::unique_ptr<StageWindow> StageWindow::open(LinuxPlayer& player, DisplayList&
     w->m_sdl = std::make_unique<Sdl>();
     Sdl& s = *w->m_sdl;
     s.stageView = client.get();
-    s.renderer = SDL_CreateRenderer(client->window(), -1, SDL_RENDERER_SOFTWARE);
-    if (s.renderer)
-        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!s.texture) {
-        error = std::string("no window: ") + SDL_GetError();
+    s.canvas = WindowCanvas::create(client->window(), width, height, error);
+    if (!s.canvas)
         return nullptr;
-    }
     w->m_stage = std::make_unique<MovieStage>(player, list, core, std::move(client));
     s.pump = std::make_unique<SdlEventPump>(*s.stageView, w->m_stage->view());
     return w;
@@ -43,10 +36,7 @@ StageWindow::~StageWindow()
 {
     if (m_sdl) {
         m_sdl->pump.reset();
-        if (m_sdl->texture)
-            SDL_DestroyTexture(m_sdl->texture);
-        if (m_sdl->renderer)
-            SDL_DestroyRenderer(m_sdl->renderer);
+        m_sdl->canvas.reset();
     }
     // The View's client, the window, goes with the stage.
     m_stage.reset();
@@ -59,14 +49,6 @@ bool StageWindow::pump()
     return !m_sdl->pump->quitRequested();
 }
 
-void StageWindow::show(const LockablePixelStore& store, const uint8_t* pixels)
-{
-    if (!pixels || bitDepthOfPixelFormat(store.format()) != 32)
-        return;
-    SDL_UpdateTexture(m_sdl->texture, nullptr, pixels, store.getRowBytes());
-    SDL_RenderClear(m_sdl->renderer);
-    SDL_RenderCopy(m_sdl->renderer, m_sdl->texture, nullptr, nullptr);
-    SDL_RenderPresent(m_sdl->renderer);
-}
+void StageWindow::show(const LockablePixelStore& store, const uint8_t* pixels) { m_sdl->canvas->show(store, pixels); }
 
 } // namespace coreplayer
