@@ -85,8 +85,31 @@ public:
     qorex::OxmObject* encode(qorex::OxmObject* rect, qorex::Atom compressor, qorex::OxmObject* byteArray);
     int32_t pixelDissolve(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
                           int32_t randomSeed, int32_t numPixels, uint32_t fillColor);
+    void fillRect(qorex::OxmObject* rect, uint32_t color);
+    void colorTransform(qorex::OxmObject* rect, qorex::ColorTransformObject* colorTransform);
+    void copyPixels(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
+                    BitmapDataObject* alphaBitmapData, qorex::OxmObject* alphaPoint, bool mergeAlpha);
+    void copyChannel(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
+                     uint32_t sourceChannel, uint32_t destChannel);
+    void floodFill(int32_t x, int32_t y, uint32_t color);
+    qorex::OxmObject* getColorBoundsRect(uint32_t mask, uint32_t color, bool findColor);
+    uint32_t threshold(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
+                       qorex::String* operation, uint32_t threshold, uint32_t color, uint32_t mask, bool copySource);
+    void paletteMap(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
+                    qorex::OxmObject* redArray, qorex::OxmObject* greenArray, qorex::OxmObject* blueArray,
+                    qorex::OxmObject* alphaArray);
+    void merge(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
+               uint32_t redMultiplier, uint32_t greenMultiplier, uint32_t blueMultiplier, uint32_t alphaMultiplier);
+    qorex::Atom compare(BitmapDataObject* otherBitmapData);
+    void scroll(int32_t x, int32_t y);
+    bool hitTest(qorex::OxmObject* firstPoint, uint32_t firstAlphaThreshold, qorex::Atom secondObject,
+                 qorex::OxmObject* secondBitmapDataPoint, uint32_t secondAlphaThreshold);
 
 private:
+    // The three leading arguments of a copy-style native: TypeError 2007
+    // for a null one, then the source's resolving check; S in pixels, D.
+    void copyArguments(BitmapDataObject* source, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
+                       SRECT& s, SPOINT& d);
     // A Point argument, x and y truncated toward zero.
     static SPOINT pointArgument(qorex::OxmObject* point);
     // (D.x, D.x + width of S, D.y, D.y + height of S) clipped to the bounds:

@@ -4,6 +4,7 @@
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/PixelSource.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
+#include "render/bitmaps/pixelops/StoreRectLock.h"
 
 #include <cstring>
 #include <memory>
@@ -22,35 +23,6 @@ int32_t bitLength(uint32_t v)
 }
 
 bool is32Bit(int32_t format) { return format == kStoreArgbOpaque || format == kStoreArgb; }
-
-// Locks a store for a rectangle until destroyed.
-class RectLock {
-public:
-    RectLock(LockablePixelStore& store, const SRECT& rect)
-        : m_store(store)
-    {
-        PixelRect r { rect.xmin, rect.xmax, rect.ymin, rect.ymax };
-        m_locked = store.lock(&r, 0);
-        if (m_locked)
-            m_first = pixelAddress(store, rect, &m_stride);
-    }
-    ~RectLock()
-    {
-        if (m_locked)
-            m_store.unlock(false);
-    }
-    uint32_t* pixel(uint32_t x, uint32_t y) const
-    {
-        return reinterpret_cast<uint32_t*>(m_first + int64_t(y) * m_stride + int64_t(x) * 4);
-    }
-    bool ok() const { return m_first != nullptr; }
-
-private:
-    LockablePixelStore& m_store;
-    bool m_locked = false;
-    uint8_t* m_first = nullptr;
-    int32_t m_stride = 0;
-};
 
 } // namespace
 
@@ -86,12 +58,12 @@ int32_t pixelDissolve(LockablePixelStore& source, const SRECT& sourceRect, Locka
         from = converted.get();
     }
 
-    RectLock to(destination, d);
+    StoreRectLock to(destination, d);
     if (!to.ok())
         return seed;
-    std::unique_ptr<RectLock> fromLock;
+    std::unique_ptr<StoreRectLock> fromLock;
     if (!same) {
-        fromLock = std::make_unique<RectLock>(*from, s);
+        fromLock = std::make_unique<StoreRectLock>(*from, s);
         if (!fromLock->ok())
             return seed;
     }
