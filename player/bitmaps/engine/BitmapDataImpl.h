@@ -107,6 +107,16 @@ public:
     void updateMemoryAccounting();
     uint32_t reportedBytes() const { return m_reportedBytes; }
 
+    // ---- Seeded pixels (BitmapNoise.cpp) ----
+    // Random channel values in low..high (0 <= low <= high <= 255) over
+    // 'rect'; nothing without a usable store.
+    void noise(const SRECT& rect, int32_t seed, uint32_t low, uint32_t high, uint32_t channelOptions, bool grayScale);
+    // Fractal (or turbulent) gradient noise over 'rect'; 1 when written, 0
+    // without a usable store. The offsets hold at least numOctaves entries.
+    int32_t perlinNoise(const SRECT& rect, double baseX, double baseY, int32_t numOctaves, int32_t seed, bool stitch,
+                        bool fractalNoise, uint32_t channelOptions, bool grayScale, const double* offsetsX,
+                        const double* offsetsY);
+
     // ---- Derived copies ----
     // The resized copy for 'width' x 'height' (drawn again only when stale).
     LockablePixelStore* updateScaledCopy(int32_t width, int32_t height, int32_t antialias);

@@ -6,7 +6,7 @@
 // memory it reports to the collector while it holds it. Script colours are
 // straight alpha; every native converts at the boundary. Pixel natives:
 // BitmapDataPixels.cpp; rectangle transfers: BitmapDataTransfers.cpp;
-// drawing: BitmapDataDraw.cpp.
+// drawing: BitmapDataDraw.cpp; seeded pixels: BitmapDataNoise.cpp.
 //
 // A BitmapObject is the script peer of a Bitmap node (kind 12), whose
 // character holds the node's link (BitmapNodeRef) to the bitmap it shows.
@@ -15,6 +15,7 @@
 #include "player/display/drawing/DrawingRecords.h"
 #include "player/display/objects/DisplayObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "render/raster/geometry/SPoint.h"
 #include "render/raster/geometry/SRect.h"
 
 #include <cstdint>
@@ -78,8 +79,42 @@ public:
               qorex::OxmObject* clipRect, bool smoothing);
     void drawWithQuality(qorex::Atom source, qorex::OxmObject* matrix, qorex::ColorTransformObject* colorTransform,
                          qorex::String* blendMode, qorex::OxmObject* clipRect, bool smoothing, qorex::String* quality);
+    void noise(int32_t randomSeed, uint32_t low, uint32_t high, uint32_t channelOptions, bool grayScale);
+    void perlinNoise(double baseX, double baseY, uint32_t numOctaves, int32_t randomSeed, bool stitch, bool fractalNoise,
+                     uint32_t channelOptions, bool grayScale, qorex::OxmObject* offsets);
+    qorex::OxmObject* encode(qorex::OxmObject* rect, qorex::Atom compressor, qorex::OxmObject* byteArray);
+    int32_t pixelDissolve(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
+                          int32_t randomSeed, int32_t numPixels, uint32_t fillColor);
+    void fillRect(qorex::OxmObject* rect, uint32_t color);
+    void colorTransform(qorex::OxmObject* rect, qorex::ColorTransformObject* colorTransform);
+    void copyPixels(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
+                    BitmapDataObject* alphaBitmapData, qorex::OxmObject* alphaPoint, bool mergeAlpha);
+    void copyChannel(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
+                     uint32_t sourceChannel, uint32_t destChannel);
+    void floodFill(int32_t x, int32_t y, uint32_t color);
+    qorex::OxmObject* getColorBoundsRect(uint32_t mask, uint32_t color, bool findColor);
+    uint32_t threshold(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
+                       qorex::String* operation, uint32_t threshold, uint32_t color, uint32_t mask, bool copySource);
+    void paletteMap(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
+                    qorex::OxmObject* redArray, qorex::OxmObject* greenArray, qorex::OxmObject* blueArray,
+                    qorex::OxmObject* alphaArray);
+    void merge(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
+               uint32_t redMultiplier, uint32_t greenMultiplier, uint32_t blueMultiplier, uint32_t alphaMultiplier);
+    qorex::Atom compare(BitmapDataObject* otherBitmapData);
+    void scroll(int32_t x, int32_t y);
+    bool hitTest(qorex::OxmObject* firstPoint, uint32_t firstAlphaThreshold, qorex::Atom secondObject,
+                 qorex::OxmObject* secondBitmapDataPoint, uint32_t secondAlphaThreshold);
 
 private:
+    // The three leading arguments of a copy-style native: TypeError 2007
+    // for a null one, then the source's resolving check; S in pixels, D.
+    void copyArguments(BitmapDataObject* source, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
+                       SRECT& s, SPOINT& d);
+    // A Point argument, x and y truncated toward zero.
+    static SPOINT pointArgument(qorex::OxmObject* point);
+    // (D.x, D.x + width of S, D.y, D.y + height of S) clipped to the bounds:
+    // what a copy of S to D changes.
+    SRECT copyDestination(const SRECT& source, SPOINT destination) const;
     void drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qorex::ColorTransformObject* colorTransform,
                   qorex::String* blendMode, qorex::OxmObject* clipRect, bool smoothing, qorex::String* quality,
                   const char* methodName);

@@ -201,6 +201,24 @@ private:
     bool m_done = false;
 };
 
+// Holds the store's lock; a sink that throws leaves it unlocked too.
+class StoreLock {
+public:
+    explicit StoreLock(LockablePixelStore& store) : m_store(store), m_locked(store.lock(nullptr, 0)) { }
+    ~StoreLock() { release(false); }
+    bool locked() const { return m_locked; }
+    void release(bool flag)
+    {
+        if (m_locked)
+            m_store.unlock(flag);
+        m_locked = false;
+    }
+
+private:
+    LockablePixelStore& m_store;
+    bool m_locked;
+};
+
 } // namespace
 
 int32_t writePngChunk(const char (&type)[5], const uint8_t* data, uint32_t length, PngOutputSink& sink)
@@ -220,15 +238,16 @@ int32_t writePngChunk(const char (&type)[5], const uint8_t* data, uint32_t lengt
 
 int32_t PngEncoder(LockablePixelStore& store, const PixelRect& rect, PngOutputSink& sink, bool fast)
 {
-    if (rect.isEmpty() || !store.lock(nullptr, 0))
+    if (rect.isEmpty())
+        return 0;
+    StoreLock lock(store);
+    if (!lock.locked())
         return 0;
     int32_t stride = 0;
     const uint8_t* first = pixelAddress(store, SRECT { rect.x0, rect.x1, rect.y0, rect.y1 }, &stride);
     const int32_t format = store.format();
-    if (!first || (format != kStoreArgbOpaque && format != kStoreArgb)) {
-        store.unlock(false);
+    if (!first || (format != kStoreArgbOpaque && format != kStoreArgb))
         return 0;
-    }
     const int32_t width = rect.x1 - rect.x0;
     const int32_t height = rect.y1 - rect.y0;
     int32_t colorType = kColorRgb;
@@ -244,7 +263,7 @@ int32_t PngEncoder(LockablePixelStore& store, const PixelRect& rect, PngOutputSi
     ihdr[10] = ihdr[11] = ihdr[12] = 0;
     if (sink.begin(store) != 1 || sink.write(kSignature, sizeof kSignature) != 1
         || writePngChunk("IHDR", ihdr, sizeof ihdr, sink) != 1) {
-        store.unlock(true);
+        lock.release(true);
         return 0;
     }
 
@@ -264,7 +283,7 @@ int32_t PngEncoder(LockablePixelStore& store, const PixelRect& rect, PngOutputSi
             rows.advance();
         }
     }
-    store.unlock(false);
+    lock.release(false);
     idat.finish();
 
     const int64_t end = sink.position();

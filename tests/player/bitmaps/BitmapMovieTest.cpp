@@ -267,4 +267,39 @@ TEST(BitmapProbe, ConstructionFollowsTheContentVersionsLimits)
     EXPECT_EQ(runCommand("TVXPROBE", "--player --content-version x 'Math.PI'").status, 64);
 }
 
+// The argument names of the region operations' errors, which messages carry
+// only with the debugger.
+TEST(BitmapMovie, RegionOperationErrorsNameTheirArguments)
+{
+    const std::string bd = "new zolvo.display.BitmapData";
+    const std::string pt = "new zolvo.geom.Point";
+    const std::string rc = "new zolvo.geom.Rectangle";
+    const struct {
+        std::string expression;
+        const char* out;
+    } cases[] = {
+        { bd + "(10, 10).hitTest(" + pt + "(2147483640, 0), 0, " + pt + "(0, 0))",
+          "ArgumentError #1508: The value specified for argument firstPoint is invalid.\n" },
+        { bd + "(10, 10).hitTest(" + pt + "(0, 2147483638), 0, " + rc + "(0, 0, 1, 1))",
+          "ArgumentError #1508: The value specified for argument firstPoint is invalid.\n" },
+        { bd + "(10, 10).hitTest(" + pt + "(0, 0), 0, " + bd + "(2, 2), " + pt + "(2147483647, 0))",
+          "ArgumentError #1508: The value specified for argument secondBitmapDataPoint is invalid.\n" },
+        { bd + "(10, 10).hitTest(" + pt + "(0, 0), 0, " + bd + "(2, 2))",
+          "TypeError #2007: Parameter secondBitmapDataPoint must be non-null.\n" },
+        { bd + "(10, 10).hitTest(null, 0, " + pt + "(0, 0))", "TypeError #2007: Parameter firstPoint must be non-null.\n" },
+        { bd + "(2, 2).copyPixels(" + bd + "(2, 2), " + rc + "(0, 0, -1, 1), " + pt + "(0, 0))",
+          "ArgumentError #1508: The value specified for argument sourceRect is invalid.\n" },
+        { bd + "(2, 2).threshold(" + bd + "(1, 1), " + rc + "(0, 0, 1, 1), " + pt + "(0, 0), \"=<\", 0)",
+          "ArgumentError #2005: Parameter 0 is of the incorrect type. Should be type Operation.\n" },
+        { bd + "(2, 2).threshold(" + bd + "(1, 1), " + rc + "(0, 0, 1, 1), " + pt + "(0, 0), null, 0)",
+          "TypeError #2007: Parameter operationStr must be non-null.\n" },
+        { bd + "(2, 2).compare(null)", "TypeError #2007: Parameter otherBitmapData must be non-null.\n" },
+        { bd + "(2, 2).compare(" + bd + "(3, 2))", "-3\n" },
+    };
+    for (const auto& c : cases) {
+        CommandRun run = runCommand("TVXPROBE", "--player --debugger '" + c.expression + "'");
+        EXPECT_EQ(run.out, c.out) << c.expression;
+    }
+}
+
 } // namespace

@@ -218,3 +218,115 @@ void qxJpegAbort(QxJpegRecord* record)
 {
     jpeg_abort_decompress(&record->info);
 }
+
+// ---- Compression ----
+
+struct QxJpegEncoder {
+    struct jpeg_compress_struct info;
+    struct jpeg_error_mgr error;
+    struct jpeg_destination_mgr destination;
+    jmp_buf jump;
+    QxJpegOutput* output;
+    JOCTET buffer[kQxJpegDestinationBytes];
+};
+
+static struct QxJpegEncoder* encoderOf(j_common_ptr info)
+{
+    return (struct QxJpegEncoder*)((char*)info - offsetof(struct QxJpegEncoder, info));
+}
+
+static void encoderErrorExit(j_common_ptr info) { longjmp(encoderOf(info)->jump, 1); }
+
+// Appends to the output; a failed growth leaves through the error exit.
+static void appendOutput(struct QxJpegEncoder* encoder, const JOCTET* bytes, size_t count)
+{
+    QxJpegOutput* out = encoder->output;
+    if (out->length + count > out->capacity) {
+        size_t capacity = out->capacity ? out->capacity * 2 : 4 * kQxJpegDestinationBytes;
+        while (capacity < out->length + count)
+            capacity *= 2;
+        uint8_t* grown = (uint8_t*)realloc(out->data, capacity);
+        if (!grown)
+            longjmp(encoder->jump, 1);
+        out->data = grown;
+        out->capacity = capacity;
+    }
+    memcpy(out->data + out->length, bytes, count);
+    out->length += count;
+}
+
+static void initDestination(j_compress_ptr info)
+{
+    struct QxJpegEncoder* encoder = encoderOf((j_common_ptr)info);
+    encoder->destination.next_output_byte = encoder->buffer;
+    encoder->destination.free_in_buffer = kQxJpegDestinationBytes;
+}
+
+static boolean emptyOutputBuffer(j_compress_ptr info)
+{
+    struct QxJpegEncoder* encoder = encoderOf((j_common_ptr)info);
+    appendOutput(encoder, encoder->buffer, kQxJpegDestinationBytes);
+    encoder->destination.next_output_byte = encoder->buffer;
+    encoder->destination.free_in_buffer = kQxJpegDestinationBytes;
+    return TRUE;
+}
+
+static void termDestination(j_compress_ptr info)
+{
+    struct QxJpegEncoder* encoder = encoderOf((j_common_ptr)info);
+    size_t used = kQxJpegDestinationBytes - encoder->destination.free_in_buffer;
+    if (used > 0)
+        appendOutput(encoder, encoder->buffer, used);
+}
+
+int qxJpegEncode(const uint8_t* first, ptrdiff_t stride, int width, int height, int quality, QxJpegOutput* output)
+{
+    // On the heap: the error exit jumps back into this frame, and only
+    // 'created' changes between the setjmp and a jump (hence volatile).
+    struct QxJpegEncoder* encoder = (struct QxJpegEncoder*)calloc(1, sizeof(struct QxJpegEncoder));
+    volatile int created = 0;
+    if (!encoder)
+        return kQxJpegFailed;
+    encoder->output = output;
+    encoder->info.err = jpeg_std_error(&encoder->error);
+    encoder->error.error_exit = encoderErrorExit;
+    encoder->error.emit_message = emitMessage;
+    encoder->error.output_message = outputMessage;
+    encoder->error.format_message = formatMessage;
+    encoder->error.reset_error_mgr = resetErrorManager;
+    if (setjmp(encoder->jump)) {
+        if (created)
+            jpeg_destroy_compress(&encoder->info);
+        free(encoder);
+        return kQxJpegFailed;
+    }
+    jpeg_create_compress(&encoder->info);
+    created = 1;
+    encoder->destination.init_destination = initDestination;
+    encoder->destination.empty_output_buffer = emptyOutputBuffer;
+    encoder->destination.term_destination = termDestination;
+    encoder->info.dest = &encoder->destination;
+    encoder->info.image_width = (JDIMENSION)width;
+    encoder->info.image_height = (JDIMENSION)height;
+    // Words of blue, green, red and an unused byte in memory.
+    encoder->info.input_components = 4;
+    encoder->info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&encoder->info);
+    jpeg_set_quality(&encoder->info, quality, FALSE);
+    jpeg_start_compress(&encoder->info, TRUE);
+    for (int y = 0; y < height; ++y) {
+        JSAMPROW row = (JSAMPROW)(first + (ptrdiff_t)y * stride);
+        jpeg_write_scanlines(&encoder->info, &row, 1);
+    }
+    jpeg_finish_compress(&encoder->info);
+    jpeg_destroy_compress(&encoder->info);
+    free(encoder);
+    return 1;
+}
+
+void qxJpegOutputFree(QxJpegOutput* output)
+{
+    free(output->data);
+    output->data = NULL;
+    output->length = output->capacity = 0;
+}

@@ -1,8 +1,10 @@
 #pragma once
-// The C side of the JPEG decoder: the library's error manager, the source
-// manager that feeds it from memory, and every library call. The library
-// leaves through its error exit by a long jump; that jump lands only in the
-// C functions below, so no C++ frame lies between the jump and its target.
+// The C side of the JPEG decoder and of the bitmap data's JPEG encoder: the
+// library's error managers, the source manager that feeds it from memory,
+// the destination manager that collects its output, and every library
+// call. The library leaves through its error exit by a long jump; that
+// jump lands only in the C functions below, so no C++ frame lies between
+// the jump and its target.
 // Each call answers a status instead: 0 or more is the library's result, a
 // negative value a failure (the message code of the failure stays readable).
 
@@ -69,6 +71,26 @@ int qxJpegReadScanlines(QxJpegRecord* record, uint8_t** rows, unsigned count);
 int qxJpegFinishDecompress(QxJpegRecord* record);
 // Ends a decode in any state; the record can read another header.
 void qxJpegAbort(QxJpegRecord* record);
+
+// ---- Compression (the JPEG encoder of bitmap data) ----
+
+enum { kQxJpegDestinationBytes = 4096 };
+
+// Bytes the encoder produced, malloc'ed; free with qxJpegOutputFree.
+typedef struct QxJpegOutput {
+    uint8_t* data;
+    size_t length;
+    size_t capacity;
+} QxJpegOutput;
+
+// Compresses 'height' rows of 'width' 32-bit pixels (blue, green, red and
+// an ignored byte in memory; row y at first + y * stride) with the
+// library's default settings at 'quality' (0 counts as 1), all tables
+// written, through a destination of kQxJpegDestinationBytes whose full
+// buffers are appended to 'output'. 1 on success, else kQxJpegFailed with
+// the output's bytes so far left to free.
+int qxJpegEncode(const uint8_t* first, ptrdiff_t stride, int width, int height, int quality, QxJpegOutput* output);
+void qxJpegOutputFree(QxJpegOutput* output);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,202 @@
+// BitmapData's copy-style natives: copyPixels, copyChannel, threshold,
+// paletteMap and merge, each over a source bitmap, a source rectangle and
+// a destination point.
+
+#include "player/bitmaps/script/BitmapNatives.h"
+
+#include "player/bitmaps/engine/BitmapDataImpl.h"
+#include "player/bitmaps/engine/BitmapDrawing.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "platform/threads/ProcessorCount.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/bitmaps/pixelops/PixelMaps.h"
+#include "render/bitmaps/pixelops/PixelSource.h"
+#include "render/bitmaps/pixelops/StoreBlit.h"
+#include "render/raster/geom/RectangleConversion.h"
+#include "scriptblocks/player/classes/Rectangle.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/strings/String.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace coreplayer {
+
+namespace {
+
+using RectangleSlots = qorex::scriptblocks::player::RectangleSlots;
+
+constexpr int32_t kInvalidArgument = 1508;
+constexpr int32_t kIncorrectType = 2005;
+constexpr const char* kOperations[] = { "<", ">", "==", "!=", "<=", ">=" };
+
+bool inInt32(double v) { return v >= -2147483648.0 && v <= 2147483647.0; }
+
+// Negative extents or edges past the signed 32-bit range.
+bool rectangleOutOfRange(qorex::OxmObject* rect)
+{
+    const double x = RectangleSlots::get_x(rect), y = RectangleSlots::get_y(rect);
+    const double w = RectangleSlots::get_width(rect), h = RectangleSlots::get_height(rect);
+    return w < 0 || h < 0 || !inInt32(x + w) || !inInt32(y + h);
+}
+
+bool inside(SPOINT p, const SRECT& r) { return p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax; }
+
+bool touches(const SRECT& a, const SRECT& b)
+{
+    return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
+}
+
+} // namespace
+
+void BitmapDataObject::copyArguments(BitmapDataObject* source, qorex::OxmObject* sourceRect,
+                                     qorex::OxmObject* destPoint, SRECT& s, SPOINT& d)
+{
+    checkValid(true);
+    PlayerToplevel* top = playerToplevel();
+    if (!source)
+        top->throwNullArgumentError("sourceBitmapData");
+    if (!sourceRect)
+        top->throwNullArgumentError("sourceRect");
+    if (!destPoint)
+        top->throwNullArgumentError("destPoint");
+    source->checkValid(true);
+    s = rectangleToSRECT(top, sourceRect);
+    d = pointArgument(destPoint);
+}
+
+void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect,
+                                  qorex::OxmObject* destPoint, BitmapDataObject* alphaBitmapData,
+                                  qorex::OxmObject* alphaPoint, bool mergeAlpha)
+{
+    checkValid(true);
+    PlayerToplevel* top = playerToplevel();
+    if (!sourceBitmapData)
+        top->throwNullArgumentError("sourceBitmapData");
+    if (!sourceRect)
+        top->throwNullArgumentError("sourceRect");
+    if (!destPoint)
+        top->throwNullArgumentError("destPoint");
+    sourceBitmapData->checkValid(true);
+    if (rectangleOutOfRange(sourceRect))
+        top->throwArgumentError(kInvalidArgument, playerCore()->newStringUTF8("sourceRect"));
+    SRECT s = rectangleToSRECT(top, sourceRect);
+    const SPOINT d = pointArgument(destPoint);
+    LockablePixelStore* alpha = nullptr;
+    if (alphaBitmapData) {
+        alphaBitmapData->checkValid(true);
+        LockablePixelStore* a = alphaBitmapData->bitmap()->store();
+        if (a && a->isValid() && a->width() >= 1 && a->height() >= 1 && a->format() == kStoreArgb)
+            alpha = a;
+    }
+    const SPOINT alphaAt = alphaPoint ? pointArgument(alphaPoint) : SPOINT { 0, 0 };
+
+    LockablePixelStore& source = *sourceBitmapData->bitmap()->store();
+    LockablePixelStore& destination = *m_bitmap->store();
+    std::unique_ptr<CpuPixelStore> copy;
+    if (&source == &destination && !s.isEmpty()) {
+        const int64_t w = int64_t(s.xmax) - s.xmin, h = int64_t(s.ymax) - s.ymin;
+        const SRECT target { d.x, int32_t(std::min<int64_t>(d.x + w, INT32_MAX)), d.y,
+                             int32_t(std::min<int64_t>(d.y + h, INT32_MAX)) };
+        const bool readsWritten = inside(d, s) && (d.y > s.ymin || (d.y == s.ymin && d.x > s.xmin));
+        const bool banded = w * h > kBandedCopyPixels && platform::PlatformGetProcessorCount() >= 2 && touches(target, s);
+        if (readsWritten || banded) {
+            copy = std::make_unique<CpuPixelStore>(destination.globalsLock(), int32_t(w), int32_t(h), source.format());
+            if (!copy->isValid())
+                return;
+            PixelSource whole = PixelSource::fromStore(source);
+            blitPixelStores(whole, *copy, s, SPOINT { 0, 0 }, nullptr, nullptr, true, nullptr);
+            s = SRECT { 0, int32_t(w), 0, int32_t(h) };
+        }
+    }
+    PixelSource from = PixelSource::fromStore(copy ? *copy : source);
+    SRECT written;
+    blitPixelStores(from, destination, s, d, alpha, alpha ? &alphaAt : nullptr, !mergeAlpha, &written);
+    if (!written.isEmpty())
+        m_bitmap->invalidate(written, true);
+}
+
+void BitmapDataObject::copyChannel(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect,
+                                   qorex::OxmObject* destPoint, uint32_t sourceChannel, uint32_t destChannel)
+{
+    SRECT s;
+    SPOINT d;
+    copyArguments(sourceBitmapData, sourceRect, destPoint, s, d);
+    coreplayer::copyChannel(*m_bitmap->store(), *sourceBitmapData->bitmap()->store(), s, d, sourceChannel, destChannel);
+    m_bitmap->invalidate(copyDestination(s, d), true);
+}
+
+uint32_t BitmapDataObject::threshold(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect,
+                                     qorex::OxmObject* destPoint, qorex::String* operation, uint32_t thresholdValue,
+                                     uint32_t color, uint32_t mask, bool copySource)
+{
+    checkValid(true);
+    PlayerToplevel* top = playerToplevel();
+    if (!sourceBitmapData)
+        top->throwNullArgumentError("sourceBitmapData");
+    if (!sourceRect)
+        top->throwNullArgumentError("sourceRect");
+    if (!destPoint)
+        top->throwNullArgumentError("destPoint");
+    if (!operation)
+        top->throwNullArgumentError("operationStr");
+    SRECT s;
+    SPOINT d;
+    copyArguments(sourceBitmapData, sourceRect, destPoint, s, d);
+    int32_t code = -1;
+    for (int32_t i = 0; i < 6 && code < 0; ++i)
+        if (qorex::String::equalsLatin1(operation, kOperations[i], int32_t(std::strlen(kOperations[i]))))
+            code = i;
+    if (code < 0)
+        top->throwArgumentError(kIncorrectType, playerCore()->newStringUTF8("0"), playerCore()->newStringUTF8("Operation"));
+    const uint32_t result = coreplayer::threshold(*sourceBitmapData->bitmap()->store(), *m_bitmap->store(), s, d,
+                                                  thresholdValue, premultiplyColour(color), mask, code, copySource);
+    m_bitmap->invalidate(copyDestination(s, d), true);
+    return result;
+}
+
+void BitmapDataObject::paletteMap(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect,
+                                  qorex::OxmObject* destPoint, qorex::OxmObject* redArray,
+                                  qorex::OxmObject* greenArray, qorex::OxmObject* blueArray,
+                                  qorex::OxmObject* alphaArray)
+{
+    SRECT s;
+    SPOINT d;
+    copyArguments(sourceBitmapData, sourceRect, destPoint, s, d);
+    PlayerToplevel* top = playerToplevel();
+    std::array<uint32_t, 4 * 256> tables {};
+    const uint32_t* used[4] = {};
+    qorex::OxmObject* arrays[4] = { redArray, greenArray, blueArray, alphaArray };
+    for (int c = 0; c < 4; ++c) {
+        if (!arrays[c])
+            continue;
+        uint32_t* table = tables.data() + c * 256;
+        used[c] = table;
+        if (qorex::ArrayObject* array = top->arrayOrNull(arrays[c]->atom())) {
+            const uint32_t n = std::min<uint32_t>(array->getLength(), 256);
+            for (uint32_t j = 0; j < n; ++j)
+                table[j] = uint32_t(playerCore()->atomToInt32(array->getUintProperty(j)));
+        }
+    }
+    coreplayer::paletteMap(*sourceBitmapData->bitmap()->store(), *m_bitmap->store(), s, d, used[0], used[1], used[2],
+                           used[3]);
+    m_bitmap->invalidate(copyDestination(s, d), true);
+}
+
+void BitmapDataObject::merge(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect,
+                             qorex::OxmObject* destPoint, uint32_t redMultiplier, uint32_t greenMultiplier,
+                             uint32_t blueMultiplier, uint32_t alphaMultiplier)
+{
+    SRECT s;
+    SPOINT d;
+    copyArguments(sourceBitmapData, sourceRect, destPoint, s, d);
+    coreplayer::merge(*m_bitmap->store(), *sourceBitmapData->bitmap()->store(), s, d, redMultiplier, greenMultiplier,
+                      blueMultiplier, alphaMultiplier);
+    m_bitmap->invalidate(copyDestination(s, d), true);
+}
+
+} // namespace coreplayer

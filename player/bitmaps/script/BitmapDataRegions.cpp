@@ -1,0 +1,165 @@
+// BitmapData's natives over one bitmap's rectangles and its hit tests:
+// fillRect, colorTransform, scroll, floodFill, getColorBoundsRect, compare
+// and hitTest.
+
+#include "player/bitmaps/script/BitmapNatives.h"
+
+#include "player/bitmaps/engine/BitmapDataImpl.h"
+#include "player/bitmaps/engine/BitmapDrawing.h"
+#include "player/display/objects/TransformValues.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/bitmaps/pixelops/FloodFill.h"
+#include "render/bitmaps/pixelops/HitTests.h"
+#include "render/bitmaps/pixelops/StoreFill.h"
+#include "render/raster/geom/ColorTransformNatives.h"
+#include "render/raster/geom/RectangleConversion.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/classes/ClassClosure.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+
+namespace ids = qorex::scriptblocks::player;
+
+constexpr int32_t kInvalidArgument = 1508;
+constexpr int32_t kIncorrectType = 2005;
+
+bool sumOverflows(int32_t a, int32_t b)
+{
+    int32_t r;
+    return __builtin_add_overflow(a, b, &r);
+}
+
+} // namespace
+
+void BitmapDataObject::fillRect(qorex::OxmObject* rect, uint32_t color)
+{
+    checkValid(true);
+    PlayerToplevel* top = playerToplevel();
+    if (!rect)
+        top->throwNullArgumentError("rect");
+    const SRECT r = rectangleToSRECT(top, rect);
+    const uint32_t colour = m_bitmap->transparent() ? premultiplyColour(color) : color | 0xff000000u;
+    coreplayer::fillRect(*m_bitmap->store(), r, colour);
+    m_bitmap->invalidate(r, true);
+}
+
+void BitmapDataObject::colorTransform(qorex::OxmObject* rect, qorex::ColorTransformObject* colorTransform)
+{
+    checkValid(true);
+    PlayerToplevel* top = playerToplevel();
+    if (!rect)
+        top->throwNullArgumentError("rect");
+    if (!colorTransform)
+        top->throwNullArgumentError("colorTransform");
+    const SRECT r = rectangleToSRECT(top, rect);
+    ColorTransform transform;
+    scriptColorTransformToRecord(colorTransform, transform);
+    coreplayer::applyColorTransform(*m_bitmap->store(), r, transform);
+    m_bitmap->invalidate(r, true);
+}
+
+void BitmapDataObject::scroll(int32_t x, int32_t y)
+{
+    checkValid(true);
+    LockablePixelStore& store = *m_bitmap->store();
+    scrollPixels(store, x, y, store.height(), store.width());
+    m_bitmap->invalidate(bounds(), true);
+}
+
+void BitmapDataObject::floodFill(int32_t x, int32_t y, uint32_t color)
+{
+    checkValid(true);
+    SRECT changed;
+    const uint32_t colour = m_bitmap->transparent() ? premultiplyColour(color) : color;
+    if (coreplayer::floodFill(*m_bitmap->store(), bounds(), x, y, colour, changed) == 1 && !changed.isEmpty()) {
+        // The changed rectangle holds pixel coordinates; the last row and column are inclusive.
+        m_bitmap->invalidate(SRECT { changed.xmin, changed.xmax + 1, changed.ymin, changed.ymax + 1 }, true);
+    }
+}
+
+qorex::OxmObject* BitmapDataObject::getColorBoundsRect(uint32_t mask, uint32_t color, bool findColor)
+{
+    checkValid(true);
+    const uint32_t colour = m_bitmap->transparent() ? premultiplyColour(color) : color;
+    SRECT r;
+    if (coreplayer::getColorBoundsRect(*m_bitmap->store(), bounds(), mask, colour, r, findColor) != 1)
+        return nullptr;
+    return newScriptRectangle(playerToplevel(), r.xmin, r.ymin, r.xmax - r.xmin, r.ymax - r.ymin);
+}
+
+qorex::Atom BitmapDataObject::compare(BitmapDataObject* otherBitmapData)
+{
+    checkValid(true);
+    PlayerToplevel* top = playerToplevel();
+    if (!otherBitmapData)
+        top->throwNullArgumentError("otherBitmapData");
+    otherBitmapData->checkValid(true);
+    BitmapDataImpl* other = otherBitmapData->bitmap();
+    if (m_bitmap->getWidth() != other->getWidth())
+        return playerCore()->intToAtom(-3);
+    if (m_bitmap->getHeight() != other->getHeight())
+        return playerCore()->intToAtom(-4);
+    BitmapDataImpl* result = nullptr;
+    const BitmapOwner o = owner();
+    LockablePixelStore* made = compareStores(*m_bitmap->store(), *other->store(), [&]() -> LockablePixelStore* {
+        result = BitmapDataImpl::createSized(o, m_bitmap->getWidth(), m_bitmap->getHeight(), true, 0, false);
+        return result ? result->store() : nullptr;
+    });
+    if (!made) {
+        if (result)
+            result->release(nullptr);
+        return playerCore()->intToAtom(0);
+    }
+    BitmapDataObject* object = construct1x1(top);
+    object->attachBitmap(result);
+    return object->atom();
+}
+
+bool BitmapDataObject::hitTest(qorex::OxmObject* firstPoint, uint32_t firstAlphaThreshold, qorex::Atom secondObject,
+                               qorex::OxmObject* secondBitmapDataPoint, uint32_t secondAlphaThreshold)
+{
+    checkValid(true);
+    PlayerToplevel* top = playerToplevel();
+    PlayerOxmCore* core = playerCore();
+    if (!firstPoint)
+        top->throwNullArgumentError("firstPoint");
+    const SPOINT p1 = pointArgument(firstPoint);
+    const uint32_t t1 = std::min(firstAlphaThreshold, 255u);
+    LockablePixelStore& store = *m_bitmap->store();
+    auto checkPlacement = [&](LockablePixelStore& s, SPOINT p, const char* name) {
+        if (sumOverflows(s.width(), p.x) || sumOverflows(s.height(), p.y))
+            top->throwArgumentError(kInvalidArgument, core->newStringUTF8(name));
+    };
+    if (top->playerClass(ids::classes::Rectangle::id)->isType(secondObject) && qorex::isObjectAtom(secondObject)) {
+        checkPlacement(store, p1, "firstPoint");
+        const SRECT r = rectangleToSRECT(top, qorex::atomPointer<qorex::OxmObject>(secondObject));
+        return hitTestRect(store, t1, p1, r);
+    }
+    if (top->playerClass(ids::classes::Point::id)->isType(secondObject) && qorex::isObjectAtom(secondObject)) {
+        checkPlacement(store, p1, "firstPoint");
+        return hitTestPoint(store, t1, p1, pointArgument(qorex::atomPointer<qorex::OxmObject>(secondObject)));
+    }
+    qorex::OxmObject* object = qorex::isObjectAtom(secondObject) ? qorex::atomPointer<qorex::OxmObject>(secondObject) : nullptr;
+    BitmapDataObject* other = cast(object);
+    if (auto* bitmapObject = dynamic_cast<BitmapObject*>(object))
+        other = bitmapObject->get_bitmapData();
+    if (!other || !other->bitmap() || !other->bitmap()->hasPixels())
+        top->throwArgumentError(kIncorrectType, core->newStringUTF8("0"), core->newStringUTF8("BitmapData"));
+    other->checkValid(true);
+    if (!secondBitmapDataPoint)
+        top->throwNullArgumentError("secondBitmapDataPoint");
+    const SPOINT p2 = pointArgument(secondBitmapDataPoint);
+    const uint32_t t2 = std::min(secondAlphaThreshold, 255u);
+    LockablePixelStore& otherStore = *other->bitmap()->store();
+    checkPlacement(store, p1, "firstPoint");
+    checkPlacement(otherStore, p2, "secondBitmapDataPoint");
+    return hitTestStores(store, t1, p1, otherStore, t2, p2);
+}
+
+} // namespace coreplayer
