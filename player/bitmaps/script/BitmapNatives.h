@@ -4,9 +4,11 @@
 //
 // A BitmapDataObject holds one reference of its BitmapDataImpl, whose store
 // memory it reports to the collector while it holds it. Script colours are
-// straight alpha; every native converts at the boundary. Pixel natives:
-// BitmapDataPixels.cpp; rectangle transfers: BitmapDataTransfers.cpp;
-// drawing: BitmapDataDraw.cpp; seeded pixels: BitmapDataNoise.cpp.
+// straight alpha; every native converts at the boundary. Pixel natives and
+// rectangle transfers: BitmapDataPixels.cpp; copies, fills and channels:
+// BitmapDataCopies.cpp; region tests and maps: BitmapDataRegions.cpp;
+// drawing: BitmapDataDraw.cpp; seeded pixels: BitmapDataNoise.cpp;
+// encoding: BitmapDataEncode.cpp.
 //
 // A BitmapObject is the script peer of a Bitmap node (kind 12), whose
 // character holds the node's link (BitmapNodeRef) to the bitmap it shows.
