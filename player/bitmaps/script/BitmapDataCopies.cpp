@@ -6,6 +6,7 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapDrawing.h"
+#include "player/bitmaps/script/CopyArgumentChecks.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "platform/threads/ProcessorCount.h"
@@ -58,12 +59,7 @@ void BitmapDataObject::copyArguments(BitmapDataObject* source, qorex::OxmObject*
 {
     checkValid(true);
     PlayerToplevel* top = playerToplevel();
-    if (!source)
-        top->throwNullArgumentError("sourceBitmapData");
-    if (!sourceRect)
-        top->throwNullArgumentError("sourceRect");
-    if (!destPoint)
-        top->throwNullArgumentError("destPoint");
+    requireCopySources(top, source, sourceRect, destPoint);
     source->checkValid(true);
     s = rectangleToSRECT(top, sourceRect);
     d = pointArgument(destPoint);
@@ -75,12 +71,7 @@ void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, qorex::Oxm
 {
     checkValid(true);
     PlayerToplevel* top = playerToplevel();
-    if (!sourceBitmapData)
-        top->throwNullArgumentError("sourceBitmapData");
-    if (!sourceRect)
-        top->throwNullArgumentError("sourceRect");
-    if (!destPoint)
-        top->throwNullArgumentError("destPoint");
+    requireCopySources(top, sourceBitmapData, sourceRect, destPoint);
     sourceBitmapData->checkValid(true);
     if (rectangleOutOfRange(sourceRect))
         top->throwArgumentError(kInvalidArgument, playerCore()->newStringUTF8("sourceRect"));
@@ -136,12 +127,7 @@ uint32_t BitmapDataObject::threshold(BitmapDataObject* sourceBitmapData, qorex::
 {
     checkValid(true);
     PlayerToplevel* top = playerToplevel();
-    if (!sourceBitmapData)
-        top->throwNullArgumentError("sourceBitmapData");
-    if (!sourceRect)
-        top->throwNullArgumentError("sourceRect");
-    if (!destPoint)
-        top->throwNullArgumentError("destPoint");
+    requireCopySources(top, sourceBitmapData, sourceRect, destPoint);
     if (!operation)
         top->throwNullArgumentError("operationStr");
     SRECT s;

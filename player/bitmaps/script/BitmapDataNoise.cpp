@@ -5,6 +5,7 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapDrawing.h"
+#include "player/bitmaps/script/CopyArgumentChecks.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -95,12 +96,7 @@ int32_t BitmapDataObject::pixelDissolve(BitmapDataObject* sourceBitmapData, qore
 {
     checkValid(true);
     PlayerToplevel* top = playerToplevel();
-    if (!sourceBitmapData)
-        top->throwNullArgumentError("sourceBitmapData");
-    if (!sourceRect)
-        top->throwNullArgumentError("sourceRect");
-    if (!destPoint)
-        top->throwNullArgumentError("destPoint");
+    requireCopySources(top, sourceBitmapData, sourceRect, destPoint);
     top->checkNonNegativeArgument(numPixels, "numPixels");
     sourceBitmapData->checkValid(true);
     const BitmapOwner o = owner();
