@@ -393,7 +393,7 @@ bool PointerInput::handleTouchEvent(DisplayList* list, const TouchEventData& sam
         case TouchEventData::kHoverBegin:
             if (m_hover)
                 freeSlot(m_hover->nodeSlot);
-            m_hover.emplace();
+            m_hover = TouchPoint {};
             m_hover->sample = sample;
             m_hover->nodeSlot = newSlot();
             any |= touch(target, "proximityBegin", true, sample, nullptr);
