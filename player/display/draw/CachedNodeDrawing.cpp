@@ -155,27 +155,31 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
     if (!node->subtreeDeviceBounds(parent, content) || content.isEmpty())
         return false;
 
-    const int32_t aa = target->antialiasFactor();
-    SRECT bounds = content.r;
-    s.layout.setBounds(state.matrix, bounds, aa, s.host.contentVersion());
-    DrawingRecord drawn {state.matrix, state.colorTransform};
-    const DrawingRecord given = drawn;
+    layOutAndUpdate(s, node, pass, *record, *target, {state.matrix, state.colorTransform}, content.r, false);
+    return s.update.drawAsBitmapFill(*targetContext);
+}
+
+void CachedNodeDrawing::layOutAndUpdate(CachedNodeSurface& s, SObject* node, RenderPass& pass, RenderSurface& record,
+                                        RenderSurface& target, const DrawingRecord& drawing, SRECT bounds, bool has3D)
+{
+    s.layout.setBounds(drawing.matrix, bounds, target.antialiasFactor(), s.host.contentVersion());
+    DrawingRecord drawn = drawing;
     LayoutNode layoutNode;
     layoutNode.isSprite = isSpriteKind(node->characterType());
-    layoutNode.changed = record->repaint();
-    s.layout.layout(layoutNode, drawn, *target, s.host);
-    if (record->repaint()) {
+    layoutNode.changed = record.repaint();
+    layoutNode.has3D = has3D;
+    s.layout.layout(layoutNode, drawn, target, s.host);
+    if (record.repaint()) {
         s.layout.markAllDirty();
         s.resetDrawer();
-        record->setRepaint(false);
+        record.setRepaint(false);
     }
-    s.layout.propagateDirty(*target);
-
-    {
-        SubtreeContent subtree(node, pass, *s.drawer);
-        s.update.update(subtree, given, target->pixelFormat());
-    }
-    return s.update.drawAsBitmapFill(*targetContext);
+    // A flat surface passes its dirty areas on to the target; a projected
+    // one repaints its projected area instead.
+    if (!has3D)
+        s.layout.propagateDirty(target);
+    SubtreeContent subtree(node, pass, *s.drawer);
+    s.update.update(subtree, drawing, target.pixelFormat());
 }
 
 bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state, RenderPass& pass,
@@ -204,24 +208,7 @@ bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state
     const bool filtered = (record.options() & RenderSurface::kFiltersOption) && record.filters().count() > 0;
     s.stores.params.reasons = CachedSurfaceParams::k3DTransform | (filtered ? CachedSurfaceParams::kFilters : 0) |
                               (record.cacheAsBitmap() ? CachedSurfaceParams::kCacheAsBitmap : 0);
-    SRECT bounds = content.r;
-    s.layout.setBounds(flat.matrix, bounds, aa, s.host.contentVersion());
-    DrawingRecord drawn {flat.matrix, flat.colorTransform};
-    const DrawingRecord given = drawn;
-    LayoutNode layoutNode;
-    layoutNode.isSprite = isSpriteKind(node->characterType());
-    layoutNode.changed = record.repaint();
-    layoutNode.has3D = true;
-    s.layout.layout(layoutNode, drawn, target, s.host);
-    if (record.repaint()) {
-        s.layout.markAllDirty();
-        s.resetDrawer();
-        record.setRepaint(false);
-    }
-    {
-        SubtreeContent subtree(node, pass, *s.drawer);
-        s.update.update(subtree, given, target.pixelFormat());
-    }
+    layOutAndUpdate(s, node, pass, record, target, {flat.matrix, flat.colorTransform}, content.r, true);
 
     // Stored pixels to local twips, then to eye space.
     const SRECT& device = s.layout.deviceBounds();

@@ -97,6 +97,10 @@ private:
     CachedNodeSurface& slotOf(SObject* node, RenderSurface& record, CorePlayer& player);
     bool drawProjected(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& record,
                        RenderSurface& target, CorePlayer& player, RasterContext& targetContext);
+    // Lays the surface out for content of 'bounds' drawn with 'drawing' and
+    // repaints what changed of it from the node's subtree.
+    static void layOutAndUpdate(CachedNodeSurface& s, SObject* node, RenderPass& pass, RenderSurface& record,
+                                RenderSurface& target, const DrawingRecord& drawing, SRECT bounds, bool has3D);
 
     std::unordered_map<const SObject*, std::unique_ptr<CachedNodeSurface>> m_surfaces;
     NodeContentSeam* m_seam = nullptr;
