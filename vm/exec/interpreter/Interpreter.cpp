@@ -28,6 +28,7 @@
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/tvx/TvxFormat.h"
+#include "vm/exec/execmgr/EntryFunctions.h"
 #include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/interpreter/InterpreterOps.h"
 #include "vm/exec/interpreter/SiteCache.h"
@@ -218,6 +219,20 @@ private:
     bool m_made = false;
 };
 
+// A call of a method's environment. An interpreted callee whose entry is a
+// plain one (no instance initializer) runs here directly after the checks
+// its entry makes; anything else goes through its boxed invoker.
+inline Atom invokeMethod(MethodEnv* callee, int32_t argc, Atom* argv)
+{
+    const MethodEntryWord invoker = callee->method()->boxedInvoker();
+    const bool coerce = invoker == reinterpret_cast<MethodEntryWord>(&entries::interpEnterCoerce);
+    if (coerce || invoker == reinterpret_cast<MethodEntryWord>(&entries::interpEnter)) {
+        entries::checkInterpretedArguments(callee, argc, argv, coerce);
+        return Interpreter::run(callee, argc, argv);
+    }
+    return callee->invoke(argc, argv);
+}
+
 // The code address of each opcode byte's case; bytes that are no
 // instruction go to the default case.
 struct OpcodeLabels {
@@ -238,7 +253,8 @@ OpcodeLabels opcodeLabels(const void* otherwise, std::initializer_list<std::pair
 
 Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
 {
-    OxmCore* const core = env->core();
+    ScopeChain* const outerScope = env->scope();
+    OxmCore* const core = outerScope->pool()->core();   // env->core(), read in place
     MethodInfo* const method = env->method();
     const bool tracing = core->isVerbose(VerboseFlag::kInterp);
     if (tracing)
@@ -258,7 +274,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
     Atom* const locals = frame;
     Atom* const scopes = frame + localCount;
     Atom* const stackBase = scopes + maxScope;
-    interp::Context cx { env, env->toplevel(), core, method->pool() };
+    interp::Context cx { env, outerScope->vtable()->toplevel(), core, method->pool() };
     MethodFrameScope methodFrame(core, env);
 
     // Arguments, defaults of the missing optional ones, then undefined.
@@ -280,7 +296,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
 
     for (int32_t i = 0; i < maxScope; ++i)
         scopes[i] = kNullObjectAtom;
-    const Atom outerGlobal = env->scope()->size() > 0 ? env->scope()->getScope(0) : kNullObjectAtom;
+    const Atom outerGlobal = outerScope->size() > 0 ? outerScope->getScope(0) : kNullObjectAtom;
     Atom globalScope = outerGlobal;
     int32_t scopeDepth = 0;
     int32_t withBase = -1;
@@ -902,9 +918,8 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                 case OP_constructprop: op_constructprop: {
                     EXPC();
                     interp::SiteEntry& site = interp::SiteCache::entryFor(method, cx.pool, uint32_t(expc), readU30(pc));
-                    scratch = site.name;
                     const int32_t n = int32_t(readU30(pc));
-                    if (op != OP_constructprop && interp::isCacheableName(scratch)) {
+                    if (op != OP_constructprop && interp::isCacheableName(site.name)) {
                         Atom* const args = sp - n;
                         const Atom receiver = args[0];
                         DispatchTable* const vtable = vtableFor(cx, receiver);
@@ -917,14 +932,16 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                             : nullptr;
                         if (callee) {
                             args[0] = receiver;
-                            *sp = callee->invoke(n, args);
+                            *sp = invokeMethod(callee, n, args);
                         } else {
+                            scratch = site.name;   // the call may reuse the entry
                             *sp = callPropertyWithBinding(receiver, scratch, n, args, vtable, b);
                         }
                         if (op == OP_callpropvoid)
                             --sp;
                         NEXT();
                     }
+                    scratch = site.name;
                     Atom* const args = callReceiver(cx, scratch, sp, n);
                     sp = args;
                     if (op == OP_constructprop)
