@@ -38,23 +38,28 @@ void verifyOnFirstCall(MethodEnv* env)
     env->setEntry(unboxedOf(env->method()));
 }
 
+template<bool kCoerce>
+inline void checkArguments(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    MethodSignature* signature = resolvedSignature(env->method());
+    checkArgumentCount(env, signature, argc);
+    if (kCoerce) {
+        int32_t declared = std::min(argc, signature->paramCount());
+        for (int32_t i = 1; i <= declared; ++i) {
+            Traits* type = signature->paramType(i);
+            if (!coercionKeepsValue(argv[i], type)) [[unlikely]]
+                argv[i] = ExecHelpers::coerce(env->toplevel(), argv[i], type);
+        }
+    }
+}
+
 template<bool kInit, bool kCoerce>
 Atom interpretEntry(MethodEnv* env, int32_t argc, Atom* argv)
 {
     MethodInfo* m = env->method();
     if (kInit && isObjectAtom(argv[0]))
         storeSlotDefaults(atomPointer<OxmObject>(argv[0]), m->declaringTraits());
-    MethodSignature* signature = resolvedSignature(m);
-    checkArgumentCount(env, signature, argc);
-    if (kCoerce) {
-        Toplevel* toplevel = env->toplevel();
-        int32_t declared = std::min(argc, signature->paramCount());
-        for (int32_t i = 1; i <= declared; ++i) {
-            Traits* type = signature->paramType(i);
-            if (!coercionKeepsValue(argv[i], type))
-                argv[i] = ExecHelpers::coerce(toplevel, argv[i], type);
-        }
-    }
+    checkArguments<kCoerce>(env, argc, argv);
     BytecodeSupport* bytecode = ExecutionManager::of(env)->bytecodeSupport();
     if (!bytecode)
         env->toplevel()->throwVerifyError(kNotImplemented, m->getMethodName());
@@ -126,6 +131,14 @@ uint64_t debugNativeEntry(MethodEnv* env, int32_t argc, uint64_t* args)
 }
 
 Atom returnUndefinedEntry(MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; }
+
+void checkInterpretedArguments(MethodEnv* env, int32_t argc, Atom* argv, bool coerce)
+{
+    if (coerce)
+        checkArguments<true>(env, argc, argv);
+    else
+        checkArguments<false>(env, argc, argv);
+}
 
 Atom interpEnter(MethodEnv* env, int32_t argc, Atom* argv) { return interpretEntry<false, false>(env, argc, argv); }
 Atom interpEnterCoerce(MethodEnv* env, int32_t argc, Atom* argv) { return interpretEntry<false, true>(env, argc, argv); }

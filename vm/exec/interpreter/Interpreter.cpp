@@ -28,6 +28,7 @@
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/tvx/TvxFormat.h"
+#include "vm/exec/execmgr/EntryFunctions.h"
 #include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/interpreter/InterpreterOps.h"
 #include "vm/exec/interpreter/SiteCache.h"
@@ -35,6 +36,8 @@
 #include "vm/core/opcodes/Opcodes.h"
 
 #include <alloca.h>
+#include <initializer_list>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -216,11 +219,42 @@ private:
     bool m_made = false;
 };
 
+// A call of a method's environment. An interpreted callee whose entry is a
+// plain one (no instance initializer) runs here directly after the checks
+// its entry makes; anything else goes through its boxed invoker.
+inline Atom invokeMethod(MethodEnv* callee, int32_t argc, Atom* argv)
+{
+    const MethodEntryWord invoker = callee->method()->boxedInvoker();
+    const bool coerce = invoker == reinterpret_cast<MethodEntryWord>(&entries::interpEnterCoerce);
+    if (coerce || invoker == reinterpret_cast<MethodEntryWord>(&entries::interpEnter)) {
+        entries::checkInterpretedArguments(callee, argc, argv, coerce);
+        return Interpreter::run(callee, argc, argv);
+    }
+    return callee->invoke(argc, argv);
+}
+
+// The code address of each opcode byte's case; bytes that are no
+// instruction go to the default case.
+struct OpcodeLabels {
+    const void* at[256];
+};
+
+OpcodeLabels opcodeLabels(const void* otherwise, std::initializer_list<std::pair<uint8_t, const void*>> cases)
+{
+    OpcodeLabels labels;
+    for (const void*& label : labels.at)
+        label = otherwise;
+    for (const auto& [opcode, label] : cases)
+        labels.at[opcode] = label;
+    return labels;
+}
+
 } // namespace
 
 Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
 {
-    OxmCore* const core = env->core();
+    ScopeChain* const outerScope = env->scope();
+    OxmCore* const core = outerScope->pool()->core();   // env->core(), read in place
     MethodInfo* const method = env->method();
     const bool tracing = core->isVerbose(VerboseFlag::kInterp);
     if (tracing)
@@ -240,7 +274,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
     Atom* const locals = frame;
     Atom* const scopes = frame + localCount;
     Atom* const stackBase = scopes + maxScope;
-    interp::Context cx { env, env->toplevel(), core, method->pool() };
+    interp::Context cx { env, outerScope->vtable()->toplevel(), core, method->pool() };
     MethodFrameScope methodFrame(core, env);
 
     // Arguments, defaults of the missing optional ones, then undefined.
@@ -262,7 +296,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
 
     for (int32_t i = 0; i < maxScope; ++i)
         scopes[i] = kNullObjectAtom;
-    const Atom outerGlobal = env->scope()->size() > 0 ? env->scope()->getScope(0) : kNullObjectAtom;
+    const Atom outerGlobal = outerScope->size() > 0 ? outerScope->getScope(0) : kNullObjectAtom;
     Atom globalScope = outerGlobal;
     int32_t scopeDepth = 0;
     int32_t withBase = -1;
@@ -284,7 +318,26 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
     if (handlers)
         handlerFrame.emplace(core);
 
+    // Each instruction ends by jumping straight to the next one's code: one
+    // indirect jump per instruction site predicts far better than the
+    // switch's single shared one.
+    static const OpcodeLabels kLabels = opcodeLabels(&&op_default, {
+#define QX_OPCODE_LABEL(value, name, ...) {uint8_t(value), &&op_##name},
+        QX_FOR_EACH_INSTRUCTION(QX_OPCODE_LABEL)
+#undef QX_OPCODE_LABEL
+    });
+    const uint8_t* opPc = pc;
+    uint8_t op = 0;
+
 #define EXPC() (expc = int32_t(opPc - codeStart))
+#define NEXT()                                                                                                     \
+    do {                                                                                                           \
+        opPc = pc;                                                                                                 \
+        if (tracing)                                                                                               \
+            traceState(env, codeStart, pc, frame, scopes, scopeDepth, sp, stackBase);                              \
+        op = *pc++;                                                                                                \
+        goto* kLabels.at[op];                                                                                      \
+    } while (0)
 // A backward branch: 'at' becomes expc, the sampler takes its due samples,
 // then a pending interrupt is served.
 #define BACKWARD(at)                                                                                               \
@@ -303,7 +356,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                 BACKWARD(int32_t(pc + offset - codeStart));                                                        \
             pc += offset;                                                                                          \
         }                                                                                                          \
-        break;                                                                                                     \
+        NEXT();                                                                                                     \
     }
 #define BINARY()                                                                                                   \
     const Atom b = *sp--;                                                                                          \
@@ -312,90 +365,90 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
     for (;;) {
         try {
             for (;;) {
-                const uint8_t* const opPc = pc;
+                opPc = pc;
                 if (tracing)
                     traceState(env, codeStart, pc, frame, scopes, scopeDepth, sp, stackBase);
-                const uint8_t op = *pc++;
+                op = *pc++;
                 switch (op) {
-                case OP_bkpt:
-                case OP_nop:
-                case OP_label:
-                case OP_timestamp:
-                    break;
-                case OP_bkptline:
+                case OP_bkpt: op_bkpt:
+                case OP_nop: op_nop:
+                case OP_label: op_label:
+                case OP_timestamp: op_timestamp:
+                    NEXT();
+                case OP_bkptline: op_bkptline:
                     readU30(pc);
-                    break;
-                case OP_debug:
+                    NEXT();
+                case OP_debug: op_debug:
                     pc += 1;
                     readU30(pc);
                     pc += 1;
                     readU30(pc);
-                    break;
-                case OP_debugline: {
+                    NEXT();
+                case OP_debugline: op_debugline: {
                     EXPC();
                     uint32_t line = readU30(pc);
                     if (debugger)
                         interp::debugLine(cx, line);
-                    break;
+                    NEXT();
                 }
-                case OP_debugfile: {
+                case OP_debugfile: op_debugfile: {
                     EXPC();
                     uint32_t index = readU30(pc);
                     if (debugger)
                         interp::debugFile(cx, index);
-                    break;
+                    NEXT();
                 }
-                case OP_throw:
+                case OP_throw: op_throw:
                     EXPC();
                     core->throwAtom(*sp);
 
                 // ---- Branches. ----
-                case OP_jump:
+                case OP_jump: op_jump:
                     BRANCH(true)
-                case OP_iftrue: {
+                case OP_iftrue: op_iftrue: {
                     bool t = truth(core, *sp--);
                     BRANCH(t)
                 }
-                case OP_iffalse: {
+                case OP_iffalse: op_iffalse: {
                     bool t = truth(core, *sp--);
                     BRANCH(!t)
                 }
-                case OP_ifnlt:
-                case OP_ifnle:
-                case OP_ifngt:
-                case OP_ifnge: {
+                case OP_ifnlt: op_ifnlt:
+                case OP_ifnle: op_ifnle:
+                case OP_ifngt: op_ifngt:
+                case OP_ifnge: op_ifnge: {
                     EXPC();
                     const Atom b = *sp--;
                     const Atom a = *sp--;
                     bool holds = relation(core, uint8_t(op - OP_ifnlt), a, b);
                     BRANCH(!holds)
                 }
-                case OP_iflt:
-                case OP_ifle:
-                case OP_ifgt:
-                case OP_ifge: {
+                case OP_iflt: op_iflt:
+                case OP_ifle: op_ifle:
+                case OP_ifgt: op_ifgt:
+                case OP_ifge: op_ifge: {
                     EXPC();
                     const Atom b = *sp--;
                     const Atom a = *sp--;
                     bool holds = relation(core, uint8_t(op - OP_iflt), a, b);
                     BRANCH(holds)
                 }
-                case OP_ifeq:
-                case OP_ifne: {
+                case OP_ifeq: op_ifeq:
+                case OP_ifne: op_ifne: {
                     EXPC();
                     const Atom b = *sp--;
                     const Atom a = *sp--;
                     bool equal = looseEquals(core, a, b);
                     BRANCH(equal == (op == OP_ifeq))
                 }
-                case OP_ifstricteq:
-                case OP_ifstrictne: {
+                case OP_ifstricteq: op_ifstricteq:
+                case OP_ifstrictne: op_ifstrictne: {
                     const Atom b = *sp--;
                     const Atom a = *sp--;
                     bool equal = strictlyEquals(core, a, b);
                     BRANCH(equal == (op == OP_ifstricteq))
                 }
-                case OP_lookupswitch: {
+                case OP_lookupswitch: op_lookupswitch: {
                     const int32_t defaultOffset = readS24(pc);
                     pc += 3;
                     const uint32_t caseCount = readU30(pc);
@@ -408,100 +461,100 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                     pc = opPc + offset;
                     if (offset <= 0)
                         BACKWARD(int32_t(pc - codeStart) - 1);
-                    break;
+                    NEXT();
                 }
 
                 // ---- Stack and constants. ----
-                case OP_pushnull:
+                case OP_pushnull: op_pushnull:
                     *++sp = kNullObjectAtom;
-                    break;
-                case OP_pushundefined:
+                    NEXT();
+                case OP_pushundefined: op_pushundefined:
                     *++sp = kUndefinedAtom;
-                    break;
-                case OP_pushtrue:
+                    NEXT();
+                case OP_pushtrue: op_pushtrue:
                     *++sp = kTrueAtom;
-                    break;
-                case OP_pushfalse:
+                    NEXT();
+                case OP_pushfalse: op_pushfalse:
                     *++sp = kFalseAtom;
-                    break;
-                case OP_pushnan:
+                    NEXT();
+                case OP_pushnan: op_pushnan:
                     *++sp = core->constants().nanAtom;
-                    break;
-                case OP_pushbyte:
+                    NEXT();
+                case OP_pushbyte: op_pushbyte:
                     *++sp = makeIntegerAtom(int8_t(*pc++));
-                    break;
-                case OP_pushshort:
+                    NEXT();
+                case OP_pushshort: op_pushshort:
                     *++sp = makeIntegerAtom(int16_t(uint16_t(readU30(pc))));
-                    break;
-                case OP_pushstring:
+                    NEXT();
+                case OP_pushstring: op_pushstring:
                     *++sp = interp::poolString(cx, readU30(pc));
-                    break;
-                case OP_pushint:
+                    NEXT();
+                case OP_pushint: op_pushint:
                     *++sp = interp::poolInt(cx, readU30(pc));
-                    break;
-                case OP_pushuint:
+                    NEXT();
+                case OP_pushuint: op_pushuint:
                     *++sp = interp::poolUint(cx, readU30(pc));
-                    break;
-                case OP_pushdouble:
+                    NEXT();
+                case OP_pushdouble: op_pushdouble:
                     *++sp = interp::poolDouble(cx, readU30(pc));
-                    break;
-                case OP_pushnamespace:
+                    NEXT();
+                case OP_pushnamespace: op_pushnamespace:
                     *++sp = interp::poolNamespace(cx, readU30(pc));
-                    break;
-                case OP_pop:
+                    NEXT();
+                case OP_pop: op_pop:
                     --sp;
-                    break;
-                case OP_dup:
+                    NEXT();
+                case OP_dup: op_dup:
                     sp[1] = sp[0];
                     ++sp;
-                    break;
-                case OP_swap: {
+                    NEXT();
+                case OP_swap: op_swap: {
                     Atom t = sp[0];
                     sp[0] = sp[-1];
                     sp[-1] = t;
-                    break;
+                    NEXT();
                 }
 
                 // ---- Locals. ----
-                case OP_getlocal0:
-                case OP_getlocal1:
-                case OP_getlocal2:
-                case OP_getlocal3:
+                case OP_getlocal0: op_getlocal0:
+                case OP_getlocal1: op_getlocal1:
+                case OP_getlocal2: op_getlocal2:
+                case OP_getlocal3: op_getlocal3:
                     *++sp = locals[op - OP_getlocal0];
-                    break;
-                case OP_setlocal0:
-                case OP_setlocal1:
-                case OP_setlocal2:
-                case OP_setlocal3:
+                    NEXT();
+                case OP_setlocal0: op_setlocal0:
+                case OP_setlocal1: op_setlocal1:
+                case OP_setlocal2: op_setlocal2:
+                case OP_setlocal3: op_setlocal3:
                     locals[op - OP_setlocal0] = *sp--;
-                    break;
-                case OP_getlocal:
+                    NEXT();
+                case OP_getlocal: op_getlocal:
                     *++sp = locals[readU30(pc)];
-                    break;
-                case OP_setlocal:
+                    NEXT();
+                case OP_setlocal: op_setlocal:
                     locals[readU30(pc)] = *sp--;
-                    break;
-                case OP_kill:
+                    NEXT();
+                case OP_kill: op_kill:
                     locals[readU30(pc)] = kUndefinedAtom;
-                    break;
-                case OP_inclocal:
-                case OP_declocal: {
+                    NEXT();
+                case OP_inclocal: op_inclocal:
+                case OP_declocal: op_declocal: {
                     EXPC();
                     Atom& local = locals[readU30(pc)];
                     local = incremented(core, local, op == OP_inclocal ? 1 : -1);
-                    break;
+                    NEXT();
                 }
-                case OP_inclocal_i:
-                case OP_declocal_i: {
+                case OP_inclocal_i: op_inclocal_i:
+                case OP_declocal_i: op_declocal_i: {
                     EXPC();
                     Atom& local = locals[readU30(pc)];
                     local = incrementedInt(core, local, op == OP_inclocal_i ? 1 : -1);
-                    break;
+                    NEXT();
                 }
 
                 // ---- Scopes. ----
-                case OP_pushscope:
-                case OP_pushwith: {
+                case OP_pushscope: op_pushscope:
+                case OP_pushwith: op_pushwith: {
                     EXPC();
                     const Atom v = *sp--;
                     if (isNullOrUndefinedAtom(v))
@@ -511,46 +564,46 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                     if (op == OP_pushwith && withBase < 0)
                         withBase = scopeDepth;
                     scopes[scopeDepth++] = v;
-                    break;
+                    NEXT();
                 }
-                case OP_popscope:
+                case OP_popscope: op_popscope:
                     --scopeDepth;
                     if (scopeDepth == 0 && env->scope()->size() == 0)
                         globalScope = kNullObjectAtom;
                     scopes[scopeDepth] = kNullObjectAtom;
                     if (scopeDepth <= withBase)
                         withBase = -1;
-                    break;
-                case OP_getscopeobject:
+                    NEXT();
+                case OP_getscopeobject: op_getscopeobject:
                     *++sp = scopes[*pc++];
-                    break;
-                case OP_getouterscope:
+                    NEXT();
+                case OP_getouterscope: op_getouterscope:
                     *++sp = env->scope()->getScope(int32_t(readU30(pc)));
-                    break;
-                case OP_getglobalscope:
+                    NEXT();
+                case OP_getglobalscope: op_getglobalscope:
                     *++sp = globalScope;
-                    break;
-                case OP_getglobalslot:
+                    NEXT();
+                case OP_getglobalslot: op_getglobalslot:
                     *++sp = interp::getSlot(cx, globalScope, readU30(pc) - 1);
-                    break;
-                case OP_setglobalslot: {
+                    NEXT();
+                case OP_setglobalslot: op_setglobalslot: {
                     EXPC();
                     uint32_t slot = readU30(pc) - 1;
                     interp::setSlot(cx, globalScope, slot, *sp--);
-                    break;
+                    NEXT();
                 }
-                case OP_dxns:
+                case OP_dxns: op_dxns:
                     EXPC();
                     core->setDefaultXmlNamespace(&methodFrame.frame(), cx.pool->getString(readU30(pc)));
-                    break;
-                case OP_dxnslate:
+                    NEXT();
+                case OP_dxnslate: op_dxnslate:
                     EXPC();
                     core->setDefaultXmlNamespaceFromAtom(&methodFrame.frame(), *sp--);
-                    break;
+                    NEXT();
 
                 // ---- Arithmetic. ----
-                case OP_add:
-                case OP_subtract: {
+                case OP_add: op_add:
+                case OP_subtract: op_subtract: {
                     EXPC();
                     BINARY();
                     const bool adding = op == OP_add;
@@ -559,54 +612,54 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                         int32_t r = adding ? x + y : x - y;
                         if (fitsIntegerAtom(r)) {
                             *sp = makeIntegerAtom(r);
-                            break;
+                            NEXT();
                         }
                     } else if (bothDouble(a, b)) {
                         double x = boxedDoubleValue(a), y = boxedDoubleValue(b);
                         *sp = core->doubleToAtom(adding ? x + y : x - y);
-                        break;
+                        NEXT();
                     }
                     *sp = adding ? ExecHelpers::opAdd(core, a, b) : interp::subtract(core, a, b);
-                    break;
+                    NEXT();
                 }
-                case OP_multiply: {
+                case OP_multiply: op_multiply: {
                     EXPC();
                     BINARY();
                     *sp = bothDouble(a, b) ? core->doubleToAtom(boxedDoubleValue(a) * boxedDoubleValue(b))
                                            : interp::multiply(core, a, b);
-                    break;
+                    NEXT();
                 }
-                case OP_divide: {
+                case OP_divide: op_divide: {
                     EXPC();
                     BINARY();
                     *sp = bothDouble(a, b) ? core->doubleToAtom(boxedDoubleValue(a) / boxedDoubleValue(b))
                                            : interp::divide(core, a, b);
-                    break;
+                    NEXT();
                 }
-                case OP_modulo: {
+                case OP_modulo: op_modulo: {
                     EXPC();
                     BINARY();
                     if (bothInt(a, b) && b != makeIntegerAtom(0))
                         *sp = makeIntegerAtom(integerAtomValue(a) % integerAtomValue(b));
                     else
                         *sp = interp::modulo(core, a, b);
-                    break;
+                    NEXT();
                 }
-                case OP_lshift:
-                case OP_rshift:
-                case OP_urshift:
-                case OP_bitand:
-                case OP_bitor:
-                case OP_bitxor: {
+                case OP_lshift: op_lshift:
+                case OP_rshift: op_rshift:
+                case OP_urshift: op_urshift:
+                case OP_bitand: op_bitand:
+                case OP_bitor: op_bitor:
+                case OP_bitxor: op_bitxor: {
                     EXPC();
                     BINARY();
                     if (!bothInt(a, b) || !bitFast(op, a, b, sp))
                         *sp = interp::bitOperator(core, op, a, b);
-                    break;
+                    NEXT();
                 }
-                case OP_add_i:
-                case OP_subtract_i:
-                case OP_multiply_i: {
+                case OP_add_i: op_add_i:
+                case OP_subtract_i: op_subtract_i:
+                case OP_multiply_i: op_multiply_i: {
                     EXPC();
                     BINARY();
                     if (op != OP_multiply_i && bothInt(a, b)) {
@@ -615,161 +668,161 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                     } else {
                         *sp = interp::intOperator(core, op, a, b);
                     }
-                    break;
+                    NEXT();
                 }
-                case OP_negate_i:
-                case OP_sxi1:
-                case OP_sxi8:
-                case OP_sxi16:
+                case OP_negate_i: op_negate_i:
+                case OP_sxi1: op_sxi1:
+                case OP_sxi8: op_sxi8:
+                case OP_sxi16: op_sxi16:
                     EXPC();
                     *sp = interp::intOperator(core, op, *sp, kUndefinedAtom);
-                    break;
-                case OP_increment:
-                case OP_decrement:
+                    NEXT();
+                case OP_increment: op_increment:
+                case OP_decrement: op_decrement:
                     EXPC();
                     *sp = incremented(core, *sp, op == OP_increment ? 1 : -1);
-                    break;
-                case OP_increment_i:
-                case OP_decrement_i:
+                    NEXT();
+                case OP_increment_i: op_increment_i:
+                case OP_decrement_i: op_decrement_i:
                     EXPC();
                     *sp = incrementedInt(core, *sp, op == OP_increment_i ? 1 : -1);
-                    break;
-                case OP_negate: {
+                    NEXT();
+                case OP_negate: op_negate: {
                     EXPC();
                     const Atom v = *sp;
                     if (isIntegerAtom(v) && v != makeIntegerAtom(0) && fitsIntegerAtom(-int64_t(integerAtomValue(v))))
                         *sp = makeIntegerAtom(-integerAtomValue(v));
                     else
                         *sp = interp::negate(core, v);
-                    break;
+                    NEXT();
                 }
-                case OP_bitnot:
+                case OP_bitnot: op_bitnot:
                     EXPC();
                     *sp = isIntegerAtom(*sp) ? makeIntegerAtom(~integerAtomValue(*sp)) : interp::bitnot(core, *sp);
-                    break;
+                    NEXT();
 
                 // ---- Comparisons and tests. ----
-                case OP_equals: {
+                case OP_equals: op_equals: {
                     EXPC();
                     BINARY();
                     *sp = booleanAtom(looseEquals(core, a, b));
-                    break;
+                    NEXT();
                 }
-                case OP_strictequals: {
+                case OP_strictequals: op_strictequals: {
                     EXPC();
                     BINARY();
                     *sp = booleanAtom(strictlyEquals(core, a, b));
-                    break;
+                    NEXT();
                 }
-                case OP_lessthan:
-                case OP_lessequals:
-                case OP_greaterthan:
-                case OP_greaterequals: {
+                case OP_lessthan: op_lessthan:
+                case OP_lessequals: op_lessequals:
+                case OP_greaterthan: op_greaterthan:
+                case OP_greaterequals: op_greaterequals: {
                     EXPC();
                     BINARY();
                     *sp = booleanAtom(relation(core, uint8_t(op - OP_lessthan), a, b));
-                    break;
+                    NEXT();
                 }
-                case OP_not:
+                case OP_not: op_not:
                     *sp = booleanAtom(!truth(core, *sp));
-                    break;
-                case OP_typeof:
+                    NEXT();
+                case OP_typeof: op_typeof:
                     *sp = stringAtom(core->typeOf(*sp));
-                    break;
-                case OP_instanceof: {
+                    NEXT();
+                case OP_instanceof: op_instanceof: {
                     EXPC();
                     BINARY();
                     *sp = booleanAtom(cx.toplevel->instanceOf(a, b));
-                    break;
+                    NEXT();
                 }
-                case OP_in: {
+                case OP_in: op_in: {
                     EXPC();
                     BINARY();
                     *sp = cx.toplevel->inOperator(a, b);
-                    break;
+                    NEXT();
                 }
-                case OP_istype:
+                case OP_istype: op_istype:
                     EXPC();
                     *sp = booleanAtom(core->isType(*sp, interp::typeNamed(cx, readU30(pc))));
-                    break;
-                case OP_istypelate: {
+                    NEXT();
+                case OP_istypelate: op_istypelate: {
                     EXPC();
                     BINARY();
                     *sp = booleanAtom(core->isType(a, interp::classInstanceType(cx, b)));
-                    break;
+                    NEXT();
                 }
-                case OP_astype:
+                case OP_astype: op_astype:
                     EXPC();
                     if (!core->isType(*sp, interp::typeNamed(cx, readU30(pc))))
                         *sp = kNullObjectAtom;
-                    break;
-                case OP_astypelate: {
+                    NEXT();
+                case OP_astypelate: op_astypelate: {
                     EXPC();
                     BINARY();
                     if (!core->isType(a, interp::classInstanceType(cx, b)))
                         *sp = kNullObjectAtom;
-                    break;
+                    NEXT();
                 }
 
                 // ---- Conversions. ----
-                case OP_convert_s:
+                case OP_convert_s: op_convert_s:
                     EXPC();
                     *sp = interp::convertToString(core, *sp);
-                    break;
-                case OP_coerce_s:
+                    NEXT();
+                case OP_coerce_s: op_coerce_s:
                     EXPC();
                     if (!isStringAtom(*sp))
                         *sp = interp::coerceToString(core, *sp);
-                    break;
-                case OP_convert_i:
-                case OP_coerce_i:
+                    NEXT();
+                case OP_convert_i: op_convert_i:
+                case OP_coerce_i: op_coerce_i:
                     EXPC();
                     if (!isIntegerAtom(*sp))
                         *sp = interp::convertToInt(core, *sp);
-                    break;
-                case OP_convert_u:
-                case OP_coerce_u:
+                    NEXT();
+                case OP_convert_u: op_convert_u:
+                case OP_coerce_u: op_coerce_u:
                     EXPC();
                     if (!isIntegerAtom(*sp) || integerAtomValue(*sp) < 0)
                         *sp = interp::convertToUint(core, *sp);
-                    break;
-                case OP_convert_d:
-                case OP_coerce_d:
+                    NEXT();
+                case OP_convert_d: op_convert_d:
+                case OP_coerce_d: op_coerce_d:
                     EXPC();
                     if (!isDoubleAtom(*sp))
                         *sp = core->numberAtom(*sp);
-                    break;
-                case OP_convert_b:
-                case OP_coerce_b:
+                    NEXT();
+                case OP_convert_b: op_convert_b:
+                case OP_coerce_b: op_coerce_b:
                     EXPC();
                     *sp = booleanAtom(truth(core, *sp));
-                    break;
-                case OP_convert_o:
+                    NEXT();
+                case OP_convert_o: op_convert_o:
                     EXPC();
                     if (isNullOrUndefinedAtom(*sp))
                         interp::nullReceiver(cx, *sp);
-                    break;
-                case OP_coerce_o:
+                    NEXT();
+                case OP_coerce_o: op_coerce_o:
                     if (*sp == kUndefinedAtom)
                         *sp = kNullObjectAtom;
-                    break;
-                case OP_coerce_a:
-                    break;
-                case OP_coerce:
+                    NEXT();
+                case OP_coerce_a: op_coerce_a:
+                    NEXT();
+                case OP_coerce: op_coerce:
                     EXPC();
                     *sp = interp::coerceTo(cx, *sp, interp::typeNamed(cx, readU30(pc)));
-                    break;
-                case OP_esc_xelem:
+                    NEXT();
+                case OP_esc_xelem: op_esc_xelem:
                     EXPC();
                     *sp = stringAtom(core->toXMLString(*sp));
-                    break;
-                case OP_esc_xattr:
+                    NEXT();
+                case OP_esc_xattr: op_esc_xattr:
                     EXPC();
                     *sp = stringAtom(core->escapeAttributeValue(*sp));
-                    break;
+                    NEXT();
 
                 // ---- Properties and slots. ----
-                case OP_getproperty: {
+                case OP_getproperty: op_getproperty: {
                     EXPC();
                     interp::SiteEntry& site = interp::SiteCache::entryFor(method, cx.pool, uint32_t(expc), readU30(pc));
                     scratch = site.name;
@@ -778,7 +831,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                         DispatchTable* const vtable = vtableFor(cx, object);
                         const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
                         *sp = getPropertyWithBinding(object, scratch, vtable, b);
-                        break;
+                        NEXT();
                     }
                     const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
                     if (rt == Multiname::kRuntimeName) {
@@ -788,13 +841,13 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                             *sp = atomPointer<OxmObject>(object)->getUintProperty(uint32_t(integerAtomValue(name)));
                         else
                             *sp = interp::getPropertyLate(cx, object, name, scratch);
-                        break;
+                        NEXT();
                     }
                     sp = takeName(cx, scratch, sp);
                     *sp = interp::getProperty(cx, *sp, scratch);
-                    break;
+                    NEXT();
                 }
-                case OP_setproperty: {
+                case OP_setproperty: op_setproperty: {
                     EXPC();
                     interp::SiteEntry& site = interp::SiteCache::entryFor(method, cx.pool, uint32_t(expc), readU30(pc));
                     scratch = site.name;
@@ -804,7 +857,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                         DispatchTable* const vtable = vtableFor(cx, object);
                         const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
                         setPropertyWithBinding(object, scratch, value, vtable, b);
-                        break;
+                        NEXT();
                     }
                     const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
                     if (rt == Multiname::kRuntimeName) {
@@ -814,60 +867,59 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                             atomPointer<OxmObject>(object)->setUintProperty(uint32_t(integerAtomValue(name)), value);
                         else
                             interp::setPropertyLate(cx, object, name, scratch, value);
-                        break;
+                        NEXT();
                     }
                     sp = takeName(cx, scratch, sp);
                     const Atom object = *sp--;
                     interp::setProperty(cx, object, scratch, value);
-                    break;
+                    NEXT();
                 }
-                case OP_getslot:
+                case OP_getslot: op_getslot:
                     EXPC();
                     *sp = interp::getSlot(cx, *sp, readU30(pc) - 1);
-                    break;
-                case OP_setslot: {
+                    NEXT();
+                case OP_setslot: op_setslot: {
                     EXPC();
                     uint32_t slot = readU30(pc) - 1;
                     BINARY();
                     --sp;
                     interp::setSlot(cx, a, slot, b);
-                    break;
+                    NEXT();
                 }
 
                 // ---- Calls. ----
-                case OP_call: {
+                case OP_call: op_call: {
                     EXPC();
                     const int32_t n = int32_t(readU30(pc));
                     Atom* const args = sp - n;   // receiver, then the arguments
                     sp = args - 1;
                     *sp = interp::callValue(cx, *sp, n, args);
-                    break;
+                    NEXT();
                 }
-                case OP_construct: {
+                case OP_construct: op_construct: {
                     EXPC();
                     const int32_t n = int32_t(readU30(pc));
                     sp -= n;
                     *sp = interp::constructValue(cx, n, sp);
-                    break;
+                    NEXT();
                 }
-                case OP_callmethod:
-                case OP_callstatic: {
+                case OP_callmethod: op_callmethod:
+                case OP_callstatic: op_callstatic: {
                     EXPC();
                     const uint32_t id = readU30(pc);
                     const int32_t n = int32_t(readU30(pc));
                     sp -= n;
                     *sp = op == OP_callmethod ? interp::callMethod(cx, id - 1, n, sp) : interp::callStatic(cx, id, n, sp);
-                    break;
+                    NEXT();
                 }
-                case OP_callproperty:
-                case OP_callproplex:
-                case OP_callpropvoid:
-                case OP_constructprop: {
+                case OP_callproperty: op_callproperty:
+                case OP_callproplex: op_callproplex:
+                case OP_callpropvoid: op_callpropvoid:
+                case OP_constructprop: op_constructprop: {
                     EXPC();
                     interp::SiteEntry& site = interp::SiteCache::entryFor(method, cx.pool, uint32_t(expc), readU30(pc));
-                    scratch = site.name;
                     const int32_t n = int32_t(readU30(pc));
-                    if (op != OP_constructprop && interp::isCacheableName(scratch)) {
+                    if (op != OP_constructprop && interp::isCacheableName(site.name)) {
                         Atom* const args = sp - n;
                         const Atom receiver = args[0];
                         DispatchTable* const vtable = vtableFor(cx, receiver);
@@ -880,14 +932,16 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                             : nullptr;
                         if (callee) {
                             args[0] = receiver;
-                            *sp = callee->invoke(n, args);
+                            *sp = invokeMethod(callee, n, args);
                         } else {
+                            scratch = site.name;   // the call may reuse the entry
                             *sp = callPropertyWithBinding(receiver, scratch, n, args, vtable, b);
                         }
                         if (op == OP_callpropvoid)
                             --sp;
-                        break;
+                        NEXT();
                     }
+                    scratch = site.name;
                     Atom* const args = callReceiver(cx, scratch, sp, n);
                     sp = args;
                     if (op == OP_constructprop)
@@ -896,52 +950,52 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                         *sp = interp::callProperty(cx, scratch, n, args, op == OP_callproplex);
                     if (op == OP_callpropvoid)
                         --sp;
-                    break;
+                    NEXT();
                 }
-                case OP_constructsuper: {
+                case OP_constructsuper: op_constructsuper: {
                     EXPC();
                     const int32_t n = int32_t(readU30(pc));
                     sp -= n;
                     interp::constructSuper(cx, n, sp);
                     --sp;
-                    break;
+                    NEXT();
                 }
-                case OP_applytype: {
+                case OP_applytype: op_applytype: {
                     EXPC();
                     const int32_t n = int32_t(readU30(pc));
                     sp -= n;
                     *sp = ExecHelpers::applyTypeArgumentsEnv(env, *sp, n, sp);
-                    break;
+                    NEXT();
                 }
 
                 // ---- Domain memory. ----
-                case OP_li8:
+                case OP_li8: op_li8:
                     EXPC();
                     *sp = makeIntegerAtom(*interp::memoryAddress(cx, toInt32(core, *sp), 1));
-                    break;
-                case OP_li16: {
+                    NEXT();
+                case OP_li16: op_li16: {
                     EXPC();
                     const uint8_t* m = interp::memoryAddress(cx, toInt32(core, *sp), 2);
                     *sp = makeIntegerAtom(m[0] | m[1] << 8);
-                    break;
+                    NEXT();
                 }
-                case OP_li32: {
+                case OP_li32: op_li32: {
                     EXPC();
                     const uint8_t* m = interp::memoryAddress(cx, toInt32(core, *sp), 4);
                     *sp = intAtom(core, int32_t(uint32_t(m[0]) | uint32_t(m[1]) << 8 | uint32_t(m[2]) << 16 | uint32_t(m[3]) << 24));
-                    break;
+                    NEXT();
                 }
-                case OP_lf32:
+                case OP_lf32: op_lf32:
                     EXPC();
                     *sp = core->doubleToAtom(ExecHelpers::loadFloat32(interp::memoryAddress(cx, toInt32(core, *sp), 4)));
-                    break;
-                case OP_lf64:
+                    NEXT();
+                case OP_lf64: op_lf64:
                     EXPC();
                     *sp = core->doubleToAtom(ExecHelpers::loadFloat64(interp::memoryAddress(cx, toInt32(core, *sp), 8)));
-                    break;
-                case OP_si8:
-                case OP_si16:
-                case OP_si32: {
+                    NEXT();
+                case OP_si8: op_si8:
+                case OP_si16: op_si16:
+                case OP_si32: op_si32: {
                     EXPC();
                     BINARY();
                     --sp;
@@ -951,10 +1005,10 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                     uint8_t* m = interp::memoryAddress(cx, address, width);
                     for (uint32_t i = 0; i < width; ++i)
                         m[i] = uint8_t(value >> (8 * i));
-                    break;
+                    NEXT();
                 }
-                case OP_sf32:
-                case OP_sf64: {
+                case OP_sf32: op_sf32:
+                case OP_sf64: op_sf64: {
                     EXPC();
                     BINARY();
                     --sp;
@@ -965,12 +1019,12 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                         ExecHelpers::storeFloat32(m, value);
                     else
                         ExecHelpers::storeFloat64(m, value);
-                    break;
+                    NEXT();
                 }
 
                 // ---- Returns. ----
-                case OP_returnvoid:
-                case OP_returnvalue: {
+                case OP_returnvoid: op_returnvoid:
+                case OP_returnvalue: op_returnvalue: {
                     EXPC();
                     Atom result = op == OP_returnvalue ? *sp : kUndefinedAtom;
                     if (Traits* type = signature->returnType(); !coercionKeepsValue(result, type))
@@ -986,77 +1040,77 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                 }
 
                 // ---- Names found through the scopes. ----
-                case OP_findpropstrict:
-                case OP_findproperty: {
+                case OP_findpropstrict: op_findpropstrict:
+                case OP_findproperty: op_findproperty: {
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
                     sp = takeName(cx, scratch, sp) + 1;   // the object found replaces the name parts
                     *sp = interp::findProperty(cx, scratch, scopes, scopeDepth, withBase, op == OP_findpropstrict);
-                    break;
+                    NEXT();
                 }
-                case OP_getlex:
+                case OP_getlex: op_getlex:
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
                     ++sp;
                     *sp = interp::getLex(cx, scratch, scopes, scopeDepth, withBase);
-                    break;
-                case OP_finddef:
+                    NEXT();
+                case OP_finddef: op_finddef:
                     EXPC();
                     ++sp;
                     *sp = interp::findDefinition(cx, readU30(pc), &methodFrame.frame());
-                    break;
-                case OP_initproperty: {
+                    NEXT();
+                case OP_initproperty: op_initproperty: {
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
                     const Atom value = *sp--;
                     sp = takeName(cx, scratch, sp);
                     const Atom object = *sp--;
                     env->initproperty(object, scratch, value, ExecHelpers::vtableOf(cx.toplevel, object));
-                    break;
+                    NEXT();
                 }
-                case OP_deleteproperty: {
+                case OP_deleteproperty: op_deleteproperty: {
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
                     const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
                     if (rt == Multiname::kRuntimeName) {
                         const Atom name = *sp--;
                         *sp = interp::deletePropertyLate(cx, *sp, name, scratch);
-                        break;
+                        NEXT();
                     }
                     sp = takeName(cx, scratch, sp);
                     *sp = env->delproperty(*sp, scratch);
-                    break;
+                    NEXT();
                 }
-                case OP_getdescendants:
+                case OP_getdescendants: op_getdescendants:
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
                     sp = takeName(cx, scratch, sp);
                     *sp = env->getdescendants(*sp, scratch);
-                    break;
-                case OP_checkfilter:
+                    NEXT();
+                case OP_checkfilter: op_checkfilter:
                     EXPC();
                     *sp = env->checkfilter(*sp);
-                    break;
+                    NEXT();
 
                 // ---- Super access. ----
-                case OP_getsuper: {
+                case OP_getsuper: op_getsuper: {
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
                     sp = takeName(cx, scratch, sp);
                     *sp = env->getsuper(interp::superReceiver(cx, *sp), scratch);
-                    break;
+                    NEXT();
                 }
-                case OP_setsuper: {
+                case OP_setsuper: op_setsuper: {
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
                     const Atom value = *sp--;
                     sp = takeName(cx, scratch, sp);
                     const Atom object = *sp--;
                     env->setsuper(interp::superReceiver(cx, object), scratch, value);
-                    break;
+                    NEXT();
                 }
-                case OP_callsuper:
-                case OP_callsupervoid: {
+                case OP_callsuper: op_callsuper:
+                case OP_callsupervoid: op_callsupervoid: {
                     EXPC();
                     cx.pool->parseMultiname(readU30(pc), scratch);
                     const int32_t n = int32_t(readU30(pc));
@@ -1066,59 +1120,59 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                     *sp = env->callsuper(scratch, n, args);
                     if (op == OP_callsupervoid)
                         --sp;
-                    break;
+                    NEXT();
                 }
 
                 // ---- Making objects. ----
-                case OP_newobject: {
+                case OP_newobject: op_newobject: {
                     EXPC();
                     const int32_t n = int32_t(readU30(pc));
                     sp -= 2 * n - 1;
                     *sp = env->newobject(sp, n);
-                    break;
+                    NEXT();
                 }
-                case OP_newarray: {
+                case OP_newarray: op_newarray: {
                     EXPC();
                     const int32_t n = int32_t(readU30(pc));
                     sp -= n - 1;
                     *sp = cx.toplevel->newArray(sp, uint32_t(n))->atom();
-                    break;
+                    NEXT();
                 }
-                case OP_newactivation:
+                case OP_newactivation: op_newactivation:
                     EXPC();
                     ++sp;
                     *sp = env->newActivationAndInit();
-                    break;
-                case OP_newfunction:
+                    NEXT();
+                case OP_newfunction: op_newfunction:
                     EXPC();
                     ++sp;
                     *sp = env->newfunction(cx.pool->getMethodInfo(readU30(pc)), scopes);
-                    break;
-                case OP_newclass:
+                    NEXT();
+                case OP_newclass: op_newclass:
                     EXPC();
                     *sp = interp::newClass(cx, readU30(pc), *sp, scopes);
-                    break;
-                case OP_newcatch:
+                    NEXT();
+                case OP_newcatch: op_newcatch:
                     EXPC();
                     ++sp;
                     *sp = interp::newCatch(cx, readU30(pc));
-                    break;
+                    NEXT();
 
                 // ---- Enumeration. ----
-                case OP_hasnext: {
+                case OP_hasnext: op_hasnext: {
                     EXPC();
                     const int32_t index = interp::enumerationIndex(core, *sp--);
                     *sp = intAtom(core, env->nextnameindex(*sp, index));
-                    break;
+                    NEXT();
                 }
-                case OP_nextname:
-                case OP_nextvalue: {
+                case OP_nextname: op_nextname:
+                case OP_nextvalue: op_nextvalue: {
                     EXPC();
                     const int32_t index = interp::enumerationIndex(core, *sp--);
                     *sp = op == OP_nextname ? env->nextname(*sp, index) : env->nextvalue(*sp, index);
-                    break;
+                    NEXT();
                 }
-                case OP_hasnext2: {
+                case OP_hasnext2: op_hasnext2: {
                     EXPC();
                     Atom& object = locals[readU30(pc)];
                     Atom& indexLocal = locals[readU30(pc)];
@@ -1128,10 +1182,11 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
                     object = owner;
                     indexLocal = intAtom(core, index);
                     *++sp = booleanAtom(more);
-                    break;
+                    NEXT();
                 }
 
                 default:
+                op_default:
                     EXPC();
                     interp::unhandledOpcode(cx, op, expc);
                 }
@@ -1159,6 +1214,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
         }
     }
 #undef EXPC
+#undef NEXT
 #undef BACKWARD
 #undef BRANCH
 #undef BINARY

@@ -102,12 +102,6 @@ Slot convertSlot(OxmCore* core, Slot word, const Traits* from, const Traits* to)
     return unboxArgument(core, b == BuiltinType::Any || b == BuiltinType::Object ? box.take(core) : atom, to);
 }
 
-void checkArgumentCount(MethodEnv* env, const MethodSignature* signature, int32_t argc)
-{
-    if (argc < signature->requiredCount() || (argc > signature->paramCount() && !signature->allowsExtraArguments()))
-        throwArgumentCountError(env, signature, argc);
-}
-
 void throwArgumentCountError(MethodEnv* env, const MethodSignature*, int32_t argc) { env->argcError(argc); }
 
 } // namespace qorex

@@ -17,6 +17,7 @@
 // allocates except boxing a Number that is not an integer atom.
 
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/methodinfo/MethodSignature.h"
 
 #include <bit>
 #include <cstdint>
@@ -45,7 +46,11 @@ Slot convertSlot(OxmCore* core, Slot word, const Traits* from, const Traits* to)
 
 // ArgumentError 1063 unless argc suits the signature: at least its required
 // count, and at most its parameter count unless it allows extra arguments.
-void checkArgumentCount(MethodEnv* env, const MethodSignature* signature, int32_t argc);
 [[noreturn]] void throwArgumentCountError(MethodEnv* env, const MethodSignature* signature, int32_t argc);
+inline void checkArgumentCount(MethodEnv* env, const MethodSignature* signature, int32_t argc)
+{
+    if (argc < signature->requiredCount() || (argc > signature->paramCount() && !signature->allowsExtraArguments())) [[unlikely]]
+        throwArgumentCountError(env, signature, argc);
+}
 
 } // namespace qorex
