@@ -26,6 +26,17 @@ constexpr size_t kMaxLoadURL = 4094;
 constexpr int kStreamStartFailedEvent = 4;
 constexpr const char* kUserAgent = "Mozilla/5.0 (iOS; U; en) AppleWebKit/533.19.4 (KHTML, like Gecko) MirelQRI/21.0";
 
+// The configured preload movies. The list is taken, so it runs once. A
+// preload must come from a local-trusted path; the globals' trust lists
+// start empty and nothing fills them, so each path is refused.
+void preloadMovies(CTGlobals& globals)
+{
+    std::vector<std::string> paths = std::move(globals.settings().preloadList);
+    globals.settings().preloadList.clear();
+    for (const std::string& path : paths)
+        globals.reportError("PreloadQvx paths must be local trusted: %s\n", path.c_str());
+}
+
 } // namespace
 
 const UrlResolution& CorePlayer::rootResolution() const
@@ -136,6 +147,7 @@ URLStream* CorePlayer::loadMovie(std::string_view pathOrURL, bool textIsUTF8, Lo
         VMPI_free(converted);
     }
     m_url->root.setPathOrURL(text, isPath);
+    preloadMovies(m_globals);
     LoadRequest load;
     load.url = m_url->root.url();
     load.target = LoadTarget::ofLevel(0);

@@ -68,6 +68,27 @@ TEST_F(BundleStreams, RootMovieArrivesAsOpenDataProgressAndComplete)
     EXPECT_EQ(player->activeStreamCount(), 0u);
 }
 
+TEST_F(BundleStreams, PreloadPathsAreRefusedOnceAndTheRootMovieStillLoads)
+{
+    // Preloads must be local trusted, and no path is: the globals' trust
+    // lists start empty and nothing fills them. The newest key comes first.
+    fixture.settings().preloadList = { "/tmp/second.qvx", "file:///first.qvx?x=1" };
+    writeBundle("bundle/main.qvx", "01");
+    LoaderContext loader { app, 2 };
+    ::testing::internal::CaptureStderr();
+    URLStream* first = player->loadMovie("app:/main.qvx", true, loader, false, nullptr);
+    tick();
+    URLStream* again = player->loadMovie("app:/main.qvx", true, loader, false, nullptr);
+    tick();
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "PreloadQvx paths must be local trusted: /tmp/second.qvx\n"
+                      "PreloadQvx paths must be local trusted: file:///first.qvx?x=1\n");
+    EXPECT_TRUE(fixture.settings().preloadList.empty()) << "the list is taken by the first load";
+    ASSERT_TRUE(first && again);
+    ASSERT_EQ(movies.movies.size(), 2u);
+    EXPECT_EQ(movies.last().bytes, "01");
+}
+
 TEST_F(BundleStreams, AnEmptyFileStillOpensAndCompletes)
 {
     writeBundle("bundle/empty.qvx", "");

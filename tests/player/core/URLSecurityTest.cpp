@@ -63,6 +63,7 @@ TEST_F(URLSecurity, ClassificationTable)
         { "javascript:alert(1)", S::Remote, kData, 10 },
         { "java script:alert(1)", S::Remote, kData, 10 },
         { "vbscript:msgbox(1)", S::Remote, kMovie, 10 },
+        { "vbscript:msgbox(1)", S::Remote, kData, 10 },
         { "data:text/html,x", S::Remote, kSound, 10 },
         { "feed:JavaScript:x", S::Remote, kData, 10 },
         { "javascript:alert(1)", S::Remote, kWindow, 1 },
