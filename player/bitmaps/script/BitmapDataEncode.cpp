@@ -1,6 +1,6 @@
 // BitmapData.encode: PNG through the PNG encoder, JPEG through libjpeg,
-// written at the ByteArray's position; and the constructors of the
-// encoder-option classes.
+// JPEG XR through libjxr, written at the ByteArray's position; and the
+// constructors of the encoder-option classes.
 
 #include "player/bitmaps/script/BitmapNatives.h"
 
@@ -13,11 +13,15 @@
 #include "render/raster/geom/ScriptGeometry.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/JPEGEncoderOptions.h"
+#include "scriptblocks/player/classes/JPEGXREncoderOptions.h"
 #include "scriptblocks/player/classes/PNGEncoderOptions.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/strings/String.h"
+
+#include <cstring>
 
 namespace coreplayer {
 
@@ -47,6 +51,19 @@ public:
 private:
     qorex::ByteArrayBuffer& m_buffer;
 };
+
+// The JPEG XR colour format of a colour-space name; 0 for another name.
+int32_t jpegXrColourFormat(qorex::String* name)
+{
+    static constexpr struct {
+        const char* name;
+        int32_t code;
+    } kSpaces[] = { { "4:4:4", 3 }, { "4:2:2", 2 }, { "4:2:0", 1 }, { "auto", 3 } };
+    for (const auto& space : kSpaces)
+        if (qorex::String::equalsLatin1(name, space.name, int32_t(std::strlen(space.name))))
+            return space.code;
+    return 0;
+}
 
 bool isFalsyCompressor(qorex::Atom a)
 {
@@ -92,6 +109,24 @@ qorex::OxmObject* BitmapDataObject::encode(qorex::OxmObject* rect, qorex::Atom c
         ok = encodeJpeg(store, r, int32_t(quality), jpeg);
         if (ok)
             buffer.write(jpeg.data(), uint32_t(jpeg.size()));
+    } else if (top->playerClass(ids::classes::JPEGXREncoderOptions::id)->isType(compressor)) {
+        using Slots = ids::JPEGXREncoderOptionsSlots;
+        const uint32_t quantization = Slots::get_quantization(options);
+        if (quantization > 100)
+            top->throwRangeError(kIndexOutOfBounds);
+        qorex::String* space = Slots::get_colorSpace(options);
+        if (!space)
+            top->throwNullArgumentError("colorspace");
+        const int32_t colourFormat = jpegXrColourFormat(space);
+        if (!colourFormat)
+            top->throwArgumentError(kInvalidParameter);
+        const uint32_t trimFlexBits = Slots::get_trimFlexBits(options);
+        if (trimFlexBits > 255)
+            top->throwRangeError(kIndexOutOfBounds);
+        std::vector<uint8_t> jxr;
+        ok = encodeJpegXr(store, r, int32_t(quantization), colourFormat, int32_t(trimFlexBits), jxr);
+        if (ok)
+            buffer.write(jxr.data(), uint32_t(jxr.size()));
     } else {
         top->throwArgumentError(kInvalidParameter);
     }
@@ -114,6 +149,15 @@ void JPEGEncoderOptionsBodies::instanceInit(script::Env env, OxmObject* self, ui
 {
     geom::constructObject(env, self);
     JPEGEncoderOptionsSlots::set_quality(self, quality);
+}
+
+void JPEGXREncoderOptionsBodies::instanceInit(script::Env env, OxmObject* self, uint32_t quantization,
+                                              String* colorSpace, uint32_t trimFlexBits)
+{
+    geom::constructObject(env, self);
+    JPEGXREncoderOptionsSlots::set_quantization(self, quantization);
+    JPEGXREncoderOptionsSlots::set_colorSpace(self, colorSpace);
+    JPEGXREncoderOptionsSlots::set_trimFlexBits(self, trimFlexBits);
 }
 
 } // namespace qorex::scriptblocks::player

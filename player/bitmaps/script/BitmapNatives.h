@@ -8,7 +8,7 @@
 // rectangle transfers: BitmapDataPixels.cpp; copies, fills and channels:
 // BitmapDataCopies.cpp; region tests and maps: BitmapDataRegions.cpp;
 // drawing: BitmapDataDraw.cpp; seeded pixels: BitmapDataNoise.cpp;
-// encoding: BitmapDataEncode.cpp.
+// filters: BitmapDataFilters.cpp; encoding: BitmapDataEncode.cpp.
 //
 // A BitmapObject is the script peer of a Bitmap node (kind 12), whose
 // character holds the node's link (BitmapNodeRef) to the bitmap it shows.
@@ -24,6 +24,7 @@
 #include <memory>
 
 namespace qorex {
+class BitmapFilterObject;
 class ColorTransformObject;
 class String;
 }
@@ -84,6 +85,9 @@ public:
     void noise(int32_t randomSeed, uint32_t low, uint32_t high, uint32_t channelOptions, bool grayScale);
     void perlinNoise(double baseX, double baseY, uint32_t numOctaves, int32_t randomSeed, bool stitch, bool fractalNoise,
                      uint32_t channelOptions, bool grayScale, qorex::OxmObject* offsets);
+    void applyFilter(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
+                     qorex::BitmapFilterObject* filter);
+    qorex::OxmObject* generateFilterRect(qorex::OxmObject* sourceRect, qorex::BitmapFilterObject* filter);
     qorex::OxmObject* encode(qorex::OxmObject* rect, qorex::Atom compressor, qorex::OxmObject* byteArray);
     int32_t pixelDissolve(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
                           int32_t randomSeed, int32_t numPixels, uint32_t fillColor);

@@ -9,17 +9,17 @@ namespace coreplayer {
 
 namespace {
 
-constexpr int kPlayerErrorCount = 39;
+constexpr int kPlayerErrorCount = 40;
 
 // Sorted by id; the message index of an id is its position.
 constexpr qorex::ErrorIdEntry kPlayerErrorIds[kPlayerErrorCount] = {
     {2000, 0}, {2001, 1}, {2005, 2}, {2013, 3}, {2015, 4}, {2022, 5},
     {2023, 6}, {2026, 7}, {2027, 8}, {2028, 9}, {2042, 10}, {2044, 11},
-    {2051, 12}, {2066, 13}, {2094, 14}, {2095, 15}, {2122, 16}, {2123, 17},
-    {2131, 18}, {2136, 19}, {2137, 20}, {2146, 21}, {2147, 22}, {2148, 23},
-    {2156, 24}, {2157, 25}, {2169, 26}, {2171, 27}, {2176, 28}, {2182, 29},
-    {2183, 30}, {2186, 31}, {2187, 32}, {2188, 33}, {2193, 34}, {3699, 35},
-    {3722, 36}, {3731, 37}, {3769, 38},
+    {2051, 12}, {2066, 13}, {2077, 14}, {2094, 15}, {2095, 16}, {2122, 17},
+    {2123, 18}, {2131, 19}, {2136, 20}, {2137, 21}, {2146, 22}, {2147, 23},
+    {2148, 24}, {2156, 25}, {2157, 26}, {2169, 27}, {2171, 28}, {2176, 29},
+    {2182, 30}, {2183, 31}, {2186, 32}, {2187, 33}, {2188, 34}, {2193, 35},
+    {3699, 36}, {3722, 37}, {3731, 38}, {3769, 39},
 };
 
 constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
@@ -37,6 +37,7 @@ constexpr const char* kPlayerErrorMessagesEnglish[kPlayerErrorCount] = {
     /* 2044 */ "Unhandled %1:.",
     /* 2051 */ "Security sandbox violation: %1 cannot evaluate scripting URLs within %2 (allowScriptAccess is %3). Attempted URL was %4.",
     /* 2066 */ "The Timer delay specified is out of range.",
+    /* 2077 */ "This filter operation cannot be performed with the specified input parameters.",
     /* 2094 */ "Event dispatch recursion overflow.",
     /* 2095 */ "%1 was unable to invoke callback %2.",
     /* 2122 */ "Security sandbox violation: %1: %2 cannot access %3. A policy file is required, but the checkPolicyFile flag was not set when this media was loaded.",

@@ -1,9 +1,13 @@
 // BitmapData.encode through the bound script layer: PNG checked by pngcheck
 // and decoded by libpng, JPEG byte for byte against cjpeg of the same RGB
-// bytes (the same library), the argument errors and the output array.
+// bytes (the same library), JPEG XR decoded by JxrDecApp and its
+// codestream against JxrEncApp's, the argument errors and the output array.
 
 #include "tests/player/bitmaps/BitmapScript.h"
 #include "tests/player/loading/images/OracleTools.h"
+
+#include "player/loading/images/jxr/JxrCodec.h"
+#include "player/loading/images/jxr/JxrContainer.h"
 
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
@@ -33,6 +37,10 @@ Bytes bytesOf(Atom array)
 
 Atom pngOptions(DisplayWorld& w, bool fast) { return w.make("PNGEncoderOptions", { qorex::booleanAtom(fast) }); }
 Atom jpegOptions(DisplayWorld& w, double quality) { return w.make("JPEGEncoderOptions", { w.num(quality) }); }
+Atom jxrOptions(DisplayWorld& w, double quantization, Atom colorSpace, double trimFlexBits = 0)
+{
+    return w.make("JPEGXREncoderOptions", { w.num(quantization), colorSpace, w.num(trimFlexBits) });
+}
 
 // Fills a bitmap with a pattern of every kind of pixel: ramps, alpha steps,
 // fully transparent and opaque runs.
@@ -184,6 +192,142 @@ TEST(BitmapDataEncode, ArgumentErrorsAndTheOutputArray)
         Atom wide = bitmapData(w, 65501, 1, false, 0xff000000);
         EXPECT_EQ(w.raised([&] { w.call(wide, "encode", { rectangle(w, 0, 0, 10, 1), jpegOptions(w, 80) }); }), "Error #3699");
         EXPECT_EQ(w.raised([&] { w.call(wide, "encode", { rectangle(w, 0, 0, 10, 1), pngOptions(w, false) }); }), "");
+    });
+}
+
+// JxrDecApp's pixels of a file in its own format (24bppBGR or 32bppPBGRA,
+// written as a BMP of 24 or 32 bits) as 0xAARRGGBB words.
+std::vector<uint32_t> jxrDecApp(const Bytes& file, uint32_t w, uint32_t h)
+{
+    const std::string in = imagetest::tempPath("encoded.jxr"), out = imagetest::tempPath("decoded.bmp");
+    imagetest::writeFile(in, file);
+    EXPECT_TRUE(imagetest::runTool("JxrDecApp -i '" + in + "' -o '" + out + "' >/dev/null 2>&1").ran);
+    const Bytes d = imagetest::readFile(out);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    std::vector<uint32_t> pixels;
+    if (d.size() < 54)
+        return pixels;
+    const uint32_t offset = d[10] | d[11] << 8 | d[12] << 16 | uint32_t(d[13]) << 24;
+    const uint32_t bits = d[28];
+    const uint32_t rowBytes = (w * bits / 8 + 3) & ~3u;
+    if (d.size() < offset + size_t(rowBytes) * h)
+        return pixels;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* p = &d[offset + (h - 1 - y) * rowBytes + x * bits / 8];
+            pixels.push_back(uint32_t(bits == 32 ? p[3] : 0xff) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+        }
+    return pixels;
+}
+
+// The words of 'rect' of a bitmap.
+std::vector<uint32_t> wordsIn(Atom bd, int x0, int y0, int w, int h)
+{
+    BitmapDataImpl* b = engineOf(bd);
+    std::vector<uint32_t> out;
+    for (int y = y0; y < y0 + h; ++y)
+        out.insert(out.end(), b->row(y) + x0, b->row(y) + x0 + w);
+    return out;
+}
+
+TEST(BitmapDataEncode, LosslessJpegXrDecodesToTheStoredWords)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        for (bool transparent : { true, false }) {
+            SCOPED_TRACE(transparent ? "transparent" : "opaque");
+            Atom bd = bitmapData(w, 53, 37, transparent, 0);
+            paint(w, bd, 53, 37);
+            Atom out = w.call(bd, "encode", { rectangle(w, 4, 3, 41, 33), jxrOptions(w, 0, w.str("auto")) });
+            const Bytes file = bytesOf(out);
+            coreplayer::JxrContainer container;
+            ASSERT_EQ(container.open(file.data(), file.size()), 0);
+            EXPECT_EQ(container.pixelFormat(0), transparent ? coreplayer::JxrContainer::kFormat32bppPBGRA
+                                                            : coreplayer::JxrContainer::kFormat24bppBGR);
+            EXPECT_EQ(container.imageWidth(0), 41u);
+            EXPECT_EQ(container.imageHeight(0), 33u);
+            EXPECT_EQ(container.alphaOffset(0), 0u);   // alpha inside the codestream
+            EXPECT_EQ(container.imageOffset(0) + container.imageByteCount(0), (file.size() + 1) & ~size_t(1));
+            const std::vector<uint32_t> expected = wordsIn(bd, 4, 3, 41, 33);
+            EXPECT_TRUE(jxrDecApp(file, 41, 33) == expected);
+            if (!transparent) {
+                coreplayer::JxrImage back;
+                ASSERT_EQ(coreplayer::decodeJxrImage(file.data(), file.size(), back), 0);
+                EXPECT_TRUE(back.argb == expected);
+            }
+        }
+    });
+}
+
+// The codestream of an opaque bitmap equals JxrEncApp's of the same RGB
+// bytes with the quantizer the quantization maps to, 4:4:4 or 4:2:0, one
+// level of overlap, spatial and sequential.
+TEST(BitmapDataEncode, JpegXrCodestreamEqualsJxrEncAppAtTheMappedQuantizer)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        const int width = 40, height = 24;
+        Atom bd = bitmapData(w, width, height, false, 0);
+        paint(w, bd, width, height);
+        const std::vector<uint32_t> words = wordsOf(bd);
+        std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+        for (uint32_t word : words)
+            ppm += { char(word >> 16 & 0xff), char(word >> 8 & 0xff), char(word & 0xff) };
+        const std::string in = imagetest::tempPath("rgb.pnm"), ref = imagetest::tempPath("ref.jxr");
+        imagetest::writeFile(in, Bytes(ppm.begin(), ppm.end()));
+        auto codestream = [](const Bytes& file) {
+            coreplayer::JxrContainer c;
+            if (c.open(file.data(), file.size()) != 0)
+                return Bytes();
+            const uint32_t at = c.imageOffset(0), n = c.imageByteCount(0);
+            return at + size_t(n) <= file.size() ? Bytes(file.begin() + at, file.begin() + at + n) : Bytes();
+        };
+        const struct {
+            int quantization;
+            int quantizer;
+            const char* space;
+            int subsampling;
+        } cases[] = {
+            { 15, 30, "4:4:4", 3 }, { 16, 34, "auto", 3 }, { 48, 66, "4:2:2", 2 },
+            { 49, 69, "4:2:0", 1 }, { 100, 120, "4:4:4", 3 }, { 1, 2, "4:2:0", 1 },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "quantization " << c.quantization << " " << c.space);
+            Atom out = w.call(bd, "encode", { rectangle(w, 0, 0, width, height), jxrOptions(w, c.quantization, w.str(c.space)) });
+            ASSERT_TRUE(imagetest::runTool("JxrEncApp -i '" + in + "' -o '" + ref + "' -c 9 -q " + std::to_string(c.quantizer)
+                                           + " -d " + std::to_string(c.subsampling) + " -l 1 -f -p >/dev/null 2>&1").ran);
+            // The container counts the codestream's even end; JxrEncApp its last byte.
+            const Bytes ours = codestream(bytesOf(out)), theirs = codestream(imagetest::readFile(ref));
+            ASSERT_FALSE(theirs.empty());
+            ASSERT_EQ(ours.size(), (theirs.size() + 1) & ~size_t(1));
+            EXPECT_TRUE(Bytes(ours.begin(), ours.begin() + ptrdiff_t(theirs.size())) == theirs);
+        }
+        std::remove(in.c_str());
+        std::remove(ref.c_str());
+    });
+}
+
+TEST(BitmapDataEncode, JpegXrOptionsAndTheirErrors)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom defaults = w.make("JPEGXREncoderOptions");
+        EXPECT_EQ(w.number(defaults, "quantization"), 20);
+        EXPECT_EQ(w.text(w.get(defaults, "colorSpace")), "auto");
+        EXPECT_EQ(w.number(defaults, "trimFlexBits"), 0);
+
+        Atom clear = bitmapData(w, 20, 20, true, 0x80336699);
+        Atom opaque = bitmapData(w, 20, 20, false, 0xff336699);
+        Atom whole = rectangle(w, 0, 0, 20, 20);
+        auto raised = [&](Atom bd, Atom options) { return w.raised([&] { w.call(bd, "encode", { whole, options }); }); };
+        EXPECT_EQ(raised(opaque, jxrOptions(w, 101, w.str("auto"))), "RangeError #2006");
+        EXPECT_EQ(raised(opaque, jxrOptions(w, 100, qorex::kNullObjectAtom)), "TypeError #2007");
+        EXPECT_EQ(raised(opaque, jxrOptions(w, 100, w.str("4:1:1"))), "ArgumentError #2004");
+        EXPECT_EQ(raised(opaque, jxrOptions(w, 100, w.str("AUTO"))), "ArgumentError #2004");
+        EXPECT_EQ(raised(opaque, jxrOptions(w, 10, w.str("4:2:0"), 256)), "RangeError #2006");
+        // The coder takes at most 15 flexbits to trim; a transparent bitmap trims none.
+        EXPECT_EQ(raised(opaque, jxrOptions(w, 10, w.str("4:2:0"), 20)), "Error #3699");
+        EXPECT_EQ(raised(opaque, jxrOptions(w, 10, w.str("4:2:0"), 15)), "");
+        EXPECT_EQ(raised(clear, jxrOptions(w, 10, w.str("4:2:0"), 20)), "");
+        EXPECT_EQ(raised(clear, defaults), "");
     });
 }
 

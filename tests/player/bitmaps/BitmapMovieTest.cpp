@@ -302,4 +302,36 @@ TEST(BitmapMovie, RegionOperationErrorsNameTheirArguments)
     }
 }
 
+TEST(BitmapMovie, FilterAndJpegXrOperationsThroughTheProbe)
+{
+    const std::string bd = "new zolvo.display.BitmapData";
+    const std::string pt = "new zolvo.geom.Point(0, 0)";
+    const std::string rc = "new zolvo.geom.Rectangle";
+    const std::string xr = "new zolvo.display.JPEGXREncoderOptions";
+    const struct {
+        std::string expression;
+        const char* out;
+    } cases[] = {
+        { bd + "(40, 40).generateFilterRect(" + rc + "(10, 10, 5, 5), new zolvo.filters.BlurFilter(4, 4, 1))",
+          "(x=8, y=8, w=9, h=9)\n" },
+        { bd + "(10, 10, false).applyFilter(" + bd + "(10, 10), " + rc + "(0, 0, 5, 5), " + pt
+              + ", new zolvo.filters.DropShadowFilter())",
+          "IllegalOperationError #2077: This filter operation cannot be performed with the specified input parameters.\n" },
+        { bd + "(10, 10).applyFilter(" + bd + "(10, 10), " + rc + "(0, 0, 5, 5), " + pt + ", null)",
+          "TypeError #2007: Parameter filterObject must be non-null.\n" },
+        { bd + "(10, 10).generateFilterRect(null, new zolvo.filters.BlurFilter())",
+          "TypeError #2007: Parameter sourceRect must be non-null.\n" },
+        { bd + "(10, 10).encode(" + rc + "(0, 0, 5, 5), " + xr + "(0, null))",
+          "TypeError #2007: Parameter colorspace must be non-null.\n" },
+        { bd + "(10, 10).encode(" + rc + "(0, 0, 5, 5), " + xr + "(101))",
+          "RangeError #2006: The supplied index is out of bounds.\n" },
+        { bd + "(10, 10, false).encode(" + rc + "(0, 0, 5, 5), " + xr + "(10, \"4:2:0\", 20))",
+          "Error #3699: Requested Operation failed to complete\n" },
+    };
+    for (const auto& c : cases) {
+        CommandRun run = runCommand("TVXPROBE", "--player --debugger '" + c.expression + "'");
+        EXPECT_EQ(run.out, c.out) << c.expression;
+    }
+}
+
 } // namespace
