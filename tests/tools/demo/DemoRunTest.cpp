@@ -11,10 +11,12 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,6 +37,22 @@ struct Picture {
     bool yellow(int x, int y) const { return at(x, y)[0] > 200 && at(x, y)[1] > 140 && at(x, y)[2] < 120; }
     // The spinner's pink.
     bool pink(int x, int y) const { return at(x, y)[0] > 150 && at(x, y)[1] < 150 && at(x, y)[2] > 100; }
+    // The middle of the yellow pixels inside the box; (-1, -1) when none.
+    std::pair<int, int> yellowCentre(int x0, int y0, int x1, int y1) const
+    {
+        int left = x1, right = -1, top = y1, bottom = -1;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                if (yellow(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        return right < 0 ? std::pair { -1, -1 } : std::pair { (left + right + 1) / 2, (top + bottom + 1) / 2 };
+    }
     bool sameBox(const Picture& other, int x0, int y0, int x1, int y1) const
     {
         for (int y = y0; y < y1; ++y) {
@@ -149,6 +167,26 @@ TEST_F(DemoRun, AClickOnTheButtonAndADragShowInTheFramesThatFollow)
     EXPECT_TRUE(dragged.sameBox(later, 640, 240, 880, 330));
 }
 
+// The diamond's centre is kept 50 pixels inside the stage, whatever the
+// pointer does: dragged past the bottom right corner it stops at (974, 718),
+// past the left edge at x 50; let go, it stays.
+TEST_F(DemoRun, TheDraggedDiamondKeepsInsideItsBounds)
+{
+    writeFile(m_dir / "input.txt",
+              "100 mouse 1 880 620\n"
+              "150 mouse 3 880 620\n"    // taken at its centre
+              "200 mouse 1 1010 760\n"   // past the corner, after frame 12
+              "300 mouse 1 20 400\n"     // past the left edge, after frame 18
+              "350 mouse 4 20 400\n");
+    ASSERT_EQ(headless(m_dir / "drag", "15,30", "--input " + quoted(m_dir / "input.txt")), 0);
+    const Picture corner = readPng(m_dir / "drag" / frameName(15));
+    const Picture left = readPng(m_dir / "drag" / frameName(30));
+    ASSERT_FALSE(corner.rgb.empty() || left.rgb.empty());
+    EXPECT_EQ(corner.yellowCentre(880, 600, 1024, 768), std::pair(974, 718));
+    EXPECT_EQ(left.yellowCentre(0, 300, 200, 500), std::pair(50, 400));
+    EXPECT_EQ(left.yellowCentre(880, 600, 1024, 768), std::pair(-1, -1)) << "the diamond left the corner";
+}
+
 // The demo movie with its zlib body inflated: the plain form, whose tags can be edited.
 std::string plainMovie(const std::string& file)
 {
@@ -207,6 +245,30 @@ std::string withBrokenPicture(std::string plain)
     }
     plain.replace(at, 4, std::string(4, '\0'));
     return plain;
+}
+
+// The spinner's instance name overwritten with "playing", a Boolean of the
+// document class: the movie loads and plays, its spinner property stays
+// null, and the click on the button (after frame 24) calls stop() on null.
+// The run ends there with the script error: frame 20 was written, frame 30
+// never is, and there is no summary.
+TEST_F(DemoRun, AScriptErrorInALaterFrameEndsTheRun)
+{
+    std::string plain = plainMovie(readFile(QX_DEMO));
+    const size_t at = plain.find(std::string("spinner\0", 8));
+    ASSERT_NE(at, std::string::npos);
+    plain.replace(at, 7, "playing");
+    writeFile(m_dir / "renamed.qvx", plain);
+    writeFile(m_dir / "input.txt", "100 mouse 1 120 698\n210 mouse 3 120 698\n410 mouse 4 120 698\n");
+    std::string errors;
+    EXPECT_EQ(run(quoted(m_dir / "renamed.qvx") + " --frames 120 --png " + quoted(m_dir / "late") + " --snapshots 20,30 --summary --input " +
+                      quoted(m_dir / "input.txt") + " >" + quoted(m_dir / "out.txt"),
+                  errors),
+              1);
+    EXPECT_NE(errors.find("renamed.qvx: TypeError: Error #1009"), std::string::npos) << errors;
+    EXPECT_TRUE(fs::exists(m_dir / "late" / frameName(20)));
+    EXPECT_FALSE(fs::exists(m_dir / "late" / frameName(30)));
+    EXPECT_EQ(readFile(m_dir / "out.txt").find("summary:"), std::string::npos);
 }
 
 TEST_F(DemoRun, CorruptedCopiesEndWithTheLoadersErrorAndACleanExit)
