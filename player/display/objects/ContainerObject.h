@@ -42,7 +42,7 @@ public:
     // "tabChildrenChange" (bubbling) when the value changes.
     void set_tabChildren(bool value);
     bool get_mouseChildren() { return hasFlag(kMouseChildren); }
-    void set_mouseChildren(bool value) { setFlag(kMouseChildren, value); }
+    void set_mouseChildren(bool value) { setPointerFlag(kMouseChildren, value); }
     // A new snapshot of the static text of the container's timeline clip,
     // anchored at the root of its display list; null when none can be made.
     TextSnapshotObject* get_textSnapshot();

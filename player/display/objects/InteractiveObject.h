@@ -36,7 +36,7 @@ public:
 
     // ---- Natives ----
     bool get_mouseEnabled() { return hasFlag(kMouseEnabled); }
-    void set_mouseEnabled(bool value) { setFlag(kMouseEnabled, value); }
+    void set_mouseEnabled(bool value) { setPointerFlag(kMouseEnabled, value); }
     bool get_doubleClickEnabled() { return hasFlag(kDoubleClickEnabled); }
     void set_doubleClickEnabled(bool value) { setFlag(kDoubleClickEnabled, value); }
     bool get_tabEnabled();

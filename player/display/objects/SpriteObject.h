@@ -17,7 +17,7 @@ public:
     // ---- Natives ----
     GraphicsObject* get_graphics() { return graphics(); }
     bool get_buttonMode() { return hasFlag(kButtonMode); }
-    void set_buttonMode(bool value) { setFlag(kButtonMode, value); }
+    void set_buttonMode(bool value) { setPointerFlag(kButtonMode, value); }
     bool get_useHandCursor() { return clipBoolean("useHandCursor", true); }
     void set_useHandCursor(bool value) { legacyMembers().useHandCursor = value ? 1 : 0; }
     SpriteObject* get_hitArea();
