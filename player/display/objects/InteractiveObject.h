@@ -35,7 +35,7 @@ public:
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- Natives ----
-    bool get_mouseEnabled() { return hasFlag(kMouseEnabled); }
+    bool get_mouseEnabled() { return node() && hasFlag(kMouseEnabled); }
     void set_mouseEnabled(bool value) { setPointerFlag(kMouseEnabled, value); }
     bool get_doubleClickEnabled() { return hasFlag(kDoubleClickEnabled); }
     void set_doubleClickEnabled(bool value) { setFlag(kDoubleClickEnabled, value); }

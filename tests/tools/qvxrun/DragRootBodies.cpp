@@ -9,7 +9,7 @@
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/DragRoot.h"
-#include "tests/tools/qvxrun/PointerRootSupport.h"
+#include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/display/node/SObject.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -27,7 +27,7 @@ namespace qorex::scriptblocks::cliptest {
 
 namespace {
 
-using namespace pointerroot;
+using namespace support;
 
 constinit script::Literal kPiece {"piece"};
 constinit script::Literal kStartDrag {"startDrag"};

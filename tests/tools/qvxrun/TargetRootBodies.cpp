@@ -10,7 +10,7 @@
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/LateErrorRoot.h"
 #include "scriptblocks/cliptest/classes/TargetRoot.h"
-#include "tests/tools/qvxrun/PointerRootSupport.h"
+#include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -22,7 +22,7 @@ namespace qorex::scriptblocks::cliptest {
 
 namespace {
 
-using namespace pointerroot;
+using namespace support;
 
 constinit script::Literal kBox {"box"};
 constinit script::Literal kArea {"area"};

@@ -1,18 +1,24 @@
 #pragma once
-// What the pointer test classes of the cliptest block share: console
-// lines, names of objects, and Sprites drawn as squares.
+// What the bodies of the cliptest block share: console lines, caught
+// errors, names of objects, and Sprites drawn as squares.
 
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/errors/Exception.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/exec/script/ScriptOps.h"
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
-namespace qorex::scriptblocks::cliptest::pointerroot {
+namespace qorex::scriptblocks::cliptest::support {
 
 inline constinit script::Literal kX {"x"};
 inline constinit script::Literal kY {"y"};
@@ -29,6 +35,22 @@ inline std::string text(script::Env env, Atom value)
 {
     StringUtf8Copy copy(script::toString(env, value));
     return std::string(copy.data(), size_t(copy.length()));
+}
+
+// "" when 'f' returns, else "<error class> #<errorID>".
+inline std::string attempt(script::Env env, const std::function<void()>& f)
+{
+    ExceptionFrame frame(env.core());
+    try {
+        f();
+        return "";
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        Atom e = env.core()->pendingException()->atom();
+        String* type = env.toplevel()->toTraits(e)->name();
+        return (type ? text(env, type->toAtom()) : std::string("?")) + " #" +
+               text(env, env.toplevel()->getPublicProperty(e, env.core()->internStringLatin1("errorID")));
+    }
 }
 
 inline Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
@@ -65,4 +87,4 @@ inline void listen(script::Env env, Atom object, const char* type, Atom listener
     script::callProperty(env, object, kAddEventListener, {str(env, type), listener});
 }
 
-} // namespace qorex::scriptblocks::cliptest::pointerroot
+} // namespace qorex::scriptblocks::cliptest::support
