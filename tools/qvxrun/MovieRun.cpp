@@ -26,6 +26,8 @@
 #include "tools/qvxrun/MovieStage.h"
 #include "tools/qvxrun/StageWindow.h"
 #include "tools/qvxrun/RunWorld.h"
+#include "tools/qvxrun/SceneExport.h"
+#include "tools/rasterscene/SceneWriter.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/errors/Exception.h"
@@ -284,14 +286,14 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         std::unique_ptr<StageWindow> window;
         int32_t width = 0, height = 0;
         movie.getFrameSize(width, height);
-        const bool dumps = (!options.ppmDir.empty() || !options.pngDir.empty()) && width > 0 && height > 0;
+        const bool dumps = (!options.ppmDir.empty() || !options.pngDir.empty() || !options.sceneDir.empty()) && width > 0 && height > 0;
         width = std::max(width, 1);
         height = std::max(height, 1);
         int current = 0;
         std::chrono::steady_clock::duration writing {};
         if (dumps || !input.empty() || options.window || options.summary) {
             context = std::make_unique<SoftwareDisplayContext>(nullptr, player.globals().pixelStoreLock(), width, height);
-            for (const std::string& dir : { options.ppmDir, options.pngDir }) {
+            for (const std::string& dir : { options.ppmDir, options.pngDir, options.sceneDir }) {
                 std::error_code ignored;
                 if (!dir.empty())
                     std::filesystem::create_directories(dir, ignored);
@@ -313,6 +315,16 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                     std::snprintf(name, sizeof name, "frame-%04d.png", current);
                     if (!writePng((std::filesystem::path(options.pngDir) / name).string(), *context->getScreenSurface(), error))
                         fprintf(stderr, "qvxrun: %s\n", error.c_str());
+                }
+                if (!options.sceneDir.empty()) {
+                    rasterscene::Scene scene;
+                    if (!exportVectorScene(list.root(), width, height, list.backgroundColour(), scene, error)) {
+                        if (failure.empty())
+                            failure = error;
+                    } else {
+                        std::snprintf(name, sizeof name, "frame-%04d.json", current);
+                        std::ofstream((std::filesystem::path(options.sceneDir) / name).string()) << rasterscene::writeScene(scene);
+                    }
                 }
                 writing += std::chrono::steady_clock::now() - began;
             });
@@ -474,6 +486,8 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
             options.ppmDir = value;
         } else if (name == "--png" && *value) {
             options.pngDir = value;
+        } else if (name == "--scene" && *value) {
+            options.sceneDir = value;
         } else if (name == "--input" && *value) {
             options.inputPath = value;
         } else if (name == "--header" && std::strchr(value, ':')) {

@@ -5,7 +5,10 @@
 // the movie ending with the loader's error (or the script error of a copy
 // that loads). Pictures are read with libpng.
 
+#include "tools/rasterscene/ScenePainter.h"
 #include "tests/tools/support/ToolCommandTest.h"
+#include "tools/rasterscene/Scene.h"
+#include "tools/rasterscene/cairo/CairoScene.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -165,6 +168,73 @@ TEST_F(DemoRun, AClickOnTheButtonAndADragShowInTheFramesThatFollow)
     }
     EXPECT_TRUE(petals);
     EXPECT_TRUE(dragged.sameBox(later, 640, 240, 880, 330));
+}
+
+// Frame 1's vector part, exported by qvxrun as a scene (everything but the
+// emblem bitmap at (868, 40), 128 pixels square), painted by cairo. Where
+// cairo's picture is flat (no channel varies by more than 6 over a pixel's
+// 3x3 neighbourhood: away from every edge, the gradient sky included), the
+// rasteriser's picture of the same scene and the player's frame itself are
+// within 3 levels of it, the rasteriser's interior tolerance for gradients
+// and blends against cairo. Strokes are held to coverage, not pixels, by the
+// rasteriser's own cairo tests: one pixel in 10,000 may differ more (the
+// translucent 12-pixel stroke of the curve turns tightly near the pointer,
+// where a few pixels differ by up to 33).
+TEST_F(DemoRun, FrameOnesVectorPartAsASceneMatchesCairo)
+{
+    ASSERT_EQ(headless(m_dir / "scene", "1", "--scene " + quoted(m_dir / "scene")), 0);
+    rasterscene::Scene scene;
+    std::string error;
+    ASSERT_TRUE(rasterscene::readScene(readFile(m_dir / "scene" / "frame-0001.json"), scene, error)) << error;
+    EXPECT_EQ(scene.width, 1024);
+    EXPECT_EQ(scene.height, 768);
+    EXPECT_GT(scene.items.size(), 10u);
+    const Picture frame = readPng(m_dir / "scene" / frameName(1));
+    ASSERT_EQ(frame.width, 1024);
+    const rasterscene::oracle::Image cairo = rasterscene::oracle::paintWithCairo(scene);
+    const rasterscene::PaintResult ours = rasterscene::paintScene(scene);
+    auto channel = [](uint32_t argb, int k) { return int((argb >> (16 - 8 * k)) & 0xff); };
+    auto flat = [&](int x, int y) {
+        for (int k = 0; k < 3; ++k) {
+            int lo = 255, hi = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    lo = std::min(lo, channel(cairo.at(x + dx, y + dy), k));
+                    hi = std::max(hi, channel(cairo.at(x + dx, y + dy), k));
+                }
+            if (hi - lo > 6)
+                return false;
+        }
+        return true;
+    };
+    struct Tally {
+        int mismatches = 0, worst = 0;
+        std::string first;
+        void add(int x, int y, int gap)
+        {
+            worst = std::max(worst, gap);
+            if (gap > 3 && mismatches++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y);
+        }
+    } rasteriser, player;
+    int compared = 0;
+    for (int y = 1; y < 767; ++y) {
+        for (int x = 1; x < 1023; ++x) {
+            if ((x >= 866 && x < 998 && y >= 38 && y < 170) || !flat(x, y))
+                continue;
+            ++compared;
+            int scene = 0, frameGap = 0;
+            for (int k = 0; k < 3; ++k) {
+                scene = std::max(scene, std::abs(channel(ours.pixel(x, y), k) - channel(cairo.at(x, y), k)));
+                frameGap = std::max(frameGap, std::abs(int(frame.at(x, y)[k]) - channel(cairo.at(x, y), k)));
+            }
+            rasteriser.add(x, y, scene);
+            player.add(x, y, frameGap);
+        }
+    }
+    EXPECT_GT(compared, 1024 * 768 * 3 / 4);
+    EXPECT_LE(rasteriser.mismatches, compared / 10000) << "first at " << rasteriser.first << ", worst " << rasteriser.worst;
+    EXPECT_LE(player.mismatches, compared / 10000) << "first at " << player.first << ", worst " << player.worst;
 }
 
 // The diamond's centre is kept 50 pixels inside the stage, whatever the
