@@ -2,8 +2,10 @@
 // constructor puts a gradient background under the timeline's shapes, the
 // emblem bitmap, a curve and a frame counter over them, and wires the
 // pointer: the button starts and stops the spinner's timeline, the diamond
-// is dragged, and the curve runs from the bottom of the stage to the
-// pointer. Every frame redraws the curve and the counter through Graphics.
+// is dragged with its centre kept 50 pixels inside the stage, and the curve
+// runs from the bottom of the stage to the pointer. Every frame redraws the
+// curve and the counter through Graphics. A named child the movie lacks
+// reads as null, so using it raises TypeError 1009 as script code would.
 
 #include "player/bitmaps/script/BitmapNatives.h"
 #include "player/display/objects/DisplayObjectNatives.h"
@@ -15,6 +17,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/ObjectAtom.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <cmath>
@@ -33,6 +36,8 @@ constexpr double kWidth = 1024, kHeight = 768;
 constexpr double kRate = 60;
 // Where the curve starts: the middle of the stage's bottom edge.
 constexpr double kCurveX = 512, kCurveY = 760;
+// Where the diamond's centre may be dragged: the stage less its size.
+constexpr double kDragLeft = 50, kDragTop = 50, kDragWidth = kWidth - 100, kDragHeight = kHeight - 100;
 
 constinit Literal kAddChild { "addChild" };
 constinit Literal kAddChildAt { "addChildAt" };
@@ -177,8 +182,8 @@ void paintCurve(const Pen& pen, int32_t frames, double px, double py)
 void paintFrame(Env env, OxmObject* self)
 {
     const int32_t frames = DemoSlots::get_frames(self);
-    paintCurve(penOf(env, DemoSlots::get_trail(self)->atom()), frames, DemoSlots::get_pointerX(self), DemoSlots::get_pointerY(self));
-    paintCounter(penOf(env, DemoSlots::get_counter(self)->atom()), frames);
+    paintCurve(penOf(env, atomOrNull(DemoSlots::get_trail(self))), frames, DemoSlots::get_pointerX(self), DemoSlots::get_pointerY(self));
+    paintCounter(penOf(env, atomOrNull(DemoSlots::get_counter(self))), frames);
 }
 
 Atom method(Env env, OxmObject* self, uint32_t name) { return script::getProperty(env, self->atom(), name); }
@@ -214,8 +219,8 @@ void DemoBodies::instanceInit(script::Env env, OxmObject* self)
     listen(env, me, kEnterFrame, method(env, self, classes::Demo::names::onFrame));
     listen(env, me, kMouseMove, method(env, self, classes::Demo::names::onPointerMove));
     listen(env, me, kMouseUp, method(env, self, classes::Demo::names::onPointerUp));
-    listen(env, DemoSlots::get_button(self)->atom(), kClick, method(env, self, classes::Demo::names::onButtonClick));
-    Atom handle = DemoSlots::get_handle(self)->atom();
+    listen(env, atomOrNull(DemoSlots::get_button(self)), kClick, method(env, self, classes::Demo::names::onButtonClick));
+    Atom handle = atomOrNull(DemoSlots::get_handle(self));
     script::setProperty(env, handle, kButtonMode, script::toAtom(env, true));
     listen(env, handle, kMouseDown, method(env, self, classes::Demo::names::onHandleDown));
     paintFrame(env, self);
@@ -237,17 +242,19 @@ void DemoBodies::onButtonClick(script::Env env, OxmObject* self, OxmObject*)
 {
     const bool playing = !DemoSlots::get_playing(self);
     DemoSlots::set_playing(self, playing);
-    script::callProperty(env, DemoSlots::get_spinner(self)->atom(), playing ? kPlay : kStop);
+    script::callProperty(env, atomOrNull(DemoSlots::get_spinner(self)), playing ? kPlay : kStop);
 }
 
 void DemoBodies::onHandleDown(script::Env env, OxmObject* self, OxmObject*)
 {
-    script::callProperty(env, DemoSlots::get_handle(self)->atom(), kStartDrag);
+    Atom bounds = construct(env, self, player::Rectangle::id,
+        { script::toAtom(env, kDragLeft), script::toAtom(env, kDragTop), script::toAtom(env, kDragWidth), script::toAtom(env, kDragHeight) });
+    script::callProperty(env, atomOrNull(DemoSlots::get_handle(self)), kStartDrag, { script::toAtom(env, false), bounds });
 }
 
 void DemoBodies::onPointerUp(script::Env env, OxmObject* self, OxmObject*)
 {
-    script::callProperty(env, DemoSlots::get_handle(self)->atom(), kStopDrag);
+    script::callProperty(env, atomOrNull(DemoSlots::get_handle(self)), kStopDrag);
 }
 
 void EmblemBodies::instanceInit(script::Env env, OxmObject* self, int32_t width, int32_t height)

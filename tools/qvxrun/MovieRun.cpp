@@ -26,6 +26,8 @@
 #include "tools/qvxrun/MovieStage.h"
 #include "tools/qvxrun/StageWindow.h"
 #include "tools/qvxrun/RunWorld.h"
+#include "tools/qvxrun/SceneExport.h"
+#include "tools/rasterscene/SceneWriter.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/errors/Exception.h"
@@ -74,6 +76,21 @@ const char* bodyName(uint8_t signature)
     }
 }
 
+// "<ErrorClass>: Error #<id>: ..." of a thrown value.
+std::string describeError(PlayerOxmCore& core, qorex::Exception* e)
+{
+    if (!e)
+        return "an uncaught error";
+    qorex::ExceptionFrame frame(&core);
+    try {
+        qorex::StringUtf8Copy text(core.atomToString(e->atom()));
+        return std::string(text.data(), size_t(text.length()));
+    } catch (const qorex::ScriptException&) {
+        frame.beginCatch();
+        return "an uncaught error";
+    }
+}
+
 // The VM seams of the run, which also print what the timeline hands over
 // and construct the document class of a root waiting for it.
 class RunSeams final : public MovieCodeSeams {
@@ -117,7 +134,6 @@ public:
         } catch (const qorex::ScriptException&) {
             frame.beginCatch();
             core.setPendingNode(nullptr);
-            m_error = describe(core, core.pendingException());
             core.handleUncaughtException(core.pendingException(), scriptMovie(movie).toplevel(), &scriptMovie(movie));
             return {};
         }
@@ -131,28 +147,10 @@ public:
         return std::string(copy.data(), size_t(copy.length()));
     }
 
-    // What the document class's constructor threw ("<ErrorClass>: Error #<id>..."); empty: nothing.
-    const std::string& constructionError() const { return m_error; }
-
 private:
-    static std::string describe(PlayerOxmCore& core, qorex::Exception* e)
-    {
-        if (!e)
-            return "an uncaught error";
-        qorex::ExceptionFrame frame(&core);
-        try {
-            qorex::StringUtf8Copy text(core.atomToString(e->atom()));
-            return std::string(text.data(), size_t(text.length()));
-        } catch (const qorex::ScriptException&) {
-            frame.beginCatch();
-            return "an uncaught error";
-        }
-    }
-
     FILE* m_out;
     bool m_trace;
     SObject* m_waitingRoot = nullptr;
-    std::string m_error;
 };
 
 void printLoad(FILE* out, const char* what, const ScriptPlayer& movie)
@@ -219,8 +217,14 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
     list.setTimelineRegistry(&registry);
     // Script-made display objects belong to the core's player: replayed
     // input reaches them, and their bitmaps decode for it.
+    // The first uncaught script error of the run.
+    std::string scriptError;
     PlayerOxmCore core(gc, &player, false);
     PlayerOxmCoreEnterScope coreScope(&core);
+    core.setUncaughtObserver([&](qorex::Exception* e) {
+        if (scriptError.empty())
+            scriptError = describeError(core, e);
+    });
     core.setHeadlessTraceSink([out](std::string_view line) { fprintf(out, "vm: %.*s\n", int(line.size()), line.data()); });
     RunSeams seams(gc, core, out, options.traceTimeline);
     // Timeline-placed nodes get their display objects.
@@ -282,14 +286,14 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         std::unique_ptr<StageWindow> window;
         int32_t width = 0, height = 0;
         movie.getFrameSize(width, height);
-        const bool dumps = (!options.ppmDir.empty() || !options.pngDir.empty()) && width > 0 && height > 0;
+        const bool dumps = (!options.ppmDir.empty() || !options.pngDir.empty() || !options.sceneDir.empty()) && width > 0 && height > 0;
         width = std::max(width, 1);
         height = std::max(height, 1);
         int current = 0;
         std::chrono::steady_clock::duration writing {};
         if (dumps || !input.empty() || options.window || options.summary) {
             context = std::make_unique<SoftwareDisplayContext>(nullptr, player.globals().pixelStoreLock(), width, height);
-            for (const std::string& dir : { options.ppmDir, options.pngDir }) {
+            for (const std::string& dir : { options.ppmDir, options.pngDir, options.sceneDir }) {
                 std::error_code ignored;
                 if (!dir.empty())
                     std::filesystem::create_directories(dir, ignored);
@@ -311,6 +315,16 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                     std::snprintf(name, sizeof name, "frame-%04d.png", current);
                     if (!writePng((std::filesystem::path(options.pngDir) / name).string(), *context->getScreenSurface(), error))
                         fprintf(stderr, "qvxrun: %s\n", error.c_str());
+                }
+                if (!options.sceneDir.empty()) {
+                    rasterscene::Scene scene;
+                    if (!exportVectorScene(list.root(), width, height, list.backgroundColour(), scene, error)) {
+                        if (failure.empty())
+                            failure = error;
+                    } else {
+                        std::snprintf(name, sizeof name, "frame-%04d.json", current);
+                        std::ofstream((std::filesystem::path(options.sceneDir) / name).string()) << rasterscene::writeScene(scene);
+                    }
                 }
                 writing += std::chrono::steady_clock::now() - began;
             });
@@ -348,16 +362,21 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         std::chrono::steady_clock::duration busy {};
         const bool endless = options.window && !options.framesGiven;
         int f = 0;
-        for (; endless || f < options.frames; ++f) {
-            // A movie played for a person ends at its document class's error.
-            if (playing && !seams.constructionError().empty()) {
-                failure = seams.constructionError();
-                break;
-            }
-            if (playing && player.contentAborted()) {
+        // A movie played for a person ends at its first uncaught script
+        // error (its document class's constructor, a listener, a frame
+        // script, replayed input) or when the player aborts its content.
+        auto ended = [&] {
+            if (!playing)
+                return false;
+            if (!scriptError.empty())
+                failure = scriptError;
+            else if (player.contentAborted())
                 failure = "the player aborted the movie's content";
+            return !failure.empty();
+        };
+        for (; endless || f < options.frames; ++f) {
+            if (ended())
                 break;
-            }
             current = f;
             if (stage || window)
                 clock.setNanos(uint64_t(std::llround(f * interval * 1e6)));
@@ -376,6 +395,9 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                 }
             }
             construct();
+            // The frame whose scripts failed is not shown.
+            if (ended())
+                break;
             if (!options.summary)
                 fprintf(out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());
             if (context) {
@@ -389,6 +411,7 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         }
         const auto wall = std::chrono::steady_clock::now() - began;
         replayUntil(-1);
+        (void)ended();
         stage.reset();
         window.reset();
         if (!failure.empty()) {
@@ -463,6 +486,8 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
             options.ppmDir = value;
         } else if (name == "--png" && *value) {
             options.pngDir = value;
+        } else if (name == "--scene" && *value) {
+            options.sceneDir = value;
         } else if (name == "--input" && *value) {
             options.inputPath = value;
         } else if (name == "--header" && std::strchr(value, ':')) {

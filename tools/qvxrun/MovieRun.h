@@ -25,6 +25,7 @@ struct MovieRunOptions {
     std::string sandbox;
     std::string ppmDir;                    // each frame rendered and written there as frame-NNNN.ppm
     std::string pngDir;                    // the same as frame-NNNN.png
+    std::string sceneDir;                  // the vector part of each such frame as a scene, frame-NNNN.json (SceneExport.h)
     std::string inputPath;                 // an input file replayed while the frames run (InputScript.h)
     std::vector<int> snapshots;            // the frames written (none given: every frame)
     bool window = false;                   // played in an SDL2 window in real time
@@ -34,7 +35,7 @@ struct MovieRunOptions {
 };
 
 // Parses "MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]
-// [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--png DIR] [--input FILE]
+// [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--png DIR] [--scene DIR] [--input FILE]
 // [--snapshots N,N,...] [--window] [--summary] [--workers N]"; false with a
 // message in 'error'.
 bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::string& error);

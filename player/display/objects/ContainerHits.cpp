@@ -45,6 +45,8 @@ std::vector<DisplayObject*> ContainerObject::objectsUnderPoint(OxmObject* point)
 
 OxmObject* ContainerObject::getObjectsUnderPoint(OxmObject* point)
 {
+    if (!node())
+        return nullptr;
     const std::vector<DisplayObject*> objects = objectsUnderPoint(point);
     PlayerCodeContext* running = top()->currentCodeContext();
     OxmObject* array = top()->newArray(nullptr, 0);

@@ -91,12 +91,16 @@ void ContainerObject::moveChild(SObject* child, int32_t index) { raiseTreeEdit(i
 
 DisplayObject* ContainerObject::addChild(DisplayObject* child)
 {
+    if (!node())
+        return nullptr;
     requireArgument(child, "child");
     return addChildAt(child, childCount());
 }
 
 DisplayObject* ContainerObject::addChildAt(DisplayObject* child, int32_t index)
 {
+    if (!node())
+        return nullptr;
     requireArgument(child, "child");
     if (child->isStage())
         top()->throwArgumentError(kChildIsStage);
@@ -122,6 +126,8 @@ DisplayObject* ContainerObject::addChildAt(DisplayObject* child, int32_t index)
 
 DisplayObject* ContainerObject::removeChild(DisplayObject* child)
 {
+    if (!node())
+        return nullptr;
     requireChildIndex(child);
     removeNode(child->node());
     return child;
@@ -129,6 +135,8 @@ DisplayObject* ContainerObject::removeChild(DisplayObject* child)
 
 DisplayObject* ContainerObject::removeChildAt(int32_t index)
 {
+    if (!node())
+        return nullptr;
     checkIndex(index, false);
     SObject* child = node()->childAt(index);
     DisplayObject* object = ofNode(child);
@@ -163,6 +171,8 @@ void ContainerObject::removeChildren(int32_t beginIndex, int32_t endIndex)
 
 DisplayObject* ContainerObject::getChildAt(int32_t index)
 {
+    if (!node())
+        return nullptr;
     checkIndex(index, false);
     DisplayObject* object = ofNode(node()->childAt(index));
     if (!object || !mayAccess(top()->currentCodeContext(), object->origin()))
@@ -170,7 +180,7 @@ DisplayObject* ContainerObject::getChildAt(int32_t index)
     return object;
 }
 
-int32_t ContainerObject::getChildIndex(DisplayObject* child) { return requireChildIndex(child); }
+int32_t ContainerObject::getChildIndex(DisplayObject* child) { return node() ? requireChildIndex(child) : 0; }
 
 DisplayObject* ContainerObject::getChildByName(String* name)
 {
@@ -201,6 +211,8 @@ bool ContainerObject::contains(DisplayObject* child)
 
 void ContainerObject::setChildIndex(DisplayObject* child, int32_t index)
 {
+    if (!node())
+        return;
     requireArgument(child, "child");
     checkIndex(index, false);
     const int32_t now = requireChildIndex(child);
@@ -210,6 +222,8 @@ void ContainerObject::setChildIndex(DisplayObject* child, int32_t index)
 
 void ContainerObject::swapChildrenAt(int32_t index1, int32_t index2)
 {
+    if (!node())
+        return;
     checkIndex(index1, false);
     checkIndex(index2, false);
     SObject* first = node()->childAt(index1);
@@ -222,6 +236,8 @@ void ContainerObject::swapChildrenAt(int32_t index1, int32_t index2)
 
 void ContainerObject::swapChildren(DisplayObject* child1, DisplayObject* child2)
 {
+    if (!node())
+        return;
     const int32_t index1 = requireChildIndex(child1);
     const int32_t index2 = requireChildIndex(child2);
     if (index1 == index2)
@@ -270,7 +286,7 @@ void ContainerObject::stopAllMovieClips()
 
 // ---- tabChildren ----
 
-bool ContainerObject::get_tabChildren() { return clipBoolean("tabChildren", true); }
+bool ContainerObject::get_tabChildren() { return node() && clipBoolean("tabChildren", true); }
 
 void ContainerObject::set_tabChildren(bool value)
 {

@@ -41,8 +41,8 @@ public:
     bool get_tabChildren();
     // "tabChildrenChange" (bubbling) when the value changes.
     void set_tabChildren(bool value);
-    bool get_mouseChildren() { return hasFlag(kMouseChildren); }
-    void set_mouseChildren(bool value) { setFlag(kMouseChildren, value); }
+    bool get_mouseChildren() { return node() && hasFlag(kMouseChildren); }
+    void set_mouseChildren(bool value) { setPointerFlag(kMouseChildren, value); }
     // A new snapshot of the static text of the container's timeline clip,
     // anchored at the root of its display list; null when none can be made.
     TextSnapshotObject* get_textSnapshot();

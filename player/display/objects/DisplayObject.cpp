@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/list/DisplayList.h"
 #include "player/display/graphics/GraphicsObject.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/ContainerObject.h"
@@ -71,6 +72,20 @@ bool DisplayObject::gcTrace(KKgc::GC* gc, size_t cursor)
 uint64_t DisplayObject::bytesUsed() const { return EventDispatcherObject::bytesUsed() + (m_node ? kNodeBytes : 0); }
 
 DisplayList* DisplayObject::displayList() { return m_node ? m_node->getDisplayList() : nullptr; }
+
+void DisplayObject::invalidateMouseTargets()
+{
+    if (DisplayList* list = displayList())
+        list->clearHitTestCache();
+}
+
+void DisplayObject::setPointerFlag(uint32_t bit, bool on)
+{
+    if (hasFlag(bit) == on)
+        return;
+    setFlag(bit, on);
+    invalidateMouseTargets();
+}
 
 void DisplayObject::setSObject(SObject* node)
 {

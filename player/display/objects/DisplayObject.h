@@ -62,6 +62,12 @@ public:
     uint32_t flags() const { return m_flags; }
     bool hasFlag(uint32_t bit) const { return (m_flags & bit) != 0; }
     void setFlag(uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
+    // The display list, when there is one, forgets the mouse target it
+    // remembers, so the next pointer action hit-tests afresh.
+    void invalidateMouseTargets();
+    // Sets a flag that decides how the node takes the pointer; a change
+    // invalidates the mouse targets.
+    void setPointerFlag(uint32_t bit, bool on);
     // The display object of 'node' when it is one of these, else null.
     static DisplayObject* ofNode(const SObject* node);
     // The nearest node at or above 'node' that is a movie's root (the root

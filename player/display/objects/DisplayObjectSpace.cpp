@@ -52,19 +52,21 @@ bool overlaps(const SRECT& a, const SRECT& b)
 
 OxmObject* DisplayObject::globalToLocal(OxmObject* point)
 {
+    if (!m_node)
+        return nullptr;
     requireArgument(point, "point");
     TwipsPoint p(toTwips(ids::PointSlots::get_x(point)), toTwips(ids::PointSlots::get_y(point)));
-    if (m_node)
-        p = m_node->globalToLocal(p);
+    p = m_node->globalToLocal(p);
     return newScriptPoint(top(), p.p.x / double(kTwipsPerPixel), p.p.y / double(kTwipsPerPixel));
 }
 
 OxmObject* DisplayObject::localToGlobal(OxmObject* point)
 {
+    if (!m_node)
+        return nullptr;
     requireArgument(point, "point");
     TwipsPoint p(toTwips(ids::PointSlots::get_x(point)), toTwips(ids::PointSlots::get_y(point)));
-    if (m_node)
-        p = m_node->localToGlobal(p);
+    p = m_node->localToGlobal(p);
     return newScriptPoint(top(), p.p.x / double(kTwipsPerPixel), p.p.y / double(kTwipsPerPixel));
 }
 

@@ -303,6 +303,8 @@ void DisplayObject::set_blendMode(String* value)
 
 OxmObject* DisplayObject::get_filters()
 {
+    if (!m_node)
+        return nullptr;
     OxmObject* array = top()->newArray(nullptr, 0);
     const RenderSurface* own = m_node ? m_node->aux().cacheSurface : nullptr;
     if (!own)
@@ -353,6 +355,8 @@ void DisplayObject::set_filters(OxmObject* value)
 
 TransformObject* DisplayObject::get_transform()
 {
+    if (!m_node)
+        return nullptr;
     ClassClosure* cls = top()->playerClass(ids::classes::Transform::id);
     Atom argv[2] = {cls->atom(), atom()};
     return static_cast<TransformObject*>(atomPointer<OxmObject>(cls->construct(1, argv)));

@@ -35,8 +35,8 @@ public:
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- Natives ----
-    bool get_mouseEnabled() { return hasFlag(kMouseEnabled); }
-    void set_mouseEnabled(bool value) { setFlag(kMouseEnabled, value); }
+    bool get_mouseEnabled() { return node() && hasFlag(kMouseEnabled); }
+    void set_mouseEnabled(bool value) { setPointerFlag(kMouseEnabled, value); }
     bool get_doubleClickEnabled() { return hasFlag(kDoubleClickEnabled); }
     void set_doubleClickEnabled(bool value) { setFlag(kDoubleClickEnabled, value); }
     bool get_tabEnabled();

@@ -146,6 +146,7 @@ void MovieClipObject::set_enabled(bool value)
     if (value == get_enabled())
         return;
     legacyMembers().enabled = value ? 1 : 0;
+    invalidateMouseTargets();
 }
 
 bool MovieClipObject::get_trackAsMenu()

@@ -17,7 +17,11 @@ SpriteObject::SpriteObject(DispatchTable* ivtable, OxmObject* delegate) : Contai
 
 SpriteObject* SpriteObject::get_hitArea() { return static_cast<SpriteObject*>(m_hitArea.get()); }
 
-void SpriteObject::set_hitArea(SpriteObject* value) { m_hitArea.set(gc(), this, value); }
+void SpriteObject::set_hitArea(SpriteObject* value)
+{
+    m_hitArea.set(gc(), this, value);
+    invalidateMouseTargets();
+}
 
 void SpriteObject::constructChildren()
 {

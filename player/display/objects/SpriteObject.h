@@ -15,10 +15,10 @@ public:
     SpriteObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
 
     // ---- Natives ----
-    GraphicsObject* get_graphics() { return graphics(); }
+    GraphicsObject* get_graphics() { return node() ? graphics() : nullptr; }
     bool get_buttonMode() { return hasFlag(kButtonMode); }
-    void set_buttonMode(bool value) { setFlag(kButtonMode, value); }
-    bool get_useHandCursor() { return clipBoolean("useHandCursor", true); }
+    void set_buttonMode(bool value) { setPointerFlag(kButtonMode, value); }
+    bool get_useHandCursor() { return node() && clipBoolean("useHandCursor", true); }
     void set_useHandCursor(bool value) { legacyMembers().useHandCursor = value ? 1 : 0; }
     SpriteObject* get_hitArea();
     void set_hitArea(SpriteObject* value);
@@ -41,7 +41,7 @@ public:
     ShapeObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
 
     // ---- Natives ----
-    GraphicsObject* get_graphics() { return graphics(); }
+    GraphicsObject* get_graphics() { return node() ? graphics() : nullptr; }
 };
 
 } // namespace coreplayer

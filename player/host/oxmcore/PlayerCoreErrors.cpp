@@ -109,6 +109,8 @@ void PlayerOxmCore::handleUncaughtException(Exception* e, PlayerToplevel* toplev
         if (m_player)
             m_player->setContentAborted();
     }
+    if (m_uncaughtObserver)
+        m_uncaughtObserver(e);
     writeUncaughtReport(e);
 }
 

@@ -142,6 +142,10 @@ public:
     // Where the uncaught-error event is dispatched (none until the event classes exist).
     void setUncaughtErrorDispatcher(UncaughtErrorDispatcher* dispatcher) { m_uncaughtDispatcher = dispatcher; }
     bool verifyErrorSeen() const { return m_verifyErrorSeen; }
+    // Told of each uncaught error that is reported (no listener cancelled
+    // it), before its report is written.
+    using UncaughtObserver = std::function<void(qorex::Exception* e)>;
+    void setUncaughtObserver(UncaughtObserver observer) { m_uncaughtObserver = std::move(observer); }
     // Set once a termination request became an error: a ScriptTimeoutError is no longer reported.
     void setTerminating(bool terminating) { m_terminating = terminating; }
 
@@ -274,6 +278,7 @@ private:
     int32_t m_reportDepth = 0;
     UncaughtErrorDispatcher* m_uncaughtDispatcher = nullptr;
     TraceSink m_headlessSink;
+    UncaughtObserver m_uncaughtObserver;
     Rooted* m_rooted = nullptr;   // root memory
     std::unique_ptr<KKgc::GCRoot> m_root;
     std::unique_ptr<ConsoleLineWriter> m_consoleStream;

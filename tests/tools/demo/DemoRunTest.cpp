@@ -5,16 +5,21 @@
 // the movie ending with the loader's error (or the script error of a copy
 // that loads). Pictures are read with libpng.
 
+#include "tools/rasterscene/ScenePainter.h"
 #include "tests/tools/support/ToolCommandTest.h"
+#include "tools/rasterscene/Scene.h"
+#include "tools/rasterscene/cairo/CairoScene.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,6 +40,22 @@ struct Picture {
     bool yellow(int x, int y) const { return at(x, y)[0] > 200 && at(x, y)[1] > 140 && at(x, y)[2] < 120; }
     // The spinner's pink.
     bool pink(int x, int y) const { return at(x, y)[0] > 150 && at(x, y)[1] < 150 && at(x, y)[2] > 100; }
+    // The middle of the yellow pixels inside the box; (-1, -1) when none.
+    std::pair<int, int> yellowCentre(int x0, int y0, int x1, int y1) const
+    {
+        int left = x1, right = -1, top = y1, bottom = -1;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                if (yellow(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        return right < 0 ? std::pair { -1, -1 } : std::pair { (left + right + 1) / 2, (top + bottom + 1) / 2 };
+    }
     bool sameBox(const Picture& other, int x0, int y0, int x1, int y1) const
     {
         for (int y = y0; y < y1; ++y) {
@@ -149,6 +170,93 @@ TEST_F(DemoRun, AClickOnTheButtonAndADragShowInTheFramesThatFollow)
     EXPECT_TRUE(dragged.sameBox(later, 640, 240, 880, 330));
 }
 
+// Frame 1's vector part, exported by qvxrun as a scene (everything but the
+// emblem bitmap at (868, 40), 128 pixels square), painted by cairo. Where
+// cairo's picture is flat (no channel varies by more than 6 over a pixel's
+// 3x3 neighbourhood: away from every edge, the gradient sky included), the
+// rasteriser's picture of the same scene and the player's frame itself are
+// within 3 levels of it, the rasteriser's interior tolerance for gradients
+// and blends against cairo. Strokes are held to coverage, not pixels, by the
+// rasteriser's own cairo tests: one pixel in 10,000 may differ more (the
+// translucent 12-pixel stroke of the curve turns tightly near the pointer,
+// where a few pixels differ by up to 33).
+TEST_F(DemoRun, FrameOnesVectorPartAsASceneMatchesCairo)
+{
+    ASSERT_EQ(headless(m_dir / "scene", "1", "--scene " + quoted(m_dir / "scene")), 0);
+    rasterscene::Scene scene;
+    std::string error;
+    ASSERT_TRUE(rasterscene::readScene(readFile(m_dir / "scene" / "frame-0001.json"), scene, error)) << error;
+    EXPECT_EQ(scene.width, 1024);
+    EXPECT_EQ(scene.height, 768);
+    EXPECT_GT(scene.items.size(), 10u);
+    const Picture frame = readPng(m_dir / "scene" / frameName(1));
+    ASSERT_EQ(frame.width, 1024);
+    const rasterscene::oracle::Image cairo = rasterscene::oracle::paintWithCairo(scene);
+    const rasterscene::PaintResult ours = rasterscene::paintScene(scene);
+    auto channel = [](uint32_t argb, int k) { return int((argb >> (16 - 8 * k)) & 0xff); };
+    auto flat = [&](int x, int y) {
+        for (int k = 0; k < 3; ++k) {
+            int lo = 255, hi = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    lo = std::min(lo, channel(cairo.at(x + dx, y + dy), k));
+                    hi = std::max(hi, channel(cairo.at(x + dx, y + dy), k));
+                }
+            if (hi - lo > 6)
+                return false;
+        }
+        return true;
+    };
+    struct Tally {
+        int mismatches = 0, worst = 0;
+        std::string first;
+        void add(int x, int y, int gap)
+        {
+            worst = std::max(worst, gap);
+            if (gap > 3 && mismatches++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y);
+        }
+    } rasteriser, player;
+    int compared = 0;
+    for (int y = 1; y < 767; ++y) {
+        for (int x = 1; x < 1023; ++x) {
+            if ((x >= 866 && x < 998 && y >= 38 && y < 170) || !flat(x, y))
+                continue;
+            ++compared;
+            int scene = 0, frameGap = 0;
+            for (int k = 0; k < 3; ++k) {
+                scene = std::max(scene, std::abs(channel(ours.pixel(x, y), k) - channel(cairo.at(x, y), k)));
+                frameGap = std::max(frameGap, std::abs(int(frame.at(x, y)[k]) - channel(cairo.at(x, y), k)));
+            }
+            rasteriser.add(x, y, scene);
+            player.add(x, y, frameGap);
+        }
+    }
+    EXPECT_GT(compared, 1024 * 768 * 3 / 4);
+    EXPECT_LE(rasteriser.mismatches, compared / 10000) << "first at " << rasteriser.first << ", worst " << rasteriser.worst;
+    EXPECT_LE(player.mismatches, compared / 10000) << "first at " << player.first << ", worst " << player.worst;
+}
+
+// The diamond's centre is kept 50 pixels inside the stage, whatever the
+// pointer does: dragged past the bottom right corner it stops at (974, 718),
+// past the left edge at x 50; let go, it stays.
+TEST_F(DemoRun, TheDraggedDiamondKeepsInsideItsBounds)
+{
+    writeFile(m_dir / "input.txt",
+              "100 mouse 1 880 620\n"
+              "150 mouse 3 880 620\n"    // taken at its centre
+              "200 mouse 1 1010 760\n"   // past the corner, after frame 12
+              "300 mouse 1 20 400\n"     // past the left edge, after frame 18
+              "350 mouse 4 20 400\n");
+    ASSERT_EQ(headless(m_dir / "drag", "15,30", "--input " + quoted(m_dir / "input.txt")), 0);
+    const Picture corner = readPng(m_dir / "drag" / frameName(15));
+    const Picture left = readPng(m_dir / "drag" / frameName(30));
+    ASSERT_FALSE(corner.rgb.empty() || left.rgb.empty());
+    EXPECT_EQ(corner.yellowCentre(880, 600, 1024, 768), std::pair(974, 718));
+    EXPECT_EQ(left.yellowCentre(0, 300, 200, 500), std::pair(50, 400));
+    EXPECT_EQ(left.yellowCentre(880, 600, 1024, 768), std::pair(-1, -1)) << "the diamond left the corner";
+}
+
 // The demo movie with its zlib body inflated: the plain form, whose tags can be edited.
 std::string plainMovie(const std::string& file)
 {
@@ -207,6 +315,30 @@ std::string withBrokenPicture(std::string plain)
     }
     plain.replace(at, 4, std::string(4, '\0'));
     return plain;
+}
+
+// The spinner's instance name overwritten with "playing", a Boolean of the
+// document class: the movie loads and plays, its spinner property stays
+// null, and the click on the button (after frame 24) calls stop() on null.
+// The run ends there with the script error: frame 20 was written, frame 30
+// never is, and there is no summary.
+TEST_F(DemoRun, AScriptErrorInALaterFrameEndsTheRun)
+{
+    std::string plain = plainMovie(readFile(QX_DEMO));
+    const size_t at = plain.find(std::string("spinner\0", 8));
+    ASSERT_NE(at, std::string::npos);
+    plain.replace(at, 7, "playing");
+    writeFile(m_dir / "renamed.qvx", plain);
+    writeFile(m_dir / "input.txt", "100 mouse 1 120 698\n210 mouse 3 120 698\n410 mouse 4 120 698\n");
+    std::string errors;
+    EXPECT_EQ(run(quoted(m_dir / "renamed.qvx") + " --frames 120 --png " + quoted(m_dir / "late") + " --snapshots 20,30 --summary --input " +
+                      quoted(m_dir / "input.txt") + " >" + quoted(m_dir / "out.txt"),
+                  errors),
+              1);
+    EXPECT_NE(errors.find("renamed.qvx: TypeError: Error #1009"), std::string::npos) << errors;
+    EXPECT_TRUE(fs::exists(m_dir / "late" / frameName(20)));
+    EXPECT_FALSE(fs::exists(m_dir / "late" / frameName(30)));
+    EXPECT_EQ(readFile(m_dir / "out.txt").find("summary:"), std::string::npos);
 }
 
 TEST_F(DemoRun, CorruptedCopiesEndWithTheLoadersErrorAndACleanExit)

@@ -9,6 +9,7 @@
 #include "scriptblocks/cliptest/classes/PlacedClip.h"
 #include "scriptblocks/cliptest/classes/ScriptRoot.h"
 #include "scriptblocks/cliptest/classes/SeekRoot.h"
+#include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
@@ -42,29 +43,9 @@ using coreplayer::SObject;
 
 coreplayer::PlayerOxmCore* coreOf(script::Env env) { return static_cast<coreplayer::PlayerOxmCore*>(env.core()); }
 
-void log(script::Env env, const std::string& line) { coreOf(env)->consoleWriteLine(line); }
-
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
-// "" when 'f' returns, else "<error class> #<errorID>".
-std::string attempt(script::Env env, const std::function<void()>& f)
-{
-    ExceptionFrame frame(env.core());
-    try {
-        f();
-        return "";
-    } catch (const ScriptException&) {
-        frame.beginCatch();
-        Atom e = env.core()->pendingException()->atom();
-        String* type = env.toplevel()->toTraits(e)->name();
-        return (type ? text(env, type->toAtom()) : std::string("?")) + " #" +
-               text(env, env.toplevel()->getPublicProperty(e, env.core()->internStringLatin1("errorID")));
-    }
-}
+using support::attempt;
+using support::log;
+using support::text;
 
 constinit script::Literal kCurrentFrame {"currentFrame"};
 constinit script::Literal kCurrentScene {"currentScene"};

@@ -9,6 +9,7 @@
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/DragRoot.h"
+#include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/display/node/SObject.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -26,15 +27,9 @@ namespace qorex::scriptblocks::cliptest {
 
 namespace {
 
+using namespace support;
+
 constinit script::Literal kPiece {"piece"};
-constinit script::Literal kX {"x"};
-constinit script::Literal kY {"y"};
-constinit script::Literal kName {"name"};
-constinit script::Literal kGraphics {"graphics"};
-constinit script::Literal kBeginFill {"beginFill"};
-constinit script::Literal kDrawRect {"drawRect"};
-constinit script::Literal kAddChild {"addChild"};
-constinit script::Literal kAddEventListener {"addEventListener"};
 constinit script::Literal kStartDrag {"startDrag"};
 constinit script::Literal kStopDrag {"stopDrag"};
 constinit script::Literal kDropTarget {"dropTarget"};
@@ -46,43 +41,6 @@ constinit script::Literal kPressed {"pressed"};
 constinit script::Literal kMoved {"moved"};
 constinit script::Literal kReleased {"released"};
 
-void log(script::Env env, const std::string& line) { static_cast<coreplayer::PlayerOxmCore*>(env.core())->consoleWriteLine(line); }
-
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
-Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
-Atom num(script::Env env, double v) { return script::toAtom(env, v); }
-
-coreplayer::PlayerToplevel* top(script::Env env) { return static_cast<coreplayer::PlayerToplevel*>(env.toplevel()); }
-
-Atom newOf(script::Env env, uint32_t classId, std::initializer_list<Atom> args = {})
-{
-    return script::construct(env, top(env)->playerClass(classId)->atom(), args);
-}
-
-// A Sprite named 'name' at (x, y) in 'parent', a square of 'size' pixels drawn in it.
-Atom square(script::Env env, Atom parent, const char* name, double x, double y, double size)
-{
-    Atom sprite = newOf(env, scriptblocks::player::classes::Sprite::id);
-    script::setProperty(env, sprite, kName, str(env, name));
-    Atom g = script::getProperty(env, sprite, kGraphics);
-    script::callProperty(env, g, kBeginFill, {num(env, 0x808080)});
-    script::callProperty(env, g, kDrawRect, {num(env, 0), num(env, 0), num(env, size), num(env, size)});
-    script::setProperty(env, sprite, kX, num(env, x));
-    script::setProperty(env, sprite, kY, num(env, y));
-    script::callProperty(env, parent, kAddChild, {sprite});
-    return sprite;
-}
-
-std::string nameOf(script::Env env, Atom object)
-{
-    return isObjectAtom(object) ? text(env, script::getProperty(env, object, kName)) : text(env, object);
-}
-
 // The names of the objects under (x, y) and whether any is inaccessible.
 std::string under(script::Env env, Atom root, double x, double y)
 {
@@ -93,11 +51,6 @@ std::string under(script::Env env, Atom root, double x, double y)
     for (int32_t i = 0; i < n; ++i)
         out += (i ? "," : "") + nameOf(env, env.toplevel()->getPublicProperty(found, env.core()->intToString(i)));
     return out + " inaccessible=" + text(env, script::callProperty(env, root, kAreInaccessible, {point}));
-}
-
-void listen(script::Env env, Atom object, const char* type, Atom listener)
-{
-    script::callProperty(env, object, kAddEventListener, {str(env, type), listener});
 }
 
 } // namespace

@@ -3,68 +3,20 @@
 // class of a writer-made movie, pointer lines drive qvxrun's movie mode in
 // process, and the log is its "input:" and "vm:" lines, compared exactly.
 
-#include "tools/qvxrun/MovieRun.h"
-
-#include "scriptblocks/cliptest/CliptestBlockIds.h"
-#include "tools/qvx/QvxWriter.h"
-#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+#include "tests/tools/qvxrun/ClipBlockRun.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace coreplayer {
 namespace {
 
-std::vector<uint8_t> dragMovie()
-{
-    qvx::CompiledBlockId block;
-    std::copy_n(qorex::scriptblocks::cliptest::descriptor.identifier, block.size(), block.begin());
-    qvx::QvxWriter w(13, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
-    w.fileAttributes(0x08);
-    w.doTvxReference(block);
-    w.symbolClass({{0, "DragRoot"}});
-    w.showFrame();
-    w.showFrame();
-    w.end();
-    return w.finish();
-}
-
 std::string replay(const std::string& input)
 {
-    const std::string base = testing::TempDir() + "drag-" + std::to_string(getpid());
-    {
-        const std::vector<uint8_t> movie = dragMovie();
-        std::ofstream(base + ".qvx", std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-        std::ofstream(base + ".txt", std::ios::binary) << input;
-    }
-    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
-    MovieRunOptions options;
-    options.path = base + ".qvx";
-    options.inputPath = base + ".txt";
-    options.frames = 2;
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    EXPECT_EQ(runMovie(options, out), 0);
-    fclose(out);
-    std::istringstream in(std::string(text, size));
-    free(text);
-    std::remove((base + ".qvx").c_str());
-    std::remove((base + ".txt").c_str());
-    std::string lines;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("input: ", 0) == 0 || line.rfind("vm: ", 0) == 0)
-            lines += line + "\n";
-    }
-    return lines;
+    const test::ClipBlockRun run = test::runClipBlockMovie("DragRoot", input);
+    EXPECT_EQ(run.status, 0);
+    return run.lines;
 }
 
 TEST(DragRun, ADragKeepsToWholePixelBoundsAndEndsOverItsDropTarget)

@@ -1,0 +1,76 @@
+#pragma once
+// A writer-made movie of two frames whose document class is a class of the
+// cliptest block, run by qvxrun's movie mode in process with pointer lines.
+
+#include "tools/qvxrun/MovieRun.h"
+
+#include "scriptblocks/cliptest/CliptestBlockIds.h"
+#include "tools/qvx/QvxWriter.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace coreplayer::test {
+
+inline std::vector<uint8_t> clipBlockMovie(const char* documentClass)
+{
+    qvx::CompiledBlockId block;
+    std::copy_n(qorex::scriptblocks::cliptest::descriptor.identifier, block.size(), block.begin());
+    qvx::QvxWriter w(13, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
+    w.fileAttributes(0x08);
+    w.doTvxReference(block);
+    w.symbolClass({{0, documentClass}});
+    w.showFrame();
+    w.showFrame();
+    w.end();
+    return w.finish();
+}
+
+struct ClipBlockRun {
+    int status = -1;
+    std::string lines;   // the "input:" and "vm:" lines
+};
+
+// 'input' empty: no pointer lines. 'summary': played as for a person.
+inline ClipBlockRun runClipBlockMovie(const char* documentClass, const std::string& input, int frames = 2, bool summary = false)
+{
+    const std::string base = testing::TempDir() + documentClass + "-" + std::to_string(getpid());
+    {
+        const std::vector<uint8_t> movie = clipBlockMovie(documentClass);
+        std::ofstream(base + ".qvx", std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+        std::ofstream(base + ".txt", std::ios::binary) << input;
+    }
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
+    MovieRunOptions options;
+    options.path = base + ".qvx";
+    if (!input.empty())
+        options.inputPath = base + ".txt";
+    options.frames = frames;
+    options.summary = summary;
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    ClipBlockRun run;
+    run.status = runMovie(options, out);
+    fclose(out);
+    std::istringstream in(std::string(text, size));
+    free(text);
+    std::remove((base + ".qvx").c_str());
+    std::remove((base + ".txt").c_str());
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("input: ", 0) == 0 || line.rfind("vm: ", 0) == 0)
+            run.lines += line + "\n";
+    }
+    return run;
+}
+
+} // namespace coreplayer::test

@@ -1,0 +1,157 @@
+// NodelessSprite skips its base constructor, so the Sprite has no display
+// node. NodelessRoot logs "get <name>: <value>" for every native property
+// of DisplayObject, InteractiveObject, DisplayObjectContainer and Sprite,
+// "set <name>: <error or nothing>" after setting each to a plain value,
+// and "call <name>: <value>" for each native method.
+
+#include "player/display/objects/DisplayObjectNatives.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
+#include "scriptblocks/cliptest/classes/NodelessRoot.h"
+#include "scriptblocks/cliptest/classes/NodelessSprite.h"
+#include "tests/tools/qvxrun/ClipBodySupport.h"
+
+#include "player/events/bodies/EventBodySupport.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include <string>
+
+namespace qorex::scriptblocks::cliptest {
+
+namespace {
+
+using namespace support;
+namespace ids = scriptblocks::player::classes;
+
+// Read-write properties with a value to set; read-only ones with none.
+struct Property {
+    script::Literal name;
+    enum Value { kReadOnly, kNumber, kBoolean, kString, kNull, kPlainObject, kRectangle, kSprite } value;
+};
+
+constinit Property kProperties[] = {
+    {script::Literal {"root"}, Property::kReadOnly}, {script::Literal {"stage"}, Property::kReadOnly},
+    {script::Literal {"name"}, Property::kString}, {script::Literal {"parent"}, Property::kReadOnly},
+    {script::Literal {"mask"}, Property::kNull}, {script::Literal {"visible"}, Property::kBoolean},
+    {script::Literal {"x"}, Property::kNumber}, {script::Literal {"y"}, Property::kNumber},
+    {script::Literal {"z"}, Property::kNumber}, {script::Literal {"scaleX"}, Property::kNumber},
+    {script::Literal {"scaleY"}, Property::kNumber}, {script::Literal {"scaleZ"}, Property::kNumber},
+    {script::Literal {"rotation"}, Property::kNumber}, {script::Literal {"rotationX"}, Property::kNumber},
+    {script::Literal {"rotationY"}, Property::kNumber}, {script::Literal {"rotationZ"}, Property::kNumber},
+    {script::Literal {"alpha"}, Property::kNumber}, {script::Literal {"width"}, Property::kNumber},
+    {script::Literal {"height"}, Property::kNumber}, {script::Literal {"metaData"}, Property::kPlainObject},
+    {script::Literal {"accessibilityProperties"}, Property::kNull}, {script::Literal {"cacheAsBitmap"}, Property::kBoolean},
+    {script::Literal {"cacheAsBitmapMatrix"}, Property::kNull}, {script::Literal {"opaqueBackground"}, Property::kNumber},
+    {script::Literal {"scrollRect"}, Property::kRectangle}, {script::Literal {"scale9Grid"}, Property::kRectangle},
+    {script::Literal {"blendMode"}, Property::kReadOnly}, {script::Literal {"filters"}, Property::kReadOnly},
+    {script::Literal {"transform"}, Property::kReadOnly}, {script::Literal {"mouseEnabled"}, Property::kBoolean},
+    {script::Literal {"doubleClickEnabled"}, Property::kBoolean}, {script::Literal {"tabEnabled"}, Property::kBoolean},
+    {script::Literal {"tabIndex"}, Property::kNumber}, {script::Literal {"focusRect"}, Property::kNull},
+    {script::Literal {"needsSoftKeyboard"}, Property::kBoolean},
+    {script::Literal {"softKeyboardInputAreaOfInterest"}, Property::kRectangle},
+    {script::Literal {"accessibilityImplementation"}, Property::kNull}, {script::Literal {"numChildren"}, Property::kReadOnly},
+    {script::Literal {"tabChildren"}, Property::kBoolean}, {script::Literal {"mouseChildren"}, Property::kBoolean},
+    {script::Literal {"textSnapshot"}, Property::kReadOnly}, {script::Literal {"graphics"}, Property::kReadOnly},
+    {script::Literal {"buttonMode"}, Property::kBoolean}, {script::Literal {"useHandCursor"}, Property::kBoolean},
+    {script::Literal {"hitArea"}, Property::kSprite}, {script::Literal {"dropTarget"}, Property::kReadOnly},
+};
+
+constinit script::Literal kGlobalToLocal {"globalToLocal"};
+constinit script::Literal kLocalToGlobal {"localToGlobal"};
+constinit script::Literal kGetBounds {"getBounds"};
+constinit script::Literal kGetRect {"getRect"};
+constinit script::Literal kHitTestPoint {"hitTestPoint"};
+constinit script::Literal kHitTestObject {"hitTestObject"};
+constinit script::Literal kAddChildAt {"addChildAt"};
+constinit script::Literal kRemoveChild {"removeChild"};
+constinit script::Literal kRemoveChildAt {"removeChildAt"};
+constinit script::Literal kRemoveChildren {"removeChildren"};
+constinit script::Literal kGetChildAt {"getChildAt"};
+constinit script::Literal kGetChildIndex {"getChildIndex"};
+constinit script::Literal kSetChildIndex {"setChildIndex"};
+constinit script::Literal kGetChildByName {"getChildByName"};
+constinit script::Literal kContains {"contains"};
+constinit script::Literal kSwapChildrenAt {"swapChildrenAt"};
+constinit script::Literal kSwapChildren {"swapChildren"};
+constinit script::Literal kStopAllMovieClips {"stopAllMovieClips"};
+constinit script::Literal kGetObjectsUnderPoint {"getObjectsUnderPoint"};
+constinit script::Literal kAreInaccessible {"areInaccessibleObjectsUnderPoint"};
+constinit script::Literal kStartDrag {"startDrag"};
+constinit script::Literal kStopDrag {"stopDrag"};
+constinit script::Literal kConstructChildren {"constructChildren"};
+
+// The value's text, or what it threw.
+std::string answer(script::Env env, const std::function<Atom()>& f)
+{
+    Atom value = kNullObjectAtom;
+    const std::string error = attempt(env, [&] { value = f(); });
+    return error.empty() ? text(env, value) : "threw " + error;
+}
+
+} // namespace
+
+void NodelessSpriteBodies::instanceInit(script::Env, OxmObject*) { }
+
+void NodelessRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    Atom made = script::construct(env, script::global(env, classes::NodelessSprite::names::self), {});
+    Atom other = newOf(env, ids::Sprite::id);
+    Atom point = newOf(env, ids::Point::id, {num(env, 1), num(env, 2)});
+    auto valueOf = [&](Property::Value v) {
+        switch (v) {
+        case Property::kNumber:
+            return num(env, 2);
+        case Property::kBoolean:
+            return script::toAtom(env, true);
+        case Property::kString:
+            return str(env, "n");
+        case Property::kPlainObject:
+            return script::newObject(env);
+        case Property::kRectangle:
+            return newOf(env, ids::Rectangle::id, {num(env, 0), num(env, 0), num(env, 4), num(env, 4)});
+        case Property::kSprite:
+            return other;
+        default:
+            return kNullObjectAtom;
+        }
+    };
+    for (const Property& p : kProperties)
+        log(env, "get " + std::string(p.name.text()) + ": " + answer(env, [&] { return script::getProperty(env, made, p.name); }));
+    for (const Property& p : kProperties) {
+        if (p.value == Property::kReadOnly)
+            continue;
+        const std::string error = attempt(env, [&] { script::setProperty(env, made, p.name, valueOf(p.value)); });
+        log(env, "set " + std::string(p.name.text()) + ":" + (error.empty() ? "" : " threw " + error));
+    }
+    const Atom zero = num(env, 0), name = str(env, "n"), yes = script::toAtom(env, true);
+    auto call = [&](const script::Literal& method, script::Args args) {
+        log(env, "call " + std::string(method.text()) + ": " + answer(env, [&] { return script::callProperty(env, made, method, args); }));
+    };
+    call(kGlobalToLocal, {point});
+    call(kLocalToGlobal, {point});
+    call(kGetBounds, {other});
+    call(kGetRect, {other});
+    call(kHitTestPoint, {num(env, 1), num(env, 2), yes});
+    call(kHitTestObject, {other});
+    call(kAddChild, {other});
+    call(kAddChildAt, {other, zero});
+    call(kRemoveChild, {other});
+    call(kRemoveChildAt, {zero});
+    call(kRemoveChildren, {});
+    call(kGetChildAt, {zero});
+    call(kGetChildIndex, {other});
+    call(kSetChildIndex, {other, zero});
+    call(kGetChildByName, {name});
+    call(kContains, {other});
+    call(kSwapChildrenAt, {zero, zero});
+    call(kSwapChildren, {other, other});
+    call(kStopAllMovieClips, {});
+    call(kGetObjectsUnderPoint, {point});
+    call(kAreInaccessible, {point});
+    call(kStartDrag, {});
+    call(kStopDrag, {});
+    call(kConstructChildren, {});
+}
+
+} // namespace qorex::scriptblocks::cliptest
