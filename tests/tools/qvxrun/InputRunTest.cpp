@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace coreplayer {
@@ -22,9 +23,10 @@ namespace {
 // Runs the qvxrun binary; its exit status, standard output and error.
 int runQvxrun(const std::string& arguments, std::string& output) { return test::runQvxrun(arguments, output, true); }
 
+// Named by the process: runs of other checkouts share the temporary folder.
 std::string writeInput(const std::string& name, const std::string& text)
 {
-    const std::string path = testing::TempDir() + name;
+    const std::string path = testing::TempDir() + std::to_string(getpid()) + "-" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
