@@ -129,8 +129,6 @@ std::vector<Segment> chained(std::vector<Edge> edges)
 
 class Exporter {
 public:
-    explicit Exporter(std::vector<Item>& top) : m_top(top) { }
-
     void node(SObject* n, const Mapping& parent, Tint tint, std::vector<Item>& out)
     {
         if (!(n->flags() & SObject::kVisible))
@@ -395,8 +393,6 @@ private:
             p.stops.push_back({ stops->ratios[i], tinted(stops->colors[i], tint) });
         return p;
     }
-
-    std::vector<Item>& m_top;
 };
 
 } // namespace
@@ -413,7 +409,7 @@ bool exportVectorScene(SObject* root, int32_t width, int32_t height, uint32_t ba
     if (!root)
         return true;
     try {
-        Exporter exporter(out.items);
+        Exporter exporter;
         exporter.node(root, Mapping(), {}, out.items);
     } catch (const Refused& r) {
         error = "the stage is not a vector scene: " + r.why;

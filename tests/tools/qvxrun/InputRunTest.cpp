@@ -23,7 +23,7 @@ namespace {
 // Runs the qvxrun binary; its exit status, standard output and error.
 int runQvxrun(const std::string& arguments, std::string& output) { return test::runQvxrun(arguments, output, true); }
 
-// Named by the process too: other checkouts may run the same test at once.
+// Named by the process: runs of other checkouts share the temporary folder.
 std::string writeInput(const std::string& name, const std::string& text)
 {
     const std::string path = testing::TempDir() + std::to_string(getpid()) + "-" + name;
