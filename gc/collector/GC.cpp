@@ -68,13 +68,10 @@ GC::~GC()
     m_pageMap.destroy();
     {
         base::SpinLockHolder hold(m_rootLock);
-        while (GCRoot* root = m_roots) {
-            m_roots = root->m_next;
-            root->m_next = root->m_prev = nullptr;
+        while (GCRoot* root = m_roots.popFront())
             root->m_gc = nullptr;
-        }
     }
-    while (GCCallback* callback = m_callbacks)
+    while (GCCallback* callback = m_callbacks.first())
         removeCallback(callback);
     m_markStack.destroy();
     m_barrierStack.destroy();

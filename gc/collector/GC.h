@@ -20,6 +20,8 @@
 #include "gc/policy/GCPolicyManager.h"
 #include "gc/barriers/AddressMap.h"
 #include "gc/rc/ZeroCountTable.h"
+#include "gc/roots/GCCallback.h"
+#include "gc/roots/GCRoot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +30,7 @@ namespace KKgc {
 
 class GCAlloc;
 enum class AllocatorKind : uint8_t;
-class GCCallback;
 class GCHeap;
-class GCRoot;
 class LargeObjectAllocator;
 struct GCBlockHeader;
 struct LargeObjectHeader;
@@ -243,8 +243,8 @@ private:
     void markDrain();
     void drainWithOverflowHandling();
 
-    friend class GCRoot;
-    friend class LargeObjectAllocator;
+    // The zero-count table's reap reads the page map, the policy and the
+    // root ranges directly.
     friend class ZeroCountTable;
 
     // Weak references in the sweep: kept for marked referents, cleared for the others.
@@ -339,8 +339,8 @@ private:
     LargeObjectHeader* m_deadLargeObjects = nullptr;
 
     base::SpinLock m_rootLock;
-    GCRoot* m_roots = nullptr;
-    GCCallback* m_callbacks = nullptr;
+    GCRoot::List m_roots;           // under m_rootLock
+    GCCallback::List m_callbacks;
     RootMemoryRecord* m_rootMemory = nullptr;
     StackSegment* m_stackSegment = nullptr;
     char* m_stackPosition = nullptr;

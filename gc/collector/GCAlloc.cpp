@@ -39,30 +39,6 @@ uint32_t floorLog2(uint32_t value)
     base::fatalStopWithMessage("Collector block list is corrupt");
 }
 
-// Takes the block off the list headed by 'head' and linked through the
-// with-space links; false, with nothing changed, when it is not on it.
-bool unlinkSpaceLinks(GCBlockHeader*& head, GCBlockHeader* block)
-{
-    GCBlockHeader* prev = block->prevWithSpace;
-    GCBlockHeader* next = block->nextWithSpace;
-    if (prev) {
-        if (prev->nextWithSpace != block)
-            brokenLink();
-        prev->nextWithSpace = next;
-    } else if (head == block) {
-        head = next;
-    } else {
-        return false;
-    }
-    if (next) {
-        if (next->prevWithSpace != block)
-            brokenLink();
-        next->prevWithSpace = prev;
-    }
-    block->prevWithSpace = block->nextWithSpace = nullptr;
-    return true;
-}
-
 } // namespace
 
 GCAlloc::GCAlloc(GC* gc, AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex)
@@ -96,8 +72,8 @@ GCAlloc::GCAlloc(GC* gc, AllocatorKind kind, uint32_t sizeClass, uint32_t kindIn
 GCAlloc::~GCAlloc()
 {
     m_quickList = nullptr;
-    while (m_firstBlock)
-        releaseBlock(m_firstBlock);
+    while (GCBlockHeader* block = m_blocks.first())
+        releaseBlock(block);
     GCInternal::creditQuickListBudget(m_gc, m_quickListLimit * m_itemSize);
     VMPI_free(m_blockArray);
 }
@@ -148,23 +124,19 @@ void GCAlloc::zeroItem(void* item) { std::memset(item, 0, m_itemSize); }
 
 void GCAlloc::linkWithSpace(GCBlockHeader* block)
 {
-    block->prevWithSpace = nullptr;
-    block->nextWithSpace = m_firstWithSpace;
-    if (m_firstWithSpace)
-        m_firstWithSpace->prevWithSpace = block;
-    m_firstWithSpace = block;
+    m_withSpace.pushFront(block);
 }
 
 void GCAlloc::unlinkWithSpace(GCBlockHeader* block)
 {
-    unlinkSpaceLinks(m_firstWithSpace, block);
+    m_withSpace.remove(block);
 }
 
 void GCAlloc::unlinkNeedsSweep(GCBlockHeader* block)
 {
     if (!(block->flags & GCBlockHeader::kOnNeedsSweep))
         return;
-    if (!unlinkSpaceLinks(m_needsSweep, block))
+    if (!m_needsSweep.remove(block))
         brokenLink();
     block->flags &= uint8_t(~GCBlockHeader::kOnNeedsSweep);
     GCInternal::countBlocksToSweep(m_gc, -1);
@@ -176,25 +148,8 @@ void GCAlloc::unlinkBlock(GCBlockHeader* block)
         unlinkNeedsSweep(block);
     else
         unlinkWithSpace(block);
-    auto* next = static_cast<GCBlockHeader*>(block->next);
-    GCBlockHeader* prev = block->prev;
-    if (prev) {
-        if (prev->next != block)
-            brokenLink();
-        prev->next = next;
-    } else {
-        if (m_firstBlock != block)
-            brokenLink();
-        m_firstBlock = next;
-    }
-    if (next) {
-        if (next->prev != block)
-            brokenLink();
-        next->prev = prev;
-    } else {
-        m_lastBlock = prev;
-    }
-    block->next = block->prev = nullptr;
+    if (!m_blocks.remove(block))
+        brokenLink();
     GCBlockHeader* last = m_blockArray[m_blockCount - 1];
     if (m_blockArray[block->arrayIndex] != block)
         brokenLink();
@@ -235,13 +190,7 @@ GCBlockHeader* GCAlloc::createBlock(bool canFail)
     uint8_t parity = m_gc->sweepParity();
     block->sweepParity = (m_gc->isFinalizing() && m_sweptThisCycle) ? parity : uint8_t(parity ^ 1);
     // End of the block list, head of the with-space list.
-    block->next = nullptr;
-    block->prev = m_lastBlock;
-    if (m_lastBlock)
-        m_lastBlock->next = block;
-    else
-        m_firstBlock = block;
-    m_lastBlock = block;
+    m_blocks.pushBack(block);
     block->arrayIndex = m_blockCount;
     m_blockArray[m_blockCount++] = block;
     linkWithSpace(block);
@@ -311,15 +260,15 @@ void* GCAlloc::alloc(uint32_t flags)
 void* GCAlloc::allocSlow(uint32_t flags, bool& fromSlowPath)
 {
     fromSlowPath = true;
-    while (!m_firstWithSpace) {
-        if (m_needsSweep && !m_gc->isFinalizing()) {
-            sweepBlock(m_needsSweep);
+    while (m_withSpace.empty()) {
+        if (!m_needsSweep.empty() && !m_gc->isFinalizing()) {
+            sweepBlock(m_needsSweep.first());
             continue;
         }
         if (!createBlock(flags & GC::kCanFail))
             return nullptr;
     }
-    GCBlockHeader* block = m_firstWithSpace;
+    GCBlockHeader* block = m_withSpace.first();
     unlinkWithSpace(block);
     void* item = block->firstFree;
     // The rest of the block's free list becomes the quick list.
@@ -398,9 +347,9 @@ void GCAlloc::coalesceQuickList()
         GCInternal::creditQuickListBudget(m_gc, excess * m_itemSize);
     m_quickListRoom = m_quickListLimit = m_itemsPerBlock;
     // Blocks that are wholly free go back to the heap.
-    GCBlockHeader* block = m_firstWithSpace;
+    GCBlockHeader* block = m_withSpace.first();
     while (block) {
-        GCBlockHeader* next = block->nextWithSpace;
+        GCBlockHeader* next = GCSpaceList::next(block);
         if (block->freeCount == m_itemsPerBlock)
             releaseBlock(block);
         block = next;
@@ -526,11 +475,7 @@ void GCAlloc::finalizeBlock(GCBlockHeader* block, bool& releaseNow)
     unlinkWithSpace(block);
     block->flags |= GCBlockHeader::kOnNeedsSweep;
     GCInternal::countBlocksToSweep(m_gc, 1);
-    block->prevWithSpace = nullptr;
-    block->nextWithSpace = m_needsSweep;
-    if (m_needsSweep)
-        m_needsSweep->prevWithSpace = block;
-    m_needsSweep = block;
+    m_needsSweep.pushFront(block);
 }
 
 // The garbage of a block one item at a time: destructors and the sampler's
@@ -592,9 +537,9 @@ void GCAlloc::sweepBlock(GCBlockHeader* block)
 
 bool GCAlloc::sweepNeedsSweepBlock()
 {
-    if (!m_needsSweep)
+    if (m_needsSweep.empty())
         return false;
-    sweepBlock(m_needsSweep);
+    sweepBlock(m_needsSweep.first());
     return true;
 }
 
@@ -606,7 +551,7 @@ void GCAlloc::sweepAll()
 
 void GCAlloc::clearMarks()
 {
-    for (auto* block = m_firstBlock; block; block = static_cast<GCBlockHeader*>(block->next)) {
+    for (GCBlockHeader* block : m_blocks) {
         for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
             uint8_t* bits = markByteOf(block->firstItem + size_t(i) * m_itemSize);
             if ((*bits & MarkBits::kColourMask) != MarkBits::kFree)
@@ -619,7 +564,7 @@ void GCAlloc::rescanMarked()
 {
     if (!m_containsPointers)
         return;
-    for (auto* block = m_firstBlock; block; block = static_cast<GCBlockHeader*>(block->next)) {
+    for (GCBlockHeader* block : m_blocks) {
         for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
             char* item = block->firstItem + size_t(i) * m_itemSize;
             uint8_t* bits = markByteOf(item);

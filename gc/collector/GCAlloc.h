@@ -7,6 +7,7 @@
 // or on the quick list; freeCount counts only the block's own free list; a
 // block on the needs-sweep list is not on the with-space list.
 
+#include "base/IntrusiveList.h"
 #include "gc/collector/GCPageHeader.h"
 #include "gc/collector/SizeClasses.h"
 
@@ -32,6 +33,11 @@ struct GCBlockHeader : GCPageHeader {
     char* firstItem;
 };
 static_assert(sizeof(GCBlockHeader) == kBlockHeaderBytes);
+
+// Every block of an allocator; the with-space links carry its with-space
+// and needs-sweep lists.
+using GCBlockList = base::IntrusiveList<GCBlockHeader, &GCPageHeader::next, &GCBlockHeader::prev>;
+using GCSpaceList = base::IntrusiveList<GCBlockHeader, &GCBlockHeader::nextWithSpace, &GCBlockHeader::prevWithSpace>;
 
 enum class AllocatorKind : uint8_t { Opaque, Traced, FinalizedOpaque, FinalizedTraced, RefCounted };
 
@@ -96,10 +102,9 @@ private:
     void zeroItem(void* item);
 
     GC* m_gc;
-    GCBlockHeader* m_firstBlock = nullptr;
-    GCBlockHeader* m_lastBlock = nullptr;
-    GCBlockHeader* m_firstWithSpace = nullptr;
-    GCBlockHeader* m_needsSweep = nullptr;   // linked through the with-space links
+    GCBlockList m_blocks;
+    GCSpaceList m_withSpace;
+    GCSpaceList m_needsSweep;
     // Every block once more, in an array: finalize walks it with the blocks
     // ahead fetched early instead of following the list one miss at a time.
     GCBlockHeader** m_blockArray = nullptr;

@@ -251,7 +251,7 @@ void GC::sweep()
     ++m_sweeps;
     // Presweep: what the hooks reach survives.
     m_state = CollectionState::Presweep;
-    for (GCCallback* callback = m_callbacks; callback; callback = callback->m_next)
+    for (GCCallback* callback : m_callbacks)
         callback->presweep();
     m_state = CollectionState::Sweeping;
     drainWithOverflowHandling();
@@ -276,7 +276,7 @@ void GC::sweep()
     m_heap->decommit();
     // The collection is over; the callbacks hear of it.
     m_state = CollectionState::SweepDone;
-    for (GCCallback* callback = m_callbacks; callback; callback = callback->m_next)
+    for (GCCallback* callback : m_callbacks)
         callback->postsweep();
     if (memStats) {
         uint64_t now = VMPI_getPerformanceCounter();

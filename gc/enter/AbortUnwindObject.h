@@ -5,6 +5,8 @@
 // unlinks itself again; the abort calls unwind() on every linked object,
 // most recently linked first, each exactly once.
 
+#include "base/IntrusiveList.h"
+
 namespace KKgc {
 
 class HeapEnterFrame;
@@ -28,6 +30,8 @@ private:
     AbortUnwindObject* m_next = nullptr;
     AbortUnwindObject* m_prev = nullptr;
     HeapEnterFrame* m_frame = nullptr;   // the frame whose list holds it
+
+    using List = base::IntrusiveList<AbortUnwindObject, &AbortUnwindObject::m_next, &AbortUnwindObject::m_prev>;
 };
 
 } // namespace KKgc

@@ -57,11 +57,7 @@ void HeapEnterFrame::addAbortUnwindObject(AbortUnwindObject* object)
     HeapEnterFrame* frame = current();
     if (!frame || object->isLinked())
         return;
-    object->m_prev = nullptr;
-    object->m_next = frame->m_unwindList;
-    if (frame->m_unwindList)
-        frame->m_unwindList->m_prev = object;
-    frame->m_unwindList = object;
+    frame->m_unwindList.pushFront(object);
     object->m_frame = frame;
 }
 
@@ -70,25 +66,19 @@ void HeapEnterFrame::removeAbortUnwindObject(AbortUnwindObject* object)
     HeapEnterFrame* frame = object->m_frame;
     if (!frame)
         return;
-    if (object->m_prev)
-        object->m_prev->m_next = object->m_next;
-    else
-        frame->m_unwindList = object->m_next;
-    if (object->m_next)
-        object->m_next->m_prev = object->m_prev;
-    object->m_next = object->m_prev = nullptr;
+    frame->m_unwindList.remove(object);
     object->m_frame = nullptr;
 }
 
 void HeapEnterFrame::unwindAll()
 {
-    AbortUnwindObject* object = m_unwindList;
+    AbortUnwindObject* object = m_unwindList.first();
     while (object) {
-        AbortUnwindObject* next = object->m_next;
+        AbortUnwindObject* next = AbortUnwindObject::List::next(object);
         object->unwind();
         if (object->m_frame == this) {
             // It did not unlink itself: take it off so it is unwound once.
-            next = object->m_next;
+            next = AbortUnwindObject::List::next(object);
             removeAbortUnwindObject(object);
         }
         object = next;

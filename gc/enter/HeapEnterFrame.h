@@ -5,13 +5,13 @@
 // and the abort passes through it to the outer frame. After an abort, entry
 // is refused once the calling thread has no live frame.
 
+#include "gc/enter/AbortUnwindObject.h"
 #include "gc/enter/HeapAbort.h"
 
 #include <utility>
 
 namespace KKgc {
 
-class AbortUnwindObject;
 class GCBase;
 class GCHeap;
 
@@ -50,7 +50,7 @@ public:
     GCBase* currentGC() const { return m_currentGC; }
     void setCurrentGC(GCBase* gc) { m_currentGC = gc; }
     HeapEnterFrame* previous() const { return m_previous; }
-    AbortUnwindObject* unwindList() const { return m_unwindList; }
+    AbortUnwindObject* unwindList() const { return m_unwindList.first(); }
     bool isSuspended() const { return m_suspended; }
     void setSuspended(bool suspended) { m_suspended = suspended; }
 
@@ -60,13 +60,13 @@ public:
     static void addAbortUnwindObject(AbortUnwindObject* object);
     static void removeAbortUnwindObject(AbortUnwindObject* object);
 
-    // The abort's step 7: unwinds every linked object, head first.
+    // The abort's unwinding: unwinds every linked object, head first.
     void unwindAll();
 
 private:
     GCHeap* m_heap = nullptr;
     GCBase* m_currentGC = nullptr;
-    AbortUnwindObject* m_unwindList = nullptr;
+    AbortUnwindObject::List m_unwindList;
     HeapEnterFrame* m_previous = nullptr;
     bool m_suspended = false;
     bool m_refused = false;

@@ -37,12 +37,13 @@ void FixedAlloc::unlock() const
 void FixedAlloc::destroy()
 {
     lock();
-    FixedBlock* b = m_firstBlock;
-    m_firstBlock = m_lastBlock = m_firstWithSpace = nullptr;
+    FixedBlock* b = m_blocks.first();
+    m_blocks.reset();
+    m_withSpace.reset();
     m_blockCount = 0;
     unlock();
     while (b) {
-        FixedBlock* next = b->nextBlock;
+        FixedBlock* next = FixedBlockList::next(b);
         m_heap->freePages(m_partition, b);
         b = next;
     }
@@ -60,7 +61,7 @@ size_t FixedAlloc::bytesInUse() const
 {
     lock();
     size_t bytes = 0;
-    for (FixedBlock* b = m_firstBlock; b; b = b->nextBlock)
+    for (FixedBlock* b : m_blocks)
         bytes += size_t(b->liveCount) * m_itemSize;
     unlock();
     return bytes;
@@ -86,57 +87,29 @@ bool FixedAlloc::createBlock(uint32_t flags)
     b->cachedClass = m_releasesClassLock && FixedThreadCache::cachesItemsOf(m_itemSize);
     b->spare = 0;
     b->owner = this;
-    b->nextBlock = nullptr;
-    b->prevBlock = m_lastBlock;
-    if (m_lastBlock)
-        m_lastBlock->nextBlock = b;
-    else
-        m_firstBlock = b;
-    m_lastBlock = b;
-    b->prevWithSpace = nullptr;
-    b->nextWithSpace = m_firstWithSpace;
-    if (m_firstWithSpace)
-        m_firstWithSpace->prevWithSpace = b;
-    m_firstWithSpace = b;
+    m_blocks.pushBack(b);
+    m_withSpace.pushFront(b);
     ++m_blockCount;
     return true;
 }
 
-// A block whose neighbours do not point back at it means corrupted memory.
+// A block that is not on the list it should be on means corrupted memory.
 void FixedAlloc::unlinkFromSpaceList(FixedBlock* b)
 {
-    if ((b->prevWithSpace && b->prevWithSpace->nextWithSpace != b)
-        || (b->nextWithSpace && b->nextWithSpace->prevWithSpace != b)
-        || (!b->prevWithSpace && m_firstWithSpace != b))
+    if (!m_withSpace.remove(b))
         base::fatalStop();
-    if (b->prevWithSpace)
-        b->prevWithSpace->nextWithSpace = b->nextWithSpace;
-    else
-        m_firstWithSpace = b->nextWithSpace;
-    if (b->nextWithSpace)
-        b->nextWithSpace->prevWithSpace = b->prevWithSpace;
-    b->nextWithSpace = b->prevWithSpace = nullptr;
 }
 
 void FixedAlloc::unlinkFromBlockList(FixedBlock* b)
 {
-    if ((b->prevBlock && b->prevBlock->nextBlock != b) || (b->nextBlock && b->nextBlock->prevBlock != b))
+    if (!m_blocks.remove(b))
         base::fatalStop();
-    if (b->prevBlock)
-        b->prevBlock->nextBlock = b->nextBlock;
-    else
-        m_firstBlock = b->nextBlock;
-    if (b->nextBlock)
-        b->nextBlock->prevBlock = b->prevBlock;
-    else
-        m_lastBlock = b->prevBlock;
-    b->nextBlock = b->prevBlock = nullptr;
 }
 
 // Lock held; the head block has space.
 void* FixedAlloc::takeItem()
 {
-    FixedBlock* b = m_firstWithSpace;
+    FixedBlock* b = m_withSpace.first();
     void* item;
     ++b->liveCount;
     if (b->freeItems) {
@@ -157,10 +130,10 @@ void* FixedAlloc::alloc(uint32_t flags)
 {
     lock();
     // 2. A block with space, or a new one.
-    if (!m_firstWithSpace)
+    if (m_withSpace.empty())
         createBlock(flags);
     // 3. None: may fail, or the heap is inconsistent (allocPages aborts first).
-    if (!m_firstWithSpace) {
+    if (m_withSpace.empty()) {
         unlock();
         if (flags & base::kAllocCanFail)
             return nullptr;
@@ -180,9 +153,9 @@ uint32_t FixedAlloc::allocBatch(void** items, uint32_t count, uint32_t flags)
     lock();
     uint32_t taken = 0;
     while (taken < count) {
-        if (!m_firstWithSpace)
+        if (m_withSpace.empty())
             createBlock(flags);
-        if (!m_firstWithSpace) {
+        if (m_withSpace.empty()) {
             if (taken || (flags & base::kAllocCanFail))
                 break;
             unlock();
@@ -198,13 +171,8 @@ bool FixedAlloc::putItem(void* item)
 {
     FixedBlock* b = blockOf(item);
     b->pushFreeItem(item);
-    if (b->liveCount == m_itemsPerBlock) {
-        b->prevWithSpace = nullptr;
-        b->nextWithSpace = m_firstWithSpace;
-        if (m_firstWithSpace)
-            m_firstWithSpace->prevWithSpace = b;
-        m_firstWithSpace = b;
-    }
+    if (b->liveCount == m_itemsPerBlock)
+        m_withSpace.pushFront(b);
     if (--b->liveCount)
         return false;
     unlinkFromSpaceList(b);
@@ -247,7 +215,7 @@ void FixedAlloc::freeBatch(void* const* items, uint32_t count)
 bool FixedAlloc::findItem(const void* p, void** start) const
 {
     lock();
-    for (FixedBlock* b = m_firstBlock; b; b = b->nextBlock) {
+    for (FixedBlock* b : m_blocks) {
         char* items = b->items();
         if (p >= items && p < items + size_t(m_itemsPerBlock) * m_itemSize) {
             size_t index = size_t(static_cast<const char*>(p) - items) / m_itemSize;

@@ -4,6 +4,7 @@
 // all threads and drops the lock around every heap call, so the lock order
 // is class lock, then heap lock, one at a time.
 
+#include "base/IntrusiveList.h"
 #include "gc/GCLayout.h"
 
 #include <cstddef>
@@ -51,6 +52,9 @@ struct FixedBlock {
     }
 };
 static_assert(sizeof(FixedBlock) == kFixedBlockHeaderBytes);
+
+using FixedBlockList = base::IntrusiveList<FixedBlock, &FixedBlock::nextBlock, &FixedBlock::prevBlock>;
+using FixedSpaceList = base::IntrusiveList<FixedBlock, &FixedBlock::nextWithSpace, &FixedBlock::prevWithSpace>;
 
 class FixedAlloc {
 public:
@@ -106,9 +110,8 @@ private:
     uint8_t m_slice = 0;
     uint8_t m_classIndex = 0;
     // Under the lock.
-    alignas(64) FixedBlock* m_firstBlock = nullptr;
-    FixedBlock* m_lastBlock = nullptr;
-    FixedBlock* m_firstWithSpace = nullptr;
+    alignas(64) FixedBlockList m_blocks;
+    FixedSpaceList m_withSpace;
     uint32_t m_blockCount = 0;
 };
 

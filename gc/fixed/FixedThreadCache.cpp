@@ -21,12 +21,12 @@ static_assert(FixedThreadCache::kSliceCount == kFixedMallocSliceCount);
 constinit thread_local FixedThreadCache* FixedThreadCache::t_cache = nullptr;
 constinit thread_local bool FixedThreadCache::t_ending = false;
 std::atomic<uint64_t> FixedThreadCache::s_generation { 1 };
+constinit FixedThreadCache::Registry FixedThreadCache::s_registry;
 
 namespace {
 
-// Every thread's cache; cachedBytes walks them.
+// Guards FixedThreadCache::s_registry.
 base::SpinLock g_registryLock;
-FixedThreadCache* g_registry = nullptr;
 
 pthread_key_t g_endKey;
 std::once_flag g_endKeyOnce;
@@ -93,10 +93,7 @@ FixedThreadCache* FixedThreadCache::currentSlow()
     cache->m_generation.store(generation, std::memory_order_relaxed);
     {
         base::SpinLockHolder hold(g_registryLock);
-        cache->m_next = g_registry;
-        if (g_registry)
-            g_registry->m_prev = cache;
-        g_registry = cache;
+        s_registry.pushFront(cache);
     }
     pthread_setspecific(g_endKey, cache);
     t_cache = cache;
@@ -112,12 +109,7 @@ void FixedThreadCache::threadEnded(void* pointer)
         cache->flushAll();
     {
         base::SpinLockHolder hold(g_registryLock);
-        if (cache->m_prev)
-            cache->m_prev->m_next = cache->m_next;
-        else
-            g_registry = cache->m_next;
-        if (cache->m_next)
-            cache->m_next->m_prev = cache->m_prev;
+        s_registry.remove(cache);
     }
     cache->~FixedThreadCache();
     VMPI_platformFree(cache);
@@ -210,7 +202,7 @@ size_t FixedThreadCache::cachedBytes(uint32_t slice)
     uint64_t generation = s_generation.load(std::memory_order_relaxed);
     size_t bytes = 0;
     base::SpinLockHolder hold(g_registryLock);
-    for (FixedThreadCache* cache = g_registry; cache; cache = cache->m_next) {
+    for (FixedThreadCache* cache : s_registry) {
         if (cache->m_generation.load(std::memory_order_relaxed) != generation)
             continue;
         for (uint32_t c = 0; c < kFixedClassCount; ++c)

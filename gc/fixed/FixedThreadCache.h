@@ -12,6 +12,7 @@
 // GCHeap::destroy gives back the calling thread's. A cache made for an
 // earlier heap is dropped when the thread next uses it.
 
+#include "base/IntrusiveList.h"
 #include "gc/GCLayout.h"
 #include "gc/fixed/FixedAlloc.h"
 
@@ -81,8 +82,12 @@ private:
 
     Bin m_bins[kSliceCount][kFixedClassCount];
     std::atomic<uint64_t> m_generation { 0 };   // read by cachedBytes on other threads
-    FixedThreadCache* m_next = nullptr;   // every thread's cache, for cachedBytes
+    FixedThreadCache* m_next = nullptr;
     FixedThreadCache* m_prev = nullptr;
+
+    // Every thread's cache, for cachedBytes; changed under the registry lock.
+    using Registry = base::IntrusiveList<FixedThreadCache, &FixedThreadCache::m_next, &FixedThreadCache::m_prev>;
+    static Registry s_registry;
 
     static constinit thread_local FixedThreadCache* t_cache;
     static constinit thread_local bool t_ending;

@@ -312,7 +312,7 @@ void GC::scanRoots(bool late, bool drainAfterEach)
     ++m_markDepth;
     {
         base::SpinLockHolder hold(m_rootLock);
-        for (GCRoot* root = m_roots; root; root = root->m_next) {
+        for (GCRoot* root : m_roots) {
             if (root->isExact())
                 root->gcTrace(this, 0);
             if (root->m_start && root->isLate() == late) {
@@ -335,7 +335,7 @@ void GC::scanRoots(bool late, bool drainAfterEach)
 void GC::clearRootPendingItems()
 {
     base::SpinLockHolder hold(m_rootLock);
-    for (GCRoot* root = m_roots; root; root = root->m_next)
+    for (GCRoot* root : m_roots)
         root->m_pendingItem = nullptr;
 }
 

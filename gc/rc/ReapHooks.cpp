@@ -8,13 +8,13 @@ namespace KKgc {
 
 void GC::callReapHooks(void* object)
 {
-    for (GCCallback* callback = m_callbacks; callback; callback = callback->m_next)
+    for (GCCallback* callback : m_callbacks)
         callback->prereap(object);
 }
 
 void GC::callReapHooks(bool post)
 {
-    for (GCCallback* callback = m_callbacks; callback; callback = callback->m_next) {
+    for (GCCallback* callback : m_callbacks) {
         if (post)
             callback->postreap();
         else
@@ -25,7 +25,7 @@ void GC::callReapHooks(bool post)
 void GC::forEachRootRange(void (*visit)(const void*, size_t, void*), void* argument)
 {
     base::SpinLockHolder hold(m_rootLock);
-    for (GCRoot* root = m_roots; root; root = root->m_next) {
+    for (GCRoot* root : m_roots) {
         if (root->m_start)
             visit(root->m_start, root->size(), argument);
     }

@@ -3,6 +3,8 @@
 // base implementations do nothing. Registered and removed on the owning
 // thread.
 
+#include "base/IntrusiveList.h"
+
 namespace KKgc {
 
 class GC;
@@ -29,6 +31,9 @@ private:
     GC* m_gc;
     GCCallback* m_next = nullptr;
     GCCallback* m_prev = nullptr;
+
+    // The collector's callback list.
+    using List = base::IntrusiveList<GCCallback, &GCCallback::m_next, &GCCallback::m_prev>;
 };
 
 } // namespace KKgc

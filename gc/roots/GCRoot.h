@@ -5,6 +5,8 @@
 // and gets its size from lateSize(). Roots may be created and destroyed on
 // any thread; the collector's root-list lock guards the list.
 
+#include "base/IntrusiveList.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -55,6 +57,9 @@ private:
     const void* m_start = nullptr;
     uint64_t m_sizeAndFlags = 0;        // size << 2 | flags
     uintptr_t* m_pendingItem = nullptr; // its protector on the mark stack
+
+    // The collector's root list.
+    using List = base::IntrusiveList<GCRoot, &GCRoot::m_next, &GCRoot::m_prev>;
 };
 
 } // namespace KKgc

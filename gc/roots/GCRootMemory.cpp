@@ -21,24 +21,14 @@ constexpr size_t kStackSegmentMinimumBytes = 1000;
 void GC::addRoot(GCRoot* root)
 {
     base::SpinLockHolder hold(m_rootLock);
-    root->m_prev = nullptr;
-    root->m_next = m_roots;
-    if (m_roots)
-        m_roots->m_prev = root;
-    m_roots = root;
+    m_roots.pushFront(root);
 }
 
 void GC::removeRoot(GCRoot* root)
 {
     removeRootPendingItems(root);
     base::SpinLockHolder hold(m_rootLock);
-    if (root->m_prev)
-        root->m_prev->m_next = root->m_next;
-    else if (m_roots == root)
-        m_roots = root->m_next;
-    if (root->m_next)
-        root->m_next->m_prev = root->m_prev;
-    root->m_next = root->m_prev = nullptr;
+    m_roots.remove(root);
     root->m_gc = nullptr;
 }
 
@@ -58,22 +48,12 @@ void GC::removeRootPendingItems(GCRoot* root)
 
 void GC::addCallback(GCCallback* callback)
 {
-    callback->m_prev = nullptr;
-    callback->m_next = m_callbacks;
-    if (m_callbacks)
-        m_callbacks->m_prev = callback;
-    m_callbacks = callback;
+    m_callbacks.pushFront(callback);
 }
 
 void GC::removeCallback(GCCallback* callback)
 {
-    if (callback->m_prev)
-        callback->m_prev->m_next = callback->m_next;
-    else if (m_callbacks == callback)
-        m_callbacks = callback->m_next;
-    if (callback->m_next)
-        callback->m_next->m_prev = callback->m_prev;
-    callback->m_next = callback->m_prev = nullptr;
+    m_callbacks.remove(callback);
     callback->m_gc = nullptr;
 }
 

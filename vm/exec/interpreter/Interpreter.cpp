@@ -27,6 +27,7 @@
 #include "vm/core/oxmcore/VerboseFlags.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/tvx/EncodedIntegers.h"
 #include "vm/core/tvx/TvxFormat.h"
 #include "vm/exec/execmgr/EntryFunctions.h"
 #include "vm/exec/helpers/ExecHelpers.h"
@@ -50,6 +51,7 @@ namespace {
 // Every record of a frame beside its words counts into the native-stack limit.
 constexpr size_t kRecordBytes = sizeof(MethodFrame) + sizeof(ExceptionFrame) + sizeof(Multiname) + sizeof(CallStackEntry);
 
+// The one-byte u30 inline; longer ones through the shared decoder.
 inline uint32_t readU30(const uint8_t*& p)
 {
     if (*p < 0x80)
@@ -57,9 +59,10 @@ inline uint32_t readU30(const uint8_t*& p)
     return OxmCore::readU30(p);
 }
 
+// An s24 operand of verified code; 'p' stays where it is.
 inline int32_t readS24(const uint8_t* p)
 {
-    return int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
+    return decodeS24([&p] { return *p++; });
 }
 
 inline bool bothInt(Atom a, Atom b) { return (((a ^ AtomTag::kInteger) | (b ^ AtomTag::kInteger)) & AtomTag::kMask) == 0; }

@@ -40,7 +40,7 @@ void WaitableMonitor::wakeAllForInterrupt()
     if (!hasWaiters())
         return;
     m_pendingMarkedWakeups = m_waitingCount.load(std::memory_order_acquire);
-    for (WaiterNode* node = m_head; node; node = node->next)
+    for (WaiterNode* node : m_waiters)
         node->marked = true;
     RecursiveMonitor::notifyAll();
 }
@@ -54,7 +54,7 @@ bool WaitableMonitor::notifyFirstWaiter()
 
 bool WaitableMonitor::chooseFirstWaiter()
 {
-    for (WaiterNode* node = m_head; node; node = node->next) {
+    for (WaiterNode* node : m_waiters) {
         if (!node->notified) {
             node->notified = true;
             wake(true);
@@ -68,36 +68,19 @@ void WaitableMonitor::notifyEveryWaiter()
 {
     StoppableLock hold(*this);
     drainMarkedWakeups(0);
-    for (WaiterNode* node = m_head; node; node = node->next)
+    for (WaiterNode* node : m_waiters)
         node->notified = true;
     wake(true);
 }
 
 void WaitableMonitor::append(WaiterNode* node)
 {
-    node->next = nullptr;
-    if (m_tail)
-        m_tail->next = node;
-    else
-        m_head = node;
-    m_tail = node;
+    m_waiters.pushBack(node);
 }
 
 void WaitableMonitor::remove(WaiterNode* node)
 {
-    WaiterNode* previous = nullptr;
-    for (WaiterNode* n = m_head; n; previous = n, n = n->next) {
-        if (n != node)
-            continue;
-        if (previous)
-            previous->next = n->next;
-        else
-            m_head = n->next;
-        if (m_tail == n)
-            m_tail = previous;
-        node->next = nullptr;
-        return;
-    }
+    m_waiters.remove(node);
 }
 
 } // namespace qorex

@@ -4,6 +4,7 @@
 // (marked wake-ups) and conditions can wake the first waiter in line.
 // Nodes, the pending count and the list change only under the monitor.
 
+#include "base/IntrusiveList.h"
 #include "vm/exec/workers/RecursiveMonitor.h"
 
 #include <atomic>
@@ -13,6 +14,7 @@ namespace qorex {
 
 struct WaiterNode {
     WaiterNode* next = nullptr;
+    WaiterNode* previous = nullptr;
     bool marked = false;     // woken for an interrupt
     bool notified = false;   // chosen by a condition's notify
 };
@@ -43,7 +45,7 @@ public:
     void wakeWaiters() { wake(true); }
     void append(WaiterNode* node);
     void remove(WaiterNode* node);
-    bool isFirst(const WaiterNode* node) const { return m_head == node; }
+    bool isFirst(const WaiterNode* node) const { return m_waiters.first() == node; }
     void addWaiting(int32_t delta) { m_waitingCount.fetch_add(delta, std::memory_order_acq_rel); }
     // Takes one marked wake-up after its node was unmarked.
     void consumeMarkedWakeup() { --m_pendingMarkedWakeups; }
@@ -59,8 +61,7 @@ private:
     std::atomic<int32_t> m_waitingCount { 0 };
     int32_t m_pendingMarkedWakeups = 0;
     uint64_t m_wakeGeneration = 0;
-    WaiterNode* m_head = nullptr;
-    WaiterNode* m_tail = nullptr;
+    base::IntrusiveList<WaiterNode, &WaiterNode::next, &WaiterNode::previous> m_waiters;   // in arrival order
 };
 
 } // namespace qorex

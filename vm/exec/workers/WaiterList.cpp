@@ -37,23 +37,13 @@ bool WaiterList::isStoppedByCurrentThread() const
 
 void WaiterList::link(SafepointRecord* record)
 {
-    record->previous = nullptr;
-    record->next = m_head;
-    if (m_head)
-        m_head->previous = record;
-    m_head = record;
+    m_records.pushFront(record);
     record->owner = this;
 }
 
 void WaiterList::unlink(SafepointRecord* record)
 {
-    if (record->previous)
-        record->previous->next = record->next;
-    else
-        m_head = record->next;
-    if (record->next)
-        record->next->previous = record->previous;
-    record->previous = record->next = nullptr;
+    m_records.remove(record);
     record->owner = nullptr;
 }
 
@@ -103,7 +93,7 @@ void WaiterList::setStopper(SafepointRecord* own, bool stopping)
 
 bool WaiterList::requestSafepoints(SafepointRecord* own)
 {
-    for (SafepointRecord* r = m_head; r; r = r->next) {
+    for (SafepointRecord* r : m_records) {
         if (r == own || r->isBlocked() || !r->interruptWord)
             continue;
         if (own && r->ownerKey == own->ownerKey)
@@ -118,7 +108,7 @@ bool WaiterList::requestSafepoints(SafepointRecord* own)
 
 void WaiterList::waitUntilAllBlocked()
 {
-    for (SafepointRecord* r = m_head; r; r = r->next) {
+    for (SafepointRecord* r : m_records) {
         int reads = 0;
         while (!r->isBlocked()) {
             if (m_processorCount == 1 || ++reads % kSpinsBeforeYield == 0)

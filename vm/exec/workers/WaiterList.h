@@ -5,6 +5,7 @@
 // its core polled the safepoint request (kInterruptSafepoint) out of its
 // interrupt word and called Safepoint::parkAtSafepoint.
 
+#include "base/IntrusiveList.h"
 #include "vm/exec/workers/RecursiveMonitor.h"
 #include "vm/exec/workers/SafepointRecord.h"
 
@@ -52,7 +53,7 @@ private:
     void waitUntilAllBlocked();
     void setStopper(SafepointRecord* own, bool stopping);
 
-    SafepointRecord* m_head = nullptr;
+    base::IntrusiveList<SafepointRecord, &SafepointRecord::next, &SafepointRecord::previous> m_records;
     RecursiveMonitor m_monitor;
     std::atomic<const void*> m_stopper { nullptr };
     int32_t m_processorCount;
