@@ -86,7 +86,7 @@ void PointerLogBodies::instanceInit(script::Env env, OxmObject* self)
     wrap(env, root, c, "a");
     wrap(env, root, c, "b");
     if (coreplayer::SpriteObject* twice = wrap(env, root, root, "twice"))
-        twice->set_doubleClickEnabled(true);
+        twice->setFlag(coreplayer::DisplayObject::kDoubleClickEnabled, true);
     wrap(env, root, root, "plain");
     wrap(env, root, root, "tiny");
     listen(root->playerCore(), root, atomPointer<OxmObject>(log));
@@ -95,7 +95,7 @@ void PointerLogBodies::instanceInit(script::Env env, OxmObject* self)
 void PointerLogBodies::log(script::Env, OxmObject*, OxmObject* argument)
 {
     auto* event = dynamic_cast<coreplayer::EventObject*>(argument);
-    if (!event || event->get_eventPhase() != coreplayer::EventObject::kAtTarget)
+    if (!event || event->phase() != coreplayer::EventObject::kAtTarget)
         return;
     auto* target = coreplayer::DisplayObject::cast(event->target());
     if (!target)

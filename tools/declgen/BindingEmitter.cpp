@@ -261,6 +261,47 @@ void emitReturn(std::ostringstream& out, const std::string& r, const std::string
         out << "    " << r << " r = " << call << ";\n" << then << "    return result<" << r << ">(r);\n";
 }
 
+std::string fieldTag(const MethodModel& m) { return "FieldTag_" + std::to_string(m.id); }
+
+// The NativeFieldAccess specialisations of the block's [field] natives
+// (vm/core/objects/NativeFields.h), written before the block's namespace.
+void emitFieldAccess(std::ostringstream& out, const BlockModel& model, const std::string& ns)
+{
+    std::vector<const MethodModel*> fields;
+    for (const MethodModel& m : model.methods)
+        if (!m.field.empty() && nativeBound(model, m))
+            fields.push_back(&m);
+    if (fields.empty())
+        return;
+    out << "namespace " << ns << " {\nnamespace {\n";
+    for (const MethodModel* m : fields)
+        out << "struct " << fieldTag(*m) << ";\n";
+    out << "}\n}\n\nnamespace qorex {\n\n";
+    const std::string tagScope = ns.substr(std::string("qorex::").size()) + "::";
+    for (const MethodModel* m : fields) {
+        const std::string holder = m->nativeName.substr(0, m->nativeName.find("::"));
+        const std::string field = "self->" + m->field;
+        out << "// " << m->debugName << "\ntemplate <>\nstruct NativeFieldAccess<" << tagScope << fieldTag(*m) << "> {\n";
+        if (m->role == MethodRole::Setter) {
+            const std::string t = nativeType(model, m->params[0].type);
+            out << "    static void call(" << holder << "* self, " << t << " value) { ";
+            if (m->fieldBit.empty())
+                out << "nativefields::store(self, " << field << ", value); }\n";
+            else
+                out << "nativefields::storeBit(" << field << ", " << m->fieldBit << ", value); }\n";
+        } else {
+            const std::string r = returnType(model, *m);
+            out << "    static " << r << " call(" << holder << "* self) { return ";
+            if (m->fieldBit.empty())
+                out << "static_cast<" << r << ">(nativefields::read(" << field << ")); }\n";
+            else
+                out << "nativefields::readBit(" << field << ", " << m->fieldBit << "); }\n";
+        }
+        out << "};\n\n";
+    }
+    out << "} // namespace qorex\n\n";
+}
+
 void emitNativeThunk(std::ostringstream& out, const BlockModel& model, const MethodModel& m)
 {
     std::string holder = m.nativeName.substr(0, m.nativeName.find("::"));
@@ -272,7 +313,9 @@ void emitNativeThunk(std::ostringstream& out, const BlockModel& model, const Met
     std::string params = joined(paramTypes(model, m));
     std::string call;
     // Package natives are statics of their holder taking the global object first.
-    if (!isValueReceiver(self) && m.classId >= 0)
+    if (!m.field.empty())
+        call = "NativeFieldAccess<" + fieldTag(m) + ">::call(" + joined(names, "static_cast<" + holder + "*>(self)") + ")";
+    else if (!isValueReceiver(self) && m.classId >= 0)
         call = "(static_cast<" + holder + "*>(self)->*static_cast<" + r + " (" + holder + "::*)(" + params + ")>(&" +
                m.nativeName + "))(" + joined(names) + ")";
     else
@@ -899,8 +942,10 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
         << "#include \"vm/core/methodenv/MethodEnv.h\"\n#include \"vm/core/methodinfo/MethodInfo.h\"\n"
         << "#include \"vm/core/methodinfo/NativeInitializer.h\"\n#include \"vm/core/objects/InstanceNativeBytes.h\"\n#include \"vm/core/traits/SlotDefaults.h\"\n"
         << "#include \"vm/exec/script/Script.h\"\n#include \"vm/exec/script/ScriptFactories.h\"\n"
-        << "#include \"vm/exec/script/ScriptOps.h\"\n#include \"vm/exec/script/ScriptPrototype.h\"\n\n#include <cmath>\n\n"
-        << "namespace " << ns << " {\n\nnamespace {\n\n"
+        << "#include \"vm/exec/script/ScriptOps.h\"\n#include \"vm/exec/script/ScriptPrototype.h\"\n"
+        << "#include \"vm/core/objects/NativeFields.h\"\n\n#include <cmath>\n\n";
+    emitFieldAccess(out, model, ns);
+    out << "namespace " << ns << " {\n\nnamespace {\n\n"
         << "using namespace qorex::script::thunk;\n\n";
     emitInstallTables(out, block);
     std::ostringstream thunks;

@@ -77,6 +77,10 @@ struct MethodModel {
     bool packageBodyBound = false;    // a compiled package function marked [bodies("bound")]
     std::string unreachable;          // [unreachable("why")]: a compiled method left without a body on purpose
     GeneratedBody generated;          // Kind::None: the body is hand-written (or not bound)
+    // A native with [field("m_x")] (bit="0x.." optional): the generator
+    // writes it as a read or write of that field of the native object.
+    std::string field;
+    std::string fieldBit;             // "" for the whole field
     std::vector<ParamModel> params;
     bool hasRest = false;
     std::string restName;

@@ -3,6 +3,7 @@
 #include "tools/declgen/NativeMetadata.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <set>
@@ -392,7 +393,7 @@ private:
         trait.isOverride = member.isOverride;
         for (const MetadataEntry& e : member.metadata)
             if (e.name != "native" && e.name != "bodies" && e.name != "unreachable" && e.name != "installer"
-                && !isGeneratedBodyMetadata(e.name))
+                && e.name != "field" && !isGeneratedBodyMetadata(e.name))
                 trait.metadata.push_back(e);
         if (member.isMethod())
             return trait;
@@ -427,6 +428,7 @@ private:
         m.unreachable = unreachableReasonOf(member);
         readInstaller(member, m, owner);
         readGeneratedBody(member, m);
+        readField(member, m);
         trait.kind = role == MethodRole::Getter ? TraitModel::Kind::Getter
                    : role == MethodRole::Setter ? TraitModel::Kind::Setter : TraitModel::Kind::Method;
         trait.methodId = m.id;
@@ -536,6 +538,40 @@ private:
                     failAt(e.where, "'" + member.name + "' is a second [installer] of " + printedName(owner.package, owner.name.name));
             m.installer = true;
             m.installerOwnScope = own;
+        }
+    }
+
+    // [field("m_x")] or [field("m_x", bit="0x40")] on a native instance
+    // getter, setter or method without parameters of a class whose natives bind.
+    static void readField(const MemberDecl& member, MethodModel& m)
+    {
+        for (const MetadataEntry& e : member.metadata) {
+            if (e.name != "field")
+                continue;
+            if (member.impl != MethodImpl::Native || member.isStatic)
+                failAt(e.where, "[field] writes a native instance member; '" + member.name + "' is not one");
+            if (!m.field.empty())
+                failAt(e.where, "'" + member.name + "' names two fields");
+            const bool reads = m.role == MethodRole::Getter || (m.role == MethodRole::Method && m.params.empty() && !m.hasRest);
+            if (!reads && m.role != MethodRole::Setter)
+                failAt(e.where, "[field] reads a field for a getter or a method without parameters, or writes it for a setter");
+            for (const MetadataEntry::Item& item : e.items) {
+                if (item.key.empty() && m.field.empty() && !item.value.empty())
+                    m.field = item.value;
+                else if (item.key == "bit" && m.fieldBit.empty() && item.value.rfind("0x", 0) == 0 && item.value.size() > 2)
+                    m.fieldBit = item.value;
+                else
+                    failAt(e.where, "[field] takes the field's name and optionally bit=\"0x..\"");
+            }
+            if (m.field.empty())
+                failAt(e.where, "[field] names the field: [field(\"m_name\")]");
+            for (char ch : m.field)
+                if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_')
+                    failAt(e.where, "[field] names a C++ member: '" + m.field + "' is not one");
+            const bool setter = m.role == MethodRole::Setter && !m.params.empty();
+            const std::string& valueType = setter ? m.params[0].type.display : m.returnType.display;
+            if (!m.fieldBit.empty() && valueType != "Boolean")
+                failAt(e.where, "[field] with a bit reads and writes a Boolean");
         }
     }
 

@@ -3,7 +3,7 @@
 
 #include "player/core/player/CorePlayer.h"
 
-
+#include "player/core/drag/PlatformDragManager.h"
 #include "gc/collector/GC.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
@@ -167,6 +167,7 @@ void CorePlayer::teardown()
             m_legacyObject = m_rootVariables = m_capabilities = nullptr;
             m_legacy.reset();
             // Roots and hooks go while their collector exists.
+            m_dragManager.reset();
             m_root.reset();
             m_gcCallback.reset();
             for (auto& stack : m_scriptStacks)
@@ -212,6 +213,13 @@ void CorePlayer::destroyOwnedCollector()
     }
     m_ownedGC.reset();
     m_gc = nullptr;
+}
+
+PlatformDragManager* CorePlayer::dragManager()
+{
+    if (!m_dragManager && !m_closing && !m_contentAborted)
+        m_dragManager = std::make_unique<PlatformDragManager>(m_gc);
+    return m_closing || m_contentAborted ? nullptr : m_dragManager.get();
 }
 
 CorePlayer::~CorePlayer()

@@ -57,6 +57,7 @@ class CTGlobals;
 class GradientRampCache;
 class RasterHost;
 class PlayerOxmCore;
+class PlatformDragManager;
 class URLRequest;
 class View;
 class Window;
@@ -141,6 +142,9 @@ public:
     bool contentAborted() const { return m_contentAborted; }
     bool quitSent() const { return m_quitSent; }
     bool isClosing() const { return m_closing; }
+    // The player's drag manager, made on first use; none for a closing or
+    // aborted player.
+    PlatformDragManager* dragManager();
     void setClosing(bool closing) { m_closing = closing; }
     bool isChildPlayer() const { return m_isChildPlayer; }
     CorePlayer* parent() const { return m_parent; }
@@ -849,6 +853,7 @@ private:
     std::unique_ptr<PlayerURLState> m_url;
     std::unique_ptr<SecurityContextTable> m_securityContexts;
     std::unique_ptr<ThreadList> m_threadList;
+    std::unique_ptr<PlatformDragManager> m_dragManager;
     SecurityContext* m_rootSecurityContext = nullptr;
     DebuggerConnection* m_debugger = nullptr;
     PolicyFileDecider* m_policyFiles = nullptr;

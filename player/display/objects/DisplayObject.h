@@ -15,6 +15,7 @@
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "render/raster/geom/Transform3DOwner.h"
+#include "vm/core/objects/NativeFields.h"
 
 #include <cstdint>
 
@@ -44,6 +45,8 @@ public:
         // A timeline-placed object whose script constructor still runs.
         kUnderConstruction = 0x100,
     };
+
+    QX_NATIVE_FIELDS;
 
     DisplayObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~DisplayObject() override;

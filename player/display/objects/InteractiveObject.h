@@ -35,10 +35,10 @@ public:
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- Natives ----
+    // Not a field accessor: a node-less object answers false, and a change
+    // makes the display list forget its remembered mouse targets.
     bool get_mouseEnabled() { return node() && hasFlag(kMouseEnabled); }
     void set_mouseEnabled(bool value) { setPointerFlag(kMouseEnabled, value); }
-    bool get_doubleClickEnabled() { return hasFlag(kDoubleClickEnabled); }
-    void set_doubleClickEnabled(bool value) { setFlag(kDoubleClickEnabled, value); }
     bool get_tabEnabled();
     // "tabEnabledChange" (bubbling) when the value read before differs.
     void set_tabEnabled(bool value);
@@ -48,9 +48,7 @@ public:
     qorex::Atom get_focusRect();
     // null or undefined: not set; true: true; anything else: false.
     void set_focusRect(qorex::Atom value);
-    bool get_needsSoftKeyboard() { return hasFlag(kNeedsSoftKeyboard); }
     void set_needsSoftKeyboard(bool value) { setFlag(kNeedsSoftKeyboard, value); }
-    qorex::OxmObject* get_softKeyboardInputAreaOfInterest() { return m_softKeyboardInputAreaOfInterest.get(); }
     void set_softKeyboardInputAreaOfInterest(qorex::OxmObject* value);
     qorex::Atom get_accessibilityImplementation();
     void set_accessibilityImplementation(qorex::Atom value);

@@ -97,14 +97,14 @@ private:
 
 class FrameLabelObject final : public EventDispatcherObject {
 public:
+    QX_NATIVE_FIELDS;
+
     FrameLabelObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~FrameLabelObject() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- Natives ----
     void ctor(qorex::String* name, int32_t frame);
-    qorex::String* get_name() { return m_name.get(); }
-    int32_t get_frame() { return m_frame; }
 
     // The first frame (0-based) of the scene of the clip it was made for.
     void setSceneFirstFrame(int32_t frame) { m_sceneFirstFrame = frame; }

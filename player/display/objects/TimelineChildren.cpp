@@ -4,13 +4,21 @@
 #include "player/display/objects/DisplayObject.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/traits/Traits.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 
 namespace coreplayer {
 
 using namespace qorex;
+
+namespace {
+constexpr int32_t kNotADisplayObject = 2022;
+}
 
 DisplayObject* constructTimelineChild(PlayerOxmCore& core, SObject* node)
 {
@@ -19,10 +27,15 @@ DisplayObject* constructTimelineChild(PlayerOxmCore& core, SObject* node)
     ClassClosure* cls = core.classForNode(node);
     if (!cls)
         return nullptr;
+    auto* top = static_cast<PlayerToplevel*>(cls->toplevel());
     SObject* parked = core.pendingNode();
-    core.setPendingNode(node);
     ExceptionFrame frame(&core);
     try {
+        // A bound class that makes no display object would leave the node parked.
+        ClassClosure* displayObject = top->playerClass(scriptblocks::player::classes::DisplayObject::id);
+        if (!cls->ivtable()->traits()->isSubtypeOf(displayObject->ivtable()->traits()))
+            core.throwPlayerError(top->getBuiltinClass(BuiltinClassId::TypeError), kNotADisplayObject, cls->ivtable()->traits()->name());
+        core.setPendingNode(node);
         Atom argv[1] = {cls->atom()};
         cls->construct(0, argv);
     } catch (const ScriptException&) {
@@ -30,7 +43,7 @@ DisplayObject* constructTimelineChild(PlayerOxmCore& core, SObject* node)
         core.setPendingNode(parked);
         if (DisplayObject* object = DisplayObject::ofNode(node))
             object->setFlag(DisplayObject::kUnderConstruction, false);
-        core.handleUncaughtExceptionIn(core.pendingException(), static_cast<PlayerToplevel*>(cls->toplevel()));
+        core.handleUncaughtExceptionIn(core.pendingException(), top);
         return nullptr;
     }
     core.setPendingNode(parked);

@@ -1,8 +1,9 @@
 #pragma once
 // The script objects of nodes that timelines placed: the class a movie bound
-// to the node's character (PlayerOxmCore::symbolClassFor), else Sprite for
-// sprites and Shape for shapes, constructed with the node parked on the VM
-// core so that the display object's constructor takes it.
+// to the node's character, else the default class of its type
+// (PlayerOxmCore::classForNode), constructed with the node parked on the VM
+// core so that the display object's constructor takes it. A class that is no
+// DisplayObject is refused first (TypeError 2022, reported as uncaught).
 
 namespace coreplayer {
 

@@ -1,5 +1,7 @@
 #include "player/display/vmcode/MovieCodeSeams.h"
 
+#include "player/display/vmcode/DefaultClasses.h"
+
 #include "gc/roots/GCRoot.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
@@ -9,7 +11,6 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/strings/String.h"
@@ -73,7 +74,9 @@ bool MovieCodeSeams::bindSymbolClass(ScriptPlayer& movie, const char* className,
 {
     MovieCode& code = codeOf(movie);
     bool abort = false;
-    qorex::ClassClosure* cls = m_core.bindSymbolClass(code.movie, className, !character, abort);
+    const int32_t kind = !character ? PlayerOxmCore::kDocumentRoot
+                       : bindableCharacterType(character->kind) ? character->kind : PlayerOxmCore::kUnbindable;
+    qorex::ClassClosure* cls = m_core.bindSymbolClass(code.movie, className, kind, abort);
     if (abort)
         movie.abortContent();
     if (!cls)
@@ -122,17 +125,13 @@ qorex::ClassClosure* MovieCodeSeams::classForNode(const SObject* node)
     auto* shown = node->characterType() == kCharBitmapNode ? dynamic_cast<MovieCharacter*>(character) : nullptr;
     if (qorex::ClassClosure* bound = shown ? classForCharacter(shown->bitmapSource) : nullptr)
         return bound;
-    PlayerToplevel* top = m_core.toplevelFor(codeOf(*movie).movie);
-    namespace ids = qorex::scriptblocks::player::classes;
-    switch (node->characterType()) {
-    case kCharSprite: return top->playerClass(ids::MovieClip::id);
-    case kCharShape: return top->playerClass(ids::Shape::id);
-    case kCharBitmapNode: return top->playerClass(ids::Bitmap::id);
-    case kCharButton: return top->playerClass(ids::SimpleButton::id);
-    case kCharMorphShape: return top->playerClass(ids::MorphShape::id);
-    case kCharStaticText: return top->playerClass(ids::StaticText::id);
-    default: return nullptr;
-    }
+    const char* name = defaultClassName(node->characterType());
+    if (!name)
+        return nullptr;
+    ScriptMovie& code = codeOf(*movie).movie;
+    PlayerToplevel* top = m_core.toplevelFor(code);
+    qorex::String* text = m_core.internStringLatin1(name);
+    return top->hasDefinition(code.domainEnv(), text) ? top->getClassForTypeName(code.domainEnv(), text) : nullptr;
 }
 
 SCharacter* MovieCodeSeams::characterForClass(const qorex::Traits* traits)

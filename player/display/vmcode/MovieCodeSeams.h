@@ -50,8 +50,8 @@ public:
     void movieUnloaded(ScriptPlayer& movie) override;
 
     // The class to construct for a node a timeline placed: the class bound
-    // to its character in its movie, else the player class of its kind
-    // (MovieClip, Shape, SimpleButton, MorphShape, StaticText); null
+    // to its character in its movie, else the default class of its type
+    // (DefaultClasses.h) when the player library declares it; null
     // otherwise. (PlayerOxmCore::setNodeClassLookup takes it.)
     qorex::ClassClosure* classForNode(const SObject* node);
     // The character the class of instances with 'traits' is bound to, in

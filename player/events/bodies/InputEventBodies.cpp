@@ -85,8 +85,7 @@ void TouchEventBodies::instanceInit(script::Env env, TouchEventObject* self, Str
     eb::constructBase(env, self, {script::toAtom(env, type), script::toAtom(env, bubbles), script::toAtom(env, cancelable)});
     TouchEventSlots::set_m_touchPointID(self, touchPointID);
     TouchEventSlots::set_m_isPrimaryTouchPoint(self, isPrimaryTouchPoint);
-    self->set_localX(localX);
-    self->set_localY(localY);
+    self->setLocal(localX, localY);
     TouchEventSlots::set_m_sizeX(self, sizeX);
     TouchEventSlots::set_m_sizeY(self, sizeY);
     TouchEventSlots::set_m_pressure(self, pressure);
@@ -111,8 +110,8 @@ EventObject* TouchEventBodies::clone(script::Env env, TouchEventObject* self)
     return dynamic_cast<EventObject*>(eb::cloneAs(env, self, classes::TouchEvent::names::self, {
         script::toAtom(env, TouchEventSlots::get_m_touchPointID(self)),
         script::toAtom(env, TouchEventSlots::get_m_isPrimaryTouchPoint(self)),
-        script::toAtom(env, self->get_localX()),
-        script::toAtom(env, self->get_localY()),
+        script::toAtom(env, self->localX()),
+        script::toAtom(env, self->localY()),
         script::toAtom(env, TouchEventSlots::get_m_sizeX(self)),
         script::toAtom(env, TouchEventSlots::get_m_sizeY(self)),
         script::toAtom(env, TouchEventSlots::get_m_pressure(self)),

@@ -60,7 +60,7 @@ void EventDispatcherObject::invokeListeners(EventObject* event, PlayerOxmCore* c
     if (call.filtered)
         if (auto* target = asDispatcher(event->target()))
             call.targetContext = target->origin();
-    invokeLevels(event, type, event->get_eventPhase() == EventObject::kCapturingPhase, call, core);
+    invokeLevels(event, type, event->phase() == EventObject::kCapturingPhase, call, core);
 }
 
 void EventDispatcherObject::invokeUncaughtErrorListeners(EventObject* event, PlayerOxmCore* core)

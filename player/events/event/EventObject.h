@@ -8,6 +8,7 @@
 // record behind a "textInput" event; TimerEventObject adds no state.
 
 #include "gc/barriers/RCPtr.h"
+#include "vm/core/objects/NativeFields.h"
 #include "vm/core/objects/ObjectAtom.h"
 
 #include <cstddef>
@@ -24,15 +25,14 @@ public:
     ~EventObject() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
-    // ---- Natives ----
+    QX_NATIVE_FIELDS;
+
+    // ---- Natives (the one-field ones are declared with [field]) ----
     // TypeError 2007 naming "type" for a null type; stores the interned type and the flags.
     void ctor(qorex::String* type, bool bubbles, bool cancelable);
     qorex::String* get_type() { return typeString(); }
-    bool get_bubbles() { return m_bubbles; }
-    bool get_cancelable() { return m_cancelable; }
     qorex::Atom get_target() { return atomOf(m_target.get()); }
     qorex::Atom get_currentTarget() { return atomOf(m_currentTarget.get()); }
-    uint32_t get_eventPhase() { return m_phase; }
     void stopPropagation() { m_stopPropagation = true; }
     // Sets only its own flag; propagation treats either flag as a stop.
     void stopImmediatePropagation() { m_stopImmediatePropagation = true; }
@@ -41,9 +41,10 @@ public:
         if (m_cancelable)
             m_defaultPrevented = true;
     }
-    bool isDefaultPrevented() { return m_defaultPrevented; }
 
     // ---- What dispatch reads and writes ----
+    bool isDefaultPrevented() const { return m_defaultPrevented; }
+    uint32_t phase() const { return m_phase; }
     // The interned type, null before the constructor ran.
     qorex::String* typeString() const;
     qorex::OxmObject* target() const { return m_target.get(); }

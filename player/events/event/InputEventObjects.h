@@ -7,6 +7,7 @@
 // character code and four modifier keys.
 
 #include "player/events/event/EventObject.h"
+#include "vm/core/objects/NativeFields.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,10 +22,15 @@ class PointerEventObject : public EventObject {
 public:
     using EventObject::EventObject;
 
-    double get_localX() { return m_localX; }
-    void set_localX(double value) { m_localX = value; }
-    double get_localY() { return m_localY; }
-    void set_localY(double value) { m_localY = value; }
+    QX_NATIVE_FIELDS;
+
+    double localX() const { return m_localX; }
+    double localY() const { return m_localY; }
+    void setLocal(double x, double y)
+    {
+        m_localX = x;
+        m_localY = y;
+    }
     double getStageX() { return stageCoordinate(m_localX, m_localY, true); }
     double getStageY() { return stageCoordinate(m_localX, m_localY, false); }
     void updateAfterEvent();
@@ -44,10 +50,13 @@ class MouseEventObject final : public PointerEventObject {
 public:
     using PointerEventObject::PointerEventObject;
 
-    double get_movementX() { return m_movementX; }
-    void set_movementX(double value) { m_movementX = value; }
-    double get_movementY() { return m_movementY; }
-    void set_movementY(double value) { m_movementY = value; }
+    QX_NATIVE_FIELDS;
+
+    void setMovement(double x, double y)
+    {
+        m_movementX = x;
+        m_movementY = y;
+    }
 
 private:
     double m_movementX = 0;
@@ -58,10 +67,8 @@ class GestureEventObject final : public PointerEventObject {
 public:
     using PointerEventObject::PointerEventObject;
 
-    double get_tapLocalX() { return m_tapLocalX; }
-    void set_tapLocalX(double value) { m_tapLocalX = value; }
-    double get_tapLocalY() { return m_tapLocalY; }
-    void set_tapLocalY(double value) { m_tapLocalY = value; }
+    QX_NATIVE_FIELDS;
+
     double getTapStageX() { return stageCoordinate(m_tapLocalX, m_tapLocalY, true); }
     double getTapStageY() { return stageCoordinate(m_tapLocalX, m_tapLocalY, false); }
 
@@ -109,16 +116,8 @@ class KeyboardEventObject final : public EventObject {
 public:
     using EventObject::EventObject;
 
-    uint32_t get_charCode() { return m_charCode; }
-    void set_charCode(uint32_t value) { m_charCode = value; }
-    bool get_ctrlKey() { return m_ctrlKey; }
-    void set_ctrlKey(bool value) { m_ctrlKey = value; }
-    bool get_altKey() { return m_altKey; }
-    void set_altKey(bool value) { m_altKey = value; }
-    bool get_shiftKey() { return m_shiftKey; }
-    void set_shiftKey(bool value) { m_shiftKey = value; }
-    bool get_commandKey() { return m_commandKey; }
-    void set_commandKey(bool value) { m_commandKey = value; }
+    QX_NATIVE_FIELDS;
+
     void updateAfterEvent();
 
 private:

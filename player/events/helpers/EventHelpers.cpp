@@ -605,8 +605,7 @@ bool dispatchMouseEvent(EventDispatcherObject* target, String* type, bool bubble
                                         core->intToAtom(delta), kFalseAtom, kFalseAtom, core->intToAtom(clickCount)});
         if (relative) {
             if (auto* mouse = dynamic_cast<MouseEventObject*>(event)) {
-                mouse->set_movementX(stageX);
-                mouse->set_movementY(stageY);
+                mouse->setMovement(stageX, stageY);
             }
         }
         return event;

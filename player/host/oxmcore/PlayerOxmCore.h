@@ -113,11 +113,15 @@ public:
     // block) the block is parsed and its initializer is not queued.
     void handleBytecodeBlock(const uint8_t* bytes, size_t length, ScriptMovie& movie, bool run);
     // The class a SymbolClass entry names, in the movie's domain, for a
-    // character or ('documentClass') for the main timeline's root. Null after
-    // reporting as uncaught: an unknown name (ReferenceError 1014), a
-    // document class that does not inherit from Sprite (TypeError 2023,
-    // which also sets 'abortContent').
-    qorex::ClassClosure* bindSymbolClass(ScriptMovie& movie, const char* name, bool documentClass, bool& abortContent);
+    // character of type 'characterKind' or (kDocumentRoot) for the main
+    // timeline's root. Null after reporting as uncaught: an unknown name
+    // (ReferenceError 1014), a document class that does not inherit from
+    // Sprite (TypeError 2023) or a character of a type no class may be bound
+    // to (kUnbindable: InvalidQVXError 2136 with the movie's URL); the last
+    // two also set 'abortContent'.
+    static constexpr int32_t kDocumentRoot = -1;
+    static constexpr int32_t kUnbindable = -2;
+    qorex::ClassClosure* bindSymbolClass(ScriptMovie& movie, const char* name, int32_t characterKind, bool& abortContent);
     // Runs the deferred script initializers in order, each error reported.
     void runDeferredInits();
     size_t deferredInitCount() const;

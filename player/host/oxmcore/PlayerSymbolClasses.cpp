@@ -4,6 +4,7 @@
 
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int32_t kClassNotFound = 1014;
 constexpr int32_t kRootNotSprite = 2023;
+constexpr int32_t kInvalidMovieData = 2136;
 constexpr const char* kSpriteClassName = "zolvo.display.Sprite";
 
 bool inheritsFrom(ClassClosure* cls, ClassClosure* base)
@@ -30,7 +32,7 @@ bool inheritsFrom(ClassClosure* cls, ClassClosure* base)
 
 }
 
-ClassClosure* PlayerOxmCore::bindSymbolClass(ScriptMovie& movie, const char* name, bool documentClass, bool& abortContent)
+ClassClosure* PlayerOxmCore::bindSymbolClass(ScriptMovie& movie, const char* name, int32_t characterKind, bool& abortContent)
 {
     abortContent = false;
     ExceptionFrame frame(this);
@@ -43,7 +45,12 @@ ClassClosure* PlayerOxmCore::bindSymbolClass(ScriptMovie& movie, const char* nam
         if (!toplevel->hasDefinition(movie.domainEnv(), className))
             toplevel->throwErrorOfClass(BuiltinClassId::ReferenceError, kClassNotFound, className);
         ClassClosure* cls = toplevel->getClassForTypeName(movie.domainEnv(), className);
-        if (documentClass) {
+        if (characterKind == kUnbindable) {
+            abortContent = true;
+            String* url = newStringUTF8(movie.url().c_str());
+            throwPlayerError(toplevel->playerClass(scriptblocks::player::classes::InvalidQVXError::id), kInvalidMovieData, url);
+        }
+        if (characterKind == kDocumentRoot) {
             // Without a Sprite class nothing can link to the root.
             String* spriteName = internConstantString(kSpriteClassName);
             ClassClosure* sprite = toplevel->hasDefinition(movie.domainEnv(), spriteName)

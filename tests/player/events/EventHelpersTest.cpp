@@ -71,7 +71,7 @@ TEST_F(HelperTest, ProgressEventsAreMadeOnlyForListenersAndReleasedEarly)
     std::string fields;
     add(parent, "progress", handleOf(newRecorder([&](EventObject* e) {
         seen = e;
-        fields = text(get(e, "bytesLoaded")) + "/" + text(get(e, "bytesTotal")) + " " + std::to_string(e->get_eventPhase());
+        fields = text(get(e, "bytesLoaded")) + "/" + text(get(e, "bytesTotal")) + " " + std::to_string(e->phase());
         EXPECT_TRUE(isA(e, player::ProgressEvent::id));
         EXPECT_EQ(e->target(), child);
     })));
@@ -158,7 +158,7 @@ TEST_F(HelperTest, BroadcastsReachOnlyTheRegisteredDispatcher)
     add(child, "enterFrame", logger("child", [&](EventObject* e) {
         EXPECT_EQ(e->target(), child);
         EXPECT_EQ(e->currentTarget(), child);
-        EXPECT_FALSE(e->get_bubbles());
+        EXPECT_FALSE(e->bubbles());
     }));
     dispatchEnterFrame(child);
     EXPECT_EQ(joinedLog(), "child:2");

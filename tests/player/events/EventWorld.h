@@ -159,7 +159,7 @@ public:
     qorex::OxmObject* logger(std::string name, std::function<void(EventObject*)> then = nullptr)
     {
         return handleOf(newRecorder([this, name, then](EventObject* e) {
-            log.push_back(name + ":" + std::to_string(e->get_eventPhase()));
+            log.push_back(name + ":" + std::to_string(e->phase()));
             if (then)
                 then(e);
         }));

@@ -118,7 +118,7 @@ protected:
         // Entries of other phases (an ancestor hearing a bubbling event) stay unnamed.
         for (const char* type : kTypes)
             add(object, type, logger(name, [this, name](EventObject* e) {
-                    if (e->get_eventPhase() == EventObject::kAtTarget)
+                    if (e->phase() == EventObject::kAtTarget)
                         log.back() = utf8(e->get_type()) + "(" + name + ")";
                 }));
     }

@@ -83,6 +83,20 @@ const BadCase kBadCases[] = {
     {"package {\n  public class A {\n    [clone] [format(\"A\")] public function f():Object;\n  }\n}", 3, "two kinds"},
     {"package {\n  public class A {\n    [inert] public function A();\n  }\n}", 3, "use [super]"},
     {"package {\n  public class A {\n    [inert(\"1\", \"2\")] public function f():int;\n  }\n}", 3, "answers one value"},
+    // Field natives
+    {"package {\n  public class A {\n    [field(\"m_x\")] public function get x():int;\n  }\n}", 3, "native instance member"},
+    {"package {\n  public class A {\n    [field(\"m_x\")] [native(\"A::x\")] native public static function get x():int;\n  }\n}", 3,
+     "native instance member"},
+    {"package {\n  public class A {\n    [field(\"m_x\")] [native(\"A::f\")] native public function f(a:int):int;\n  }\n}", 3,
+     "without parameters"},
+    {"package {\n  public class A {\n    [field(bit=\"0x1\")] [native(\"A::x\")] native public function get x():Boolean;\n  }\n}", 3,
+     "names the field"},
+    {"package {\n  public class A {\n    [field(\"m->x\")] [native(\"A::x\")] native public function get x():int;\n  }\n}", 3,
+     "names a C++ member"},
+    {"package {\n  public class A {\n    [field(\"m_x\", bit=\"1\")] [native(\"A::x\")] native public function get x():Boolean;\n  }\n}", 3,
+     "optionally bit="},
+    {"package {\n  public class A {\n    [field(\"m_x\", bit=\"0x4\")] [native(\"A::x\")] native public function get x():int;\n  }\n}", 3,
+     "reads and writes a Boolean"},
 };
 
 TEST(DeclgenErrors, ReportFileAndLine)

@@ -5,7 +5,9 @@
 #include "tools/qvxrun/MovieRun.h"
 
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
+#include "tools/qvx/BitWriter.h"
 #include "tools/qvx/QvxWriter.h"
+#include "tools/qvx/RecordEncoding.h"
 #include "tools/qvx/ShapeBodies.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
@@ -238,6 +240,111 @@ TEST(TimelineClips, ButtonsShowTheirStateObjectsAsTheirModeChangesAndMorphShapes
         "morph [object MorphShape]",
     };
     EXPECT_EQ(lines, expected);
+}
+
+// One node of each character type on the root's first frame of two, the
+// sprite "outer" (class OuterClip) holding "inner" (InnerClip), and a sprite
+// bound to NotDisplay, which is no display object.
+std::vector<uint8_t> phaseMovie(const char* documentClass)
+{
+    qvx::QvxWriter w(13, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
+    w.fileAttributes(0x08);
+    w.defineShape(1, 1, square(200));
+    TagList empty;
+    empty.showFrame();
+    w.defineSprite(2, empty);
+    TagList outer;
+    outer.placeObject(placed(1, 2, "inner")).showFrame();
+    w.defineSprite(3, outer);
+    w.defineSprite(4, empty);
+    w.defineSprite(5, empty);
+    w.defineButton2(10, false, {record(1, 1, 1)});
+    qvx::Text staticText;
+    staticText.bounds = {0, 100, 0, 100};
+    w.defineText(1, 11, staticText);
+    qvx::LosslessBitmap bitmap;
+    bitmap.width = 2;
+    bitmap.height = 2;
+    bitmap.rows.assign(16, 0xff);
+    w.defineBitsLossless(12, true, bitmap);
+    {
+        qvx::BitWriter field;
+        field.u16(13);
+        qvx::writeRect(field, {0, 2000, 0, 400});
+        field.u16(0);
+        field.string("");
+        w.raw(37, field.take());
+    }
+    w.defineVideoStream(14, 1, 32, 24, 0, 2);
+    w.defineMorphShape(1, 15, {0, 100, 0, 100}, {0, 400, 0, 400}, qvx::morphBody(qvx::MorphBody(), false));
+    const std::pair<uint16_t, const char*> nodes[] = {
+        {1, "shape"}, {3, "outer"}, {10, "button"}, {11, "text"}, {12, "bitmap"},
+        {13, "field"}, {14, "video"}, {15, "morph"}, {4, "plain"}, {5, "unbound"},
+    };
+    uint16_t depth = 1;
+    for (const auto& [character, name] : nodes) {
+        Placement p = placed(depth++, character, name);
+        // A bitmap is placed as the shape that shows it.
+        if (character == 12) {
+            p.version = 3;
+            p.hasImage = true;
+        }
+        w.placeObject(p);
+    }
+    w.doTvxReference(clipBlock());
+    w.symbolClass({{3, "OuterClip"}, {2, "InnerClip"}, {5, "NotDisplay"}, {0, documentClass}});
+    w.showFrame();
+    w.showFrame();
+    w.end();
+    return w.finish();
+}
+
+TEST(TimelineClips, PlacedNodesGetTheirBoundOrDefaultClassesParentsFirst)
+{
+    std::vector<std::string> constructs;
+    std::vector<std::string> lines = runLines(phaseMovie("PhaseRoot"), 3, &constructs);
+    // The bound class that makes no display object is refused before
+    // anything is constructed (its node keeps no object, and NotDisplay's
+    // constructor never runs); the ordered lines below leave it out.
+    const auto refused = std::remove(lines.begin(), lines.end(), "TypeError: Error #2022");
+    EXPECT_NE(refused, lines.end());
+    lines.erase(refused, lines.end());
+    const std::vector<std::string> expected = {
+        // The document class's base constructor makes its children's
+        // objects: a parent's object exists before its children's.
+        "outer begins outer parent=[object PhaseRoot] (root1)",
+        "outer ends outer parent=[object PhaseRoot] (root1)",
+        // The default class of each type; text fields and video have no
+        // class in the player library yet and get no object.
+        "child 0 [object Shape]",
+        "child 1 [object OuterClip]",
+        "child 2 [object SimpleButton]",
+        "child 3 [object StaticText]",
+        "child 4 [object Bitmap]",
+        "child 5 null",
+        "child 6 null",
+        "child 7 [object MorphShape]",
+        "child 8 [object MovieClip]",
+        "child 9 null",
+        // The clip "outer"'s first frame placed "inner" once outer's own
+        // object existed; the phase makes it and names it on its parent.
+        "inner inner parent=[object OuterClip] (outer)",
+        "second outer=[object OuterClip] outer.inner=[object InnerClip]",
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(constructs, std::vector<std::string> {"construct: PhaseRoot"});
+}
+
+TEST(TimelineClips, ADocumentClassThatIsNoSpriteAbortsTheContent)
+{
+    std::vector<std::string> constructs;
+    const std::vector<std::string> lines = runLines(phaseMovie("NotDisplay"), 2, &constructs);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("TypeError: Error #2023", 0), 0u) << lines[0];
+    // Nothing of the movie's code runs: no object is made for any node.
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("constructed"), std::string::npos) << line;
+    EXPECT_TRUE(constructs.empty());
 }
 
 } // namespace

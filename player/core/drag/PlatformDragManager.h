@@ -1,0 +1,76 @@
+#pragma once
+// The player's drag manager behind NativeDragManager: the initiator, drop
+// target and the data of a running drag, the allowed actions and the drop
+// action the content chose. This platform starts no drags: doDrag does
+// nothing, so isDragging stays false and acceptDragDrop never takes a
+// target. CorePlayer::dragManager makes it on first use.
+
+#include "gc/roots/GCRoot.h"
+
+#include <cstdint>
+
+namespace KKgc {
+class GC;
+}
+
+namespace qorex {
+class OxmObject;
+}
+
+namespace coreplayer {
+
+class PlatformDragManager {
+public:
+    // Action bits.
+    enum Action : int32_t { kNone = 0, kCopy = 1, kMove = 2, kLink = 4 };
+
+    explicit PlatformDragManager(KKgc::GC* gc);
+    virtual ~PlatformDragManager() = default;
+    PlatformDragManager(const PlatformDragManager&) = delete;
+    PlatformDragManager& operator=(const PlatformDragManager&) = delete;
+
+    virtual bool isSupported() const { return true; }
+    // The chosen action once the content set one (0 when none of the allowed
+    // ones), else the first allowed of copy, move and link, else kNone.
+    virtual int32_t getDropAction() const;
+    // Keeps the action's bit if it is allowed, else 0; either way chosen.
+    virtual void setDropAction(int32_t action);
+    // Only while a drag runs; another target resets the chosen action.
+    virtual void acceptDragDrop(qorex::OxmObject* target);
+    virtual bool isDragging() const;
+    // Starts no drag on this platform.
+    virtual void doDrag(qorex::OxmObject* initiator, qorex::OxmObject* clipboard, qorex::OxmObject* image, qorex::OxmObject* offset,
+                        qorex::OxmObject* options)
+    {
+    }
+    // The initiator; the caller checks its access to it.
+    virtual qorex::OxmObject* getDragInitiator() const { return m_held.initiator; }
+
+    // The NativeDragManager class object, registered once.
+    void setDragClass(qorex::OxmObject* cls)
+    {
+        if (!m_held.dragClass)
+            m_held.dragClass = cls;
+    }
+    qorex::OxmObject* dragClass() const { return m_held.dragClass; }
+    // Releases the initiator and the drag's first two data references.
+    void reset();
+    // Releases the third data reference and the drop target, and zeroes the
+    // actions and the dragging flag.
+    void clearDrop();
+
+private:
+    struct Held {
+        qorex::OxmObject* dragClass = nullptr;
+        qorex::OxmObject* initiator = nullptr;
+        qorex::OxmObject* data[3] = {nullptr, nullptr, nullptr};
+        qorex::OxmObject* dropTarget = nullptr;
+    } m_held;
+    KKgc::GCRoot m_root;
+    int32_t m_allowedActions = 0;
+    int32_t m_dropAction = 0;
+    bool m_dropActionSet = false;
+    bool m_dragging = false;
+};
+
+} // namespace coreplayer
