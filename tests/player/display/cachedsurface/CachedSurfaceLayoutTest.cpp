@@ -52,7 +52,7 @@ protected:
         stage.setAntialiasFactor(kAA);
         stage.setPixelStore(&stageStore);
     }
-    ~SurfaceFrames() override { tree.player->setDebuggerConnection(nullptr); }
+    ~SurfaceFrames() noexcept override { tree.player->setDebuggerConnection(nullptr); }
 
     std::unique_ptr<CachedSprite> sprite(std::vector<RectShape> shapes, uint32_t reasons = kCacheAsBitmap)
     {
