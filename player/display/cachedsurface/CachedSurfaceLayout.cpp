@@ -1,6 +1,7 @@
 #include "player/display/cachedsurface/CachedSurfaceLayout.h"
 
 #include "player/display/surface/RenderSurface.h"
+#include "player/display/surface/Surface3D.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
 
 #include <cstdlib>
@@ -92,21 +93,29 @@ void CachedSurfaceLayout::setBounds(const MATRIX& d, SRECT& b, int32_t aa, int32
         m_bounds = b;
     }
     offset(m_bounds, -d.tx, -d.ty);
+    if (p.reasons & Params::k3DTransform)
+        Surface3D::growBoundsByFilters(*this, float(aa), b);
+    else
+        growFilteredBounds(b, aa, contentVersion <= 8);
+    m_matrix.tx = -m_bounds.xmin;
+    m_matrix.ty = -m_bounds.ymin;
+}
+
+void CachedSurfaceLayout::growFilteredBounds(SRECT& r, int32_t rUnits, bool widenForOldContent)
+{
     if (m_bounds.isEmpty()) {
         m_bounds = {0, 0, 0, 0};
     } else {
-        snapOut(m_bounds, aa);
-        if (contentVersion <= 8) {
-            m_bounds.xmax += aa - 1;
-            m_bounds.ymax += aa - 1;
+        snapOut(m_bounds, m_aa);
+        if (widenForOldContent) {
+            m_bounds.xmax += m_aa - 1;
+            m_bounds.ymax += m_aa - 1;
         }
     }
-    m_matrix.tx = -m_bounds.xmin;
-    m_matrix.ty = -m_bounds.ymin;
     m_filteredBounds = m_bounds;
     if (hasFilters() && m_bounds.xmax > m_bounds.xmin && m_bounds.ymax > m_bounds.ymin) {
-        growByFilters(m_filters, b, aa, m_filterScale);
-        growByFilters(m_filters, m_filteredBounds, aa, m_filterScale);
+        growByFilters(m_filters, r, rUnits, m_filterScale);
+        growByFilters(m_filters, m_filteredBounds, m_aa, m_filterScale);
     }
 }
 

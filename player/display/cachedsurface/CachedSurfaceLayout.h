@@ -81,6 +81,10 @@ public:
     // matrix 'd' and its content bounds 'b' in the target; 'b' becomes the
     // bounds that count for the parent (grown by the filters).
     void setBounds(const MATRIX& d, SRECT& b, int32_t aa, int32_t contentVersion);
+    // The content bounds snapped outward to whole pixels (one pixel wider
+    // at the right and bottom for old content) become the filtered bounds;
+    // with filters each filter grows them and 'r' (in 'rUnits' per pixel).
+    void growFilteredBounds(SRECT& r, int32_t rUnits, bool widenForOldContent);
 
     // ---- Invalidation pass ----
     // Lays the surface out under 'record' (rewritten for the children: the

@@ -106,6 +106,9 @@ void CachedNodeSurface::resetDrawer()
     drawer = std::make_unique<SoftwareNodeDrawer>();
     drawer->setContentSeam(seam);
     drawer->cachedDrawing().setEnabled(false);
+    // A 3D node's surface holds its flat content: the 3D nodes inside it
+    // are projected on their own after it.
+    drawer->cachedDrawing().setSkips3D(record->surface3D() != nullptr);
 }
 
 CachedNodeDrawing::CachedNodeDrawing() = default;
@@ -132,6 +135,8 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
     RenderSurface* target = node->surface();
     CorePlayer* player = node->player();
     RasterContext* targetContext = pass.raster.rasterContext();
+    if (m_skips3D && node->is3D())
+        return true;
     if (!m_enabled || !record || !target || !player || !targetContext || clip || !state.blend.empty()
         || node->aux().blendMode > SObjectAuxiliaryData::kNormalBlend)
         return false;
@@ -191,16 +196,18 @@ bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state
     if (!perspective || !node->eyeMatrix(*perspective, eye))
         return false;
     const int32_t aa = target.antialiasFactor();
-    // The flat content: local twips at the target's sub-samples.
+    // The flat content: local twips at the target's sub-samples, without
+    // the 3D nodes inside (drawn after it, each through its own matrix).
     TransformState flat;
     MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, flat.matrix);
     flat.colorTransform = state.colorTransform;
     SubsampleRect content = SubsampleRect::empty();
-    if (!node->contentDeviceBounds(flat, content))
+    if (!node->contentDeviceBounds(flat, content, true))
         return false;
     Surface3D& record3D = *record.surface3D();
     if (content.isEmpty()) {
         record3D.projectedBounds = SRECT::empty();
+        drawNested3D(node, state, pass, target, player, targetContext);
         return true;
     }
 
@@ -222,7 +229,21 @@ bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state
     if (!s.projected.draw(s.layout, view, projection, targetContext, polygon))
         polygon = SRECT::empty();
     record3D.projectedBounds = polygon;
+    drawNested3D(node, state, pass, target, player, targetContext);
     return true;
+}
+
+void CachedNodeDrawing::drawNested3D(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& target,
+                                     CorePlayer& player, RasterContext& targetContext)
+{
+    for (SObject* c = node->firstChild(); c; c = c->nextSibling()) {
+        if (!c->is3D() || (c->flags() & (SObject::kIsMask | SObject::kVisible)) != SObject::kVisible ||
+            c->aux().clipDepth)
+            continue;
+        const TransformState inner = state.concatenated(*c);
+        if (drawProjected(c, inner, pass, *c->aux().cacheSurface, target, player, targetContext))
+            c->setFlags(SObject::kRendered);
+    }
 }
 
 } // namespace coreplayer

@@ -15,7 +15,8 @@
 // A 3D node without a 3D node above it is drawn the same way into its
 // surface, flat (local twips at the target's sub-samples), and the stored
 // pixels are drawn projected through the node's 3D matrix and perspective.
-// Nodes with 3D nodes inside are left to the direct walk.
+// Its 3D children are left out of the surface and drawn after it, each
+// projected through its own matrix and the outer node's (two phases).
 
 #include "player/display/cachedsurface/BitmapSurfaceSource.h"
 #include "player/display/cachedsurface/CachedSurfaceLayout.h"
@@ -88,6 +89,9 @@ public:
     void forget(const SObject* node) { m_surfaces.erase(node); }
     // A drawer of a surface's content draws nothing from surfaces itself.
     void setEnabled(bool on) { m_enabled = on; }
+    // The content of a 3D node's surface: the 3D nodes inside count as
+    // drawn (they are projected after it, each through its own matrix).
+    void setSkips3D(bool on) { m_skips3D = on; }
     void setContentSeam(NodeContentSeam* seam) { m_seam = seam; }
     // The node's surface parts; null when it has none.
     CachedNodeSurface* surfaceOf(const SObject* node) const;
@@ -97,6 +101,9 @@ private:
     CachedNodeSurface& slotOf(SObject* node, RenderSurface& record, CorePlayer& player);
     bool drawProjected(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& record,
                        RenderSurface& target, CorePlayer& player, RasterContext& targetContext);
+    // The 3D children of a projected node, projected over it in child order.
+    void drawNested3D(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& target,
+                      CorePlayer& player, RasterContext& targetContext);
     // Lays the surface out for content of 'bounds' drawn with 'drawing' and
     // repaints what changed of it from the node's subtree.
     static void layOutAndUpdate(CachedNodeSurface& s, SObject* node, RenderPass& pass, RenderSurface& record,
@@ -105,6 +112,7 @@ private:
     std::unordered_map<const SObject*, std::unique_ptr<CachedNodeSurface>> m_surfaces;
     NodeContentSeam* m_seam = nullptr;
     bool m_enabled = true;
+    bool m_skips3D = false;
 };
 
 } // namespace coreplayer

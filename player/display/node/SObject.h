@@ -309,7 +309,7 @@ public:
     bool subtreeDeviceBounds(const TransformState& state, SubsampleRect& out);
     // The same for the node's own content and children under 'own' (the
     // node's concatenated state), whether or not the node itself is 3D.
-    bool contentDeviceBounds(const TransformState& own, SubsampleRect& out);
+    bool contentDeviceBounds(const TransformState& own, SubsampleRect& out, bool skip3DChildren = false);
     // After an early paint: the clips of the enclosing masks and clip
     // layers again.
     void reinstallClips(RenderPass& pass);
@@ -420,9 +420,10 @@ public:
     int getConcatenatedMatrix3D(Matrix44& out, const SPOINT* point = nullptr, const Projection3D* projection = nullptr);
     // Pixels to stage sub-samples: scale 20, then the stage matrix.
     void pixelToStageMatrix(MATRIX& out) const;
-    // For a 3D node drawn projected (no 3D node above it): local twips to
-    // the eye space of 'p' in stage pixels (the projection centre at the
-    // origin, the stage plane at the focal length). False for other nodes.
+    // For a 3D node drawn projected: local twips to the eye space of 'p' in
+    // stage pixels (the projection centre at the origin, the stage plane at
+    // the focal length); inside a 3D node, through that node's matrices.
+    // False for other nodes.
     bool eyeMatrix(const Projection3D& p, Matrix44& out) const;
     // The node's flat content (itself and its subtree, local twips scaled
     // to 'aa' sub-samples per pixel) taken through eyeMatrix and 'p': the

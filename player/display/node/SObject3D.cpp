@@ -194,8 +194,20 @@ int SObject::getConcatenatedMatrix3D(Matrix44& out, const SPOINT* point, const P
 
 bool SObject::eyeMatrix(const Projection3D& p, Matrix44& out) const
 {
-    if (!is3D() || !m_parent || !getDisplayList() || findAncestorWith3D())
+    if (!is3D() || !m_parent || !getDisplayList())
         return false;
+    // Inside a 3D node: this node's matrix and the 2-D ones up to it (twips
+    // of the outer node), then the outer node's own eye matrix.
+    if (const SObject* outer = findAncestorWith3D()) {
+        Matrix44 between = M3::identity(), outerEye;
+        if (!outer->eyeMatrix(p, outerEye))
+            return false;
+        M3::fromMATRIX(between, matrixIntoSurface(this), 1.0f);
+        out = m_aux->cacheSurface->surface3D()->matrix;
+        M3::multiply(out, out, between);
+        M3::multiply(out, out, outerEye);
+        return true;
+    }
     const float aa = float(surfaceFactor(this));
     // The 2-D chain takes x and y to stage sub-samples; z goes along at the
     // same scale, then all three to pixels.
@@ -217,7 +229,7 @@ SubsampleRect SObject::projectedArea(const Projection3D& p, int32_t aa)
     TransformState flat;
     MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, flat.matrix);
     SubsampleRect content = SubsampleRect::empty();
-    if (!contentDeviceBounds(flat, content) || content.isEmpty())
+    if (!contentDeviceBounds(flat, content, true) || content.isEmpty())
         return SubsampleRect::empty();
     Matrix44 toTwips;
     M3::makeScale(toTwips, 20.0f / float(aa), 20.0f / float(aa), 1.0f, M3::kSet);

@@ -12,6 +12,8 @@
 #include "player/display/render/NodeDrawer.h"
 #include "player/display/render/RenderRaster.h"
 #include "player/display/render/TransformState.h"
+#include "player/display/surface/RenderSurface.h"
+#include "render/raster/projection3d/Projection3D.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterContext.h"
@@ -123,6 +125,31 @@ SObject* afterMaskedRange(SObject* clipLayer)
 // mask): from the root of its list down to its parent.
 TransformState chainState(const SObject* node) { return node->parentChainState(false); }
 
+// Below a node drawn projected the walk runs in the node's hit space: its
+// twips at the target's sub-samples, the point taken back onto its plane
+// (from the hit space of a projected node it lies in, through the target).
+// False when the point misses the node; a node that cannot be projected
+// keeps the flat state.
+bool enterProjectedSpace(const SObject& node, TransformState& state, SPOINT& point)
+{
+    if (!node.is3D())
+        return true;
+    const Projection3D* p = node.getPerspectiveProjection();
+    Matrix44 eye;
+    if (!p || !node.eyeMatrix(*p, eye))
+        return true;
+    const int32_t aa = DisplayList::antialiasFactorOfNode(&node);
+    SPOINT target = point;
+    if (const SObject* outer = node.findAncestorWith3D()) {
+        float t[2];
+        if (!Surface3D::projectFromNode(*outer, float(point.x) / float(aa), float(point.y) / float(aa), t) ||
+            !(std::fabs(t[0]) < 1e9f && std::fabs(t[1]) < 1e9f))
+            return false;
+        target = {int32_t(std::nearbyint(t[0])), int32_t(std::nearbyint(t[1]))};
+    }
+    return node.aux().cacheSurface->surface3D()->hitPoint(node, aa, state.matrix, point, target);
+}
+
 } // namespace
 
 bool SObject::parentIsButton() const
@@ -223,14 +250,20 @@ bool SObject::hitTestShape(const TransformState& state, const SPOINT& point, Nea
     return hit;
 }
 
-void SObject::hitTestShapes(SObject*& hit, const TransformState& parent, const SPOINT& point, NearHitRecord* record,
+void SObject::hitTestShapes(SObject*& hit, const TransformState& parent, const SPOINT& devicePoint, NearHitRecord* record,
                             bool includeInvisible, bool asButton, std::vector<SObject*>* results)
 {
     if (!(m_flags & kVisible) && !includeInvisible)
         return;
-    if (!passesMaskTest(point))
+    if (!passesMaskTest(devicePoint))
         return;
-    const TransformState state = parent.concatenated(*this);
+    TransformState state = parent.concatenated(*this);
+    SPOINT point = devicePoint;
+    if (!enterProjectedSpace(*this, state, point))
+        return;
+    // Near points are measured in the target: none below a projected node.
+    if (is3D())
+        record = nullptr;
     std::optional<NearPointProbe> probe;
     if (record)
         probe.emplace(record->probe());
@@ -300,18 +333,23 @@ bool SObject::hitTestSubtreeAsUnit(SObject* subtree, const TransformState& state
     return found != nullptr;
 }
 
-void SObject::hitTestTree(SObject*& hit, const TransformState& parent, const SPOINT& point, NearHitRecord* record,
+void SObject::hitTestTree(SObject*& hit, const TransformState& parent, const SPOINT& devicePoint, NearHitRecord* record,
                           bool asButton)
 {
     WalkDepth depth(m_player);
     if (!(m_flags & kVisible))
         return;
-    if (!passesMaskTest(point))
+    if (!passesMaskTest(devicePoint))
         return;
     // A mask takes the pointer only where it acts as a button.
     if (m_flags & kIsMask)
         asButton = true;
-    const TransformState state = parent.concatenated(*this);
+    TransformState state = parent.concatenated(*this);
+    SPOINT point = devicePoint;
+    if (!enterProjectedSpace(*this, state, point))
+        return;
+    if (is3D())
+        record = nullptr;
     NodeScriptHooks* hooks = scriptHooks();
     const bool hasPeer = hooks && hooks->scriptObject(this);
     const bool tv3 = isTv3();
@@ -331,7 +369,7 @@ void SObject::hitTestTree(SObject*& hit, const TransformState& parent, const SPO
     if (!hasPeer && !tv3) {
         // A movie clip that acts as a button is one unit with its subtree.
         if (actsAsButton()) {
-            if (hitTestSubtreeAsUnit(this, parent, point, record, false))
+            if (hitTestSubtreeAsUnit(this, parent, devicePoint, record, false))
                 hit = this;
             return;
         }
@@ -356,8 +394,8 @@ void SObject::hitTestTree(SObject*& hit, const TransformState& parent, const SPO
         if ((hasPeer && !hooks->mouseEnabled(this)) || m_characterType == kCharScriptSprite)
             return;
         SObject* area = hooks ? hooks->hitAreaNode(this) : nullptr;
-        const bool found = area ? hitTestSubtreeAsUnit(area, chainState(area), point, record, true)
-                                : hitTestSubtreeAsUnit(this, parent, point, record, false);
+        const bool found = area ? hitTestSubtreeAsUnit(area, chainState(area), devicePoint, record, true)
+                                : hitTestSubtreeAsUnit(this, parent, devicePoint, record, false);
         if (found)
             hit = this;
         return;

@@ -4,12 +4,16 @@
 
 #include "player/display/node/SObject.h"
 
+#include "base/Saturating.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/render/TransformState.h"
 #include "player/display/surface/CachedSurface.h"
 #include "player/display/surface/RenderSurface.h"
+#include "render/raster/projection3d/Projection3D.h"
+
+#include <cmath>
 
 namespace coreplayer {
 
@@ -39,6 +43,54 @@ MATRIX chainMatrix(const SObject* node, bool withStage)
         }
     }
     return m;
+}
+
+// The nearest projected node on the way up from 'node' (itself first), the
+// 2-D matrices below it (the node's own first) and the stage matrix of its
+// list; false when there is none.
+struct ProjectedChain {
+    const SObject* projected = nullptr;
+    MATRIX below;
+    MATRIX stage;
+};
+
+bool projectedChainOf(const SObject* node, ProjectedChain& out)
+{
+    const SObject* q = node->is3D() ? node : node->findAncestorWith3D();
+    const DisplayList* list = node->getDisplayList();
+    const Projection3D* p = q ? q->getPerspectiveProjection() : nullptr;
+    Matrix44 eye;
+    if (!q || !list || !p || !q->eyeMatrix(*p, eye))
+        return false;
+    out.projected = q;
+    out.stage = list->stageMatrix();
+    MATRIX::setIdentity(out.below, node->usesFloatMatrices());
+    for (const SObject* a = node; a != q; a = a->parent()) {
+        MATRIX own = a->matrix();
+        MATRIX::concat(out.below, own, out.below);
+    }
+    return true;
+}
+
+int32_t roundedTwips(double v) { return base::saturatingCast<int32_t>(std::nearbyint(v)); }
+
+// The stage matrix on a point, and its inverse, in doubles (a target point
+// keeps its fraction of a sub-sample).
+void toTarget(const MATRIX& s, const SPOINT& p, double out[2])
+{
+    out[0] = MATRIX::getA(s) * p.x + MATRIX::getC(s) * p.y + s.tx;
+    out[1] = MATRIX::getB(s) * p.x + MATRIX::getD(s) * p.y + s.ty;
+}
+
+bool fromTarget(const MATRIX& s, const float target[2], SPOINT& out)
+{
+    const double a = MATRIX::getA(s), b = MATRIX::getB(s), c = MATRIX::getC(s), d = MATRIX::getD(s);
+    const double det = a * d - b * c;
+    if (det == 0)
+        return false;
+    const double x = target[0] - s.tx, y = target[1] - s.ty;
+    out = {roundedTwips((d * x - c * y) / det), roundedTwips((a * y - b * x) / det)};
+    return true;
 }
 
 }
@@ -134,18 +186,45 @@ SPOINT SObject::layerOffset() const
 
 TwipsPoint SObject::localToGlobal(const TwipsPoint& local) const
 {
-    const MATRIX m = chainMatrix(this, false);
     TwipsPoint out;
+    ProjectedChain chain;
+    if (projectedChainOf(this, chain)) {
+        // Onto the projected node's plane, through its projection to the
+        // target, back through the stage matrix.
+        SPOINT onPlane;
+        MATRIX::transformPoint(chain.below, local.p, onPlane);
+        float target[2];
+        if (!Surface3D::projectFromNode(*chain.projected, float(onPlane.x) / 20.0f, float(onPlane.y) / 20.0f, target) ||
+            !fromTarget(chain.stage, target, out.p))
+            return TwipsPoint(0, 0);
+        return out;
+    }
+    const MATRIX m = chainMatrix(this, false);
     MATRIX::transformPoint(m, local.p, out.p);
     return out;
 }
 
 TwipsPoint SObject::globalToLocal(const TwipsPoint& stage) const
 {
+    TwipsPoint out;
+    ProjectedChain chain;
+    if (projectedChainOf(this, chain)) {
+        // Through the stage matrix to the target, back onto the projected
+        // node's plane, then down the 2-D matrices below it.
+        double device[2];
+        toTarget(chain.stage, stage.p, device);
+        Float4 local;
+        MATRIX inverse;
+        if (!Surface3D::unprojectToNode(*chain.projected, float(device[0]), float(device[1]), local) ||
+            !MATRIX::invert(chain.below, inverse, usesFloatMatrices()))
+            return TwipsPoint(0, 0);
+        const SPOINT onPlane {roundedTwips(double(local.x) * 20.0), roundedTwips(double(local.y) * 20.0)};
+        MATRIX::transformPoint(inverse, onPlane, out.p);
+        return out;
+    }
     MATRIX inverse;
     if (!MATRIX::invert(chainMatrix(this, false), inverse, usesFloatMatrices()))
         return TwipsPoint(0, 0);
-    TwipsPoint out;
     MATRIX::transformPoint(inverse, stage.p, out.p);
     return out;
 }

@@ -302,7 +302,7 @@ bool SObject::subtreeDeviceBounds(const TransformState& state, SubsampleRect& ou
     return contentDeviceBounds(state.concatenated(*this), out);
 }
 
-bool SObject::contentDeviceBounds(const TransformState& own, SubsampleRect& out)
+bool SObject::contentDeviceBounds(const TransformState& own, SubsampleRect& out, bool skip3DChildren)
 {
     if (CachedSurface* cached = cachedOf(this)) {
         if (SubsampleRect clip = cached->projectionClip(); !clip.isEmpty()) {
@@ -312,6 +312,8 @@ bool SObject::contentDeviceBounds(const TransformState& own, SubsampleRect& out)
     }
     out.unite(SubsampleRect(getBounds(own.matrix)));
     for (SObject* c = m_firstChild; c; c = c->m_nextSibling) {
+        if (skip3DChildren && c->is3DRendered())
+            continue;
         if (!c->subtreeDeviceBounds(own, out))
             return false;
     }

@@ -18,7 +18,6 @@ using namespace displayproperty;
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 // The smallest magnitude a 3D scale keeps, so the matrix stays invertible.
 constexpr double kMinimum3DScale = 1.175494351e-36;
 constexpr double kFixedOne = 65536.0;
@@ -40,22 +39,6 @@ double legacyValue(SObject* node, int32_t index)
 }
 
 // ---- 3D ----
-
-void decompose(Surface3D& data)
-{
-    if (data.decompositionValid)
-        return;
-    Float4 translation, angles, scale;
-    if (!M3::eulerAnglesOf(data.matrix, translation, angles, scale))
-        return;
-    data.rotationCache[0] = double(angles.x) * kDegreesPerRadian;
-    data.rotationCache[1] = double(angles.y) * kDegreesPerRadian;
-    data.rotationCache[2] = double(angles.z) * kDegreesPerRadian;
-    data.scaleCache[0] = double(scale.x);
-    data.scaleCache[1] = double(scale.y);
-    data.scaleCache[2] = double(scale.z);
-    data.decompositionValid = true;
-}
 
 // Translation, then the rotations about Z, Y and X, then the scales.
 void recompose(Surface3D& data)
@@ -110,7 +93,7 @@ void set3DSize(SObject* node, Surface3D& data, bool horizontal, double pixels)
     const double extent = measured.isEmpty() ? 0.0 : double(horizontal ? measured.r.xmax - measured.r.xmin : measured.r.ymax - measured.r.ymin);
     const float axis = extent > 0 ? float(pixels * kTwipsPerPixel / extent) : 0.0f;
     M3::scaleAxes(data.matrix, horizontal ? axis : scale.x, horizontal ? scale.y : axis, scale.z, 0);
-    data.decompositionValid = false;
+    data.invalidateComponents();
     data.matrixValid = false;
 }
 
@@ -134,7 +117,7 @@ void set3D(SObject* node, Surface3D& data, int32_t index, double value)
     const int slot = cacheSlot(index);
     if (slot < 0)
         return;
-    decompose(data);
+    data.ensureComponents();
     if (slot < 3)
         data.rotationCache[slot] = orZero(value);
     else
@@ -156,8 +139,7 @@ double get3D(SObject* node, Surface3D& data, int32_t index)
     const int slot = cacheSlot(index);
     if (slot < 0)
         return legacyValue(node, index) / (index == kAlpha ? 100.0 : 1.0);
-    decompose(data);
-    if (!data.decompositionValid)
+    if (!data.ensureComponents())
         return slot < 3 ? 0.0 : 1.0;
     return slot < 3 ? data.rotationCache[slot] : data.scaleCache[slot - 3];
 }
@@ -244,7 +226,7 @@ Surface3D* ensure3DData(SObject* node, bool markChanged)
     Surface3D* data = surface3DOf(node);
     if (!data)
         return nullptr;
-    data->decompositionValid = false;
+    data->invalidateComponents();
     if (markChanged) {
         node->modify(SObject::kChanged);
         node->setFlags(SObject::kScriptMoved);

@@ -373,7 +373,7 @@ void DisplayObject::set_transform(TransformObject* value)
     if (other->is3D()) {
         if (Surface3D* data = ensure3DData(m_node, true)) {
             data->matrix = surface3DOf(other)->matrix;
-            data->decompositionValid = false;
+            data->invalidateComponents();
             data->matrixValid = false;
         }
         if (m_matrix3D)
@@ -420,7 +420,7 @@ Matrix44* DisplayObject::matrix3DRecord()
 void DisplayObject::matrix3DChanged()
 {
     if (Surface3D* data = m_node ? surface3DOf(m_node) : nullptr) {
-        data->decompositionValid = false;
+        data->invalidateComponents();
         data->matrixValid = false;
         m_node->aux().cacheSurface->setCacheDirty(true);
         changed(m_node);

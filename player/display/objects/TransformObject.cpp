@@ -215,7 +215,7 @@ void TransformObject::set_matrix3D(Matrix3DObject* value)
             n->onMatrixChanged(n->findAncestorWith3D());
     }
     if (Surface3D* data = surface3DOf(n))
-        data->decompositionValid = false;
+        data->invalidateComponents();
     if (RenderSurface* own = n->aux().cacheSurface)
         own->setCacheDirty(true);
     markChanged(n);

@@ -43,6 +43,11 @@ double PointerEventObject::stageCoordinate(double x, double y, bool wantX) const
     if (!node)
         return 0;
     SPOINT p {int32_t(std::trunc(x * 20)), int32_t(std::trunc(y * 20))};
+    // Under a 3D node the point goes through its projection.
+    if (node->is3D() || node->findAncestorWith3D()) {
+        p = node->localToGlobal(TwipsPoint(p)).p;
+        return (wantX ? p.x : p.y) / 20.0;
+    }
     for (SObject* n = node; n; n = n->parent()) {
         SPOINT mapped;
         MATRIX::transformPoint(n->matrix(), p, mapped);

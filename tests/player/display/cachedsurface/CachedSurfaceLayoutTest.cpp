@@ -52,7 +52,7 @@ protected:
         stage.setAntialiasFactor(kAA);
         stage.setPixelStore(&stageStore);
     }
-    ~SurfaceFrames() override { tree.player->setDebuggerConnection(nullptr); }
+    ~SurfaceFrames() noexcept override { tree.player->setDebuggerConnection(nullptr); }
 
     std::unique_ptr<CachedSprite> sprite(std::vector<RectShape> shapes, uint32_t reasons = kCacheAsBitmap)
     {
@@ -321,6 +321,36 @@ TEST_F(OldContentSurfaces, VersionEightBoundsAreOnePixelLargerAtTheRightAndBotto
     s->frame(nodeMatrix(0, 0, kAA), stage, host);
     EXPECT_EQ(s->layout.bounds(), (SRECT {0, 80 + kAA - 1, 0, 40 + kAA - 1}));
     EXPECT_EQ(s->layout.width(), 21);
+}
+
+// A 3D surface's bounds are snapped without that extra pixel; a blur grows
+// its filtered bounds and the bounds it gives its parent as it grows those
+// of a flat surface.
+TEST_F(OldContentSurfaces, ThreeDBoundsAreSnappedWithoutTheOldPixelAndGrownByTheFilters)
+{
+    const SRECT content {-3, 401, 0, 202};
+    struct Case {
+        uint32_t reasons;
+        int32_t version;
+    };
+    SRECT filtered[2], given[2];
+    int i = 0;
+    for (const Case& c : {Case {CachedSurfaceParams::k3DTransform, 8}, Case {kCacheAsBitmap, 10}}) {
+        auto s = sprite({{content, 0xff808080}}, c.reasons | CachedSurfaceParams::kFilters);
+        auto blur = std::make_unique<BlurEffect>();
+        blur->params().blurX = blur->params().blurY = 6;
+        s->filters.append(std::move(blur));
+        SRECT b = content;
+        s->layout.setBounds(nodeMatrix(0, 0, kAA), b, kAA, c.version);
+        EXPECT_EQ(s->layout.bounds(), (SRECT {-4, 404, 0, 204})) << c.version;
+        filtered[i] = s->layout.filteredBounds();
+        given[i++] = b;
+    }
+    EXPECT_EQ(filtered[0], filtered[1]);
+    EXPECT_EQ(given[0], given[1]);
+    EXPECT_LT(filtered[0].xmin, -4);
+    EXPECT_GT(filtered[0].xmax, 404);
+    EXPECT_LT(given[0].xmin, content.xmin);
 }
 
 // Three sprites with a drop shadow, a blur and a colour matrix, through

@@ -152,6 +152,26 @@ TEST(DisplayObjectGeometry, ThreeDPropertiesMakeTheObject3DAndKeepItInvertible)
     });
 }
 
+// The rotations written are read back as written while they describe the
+// matrix; once the matrix itself is written they are its decomposition.
+TEST(DisplayObjectGeometry, ThreeDRotationsReadAsWrittenUntilTheMatrixIsWritten)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom box = boxShape(w, 100, 40);
+        w.set(box, "rotationY", w.num(200));
+        w.set(box, "scaleX", w.num(2.2));
+        EXPECT_EQ(w.text(w.get(box, "rotationY")), "200");
+        EXPECT_EQ(w.text(w.get(box, "scaleX")), "2.2");
+        Atom transform = w.get(box, "transform");
+        w.set(transform, "matrix3D", w.call(w.get(transform, "matrix3D"), "clone", {}));
+        // Turning 200 degrees about y is turning 180 about x and z and -20 about y.
+        EXPECT_NEAR(std::fabs(w.number(box, "rotationX")), 180, 1e-3);
+        EXPECT_NEAR(w.number(box, "rotationY"), -20, 1e-3);
+        EXPECT_NEAR(std::fabs(w.number(box, "rotationZ")), 180, 1e-3);
+        EXPECT_NEAR(w.number(box, "scaleX"), 2.2, 1e-5);
+    });
+}
+
 // A rotated, scaled and moved chain of three sprites against the same
 // chain in doubles. Each level holds its translation in whole twips, so the
 // stage point is within a twip per level (and the final truncation); the

@@ -1,0 +1,99 @@
+// TurnRoot: a full-stage "floor" and a 100-pixel "card" at (150, 100), each
+// a Sprite drawn through its graphics, the card turned by rotationY -60.
+// Every press logs "down <target> <localX> <localY> <hit> <x> <y>": the
+// event's target and local point, then the card's hitTestPoint of the
+// stage point and the stage point through the card's globalToLocal.
+
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
+#include "scriptblocks/cliptest/classes/TurnRoot.h"
+
+#include "player/events/bodies/EventBodySupport.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include <string>
+
+namespace qorex::scriptblocks::cliptest {
+
+namespace {
+
+constinit script::Literal kX {"x"};
+constinit script::Literal kY {"y"};
+constinit script::Literal kName {"name"};
+constinit script::Literal kGraphics {"graphics"};
+constinit script::Literal kBeginFill {"beginFill"};
+constinit script::Literal kDrawRect {"drawRect"};
+constinit script::Literal kAddChild {"addChild"};
+constinit script::Literal kAddEventListener {"addEventListener"};
+constinit script::Literal kRotationY {"rotationY"};
+constinit script::Literal kGetChildByName {"getChildByName"};
+constinit script::Literal kTarget {"target"};
+constinit script::Literal kLocalX {"localX"};
+constinit script::Literal kLocalY {"localY"};
+constinit script::Literal kStageX {"stageX"};
+constinit script::Literal kStageY {"stageY"};
+constinit script::Literal kHitTestPoint {"hitTestPoint"};
+constinit script::Literal kGlobalToLocal {"globalToLocal"};
+constinit script::Literal kPressed {"pressed"};
+
+void log(script::Env env, const std::string& line) { static_cast<coreplayer::PlayerOxmCore*>(env.core())->consoleWriteLine(line); }
+
+std::string text(script::Env env, Atom value)
+{
+    StringUtf8Copy copy(script::toString(env, value));
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
+Atom num(script::Env env, double v) { return script::toAtom(env, v); }
+
+Atom newOf(script::Env env, uint32_t classId, std::initializer_list<Atom> args = {})
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    return script::construct(env, top->playerClass(classId)->atom(), args);
+}
+
+Atom square(script::Env env, Atom parent, const char* name, double x, double y, double size)
+{
+    Atom sprite = newOf(env, scriptblocks::player::classes::Sprite::id);
+    script::setProperty(env, sprite, kName, str(env, name));
+    Atom g = script::getProperty(env, sprite, kGraphics);
+    script::callProperty(env, g, kBeginFill, {num(env, 0x808080)});
+    script::callProperty(env, g, kDrawRect, {num(env, 0), num(env, 0), num(env, size), num(env, size)});
+    script::setProperty(env, sprite, kX, num(env, x));
+    script::setProperty(env, sprite, kY, num(env, y));
+    script::callProperty(env, parent, kAddChild, {sprite});
+    return sprite;
+}
+
+} // namespace
+
+void TurnRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom me = self->atom();
+    square(env, me, "floor", 0, 0, 550);
+    Atom card = square(env, me, "card", 150, 100, 100);
+    script::setProperty(env, card, kRotationY, num(env, -60));
+    script::callProperty(env, me, kAddEventListener, {str(env, "mouseDown"), script::getProperty(env, me, kPressed)});
+}
+
+void TurnRootBodies::pressed(script::Env env, OxmObject* self, OxmObject* event)
+{
+    const Atom me = self->atom();
+    const Atom e = event->atom();
+    Atom card = script::callProperty(env, me, kGetChildByName, {str(env, "card")});
+    const Atom stageX = script::getProperty(env, e, kStageX), stageY = script::getProperty(env, e, kStageY);
+    Atom point = newOf(env, scriptblocks::player::classes::Point::id, {stageX, stageY});
+    Atom local = script::callProperty(env, card, kGlobalToLocal, {point});
+    log(env, "down " + text(env, script::getProperty(env, script::getProperty(env, e, kTarget), kName)) + " " +
+                 text(env, script::getProperty(env, e, kLocalX)) + " " + text(env, script::getProperty(env, e, kLocalY)) +
+                 " " + text(env, script::callProperty(env, card, kHitTestPoint, {stageX, stageY})) + " " +
+                 text(env, script::getProperty(env, local, kX)) + " " + text(env, script::getProperty(env, local, kY)));
+}
+
+} // namespace qorex::scriptblocks::cliptest
