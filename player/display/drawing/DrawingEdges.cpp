@@ -8,6 +8,7 @@
 #include "render/raster/bitmap/TriangleFill.h"
 #include "render/raster/color/Gradient.h"
 #include "render/raster/color/RColor.h"
+#include "render/raster/color/ShaderFill.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/geometry/CubicCurve.h"
@@ -236,9 +237,16 @@ RColor* EdgeWalk::sourceFor(const Command& c)
         }
         break;
     }
-    default:
-        RColor::setupShader(*source, ct, MATRIX(), nullptr);
+    default: {
+        // A shader fill maps its pixels to twips as a bitmap fill does.
+        const MATRIX* m = m_list.matrixRecord(c.word(Offset::kFillMatrix));
+        DrawingShader* shader = c.kind() == kShaderFill ? m_list.shaderRecord(c.word(Offset::kShader)) : nullptr;
+        RColor::setupShader(*source, ct, m ? *m : MATRIX(), shader ? shader->fillInstance() : nullptr);
+        ShaderRecord& record = *static_cast<ShaderRecord*>(source->kindData);
+        computeBitmapFillMatrix(m_build.matrix, m ? *m : MATRIX(), antialias(), record.inverse, m_build.floatPlayer);
+        record.inverse.type = MATRIX::kFixedInverse;
         break;
+    }
     }
     finishSource(*source);
     return source;

@@ -8,6 +8,7 @@
 
 namespace coreplayer {
 
+class PixelShaderInstance;
 class SBitmapCore;
 class SObject;
 
@@ -33,6 +34,9 @@ public:
     virtual void retain() = 0;
     // Deletes the shader when the count reaches zero.
     virtual void release() = 0;
+    // The interpreter instance its fills run (owned by the shader); null
+    // when it has no program, and the fill paints nothing.
+    virtual PixelShaderInstance* fillInstance() { return nullptr; }
 
 protected:
     virtual ~DrawingShader() = default;

@@ -51,7 +51,7 @@ FilterList* RasterContextPainter::matchLayers(const BlendStack* blend)
         m_layers.pop();
     for (int32_t i = m_layers.count; i < wanted; ++i) {
         const BlendEntry& entry = blend->at(i);
-        if (!m_layers.push(entry.mode, entry.colorTransform ? &*entry.colorTransform : nullptr, const_cast<void*>(entry.shader)))
+        if (!m_layers.push(entry.mode, entry.colorTransform ? &*entry.colorTransform : nullptr, entry.shader))
             break;
         m_levelGroups[i] = entry.group;
     }

@@ -8,6 +8,7 @@
 #include "player/display/render/NodeDrawer.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/text/GlyphSelection.h"
+#include "render/raster/blend/BlendShader.h"
 #include "render/raster/projection3d/Projection3D.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
@@ -461,6 +462,8 @@ void SObject::release()
         aux.drawingList = nullptr;
         delete aux.glyphSelection;
         aux.glyphSelection = nullptr;
+        delete aux.blendShader;
+        aux.blendShader = nullptr;
     }
     setSurface(nullptr);
     dropPrivateAux();
@@ -609,6 +612,15 @@ void SObject::setBlendMode(uint8_t mode)
 {
     if (differs(m_aux->blendMode, mode))
         privateAux().blendMode = mode;
+}
+
+void SObject::setBlendShaderInstances(std::unique_ptr<BlendShaderInstance> instances)
+{
+    if (!m_aux->blendShader && !instances)
+        return;
+    SObjectAuxiliaryData& aux = privateAux();
+    delete aux.blendShader;
+    aux.blendShader = instances.release();
 }
 
 void SObject::setRatio(uint16_t ratio)

@@ -497,6 +497,8 @@ public:
     void setVideoFrame(uint16_t frame);
     void setClipDepth(uint16_t depth);
     void setBlendMode(uint8_t mode);
+    // The shader instances blend mode 15 runs (owned; null drops them).
+    void setBlendShaderInstances(std::unique_ptr<BlendShaderInstance> instances);
     void setRatio(uint16_t ratio);
     // -1 unset, 0 off, 1 on.
     void setFocusRect(int32_t option);

@@ -13,6 +13,7 @@
 
 namespace coreplayer {
 
+class BlendShaderInstance;
 class DrawingList;
 struct GlyphSelection;
 class RenderSurface;
@@ -45,6 +46,7 @@ struct SObjectAuxiliaryData {
     Projection3D* projection = nullptr;   // owned; null: the ancestors'
     DrawingList* drawingList = nullptr;   // owned; made on the first drawing
     GlyphSelection* glyphSelection = nullptr;   // owned; static text after a selection call
+    BlendShaderInstance* blendShader = nullptr;   // owned; what blend mode 15 runs
     int32_t tabIndex = -1;
     ColorTransform colorTransform;
     SRECT scale9Grid;

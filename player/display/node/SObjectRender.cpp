@@ -15,6 +15,7 @@
 #include "player/display/render/TransformState.h"
 #include "player/display/surface/CachedSurface.h"
 #include "player/display/surface/RenderSurface.h"
+#include "render/raster/blend/BlendMode.h"
 
 namespace coreplayer {
 
@@ -41,6 +42,8 @@ bool pushBlendEntry(RenderPass& pass, const SObject& node, TransformState& state
     BlendEntry entry;
     entry.group = pass.newBlendGroup();
     entry.mode = mode;
+    if (mode == kBlendShader)
+        entry.shader = node.aux().blendShader;
     if (!isIdentityTransform(state.colorTransform) && node.firstChild() && mode > SObjectAuxiliaryData::kNormalBlend) {
         entry.colorTransform = state.colorTransform;
         state.colorTransform = ColorTransform();

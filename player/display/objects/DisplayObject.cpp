@@ -62,6 +62,7 @@ bool DisplayObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_node);
     gc->markPointer(m_metaData.get());
     gc->markPointer(m_accessibilityProperties.get());
+    gc->markPointer(m_blendShader.get());
     gc->markPointer(m_hitArea.get());
     gc->markPointer(m_softKeyboardInputAreaOfInterest.get());
     gc->markPointer(m_matrix3D);

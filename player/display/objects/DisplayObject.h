@@ -142,6 +142,8 @@ public:
     void set_scale9Grid(qorex::OxmObject* value);
     qorex::String* get_blendMode();
     void set_blendMode(qorex::String* value);
+    // Write only (DisplayBlendShader.cpp); a non-Shader raises TypeError 1034.
+    void set_blendShader(qorex::Atom value);
     qorex::OxmObject* get_filters();
     void set_filters(qorex::OxmObject* value);
     TransformObject* get_transform();
@@ -198,6 +200,7 @@ private:
     uint32_t m_flags = 0;
     KKgc::RCPtr<qorex::OxmObject> m_metaData;
     KKgc::RCPtr<qorex::OxmObject> m_accessibilityProperties;
+    KKgc::RCPtr<qorex::OxmObject> m_blendShader;
     qorex::Matrix3DObject* m_matrix3D = nullptr;   // traced
 
 protected:

@@ -12,6 +12,7 @@
 
 namespace coreplayer {
 
+class BlendShaderInstance;
 class SObject;
 
 // One group that needs blending: its number in the render pass (the same
@@ -22,7 +23,7 @@ struct BlendEntry {
     uint32_t group = 0;
     uint8_t mode = 0;
     std::optional<ColorTransform> colorTransform;
-    const void* shader = nullptr;
+    BlendShaderInstance* shader = nullptr;   // mode 15: the node's
 };
 
 // At most 24 entries: a full stack takes no more, and what lies below is

@@ -8,6 +8,7 @@
 // and never queued.
 
 #include "gc/barriers/RCPtr.h"
+#include "player/display/objects/BlendShaderSource.h"
 #include "player/filters/FilterShader.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "vm/core/objects/OxmObject.h"
@@ -25,8 +26,9 @@ class BitmapDataObject;
 class CompiledShader;
 class ShaderDataObject;
 
-// A Shader is what a ShaderFilter runs (FilterShader).
-class ShaderObject final : public qorex::OxmObject, public FilterShader {
+// A Shader is what a ShaderFilter runs (FilterShader) and what a display
+// object blends with (BlendShaderSource).
+class ShaderObject final : public qorex::OxmObject, public FilterShader, public BlendShaderSource {
 public:
     static constexpr int32_t kPrecisionFull = 0;
     static constexpr int32_t kPrecisionFast = 1;
@@ -47,6 +49,8 @@ public:
     // program comes from the compile step (none in this system).
     bool hasByteCode() override { return m_data.get() != nullptr; }
     ShaderProgramData* compileForFilter() override;
+    // The blend instances of the compile step's program (none in this system).
+    std::unique_ptr<BlendShaderInstance> compileForBlend() override;
 
 private:
     KKgc::RCPtr<ShaderDataObject> m_data;

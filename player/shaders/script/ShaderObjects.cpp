@@ -7,6 +7,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/shaders/script/ShaderCompile.h"
 #include "render/bitmaps/shader/FilterShaderProgram.h"
+#include "render/bitmaps/shader/RasterShaders.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -47,6 +48,14 @@ ShaderProgramData* ShaderObject::compileForFilter()
 {
     CompiledShader* compiled = compileShaderData(m_data.get(), 1, m_precision);
     return compiled ? new FilterShaderProgram(compiled) : nullptr;
+}
+
+std::unique_ptr<BlendShaderInstance> ShaderObject::compileForBlend()
+{
+    CompiledShader* compiled = compileShaderData(m_data.get(), 0, m_precision);
+    if (!compiled)
+        return nullptr;
+    return BlendShaderProgram::create(compiled);
 }
 
 String* ShaderObject::get_precisionHint()

@@ -129,6 +129,9 @@ void PixelShaderInterpreter::runSpan(int32_t width, int32_t rows, int32_t lanes)
         const ShaderImageDesc& d = s.desc[i];
         ShaderImageCursor& c = s.stream[i];
         c.cursor = d.pixels;
+        // Read in an earlier span: an advance before this span's first
+        // read would move the fresh cursor past the pixels it is to read.
+        c.flags &= ~uint32_t(kSlotStreamRead);
         if (i == 0 || (c.flags & kSlotStreamed)) {
             int64_t pixelBytes = int64_t(d.channels()) * d.bytesPerChannel();
             c.rowStep = d.stride() - pixelBytes * width;

@@ -1,6 +1,7 @@
 #include "render/raster/blend/BlendSpan.h"
 
 #include "render/raster/blend/BlendMode.h"
+#include "render/raster/blend/BlendShader.h"
 #include "render/raster/kernels/SpanKernels.h"
 #include "render/raster/rows/RowProcs.h"
 
@@ -89,9 +90,23 @@ void blendPixel(const RPixel& s, RPixel& d, int32_t mode)
     d = out;
 }
 
-void blendSpan(const RPixel* source, RPixel* destination, int32_t count, int32_t mode, bool singleSource, void* shader)
+void blendSpan(const RPixel* source, RPixel* destination, int32_t count, int32_t mode, bool singleSource,
+    BlendShaderInstance* shader)
 {
-    (void)shader;
+    if (mode == kBlendShader && shader) {
+        shader->singleColourInput = singleSource;
+        shader->destination = destination;
+        shader->source = source;
+        const int32_t whole = count & ~3;
+        if (whole)
+            shader->runSpan(whole, 4);
+        if (count & 3) {
+            shader->destination = destination + whole;
+            shader->source = singleSource ? source : source + whole;
+            shader->runSpan(count & 3, count & 3);
+        }
+        return;
+    }
     if (mode < kBlendMultiply || mode > kBlendHardlight) {
         if (singleSource)
             compositeSolidSpan(*source, destination, count);

@@ -10,13 +10,15 @@
 
 namespace coreplayer {
 
+class BlendShaderInstance;
+
 // Modes 3..14 by their formulas; any other mode composites source over.
 void blendPixel(const RPixel& source, RPixel& destination, int32_t mode);
 
 // 'count' source pixels, or one repeated with 'singleSource', into 'count'
 // destination pixels. Modes outside 3..15 composite source over; mode 15
-// runs the level's shader, which this player has no interpreter for, so it
-// composites source over too.
-void blendSpan(const RPixel* source, RPixel* destination, int32_t count, int32_t mode, bool singleSource, void* shader);
+// runs the level's shader, and without one composites source over too.
+void blendSpan(const RPixel* source, RPixel* destination, int32_t count, int32_t mode, bool singleSource,
+    BlendShaderInstance* shader);
 
 } // namespace coreplayer

@@ -48,7 +48,7 @@ void FilterList::clear(FilterList& list)
     list.current = 0;
 }
 
-bool FilterList::push(uint8_t mode, const ColorTransform* transform, void* shader)
+bool FilterList::push(uint8_t mode, const ColorTransform* transform, BlendShaderInstance* shader)
 {
     if (count >= kMaxLevels)
         return false;

@@ -14,6 +14,7 @@
 
 namespace coreplayer {
 
+class BlendShaderInstance;
 struct ColorTable;
 struct ColorTransform;
 struct RPixel;
@@ -33,7 +34,7 @@ struct FilterList {
     uint16_t layerIds[kMaxLevels] = {};
     uint8_t modes[kMaxLevels] = {};
     ColorTransform* transforms[kMaxLevels] = {};   // owned copies, or null
-    void* shaders[kMaxLevels] = {};                // shared
+    BlendShaderInstance* shaders[kMaxLevels] = {};   // shared
     ColorTable* tables[kMaxLevels] = {};           // owned; made by copy()
     // A worker's copy in its pool: the pointers belong to the original.
     bool borrowed = false;
@@ -47,7 +48,7 @@ struct FilterList {
 
     // A new innermost level; false when the stack is full. 'transform' may
     // be null (none) and is copied.
-    bool push(uint8_t mode, const ColorTransform* transform, void* shader = nullptr);
+    bool push(uint8_t mode, const ColorTransform* transform, BlendShaderInstance* shader = nullptr);
     void pop();
     // The level being painted (the low 7 bits of 'current').
     int32_t currentLevel() const { return current & 0x7f; }

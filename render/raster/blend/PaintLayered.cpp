@@ -3,6 +3,7 @@
 // transform and is blended into what lies below with the level's mode.
 
 #include "render/raster/blend/BlendMode.h"
+#include "render/raster/blend/BlendShader.h"
 #include "render/raster/blend/BlendSpan.h"
 #include "render/raster/blend/FilterList.h"
 #include "render/raster/color/ColorTable.h"
@@ -55,7 +56,9 @@ int32_t RasterContext::paintLayered(RColor* const* p, int32_t n, int32_t x0, int
         // a. The next level inward that blends.
         int32_t level = nextBlendLevel(stack, depth + 1);
         int32_t mode = level < stack.count ? int32_t(stack.modes[level]) : int32_t(kBlendNormal);
-        void* shader = level < stack.count && mode == kBlendShader ? stack.shaders[level] : nullptr;
+        BlendShaderInstance* shader = level < stack.count && mode == kBlendShader && stack.shaders[level]
+            ? stack.shaders[level]->forWorker(workerIndex)
+            : nullptr;
         // b. Alpha and erase act only inside a group (or on a display).
         if (depth < 0 && !displayFlag && hasAlphaOrEraseFrom(stack, level)) {
             --n;

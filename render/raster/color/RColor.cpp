@@ -248,7 +248,9 @@ void RColor::releaseCache(RColor& source)
         } else if (source.kind == ColorKind::TriangleBitmap) {
             releaseTriangleBitmap(source);
         } else if (source.kind == ColorKind::Shader) {
-            releaseShader(source);
+            // A worker copy's record shares the colour table.
+            if (!source.isWorkerCopy)
+                releaseShader(source);
         } else if (source.kind == ColorKind::SubpixelGlyphs || source.kind == ColorKind::GreyGlyphs) {
             if (!source.isWorkerCopy)
                 static_cast<GlyphImageRun*>(source.kindData)->releaseAll();

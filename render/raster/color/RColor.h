@@ -31,6 +31,7 @@ class RasterContext;
 class RColor;
 struct FilterList;
 struct ColorTable;
+class BlendShaderInstance;
 class PixelShaderInstance;
 
 using FillProc = void (*)(RColor& source, int32_t x0, int32_t x1, bool opaque);
@@ -110,7 +111,7 @@ public:
     int8_t inState = 0;
     ColorKind kind = ColorKind::Solid;
     uint8_t flags = 0;
-    void* blendShaderInput = nullptr;
+    BlendShaderInstance* blendShaderInput = nullptr;
     FillProc fill;
     SpanProc span;
     PixelProc pixel;

@@ -1,9 +1,9 @@
 #pragma once
-// Pixel-shader fills (kind 7): the shader instance the fill runs, as the
-// shader interpreter presents it, and the kernel that evaluates it at the
-// centres of a run's pixels, four pixels at a time with one partial block
-// at the end. No interpreter is part of the rasteriser; a fill without an
-// instance paints nothing.
+// Pixel-shader fills (kind 7): the shader instance the fill runs, and the
+// kernel that evaluates it at the centres of a run's pixels, four pixels at
+// a time with one partial block at the end. The interpreter lies above the
+// rasteriser and implements the instance (render/bitmaps/shader); a fill
+// without an instance paints nothing.
 
 #include "render/raster/color/RPixel.h"
 #include "render/raster/geometry/ColorTransform.h"
@@ -41,6 +41,10 @@ public:
     // Runs the program over 'count' pixels ('rows' rows), 'lanes' pixels per
     // step, from the lanes' coordinates; results from 'output' onward.
     virtual void runSpan(int32_t count, int32_t rows, int32_t lanes) = 0;
+    // The instance of rasterising worker 'workerIndex' (from 0), starting
+    // from this one's output and input set-up; null when there is none.
+    // Called while other workers paint: it changes no state of this one.
+    virtual PixelShaderInstance* forWorker(int32_t workerIndex) = 0;
 
     uint16_t outputWidth = 0;
     uint16_t outputHeight = 0;

@@ -5,6 +5,9 @@
 
 #include "render/raster/color/RColor.h"
 
+#include "render/raster/blend/BlendShader.h"
+#include "render/raster/color/ShaderFill.h"
+
 #include "render/raster/blend/FilterList.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
@@ -46,6 +49,14 @@ RColor* RColor::cloneForWorker(RColor& source, RasterContext& worker)
     copy->kindData = source.kindData;
     if (source.kind == ColorKind::SubpixelGlyphs || source.kind == ColorKind::GreyGlyphs)
         copy->kindData = GlyphImageRun::copyForWorker(worker, *static_cast<GlyphImageRun*>(source.kindData));
+    if (source.kind == ColorKind::Shader && source.kindData) {
+        // The record's lane coordinates change per run, so each worker has
+        // its own, with the instance of its thread; the colour table is shared.
+        const auto& own = *static_cast<const ShaderRecord*>(source.kindData);
+        auto* record = new (worker.tempPool.allocate(sizeof(ShaderRecord))) ShaderRecord(own);
+        record->shaderInstance = own.shaderInstance ? own.shaderInstance->forWorker(worker.workerIndex) : nullptr;
+        copy->kindData = record;
+    }
     copy->savedKind = source.savedKind;
     copy->clipValue = source.clipValue > 1
         ? reinterpret_cast<uintptr_t>(reinterpret_cast<RColor*>(source.clipValue)->forWorker(worker.workerIndex))
@@ -58,7 +69,7 @@ RColor* RColor::cloneForWorker(RColor& source, RasterContext& worker)
         copy->seeThrough = 1;
     } else {
         copy->seeThrough = source.seeThrough;
-        copy->blendShaderInput = source.blendShaderInput;
+        copy->blendShaderInput = source.blendShaderInput ? source.blendShaderInput->forWorker(worker.workerIndex) : nullptr;
     }
     return copy;
 }

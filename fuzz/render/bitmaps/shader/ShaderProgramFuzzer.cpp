@@ -3,9 +3,15 @@
 // why, a taken one must stay inside its images (the buffers are exact, so
 // the sanitizer sees any stray access) and end every row. The first byte
 // picks the output kind, the lanes and the width; the second the rows.
+// A taken program also runs as a blend shader over exact runs of wide
+// pixels, with a run of sources and with one source colour.
 
+#include "render/bitmaps/shader/CompiledShader.h"
 #include "render/bitmaps/shader/PixelShaderInterpreter.h"
+#include "render/bitmaps/shader/RasterShaders.h"
 #include "render/bitmaps/shader/ShaderProgramCheck.h"
+#include "render/raster/blend/BlendMode.h"
+#include "render/raster/blend/BlendSpan.h"
 
 #include <cstdlib>
 #include <string>
@@ -62,5 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         in->runSpan(width - whole, rows, width - whole);
     }
     PixelShaderInterpreter::destroyInstances(in);
+
+    std::unique_ptr<BlendShaderProgram> blend = BlendShaderProgram::create(new CompiledShader(program));
+    for (bool single : { false, true }) {
+        std::vector<RPixel> below(size_t(width), RPixel { 10, 20, 30, 40 });
+        std::vector<RPixel> above(single ? 1 : size_t(width), RPixel { 50, 60, 70, 80 });
+        blendSpan(above.data(), below.data(), width, kBlendShader, single, blend.get());
+    }
     return 0;
 }

@@ -137,6 +137,32 @@ TEST(PixelShaderImageAccess, StreamedReadsMoveWithTheOutput)
     EXPECT_EQ(out[12], 30 * kUnit);
 }
 
+TEST(PixelShaderImageAccess, AStreamedReadAfterTheAdvanceStaysInsideEachSpan)
+{
+    // Six pixels run as four and a remainder of two, both images moved on
+    // to the remainder as the rasteriser's hooks do; the two pixels past
+    // them must never be read, however the program orders advance and sample.
+    uint32_t pixels[8];
+    for (uint32_t i = 0; i < 8; ++i)
+        pixels[i] = argb(255, i < 6 ? 30 + i : 200, 20, 10);
+    for (bool advanceFirst : { false, true }) {
+        ProgramBuilder p(8, 4);
+        if (advanceFirst)
+            p.advance().sample(0, 1, 0, 0, 15).write(0);
+        else
+            p.sample(0, 1, 0, 0, 15).write(0).advance();
+        std::vector<float> out(6 * 4, -1.0f);
+        Instance in(p.build(), floatImage(out.data(), 6, 1, 4), { argbImage(pixels, 8, 1) });
+        in->slot(1).flags() = kSlotStreamed;
+        in->runSpan(4, 1, 4);
+        in->descriptor(0).pixels = reinterpret_cast<uint8_t*>(out.data() + 4 * 4);
+        in->descriptor(1).pixels = reinterpret_cast<uint8_t*>(pixels + 4);
+        in->runSpan(2, 1, 2);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(out[size_t(4 * i)], float(30 + i) * kUnit) << i << (advanceFirst ? " advance first" : "");
+    }
+}
+
 TEST(PixelShaderImageAccess, SampleOfAnUncountedImageAbandonsTheRow)
 {
     uint32_t pixels[4] = {};

@@ -41,6 +41,7 @@ struct RecordingShader final : PixelShaderInstance {
         for (int32_t i = 0; i < count; ++i)
             output[i] = colour;
     }
+    PixelShaderInstance* forWorker(int32_t) override { return nullptr; }
 };
 
 struct ShaderSource {

@@ -1,0 +1,50 @@
+// DisplayObject.blendShader: the Shader is kept by the object; its program's
+// blend instances belong to the node, whose blend entry hands them to the
+// rasteriser for blend mode "shader".
+
+#include "player/display/objects/DisplayObject.h"
+
+#include "player/display/node/SObject.h"
+#include "player/display/objects/BlendShaderSource.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "render/raster/blend/BlendShader.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+constexpr int32_t kNullArgument = 2007;
+constexpr int32_t kCoercionFailed = 1034;
+
+} // namespace
+
+void DisplayObject::set_blendShader(Atom value)
+{
+    if (isNullOrUndefinedAtom(value))
+        top()->throwArgumentError(kNullArgument, core()->internConstantString("blendShader"));
+    auto* object = isObjectAtom(value) ? atomPointer<OxmObject>(value) : nullptr;
+    auto* shader = dynamic_cast<BlendShaderSource*>(object);
+    if (!shader)
+        top()->throwTypeError(kCoercionFailed, core()->atomToString(value),
+                              core()->internConstantString("zolvo.display.Shader"));
+    if (!shader->hasByteCode())
+        top()->throwArgumentError(kNullArgument, core()->internConstantString("data"));
+    if (!m_node)
+        return;
+    m_blendShader.set(gc(), this, object);
+    m_node->setBlendShaderInstances(nullptr);
+    // Without a program the Shader is remembered and the mode stays.
+    std::unique_ptr<BlendShaderInstance> instances = shader->compileForBlend();
+    if (!instances)
+        return;
+    // A new program paints differently even when the mode already was "shader".
+    m_node->setBlendShaderInstances(std::move(instances));
+    m_node->modify(SObject::kChanged);
+    set_blendMode(core()->internConstantString("shader"));
+}
+
+} // namespace coreplayer

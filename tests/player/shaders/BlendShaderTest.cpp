@@ -1,0 +1,153 @@
+// DisplayObject.blendShader through the bindings: its errors; a Shader that
+// compiles to no program is remembered and the object draws as before; with
+// a hand-made program the object is blended over what lies below it by the
+// program, against a plain C++ formula.
+
+#include "tests/player/shaders/ShaderTestSupport.h"
+
+#include "player/display/context/SoftwareDisplayContext.h"
+#include "player/display/draw/SoftwareListDrawing.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+
+#include <cstring>
+
+#include <cmath>
+
+namespace coreplayer::test {
+namespace {
+
+using qorex::Atom;
+
+constexpr int32_t kWidth = 48, kHeight = 36;
+constexpr uint32_t kBelow = 0x3080c0, kAbove = 0xc04020;
+
+// The world's display list drawn into a software screen.
+class Screen {
+public:
+    explicit Screen(DisplayWorld& w)
+        : m_list(w.list)
+        , m_context(nullptr, w.player->globals().pixelStoreLock(), kWidth, kHeight)
+        , m_drawing(w.list, *w.player, &w.player->globals())
+    {
+        m_list.setBackgroundColour(0xffffffffu);
+        m_list.setRenderTarget(&m_context);
+    }
+    ~Screen() { m_list.setRenderTarget(nullptr); }
+
+    // The stage drawn whole; 0xAARRGGBB words.
+    std::vector<uint32_t> render()
+    {
+        m_list.invalidateAll();
+        m_list.render();
+        LockablePixelStore& s = *m_context.getScreenSurface();
+        std::vector<uint32_t> words(size_t(kWidth) * kHeight);
+        s.lock(nullptr, 0);
+        for (int32_t y = 0; y < kHeight; ++y)
+            std::memcpy(&words[size_t(y) * kWidth], s.getPixels() + size_t(y) * size_t(s.getRowBytes()), size_t(kWidth) * 4);
+        s.unlock(false);
+        return words;
+    }
+
+private:
+    DisplayList& m_list;
+    SoftwareDisplayContext m_context;
+    SoftwareListDrawing m_drawing;
+};
+
+// red = below's green, green = above's red x below's blue, blue = 1 -
+// above's blue, alpha 1 (image 1 lies below, image 2 is the object).
+std::vector<ShaderInstruction> blendProgram()
+{
+    shadertest::ProgramBuilder p(12);
+    p.sample(4, 1, 0, 0).sample(8, 2, 0, 0);
+    p.op(ShaderOp::Mov, 0, 5).op(ShaderOp::Mul, 1, 8, 6).op(ShaderOp::Sub, 2, 10, p.constantCell(3));
+    p.op(ShaderOp::Mov, 3, p.constantCell(3)).write(0).advance();
+    return p.build();
+}
+
+uint32_t formula(uint32_t below, uint32_t above)
+{
+    auto channel = [](uint32_t rgb, int shift) { return double((rgb >> shift) & 0xff) / 255; };
+    auto byte = [](double v) { return uint32_t(std::lround(v * 255)); };
+    return 0xff000000u | byte(channel(below, 8)) << 16 | byte(channel(above, 16) * channel(below, 0)) << 8
+        | byte(1 - channel(above, 0));
+}
+
+// A Shape filled with 'colour' over (x, y, width, height) pixels.
+Atom rectangle(DisplayWorld& w, const char* cls, uint32_t colour, double x, double y, double width, double height)
+{
+    Atom shape = w.make(cls);
+    Atom g = w.get(shape, "graphics");
+    w.call(g, "beginFill", { w.num(colour), w.num(1) });
+    w.call(g, "drawRect", { w.num(x), w.num(y), w.num(width), w.num(height) });
+    w.call(g, "endFill");
+    w.call(w.stage, "addChild", { shape });
+    return shape;
+}
+
+uint32_t at(const std::vector<uint32_t>& screen, int32_t x, int32_t y) { return screen[size_t(y) * kWidth + size_t(x)]; }
+
+TEST(BlendShader, ErrorsOfTheSetter)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom s = w.make("Sprite");
+        const struct {
+            const char* what;
+            Atom value;
+            const char* error;
+        } cases[] = {
+            { "null", qorex::kNullObjectAtom, "ArgumentError #2007" },
+            { "a Sprite", w.make("Sprite"), "TypeError #1034" },
+            { "a Shader without data", w.make("Shader"), "ArgumentError #2007" },
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(w.raised([&] { w.set(s, "blendShader", c.value); }), c.error) << c.what;
+        EXPECT_EQ(w.text(w.get(s, "blendMode")), "normal");
+    });
+}
+
+TEST(BlendShader, WithoutAProgramTheShaderIsKeptAndTheObjectDrawsAsBefore)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Screen screen(w);
+        rectangle(w, "Shape", kBelow, 0, 0, 40, 30);
+        Atom above = rectangle(w, "Sprite", kAbove, 10, 5, 20, 20);
+        const std::vector<uint32_t> before = screen.render();
+        EXPECT_EQ(at(before, 20, 15), 0xff000000u | kAbove);
+        EXPECT_EQ(w.raised([&] { w.set(above, "blendShader", shaderWithData(w)); }), "");
+        EXPECT_EQ(w.text(w.get(above, "blendMode")), "normal");
+        EXPECT_EQ(screen.render(), before);
+        // Mode "shader" without instances composites as normal.
+        w.set(above, "blendMode", w.str("shader"));
+        EXPECT_EQ(screen.render(), before);
+    });
+}
+
+TEST(BlendShader, TheProgramBlendsTheObjectOverWhatLiesBelow)
+{
+    {
+        DisplayWorld::run([&](DisplayWorld& w) {
+            Screen screen(w);
+            rectangle(w, "Shape", kBelow, 0, 0, 40, 30);
+            Atom above = rectangle(w, "Sprite", kAbove, 10, 5, 20, 20);
+            InjectedProgram injected(blendProgram());
+            w.set(above, "blendShader", shaderWithData(w));
+            EXPECT_EQ(w.text(w.get(above, "blendMode")), "shader");
+            const std::vector<uint32_t> shown = screen.render();
+            const uint32_t blended = formula(kBelow, kAbove);
+            for (int32_t y = 6; y < 24; ++y)
+                for (int32_t x = 11; x < 29; ++x)
+                    ASSERT_EQ(at(shown, x, y), blended) << x << "," << y;
+            EXPECT_EQ(at(shown, 5, 20), 0xff000000u | kBelow) << "beside the object";
+            EXPECT_EQ(at(shown, 44, 33), 0xffffffffu) << "the stage";
+            // Back to normal, and a second Shader replaces the first's instances.
+            w.set(above, "blendMode", w.str("normal"));
+            EXPECT_EQ(at(screen.render(), 20, 15), 0xff000000u | kAbove);
+            w.set(above, "blendShader", shaderWithData(w));
+            EXPECT_EQ(at(screen.render(), 20, 15), blended);
+        });
+    }
+}
+
+} // namespace
+} // namespace coreplayer::test
