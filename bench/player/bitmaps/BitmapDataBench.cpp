@@ -7,6 +7,7 @@
 // an opaque BitmapData, in ms, against the anchor of the display list
 // rendering the same stage into its screen.
 
+#include "bench/player/bitmaps/SecondsPer.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 
 #include "player/display/context/SoftwareDisplayContext.h"
@@ -32,18 +33,6 @@ double g_stageRenderMs = 0;
 Atom rectangle(DisplayWorld& w, double x, double y, double width, double height)
 {
     return w.make("zolvo.geom.Rectangle", { w.num(x), w.num(y), w.num(width), w.num(height) });
-}
-
-template <class F>
-double secondsPer(benchmark::State& state, F&& f)
-{
-    int64_t n = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        f();
-        ++n;
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(n);
 }
 
 void report(benchmark::State& state, double seconds)

@@ -10,6 +10,7 @@
 // clear bitmap, so both scan every row. ratio_to_anchor below 1 is slower
 // than the anchor.
 
+#include "bench/player/bitmaps/SecondsPer.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
@@ -34,18 +35,6 @@ constexpr int kSide = 1024;
 constexpr double kPixels = double(kSide) * kSide;
 
 std::map<std::string, double> g_anchorMps;
-
-template <class F>
-double secondsPer(benchmark::State& state, F&& f)
-{
-    int64_t n = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        f();
-        ++n;
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(n);
-}
 
 void reportAnchor(benchmark::State& state, const char* op, double seconds)
 {

@@ -11,6 +11,7 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/RasterHost.h"
+#include "tests/render/raster/context/RasterTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,12 +28,6 @@ constexpr int kNodes = 50;
 constexpr int kCommands = 200;
 constexpr double kFrameBudgetMs = 16.7;
 constexpr int32_t kAntialias = 4;
-
-struct Host final : RasterHost {
-    int32_t contentVersion() const override { return 10; }
-    bool isVersion8Content() const override { return true; }
-    void abortContent() override { }
-};
 
 // A wavy liquid surface and a meter's needle, moved by 'phase'.
 void draw(DrawingList& l, int node, int frame, uint16_t needleJoin)
@@ -69,7 +64,8 @@ void RedrawGraphicsNodesPerFrame(benchmark::State& state)
 {
     const uint16_t needleJoin = uint16_t(state.range(0));
     base::SpinLock lock;
-    Host host;
+    coreplayer::testing::TestHost host;   // version 10 content with float matrices
+    host.floatMatrices = true;
     CpuPixelStore store(lock, 1024, 768, kStoreArgb);
     store.lock(nullptr, 0);
     RasterContext raster(&host, nullptr);

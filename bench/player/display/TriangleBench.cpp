@@ -16,6 +16,7 @@
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/RasterHost.h"
+#include "tests/render/raster/context/RasterTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -32,12 +33,6 @@ constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 constexpr int32_t kColumns = 100;
 constexpr int32_t kRows = 50;
-
-struct Host final : RasterHost {
-    int32_t contentVersion() const override { return 10; }
-    bool isVersion8Content() const override { return true; }
-    void abortContent() override { }
-};
 
 struct Mesh {
     std::vector<double> vertices;   // pixels, x and y
@@ -122,7 +117,8 @@ void trianglesBuildAndPaint(benchmark::State& state)
     list.drawTriangles(m.vertices.data(), int32_t(m.vertices.size()), m.indices.data(), int32_t(m.indices.size()), nullptr, 0, 0);
     list.endFill();
     base::SpinLock lock;
-    Host host;
+    coreplayer::testing::TestHost host;   // version 10 content with float matrices
+    host.floatMatrices = true;
     CpuPixelStore store(lock, kWidth, kHeight, kStoreArgb);
     store.lock(nullptr, 0);
     DrawingShape shape;

@@ -9,6 +9,8 @@
 #include "scriptblocks/cliptest/classes/OuterClip.h"
 #include "scriptblocks/cliptest/classes/PhaseRoot.h"
 
+#include "tests/tools/qvxrun/ClipBodySupport.h"
+
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "vm/core/objects/OxmObject.h"
@@ -19,9 +21,10 @@
 
 namespace qorex::scriptblocks::cliptest {
 
+using namespace support;
+
 namespace {
 
-constinit script::Literal kName {"name"};
 constinit script::Literal kParent {"parent"};
 constinit script::Literal kNumChildren {"numChildren"};
 constinit script::Literal kGetChildAt {"getChildAt"};
@@ -29,14 +32,6 @@ constinit script::Literal kOuter {"outer"};
 constinit script::Literal kInner {"inner"};
 constinit script::Literal kSecond {"second"};
 constinit script::Literal kAddFrameScript {"addFrameScript"};
-
-void log(script::Env env, const std::string& line) { static_cast<coreplayer::PlayerOxmCore*>(env.core())->consoleWriteLine(line); }
-
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
 
 // "<name> parent=<parent> (<parent's name>)" of a clip being made.
 void reportMade(script::Env env, OxmObject* self, const char* kind)

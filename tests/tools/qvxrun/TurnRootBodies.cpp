@@ -7,6 +7,8 @@
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/TurnRoot.h"
 
+#include "tests/tools/qvxrun/ClipBodySupport.h"
+
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -19,16 +21,10 @@
 
 namespace qorex::scriptblocks::cliptest {
 
+using namespace support;
+
 namespace {
 
-constinit script::Literal kX {"x"};
-constinit script::Literal kY {"y"};
-constinit script::Literal kName {"name"};
-constinit script::Literal kGraphics {"graphics"};
-constinit script::Literal kBeginFill {"beginFill"};
-constinit script::Literal kDrawRect {"drawRect"};
-constinit script::Literal kAddChild {"addChild"};
-constinit script::Literal kAddEventListener {"addEventListener"};
 constinit script::Literal kRotationY {"rotationY"};
 constinit script::Literal kGetChildByName {"getChildByName"};
 constinit script::Literal kTarget {"target"};
@@ -39,36 +35,6 @@ constinit script::Literal kStageY {"stageY"};
 constinit script::Literal kHitTestPoint {"hitTestPoint"};
 constinit script::Literal kGlobalToLocal {"globalToLocal"};
 constinit script::Literal kPressed {"pressed"};
-
-void log(script::Env env, const std::string& line) { static_cast<coreplayer::PlayerOxmCore*>(env.core())->consoleWriteLine(line); }
-
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
-Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
-Atom num(script::Env env, double v) { return script::toAtom(env, v); }
-
-Atom newOf(script::Env env, uint32_t classId, std::initializer_list<Atom> args = {})
-{
-    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
-    return script::construct(env, top->playerClass(classId)->atom(), args);
-}
-
-Atom square(script::Env env, Atom parent, const char* name, double x, double y, double size)
-{
-    Atom sprite = newOf(env, scriptblocks::player::classes::Sprite::id);
-    script::setProperty(env, sprite, kName, str(env, name));
-    Atom g = script::getProperty(env, sprite, kGraphics);
-    script::callProperty(env, g, kBeginFill, {num(env, 0x808080)});
-    script::callProperty(env, g, kDrawRect, {num(env, 0), num(env, 0), num(env, size), num(env, size)});
-    script::setProperty(env, sprite, kX, num(env, x));
-    script::setProperty(env, sprite, kY, num(env, y));
-    script::callProperty(env, parent, kAddChild, {sprite});
-    return sprite;
-}
 
 } // namespace
 
