@@ -1,6 +1,10 @@
 #include "render/bitmaps/pixelops/PixelRowProcs.h"
 
+#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/tables/RasterTables.h"
+
 #include <cstring>
+#include <emmintrin.h>
 
 namespace coreplayer {
 
@@ -40,7 +44,93 @@ uint16_t ditherTo555(uint32_t pixel, uint32_t v)
     return uint16_t(((out >> 19) & 31) << 10 | ((out >> 11) & 31) << 5 | ((out >> 3) & 31));
 }
 
+// The vector paths below work on four pixels at a time with the channels in
+// 16-bit lanes, red and blue in one register and alpha and green in the
+// other, and give exactly the words of the scalar loops: a channel sum
+// above 255 carries into the next channel as it does in the packed words.
+
+// Bitmap operations can run before anything is drawn, so they build the
+// tables that set the vector flag themselves.
+bool vectorRows()
+{
+    rasterInitTables();
+    return simdAvailable();
+}
+
+__m128i loadPixels(const uint8_t* p, int32_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i)); }
+
+void storePixels(uint8_t* p, int32_t i, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i), v); }
+
+// (c * m) >> 8 for the red/blue and alpha/green lanes of v; m holds each
+// pixel's factor in both of its 16-bit lanes.
+void scaleLanes(__m128i v, __m128i m, __m128i& rb, __m128i& ag)
+{
+    const __m128i low = _mm_set1_epi32(0x00ff00ff);
+    rb = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, low), m), 8);
+    ag = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(v, 8), low), m), 8);
+}
+
+// Each pixel's 32-bit value in both 16-bit lanes of its word.
+__m128i spreadToLanes(__m128i values) { return _mm_or_si128(values, _mm_slli_epi32(values, 16)); }
+
+int32_t blendOverVector(uint8_t* dst, const uint8_t* src, int32_t count)
+{
+    const __m128i low = _mm_set1_epi32(0x00ff00ff);
+    const __m128i zero = _mm_setzero_si128();
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i s = loadPixels(src, i);
+        __m128i d = loadPixels(dst, i);
+        __m128i alpha = _mm_srli_epi32(s, 24);
+        __m128i k = spreadToLanes(_mm_sub_epi32(_mm_set1_epi32(256), alpha));
+        __m128i rb, ag;
+        scaleLanes(d, k, rb, ag);
+        rb = _mm_add_epi16(rb, _mm_and_si128(s, low));
+        ag = _mm_add_epi16(ag, _mm_and_si128(_mm_srli_epi32(s, 8), low));
+        __m128i blended = _mm_add_epi32(rb, _mm_slli_epi32(ag, 8));
+        __m128i keep = _mm_cmpeq_epi32(alpha, zero);
+        storePixels(dst, i, _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, blended)));
+    }
+    return i;
+}
+
+int32_t maskAlphaVector(uint32_t* dst, const uint32_t* mask, int32_t count)
+{
+    auto* bytes = reinterpret_cast<uint8_t*>(dst);
+    const auto* maskBytes = reinterpret_cast<const uint8_t*>(mask);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i p = loadPixels(bytes, i);
+        __m128i am = _mm_srli_epi32(loadPixels(maskBytes, i), 24);
+        __m128i rb, ag;
+        scaleLanes(p, spreadToLanes(am), rb, ag);
+        __m128i scaled = _mm_or_si128(rb, _mm_slli_epi32(ag, 8));
+        __m128i keep = _mm_cmpeq_epi32(am, _mm_set1_epi32(255));
+        storePixels(bytes, i, _mm_or_si128(_mm_and_si128(keep, p), _mm_andnot_si128(keep, scaled)));
+    }
+    return i;
+}
+
 } // namespace
+
+void fillRow32(uint32_t* dst, int32_t count, uint32_t value)
+{
+    int32_t i = 0;
+    if (vectorRows()) {
+        const __m128i v = _mm_set1_epi32(int(value));
+        auto* bytes = reinterpret_cast<uint8_t*>(dst);
+        for (; i + 16 <= count; i += 16) {
+            storePixels(bytes, i, v);
+            storePixels(bytes, i + 4, v);
+            storePixels(bytes, i + 8, v);
+            storePixels(bytes, i + 12, v);
+        }
+        for (; i + 4 <= count; i += 4)
+            storePixels(bytes, i, v);
+    }
+    for (; i < count; ++i)
+        dst[i] = value;
+}
 
 uint32_t ditherValue(int32_t x, int32_t y) { return kDither[(x & 3) + (y & 3)]; }
 
@@ -58,7 +148,13 @@ void copyRow32(const RowProcArgs& a)
 
 void copyRowOpaque(const RowProcArgs& a)
 {
-    for (int32_t i = 0; i < a.count; ++i)
+    int32_t i = 0;
+    if (vectorRows()) {
+        const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+        for (; i + 4 <= a.count; i += 4)
+            storePixels(a.dst, i, _mm_or_si128(loadPixels(a.src, i), opaque));
+    }
+    for (; i < a.count; ++i)
         store32(a.dst, i, load32(a.src, i) | 0xff000000u);
 }
 
@@ -74,7 +170,8 @@ void expandRow555(const RowProcArgs& a)
 
 void blendRowOver(const RowProcArgs& a)
 {
-    for (int32_t i = 0; i < a.count; ++i) {
+    int32_t i = vectorRows() ? blendOverVector(a.dst, a.src, a.count) : 0;
+    for (; i < a.count; ++i) {
         uint32_t s = load32(a.src, i);
         uint32_t alpha = s >> 24;
         if (alpha == 0)
@@ -120,7 +217,8 @@ PixelRowProc pixelRowProc(int32_t destinationFormat, int32_t sourceFormat)
 
 void multiplyRowByMaskAlpha(uint32_t* dst, const uint32_t* mask, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t i = vectorRows() ? maskAlphaVector(dst, mask, count) : 0;
+    for (; i < count; ++i) {
         uint32_t am = mask[i] >> 24;
         if (am == 255)
             continue;

@@ -2,7 +2,8 @@
 // The row procedures of pixel copies, one per pair of destination and
 // source format (0 RGB 555, 1 opaque 32-bit, 2 premultiplied 32-bit), and
 // the per-pixel helpers they share. Channels are handled two at a time in
-// 32-bit words: red with blue (mask 0x00ff00ff) and alpha with green.
+// 32-bit words: red with blue (mask 0x00ff00ff) and alpha with green; the
+// vector paths (taken when simdAvailable()) give the same words.
 // Every procedure does nothing for a count below 1.
 
 #include <cstdint>
@@ -41,6 +42,9 @@ PixelRowProc pixelRowProc(int32_t destinationFormat, int32_t sourceFormat);
 // Each channel of a pixel with mask alpha Am becomes (c * Am) >> 8; Am 255
 // keeps the pixel, Am 0 clears it.
 void multiplyRowByMaskAlpha(uint32_t* dst, const uint32_t* mask, int32_t count);
+
+// count copies of value.
+void fillRow32(uint32_t* dst, int32_t count, uint32_t value);
 
 // 8-bit values of the 5-bit channel values (8i + 7 for i >= 1, but 95 at
 // 12 and 223 at 28).

@@ -2,6 +2,7 @@
 
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
+#include "render/bitmaps/pixelops/PixelRowProcs.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,9 +31,7 @@ void fillRect(LockablePixelStore& store, const SRECT& rect, uint32_t colour)
             memset(row, 0, size_t(width) * 4);
             continue;
         }
-        auto* p = reinterpret_cast<uint32_t*>(row);
-        for (int32_t x = 0; x < width; ++x)
-            p[x] = colour;
+        fillRow32(reinterpret_cast<uint32_t*>(row), width, colour);
     }
     store.unlock(false);
 }

@@ -1,10 +1,13 @@
 // The row procedures of pixel copies and the mask multiply.
 
 #include "render/bitmaps/pixelops/PixelRowProcs.h"
+#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/tables/RasterTables.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace coreplayer::test {
@@ -90,6 +93,55 @@ TEST(PixelRowProcs, MaskMultiply)
     EXPECT_EQ(dst[0], 0x7f402010u);
     EXPECT_EQ(dst[1], 0xff804020u);
     EXPECT_EQ(dst[2], 0u);
+}
+
+// The vector paths against the scalar loops, over every count up to 37 and
+// every word alignment, on random words: premultiplied ones, words whose
+// colour exceeds their alpha (their sums carry between channels) and the
+// alphas the loops treat apart (0 and 255).
+TEST(PixelRowProcs, VectorPathsGiveTheScalarWords)
+{
+    rasterInitTables();
+    std::mt19937 random(7);
+    auto word = [&random] {
+        uint32_t v = random();
+        switch (random() % 4) {
+        case 0: return v & 0x00ffffffu;
+        case 1: return v | 0xff000000u;
+        default: return v;
+        }
+    };
+    struct Rows {
+        std::vector<uint32_t> dst, src;
+    };
+    auto runBoth = [](const char* what, int32_t count, const Rows& rows, auto&& run) {
+        std::vector<uint32_t> scalar = rows.dst, vector = rows.dst;
+        setSimdAvailable(false);
+        run(scalar);
+        setSimdAvailable(true);
+        run(vector);
+        EXPECT_EQ(scalar, vector) << what << " over " << count << " pixels";
+    };
+    for (int32_t count = 0; count <= 37; ++count)
+        for (int32_t offset = 0; offset < 4; ++offset) {
+            Rows rows;
+            uint32_t fill = word() | 1;
+            for (int32_t i = 0; i < offset + count; ++i) {
+                rows.dst.push_back(word());
+                rows.src.push_back(word());
+            }
+            auto args = [&](std::vector<uint32_t>& dst) {
+                return RowProcArgs { reinterpret_cast<uint8_t*>(dst.data() + offset),
+                                     reinterpret_cast<const uint8_t*>(rows.src.data() + offset), count, 0, 0 };
+            };
+            runBoth("blendRowOver", count, rows, [&](std::vector<uint32_t>& dst) { blendRowOver(args(dst)); });
+            runBoth("copyRowOpaque", count, rows, [&](std::vector<uint32_t>& dst) { copyRowOpaque(args(dst)); });
+            runBoth("multiplyRowByMaskAlpha", count, rows, [&](std::vector<uint32_t>& dst) {
+                multiplyRowByMaskAlpha(dst.data() + offset, rows.src.data() + offset, count);
+            });
+            runBoth("fillRow32", count, rows,
+                    [&](std::vector<uint32_t>& dst) { fillRow32(dst.data() + offset, count, fill); });
+        }
 }
 
 } // namespace
