@@ -3,6 +3,11 @@
 #include "render/bitmaps/pixelops/StoreBlit.h"
 #include "render/bitmaps/pixelops/StoreRectLock.h"
 #include "render/raster/geometry/PixelOps.h"
+#include "render/raster/tables/RasterTables.h"
+
+#include <algorithm>
+
+#include <type_traits>
 
 namespace coreplayer {
 
@@ -30,34 +35,66 @@ void forEachPair(LockablePixelStore& source, LockablePixelStore& destination, co
         return;
     const uint32_t w = uint32_t(s.xmax - s.xmin);
     const uint32_t h = uint32_t(s.ymax - s.ymin);
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            uint32_t* out = to.pixel(x, y);
-            *out = map(*from.pixel(x, y), *out);
-        }
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint32_t* in = from.row(y);
+        uint32_t* out = to.row(y);
+        for (uint32_t x = 0; x < w; ++x)
+            out[x] = map(in[x], out[x]);
+    }
 }
 
-uint32_t straight(const LockablePixelStore& store, uint32_t word)
+// A store's word as a straight pixel, and back; the format is known per call
+// of the mapping, not per pixel. unpremultiplyPixel's arithmetic with the
+// reciprocals from the table rather than a division per pixel.
+template <bool Transparent>
+uint32_t straight(uint32_t word, const uint32_t* reciprocals)
 {
-    return store.format() == kStoreArgb ? unpremultiplyPixel(word) : word;
+    if (!Transparent)
+        return word;
+    const uint32_t alpha = word >> 24;
+    if (alpha == 255 || alpha == 0)
+        return alpha ? word : 0;
+    const uint32_t reciprocal = reciprocals[alpha];
+    uint32_t out = word & 0xff000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= std::min<uint32_t>((((word >> shift) & 0xff) * reciprocal + 127) >> 8, 255) << shift;
+    return out;
 }
 
-// A straight pixel in the store's form.
-uint32_t stored(const LockablePixelStore& store, uint32_t pixel)
+template <bool Transparent>
+uint32_t stored(uint32_t pixel)
 {
-    return store.format() == kStoreArgb ? scalePixelByAlpha(pixel | 0xff000000u, pixel >> 24) : pixel | 0xff000000u;
+    return Transparent ? scalePixelByAlpha(pixel | 0xff000000u, pixel >> 24) : pixel | 0xff000000u;
 }
 
-bool passes(uint32_t v, uint32_t t, int32_t operation)
+// Calls body(std::bool_constant<source transparent>, std::bool_constant<destination transparent>).
+template <typename Body>
+void withFormats(const LockablePixelStore& source, const LockablePixelStore& destination, Body body)
+{
+    const bool s = source.format() == kStoreArgb, d = destination.format() == kStoreArgb;
+    if (s && d)
+        body(std::true_type {}, std::true_type {});
+    else if (s)
+        body(std::true_type {}, std::false_type {});
+    else if (d)
+        body(std::false_type {}, std::true_type {});
+    else
+        body(std::false_type {}, std::false_type {});
+}
+
+// Calls body(test) with the comparison of the operation; false for an
+// unknown one.
+template <typename Body>
+void withComparison(int32_t operation, Body body)
 {
     switch (operation) {
-    case kLess: return v < t;
-    case kGreater: return v > t;
-    case kEqual: return v == t;
-    case kNotEqual: return v != t;
-    case kLessOrEqual: return v <= t;
-    case kGreaterOrEqual: return v >= t;
-    default: return false;
+    case kLess: return body([](uint32_t v, uint32_t t) { return v < t; });
+    case kGreater: return body([](uint32_t v, uint32_t t) { return v > t; });
+    case kEqual: return body([](uint32_t v, uint32_t t) { return v == t; });
+    case kNotEqual: return body([](uint32_t v, uint32_t t) { return v != t; });
+    case kLessOrEqual: return body([](uint32_t v, uint32_t t) { return v <= t; });
+    case kGreaterOrEqual: return body([](uint32_t v, uint32_t t) { return v >= t; });
+    default: return body([](uint32_t, uint32_t) { return false; });
     }
 }
 
@@ -80,12 +117,14 @@ uint32_t threshold(LockablePixelStore& source, LockablePixelStore& destination, 
 {
     uint32_t count = 0;
     const uint32_t t = thresholdValue & mask;
-    forEachPair(source, destination, sourceRect, destinationPoint, [&](uint32_t s, uint32_t d) {
-        if (passes(s & mask, t, operation)) {
-            ++count;
-            return colour;
-        }
-        return copySource ? s : d;
+    withComparison(operation, [&](auto passes) {
+        forEachPair(source, destination, sourceRect, destinationPoint, [&](uint32_t s, uint32_t d) {
+            if (passes(s & mask, t)) {
+                ++count;
+                return colour;
+            }
+            return copySource ? s : d;
+        });
     });
     return count;
 }
@@ -94,12 +133,15 @@ void paletteMap(LockablePixelStore& source, LockablePixelStore& destination, con
                 SPOINT destinationPoint, const uint32_t* red, const uint32_t* green, const uint32_t* blue,
                 const uint32_t* alpha)
 {
-    forEachPair(source, destination, sourceRect, destinationPoint, [&](uint32_t s, uint32_t) {
-        const uint32_t p = straight(source, s);
-        const uint32_t a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-        const uint32_t sum = (red ? red[r] : r << 16) + (green ? green[g] : g << 8) + (blue ? blue[b] : b)
-                             + (alpha ? alpha[a] : a << 24);
-        return stored(destination, sum);
+    const uint32_t* reciprocals = rasterInitTables().unpremultiply;
+    withFormats(source, destination, [&](auto fromTransparent, auto toTransparent) {
+        forEachPair(source, destination, sourceRect, destinationPoint, [&](uint32_t s, uint32_t) {
+            const uint32_t p = straight<fromTransparent>(s, reciprocals);
+            const uint32_t a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            const uint32_t sum = (red ? red[r] : r << 16) + (green ? green[g] : g << 8) + (blue ? blue[b] : b)
+                                 + (alpha ? alpha[a] : a << 24);
+            return stored<toTransparent>(sum);
+        });
     });
 }
 
@@ -107,18 +149,20 @@ void merge(LockablePixelStore& destination, LockablePixelStore& source, const SR
            SPOINT destinationPoint, uint32_t redMultiplier, uint32_t greenMultiplier, uint32_t blueMultiplier,
            uint32_t alphaMultiplier)
 {
-    const bool transparent = destination.format() == kStoreArgb;
-    forEachPair(source, destination, sourceRect, destinationPoint, [&](uint32_t s, uint32_t d) {
-        const uint32_t sp = straight(source, s), dp = straight(destination, d);
-        auto mix = [&](int32_t shift, uint32_t m) {
-            const uint32_t dc = (dp >> shift) & 0xff, sc = (sp >> shift) & 0xff;
-            return (((dc * (256u - m) + sc * m) >> 8) & 0xff) << shift;
-        };
-        const uint32_t rgb = mix(16, redMultiplier) | mix(8, greenMultiplier) | mix(0, blueMultiplier);
-        if (!transparent)
-            return rgb | 0xff000000u;
-        const uint32_t a = mix(24, alphaMultiplier) >> 24;
-        return scalePixelByAlpha(rgb | 0xff000000u, a);
+    const uint32_t* reciprocals = rasterInitTables().unpremultiply;
+    withFormats(source, destination, [&](auto fromTransparent, auto toTransparent) {
+        forEachPair(source, destination, sourceRect, destinationPoint, [&](uint32_t s, uint32_t d) {
+            const uint32_t sp = straight<fromTransparent>(s, reciprocals), dp = straight<toTransparent>(d, reciprocals);
+            auto mix = [&](int32_t shift, uint32_t m) {
+                const uint32_t dc = (dp >> shift) & 0xff, sc = (sp >> shift) & 0xff;
+                return (((dc * (256u - m) + sc * m) >> 8) & 0xff) << shift;
+            };
+            const uint32_t rgb = mix(16, redMultiplier) | mix(8, greenMultiplier) | mix(0, blueMultiplier);
+            if (!toTransparent)
+                return rgb | 0xff000000u;
+            const uint32_t a = mix(24, alphaMultiplier) >> 24;
+            return scalePixelByAlpha(rgb | 0xff000000u, a);
+        });
     });
 }
 
@@ -127,12 +171,15 @@ void copyChannel(LockablePixelStore& destination, LockablePixelStore& source, co
 {
     const int32_t from = channelShift(sourceChannel);
     const int32_t to = channelShift(destinationChannel);
-    forEachPair(source, destination, sourceRect, destinationPoint, [&](uint32_t s, uint32_t d) {
-        const uint32_t value = from < 0 ? 0 : (straight(source, s) >> from) & 0xff;
-        uint32_t p = straight(destination, d);
-        if (to >= 0)
-            p = (p & ~(0xffu << to)) | (value << to);
-        return stored(destination, p);
+    const uint32_t* reciprocals = rasterInitTables().unpremultiply;
+    withFormats(source, destination, [&](auto fromTransparent, auto toTransparent) {
+        forEachPair(source, destination, sourceRect, destinationPoint, [&](uint32_t s, uint32_t d) {
+            const uint32_t value = from < 0 ? 0 : (straight<fromTransparent>(s, reciprocals) >> from) & 0xff;
+            uint32_t p = straight<toTransparent>(d, reciprocals);
+            if (to >= 0)
+                p = (p & ~(0xffu << to)) | (value << to);
+            return stored<toTransparent>(p);
+        });
     });
 }
 
