@@ -257,7 +257,7 @@ public:
         movie.movieRoot = true;
         player->rootMovie().version = movieVersion;
     }
-    ~TreeFixture()
+    ~TreeFixture() noexcept
     {
         player->displayTree() = DisplayTreeState();
         list.reset();

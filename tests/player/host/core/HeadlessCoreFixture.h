@@ -43,7 +43,7 @@ struct HeadlessCore {
     {
         core.setHeadlessTraceSink([this](std::string_view line) { lines.emplace_back(line); });
     }
-    ~HeadlessCore() { realm.clear(); }
+    ~HeadlessCore() noexcept { realm.clear(); }
 
     KKgc::test::ScopedHeap heap {coreHeapConfig()};
     KKgc::HeapEnterFrame frame;
