@@ -66,4 +66,16 @@ protected:
     virtual ~DrawingBitmapSource() = default;
 };
 
+// What a shader argument of the drawing API offers: implemented by the
+// native object of the script shader class.
+class DrawingShaderSource {
+public:
+    // A counted shader running the program made from the shader's byte code,
+    // with one reference for the caller; null when no program can be made.
+    virtual DrawingShader* compileForFill() = 0;
+
+protected:
+    virtual ~DrawingShaderSource() = default;
+};
+
 } // namespace coreplayer

@@ -32,6 +32,22 @@ constexpr int32_t kMaxGradientStops = 16;
 // The gradient square of a fill given no matrix: 4000 twips around the origin.
 constexpr float kDefaultGradientScale = 0.1220703125f;
 
+// The matrix of a bitmap or shader fill, fill pixels to twips: the script
+// Matrix times 20 (its translation truncated), or 20 without one.
+MATRIX pixelFillMatrix(OxmObject* matrix)
+{
+    MATRIX m;
+    MATRIX::setIdentity(m, true);
+    if (matrix) {
+        using S = scriptblocks::player::MatrixSlots;
+        MATRIX::set(m, S::get_a(matrix) * 20, S::get_b(matrix) * 20, S::get_c(matrix) * 20, S::get_d(matrix) * 20,
+            base::saturatingToInt32(S::get_tx(matrix) * 20), base::saturatingToInt32(S::get_ty(matrix) * 20));
+    } else {
+        MATRIX::setScaleFloat(20, 20, m);
+    }
+    return m;
+}
+
 } // namespace
 
 GraphicsObject::GraphicsObject(DispatchTable* ivtable, OxmObject* delegate) : OxmObject(ivtable, delegate) { }
@@ -159,21 +175,26 @@ void GraphicsObject::bitmap(Atom bitmap, OxmObject* matrix, bool repeat, bool sm
     DrawingList* l = list();
     if (!l)
         return;
-    MATRIX m;
-    MATRIX::setIdentity(m, true);
-    if (matrix) {
-        using S = scriptblocks::player::MatrixSlots;
-        MATRIX::set(m, S::get_a(matrix) * 20, S::get_b(matrix) * 20, S::get_c(matrix) * 20, S::get_d(matrix) * 20,
-            base::saturatingToInt32(S::get_tx(matrix) * 20), base::saturatingToInt32(S::get_ty(matrix) * 20));
-    } else {
-        MATRIX::setScaleFloat(20, 20, m);
-    }
-    l->beginBitmapFill(source->drawingRef(node()), m, !repeat, smooth, lineFill);
+    l->beginBitmapFill(source->drawingRef(node()), pixelFillMatrix(matrix), !repeat, smooth, lineFill);
 }
 
-void GraphicsObject::beginShaderFill(Atom, OxmObject*) { }
+void GraphicsObject::beginShaderFill(Atom shader, OxmObject* matrix) { this->shader(shader, matrix, false); }
 
-void GraphicsObject::lineShaderStyle(Atom, OxmObject*) { }
+void GraphicsObject::lineShaderStyle(Atom shader, OxmObject* matrix) { this->shader(shader, matrix, true); }
+
+// Only a Shader whose byte code compiles to a program records a fill; any
+// other value, and every Shader while no byte code is translated, leaves
+// the list (and the fill in force) as it was.
+void GraphicsObject::shader(Atom shader, OxmObject* matrix, bool lineFill)
+{
+    auto* source = isObjectAtom(shader) ? dynamic_cast<DrawingShaderSource*>(atomPointer<OxmObject>(shader)) : nullptr;
+    DrawingShader* program = source ? source->compileForFill() : nullptr;
+    if (!program)
+        return;
+    if (DrawingList* l = list())
+        l->beginShaderFill(program, nullptr, pixelFillMatrix(matrix), lineFill);
+    program->release();
+}
 
 // ---- Line styles ----
 

@@ -78,6 +78,7 @@ private:
         qorex::OxmObject* ratios, qorex::OxmObject* matrix, qorex::String* spreadMethod,
         qorex::String* interpolationMethod, double focalPointRatio, bool lineFill);
     void bitmap(qorex::Atom bitmap, qorex::OxmObject* matrix, bool repeat, bool smooth, bool lineFill);
+    void shader(qorex::Atom shader, qorex::OxmObject* matrix, bool lineFill);
     [[noreturn]] void invalidParameters();
 
     KKgc::GCMember<DisplayObject> m_owner;

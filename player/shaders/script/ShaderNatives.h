@@ -8,6 +8,7 @@
 // and never queued.
 
 #include "gc/barriers/RCPtr.h"
+#include "player/display/drawing/DrawingRecords.h"
 #include "player/display/objects/BlendShaderSource.h"
 #include "player/filters/FilterShader.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
@@ -26,9 +27,13 @@ class BitmapDataObject;
 class CompiledShader;
 class ShaderDataObject;
 
-// A Shader is what a ShaderFilter runs (FilterShader) and what a display
-// object blends with (BlendShaderSource).
-class ShaderObject final : public qorex::OxmObject, public FilterShader, public BlendShaderSource {
+// A Shader is what a ShaderFilter runs (FilterShader), what a display
+// object blends with (BlendShaderSource) and what Graphics fills with
+// (DrawingShaderSource).
+class ShaderObject final : public qorex::OxmObject,
+                           public FilterShader,
+                           public BlendShaderSource,
+                           public DrawingShaderSource {
 public:
     static constexpr int32_t kPrecisionFull = 0;
     static constexpr int32_t kPrecisionFast = 1;
@@ -51,6 +56,9 @@ public:
     ShaderProgramData* compileForFilter() override;
     // The blend instances of the compile step's program (none in this system).
     std::unique_ptr<BlendShaderInstance> compileForBlend() override;
+    // A counted fill over the instances of the compile step's program (none
+    // in this system).
+    DrawingShader* compileForFill() override;
 
 private:
     KKgc::RCPtr<ShaderDataObject> m_data;

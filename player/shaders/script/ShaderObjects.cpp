@@ -58,6 +58,34 @@ std::unique_ptr<BlendShaderInstance> ShaderObject::compileForBlend()
     return BlendShaderProgram::create(compiled);
 }
 
+namespace {
+
+// The shader of drawing-list fills: the fill instances of one program,
+// counted by the lists that hold it (on the player thread).
+class ShaderFillProgram final : public DrawingShader {
+public:
+    explicit ShaderFillProgram(CompiledShader* compiled) : m_fill(ShaderFillInstance::create(compiled)) { }
+    void retain() override { ++m_count; }
+    void release() override
+    {
+        if (--m_count == 0)
+            delete this;
+    }
+    PixelShaderInstance* fillInstance() override { return m_fill.get(); }
+
+private:
+    std::unique_ptr<ShaderFillInstance> m_fill;
+    int32_t m_count = 1;
+};
+
+} // namespace
+
+DrawingShader* ShaderObject::compileForFill()
+{
+    CompiledShader* compiled = compileShaderData(m_data.get(), 0, m_precision);
+    return compiled ? new ShaderFillProgram(compiled) : nullptr;
+}
+
 String* ShaderObject::get_precisionHint()
 {
     return core()->internConstantString(m_precision == kPrecisionFast ? "fast" : "full");

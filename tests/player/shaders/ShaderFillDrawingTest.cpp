@@ -1,6 +1,7 @@
 // A drawing's shader fill painted by the rasteriser: the fill runs the
 // shader's interpreter program at the fill coordinates of pixel centres,
-// mapped by the fill matrix as a bitmap fill's pixels are.
+// mapped by the fill matrix as a bitmap fill's pixels are. Graphics records
+// such a fill only for a Shader that compiles to a program.
 
 #include "tests/player/shaders/ShaderTestSupport.h"
 
@@ -8,9 +9,13 @@
 #include "tests/player/display/graphics/GraphicsWorld.h"
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace coreplayer::test {
 namespace {
+
+using qorex::Atom;
 
 // A counted shader whose fills run a hand-made program.
 class ProgramShader final : public DrawingShader {
@@ -75,6 +80,99 @@ TEST(ShaderFillDrawing, TheFillPaintsTheProgramInFillPixels)
             EXPECT_EQ(shown[size_t(40 * 48 + 44)], 0u) << "outside the shape";
             list.clear();
             EXPECT_EQ(shader.count, 0);
+        }
+    });
+}
+
+// Every pixel of (x0, y0)-(x1, y1) shows the formula at its centre mapped
+// into fill pixels by scale and (tx, ty).
+void expectFormula(const std::vector<uint32_t>& shown, int32_t x0, int32_t y0, int32_t x1, int32_t y1, double scale,
+    double tx, double ty)
+{
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x)
+            ASSERT_EQ(shown[size_t(y * 48 + x)], formula((x + 0.5 - tx) / scale, (y + 0.5 - ty) / scale))
+                << "at " << x << "," << y;
+}
+
+TEST(ShaderFillDrawing, GraphicsFillsAndStrokesWithTheShadersProgram)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        GraphicsWorld g { w };
+        InjectedProgram injected(coordinateProgram());
+        struct Case {
+            bool withMatrix;
+            double scale, tx, ty;
+        };
+        for (const Case& c : { Case { false, 1, 0, 0 }, Case { true, 2, 0, 0 }, Case { true, 0.5, 3, 5 } }) {
+            SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " translation " << c.tx << "," << c.ty);
+            Atom shape = g.shape();
+            Atom graphics = g.graphics(shape);
+            if (c.withMatrix)
+                w.call(graphics, "beginShaderFill", { shaderWithData(w), g.matrix(c.scale, 0, 0, c.scale, c.tx, c.ty) });
+            else
+                w.call(graphics, "beginShaderFill", { shaderWithData(w) });
+            w.call(graphics, "drawRect", { w.num(0), w.num(0), w.num(40), w.num(30) });
+            w.call(graphics, "endFill");
+            EXPECT_EQ(g.dump(shape), "kind 9\nmove 0 0\nline 800 0\nline 800 600\nline 0 600\nline 0 0\nend\n");
+            const std::vector<uint32_t> shown = g.paint(shape);
+            expectFormula(shown, 1, 1, 39, 29, c.scale, c.tx, c.ty);
+            EXPECT_EQ(shown[size_t(40 * 48 + 44)], 0u) << "outside the shape";
+        }
+
+        // A stroke whose line fill is the shader.
+        Atom line = g.shape();
+        Atom graphics = g.graphics(line);
+        w.call(graphics, "lineStyle", { w.num(6) });
+        w.call(graphics, "lineShaderStyle", { shaderWithData(w) });
+        w.call(graphics, "moveTo", { w.num(4), w.num(20) });
+        w.call(graphics, "lineTo", { w.num(44), w.num(20) });
+        const std::vector<uint32_t> stroke = g.paint(line);
+        expectFormula(stroke, 6, 18, 42, 22, 1, 0, 0);
+        EXPECT_EQ(stroke[size_t(10 * 48 + 20)], 0u) << "above the stroke";
+
+        // A copy shares the shader, which outlives the source's clear.
+        Atom source = g.shape();
+        w.call(g.graphics(source), "beginShaderFill", { shaderWithData(w) });
+        w.call(g.graphics(source), "drawRect", { w.num(0), w.num(0), w.num(40), w.num(30) });
+        Atom copy = g.shape();
+        w.call(g.graphics(copy), "copyFrom", { g.graphics(source) });
+        w.call(g.graphics(source), "clear");
+        expectFormula(g.paint(copy), 1, 1, 39, 29, 1, 0, 0);
+    });
+}
+
+TEST(ShaderFillDrawing, GraphicsRecordsNothingWithoutAProgram)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        GraphicsWorld g { w };
+        const struct {
+            const char* what;
+            bool injected;
+            std::function<Atom()> shader;
+        } cases[] = {
+            { "a Shader whose byte code compiles to nothing", false, [&] { return shaderWithData(w); } },
+            { "a Shader without data", true, [&] { return w.make("Shader"); } },
+            { "no Shader", true, [&] { return w.make("Sprite"); } },
+            { "null", true, [] { return qorex::kNullObjectAtom; } },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::optional<InjectedProgram> injected;
+            if (c.injected)
+                injected.emplace(coordinateProgram());
+            Atom shape = g.shape();
+            Atom graphics = g.graphics(shape);
+            EXPECT_EQ(w.raised([&] { w.call(graphics, "beginShaderFill", { c.shader() }); }), "");
+            EXPECT_EQ(g.dump(shape), "") << "no list is made";
+            // The fill in force stays in force.
+            w.call(graphics, "beginFill", { w.num(0x00ff00), w.num(1) });
+            w.call(graphics, "beginShaderFill", { c.shader() });
+            w.call(graphics, "lineShaderStyle", { c.shader() });
+            w.call(graphics, "drawRect", { w.num(0), w.num(0), w.num(40), w.num(30) });
+            EXPECT_EQ(g.dump(shape),
+                "fill 00ff00 25500 0\nmove 0 0\nline 800 0\nline 800 600\nline 0 600\nline 0 0\n");
+            EXPECT_EQ(g.paint(shape)[size_t(15 * 48 + 20)], 0xff00ff00u);
         }
     });
 }
