@@ -11,11 +11,13 @@
 #include "scriptblocks/player/classes/GraphicsStroke.h"
 #include "scriptblocks/player/classes/GraphicsTrianglePath.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "render/raster/paths/GraphicsPathBuffer.h"
 #include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::player {
 
 namespace gs = coreplayer::graphicsscript;
+namespace PathCommand = coreplayer::PathCommand;
 
 namespace {
 
@@ -42,7 +44,7 @@ void checkCulling(script::Env env, String* v)
 
 // Appends 'command' to the path's commands and 'numbers' to its data in one
 // push each, making either vector when it is null.
-void appendStep(script::Env env, OxmObject* self, int32_t command, std::initializer_list<double> numbers)
+void appendStep(script::Env env, OxmObject* self, uint32_t command, std::initializer_list<double> numbers)
 {
     using S = GraphicsPathSlots;
     if (!S::get_commands(self))
@@ -50,7 +52,7 @@ void appendStep(script::Env env, OxmObject* self, int32_t command, std::initiali
     if (!S::get_data(self))
         S::set_data(self, gs::newDoubleVector(env));
     OxmCore* core = env.core();
-    Atom code = core->intToAtom(command);
+    Atom code = core->intToAtom(int32_t(command));
     IntVectorObject::fromAtom(S::get_commands(self)->atom())->pushValues(1, &code);
     Atom values[6];
     int32_t n = 0;
@@ -58,13 +60,6 @@ void appendStep(script::Env env, OxmObject* self, int32_t command, std::initiali
         values[n++] = core->doubleToAtom(v);
     DoubleVectorObject::fromAtom(S::get_data(self)->atom())->pushValues(n, values);
 }
-
-constexpr int32_t kMoveTo = 1;
-constexpr int32_t kLineTo = 2;
-constexpr int32_t kCurveTo = 3;
-constexpr int32_t kWideMoveTo = 4;
-constexpr int32_t kWideLineTo = 5;
-constexpr int32_t kCubicCurveTo = 6;
 
 } // namespace
 
@@ -165,34 +160,34 @@ void GraphicsPathBodies::set_winding(script::Env env, OxmObject* self, String* v
 
 void GraphicsPathBodies::moveTo(script::Env env, OxmObject* self, double x, double y)
 {
-    appendStep(env, self, kMoveTo, {x, y});
+    appendStep(env, self, PathCommand::kMoveTo, {x, y});
 }
 
 void GraphicsPathBodies::lineTo(script::Env env, OxmObject* self, double x, double y)
 {
-    appendStep(env, self, kLineTo, {x, y});
+    appendStep(env, self, PathCommand::kLineTo, {x, y});
 }
 
 void GraphicsPathBodies::curveTo(script::Env env, OxmObject* self, double controlX, double controlY, double anchorX,
     double anchorY)
 {
-    appendStep(env, self, kCurveTo, {controlX, controlY, anchorX, anchorY});
+    appendStep(env, self, PathCommand::kCurveTo, {controlX, controlY, anchorX, anchorY});
 }
 
 void GraphicsPathBodies::cubicCurveTo(script::Env env, OxmObject* self, double controlX1, double controlY1,
     double controlX2, double controlY2, double anchorX, double anchorY)
 {
-    appendStep(env, self, kCubicCurveTo, {controlX1, controlY1, controlX2, controlY2, anchorX, anchorY});
+    appendStep(env, self, PathCommand::kCubicCurveTo, {controlX1, controlY1, controlX2, controlY2, anchorX, anchorY});
 }
 
 void GraphicsPathBodies::wideMoveTo(script::Env env, OxmObject* self, double x, double y)
 {
-    appendStep(env, self, kWideMoveTo, {0, 0, x, y});
+    appendStep(env, self, PathCommand::kWideMoveTo, {0, 0, x, y});
 }
 
 void GraphicsPathBodies::wideLineTo(script::Env env, OxmObject* self, double x, double y)
 {
-    appendStep(env, self, kWideLineTo, {0, 0, x, y});
+    appendStep(env, self, PathCommand::kWideLineTo, {0, 0, x, y});
 }
 
 // ---- GraphicsTrianglePath ----

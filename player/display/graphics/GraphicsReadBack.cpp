@@ -86,6 +86,8 @@ private:
     OxmObject* gradient(const DrawingList& list, const Command& c);
     OxmObject* bitmap(const DrawingList& list, const Command& c);
     OxmObject* stroke(const Command& c);
+    // The x, y pairs of the path buffer's data in [start, end), mapped, in pixels.
+    std::vector<double> points(const GraphicsPathBuffer& buffer, uint32_t start, uint32_t end) const;
     void path(const DrawingList& list, const Command& c);
     void triangles(const DrawingList& list, const Command& c);
 
@@ -242,6 +244,18 @@ OxmObject* DataWriter::stroke(const Command& c)
         text(caps), text(joints), number(miter ? c.half(Offset::kMiter) / 256.0 : 3.0), fill });
 }
 
+std::vector<double> DataWriter::points(const GraphicsPathBuffer& buffer, uint32_t start, uint32_t end) const
+{
+    std::vector<double> out;
+    for (uint32_t i = start; i + 1 < end && i + 1 < buffer.data().size(); i += 2) {
+        double x, y;
+        m_place.map(buffer.data()[i], buffer.data()[i + 1], x, y);
+        out.push_back(x);
+        out.push_back(y);
+    }
+    return out;
+}
+
 void DataWriter::path(const DrawingList& list, const Command& c)
 {
     const GraphicsPathBuffer* buffer = list.pathBuffer();
@@ -252,13 +266,7 @@ void DataWriter::path(const DrawingList& list, const Command& c)
     std::vector<int32_t> commands;
     for (uint32_t i = e.commands.start; i + 1 < e.commands.end; ++i)
         commands.push_back(int32_t(buffer->commands()[i]));
-    std::vector<double> data;
-    for (uint32_t i = e.data.start; i + 3 < e.data.end; i += 2) {
-        double x, y;
-        m_place.map(buffer->data()[i], buffer->data()[i + 1], x, y);
-        data.push_back(x);
-        data.push_back(y);
-    }
+    const std::vector<double> data = points(*buffer, e.data.start, e.data.end - 2);
     push(make(ids::GraphicsPath::id, { intVector(commands), numberVector(data), text(e.winding == 2 ? "nonZero" : "evenOdd") }));
 }
 
@@ -268,13 +276,7 @@ void DataWriter::triangles(const DrawingList& list, const Command& c)
     if (!buffer)
         return;
     const TrianglesEntry e = DrawingList::trianglesEntry(c);
-    std::vector<double> vertices;
-    for (uint32_t i = e.vertices.start; i + 1 < e.vertices.end; i += 2) {
-        double x, y;
-        m_place.map(buffer->data()[i], buffer->data()[i + 1], x, y);
-        vertices.push_back(x);
-        vertices.push_back(y);
-    }
+    const std::vector<double> vertices = points(*buffer, e.vertices.start, e.vertices.end);
     std::vector<int32_t> indices(buffer->commands().begin() + e.indices.start, buffer->commands().begin() + e.indices.end);
     std::vector<double> uvt(buffer->uvt().begin() + e.uvt.start, buffer->uvt().begin() + e.uvt.end);
     const char* culling = e.culling > 0 ? "positive" : e.culling < 0 ? "negative" : "none";
