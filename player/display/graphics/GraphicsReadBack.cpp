@@ -75,6 +75,8 @@ private:
     void push(OxmObject* item) { Atom a = item->atom(); m_out->pushValues(1, &a); }
     Atom text(const char* s) { return m_core.internConstantString(s)->toAtom(); }
     Atom number(double v) { return m_core.doubleToAtom(v); }
+    template<class VectorClass, class T>
+    Atom vectorOf(BuiltinClassId type, const std::vector<T>& values);
     Atom intVector(const std::vector<int32_t>& values);
     Atom numberVector(const std::vector<double>& values);
     // A script Matrix of a fill matrix record; 'scale' divides a..d.
@@ -110,22 +112,23 @@ OxmObject* DataWriter::make(uint32_t classId, std::initializer_list<Atom> args)
     return atomPointer<OxmObject>(cls->construct(int32_t(args.size()), argv.data()));
 }
 
-Atom DataWriter::intVector(const std::vector<int32_t>& values)
+template<class VectorClass, class T>
+Atom DataWriter::vectorOf(BuiltinClassId type, const std::vector<T>& values)
 {
-    auto* cls = static_cast<IntVectorClass*>(m_top->getBuiltinClass(BuiltinClassId::VectorInt));
-    IntVectorObject* v = cls->newVector(uint32_t(values.size()));
+    auto* v = static_cast<VectorClass*>(m_top->getBuiltinClass(type))->newVector(uint32_t(values.size()));
     for (uint32_t i = 0; i < values.size(); ++i)
         v->setAt(i, values[i]);
     return v->atom();
 }
 
+Atom DataWriter::intVector(const std::vector<int32_t>& values)
+{
+    return vectorOf<IntVectorClass>(BuiltinClassId::VectorInt, values);
+}
+
 Atom DataWriter::numberVector(const std::vector<double>& values)
 {
-    auto* cls = static_cast<DoubleVectorClass*>(m_top->getBuiltinClass(BuiltinClassId::VectorDouble));
-    DoubleVectorObject* v = cls->newVector(uint32_t(values.size()));
-    for (uint32_t i = 0; i < values.size(); ++i)
-        v->setAt(i, values[i]);
-    return v->atom();
+    return vectorOf<DoubleVectorClass>(BuiltinClassId::VectorDouble, values);
 }
 
 Atom DataWriter::matrix(const MATRIX* m, double scale)
