@@ -95,6 +95,16 @@ std::unique_ptr<BitmapDataRef> BitmapDataObject::drawingRef(SObject* node)
     return std::make_unique<BitmapNodeRef>(m_bitmap, node, nullptr);
 }
 
+bool BitmapDataObject::showBitmapOf(const BitmapDataRef& ref)
+{
+    const auto* link = dynamic_cast<const BitmapNodeRef*>(&ref);
+    if (!link || !link->data())
+        return false;
+    link->data()->addRef(nullptr);
+    attachBitmap(link->data());
+    return true;
+}
+
 SRECT BitmapDataObject::bounds() const
 {
     const int32_t w = m_bitmap ? m_bitmap->getWidth() : 0;

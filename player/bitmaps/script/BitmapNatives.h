@@ -43,6 +43,7 @@ public:
     uint64_t bytesUsed() const override;
     bool hasPixelData() const override;
     std::unique_ptr<BitmapDataRef> drawingRef(SObject* node) override;
+    bool showBitmapOf(const BitmapDataRef& ref) override;
 
     BitmapDataImpl* bitmap() const { return m_bitmap; }
     // Takes the caller's reference of 'bitmap'; the old one is released.

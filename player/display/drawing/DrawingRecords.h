@@ -61,6 +61,9 @@ public:
     virtual bool hasPixelData() const = 0;
     // A reference to the pixel data for fills of 'node'.
     virtual std::unique_ptr<BitmapDataRef> drawingRef(SObject* node) = 0;
+    // Makes this source show the bitmap 'ref' refers to (one more reference
+    // of it); false when 'ref' is no reference this kind of source can share.
+    virtual bool showBitmapOf(const BitmapDataRef& ref) = 0;
 
 protected:
     virtual ~DrawingBitmapSource() = default;

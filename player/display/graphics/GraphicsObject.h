@@ -7,7 +7,10 @@
 //
 // Fills and line styles: GraphicsObject.cpp; moves, lines, curves and the
 // rectangle shapes: GraphicsShapes.cpp; paths, triangles and copyFrom:
-// GraphicsPaths.cpp.
+// GraphicsPaths.cpp; reading the drawing back as data objects:
+// GraphicsReadBack.cpp. The compiled methods of the class are in
+// GraphicsBodies.cpp, those of the drawing-data classes in
+// GraphicsDataBodies.cpp.
 
 #include "gc/barriers/GCMember.h"
 #include "vm/core/objects/OxmObject.h"
@@ -69,6 +72,9 @@ public:
     void drawTriangles(qorex::OxmObject* vertices, qorex::OxmObject* indices, qorex::OxmObject* uvtData,
         qorex::String* culling);
     void copyFrom(GraphicsObject* sourceGraphics);
+
+    // ---- Native: the drawing as data objects (GraphicsReadBack.cpp) ----
+    void nativeGetGraphicsData(qorex::OxmObject* ret, bool recurse);
 
 private:
     PlayerToplevel* top() const;

@@ -12,6 +12,8 @@
 #include "scriptblocks/player/classes/ShaderParameter.h"
 
 #include "player/events/bodies/EventBodySupport.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::player {
 
@@ -21,13 +23,13 @@ void ShaderBodies::instanceInit(script::Env env, ShaderObject* self, OxmObject* 
 {
     eb::constructBase(env, self, {});
     if (code)
-        set_byteCode(env, self, code);
+        script::callMethod(env, self, classes::Shader::set_byteCode, {code->atom()});
 }
 
 void ShaderBodies::set_byteCode(script::Env env, ShaderObject* self, OxmObject* code)
 {
     OxmObject* data = eb::constructClass(env, classes::ShaderData::names::self, {code ? code->atom() : kNullObjectAtom});
-    self->set_data(static_cast<ShaderDataObject*>(data));
+    script::callMethod(env, self, classes::Shader::set_data, {data->atom()});
 }
 
 void ShaderDataBodies::instanceInit(script::Env env, ShaderDataObject* self, OxmObject* byteCode)
@@ -47,10 +49,13 @@ void ShaderJobBodies::instanceInit(script::Env env, ShaderJobObject* self, Shade
                                    int32_t width, int32_t height)
 {
     eb::constructBase(env, self, {});
-    self->set_shader(shader);
-    self->set_target(target);
-    self->set_width(width);
-    self->set_height(height);
+    OxmCore* core = env.core();
+    if (shader)
+        script::callMethod(env, self, classes::ShaderJob::set_shader, {shader->atom()});
+    if (script::toBoolean(env, target))
+        script::callMethod(env, self, classes::ShaderJob::set_target, {target});
+    script::callMethod(env, self, classes::ShaderJob::set_width, {core->intToAtom(width)});
+    script::callMethod(env, self, classes::ShaderJob::set_height, {core->intToAtom(height)});
 }
 
 } // namespace qorex::scriptblocks::player

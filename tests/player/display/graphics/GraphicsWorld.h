@@ -137,20 +137,19 @@ struct GraphicsWorld {
         return out;
     }
 
-    // The owner's drawing painted at one pixel per pixel, anti-alias 4.
-    std::vector<uint32_t> paint(qorex::Atom owner, int32_t width = 48, int32_t height = 48)
+    // The owner's drawing painted at one pixel per pixel, anti-alias 4 unless given.
+    std::vector<uint32_t> paint(qorex::Atom owner, int32_t width = 48, int32_t height = 48, int32_t antialias = 4)
     {
-        constexpr int32_t kAntialias = 4;
-        testing::Target t(width, height, kStoreArgb, kAntialias);
+        testing::Target t(width, height, kStoreArgb, antialias);
         std::vector<uint32_t> out(size_t(width * height));
         const DrawingList* list = w.node(owner)->drawingList();
         if (!list)
             return out;
         DrawingBuild b;
-        MATRIX::setScaleFloat(float(kAntialias) / 20, float(kAntialias) / 20, b.matrix);
+        MATRIX::setScaleFloat(float(antialias) / 20, float(antialias) / 20, b.matrix);
         b.context = &t.context;
         b.host = &t.host;
-        b.display.antialias = kAntialias;
+        b.display.antialias = antialias;
         DrawingShape shape;
         buildDrawingEdges(*list, b, shape);
         t.context.addShape(shape.edges, shape.colors, 0, nullptr);

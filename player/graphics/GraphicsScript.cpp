@@ -1,0 +1,49 @@
+#include "player/graphics/GraphicsScript.h"
+
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/builtins/vector/TypedVectorClass.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+
+namespace coreplayer::graphicsscript {
+
+using namespace qorex;
+
+namespace {
+constexpr int32_t kNotAcceptedValue = 2008;
+}
+
+void checkAccepted(script::Env env, String* value, std::initializer_list<const char*> accepted, const char* property)
+{
+    OxmCore* core = env.core();
+    if (value) {
+        String* interned = core->internString(value);
+        for (const char* name : accepted) {
+            if (interned == core->internConstantString(name))
+                return;
+        }
+    }
+    env.toplevel()->throwArgumentError(kNotAcceptedValue, core->newStringUTF8(property));
+}
+
+OxmObject* asInstance(script::Env env, Atom value, uint32_t classId)
+{
+    if (!isObjectAtom(value))
+        return nullptr;
+    auto* object = atomPointer<OxmObject>(value);
+    Traits* type = static_cast<PlayerToplevel*>(env.toplevel())->playerClassTraits(classId);
+    return type && object->traits()->isSubtypeOf(type) ? object : nullptr;
+}
+
+IntVectorObject* newIntVector(script::Env env)
+{
+    return static_cast<IntVectorClass*>(env.toplevel()->getBuiltinClass(BuiltinClassId::VectorInt))->newVector(0);
+}
+
+DoubleVectorObject* newDoubleVector(script::Env env)
+{
+    return static_cast<DoubleVectorClass*>(env.toplevel()->getBuiltinClass(BuiltinClassId::VectorDouble))->newVector(0);
+}
+
+} // namespace coreplayer::graphicsscript
