@@ -1,6 +1,7 @@
 #include "player/display/objects/InteractiveObject.h"
 
 #include "gc/collector/GC.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/display/node/SObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -39,6 +40,13 @@ int8_t LegacyMembers::byName(std::string_view name) const
     if (name == "useHandCursor")
         return useHandCursor;
     return kUnset;
+}
+
+void InteractiveObject::setUseHandCursor(bool value)
+{
+    if (CorePlayer* player = node() ? node()->player() : nullptr)
+        player->input().forgetHandCursor();
+    m_legacy.useHandCursor = value ? 1 : 0;
 }
 
 bool InteractiveObject::clipBoolean(std::string_view name, bool absent) const

@@ -46,7 +46,7 @@ public:
     bool get_trackAsMenu();
     void set_trackAsMenu(bool value) { legacyMembers().trackAsMenu = value ? 1 : 0; }
     bool get_useHandCursor() { return LegacyMembers::read(legacyMembers().useHandCursor, true); }
-    void set_useHandCursor(bool value) { legacyMembers().useHandCursor = value ? 1 : 0; }
+    void set_useHandCursor(bool value) { setUseHandCursor(value); }
     // A new object of the player's sound transform, each percentage / 100.
     qorex::Atom get_soundTransform();
     // Error 2007 naming "sndTransform" for null; else each field * 100,

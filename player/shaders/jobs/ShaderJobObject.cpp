@@ -76,7 +76,13 @@ void ShaderJobObject::releaseCompiled()
     m_compiled = nullptr;
 }
 
-void ShaderJobObject::set_shader(ShaderObject* s) { m_shader.set(gc(), this, s); }
+void ShaderJobObject::setUp(ShaderObject* shader, Atom target, int32_t width, int32_t height)
+{
+    m_shader.set(gc(), this, shader);
+    set_target(target);
+    m_width = width;
+    m_height = height;
+}
 
 Atom ShaderJobObject::get_target() { return m_targetAtom; }
 
@@ -96,7 +102,7 @@ void ShaderJobObject::prepare()
     ShaderObject* shader = m_shader.get();
     if (!shader)
         top->throwNullArgumentError("shader");
-    ShaderDataObject* data = shader->get_data();
+    ShaderDataObject* data = shader->data();
     if (!data)
         top->throwArgumentError(kNoByteCode);
     if (isNullOrUndefinedAtom(m_targetAtom))

@@ -27,7 +27,7 @@ void ShaderBodies::instanceInit(script::Env env, ShaderObject* self, OxmObject* 
 void ShaderBodies::set_byteCode(script::Env env, ShaderObject* self, OxmObject* code)
 {
     OxmObject* data = eb::constructClass(env, classes::ShaderData::names::self, {code ? code->atom() : kNullObjectAtom});
-    self->set_data(static_cast<ShaderDataObject*>(data));
+    self->setData(static_cast<ShaderDataObject*>(data));
 }
 
 void ShaderDataBodies::instanceInit(script::Env env, ShaderDataObject* self, OxmObject* byteCode)
@@ -47,10 +47,7 @@ void ShaderJobBodies::instanceInit(script::Env env, ShaderJobObject* self, Shade
                                    int32_t width, int32_t height)
 {
     eb::constructBase(env, self, {});
-    self->set_shader(shader);
-    self->set_target(target);
-    self->set_width(width);
-    self->set_height(height);
+    self->setUp(shader, target, width, height);
 }
 
 } // namespace qorex::scriptblocks::player
