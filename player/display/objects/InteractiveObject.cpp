@@ -55,10 +55,12 @@ bool InteractiveObject::clipBoolean(std::string_view name, bool absent) const
     return n ? n->getClipBooleanProperty(name, absent) : LegacyMembers::read(m_legacy.byName(name), absent);
 }
 
-bool InteractiveObject::get_tabEnabled() { return clipBoolean("tabEnabled", defaultTabEnabled()); }
+bool InteractiveObject::get_tabEnabled() { return node() && clipBoolean("tabEnabled", defaultTabEnabled()); }
 
 void InteractiveObject::set_tabEnabled(bool value)
 {
+    if (!node())
+        return;
     const bool before = get_tabEnabled();
     m_legacy.tabEnabled = value ? 1 : 0;
     if (before != value)

@@ -16,8 +16,12 @@ public:
 
     // ---- Natives ----
     GraphicsObject* get_graphics() { return node() ? graphics() : nullptr; }
-    bool get_buttonMode() { return hasFlag(kButtonMode); }
-    void set_buttonMode(bool value) { setPointerFlag(kButtonMode, value); }
+    bool get_buttonMode() { return node() && hasFlag(kButtonMode); }
+    void set_buttonMode(bool value)
+    {
+        if (node())
+            setPointerFlag(kButtonMode, value);
+    }
     bool get_useHandCursor() { return node() && clipBoolean("useHandCursor", true); }
     void set_useHandCursor(bool value) { setUseHandCursor(value); }
     SpriteObject* get_hitArea();

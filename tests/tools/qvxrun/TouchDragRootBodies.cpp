@@ -3,7 +3,9 @@
 // drags it inside Rectangle(0.5, 0.5, 10.7, 10.7) and asks the target to
 // follow touch point 99, which is not down; the second drags the piece
 // with its centre locked. Every touch move logs both positions; every
-// touch end stops its point's drag and logs the piece's drop target.
+// touch end stops its point's drag and logs the piece's drop target. A
+// mouse press on the target drags it with the mouse; mouse moves log both
+// positions as touch moves do.
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
@@ -32,6 +34,9 @@ constinit script::Literal kDrags {"drags"};
 constinit script::Literal kBegan {"began"};
 constinit script::Literal kMoved {"moved"};
 constinit script::Literal kEnded {"ended"};
+constinit script::Literal kGrabbed {"grabbed"};
+constinit script::Literal kType {"type"};
+constinit script::Literal kStartDrag {"startDrag"};
 
 std::string at(script::Env env, Atom sprite)
 {
@@ -51,6 +56,14 @@ void TouchDragRootBodies::instanceInit(script::Env env, OxmObject* self)
     listen(env, piece, "touchBegin", script::getProperty(env, me, kBegan));
     listen(env, me, "touchMove", script::getProperty(env, me, kMoved));
     listen(env, me, "touchEnd", script::getProperty(env, me, kEnded));
+    listen(env, script::getProperty(env, me, kTarget), "mouseDown", script::getProperty(env, me, kGrabbed));
+    listen(env, me, "mouseMove", script::getProperty(env, me, kMoved));
+}
+
+void TouchDragRootBodies::grabbed(script::Env env, OxmObject* self, OxmObject*)
+{
+    script::callProperty(env, script::getProperty(env, self->atom(), kTarget), kStartDrag);
+    log(env, "mouse drags the target");
 }
 
 void TouchDragRootBodies::began(script::Env env, OxmObject* self, OxmObject* event)
@@ -75,8 +88,10 @@ void TouchDragRootBodies::began(script::Env env, OxmObject* self, OxmObject* eve
 void TouchDragRootBodies::moved(script::Env env, OxmObject* self, OxmObject* event)
 {
     const Atom me = self->atom();
-    log(env, "touch " + text(env, script::getProperty(env, event->atom(), kTouchPointID)) + ": piece at "
-        + at(env, script::getProperty(env, me, kPiece)) + " target at " + at(env, script::getProperty(env, me, kTarget)));
+    const bool mouse = text(env, script::getProperty(env, event->atom(), kType)) == "mouseMove";
+    const std::string who = mouse ? "mouse" : "touch " + text(env, script::getProperty(env, event->atom(), kTouchPointID));
+    log(env, who + ": piece at " + at(env, script::getProperty(env, me, kPiece)) + " target at "
+        + at(env, script::getProperty(env, me, kTarget)));
 }
 
 void TouchDragRootBodies::ended(script::Env env, OxmObject* self, OxmObject* event)

@@ -45,5 +45,25 @@ TEST(TouchDragRun, EachTouchPointDragsWithItsOwnStateAndEndsOverItsDropTarget)
     EXPECT_EQ(run.lines, expected);
 }
 
+TEST(TouchDragRun, ATouchDragLeavesTheMouseDragAsItWas)
+{
+    const std::string input =
+        "0 mouse 1 310 110\n0 mouse 3 310 110\n10 touch 0x02 7 25 25\n20 touch 0x01 7 100 100\n"
+        "30 mouse 1 320 130\n40 touch 0x04 7 100 100\n50 mouse 1 330 130\n";
+    const std::string expected =
+        "input: 0 mouse 1 310 110\nvm: mouse: piece at 20,20 target at 300,100\n"
+        "input: 0 mouse 3 310 110\nvm: mouse drags the target\n"
+        "input: 10 touch 0x02 7 25 25\nvm: touch 7 drags inside (0.5, 0.5, 10.7, 10.7)\n"
+        "input: 20 touch 0x01 7 100 100\nvm: touch 7: piece at 11,11 target at 300,100\n"
+        // The mouse drag moves from its own origin.
+        "input: 30 mouse 1 320 130\nvm: mouse: piece at 11,11 target at 310,120\n"
+        // While the mouse drags, an end sample moves the touch drag first.
+        "input: 40 touch 0x04 7 100 100\nvm: touch 7 ended: piece at 11,11 dropTarget=floor\n"
+        "input: 50 mouse 1 330 130\nvm: mouse: piece at 11,11 target at 320,120\n";
+    const test::ClipBlockRun run = test::runClipBlockMovie("TouchDragRoot", input);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.lines, expected);
+}
+
 } // namespace
 } // namespace coreplayer
