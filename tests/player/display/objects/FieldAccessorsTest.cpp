@@ -68,6 +68,11 @@ TEST(FieldAccessors, SettersReadBackThroughTheirGetters)
             {"ShaderJob", w.make("ShaderJob"), "shader", shader, nullptr},
             {"ShaderJob", w.make("ShaderJob"), "width", w.num(-3), "-3"},
             {"ShaderJob", w.make("ShaderJob"), "height", w.num(9), "9"},
+            {"SimpleButton", w.make("SimpleButton"), "upState", w.make("Shape"), nullptr},
+            {"SimpleButton", w.make("SimpleButton"), "overState", w.make("Shape"), nullptr},
+            {"SimpleButton", w.make("SimpleButton"), "downState", w.make("Sprite"), nullptr},
+            {"SimpleButton", w.make("SimpleButton"), "hitTestState", w.make("Shape"), nullptr},
+            {"SimpleButton", w.make("SimpleButton"), "hitTestState", qorex::kNullObjectAtom, "null"},
         };
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(row.className) + "." + row.property);
@@ -107,6 +112,12 @@ TEST(FieldAccessors, GettersReadWhatTheNativeSideStored)
             SCOPED_TRACE(std::string(row.className) + "." + row.property);
             EXPECT_EQ(w.text(w.get(w.make(row.className), row.property)), row.reads);
         }
+
+        // The button's constructor stores its states through the setters.
+        Atom up = w.make("Shape"), hit = w.make("Shape");
+        Atom button = w.make("SimpleButton", {up, qorex::kNullObjectAtom, qorex::kNullObjectAtom, hit});
+        EXPECT_EQ(w.get(button, "upState"), up);
+        EXPECT_EQ(w.get(button, "hitTestState"), hit);
 
         // mouseChildren's bit is the one the node's hit tests read.
         Atom sprite = w.make("Sprite");
