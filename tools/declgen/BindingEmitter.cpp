@@ -286,16 +286,16 @@ void emitFieldAccess(std::ostringstream& out, const BlockModel& model, const std
             const std::string t = nativeType(model, m->params[0].type);
             out << "    static void call(" << holder << "* self, " << t << " value) { ";
             if (m->fieldBit.empty())
-                out << "nativefields::store(self, " << field << ", value); }\n";
+                out << "nativefields::put(self, " << field << ", value); }\n";
             else
-                out << "nativefields::storeBit(" << field << ", " << m->fieldBit << ", value); }\n";
+                out << "nativefields::putBit(self, " << field << ", " << m->fieldBit << ", value); }\n";
         } else {
             const std::string r = returnType(model, *m);
             out << "    static " << r << " call(" << holder << "* self) { return ";
             if (m->fieldBit.empty())
-                out << "static_cast<" << r << ">(nativefields::read(" << field << ")); }\n";
+                out << "nativefields::get<" << r << ">(self, " << field << "); }\n";
             else
-                out << "nativefields::readBit(" << field << ", " << m->fieldBit << "); }\n";
+                out << "nativefields::getBit(self, " << field << ", " << m->fieldBit << "); }\n";
         }
         out << "};\n\n";
     }

@@ -167,6 +167,17 @@ void printInput(FILE* out, const InputLine& line)
     fputc('\n', out);
 }
 
+// "cursor: <kind>" for each cursor the View asked of its client since 'seen'.
+void printCursorRequests(FILE* out, const RecordingViewClient& client, size_t& seen)
+{
+    static const std::string kRequest = "setCursor ";
+    for (; seen < client.calls.size(); ++seen) {
+        const std::string& call = client.calls[seen];
+        if (call.rfind(kRequest, 0) == 0)
+            fprintf(out, "cursor: %s\n", call.c_str() + kRequest.size());
+    }
+}
+
 int countChildren(SObject* node)
 {
     int n = 0;
@@ -332,6 +343,8 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
             list.setRenderTarget(context.get());
         }
         std::unique_ptr<MovieStage> stage;
+        RecordingViewClient* recording = nullptr;
+        size_t callsSeen = 0;
         if (options.window) {
             std::string error;
             window = StageWindow::open(player, list, core, width, height, error);
@@ -341,7 +354,9 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                 return;
             }
         } else if (!input.empty()) {
-            stage = std::make_unique<MovieStage>(player, list, core, std::make_unique<RecordingViewClient>(width, height));
+            auto client = std::make_unique<RecordingViewClient>(width, height);
+            recording = client.get();
+            stage = std::make_unique<MovieStage>(player, list, core, std::move(client));
         }
         const double rate = movie.header().framesPerSecond();
         const double interval = rate > 0 ? 1000.0 / rate : 1.0;
@@ -352,6 +367,7 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                 clock.setNanos(uint64_t(input[next].timeMs) * 1000000);
                 printInput(out, input[next]);
                 stage->replay(input[next]);
+                printCursorRequests(out, *recording, callsSeen);
             }
         };
         // The start showed frame 0; each further frame broadcasts enter

@@ -77,6 +77,16 @@ public:
     virtual void startDrag(SObject* node, bool lockCenter, bool hasBounds, double left, double top, double right,
                            double bottom) = 0;
     virtual void stopDrag() = 0;
+    virtual bool dragging() const = 0;
+    // The drag of live touch point 'touchId' (other ids are ignored), as
+    // the mouse drag but from the point's present position; stopping it
+    // records the node's drop target at the point.
+    virtual void startTouchDrag(int32_t touchId, SObject* node, bool lockCenter, bool hasBounds, double left, double top,
+                                double right, double bottom) = 0;
+    virtual void stopTouchDrag(int32_t touchId) = 0;
+    // The node the touch point drags follows (x, y) (view twips); false
+    // when the point drags nothing.
+    virtual bool updateTouchDrag(int32_t touchId, int32_t x, int32_t y) = 0;
 };
 
 } // namespace coreplayer

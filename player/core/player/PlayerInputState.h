@@ -32,9 +32,19 @@ struct PlayerInputState {
     bool userGesture = false;
     // The Mouse class's cursor: 0 auto, 1 arrow, 2 button, 3 hand, 4 ibeam.
     int forcedCursor = 0;
+    // The last tracked object's cursor answer (compared, never followed);
+    // cleared when a useHandCursor is set.
+    const void* handCursorObject = nullptr;
+    int handCursorKind = 0;
     // While above 0 the mouse cannot be locked.
     int32_t mouseLockBlocks = 0;
     bool mapTouchToMouse = false;
+
+    void forgetHandCursor()
+    {
+        handCursorObject = nullptr;
+        handCursorKind = 0;
+    }
 };
 
 } // namespace coreplayer

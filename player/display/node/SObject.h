@@ -107,6 +107,8 @@ public:
         kConstructionQueued = 0x20,
         kBusy = 0x40,
         kClipLayer = 0x80,
+        // Dragged (with kScriptMoved) with its origin under the pointer.
+        kDragLockCenter = 0x100,
         kIsMask = 0x200,
         kPlacementInternal = 0x400,
         kChildListChanged = 0x800,
@@ -121,6 +123,9 @@ public:
         kChangedThisPass = 0x800000,
         kHitEdgesOnly = 0x1000000,
         kWeakPeer = 0x2000000,
+        // The script class of this timeline-placed node was refused (or its
+        // construction raised): the node is not offered to it again.
+        kScriptClassRefused = 0x4000000,
         kBitmapChanged = 0x8000000,
         kRemoving = 0x10000000,
         kForceRecalc = 0x20000000,

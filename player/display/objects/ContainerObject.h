@@ -41,7 +41,6 @@ public:
     bool get_tabChildren();
     // "tabChildrenChange" (bubbling) when the value changes.
     void set_tabChildren(bool value);
-    bool get_mouseChildren() { return node() && hasFlag(kMouseChildren); }
     void set_mouseChildren(bool value) { setPointerFlag(kMouseChildren, value); }
     // A new snapshot of the static text of the container's timeline clip,
     // anchored at the root of its display list; null when none can be made.

@@ -185,8 +185,6 @@ void DisplayObject::set_mask(DisplayObject* value)
     m_node->setMask(mask == m_node ? nullptr : mask);
 }
 
-Atom DisplayObject::get_metaData() { return m_metaData.get() ? m_metaData.get()->atom() : kNullObjectAtom; }
-
 void DisplayObject::set_metaData(Atom value)
 {
     if (!isObjectAtom(value))

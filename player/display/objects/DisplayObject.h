@@ -87,7 +87,6 @@ public:
     ContainerObject* get_parent();
     DisplayObject* get_mask();
     void set_mask(DisplayObject* value);
-    qorex::Atom get_metaData();
     void set_metaData(qorex::Atom value);
     qorex::Atom get_accessibilityProperties();
     void set_accessibilityProperties(qorex::Atom value);
@@ -209,5 +208,8 @@ protected:
     KKgc::RCPtr<qorex::OxmObject> m_softKeyboardInputAreaOfInterest;
     KKgc::RCPtr<qorex::OxmObject> m_graphics;
 };
+
+// The field natives of an object without a node answer null, false or 0.
+inline bool fieldsLive(const DisplayObject* object) { return object->node() != nullptr; }
 
 } // namespace coreplayer

@@ -1,6 +1,7 @@
 #include "player/display/objects/InteractiveObject.h"
 
 #include "gc/collector/GC.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/display/node/SObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -41,16 +42,25 @@ int8_t LegacyMembers::byName(std::string_view name) const
     return kUnset;
 }
 
+void InteractiveObject::setUseHandCursor(bool value)
+{
+    if (CorePlayer* player = node() ? node()->player() : nullptr)
+        player->input().forgetHandCursor();
+    m_legacy.useHandCursor = value ? 1 : 0;
+}
+
 bool InteractiveObject::clipBoolean(std::string_view name, bool absent) const
 {
     SObject* n = node();
     return n ? n->getClipBooleanProperty(name, absent) : LegacyMembers::read(m_legacy.byName(name), absent);
 }
 
-bool InteractiveObject::get_tabEnabled() { return clipBoolean("tabEnabled", defaultTabEnabled()); }
+bool InteractiveObject::get_tabEnabled() { return node() && clipBoolean("tabEnabled", defaultTabEnabled()); }
 
 void InteractiveObject::set_tabEnabled(bool value)
 {
+    if (!node())
+        return;
     const bool before = get_tabEnabled();
     m_legacy.tabEnabled = value ? 1 : 0;
     if (before != value)

@@ -37,7 +37,6 @@ public:
     // ---- Natives ----
     // Not a field accessor: a node-less object answers false, and a change
     // makes the display list forget its remembered mouse targets.
-    bool get_mouseEnabled() { return node() && hasFlag(kMouseEnabled); }
     void set_mouseEnabled(bool value) { setPointerFlag(kMouseEnabled, value); }
     bool get_tabEnabled();
     // "tabEnabledChange" (bubbling) when the value read before differs.
@@ -54,6 +53,9 @@ public:
     void set_accessibilityImplementation(qorex::Atom value);
 
     LegacyMembers& legacyMembers() { return m_legacy; }
+    // Stores the useHandCursor member; the player's cursor answer for the
+    // tracked object is taken afresh.
+    void setUseHandCursor(bool value);
     int8_t clipMember(std::string_view name) const override { return m_legacy.byName(name); }
     // The clip member 'name' as the node reads it (the stored value without a node).
     bool clipBoolean(std::string_view name, bool absent) const;

@@ -65,17 +65,21 @@ CorePlayer* SimpleButtonObject::player() const
     return core ? core->corePlayer() : nullptr;
 }
 
+KKgc::RCPtr<DisplayObject> SimpleButtonObject::* const SimpleButtonObject::kStateFields[kStates] = {
+    &SimpleButtonObject::m_upState, &SimpleButtonObject::m_overState, &SimpleButtonObject::m_downState,
+    &SimpleButtonObject::m_hitTestState};
+
 SimpleButtonObject::~SimpleButtonObject()
 {
-    for (auto& s : m_states)
-        s.clear();
+    for (auto field : kStateFields)
+        (this->*field).clear();
 }
 
 bool SimpleButtonObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
     InteractiveObject::gcTrace(gc, cursor);
-    for (auto& s : m_states)
-        gc->markPointer(s.get());
+    for (auto field : kStateFields)
+        gc->markPointer((this->*field).get());
     return false;
 }
 
@@ -172,14 +176,14 @@ void SimpleButtonObject::buildStates()
     ClassClosure* spriteClass = top()->playerClass(scriptblocks::player::classes::Sprite::id);
     for (int32_t s = 0; s < kStates; ++s) {
         if (lists[s].size() == 1) {
-            m_states[s].set(gc(), this, lists[s][0].second);
+            setState(s, lists[s][0].second);
             continue;
         }
         Atom argv[1] = {spriteClass->atom()};
         auto* holder = static_cast<ContainerObject*>(cast(atomPointer<OxmObject>(spriteClass->construct(0, argv))));
         for (const auto& [depth, object] : lists[s])
             holder->addChild(object);
-        m_states[s].set(gc(), this, holder);
+        setState(s, holder);
     }
     // Every object is held by a state now; 'made' was kept live until here.
     made->setUintProperty(0, kUndefinedAtom);
@@ -204,7 +208,7 @@ DisplayObject* SimpleButtonObject::stateForMode(int32_t mode) const
     }
 }
 
-void SimpleButtonObject::setState(int32_t index, DisplayObject* value) { m_states[index].set(gc(), this, value); }
+void SimpleButtonObject::setState(int32_t index, DisplayObject* value) { (this->*kStateFields[index]).set(gc(), this, value); }
 
 void SimpleButtonObject::reshowIfShown(int32_t mode)
 {
@@ -231,8 +235,6 @@ void SimpleButtonObject::set_downState(DisplayObject* value)
     setState(kDown, value);
     reshowIfShown(3);
 }
-
-void SimpleButtonObject::set_hitTestState(DisplayObject* value) { setState(kHitTest, value); }
 
 void SimpleButtonObject::_updateButton()
 {

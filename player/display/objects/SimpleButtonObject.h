@@ -24,6 +24,8 @@ class SimpleButtonObject : public InteractiveObject {
 public:
     enum State : int32_t { kUp = 0, kOver = 1, kDown = 2, kHitTest = 3, kStates = 4 };
 
+    QX_NATIVE_FIELDS;
+
     SimpleButtonObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~SimpleButtonObject() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
@@ -32,21 +34,16 @@ public:
     // node, its name on the parent, the states of its character.
     void construct();
 
-    // ---- Natives ----
-    DisplayObject* get_upState() { return state(kUp); }
+    // ---- Natives (the state getters and the hit-test state setter are fields) ----
     void set_upState(DisplayObject* value);
-    DisplayObject* get_overState() { return state(kOver); }
     void set_overState(DisplayObject* value);
-    DisplayObject* get_downState() { return state(kDown); }
     void set_downState(DisplayObject* value);
-    DisplayObject* get_hitTestState() { return state(kHitTest); }
-    void set_hitTestState(DisplayObject* value);
     bool get_enabled() { return LegacyMembers::read(legacyMembers().enabled, true); }
     void set_enabled(bool value) { legacyMembers().enabled = value ? 1 : 0; }
     bool get_trackAsMenu();
     void set_trackAsMenu(bool value) { legacyMembers().trackAsMenu = value ? 1 : 0; }
     bool get_useHandCursor() { return LegacyMembers::read(legacyMembers().useHandCursor, true); }
-    void set_useHandCursor(bool value) { legacyMembers().useHandCursor = value ? 1 : 0; }
+    void set_useHandCursor(bool value) { setUseHandCursor(value); }
     // A new object of the player's sound transform, each percentage / 100.
     qorex::Atom get_soundTransform();
     // Error 2007 naming "sndTransform" for null; else each field * 100,
@@ -54,7 +51,7 @@ public:
     void set_soundTransform(qorex::Atom value);
     void _updateButton();
 
-    DisplayObject* state(int32_t index) const { return cast(m_states[index].get()); }
+    DisplayObject* state(int32_t index) const { return (this->*kStateFields[index]).get(); }
     // The state object a button mode shows (1 up, 2 over, 3 down, 4 over); null when none.
     DisplayObject* stateForMode(int32_t mode) const;
     // Makes 'object' the node's child at index 0, taking out the state
@@ -73,7 +70,12 @@ private:
     // and InvalidQVXError 2136 raised.
     [[noreturn]] void invalidData();
 
-    KKgc::RCPtr<qorex::OxmObject> m_states[kStates];
+    KKgc::RCPtr<DisplayObject> m_upState;
+    KKgc::RCPtr<DisplayObject> m_overState;
+    KKgc::RCPtr<DisplayObject> m_downState;
+    KKgc::RCPtr<DisplayObject> m_hitTestState;
+    // The four by State.
+    static KKgc::RCPtr<DisplayObject> SimpleButtonObject::* const kStateFields[kStates];
 };
 
 class MorphShapeObject final : public DisplayObject {

@@ -15,10 +15,12 @@ using namespace qorex;
 
 SpriteObject::SpriteObject(DispatchTable* ivtable, OxmObject* delegate) : ContainerObject(ivtable, delegate) { }
 
-SpriteObject* SpriteObject::get_hitArea() { return static_cast<SpriteObject*>(m_hitArea.get()); }
+SpriteObject* SpriteObject::get_hitArea() { return node() ? static_cast<SpriteObject*>(m_hitArea.get()) : nullptr; }
 
 void SpriteObject::set_hitArea(SpriteObject* value)
 {
+    if (!node())
+        return;
     m_hitArea.set(gc(), this, value);
     invalidateMouseTargets();
 }

@@ -16,16 +16,23 @@ public:
 
     // ---- Natives ----
     GraphicsObject* get_graphics() { return node() ? graphics() : nullptr; }
-    bool get_buttonMode() { return hasFlag(kButtonMode); }
-    void set_buttonMode(bool value) { setPointerFlag(kButtonMode, value); }
+    bool get_buttonMode() { return node() && hasFlag(kButtonMode); }
+    void set_buttonMode(bool value)
+    {
+        if (node())
+            setPointerFlag(kButtonMode, value);
+    }
     bool get_useHandCursor() { return node() && clipBoolean("useHandCursor", true); }
-    void set_useHandCursor(bool value) { legacyMembers().useHandCursor = value ? 1 : 0; }
+    void set_useHandCursor(bool value) { setUseHandCursor(value); }
     SpriteObject* get_hitArea();
     void set_hitArea(SpriteObject* value);
     // The player's mouse drag of this sprite (SpriteDrag.cpp): the bounds'
     // edges are truncated to whole pixels; nothing without a node or input.
     void startDrag(bool lockCenter, qorex::OxmObject* bounds);
     void stopDrag();
+    // The same for a live touch point (other ids do nothing).
+    void startTouchDrag(int32_t touchPointID, bool lockCenter, qorex::OxmObject* bounds);
+    void stopTouchDrag(int32_t touchPointID);
     DisplayObject* get_dropTarget();
     // Constructs the script object of every child node that has none; a
     // timeline-placed child with a name of its own becomes this sprite's

@@ -22,7 +22,7 @@ constexpr int32_t kNotADisplayObject = 2022;
 
 DisplayObject* constructTimelineChild(PlayerOxmCore& core, SObject* node)
 {
-    if (node->displayObject())
+    if (node->displayObject() || (node->flags() & SObject::kScriptClassRefused))
         return nullptr;
     ClassClosure* cls = core.classForNode(node);
     if (!cls)
@@ -41,6 +41,7 @@ DisplayObject* constructTimelineChild(PlayerOxmCore& core, SObject* node)
     } catch (const ScriptException&) {
         frame.beginCatch();
         core.setPendingNode(parked);
+        node->setFlags(SObject::kScriptClassRefused);
         if (DisplayObject* object = DisplayObject::ofNode(node))
             object->setFlag(DisplayObject::kUnderConstruction, false);
         core.handleUncaughtExceptionIn(core.pendingException(), top);

@@ -71,7 +71,7 @@ bool MouseClass::setVisible(bool show)
         return wasVisible;
     View* view = p->mainView();
     if (view && view->canUpdateCursor())
-        p->setPlatformCursor(view->updateCursor());
+        view->refreshCursor();
     return wasVisible;
 }
 
@@ -93,7 +93,7 @@ void MouseClass::set_cursor(String* name)
         p->input().forcedCursor = kind;
         View* view = p->mainView();
         if (view && view->canUpdateCursor())
-            p->setPlatformCursor(view->updateCursor());
+            view->refreshCursor();
     }
 }
 

@@ -385,6 +385,7 @@ bool PointerInput::handleTouchEvent(DisplayList* list, const TouchEventData& sam
             TouchPoint& point = found != m_touches.end() ? found->second : m_touches[sample.id];
             if (found == m_touches.end())
                 point.nodeSlot = newSlot();
+            forgetTouchDrag(point);
             point.sample = sample;
             setSlot(point.nodeSlot, target);
             any |= touch(target, "touchBegin", true, sample, nullptr);
@@ -433,6 +434,7 @@ bool PointerInput::handleTouchEvent(DisplayList* list, const TouchEventData& sam
                 any |= touch(target, "touchTap", true, sample, nullptr);
             touchRollOutAll(found->second, nullptr, false, any);
             freeSlot(found->second.nodeSlot);
+            forgetTouchDrag(found->second);
             m_touches.erase(found);
             break;
         }
@@ -537,42 +539,116 @@ bool PointerInput::handleGestureEvent(DisplayList* list, const GestureData& gest
 
 // ---- Dragging ----
 
+PointerInput::DragState PointerInput::dragFrom(SObject* node, const SPOINT& origin, bool lockCenter, bool hasBounds,
+                                               double left, double top, double right, double bottom)
+{
+    DragState drag;
+    drag.dragging = node != nullptr;
+    if (node) {
+        node->setFlags(SObject::kScriptMoved);
+        if (lockCenter)
+            node->setFlags(SObject::kDragLockCenter);
+        else
+            node->clearFlags(SObject::kDragLockCenter);
+    }
+    drag.origin = origin;
+    drag.lockCenter = lockCenter;
+    if (hasBounds) {
+        auto twips = [](double v) { return int32_t(std::lround(v * kTwipsPerPixel)); };
+        drag.bounds = { twips(std::min(left, right)), twips(std::max(left, right)), twips(std::min(top, bottom)),
+                        twips(std::max(top, bottom)) };
+    }
+    return drag;
+}
+
 void PointerInput::startDrag(SObject* node, bool lockCenter, bool hasBounds, double left, double top, double right,
                              double bottom)
 {
     setSlot(kDragged, node);
-    m_dragging = node != nullptr;
-    if (node)
-        node->setFlags(SObject::kScriptMoved);
-    m_dragOrigin = m_lastPointer;
-    m_lockCenter = lockCenter;
-    m_dragBounds = SRECT::empty();
-    if (hasBounds) {
-        auto twips = [](double v) { return int32_t(std::lround(v * kTwipsPerPixel)); };
-        m_dragBounds = { twips(std::min(left, right)), twips(std::max(left, right)), twips(std::min(top, bottom)),
-                         twips(std::max(top, bottom)) };
-    }
+    m_drag = dragFrom(node, m_lastPointer, lockCenter, hasBounds, left, top, right, bottom);
 }
 
 void PointerInput::stopDrag()
 {
-    if (!m_dragging)
+    if (!m_drag.dragging)
         return;
     updateDropTarget();
     if (SObject* node = slot(kDragged))
         node->setDropTarget(slot(kDropTarget));
     setSlot(kDragged, nullptr);
-    m_dragging = false;
+    m_drag.dragging = false;
+}
+
+void PointerInput::startTouchDrag(int32_t touchId, SObject* node, bool lockCenter, bool hasBounds, double left,
+                                  double top, double right, double bottom)
+{
+    auto found = m_touches.find(touchId);
+    if (found == m_touches.end())
+        return;
+    TouchPoint& point = found->second;
+    if (point.dragSlot == kNoSlot)
+        point.dragSlot = newSlot();
+    setSlot(point.dragSlot, node);
+    const SPOINT at { int32_t(point.sample.x), int32_t(point.sample.y) };
+    point.drag = dragFrom(node, at, lockCenter, hasBounds, left, top, right, bottom);
+}
+
+void PointerInput::stopTouchDrag(int32_t touchId)
+{
+    auto found = m_touches.find(touchId);
+    if (found == m_touches.end() || !found->second.drag.dragging)
+        return;
+    TouchPoint& point = found->second;
+    runTouchDrag(point, { int32_t(point.sample.x), int32_t(point.sample.y) }, true);
+    forgetTouchDrag(point);
+}
+
+bool PointerInput::updateTouchDrag(int32_t touchId, int32_t x, int32_t y)
+{
+    auto found = m_touches.find(touchId);
+    if (found == m_touches.end() || !found->second.drag.dragging)
+        return false;
+    runTouchDrag(found->second, { x, y }, false);
+    return true;
+}
+
+void PointerInput::runTouchDrag(TouchPoint& point, const SPOINT& pointer, bool stop)
+{
+    const DragState mouseDrag = m_drag;
+    const SPOINT mousePointer = m_lastPointer;
+    SObject* mouseNode = slot(kDragged);
+    SObject* mouseDrop = slot(kDropTarget);
+    m_drag = point.drag;
+    m_lastPointer = pointer;
+    setSlot(kDragged, slot(point.dragSlot));
+    if (stop)
+        stopDrag();
+    else
+        updateDrag(pointer);
+    point.drag = m_drag;
+    setSlot(point.dragSlot, slot(kDragged));
+    m_drag = mouseDrag;
+    m_lastPointer = mousePointer;
+    setSlot(kDragged, mouseNode);
+    setSlot(kDropTarget, mouseDrop);
+}
+
+void PointerInput::forgetTouchDrag(TouchPoint& point)
+{
+    if (point.dragSlot != kNoSlot)
+        freeSlot(point.dragSlot);
+    point.dragSlot = kNoSlot;
+    point.drag = DragState {};
 }
 
 void PointerInput::updateDrag(const SPOINT& pointer)
 {
-    if (m_host.closing() || !m_dragging)
+    if (m_host.closing() || !m_drag.dragging)
         return;
     SObject* node = slot(kDragged);
     if (!node || !node->isOnStage()) {
         setSlot(kDragged, nullptr);
-        m_dragging = false;
+        m_drag.dragging = false;
         return;
     }
     SObject* parent = node->parent();
@@ -590,27 +666,27 @@ void PointerInput::updateDrag(const SPOINT& pointer)
     MATRIX& m = node->matrix();
     const SPOINT old { m.tx, m.ty };
     SPOINT next;
-    if (m_lockCenter) {
+    if (m_drag.lockCenter) {
         next = toLocal(pointer);
     } else {
-        const SPOINT d = linear(toLocal, SPOINT { pointer.x - m_dragOrigin.x, pointer.y - m_dragOrigin.y });
+        const SPOINT d = linear(toLocal, SPOINT { pointer.x - m_drag.origin.x, pointer.y - m_drag.origin.y });
         next = { old.x + d.x, old.y + d.y };
     }
     SPOINT newPointer = pointer;
-    if (!m_dragBounds.isEmpty()) {
-        next.x = std::clamp(next.x, m_dragBounds.xmin, m_dragBounds.xmax);
-        next.y = std::clamp(next.y, m_dragBounds.ymin, m_dragBounds.ymax);
-        if (m_lockCenter) {
+    if (!m_drag.bounds.isEmpty()) {
+        next.x = std::clamp(next.x, m_drag.bounds.xmin, m_drag.bounds.xmax);
+        next.y = std::clamp(next.y, m_drag.bounds.ymin, m_drag.bounds.ymax);
+        if (m_drag.lockCenter) {
             newPointer = mapStage(next);
         } else {
             const SPOINT d = linear(mapStage, SPOINT { old.x - next.x, old.y - next.y });
-            newPointer = { m_dragOrigin.x - d.x, m_dragOrigin.y - d.y };
+            newPointer = { m_drag.origin.x - d.x, m_drag.origin.y - d.y };
         }
     }
     m.tx = next.x;
     m.ty = next.y;
     node->modify(SObject::kChanged);
-    m_dragOrigin = newPointer;
+    m_drag.origin = newPointer;
     updateDropTarget();
 }
 

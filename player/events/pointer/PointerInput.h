@@ -67,6 +67,13 @@ public:
                    double bottom) override;
     // Records the drop target on the dragged node (SObject::dropTarget).
     void stopDrag() override;
+    bool dragging() const override { return m_drag.dragging; }
+    // A touch point's drag runs the mouse drag's steps with its own state
+    // and position swapped in; the mouse drag is left as it was.
+    void startTouchDrag(int32_t touchId, SObject* node, bool lockCenter, bool hasBounds, double left, double top,
+                        double right, double bottom) override;
+    void stopTouchDrag(int32_t touchId) override;
+    bool updateTouchDrag(int32_t touchId, int32_t x, int32_t y) override;
     // After every pointer move: the dragged node follows the point (view twips).
     void updateDrag(const SPOINT& pointer);
     // The node under the dragged one at the last pointer position.
@@ -94,9 +101,19 @@ private:
         kDropTarget,
         kFixedSlots,
     };
+    struct DragState {
+        bool dragging = false;
+        bool lockCenter = false;
+        SPOINT origin;
+        SRECT bounds = SRECT::empty();
+    };
+    // Slot 0 is the pointer-over node's, never a touch point's.
+    static constexpr uint32_t kNoSlot = 0;
     struct TouchPoint {
         TouchEventData sample;
         uint32_t nodeSlot = 0;
+        uint32_t dragSlot = kNoSlot;
+        DragState drag;
     };
     struct Roots {
         std::optional<KKgc::WeakRefList<SObject>> slots;
@@ -133,6 +150,13 @@ private:
     bool move(SObject* hit, SObject* node, int32_t code);
 
     void touchRollOver(TouchPoint& point, SObject* y, bool proximity, bool& any);
+    void forgetTouchDrag(TouchPoint& point);
+    // A drag of 'node' from 'origin' (the node's drag flags set).
+    static DragState dragFrom(SObject* node, const SPOINT& origin, bool lockCenter, bool hasBounds, double left,
+                              double top, double right, double bottom);
+    // Runs stopDrag (stop) or updateDrag at 'pointer' with the touch
+    // point's drag in place of the mouse's.
+    void runTouchDrag(TouchPoint& point, const SPOINT& pointer, bool stop);
     void touchRollOutAll(TouchPoint& point, SObject* related, bool proximity, bool& any);
 
     class PlayerHost;
@@ -151,11 +175,8 @@ private:
     PointerButtons m_buttons;
     std::map<int32_t, TouchPoint> m_touches;
     std::optional<TouchPoint> m_hover;
-    // The drag.
-    bool m_dragging = false;
-    bool m_lockCenter = false;
-    SPOINT m_dragOrigin;
-    SRECT m_dragBounds;
+    // The mouse drag.
+    DragState m_drag;
 };
 
 } // namespace coreplayer

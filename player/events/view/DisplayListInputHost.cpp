@@ -50,6 +50,18 @@ int DisplayListInputHost::updateButtonState(DisplayList& list, SObject* node, bo
     return list.updateButtonState(node, pressed, mode);
 }
 
+bool DisplayListInputHost::dragActive()
+{
+    PointerInputHandler* input = m_player ? m_player->pointerInput() : nullptr;
+    return input && input->dragging();
+}
+
+bool DisplayListInputHost::updateTouchDrag(int32_t touchId, int32_t x, int32_t y)
+{
+    PointerInputHandler* input = m_player ? m_player->pointerInput() : nullptr;
+    return input && input->updateTouchDrag(touchId, x * kTwipsPerPixel, y * kTwipsPerPixel);
+}
+
 void DisplayListInputHost::doActions()
 {
     if (m_player)

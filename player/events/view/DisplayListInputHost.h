@@ -22,6 +22,9 @@ public:
     SObject* hitTest(DisplayList& list, int32_t x, int32_t y) override;
     int updateButtonState(DisplayList& list, SObject* node, bool pressed, int mode) override;
     void doActions() override;
+    // The player's mouse drag; its moves follow in handleMouseEvent.
+    bool dragActive() override;
+    bool updateTouchDrag(int32_t touchId, int32_t x, int32_t y) override;
 
 private:
     CorePlayer* m_player;

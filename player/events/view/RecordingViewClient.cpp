@@ -115,5 +115,6 @@ PlatformSurface* RecordingViewClient::createBitmapSurface(int32_t width, int32_t
 PlatformObject* RecordingViewClient::createPlatformObject(int32_t a) { record("createPlatformObject " + std::to_string(a)); return nullptr; }
 PlatformVideoPlane* RecordingViewClient::createPlatformVideoPlane(int32_t a) { record("createPlatformVideoPlane " + std::to_string(a)); return nullptr; }
 bool RecordingViewClient::clientQuery68() { record("clientQuery68"); return false; }
+void RecordingViewClient::setCursor(int32_t kind) { record("setCursor " + std::to_string(kind)); }
 
 } // namespace coreplayer

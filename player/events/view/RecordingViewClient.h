@@ -95,6 +95,7 @@ public:
     PlatformObject* createPlatformObject(int32_t a) override;
     PlatformVideoPlane* createPlatformVideoPlane(int32_t a) override;
     bool clientQuery68() override;
+    void setCursor(int32_t kind) override;
 
 private:
     void record(std::string line) { calls.push_back(std::move(line)); }

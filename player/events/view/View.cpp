@@ -2,7 +2,10 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/node/SObject.h"
 #include "player/events/view/DisplayListInputHost.h"
 #include "player/events/view/ViewInputHost.h"
 #include "player/host/PlayerEntryGuard.h"
@@ -287,7 +290,7 @@ bool View::buttonPoint(int32_t x, int32_t y, bool mouseIsDown, int clickCount)
     if (m_host->updateButtonState(*m_displayList, hit, mouseIsDown, 1) == 1) {
         m_host->doActions();
         if (!isMouseLocked() && m_client->isMouseInside())
-            m_player->setPlatformCursor(updateCursor());
+            refreshCursor();
         if (m_displayList->pointerButton().trackedNode() && mouseIsDown)
             m_client->captureMouse();
         else
@@ -311,12 +314,49 @@ int View::updateCursor()
         kind = hidden ? kCursorHidden : in.forcedCursor;
     else if (hidden)
         kind = kCursorHidden;
-    else if (m_displayList && m_displayList->pointerButton().trackedNode())
-        kind = kCursorButton;
+    else if (SObject* tracked = m_displayList ? m_displayList->pointerButton().trackedNode() : nullptr)
+        kind = trackedCursor(tracked);
     else
         kind = m_panRect.isEmpty() ? kCursorArrow : kCursorHand;
     m_cursor = kind;
     return kind;
+}
+
+namespace {
+
+// The node whose useHandCursor decides the cursor over 'tracked': a button,
+// a node acting as one, or the button-mode sprite at or above it (the
+// sprite's script object says); null for any other node.
+SObject* handCursorOwner(SObject* tracked)
+{
+    if (tracked->characterType() == kCharButton || tracked->actsAsButton())
+        return tracked;
+    NodeScriptHooks* hooks = tracked->scriptHooks();
+    for (SObject* up = hooks ? tracked : nullptr; up; up = up->parent()) {
+        if (hooks->isButtonModeSprite(up))
+            return up;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int View::trackedCursor(SObject* tracked)
+{
+    PlayerInputState& in = input();
+    if (in.handCursorObject != tracked) {
+        SObject* owner = handCursorOwner(tracked);
+        in.handCursorObject = tracked;
+        in.handCursorKind = owner && owner->getClipBooleanProperty("useHandCursor", true) ? kCursorButton : kCursorArrow;
+    }
+    return in.handCursorKind;
+}
+
+void View::refreshCursor()
+{
+    const int kind = updateCursor();
+    m_player->setPlatformCursor(kind);
+    m_client->setCursor(kind);
 }
 
 bool View::canUpdateCursor() { return !isMouseLocked() && m_client->isMouseInside(); }
@@ -339,7 +379,7 @@ void View::setMouseLock(bool wanted)
     if (effective == m_mouseLocked)
         return;
     m_mouseLocked = effective;
-    m_player->setPlatformCursor(updateCursor());
+    refreshCursor();
 }
 
 } // namespace coreplayer

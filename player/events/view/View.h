@@ -82,7 +82,12 @@ public:
     bool touchEvent(const TouchSample& touch);
     bool gestureEvent(const GestureRecord& gesture);
 
+    // The cursor kind now: forced, hidden, the tracked object's (a button
+    // or a button-mode sprite: 2, or 1 when its useHandCursor is false, the
+    // answer kept for that object), else hand over a pan area or arrow.
     int updateCursor();
+    // updateCursor's kind to the player's platform cursor and the client.
+    void refreshCursor();
     int cursor() const { return m_cursor; }
     bool canUpdateCursor();
     bool isMouseLocked();
@@ -127,6 +132,7 @@ public:
     uint32_t renderMode() const { return m_renderMode; }
 
 private:
+    int trackedCursor(SObject* tracked);
     PlayerInputState& input() const;
     // The telemetry sink of the player's VM core, or null.
     qorex::Telemetry* telemetry() const;

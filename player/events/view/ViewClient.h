@@ -98,6 +98,8 @@ public:
     virtual PlatformObject* createPlatformObject(int32_t a) = 0;               // 66
     virtual PlatformVideoPlane* createPlatformVideoPlane(int32_t a) { return nullptr; }   // 67
     virtual bool clientQuery68() { return false; }                             // 68
+    // The cursor kind the View chose (View::kCursorHidden ... kCursorIBeam).
+    virtual void setCursor(int32_t kind) { }                                   // 69
 
     View* view() const { return m_view; }
     void setView(View* view) { m_view = view; }

@@ -38,7 +38,8 @@ bool View::touchEvent(const TouchSample& touch)
     bool handled = false;
     if ((phase & TouchSample::kEnd) && m_host->dragActive())
         m_host->updateTouchDrag(touch.id, x, y);
-    if (phase == TouchSample::kBegin) {
+    // A finger that moves drags too: the drag follows begin and move samples.
+    if (phase == TouchSample::kBegin || (phase & TouchSample::kMove)) {
         SRECT client;
         getClientRect(client);
         if (!client.isEmpty() && x >= client.xmin && x <= client.xmax && y >= client.ymin && y <= client.ymax)

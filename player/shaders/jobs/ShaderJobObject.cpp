@@ -76,8 +76,6 @@ void ShaderJobObject::releaseCompiled()
     m_compiled = nullptr;
 }
 
-void ShaderJobObject::set_shader(ShaderObject* s) { m_shader.set(gc(), this, s); }
-
 Atom ShaderJobObject::get_target() { return m_targetAtom; }
 
 void ShaderJobObject::set_target(Atom s) { OxmCore::atomWriteBarrier(gc(), this, &m_targetAtom, s); }
@@ -96,7 +94,7 @@ void ShaderJobObject::prepare()
     ShaderObject* shader = m_shader.get();
     if (!shader)
         top->throwNullArgumentError("shader");
-    ShaderDataObject* data = shader->get_data();
+    ShaderDataObject* data = shader->data();
     if (!data)
         top->throwArgumentError(kNoByteCode);
     if (isNullOrUndefinedAtom(m_targetAtom))

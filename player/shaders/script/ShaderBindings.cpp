@@ -16,9 +16,9 @@ constexpr int32_t kNoByteCode = 2171;
 
 CompiledShader* shaderFilterProgram(qorex::Toplevel* top, ShaderObject* shader)
 {
-    if (!shader || !shader->get_data())
+    if (!shader || !shader->data())
         top->throwArgumentError(kNoByteCode);
-    CompiledShader* program = compileShaderData(shader->get_data(), 1, shader->precision());
+    CompiledShader* program = compileShaderData(shader->data(), 1, shader->precision());
     if (!program)
         top->throwArgumentError(kInvalidParameter);
     return program;

@@ -12,6 +12,7 @@
 #include "player/display/objects/BlendShaderSource.h"
 #include "player/filters/FilterShader.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "vm/core/objects/NativeFields.h"
 #include "vm/core/objects/OxmObject.h"
 
 #include <atomic>
@@ -38,16 +39,19 @@ public:
     static constexpr int32_t kPrecisionFull = 0;
     static constexpr int32_t kPrecisionFast = 1;
 
+    QX_NATIVE_FIELDS;
+
     using OxmObject::OxmObject;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
-    ShaderDataObject* get_data() { return m_data.get(); }
-    void set_data(ShaderDataObject* p);
+    // ---- Natives (data is a field) ----
     qorex::String* get_precisionHint();
     // "full" or "fast" (interned first, so equal texts built at run time
     // count); anything else raises ArgumentError 2004.
     void set_precisionHint(qorex::String* p);
 
+    ShaderDataObject* data() const { return m_data.get(); }
+    void setData(ShaderDataObject* data);
     int32_t precision() const { return m_precision; }
 
     // FilterShader: byte code is present once data is set; the filter's
@@ -72,21 +76,17 @@ public:
     void _setByteCode(qorex::OxmObject* byteCode);
 };
 
+// Its input, sizes, channels and index are field natives.
 class ShaderInputObject final : public qorex::OxmObject {
 public:
+    QX_NATIVE_FIELDS;
+
     using OxmObject::OxmObject;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
-    qorex::Atom get_input();
     // A BitmapData, ByteArray or Vector.<Number>; anything else, null
     // included, raises ArgumentError 2004.
     void set_input(qorex::Atom input);
-    int32_t get_width() { return m_width; }
-    void set_width(int32_t value) { m_width = value; }
-    int32_t get_height() { return m_height; }
-    void set_height(int32_t value) { m_height = value; }
-    int32_t get_channels() { return m_channels; }
-    int32_t get_index() { return m_index; }
 
 private:
     KKgc::RCPtr<qorex::OxmObject> m_input;
@@ -96,13 +96,14 @@ private:
     int32_t m_index = 0;
 };
 
+// Its value and index are field natives.
 class ShaderParameterObject final : public qorex::OxmObject {
 public:
+    QX_NATIVE_FIELDS;
+
     using OxmObject::OxmObject;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
-    qorex::OxmObject* get_value() { return m_value.get(); }
-    void set_value(qorex::OxmObject* v);
     // Parameters come from parsed byte code, which this system never reads,
     // so no parameter has a type.
     qorex::String* get_type() { return nullptr; }
@@ -115,22 +116,18 @@ private:
 
 class ShaderJobObject final : public EventDispatcherObject {
 public:
+    QX_NATIVE_FIELDS;
+
     using EventDispatcherObject::EventDispatcherObject;
     ~ShaderJobObject() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
-    // ---- Natives ----
+    // ---- Natives (shader, width and height are fields) ----
     void start(bool waitForCompletion);
     void cancel() { m_cancelled.store(1, std::memory_order_release); }
     double get_progress();
-    ShaderObject* get_shader() { return m_shader.get(); }
-    void set_shader(ShaderObject* s);
     qorex::Atom get_target();
     void set_target(qorex::Atom s);
-    int32_t get_width() { return m_width; }
-    void set_width(int32_t v) { m_width = v; }
-    int32_t get_height() { return m_height; }
-    void set_height(int32_t v) { m_height = v; }
 
     // ---- The manager's side ----
     enum class TargetKind : uint8_t { None, Bitmap, Bytes, Numbers };

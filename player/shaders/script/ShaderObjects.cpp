@@ -42,7 +42,7 @@ bool ShaderObject::gcTrace(KKgc::GC* gc, size_t cursor)
     return false;
 }
 
-void ShaderObject::set_data(ShaderDataObject* p) { m_data.set(gc(), this, p); }
+void ShaderObject::setData(ShaderDataObject* data) { m_data.set(gc(), this, data); }
 
 ShaderProgramData* ShaderObject::compileForFilter()
 {
@@ -119,8 +119,6 @@ bool ShaderInputObject::gcTrace(KKgc::GC* gc, size_t cursor)
     return false;
 }
 
-Atom ShaderInputObject::get_input() { return m_input ? m_input->atom() : kNullObjectAtom; }
-
 void ShaderInputObject::set_input(Atom input)
 {
     if (!isShaderData(input))
@@ -137,6 +135,5 @@ bool ShaderParameterObject::gcTrace(KKgc::GC* gc, size_t cursor)
     return false;
 }
 
-void ShaderParameterObject::set_value(OxmObject* v) { m_value.set(gc(), this, v); }
 
 } // namespace coreplayer

@@ -38,6 +38,7 @@ inline std::vector<uint8_t> clipBlockMovie(const char* documentClass)
 struct ClipBlockRun {
     int status = -1;
     std::string lines;   // the "input:" and "vm:" lines
+    std::string withCursor;   // the same with the "cursor:" lines among them
 };
 
 // 'input' empty: no pointer lines. 'summary': played as for a person.
@@ -67,8 +68,11 @@ inline ClipBlockRun runClipBlockMovie(const char* documentClass, const std::stri
     std::remove((base + ".qvx").c_str());
     std::remove((base + ".txt").c_str());
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("input: ", 0) == 0 || line.rfind("vm: ", 0) == 0)
+        const bool logged = line.rfind("input: ", 0) == 0 || line.rfind("vm: ", 0) == 0;
+        if (logged)
             run.lines += line + "\n";
+        if (logged || line.rfind("cursor: ", 0) == 0)
+            run.withCursor += line + "\n";
     }
     return run;
 }

@@ -2,7 +2,8 @@
 // node. NodelessRoot logs "get <name>: <value>" for every native property
 // of DisplayObject, InteractiveObject, DisplayObjectContainer and Sprite,
 // "set <name>: <error or nothing>" after setting each to a plain value,
-// and "call <name>: <value>" for each native method.
+// "reget <name>: <value>" for each property after the sets, and
+// "call <name>: <value>" for each native method.
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
@@ -124,6 +125,9 @@ void NodelessRootBodies::instanceInit(script::Env env, OxmObject* self)
         const std::string error = attempt(env, [&] { script::setProperty(env, made, p.name, valueOf(p.value)); });
         log(env, "set " + std::string(p.name.text()) + ":" + (error.empty() ? "" : " threw " + error));
     }
+    // The sets changed nothing.
+    for (const Property& p : kProperties)
+        log(env, "reget " + std::string(p.name.text()) + ": " + answer(env, [&] { return script::getProperty(env, made, p.name); }));
     const Atom zero = num(env, 0), name = str(env, "n"), yes = script::toAtom(env, true);
     auto call = [&](const script::Literal& method, script::Args args) {
         log(env, "call " + std::string(method.text()) + ": " + answer(env, [&] { return script::callProperty(env, made, method, args); }));

@@ -1,6 +1,7 @@
 // A Sprite whose constructor never ran its base constructor has no display
 // node; every native of it answers null, false or 0 (methods without a
-// result: undefined), and nothing it is given throws or crashes.
+// result: undefined), before and after each property was set, and nothing
+// it is given throws or crashes.
 
 #include "tests/tools/qvxrun/ClipBlockRun.h"
 
@@ -18,7 +19,7 @@ TEST(NodelessRun, EveryNativeOfASpriteWithoutANodeAnswersNullFalseOrZero)
     const test::ClipBlockRun run = test::runClipBlockMovie("NodelessRoot", "");
     EXPECT_EQ(run.status, 0);
     const std::set<std::string> plain {"null", "false", "0", "undefined"};
-    int gets = 0, sets = 0, calls = 0;
+    int gets = 0, regets = 0, sets = 0, calls = 0;
     std::istringstream in(run.lines);
     for (std::string line; std::getline(in, line);) {
         SCOPED_TRACE(line);
@@ -32,16 +33,17 @@ TEST(NodelessRun, EveryNativeOfASpriteWithoutANodeAnswersNullFalseOrZero)
             EXPECT_EQ(value, "");
             continue;
         }
-        ASSERT_TRUE(what == "get" || what == "call");
-        ++(what == "get" ? gets : calls);
+        ASSERT_TRUE(what == "get" || what == "reget" || what == "call");
+        ++(what == "get" ? gets : what == "reget" ? regets : calls);
         ASSERT_FALSE(value.empty());
         EXPECT_EQ(plain.count(value.substr(1)), 1u);
         // Getters answer a value, never undefined.
-        if (what == "get") {
+        if (what != "call") {
             EXPECT_NE(value, " undefined");
         }
     }
     EXPECT_EQ(gets, 46);
+    EXPECT_EQ(regets, 46);
     EXPECT_EQ(sets, 36);
     EXPECT_EQ(calls, 24);
 }

@@ -305,9 +305,11 @@ TEST(TimelineClips, PlacedNodesGetTheirBoundOrDefaultClassesParentsFirst)
     std::vector<std::string> lines = runLines(phaseMovie("PhaseRoot"), 3, &constructs);
     // The bound class that makes no display object is refused before
     // anything is constructed (its node keeps no object, and NotDisplay's
-    // constructor never runs); the ordered lines below leave it out.
+    // constructor never runs), and reported once though both the parent's
+    // children and the queued-actions phase reach the node; the ordered
+    // lines below leave it out.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "TypeError: Error #2022"), 1);
     const auto refused = std::remove(lines.begin(), lines.end(), "TypeError: Error #2022");
-    EXPECT_NE(refused, lines.end());
     lines.erase(refused, lines.end());
     const std::vector<std::string> expected = {
         // The document class's base constructor makes its children's

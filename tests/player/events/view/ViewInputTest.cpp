@@ -207,8 +207,11 @@ TEST(ViewTouch, SamplesNeedAListenerAndABeginOutsideTheClientMovesNoDrag)
         t.stage = TouchSample::kMove;
         EXPECT_TRUE(w.view->touchEvent(t));
     });
-    EXPECT_EQ(w.dispatched(), (Lines {"touch 7 1 150 20", "touchdrag 7 50 20", "touch 7 1 50 20", "touch 7 2 50 20",
-                                      "touchdrag 7 50 20", "touch 7 4 50 20", "touch 7 2 50 20"}));
+    // Begin and move samples inside the client move the drag; an end only
+    // while the mouse drags.
+    EXPECT_EQ(w.dispatched(), (Lines {"touch 7 1 150 20", "touchdrag 7 50 20", "touch 7 1 50 20", "touchdrag 7 50 20",
+                                      "touch 7 2 50 20", "touchdrag 7 50 20", "touch 7 4 50 20", "touchdrag 7 50 20",
+                                      "touch 7 2 50 20"}));
     EXPECT_EQ(w.client->count("releaseMouse"), 3u);
 }
 
@@ -234,7 +237,7 @@ TEST(ViewTouch, APrimaryTouchAlsoDrivesTheMouseWhenMappedAndOnlyTouchPointModeDe
         w.shell->touch(sample(TouchSample::kEnd, 20, true));
     });
     EXPECT_EQ(w.dispatched(), (Lines {"touchdrag 1 10 10", "touch 1 1 10 10", "move 10 10 0", "down 10 10 1", "touchdrag 2 60 10",
-                                      "touch 2 1 60 10", "touch 1 2 20 10", "move 20 10 0", "touch 1 4 20 10", "up 20 10 1"}));
+                                      "touch 2 1 60 10", "touchdrag 1 20 10", "touch 1 2 20 10", "move 20 10 0", "touch 1 4 20 10", "up 20 10 1"}));
     w.host.log.clear();
     w.player->setInputMode(ShellInput::kModeNone);
     w.player->input().mapTouchToMouse = false;
