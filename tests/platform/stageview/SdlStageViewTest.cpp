@@ -174,7 +174,7 @@ TEST(SdlStageView, PushedEventsGiveTheSameDispatchAsTheShellsCalls)
     EXPECT_EQ(w.host.log, direct);
     EXPECT_EQ(w.dispatched(), (Lines {"move 10 10 0", "move 20 30 0", "down 20 30 -1", "move 80 30 0", "up 80 30 -1",
                                       "move 20 30 0", "down 20 30 -1", "up 20 30 -1", "down 20 30 -1", "up 20 30 -1", "wheel 20 30 2", "touchdrag 5 25 50", "touch 5 1 25 50", "move 25 50 0",
-                                      "down 25 50 -1", "touchdrag 6 75 50", "touch 6 1 75 50", "touch 5 2 50 50",
+                                      "down 25 50 -1", "touchdrag 6 75 50", "touch 6 1 75 50", "touchdrag 5 50 50", "touch 5 2 50 50",
                                       "move 50 50 0", "touch 5 4 50 50", "up 50 50 -1"}));
 }
 

@@ -33,7 +33,7 @@ protected:
         core.setHeadlessTraceSink([this](std::string_view line) { lines.emplace_back(line); });
         fixture.host.setSeams(&seams);
     }
-    ~MovieCodeSeamsTest() override
+    ~MovieCodeSeamsTest() noexcept override
     {
         fixture.movies.clear();
         qorex::CompiledBlockRegistry::remove(&qorex::scriptblocks::playertest::descriptor);

@@ -53,10 +53,10 @@ TEST_P(TypedVectorObjectTest, FixedVectorRefusesEveryLengthChange)
         {"insertAt", [](IntVectorObject* v) { v->insertAt(0, 1); }},
         {"removeAt", [](IntVectorObject* v) { v->removeAt(0); }},
     };
-    for (const auto& [what, call] : refused) {
+    for (const auto& row : refused) {
         IntVectorObject* v = ints({1, 2}, true);
-        expectScriptError(core(), [&] { call(v); }, BuiltinClassId::RangeError, 1126);
-        EXPECT_EQ(elementsOf(v), (Elements{1, 2})) << what;
+        expectScriptError(core(), [&] { row.second(v); }, BuiltinClassId::RangeError, 1126);
+        EXPECT_EQ(elementsOf(v), (Elements{1, 2})) << row.first;
     }
     IntVectorObject* v = ints({1, 2, 3}, true);
     v->_reverse();
