@@ -13,6 +13,7 @@
 #include "tools/tvxrun/TvxRunner.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -56,8 +57,12 @@ int main(int argc, char** argv)
     } catch (const KKgc::HeapAbort&) {
         KKgc::endProcessAfterHeapAbort("tvxrun");
     }
-    delete runner;
+    // The run has finished its workers; the VM is left as it is, since
+    // tearing it down (a last collection finalizing every object, then the
+    // heap's pages) only hands memory back that the exit returns anyway.
     std::FILE* out = outcome.kind == qorex::tvxrun::Outcome::Kind::Returned ? stdout : stderr;
     std::fprintf(out, "%s\n", outcome.text.c_str());
-    return outcome.exitCode();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(outcome.exitCode());
 }
