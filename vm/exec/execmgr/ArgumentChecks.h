@@ -16,7 +16,7 @@
 namespace qorex::entries {
 
 template<bool kCoerce>
-inline void checkArguments(MethodEnv* env, int32_t argc, Atom* argv)
+[[gnu::always_inline]] inline void checkArguments(MethodEnv* env, int32_t argc, Atom* argv)
 {
     MethodSignature* signature = env->method()->callSignature();
     checkArgumentCount(env, signature, argc);

@@ -1202,28 +1202,15 @@ op_trace:
 #undef BINARY
 }
 
-} // namespace
-
-Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
+// An invocation in 'frame', the signature's frame size of words: the
+// arguments and the rest of the set-up, then the loop.
+[[gnu::always_inline]] inline Atom runInFrame(MethodEnv* env, int32_t argc, Atom* argv, ScopeChain* outerScope, OxmCore* core,
+                                              MethodInfo* method, MethodSignature* signature, bool tracing, Atom* const frame)
 {
-    ScopeChain* const outerScope = env->scope();
-    OxmCore* const core = outerScope->pool()->core();   // env->core(), read in place
-    MethodInfo* const method = env->method();
-    const bool tracing = core->isVerbose(VerboseFlag::kInterp);
-    if (tracing)
-        interp::traceMethod(core, method, false);
-    if (core->isStackOverflowing())
-        core->handleStackOverflowFromEnv(env);
-
-    // Frame: locals, scope stack, operand stack.
-    MethodSignature* const signature = method->callSignature();
     const uint8_t* const codeStart = signature->codeStart();
     const int32_t paramCount = signature->paramCount();
     const int32_t localCount = signature->localCount();
     const int32_t maxScope = signature->maxScope();
-    const size_t frameBytes = size_t(signature->frameSize()) * sizeof(Atom);
-    ArgumentArea area(core->gc(), frameBytes + kRecordBytes);
-    Atom* const frame = area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(frameBytes));
     Atom* const locals = frame;
     Atom* const scopes = frame + localCount;
     Atom* const stackBase = scopes + maxScope;
@@ -1299,6 +1286,29 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
             handlerFrame.beginTry();
         }
     }
+}
+
+} // namespace
+
+Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    ScopeChain* const outerScope = env->scope();
+    OxmCore* const core = outerScope->pool()->core();   // env->core(), read in place
+    MethodInfo* const method = env->method();
+    const bool tracing = core->isVerbose(VerboseFlag::kInterp);
+    if (tracing)
+        interp::traceMethod(core, method, false);
+    if (core->isStackOverflowing())
+        core->handleStackOverflowFromEnv(env);
+
+    // Frame: locals, scope stack, operand stack.
+    MethodSignature* const signature = method->callSignature();
+    const size_t frameBytes = size_t(signature->frameSize()) * sizeof(Atom);
+    if (frameBytes + kRecordBytes > ArgumentArea::kMaxNativeStackBytes) [[unlikely]] {
+        ArgumentArea area(core->gc(), frameBytes + kRecordBytes);
+        return runInFrame(env, argc, argv, outerScope, core, method, signature, tracing, area.slots<Atom>());
+    }
+    return runInFrame(env, argc, argv, outerScope, core, method, signature, tracing, static_cast<Atom*>(alloca(frameBytes)));
 }
 
 } // namespace qorex
