@@ -275,7 +275,6 @@ OpcodeLabels opcodeLabels(const void* otherwise, std::initializer_list<std::pair
     return labels;
 }
 
-
 // What the dispatch loop reads of its invocation, set up once by run().
 struct Invocation {
     interp::Context cx;
@@ -407,26 +406,32 @@ op_trace:
         bool t = truth(core, *sp--);
         BRANCH(!t)
     }
+    // Each relational branch has its own case, so its relation is known.
+#define RELATION_BRANCH(kind, taken)                                                                               \
+    {                                                                                                              \
+        EXPC();                                                                                                    \
+        const Atom b = *sp--;                                                                                      \
+        const Atom a = *sp--;                                                                                      \
+        const bool holds = relation(core, kind, a, b);                                                             \
+        BRANCH(taken)                                                                                              \
+    }
     op_ifnlt:
+        RELATION_BRANCH(0, !holds)
     op_ifnle:
+        RELATION_BRANCH(1, !holds)
     op_ifngt:
-    op_ifnge: {
-        EXPC();
-        const Atom b = *sp--;
-        const Atom a = *sp--;
-        bool holds = relation(core, uint8_t(op - OP_ifnlt), a, b);
-        BRANCH(!holds)
-    }
+        RELATION_BRANCH(2, !holds)
+    op_ifnge:
+        RELATION_BRANCH(3, !holds)
     op_iflt:
+        RELATION_BRANCH(0, holds)
     op_ifle:
+        RELATION_BRANCH(1, holds)
     op_ifgt:
-    op_ifge: {
-        EXPC();
-        const Atom b = *sp--;
-        const Atom a = *sp--;
-        bool holds = relation(core, uint8_t(op - OP_iflt), a, b);
-        BRANCH(holds)
-    }
+        RELATION_BRANCH(2, holds)
+    op_ifge:
+        RELATION_BRANCH(3, holds)
+#undef RELATION_BRANCH
     op_ifeq:
     op_ifne: {
         EXPC();
@@ -664,17 +669,22 @@ op_trace:
             *sp = interp::bitOperator(core, op, a, b);
         NEXT();
     }
-    op_add_i:
-    op_subtract_i:
+    op_add_i: {
+        EXPC();
+        BINARY();
+        *sp = bothInt(a, b) ? intAtom(core, integerAtomValue(a) + integerAtomValue(b)) : interp::intOperator(core, op, a, b);
+        NEXT();
+    }
+    op_subtract_i: {
+        EXPC();
+        BINARY();
+        *sp = bothInt(a, b) ? intAtom(core, integerAtomValue(a) - integerAtomValue(b)) : interp::intOperator(core, op, a, b);
+        NEXT();
+    }
     op_multiply_i: {
         EXPC();
         BINARY();
-        if (op != OP_multiply_i && bothInt(a, b)) {
-            int32_t x = integerAtomValue(a), y = integerAtomValue(b);
-            *sp = intAtom(core, op == OP_add_i ? x + y : x - y);
-        } else {
-            *sp = interp::intOperator(core, op, a, b);
-        }
+        *sp = interp::intOperator(core, op, a, b);
         NEXT();
     }
     op_negate_i:
@@ -690,9 +700,12 @@ op_trace:
         *sp = incremented(core, *sp, op == OP_increment ? 1 : -1);
         NEXT();
     op_increment_i:
+        EXPC();
+        *sp = incrementedInt(core, *sp, 1);
+        NEXT();
     op_decrement_i:
         EXPC();
-        *sp = incrementedInt(core, *sp, op == OP_increment_i ? 1 : -1);
+        *sp = incrementedInt(core, *sp, -1);
         NEXT();
     op_negate: {
         EXPC();
