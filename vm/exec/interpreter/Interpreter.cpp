@@ -327,7 +327,8 @@ struct Invocation {
     };
     const void* const* const labels = in.tracing ? kLabels.tracing.at : kLabels.plain.at;
 
-// Every EXPC() is its case's first statement: pc is just past the opcode.
+// EXPC() comes before its case reads an operand, so pc is just past the
+// opcode; fast paths that neither raise nor allocate skip it.
 #define EXPC() (in.expc = int32_t(pc - codeStart) - 1)
 #define NEXT()                                                                                                     \
     do {                                                                                                           \
@@ -409,9 +410,10 @@ op_trace:
     // Each relational branch has its own case, so its relation is known.
 #define RELATION_BRANCH(kind, taken)                                                                               \
     {                                                                                                              \
-        EXPC();                                                                                                    \
         const Atom b = *sp--;                                                                                      \
         const Atom a = *sp--;                                                                                      \
+        if (!bothInt(a, b))                                                                                        \
+            EXPC();                                                                                                \
         const bool holds = relation(core, kind, a, b);                                                             \
         BRANCH(taken)                                                                                              \
     }
@@ -616,7 +618,6 @@ op_trace:
     // ---- Arithmetic. ----
     op_add:
     op_subtract: {
-        EXPC();
         BINARY();
         const bool adding = op == OP_add;
         if (bothInt(a, b)) {
@@ -626,7 +627,9 @@ op_trace:
                 *sp = makeIntegerAtom(r);
                 NEXT();
             }
-        } else if (bothDouble(a, b)) {
+        }
+        EXPC();
+        if (bothDouble(a, b)) {
             double x = boxedDoubleValue(a), y = boxedDoubleValue(b);
             *sp = core->doubleToAtom(adding ? x + y : x - y);
             NEXT();
@@ -670,15 +673,27 @@ op_trace:
         NEXT();
     }
     op_add_i: {
-        EXPC();
         BINARY();
-        *sp = bothInt(a, b) ? intAtom(core, integerAtomValue(a) + integerAtomValue(b)) : interp::intOperator(core, op, a, b);
+        if (bothInt(a, b)) {
+            if (const int32_t r = integerAtomValue(a) + integerAtomValue(b); fitsIntegerAtom(r)) {
+                *sp = makeIntegerAtom(r);
+                NEXT();
+            }
+        }
+        EXPC();
+        *sp = interp::intOperator(core, op, a, b);
         NEXT();
     }
     op_subtract_i: {
-        EXPC();
         BINARY();
-        *sp = bothInt(a, b) ? intAtom(core, integerAtomValue(a) - integerAtomValue(b)) : interp::intOperator(core, op, a, b);
+        if (bothInt(a, b)) {
+            if (const int32_t r = integerAtomValue(a) - integerAtomValue(b); fitsIntegerAtom(r)) {
+                *sp = makeIntegerAtom(r);
+                NEXT();
+            }
+        }
+        EXPC();
+        *sp = interp::intOperator(core, op, a, b);
         NEXT();
     }
     op_multiply_i: {
@@ -700,13 +715,18 @@ op_trace:
         *sp = incremented(core, *sp, op == OP_increment ? 1 : -1);
         NEXT();
     op_increment_i:
+    op_decrement_i: {
+        const int32_t delta = op == OP_increment_i ? 1 : -1;
+        if (isIntegerAtom(*sp)) {
+            if (const int32_t r = integerAtomValue(*sp) + delta; fitsIntegerAtom(r)) {
+                *sp = makeIntegerAtom(r);
+                NEXT();
+            }
+        }
         EXPC();
-        *sp = incrementedInt(core, *sp, 1);
+        *sp = incrementedInt(core, *sp, delta);
         NEXT();
-    op_decrement_i:
-        EXPC();
-        *sp = incrementedInt(core, *sp, -1);
-        NEXT();
+    }
     op_negate: {
         EXPC();
         const Atom v = *sp;
