@@ -4,12 +4,7 @@
 
 namespace qorex {
 
-void MethodFrame::enter(OxmCore* core, MethodEnv* env)
-{
-    next = core->runningCode().methodFrame;
-    envWord = reinterpret_cast<uintptr_t>(env);
-    core->runningCode().methodFrame = this;
-}
+void MethodFrame::enter(OxmCore* core, MethodEnv* env) { enter(core->runningCode(), env); }
 
 void MethodFrame::enter(OxmCore* core, CodeContext* context)
 {
@@ -18,9 +13,8 @@ void MethodFrame::enter(OxmCore* core, CodeContext* context)
     core->runningCode().methodFrame = this;
 }
 
-void MethodFrame::exit(OxmCore* core)
-{
-    core->runningCode().methodFrame = next;
-}
+void MethodFrame::exit(OxmCore* core) { exit(core->runningCode()); }
+
+MethodFrameScope::MethodFrameScope(OxmCore* core, MethodEnv* env) : MethodFrameScope(core->runningCode(), env) { }
 
 } // namespace qorex

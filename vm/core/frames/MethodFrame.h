@@ -7,6 +7,8 @@
 // bits); otherwise the running MethodEnv. Bit 1 says 'dxns' holds the
 // frame's own default XML namespace. A word below 4 is an empty entry.
 
+#include "vm/core/frames/RunningCode.h"
+
 #include <cstdint>
 
 namespace qorex {
@@ -40,6 +42,13 @@ struct MethodFrame {
     void enter(OxmCore* core, MethodEnv* env);
     void enter(OxmCore* core, CodeContext* context);
     void exit(OxmCore* core);
+    void enter(RunningCode& running, MethodEnv* env)
+    {
+        next = running.methodFrame;
+        envWord = reinterpret_cast<uintptr_t>(env);
+        running.methodFrame = this;
+    }
+    void exit(RunningCode& running) { running.methodFrame = next; }
 };
 
 } // namespace qorex
@@ -51,14 +60,15 @@ namespace qorex {
 // activation ends, by return or by a throw passing through.
 class MethodFrameScope {
 public:
-    MethodFrameScope(OxmCore* core, MethodEnv* env) : m_core(core) { m_frame.enter(core, env); }
-    ~MethodFrameScope() { m_frame.exit(m_core); }
+    MethodFrameScope(OxmCore* core, MethodEnv* env);
+    MethodFrameScope(RunningCode& running, MethodEnv* env) : m_running(&running) { m_frame.enter(running, env); }
+    ~MethodFrameScope() { m_frame.exit(*m_running); }
     MethodFrameScope(const MethodFrameScope&) = delete;
     MethodFrameScope& operator=(const MethodFrameScope&) = delete;
     MethodFrame& frame() { return m_frame; }
 
 private:
-    OxmCore* m_core;
+    RunningCode* m_running;
     MethodFrame m_frame;
 };
 

@@ -1,5 +1,7 @@
 #include "vm/exec/execmgr/EntryFunctions.h"
 
+#include "vm/exec/execmgr/ArgumentChecks.h"
+
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/frames/MethodFrame.h"
@@ -36,21 +38,6 @@ void verifyOnFirstCall(MethodEnv* env)
 {
     ExecutionManager::of(env)->verifyAndChooseInvoker(env->method(), env->toplevel(), env->bytecodeEnv());
     env->setEntry(unboxedOf(env->method()));
-}
-
-template<bool kCoerce>
-inline void checkArguments(MethodEnv* env, int32_t argc, Atom* argv)
-{
-    MethodSignature* signature = resolvedSignature(env->method());
-    checkArgumentCount(env, signature, argc);
-    if (kCoerce) {
-        int32_t declared = std::min(argc, signature->paramCount());
-        for (int32_t i = 1; i <= declared; ++i) {
-            Traits* type = signature->paramType(i);
-            if (!coercionKeepsValue(argv[i], type)) [[unlikely]]
-                argv[i] = ExecHelpers::coerce(env->toplevel(), argv[i], type);
-        }
-    }
 }
 
 template<bool kInit, bool kCoerce>
@@ -131,14 +118,6 @@ uint64_t debugNativeEntry(MethodEnv* env, int32_t argc, uint64_t* args)
 }
 
 Atom returnUndefinedEntry(MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; }
-
-void checkInterpretedArguments(MethodEnv* env, int32_t argc, Atom* argv, bool coerce)
-{
-    if (coerce)
-        checkArguments<true>(env, argc, argv);
-    else
-        checkArguments<false>(env, argc, argv);
-}
 
 Atom interpEnter(MethodEnv* env, int32_t argc, Atom* argv) { return interpretEntry<false, false>(env, argc, argv); }
 Atom interpEnterCoerce(MethodEnv* env, int32_t argc, Atom* argv) { return interpretEntry<false, true>(env, argc, argv); }

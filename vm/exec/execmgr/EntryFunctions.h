@@ -38,11 +38,6 @@ Atom interpEnter(MethodEnv* env, int32_t argc, Atom* argv);
 Atom interpEnterCoerce(MethodEnv* env, int32_t argc, Atom* argv);
 Atom interpEnterInit(MethodEnv* env, int32_t argc, Atom* argv);
 Atom interpEnterInitCoerce(MethodEnv* env, int32_t argc, Atom* argv);
-// What interpEnter and interpEnterCoerce do before the interpreter runs:
-// the argument count against the signature, then, when 'coerce', each
-// declared argument coerced to its parameter's type. The interpreter calls
-// it itself for calls between interpreted methods.
-void checkInterpretedArguments(MethodEnv* env, int32_t argc, Atom* argv, bool coerce);
 // The unboxed entry of an interpreted method: boxes the slots by the
 // signature, runs the boxed invoker and unboxes its result.
 uint64_t interpretedUnboxedEntry(MethodEnv* env, int32_t argc, uint64_t* args);

@@ -29,6 +29,7 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/tvx/EncodedIntegers.h"
 #include "vm/core/tvx/TvxFormat.h"
+#include "vm/exec/execmgr/ArgumentChecks.h"
 #include "vm/exec/execmgr/EntryFunctions.h"
 #include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/interpreter/InterpreterOps.h"
@@ -42,7 +43,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <optional>
 
 namespace qorex {
 
@@ -51,12 +51,26 @@ namespace {
 // Every record of a frame beside its words counts into the native-stack limit.
 constexpr size_t kRecordBytes = sizeof(MethodFrame) + sizeof(ExceptionFrame) + sizeof(Multiname) + sizeof(CallStackEntry);
 
-// The one-byte u30 inline; longer ones through the shared decoder.
+// A u30 operand of longer than one byte, and the byte after it.
+struct LongU30 {
+    uint32_t value;
+    const uint8_t* next;
+};
+
+[[gnu::noinline]] LongU30 readLongU30(const uint8_t* p)
+{
+    const uint32_t value = decodeU30([&p] { return *p++; });
+    return { value, p };
+}
+
+// The one-byte u30 inline; pc stays in a register.
 inline uint32_t readU30(const uint8_t*& p)
 {
     if (*p < 0x80)
         return *p++;
-    return OxmCore::readU30(p);
+    const LongU30 r = readLongU30(p);
+    p = r.next;
+    return r.value;
 }
 
 // An s24 operand of verified code; 'p' stays where it is.
@@ -225,12 +239,15 @@ private:
 // A call of a method's environment. An interpreted callee whose entry is a
 // plain one (no instance initializer) runs here directly after the checks
 // its entry makes; anything else goes through its boxed invoker.
-inline Atom invokeMethod(MethodEnv* callee, int32_t argc, Atom* argv)
+[[gnu::always_inline]] inline Atom invokeMethod(MethodEnv* callee, int32_t argc, Atom* argv)
 {
     const MethodEntryWord invoker = callee->method()->boxedInvoker();
     const bool coerce = invoker == reinterpret_cast<MethodEntryWord>(&entries::interpEnterCoerce);
     if (coerce || invoker == reinterpret_cast<MethodEntryWord>(&entries::interpEnter)) {
-        entries::checkInterpretedArguments(callee, argc, argv, coerce);
+        if (coerce)
+            entries::checkArguments<true>(callee, argc, argv);
+        else
+            entries::checkArguments<false>(callee, argc, argv);
         return Interpreter::run(callee, argc, argv);
     }
     return callee->invoke(argc, argv);
@@ -240,6 +257,12 @@ inline Atom invokeMethod(MethodEnv* callee, int32_t argc, Atom* argv)
 // instruction go to the default case.
 struct OpcodeLabels {
     const void* at[256];
+};
+
+// The loop's tables: each opcode's case, and for tracing, the trace first.
+struct DispatchLabels {
+    OpcodeLabels plain;
+    OpcodeLabels tracing;
 };
 
 OpcodeLabels opcodeLabels(const void* otherwise, std::initializer_list<std::pair<uint8_t, const void*>> cases)
@@ -252,100 +275,71 @@ OpcodeLabels opcodeLabels(const void* otherwise, std::initializer_list<std::pair
     return labels;
 }
 
-} // namespace
+// What the dispatch loop reads of its invocation, set up once by run().
+struct Invocation {
+    interp::Context cx;
+    MethodInfo* method;
+    MethodSignature* signature;
+    const uint8_t* codeStart;
+    Atom* frame;                 // the locals, then the scope stack, then the operand stack
+    Atom* scopes;
+    Atom* stackBase;
+    MethodFrame* methodFrame;
+    Debugger* debugger;
+    CallStackEntry* callEntry;   // with a debugger attached
+    int32_t expc;                // the offset of the last instruction that can raise
+    bool interruptible;
+    bool tracing;
+    // Where the loop begins: the method's first instruction or a handler.
+    const uint8_t* startPc;
+    Atom* startSp;
+    Atom startGlobalScope;
+};
 
-Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
+// The dispatch loop, apart from the frame set-up and the exception handler
+// so that its state stays in registers. Returns the method's result.
+[[gnu::noinline]] Atom dispatch(Invocation& in)
 {
-    ScopeChain* const outerScope = env->scope();
-    OxmCore* const core = outerScope->pool()->core();   // env->core(), read in place
-    MethodInfo* const method = env->method();
-    const bool tracing = core->isVerbose(VerboseFlag::kInterp);
-    if (tracing)
-        interp::traceMethod(core, method, false);
-    if (core->isStackOverflowing())
-        core->handleStackOverflowFromEnv(env);
-
-    // Frame: locals, scope stack, operand stack.
-    MethodSignature* const signature = method->callSignature();
-    const uint8_t* const codeStart = signature->codeStart();
-    const int32_t paramCount = signature->paramCount();
-    const int32_t localCount = signature->localCount();
-    const int32_t maxScope = signature->maxScope();
-    const size_t frameBytes = size_t(signature->frameSize()) * sizeof(Atom);
-    ArgumentArea area(core->gc(), frameBytes + kRecordBytes);
-    Atom* const frame = area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(frameBytes));
-    Atom* const locals = frame;
-    Atom* const scopes = frame + localCount;
-    Atom* const stackBase = scopes + maxScope;
-    interp::Context cx { env, outerScope->vtable()->toplevel(), core, method->pool() };
-    MethodFrameScope methodFrame(core, env);
-
-    // Arguments, defaults of the missing optional ones, then undefined.
-    const uint32_t flags = method->flags();
-    const int32_t given = argc < paramCount ? argc : paramCount;
-    for (int32_t i = 0; i <= given; ++i)
-        locals[i] = argv[i];
-    if ((flags & HAS_DEFAULT_VALUES) && given < paramCount) {
-        const int32_t firstOptional = paramCount - signature->optionalCount() + 1;
-        for (int32_t i = given + 1; i <= paramCount; ++i)
-            locals[i] = signature->defaultValue(i - firstOptional);
-    }
-    for (int32_t i = paramCount + 1; i < localCount; ++i)
-        locals[i] = kUndefinedAtom;
-    if (flags & NEED_REST_ARRAY)
-        locals[paramCount + 1] = env->createRest(argv, argc);
-    else if (flags & NEED_ARGUMENTS_OBJECT)
-        locals[paramCount + 1] = env->createArguments(argv, argc);
-
-    for (int32_t i = 0; i < maxScope; ++i)
-        scopes[i] = kNullObjectAtom;
-    const Atom outerGlobal = outerScope->size() > 0 ? outerScope->getScope(0) : kNullObjectAtom;
-    Atom globalScope = outerGlobal;
+    interp::Context& cx = in.cx;
+    MethodEnv* const env = cx.env;
+    OxmCore* const core = cx.core;
+    const uint8_t* const codeStart = in.codeStart;
+    Atom* const locals = in.frame;
+    const bool interruptible = in.interruptible;
+    const uint8_t* pc = in.startPc;
+    Atom* sp = in.startSp;
+    Atom globalScope = in.startGlobalScope;
     int32_t scopeDepth = 0;
     int32_t withBase = -1;
-    Atom* sp = stackBase - 1;
-    const uint8_t* pc = codeStart;
-    int32_t expc = 0;
-    const bool interruptible = !(flags & MethodInfo::kBuiltinMethod);
     Multiname scratch;
-
-    Debugger* const debugger = core->debugger();
-    DebuggerEntry callEntry;
-    if (debugger) {
-        CallStackEntry* entry = callEntry.make();
-        entry->setCodePosition(&expc);
-        env->enterMethod(*entry, frame, nullptr);
-    }
-    const ExceptionHandlerTable* const handlers = method->exceptionHandlers();
-    std::optional<ExceptionFrame> handlerFrame;
-    if (handlers)
-        handlerFrame.emplace(core);
-
-    // Each instruction ends by jumping straight to the next one's code: one
-    // indirect jump per instruction site predicts far better than the
-    // switch's single shared one.
-    static const OpcodeLabels kLabels = opcodeLabels(&&op_default, {
-#define QX_OPCODE_LABEL(value, name, ...) {uint8_t(value), &&op_##name},
-        QX_FOR_EACH_INSTRUCTION(QX_OPCODE_LABEL)
-#undef QX_OPCODE_LABEL
-    });
-    const uint8_t* opPc = pc;
     uint8_t op = 0;
 
-#define EXPC() (expc = int32_t(opPc - codeStart))
+    // Each instruction ends by jumping straight to the next one's code: one
+    // indirect jump per instruction site predicts far better than a switch's
+    // single shared one. While tracing every byte first goes to the trace.
+    static const DispatchLabels kLabels {
+        opcodeLabels(&&op_default, {
+#define QX_OPCODE_LABEL(value, name, ...) {uint8_t(value), &&op_##name},
+            QX_FOR_EACH_INSTRUCTION(QX_OPCODE_LABEL)
+#undef QX_OPCODE_LABEL
+        }),
+        opcodeLabels(&&op_trace, {}),
+    };
+    const void* const* const labels = in.tracing ? kLabels.tracing.at : kLabels.plain.at;
+
+// EXPC() comes before its case reads an operand, so pc is just past the
+// opcode; fast paths that neither raise nor allocate skip it.
+#define EXPC() (in.expc = int32_t(pc - codeStart) - 1)
 #define NEXT()                                                                                                     \
     do {                                                                                                           \
-        opPc = pc;                                                                                                 \
-        if (tracing)                                                                                               \
-            traceState(env, codeStart, pc, frame, scopes, scopeDepth, sp, stackBase);                              \
         op = *pc++;                                                                                                \
-        goto* kLabels.at[op];                                                                                      \
+        goto* labels[op];                                                                                          \
     } while (0)
 // A backward branch: 'at' becomes expc, the sampler takes its due samples,
 // then a pending interrupt is served.
 #define BACKWARD(at)                                                                                               \
     do {                                                                                                           \
-        expc = (at);                                                                                               \
+        in.expc = (at);                                                                                            \
         core->sampleIfDue();                                                                                       \
         if (interruptible && core->isInterruptPending())                                                           \
             core->handleInterruptFromEnv(env);                                                                     \
@@ -365,862 +359,989 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
     const Atom b = *sp--;                                                                                          \
     const Atom a = *sp
 
-    for (;;) {
-        try {
-            for (;;) {
-                opPc = pc;
-                if (tracing)
-                    traceState(env, codeStart, pc, frame, scopes, scopeDepth, sp, stackBase);
-                op = *pc++;
-                switch (op) {
-                case OP_bkpt: op_bkpt:
-                case OP_nop: op_nop:
-                case OP_label: op_label:
-                case OP_timestamp: op_timestamp:
-                    NEXT();
-                case OP_bkptline: op_bkptline:
-                    readU30(pc);
-                    NEXT();
-                case OP_debug: op_debug:
-                    pc += 1;
-                    readU30(pc);
-                    pc += 1;
-                    readU30(pc);
-                    NEXT();
-                case OP_debugline: op_debugline: {
-                    EXPC();
-                    uint32_t line = readU30(pc);
-                    if (debugger)
-                        interp::debugLine(cx, line);
-                    NEXT();
-                }
-                case OP_debugfile: op_debugfile: {
-                    EXPC();
-                    uint32_t index = readU30(pc);
-                    if (debugger)
-                        interp::debugFile(cx, index);
-                    NEXT();
-                }
-                case OP_throw: op_throw:
-                    EXPC();
-                    core->throwAtom(*sp);
+    NEXT();
+op_trace:
+    Interpreter::traceState(env, codeStart, pc - 1, in.frame, in.scopes, scopeDepth, sp, in.stackBase);
+    goto* kLabels.plain.at[op];
+    {
+    op_bkpt:
+    op_nop:
+    op_label:
+    op_timestamp:
+        NEXT();
+    op_bkptline:
+        readU30(pc);
+        NEXT();
+    op_debug:
+        pc += 1;
+        readU30(pc);
+        pc += 1;
+        readU30(pc);
+        NEXT();
+    op_debugline: {
+        EXPC();
+        uint32_t line = readU30(pc);
+        if (in.debugger)
+            interp::debugLine(cx, line);
+        NEXT();
+    }
+    op_debugfile: {
+        EXPC();
+        uint32_t index = readU30(pc);
+        if (in.debugger)
+            interp::debugFile(cx, index);
+        NEXT();
+    }
+    op_throw:
+        EXPC();
+        core->throwAtom(*sp);
 
-                // ---- Branches. ----
-                case OP_jump: op_jump:
-                    BRANCH(true)
-                case OP_iftrue: op_iftrue: {
-                    bool t = truth(core, *sp--);
-                    BRANCH(t)
-                }
-                case OP_iffalse: op_iffalse: {
-                    bool t = truth(core, *sp--);
-                    BRANCH(!t)
-                }
-                case OP_ifnlt: op_ifnlt:
-                case OP_ifnle: op_ifnle:
-                case OP_ifngt: op_ifngt:
-                case OP_ifnge: op_ifnge: {
-                    EXPC();
-                    const Atom b = *sp--;
-                    const Atom a = *sp--;
-                    bool holds = relation(core, uint8_t(op - OP_ifnlt), a, b);
-                    BRANCH(!holds)
-                }
-                case OP_iflt: op_iflt:
-                case OP_ifle: op_ifle:
-                case OP_ifgt: op_ifgt:
-                case OP_ifge: op_ifge: {
-                    EXPC();
-                    const Atom b = *sp--;
-                    const Atom a = *sp--;
-                    bool holds = relation(core, uint8_t(op - OP_iflt), a, b);
-                    BRANCH(holds)
-                }
-                case OP_ifeq: op_ifeq:
-                case OP_ifne: op_ifne: {
-                    EXPC();
-                    const Atom b = *sp--;
-                    const Atom a = *sp--;
-                    bool equal = looseEquals(core, a, b);
-                    BRANCH(equal == (op == OP_ifeq))
-                }
-                case OP_ifstricteq: op_ifstricteq:
-                case OP_ifstrictne: op_ifstrictne: {
-                    const Atom b = *sp--;
-                    const Atom a = *sp--;
-                    bool equal = strictlyEquals(core, a, b);
-                    BRANCH(equal == (op == OP_ifstricteq))
-                }
-                case OP_lookupswitch: op_lookupswitch: {
-                    const int32_t defaultOffset = readS24(pc);
-                    pc += 3;
-                    const uint32_t caseCount = readU30(pc);
-                    const Atom v = *sp--;
-                    int32_t index = isIntegerAtom(v) ? integerAtomValue(v)
-                        : isDoubleAtom(v)            ? base::saturatingToInt32(boxedDoubleValue(v))
-                                                     : core->atomToInt32(v);
-                    const int32_t offset = uint32_t(index) <= caseCount ? readS24(pc + 3 * size_t(uint32_t(index)))
-                                                                         : defaultOffset;
-                    pc = opPc + offset;
-                    if (offset <= 0)
-                        BACKWARD(int32_t(pc - codeStart) - 1);
-                    NEXT();
-                }
+    // ---- Branches. ----
+    op_jump:
+        BRANCH(true)
+    op_iftrue: {
+        bool t = truth(core, *sp--);
+        BRANCH(t)
+    }
+    op_iffalse: {
+        bool t = truth(core, *sp--);
+        BRANCH(!t)
+    }
+    // Each relational branch has its own case, so its relation is known.
+#define RELATION_BRANCH(kind, taken)                                                                               \
+    {                                                                                                              \
+        const Atom b = *sp--;                                                                                      \
+        const Atom a = *sp--;                                                                                      \
+        if (!bothInt(a, b))                                                                                        \
+            EXPC();                                                                                                \
+        const bool holds = relation(core, kind, a, b);                                                             \
+        BRANCH(taken)                                                                                              \
+    }
+    op_ifnlt:
+        RELATION_BRANCH(0, !holds)
+    op_ifnle:
+        RELATION_BRANCH(1, !holds)
+    op_ifngt:
+        RELATION_BRANCH(2, !holds)
+    op_ifnge:
+        RELATION_BRANCH(3, !holds)
+    op_iflt:
+        RELATION_BRANCH(0, holds)
+    op_ifle:
+        RELATION_BRANCH(1, holds)
+    op_ifgt:
+        RELATION_BRANCH(2, holds)
+    op_ifge:
+        RELATION_BRANCH(3, holds)
+#undef RELATION_BRANCH
+    op_ifeq:
+    op_ifne: {
+        EXPC();
+        const Atom b = *sp--;
+        const Atom a = *sp--;
+        bool equal = looseEquals(core, a, b);
+        BRANCH(equal == (op == OP_ifeq))
+    }
+    op_ifstricteq:
+    op_ifstrictne: {
+        const Atom b = *sp--;
+        const Atom a = *sp--;
+        bool equal = strictlyEquals(core, a, b);
+        BRANCH(equal == (op == OP_ifstricteq))
+    }
+    op_lookupswitch: {
+        const uint8_t* const opPc = pc - 1;
+        const int32_t defaultOffset = readS24(pc);
+        pc += 3;
+        const uint32_t caseCount = readU30(pc);
+        const Atom v = *sp--;
+        int32_t index = isIntegerAtom(v) ? integerAtomValue(v)
+            : isDoubleAtom(v)            ? base::saturatingToInt32(boxedDoubleValue(v))
+                                         : core->atomToInt32(v);
+        const int32_t offset = uint32_t(index) <= caseCount ? readS24(pc + 3 * size_t(uint32_t(index)))
+                                                             : defaultOffset;
+        pc = opPc + offset;
+        if (offset <= 0)
+            BACKWARD(int32_t(pc - codeStart) - 1);
+        NEXT();
+    }
 
-                // ---- Stack and constants. ----
-                case OP_pushnull: op_pushnull:
-                    *++sp = kNullObjectAtom;
-                    NEXT();
-                case OP_pushundefined: op_pushundefined:
-                    *++sp = kUndefinedAtom;
-                    NEXT();
-                case OP_pushtrue: op_pushtrue:
-                    *++sp = kTrueAtom;
-                    NEXT();
-                case OP_pushfalse: op_pushfalse:
-                    *++sp = kFalseAtom;
-                    NEXT();
-                case OP_pushnan: op_pushnan:
-                    *++sp = core->constants().nanAtom;
-                    NEXT();
-                case OP_pushbyte: op_pushbyte:
-                    *++sp = makeIntegerAtom(int8_t(*pc++));
-                    NEXT();
-                case OP_pushshort: op_pushshort:
-                    *++sp = makeIntegerAtom(int16_t(uint16_t(readU30(pc))));
-                    NEXT();
-                case OP_pushstring: op_pushstring:
-                    *++sp = interp::poolString(cx, readU30(pc));
-                    NEXT();
-                case OP_pushint: op_pushint:
-                    *++sp = interp::poolInt(cx, readU30(pc));
-                    NEXT();
-                case OP_pushuint: op_pushuint:
-                    *++sp = interp::poolUint(cx, readU30(pc));
-                    NEXT();
-                case OP_pushdouble: op_pushdouble:
-                    *++sp = interp::poolDouble(cx, readU30(pc));
-                    NEXT();
-                case OP_pushnamespace: op_pushnamespace:
-                    *++sp = interp::poolNamespace(cx, readU30(pc));
-                    NEXT();
-                case OP_pop: op_pop:
-                    --sp;
-                    NEXT();
-                case OP_dup: op_dup:
-                    sp[1] = sp[0];
-                    ++sp;
-                    NEXT();
-                case OP_swap: op_swap: {
-                    Atom t = sp[0];
-                    sp[0] = sp[-1];
-                    sp[-1] = t;
-                    NEXT();
-                }
+    // ---- Stack and constants. ----
+    op_pushnull:
+        *++sp = kNullObjectAtom;
+        NEXT();
+    op_pushundefined:
+        *++sp = kUndefinedAtom;
+        NEXT();
+    op_pushtrue:
+        *++sp = kTrueAtom;
+        NEXT();
+    op_pushfalse:
+        *++sp = kFalseAtom;
+        NEXT();
+    op_pushnan:
+        *++sp = core->constants().nanAtom;
+        NEXT();
+    op_pushbyte:
+        *++sp = makeIntegerAtom(int8_t(*pc++));
+        NEXT();
+    op_pushshort:
+        *++sp = makeIntegerAtom(int16_t(uint16_t(readU30(pc))));
+        NEXT();
+    op_pushstring:
+        *++sp = interp::poolString(cx, readU30(pc));
+        NEXT();
+    op_pushint:
+        *++sp = interp::poolInt(cx, readU30(pc));
+        NEXT();
+    op_pushuint:
+        *++sp = interp::poolUint(cx, readU30(pc));
+        NEXT();
+    op_pushdouble:
+        *++sp = interp::poolDouble(cx, readU30(pc));
+        NEXT();
+    op_pushnamespace:
+        *++sp = interp::poolNamespace(cx, readU30(pc));
+        NEXT();
+    op_pop:
+        --sp;
+        NEXT();
+    op_dup:
+        sp[1] = sp[0];
+        ++sp;
+        NEXT();
+    op_swap: {
+        Atom t = sp[0];
+        sp[0] = sp[-1];
+        sp[-1] = t;
+        NEXT();
+    }
 
-                // ---- Locals. ----
-                case OP_getlocal0: op_getlocal0:
-                case OP_getlocal1: op_getlocal1:
-                case OP_getlocal2: op_getlocal2:
-                case OP_getlocal3: op_getlocal3:
-                    *++sp = locals[op - OP_getlocal0];
-                    NEXT();
-                case OP_setlocal0: op_setlocal0:
-                case OP_setlocal1: op_setlocal1:
-                case OP_setlocal2: op_setlocal2:
-                case OP_setlocal3: op_setlocal3:
-                    locals[op - OP_setlocal0] = *sp--;
-                    NEXT();
-                case OP_getlocal: op_getlocal:
-                    *++sp = locals[readU30(pc)];
-                    NEXT();
-                case OP_setlocal: op_setlocal:
-                    locals[readU30(pc)] = *sp--;
-                    NEXT();
-                case OP_kill: op_kill:
-                    locals[readU30(pc)] = kUndefinedAtom;
-                    NEXT();
-                case OP_inclocal: op_inclocal:
-                case OP_declocal: op_declocal: {
-                    EXPC();
-                    Atom& local = locals[readU30(pc)];
-                    local = incremented(core, local, op == OP_inclocal ? 1 : -1);
-                    NEXT();
-                }
-                case OP_inclocal_i: op_inclocal_i:
-                case OP_declocal_i: op_declocal_i: {
-                    EXPC();
-                    Atom& local = locals[readU30(pc)];
-                    local = incrementedInt(core, local, op == OP_inclocal_i ? 1 : -1);
-                    NEXT();
-                }
+    // ---- Locals. ----
+    op_getlocal0:
+        *++sp = locals[0];
+        NEXT();
+    op_getlocal1:
+        *++sp = locals[1];
+        NEXT();
+    op_getlocal2:
+        *++sp = locals[2];
+        NEXT();
+    op_getlocal3:
+        *++sp = locals[3];
+        NEXT();
+    op_setlocal0:
+        locals[0] = *sp--;
+        NEXT();
+    op_setlocal1:
+        locals[1] = *sp--;
+        NEXT();
+    op_setlocal2:
+        locals[2] = *sp--;
+        NEXT();
+    op_setlocal3:
+        locals[3] = *sp--;
+        NEXT();
+    op_getlocal:
+        *++sp = locals[readU30(pc)];
+        NEXT();
+    op_setlocal:
+        locals[readU30(pc)] = *sp--;
+        NEXT();
+    op_kill:
+        locals[readU30(pc)] = kUndefinedAtom;
+        NEXT();
+    op_inclocal:
+    op_declocal: {
+        EXPC();
+        Atom& local = locals[readU30(pc)];
+        local = incremented(core, local, op == OP_inclocal ? 1 : -1);
+        NEXT();
+    }
+    op_inclocal_i:
+    op_declocal_i: {
+        EXPC();
+        Atom& local = locals[readU30(pc)];
+        local = incrementedInt(core, local, op == OP_inclocal_i ? 1 : -1);
+        NEXT();
+    }
 
-                // ---- Scopes. ----
-                case OP_pushscope: op_pushscope:
-                case OP_pushwith: op_pushwith: {
-                    EXPC();
-                    const Atom v = *sp--;
-                    if (isNullOrUndefinedAtom(v))
-                        interp::nullReceiver(cx, v);
-                    if (scopeDepth == 0 && isNullAtom(globalScope))
-                        globalScope = v;
-                    if (op == OP_pushwith && withBase < 0)
-                        withBase = scopeDepth;
-                    scopes[scopeDepth++] = v;
-                    NEXT();
-                }
-                case OP_popscope: op_popscope:
-                    --scopeDepth;
-                    if (scopeDepth == 0 && env->scope()->size() == 0)
-                        globalScope = kNullObjectAtom;
-                    scopes[scopeDepth] = kNullObjectAtom;
-                    if (scopeDepth <= withBase)
-                        withBase = -1;
-                    NEXT();
-                case OP_getscopeobject: op_getscopeobject:
-                    *++sp = scopes[*pc++];
-                    NEXT();
-                case OP_getouterscope: op_getouterscope:
-                    *++sp = env->scope()->getScope(int32_t(readU30(pc)));
-                    NEXT();
-                case OP_getglobalscope: op_getglobalscope:
-                    *++sp = globalScope;
-                    NEXT();
-                case OP_getglobalslot: op_getglobalslot:
-                    *++sp = interp::getSlot(cx, globalScope, readU30(pc) - 1);
-                    NEXT();
-                case OP_setglobalslot: op_setglobalslot: {
-                    EXPC();
-                    uint32_t slot = readU30(pc) - 1;
-                    interp::setSlot(cx, globalScope, slot, *sp--);
-                    NEXT();
-                }
-                case OP_dxns: op_dxns:
-                    EXPC();
-                    core->setDefaultXmlNamespace(&methodFrame.frame(), cx.pool->getString(readU30(pc)));
-                    NEXT();
-                case OP_dxnslate: op_dxnslate:
-                    EXPC();
-                    core->setDefaultXmlNamespaceFromAtom(&methodFrame.frame(), *sp--);
-                    NEXT();
-
-                // ---- Arithmetic. ----
-                case OP_add: op_add:
-                case OP_subtract: op_subtract: {
-                    EXPC();
-                    BINARY();
-                    const bool adding = op == OP_add;
-                    if (bothInt(a, b)) {
-                        int32_t x = integerAtomValue(a), y = integerAtomValue(b);
-                        int32_t r = adding ? x + y : x - y;
-                        if (fitsIntegerAtom(r)) {
-                            *sp = makeIntegerAtom(r);
-                            NEXT();
-                        }
-                    } else if (bothDouble(a, b)) {
-                        double x = boxedDoubleValue(a), y = boxedDoubleValue(b);
-                        *sp = core->doubleToAtom(adding ? x + y : x - y);
-                        NEXT();
-                    }
-                    *sp = adding ? ExecHelpers::opAdd(core, a, b) : interp::subtract(core, a, b);
-                    NEXT();
-                }
-                case OP_multiply: op_multiply: {
-                    EXPC();
-                    BINARY();
-                    *sp = bothDouble(a, b) ? core->doubleToAtom(boxedDoubleValue(a) * boxedDoubleValue(b))
-                                           : interp::multiply(core, a, b);
-                    NEXT();
-                }
-                case OP_divide: op_divide: {
-                    EXPC();
-                    BINARY();
-                    *sp = bothDouble(a, b) ? core->doubleToAtom(boxedDoubleValue(a) / boxedDoubleValue(b))
-                                           : interp::divide(core, a, b);
-                    NEXT();
-                }
-                case OP_modulo: op_modulo: {
-                    EXPC();
-                    BINARY();
-                    if (bothInt(a, b) && b != makeIntegerAtom(0))
-                        *sp = makeIntegerAtom(integerAtomValue(a) % integerAtomValue(b));
-                    else
-                        *sp = interp::modulo(core, a, b);
-                    NEXT();
-                }
-                case OP_lshift: op_lshift:
-                case OP_rshift: op_rshift:
-                case OP_urshift: op_urshift:
-                case OP_bitand: op_bitand:
-                case OP_bitor: op_bitor:
-                case OP_bitxor: op_bitxor: {
-                    EXPC();
-                    BINARY();
-                    if (!bothInt(a, b) || !bitFast(op, a, b, sp))
-                        *sp = interp::bitOperator(core, op, a, b);
-                    NEXT();
-                }
-                case OP_add_i: op_add_i:
-                case OP_subtract_i: op_subtract_i:
-                case OP_multiply_i: op_multiply_i: {
-                    EXPC();
-                    BINARY();
-                    if (op != OP_multiply_i && bothInt(a, b)) {
-                        int32_t x = integerAtomValue(a), y = integerAtomValue(b);
-                        *sp = intAtom(core, op == OP_add_i ? x + y : x - y);
-                    } else {
-                        *sp = interp::intOperator(core, op, a, b);
-                    }
-                    NEXT();
-                }
-                case OP_negate_i: op_negate_i:
-                case OP_sxi1: op_sxi1:
-                case OP_sxi8: op_sxi8:
-                case OP_sxi16: op_sxi16:
-                    EXPC();
-                    *sp = interp::intOperator(core, op, *sp, kUndefinedAtom);
-                    NEXT();
-                case OP_increment: op_increment:
-                case OP_decrement: op_decrement:
-                    EXPC();
-                    *sp = incremented(core, *sp, op == OP_increment ? 1 : -1);
-                    NEXT();
-                case OP_increment_i: op_increment_i:
-                case OP_decrement_i: op_decrement_i:
-                    EXPC();
-                    *sp = incrementedInt(core, *sp, op == OP_increment_i ? 1 : -1);
-                    NEXT();
-                case OP_negate: op_negate: {
-                    EXPC();
-                    const Atom v = *sp;
-                    if (isIntegerAtom(v) && v != makeIntegerAtom(0) && fitsIntegerAtom(-int64_t(integerAtomValue(v))))
-                        *sp = makeIntegerAtom(-integerAtomValue(v));
-                    else
-                        *sp = interp::negate(core, v);
-                    NEXT();
-                }
-                case OP_bitnot: op_bitnot:
-                    EXPC();
-                    *sp = isIntegerAtom(*sp) ? makeIntegerAtom(~integerAtomValue(*sp)) : interp::bitnot(core, *sp);
-                    NEXT();
-
-                // ---- Comparisons and tests. ----
-                case OP_equals: op_equals: {
-                    EXPC();
-                    BINARY();
-                    *sp = booleanAtom(looseEquals(core, a, b));
-                    NEXT();
-                }
-                case OP_strictequals: op_strictequals: {
-                    EXPC();
-                    BINARY();
-                    *sp = booleanAtom(strictlyEquals(core, a, b));
-                    NEXT();
-                }
-                case OP_lessthan: op_lessthan:
-                case OP_lessequals: op_lessequals:
-                case OP_greaterthan: op_greaterthan:
-                case OP_greaterequals: op_greaterequals: {
-                    EXPC();
-                    BINARY();
-                    *sp = booleanAtom(relation(core, uint8_t(op - OP_lessthan), a, b));
-                    NEXT();
-                }
-                case OP_not: op_not:
-                    *sp = booleanAtom(!truth(core, *sp));
-                    NEXT();
-                case OP_typeof: op_typeof:
-                    *sp = stringAtom(core->typeOf(*sp));
-                    NEXT();
-                case OP_instanceof: op_instanceof: {
-                    EXPC();
-                    BINARY();
-                    *sp = booleanAtom(cx.toplevel->instanceOf(a, b));
-                    NEXT();
-                }
-                case OP_in: op_in: {
-                    EXPC();
-                    BINARY();
-                    *sp = cx.toplevel->inOperator(a, b);
-                    NEXT();
-                }
-                case OP_istype: op_istype:
-                    EXPC();
-                    *sp = booleanAtom(core->isType(*sp, interp::typeNamed(cx, readU30(pc))));
-                    NEXT();
-                case OP_istypelate: op_istypelate: {
-                    EXPC();
-                    BINARY();
-                    *sp = booleanAtom(core->isType(a, interp::classInstanceType(cx, b)));
-                    NEXT();
-                }
-                case OP_astype: op_astype:
-                    EXPC();
-                    if (!core->isType(*sp, interp::typeNamed(cx, readU30(pc))))
-                        *sp = kNullObjectAtom;
-                    NEXT();
-                case OP_astypelate: op_astypelate: {
-                    EXPC();
-                    BINARY();
-                    if (!core->isType(a, interp::classInstanceType(cx, b)))
-                        *sp = kNullObjectAtom;
-                    NEXT();
-                }
-
-                // ---- Conversions. ----
-                case OP_convert_s: op_convert_s:
-                    EXPC();
-                    *sp = interp::convertToString(core, *sp);
-                    NEXT();
-                case OP_coerce_s: op_coerce_s:
-                    EXPC();
-                    if (!isStringAtom(*sp))
-                        *sp = interp::coerceToString(core, *sp);
-                    NEXT();
-                case OP_convert_i: op_convert_i:
-                case OP_coerce_i: op_coerce_i:
-                    EXPC();
-                    if (!isIntegerAtom(*sp))
-                        *sp = interp::convertToInt(core, *sp);
-                    NEXT();
-                case OP_convert_u: op_convert_u:
-                case OP_coerce_u: op_coerce_u:
-                    EXPC();
-                    if (!isIntegerAtom(*sp) || integerAtomValue(*sp) < 0)
-                        *sp = interp::convertToUint(core, *sp);
-                    NEXT();
-                case OP_convert_d: op_convert_d:
-                case OP_coerce_d: op_coerce_d:
-                    EXPC();
-                    if (!isDoubleAtom(*sp))
-                        *sp = core->numberAtom(*sp);
-                    NEXT();
-                case OP_convert_b: op_convert_b:
-                case OP_coerce_b: op_coerce_b:
-                    EXPC();
-                    *sp = booleanAtom(truth(core, *sp));
-                    NEXT();
-                case OP_convert_o: op_convert_o:
-                    EXPC();
-                    if (isNullOrUndefinedAtom(*sp))
-                        interp::nullReceiver(cx, *sp);
-                    NEXT();
-                case OP_coerce_o: op_coerce_o:
-                    if (*sp == kUndefinedAtom)
-                        *sp = kNullObjectAtom;
-                    NEXT();
-                case OP_coerce_a: op_coerce_a:
-                    NEXT();
-                case OP_coerce: op_coerce:
-                    EXPC();
-                    *sp = interp::coerceTo(cx, *sp, interp::typeNamed(cx, readU30(pc)));
-                    NEXT();
-                case OP_esc_xelem: op_esc_xelem:
-                    EXPC();
-                    *sp = stringAtom(core->toXMLString(*sp));
-                    NEXT();
-                case OP_esc_xattr: op_esc_xattr:
-                    EXPC();
-                    *sp = stringAtom(core->escapeAttributeValue(*sp));
-                    NEXT();
-
-                // ---- Properties and slots. ----
-                case OP_getproperty: op_getproperty: {
-                    EXPC();
-                    interp::SiteEntry& site = interp::SiteCache::entryFor(method, cx.pool, uint32_t(expc), readU30(pc));
-                    scratch = site.name;
-                    if (interp::isCacheableName(scratch)) {
-                        const Atom object = *sp;
-                        DispatchTable* const vtable = vtableFor(cx, object);
-                        const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
-                        *sp = getPropertyWithBinding(object, scratch, vtable, b);
-                        NEXT();
-                    }
-                    const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
-                    if (rt == Multiname::kRuntimeName) {
-                        const Atom name = *sp--;
-                        const Atom object = *sp;
-                        if (isIntegerAtom(name) && integerAtomValue(name) >= 0 && isObjectAtom(object))
-                            *sp = atomPointer<OxmObject>(object)->getUintProperty(uint32_t(integerAtomValue(name)));
-                        else
-                            *sp = interp::getPropertyLate(cx, object, name, scratch);
-                        NEXT();
-                    }
-                    sp = takeName(cx, scratch, sp);
-                    *sp = interp::getProperty(cx, *sp, scratch);
-                    NEXT();
-                }
-                case OP_setproperty: op_setproperty: {
-                    EXPC();
-                    interp::SiteEntry& site = interp::SiteCache::entryFor(method, cx.pool, uint32_t(expc), readU30(pc));
-                    scratch = site.name;
-                    const Atom value = *sp--;
-                    if (interp::isCacheableName(scratch)) {
-                        const Atom object = *sp--;
-                        DispatchTable* const vtable = vtableFor(cx, object);
-                        const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
-                        setPropertyWithBinding(object, scratch, value, vtable, b);
-                        NEXT();
-                    }
-                    const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
-                    if (rt == Multiname::kRuntimeName) {
-                        const Atom name = *sp--;
-                        const Atom object = *sp--;
-                        if (isIntegerAtom(name) && integerAtomValue(name) >= 0 && isObjectAtom(object))
-                            atomPointer<OxmObject>(object)->setUintProperty(uint32_t(integerAtomValue(name)), value);
-                        else
-                            interp::setPropertyLate(cx, object, name, scratch, value);
-                        NEXT();
-                    }
-                    sp = takeName(cx, scratch, sp);
-                    const Atom object = *sp--;
-                    interp::setProperty(cx, object, scratch, value);
-                    NEXT();
-                }
-                case OP_getslot: op_getslot:
-                    EXPC();
-                    *sp = interp::getSlot(cx, *sp, readU30(pc) - 1);
-                    NEXT();
-                case OP_setslot: op_setslot: {
-                    EXPC();
-                    uint32_t slot = readU30(pc) - 1;
-                    BINARY();
-                    --sp;
-                    interp::setSlot(cx, a, slot, b);
-                    NEXT();
-                }
-
-                // ---- Calls. ----
-                case OP_call: op_call: {
-                    EXPC();
-                    const int32_t n = int32_t(readU30(pc));
-                    Atom* const args = sp - n;   // receiver, then the arguments
-                    sp = args - 1;
-                    *sp = interp::callValue(cx, *sp, n, args);
-                    NEXT();
-                }
-                case OP_construct: op_construct: {
-                    EXPC();
-                    const int32_t n = int32_t(readU30(pc));
-                    sp -= n;
-                    *sp = interp::constructValue(cx, n, sp);
-                    NEXT();
-                }
-                case OP_callmethod: op_callmethod:
-                case OP_callstatic: op_callstatic: {
-                    EXPC();
-                    const uint32_t id = readU30(pc);
-                    const int32_t n = int32_t(readU30(pc));
-                    sp -= n;
-                    *sp = op == OP_callmethod ? interp::callMethod(cx, id - 1, n, sp) : interp::callStatic(cx, id, n, sp);
-                    NEXT();
-                }
-                case OP_callproperty: op_callproperty:
-                case OP_callproplex: op_callproplex:
-                case OP_callpropvoid: op_callpropvoid:
-                case OP_constructprop: op_constructprop: {
-                    EXPC();
-                    interp::SiteEntry& site = interp::SiteCache::entryFor(method, cx.pool, uint32_t(expc), readU30(pc));
-                    const int32_t n = int32_t(readU30(pc));
-                    if (op != OP_constructprop && interp::isCacheableName(site.name)) {
-                        Atom* const args = sp - n;
-                        const Atom receiver = args[0];
-                        DispatchTable* const vtable = vtableFor(cx, receiver);
-                        const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
-                        if (op == OP_callproplex)
-                            args[0] = kNullObjectAtom;
-                        sp = args;
-                        MethodEnv* const callee = bindingKind(b) == BindingKind::Method && bindingIndex(b) < vtable->methodCount()
-                            ? vtable->methodEnv(bindingIndex(b))
-                            : nullptr;
-                        if (callee) {
-                            args[0] = receiver;
-                            *sp = invokeMethod(callee, n, args);
-                        } else {
-                            scratch = site.name;   // the call may reuse the entry
-                            *sp = callPropertyWithBinding(receiver, scratch, n, args, vtable, b);
-                        }
-                        if (op == OP_callpropvoid)
-                            --sp;
-                        NEXT();
-                    }
-                    scratch = site.name;
-                    Atom* const args = callReceiver(cx, scratch, sp, n);
-                    sp = args;
-                    if (op == OP_constructprop)
-                        *sp = interp::constructProperty(cx, scratch, n, args);
-                    else
-                        *sp = interp::callProperty(cx, scratch, n, args, op == OP_callproplex);
-                    if (op == OP_callpropvoid)
-                        --sp;
-                    NEXT();
-                }
-                case OP_constructsuper: op_constructsuper: {
-                    EXPC();
-                    const int32_t n = int32_t(readU30(pc));
-                    sp -= n;
-                    interp::constructSuper(cx, n, sp);
-                    --sp;
-                    NEXT();
-                }
-                case OP_applytype: op_applytype: {
-                    EXPC();
-                    const int32_t n = int32_t(readU30(pc));
-                    sp -= n;
-                    *sp = ExecHelpers::applyTypeArgumentsEnv(env, *sp, n, sp);
-                    NEXT();
-                }
-
-                // ---- Domain memory. ----
-                case OP_li8: op_li8:
-                    EXPC();
-                    *sp = makeIntegerAtom(*interp::memoryAddress(cx, toInt32(core, *sp), 1));
-                    NEXT();
-                case OP_li16: op_li16: {
-                    EXPC();
-                    const uint8_t* m = interp::memoryAddress(cx, toInt32(core, *sp), 2);
-                    *sp = makeIntegerAtom(m[0] | m[1] << 8);
-                    NEXT();
-                }
-                case OP_li32: op_li32: {
-                    EXPC();
-                    const uint8_t* m = interp::memoryAddress(cx, toInt32(core, *sp), 4);
-                    *sp = intAtom(core, int32_t(uint32_t(m[0]) | uint32_t(m[1]) << 8 | uint32_t(m[2]) << 16 | uint32_t(m[3]) << 24));
-                    NEXT();
-                }
-                case OP_lf32: op_lf32:
-                    EXPC();
-                    *sp = core->doubleToAtom(ExecHelpers::loadFloat32(interp::memoryAddress(cx, toInt32(core, *sp), 4)));
-                    NEXT();
-                case OP_lf64: op_lf64:
-                    EXPC();
-                    *sp = core->doubleToAtom(ExecHelpers::loadFloat64(interp::memoryAddress(cx, toInt32(core, *sp), 8)));
-                    NEXT();
-                case OP_si8: op_si8:
-                case OP_si16: op_si16:
-                case OP_si32: op_si32: {
-                    EXPC();
-                    BINARY();
-                    --sp;
-                    const uint32_t width = op == OP_si8 ? 1 : op == OP_si16 ? 2 : 4;
-                    const int32_t address = toInt32(core, b);
-                    const uint32_t value = uint32_t(toInt32(core, a));
-                    uint8_t* m = interp::memoryAddress(cx, address, width);
-                    for (uint32_t i = 0; i < width; ++i)
-                        m[i] = uint8_t(value >> (8 * i));
-                    NEXT();
-                }
-                case OP_sf32: op_sf32:
-                case OP_sf64: op_sf64: {
-                    EXPC();
-                    BINARY();
-                    --sp;
-                    const int32_t address = toInt32(core, b);
-                    const double value = core->atomToNumber(a);
-                    uint8_t* m = interp::memoryAddress(cx, address, op == OP_sf32 ? 4 : 8);
-                    if (op == OP_sf32)
-                        ExecHelpers::storeFloat32(m, value);
-                    else
-                        ExecHelpers::storeFloat64(m, value);
-                    NEXT();
-                }
-
-                // ---- Returns. ----
-                case OP_returnvoid: op_returnvoid:
-                case OP_returnvalue: op_returnvalue: {
-                    EXPC();
-                    Atom result = op == OP_returnvalue ? *sp : kUndefinedAtom;
-                    if (Traits* type = signature->returnType(); !coercionKeepsValue(result, type))
-                        result = interp::coerceTo(cx, result, type);
-                    if (debugger) {
-                        debugger->traceMethod(method, true);
-                        env->exitMethod(*callEntry);
-                    }
-                    if (tracing)
-                        interp::traceMethod(core, method, true);
-                    handlerFrame.reset();
-                    return result;
-                }
-
-                // ---- Names found through the scopes. ----
-                case OP_findpropstrict: op_findpropstrict:
-                case OP_findproperty: op_findproperty: {
-                    EXPC();
-                    cx.pool->parseMultiname(readU30(pc), scratch);
-                    sp = takeName(cx, scratch, sp) + 1;   // the object found replaces the name parts
-                    *sp = interp::findProperty(cx, scratch, scopes, scopeDepth, withBase, op == OP_findpropstrict);
-                    NEXT();
-                }
-                case OP_getlex: op_getlex:
-                    EXPC();
-                    cx.pool->parseMultiname(readU30(pc), scratch);
-                    ++sp;
-                    *sp = interp::getLex(cx, scratch, scopes, scopeDepth, withBase);
-                    NEXT();
-                case OP_finddef: op_finddef:
-                    EXPC();
-                    ++sp;
-                    *sp = interp::findDefinition(cx, readU30(pc), &methodFrame.frame());
-                    NEXT();
-                case OP_initproperty: op_initproperty: {
-                    EXPC();
-                    cx.pool->parseMultiname(readU30(pc), scratch);
-                    const Atom value = *sp--;
-                    sp = takeName(cx, scratch, sp);
-                    const Atom object = *sp--;
-                    env->initproperty(object, scratch, value, ExecHelpers::vtableOf(cx.toplevel, object));
-                    NEXT();
-                }
-                case OP_deleteproperty: op_deleteproperty: {
-                    EXPC();
-                    cx.pool->parseMultiname(readU30(pc), scratch);
-                    const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
-                    if (rt == Multiname::kRuntimeName) {
-                        const Atom name = *sp--;
-                        *sp = interp::deletePropertyLate(cx, *sp, name, scratch);
-                        NEXT();
-                    }
-                    sp = takeName(cx, scratch, sp);
-                    *sp = env->delproperty(*sp, scratch);
-                    NEXT();
-                }
-                case OP_getdescendants: op_getdescendants:
-                    EXPC();
-                    cx.pool->parseMultiname(readU30(pc), scratch);
-                    sp = takeName(cx, scratch, sp);
-                    *sp = env->getdescendants(*sp, scratch);
-                    NEXT();
-                case OP_checkfilter: op_checkfilter:
-                    EXPC();
-                    *sp = env->checkfilter(*sp);
-                    NEXT();
-
-                // ---- Super access. ----
-                case OP_getsuper: op_getsuper: {
-                    EXPC();
-                    cx.pool->parseMultiname(readU30(pc), scratch);
-                    sp = takeName(cx, scratch, sp);
-                    *sp = env->getsuper(interp::superReceiver(cx, *sp), scratch);
-                    NEXT();
-                }
-                case OP_setsuper: op_setsuper: {
-                    EXPC();
-                    cx.pool->parseMultiname(readU30(pc), scratch);
-                    const Atom value = *sp--;
-                    sp = takeName(cx, scratch, sp);
-                    const Atom object = *sp--;
-                    env->setsuper(interp::superReceiver(cx, object), scratch, value);
-                    NEXT();
-                }
-                case OP_callsuper: op_callsuper:
-                case OP_callsupervoid: op_callsupervoid: {
-                    EXPC();
-                    cx.pool->parseMultiname(readU30(pc), scratch);
-                    const int32_t n = int32_t(readU30(pc));
-                    Atom* const args = callReceiver(cx, scratch, sp, n);
-                    sp = args;
-                    args[0] = interp::superReceiver(cx, args[0]);
-                    *sp = env->callsuper(scratch, n, args);
-                    if (op == OP_callsupervoid)
-                        --sp;
-                    NEXT();
-                }
-
-                // ---- Making objects. ----
-                case OP_newobject: op_newobject: {
-                    EXPC();
-                    const int32_t n = int32_t(readU30(pc));
-                    sp -= 2 * n - 1;
-                    *sp = env->newobject(sp, n);
-                    NEXT();
-                }
-                case OP_newarray: op_newarray: {
-                    EXPC();
-                    const int32_t n = int32_t(readU30(pc));
-                    sp -= n - 1;
-                    *sp = cx.toplevel->newArray(sp, uint32_t(n))->atom();
-                    NEXT();
-                }
-                case OP_newactivation: op_newactivation:
-                    EXPC();
-                    ++sp;
-                    *sp = env->newActivationAndInit();
-                    NEXT();
-                case OP_newfunction: op_newfunction:
-                    EXPC();
-                    ++sp;
-                    *sp = env->newfunction(cx.pool->getMethodInfo(readU30(pc)), scopes);
-                    NEXT();
-                case OP_newclass: op_newclass:
-                    EXPC();
-                    *sp = interp::newClass(cx, readU30(pc), *sp, scopes);
-                    NEXT();
-                case OP_newcatch: op_newcatch:
-                    EXPC();
-                    ++sp;
-                    *sp = interp::newCatch(cx, readU30(pc));
-                    NEXT();
-
-                // ---- Enumeration. ----
-                case OP_hasnext: op_hasnext: {
-                    EXPC();
-                    const int32_t index = interp::enumerationIndex(core, *sp--);
-                    *sp = intAtom(core, env->nextnameindex(*sp, index));
-                    NEXT();
-                }
-                case OP_nextname: op_nextname:
-                case OP_nextvalue: op_nextvalue: {
-                    EXPC();
-                    const int32_t index = interp::enumerationIndex(core, *sp--);
-                    *sp = op == OP_nextname ? env->nextname(*sp, index) : env->nextvalue(*sp, index);
-                    NEXT();
-                }
-                case OP_hasnext2: op_hasnext2: {
-                    EXPC();
-                    Atom& object = locals[readU30(pc)];
-                    Atom& indexLocal = locals[readU30(pc)];
-                    Atom owner = object;
-                    int32_t index = toInt32(core, indexLocal);
-                    const bool more = env->hasnext2(owner, index);
-                    object = owner;
-                    indexLocal = intAtom(core, index);
-                    *++sp = booleanAtom(more);
-                    NEXT();
-                }
-
-                default:
-                op_default:
-                    EXPC();
-                    interp::unhandledOpcode(cx, op, expc);
-                }
-            }
-        } catch (const ScriptException&) {
-            if (!handlerFrame)
-                throw;
-            // 1. The frame chains are restored to this frame's.
-            handlerFrame->beginCatch();
-            // 2. The first handler covering expc that takes the value, or the exception goes on.
-            Exception* e = core->pendingException();
-            int32_t index = -1;
-            const ExceptionHandler* handler = core->findExceptionHandlerOrRethrow(method, handlers, expc, e, &index);
-            // 3. A fresh scope stack: no with-scope survives into the handler.
-            scopeDepth = 0;
+    // ---- Scopes. ----
+    op_pushscope:
+    op_pushwith: {
+        EXPC();
+        const Atom v = *sp--;
+        if (isNullOrUndefinedAtom(v))
+            interp::nullReceiver(cx, v);
+        if (scopeDepth == 0 && isNullAtom(globalScope))
+            globalScope = v;
+        if (op == OP_pushwith && withBase < 0)
+            withBase = scopeDepth;
+        in.scopes[scopeDepth++] = v;
+        NEXT();
+    }
+    op_popscope:
+        --scopeDepth;
+        if (scopeDepth == 0 && env->scope()->size() == 0)
+            globalScope = kNullObjectAtom;
+        in.scopes[scopeDepth] = kNullObjectAtom;
+        if (scopeDepth <= withBase)
             withBase = -1;
-            for (int32_t i = 0; i < maxScope; ++i)
-                scopes[i] = kNullObjectAtom;
-            globalScope = outerGlobal;
-            pc = codeStart + handler->target;
-            sp = stackBase;
-            *sp = e->atom();
-            // 4. The handler runs protected by the same table.
-            handlerFrame->beginTry();
+        NEXT();
+    op_getscopeobject:
+        *++sp = in.scopes[*pc++];
+        NEXT();
+    op_getouterscope:
+        *++sp = env->scope()->getScope(int32_t(readU30(pc)));
+        NEXT();
+    op_getglobalscope:
+        *++sp = globalScope;
+        NEXT();
+    op_getglobalslot:
+        *++sp = interp::getSlot(cx, globalScope, readU30(pc) - 1);
+        NEXT();
+    op_setglobalslot: {
+        EXPC();
+        uint32_t slot = readU30(pc) - 1;
+        interp::setSlot(cx, globalScope, slot, *sp--);
+        NEXT();
+    }
+    op_dxns:
+        EXPC();
+        core->setDefaultXmlNamespace(in.methodFrame, cx.pool->getString(readU30(pc)));
+        NEXT();
+    op_dxnslate:
+        EXPC();
+        core->setDefaultXmlNamespaceFromAtom(in.methodFrame, *sp--);
+        NEXT();
+
+    // ---- Arithmetic. ----
+    op_add:
+    op_subtract: {
+        BINARY();
+        const bool adding = op == OP_add;
+        if (bothInt(a, b)) {
+            int32_t x = integerAtomValue(a), y = integerAtomValue(b);
+            int32_t r = adding ? x + y : x - y;
+            if (fitsIntegerAtom(r)) {
+                *sp = makeIntegerAtom(r);
+                NEXT();
+            }
         }
+        EXPC();
+        if (bothDouble(a, b)) {
+            double x = boxedDoubleValue(a), y = boxedDoubleValue(b);
+            *sp = core->doubleToAtom(adding ? x + y : x - y);
+            NEXT();
+        }
+        *sp = adding ? ExecHelpers::opAdd(core, a, b) : interp::subtract(core, a, b);
+        NEXT();
+    }
+    op_multiply: {
+        EXPC();
+        BINARY();
+        *sp = bothDouble(a, b) ? core->doubleToAtom(boxedDoubleValue(a) * boxedDoubleValue(b))
+                               : interp::multiply(core, a, b);
+        NEXT();
+    }
+    op_divide: {
+        EXPC();
+        BINARY();
+        *sp = bothDouble(a, b) ? core->doubleToAtom(boxedDoubleValue(a) / boxedDoubleValue(b))
+                               : interp::divide(core, a, b);
+        NEXT();
+    }
+    op_modulo: {
+        EXPC();
+        BINARY();
+        if (bothInt(a, b) && b != makeIntegerAtom(0))
+            *sp = makeIntegerAtom(integerAtomValue(a) % integerAtomValue(b));
+        else
+            *sp = interp::modulo(core, a, b);
+        NEXT();
+    }
+    op_lshift:
+    op_rshift:
+    op_urshift:
+    op_bitand:
+    op_bitor:
+    op_bitxor: {
+        EXPC();
+        BINARY();
+        if (!bothInt(a, b) || !bitFast(op, a, b, sp))
+            *sp = interp::bitOperator(core, op, a, b);
+        NEXT();
+    }
+    op_add_i: {
+        BINARY();
+        if (bothInt(a, b)) {
+            if (const int32_t r = integerAtomValue(a) + integerAtomValue(b); fitsIntegerAtom(r)) {
+                *sp = makeIntegerAtom(r);
+                NEXT();
+            }
+        }
+        EXPC();
+        *sp = interp::intOperator(core, op, a, b);
+        NEXT();
+    }
+    op_subtract_i: {
+        BINARY();
+        if (bothInt(a, b)) {
+            if (const int32_t r = integerAtomValue(a) - integerAtomValue(b); fitsIntegerAtom(r)) {
+                *sp = makeIntegerAtom(r);
+                NEXT();
+            }
+        }
+        EXPC();
+        *sp = interp::intOperator(core, op, a, b);
+        NEXT();
+    }
+    op_multiply_i: {
+        EXPC();
+        BINARY();
+        *sp = interp::intOperator(core, op, a, b);
+        NEXT();
+    }
+    op_negate_i:
+    op_sxi1:
+    op_sxi8:
+    op_sxi16:
+        EXPC();
+        *sp = interp::intOperator(core, op, *sp, kUndefinedAtom);
+        NEXT();
+    op_increment:
+    op_decrement:
+        EXPC();
+        *sp = incremented(core, *sp, op == OP_increment ? 1 : -1);
+        NEXT();
+    op_increment_i:
+    op_decrement_i: {
+        const int32_t delta = op == OP_increment_i ? 1 : -1;
+        if (isIntegerAtom(*sp)) {
+            if (const int32_t r = integerAtomValue(*sp) + delta; fitsIntegerAtom(r)) {
+                *sp = makeIntegerAtom(r);
+                NEXT();
+            }
+        }
+        EXPC();
+        *sp = incrementedInt(core, *sp, delta);
+        NEXT();
+    }
+    op_negate: {
+        EXPC();
+        const Atom v = *sp;
+        if (isIntegerAtom(v) && v != makeIntegerAtom(0) && fitsIntegerAtom(-int64_t(integerAtomValue(v))))
+            *sp = makeIntegerAtom(-integerAtomValue(v));
+        else
+            *sp = interp::negate(core, v);
+        NEXT();
+    }
+    op_bitnot:
+        EXPC();
+        *sp = isIntegerAtom(*sp) ? makeIntegerAtom(~integerAtomValue(*sp)) : interp::bitnot(core, *sp);
+        NEXT();
+
+    // ---- Comparisons and tests. ----
+    op_equals: {
+        EXPC();
+        BINARY();
+        *sp = booleanAtom(looseEquals(core, a, b));
+        NEXT();
+    }
+    op_strictequals: {
+        EXPC();
+        BINARY();
+        *sp = booleanAtom(strictlyEquals(core, a, b));
+        NEXT();
+    }
+    op_lessthan:
+    op_lessequals:
+    op_greaterthan:
+    op_greaterequals: {
+        EXPC();
+        BINARY();
+        *sp = booleanAtom(relation(core, uint8_t(op - OP_lessthan), a, b));
+        NEXT();
+    }
+    op_not:
+        *sp = booleanAtom(!truth(core, *sp));
+        NEXT();
+    op_typeof:
+        *sp = stringAtom(core->typeOf(*sp));
+        NEXT();
+    op_instanceof: {
+        EXPC();
+        BINARY();
+        *sp = booleanAtom(cx.toplevel->instanceOf(a, b));
+        NEXT();
+    }
+    op_in: {
+        EXPC();
+        BINARY();
+        *sp = cx.toplevel->inOperator(a, b);
+        NEXT();
+    }
+    op_istype:
+        EXPC();
+        *sp = booleanAtom(core->isType(*sp, interp::typeNamed(cx, readU30(pc))));
+        NEXT();
+    op_istypelate: {
+        EXPC();
+        BINARY();
+        *sp = booleanAtom(core->isType(a, interp::classInstanceType(cx, b)));
+        NEXT();
+    }
+    op_astype:
+        EXPC();
+        if (!core->isType(*sp, interp::typeNamed(cx, readU30(pc))))
+            *sp = kNullObjectAtom;
+        NEXT();
+    op_astypelate: {
+        EXPC();
+        BINARY();
+        if (!core->isType(a, interp::classInstanceType(cx, b)))
+            *sp = kNullObjectAtom;
+        NEXT();
+    }
+
+    // ---- Conversions. ----
+    op_convert_s:
+        EXPC();
+        *sp = interp::convertToString(core, *sp);
+        NEXT();
+    op_coerce_s:
+        EXPC();
+        if (!isStringAtom(*sp))
+            *sp = interp::coerceToString(core, *sp);
+        NEXT();
+    op_convert_i:
+    op_coerce_i:
+        EXPC();
+        if (!isIntegerAtom(*sp))
+            *sp = interp::convertToInt(core, *sp);
+        NEXT();
+    op_convert_u:
+    op_coerce_u:
+        EXPC();
+        if (!isIntegerAtom(*sp) || integerAtomValue(*sp) < 0)
+            *sp = interp::convertToUint(core, *sp);
+        NEXT();
+    op_convert_d:
+    op_coerce_d:
+        EXPC();
+        if (!isDoubleAtom(*sp))
+            *sp = core->numberAtom(*sp);
+        NEXT();
+    op_convert_b:
+    op_coerce_b:
+        EXPC();
+        *sp = booleanAtom(truth(core, *sp));
+        NEXT();
+    op_convert_o:
+        EXPC();
+        if (isNullOrUndefinedAtom(*sp))
+            interp::nullReceiver(cx, *sp);
+        NEXT();
+    op_coerce_o:
+        if (*sp == kUndefinedAtom)
+            *sp = kNullObjectAtom;
+        NEXT();
+    op_coerce_a:
+        NEXT();
+    op_coerce:
+        EXPC();
+        *sp = interp::coerceTo(cx, *sp, interp::typeNamed(cx, readU30(pc)));
+        NEXT();
+    op_esc_xelem:
+        EXPC();
+        *sp = stringAtom(core->toXMLString(*sp));
+        NEXT();
+    op_esc_xattr:
+        EXPC();
+        *sp = stringAtom(core->escapeAttributeValue(*sp));
+        NEXT();
+
+    // ---- Properties and slots. ----
+    op_getproperty: {
+        EXPC();
+        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, uint32_t(in.expc), readU30(pc));
+        scratch = site.name;
+        if (interp::isCacheableName(scratch)) {
+            const Atom object = *sp;
+            DispatchTable* const vtable = vtableFor(cx, object);
+            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
+            *sp = getPropertyWithBinding(object, scratch, vtable, b);
+            NEXT();
+        }
+        const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
+        if (rt == Multiname::kRuntimeName) {
+            const Atom name = *sp--;
+            const Atom object = *sp;
+            if (isIntegerAtom(name) && integerAtomValue(name) >= 0 && isObjectAtom(object))
+                *sp = atomPointer<OxmObject>(object)->getUintProperty(uint32_t(integerAtomValue(name)));
+            else
+                *sp = interp::getPropertyLate(cx, object, name, scratch);
+            NEXT();
+        }
+        sp = takeName(cx, scratch, sp);
+        *sp = interp::getProperty(cx, *sp, scratch);
+        NEXT();
+    }
+    op_setproperty: {
+        EXPC();
+        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, uint32_t(in.expc), readU30(pc));
+        scratch = site.name;
+        const Atom value = *sp--;
+        if (interp::isCacheableName(scratch)) {
+            const Atom object = *sp--;
+            DispatchTable* const vtable = vtableFor(cx, object);
+            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
+            setPropertyWithBinding(object, scratch, value, vtable, b);
+            NEXT();
+        }
+        const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
+        if (rt == Multiname::kRuntimeName) {
+            const Atom name = *sp--;
+            const Atom object = *sp--;
+            if (isIntegerAtom(name) && integerAtomValue(name) >= 0 && isObjectAtom(object))
+                atomPointer<OxmObject>(object)->setUintProperty(uint32_t(integerAtomValue(name)), value);
+            else
+                interp::setPropertyLate(cx, object, name, scratch, value);
+            NEXT();
+        }
+        sp = takeName(cx, scratch, sp);
+        const Atom object = *sp--;
+        interp::setProperty(cx, object, scratch, value);
+        NEXT();
+    }
+    op_getslot:
+        EXPC();
+        *sp = interp::getSlot(cx, *sp, readU30(pc) - 1);
+        NEXT();
+    op_setslot: {
+        EXPC();
+        uint32_t slot = readU30(pc) - 1;
+        BINARY();
+        --sp;
+        interp::setSlot(cx, a, slot, b);
+        NEXT();
+    }
+
+    // ---- Calls. ----
+    op_call: {
+        EXPC();
+        const int32_t n = int32_t(readU30(pc));
+        Atom* const args = sp - n;   // receiver, then the arguments
+        sp = args - 1;
+        *sp = interp::callValue(cx, *sp, n, args);
+        NEXT();
+    }
+    op_construct: {
+        EXPC();
+        const int32_t n = int32_t(readU30(pc));
+        sp -= n;
+        *sp = interp::constructValue(cx, n, sp);
+        NEXT();
+    }
+    op_callmethod:
+    op_callstatic: {
+        EXPC();
+        const uint32_t id = readU30(pc);
+        const int32_t n = int32_t(readU30(pc));
+        sp -= n;
+        *sp = op == OP_callmethod ? interp::callMethod(cx, id - 1, n, sp) : interp::callStatic(cx, id, n, sp);
+        NEXT();
+    }
+    op_callproperty:
+    op_callproplex:
+    op_callpropvoid:
+    op_constructprop: {
+        EXPC();
+        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, uint32_t(in.expc), readU30(pc));
+        const int32_t n = int32_t(readU30(pc));
+        if (op != OP_constructprop && interp::isCacheableName(site.name)) {
+            Atom* const args = sp - n;
+            const Atom receiver = args[0];
+            DispatchTable* const vtable = vtableFor(cx, receiver);
+            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
+            if (op == OP_callproplex)
+                args[0] = kNullObjectAtom;
+            sp = args;
+            MethodEnv* const callee = bindingKind(b) == BindingKind::Method && bindingIndex(b) < vtable->methodCount()
+                ? vtable->methodEnv(bindingIndex(b))
+                : nullptr;
+            if (callee) {
+                args[0] = receiver;
+                *sp = invokeMethod(callee, n, args);
+            } else {
+                scratch = site.name;   // the call may reuse the entry
+                *sp = callPropertyWithBinding(receiver, scratch, n, args, vtable, b);
+            }
+            if (op == OP_callpropvoid)
+                --sp;
+            NEXT();
+        }
+        scratch = site.name;
+        Atom* const args = callReceiver(cx, scratch, sp, n);
+        sp = args;
+        if (op == OP_constructprop)
+            *sp = interp::constructProperty(cx, scratch, n, args);
+        else
+            *sp = interp::callProperty(cx, scratch, n, args, op == OP_callproplex);
+        if (op == OP_callpropvoid)
+            --sp;
+        NEXT();
+    }
+    op_constructsuper: {
+        EXPC();
+        const int32_t n = int32_t(readU30(pc));
+        sp -= n;
+        interp::constructSuper(cx, n, sp);
+        --sp;
+        NEXT();
+    }
+    op_applytype: {
+        EXPC();
+        const int32_t n = int32_t(readU30(pc));
+        sp -= n;
+        *sp = ExecHelpers::applyTypeArgumentsEnv(env, *sp, n, sp);
+        NEXT();
+    }
+
+    // ---- Domain memory. ----
+    op_li8:
+        EXPC();
+        *sp = makeIntegerAtom(*interp::memoryAddress(cx, toInt32(core, *sp), 1));
+        NEXT();
+    op_li16: {
+        EXPC();
+        const uint8_t* m = interp::memoryAddress(cx, toInt32(core, *sp), 2);
+        *sp = makeIntegerAtom(m[0] | m[1] << 8);
+        NEXT();
+    }
+    op_li32: {
+        EXPC();
+        const uint8_t* m = interp::memoryAddress(cx, toInt32(core, *sp), 4);
+        *sp = intAtom(core, int32_t(uint32_t(m[0]) | uint32_t(m[1]) << 8 | uint32_t(m[2]) << 16 | uint32_t(m[3]) << 24));
+        NEXT();
+    }
+    op_lf32:
+        EXPC();
+        *sp = core->doubleToAtom(ExecHelpers::loadFloat32(interp::memoryAddress(cx, toInt32(core, *sp), 4)));
+        NEXT();
+    op_lf64:
+        EXPC();
+        *sp = core->doubleToAtom(ExecHelpers::loadFloat64(interp::memoryAddress(cx, toInt32(core, *sp), 8)));
+        NEXT();
+    op_si8:
+    op_si16:
+    op_si32: {
+        EXPC();
+        BINARY();
+        --sp;
+        const uint32_t width = op == OP_si8 ? 1 : op == OP_si16 ? 2 : 4;
+        const int32_t address = toInt32(core, b);
+        const uint32_t value = uint32_t(toInt32(core, a));
+        uint8_t* m = interp::memoryAddress(cx, address, width);
+        for (uint32_t i = 0; i < width; ++i)
+            m[i] = uint8_t(value >> (8 * i));
+        NEXT();
+    }
+    op_sf32:
+    op_sf64: {
+        EXPC();
+        BINARY();
+        --sp;
+        const int32_t address = toInt32(core, b);
+        const double value = core->atomToNumber(a);
+        uint8_t* m = interp::memoryAddress(cx, address, op == OP_sf32 ? 4 : 8);
+        if (op == OP_sf32)
+            ExecHelpers::storeFloat32(m, value);
+        else
+            ExecHelpers::storeFloat64(m, value);
+        NEXT();
+    }
+
+    // ---- Returns. ----
+    op_returnvoid:
+    op_returnvalue: {
+        EXPC();
+        Atom result = op == OP_returnvalue ? *sp : kUndefinedAtom;
+        if (Traits* type = in.signature->returnType(); !coercionKeepsValue(result, type))
+            result = interp::coerceTo(cx, result, type);
+        if (in.debugger) {
+            in.debugger->traceMethod(in.method, true);
+            env->exitMethod(*in.callEntry);
+        }
+        if (in.tracing)
+            interp::traceMethod(core, in.method, true);
+        return result;
+    }
+
+    // ---- Names found through the scopes. ----
+    op_findpropstrict:
+    op_findproperty: {
+        EXPC();
+        cx.pool->parseMultiname(readU30(pc), scratch);
+        sp = takeName(cx, scratch, sp) + 1;   // the object found replaces the name parts
+        *sp = interp::findProperty(cx, scratch, in.scopes, scopeDepth, withBase, op == OP_findpropstrict);
+        NEXT();
+    }
+    op_getlex:
+        EXPC();
+        cx.pool->parseMultiname(readU30(pc), scratch);
+        ++sp;
+        *sp = interp::getLex(cx, scratch, in.scopes, scopeDepth, withBase);
+        NEXT();
+    op_finddef:
+        EXPC();
+        ++sp;
+        *sp = interp::findDefinition(cx, readU30(pc), in.methodFrame);
+        NEXT();
+    op_initproperty: {
+        EXPC();
+        cx.pool->parseMultiname(readU30(pc), scratch);
+        const Atom value = *sp--;
+        sp = takeName(cx, scratch, sp);
+        const Atom object = *sp--;
+        env->initproperty(object, scratch, value, ExecHelpers::vtableOf(cx.toplevel, object));
+        NEXT();
+    }
+    op_deleteproperty: {
+        EXPC();
+        cx.pool->parseMultiname(readU30(pc), scratch);
+        const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
+        if (rt == Multiname::kRuntimeName) {
+            const Atom name = *sp--;
+            *sp = interp::deletePropertyLate(cx, *sp, name, scratch);
+            NEXT();
+        }
+        sp = takeName(cx, scratch, sp);
+        *sp = env->delproperty(*sp, scratch);
+        NEXT();
+    }
+    op_getdescendants:
+        EXPC();
+        cx.pool->parseMultiname(readU30(pc), scratch);
+        sp = takeName(cx, scratch, sp);
+        *sp = env->getdescendants(*sp, scratch);
+        NEXT();
+    op_checkfilter:
+        EXPC();
+        *sp = env->checkfilter(*sp);
+        NEXT();
+
+    // ---- Super access. ----
+    op_getsuper: {
+        EXPC();
+        cx.pool->parseMultiname(readU30(pc), scratch);
+        sp = takeName(cx, scratch, sp);
+        *sp = env->getsuper(interp::superReceiver(cx, *sp), scratch);
+        NEXT();
+    }
+    op_setsuper: {
+        EXPC();
+        cx.pool->parseMultiname(readU30(pc), scratch);
+        const Atom value = *sp--;
+        sp = takeName(cx, scratch, sp);
+        const Atom object = *sp--;
+        env->setsuper(interp::superReceiver(cx, object), scratch, value);
+        NEXT();
+    }
+    op_callsuper:
+    op_callsupervoid: {
+        EXPC();
+        cx.pool->parseMultiname(readU30(pc), scratch);
+        const int32_t n = int32_t(readU30(pc));
+        Atom* const args = callReceiver(cx, scratch, sp, n);
+        sp = args;
+        args[0] = interp::superReceiver(cx, args[0]);
+        *sp = env->callsuper(scratch, n, args);
+        if (op == OP_callsupervoid)
+            --sp;
+        NEXT();
+    }
+
+    // ---- Making objects. ----
+    op_newobject: {
+        EXPC();
+        const int32_t n = int32_t(readU30(pc));
+        sp -= 2 * n - 1;
+        *sp = env->newobject(sp, n);
+        NEXT();
+    }
+    op_newarray: {
+        EXPC();
+        const int32_t n = int32_t(readU30(pc));
+        sp -= n - 1;
+        *sp = cx.toplevel->newArray(sp, uint32_t(n))->atom();
+        NEXT();
+    }
+    op_newactivation:
+        EXPC();
+        ++sp;
+        *sp = env->newActivationAndInit();
+        NEXT();
+    op_newfunction:
+        EXPC();
+        ++sp;
+        *sp = env->newfunction(cx.pool->getMethodInfo(readU30(pc)), in.scopes);
+        NEXT();
+    op_newclass:
+        EXPC();
+        *sp = interp::newClass(cx, readU30(pc), *sp, in.scopes);
+        NEXT();
+    op_newcatch:
+        EXPC();
+        ++sp;
+        *sp = interp::newCatch(cx, readU30(pc));
+        NEXT();
+
+    // ---- Enumeration. ----
+    op_hasnext: {
+        EXPC();
+        const int32_t index = interp::enumerationIndex(core, *sp--);
+        *sp = intAtom(core, env->nextnameindex(*sp, index));
+        NEXT();
+    }
+    op_nextname:
+    op_nextvalue: {
+        EXPC();
+        const int32_t index = interp::enumerationIndex(core, *sp--);
+        *sp = op == OP_nextname ? env->nextname(*sp, index) : env->nextvalue(*sp, index);
+        NEXT();
+    }
+    op_hasnext2: {
+        EXPC();
+        Atom& object = locals[readU30(pc)];
+        Atom& indexLocal = locals[readU30(pc)];
+        Atom owner = object;
+        int32_t index = toInt32(core, indexLocal);
+        const bool more = env->hasnext2(owner, index);
+        object = owner;
+        indexLocal = intAtom(core, index);
+        *++sp = booleanAtom(more);
+        NEXT();
+    }
+
+    op_default:
+        EXPC();
+        interp::unhandledOpcode(cx, op, in.expc);
     }
 #undef EXPC
 #undef NEXT
 #undef BACKWARD
 #undef BRANCH
 #undef BINARY
+}
+
+// An invocation in 'frame', the signature's frame size of words: the
+// arguments and the rest of the set-up, then the loop.
+[[gnu::always_inline]] inline Atom runInFrame(MethodEnv* env, int32_t argc, Atom* argv, ScopeChain* outerScope, OxmCore* core,
+                                              MethodInfo* method, MethodSignature* signature, bool tracing, Atom* const frame)
+{
+    const uint8_t* const codeStart = signature->codeStart();
+    const int32_t paramCount = signature->paramCount();
+    const int32_t localCount = signature->localCount();
+    const int32_t maxScope = signature->maxScope();
+    Atom* const locals = frame;
+    Atom* const scopes = frame + localCount;
+    Atom* const stackBase = scopes + maxScope;
+    MethodFrameScope methodFrame(core->runningCode(), env);
+
+    // Arguments, defaults of the missing optional ones, then undefined.
+    const uint32_t flags = method->flags();
+    const int32_t given = argc < paramCount ? argc : paramCount;
+    for (int32_t i = 0; i <= given; ++i)
+        locals[i] = argv[i];
+    if ((flags & HAS_DEFAULT_VALUES) && given < paramCount) [[unlikely]] {
+        const int32_t firstOptional = paramCount - signature->optionalCount() + 1;
+        for (int32_t i = given + 1; i <= paramCount; ++i)
+            locals[i] = signature->defaultValue(i - firstOptional);
+    }
+    for (int32_t i = paramCount + 1; i < localCount; ++i)
+        locals[i] = kUndefinedAtom;
+    if (flags & (NEED_REST_ARRAY | NEED_ARGUMENTS_OBJECT)) [[unlikely]] {
+        if (flags & NEED_REST_ARRAY)
+            locals[paramCount + 1] = env->createRest(argv, argc);
+        else
+            locals[paramCount + 1] = env->createArguments(argv, argc);
+    }
+    for (int32_t i = 0; i < maxScope; ++i)
+        scopes[i] = kNullObjectAtom;
+    const Atom outerGlobal = outerScope->size() > 0 ? outerScope->getScope(0) : kNullObjectAtom;
+
+    Invocation in;   // filled field by field: no clearing first
+    in.cx = { env, outerScope->vtable()->toplevel(), core, method->pool() };
+    in.method = method;
+    in.signature = signature;
+    in.codeStart = codeStart;
+    in.frame = frame;
+    in.scopes = scopes;
+    in.stackBase = stackBase;
+    in.methodFrame = &methodFrame.frame();
+    in.debugger = core->debugger();
+    in.callEntry = nullptr;
+    in.expc = 0;
+    in.interruptible = !(flags & MethodInfo::kBuiltinMethod);
+    in.tracing = tracing;
+    DebuggerEntry callEntry;
+    if (in.debugger) [[unlikely]] {
+        in.callEntry = callEntry.make();
+        in.callEntry->setCodePosition(&in.expc);
+        env->enterMethod(*in.callEntry, frame, nullptr);
+    }
+    in.startPc = codeStart;
+    in.startSp = stackBase - 1;
+    in.startGlobalScope = outerGlobal;
+    const ExceptionHandlerTable* const handlers = method->exceptionHandlers();
+    if (!handlers)
+        return dispatch(in);
+
+    // A script exception raised inside the method goes to the first handler
+    // covering expc that takes it; the handler runs protected by the same
+    // table. Otherwise the exception goes on.
+    ExceptionFrame handlerFrame(core);
+    for (;;) {
+        try {
+            return dispatch(in);
+        } catch (const ScriptException&) {
+            handlerFrame.beginCatch();
+            Exception* e = core->pendingException();
+            int32_t index = -1;
+            const ExceptionHandler* handler = core->findExceptionHandlerOrRethrow(method, handlers, in.expc, e, &index);
+            // A fresh scope stack: no with-scope survives into the handler.
+            for (int32_t i = 0; i < maxScope; ++i)
+                scopes[i] = kNullObjectAtom;
+            in.startPc = codeStart + handler->target;
+            in.startSp = stackBase;
+            *stackBase = e->atom();
+            handlerFrame.beginTry();
+        }
+    }
+}
+
+} // namespace
+
+Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    ScopeChain* const outerScope = env->scope();
+    OxmCore* const core = outerScope->pool()->core();   // env->core(), read in place
+    MethodInfo* const method = env->method();
+    const bool tracing = core->isVerbose(VerboseFlag::kInterp);
+    if (tracing)
+        interp::traceMethod(core, method, false);
+    if (core->isStackOverflowing())
+        core->handleStackOverflowFromEnv(env);
+
+    // Frame: locals, scope stack, operand stack.
+    MethodSignature* const signature = method->callSignature();
+    const size_t frameBytes = size_t(signature->frameSize()) * sizeof(Atom);
+    if (frameBytes + kRecordBytes > ArgumentArea::kMaxNativeStackBytes) [[unlikely]] {
+        ArgumentArea area(core->gc(), frameBytes + kRecordBytes);
+        return runInFrame(env, argc, argv, outerScope, core, method, signature, tracing, area.slots<Atom>());
+    }
+    return runInFrame(env, argc, argv, outerScope, core, method, signature, tracing, static_cast<Atom*>(alloca(frameBytes)));
 }
 
 } // namespace qorex

@@ -1,0 +1,72 @@
+// Start-up of a one-shot run: the processor time of a whole tvxrun process
+// on an empty program (loading, the builtin library, the run, the exit),
+// against lua5.4 -e "" and node --jitless -e 0 started the same way. Each
+// side is a child process whose user and system time come from wait4; the
+// pairs alternate, and the figures are the median and range of the ratios
+// (below 1: tvxrun starts faster) with each side's median.
+
+#include "bench/vm/core/PairedRatio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <vector>
+
+extern char** environ;
+
+namespace qorex {
+namespace {
+
+constexpr int kPairs = 9;
+
+// The processor nanoseconds of one run of 'argv' (output discarded), 0 when
+// it could not start or did not exit with status 0.
+double processNanos(std::vector<const char*> argv)
+{
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return 0;
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 0;
+    auto nanos = [](const timeval& t) { return double(t.tv_sec) * 1e9 + double(t.tv_usec) * 1e3; };
+    return nanos(usage.ru_utime) + nanos(usage.ru_stime);
+}
+
+double tvxrunNanos() { return processNanos({QX_TVXRUN, QX_EMPTY_PROGRAM}); }
+
+void emptyProgram(benchmark::State& state)
+{
+    for (auto _ : state) {
+        double nanos = tvxrunNanos();
+        if (nanos <= 0) {
+            state.SkipWithError("tvxrun failed on the empty program");
+            return;
+        }
+        state.SetIterationTime(nanos * 1e-9);
+    }
+    if (bench::isInstalled("lua5.4"))
+        bench::reportPairs(state, "startup", "lua54",
+                           bench::alternatePairs(kPairs, tvxrunNanos, [] { return processNanos({"lua5.4", "-e", ""}); }));
+    if (bench::isInstalled("node"))
+        bench::reportPairs(state, "startup", "node_jitless", bench::alternatePairs(kPairs, tvxrunNanos, [] {
+                               return processNanos({"node", "--jitless", "-e", "0"});
+                           }));
+}
+
+BENCHMARK(emptyProgram)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace qorex
