@@ -222,9 +222,12 @@ TEST_P(Amf3Test, AnUnregisteredAliasReadsAsAPlainObject)
 TEST_P(Amf3Test, DeepNestingRaisesStackOverflow)
 {
     // The test thread's core has no limit of its own: 256 KiB below here.
-    // Collecting on every allocation, a shallower nesting still passes it.
-    core()->setStackLimit(uintptr_t(__builtin_frame_address(0)) - 256 * 1024);
-    const int depth = GetParam() == KKgc::GCConfig::kModeGreedy ? 4000 : 100000;
+    // Collecting on every allocation, a shallower nesting within a smaller
+    // budget (64 KiB: at least 16 bytes a level, whatever the compiler's
+    // frames) still passes it.
+    const bool greedy = GetParam() == KKgc::GCConfig::kModeGreedy;
+    core()->setStackLimit(uintptr_t(__builtin_frame_address(0)) - (greedy ? 64 : 256) * 1024);
+    const int depth = greedy ? 4000 : 100000;
     Bytes deep;
     for (int i = 0; i < depth; ++i) {
         deep.push_back(0x09);

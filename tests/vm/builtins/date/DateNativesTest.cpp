@@ -4,11 +4,13 @@
 #include "tests/base/vmpi/ScopedTimeZone.h"
 #include "tests/vm/builtins/date/DateTestSupport.h"
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
+#include "tests/vm/support/KeptAtoms.h"
 #include "vm/builtins/date/Date.h"
 #include "vm/core/strings/String.h"
 
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,16 @@ constexpr double kHour = 3600000;
 // Local times are Berlin's: UTC+1 in winter.
 class DateNativesTest : public CoreTest {
 protected:
-    Atom num(double value) { return core()->doubleToAtom(value); }
-    Atom str(const char* text) { return core()->newStringLatin1(text)->toAtom(); }
-    Atom wide(const char16_t* text) { return core()->newStringUTF16(text)->toAtom(); }
+    void TearDown() override
+    {
+        m_kept.reset();
+        CoreTest::TearDown();
+    }
+    // Kept for the test: the case tables hold them in std::vectors.
+    Atom num(double value) { return m_kept->keep(core()->doubleToAtom(value)); }
+    Atom str(const char* text) { return m_kept->keep(core()->newStringLatin1(text)->toAtom()); }
+    Atom wide(const char16_t* text) { return m_kept->keep(core()->newStringUTF16(text)->toAtom()); }
+    std::unique_ptr<KeptAtoms> m_kept = std::make_unique<KeptAtoms>(gc());
     static std::string text(const String* s)
     {
         std::string out;

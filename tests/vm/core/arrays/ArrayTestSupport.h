@@ -4,6 +4,7 @@
 
 #include "tests/vm/core/arrays/ArrayTypes.h"
 #include "tests/vm/core/tvx/ParserTestSupport.h"
+#include "tests/vm/support/KeptAtoms.h"
 
 #include <memory>
 #include <string>
@@ -13,9 +14,14 @@ namespace qorex::test {
 
 class ArrayTest : public ParserTest {
 protected:
-    void SetUp() override { m_types = std::make_unique<ArrayTypes>(core(), gc(), m_domain->domain()); }
+    void SetUp() override
+    {
+        m_types = std::make_unique<ArrayTypes>(core(), gc(), m_domain->domain());
+        m_kept = std::make_unique<KeptAtoms>(gc());
+    }
     void TearDown() override
     {
+        m_kept.reset();
         m_types.reset();
         ParserTest::TearDown();
     }
@@ -38,8 +44,9 @@ protected:
     ArrayMaker maker() { return m_types->maker(); }
     // A plain dynamic object.
     OxmObject* newObject() { return OxmObject::create(gc(), m_types->objectTable(), nullptr); }
-    Atom num(double v) { return core()->doubleToAtom(v); }
-    Atom str(const char* text) { return Atom(core()->newStringLatin1(text)) | AtomTag::kString; }
+    // Kept for the test: argument lists of these are std::vectors.
+    Atom num(double v) { return m_kept->keep(core()->doubleToAtom(v)); }
+    Atom str(const char* text) { return m_kept->keep(Atom(core()->newStringLatin1(text)) | AtomTag::kString); }
     std::string text(Atom a) { return utf8Of(core()->atomToString(a)); }
     // "a,b,,c": every index below the length, holes empty.
     std::string elements(OxmObject* o)
@@ -57,6 +64,7 @@ protected:
 
 private:
     std::unique_ptr<ArrayTypes> m_types;
+    std::unique_ptr<KeptAtoms> m_kept;
 };
 
 } // namespace qorex::test

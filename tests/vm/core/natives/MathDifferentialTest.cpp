@@ -11,6 +11,7 @@
 #include "tests/vm/core/natives/NativesTestSupport.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
+#include "tests/vm/support/KeptAtoms.h"
 
 #include <bit>
 #include <cinttypes>
@@ -61,9 +62,10 @@ std::vector<std::string> ourAnswers(OxmCore* core, const Case& c)
         return { bitsOf(MathNatives::pow(a[0], a[1])) };
     if (c.op == "min" || c.op == "max") {
         bool min = c.op == "min";
+        KeptAtoms kept(core->gc());
         std::vector<Atom> rest;
         for (size_t i = 2; i < a.size(); ++i)
-            rest.push_back(core->doubleToAtom(a[i]));
+            rest.push_back(kept.keep(core->doubleToAtom(a[i])));
         auto n = int32_t(rest.size());
         std::vector<std::string> out = {
             bitsOf(min ? MathNatives::min(core, a[0], a[1], rest.data(), n) : MathNatives::max(core, a[0], a[1], rest.data(), n)),
