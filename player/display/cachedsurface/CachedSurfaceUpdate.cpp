@@ -251,6 +251,12 @@ bool CachedSurfaceUpdate::draw(RasterContext& target, LockablePixelStore& target
 
 bool CachedSurfaceUpdate::drawAsBitmapFill(RasterContext& target)
 {
+    ContextShapeSink sink(target);
+    return drawAsBitmapFill(target, sink);
+}
+
+bool CachedSurfaceUpdate::drawAsBitmapFill(RasterContext& target, SurfaceShapeSink& sink)
+{
     CachedSurfaceStores& stores = m_layout.stores();
     const bool filtered = m_layout.hasFilters();
     LockablePixelStore* source = filtered ? stores.filterStore() : stores.mainStore();
@@ -285,7 +291,7 @@ bool CachedSurfaceUpdate::drawAsBitmapFill(RasterContext& target)
                                {device.xmin, device.ymax}};
     if (buildQuadEdges(corners, m_bitmapFill.get(), m_bitmapFillEdges) == 0)
         return true;
-    target.addShape(m_bitmapFillEdges, m_bitmapFill.get(), 0, nullptr);
+    sink.add(m_bitmapFillEdges, m_bitmapFill.get());
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "player/display/cachedsurface/BitmapSurfaceSource.h"
 #include "player/display/cachedsurface/CachedSurfaceLayout.h"
+#include "player/display/cachedsurface/SurfaceQuadEdges.h"
 #include "render/bitmaps/filters/FilterHost.h"
 
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -63,8 +64,11 @@ public:
     // pixels) onto the target store; false without a store to copy.
     bool blitToTarget(LockablePixelStore& target, const SRECT& targetDirty);
     // The stored pixels as one quadrilateral over deviceBounds filled with a
-    // bitmap of the store, through drawColorTransform.
+    // bitmap of the store, through drawColorTransform; its colour source is
+    // built for 'target' and the shape goes to 'sink' (by default 'target'
+    // itself, unclipped).
     bool drawAsBitmapFill(RasterContext& target);
+    bool drawAsBitmapFill(RasterContext& target, SurfaceShapeSink& sink);
 
     // Passes painted so far, and the rectangles (surface pixels) of the last update.
     int64_t repaintCount() const { return m_repaints; }

@@ -55,7 +55,7 @@ public:
         TransformState state;
         state.matrix = matrix;
         state.colorTransform = ct;
-        m_node->updateForRender(*m_pass, state, nullptr);
+        m_node->updateForRender(*m_pass, state, m_node->pushScrollClip(*m_pass, matrix, nullptr));
     }
 
 private:
@@ -64,6 +64,23 @@ private:
     NodeDrawer& m_drawer;
     std::optional<SurfaceWalkRaster> m_raster;
     std::optional<RenderPass> m_pass;
+};
+
+// The surface's shape added through the walk's raster: clipped by the
+// enclosing clip and inside the node's blend layers.
+class WalkShapeSink final : public SurfaceShapeSink {
+public:
+    WalkShapeSink(RenderRaster& raster, RColor* clip, const BlendStack& blend)
+        : m_raster(raster), m_clip(clip ? reinterpret_cast<uintptr_t>(clip) : RenderRaster::kNoClip),
+          m_blend(blend.empty() ? nullptr : &blend)
+    {
+    }
+    void add(REdge* edges, RColor* fill) override { m_raster.addShape(edges, fill, m_clip, m_blend); }
+
+private:
+    RenderRaster& m_raster;
+    uintptr_t m_clip;
+    const BlendStack* m_blend;
 };
 
 bool isSpriteKind(int32_t type) { return type == kCharSprite || type == kCharScriptSprite || type == kCharStageRoot; }
@@ -94,7 +111,8 @@ CachedNodeSurface::CachedNodeSurface(CorePlayer& player, RenderSurface& owner, i
                                      NodeContentSeam* contentSeam)
     : record(&owner), view(player.globals().pixelStoreLock()), filterHost(player), host(player),
       stores(&player.bitmapCache(), characterType, false), layout(stores, owner.filters()),
-      context(&player.rasterHost(), &player.globals()), update(layout, context, view, filterHost), seam(contentSeam)
+      context(&player.rasterHost(), &player.globals()), update(layout, context, view, filterHost), seam(contentSeam),
+      space(nullptr, &player)
 {
     resetDrawer();
 }
@@ -105,7 +123,7 @@ void CachedNodeSurface::resetDrawer()
 {
     drawer = std::make_unique<SoftwareNodeDrawer>();
     drawer->setContentSeam(seam);
-    drawer->cachedDrawing().setEnabled(false);
+    drawer->cachedDrawing().setSurfaceSpace(&space);
     // A 3D node's surface holds its flat content: the 3D nodes inside it
     // are projected on their own after it.
     drawer->cachedDrawing().setSkips3D(record->surface3D() != nullptr);
@@ -132,19 +150,19 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
                                    RenderPass& pass, RColor* clip)
 {
     RenderSurface* record = node->aux().cacheSurface;
-    RenderSurface* target = node->surface();
+    RenderSurface* target = m_space ? m_space : node->surface();
     CorePlayer* player = node->player();
     RasterContext* targetContext = pass.raster.rasterContext();
     if (m_skips3D && node->is3D())
         return true;
-    if (!m_enabled || !record || !target || !player || !targetContext || clip || !state.blend.empty()
-        || node->aux().blendMode > SObjectAuxiliaryData::kNormalBlend)
+    if (!record || !target || !player || !targetContext || (m_space && node->is3D()))
         return false;
     const bool filtered = (record->options() & RenderSurface::kFiltersOption) && record->filters().count() > 0;
-    if (record->options() & RenderSurface::kScrollRectOption)
-        return false;
+    const bool scrolls = record->options() & RenderSurface::kScrollRectOption;
+    WalkShapeSink sink(pass.raster, clip, state.blend);
     if (node->is3D())
-        return drawProjected(node, state, pass, *record, *target, *player, *targetContext);
+        return !scrolls && drawProjected(node, state, pass, *record, *target, *player, *targetContext, sink);
+    // A scroll rectangle alone keeps no pixels: the walk clips and scrolls.
     if (!filtered && !record->cacheAsBitmap())
         return false;
     if (node->aux().cacheAsBitmap)
@@ -154,14 +172,25 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
     s.stores.clearFlags(CachedSurfaceStores::kDrawnIn3D);
     CachedSurfaceParams& params = s.stores.params;
     params.reasons = CachedSurfaceParams::kCacheAsBitmap | (filtered ? CachedSurfaceParams::kFilters : 0);
+    if (scrolls) {
+        const RenderSurface::ScrollRect& r = record->scrollRect();
+        params.reasons |= CachedSurfaceParams::kScrollRect;
+        params.scrollX = r.x;
+        params.scrollY = r.y;
+        params.scrollWidth = r.width;
+        params.scrollHeight = r.height;
+    }
 
     // The subtree's bounds under the node's device matrix.
     SubsampleRect content = SubsampleRect::empty();
     if (!node->subtreeDeviceBounds(parent, content) || content.isEmpty())
         return false;
 
-    layOutAndUpdate(s, node, pass, *record, *target, {state.matrix, state.colorTransform}, content.r, false);
-    return s.update.drawAsBitmapFill(*targetContext);
+    // The layout moves the content by the scroll position itself.
+    MATRIX own = node->matrix(), parentMatrix = parent.matrix, placed;
+    MATRIX::concat(own, parentMatrix, placed);
+    layOutAndUpdate(s, node, pass, *record, *target, {placed, state.colorTransform}, content.r, false);
+    return s.update.drawAsBitmapFill(*targetContext, sink);
 }
 
 void CachedNodeDrawing::layOutAndUpdate(CachedNodeSurface& s, SObject* node, RenderPass& pass, RenderSurface& record,
@@ -183,13 +212,15 @@ void CachedNodeDrawing::layOutAndUpdate(CachedNodeSurface& s, SObject* node, Ren
     // one repaints its projected area instead.
     if (!has3D)
         s.layout.propagateDirty(target);
+    if (s.space.antialiasFactor() != target.antialiasFactor())
+        s.space.setAntialiasFactor(target.antialiasFactor());
     SubtreeContent subtree(node, pass, *s.drawer);
     s.update.update(subtree, drawing, target.pixelFormat());
 }
 
 bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state, RenderPass& pass,
                                       RenderSurface& record, RenderSurface& target, CorePlayer& player,
-                                      RasterContext& targetContext)
+                                      RasterContext& targetContext, SurfaceShapeSink& sink)
 {
     const Projection3D* perspective = node->getPerspectiveProjection();
     Matrix44 eye;
@@ -207,7 +238,7 @@ bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state
     Surface3D& record3D = *record.surface3D();
     if (content.isEmpty()) {
         record3D.projectedBounds = SRECT::empty();
-        drawNested3D(node, state, pass, target, player, targetContext);
+        drawNested3D(node, state, pass, target, player, targetContext, sink);
         return true;
     }
 
@@ -226,22 +257,22 @@ bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state
     Projection3D projection = *perspective;
     SRECT polygon;
     // Without a store (it could not be made) the node draws nothing this time.
-    if (!s.projected.draw(s.layout, view, projection, targetContext, polygon))
+    if (!s.projected.draw(s.layout, view, projection, targetContext, sink, polygon))
         polygon = SRECT::empty();
     record3D.projectedBounds = polygon;
-    drawNested3D(node, state, pass, target, player, targetContext);
+    drawNested3D(node, state, pass, target, player, targetContext, sink);
     return true;
 }
 
 void CachedNodeDrawing::drawNested3D(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& target,
-                                     CorePlayer& player, RasterContext& targetContext)
+                                     CorePlayer& player, RasterContext& targetContext, SurfaceShapeSink& sink)
 {
     for (SObject* c = node->firstChild(); c; c = c->nextSibling()) {
         if (!c->is3D() || (c->flags() & (SObject::kIsMask | SObject::kVisible)) != SObject::kVisible ||
             c->aux().clipDepth)
             continue;
         const TransformState inner = state.concatenated(*c);
-        if (drawProjected(c, inner, pass, *c->aux().cacheSurface, target, player, targetContext))
+        if (drawProjected(c, inner, pass, *c->aux().cacheSurface, target, player, targetContext, sink))
             c->setFlags(SObject::kRendered);
     }
 }

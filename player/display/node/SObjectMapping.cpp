@@ -148,7 +148,7 @@ TransformState SObject::parentChainState(bool deviceScale) const
     if (isListRoot())
         return state;
     for (const SObject* a = m_parent; a; a = a->m_parent) {
-        MATRIX own = a->m_matrix;
+        MATRIX own = a->contentMatrix();
         MATRIX::concat(state.matrix, own, state.matrix);
         state.colorTransform = concatColorTransforms(state.colorTransform, a->m_aux->colorTransform);
         if (a->isListRoot()) {

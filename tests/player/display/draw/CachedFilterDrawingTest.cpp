@@ -6,6 +6,7 @@
 #include "render/bitmaps/filters/BlurEffect.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
 #include "player/display/surface/RenderSurface.h"
+#include "tests/player/display/draw/ScreenWords.h"
 #include "tests/player/display/draw/StageScene.h"
 #include "tests/render/bitmaps/PixelStoreTestSupport.h"
 
@@ -52,32 +53,7 @@ std::vector<uint32_t> screenOf(const qvx::QvxWriter& movie)
     if (!shown)
         return {};
     d.render();
-    LockablePixelStore& s = *d.context.getScreenSurface();
-    std::vector<uint32_t> words(size_t(kWidth) * kHeight);
-    s.lock(nullptr, 0);
-    for (int32_t y = 0; y < kHeight; ++y)
-        std::memcpy(&words[size_t(y) * kWidth], s.getPixels() + size_t(y) * size_t(s.getRowBytes()), size_t(kWidth) * 4);
-    s.unlock(false);
-    return words;
-}
-
-std::vector<uint32_t> storeWords(LockablePixelStore& s)
-{
-    std::vector<uint32_t> words(size_t(s.width()) * size_t(s.height()));
-    s.lock(nullptr, 0);
-    for (int32_t y = 0; y < s.height(); ++y)
-        std::memcpy(&words[size_t(y) * size_t(s.width())], s.getPixels() + size_t(y) * size_t(s.getRowBytes()),
-                    size_t(s.width()) * 4);
-    s.unlock(false);
-    return words;
-}
-
-size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    size_t n = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        n += a[i] != b[i];
-    return n + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+    return storeWords(*d.context.getScreenSurface());
 }
 
 TEST(CachedFilterDrawing, ABlurredObjectEqualsTheBlurAppliedToItsPixels)
