@@ -10,6 +10,7 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
 
+#include <cmath>
 #include <memory>
 
 namespace coreplayer {
@@ -99,8 +100,11 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
     const bool anythingDirty = m_layout.hasDirty();
     if (main && anythingDirty) {
         const int32_t aa = m_layout.antialias();
-        MATRIX origin = m_layout.originMatrix(), recordMatrix = record.matrix, r;
-        MATRIX::concat(origin, recordMatrix, r);
+        // Content to surface sub-samples: the record's matrix as laid out,
+        // else the node's under the origin.
+        MATRIX origin = m_layout.originMatrix(), recordMatrix = record.matrix, r = m_layout.matrix();
+        if (!m_layout.hasCacheInfo())
+            MATRIX::concat(origin, recordMatrix, r);
         if (stores.phaseLocked()) {
             r.tx = m_phaseX | (r.tx & -aa);
             r.ty = m_phaseY | (r.ty & -aa);
@@ -270,13 +274,38 @@ bool CachedSurfaceUpdate::drawAsBitmapFill(RasterContext& target, SurfaceShapeSi
     const int32_t h = filtered ? m_layout.filteredHeight() : m_layout.height();
     m_bitmapView.attachPixelStore(source, w, h);
 
-    // Stored pixels to target pixels (16.16): a translation to deviceBounds.
+    // Stored pixels to target pixels (16.16): a translation to deviceBounds,
+    // or snappedMatrix with a cacheAsBitmapMatrix record.
     const int32_t aa = m_layout.antialias();
     const SRECT& device = m_layout.deviceBounds();
     MATRIX toTarget;
     MATRIX::setIdentity(toTarget, false);
-    toTarget.tx = (device.xmin / aa) << 16;
-    toTarget.ty = (device.ymin / aa) << 16;
+    SPOINT corners[4] = {{device.xmin, device.ymin}, {device.xmax, device.ymin}, {device.xmax, device.ymax},
+                         {device.xmin, device.ymax}};
+    if (m_layout.hasCacheInfo()) {
+        const MATRIX& snapped = m_layout.snappedMatrix();
+        toTarget.fx = {int32_t(std::lround(double(MATRIX::getA(snapped)) * 65536)),
+                       int32_t(std::lround(double(MATRIX::getB(snapped)) * 65536)),
+                       int32_t(std::lround(double(MATRIX::getC(snapped)) * 65536)),
+                       int32_t(std::lround(double(MATRIX::getD(snapped)) * 65536))};
+        toTarget.tx = int32_t((int64_t(snapped.tx) << 16) / aa);
+        toTarget.ty = int32_t((int64_t(snapped.ty) << 16) / aa);
+        // The stored (filtered) rectangle; an opaque background without
+        // filters leaves out the two-pixel growth.
+        SRECT stored = m_layout.filteredBounds();
+        const SRECT& bounds = m_layout.bounds();
+        stored = {stored.xmin - bounds.xmin, stored.xmax - bounds.xmin, stored.ymin - bounds.ymin,
+                  stored.ymax - bounds.ymin};
+        if ((stores.params.reasons & CachedSurfaceParams::kOpaqueBackground) && !filtered)
+            SRECT::inflate(stored, -2 * aa);
+        const SPOINT local[4] = {{stored.xmin, stored.ymin}, {stored.xmax, stored.ymin}, {stored.xmax, stored.ymax},
+                                 {stored.xmin, stored.ymax}};
+        for (int i = 0; i < 4; ++i)
+            MATRIX::transformPoint(snapped, local[i], corners[i]);
+    } else {
+        toTarget.tx = (device.xmin / aa) << 16;
+        toTarget.ty = (device.ymin / aa) << 16;
+    }
     MATRIX fill;
     MATRIX::setScaleFixed(0x140000, 0x140000, fill);
     const ColorTransform ct = m_layout.drawColorTransform();
@@ -287,8 +316,6 @@ bool CachedSurfaceUpdate::drawAsBitmapFill(RasterContext& target, SurfaceShapeSi
     bitmapDataOf(*m_bitmapFill).inverse = inverse;
     RColor::buildCache(*m_bitmapFill, &target);
 
-    const SPOINT corners[4] = {{device.xmin, device.ymin}, {device.xmax, device.ymin}, {device.xmax, device.ymax},
-                               {device.xmin, device.ymax}};
     if (buildQuadEdges(corners, m_bitmapFill.get(), m_bitmapFillEdges) == 0)
         return true;
     sink.add(m_bitmapFillEdges, m_bitmapFill.get());

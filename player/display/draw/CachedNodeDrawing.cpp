@@ -165,7 +165,10 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
     // A scroll rectangle alone keeps no pixels: the walk clips and scrolls.
     if (!filtered && !record->cacheAsBitmap())
         return false;
-    if (node->aux().cacheAsBitmap)
+    // A cacheAsBitmapMatrix record counts while the node caches as a bitmap.
+    const CacheAsBitmapRecord* info =
+        record->cacheAsBitmap() && !(node->flags() & SObject::kIsMask) ? node->aux().cacheAsBitmap : nullptr;
+    if (info && scrolls)
         return false;
 
     CachedNodeSurface& s = slotOf(node, *record, *player);
@@ -181,27 +184,43 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
         params.scrollHeight = r.height;
     }
 
-    // The subtree's bounds under the node's device matrix.
+    // The subtree's bounds under the node's device matrix, or under the
+    // record's matrix at the target's sub-samples.
     SubsampleRect content = SubsampleRect::empty();
-    if (!node->subtreeDeviceBounds(parent, content) || content.isEmpty())
+    MATRIX cacheMatrix;
+    if (info) {
+        const float perTwip = float(target->antialiasFactor()) / 20.0f;
+        MATRIX toSubsamples, recordMatrix = info->matrix;
+        MATRIX::setScaleFloat(perTwip, perTwip, toSubsamples);
+        MATRIX::concat(recordMatrix, toSubsamples, cacheMatrix);
+        TransformState cacheState = state;
+        cacheState.matrix = cacheMatrix;
+        if (!node->contentDeviceBounds(cacheState, content) || content.isEmpty())
+            return false;
+    } else if (!node->subtreeDeviceBounds(parent, content) || content.isEmpty()) {
         return false;
+    }
 
     // The layout moves the content by the scroll position itself.
     MATRIX own = node->matrix(), parentMatrix = parent.matrix, placed;
     MATRIX::concat(own, parentMatrix, placed);
-    layOutAndUpdate(s, node, pass, *record, *target, {placed, state.colorTransform}, content.r, false);
+    layOutAndUpdate(s, node, pass, *record, *target, {placed, state.colorTransform}, content.r, false,
+                    info ? &cacheMatrix : nullptr);
     return s.update.drawAsBitmapFill(*targetContext, sink);
 }
 
 void CachedNodeDrawing::layOutAndUpdate(CachedNodeSurface& s, SObject* node, RenderPass& pass, RenderSurface& record,
-                                        RenderSurface& target, const DrawingRecord& drawing, SRECT bounds, bool has3D)
+                                        RenderSurface& target, const DrawingRecord& drawing, SRECT bounds, bool has3D,
+                                        const MATRIX* cacheMatrix)
 {
-    s.layout.setBounds(drawing.matrix, bounds, target.antialiasFactor(), s.host.contentVersion());
+    s.layout.setBounds(cacheMatrix ? *cacheMatrix : drawing.matrix, bounds, target.antialiasFactor(),
+                       s.host.contentVersion(), cacheMatrix != nullptr);
     DrawingRecord drawn = drawing;
     LayoutNode layoutNode;
     layoutNode.isSprite = isSpriteKind(node->characterType());
     layoutNode.changed = record.repaint();
     layoutNode.has3D = has3D;
+    layoutNode.hasCacheInfo = cacheMatrix != nullptr;
     s.layout.layout(layoutNode, drawn, target, s.host);
     if (record.repaint()) {
         s.layout.markAllDirty();

@@ -9,9 +9,11 @@
 // player's drawer keeps (and hit tests read) stay in the target's space.
 // The stored pixels are added through the walk's raster under the
 // enclosing clip and inside the node's blend layers. A cached node inside a
-// cached node is drawn from its own surface into the outer one. Nodes with
-// a cacheAsBitmapMatrix record and rasters that do not paint are left to
-// the direct walk (drawCached answers false).
+// cached node is drawn from its own surface into the outer one. A node with
+// a cacheAsBitmapMatrix record is painted under that matrix and its stored
+// pixels drawn through its own. Rasters that do not paint are left to the
+// direct walk (drawCached answers false), as is a scroll rectangle with a
+// cacheAsBitmapMatrix record.
 //
 // A 3D node without a 3D node above it is drawn the same way into its
 // surface, flat (local twips at the target's sub-samples), and the stored
@@ -112,10 +114,12 @@ private:
     // The 3D children of a projected node, projected over it in child order.
     void drawNested3D(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& target,
                       CorePlayer& player, RasterContext& targetContext, SurfaceShapeSink& sink);
-    // Lays the surface out for content of 'bounds' drawn with 'drawing' and
+    // Lays the surface out for content of 'bounds' drawn with 'drawing' (or,
+    // with a cacheAsBitmapMatrix record, painted under 'cacheMatrix') and
     // repaints what changed of it from the node's subtree.
     static void layOutAndUpdate(CachedNodeSurface& s, SObject* node, RenderPass& pass, RenderSurface& record,
-                                RenderSurface& target, const DrawingRecord& drawing, SRECT bounds, bool has3D);
+                                RenderSurface& target, const DrawingRecord& drawing, SRECT bounds, bool has3D,
+                                const MATRIX* cacheMatrix = nullptr);
 
     std::unordered_map<const SObject*, std::unique_ptr<CachedNodeSurface>> m_surfaces;
     NodeContentSeam* m_seam = nullptr;

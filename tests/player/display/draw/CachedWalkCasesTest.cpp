@@ -144,11 +144,16 @@ SObject* atDepth(SObject* parent, int32_t depth)
     return nullptr;
 }
 
-// What one render of a scene shows, and whether the content's sprite was
-// drawn from a surface (its own drawer's, or the outer sprite's).
+// What one render of a scene shows, and what the content's sprite's
+// surface (its own drawer's, or the outer sprite's) held after it.
+struct SurfaceFacts {
+    int64_t repaints = 0;
+    int32_t width = 0, height = 0;
+    bool hasCacheInfo = false;
+};
 struct Drawn {
     std::vector<uint32_t> screen;
-    const CachedNodeSurface* surface = nullptr;
+    std::optional<SurfaceFacts> surface;
 };
 
 // Draws 'movie' over a transparent stage; 'prepare' runs on the content's
@@ -178,10 +183,12 @@ Drawn drawScene(const Scene& s, const qvx::QvxWriter& movie, Prepare prepare)
     prepare(content, outer);
     d.render();
     out.screen = storeWords(*d.context.getScreenSurface());
+    const CachedNodeSurface* own = d.drawer.cachedDrawing().surfaceOf(content);
     if (const CachedNodeSurface* around = outer ? d.drawer.cachedDrawing().surfaceOf(outer) : nullptr)
-        out.surface = around->drawer->cachedDrawing().surfaceOf(content);
-    else
-        out.surface = d.drawer.cachedDrawing().surfaceOf(content);
+        own = around->drawer->cachedDrawing().surfaceOf(content);
+    if (own)
+        out.surface = SurfaceFacts {own->update.repaintCount(), own->layout.width(), own->layout.height(),
+                                    own->layout.hasCacheInfo()};
     return out;
 }
 
@@ -218,9 +225,9 @@ TEST(CachedWalkCases, ClippedBlendedAndNestedCachedObjectsLandTheDirectPixels)
     for (const Scene& c : cases) {
         const Drawn direct = drawScene(c, false);
         const Drawn cached = drawScene(c, true);
-        EXPECT_EQ(direct.surface, nullptr) << c.name;
-        ASSERT_NE(cached.surface, nullptr) << c.name << ": drawn from its surface";
-        EXPECT_GT(cached.surface->update.repaintCount(), 0) << c.name;
+        EXPECT_FALSE(direct.surface) << c.name;
+        ASSERT_TRUE(cached.surface) << c.name << ": drawn from its surface";
+        EXPECT_GT(cached.surface->repaints, 0) << c.name;
         ASSERT_EQ(cached.screen.size(), direct.screen.size()) << c.name;
         if (c.showsDifferently()) {
             EXPECT_GT(differing(direct.screen, unclipped), size_t(100)) << c.name << ": the case changes the picture";
@@ -250,7 +257,7 @@ TEST(CachedWalkCases, ABlurredObjectUnderAClipLayerShowsTheBlurCutAtTheClip)
     const std::vector<uint32_t> whole = drawScene(blurred, false).screen;
     const std::vector<uint32_t> behind = behindOf(blurred);
     const Drawn cut = drawScene(clipped, false);
-    ASSERT_NE(cut.surface, nullptr);
+    ASSERT_TRUE(cut.surface);
     ASSERT_EQ(whole.size(), cut.screen.size());
     std::vector<uint32_t> expected = whole;
     // Outside the clip's columns the stage shows what lies behind the sprite.
@@ -275,7 +282,7 @@ TEST(CachedWalkCases, ATurnedSpriteUnderAClipLayerIsProjectedAndClipped)
     const Drawn whole = drawScene(turnedScene, sceneMovie(turnedScene, false), turn);
     const Drawn cut = drawScene(clipped, sceneMovie(clipped, false), turn);
     const Drawn unturned = drawScene(Scene().named("unturned"), false);
-    ASSERT_NE(cut.surface, nullptr);
+    ASSERT_TRUE(cut.surface);
     EXPECT_GT(differing(whole.screen, unturned.screen), size_t(100)) << "the turn shows";
     std::vector<uint32_t> expected = whole.screen;
     for (int32_t y = 0; y < kHeight; ++y)
@@ -317,7 +324,7 @@ TEST(CachedWalkCases, AScrollRectangleShowsTheContentMovedAndCut)
             own->setOptions(own->options() | RenderSurface::kScrollRectOption);
             own->setScrollRect({c.scrollX * 20, c.scrollY * 20, c.width * 20, c.height * 20});
         });
-        EXPECT_EQ(scrolled.surface != nullptr, c.cached) << c.name;
+        EXPECT_EQ(scrolled.surface.has_value(), c.cached) << c.name;
         const int32_t x0 = whole.placeX / 20, y0 = kPlaceY / 20;
         std::vector<uint32_t> expected = behind;
         for (int32_t y = y0; y < y0 + c.height; ++y)
@@ -325,6 +332,79 @@ TEST(CachedWalkCases, AScrollRectangleShowsTheContentMovedAndCut)
                 expected[size_t(y) * kWidth + size_t(x)] = unscrolled.screen[size_t(y + c.scrollY) * kWidth + size_t(x + c.scrollX)];
         EXPECT_GT(differing(scrolled.screen, unscrolled.screen), size_t(100)) << c.name << ": the scroll shows";
         EXPECT_LE(maxChannelDifference(scrolled.screen, expected), 1) << c.name;
+    }
+}
+
+// The ink's bounding box (pixels holding anything), as x0, x1, y0, y1.
+SRECT inkBounds(const std::vector<uint32_t>& screen, const std::vector<uint32_t>& behind)
+{
+    SRECT r = {kWidth, 0, kHeight, 0};
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            if (screen[size_t(y) * kWidth + size_t(x)] != behind[size_t(y) * kWidth + size_t(x)]) {
+                r.xmin = std::min(r.xmin, x);
+                r.xmax = std::max(r.xmax, x + 1);
+                r.ymin = std::min(r.ymin, y);
+                r.ymax = std::max(r.ymax, y + 1);
+            }
+    return r;
+}
+
+// A sprite scaled by 1.5 with a cacheAsBitmapMatrix record: a record of
+// the same scale paints its surface at the drawn size and lands what a
+// cached draw without the record lands; a record of scale 1 paints the
+// surface at the content's own size and stretches it over the same place.
+TEST(CachedWalkCases, ACacheAsBitmapMatrixSetsTheResolutionOfTheStoredPixels)
+{
+    const Scene whole = Scene().named("scaled").at(600);
+    auto scaledBy = [](SObject* content, const MATRIX* cacheMatrix) {
+        MATRIX m;
+        MATRIX::setScaleFloat(1.5f, 1.5f, m);
+        m.tx = 600;
+        m.ty = kPlaceY;
+        content->setMatrix(m);
+        content->setCacheAsBitmapMatrix(cacheMatrix);
+    };
+    const Drawn plain = drawScene(whole, sceneMovie(whole, true), [&](SObject* c, SObject*) { scaledBy(c, nullptr); });
+    const Drawn direct = drawScene(whole, sceneMovie(whole, false), [&](SObject* c, SObject*) { scaledBy(c, nullptr); });
+    const std::vector<uint32_t> behind = behindOf(whole);
+    ASSERT_TRUE(plain.surface);
+    // The content is 65 x 45 pixels unscaled; its surface grows by two
+    // pixels on every side under a record.
+    EXPECT_GE(plain.surface->width, 97);
+    struct Case {
+        const char* name;
+        float scale;
+        int32_t storedWidth, storedHeight;
+    };
+    for (const Case& c : {Case {"record of the drawn scale", 1.5f, 97 + 4, 67 + 4 + 1},
+                          Case {"record of scale 1", 1.0f, 65 + 4, 45 + 4}}) {
+        MATRIX record;
+        MATRIX::setScaleFloat(c.scale, c.scale, record);
+        const Drawn drawn = drawScene(whole, sceneMovie(whole, true), [&](SObject* content, SObject*) {
+            scaledBy(content, &record);
+        });
+        ASSERT_TRUE(drawn.surface) << c.name;
+        EXPECT_TRUE(drawn.surface->hasCacheInfo) << c.name;
+        EXPECT_NEAR(drawn.surface->width, c.storedWidth, 1) << c.name;
+        EXPECT_NEAR(drawn.surface->height, c.storedHeight, 1) << c.name;
+        // The same place as the direct draw.
+        const SRECT ink = inkBounds(drawn.screen, behind), expectedInk = inkBounds(direct.screen, behind);
+        EXPECT_NEAR(ink.xmin, expectedInk.xmin, 1) << c.name;
+        EXPECT_NEAR(ink.xmax, expectedInk.xmax, 1) << c.name;
+        EXPECT_NEAR(ink.ymin, expectedInk.ymin, 1) << c.name;
+        EXPECT_NEAR(ink.ymax, expectedInk.ymax, 1) << c.name;
+        // Inside the red part (away from its edges) the colour is the same.
+        for (int32_t y = 24; y < 38; ++y)
+            for (int32_t x = 34; x < 58; ++x)
+                ASSERT_LE(maxChannelDifference({drawn.screen[size_t(y) * kWidth + size_t(x)]},
+                                               {direct.screen[size_t(y) * kWidth + size_t(x)]}), 1)
+                    << c.name << " at " << x << ", " << y;
+        if (c.scale == 1.5f) {
+            EXPECT_LE(maxChannelDifference(drawn.screen, plain.screen), 2) << c.name;
+        } else {
+            EXPECT_GT(differing(drawn.screen, plain.screen), size_t(20)) << c.name << ": stretched, not redrawn";
+        }
     }
 }
 
