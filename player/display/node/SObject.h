@@ -307,6 +307,9 @@ public:
     // content's device matrix), nested in 'clip'; answers the new clip, or
     // 'clip' without a scroll rectangle.
     RColor* pushScrollClip(RenderPass& pass, const MATRIX& content, RColor* clip);
+    // False when 'point' (device) lies outside the scroll window under
+    // 'content'; true without a scroll rectangle.
+    bool scrollWindowContains(const MATRIX& content, const SPOINT& point) const;
 
     // ---- Render walk (SObjectRender.cpp) ----
     void renderNode(RenderPass& pass, const TransformState& parent, RColor* clip);

@@ -31,6 +31,20 @@ MATRIX SObject::contentMatrix() const
     return out;
 }
 
+bool SObject::scrollWindowContains(const MATRIX& content, const SPOINT& point) const
+{
+    SRECT window;
+    if (!scrollWindow(window))
+        return true;
+    MATRIX inverse;
+    if (!MATRIX::invert(content, inverse, true))
+        return false;
+    FloatPoint local;
+    MATRIX::transformPointF(inverse, FloatPoint {float(point.x), float(point.y)}, local);
+    return local.x >= float(window.xmin) && local.x < float(window.xmax) && local.y >= float(window.ymin) &&
+           local.y < float(window.ymax);
+}
+
 RColor* SObject::pushScrollClip(RenderPass& pass, const MATRIX& content, RColor* clip)
 {
     SRECT window;

@@ -157,9 +157,11 @@ struct Drawn {
 };
 
 // Draws 'movie' over a transparent stage; 'prepare' runs on the content's
-// sprite (and the sprite around it, or null) before the render.
-template <typename Prepare>
-Drawn drawScene(const Scene& s, const qvx::QvxWriter& movie, Prepare prepare)
+// sprite (and the sprite around it, or null) before the render, 'after'
+// on the fixture and the content's sprite after it.
+template <typename Prepare, typename After = void (*)(DrawFixture&, SObject*)>
+Drawn drawScene(const Scene& s, const qvx::QvxWriter& movie, Prepare prepare,
+                After after = [](DrawFixture&, SObject*) { })
 {
     DrawFixture d(10, false, kWidth, kHeight);
     d.f.tree.list->setTransparent(true);
@@ -183,6 +185,7 @@ Drawn drawScene(const Scene& s, const qvx::QvxWriter& movie, Prepare prepare)
     prepare(content, outer);
     d.render();
     out.screen = storeWords(*d.context.getScreenSurface());
+    after(d, content);
     const CachedNodeSurface* own = d.drawer.cachedDrawing().surfaceOf(content);
     if (const CachedNodeSurface* around = outer ? d.drawer.cachedDrawing().surfaceOf(outer) : nullptr)
         own = around->drawer->cachedDrawing().surfaceOf(content);
@@ -294,7 +297,8 @@ TEST(CachedWalkCases, ATurnedSpriteUnderAClipLayerIsProjectedAndClipped)
 
 // A scroll rectangle of whole pixels over a uniform background: inside its
 // window the unscrolled picture moved by the scroll position, outside it
-// what lies behind the sprite. The same through a cached surface.
+// what lies behind the sprite; the pointer finds the content where it
+// shows. The same through a cached surface.
 TEST(CachedWalkCases, AScrollRectangleShowsTheContentMovedAndCut)
 {
     // At 30 pixels the window's edges are whole pixels.
@@ -314,6 +318,24 @@ TEST(CachedWalkCases, AScrollRectangleShowsTheContentMovedAndCut)
     for (const Case& c : cases) {
         Scene s = whole;
         s.name = c.name;
+        const int32_t x0 = whole.placeX / 20, y0 = kPlaceY / 20;
+        auto shows = [&](int32_t x, int32_t y) {
+            const bool inside = x >= x0 && x < x0 + c.width && y >= y0 && y < y0 + c.height;
+            const size_t at = size_t(y + c.scrollY) * kWidth + size_t(x + c.scrollX);
+            return inside && unscrolled.screen[at] != behind[at];
+        };
+        // The pointer finds the content where it shows and nowhere else.
+        int hits = 0, wrong = 0;
+        auto probe = [&](DrawFixture& d, SObject* content) {
+            for (int32_t y = 1; y < kHeight; y += 3) {
+                for (int32_t x = 1; x < kWidth; x += 3) {
+                    SObject* found = d.f.tree.list->hitTestShapesAt({x * 20 + 10, y * 20 + 10});
+                    const bool onContent = found && found->parent() == content;
+                    wrong += onContent != shows(x, y);
+                    hits += onContent;
+                }
+            }
+        };
         const Drawn scrolled = drawScene(s, sceneMovie(s, c.cached), [&](SObject* content, SObject*) {
             RenderSurface* own = content->aux().cacheSurface;
             if (!own) {
@@ -323,9 +345,10 @@ TEST(CachedWalkCases, AScrollRectangleShowsTheContentMovedAndCut)
             }
             own->setOptions(own->options() | RenderSurface::kScrollRectOption);
             own->setScrollRect({c.scrollX * 20, c.scrollY * 20, c.width * 20, c.height * 20});
-        });
+        }, probe);
+        EXPECT_GT(hits, 20) << c.name;
+        EXPECT_EQ(wrong, 0) << c.name;
         EXPECT_EQ(scrolled.surface.has_value(), c.cached) << c.name;
-        const int32_t x0 = whole.placeX / 20, y0 = kPlaceY / 20;
         std::vector<uint32_t> expected = behind;
         for (int32_t y = y0; y < y0 + c.height; ++y)
             for (int32_t x = x0; x < x0 + c.width; ++x)
