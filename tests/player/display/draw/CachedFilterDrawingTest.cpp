@@ -3,16 +3,12 @@
 // store holding the unfiltered drawing; and one cached as a bitmap without
 // filters, which must land the same pixels as a direct draw.
 
-#include "render/bitmaps/filters/BlurEffect.h"
-#include "render/bitmaps/filters/FilterEffectList.h"
 #include "player/display/surface/RenderSurface.h"
-#include "tests/player/display/draw/ScreenWords.h"
+#include "tests/player/display/draw/BlurOracle.h"
 #include "tests/player/display/draw/StageScene.h"
-#include "tests/render/bitmaps/PixelStoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <optional>
 
 namespace coreplayer::test {
@@ -65,31 +61,9 @@ TEST(CachedFilterDrawing, ABlurredObjectEqualsTheBlurAppliedToItsPixels)
     const std::vector<uint32_t> filtered = screenOf(spriteMovie(qvx::FilterList {{}, {blur}}, false));
     const std::vector<uint32_t> plain = screenOf(spriteMovie(std::nullopt, false));
 
-    // The unfiltered drawing in a premultiplied store, blurred by the effect.
-    base::SpinLock lock;
-    CpuPixelStore source(lock, kWidth, kHeight, kStoreArgb);
-    source.lock(nullptr, 0);
-    for (int32_t y = 0; y < kHeight; ++y)
-        std::memcpy(source.getPixels() + size_t(y) * size_t(source.getRowBytes()), &plain[size_t(y) * kWidth],
-                    size_t(kWidth) * 4);
-    source.unlock(true);
-    BlurEffect effect;
-    effect.params().blurX = effect.params().blurY = 4;
-    effect.params().quality = 1;
-    TestFilterHost host(lock);
-    // The effect's output covers the source grown by its margins.
-    const SRECT all {0, kWidth, 0, kHeight};
-    SRECT grown;
-    effect.computeBounds(all, all, grown, 1, FilterScale());
-    const int32_t gw = grown.xmax - grown.xmin, gh = grown.ymax - grown.ymin;
-    CpuPixelStore blurred(lock, gw, gh, kStoreArgb);
-    ASSERT_TRUE(effect.applyToStores(host, &source, all, &blurred, {0, gw, 0, gh}, all, FilterScale()));
-    const std::vector<uint32_t> output = storeWords(blurred);
-    // The part of it on the stage.
-    std::vector<uint32_t> expected(size_t(kWidth) * kHeight);
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x)
-            expected[size_t(y) * kWidth + size_t(x)] = output[size_t(y - grown.ymin) * size_t(gw) + size_t(x - grown.xmin)];
+    // The unfiltered drawing blurred by the effect.
+    const std::vector<uint32_t> expected = blurredPicture(plain, kWidth, kHeight, 4, 4, 1);
+    ASSERT_FALSE(expected.empty());
 
     size_t drawn = 0;
     for (uint32_t v : plain)
@@ -99,21 +73,7 @@ TEST(CachedFilterDrawing, ABlurredObjectEqualsTheBlurAppliedToItsPixels)
     // The stage holds exactly the effect's output, at a whole-pixel place
     // within the margins (where applyToStores puts the grown rectangle in
     // its destination is the effect's business).
-    std::vector<std::pair<int, int>> matches;
-    for (int dy = -2 * 2; dy <= 2 * 2; ++dy) {
-        for (int dx = -2 * 2; dx <= 2 * 2; ++dx) {
-            bool same = true;
-            for (int32_t y = 0; y < kHeight && same; ++y) {
-                for (int32_t x = 0; x < kWidth && same; ++x) {
-                    const int32_t sx = x + dx, sy = y + dy;
-                    const bool inside = sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight;
-                    same = filtered[size_t(y) * kWidth + size_t(x)] == (inside ? expected[size_t(sy) * kWidth + size_t(sx)] : 0u);
-                }
-            }
-            if (same)
-                matches.emplace_back(dx, dy);
-        }
-    }
+    const std::vector<std::pair<int, int>> matches = placesOf(filtered, expected, kWidth, kHeight, 2 * 2);
     EXPECT_EQ(matches.size(), 1u);
     // The blur spreads two pixels beyond the content (rows from 20, columns
     // from 30.5) and no further.
