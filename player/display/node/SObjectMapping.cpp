@@ -32,7 +32,7 @@ MATRIX chainMatrix(const SObject* node, bool withStage)
         return m;
     }
     for (const SObject* a = node->parent(); a; a = a->parent()) {
-        MATRIX own = a->matrix();
+        MATRIX own = a->contentMatrix();
         MATRIX::concat(m, own, m);
         if (a->isListRoot()) {
             if (withStage) {
@@ -66,7 +66,7 @@ bool projectedChainOf(const SObject* node, ProjectedChain& out)
     out.stage = list->stageMatrix();
     MATRIX::setIdentity(out.below, node->usesFloatMatrices());
     for (const SObject* a = node; a != q; a = a->parent()) {
-        MATRIX own = a->matrix();
+        MATRIX own = a == node ? a->matrix() : a->contentMatrix();
         MATRIX::concat(out.below, own, out.below);
     }
     return true;

@@ -1,6 +1,8 @@
-// A Sprite given filters = [new BlurFilter(4, 4, 1)] through the bindings
-// draws, through its cached surface, what the blur effect makes of its
-// unfiltered pixels applied straight to a pixel store.
+// Rendering properties set through the bindings, by their pixels: a Sprite
+// given filters = [new BlurFilter(4, 4, 1)] draws, through its cached
+// surface, what the blur effect makes of its unfiltered pixels applied
+// straight to a pixel store; a scrollRect shows the content moved and cut,
+// also when only the changes are redrawn, and moves its children's points.
 
 #include "tests/player/display/objects/DisplayWorld.h"
 
@@ -9,6 +11,8 @@
 #include "tests/player/display/draw/BlurOracle.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace coreplayer::test {
 namespace {
@@ -33,6 +37,11 @@ public:
     std::vector<uint32_t> render()
     {
         m_list.invalidateAll();
+        return renderChanges();
+    }
+    // Only what the change calculation invalidated.
+    std::vector<uint32_t> renderChanges()
+    {
         m_list.render();
         return storeWords(*m_context.getScreenSurface());
     }
@@ -51,7 +60,7 @@ void fill(DisplayWorld& w, Atom g, uint32_t colour, double alpha, double x, doub
     w.call(g, "endFill");
 }
 
-TEST(ScriptFilterDrawing, ASpriteWithABlurFilterDrawsTheEffectAppliedToItsPixels)
+TEST(ScriptRenderingDraw, ASpriteWithABlurFilterDrawsTheEffectAppliedToItsPixels)
 {
     DisplayWorld::run([](DisplayWorld& w) {
         Screen screen(w);
@@ -85,6 +94,55 @@ TEST(ScriptFilterDrawing, ASpriteWithABlurFilterDrawsTheEffectAppliedToItsPixels
         // Exactly the effect's output, at one whole-pixel place within the
         // blur's margins.
         EXPECT_EQ(placesOf(filtered, expected, kWidth, kHeight, 4).size(), 1u);
+    });
+}
+
+// Inside the window the unscrolled picture moved by the scroll position,
+// outside it the stage's transparent black.
+std::vector<uint32_t> scrolledPicture(const std::vector<uint32_t>& unscrolled, int32_t x0, int32_t y0, int32_t sx,
+                                      int32_t sy, int32_t width, int32_t height)
+{
+    std::vector<uint32_t> out(unscrolled.size(), 0);
+    for (int32_t y = y0; y < y0 + height; ++y)
+        for (int32_t x = x0; x < x0 + width; ++x)
+            out[size_t(y) * kWidth + size_t(x)] = unscrolled[size_t(y + sy) * kWidth + size_t(x + sx)];
+    return out;
+}
+
+TEST(ScriptRenderingDraw, AScrollRectShowsTheContentMovedAndCutAndMovesItsChildrensPoints)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Screen screen(w);
+        Atom sprite = w.make("Sprite");
+        fill(w, w.get(sprite, "graphics"), 0xc81e14, 1, 0, 0, 40, 30);
+        Atom child = w.make("Shape");
+        fill(w, w.get(child, "graphics"), 0x0a28dc, 0.5, 0, 0, 45, 30);
+        w.set(child, "x", w.num(20));
+        w.set(child, "y", w.num(15));
+        w.call(sprite, "addChild", {child});
+        w.set(sprite, "x", w.num(30));
+        w.set(sprite, "y", w.num(20));
+        w.call(w.stage, "addChild", {sprite});
+        const std::vector<uint32_t> unscrolled = screen.render();
+
+        struct Case {
+            int32_t x, y, width, height;
+        };
+        for (const Case& c : {Case {10, 5, 40, 30}, Case {25, 12, 20, 20}, Case {-6, -4, 30, 20}}) {
+            const std::string what = std::to_string(c.x) + "," + std::to_string(c.y);
+            w.set(sprite, "scrollRect", w.make("zolvo.geom.Rectangle", {w.num(c.x), w.num(c.y), w.num(c.width),
+                                                                        w.num(c.height)}));
+            const std::vector<uint32_t> expected = scrolledPicture(unscrolled, 30, 20, c.x, c.y, c.width, c.height);
+            // The change alone repaints what a full render draws.
+            EXPECT_EQ(differing(screen.renderChanges(), expected), 0u) << what;
+            EXPECT_EQ(differing(screen.render(), expected), 0u) << what;
+            // The child's origin on the stage moves by minus the scroll position.
+            Atom global = w.call(child, "localToGlobal", {w.make("zolvo.geom.Point", {w.num(0), w.num(0)})});
+            EXPECT_DOUBLE_EQ(w.number(global, "x"), 30 + 20 - c.x) << what;
+            EXPECT_DOUBLE_EQ(w.number(global, "y"), 20 + 15 - c.y) << what;
+        }
+        w.set(sprite, "scrollRect", qorex::kNullObjectAtom);
+        EXPECT_EQ(differing(screen.renderChanges(), unscrolled), 0u) << "removed";
     });
 }
 
