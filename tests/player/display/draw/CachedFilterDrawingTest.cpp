@@ -21,14 +21,8 @@ constexpr int32_t kWidth = 120, kHeight = 90;
 qvx::QvxWriter spriteMovie(std::optional<qvx::FilterList> filters, bool cacheAsBitmap)
 {
     qvx::QvxWriter w(10, {0, kWidth * 20, 0, kHeight * 20}, 0x1800);
-    std::vector<PathOp> red {{'M', 0, 0}, {'L', 800, 0}, {'L', 800, 600}, {'L', 0, 600}, {'L', 0, 0}};
-    qvx::StyleArrays s;
-    s.fills = {qvx::FillStyle::solid({200, 30, 20, 255}), qvx::FillStyle::solid({10, 40, 220, 128})};
-    qvx::ShapeRecords records = recordsOf(red, 1);
-    std::vector<PathOp> blue {{'M', 400, 300}, {'L', 1300, 300}, {'L', 1300, 900}, {'L', 400, 900}, {'L', 400, 300}};
-    qvx::ShapeRecords second = recordsOf(blue, 2);
-    records.records.insert(records.records.end(), second.records.begin(), second.records.end());
-    defineShapeTag(w, 32, 1, {0, 1300, 0, 900}, qvx::shapeBody(3, s, records));
+    defineTwoFillShape(w, 1, {0, 1300, 0, 900}, rectanglePath(0, 0, 800, 600), {200, 30, 20, 255},
+                       rectanglePath(400, 300, 1300, 900), {10, 40, 220, 128});
     qvx::Placement p = placed(1, 1, 610, 400);
     p.version = 3;
     p.filters = filters;

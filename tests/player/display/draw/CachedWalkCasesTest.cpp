@@ -52,7 +52,7 @@ struct Scene {
 
 void rectangleShape(qvx::QvxWriter& w, uint16_t id, int32_t x0, int32_t y0, int32_t x1, int32_t y1, qvx::Rgba colour)
 {
-    std::vector<PathOp> path {{'M', x0, y0}, {'L', x1, y0}, {'L', x1, y1}, {'L', x0, y1}, {'L', x0, y0}};
+    const std::vector<PathOp> path = rectanglePath(x0, y0, x1, y1);
     qvx::StyleArrays s;
     s.fills = {qvx::FillStyle::solid(colour)};
     defineShapeTag(w, 32, id, {x0, x1, y0, y1}, qvx::shapeBody(3, s, recordsOf(path, 1)));
@@ -76,16 +76,8 @@ qvx::Placement placedV3(uint16_t depth, uint16_t id, int32_t tx, int32_t ty, boo
 qvx::QvxWriter sceneMovie(const Scene& s, bool cached)
 {
     qvx::QvxWriter w(10, {0, kWidth * 20, 0, kHeight * 20}, 0x1800);
-    {
-        std::vector<PathOp> red {{'M', 0, 0}, {'L', 800, 0}, {'L', 800, 600}, {'L', 0, 600}, {'L', 0, 0}};
-        std::vector<PathOp> blue {{'M', 400, 300}, {'L', 1300, 300}, {'L', 1300, 900}, {'L', 400, 900}, {'L', 400, 300}};
-        qvx::StyleArrays styles;
-        styles.fills = {qvx::FillStyle::solid({200, 30, 20, 255}), qvx::FillStyle::solid({10, 40, 220, 128})};
-        qvx::ShapeRecords records = recordsOf(red, 1);
-        qvx::ShapeRecords second = recordsOf(blue, 2);
-        records.records.insert(records.records.end(), second.records.begin(), second.records.end());
-        defineShapeTag(w, 32, kContent, {0, 1300, 0, 900}, qvx::shapeBody(3, styles, records));
-    }
+    defineTwoFillShape(w, kContent, {0, 1300, 0, 900}, rectanglePath(0, 0, 800, 600), {200, 30, 20, 255},
+                       rectanglePath(400, 300, 1300, 900), {10, 40, 220, 128});
     rectangleShape(w, kBackground, 200, 200, 2200, 1600, {30, 160, 60, 255});
     rectangleShape(w, kClipShape, kClipX0 * 20, 0, kClipX1 * 20, kHeight * 20, {0, 0, 0, 255});
     rectangleShape(w, kMaskShape, 700, 500, 2000, 1200, {0, 0, 0, 255});
