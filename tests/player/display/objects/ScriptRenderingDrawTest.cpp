@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace coreplayer::test {
@@ -143,6 +144,101 @@ TEST(ScriptRenderingDraw, AScrollRectShowsTheContentMovedAndCutAndMovesItsChildr
         }
         w.set(sprite, "scrollRect", qorex::kNullObjectAtom);
         EXPECT_EQ(differing(screen.renderChanges(), unscrolled), 0u) << "removed";
+    });
+}
+
+// A Sprite at (x, y) holding a red square with a half-transparent blue
+// Sprite above it at (20, 15), the inner one turned by 'turn' degrees about
+// y when not 0; both added to the stage.
+struct Nest {
+    Atom outer, inner;
+};
+Nest nest(DisplayWorld& w, double x, double y, double turn)
+{
+    if (turn != 0) {
+        // The world's stage is no movie root: it gets a perspective of its own.
+        Atom perspective = w.make("zolvo.geom.PerspectiveProjection");
+        w.set(perspective, "fieldOfView", w.num(55));
+        w.set(perspective, "projectionCenter", w.make("zolvo.geom.Point", {w.num(kWidth / 2), w.num(kHeight / 2)}));
+        w.set(w.get(w.stage, "transform"), "perspectiveProjection", perspective);
+    }
+    Atom outer = w.make("Sprite");
+    fill(w, w.get(outer, "graphics"), 0xc81e14, 1, 0, 0, 40, 30);
+    Atom inner = w.make("Sprite");
+    fill(w, w.get(inner, "graphics"), 0x0a28dc, 0.5, 0, 0, 45, 30);
+    w.set(inner, "x", w.num(20));
+    w.set(inner, "y", w.num(15));
+    if (turn != 0)
+        w.set(inner, "rotationY", w.num(turn));
+    w.call(outer, "addChild", {inner});
+    w.set(outer, "x", w.num(x));
+    w.set(outer, "y", w.num(y));
+    w.call(w.stage, "addChild", {outer});
+    return {outer, inner};
+}
+
+// A turned sprite inside a scrolled sprite is projected where the same
+// sprite lands when its parent stands at the scrolled place without a
+// scroll rectangle, and cut at the window.
+TEST(ScriptRenderingDraw, ATurnedSpriteInsideAScrollRectIsProjectedMovedAndCut)
+{
+    std::vector<uint32_t> moved, flat;
+    for (double turn : {35.0, 0.0}) {
+        DisplayWorld::run([&](DisplayWorld& w) {
+            Screen screen(w);
+            nest(w, 30 - 10, 20 - 5, turn);
+            (turn != 0 ? moved : flat) = screen.render();
+        });
+    }
+    EXPECT_GT(differing(moved, flat), size_t(100)) << "the turn shows";
+    DisplayWorld::run([&](DisplayWorld& w) {
+        Screen screen(w);
+        Nest n = nest(w, 30, 20, 35);
+        const std::vector<uint32_t> unscrolled = screen.render();
+        EXPECT_GT(differing(unscrolled, moved), size_t(100));
+        EXPECT_NE(screen.drawer().cachedDrawing().surfaceOf(w.node(n.inner)), nullptr) << "drawn projected";
+        w.set(n.outer, "scrollRect", w.make("zolvo.geom.Rectangle", {w.num(10), w.num(5), w.num(40), w.num(30)}));
+        const std::vector<uint32_t> scrolled = screen.render();
+        std::vector<uint32_t> expected(moved.size(), 0);
+        for (int32_t y = 20; y < 50; ++y)
+            for (int32_t x = 30; x < 70; ++x)
+                expected[size_t(y) * kWidth + size_t(x)] = moved[size_t(y) * kWidth + size_t(x)];
+        EXPECT_EQ(differing(scrolled, expected), 0u);
+    });
+}
+
+// Cached sprites inside a cached sprite: what the changes alone repaint
+// equals a full render, and the inner sprite's change shows.
+TEST(ScriptRenderingDraw, ACachedSpriteInsideACachedSpriteRepaintsItsChanges)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Screen screen(w);
+        Nest n = nest(w, 30, 20, 0);
+        const std::vector<uint32_t> direct = screen.render();
+        w.set(n.outer, "cacheAsBitmap", qorex::kTrueAtom);
+        w.set(n.inner, "cacheAsBitmap", qorex::kTrueAtom);
+        EXPECT_EQ(differing(screen.render(), direct), 0u);
+        const CachedNodeSurface* outer = screen.drawer().cachedDrawing().surfaceOf(w.node(n.outer));
+        ASSERT_NE(outer, nullptr);
+        EXPECT_NE(outer->drawer->cachedDrawing().surfaceOf(w.node(n.inner)), nullptr) << "drawn from its own surface";
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+        };
+        const Step steps[] = {
+            {"inner moved", [&] { w.set(n.inner, "x", w.num(35)); }},
+            {"inner faded", [&] { w.set(n.inner, "alpha", w.num(0.25)); }},
+            {"inner drawn on", [&] { fill(w, w.get(n.inner, "graphics"), 0x14b428, 1, 5, 5, 10, 10); }},
+            {"outer moved", [&] { w.set(n.outer, "y", w.num(31)); }},
+        };
+        std::vector<uint32_t> before = screen.render();
+        for (const Step& s : steps) {
+            s.change();
+            const std::vector<uint32_t> changed = screen.renderChanges();
+            EXPECT_GT(differing(changed, before), size_t(20)) << s.what;
+            EXPECT_EQ(differing(changed, screen.render()), 0u) << s.what;
+            before = changed;
+        }
     });
 }
 
