@@ -55,6 +55,16 @@ public:
         TransformState state;
         state.matrix = matrix;
         state.colorTransform = ct;
+        // A mask found by its own parent chain lands in the surface as the
+        // node's content does: back from the stage through the node's
+        // matrix, then into the surface.
+        MATRIX own = m_node->contentMatrix(), chain = m_node->parentChainState(false).matrix, placed, inverse;
+        MATRIX::concat(own, chain, placed);
+        if (MATRIX::invert(placed, inverse, true)) {
+            MATRIX toSurface, content = matrix;
+            MATRIX::concat(inverse, content, toSurface);
+            m_pass->stageToSurface = toSurface;
+        }
         m_node->updateForRender(*m_pass, state, m_node->pushScrollClip(*m_pass, matrix, nullptr));
     }
 
@@ -161,7 +171,7 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
     const bool scrolls = record->options() & RenderSurface::kScrollRectOption;
     WalkShapeSink sink(pass.raster, clip, state.blend);
     if (node->is3D())
-        return !scrolls && drawProjected(node, state, pass, *record, *target, *player, *targetContext, sink);
+        return drawProjected(node, state, pass, *record, *target, *player, *targetContext, sink);
     // A scroll rectangle alone keeps no pixels: the walk clips and scrolls.
     if (!filtered && !record->cacheAsBitmap())
         return false;
@@ -251,6 +261,14 @@ bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state
     TransformState flat;
     MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, flat.matrix);
     flat.colorTransform = state.colorTransform;
+    // With a scroll rectangle the content is moved by the scroll position
+    // (and clipped to the window when the surface is painted); the local
+    // twips, and with them the projection, stay.
+    if (SRECT window; node->scrollWindow(window)) {
+        MATRIX scroll, scale = flat.matrix;
+        MATRIX::setTranslation(-window.xmin, -window.ymin, scroll, true);
+        MATRIX::concat(scroll, scale, flat.matrix);
+    }
     SubsampleRect content = SubsampleRect::empty();
     if (!node->contentDeviceBounds(flat, content, true))
         return false;

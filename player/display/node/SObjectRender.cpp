@@ -267,6 +267,10 @@ void SObject::pushMaskClip(RenderPass& pass, SObject* mask, RColor*& clip, const
         const SPOINT maskOffset = mask->layerOffset(), nodeOffset = layerOffset();
         state.matrix.tx -= maskOffset.x - nodeOffset.x;
         state.matrix.ty -= maskOffset.y - nodeOffset.y;
+        if (pass.stageToSurface) {
+            MATRIX chain = state.matrix, toSurface = *pass.stageToSurface;
+            MATRIX::concat(chain, toSurface, state.matrix);
+        }
     }
     // 3.
     RColor* source = pass.newClipSource();

@@ -215,6 +215,7 @@ TEST(CachedWalkCases, ClippedBlendedAndNestedCachedObjectsLandTheDirectPixels)
         Scene().named("blending under a clip layer").clipped().blending(kBlendDifference),
         Scene().named("inside a blend group").inGroup(kBlendDifference),
         Scene().named("inside a cached sprite").inCachedSprite(),
+        Scene().named("masked inside a cached sprite").masked().inCachedSprite(),
         Scene().named("inside a cached blending sprite under a clip layer").clipped().inGroup(kBlendScreen).inCachedSprite(),
     };
     for (const Scene& c : cases) {

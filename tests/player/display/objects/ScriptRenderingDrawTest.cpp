@@ -207,6 +207,86 @@ TEST(ScriptRenderingDraw, ATurnedSpriteInsideAScrollRectIsProjectedMovedAndCut)
     });
 }
 
+// A turned sprite with a scroll rectangle of its own is projected as the
+// same content composed without one: a child moved by minus the scroll
+// position and masked by a shape over the window.
+TEST(ScriptRenderingDraw, ATurnedSpriteWithItsOwnScrollRectIsProjectedAsItsMovedAndMaskedContent)
+{
+    auto turnedSprite = [](DisplayWorld& w) {
+        Atom perspective = w.make("zolvo.geom.PerspectiveProjection");
+        w.set(perspective, "projectionCenter", w.make("zolvo.geom.Point", {w.num(kWidth / 2), w.num(kHeight / 2)}));
+        w.set(w.get(w.stage, "transform"), "perspectiveProjection", perspective);
+        Atom sprite = w.make("Sprite");
+        w.set(sprite, "x", w.num(30));
+        w.set(sprite, "y", w.num(20));
+        w.set(sprite, "rotationY", w.num(-30));
+        w.call(w.stage, "addChild", {sprite});
+        return sprite;
+    };
+    auto content = [](DisplayWorld& w, Atom g) {
+        fill(w, g, 0xc81e14, 1, 0, 0, 60, 40);
+        fill(w, g, 0x0a28dc, 0.5, 20, 15, 45, 30);
+    };
+    std::vector<uint32_t> composed, unscrolled;
+    DisplayWorld::run([&](DisplayWorld& w) {
+        Screen screen(w);
+        Atom sprite = turnedSprite(w);
+        Atom moved = w.make("Shape");
+        content(w, w.get(moved, "graphics"));
+        w.set(moved, "x", w.num(-10));
+        w.set(moved, "y", w.num(-5));
+        Atom window = w.make("Shape");
+        fill(w, w.get(window, "graphics"), 0, 1, 0, 0, 40, 30);
+        w.call(sprite, "addChild", {moved});
+        w.call(sprite, "addChild", {window});
+        w.set(moved, "mask", window);
+        composed = screen.render();
+        w.set(moved, "mask", qorex::kNullObjectAtom);
+        w.call(sprite, "removeChild", {window});
+        w.set(moved, "x", w.num(0));
+        w.set(moved, "y", w.num(0));
+        unscrolled = screen.render();
+    });
+    DisplayWorld::run([&](DisplayWorld& w) {
+        Screen screen(w);
+        Atom sprite = turnedSprite(w);
+        content(w, w.get(sprite, "graphics"));
+        w.set(sprite, "scrollRect", w.make("zolvo.geom.Rectangle", {w.num(10), w.num(5), w.num(40), w.num(30)}));
+        const std::vector<uint32_t> scrolled = screen.render();
+        EXPECT_NE(screen.drawer().cachedDrawing().surfaceOf(w.node(sprite)), nullptr) << "drawn projected";
+        EXPECT_GT(differing(scrolled, unscrolled), size_t(100)) << "the scroll rectangle shows";
+        // The window's edge is the projected polygon's edge in one and an
+        // edge inside the projected pixels in the other: the two may differ
+        // on the pixels along it. Inside, the two surfaces are sampled at
+        // other texel phases: only the pixels along the colour edge inside
+        // may differ by more than one, and by little.
+        auto inked = [&](int32_t x, int32_t y) {
+            return x >= 0 && x < kWidth && y >= 0 && y < kHeight && scrolled[size_t(y) * kWidth + size_t(x)] != 0 &&
+                   composed[size_t(y) * kWidth + size_t(x)] != 0;
+        };
+        int inside = 0, edge = 0, resampled = 0;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const size_t at = size_t(y) * kWidth + size_t(x);
+                const bool interior = inked(x, y) && inked(x - 1, y) && inked(x + 1, y) && inked(x, y - 1) &&
+                                      inked(x, y + 1);
+                if (interior) {
+                    ++inside;
+                    const int difference = maxChannelDifference({scrolled[at]}, {composed[at]});
+                    EXPECT_LE(difference, 8) << x << "," << y;
+                    resampled += difference > 1;
+                } else {
+                    edge += (scrolled[at] != 0) != (composed[at] != 0);
+                }
+            }
+        }
+        EXPECT_GT(inside, 800);
+        EXPECT_LE(resampled, 30) << "one column along the red and blue edge";
+        // At most a column or row of pixels along the window's edges.
+        EXPECT_LT(edge, 2 * (40 + 30));
+    });
+}
+
 // Cached sprites inside a cached sprite: what the changes alone repaint
 // equals a full render, and the inner sprite's change shows.
 TEST(ScriptRenderingDraw, ACachedSpriteInsideACachedSpriteRepaintsItsChanges)
