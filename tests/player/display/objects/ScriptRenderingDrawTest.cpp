@@ -98,6 +98,41 @@ TEST(ScriptRenderingDraw, ASpriteWithABlurFilterDrawsTheEffectAppliedToItsPixels
     });
 }
 
+// The world's stage is no movie root: it gets a perspective of its own,
+// 55 degrees centred on the screen.
+void givePerspective(DisplayWorld& w)
+{
+    Atom perspective = w.make("zolvo.geom.PerspectiveProjection");
+    w.set(perspective, "fieldOfView", w.num(55));
+    w.set(perspective, "projectionCenter", w.make("zolvo.geom.Point", {w.num(kWidth / 2), w.num(kHeight / 2)}));
+    w.set(w.get(w.stage, "transform"), "perspectiveProjection", perspective);
+}
+
+// A Sprite at (x, y) holding a red square with a half-transparent blue
+// Sprite above it at (20, 15), the inner one turned by 'turn' degrees about
+// y when not 0; both added to the stage.
+struct Nest {
+    Atom outer, inner;
+};
+Nest nest(DisplayWorld& w, double x, double y, double turn)
+{
+    if (turn != 0)
+        givePerspective(w);
+    Atom outer = w.make("Sprite");
+    fill(w, w.get(outer, "graphics"), 0xc81e14, 1, 0, 0, 40, 30);
+    Atom inner = w.make("Sprite");
+    fill(w, w.get(inner, "graphics"), 0x0a28dc, 0.5, 0, 0, 45, 30);
+    w.set(inner, "x", w.num(20));
+    w.set(inner, "y", w.num(15));
+    if (turn != 0)
+        w.set(inner, "rotationY", w.num(turn));
+    w.call(outer, "addChild", {inner});
+    w.set(outer, "x", w.num(x));
+    w.set(outer, "y", w.num(y));
+    w.call(w.stage, "addChild", {outer});
+    return {outer, inner};
+}
+
 // Inside the window the unscrolled picture moved by the scroll position,
 // outside it the stage's transparent black.
 std::vector<uint32_t> scrolledPicture(const std::vector<uint32_t>& unscrolled, int32_t x0, int32_t y0, int32_t sx,
@@ -114,16 +149,8 @@ TEST(ScriptRenderingDraw, AScrollRectShowsTheContentMovedAndCutAndMovesItsChildr
 {
     DisplayWorld::run([](DisplayWorld& w) {
         Screen screen(w);
-        Atom sprite = w.make("Sprite");
-        fill(w, w.get(sprite, "graphics"), 0xc81e14, 1, 0, 0, 40, 30);
-        Atom child = w.make("Shape");
-        fill(w, w.get(child, "graphics"), 0x0a28dc, 0.5, 0, 0, 45, 30);
-        w.set(child, "x", w.num(20));
-        w.set(child, "y", w.num(15));
-        w.call(sprite, "addChild", {child});
-        w.set(sprite, "x", w.num(30));
-        w.set(sprite, "y", w.num(20));
-        w.call(w.stage, "addChild", {sprite});
+        const Nest n = nest(w, 30, 20, 0);
+        const Atom sprite = n.outer, child = n.inner;
         const std::vector<uint32_t> unscrolled = screen.render();
 
         struct Case {
@@ -145,36 +172,6 @@ TEST(ScriptRenderingDraw, AScrollRectShowsTheContentMovedAndCutAndMovesItsChildr
         w.set(sprite, "scrollRect", qorex::kNullObjectAtom);
         EXPECT_EQ(differing(screen.renderChanges(), unscrolled), 0u) << "removed";
     });
-}
-
-// A Sprite at (x, y) holding a red square with a half-transparent blue
-// Sprite above it at (20, 15), the inner one turned by 'turn' degrees about
-// y when not 0; both added to the stage.
-struct Nest {
-    Atom outer, inner;
-};
-Nest nest(DisplayWorld& w, double x, double y, double turn)
-{
-    if (turn != 0) {
-        // The world's stage is no movie root: it gets a perspective of its own.
-        Atom perspective = w.make("zolvo.geom.PerspectiveProjection");
-        w.set(perspective, "fieldOfView", w.num(55));
-        w.set(perspective, "projectionCenter", w.make("zolvo.geom.Point", {w.num(kWidth / 2), w.num(kHeight / 2)}));
-        w.set(w.get(w.stage, "transform"), "perspectiveProjection", perspective);
-    }
-    Atom outer = w.make("Sprite");
-    fill(w, w.get(outer, "graphics"), 0xc81e14, 1, 0, 0, 40, 30);
-    Atom inner = w.make("Sprite");
-    fill(w, w.get(inner, "graphics"), 0x0a28dc, 0.5, 0, 0, 45, 30);
-    w.set(inner, "x", w.num(20));
-    w.set(inner, "y", w.num(15));
-    if (turn != 0)
-        w.set(inner, "rotationY", w.num(turn));
-    w.call(outer, "addChild", {inner});
-    w.set(outer, "x", w.num(x));
-    w.set(outer, "y", w.num(y));
-    w.call(w.stage, "addChild", {outer});
-    return {outer, inner};
 }
 
 // A turned sprite inside a scrolled sprite is projected where the same
@@ -213,9 +210,7 @@ TEST(ScriptRenderingDraw, ATurnedSpriteInsideAScrollRectIsProjectedMovedAndCut)
 TEST(ScriptRenderingDraw, ATurnedSpriteWithItsOwnScrollRectIsProjectedAsItsMovedAndMaskedContent)
 {
     auto turnedSprite = [](DisplayWorld& w) {
-        Atom perspective = w.make("zolvo.geom.PerspectiveProjection");
-        w.set(perspective, "projectionCenter", w.make("zolvo.geom.Point", {w.num(kWidth / 2), w.num(kHeight / 2)}));
-        w.set(w.get(w.stage, "transform"), "perspectiveProjection", perspective);
+        givePerspective(w);
         Atom sprite = w.make("Sprite");
         w.set(sprite, "x", w.num(30));
         w.set(sprite, "y", w.num(20));
