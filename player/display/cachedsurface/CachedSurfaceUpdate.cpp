@@ -2,6 +2,7 @@
 
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
+#include "render/bitmaps/pixelops/PixelRowProcs.h"
 #include "render/bitmaps/pixelops/PixelSource.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
@@ -54,7 +55,8 @@ CachedSurfaceUpdate::~CachedSurfaceUpdate()
     }
 }
 
-bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& record, int32_t targetFormat)
+bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& record, int32_t targetFormat,
+                                 const CachedSurfaceLayout* mask)
 {
     m_lastRepainted.clear();
     CachedSurfaceStores& stores = m_layout.stores();
@@ -64,7 +66,7 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
     stores.setUpdating(true);
     const bool hasFilters = m_layout.hasFilters();
     const bool scrollPending = m_layout.scrollDx() != 0 || m_layout.scrollDy() != 0;
-    const bool rerun = stores.flags() & CachedSurfaceStores::kRerunFilters;
+    bool rerun = stores.flags() & CachedSurfaceStores::kRerunFilters;
 
     // 6.
     const bool needFilter = hasFilters;
@@ -120,7 +122,14 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
         }
     }
 
+    if (mask && result) {
+        applyMask(*mask);
+        // The filters run over the masked pixels as a whole.
+        stores.setFlags(CachedSurfaceStores::kRerunFilters);
+    }
+
     // 11. The filters: over the dirty rectangles for one effect, else the chain.
+    rerun = stores.flags() & CachedSurfaceStores::kRerunFilters;
     if (hasFilters && (rerun || anythingDirty || scrolled) && stores.mainStore() && stores.filterStore()) {
         const bool chain = scrolled || rerun || !anythingDirty || m_layout.filters().count() > 1;
         if (chain ? applyFilterChain() : applyFilters())
@@ -134,6 +143,48 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
     m_context.resetEdges();
     stores.setUpdating(false);
     return result;
+}
+
+void CachedSurfaceUpdate::applyMask(const CachedSurfaceLayout& mask)
+{
+    LockablePixelStore* main = m_layout.stores().mainStore();
+    CachedSurfaceLayout& maskLayout = const_cast<CachedSurfaceLayout&>(mask);
+    CachedSurfaceStores& maskStores = maskLayout.stores();
+    LockablePixelStore* source = mask.hasFilters() ? maskStores.filterStore() : maskStores.mainStore();
+    if (!main || !main->lock(nullptr, 0))
+        return;
+    const int32_t aa = m_layout.antialias(), w = m_layout.width(), h = m_layout.height();
+    // Both rectangles in target pixels.
+    const SRECT self = {m_layout.originX() / aa, m_layout.originX() / aa + w, m_layout.originY() / aa,
+                        m_layout.originY() / aa + h};
+    const int32_t mw = mask.hasFilters() ? mask.filteredWidth() : mask.width();
+    const int32_t mh = mask.hasFilters() ? mask.filteredHeight() : mask.height();
+    const SRECT masking = {mask.filterOriginX() / aa, mask.filterOriginX() / aa + mw, mask.filterOriginY() / aa,
+                           mask.filterOriginY() / aa + mh};
+    SRECT overlap;
+    SRECT::intersect(overlap, self, masking);
+    if (!source || overlap.isEmpty() || mw <= 0 || mh <= 0 || !source->lock(nullptr, 0)) {
+        fillRect(*main, wholeOf(w, h), 0);
+        main->unlock(true);
+        return;
+    }
+    for (int32_t y = overlap.ymin; y < overlap.ymax; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(main->getPixels() + int64_t(y - self.ymin) * main->getRowBytes()) +
+                    (overlap.xmin - self.xmin);
+        const auto* alpha =
+            reinterpret_cast<const uint32_t*>(source->getPixels() + int64_t(y - masking.ymin) * source->getRowBytes()) +
+            (overlap.xmin - masking.xmin);
+        multiplyRowByMaskAlpha(row, alpha, overlap.xmax - overlap.xmin);
+    }
+    source->unlock(false);
+    // Outside the overlap, in the surface's pixels.
+    const SRECT in = {overlap.xmin - self.xmin, overlap.xmax - self.xmin, overlap.ymin - self.ymin,
+                      overlap.ymax - self.ymin};
+    for (const SRECT& strip : {SRECT {0, w, 0, in.ymin}, SRECT {0, w, in.ymax, h}, SRECT {0, in.xmin, in.ymin, in.ymax},
+                               SRECT {in.xmax, w, in.ymin, in.ymax}})
+        if (strip.xmax > strip.xmin && strip.ymax > strip.ymin)
+            fillRect(*main, strip, 0);
+    main->unlock(true);
 }
 
 void CachedSurfaceUpdate::paintRect(SurfaceContent& content, const MATRIX& matrix, const ColorTransform& ct,

@@ -48,8 +48,14 @@ public:
 
     // Brings the stores up to date under 'record', the node's matrix and
     // colour transform to the target (as given to the layout, before its
-    // rewrite). True when pixels were painted or filtered.
-    bool update(SurfaceContent& content, const DrawingRecord& record, int32_t targetFormat);
+    // rewrite). True when pixels were painted or filtered. With 'mask' (a
+    // bitmap mask's laid-out surface) the painted pixels are multiplied by
+    // its alpha before the filters run.
+    bool update(SurfaceContent& content, const DrawingRecord& record, int32_t targetFormat,
+                const CachedSurfaceLayout* mask = nullptr);
+    // The main store's pixels times the alpha of 'mask''s stored pixels
+    // where the two overlap in the target; transparent elsewhere.
+    void applyMask(const CachedSurfaceLayout& mask);
     // Draws the stored pixels into 'target' (whose store is 'targetStore')
     // over 'targetDirty' (pixels) under 'record' as given to the layout:
     // a copy when canBlit holds (the pending paint flushed first), else a

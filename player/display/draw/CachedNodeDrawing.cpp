@@ -156,6 +156,44 @@ CachedNodeSurface& CachedNodeDrawing::slotOf(SObject* node, RenderSurface& recor
     return *slot;
 }
 
+namespace {
+
+// The record keeps pixels: bitmap caching or filters, no opaque
+// background, not 3D.
+bool keepsPlainPixels(const SObject& node)
+{
+    const RenderSurface* record = node.aux().cacheSurface;
+    if (!record || node.is3D() || (record->options() & RenderSurface::kOpaqueBackgroundOption))
+        return false;
+    const bool filtered = (record->options() & RenderSurface::kFiltersOption) && record->filters().count() > 0;
+    return filtered || record->cacheAsBitmap();
+}
+
+} // namespace
+
+bool CachedNodeDrawing::masksWithPixels(const SObject* node) const
+{
+    const SObject* mask = node->aux().maskPartner;
+    return !m_space && mask && !(node->flags() & SObject::kIsMask) && keepsPlainPixels(*node) &&
+           keepsPlainPixels(*mask) && !(node->aux().cacheSurface->options() & RenderSurface::kScrollRectOption) &&
+           !(mask->aux().cacheSurface->options() & RenderSurface::kScrollRectOption);
+}
+
+CachedNodeSurface* CachedNodeDrawing::updateMask(SObject* mask, RenderPass& pass, RenderSurface& target,
+                                                 CorePlayer& player)
+{
+    RenderSurface& record = *mask->aux().cacheSurface;
+    CachedNodeSurface& s = slotOf(mask, record, player);
+    const bool filtered = (record.options() & RenderSurface::kFiltersOption) && record.filters().count() > 0;
+    s.stores.params.reasons = CachedSurfaceParams::kCacheAsBitmap | (filtered ? CachedSurfaceParams::kFilters : 0);
+    const TransformState placed = mask->parentChainState(false).concatenated(*mask);
+    SubsampleRect content = SubsampleRect::empty();
+    if (!mask->contentDeviceBounds(placed, content) || content.isEmpty())
+        return nullptr;
+    layOutAndUpdate(s, mask, pass, record, target, {placed.matrix, placed.colorTransform}, content.r, false);
+    return s.stores.active() && s.layout.width() > 0 && s.layout.height() > 0 ? &s : nullptr;
+}
+
 bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, const TransformState& state,
                                    RenderPass& pass, RColor* clip)
 {
@@ -214,14 +252,27 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
     // The layout moves the content by the scroll position itself.
     MATRIX own = node->matrix(), parentMatrix = parent.matrix, placed;
     MATRIX::concat(own, parentMatrix, placed);
+    // A bitmap mask is painted first; the node's pixels are painted again
+    // whole whenever it or the mask changed, and multiplied by it.
+    CachedNodeSurface* mask = nullptr;
+    if (masksWithPixels(node)) {
+        mask = updateMask(node->aux().maskPartner, pass, *target, *player);
+        if (!mask)
+            return true;   // nothing shows through an empty mask
+        if (!SRECT::equalWithin(mask->layout.deviceBounds(), s.maskedBy, 0) ||
+            mask->update.repaintCount() != s.maskRepaints || s.layout.hasDirty())
+            record->setRepaint(true);
+        s.maskedBy = mask->layout.deviceBounds();
+        s.maskRepaints = mask->update.repaintCount();
+    }
     layOutAndUpdate(s, node, pass, *record, *target, {placed, state.colorTransform}, content.r, false,
-                    info ? &cacheMatrix : nullptr);
+                    info ? &cacheMatrix : nullptr, mask);
     return s.update.drawAsBitmapFill(*targetContext, sink);
 }
 
 void CachedNodeDrawing::layOutAndUpdate(CachedNodeSurface& s, SObject* node, RenderPass& pass, RenderSurface& record,
                                         RenderSurface& target, const DrawingRecord& drawing, SRECT bounds, bool has3D,
-                                        const MATRIX* cacheMatrix)
+                                        const MATRIX* cacheMatrix, CachedNodeSurface* mask)
 {
     s.layout.setBounds(cacheMatrix ? *cacheMatrix : drawing.matrix, bounds, target.antialiasFactor(),
                        s.host.contentVersion(), cacheMatrix != nullptr);
@@ -241,10 +292,13 @@ void CachedNodeDrawing::layOutAndUpdate(CachedNodeSurface& s, SObject* node, Ren
     // one repaints its projected area instead.
     if (!has3D)
         s.layout.propagateDirty(target);
+    // The mask multiplies the whole of what is painted.
+    if (mask && s.layout.hasDirty())
+        s.layout.markAllDirty();
     if (s.space.antialiasFactor() != target.antialiasFactor())
         s.space.setAntialiasFactor(target.antialiasFactor());
     SubtreeContent subtree(node, pass, *s.drawer);
-    s.update.update(subtree, drawing, target.pixelFormat());
+    s.update.update(subtree, drawing, target.pixelFormat(), mask ? &mask->layout : nullptr);
 }
 
 bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state, RenderPass& pass,

@@ -77,6 +77,9 @@ struct CachedNodeSurface {
     RasterContext context;
     CachedSurfaceUpdate update;
     NodeContentSeam* seam;
+    // The bitmap mask's place and repaints when it was last applied.
+    SRECT maskedBy = SRECT::empty();
+    int64_t maskRepaints = -1;
     // The surface's space for the cached nodes inside it.
     RenderSurface space;
     std::unique_ptr<SoftwareNodeDrawer> drawer;
@@ -93,6 +96,10 @@ public:
     bool drawCached(SObject* node, const TransformState& parent, const TransformState& state, RenderPass& pass,
                     RColor* clip);
     void forget(const SObject* node) { m_surfaces.erase(node); }
+    // A node that keeps pixels masked by a node that keeps pixels (neither
+    // with an opaque background, neither 3D): the mask multiplies the
+    // node's pixels by its alpha.
+    bool masksWithPixels(const SObject* node) const;
     // The drawer of a surface's content: the nodes inside draw into that
     // surface, 'space' standing for it (its anti-alias factor and format;
     // invalidations are not tracked, the outer surface repaints whole when
@@ -119,7 +126,10 @@ private:
     // repaints what changed of it from the node's subtree.
     static void layOutAndUpdate(CachedNodeSurface& s, SObject* node, RenderPass& pass, RenderSurface& record,
                                 RenderSurface& target, const DrawingRecord& drawing, SRECT bounds, bool has3D,
-                                const MATRIX* cacheMatrix = nullptr);
+                                const MATRIX* cacheMatrix = nullptr, CachedNodeSurface* mask = nullptr);
+    // The mask's surface brought up to date (laid out and painted, not
+    // drawn); null when it has nothing to mask with.
+    CachedNodeSurface* updateMask(SObject* mask, RenderPass& pass, RenderSurface& target, CorePlayer& player);
 
     std::unordered_map<const SObject*, std::unique_ptr<CachedNodeSurface>> m_surfaces;
     NodeContentSeam* m_seam = nullptr;

@@ -100,8 +100,11 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
     // 6.
     if (aborted(m_player))
         return;
-    // 8.
-    if (SObject* mask = m_aux->maskPartner; mask && !is3DRendered() && !pass.prePass && !pass.clipSourceOf(mask))
+    // 8. A bitmap mask is applied to the node's cached pixels instead.
+    SObject* const mask = m_aux->maskPartner;
+    const bool clipsByMask = mask && !is3DRendered() && !pass.prePass && !pass.clipSourceOf(mask);
+    const bool masksPixels = clipsByMask && pass.drawer && pass.drawer->masksWithPixels(this);
+    if (clipsByMask && !masksPixels)
         pushMaskClip(pass, mask, clip, nullptr);
     // 9.
     TransformState state = parent.concatenated(*this);
@@ -120,6 +123,8 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
             return;
         }
     }
+    if (masksPixels)
+        pushMaskClip(pass, mask, clip, nullptr);
     // Drawn directly, the content ('state' moved by the scroll position)
     // is clipped to the scroll rectangle.
     if (!pass.prePass)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -314,6 +315,52 @@ TEST(ScriptRenderingDraw, ACachedSpriteInsideACachedSpriteRepaintsItsChanges)
             EXPECT_EQ(differing(changed, screen.render()), 0u) << s.what;
             before = changed;
         }
+    });
+}
+
+// A cached sprite masked by a cached sprite: its pixels times the mask's
+// alpha, as composed from the two drawn alone; a mask that is not cached
+// clips by its shape instead.
+TEST(ScriptRenderingDraw, ACachedMaskMultipliesACachedSpritesPixelsByItsAlpha)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Screen screen(w);
+        Nest n = nest(w, 30, 20, 0);
+        w.set(n.outer, "cacheAsBitmap", qorex::kTrueAtom);
+        Atom mask = w.make("Sprite");
+        fill(w, w.get(mask, "graphics"), 0x000000, 1, 10, 10, 30, 40);
+        fill(w, w.get(mask, "graphics"), 0x000000, 0.5, 40, 10, 40, 40);
+        w.call(w.stage, "addChild", {mask});
+
+        w.set(mask, "visible", qorex::kFalseAtom);
+        const std::vector<uint32_t> content = screen.render();
+        w.set(mask, "visible", qorex::kTrueAtom);
+        w.set(n.outer, "visible", qorex::kFalseAtom);
+        const std::vector<uint32_t> shape = screen.render();
+        w.set(n.outer, "visible", qorex::kTrueAtom);
+
+        w.set(n.outer, "mask", mask);
+        const std::vector<uint32_t> clipped = screen.render();
+        w.set(mask, "cacheAsBitmap", qorex::kTrueAtom);
+        const std::vector<uint32_t> masked = screen.render();
+        EXPECT_NE(screen.drawer().cachedDrawing().surfaceOf(w.node(mask)), nullptr) << "the mask keeps pixels";
+
+        std::vector<uint32_t> expected(content.size());
+        for (size_t i = 0; i < content.size(); ++i) {
+            const uint32_t alpha = shape[i] >> 24, c = content[i];
+            uint32_t v = 0;
+            for (int at = 0; at < 32; at += 8)
+                v |= uint32_t(std::lround(double((c >> at) & 0xff) * alpha / 255)) << at;
+            expected[i] = v;
+        }
+        EXPECT_LE(maxChannelDifference(masked, expected), 1);
+        EXPECT_GT(differing(masked, clipped), size_t(200)) << "the half-transparent part masks by half";
+        EXPECT_GT(differing(expected, content), size_t(200)) << "the mask shows";
+        // A change of the mask alone repaints the masked pixels.
+        w.set(mask, "x", w.num(6));
+        const std::vector<uint32_t> moved = screen.renderChanges();
+        EXPECT_GT(differing(moved, masked), size_t(20));
+        EXPECT_EQ(differing(moved, screen.render()), 0u);
     });
 }
 
