@@ -79,9 +79,10 @@ CachedSurfaceLayout::CachedSurfaceLayout(CachedSurfaceStores& stores, FilterEffe
 
 bool CachedSurfaceLayout::hasFilters() const { return m_filters.count() > 0; }
 
-void CachedSurfaceLayout::setBounds(const MATRIX& d, SRECT& b, int32_t aa, int32_t contentVersion)
+void CachedSurfaceLayout::setBounds(const MATRIX& d, SRECT& b, int32_t aa, int32_t contentVersion, bool hasCacheInfo)
 {
     m_aa = aa;
+    m_hasCacheInfo = hasCacheInfo;
     m_matrix = d;
     const Params& p = m_stores.params;
     if (p.reasons & Params::kScrollRect) {
@@ -105,6 +106,8 @@ void CachedSurfaceLayout::growFilteredBounds(SRECT& r, int32_t rUnits, bool wide
 {
     if (m_bounds.isEmpty()) {
         m_bounds = {0, 0, 0, 0};
+    } else if (m_hasCacheInfo) {
+        SRECT::inflate(m_bounds, 2 * m_aa);
     } else {
         snapOut(m_bounds, m_aa);
         if (widenForOldContent) {
@@ -165,6 +168,13 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
         m_drawColorTransform = ColorTransform();
     }
 
+    MATRIX::setIdentity(m_snappedMatrix, record.matrix.isFloat());
+    if (m_hasCacheInfo) {
+        MATRIX inverse, recordMatrix = record.matrix;
+        MATRIX::invert(m_matrix, inverse, true);
+        MATRIX::concat(inverse, recordMatrix, m_snappedMatrix);
+    }
+
     // 3.
     const int32_t w = (m_bounds.xmax - m_bounds.xmin + aa - 1) >> shift;
     const int32_t h = (m_bounds.ymax - m_bounds.ymin + aa - 1) >> shift;
@@ -206,8 +216,20 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
     m_originMatrix.ty = inverseContent.ty;
 
     // 6.
-    m_deviceRect = {m_originX, m_originX + w * aa, m_originY, m_originY + h * aa};
-    m_deviceBounds = {m_filterOriginX, m_filterOriginX + fw * aa, m_filterOriginY, m_filterOriginY + fh * aa};
+    if (m_hasCacheInfo) {
+        const SRECT stored = {0, m_bounds.xmax - m_bounds.xmin, 0, m_bounds.ymax - m_bounds.ymin};
+        SRECT filtered = m_filteredBounds;
+        offset(filtered, -m_bounds.xmin, -m_bounds.ymin);
+        MATRIX::transformRect(m_snappedMatrix, stored, m_deviceRect);
+        MATRIX::transformRect(m_snappedMatrix, filtered, m_deviceBounds);
+        m_originX = m_filterOriginX = m_snappedMatrix.tx;
+        m_originY = m_filterOriginY = m_snappedMatrix.ty;
+    } else {
+        m_deviceRect = {m_originX, m_originX + w * aa, m_originY, m_originY + h * aa};
+        m_deviceBounds = {m_filterOriginX, m_filterOriginX + fw * aa, m_filterOriginY, m_filterOriginY + fh * aa};
+        m_snappedMatrix.tx = m_deviceRect.xmin;
+        m_snappedMatrix.ty = m_deviceRect.ymin;
+    }
 
     // 7, 8. May the surface keep pixels?
     bool dropped = false;
@@ -243,7 +265,22 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
 
     // 10. What changed.
     bool repaint = false;
-    if (active || hasBackground) {
+    if ((active || hasBackground) && m_hasCacheInfo) {
+        // The stored pixels follow the record's matrix, not the node's: a
+        // move, turn or scale of the node only redraws them elsewhere.
+        MATRIX snapped = m_snappedMatrix, matrix = m_matrix;
+        if (wasVisible != node.visible || !MATRIX::equalsWithin(snapped, m_previousSnappedMatrix, 0) ||
+            !equalTransforms(m_drawColorTransform, m_previousDrawColorTransform)) {
+            if (wasVisible)
+                invalidateTarget(target, oldVisible);
+            if (node.visible)
+                invalidateTarget(target, m_visibleBounds);
+        }
+        if (!m_laidOut || !MATRIX::equalsWithin(matrix, m_previousMatrix, 0) ||
+            !SRECT::equalWithin(m_bounds, m_previousBounds, 0))
+            repaint = true;
+    }
+    if ((active || hasBackground) && !m_hasCacheInfo) {
         if (SRECT::equalWithin(m_deviceBounds, oldDeviceBounds, 0) &&
             equalTransforms(m_drawColorTransform, m_previousDrawColorTransform)) {
             if (hasBackground && !sameLinearPart(m_matrix, m_previousMatrix)) {
@@ -273,6 +310,8 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
                 repaint = !holds || node.has3D;
             }
         }
+    }
+    if (active || hasBackground) {
         if (m_flags & kRedrawAll) {
             repaint = true;
             m_flags &= ~kRedrawAll;
@@ -317,6 +356,7 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
     // 13.
     m_stores.setFormat(m_stores.wantedFormat(target.pixelFormat(), rotated));
     m_previousMatrix = m_matrix;
+    m_previousSnappedMatrix = m_snappedMatrix;
     m_previousRecordMatrix = record.matrix;
     m_previousColorTransform = m_colorTransform;
     m_previousDrawColorTransform = m_drawColorTransform;
@@ -329,9 +369,13 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
     m_laidOut = true;
 
     // 14. The children are laid out in the surface's space.
-    MATRIX origin = m_originMatrix, recordMatrix = record.matrix, children;
-    MATRIX::concat(origin, recordMatrix, children);
-    record.matrix = children;
+    if (m_hasCacheInfo) {
+        record.matrix = m_matrix;
+    } else {
+        MATRIX origin = m_originMatrix, recordMatrix = record.matrix, children;
+        MATRIX::concat(origin, recordMatrix, children);
+        record.matrix = children;
+    }
 
     // 15.
     if (repaint)
@@ -391,7 +435,10 @@ void CachedSurfaceLayout::propagateDirty(RenderSurface& target)
             e->computeBounds(whole, r, out, aa, m_filterScale);
             r = out;
         }
-        offset(r, m_deviceRect.xmin, m_deviceRect.ymin);
+        if (m_hasCacheInfo)
+            MATRIX::transformRect(m_snappedMatrix, SRECT(r), r);
+        else
+            offset(r, m_deviceRect.xmin, m_deviceRect.ymin);
         SRECT::intersect(r, r, m_visibleBounds);
         if (r.isEmpty())
             continue;

@@ -9,8 +9,10 @@
 //
 // Coordinates: the target's sub-samples (pixels times the anti-alias factor
 // aa) unless stated; the surface's own dirty rectangles are sub-samples of
-// the surface, 0..width·aa × 0..height·aa. Nodes with a cacheAsBitmapMatrix
-// record and the 3D origins are not laid out here (see docs/architecture.md).
+// the surface, 0..width·aa × 0..height·aa. With a cacheAsBitmapMatrix record
+// the content is laid out under that matrix and the stored pixels are drawn
+// to the target through snappedMatrix. The 3D origins are not laid out here
+// (see docs/architecture.md).
 
 #include "player/display/cachedsurface/CachedSurfaceStores.h"
 #include "player/display/render/TransformState.h"
@@ -53,6 +55,7 @@ struct LayoutNode {
     bool changed = false;             // node flags 0x8000001
     bool childChanged = false;        // node flag 0x2
     bool has3D = false;               // the surface has a Surface3D
+    bool hasCacheInfo = false;        // a cacheAsBitmapMatrix record
 };
 
 // The matrix and colour transform from the node's content (twips) to the
@@ -79,8 +82,10 @@ public:
     // ---- Bounds pass ----
     // Records bounds, localRect, matrix and filteredBounds from the node
     // matrix 'd' and its content bounds 'b' in the target; 'b' becomes the
-    // bounds that count for the parent (grown by the filters).
-    void setBounds(const MATRIX& d, SRECT& b, int32_t aa, int32_t contentVersion);
+    // bounds that count for the parent (grown by the filters). With a
+    // cacheAsBitmapMatrix record ('hasCacheInfo', 'd' the record's matrix to
+    // sub-samples) the bounds grow by two pixels instead of being snapped.
+    void setBounds(const MATRIX& d, SRECT& b, int32_t aa, int32_t contentVersion, bool hasCacheInfo = false);
     // The content bounds snapped outward to whole pixels (one pixel wider
     // at the right and bottom for old content) become the filtered bounds;
     // with filters each filter grows them and 'r' (in 'rUnits' per pixel).
@@ -124,6 +129,9 @@ public:
     const MATRIX& matrix() const { return m_matrix; }
     const MATRIX& originMatrix() const { return m_originMatrix; }
     const MATRIX& scrollMatrix() const { return m_scrollMatrix; }
+    // Surface sub-samples to the target's, with a cacheAsBitmapMatrix record.
+    const MATRIX& snappedMatrix() const { return m_snappedMatrix; }
+    bool hasCacheInfo() const { return m_hasCacheInfo; }
     const ColorTransform& colorTransform() const { return m_colorTransform; }
     const ColorTransform& drawColorTransform() const { return m_drawColorTransform; }
     int32_t scrollDx() const { return m_scrollDx; }
@@ -167,6 +175,9 @@ private:
     ColorTransform m_previousDrawColorTransform;
     MATRIX m_originMatrix;
     MATRIX m_scrollMatrix;
+    MATRIX m_snappedMatrix;
+    MATRIX m_previousSnappedMatrix;
+    bool m_hasCacheInfo = false;
     SRECT m_deviceRect;
     SRECT m_deviceBounds;
     SRECT m_visibleBounds;

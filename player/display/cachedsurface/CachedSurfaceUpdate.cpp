@@ -2,6 +2,7 @@
 
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
+#include "render/bitmaps/pixelops/PixelRowProcs.h"
 #include "render/bitmaps/pixelops/PixelSource.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
@@ -10,6 +11,7 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
 
+#include <cmath>
 #include <memory>
 
 namespace coreplayer {
@@ -53,7 +55,8 @@ CachedSurfaceUpdate::~CachedSurfaceUpdate()
     }
 }
 
-bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& record, int32_t targetFormat)
+bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& record, int32_t targetFormat,
+                                 const CachedSurfaceLayout* mask)
 {
     m_lastRepainted.clear();
     CachedSurfaceStores& stores = m_layout.stores();
@@ -63,7 +66,7 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
     stores.setUpdating(true);
     const bool hasFilters = m_layout.hasFilters();
     const bool scrollPending = m_layout.scrollDx() != 0 || m_layout.scrollDy() != 0;
-    const bool rerun = stores.flags() & CachedSurfaceStores::kRerunFilters;
+    bool rerun = stores.flags() & CachedSurfaceStores::kRerunFilters;
 
     // 6.
     const bool needFilter = hasFilters;
@@ -99,8 +102,11 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
     const bool anythingDirty = m_layout.hasDirty();
     if (main && anythingDirty) {
         const int32_t aa = m_layout.antialias();
-        MATRIX origin = m_layout.originMatrix(), recordMatrix = record.matrix, r;
-        MATRIX::concat(origin, recordMatrix, r);
+        // Content to surface sub-samples: the record's matrix as laid out,
+        // else the node's under the origin.
+        MATRIX origin = m_layout.originMatrix(), recordMatrix = record.matrix, r = m_layout.matrix();
+        if (!m_layout.hasCacheInfo())
+            MATRIX::concat(origin, recordMatrix, r);
         if (stores.phaseLocked()) {
             r.tx = m_phaseX | (r.tx & -aa);
             r.ty = m_phaseY | (r.ty & -aa);
@@ -116,7 +122,14 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
         }
     }
 
+    if (mask && result) {
+        applyMask(*mask);
+        // The filters run over the masked pixels as a whole.
+        stores.setFlags(CachedSurfaceStores::kRerunFilters);
+    }
+
     // 11. The filters: over the dirty rectangles for one effect, else the chain.
+    rerun = stores.flags() & CachedSurfaceStores::kRerunFilters;
     if (hasFilters && (rerun || anythingDirty || scrolled) && stores.mainStore() && stores.filterStore()) {
         const bool chain = scrolled || rerun || !anythingDirty || m_layout.filters().count() > 1;
         if (chain ? applyFilterChain() : applyFilters())
@@ -130,6 +143,48 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
     m_context.resetEdges();
     stores.setUpdating(false);
     return result;
+}
+
+void CachedSurfaceUpdate::applyMask(const CachedSurfaceLayout& mask)
+{
+    LockablePixelStore* main = m_layout.stores().mainStore();
+    CachedSurfaceLayout& maskLayout = const_cast<CachedSurfaceLayout&>(mask);
+    CachedSurfaceStores& maskStores = maskLayout.stores();
+    LockablePixelStore* source = mask.hasFilters() ? maskStores.filterStore() : maskStores.mainStore();
+    if (!main || !main->lock(nullptr, 0))
+        return;
+    const int32_t aa = m_layout.antialias(), w = m_layout.width(), h = m_layout.height();
+    // Both rectangles in target pixels.
+    const SRECT self = {m_layout.originX() / aa, m_layout.originX() / aa + w, m_layout.originY() / aa,
+                        m_layout.originY() / aa + h};
+    const int32_t mw = mask.hasFilters() ? mask.filteredWidth() : mask.width();
+    const int32_t mh = mask.hasFilters() ? mask.filteredHeight() : mask.height();
+    const SRECT masking = {mask.filterOriginX() / aa, mask.filterOriginX() / aa + mw, mask.filterOriginY() / aa,
+                           mask.filterOriginY() / aa + mh};
+    SRECT overlap;
+    SRECT::intersect(overlap, self, masking);
+    if (!source || overlap.isEmpty() || mw <= 0 || mh <= 0 || !source->lock(nullptr, 0)) {
+        fillRect(*main, wholeOf(w, h), 0);
+        main->unlock(true);
+        return;
+    }
+    for (int32_t y = overlap.ymin; y < overlap.ymax; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(main->getPixels() + int64_t(y - self.ymin) * main->getRowBytes()) +
+                    (overlap.xmin - self.xmin);
+        const auto* alpha =
+            reinterpret_cast<const uint32_t*>(source->getPixels() + int64_t(y - masking.ymin) * source->getRowBytes()) +
+            (overlap.xmin - masking.xmin);
+        multiplyRowByMaskAlpha(row, alpha, overlap.xmax - overlap.xmin);
+    }
+    source->unlock(false);
+    // Outside the overlap, in the surface's pixels.
+    const SRECT in = {overlap.xmin - self.xmin, overlap.xmax - self.xmin, overlap.ymin - self.ymin,
+                      overlap.ymax - self.ymin};
+    for (const SRECT& strip : {SRECT {0, w, 0, in.ymin}, SRECT {0, w, in.ymax, h}, SRECT {0, in.xmin, in.ymin, in.ymax},
+                               SRECT {in.xmax, w, in.ymin, in.ymax}})
+        if (strip.xmax > strip.xmin && strip.ymax > strip.ymin)
+            fillRect(*main, strip, 0);
+    main->unlock(true);
 }
 
 void CachedSurfaceUpdate::paintRect(SurfaceContent& content, const MATRIX& matrix, const ColorTransform& ct,
@@ -251,6 +306,12 @@ bool CachedSurfaceUpdate::draw(RasterContext& target, LockablePixelStore& target
 
 bool CachedSurfaceUpdate::drawAsBitmapFill(RasterContext& target)
 {
+    ContextShapeSink sink(target);
+    return drawAsBitmapFill(target, sink);
+}
+
+bool CachedSurfaceUpdate::drawAsBitmapFill(RasterContext& target, SurfaceShapeSink& sink)
+{
     CachedSurfaceStores& stores = m_layout.stores();
     const bool filtered = m_layout.hasFilters();
     LockablePixelStore* source = filtered ? stores.filterStore() : stores.mainStore();
@@ -264,13 +325,38 @@ bool CachedSurfaceUpdate::drawAsBitmapFill(RasterContext& target)
     const int32_t h = filtered ? m_layout.filteredHeight() : m_layout.height();
     m_bitmapView.attachPixelStore(source, w, h);
 
-    // Stored pixels to target pixels (16.16): a translation to deviceBounds.
+    // Stored pixels to target pixels (16.16): a translation to deviceBounds,
+    // or snappedMatrix with a cacheAsBitmapMatrix record.
     const int32_t aa = m_layout.antialias();
     const SRECT& device = m_layout.deviceBounds();
     MATRIX toTarget;
     MATRIX::setIdentity(toTarget, false);
-    toTarget.tx = (device.xmin / aa) << 16;
-    toTarget.ty = (device.ymin / aa) << 16;
+    SPOINT corners[4] = {{device.xmin, device.ymin}, {device.xmax, device.ymin}, {device.xmax, device.ymax},
+                         {device.xmin, device.ymax}};
+    if (m_layout.hasCacheInfo()) {
+        const MATRIX& snapped = m_layout.snappedMatrix();
+        toTarget.fx = {int32_t(std::lround(double(MATRIX::getA(snapped)) * 65536)),
+                       int32_t(std::lround(double(MATRIX::getB(snapped)) * 65536)),
+                       int32_t(std::lround(double(MATRIX::getC(snapped)) * 65536)),
+                       int32_t(std::lround(double(MATRIX::getD(snapped)) * 65536))};
+        toTarget.tx = int32_t((int64_t(snapped.tx) << 16) / aa);
+        toTarget.ty = int32_t((int64_t(snapped.ty) << 16) / aa);
+        // The stored (filtered) rectangle; an opaque background without
+        // filters leaves out the two-pixel growth.
+        SRECT stored = m_layout.filteredBounds();
+        const SRECT& bounds = m_layout.bounds();
+        stored = {stored.xmin - bounds.xmin, stored.xmax - bounds.xmin, stored.ymin - bounds.ymin,
+                  stored.ymax - bounds.ymin};
+        if ((stores.params.reasons & CachedSurfaceParams::kOpaqueBackground) && !filtered)
+            SRECT::inflate(stored, -2 * aa);
+        const SPOINT local[4] = {{stored.xmin, stored.ymin}, {stored.xmax, stored.ymin}, {stored.xmax, stored.ymax},
+                                 {stored.xmin, stored.ymax}};
+        for (int i = 0; i < 4; ++i)
+            MATRIX::transformPoint(snapped, local[i], corners[i]);
+    } else {
+        toTarget.tx = (device.xmin / aa) << 16;
+        toTarget.ty = (device.ymin / aa) << 16;
+    }
     MATRIX fill;
     MATRIX::setScaleFixed(0x140000, 0x140000, fill);
     const ColorTransform ct = m_layout.drawColorTransform();
@@ -281,11 +367,9 @@ bool CachedSurfaceUpdate::drawAsBitmapFill(RasterContext& target)
     bitmapDataOf(*m_bitmapFill).inverse = inverse;
     RColor::buildCache(*m_bitmapFill, &target);
 
-    const SPOINT corners[4] = {{device.xmin, device.ymin}, {device.xmax, device.ymin}, {device.xmax, device.ymax},
-                               {device.xmin, device.ymax}};
     if (buildQuadEdges(corners, m_bitmapFill.get(), m_bitmapFillEdges) == 0)
         return true;
-    target.addShape(m_bitmapFillEdges, m_bitmapFill.get(), 0, nullptr);
+    sink.add(m_bitmapFillEdges, m_bitmapFill.get());
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "player/display/cachedsurface/BitmapSurfaceSource.h"
 #include "player/display/cachedsurface/CachedSurfaceLayout.h"
+#include "player/display/cachedsurface/SurfaceQuadEdges.h"
 #include "render/bitmaps/filters/FilterHost.h"
 
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -47,8 +48,14 @@ public:
 
     // Brings the stores up to date under 'record', the node's matrix and
     // colour transform to the target (as given to the layout, before its
-    // rewrite). True when pixels were painted or filtered.
-    bool update(SurfaceContent& content, const DrawingRecord& record, int32_t targetFormat);
+    // rewrite). True when pixels were painted or filtered. With 'mask' (a
+    // bitmap mask's laid-out surface) the painted pixels are multiplied by
+    // its alpha before the filters run.
+    bool update(SurfaceContent& content, const DrawingRecord& record, int32_t targetFormat,
+                const CachedSurfaceLayout* mask = nullptr);
+    // The main store's pixels times the alpha of 'mask''s stored pixels
+    // where the two overlap in the target; transparent elsewhere.
+    void applyMask(const CachedSurfaceLayout& mask);
     // Draws the stored pixels into 'target' (whose store is 'targetStore')
     // over 'targetDirty' (pixels) under 'record' as given to the layout:
     // a copy when canBlit holds (the pending paint flushed first), else a
@@ -63,8 +70,11 @@ public:
     // pixels) onto the target store; false without a store to copy.
     bool blitToTarget(LockablePixelStore& target, const SRECT& targetDirty);
     // The stored pixels as one quadrilateral over deviceBounds filled with a
-    // bitmap of the store, through drawColorTransform.
+    // bitmap of the store, through drawColorTransform; its colour source is
+    // built for 'target' and the shape goes to 'sink' (by default 'target'
+    // itself, unclipped).
     bool drawAsBitmapFill(RasterContext& target);
+    bool drawAsBitmapFill(RasterContext& target, SurfaceShapeSink& sink);
 
     // Passes painted so far, and the rectangles (surface pixels) of the last update.
     int64_t repaintCount() const { return m_repaints; }

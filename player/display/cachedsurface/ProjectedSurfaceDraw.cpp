@@ -18,7 +18,7 @@ ProjectedSurfaceDraw::~ProjectedSurfaceDraw()
 }
 
 bool ProjectedSurfaceDraw::draw(CachedSurfaceLayout& layout, const Matrix44& view, Projection3D& p,
-                                RasterContext& target, SRECT& drawn)
+                                RasterContext& target, SurfaceShapeSink& sink, SRECT& drawn)
 {
     CachedSurfaceStores& stores = layout.stores();
     const bool filtered = layout.hasFilters();
@@ -57,7 +57,7 @@ bool ProjectedSurfaceDraw::draw(CachedSurfaceLayout& layout, const Matrix44& vie
     for (int i = 0; i < m_count; ++i)
         corners[i] = {int32_t(std::nearbyint(m_vertices[i].x)), int32_t(std::nearbyint(m_vertices[i].y))};
     if (buildPolygonEdges(corners, m_count, m_fill.get(), m_edges) > 0)
-        target.addShape(m_edges, m_fill.get(), 0, nullptr);
+        sink.add(m_edges, m_fill.get());
     return true;
 }
 

@@ -6,6 +6,7 @@
 // texture map. Software rendering only.
 
 #include "player/display/cachedsurface/CachedSurfaceLayout.h"
+#include "player/display/cachedsurface/SurfaceQuadEdges.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/geometry/SRect.h"
@@ -26,12 +27,12 @@ public:
     ProjectedSurfaceDraw& operator=(const ProjectedSurfaceDraw&) = delete;
 
     // Adds the polygon of the stored (filtered) pixels of 'layout' to
-    // 'target'; 'view' maps stored pixels (z 0) to the eye space of 'p'.
+    // 'sink', its colour source built for 'target'; 'view' maps stored pixels (z 0) to the eye space of 'p'.
     // 'drawn' receives the polygon's bounds in the target's sub-samples
     // (empty when nothing lies in front of the near plane). False without a
     // store to draw.
     bool draw(CachedSurfaceLayout& layout, const Matrix44& view, Projection3D& p, RasterContext& target,
-              SRECT& drawn);
+              SurfaceShapeSink& sink, SRECT& drawn);
 
     uint8_t vertexCount() const { return m_count; }
     const Float4* vertices() const { return m_vertices; }

@@ -1,5 +1,7 @@
 #include "player/display/cachedsurface/SurfaceQuadEdges.h"
 
+#include "render/raster/context/RasterContext.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -15,6 +17,8 @@ SPOINT held(SPOINT p)
 }
 
 } // namespace
+
+void ContextShapeSink::add(REdge* edges, RColor* fill) { m_context.addShape(edges, fill, 0, nullptr); }
 
 int buildQuadEdges(const SPOINT corners[4], RColor* colour, REdge edges[4])
 {

@@ -9,6 +9,27 @@
 namespace coreplayer {
 
 class RColor;
+class RasterContext;
+
+// Takes the shape a surface draws (its stored pixels as a bitmap-filled
+// quadrilateral or projected polygon) into the target: straight into its
+// raster context, or through the render walk with the clip and the blend
+// layers the node is drawn under.
+class SurfaceShapeSink {
+public:
+    virtual ~SurfaceShapeSink() = default;
+    virtual void add(REdge* edges, RColor* fill) = 0;
+};
+
+// Adds to the context unclipped, outside any blend layer.
+class ContextShapeSink final : public SurfaceShapeSink {
+public:
+    explicit ContextShapeSink(RasterContext& context) : m_context(context) { }
+    void add(REdge* edges, RColor* fill) override;
+
+private:
+    RasterContext& m_context;
+};
 
 // Sides from corner i to corner i + 1 (mod 4), in sub-samples; a side whose
 // corners share y (in their low 16 bits) is skipped. Coordinates are held to

@@ -7,10 +7,13 @@
 //
 // The subtree is drawn by a drawer of the surface's own, so the edges the
 // player's drawer keeps (and hit tests read) stay in the target's space.
-// Nodes under a clip or inside a blend group, nodes that blend, nodes with
-// a scroll rectangle or a cacheAsBitmapMatrix record, cached nodes inside
-// a cached node and rasters that do not paint are left to the direct walk
-// (drawCached answers false).
+// The stored pixels are added through the walk's raster under the
+// enclosing clip and inside the node's blend layers. A cached node inside a
+// cached node is drawn from its own surface into the outer one. A node with
+// a cacheAsBitmapMatrix record is painted under that matrix and its stored
+// pixels drawn through its own. Rasters that do not paint are left to the
+// direct walk (drawCached answers false), as is a scroll rectangle with a
+// cacheAsBitmapMatrix record.
 //
 // A 3D node without a 3D node above it is drawn the same way into its
 // surface, flat (local twips at the target's sub-samples), and the stored
@@ -25,6 +28,7 @@
 #include "player/display/cachedsurface/PlayerSurfaceHost.h"
 #include "player/display/cachedsurface/ProjectedSurfaceDraw.h"
 #include "render/bitmaps/filters/FilterHost.h"
+#include "player/display/surface/RenderSurface.h"
 #include "render/raster/context/RasterContext.h"
 
 #include <memory>
@@ -73,6 +77,11 @@ struct CachedNodeSurface {
     RasterContext context;
     CachedSurfaceUpdate update;
     NodeContentSeam* seam;
+    // The bitmap mask's place and repaints when it was last applied.
+    SRECT maskedBy = SRECT::empty();
+    int64_t maskRepaints = -1;
+    // The surface's space for the cached nodes inside it.
+    RenderSurface space;
     std::unique_ptr<SoftwareNodeDrawer> drawer;
     ProjectedSurfaceDraw projected;
 };
@@ -87,8 +96,15 @@ public:
     bool drawCached(SObject* node, const TransformState& parent, const TransformState& state, RenderPass& pass,
                     RColor* clip);
     void forget(const SObject* node) { m_surfaces.erase(node); }
-    // A drawer of a surface's content draws nothing from surfaces itself.
-    void setEnabled(bool on) { m_enabled = on; }
+    // A node that keeps pixels masked by a node that keeps pixels (neither
+    // with an opaque background, neither 3D): the mask multiplies the
+    // node's pixels by its alpha.
+    bool masksWithPixels(const SObject* node) const;
+    // The drawer of a surface's content: the nodes inside draw into that
+    // surface, 'space' standing for it (its anti-alias factor and format;
+    // invalidations are not tracked, the outer surface repaints whole when
+    // anything below it changes). 3D nodes inside are drawn flat there.
+    void setSurfaceSpace(RenderSurface* space) { m_space = space; }
     // The content of a 3D node's surface: the 3D nodes inside count as
     // drawn (they are projected after it, each through its own matrix).
     void setSkips3D(bool on) { m_skips3D = on; }
@@ -100,18 +116,24 @@ private:
     // The node's surface parts, made again for a new record.
     CachedNodeSurface& slotOf(SObject* node, RenderSurface& record, CorePlayer& player);
     bool drawProjected(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& record,
-                       RenderSurface& target, CorePlayer& player, RasterContext& targetContext);
+                       RenderSurface& target, CorePlayer& player, RasterContext& targetContext,
+                       SurfaceShapeSink& sink);
     // The 3D children of a projected node, projected over it in child order.
     void drawNested3D(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& target,
-                      CorePlayer& player, RasterContext& targetContext);
-    // Lays the surface out for content of 'bounds' drawn with 'drawing' and
+                      CorePlayer& player, RasterContext& targetContext, SurfaceShapeSink& sink);
+    // Lays the surface out for content of 'bounds' drawn with 'drawing' (or,
+    // with a cacheAsBitmapMatrix record, painted under 'cacheMatrix') and
     // repaints what changed of it from the node's subtree.
     static void layOutAndUpdate(CachedNodeSurface& s, SObject* node, RenderPass& pass, RenderSurface& record,
-                                RenderSurface& target, const DrawingRecord& drawing, SRECT bounds, bool has3D);
+                                RenderSurface& target, const DrawingRecord& drawing, SRECT bounds, bool has3D,
+                                const MATRIX* cacheMatrix = nullptr, CachedNodeSurface* mask = nullptr);
+    // The mask's surface brought up to date (laid out and painted, not
+    // drawn); null when it has nothing to mask with.
+    CachedNodeSurface* updateMask(SObject* mask, RenderPass& pass, RenderSurface& target, CorePlayer& player);
 
     std::unordered_map<const SObject*, std::unique_ptr<CachedNodeSurface>> m_surfaces;
     NodeContentSeam* m_seam = nullptr;
-    bool m_enabled = true;
+    RenderSurface* m_space = nullptr;
     bool m_skips3D = false;
 };
 

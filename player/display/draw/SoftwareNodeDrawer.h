@@ -79,6 +79,7 @@ public:
     {
         return m_cached.drawCached(node, parent, state, pass, clip);
     }
+    bool masksWithPixels(const SObject* node) const override { return m_cached.masksWithPixels(node); }
     CachedNodeDrawing& cachedDrawing() { return m_cached; }
 
     // The same with everything given: the scale-nine mapping to use (the

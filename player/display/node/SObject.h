@@ -301,6 +301,21 @@ public:
     // its drawing surface.
     RenderSurface* childSurface() const;
 
+    // ---- Scroll rectangle (SObjectScroll.cpp) ----
+    // The node's scroll rectangle in its content's twips (placed at the
+    // scroll position); false without one.
+    bool scrollWindow(SRECT& window) const;
+    // The matrix the node's content draws with: its own, moved by minus
+    // the scroll position when it has a scroll rectangle.
+    MATRIX contentMatrix() const;
+    // Clips what follows to the scroll window under 'content' (the
+    // content's device matrix), nested in 'clip'; answers the new clip, or
+    // 'clip' without a scroll rectangle.
+    RColor* pushScrollClip(RenderPass& pass, const MATRIX& content, RColor* clip);
+    // False when 'point' (device) lies outside the scroll window under
+    // 'content'; true without a scroll rectangle.
+    bool scrollWindowContains(const MATRIX& content, const SPOINT& point) const;
+
     // ---- Render walk (SObjectRender.cpp) ----
     void renderNode(RenderPass& pass, const TransformState& parent, RColor* clip);
     void updateForRender(RenderPass& pass, const TransformState& state, RColor* clip);

@@ -34,7 +34,7 @@ MATRIX matrixIntoSurface(const SObject* node)
         if (a != node) {
             if (a->is3D())
                 break;
-            MATRIX own = a->matrix();
+            MATRIX own = a->contentMatrix();
             MATRIX::concat(m, own, m);
         }
         if (a->isListRoot()) {

@@ -191,7 +191,7 @@ SubsampleRect SObject::getGlobalBounds(bool localStates)
             flat = false;
             break;
         }
-        MATRIX own = n->m_matrix;
+        MATRIX own = n == this ? n->m_matrix : n->contentMatrix();
         MATRIX::concat(g, own, g);
     }
     if (flat) {

@@ -42,6 +42,35 @@ SubsampleRect intersection(const SubsampleRect& a, const SubsampleRect& b)
     return SubsampleRect(r);
 }
 
+// The list's drawn-bounds clip narrowed to a node's scroll window (under
+// its content matrix) while the node's subtree is walked.
+class ScrollClipScope {
+public:
+    ScrollClipScope(DisplayList* list, const SObject& node, const MATRIX& content)
+    {
+        SRECT window;
+        if (!list || !node.scrollWindow(window))
+            return;
+        SRECT device;
+        MATRIX::transformRect(content, window, device);
+        m_list = list;
+        m_saved = list->drawnBoundsClip();
+        const SubsampleRect area(device);
+        list->setDrawnBoundsClip(m_saved ? intersection(area, *m_saved) : area);
+    }
+    ~ScrollClipScope()
+    {
+        if (m_list)
+            m_list->setDrawnBoundsClip(m_saved);
+    }
+    ScrollClipScope(const ScrollClipScope&) = delete;
+    ScrollClipScope& operator=(const ScrollClipScope&) = delete;
+
+private:
+    DisplayList* m_list = nullptr;
+    std::optional<SubsampleRect> m_saved;
+};
+
 }
 
 RenderSurface* SObject::childSurface() const
@@ -63,10 +92,12 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
         own->setRepaint(true);
     // 4.
     TransformState state = parent;
-    MATRIX own = m_matrix;
+    MATRIX own = contentMatrix();
     MATRIX::concat(own, state.matrix, state.matrix);
     DisplayList* list = getDisplayList();
     const std::optional<SubsampleRect> savedClip = list ? list->drawnBoundsClip() : std::nullopt;
+    // What the node and its children draw shows only inside its scroll rectangle.
+    ScrollClipScope scrollClip(list, *this, state.matrix);
     const bool visible = (m_flags & kVisible) != 0;
     // 5.
     CachedSurface* cached = nullptr;

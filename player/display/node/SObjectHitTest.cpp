@@ -259,7 +259,7 @@ void SObject::hitTestShapes(SObject*& hit, const TransformState& parent, const S
         return;
     TransformState state = parent.concatenated(*this);
     SPOINT point = devicePoint;
-    if (!enterProjectedSpace(*this, state, point))
+    if (!enterProjectedSpace(*this, state, point) || !scrollWindowContains(state.matrix, point))
         return;
     // Near points are measured in the target: none below a projected node.
     if (is3D())
@@ -346,7 +346,7 @@ void SObject::hitTestTree(SObject*& hit, const TransformState& parent, const SPO
         asButton = true;
     TransformState state = parent.concatenated(*this);
     SPOINT point = devicePoint;
-    if (!enterProjectedSpace(*this, state, point))
+    if (!enterProjectedSpace(*this, state, point) || !scrollWindowContains(state.matrix, point))
         return;
     if (is3D())
         record = nullptr;

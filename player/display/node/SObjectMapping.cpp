@@ -32,7 +32,7 @@ MATRIX chainMatrix(const SObject* node, bool withStage)
         return m;
     }
     for (const SObject* a = node->parent(); a; a = a->parent()) {
-        MATRIX own = a->matrix();
+        MATRIX own = a->contentMatrix();
         MATRIX::concat(m, own, m);
         if (a->isListRoot()) {
             if (withStage) {
@@ -66,7 +66,7 @@ bool projectedChainOf(const SObject* node, ProjectedChain& out)
     out.stage = list->stageMatrix();
     MATRIX::setIdentity(out.below, node->usesFloatMatrices());
     for (const SObject* a = node; a != q; a = a->parent()) {
-        MATRIX own = a->matrix();
+        MATRIX own = a == node ? a->matrix() : a->contentMatrix();
         MATRIX::concat(out.below, own, out.below);
     }
     return true;
@@ -148,7 +148,7 @@ TransformState SObject::parentChainState(bool deviceScale) const
     if (isListRoot())
         return state;
     for (const SObject* a = m_parent; a; a = a->m_parent) {
-        MATRIX own = a->m_matrix;
+        MATRIX own = a->contentMatrix();
         MATRIX::concat(state.matrix, own, state.matrix);
         state.colorTransform = concatColorTransforms(state.colorTransform, a->m_aux->colorTransform);
         if (a->isListRoot()) {

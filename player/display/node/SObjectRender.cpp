@@ -100,19 +100,35 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
     // 6.
     if (aborted(m_player))
         return;
-    // 8.
-    if (SObject* mask = m_aux->maskPartner; mask && !is3DRendered() && !pass.prePass && !pass.clipSourceOf(mask))
+    // 8. A bitmap mask is applied to the node's cached pixels instead.
+    SObject* const mask = m_aux->maskPartner;
+    const bool clipsByMask = mask && !is3DRendered() && !pass.prePass && !pass.clipSourceOf(mask);
+    const bool masksPixels = clipsByMask && pass.drawer && pass.drawer->masksWithPixels(this);
+    if (clipsByMask && !masksPixels)
         pushMaskClip(pass, mask, clip, nullptr);
     // 9.
     TransformState state = parent.concatenated(*this);
     RenderRaster& raster = pass.raster;
     // A node that keeps its pixels in its own surface (or a 3D node, drawn
-    // projected) draws from it.
+    // projected) draws from it, inside its own blend layer and clipped like
+    // its content would be. A blend painted early around the node is left
+    // to the direct walk.
+    const bool blends = m_aux->blendMode > SObjectAuxiliaryData::kNormalBlend;
     if (!pass.prePass && m_aux->cacheSurface && (!is3DRendered() || !cachedOf(this)) && pass.drawer
-        && pass.drawer->drawCached(this, parent, state, pass, clip)) {
-        m_flags |= kRendered;
-        return;
+        && !(blends && raster.drawsThroughDisplay())) {
+        TransformState drawn = state;
+        pushBlendEntry(pass, *this, drawn);
+        if (pass.drawer->drawCached(this, parent, drawn, pass, clip)) {
+            m_flags |= kRendered;
+            return;
+        }
     }
+    if (masksPixels)
+        pushMaskClip(pass, mask, clip, nullptr);
+    // Drawn directly, the content ('state' moved by the scroll position)
+    // is clipped to the scroll rectangle.
+    if (!pass.prePass)
+        clip = pushScrollClip(pass, state.matrix, clip);
     // 10.
     if (is3DRendered()) {
         CachedSurface* own = cachedOf(this);
@@ -131,7 +147,6 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
         }
     }
     // 11.
-    const bool blends = m_aux->blendMode > SObjectAuxiliaryData::kNormalBlend;
     pushBlendEntry(pass, *this, state);
     // 12.
     const bool paintsAround = blends && raster.drawsThroughDisplay();
@@ -257,6 +272,10 @@ void SObject::pushMaskClip(RenderPass& pass, SObject* mask, RColor*& clip, const
         const SPOINT maskOffset = mask->layerOffset(), nodeOffset = layerOffset();
         state.matrix.tx -= maskOffset.x - nodeOffset.x;
         state.matrix.ty -= maskOffset.y - nodeOffset.y;
+        if (pass.stageToSurface) {
+            MATRIX chain = state.matrix, toSurface = *pass.stageToSurface;
+            MATRIX::concat(chain, toSurface, state.matrix);
+        }
     }
     // 3.
     RColor* source = pass.newClipSource();
@@ -307,6 +326,13 @@ bool SObject::subtreeDeviceBounds(const TransformState& state, SubsampleRect& ou
 
 bool SObject::contentDeviceBounds(const TransformState& own, SubsampleRect& out, bool skip3DChildren)
 {
+    // Nothing shows outside a scroll rectangle.
+    if (SRECT window; scrollWindow(window)) {
+        SRECT device;
+        MATRIX::transformRect(own.matrix, window, device);
+        out.unite(SubsampleRect(device));
+        return true;
+    }
     if (CachedSurface* cached = cachedOf(this)) {
         if (SubsampleRect clip = cached->projectionClip(); !clip.isEmpty()) {
             out.unite(clip);

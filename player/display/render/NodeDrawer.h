@@ -38,6 +38,13 @@ public:
         (void)node, (void)parent, (void)state, (void)pass, (void)clip;
         return false;
     }
+    // The node's script mask is applied to its cached pixels (a bitmap
+    // mask) when drawCached draws it, not turned into a clip by the walk.
+    virtual bool masksWithPixels(const SObject* node) const
+    {
+        (void)node;
+        return false;
+    }
 };
 
 } // namespace coreplayer

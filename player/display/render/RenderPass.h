@@ -9,8 +9,11 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
 
+#include "render/raster/geometry/Matrix.h"
+
 #include <deque>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace coreplayer {
@@ -33,6 +36,9 @@ public:
     NodeDrawer* drawer;
     // Nodes are visited for their cached and 3D surfaces only.
     bool prePass;
+    // A pass that paints a cached surface: stage sub-samples to the
+    // surface's, for what is placed by its own parent chain (masks).
+    std::optional<MATRIX> stageToSurface;
 
     // A new colour source of the clip kind, held until the pass ends.
     RColor* newClipSource();

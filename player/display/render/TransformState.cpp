@@ -75,7 +75,7 @@ TransformState TransformState::identity(bool floatForm)
 TransformState TransformState::concatenated(const SObject& node) const
 {
     TransformState s = *this;
-    MATRIX own = node.matrix();
+    MATRIX own = node.contentMatrix();
     MATRIX parent = matrix;
     MATRIX::concat(own, parent, s.matrix);
     s.colorTransform = concatColorTransforms(node.aux().colorTransform, colorTransform);

@@ -153,6 +153,8 @@ TEST(TvxProbeCommand, FilterClassesOfThePlayerLibrary)
         {"new zolvo.filters.BevelFilter(4, 45, 0, 1, 0, 1, 4, 4, 1, 1, \"Outer\").type", "full"},
         {"new zolvo.filters.ConvolutionFilter(20, 2).matrixX", "15"},
         {"new zolvo.filters.ConvolutionFilter(2, 2, [1, 2, 3]).matrix.join()", "1,2,3,0"},
+        {"new zolvo.filters.ConvolutionFilter(3, 3, [1, 2, 3, 4, 5, 6, 7, 8, 0.1, 10]).matrix.join()",
+            "1,2,3,4,5,6,7,8,0.10000000149011612"},
         {"new zolvo.filters.GradientGlowFilter(4, 45, [1, 2, 3], [0.5], [10, 20]).colors.join()", "1,2"},
         {"new zolvo.filters.GradientGlowFilter(4, 45, [1, 2, 3], [0.5]).alphas.join()", "0.4980392156862745,1,1"},
         {"new zolvo.filters.BevelFilter(1, 2, 255, 0.5, 0, 1, 4, 4, 1, 1, null)", "ArgumentError #2007"},

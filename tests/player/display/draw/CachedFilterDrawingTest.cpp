@@ -3,15 +3,12 @@
 // store holding the unfiltered drawing; and one cached as a bitmap without
 // filters, which must land the same pixels as a direct draw.
 
-#include "render/bitmaps/filters/BlurEffect.h"
-#include "render/bitmaps/filters/FilterEffectList.h"
 #include "player/display/surface/RenderSurface.h"
+#include "tests/player/display/draw/BlurOracle.h"
 #include "tests/player/display/draw/StageScene.h"
-#include "tests/render/bitmaps/PixelStoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <optional>
 
 namespace coreplayer::test {
@@ -24,14 +21,8 @@ constexpr int32_t kWidth = 120, kHeight = 90;
 qvx::QvxWriter spriteMovie(std::optional<qvx::FilterList> filters, bool cacheAsBitmap)
 {
     qvx::QvxWriter w(10, {0, kWidth * 20, 0, kHeight * 20}, 0x1800);
-    std::vector<PathOp> red {{'M', 0, 0}, {'L', 800, 0}, {'L', 800, 600}, {'L', 0, 600}, {'L', 0, 0}};
-    qvx::StyleArrays s;
-    s.fills = {qvx::FillStyle::solid({200, 30, 20, 255}), qvx::FillStyle::solid({10, 40, 220, 128})};
-    qvx::ShapeRecords records = recordsOf(red, 1);
-    std::vector<PathOp> blue {{'M', 400, 300}, {'L', 1300, 300}, {'L', 1300, 900}, {'L', 400, 900}, {'L', 400, 300}};
-    qvx::ShapeRecords second = recordsOf(blue, 2);
-    records.records.insert(records.records.end(), second.records.begin(), second.records.end());
-    defineShapeTag(w, 32, 1, {0, 1300, 0, 900}, qvx::shapeBody(3, s, records));
+    defineTwoFillShape(w, 1, {0, 1300, 0, 900}, rectanglePath(0, 0, 800, 600), {200, 30, 20, 255},
+                       rectanglePath(400, 300, 1300, 900), {10, 40, 220, 128});
     qvx::Placement p = placed(1, 1, 610, 400);
     p.version = 3;
     p.filters = filters;
@@ -52,32 +43,7 @@ std::vector<uint32_t> screenOf(const qvx::QvxWriter& movie)
     if (!shown)
         return {};
     d.render();
-    LockablePixelStore& s = *d.context.getScreenSurface();
-    std::vector<uint32_t> words(size_t(kWidth) * kHeight);
-    s.lock(nullptr, 0);
-    for (int32_t y = 0; y < kHeight; ++y)
-        std::memcpy(&words[size_t(y) * kWidth], s.getPixels() + size_t(y) * size_t(s.getRowBytes()), size_t(kWidth) * 4);
-    s.unlock(false);
-    return words;
-}
-
-std::vector<uint32_t> storeWords(LockablePixelStore& s)
-{
-    std::vector<uint32_t> words(size_t(s.width()) * size_t(s.height()));
-    s.lock(nullptr, 0);
-    for (int32_t y = 0; y < s.height(); ++y)
-        std::memcpy(&words[size_t(y) * size_t(s.width())], s.getPixels() + size_t(y) * size_t(s.getRowBytes()),
-                    size_t(s.width()) * 4);
-    s.unlock(false);
-    return words;
-}
-
-size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    size_t n = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        n += a[i] != b[i];
-    return n + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+    return storeWords(*d.context.getScreenSurface());
 }
 
 TEST(CachedFilterDrawing, ABlurredObjectEqualsTheBlurAppliedToItsPixels)
@@ -89,31 +55,9 @@ TEST(CachedFilterDrawing, ABlurredObjectEqualsTheBlurAppliedToItsPixels)
     const std::vector<uint32_t> filtered = screenOf(spriteMovie(qvx::FilterList {{}, {blur}}, false));
     const std::vector<uint32_t> plain = screenOf(spriteMovie(std::nullopt, false));
 
-    // The unfiltered drawing in a premultiplied store, blurred by the effect.
-    base::SpinLock lock;
-    CpuPixelStore source(lock, kWidth, kHeight, kStoreArgb);
-    source.lock(nullptr, 0);
-    for (int32_t y = 0; y < kHeight; ++y)
-        std::memcpy(source.getPixels() + size_t(y) * size_t(source.getRowBytes()), &plain[size_t(y) * kWidth],
-                    size_t(kWidth) * 4);
-    source.unlock(true);
-    BlurEffect effect;
-    effect.params().blurX = effect.params().blurY = 4;
-    effect.params().quality = 1;
-    TestFilterHost host(lock);
-    // The effect's output covers the source grown by its margins.
-    const SRECT all {0, kWidth, 0, kHeight};
-    SRECT grown;
-    effect.computeBounds(all, all, grown, 1, FilterScale());
-    const int32_t gw = grown.xmax - grown.xmin, gh = grown.ymax - grown.ymin;
-    CpuPixelStore blurred(lock, gw, gh, kStoreArgb);
-    ASSERT_TRUE(effect.applyToStores(host, &source, all, &blurred, {0, gw, 0, gh}, all, FilterScale()));
-    const std::vector<uint32_t> output = storeWords(blurred);
-    // The part of it on the stage.
-    std::vector<uint32_t> expected(size_t(kWidth) * kHeight);
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x)
-            expected[size_t(y) * kWidth + size_t(x)] = output[size_t(y - grown.ymin) * size_t(gw) + size_t(x - grown.xmin)];
+    // The unfiltered drawing blurred by the effect.
+    const std::vector<uint32_t> expected = blurredPicture(plain, kWidth, kHeight, 4, 4, 1);
+    ASSERT_FALSE(expected.empty());
 
     size_t drawn = 0;
     for (uint32_t v : plain)
@@ -123,21 +67,7 @@ TEST(CachedFilterDrawing, ABlurredObjectEqualsTheBlurAppliedToItsPixels)
     // The stage holds exactly the effect's output, at a whole-pixel place
     // within the margins (where applyToStores puts the grown rectangle in
     // its destination is the effect's business).
-    std::vector<std::pair<int, int>> matches;
-    for (int dy = -2 * 2; dy <= 2 * 2; ++dy) {
-        for (int dx = -2 * 2; dx <= 2 * 2; ++dx) {
-            bool same = true;
-            for (int32_t y = 0; y < kHeight && same; ++y) {
-                for (int32_t x = 0; x < kWidth && same; ++x) {
-                    const int32_t sx = x + dx, sy = y + dy;
-                    const bool inside = sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight;
-                    same = filtered[size_t(y) * kWidth + size_t(x)] == (inside ? expected[size_t(sy) * kWidth + size_t(sx)] : 0u);
-                }
-            }
-            if (same)
-                matches.emplace_back(dx, dy);
-        }
-    }
+    const std::vector<std::pair<int, int>> matches = placesOf(filtered, expected, kWidth, kHeight, 2 * 2);
     EXPECT_EQ(matches.size(), 1u);
     // The blur spreads two pixels beyond the content (rows from 20, columns
     // from 30.5) and no further.

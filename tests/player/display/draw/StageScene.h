@@ -86,6 +86,24 @@ inline qvx::Rect boundsOf(const std::vector<PathOp>& ops, int32_t grow = 0)
     return b;
 }
 
+// The outline of an axis-aligned rectangle (twips).
+inline std::vector<PathOp> rectanglePath(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    return {{'M', x0, y0}, {'L', x1, y0}, {'L', x1, y1}, {'L', x0, y1}, {'L', x0, y0}};
+}
+
+// Two filled outlines (drawn in this order) as one shape character.
+inline void defineTwoFillShape(qvx::TagList& w, uint16_t id, const qvx::Rect& bounds, const std::vector<PathOp>& first,
+                               qvx::Rgba firstColour, const std::vector<PathOp>& second, qvx::Rgba secondColour)
+{
+    qvx::StyleArrays s;
+    s.fills = {qvx::FillStyle::solid(firstColour), qvx::FillStyle::solid(secondColour)};
+    qvx::ShapeRecords records = recordsOf(first, 1);
+    qvx::ShapeRecords more = recordsOf(second, 2);
+    records.records.insert(records.records.end(), more.records.begin(), more.records.end());
+    defineShapeTag(w, 32, id, bounds, qvx::shapeBody(3, s, records));
+}
+
 // Each shape as character i + 1 placed at depth i + 1.
 inline void writeSolidScene(qvx::QvxWriter& w, const std::vector<SceneShape>& shapes)
 {

@@ -29,14 +29,8 @@ constexpr double kInnerX = 30, kInnerY = 30, kInnerSide = 40;
 // Shape 1: a 100 x 100 pixel square, its left half red, its right half blue.
 inline void defineHalves(qvx::QvxWriter& w)
 {
-    std::vector<PathOp> left {{'M', 0, 0}, {'L', 1000, 0}, {'L', 1000, 2000}, {'L', 0, 2000}, {'L', 0, 0}};
-    std::vector<PathOp> right {{'M', 1000, 0}, {'L', 2000, 0}, {'L', 2000, 2000}, {'L', 1000, 2000}, {'L', 1000, 0}};
-    qvx::StyleArrays s;
-    s.fills = {qvx::FillStyle::solid({0xc8, 0x1e, 0x14, 255}), qvx::FillStyle::solid({0x0a, 0x28, 0xdc, 255})};
-    qvx::ShapeRecords records = recordsOf(left, 1);
-    qvx::ShapeRecords second = recordsOf(right, 2);
-    records.records.insert(records.records.end(), second.records.begin(), second.records.end());
-    defineShapeTag(w, 32, 1, {0, 2000, 0, 2000}, qvx::shapeBody(3, s, records));
+    defineTwoFillShape(w, 1, {0, 2000, 0, 2000}, rectanglePath(0, 0, 1000, 2000), {0xc8, 0x1e, 0x14, 255},
+                       rectanglePath(1000, 0, 2000, 2000), {0x0a, 0x28, 0xdc, 255});
 }
 
 // A sprite (id 2) holding the halves square, placed at (150, 100) pixels.

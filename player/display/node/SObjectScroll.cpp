@@ -1,0 +1,76 @@
+// A node's scroll rectangle: its content draws moved by minus the scroll
+// position and clipped to the rectangle.
+
+#include "player/display/node/SObject.h"
+
+#include "player/display/cachedsurface/SurfaceQuadEdges.h"
+#include "player/display/render/RenderPass.h"
+#include "player/display/render/RenderRaster.h"
+#include "player/display/surface/RenderSurface.h"
+
+namespace coreplayer {
+
+bool SObject::scrollWindow(SRECT& window) const
+{
+    const RenderSurface* own = m_aux->cacheSurface;
+    if (!own || !(own->options() & RenderSurface::kScrollRectOption))
+        return false;
+    const RenderSurface::ScrollRect& r = own->scrollRect();
+    window = {r.x, r.x + r.width, r.y, r.y + r.height};
+    return true;
+}
+
+MATRIX SObject::contentMatrix() const
+{
+    SRECT window;
+    if (!scrollWindow(window))
+        return m_matrix;
+    MATRIX scroll, own = m_matrix, out;
+    MATRIX::setTranslation(-window.xmin, -window.ymin, scroll, m_matrix.isFloat());
+    MATRIX::concat(scroll, own, out);
+    return out;
+}
+
+bool SObject::scrollWindowContains(const MATRIX& content, const SPOINT& point) const
+{
+    SRECT window;
+    if (!scrollWindow(window))
+        return true;
+    MATRIX inverse;
+    if (!MATRIX::invert(content, inverse, true))
+        return false;
+    FloatPoint local;
+    MATRIX::transformPointF(inverse, FloatPoint {float(point.x), float(point.y)}, local);
+    return local.x >= float(window.xmin) && local.x < float(window.xmax) && local.y >= float(window.ymin) &&
+           local.y < float(window.ymax);
+}
+
+RColor* SObject::pushScrollClip(RenderPass& pass, const MATRIX& content, RColor* clip)
+{
+    SRECT window;
+    if (!scrollWindow(window))
+        return clip;
+    const SPOINT local[4] = {{window.xmin, window.ymin}, {window.xmax, window.ymin}, {window.xmax, window.ymax},
+                             {window.xmin, window.ymax}};
+    SPOINT corners[4];
+    for (int i = 0; i < 4; ++i)
+        MATRIX::transformPoint(content, local[i], corners[i]);
+    RColor* source = pass.newClipSource();
+    REdge quad[4];
+    const int count = buildQuadEdges(corners, source, quad);
+    REdge* first = nullptr;
+    REdge** link = &first;
+    for (int i = 0; i < count; ++i) {
+        REdge* copy = pass.lendEdge(quad[i]);
+        copy->rule = REdge::kRuleNonZero;
+        *link = copy;
+        link = &copy->next;
+    }
+    if (first)
+        pass.raster.addClipEdges(first);
+    // An empty window clips everything away.
+    pass.raster.addShape(nullptr, source, clip ? reinterpret_cast<uintptr_t>(clip) : RenderRaster::kClipLevel, nullptr);
+    return source;
+}
+
+} // namespace coreplayer
