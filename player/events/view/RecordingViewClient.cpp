@@ -67,6 +67,12 @@ bool RecordingViewClient::isFullScreen() { record("isFullScreen"); return fullSc
 void RecordingViewClient::setFullScreen(bool on, bool interactive)
 {
     record(std::string("setFullScreen ") + flag(on) + " " + flag(interactive));
+    if (on && !fullScreen && !screenRect.isEmpty()) {
+        windowRect = clientRect;
+        clientRect = screenRect;
+    } else if (!on && fullScreen && !windowRect.isEmpty()) {
+        clientRect = windowRect;
+    }
     fullScreen = on;
     setFullScreenInteractiveFlag(on && interactive);
 }

@@ -19,7 +19,10 @@ public:
 
     std::vector<std::string> calls;
     SRECT clientRect;
+    // In full screen the client rectangle is the screen's (when one is set);
+    // leaving gives back the window's.
     SRECT screenRect;
+    SRECT windowRect;
     bool fullScreen = false;
     bool mouseInside = true;
     bool softKeyboard = false;

@@ -126,6 +126,17 @@ public:
 
     uint32_t renderMode() const { return m_renderMode; }
 
+    // ---- Full screen (ViewFullScreen.cpp) ----
+    // Asks the client to switch, with inFullScreenChange set meanwhile. A
+    // client that switched at once is reported to onFullScreen here; one
+    // that switches later calls onFullScreen itself.
+    void requestFullScreen(bool on, bool interactive);
+    bool inFullScreenChange() const { return m_inFullScreenChange; }
+    // The client switched: the stage is laid out again for the client's
+    // new rectangle, then "fullScreen" goes to the Stage of the display
+    // list (FullScreenEvent with both flags).
+    void onFullScreen(bool full, bool interactive);
+
 private:
     PlayerInputState& input() const;
     // The telemetry sink of the player's VM core, or null.
@@ -145,6 +156,7 @@ private:
     int m_cursor = kCursorArrow;
     uint32_t m_renderMode = 0;
     bool m_mouseLocked = false;
+    bool m_inFullScreenChange = false;
     SRECT m_panRect;
     SRECT m_stageDeviceRect;
     const void* m_relatedFocusObject = nullptr;
