@@ -7,6 +7,9 @@
 #include "player/events/view/View.h"
 #include "tools/qvxrun/KeyInputLines.h"
 #include "tools/qvxrun/PointerWords.h"
+#include "tools/qvxrun/WindowInputLines.h"
+#include "player/events/view/RecordingViewClient.h"
+#include "player/events/view/ViewResize.h"
 
 #include <cmath>
 
@@ -34,6 +37,13 @@ void InputReplay::replay(const InputLine& line)
             m_view.keyDown(e.key);
         else
             m_view.keyUp(e.key);
+    } else if (windowWords().has(line.word)) {
+        // The headless window takes the new size; a real window keeps its own.
+        if (auto* headless = dynamic_cast<RecordingViewClient*>(&m_view.client())) {
+            const WindowResize size = windowResize(line);
+            headless->clientRect = {0, size.width, 0, size.height};
+            handleViewResize(m_list, 2);
+        }
     }
 }
 
