@@ -33,9 +33,10 @@ void InputReplay::replay(const InputLine& line)
         pointer(pointerAction(line));
     } else if (keyWords().has(line.word)) {
         const KeyInputEvent e = keyInput(line);
-        if (e.down)
+        if (e.down) {
             m_view.keyDown(e.key);
-        else
+            m_view.keyPress(e.key);
+        } else
             m_view.keyUp(e.key);
     } else if (windowWords().has(line.word)) {
         // The headless window takes the new size; a real window keeps its own.

@@ -25,6 +25,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class DisplayList;
+class EventDispatcherObject;
 class SObject;
 class ViewInputHost;
 struct GestureRecord;
@@ -109,11 +110,20 @@ public:
     void setRenderNow(void (*render)(View&)) { m_renderNow = render; }
 
     // ---- Keys (ViewKeys.cpp) ----
-    // The key becomes the player's current key; tab, the arrows and Enter
-    // or Space move or press the focus of the display list. True when the
-    // focus operations took the key.
+    // Each key becomes the player's current key. keyDown sends "keyDown"
+    // (cancelable; prevented: true, and the next key press is suppressed);
+    // keyUp sends "keyUp", from content version 8 only after a key-down.
     bool keyDown(const ZolvoKey& key);
     bool keyUp(const ZolvoKey& key);
+    // The character of a key-down ('force': even when suppressed): Escape
+    // leaves full screen, the edit keys send their commands, then the focus
+    // keys, then "textInput" to the focused object. True when handled.
+    bool keyPress(const ZolvoKey& key, bool force = false);
+    // Tab (Shift-Tab backwards) and the arrows move the tab focus, Enter
+    // and Space press the focused button; true when the focus took the key.
+    bool handleFocusKeys(const ZolvoKey& key);
+    // A KeyboardEvent's charCode for the key.
+    static uint32_t charCodeOf(const ZolvoKey& key);
     bool isFullScreenInteractive() { return m_client->isFullScreenInteractive(); }
     bool isIMEEnabled() { return m_client->isIMEEnabled(); }
     bool setIMEEnabled(bool on) { return m_client->setIMEEnabled(on); }
@@ -146,6 +156,11 @@ private:
     bool pointerBlocked() const;
     void panTo(int32_t x, int32_t y);
     void setProcessButtonDown(bool down);
+    bool refusesKeys() const;
+    // The focused object's dispatcher; without focus the root's, unless 'focusOnly'.
+    EventDispatcherObject* keyTarget(bool focusOnly) const;
+    // A KeyboardEvent of 'type' (bubbling) at the key target; true when prevented.
+    bool dispatchKey(const ZolvoKey& key, const char* type, bool cancelable);
 
     CorePlayer* m_player;
     DisplayList* m_displayList;
@@ -157,6 +172,8 @@ private:
     uint32_t m_renderMode = 0;
     bool m_mouseLocked = false;
     bool m_inFullScreenChange = false;
+    bool m_suppressNextKeyPress = false;
+    int32_t m_keysDown = 0;
     SRECT m_panRect;
     SRECT m_stageDeviceRect;
     const void* m_relatedFocusObject = nullptr;
