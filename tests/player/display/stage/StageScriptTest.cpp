@@ -3,6 +3,8 @@
 // the stage size after a view resize, full screen through the client, and
 // the constant classes.
 
+#include "player/display/context/SoftwareDisplayContext.h"
+#include "player/display/draw/SoftwareListDrawing.h"
 #include "player/display/stage/StageObject.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
@@ -265,6 +267,47 @@ TEST(StageScript, FullScreenSourceRectAppliesToOlderContentOnly)
             },
             version);
     }
+}
+
+TEST(StageScript, HitTestPointWithTheShapeFlagFollowsTheShapesUnderTheStage)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        handleViewResize(w.list, 2);
+        // A right triangle (100, 100), (200, 100), (100, 200): the far half of
+        // its bounds is off the shape.
+        Atom disc = w.make("Sprite");
+        Atom g = w.get(disc, "graphics");
+        w.call(g, "beginFill", {w.num(0xff0000)});
+        w.call(g, "moveTo", {w.num(100), w.num(100)});
+        w.call(g, "lineTo", {w.num(200), w.num(100)});
+        w.call(g, "lineTo", {w.num(100), w.num(200)});
+        w.call(g, "lineTo", {w.num(100), w.num(100)});
+        w.call(s.stage, "addChild", {disc});
+        // Hit tests use the edges of the last render.
+        SoftwareDisplayContext context(nullptr, w.player->globals().pixelStoreLock(), 800, 600);
+        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        w.list.setRenderTarget(&context);
+        w.list.render();
+        const struct {
+            double x, y;
+            bool bounds, shape;
+        } cases[] = {
+            {120, 120, true, true},
+            {190, 190, true, false},
+            {140, 150, true, true},
+            {260, 150, false, false},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(w.call(disc, "hitTestPoint", {w.num(c.x), w.num(c.y)}), c.bounds ? qorex::kTrueAtom : qorex::kFalseAtom) << c.x << "," << c.y;
+            EXPECT_EQ(w.call(disc, "hitTestPoint", {w.num(c.x), w.num(c.y), qorex::kTrueAtom}), c.shape ? qorex::kTrueAtom : qorex::kFalseAtom)
+                << c.x << "," << c.y;
+            EXPECT_EQ(w.call(s.stage, "hitTestPoint", {w.num(c.x), w.num(c.y), qorex::kTrueAtom}), c.shape ? qorex::kTrueAtom : qorex::kFalseAtom)
+                << "the Stage at " << c.x << "," << c.y;
+            Atom under = w.call(s.stage, "getObjectsUnderPoint", {w.make("zolvo.geom.Point", {w.num(c.x), w.num(c.y)})});
+            EXPECT_EQ(w.number(under, "length"), c.shape ? 1 : 0) << "objects under " << c.x << "," << c.y;
+        }
+        w.list.setRenderTarget(nullptr);
+    });
 }
 
 TEST(StageScript, ConstantClassesHoldTheirNames)
