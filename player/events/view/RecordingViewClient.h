@@ -24,6 +24,8 @@ public:
     SRECT screenRect;
     SRECT windowRect;
     bool fullScreen = false;
+    // Engine 0 gives a software context of the asked size (else every engine is refused).
+    bool softwareContexts = false;
     bool mouseInside = true;
     bool softKeyboard = false;
     int32_t redrawRequests = 0;

@@ -2,6 +2,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
 #include "player/events/view/DisplayListInputHost.h"
 #include "player/events/view/ViewInputHost.h"
@@ -44,7 +45,7 @@ View::View(CorePlayer* player, DisplayList* displayList, ViewInputHost* host)
     m_renderMode = player ? uint32_t(player->renderMode()) : 0;
 }
 
-View::~View() = default;
+View::~View() { releaseDisplayContext(); }
 
 void View::setViewClient(std::unique_ptr<ViewClient> client)
 {

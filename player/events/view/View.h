@@ -24,6 +24,7 @@ class Telemetry;
 namespace coreplayer {
 
 class CorePlayer;
+class DisplayContext;
 class DisplayList;
 class EventDispatcherObject;
 class SObject;
@@ -136,6 +137,27 @@ public:
 
     uint32_t renderMode() const { return m_renderMode; }
 
+    // ---- Display context and rendering (ViewDisplay.cpp) ----
+    // Render modes: 0 auto, 1 cpu, 2 gpu, 3 direct, 4 windowless, 5 transparent.
+    // A change releases the context; the next frame makes one for the mode.
+    void setRenderMode(uint32_t mode);
+    DisplayContext* displayContext() const { return m_displayContext.get(); }
+    // A context from the client for a window of 'rect' (device pixels):
+    // "gpu" is offered as "direct"; engines 1 (hardware) then 0 (software)
+    // for "direct", else 0 only. Null for an empty rectangle or when every
+    // engine was refused.
+    std::unique_ptr<DisplayContext> createDisplayContextForMode(const SRECT& rect);
+    // Fits the context to the client's rectangle (made on first use,
+    // resized when the size changed: the list all dirty and laid out
+    // again), then with 'render' draws the list's dirty rectangles. False
+    // when there is no context or nothing could be drawn.
+    bool updateDisplaySize(bool render);
+    void attachDisplayContext(std::unique_ptr<DisplayContext> context);
+    void releaseDisplayContext();
+    // One frame: the dirty rectangles drawn and, when any was, presented.
+    void renderFrame();
+    void present();
+
     // ---- Full screen (ViewFullScreen.cpp) ----
     // Asks the client to switch, with inFullScreenChange set meanwhile. A
     // client that switched at once is reported to onFullScreen here; one
@@ -172,6 +194,7 @@ private:
     uint32_t m_renderMode = 0;
     bool m_mouseLocked = false;
     bool m_inFullScreenChange = false;
+    std::unique_ptr<DisplayContext> m_displayContext;
     bool m_suppressNextKeyPress = false;
     int32_t m_keysDown = 0;
     SRECT m_panRect;
