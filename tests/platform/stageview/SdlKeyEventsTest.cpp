@@ -1,9 +1,12 @@
 // Keys as script code hears them: SDL key symbols through the key table
 // and the View's key-down, key-press and key-up give the KeyboardEvent and
 // TextEvent log of the focused object; a prevented keyDown suppresses its
-// text; Tab, Shift-Tab and Enter move and press the focus.
+// text; Tab, Shift-Tab and the arrows move the focus, Enter and Space
+// press it.
 
 #include "platform/stageview/SdlKeyTable.h"
+#include "player/display/context/SoftwareDisplayContext.h"
+#include "player/display/draw/SoftwareListDrawing.h"
 #include "player/display/stage/StageObject.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
@@ -142,8 +145,7 @@ TEST(SdlKeyEvents, TabMovesTheFocusInTabIndexOrderAndEnterPressesIt)
         // Indices 3, 1, 2 on buttons placed left to right.
         const char* names[] = {"c", "a", "b"};
         const int indices[] = {3, 1, 2};
-        Atom buttons[3] = {};
-        for (int i = 0; i < 3; ++i) {
+        auto button = [&](const char* name, double x, double y, int tabIndex) {
             auto face = [&] {
                 Atom f = w.make("Sprite");
                 w.call(w.get(f, "graphics"), "beginFill", {w.num(0)});
@@ -151,13 +153,17 @@ TEST(SdlKeyEvents, TabMovesTheFocusInTabIndexOrderAndEnterPressesIt)
                 return f;
             };
             Atom b = w.make("SimpleButton", {face(), face(), face(), face()});
-            w.set(b, "name", w.str(names[i]));
-            w.set(b, "x", w.num(100.0 * i));
-            w.set(b, "tabIndex", w.num(indices[i]));
+            w.set(b, "name", w.str(name));
+            w.set(b, "x", w.num(x));
+            w.set(b, "y", w.num(y));
+            w.set(b, "tabIndex", w.num(tabIndex));
             w.call(b, "addEventListener", {w.str("click"), clicked});
             w.call(k.stage, "addChild", {b});
-            buttons[i] = b;
-        }
+            return b;
+        };
+        Atom buttons[3] = {};
+        for (int i = 0; i < 3; ++i)
+            buttons[i] = button(names[i], 100.0 * i, 0, indices[i]);
         auto focusName = [&] { return w.list.tabFocus() ? w.list.tabFocus()->name() : std::string("-"); };
         std::string order;
         for (int i = 0; i < 4; ++i) {
@@ -173,6 +179,41 @@ TEST(SdlKeyEvents, TabMovesTheFocusInTabIndexOrderAndEnterPressesIt)
         w.set(k.stage, "focus", buttons[2]);
         k.type(SDLK_SPACE);
         EXPECT_EQ(clicks, "b ");
+    });
+}
+
+TEST(SdlKeyEvents, ArrowsMoveTheFocusToTheNearestButtonThatWay)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        KeyWorld k(w);
+        // c a b in a row, d under a; arrows measure the bounds of a render.
+        auto button = [&](const char* name, double x, double y) {
+            Atom f = w.make("Sprite");
+            w.call(w.get(f, "graphics"), "beginFill", {w.num(0)});
+            w.call(w.get(f, "graphics"), "drawRect", {w.num(0), w.num(0), w.num(50), w.num(50)});
+            Atom b = w.make("SimpleButton", {f, f, f, f});
+            w.set(b, "name", w.str(name));
+            w.set(b, "x", w.num(x));
+            w.set(b, "y", w.num(y));
+            w.call(k.stage, "addChild", {b});
+            return b;
+        };
+        button("c", 0, 0);
+        button("a", 100, 0);
+        const Atom b = button("b", 200, 0);
+        button("d", 100, 100);
+        SoftwareDisplayContext context(nullptr, w.player->globals().pixelStoreLock(), 550, 400);
+        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        w.list.setRenderTarget(&context);
+        w.list.render();
+        w.set(k.stage, "focus", b);
+        std::string path;
+        for (SDL_Keycode arrow : {SDLK_LEFT, SDLK_DOWN, SDLK_UP, SDLK_LEFT, SDLK_RIGHT, SDLK_RIGHT}) {
+            k.type(arrow);
+            path += (w.list.tabFocus() ? w.list.tabFocus()->name() : std::string("-")) + " ";
+        }
+        EXPECT_EQ(path, "a d a c a b ");
+        w.list.setRenderTarget(nullptr);
     });
 }
 
