@@ -47,6 +47,19 @@ void addRectangles(DisplayWorld& w, StageWorld& s)
     }
 }
 
+// The rectangles on a software-drawn stage whose first frame is shown.
+template <typename Body>
+void runScene(Body body)
+{
+    runStage([&](DisplayWorld& w, StageWorld& s) {
+        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        s.client->softwareContexts = true;
+        addRectangles(w, s);
+        s.view.renderFrame();
+        body(w, s);
+    });
+}
+
 // Frames per second of 'frame' after moving one rectangle each time.
 template <typename Frame>
 double measure(benchmark::State& state, DisplayWorld& w, StageWorld& s, Frame frame)
@@ -67,11 +80,7 @@ double measure(benchmark::State& state, DisplayWorld& w, StageWorld& s, Frame fr
 
 void ListRender(benchmark::State& state)
 {
-    runStage([&](DisplayWorld& w, StageWorld& s) {
-        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
-        s.client->softwareContexts = true;
-        addRectangles(w, s);
-        s.view.renderFrame();
+    runScene([&](DisplayWorld& w, StageWorld& s) {
         g_listRate = measure(state, w, s, [&] {
             w.list.render();
             w.list.clearUpdateRects();
@@ -81,11 +90,7 @@ void ListRender(benchmark::State& state)
 
 void ViewFrame(benchmark::State& state)
 {
-    runStage([&](DisplayWorld& w, StageWorld& s) {
-        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
-        s.client->softwareContexts = true;
-        addRectangles(w, s);
-        s.view.renderFrame();
+    runScene([&](DisplayWorld& w, StageWorld& s) {
         std::vector<uint8_t> texture;
         auto* context = static_cast<SoftwareDisplayContext*>(s.view.displayContext());
         context->setPresenter([&](const LockablePixelStore& screen, const uint8_t* pixels) {

@@ -120,6 +120,7 @@ private:
     DisplayObject* reachableChild(int32_t index, const char* operation);
     qorex::String* intern(const char* text);
     CorePlayer* corePlayer() const;
+    int32_t stageExtent(bool width);
     // The list's layout after a setting changed (cause 2).
     void relayout();
 

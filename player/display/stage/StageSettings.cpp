@@ -197,27 +197,22 @@ int32_t viewExtent(DisplayList& list, bool width)
 
 }
 
-int32_t StageObject::get_stageWidth()
+// The list's script stage size once content may set it, else the view's.
+int32_t StageObject::stageExtent(bool width)
 {
     requireOwnerPermissions();
     if (!m_displayList)
         return 0;
     CorePlayer* player = corePlayer();
-    if (player && player->contentVersion() >= kStageSizeFromListVersion && m_displayList->stageWidth() != 0)
-        return m_displayList->stageWidth();
-    return viewExtent(*m_displayList, true);
+    const int32_t stored = width ? m_displayList->stageWidth() : m_displayList->stageHeight();
+    if (player && player->contentVersion() >= kStageSizeFromListVersion && stored != 0)
+        return stored;
+    return viewExtent(*m_displayList, width);
 }
 
-int32_t StageObject::get_stageHeight()
-{
-    requireOwnerPermissions();
-    if (!m_displayList)
-        return 0;
-    CorePlayer* player = corePlayer();
-    if (player && player->contentVersion() >= kStageSizeFromListVersion && m_displayList->stageHeight() != 0)
-        return m_displayList->stageHeight();
-    return viewExtent(*m_displayList, false);
-}
+int32_t StageObject::get_stageWidth() { return stageExtent(true); }
+
+int32_t StageObject::get_stageHeight() { return stageExtent(false); }
 
 void StageObject::set_stageWidth(int32_t value)
 {

@@ -55,6 +55,15 @@ struct KeyWorld {
         for (const char* type : {"keyDown", "keyUp", "textInput"})
             w.call(object, "addEventListener", {w.str(type), listener});
     }
+    // A Sprite on the Stage, focused, whose key events are logged.
+    Atom focusRecordedSprite()
+    {
+        Atom sprite = w.make("Sprite");
+        w.call(stage, "addChild", {sprite});
+        w.set(stage, "focus", sprite);
+        record(sprite);
+        return sprite;
+    }
     // A key through the SDL table: down, its press, up.
     void type(SDL_Keycode sym, uint16_t mod = KMOD_NONE, bool force = false)
     {
@@ -75,10 +84,7 @@ TEST(SdlKeyEvents, KeySequencesGiveTheKeyboardAndTextEventLog)
 {
     DisplayWorld::run([](DisplayWorld& w) {
         KeyWorld k(w);
-        Atom field = w.make("Sprite");
-        w.call(k.stage, "addChild", {field});
-        w.set(k.stage, "focus", field);
-        k.record(field);
+        k.focusRecordedSprite();
         const struct {
             const char* what;
             SDL_Keycode sym;
@@ -111,10 +117,7 @@ TEST(SdlKeyEvents, APreventedKeyDownSuppressesItsTextUnlessForced)
 {
     DisplayWorld::run([](DisplayWorld& w) {
         KeyWorld k(w);
-        Atom field = w.make("Sprite");
-        w.call(k.stage, "addChild", {field});
-        w.set(k.stage, "focus", field);
-        k.record(field);
+        k.focusRecordedSprite();
         k.preventKeyDown = true;
         k.type(SDLK_b);
         EXPECT_EQ(std::exchange(k.log, ""), "keyDown 98 66 0\nkeyUp 98 66 0\n");
