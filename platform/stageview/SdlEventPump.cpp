@@ -97,9 +97,11 @@ bool SdlEventPump::handle(const SDL_Event& event)
         key.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
         key.control = (event.key.keysym.mod & KMOD_CTRL) != 0;
         key.alt = (event.key.keysym.mod & KMOD_ALT) != 0;
-        if (key.down)
+        // The key's character follows its key-down as the platform's key press.
+        if (key.down) {
             m_view.keyDown(key.key);
-        else
+            m_view.keyPress(key.key);
+        } else
             m_view.keyUp(key.key);
         if (onKey)
             onKey(key);

@@ -1,5 +1,7 @@
 #include "platform/stageview/SdlKeyTable.h"
 
+#include <string_view>
+
 namespace coreplayer {
 
 namespace {
@@ -41,6 +43,18 @@ constexpr KeypadEntry kKeypad[] = {
 
 constexpr int32_t kNoKey = 0;
 
+// The US layout's characters with shift held, for the unshifted ones.
+constexpr std::string_view kUnshifted = "`1234567890-=[]\\;',./";
+constexpr std::string_view kShifted = "~!@#$%^&*()_+{}|:\"<>?";
+
+int32_t shiftedCharacter(int32_t c)
+{
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 'A';
+    const size_t at = kUnshifted.find(char(c));
+    return at == std::string_view::npos ? c : kShifted[at];
+}
+
 }
 
 ZolvoKey zolvoKeyOfSdlKey(SDL_Keycode key, uint16_t mod)
@@ -62,7 +76,7 @@ ZolvoKey zolvoKeyOfSdlKey(SDL_Keycode key, uint16_t mod)
             return ZolvoKey(entry.character, false, modifiers, true);
     // Printable keys: SDL's symbol is the unshifted character.
     if (key >= 32 && key < 127)
-        return ZolvoKey(int32_t(key), false, modifiers);
+        return ZolvoKey(modifiers.shift ? shiftedCharacter(int32_t(key)) : int32_t(key), false, modifiers);
     return ZolvoKey(kNoKey, true, modifiers);
 }
 

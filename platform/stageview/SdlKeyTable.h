@@ -1,6 +1,7 @@
 #pragma once
 // SDL's key symbols as the player's key events: special keys by their
-// internal ids, printable keys by their (unshifted) character, keypad keys
+// internal ids, printable keys by their character (the US layout's shifted
+// one while shift is held), keypad keys
 // as characters flagged as keypad ones. The script key code then comes
 // from ZolvoKey::keyCode.
 

@@ -7,6 +7,9 @@
 #include "player/events/view/View.h"
 #include "tools/qvxrun/KeyInputLines.h"
 #include "tools/qvxrun/PointerWords.h"
+#include "tools/qvxrun/WindowInputLines.h"
+#include "player/events/view/RecordingViewClient.h"
+#include "player/events/view/ViewResize.h"
 
 #include <cmath>
 
@@ -30,10 +33,18 @@ void InputReplay::replay(const InputLine& line)
         pointer(pointerAction(line));
     } else if (keyWords().has(line.word)) {
         const KeyInputEvent e = keyInput(line);
-        if (e.down)
+        if (e.down) {
             m_view.keyDown(e.key);
-        else
+            m_view.keyPress(e.key);
+        } else
             m_view.keyUp(e.key);
+    } else if (windowWords().has(line.word)) {
+        // The headless window takes the new size; a real window keeps its own.
+        if (auto* headless = dynamic_cast<RecordingViewClient*>(&m_view.client())) {
+            const WindowResize size = windowResize(line);
+            headless->clientRect = {0, size.width, 0, size.height};
+            handleViewResize(m_list, 2);
+        }
     }
 }
 

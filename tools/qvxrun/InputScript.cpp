@@ -1,6 +1,7 @@
 #include "tools/qvxrun/InputScript.h"
 
 #include "tools/qvxrun/KeyInputLines.h"
+#include "tools/qvxrun/WindowInputLines.h"
 #include "tools/qvxrun/PointerWords.h"
 
 #include <cerrno>
@@ -14,7 +15,7 @@ namespace coreplayer {
 namespace {
 
 // The word families, tried in order.
-const InputWords* const kFamilies[] = { &pointerWords(), &keyWords() };
+const InputWords* const kFamilies[] = { &pointerWords(), &keyWords(), &windowWords() };
 
 // A run of one line longer than this is no input script.
 constexpr int64_t kMaxTimeMs = int64_t(1) << 40;

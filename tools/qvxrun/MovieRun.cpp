@@ -13,6 +13,7 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/display/runner/TimelineHost.h"
+#include "player/display/stage/StageObject.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/display/vmcode/MovieCodeSeams.h"
 #include "player/events/broadcast/InstalledBroadcasts.h"
@@ -20,7 +21,9 @@
 #include "player/events/view/RecordingViewClient.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
 #include "tools/qvxrun/FramePresenters.h"
 #include "tools/qvxrun/InputScript.h"
 #include "tools/qvxrun/MovieStage.h"
@@ -33,6 +36,7 @@
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/frames/MethodFrame.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/Traits.h"
@@ -210,6 +214,27 @@ std::string loadFailure(const ScriptPlayer& movie, size_t fileBytes)
     return {};
 }
 
+// The Stage of the run's list, made as code of the movie (its owner), for
+// a movie that runs VM code.
+void makeStage(RunSeams& seams, ScriptPlayer& movie, PlayerOxmCore& core, DisplayList& list)
+{
+    if (!movie.runsVmCode() || !list.root())
+        return;
+    PlayerToplevel* top = core.toplevelFor(seams.scriptMovie(movie));
+    if (!top)
+        return;
+    qorex::MethodFrame code;
+    code.enter(&core, top->domainEnvironment()->asCodeContext());
+    qorex::ExceptionFrame frame(&core);
+    try {
+        StageObject::create(core, *top, list);
+    } catch (const qorex::ScriptException&) {
+        frame.beginCatch();
+        core.handleUncaughtException(core.pendingException(), top, &seams.scriptMovie(movie));
+    }
+    code.exit(&core);
+}
+
 // Forgets the run's tree state once everything of the run is gone.
 struct TreeReset {
     DisplayTreeState& tree;
@@ -372,6 +397,7 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         };
         // The start showed frame 0; each further frame broadcasts enter
         // frame and advances every timeline once, the last listed first.
+        makeStage(seams, movie, core, list);
         construct();
         const bool playing = options.summary || options.window;
         const auto began = std::chrono::steady_clock::now();

@@ -15,10 +15,15 @@ MovieStage::MovieStage(LinuxPlayer& player, DisplayList& list, PlayerOxmCore& co
     , m_replay(player, list, m_view)
 {
     m_view.setViewClient(std::move(client));
+    list.setView(&m_view);
     player.setOxmCore(&core);
 }
 
-MovieStage::~MovieStage() { m_player.setOxmCore(nullptr); }
+MovieStage::~MovieStage()
+{
+    m_list.setView(nullptr);
+    m_player.setOxmCore(nullptr);
+}
 
 void MovieStage::prepareHitTests() { m_list.calcRender(); }
 

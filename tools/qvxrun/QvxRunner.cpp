@@ -350,9 +350,10 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
             const InputLine& line = input[nextInput++];
             const KeyInputEvent e = keyInput(line);
             PlayerEntryGuard::run(player->collector(), [&] {
-                if (e.down)
+                if (e.down) {
                     view->keyDown(e.key);
-                else
+                    view->keyPress(e.key);
+                } else
                     view->keyUp(e.key);
                 SObject* focus = list.tabFocus();
                 fprintf(out, "input: t=%" PRId64 " %s code=%d focus=%s\n", line.timeMs, e.down ? "key-down" : "key-up",

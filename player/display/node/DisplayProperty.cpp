@@ -58,16 +58,9 @@ TwipsPoint pointerInNode(const SObject* node)
         return TwipsPoint(0, 0);
     const PlayerInputState& in = player->input();
     DisplayList* list = node->getDisplayList();
-    SPOINT stage { in.lastMouseX * kTwipsPerPixel, in.lastMouseY * kTwipsPerPixel };
-    if (list) {
-        const int32_t aa = list->antialiasFactor();
-        MATRIX inverse;
-        if (MATRIX::invert(list->stageMatrix(), inverse, list->stageMatrix().isFloat())) {
-            const SPOINT device { in.lastMouseX * aa, in.lastMouseY * aa };
-            MATRIX::transformPoint(inverse, device, stage);
-        }
-    }
-    return node->globalToLocal(TwipsPoint(stage.x, stage.y));
+    // The pointer in device sub-samples (twips without a list).
+    const int32_t scale = list ? list->antialiasFactor() : kTwipsPerPixel;
+    return node->globalToLocal(TwipsPoint(in.lastMouseX * scale, in.lastMouseY * scale), list != nullptr);
 }
 
 }

@@ -374,9 +374,14 @@ public:
     TransformState parentChainState(bool deviceScale) const;
     // Sums of the origin offsets of 3D-layer surfaces above the node.
     SPOINT layerOffset() const;
-    // Stage points (twips, before the stage matrix) to the node's space and back.
-    TwipsPoint globalToLocal(const TwipsPoint& stage) const;
-    TwipsPoint localToGlobal(const TwipsPoint& local) const;
+    // Stage points (twips, before the stage matrix; with 'device', device
+    // sub-samples after it) to the node's space and back. A node outside
+    // any display list maps through its whole parent chain, or, for
+    // application content before version 9, not at all.
+    static constexpr int kMapsOffListFromVersion = 9;
+    TwipsPoint globalToLocal(const TwipsPoint& stage, bool device = false) const;
+    TwipsPoint localToGlobal(const TwipsPoint& local, bool device = false) const;
+    bool mapsOffList() const;
     // Script's concatenatedMatrix: local pixels to stage pixels.
     DoubleMatrix concatenatedMatrix() const;
     ColorTransform concatenatedColorTransform() const;

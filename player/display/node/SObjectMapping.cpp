@@ -184,38 +184,54 @@ SPOINT SObject::layerOffset() const
     return sum;
 }
 
-TwipsPoint SObject::localToGlobal(const TwipsPoint& local) const
+// Older content maps nothing for a node outside any display list; newer
+// content walks its whole parent chain.
+bool SObject::mapsOffList() const
 {
+    return getDisplayList() || !m_player || m_player->applicationContentVersion() >= kMapsOffListFromVersion;
+}
+
+TwipsPoint SObject::localToGlobal(const TwipsPoint& local, bool device) const
+{
+    if (!mapsOffList())
+        return local;
     TwipsPoint out;
     ProjectedChain chain;
     if (projectedChainOf(this, chain)) {
         // Onto the projected node's plane, through its projection to the
-        // target, back through the stage matrix.
+        // target, back through the stage matrix unless device points are asked.
         SPOINT onPlane;
         MATRIX::transformPoint(chain.below, local.p, onPlane);
         float target[2];
-        if (!Surface3D::projectFromNode(*chain.projected, float(onPlane.x) / 20.0f, float(onPlane.y) / 20.0f, target) ||
-            !fromTarget(chain.stage, target, out.p))
+        if (!Surface3D::projectFromNode(*chain.projected, float(onPlane.x) / 20.0f, float(onPlane.y) / 20.0f, target))
+            return TwipsPoint(0, 0);
+        if (device)
+            return TwipsPoint(roundedTwips(target[0]), roundedTwips(target[1]));
+        if (!fromTarget(chain.stage, target, out.p))
             return TwipsPoint(0, 0);
         return out;
     }
-    const MATRIX m = chainMatrix(this, false);
+    const MATRIX m = chainMatrix(this, device);
     MATRIX::transformPoint(m, local.p, out.p);
     return out;
 }
 
-TwipsPoint SObject::globalToLocal(const TwipsPoint& stage) const
+TwipsPoint SObject::globalToLocal(const TwipsPoint& stage, bool device) const
 {
+    if (!mapsOffList())
+        return stage;
     TwipsPoint out;
     ProjectedChain chain;
     if (projectedChainOf(this, chain)) {
-        // Through the stage matrix to the target, back onto the projected
-        // node's plane, then down the 2-D matrices below it.
-        double device[2];
-        toTarget(chain.stage, stage.p, device);
+        // To the target (through the stage matrix unless the point is a
+        // device point already), back onto the projected node's plane, then
+        // down the 2-D matrices below it.
+        double target[2] = {double(stage.p.x), double(stage.p.y)};
+        if (!device)
+            toTarget(chain.stage, stage.p, target);
         Float4 local;
         MATRIX inverse;
-        if (!Surface3D::unprojectToNode(*chain.projected, float(device[0]), float(device[1]), local) ||
+        if (!Surface3D::unprojectToNode(*chain.projected, float(target[0]), float(target[1]), local) ||
             !MATRIX::invert(chain.below, inverse, usesFloatMatrices()))
             return TwipsPoint(0, 0);
         const SPOINT onPlane {roundedTwips(double(local.x) * 20.0), roundedTwips(double(local.y) * 20.0)};
@@ -223,7 +239,7 @@ TwipsPoint SObject::globalToLocal(const TwipsPoint& stage) const
         return out;
     }
     MATRIX inverse;
-    if (!MATRIX::invert(chainMatrix(this, false), inverse, usesFloatMatrices()))
+    if (!MATRIX::invert(chainMatrix(this, device), inverse, usesFloatMatrices()))
         return TwipsPoint(0, 0);
     MATRIX::transformPoint(inverse, stage.p, out.p);
     return out;

@@ -35,7 +35,7 @@ std::vector<DisplayObject*> ContainerObject::objectsUnderPoint(OxmObject* point)
     MATRIX::transformPoint(list->rootState().matrix, stage, device);
     std::vector<SObject*> nodes;
     SObject* last = nullptr;
-    own->hitTestShapes(last, own->parentChainState(false), device, nullptr, false, false, &nodes);
+    shapesUnder(own, device, last, &nodes);
     for (SObject* n : nodes) {
         if (DisplayObject* object = ofNode(n))
             objects.push_back(object);

@@ -15,9 +15,11 @@
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "render/raster/geom/Transform3DOwner.h"
+#include "render/raster/geometry/SPoint.h"
 #include "vm/core/objects/NativeFields.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace qorex {
 class Matrix3DObject;
@@ -78,6 +80,10 @@ public:
     static SObject* movieRootNode(SObject* node);
     // Object pointers of script arguments as display objects (null stays null).
     static DisplayObject* cast(qorex::OxmObject* object);
+    // The nodes of the subtree of 'node' whose own shapes lie under the
+    // device point (DisplayObjectSpace.cpp): 'hit' the last in walk order,
+    // 'results' (may be null) all of them.
+    static void shapesUnder(SObject* node, const SPOINT& device, SObject*& hit, std::vector<SObject*>* results);
 
     // ---- Natives: identity and tree ----
     DisplayObject* get_root();

@@ -4,6 +4,7 @@
 #include "player/display/objects/DisplayObject.h"
 
 #include "base/Saturating.h"
+#include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/TransformValues.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -89,6 +90,17 @@ OxmObject* DisplayObject::getBounds(DisplayObject* target) { return boundsIn(tar
 
 OxmObject* DisplayObject::getRect(DisplayObject* target) { return boundsIn(target, SObject::kWithoutStrokes); }
 
+void DisplayObject::shapesUnder(SObject* node, const SPOINT& device, SObject*& hit, std::vector<SObject*>* results)
+{
+    // The list's root draws nothing itself: its children are tested.
+    if (!node->isListRoot()) {
+        node->hitTestShapes(hit, node->parentChainState(false), device, nullptr, false, false, results);
+        return;
+    }
+    for (SObject* c = node->firstChild(); c; c = c->nextSibling())
+        c->hitTestShapes(hit, c->parentChainState(false), device, nullptr, false, false, results);
+}
+
 bool DisplayObject::_hitTest(bool usePoint, double x, double y, bool shapeFlag, DisplayObject* other)
 {
     if (!m_node)
@@ -102,10 +114,19 @@ bool DisplayObject::_hitTest(bool usePoint, double x, double y, bool shapeFlag, 
         const SRECT b = mapRect(ownBounds(otherNode, SObject::kWithStrokes), otherNode, nullptr);
         return overlaps(a, b);
     }
-    // The shape test needs the hit test of the display list and a Stage
-    // object; without a Stage it is false.
-    if (shapeFlag)
-        return false;
+    // The shape test: the stage point in the list's device sub-samples,
+    // against the shapes of the node's subtree; false without a Stage.
+    if (shapeFlag) {
+        DisplayList* list = m_node->getDisplayList();
+        EventDispatcherObject* stage = list && list->root() ? ofNode(list->root()) : nullptr;
+        if (!stage || !stage->isStage())
+            return false;
+        SPOINT device;
+        MATRIX::transformPoint(list->rootState().matrix, SPOINT {toTwips(x), toTwips(y)}, device);
+        SObject* hit = nullptr;
+        shapesUnder(m_node, device, hit, nullptr);
+        return hit != nullptr;
+    }
     TwipsPoint p(toTwips(x), toTwips(y));
     if (SObject* root = movieRootNode(m_node))
         p = root->localToGlobal(p);

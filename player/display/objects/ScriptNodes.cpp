@@ -44,7 +44,8 @@ void createDisplayNode(DisplayObject& object, int32_t kind)
     auto* character = new SCharacter(nullptr, runtimeCharacterId(kind), kind, SCharacter::kRuntimeTagCode);
     character->flags |= SCharacter::kFlagRuntime;
     node->setCharacter(character, true);
-    node->setFlags(SObject::kVisible | SObject::kDetached);
+    // Script code made it, so it is script-3 content even without a timeline.
+    node->setFlags(SObject::kVisible | SObject::kDetached | SObject::kTv3Movie);
     if (player) {
         node->setName("instance" + std::to_string(++player->displayTree().instanceCounter));
         node->setFlags(SObject::kGeneratedName);

@@ -412,6 +412,16 @@ bool dispatchSyncEvent(EventDispatcherObject* self, String* type, bool bubbles, 
     });
 }
 
+bool dispatchKeyboardEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, const KeyboardEventFields& f)
+{
+    return raise(self, type, [&] {
+        OxmCore* core = self->core();
+        return makeEvent(self, classes::KeyboardEvent::id, type, bubbles, cancelable,
+                         {core->doubleToAtom(f.charCode), core->doubleToAtom(f.keyCode), core->doubleToAtom(f.location), atomOf(f.ctrlKey),
+                          atomOf(f.altKey), atomOf(f.shiftKey), atomOf(f.controlKey), atomOf(f.commandKey)});
+    });
+}
+
 bool dispatchTextEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, String* text,
                        const void* record, size_t recordSize)
 {

@@ -76,6 +76,19 @@ bool dispatchNetMonitorEvent(EventDispatcherObject* self, qorex::String* type, b
 bool dispatchSyncEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                        qorex::OxmObject* changeList);
 // 'record' (optional) is the key-press record copied into the event.
+// KeyboardEvent with its key fields; 'location' 0 standard, 3 the numeric keypad.
+struct KeyboardEventFields {
+    uint32_t charCode = 0;
+    uint32_t keyCode = 0;
+    uint32_t location = 0;
+    bool ctrlKey = false;
+    bool altKey = false;
+    bool shiftKey = false;
+    bool controlKey = false;
+    bool commandKey = false;
+};
+bool dispatchKeyboardEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
+                           const KeyboardEventFields& fields);
 bool dispatchTextEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                        qorex::String* text, const void* record = nullptr, size_t recordSize = 0);
 bool dispatchDataEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable, qorex::String* data);

@@ -1,5 +1,10 @@
 #include "player/events/view/RecordingViewClient.h"
 
+#include "player/core/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/context/SoftwareDisplayContext.h"
+#include "player/events/view/View.h"
+
 namespace coreplayer {
 
 namespace {
@@ -67,6 +72,12 @@ bool RecordingViewClient::isFullScreen() { record("isFullScreen"); return fullSc
 void RecordingViewClient::setFullScreen(bool on, bool interactive)
 {
     record(std::string("setFullScreen ") + flag(on) + " " + flag(interactive));
+    if (on && !fullScreen && !screenRect.isEmpty()) {
+        windowRect = clientRect;
+        clientRect = screenRect;
+    } else if (!on && fullScreen && !windowRect.isEmpty()) {
+        clientRect = windowRect;
+    }
     fullScreen = on;
     setFullScreenInteractiveFlag(on && interactive);
 }
@@ -105,7 +116,9 @@ bool RecordingViewClient::clientQuery63() { record("clientQuery63"); return fals
 DisplayContext* RecordingViewClient::createDisplayContext(int32_t engine, int32_t mode, const SRECT& size, const SRECT&)
 {
     record("createDisplayContext " + std::to_string(engine) + " " + std::to_string(mode) + " " + rectText(size));
-    return nullptr;
+    if (!softwareContexts || engine != 0 || !view() || !view()->player())
+        return nullptr;
+    return new SoftwareDisplayContext(view(), view()->player()->globals().pixelStoreLock(), size.xmax - size.xmin, size.ymax - size.ymin);
 }
 PlatformSurface* RecordingViewClient::createBitmapSurface(int32_t width, int32_t height, int32_t format, uint32_t)
 {

@@ -19,8 +19,13 @@ public:
 
     std::vector<std::string> calls;
     SRECT clientRect;
+    // In full screen the client rectangle is the screen's (when one is set);
+    // leaving gives back the window's.
     SRECT screenRect;
+    SRECT windowRect;
     bool fullScreen = false;
+    // Engine 0 gives a software context of the asked size (else every engine is refused).
+    bool softwareContexts = false;
     bool mouseInside = true;
     bool softKeyboard = false;
     int32_t redrawRequests = 0;

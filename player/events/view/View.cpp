@@ -4,6 +4,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
+#include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/events/view/DisplayListInputHost.h"
@@ -47,7 +48,7 @@ View::View(CorePlayer* player, DisplayList* displayList, ViewInputHost* host)
     m_renderMode = player ? uint32_t(player->renderMode()) : 0;
 }
 
-View::~View() = default;
+View::~View() { releaseDisplayContext(); }
 
 void View::setViewClient(std::unique_ptr<ViewClient> client)
 {

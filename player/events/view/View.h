@@ -24,7 +24,9 @@ class Telemetry;
 namespace coreplayer {
 
 class CorePlayer;
+class DisplayContext;
 class DisplayList;
+class EventDispatcherObject;
 class SObject;
 class ViewInputHost;
 struct GestureRecord;
@@ -114,11 +116,20 @@ public:
     void setRenderNow(void (*render)(View&)) { m_renderNow = render; }
 
     // ---- Keys (ViewKeys.cpp) ----
-    // The key becomes the player's current key; tab, the arrows and Enter
-    // or Space move or press the focus of the display list. True when the
-    // focus operations took the key.
+    // Each key becomes the player's current key. keyDown sends "keyDown"
+    // (cancelable; prevented: true, and the next key press is suppressed);
+    // keyUp sends "keyUp", from content version 8 only after a key-down.
     bool keyDown(const ZolvoKey& key);
     bool keyUp(const ZolvoKey& key);
+    // The character of a key-down ('force': even when suppressed): Escape
+    // leaves full screen, the edit keys send their commands, then the focus
+    // keys, then "textInput" to the focused object. True when handled.
+    bool keyPress(const ZolvoKey& key, bool force = false);
+    // Tab (Shift-Tab backwards) and the arrows move the tab focus, Enter
+    // and Space press the focused button; true when the focus took the key.
+    bool handleFocusKeys(const ZolvoKey& key);
+    // A KeyboardEvent's charCode for the key.
+    static uint32_t charCodeOf(const ZolvoKey& key);
     bool isFullScreenInteractive() { return m_client->isFullScreenInteractive(); }
     bool isIMEEnabled() { return m_client->isIMEEnabled(); }
     bool setIMEEnabled(bool on) { return m_client->setIMEEnabled(on); }
@@ -131,6 +142,38 @@ public:
 
     uint32_t renderMode() const { return m_renderMode; }
 
+    // ---- Display context and rendering (ViewDisplay.cpp) ----
+    // Render modes: 0 auto, 1 cpu, 2 gpu, 3 direct, 4 windowless, 5 transparent.
+    // A change releases the context; the next frame makes one for the mode.
+    void setRenderMode(uint32_t mode);
+    DisplayContext* displayContext() const { return m_displayContext.get(); }
+    // A context from the client for a window of 'rect' (device pixels):
+    // "gpu" is offered as "direct"; engines 1 (hardware) then 0 (software)
+    // for "direct", else 0 only. Null for an empty rectangle or when every
+    // engine was refused.
+    std::unique_ptr<DisplayContext> createDisplayContextForMode(const SRECT& rect);
+    // Fits the context to the client's rectangle (made on first use,
+    // resized when the size changed: the list all dirty and laid out
+    // again), then with 'render' draws the list's dirty rectangles. False
+    // when there is no context or nothing could be drawn.
+    bool updateDisplaySize(bool render);
+    void attachDisplayContext(std::unique_ptr<DisplayContext> context);
+    void releaseDisplayContext();
+    // One frame: the dirty rectangles drawn and, when any was, presented.
+    void renderFrame();
+    void present();
+
+    // ---- Full screen (ViewFullScreen.cpp) ----
+    // Asks the client to switch, with inFullScreenChange set meanwhile. A
+    // client that switched at once is reported to onFullScreen here; one
+    // that switches later calls onFullScreen itself.
+    void requestFullScreen(bool on, bool interactive);
+    bool inFullScreenChange() const { return m_inFullScreenChange; }
+    // The client switched: the stage is laid out again for the client's
+    // new rectangle, then "fullScreen" goes to the Stage of the display
+    // list (FullScreenEvent with both flags).
+    void onFullScreen(bool full, bool interactive);
+
 private:
     int trackedCursor(SObject* tracked);
     PlayerInputState& input() const;
@@ -141,6 +184,11 @@ private:
     bool pointerBlocked() const;
     void panTo(int32_t x, int32_t y);
     void setProcessButtonDown(bool down);
+    bool refusesKeys() const;
+    // The focused object's dispatcher; without focus the root's, unless 'focusOnly'.
+    EventDispatcherObject* keyTarget(bool focusOnly) const;
+    // A KeyboardEvent of 'type' (bubbling) at the key target; true when prevented.
+    bool dispatchKey(const ZolvoKey& key, const char* type, bool cancelable);
 
     CorePlayer* m_player;
     DisplayList* m_displayList;
@@ -151,6 +199,10 @@ private:
     int m_cursor = kCursorArrow;
     uint32_t m_renderMode = 0;
     bool m_mouseLocked = false;
+    bool m_inFullScreenChange = false;
+    std::unique_ptr<DisplayContext> m_displayContext;
+    bool m_suppressNextKeyPress = false;
+    int32_t m_keysDown = 0;
     SRECT m_panRect;
     SRECT m_stageDeviceRect;
     const void* m_relatedFocusObject = nullptr;

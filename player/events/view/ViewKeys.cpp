@@ -1,14 +1,38 @@
-// Keys from the platform: the player's current key, and the keys that move
-// or press the keyboard focus of the view's display list.
+// Keys from the platform. A key-down and a key-up become KeyboardEvents
+// "keyDown" and "keyUp" for the focused object (the root's object, the
+// Stage, when nothing has focus). A key press (the character a key-down
+// gave) is suppressed when its keyDown was prevented; otherwise Escape
+// leaves full screen, the edit keys send their command events, Tab, the
+// arrows, Enter and Space move or press the keyboard focus, and a
+// character becomes a TextEvent "textInput" for the focused object.
 
 #include "player/core/input/ZolvoKey.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
+#include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/events/helpers/EventHelpers.h"
 #include "player/events/view/View.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/strings/String.h"
 
 namespace coreplayer {
 
 namespace {
+
+// Content from this version counts key-ups against key-downs.
+constexpr int kMatchedKeyUpsVersion = 8;
+// Content from this version gets the edit commands and text input.
+constexpr int kKeyEventsVersion = 10;
+constexpr int32_t kLocationNumericKeypad = 3;
+// Two keys that never give text or move the focus.
+constexpr int32_t kSilentKeys[] = {77, 81};
+
+// The edit keys and the events they send.
+struct EditCommand {
+    int32_t id;
+    const char* type;
+};
+constexpr EditCommand kEditCommands[] = {{ZolvoKey::kClear, "clear"}, {9, "cut"}, {10, "copy"}, {11, "paste"}, {12, "selectAll"}};
 
 // The arrow keys' directions.
 int32_t directionOf(int32_t id)
@@ -22,37 +46,149 @@ int32_t directionOf(int32_t id)
     }
 }
 
+bool silent(int32_t id)
+{
+    for (int32_t k : kSilentKeys)
+        if (k == id)
+            return true;
+    return false;
+}
+
+// A held control or command key keeps a key from giving text.
+bool suppressesText(const ZolvoKey& key) { return key.modifiers().control || key.modifiers().command; }
+
+}
+
+uint32_t View::charCodeOf(const ZolvoKey& key)
+{
+    if (!key.special())
+        return uint32_t(key.key());
+    switch (key.key()) {
+    case ZolvoKey::kDelete: return 127;
+    case ZolvoKey::kBackspace: return 8;
+    case ZolvoKey::kEnter: return 13;
+    case ZolvoKey::kTab: return 9;
+    case ZolvoKey::kEscape: return 27;
+    case ZolvoKey::kSpace: return 32;
+    default: return 0;
+    }
+}
+
+EventDispatcherObject* View::keyTarget(bool focusOnly) const
+{
+    SObject* focus = m_displayList->announcedFocus();
+    if (EventDispatcherObject* object = focus ? EventDispatcherObject::ofNode(focus) : nullptr)
+        return object;
+    return focusOnly || !m_displayList->root() ? nullptr : EventDispatcherObject::ofNode(m_displayList->root());
+}
+
+bool View::refusesKeys() const { return !m_player || !m_displayList || refusesInput() || input().inputSuspended; }
+
+bool View::dispatchKey(const ZolvoKey& key, const char* type, bool cancelable)
+{
+    EventDispatcherObject* target = keyTarget(false);
+    PlayerOxmCore* core = target ? target->playerCore() : nullptr;
+    if (!core)
+        return false;
+    KeyboardEventFields f;
+    f.charCode = charCodeOf(key);
+    const int32_t code = key.keyCode();
+    f.keyCode = code < 0 ? 0 : uint32_t(code);
+    f.location = key.numericKeypad() ? kLocationNumericKeypad : 0;
+    f.ctrlKey = f.controlKey = key.modifiers().control;
+    f.altKey = key.modifiers().alt;
+    f.shiftKey = key.shift();
+    f.commandKey = key.modifiers().command;
+    return dispatchKeyboardEvent(target, core->internConstantString(type), true, cancelable, f);
 }
 
 bool View::keyDown(const ZolvoKey& key)
 {
-    if (!m_player || !m_displayList)
+    m_suppressNextKeyPress = false;
+    ++m_keysDown;
+    if (refusesKeys())
         return false;
     m_player->focusState().currentKey = key;
+    m_suppressNextKeyPress = dispatchKey(key, "keyDown", true);
+    return m_suppressNextKeyPress;
+}
+
+bool View::keyUp(const ZolvoKey& key)
+{
+    if (!m_player || (m_player->contentVersion() >= kMatchedKeyUpsVersion && m_keysDown == 0))
+        return false;
+    if (m_keysDown > 0)
+        --m_keysDown;
+    if (refusesKeys())
+        return false;
+    m_player->focusState().currentKey = key;
+    return dispatchKey(key, "keyUp", false);
+}
+
+bool View::keyPress(const ZolvoKey& key, bool force)
+{
+    if (m_suppressNextKeyPress) {
+        m_suppressNextKeyPress = false;
+        if (!force)
+            return false;
+    }
+    if (refusesKeys())
+        return false;
+    if (key.special() && key.key() == ZolvoKey::kEscape && m_client->isFullScreen()) {
+        requestFullScreen(false, false);
+        return true;
+    }
+    m_player->focusState().currentKey = key;
+    const bool events = m_player->contentVersion() >= kKeyEventsVersion;
+    EventDispatcherObject* focus = keyTarget(true);
+    if (events && key.special()) {
+        for (const EditCommand& command : kEditCommands) {
+            if (command.id != key.key())
+                continue;
+            PlayerOxmCore* core = focus ? focus->playerCore() : nullptr;
+            return core && dispatchSimpleEvent(focus, core->internConstantString(command.type), true, true);
+        }
+    }
+    if (handleFocusKeys(key))
+        return true;
+    if (m_client->consumesKeys() || !events || !focus)
+        return false;
+    // The text the key gives: Enter and Space for special keys, the
+    // character of others (Tab's 18 as 9), nothing while text is suppressed.
+    int32_t text = 0;
+    if (key.special() || suppressesText(key))
+        text = key.key() == ZolvoKey::kEnter || key.key() == ZolvoKey::kSpace ? key.key() : 0;
+    else
+        text = key.key() == 18 ? 9 : key.key();
+    bool handled = key.special() && !silent(key.key()) && !suppressesText(key);
+    PlayerOxmCore* core = focus->playerCore();
+    if (text > 0 && core) {
+        const char16_t unit = char16_t(text);
+        handled = dispatchTextEvent(focus, core->internConstantString("textInput"), true, true, core->newStringUTF16(&unit, 1));
+    }
+    return handled;
+}
+
+bool View::handleFocusKeys(const ZolvoKey& key)
+{
     if (!key.special() && key.key() != ' ')
         return false;
     const int32_t id = key.special() ? key.key() : int32_t(ZolvoKey::kSpace);
     if (id == ZolvoKey::kTab) {
         m_displayList->tabToNext(key.shift());
-        return true;
+        return m_displayList->tabFocus() != nullptr;
     }
+    if (silent(id))
+        return false;
     if (const int32_t direction = directionOf(id); direction >= 0) {
         m_displayList->moveFocusInDirection(direction);
-        return true;
+        return m_displayList->tabFocus() != nullptr;
     }
     if (id == ZolvoKey::kEnter || id == ZolvoKey::kSpace) {
         const bool pressed = m_displayList->pressFocusedButton();
         m_displayList->relocateTabFocus();
         return pressed;
     }
-    return false;
-}
-
-bool View::keyUp(const ZolvoKey& key)
-{
-    if (!m_player)
-        return false;
-    m_player->focusState().currentKey = key;
     return false;
 }
 

@@ -214,6 +214,42 @@ TEST(CoordinateMapping, LocalToGlobalAndBackReturnsThePointWithinATwip)
     }
 }
 
+TEST(CoordinateMapping, PointsMapToStageTwipsOrDeviceSubSamples)
+{
+    RenderFixture t;
+    SObject* parent = t.sprite(nullptr, 1, "parent", 2000, 1000);
+    MATRIX doubled = parent->matrix();
+    MATRIX::set(doubled, 2, 0, 0, 2, 2000, 1000);
+    parent->setMatrix(doubled);
+    SObject* child = t.shape(parent, 1, { 0, 400, 0, 400 }, "child", 100, 0);
+    // The stage matrix is a fifth (4 sub-samples per 20 twips).
+    const struct {
+        SObject* node;
+        SPOINT local, stage, device;
+    } cases[] = {
+        { parent, { 0, 0 }, { 2000, 1000 }, { 400, 200 } },
+        { parent, { 50, -25 }, { 2100, 950 }, { 420, 190 } },
+        { child, { 0, 0 }, { 2200, 1000 }, { 440, 200 } },
+        { child, { 50, 25 }, { 2300, 1050 }, { 460, 210 } },
+    };
+    for (const auto& c : cases) {
+        const std::string at = c.node->name() + " " + std::to_string(c.local.x) + "," + std::to_string(c.local.y);
+        EXPECT_EQ(c.node->localToGlobal(TwipsPoint(c.local)).p, c.stage) << at;
+        EXPECT_EQ(c.node->localToGlobal(TwipsPoint(c.local), true).p, c.device) << at;
+        EXPECT_EQ(c.node->globalToLocal(TwipsPoint(c.stage)).p, c.local) << at;
+        EXPECT_EQ(c.node->globalToLocal(TwipsPoint(c.device), true).p, c.local) << at;
+    }
+    // Off the list: the whole parent chain for newer content, nothing for older.
+    ASSERT_EQ(DisplayList::removeChildNode(t.player, parent, false), TreeEdit::kDone);
+    for (int version : { 8, 9 }) {
+        t.player->setApplicationContentVersion(version);
+        const SPOINT expected = version < SObject::kMapsOffListFromVersion ? SPOINT { 50, 25 } : SPOINT { 2300, 1050 };
+        EXPECT_EQ(child->localToGlobal(TwipsPoint(50, 25)).p, expected) << version;
+        EXPECT_EQ(child->localToGlobal(TwipsPoint(50, 25), true).p, expected) << version << ": no device matrix without a list";
+        EXPECT_EQ(child->globalToLocal(TwipsPoint(expected)).p, (SPOINT { 50, 25 })) << version;
+    }
+}
+
 TEST(CoordinateMapping, StageBoundsOfADetachedNodeUseOnlyItsOwnChain)
 {
     RenderFixture t;

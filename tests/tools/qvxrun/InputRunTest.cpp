@@ -56,8 +56,8 @@ std::string joined(const std::vector<std::string>& lines)
     return out;
 }
 
-// The movie run has no Stage object: its root, root1, is the outermost
-// display object of every path and is not rolled over or out.
+// The movie's root, root1, is a child of the run's Stage: it is rolled
+// over and out with the objects under it.
 //
 // Stage pixels of pointer-log.qvx: "a" 50..150 × 50..150 and "b" 200..300
 // × 50..150 in container "c"; "twice" (double clicks enabled) 50..150 ×
@@ -73,21 +73,21 @@ TEST(InputRun, ClicksMakeADoubleClickOnlyQuicklyWithoutAMoveBetweenOnAnEnabledSp
         { "400 ms apart",
           "0 mouse 3 100 300\n0 mouse 4 100 300\n400 mouse 3 100 300\n400 mouse 4 100 300\n",
           "input: 0 mouse 3 100 300\n"
-          "vm: mouseMove(twice)\nvm: rollOver(twice)\nvm: mouseOver(twice)\nvm: mouseDown(twice)\n"
+          "vm: mouseMove(twice)\nvm: rollOver(twice)\nvm: rollOver(root1)\nvm: mouseOver(twice)\nvm: mouseDown(twice)\n"
           "input: 0 mouse 4 100 300\nvm: mouseUp(twice)\nvm: click(twice)\n"
           "input: 400 mouse 3 100 300\nvm: mouseDown(twice)\n"
           "input: 400 mouse 4 100 300\nvm: mouseUp(twice)\nvm: doubleClick(twice)\n" },
         { "600 ms apart",
           "0 mouse 3 100 300\n0 mouse 4 100 300\n600 mouse 3 100 300\n600 mouse 4 100 300\n",
           "input: 0 mouse 3 100 300\n"
-          "vm: mouseMove(twice)\nvm: rollOver(twice)\nvm: mouseOver(twice)\nvm: mouseDown(twice)\n"
+          "vm: mouseMove(twice)\nvm: rollOver(twice)\nvm: rollOver(root1)\nvm: mouseOver(twice)\nvm: mouseDown(twice)\n"
           "input: 0 mouse 4 100 300\nvm: mouseUp(twice)\nvm: click(twice)\n"
           "input: 600 mouse 3 100 300\nvm: mouseDown(twice)\n"
           "input: 600 mouse 4 100 300\nvm: mouseUp(twice)\nvm: click(twice)\n" },
         { "a move between",
           "0 mouse 3 100 300\n0 mouse 4 100 300\n200 mouse 1 101 300\n400 mouse 3 100 300\n400 mouse 4 100 300\n",
           "input: 0 mouse 3 100 300\n"
-          "vm: mouseMove(twice)\nvm: rollOver(twice)\nvm: mouseOver(twice)\nvm: mouseDown(twice)\n"
+          "vm: mouseMove(twice)\nvm: rollOver(twice)\nvm: rollOver(root1)\nvm: mouseOver(twice)\nvm: mouseDown(twice)\n"
           "input: 0 mouse 4 100 300\nvm: mouseUp(twice)\nvm: click(twice)\n"
           "input: 200 mouse 1 101 300\nvm: mouseMove(twice)\n"
           // The press away from the pointer comes with a move of its own.
@@ -96,7 +96,7 @@ TEST(InputRun, ClicksMakeADoubleClickOnlyQuicklyWithoutAMoveBetweenOnAnEnabledSp
         { "double clicks not enabled",
           "0 mouse 3 400 300\n0 mouse 4 400 300\n400 mouse 3 400 300\n400 mouse 4 400 300\n",
           "input: 0 mouse 3 400 300\n"
-          "vm: mouseMove(plain)\nvm: rollOver(plain)\nvm: mouseOver(plain)\nvm: mouseDown(plain)\n"
+          "vm: mouseMove(plain)\nvm: rollOver(plain)\nvm: rollOver(root1)\nvm: mouseOver(plain)\nvm: mouseDown(plain)\n"
           "input: 0 mouse 4 400 300\nvm: mouseUp(plain)\nvm: click(plain)\n"
           "input: 400 mouse 3 400 300\nvm: mouseDown(plain)\n"
           "input: 400 mouse 4 400 300\nvm: mouseUp(plain)\nvm: click(plain)\n" },
@@ -115,9 +115,9 @@ TEST(InputRun, RollOverPathsTouchPhasesAndTheNearSearch)
     const Case cases[] = {
         { "from a to its sibling b under c, then off the content",
           "0 mouse 1 100 100\n10 mouse 1 250 100\n20 mouse 1 520 300\n",
-          "input: 0 mouse 1 100 100\nvm: mouseMove(a)\nvm: rollOver(a)\nvm: rollOver(c)\nvm: mouseOver(a)\n"
+          "input: 0 mouse 1 100 100\nvm: mouseMove(a)\nvm: rollOver(a)\nvm: rollOver(c)\nvm: rollOver(root1)\nvm: mouseOver(a)\n"
           "input: 10 mouse 1 250 100\nvm: mouseMove(b)\nvm: mouseOut(a)\nvm: rollOut(a)\nvm: rollOver(b)\nvm: mouseOver(b)\n"
-          "input: 20 mouse 1 520 300\nvm: mouseOut(b)\nvm: rollOut(b)\nvm: rollOut(c)\n" },
+          "input: 20 mouse 1 520 300\nvm: mouseOut(b)\nvm: rollOut(b)\nvm: rollOut(c)\nvm: rollOut(root1)\n" },
         { "touch begin and move together, an end over the begin node",
           "0 touch 0x03 1 100 300\n10 touch 0x01 1 110 300\n20 touch 0x04 1 110 300\n",
           "input: 0 touch 0x03 1 100 300\nvm: touchBegin(twice)\n"
@@ -128,7 +128,7 @@ TEST(InputRun, RollOverPathsTouchPhasesAndTheNearSearch)
           "input: 0 touch 0x02 2 503 51\nvm: touchBegin(tiny)\n"
           "input: 10 touch 0x04 2 503 51\nvm: touchEnd(tiny)\nvm: touchTap(tiny)\nvm: touchOut(tiny)\n"
           "vm: touchRollOut(tiny)\nvm: touchRollOut(root1)\n" },
-        // Nothing under the point: the list's root has no display object to tell.
+        // Nothing under the point: no object of the movie is told.
         { "three pixels beside it nothing is near", "0 touch 0x02 3 505 51\n", "input: 0 touch 0x02 3 505 51\n" },
     };
     for (const Case& c : cases)

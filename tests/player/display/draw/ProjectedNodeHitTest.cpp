@@ -139,6 +139,17 @@ TEST(ProjectedNodeHits, StageAndLocalPointsMapThroughTheProjection)
                 const TwipsPoint out = node->localToGlobal(TwipsPoint(int32_t(local.x * 20), int32_t(local.y * 20)));
                 EXPECT_NEAR(out.p.x / 20.0, stage.x, 0.1) << nameOf(t);
                 EXPECT_NEAR(out.p.y / 20.0, stage.y, 0.1) << nameOf(t);
+                // The same through device sub-samples (the stage matrix applied).
+                SPOINT device;
+                MATRIX::transformPoint(s.d.f.tree.list->stageMatrix(), SPOINT {int32_t(std::lround(stage.x * 20)), int32_t(std::lround(stage.y * 20))}, device);
+                const TwipsPoint inFromDevice = node->globalToLocal(TwipsPoint(device), true);
+                EXPECT_NEAR(inFromDevice.p.x / 20.0, local.x, 0.3) << nameOf(t);
+                EXPECT_NEAR(inFromDevice.p.y / 20.0, local.y, 0.3) << nameOf(t);
+                SPOINT expectedDevice;
+                MATRIX::transformPoint(s.d.f.tree.list->stageMatrix(), out.p, expectedDevice);
+                const TwipsPoint outDevice = node->localToGlobal(TwipsPoint(int32_t(local.x * 20), int32_t(local.y * 20)), true);
+                EXPECT_LE(std::abs(outDevice.p.x - expectedDevice.x), 1) << nameOf(t);
+                EXPECT_LE(std::abs(outDevice.p.y - expectedDevice.y), 1) << nameOf(t);
             }
         }
     }

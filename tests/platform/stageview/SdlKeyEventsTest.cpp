@@ -1,0 +1,224 @@
+// Keys as script code hears them: SDL key symbols through the key table
+// and the View's key-down, key-press and key-up give the KeyboardEvent and
+// TextEvent log of the focused object; a prevented keyDown suppresses its
+// text; Tab, Shift-Tab and the arrows move the focus, Enter and Space
+// press it.
+
+#include "platform/stageview/SdlKeyTable.h"
+#include "player/display/context/SoftwareDisplayContext.h"
+#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/stage/StageObject.h"
+#include "player/events/view/RecordingViewClient.h"
+#include "player/events/view/View.h"
+#include "tests/player/display/objects/DisplayWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+namespace coreplayer::test {
+namespace {
+
+using qorex::Atom;
+
+struct KeyWorld {
+    explicit KeyWorld(DisplayWorld& world) : w(world), view(world.player, &world.list)
+    {
+        view.setViewClient(std::make_unique<RecordingViewClient>(550, 400));
+        w.list.setView(&view);
+        stage = w.keep(StageObject::create(w.core, *w.top, w.list)->atom());
+    }
+    ~KeyWorld() { w.list.setView(nullptr); }
+
+    // Logs the key events 'object' hears: "<type> <charCode> <keyCode>
+    // <location> <modifiers>" and "textInput <code>".
+    void record(Atom object)
+    {
+        Atom listener = w.listener([this](EventObject* e) {
+            const Atom a = e->atom();
+            const std::string type = w.text(w.get(a, "type"));
+            if (type == "textInput") {
+                const std::string text = w.text(w.get(a, "text"));
+                log += "textInput " + (text.empty() ? std::string("-") : std::to_string(int(text[0]))) + "\n";
+                return;
+            }
+            std::string mods;
+            for (const char* m : {"shiftKey", "ctrlKey", "altKey"})
+                if (w.get(a, m) == qorex::kTrueAtom)
+                    mods += m[0];
+            log += type + " " + w.text(w.get(a, "charCode")) + " " + w.text(w.get(a, "keyCode")) + " " + w.text(w.get(a, "keyLocation")) +
+                   (mods.empty() ? "" : " " + mods) + "\n";
+            if (preventKeyDown && type == "keyDown")
+                e->preventDefault();
+        });
+        for (const char* type : {"keyDown", "keyUp", "textInput"})
+            w.call(object, "addEventListener", {w.str(type), listener});
+    }
+    // A Sprite on the Stage, focused, whose key events are logged.
+    Atom focusRecordedSprite()
+    {
+        Atom sprite = w.make("Sprite");
+        w.call(stage, "addChild", {sprite});
+        w.set(stage, "focus", sprite);
+        record(sprite);
+        return sprite;
+    }
+    // A key through the SDL table: down, its press, up.
+    void type(SDL_Keycode sym, uint16_t mod = KMOD_NONE, bool force = false)
+    {
+        const ZolvoKey key = zolvoKeyOfSdlKey(sym, mod);
+        view.keyDown(key);
+        view.keyPress(key, force);
+        view.keyUp(key);
+    }
+
+    DisplayWorld& w;
+    View view;
+    Atom stage = qorex::kNullObjectAtom;
+    std::string log;
+    bool preventKeyDown = false;
+};
+
+TEST(SdlKeyEvents, KeySequencesGiveTheKeyboardAndTextEventLog)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        KeyWorld k(w);
+        k.focusRecordedSprite();
+        const struct {
+            const char* what;
+            SDL_Keycode sym;
+            uint16_t mod;
+            const char* log;
+        } cases[] = {
+            {"a", SDLK_a, KMOD_NONE, "keyDown 97 65 0\ntextInput 97\nkeyUp 97 65 0\n"},
+            {"shift a", SDLK_a, KMOD_LSHIFT, "keyDown 65 65 0 s\ntextInput 65\nkeyUp 65 65 0 s\n"},
+            {"shift 1", SDLK_1, KMOD_LSHIFT, "keyDown 33 49 0 s\ntextInput 33\nkeyUp 33 49 0 s\n"},
+            {"shift 9", SDLK_9, KMOD_RSHIFT, "keyDown 40 57 0 s\ntextInput 40\nkeyUp 40 57 0 s\n"},
+            {"ctrl a", SDLK_a, KMOD_LCTRL, "keyDown 97 65 0 c\nkeyUp 97 65 0 c\n"},
+            {"alt x", SDLK_x, KMOD_LALT, "keyDown 120 88 0 a\ntextInput 120\nkeyUp 120 88 0 a\n"},
+            {"F1", SDLK_F1, KMOD_NONE, "keyDown 0 112 0\nkeyUp 0 112 0\n"},
+            {"F12", SDLK_F12, KMOD_NONE, "keyDown 0 123 0\nkeyUp 0 123 0\n"},
+            {"keypad 5", SDLK_KP_5, KMOD_NONE, "keyDown 53 101 3\ntextInput 53\nkeyUp 53 101 3\n"},
+            {"keypad *", SDLK_KP_MULTIPLY, KMOD_NONE, "keyDown 42 106 3\ntextInput 42\nkeyUp 42 106 3\n"},
+            {"keypad enter", SDLK_KP_ENTER, KMOD_NONE, "keyDown 13 13 0\ntextInput 13\nkeyUp 13 13 0\n"},
+            {"delete", SDLK_DELETE, KMOD_NONE, "keyDown 127 46 0\nkeyUp 127 46 0\n"},
+            {"escape", SDLK_ESCAPE, KMOD_NONE, "keyDown 27 27 0\nkeyUp 27 27 0\n"},
+            {"home", SDLK_HOME, KMOD_NONE, "keyDown 0 36 0\nkeyUp 0 36 0\n"},
+        };
+        for (const auto& c : cases) {
+            k.type(c.sym, c.mod);
+            EXPECT_EQ(std::exchange(k.log, ""), c.log) << c.what;
+        }
+    });
+}
+
+TEST(SdlKeyEvents, APreventedKeyDownSuppressesItsTextUnlessForced)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        KeyWorld k(w);
+        k.focusRecordedSprite();
+        k.preventKeyDown = true;
+        k.type(SDLK_b);
+        EXPECT_EQ(std::exchange(k.log, ""), "keyDown 98 66 0\nkeyUp 98 66 0\n");
+        k.type(SDLK_b, KMOD_NONE, true);
+        EXPECT_EQ(std::exchange(k.log, ""), "keyDown 98 66 0\ntextInput 98\nkeyUp 98 66 0\n");
+        // A key-up without its key-down is dropped.
+        k.view.keyUp(zolvoKeyOfSdlKey(SDLK_c, KMOD_NONE));
+        EXPECT_EQ(k.log, "");
+    });
+}
+
+TEST(SdlKeyEvents, WithoutFocusTheStageHearsTheKeysAndNoTextIsSent)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        KeyWorld k(w);
+        k.record(k.stage);
+        k.type(SDLK_z);
+        EXPECT_EQ(k.log, "keyDown 122 90 0\nkeyUp 122 90 0\n");
+    });
+}
+
+TEST(SdlKeyEvents, TabMovesTheFocusInTabIndexOrderAndEnterPressesIt)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        KeyWorld k(w);
+        std::string clicks;
+        Atom clicked = w.listener([&](EventObject* e) { clicks += w.text(w.get(w.get(e->atom(), "currentTarget"), "name")) + " "; });
+        // Indices 3, 1, 2 on buttons placed left to right.
+        const char* names[] = {"c", "a", "b"};
+        const int indices[] = {3, 1, 2};
+        auto button = [&](const char* name, double x, double y, int tabIndex) {
+            auto face = [&] {
+                Atom f = w.make("Sprite");
+                w.call(w.get(f, "graphics"), "beginFill", {w.num(0)});
+                w.call(w.get(f, "graphics"), "drawRect", {w.num(0), w.num(0), w.num(50), w.num(50)});
+                return f;
+            };
+            Atom b = w.make("SimpleButton", {face(), face(), face(), face()});
+            w.set(b, "name", w.str(name));
+            w.set(b, "x", w.num(x));
+            w.set(b, "y", w.num(y));
+            w.set(b, "tabIndex", w.num(tabIndex));
+            w.call(b, "addEventListener", {w.str("click"), clicked});
+            w.call(k.stage, "addChild", {b});
+            return b;
+        };
+        Atom buttons[3] = {};
+        for (int i = 0; i < 3; ++i)
+            buttons[i] = button(names[i], 100.0 * i, 0, indices[i]);
+        auto focusName = [&] { return w.list.tabFocus() ? w.list.tabFocus()->name() : std::string("-"); };
+        std::string order;
+        for (int i = 0; i < 4; ++i) {
+            k.type(SDLK_TAB);
+            order += focusName() + " ";
+        }
+        EXPECT_EQ(order, "a b c a ");
+        k.type(SDLK_TAB, KMOD_LSHIFT);
+        EXPECT_EQ(focusName(), "c");
+        k.type(SDLK_RETURN);
+        EXPECT_EQ(std::exchange(clicks, ""), "c ");
+        // Focus given by script: Space presses it.
+        w.set(k.stage, "focus", buttons[2]);
+        k.type(SDLK_SPACE);
+        EXPECT_EQ(clicks, "b ");
+    });
+}
+
+TEST(SdlKeyEvents, ArrowsMoveTheFocusToTheNearestButtonThatWay)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        KeyWorld k(w);
+        // c a b in a row, d under a; arrows measure the bounds of a render.
+        auto button = [&](const char* name, double x, double y) {
+            Atom f = w.make("Sprite");
+            w.call(w.get(f, "graphics"), "beginFill", {w.num(0)});
+            w.call(w.get(f, "graphics"), "drawRect", {w.num(0), w.num(0), w.num(50), w.num(50)});
+            Atom b = w.make("SimpleButton", {f, f, f, f});
+            w.set(b, "name", w.str(name));
+            w.set(b, "x", w.num(x));
+            w.set(b, "y", w.num(y));
+            w.call(k.stage, "addChild", {b});
+            return b;
+        };
+        button("c", 0, 0);
+        button("a", 100, 0);
+        const Atom b = button("b", 200, 0);
+        button("d", 100, 100);
+        SoftwareDisplayContext context(nullptr, w.player->globals().pixelStoreLock(), 550, 400);
+        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        w.list.setRenderTarget(&context);
+        w.list.render();
+        w.set(k.stage, "focus", b);
+        std::string path;
+        for (SDL_Keycode arrow : {SDLK_LEFT, SDLK_DOWN, SDLK_UP, SDLK_LEFT, SDLK_RIGHT, SDLK_RIGHT}) {
+            k.type(arrow);
+            path += (w.list.tabFocus() ? w.list.tabFocus()->name() : std::string("-")) + " ";
+        }
+        EXPECT_EQ(path, "a d a c a b ");
+        w.list.setRenderTarget(nullptr);
+    });
+}
+
+} // namespace
+} // namespace coreplayer::test
