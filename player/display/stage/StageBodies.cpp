@@ -103,7 +103,7 @@ int32_t StageBodies::get_numChildren(script::Env, StageObject* self)
 bool StageBodies::get_mouseChildren(script::Env, StageObject* self)
 {
     self->requireOwnerPermissions();
-    return self->get_mouseChildren();
+    return fieldsLive(self) && self->hasFlag(DisplayObject::kMouseChildren);
 }
 
 void StageBodies::set_mouseChildren(script::Env, StageObject* self, bool value)
