@@ -60,6 +60,7 @@ TEST(PlayerMessages, ThePlayerTableIsSortedAndSearchedBeforeTheVms)
     constexpr Case kCases[] = {
         {2000, "No active security context."},
         {2027, "Parameter %1 must be a non-negative number; got %2."},
+        {2070, "Security sandbox violation: caller %1 cannot access Stage owned by %2."},
         {2193, "Security sandbox violation: %1: %2 cannot access %3."},
         {3769, "Security sandbox violation: Only simple headers can be used with navigateToUrl() or sendToUrl()."},
         {2007, "Parameter %1 must be non-null."},               // the VM's
