@@ -1,0 +1,20 @@
+#include "player/net/script/CallerContext.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
+
+namespace coreplayer {
+
+SecurityContext* callerSecurityContext(PlayerToplevel* top)
+{
+    PlayerOxmCore* core = coreOf(top);
+    CorePlayer* player = core->corePlayer();
+    if (!player)
+        return nullptr;
+    ScriptMovie* movie = runningMovie(top);
+    return movie ? &player->securityContexts().contextForURL(movie->url(), movie->version()) : nullptr;
+}
+
+} // namespace coreplayer
