@@ -17,4 +17,8 @@ SecurityContext* callerSecurityContext(PlayerToplevel* top)
     return movie ? &player->securityContexts().contextForURL(movie->url(), movie->version()) : nullptr;
 }
 
+bool isApplicationSandboxURL(const std::string& url) { return sandboxForURL(url) == SandboxType::Application; }
+
+bool isRemoteSandboxURL(const std::string& url) { return sandboxForURL(url) == SandboxType::Remote; }
+
 } // namespace coreplayer

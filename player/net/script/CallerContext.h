@@ -1,6 +1,8 @@
 #pragma once
 // The security context of the running code in its player.
 
+#include <string>
+
 namespace coreplayer {
 
 class PlayerOxmCore;
@@ -14,5 +16,9 @@ PlayerOxmCore* coreOf(PlayerToplevel* top);
 
 // Null on a core without a player or with no movie code running.
 SecurityContext* callerSecurityContext(PlayerToplevel* top);
+
+// The sandbox content from 'url' is placed in when nothing else places it.
+bool isApplicationSandboxURL(const std::string& url);
+bool isRemoteSandboxURL(const std::string& url);
 
 } // namespace coreplayer
