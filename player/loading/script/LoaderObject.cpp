@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace coreplayer {
 
@@ -94,27 +95,45 @@ public:
         if (!m_detached)
             ScriptPlayerStream::parseHeader();
     }
+    // A piece is held until the progress report that follows it, so the
+    // stream's total is known before the piece counts as loaded.
     void streamData(const uint8_t* bytes, size_t length) override
     {
         if (!m_detached)
-            ScriptPlayerStream::streamData(bytes, length);
+            m_held.insert(m_held.end(), bytes, bytes + length);
     }
     void progress(int64_t loaded, int64_t total, bool final) override
     {
-        if (!m_detached)
-            ScriptPlayerStream::progress(loaded, total, final);
+        if (m_detached)
+            return;
+        ScriptPlayerStream::progress(loaded, total, final);
+        release();
     }
     void complete(int contentVersion) override
     {
-        if (!m_detached)
-            ScriptPlayerStream::complete(contentVersion);
+        if (m_detached)
+            return;
+        release();
+        ScriptPlayerStream::complete(contentVersion);
     }
     void failed(int contentVersion) override
     {
-        if (!m_detached)
-            ScriptPlayerStream::failed(contentVersion);
+        if (m_detached)
+            return;
+        release();
+        ScriptPlayerStream::failed(contentVersion);
     }
 
+private:
+    void release()
+    {
+        std::vector<uint8_t> held;
+        held.swap(m_held);
+        if (!held.empty())
+            ScriptPlayerStream::streamData(held.data(), held.size());
+    }
+
+    std::vector<uint8_t> m_held;
 private:
     bool m_detached = false;
 };

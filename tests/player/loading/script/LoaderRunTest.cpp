@@ -1,6 +1,8 @@
 // Loader through movie code played by qvxrun's movie mode: the events of a
 // loadBytes on the contentLoaderInfo and none on the Loader, init before
-// complete, the header values, bytes that are no movie, and unload.
+// complete, the header values, bytes that are no movie, and unload; and
+// loads through the bundle stream: the domain refusals, open first, a
+// missing file, and a movie that refuses a second load.
 
 #include "tools/qvxrun/MovieRun.h"
 
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,12 +23,18 @@
 namespace coreplayer {
 namespace {
 
-// The "vm:" lines of a four-frame run of a movie whose document class is 'documentClass'.
-std::string runLoaderMovie(const char* documentClass)
+struct BundleFile {
+    const char* path;
+    std::vector<uint8_t> bytes;
+};
+
+// The "vm:" lines of a four-frame run of a movie of content 'version' whose
+// document class is 'documentClass', with 'files' in the run's bundle.
+std::string runLoaderMovie(const char* documentClass, int version, const std::vector<BundleFile>& files = {})
 {
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::loadertest::descriptor.identifier, block.size(), block.begin());
-    qvx::QvxWriter w(13, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
+    qvx::QvxWriter w(version, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
     w.fileAttributes(0x08);
     w.doTvxReference(block);
     w.symbolClass({{0, documentClass}});
@@ -36,8 +45,13 @@ std::string runLoaderMovie(const char* documentClass)
     const std::string path = testing::TempDir() + documentClass + "-" + std::to_string(getpid()) + ".qvx";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
     qorex::ScopedCompiledBlock code(&qorex::scriptblocks::loadertest::descriptor);
+    const std::string sandbox = testing::TempDir() + documentClass + "-sandbox-" + std::to_string(getpid());
+    std::filesystem::create_directories(sandbox + "/bundle");
+    for (const BundleFile& file : files)
+        std::ofstream(sandbox + "/bundle/" + file.path, std::ios::binary).write(reinterpret_cast<const char*>(file.bytes.data()), std::streamsize(file.bytes.size()));
     MovieRunOptions options;
     options.path = path;
+    options.sandbox = sandbox;
     options.frames = 4;
     char* text = nullptr;
     size_t size = 0;
@@ -47,6 +61,7 @@ std::string runLoaderMovie(const char* documentClass)
     std::istringstream in(std::string(text, size));
     free(text);
     std::remove(path.c_str());
+    std::filesystem::remove_all(sandbox);
     EXPECT_EQ(status, 0);
     std::string lines;
     for (std::string line; std::getline(in, line);) {
@@ -60,7 +75,7 @@ TEST(LoaderRun, LoadBytesLogsOnTheContentLoaderInfoOnly)
 {
     // The stream ends before the first frame: "complete" waits for "init".
     // Bytes that are no movie end without "init", so without "complete".
-    EXPECT_EQ(runLoaderMovie("LoaderRoot"),
+    EXPECT_EQ(runLoaderMovie("LoaderRoot", 18),
               "width before init: Error #2099\n"
               "loadBytes movie\n"
               "info progress 0/26\n"
@@ -90,6 +105,41 @@ TEST(LoaderRun, LoadBytesLogsOnTheContentLoaderInfoOnly)
               "width after unknown bytes: Error #2099\n"
               "unload\n"
               "children after unload: 0\n");
+}
+
+TEST(LoaderRun, LoadThroughTheBundleStream)
+{
+    // A movie that may not be loaded twice by one Loader.
+    qvx::QvxWriter child(13, qvx::Rect {0, 2000, 0, 1000}, 12 << 8);
+    child.fileAttributes(0x01000000);
+    child.showFrame();
+    child.end();
+    // The load of a missing file fails after the movie code gives way; the
+    // Loader without listeners reports its ioError as unhandled.
+    EXPECT_EQ(runLoaderMovie("LoadRoot", 19, {{"child.qvx", child.finish()}}),
+              "load without a context: IllegalOperationError #3747\n"
+              "load into a child domain: IllegalOperationError #3747\n"
+              "loadBytes without a context: IllegalOperationError #3747\n"
+              "load child\n"
+              "load returned\n"
+              "info open\n"
+              "info progress 0/29\n"
+              "info progress 29/29\n"
+              "frame 1\n"
+              "info init\n"
+              "info complete\n"
+              "frame 2\n"
+              "load missing\n"
+              "load child again\n"
+              "info unload\n"
+              "load without a decoding policy: ArgumentError #0\n"
+              "Error #2044 text=Error #2124\n"
+              "loadBytes without a decoding policy: undefined\n"
+              "info ioError 2035\n"
+              "info open\n"
+              "info progress 0/29\n"
+              "info ioError 3764\n"
+              "frame 3\n");
 }
 
 } // namespace

@@ -1,3 +1,9 @@
+// LoadRoot: frame 0 loads app:/child.qvx into a Loader with a context
+// naming the current domain (and logs the refusals without one or with
+// another domain); frame 2
+// loads app:/missing.qvx into a second Loader, child.qvx again into the
+// first, and checks a context without a decoding policy.
+//
 // LoaderRoot: frame 0 loads a writer movie of two frames with loadBytes
 // into a Loader it shows; frame 2 reads the LoaderInfo's header values and
 // loads bytes that are no movie; frame 3 unloads. Each event of the
@@ -6,6 +12,7 @@
 // and each check "<what>: <value or error>".
 
 #include "scriptblocks/loadertest/LoadertestScriptBodies.h"
+#include "scriptblocks/loadertest/classes/LoadRoot.h"
 #include "scriptblocks/loadertest/classes/LoaderRoot.h"
 
 #include "player/events/bodies/EventBodySupport.h"
@@ -100,7 +107,101 @@ Atom infoOf(script::Env env, OxmObject* self) { return script::getProperty(env, 
 
 void check(script::Env env, const char* what, const std::function<Atom()>& f) { log(env, std::string(what) + ": " + attempt(env, f)); }
 
+void logEvent(script::Env env, OxmObject* event, const char* prefix)
+{
+    const Atom e = event->atom();
+    const std::string type = text(env, script::getProperty(env, e, kType));
+    std::string line = prefix + type;
+    if (type == "progress")
+        line += " " + text(env, script::getProperty(env, e, kBytesLoaded)) + "/" + text(env, script::getProperty(env, e, kBytesTotal));
+    if (type == "ioError")
+        line += " " + text(env, script::getProperty(env, e, kErrorID));
+    log(env, line);
+}
+
+// Listens on 'target' for the load events with 'listener'.
+void listen(script::Env env, Atom target, Atom listener)
+{
+    for (const char* type : kEventTypes)
+        script::callProperty(env, target, kAddEventListener, {str(env, type), listener});
+}
+
+Atom newLoader(script::Env env)
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    return script::construct(env, top->playerClass(ids::Loader::id)->atom(), {});
+}
+
+// new LoaderContext(false, ApplicationDomain.currentDomain)
+Atom currentDomainContext(script::Env env)
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    Atom domains = top->playerClass(ids::ApplicationDomain::id)->atom();
+    Atom current = script::getProperty(env, domains, script::Literal {"currentDomain"});
+    return script::construct(env, top->playerClass(ids::LoaderContext::id)->atom(), {kFalseAtom, current});
+}
+
+// new LoaderContext(false, new ApplicationDomain())
+Atom childDomainContext(script::Env env)
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    Atom domain = script::construct(env, top->playerClass(ids::ApplicationDomain::id)->atom(), {});
+    return script::construct(env, top->playerClass(ids::LoaderContext::id)->atom(), {kFalseAtom, domain});
+}
+
+Atom request(script::Env env, const char* url)
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    return script::construct(env, top->playerClass(ids::URLRequest::id)->atom(), {str(env, url)});
+}
+
 } // namespace
+
+void LoaderRootBodies::heard(script::Env env, OxmObject*, OxmObject* event) { logEvent(env, event, "info "); }
+
+void LoadRootBodies::heard(script::Env env, OxmObject*, OxmObject* event) { logEvent(env, event, "info "); }
+
+void LoadRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    Atom loader = newLoader(env);
+    LoadRootSlots::set_loader(self, loader);
+    script::callProperty(env, self->atom(), kAddChild, {loader});
+    listen(env, script::getProperty(env, loader, kContentLoaderInfo), script::getProperty(env, self->atom(), kHeard));
+    script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
+    check(env, "load without a context", [&] { return script::callProperty(env, loader, script::Literal {"load"}, {request(env, "app:/child.qvx")}); });
+    check(env, "load into a child domain", [&] {
+        return script::callProperty(env, loader, script::Literal {"load"}, {request(env, "app:/child.qvx"), childDomainContext(env)});
+    });
+    check(env, "loadBytes without a context", [&] { return script::callProperty(env, loader, kLoadBytes, {byteArray(env, writerMovie())}); });
+    log(env, "load child");
+    script::callProperty(env, loader, script::Literal {"load"}, {request(env, "app:/child.qvx"), currentDomainContext(env)});
+    log(env, "load returned");
+}
+
+void LoadRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
+{
+    const int32_t n = LoadRootSlots::get_frames(self) + 1;
+    LoadRootSlots::set_frames(self, n);
+    log(env, "frame " + std::to_string(n));
+    if (n != 2)
+        return;
+    Atom other = newLoader(env);
+    LoadRootSlots::set_other(self, other);
+    listen(env, script::getProperty(env, other, kContentLoaderInfo), script::getProperty(env, self->atom(), kHeard));
+    log(env, "load missing");
+    script::callProperty(env, other, script::Literal {"load"}, {request(env, "app:/missing.qvx"), currentDomainContext(env)});
+    log(env, "load child again");
+    script::callProperty(env, LoadRootSlots::get_loader(self), script::Literal {"load"}, {request(env, "app:/child.qvx"), currentDomainContext(env)});
+    Atom context = currentDomainContext(env);
+    script::setProperty(env, context, script::Literal {"imageDecodingPolicy"}, kNullObjectAtom);
+    check(env, "load without a decoding policy", [&] {
+        return script::callProperty(env, newLoader(env), script::Literal {"load"}, {request(env, "app:/child.qvx"), context});
+    });
+    check(env, "loadBytes without a decoding policy", [&] {
+        return script::callProperty(env, newLoader(env), kLoadBytes, {byteArray(env, {'a', 'b', 'c', 'd'}), context});
+    });
+}
 
 void LoaderRootBodies::instanceInit(script::Env env, OxmObject* self)
 {
@@ -122,17 +223,6 @@ void LoaderRootBodies::instanceInit(script::Env env, OxmObject* self)
     check(env, "close after loadBytes", [&] { return script::callProperty(env, loader, kClose); });
 }
 
-void LoaderRootBodies::heard(script::Env env, OxmObject*, OxmObject* event)
-{
-    const Atom e = event->atom();
-    const std::string type = text(env, script::getProperty(env, e, kType));
-    std::string line = "info " + type;
-    if (type == "progress")
-        line += " " + text(env, script::getProperty(env, e, kBytesLoaded)) + "/" + text(env, script::getProperty(env, e, kBytesTotal));
-    if (type == "ioError")
-        line += " " + text(env, script::getProperty(env, e, kErrorID));
-    log(env, line);
-}
 
 void LoaderRootBodies::loaderHeard(script::Env env, OxmObject*, OxmObject* event)
 {
