@@ -17,6 +17,10 @@ SecurityContext* callerSecurityContext(PlayerToplevel* top)
     return movie ? &player->securityContexts().contextForURL(movie->url(), movie->version()) : nullptr;
 }
 
+std::string securityContextURL(SecurityContext* context) { return context ? context->realURL() : std::string(); }
+
+bool usesExactDomains(SecurityContext* context) { return context && context->usesExactDomains(); }
+
 bool isApplicationSandboxURL(const std::string& url) { return sandboxForURL(url) == SandboxType::Application; }
 
 bool isRemoteSandboxURL(const std::string& url) { return sandboxForURL(url) == SandboxType::Remote; }

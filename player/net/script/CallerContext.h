@@ -17,6 +17,11 @@ PlayerOxmCore* coreOf(PlayerToplevel* top);
 // Null on a core without a player or with no movie code running.
 SecurityContext* callerSecurityContext(PlayerToplevel* top);
 
+// The context's real URL; "" for none.
+std::string securityContextURL(SecurityContext* context);
+// Whether cross-domain checks for the context compare exact domains.
+bool usesExactDomains(SecurityContext* context);
+
 // The sandbox content from 'url' is placed in when nothing else places it.
 bool isApplicationSandboxURL(const std::string& url);
 bool isRemoteSandboxURL(const std::string& url);
