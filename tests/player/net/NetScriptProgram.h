@@ -1,7 +1,8 @@
 #pragma once
 // Movie code for the request tests: making requests and headers, reading
 // and setting properties (of requests and of URLRequestDefaults) by name,
-// calling a method with one or two arguments, and the package functions
+// calling a method with none to three arguments, constructing a class with
+// none or one argument, and the package functions
 // navigateToURL and sendToURL, all run as code of the test movie.
 
 namespace coreplayer::test {
@@ -20,6 +21,14 @@ constexpr const char* kNetScriptProgram = R"(
     .param *
     .param *
 .method defaults
+.method call0
+    .param *
+    .param *
+.method new0
+    .param *
+.method new1
+    .param *
+    .param *
 .method call1
     .param *
     .param *
@@ -76,6 +85,26 @@ constexpr const char* kNetScriptProgram = R"(
     pushscope
     getlex qname(package("zolvo.net"), "URLRequestDefaults")
     returnvalue
+.body call0 max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    callproperty multinamelate([package("")]), 0
+    returnvalue
+.body new0 max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    construct 0
+    returnvalue
+.body new1 max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    construct 1
+    returnvalue
 .body call1 max_stack=4 local_count=4 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -128,6 +157,9 @@ constexpr const char* kNetScriptProgram = R"(
     .trait method "get" get
     .trait method "put" put
     .trait method "defaults" defaults
+    .trait method "call0" call0
+    .trait method "new0" new0
+    .trait method "new1" new1
     .trait method "call1" call1
     .trait method "call2" call2
     .trait method "call3" call3
