@@ -10,6 +10,7 @@
 #include "player/core/streams/StreamMovie.h"
 #include "player/core/streams/URLStream.h"
 #include "player/core/url/UrlSchemes.h"
+#include "player/core/url/UrlText.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/net/headers/CustomRequestHeaders.h"
@@ -52,20 +53,6 @@ constexpr uint32_t kSendWithHeaders = 6;
 PlayerToplevel* toplevelOf(OxmObject* global) { return static_cast<PlayerToplevel*>(global->toplevel()); }
 
 String* text(OxmCore* core, const std::string& s) { return core->newStringUTF8(s.data(), int32_t(s.size())); }
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix)
-{
-    if (s.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char a = s[i], b = prefix[i];
-        if (a >= 'A' && a <= 'Z')
-            a = char(a - 'A' + 'a');
-        if (a != b)
-            return false;
-    }
-    return true;
-}
 
 // The running code's player and security context: SecurityError 2000 when
 // no movie code runs (or no player runs it).

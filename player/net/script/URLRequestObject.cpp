@@ -2,6 +2,7 @@
 
 #include "scriptblocks/player/classes/URLRequestDefaults.h"
 
+#include "base/text/strings/CStringUtils.h"
 #include "player/host/system/CapabilitiesClass.h"
 #include "player/host/system/MovieSandbox.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -50,16 +51,8 @@ String* builtInUserAgent(coreplayer::PlayerToplevel* top)
     return top->core()->newStringUTF8(CapabilitiesClass::defaultUserAgent(top).c_str());
 }
 
-int hexValue(char16_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+// 0-15 for an ASCII hexadecimal digit, else -1.
+int hexValue(char16_t c) { return c < 0x80 ? base::hexDigitValue(c) : -1; }
 
 
 }
