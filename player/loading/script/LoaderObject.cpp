@@ -432,7 +432,9 @@ void LoaderObject::onFirstFrame(ScriptPlayer& movie)
 
 void LoaderObject::onComplete()
 {
-    if (m_state != kInitDone) {
+    // Content that is no movie has no first frame: its completion goes out at once.
+    const bool noMovie = m_player && m_player->contentKind() == ScriptPlayer::kContentUnknown;
+    if (m_state != kInitDone && !noMovie) {
         if (m_state == kLoading)
             m_state = kCompleteFirst;
         return;

@@ -74,7 +74,7 @@ std::string runLoaderMovie(const char* documentClass, int version, const std::ve
 TEST(LoaderRun, LoadBytesLogsOnTheContentLoaderInfoOnly)
 {
     // The stream ends before the first frame: "complete" waits for "init".
-    // Bytes that are no movie end without "init", so without "complete".
+    // Bytes that are no movie have no "init": "complete", then the ioError.
     EXPECT_EQ(runLoaderMovie("LoaderRoot", 18),
               "width before init: Error #2099\n"
               "loadBytes movie\n"
@@ -99,6 +99,7 @@ TEST(LoaderRun, LoadBytesLogsOnTheContentLoaderInfoOnly)
               "loadBytes unknown\n"
               "info unload\n"
               "info progress 0/5\n"
+              "info complete\n"
               "info ioError 2124\n"
               "loadBytes returned\n"
               "frame 3\n"
