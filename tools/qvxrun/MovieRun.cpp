@@ -548,6 +548,8 @@ int runMovie(const MovieRunOptions& options, FILE* out)
     auto* player = world.start();
     if (!player)
         return 1;
+    if (options.prepare)
+        options.prepare(*player);
     std::string failure;
     const EntryResult result = PlayerEntryGuard::enter(*player, [&] { run(options, file, input, world.clock(), *player, out, failure); });
     if (result != EntryResult::ShutDown)

@@ -2,9 +2,15 @@
 // loadBytes on the contentLoaderInfo and none on the Loader, init before
 // complete, the header values, bytes that are no movie, and unload; and
 // loads through the bundle stream: the domain refusals, open first, a
-// missing file, and a movie that refuses a second load.
+// missing file, a stream that fails after it opens, and a movie that
+// refuses a second load.
 
 #include "tools/qvxrun/MovieRun.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/core/streams/BundleStreamProvider.h"
+#include "player/core/streams/StreamMessages.h"
+#include "player/core/streams/URLStream.h"
 
 #include "scriptblocks/loadertest/LoadertestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
@@ -16,12 +22,33 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
 namespace coreplayer {
 namespace {
+
+// The bundle's streams, except that app:/broken.qvx opens, delivers a few
+// bytes and fails.
+class BreakingProvider final : public StreamProvider {
+public:
+    explicit BreakingProvider(CorePlayer& player) : m_player(player) { }
+    bool start(URLStream& stream) override
+    {
+        if (stream.url.url() != "app:/broken.qvx")
+            return static_cast<StreamProvider&>(m_player.bundleStreams()).start(stream);
+        const uint8_t bytes[] = {'Q', 'V', 'X'};
+        m_player.postAsyncMessage(new StreamMessage(stream.id(), StreamMessage::Kind::Open));
+        m_player.postAsyncMessage(StreamMessage::data(stream.id(), bytes, sizeof bytes));
+        m_player.postAsyncMessage(new StreamMessage(stream.id(), StreamMessage::Kind::Failed));
+        return true;
+    }
+
+private:
+    CorePlayer& m_player;
+};
 
 struct BundleFile {
     const char* path;
@@ -53,6 +80,11 @@ std::string runLoaderMovie(const char* documentClass, int version, const std::ve
     options.path = path;
     options.sandbox = sandbox;
     options.frames = 4;
+    std::unique_ptr<BreakingProvider> provider;
+    options.prepare = [&](CorePlayer& player) {
+        provider = std::make_unique<BreakingProvider>(player);
+        player.setStreamProvider(provider.get());
+    };
     char* text = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&text, &size);
@@ -115,8 +147,9 @@ TEST(LoaderRun, LoadThroughTheBundleStream)
     child.fileAttributes(0x01000000);
     child.showFrame();
     child.end();
-    // The load of a missing file fails after the movie code gives way; the
-    // Loader without listeners reports its ioError as unhandled.
+    // The load of a missing file fails before it opens, the broken one after;
+    // both after the movie code gives way. The Loader without listeners
+    // reports its ioError as unhandled.
     EXPECT_EQ(runLoaderMovie("LoadRoot", 19, {{"child.qvx", child.finish()}}),
               "load without a context: IllegalOperationError #3747\n"
               "load into a child domain: IllegalOperationError #3747\n"
@@ -131,12 +164,15 @@ TEST(LoaderRun, LoadThroughTheBundleStream)
               "info complete\n"
               "frame 2\n"
               "load missing\n"
+              "load broken\n"
               "load child again\n"
               "info unload\n"
               "load without a decoding policy: ArgumentError #0\n"
               "Error #2044 text=Error #2124\n"
               "loadBytes without a decoding policy: undefined\n"
               "info ioError 2035\n"
+              "info open\n"
+              "info ioError 2036\n"
               "info open\n"
               "info progress 0/29\n"
               "info ioError 3764\n"

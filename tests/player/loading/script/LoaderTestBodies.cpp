@@ -1,8 +1,8 @@
 // LoadRoot: frame 0 loads app:/child.qvx into a Loader with a context
 // naming the current domain (and logs the refusals without one or with
 // another domain); frame 2
-// loads app:/missing.qvx into a second Loader, child.qvx again into the
-// first, and checks a context without a decoding policy.
+// loads app:/missing.qvx into a second Loader, app:/broken.qvx (which
+// fails after it opens) into a third, child.qvx again into the first, and checks a context without a decoding policy.
 //
 // LoaderRoot: frame 0 loads a writer movie of two frames with loadBytes
 // into a Loader it shows; frame 2 reads the LoaderInfo's header values and
@@ -191,6 +191,11 @@ void LoadRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
     listen(env, script::getProperty(env, other, kContentLoaderInfo), script::getProperty(env, self->atom(), kHeard));
     log(env, "load missing");
     script::callProperty(env, other, script::Literal {"load"}, {request(env, "app:/missing.qvx"), currentDomainContext(env)});
+    Atom broken = newLoader(env);
+    LoadRootSlots::set_broken(self, broken);
+    listen(env, script::getProperty(env, broken, kContentLoaderInfo), script::getProperty(env, self->atom(), kHeard));
+    log(env, "load broken");
+    script::callProperty(env, broken, script::Literal {"load"}, {request(env, "app:/broken.qvx"), currentDomainContext(env)});
     log(env, "load child again");
     script::callProperty(env, LoadRootSlots::get_loader(self), script::Literal {"load"}, {request(env, "app:/child.qvx"), currentDomainContext(env)});
     Atom context = currentDomainContext(env);
