@@ -9,6 +9,7 @@
 #include "gc/barriers/RCPtr.h"
 #include "player/display/objects/ContainerObject.h"
 #include "player/display/runner/LoaderCallbacks.h"
+#include "player/display/runner/TimelineHost.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/host/system/SecurityClass.h"
 #include "player/loading/script/ApplicationDomainNatives.h"
@@ -27,7 +28,7 @@ class LoaderStream;
 class ScriptPlayer;
 class ScriptPlayerHandle;
 
-class LoaderObject final : public ContainerObject, public LoaderCallbacks {
+class LoaderObject final : public ContainerObject, public LoaderCallbacks, public HostedMovieOwner {
 public:
     enum State : int32_t { kIdle = 0, kLoading = 1, kInitDone = 2, kCompleteFirst = 3, kDecoding = 4 };
 
@@ -73,6 +74,10 @@ public:
     void bindApplicationDomain(ScriptPlayer& movie) override;
     void onFirstFrame(ScriptPlayer& movie) override;
 
+    // ---- HostedMovieOwner ----
+    // The content goes (and the stream stops reaching it) while the host lives.
+    void hostClosing() override;
+
 private:
     // The checks and resets both loads begin with.
     void beginLoad(qorex::Atom parameters, qorex::String* imageDecodingPolicy, ContainerObject* requestedContentParent);
@@ -94,6 +99,9 @@ private:
     std::unique_ptr<ScriptPlayer> m_player;
     std::unique_ptr<LoaderStream> m_stream;
     std::vector<std::unique_ptr<LoaderStream>> m_retired;
+    // The host of the content player while this Loader is one of its owners.
+    TimelineHost* m_host = nullptr;
+    int32_t m_streamId = 0;   // the URL stream feeding m_stream
     int32_t m_state = kIdle;
     int32_t m_decodingPolicy = 0;
     uint32_t m_bytesLoaded = 0;

@@ -2,6 +2,7 @@
 
 #include "scriptblocks/player/PlayerBlockIds.h"
 
+#include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/streams/URLStream.h"
@@ -83,8 +84,9 @@ String* text(OxmCore* core, const char* s) { return core->internStringLatin1(s);
 }
 
 // Feeds a URL load's stream into the Loader's content player until it is
-// detached; the player core keeps pointing at it while the stream lives, so
-// a detached one stays with its Loader.
+// detached. A detach can come from a listener that runs inside one of its
+// own reports, so a detached one stays with its Loader until the Loader or
+// the host goes.
 class LoaderStream final : public ScriptPlayerStream {
 public:
     using ScriptPlayerStream::ScriptPlayerStream;
@@ -142,9 +144,13 @@ LoaderObject::LoaderObject(DispatchTable* ivtable, OxmObject* delegate) : Contai
 
 LoaderObject::~LoaderObject()
 {
-    detachStream();
+    // Without a host the content went when the host did.
+    if (m_host) {
+        m_host->removeMovieOwner(this);
+        detachStream();
+        m_player.reset();
+    }
     m_retired.clear();
-    m_player.reset();
     m_info.clear();
     m_uncaughtErrorEvents.clear();
     m_domain.clear();
@@ -238,11 +244,27 @@ void LoaderObject::beginLoad(Atom parameters, String* imageDecodingPolicy, Conta
     removeContent();
 }
 
+void LoaderObject::hostClosing()
+{
+    detachStream();
+    m_player.reset();
+    m_retired.clear();
+    m_host = nullptr;
+}
+
 void LoaderObject::detachStream()
 {
     m_streamOpen = false;
     if (!m_stream)
         return;
+    // The URL stream, while it lives, reaches no movie any more.
+    CorePlayer* player = m_host ? m_host->player() : nullptr;
+    if (player && m_streamId) {
+        auto* stream = dynamic_cast<URLStream*>(player->globals().asyncManager().find(m_streamId));
+        if (stream && stream->movie == m_stream.get())
+            stream->movie = nullptr;
+    }
+    m_streamId = 0;
     m_stream->detach();
     m_retired.push_back(std::move(m_stream));
 }
@@ -263,6 +285,12 @@ void LoaderObject::createContentPlayer(const std::string& url)
     m_url = url;
     if (!host || !node())
         return;
+    if (m_host != host) {
+        if (m_host)
+            m_host->removeMovieOwner(this);
+        host->addMovieOwner(this);
+        m_host = host;
+    }
     m_player = std::make_unique<ScriptPlayer>(*host);
     m_player->setUrl(url);
     m_player->setLoader(this);
@@ -375,6 +403,7 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
     }
     m_stream->bind(*stream);
     stream->movie = m_stream.get();
+    m_streamId = stream->id();
     m_streamOpen = true;
 }
 
