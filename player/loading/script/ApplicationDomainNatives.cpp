@@ -9,11 +9,15 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
+#include "vm/core/multinames/MultinameTable.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -145,6 +149,29 @@ bool ApplicationDomainObject::hasDefinition(String* name)
     if (!name || !usable("hasDefinition", false))
         return false;
     return m_toplevel->hasDefinition(m_domainEnv, name);
+}
+
+OxmObject* ApplicationDomainObject::getQualifiedDefinitionNames()
+{
+    // The operation's name in the refusal is spelled so.
+    if (!usable("getQualifidDefinitionNames", true))
+        return nullptr;
+    Toplevel* top = toplevel();
+    auto* vectors = static_cast<VectorClass*>(top->getBuiltinClass(BuiltinClassId::Vector));
+    OxmObject* names = vectors->newVector(top->getBuiltinClass(BuiltinClassId::String), 0);
+    if (m_domainEnv == m_toplevel->libraryEnv())
+        return names;
+    const MultinameTable* table = m_domainEnv->domain()->scriptDefinitions();
+    const Multiname push(core()->publicNamespaceSet(), core()->internStringLatin1("push"));
+    for (int32_t p = table ? table->next(0) : 0; p > 0; p = table->next(p)) {
+        String* name = table->nameAt(p);
+        Namespace* ns = table->namespaceAt(p);
+        String* uri = ns ? ns->uri() : nullptr;
+        String* entry = uri && uri->length() > 0 ? core()->concatStrings(core()->concatStrings(uri, core()->internStringLatin1("::")), name) : name;
+        Atom argv[2] = {names->atom(), entry->toAtom()};
+        names->callProperty(push, 1, argv);
+    }
+    return names;
 }
 
 OxmObject* ApplicationDomainObject::get_domainMemory()

@@ -55,6 +55,10 @@ public:
     Atom getDefinition(String* name);
     // False for refused access, a null name or a missing definition.
     bool hasDefinition(String* name);
+    // "uri::name" (or "name" in the public namespace) for each named
+    // definition of the domain's own scripts, in table order; empty for the
+    // player library's domain, null for a domain no load has bound.
+    OxmObject* getQualifiedDefinitionNames();
     // The array this wrapper set, while the domain still maps it; null otherwise.
     OxmObject* get_domainMemory();
     // Error 1504 for fewer than 1024 bytes; null returns to the domain's own block.

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace coreplayer::test {
 namespace {
@@ -151,6 +153,22 @@ TEST(LoaderErrors, ApplicationDomains)
         {"hasDefinition in a new domain",
          [current](Calls& c) { return c.call(c.construct(ids::ApplicationDomain::id, current(c)), "hasDefinition", c.run.text("zolvo.net.URLRequest")); },
          "false"},
+        {"the current domain's definition names, sorted",
+         [current](Calls& c) {
+             Atom names = c.run.bound.call("call0", {current(c), c.run.text("getQualifiedDefinitionNames")});
+             std::vector<std::string> items;
+             const int length = std::stoi(c.run.get(names, "length"));
+             for (int i = 0; i < length; ++i)
+                 items.push_back(c.run.get(names, std::to_string(i).c_str()));
+             std::sort(items.begin(), items.end());
+             std::string joined;
+             for (const std::string& item : items)
+                 joined += (joined.empty() ? "" : " ") + item;
+             return joined;
+         },
+         "call0 call1 call2 call3 defaults get header make navigate new0 new1 put send"},
+        {"the definition names of a new domain",
+         [current](Calls& c) { return c.call(c.construct(ids::ApplicationDomain::id, current(c)), "getQualifiedDefinitionNames"); }, "null"},
         {"currentDomain is a new wrapper each time", [current](Calls& c) { return std::string(current(c) == current(c) ? "same" : "other"); }, "other"},
         {"domain memory of 1023 bytes", memory(1023), "#1504"},
         {"domain memory of 1024 bytes", memory(1024), "1024"},
