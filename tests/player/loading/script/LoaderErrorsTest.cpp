@@ -110,6 +110,17 @@ TEST(LoaderErrors, TheLoaderInfoOfANewLoader)
          },
          "same"},
         {"dispatchEvent", [info](Calls& c) { return c.call(info(c), "dispatchEvent", c.construct(ids::Event::id, c.run.text("complete"))); }, "#2118"},
+        {"uncaughtErrorEvents of the Loader and of its LoaderInfo",
+         [](Calls& c) {
+             Atom loader = c.construct(ids::Loader::id);
+             Atom i = c.run.bound.call("get", {loader, c.run.text("contentLoaderInfo")});
+             Atom a = c.run.bound.call("get", {loader, c.run.text("uncaughtErrorEvents")});
+             Atom b = c.run.bound.call("get", {i, c.run.text("uncaughtErrorEvents")});
+             const bool kept = a == c.run.bound.call("get", {loader, c.run.text("uncaughtErrorEvents")}) &&
+                               b == c.run.bound.call("get", {i, c.run.text("uncaughtErrorEvents")});
+             return c.run.show(a) + " " + c.run.show(b) + (kept ? " kept" : " remade") + (a == b ? " shared" : " distinct");
+         },
+         "[object UncaughtErrorEvents] [object UncaughtErrorEvents] kept distinct"},
         {"the same LoaderInfo each time",
          [](Calls& c) {
              Atom loader = c.construct(ids::Loader::id);
