@@ -57,6 +57,9 @@ namespace coreplayer {
 
 namespace {
 
+// What one frame may spend on the player's asynchronous messages.
+constexpr int32_t kMessageBudgetMs = 1000;
+
 bool parseCount(const char* text, long long low, long long high, long long& out)
 {
     char* end = nullptr;
@@ -428,6 +431,9 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                     break;
             }
             const auto frameBegan = std::chrono::steady_clock::now();
+            // The stream reports posted since the last frame (loads from the bundle) come first.
+            if (f > 0)
+                player.serviceAsyncMessages(kMessageBudgetMs);
             if (f > 0 && movie.started() && !player.contentAborted()) {
                 broadcasts.enterFrame();
                 TimelineListIterator timelines(registry.timelines);
@@ -584,6 +590,8 @@ int runMovie(const MovieRunOptions& options, FILE* out)
     auto* player = world.start();
     if (!player)
         return 1;
+    if (options.prepare)
+        options.prepare(*player);
     std::string failure;
     const EntryResult result = PlayerEntryGuard::enter(*player, [&] { run(options, file, input, world.clock(), *player, out, failure); });
     if (result != EntryResult::ShutDown)

@@ -8,11 +8,14 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace coreplayer {
+
+class CorePlayer;
 
 struct MovieRunOptions {
     std::string path;                      // the movie file
@@ -32,6 +35,8 @@ struct MovieRunOptions {
     bool framesGiven = false;              // --frames given (a window plays until it is closed otherwise)
     bool summary = false;                  // one summary line in place of the frame lines
     int renderWorkers = -1;                // 0 off, else that many render workers (-1: the machine's)
+    // Called with the player before the movie loads (a caller's stream provider, say).
+    std::function<void(CorePlayer&)> prepare;
 };
 
 // Parses "MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]

@@ -34,6 +34,10 @@ public:
     // The Loader holds an application domain not bound yet: bind it to 'movie'.
     virtual bool hasUnboundDomain() const = 0;
     virtual void bindApplicationDomain(ScriptPlayer& movie) = 0;
+
+    // ---- The timeline ----
+    // The movie's first frame was shown ("init" on the contentLoaderInfo).
+    virtual void onFirstFrame(ScriptPlayer& movie) { }
 };
 
 } // namespace coreplayer

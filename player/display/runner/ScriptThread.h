@@ -116,6 +116,8 @@ public:
     void* attachMovie(ScriptPlayer* movie, bool create);
     void* attachDisplayList(DisplayList* list, bool create);
     void setParentMovie(ScriptPlayer* movie) { m_parentMovie = movie; }
+    // The node a movie's root is placed under (a Loader's); null: the display list's root.
+    void setRootParent(SObject* parent) { m_rootParent = parent; }
     // The sprite's tags: [start, end) of the movie's buffer with 'frames' frames.
     void attachSpan(int32_t start, int32_t end, int32_t frames);
     void setInitObject(const void* object) { m_initObject = object; }
@@ -300,6 +302,7 @@ private:
     ScriptPlayer* m_movie = nullptr;
     bool m_mainTimeline = false;
     ScriptPlayer* m_parentMovie = nullptr;
+    SObject* m_rootParent = nullptr;
     int32_t m_currentFrame = -1;
     int32_t m_pendingGotoFrame = 0;
     int32_t m_firstTagPos = 0;

@@ -23,9 +23,16 @@ TimelineHost::TimelineHost(CorePlayer* player, TimelineSeams* seams)
 
 TimelineHost::~TimelineHost()
 {
+    while (!m_owners.empty()) {
+        HostedMovieOwner* owner = m_owners.back();
+        m_owners.pop_back();
+        owner->hostClosing();
+    }
     if (m_player && m_player->displayTree().timelineFactory == this)
         m_player->displayTree().timelineFactory = m_previousFactory;
 }
+
+void TimelineHost::removeMovieOwner(HostedMovieOwner* owner) { std::erase(m_owners, owner); }
 
 int32_t TimelineHost::addMovie(ScriptPlayer* movie)
 {

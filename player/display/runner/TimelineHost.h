@@ -18,6 +18,16 @@ namespace coreplayer {
 class CorePlayer;
 class ScriptPlayer;
 
+// An owner of movies on a host that does not own them (a script Loader's
+// content): told before the host goes, so that its movies go first.
+class HostedMovieOwner {
+public:
+    virtual void hostClosing() = 0;
+
+protected:
+    ~HostedMovieOwner() = default;
+};
+
 class TimelineHost final : public NodeTimelineFactory {
 public:
     static constexpr int32_t kMaxNestedImports = 32;
@@ -61,6 +71,10 @@ public:
     const PlaceObjectRecord* placing() const { return m_placing; }
     void setPlacing(const PlaceObjectRecord* record) { m_placing = record; }
     const std::vector<ScriptPlayer*>& movies() const { return m_movies; }
+    // Owners told (latest first) when the host goes; an owner leaves the
+    // list when it goes first.
+    void addMovieOwner(HostedMovieOwner* owner) { m_owners.push_back(owner); }
+    void removeMovieOwner(HostedMovieOwner* owner);
 
     // The timeline of a clip the display list placed: a SpriteThread when
     // the record carries clip actions, else a ScriptThread, set up over the
@@ -77,6 +91,7 @@ private:
     int32_t m_importsRunning = 0;
     int32_t m_lastMovieId = 0;
     std::vector<ScriptPlayer*> m_movies;
+    std::vector<HostedMovieOwner*> m_owners;
     ScriptPlayer* m_rootMovie = nullptr;
     const PlaceObjectRecord* m_placing = nullptr;
 };

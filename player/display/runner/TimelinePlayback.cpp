@@ -11,6 +11,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/runner/LifeGuard.h"
 #include "player/display/runner/PlaceObjectRecord.h"
+#include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/runner/TimelineVersionRules.h"
@@ -122,7 +123,7 @@ int32_t ScriptThread::makeRootNode()
         record.set(PlaceRecord::kHasName);
         record.place.name = "root" + std::to_string(m_host.nextRootNumber());
     }
-    SObject* parent = displayList() ? displayList()->root() : nullptr;
+    SObject* parent = m_rootParent ? m_rootParent : (displayList() ? displayList()->root() : nullptr);
     SObject* node = DisplayList::placeObject(m_player, parent, record.place);
     // 3.
     if (!node)
@@ -260,6 +261,10 @@ void ScriptThread::showFrame()
     if (isMovieRoot() && !isTv3Content() && !m_movie->isInitSent()) {
         m_movie->markInitSent();
         seams().firstFrameShown(*m_movie);
+    }
+    if (isMovieRoot() && m_currentFrame == 0 && !catchingUp()) {
+        if (LoaderCallbacks* loader = m_movie->loader())
+            loader->onFirstFrame(*m_movie);
     }
 }
 

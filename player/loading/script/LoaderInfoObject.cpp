@@ -1,0 +1,224 @@
+#include "player/loading/script/LoaderNatives.h"
+
+#include "scriptblocks/player/PlayerBlockIds.h"
+
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/ScriptPlayerHandle.h"
+#include "player/host/realm/PlayerCodeContext.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/names/CountedRelease.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+constexpr int32_t kNotAMovie = 2098;
+constexpr int32_t kNotLoadedEnough = 2099;
+constexpr double kTwipsPerPixel = 20;
+
+PlayerToplevel* toplevelOf(OxmObject* object) { return static_cast<PlayerToplevel*>(object->toplevel()); }
+
+}
+
+LoaderInfoObject::LoaderInfoObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate) { }
+
+LoaderInfoObject::~LoaderInfoObject()
+{
+    setPlayerHandle(nullptr);
+    m_loader.clear();
+    m_domain.clear();
+    m_contentType.clear();
+    m_sharedEvents.clear();
+    m_uncaughtErrorEvents.clear();
+    m_bytes.clear();
+    releaseAtomSlot(&m_parameters);
+}
+
+bool LoaderInfoObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_loader.get());
+    gc->markPointer(m_domain.get());
+    gc->markPointer(m_contentType.get());
+    gc->markPointer(m_sharedEvents.get());
+    gc->markPointer(m_uncaughtErrorEvents.get());
+    gc->markPointer(m_bytes.get());
+    gc->markAtom(m_parameters);
+    return false;
+}
+
+void LoaderInfoObject::init(LoaderObject* loader, ApplicationDomainObject* domain)
+{
+    m_loader = loader;
+    m_domain = domain;
+    m_uncaughtErrorEvents = nullptr;
+    m_bytes = nullptr;
+    if (!m_sharedEvents) {
+        ClassClosure* cls = toplevelOf(this)->playerClass(scriptblocks::player::classes::EventDispatcher::id);
+        Atom argv[2] = {cls->atom(), kNullObjectAtom};
+        m_sharedEvents = EventDispatcherObject::asDispatcher(atomPointer<OxmObject>(cls->construct(1, argv)));
+    }
+}
+
+void LoaderInfoObject::reset()
+{
+    m_width = m_height = m_frameRate = 0;
+    m_qvxVersion = m_tavolaVersion = 0;
+    m_initDone = m_isMovie = false;
+    m_contentType = nullptr;
+    m_domain = nullptr;
+    setPlayerHandle(nullptr);
+    setParameters(kNullObjectAtom);
+    m_bytes = nullptr;
+}
+
+void LoaderInfoObject::setPlayerHandle(ScriptPlayerHandle* handle)
+{
+    if (handle)
+        handle->addReference();
+    if (m_handle)
+        m_handle->release();
+    m_handle = handle;
+}
+
+void LoaderInfoObject::setParameters(Atom parameters) { OxmCore::atomWriteBarrier(gc(), this, &m_parameters, parameters); }
+
+ScriptPlayer* LoaderInfoObject::player() const { return m_handle ? m_handle->movie() : nullptr; }
+
+void LoaderInfoObject::markInitialised()
+{
+    m_initDone = true;
+    ScriptPlayer* movie = player();
+    if (!movie || movie->contentKind() != ScriptPlayer::kContentMovie)
+        return;
+    m_isMovie = true;
+    m_contentType = core()->internStringLatin1("application/x-quintavel-zolvo");
+    m_qvxVersion = uint32_t(movie->version());
+    m_tavolaVersion = (movie->fileAttributes() & ScriptPlayer::kAttributeTv3) ? 3 : 2;
+    // xmin and ymin are not subtracted; twips to pixels toward zero.
+    m_width = double(movie->header().frame.xmax / int32_t(kTwipsPerPixel));
+    m_height = double(movie->header().frame.ymax / int32_t(kTwipsPerPixel));
+    m_frameRate = movie->header().framesPerSecond();
+}
+
+void LoaderInfoObject::requireInit(bool movieOnly)
+{
+    if (!m_initDone)
+        toplevel()->throwError(kNotLoadedEnough);
+    if (movieOnly && !m_isMovie)
+        toplevel()->throwError(kNotAMovie);
+}
+
+String* LoaderInfoObject::get_loaderURL()
+{
+    const PlayerCodeContext* origin = m_loader ? m_loader->origin() : nullptr;
+    const ScriptMovie* movie = origin ? origin->movie() : nullptr;
+    return movie ? core()->newStringUTF8(movie->url().c_str()) : nullptr;
+}
+
+String* LoaderInfoObject::get_url()
+{
+    ScriptPlayer* movie = player();
+    return movie ? core()->newStringUTF8(movie->url().c_str()) : nullptr;
+}
+
+// Content shares the realm of the code that loaded it, which may read its URL.
+bool LoaderInfoObject::get_isURLInaccessible() { return player() == nullptr; }
+
+uint32_t LoaderInfoObject::get_bytesLoaded()
+{
+    ScriptPlayer* movie = player();
+    return movie ? uint32_t(std::max(movie->bytesReceived(), 0)) : 0;
+}
+
+uint32_t LoaderInfoObject::get_bytesTotal()
+{
+    ScriptPlayer* movie = player();
+    return movie ? uint32_t(std::max(movie->bytesTotal(), 0)) : 0;
+}
+
+ApplicationDomainObject* LoaderInfoObject::get_applicationDomain() { return m_domain && m_domain->bound() ? m_domain.get() : nullptr; }
+
+uint32_t LoaderInfoObject::get_qvxVersion()
+{
+    requireInit(true);
+    return m_qvxVersion;
+}
+
+uint32_t LoaderInfoObject::get_tavolaVersion()
+{
+    requireInit(true);
+    return m_tavolaVersion;
+}
+
+double LoaderInfoObject::get_frameRate()
+{
+    requireInit(true);
+    return m_frameRate;
+}
+
+int32_t LoaderInfoObject::get_width()
+{
+    requireInit(false);
+    return int32_t(m_width);
+}
+
+int32_t LoaderInfoObject::get_height()
+{
+    requireInit(false);
+    return int32_t(m_height);
+}
+
+bool LoaderInfoObject::get_sameDomain()
+{
+    requireInit(false);
+    return player() != nullptr;
+}
+
+bool LoaderInfoObject::get_parentAllowsChild()
+{
+    requireInit(false);
+    return player() != nullptr;
+}
+
+bool LoaderInfoObject::get_childAllowsParent()
+{
+    requireInit(false);
+    return player() != nullptr;
+}
+
+LoaderObject* LoaderInfoObject::get_loader() { return m_loader.get(); }
+
+DisplayObject* LoaderInfoObject::get_content() { return m_loader ? m_loader->get_content() : nullptr; }
+
+OxmObject* LoaderInfoObject::get_bytes()
+{
+    ScriptPlayer* movie = player();
+    if (!movie)
+        return nullptr;
+    if (!m_bytes)
+        m_bytes = ByteArrayObject::create(toplevelOf(this)->getBuiltinClass(BuiltinClassId::ByteArray));
+    ByteArray* array = static_cast<ByteArrayObject*>(m_bytes.get())->array();
+    const int32_t received = movie->bytesAvailable();
+    if (received >= 0 && array->length() != uint32_t(received) && movie->parser().data()) {
+        array->setLength(uint32_t(received));
+        std::copy_n(movie->parser().data(), size_t(received), array->buffer().getWritableData());
+    }
+    return m_bytes.get();
+}
+
+Atom LoaderInfoObject::_getArgs() { return m_parameters; }
+
+} // namespace coreplayer

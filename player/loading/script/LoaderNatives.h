@@ -1,0 +1,208 @@
+#pragma once
+// The native halves of zolvo.display::Loader and LoaderInfo. A Loader owns
+// the content player of its current load (a ScriptPlayer whose root node
+// is the Loader's only child) and answers the player's callbacks with
+// events on its LoaderInfo; none reaches the Loader itself. "init" comes at
+// the content's first frame and always before "complete", which waits for
+// it when the stream ends first.
+
+#include "gc/barriers/RCPtr.h"
+#include "player/display/objects/ContainerObject.h"
+#include "player/display/runner/LoaderCallbacks.h"
+#include "player/display/runner/TimelineHost.h"
+#include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/host/system/SecurityClass.h"
+#include "player/loading/script/ApplicationDomainNatives.h"
+#include "player/net/script/URLRequestNatives.h"
+#include "vm/core/classes/ClassClosure.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+
+class LoaderInfoObject;
+class LoaderStream;
+class ScriptPlayer;
+class ScriptPlayerHandle;
+
+class LoaderObject final : public ContainerObject, public LoaderCallbacks, public HostedMovieOwner {
+public:
+    enum State : int32_t { kIdle = 0, kLoading = 1, kInitDone = 2, kCompleteFirst = 3, kDecoding = 4 };
+
+    LoaderObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    ~LoaderObject() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    // ---- Natives ----
+    DisplayObject* get_content();
+    LoaderInfoObject* get_contentLoaderInfo() { return m_info.get(); }
+    double _getJPEGLoaderContextdeblockingfilter(qorex::Atom context);
+    void _load(qorex::URLRequestObject* request, bool checkPolicyFile, qorex::ApplicationDomainObject* applicationDomain,
+               qorex::SecurityDomainObject* securityDomain, ContainerObject* requestedContentParent, qorex::Atom parameters,
+               double deblockingFilter, bool allowCodeImport, qorex::String* imageDecodingPolicy);
+    void _loadBytes(qorex::OxmObject* bytes, bool checkPolicyFile, qorex::ApplicationDomainObject* applicationDomain,
+                    qorex::SecurityDomainObject* securityDomain, ContainerObject* requestedContentParent, qorex::Atom parameters,
+                    double deblockingFilter, bool allowCodeImport, qorex::String* imageDecodingPolicy);
+    void _unload(bool stop, bool gc);
+    // IOError 2029 when nothing is loading.
+    void _close();
+    qorex::OxmObject* _getUncaughtErrorEvents() { return m_uncaughtErrorEvents.get(); }
+    void _setUncaughtErrorEvents(qorex::OxmObject* events) { m_uncaughtErrorEvents = events; }
+
+    // The LoaderInfo, made by the script constructor.
+    void makeLoaderInfo();
+    int32_t state() const { return m_state; }
+    ScriptPlayer* contentPlayer() const { return m_player.get(); }
+    qorex::ApplicationDomainObject* applicationDomain() const { return m_domain.get(); }
+    const std::string& url() const { return m_url; }
+    bool bytesLoad() const { return m_bytesLoad; }
+
+    // ---- LoaderCallbacks ----
+    void dispatchOpen() override;
+    void setBytesTotal(int32_t total) override;
+    void addBytesLoaded(int32_t count) override;
+    void onComplete() override;
+    void failWithIOError(int32_t errorId) override;
+    void failWithSecurityError(int32_t errorId) override;
+    void closeStream() override;
+    bool isReload() const override { return m_reloadedURL; }
+    bool inApplicationSandbox() const override;
+    bool hasUnboundDomain() const override;
+    void bindApplicationDomain(ScriptPlayer& movie) override;
+    void onFirstFrame(ScriptPlayer& movie) override;
+
+    // ---- HostedMovieOwner ----
+    // The content goes (and the stream stops reaching it) while the host lives.
+    void hostClosing() override;
+
+private:
+    // The checks and resets both loads begin with.
+    void beginLoad(qorex::Atom parameters, qorex::String* imageDecodingPolicy, ContainerObject* requestedContentParent);
+    // IllegalOperationError 3747 unless 'domain' wraps the running code's domain.
+    void requireCurrentDomain(qorex::ApplicationDomainObject* domain);
+    // The content player of a new load, its root to be placed under this node.
+    void createContentPlayer(const std::string& url);
+    void removeContent();
+    // The URL stream's later reports reach nothing.
+    void detachStream();
+    void dispatchInit();
+    void dispatchProgress();
+    void forgetPlayer();
+    int32_t contentVersion();
+
+    KKgc::RCPtr<LoaderInfoObject> m_info;
+    KKgc::RCPtr<qorex::OxmObject> m_uncaughtErrorEvents;
+    KKgc::RCPtr<qorex::ApplicationDomainObject> m_domain;
+    std::unique_ptr<ScriptPlayer> m_player;
+    std::unique_ptr<LoaderStream> m_stream;
+    std::vector<std::unique_ptr<LoaderStream>> m_retired;
+    // The host of the content player while this Loader is one of its owners.
+    TimelineHost* m_host = nullptr;
+    int32_t m_streamId = 0;   // the URL stream feeding m_stream
+    int32_t m_state = kIdle;
+    int32_t m_decodingPolicy = 0;
+    uint32_t m_bytesLoaded = 0;
+    uint32_t m_bytesTotal = 0;
+    bool m_bytesLoad = false;
+    bool m_allowCodeImport = true;
+    bool m_reloadedURL = false;
+    bool m_securityErrorSeen = false;
+    bool m_attachmentRefused = false;
+    bool m_streamOpen = false;
+    double m_deblockingFilter = 0;
+    std::string m_url;
+};
+
+class LoaderInfoObject final : public EventDispatcherObject {
+public:
+    LoaderInfoObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    ~LoaderInfoObject() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+    bool isLoaderInfo() const override { return true; }
+
+    // ---- Natives ----
+    qorex::String* get_loaderURL();
+    qorex::String* get_url();
+    bool get_isURLInaccessible();
+    uint32_t get_bytesLoaded();
+    uint32_t get_bytesTotal();
+    qorex::ApplicationDomainObject* get_applicationDomain();
+    // Error 2099 before "init", 2098 when the content is not a movie.
+    uint32_t get_qvxVersion();
+    uint32_t get_tavolaVersion();
+    double get_frameRate();
+    // Error 2099 before "init".
+    int32_t get_width();
+    int32_t get_height();
+    qorex::String* get_contentType() { return m_contentType.get(); }
+    EventDispatcherObject* get_sharedEvents() { return m_sharedEvents.get(); }
+    bool get_sameDomain();
+    bool get_parentAllowsChild();
+    bool get_childAllowsParent();
+    LoaderObject* get_loader();
+    DisplayObject* get_content();
+    qorex::OxmObject* get_bytes();
+    qorex::Atom _getArgs();
+    qorex::OxmObject* _getUncaughtErrorEvents() { return m_uncaughtErrorEvents.get(); }
+    void _setUncaughtErrorEvents(qorex::OxmObject* events) { m_uncaughtErrorEvents = events; }
+
+    // ---- What the Loader sets ----
+    void init(LoaderObject* loader, qorex::ApplicationDomainObject* domain);
+    void reset();
+    void setPlayerHandle(ScriptPlayerHandle* handle);
+    void setApplicationDomain(qorex::ApplicationDomainObject* domain) { m_domain = domain; }
+    void setParameters(qorex::Atom parameters);
+    // Fills the header values from the player and sets the init flag.
+    void markInitialised();
+    bool initDone() const { return m_initDone; }
+    LoaderObject* rawLoader() const { return m_loader.get(); }
+    void setSharedEvents(EventDispatcherObject* events) { m_sharedEvents = events; }
+
+private:
+    ScriptPlayer* player() const;
+    void requireInit(bool movieOnly);
+
+    ScriptPlayerHandle* m_handle = nullptr;
+    KKgc::RCPtr<LoaderObject> m_loader;
+    KKgc::RCPtr<qorex::ApplicationDomainObject> m_domain;
+    KKgc::RCPtr<qorex::String> m_contentType;
+    KKgc::RCPtr<EventDispatcherObject> m_sharedEvents;
+    KKgc::RCPtr<qorex::OxmObject> m_uncaughtErrorEvents;
+    qorex::Atom m_parameters = qorex::kNullObjectAtom;   // counted
+    KKgc::RCPtr<qorex::OxmObject> m_bytes;
+    double m_width = 0;
+    double m_height = 0;
+    double m_frameRate = 0;
+    uint32_t m_qvxVersion = 0;
+    uint32_t m_tavolaVersion = 0;
+    bool m_initDone = false;
+    bool m_isMovie = false;
+};
+
+} // namespace coreplayer
+
+namespace qorex {
+using coreplayer::LoaderInfoObject;
+using coreplayer::LoaderObject;
+
+class LoaderClass final : public ClassClosure {
+public:
+    explicit LoaderClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }
+    LoaderClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance) { }
+    // Every movie URL loaded through a Loader, in load order.
+    std::vector<std::string>& movieURLs() { return m_movieURLs; }
+
+private:
+    std::vector<std::string> m_movieURLs;
+};
+
+class LoaderInfoClass final : public ClassClosure {
+public:
+    explicit LoaderInfoClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }
+    LoaderInfoClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance) { }
+};
+
+} // namespace qorex

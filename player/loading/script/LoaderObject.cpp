@@ -1,0 +1,492 @@
+#include "player/loading/script/LoaderNatives.h"
+
+#include "scriptblocks/player/PlayerBlockIds.h"
+
+#include "player/core/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/requests/LoadRequest.h"
+#include "player/core/streams/URLStream.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/node/SObject.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/TimelineHost.h"
+#include "player/display/streams/ScriptPlayerStream.h"
+#include "player/events/helpers/EventHelpers.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/net/script/CallerContext.h"
+#include "player/net/script/URLRequestNatives.h"
+#include "player/net/script/URLRequestOperations.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/domain/DomainEnv.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+constexpr int32_t kNothingOpen = 2029;
+constexpr int32_t kDigestUnsupported = 2042;
+constexpr int32_t kEmptyBytes = 2100;
+constexpr int32_t kRequestedParentIsLoader = 2194;
+constexpr int32_t kBytesSecurityDomain = 2114;
+constexpr int32_t kBytesPolicyFile = 2115;
+constexpr int32_t kNullDomain = 1507;
+constexpr int32_t kSecurityDomainOutsideRemote = 2142;
+constexpr int32_t kOneDomainOnly = 3747;
+constexpr int32_t kSharedByteArray = 3735;
+// Content versions: the checks of multiple domains and of requested
+// parents apply above these.
+constexpr int32_t kSingleDomainVersion = 18;
+constexpr int32_t kRequestedParentVersion = 10;
+
+bool isMovieSignature(const uint8_t* bytes)
+{
+    return (bytes[0] == 'X' || bytes[0] == 'C' || bytes[0] == 'Z') && bytes[1] == 'V' && bytes[2] == 'Q' && bytes[3] != 0;
+}
+
+std::string utf8(String* s)
+{
+    if (!s)
+        return {};
+    StringUtf8Copy copy(s);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+bool endsWithMovieSuffix(const std::string& url)
+{
+    static constexpr std::string_view kSuffix = ".qvx";
+    if (url.size() < kSuffix.size())
+        return false;
+    return std::equal(kSuffix.begin(), kSuffix.end(), url.end() - kSuffix.size(), [](char a, char b) { return a == std::tolower(uint8_t(b)); });
+}
+
+PlayerToplevel* toplevelOf(OxmObject* object) { return static_cast<PlayerToplevel*>(object->toplevel()); }
+
+String* text(OxmCore* core, const char* s) { return core->internStringLatin1(s); }
+
+}
+
+// Feeds a URL load's stream into the Loader's content player until it is
+// detached. A detach can come from a listener that runs inside one of its
+// own reports, so a detached one stays with its Loader until the Loader or
+// the host goes.
+class LoaderStream final : public ScriptPlayerStream {
+public:
+    using ScriptPlayerStream::ScriptPlayerStream;
+    void detach() { m_detached = true; }
+
+    void parseHeader() override
+    {
+        if (!m_detached)
+            ScriptPlayerStream::parseHeader();
+    }
+    // A piece is held until the progress report that follows it, so the
+    // stream's total is known before the piece counts as loaded.
+    void streamData(const uint8_t* bytes, size_t length) override
+    {
+        if (!m_detached)
+            m_held.insert(m_held.end(), bytes, bytes + length);
+    }
+    void progress(int64_t loaded, int64_t total, bool final) override
+    {
+        if (m_detached)
+            return;
+        ScriptPlayerStream::progress(loaded, total, final);
+        release();
+    }
+    void complete(int contentVersion) override
+    {
+        if (m_detached)
+            return;
+        release();
+        ScriptPlayerStream::complete(contentVersion);
+    }
+    void failed(int contentVersion) override
+    {
+        if (m_detached)
+            return;
+        release();
+        ScriptPlayerStream::failed(contentVersion);
+    }
+
+private:
+    void release()
+    {
+        std::vector<uint8_t> held;
+        held.swap(m_held);
+        if (!held.empty())
+            ScriptPlayerStream::streamData(held.data(), held.size());
+    }
+
+    std::vector<uint8_t> m_held;
+private:
+    bool m_detached = false;
+};
+
+LoaderObject::LoaderObject(DispatchTable* ivtable, OxmObject* delegate) : ContainerObject(ivtable, delegate) { }
+
+LoaderObject::~LoaderObject()
+{
+    // Without a host the content went when the host did.
+    if (m_host) {
+        m_host->removeMovieOwner(this);
+        detachStream();
+        m_player.reset();
+    }
+    m_retired.clear();
+    m_info.clear();
+    m_uncaughtErrorEvents.clear();
+    m_domain.clear();
+}
+
+bool LoaderObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    ContainerObject::gcTrace(gc, cursor);
+    gc->markPointer(m_info.get());
+    gc->markPointer(m_uncaughtErrorEvents.get());
+    gc->markPointer(m_domain.get());
+    return false;
+}
+
+void LoaderObject::makeLoaderInfo()
+{
+    PlayerToplevel* top = toplevelOf(this);
+    ClassClosure* cls = top->playerClass(scriptblocks::player::classes::LoaderInfo::id);
+    Atom argv[1] = {cls->atom()};
+    auto* info = static_cast<LoaderInfoObject*>(atomPointer<OxmObject>(cls->construct(0, argv)));
+    info->init(this, nullptr);
+    m_info = info;
+}
+
+int32_t LoaderObject::contentVersion()
+{
+    ScriptMovie* movie = runningMovie(toplevelOf(this));
+    return movie ? movie->version() : 0;
+}
+
+bool LoaderObject::inApplicationSandbox() const
+{
+    return isApplicationSandboxURL(m_url);
+}
+
+bool LoaderObject::hasUnboundDomain() const { return m_domain && !m_domain->bound(); }
+
+void LoaderObject::bindApplicationDomain(ScriptPlayer&)
+{
+    if (m_domain)
+        m_domain->bind(toplevelOf(this), m_domain->ownerContext());
+}
+
+DisplayObject* LoaderObject::get_content()
+{
+    if (!m_player || m_state == kDecoding)
+        return nullptr;
+    return DisplayObject::ofNode(m_player->displayNode());
+}
+
+double LoaderObject::_getJPEGLoaderContextdeblockingfilter(Atom context)
+{
+    if (contentVersion() < 10)
+        return 0;
+    PlayerToplevel* top = toplevelOf(this);
+    ExceptionFrame frame(core());
+    try {
+        Traits* jpeg = top->playerClassTraits(scriptblocks::player::classes::JPEGLoaderContext::id);
+        if (!isObjectAtom(context) || isNullOrUndefinedAtom(context) || !top->toTraits(context)->isSubtypeOf(jpeg))
+            return 0;
+        return core()->atomToNumber(top->getPublicProperty(context, text(core(), "deblockingFilter")));
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        return 0;
+    }
+}
+
+void LoaderObject::requireCurrentDomain(ApplicationDomainObject* domain)
+{
+    if (contentVersion() > kSingleDomainVersion && (!domain || domain->domainEnv() != toplevelOf(this)->currentDomainEnv()))
+        toplevel()->throwIllegalOperationError(kOneDomainOnly);
+}
+
+void LoaderObject::beginLoad(Atom parameters, String* imageDecodingPolicy, ContainerObject* requestedContentParent)
+{
+    if (imageDecodingPolicy) {
+        const std::string policy = utf8(imageDecodingPolicy);
+        if (policy == "onDemand")
+            m_decodingPolicy = 0;
+        else if (policy == "onLoad")
+            m_decodingPolicy = 1;
+        else
+            toplevel()->throwArgumentError(2008, text(core(), "imageDecodingPolicy"));
+    }
+    if (requestedContentParent && contentVersion() > kRequestedParentVersion && dynamic_cast<LoaderObject*>(requestedContentParent))
+        toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kRequestedParentIsLoader,
+                                      text(core(), "LoaderContext.requestedContentParent"));
+    m_info->reset();
+    m_info->setParameters(parameters);
+    m_bytesLoaded = m_bytesTotal = 0;
+    removeContent();
+}
+
+void LoaderObject::hostClosing()
+{
+    detachStream();
+    m_player.reset();
+    m_retired.clear();
+    m_host = nullptr;
+}
+
+void LoaderObject::detachStream()
+{
+    m_streamOpen = false;
+    if (!m_stream)
+        return;
+    // The URL stream, while it lives, reaches no movie any more.
+    CorePlayer* player = m_host ? m_host->player() : nullptr;
+    if (player && m_streamId) {
+        auto* stream = dynamic_cast<URLStream*>(player->globals().asyncManager().find(m_streamId));
+        if (stream && stream->movie == m_stream.get())
+            stream->movie = nullptr;
+    }
+    m_streamId = 0;
+    m_stream->detach();
+    m_retired.push_back(std::move(m_stream));
+}
+
+void LoaderObject::removeContent()
+{
+    detachStream();
+    const bool shown = m_player && m_player->displayNode();
+    m_player.reset();
+    if (shown)
+        dispatchSimpleEvent(m_info.get(), text(core(), "unload"), false, false);
+}
+
+void LoaderObject::createContentPlayer(const std::string& url)
+{
+    CorePlayer* player = toplevelOf(this)->playerCore()->corePlayer();
+    auto* host = player ? dynamic_cast<TimelineHost*>(player->displayTree().timelineFactory) : nullptr;
+    m_url = url;
+    if (!host || !node())
+        return;
+    if (m_host != host) {
+        if (m_host)
+            m_host->removeMovieOwner(this);
+        host->addMovieOwner(this);
+        m_host = host;
+    }
+    m_player = std::make_unique<ScriptPlayer>(*host);
+    m_player->setUrl(url);
+    m_player->setLoader(this);
+    m_player->setRootParent(node());
+    m_player->attachDisplayList(node()->getDisplayList(), false);
+    m_info->setPlayerHandle(m_player->getHandle());
+    m_info->setApplicationDomain(m_domain.get());
+}
+
+void LoaderObject::_loadBytes(OxmObject* bytesObject, bool checkPolicyFile, ApplicationDomainObject* applicationDomain,
+                              SecurityDomainObject* securityDomain, ContainerObject* requestedContentParent, Atom parameters,
+                              double deblockingFilter, bool allowCodeImport, String* imageDecodingPolicy)
+{
+    if (!bytesObject)
+        toplevel()->throwNullArgumentError("bytes");
+    ByteArray* bytes = static_cast<ByteArrayObject*>(bytesObject)->array();
+    if (bytes->shareable())
+        toplevel()->throwError(kSharedByteArray);
+    beginLoad(parameters, imageDecodingPolicy, requestedContentParent);
+    const uint32_t length = bytes->length();
+    if (length == 0)
+        toplevel()->throwArgumentError(kEmptyBytes);
+    // Copied: script code may change the array while the content loads.
+    const std::vector<uint8_t> data(bytes->buffer().getData(), bytes->buffer().getData() + length);
+    if (length >= 4 && isMovieSignature(data.data()))
+        requireCurrentDomain(applicationDomain);
+    m_allowCodeImport = allowCodeImport;
+    m_deblockingFilter = deblockingFilter;
+    m_bytesLoad = true;
+    if (securityDomain)
+        toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kBytesSecurityDomain, text(core(), "LoaderContext.securityDomain"));
+    if (checkPolicyFile)
+        toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kBytesPolicyFile, text(core(), "LoaderContext.checkPolicyFile"));
+    if (!applicationDomain)
+        toplevel()->throwArgumentError(kNullDomain, text(core(), "applicationDomain"));
+    m_domain = applicationDomain;
+    ScriptMovie* caller = runningMovie(toplevelOf(this));
+    createContentPlayer(caller ? caller->url() : std::string());
+    m_state = kLoading;
+    if (!m_player)
+        return;
+    ScriptPlayer* player = m_player.get();
+    player->setBytesTotal(int32_t(length));
+    player->pushData(data.data(), int32_t(length));
+    if (player == m_player.get())
+        player->streamComplete(true, player->version());
+}
+
+void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile, ApplicationDomainObject* applicationDomain,
+                         SecurityDomainObject* securityDomain, ContainerObject* requestedContentParent, Atom parameters,
+                         double deblockingFilter, bool allowCodeImport, String* imageDecodingPolicy)
+{
+    if (!request)
+        toplevel()->throwNullArgumentError("request");
+    if (request->hasDigest())
+        toplevel()->throwIOError(kDigestUnsupported);
+    beginLoad(parameters, imageDecodingPolicy, requestedContentParent);
+    PlayerToplevel* top = toplevelOf(this);
+    const UrlResolution resolved = resolveRequestURL(request);
+    const std::string url = resolved.url();
+    CorePlayer* player = top->playerCore()->corePlayer();
+    SecurityContext* caller = callerSecurityContext(top);
+    if (player) {
+        const int kind = player->classifyNavigationURL(url, caller, 2, isMultipartUpload(request, false));
+        if (kind != 1)
+            top->throwSecurityError(SecurityViolation(kind), text(core(), "Loader.load"), core()->newStringUTF8(runningMovie(top) ? runningMovie(top)->url().c_str() : ""),
+                                    core()->newStringUTF8(url.c_str()));
+    }
+    m_allowCodeImport = true;
+    m_bytesLoad = false;
+    m_securityErrorSeen = false;
+    if (securityDomain) {
+        ScriptMovie* movie = runningMovie(top);
+        if (!movie || !isRemoteSandboxURL(movie->url()))
+            toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, kSecurityDomainOutsideRemote);
+        m_allowCodeImport = allowCodeImport;
+    }
+    m_reloadedURL = false;
+    if (contentVersion() > kSingleDomainVersion && endsWithMovieSuffix(url)) {
+        requireCurrentDomain(applicationDomain);
+        auto* cls = static_cast<LoaderClass*>(top->playerClass(scriptblocks::player::classes::Loader::id));
+        auto& urls = cls->movieURLs();
+        m_reloadedURL = std::find(urls.begin(), urls.end(), url) != urls.end();
+        urls.push_back(url);
+    }
+    m_domain = applicationDomain;
+    createContentPlayer(url);
+    m_deblockingFilter = deblockingFilter;
+    m_state = kLoading;
+    if (!m_player || !player)
+        return;
+    LoadRequest load;
+    load.url = url;
+    load.loaderContext.context = caller;
+    std::vector<uint8_t> body;
+    if (requestBody(request, body)) {
+        load.postData = std::move(body);
+        load.hasPostData = true;
+    }
+    const RequestHeaderText headers = requestHeaderText(request);
+    if (headers.present)
+        load.headers = headers.text;
+    (void)checkPolicyFile;   // policy files are not read: the synchronous app:/ stream needs none
+    m_stream = std::make_unique<LoaderStream>(*m_player);
+    URLStream* stream = player->loadFile(resolved, std::move(load));
+    if (!stream) {
+        detachStream();
+        failWithIOError(ScriptPlayer::kErrorUrlNotFound);
+        return;
+    }
+    m_stream->bind(*stream);
+    stream->movie = m_stream.get();
+    m_streamId = stream->id();
+    m_streamOpen = true;
+}
+
+void LoaderObject::_close()
+{
+    if (!m_streamOpen)
+        toplevel()->throwIOError(kNothingOpen);
+    closeStream();
+}
+
+void LoaderObject::closeStream() { detachStream(); }
+
+void LoaderObject::_unload(bool, bool)
+{
+    m_info->reset();
+    removeContent();
+    m_state = kIdle;
+    m_domain = nullptr;
+    m_streamOpen = false;
+}
+
+void LoaderObject::dispatchProgress()
+{
+    dispatchProgressEvent(m_info.get(), text(core(), "progress"), false, false, m_bytesLoaded, m_bytesTotal);
+}
+
+void LoaderObject::dispatchOpen()
+{
+    dispatchSimpleEvent(m_info.get(), text(core(), "open"), false, false);
+}
+
+void LoaderObject::setBytesTotal(int32_t total)
+{
+    m_bytesTotal = uint32_t(std::max(total, 0));
+    dispatchProgress();
+}
+
+void LoaderObject::addBytesLoaded(int32_t count)
+{
+    m_bytesLoaded += uint32_t(std::max(count, 0));
+    dispatchProgress();
+}
+
+void LoaderObject::onFirstFrame(ScriptPlayer& movie)
+{
+    if (&movie != m_player.get() || (m_state != kLoading && m_state != kCompleteFirst))
+        return;
+    const bool completeWaits = m_state == kCompleteFirst;
+    m_state = kInitDone;
+    m_info->markInitialised();
+    dispatchSimpleEvent(m_info.get(), text(core(), "init"), false, false);
+    if (completeWaits)
+        onComplete();
+}
+
+void LoaderObject::onComplete()
+{
+    // Content that is no movie has no first frame: its completion goes out at once.
+    const bool noMovie = m_player && m_player->contentKind() == ScriptPlayer::kContentUnknown;
+    if (m_state != kInitDone && !noMovie) {
+        if (m_state == kLoading)
+            m_state = kCompleteFirst;
+        return;
+    }
+    m_state = kIdle;
+    m_streamOpen = false;
+    dispatchSimpleEvent(m_info.get(), text(core(), "complete"), false, false);
+}
+
+void LoaderObject::failWithIOError(int32_t errorId)
+{
+    m_state = kIdle;
+    m_streamOpen = false;
+    if (!m_securityErrorSeen && !m_attachmentRefused)
+        dispatchIOErrorEvent(m_info.get(), text(core(), "ioError"), false, false, errorId, core()->newStringUTF8(m_url.c_str()));
+    m_securityErrorSeen = m_attachmentRefused = false;
+}
+
+void LoaderObject::failWithSecurityError(int32_t errorId)
+{
+    m_state = kIdle;
+    m_streamOpen = false;
+    dispatchSecurityErrorEvent(m_info.get(), errorId, core()->newStringUTF8(m_url.c_str()));
+}
+
+} // namespace coreplayer

@@ -1,0 +1,28 @@
+#include "player/net/script/CallerContext.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
+
+namespace coreplayer {
+
+SecurityContext* callerSecurityContext(PlayerToplevel* top)
+{
+    PlayerOxmCore* core = coreOf(top);
+    CorePlayer* player = core->corePlayer();
+    if (!player)
+        return nullptr;
+    ScriptMovie* movie = runningMovie(top);
+    return movie ? &player->securityContexts().contextForURL(movie->url(), movie->version()) : nullptr;
+}
+
+std::string securityContextURL(SecurityContext* context) { return context ? context->realURL() : std::string(); }
+
+bool usesExactDomains(SecurityContext* context) { return context && context->usesExactDomains(); }
+
+bool isApplicationSandboxURL(const std::string& url) { return sandboxForURL(url) == SandboxType::Application; }
+
+bool isRemoteSandboxURL(const std::string& url) { return sandboxForURL(url) == SandboxType::Remote; }
+
+} // namespace coreplayer

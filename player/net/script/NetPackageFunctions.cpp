@@ -1,0 +1,281 @@
+#include "player/net/script/NetPackageFunctions.h"
+
+#include "player/net/script/URLRequestNatives.h"
+
+#include "gc/collector/GCPageHeader.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/requests/LoadRequest.h"
+#include "player/core/requests/URLRequest.h"
+#include "player/core/security/CrossDomainRequest.h"
+#include "player/core/streams/StreamMovie.h"
+#include "player/core/streams/URLStream.h"
+#include "player/core/url/UrlSchemes.h"
+#include "player/core/url/UrlText.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/net/headers/CustomRequestHeaders.h"
+#include "player/net/script/CallerContext.h"
+#include "player/net/script/URLRequestOperations.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/errorobjects/ErrorObject.h"
+#include "vm/core/errors/Exception.h"
+#include "vm/core/frames/StackTrace.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+constexpr int32_t kNoSecurityContext = 2000;
+constexpr int32_t kNetworkingRefused = 2146;
+constexpr int32_t kDigestUnsupported = 2042;
+constexpr int32_t kOnlySimpleHeaders = 3769;
+constexpr int32_t kLinkTargetProtocol = 2157;
+constexpr int32_t kScriptingURLRefused = 2051;
+constexpr int32_t kWindowRefused = 2137;
+constexpr int32_t kNavigationFailed = 2026;
+// The scheme of calls into the hosting page's links, never fetched.
+constexpr std::string_view kLinkTargetScheme = "vavezizuru:";
+// The load flags of a send that carries custom headers.
+constexpr uint32_t kSendWithHeaders = 6;
+
+PlayerToplevel* toplevelOf(OxmObject* global) { return static_cast<PlayerToplevel*>(global->toplevel()); }
+
+String* text(OxmCore* core, const std::string& s) { return core->newStringUTF8(s.data(), int32_t(s.size())); }
+
+// The running code's player and security context: SecurityError 2000 when
+// no movie code runs (or no player runs it).
+struct Caller {
+    CorePlayer* player;
+    SecurityContext* context;
+    std::string url;   // the context's URL
+};
+
+Caller callerOf(PlayerToplevel* top)
+{
+    CorePlayer* player = coreOf(top)->corePlayer();
+    SecurityContext* context = player ? callerSecurityContext(top) : nullptr;
+    if (!context)
+        top->throwErrorOfClass(BuiltinClassId::SecurityError, kNoSecurityContext);
+    return {player, context, securityContextURL(context)};
+}
+
+// A SecurityError whose message takes up to five arguments (%1 to %5).
+[[noreturn]] void raiseSecurityError(PlayerToplevel* top, int32_t id, const std::vector<std::string>& args)
+{
+    OxmCore* core = top->core();
+    StringUtf8Copy pattern(core->getErrorMessage(id));
+    const std::string_view t(pattern.data(), size_t(pattern.length()));
+    std::string message;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] != '%' || i + 1 == t.size() || t[i + 1] < '1' || t[i + 1] > '9') {
+            message += t[i];
+            continue;
+        }
+        const size_t n = size_t(t[++i] - '1');
+        if (n < args.size())
+            message += args[n];
+    }
+    ClassClosure* errorClass = top->getBuiltinClass(BuiltinClassId::SecurityError);
+    Atom argv[3] = {errorClass->atom(), text(core, message)->toAtom(), core->intToAtom(id)};
+    Atom error = errorClass->construct(2, argv);
+    auto* object = isObjectAtom(error) ? dynamic_cast<ErrorObject*>(atomPointer<OxmObject>(error)) : nullptr;
+    StackTrace* trace = object ? object->stackTrace() : core->newStackTrace();
+    KKgc::GC* gc = KKgc::pageHeaderOf(errorClass)->gc;
+    Exception* e = Exception::create(gc, error, trace);
+    auto arg = [&](size_t n) { return n < args.size() ? text(core, args[n]) : nullptr; };
+    e->recordError(gc, BuiltinClassId::SecurityError, id, arg(0), arg(1), arg(2));
+    core->throwException(e);
+}
+
+// TypeError 2007 naming "request" for null.
+void checkRequest(PlayerToplevel* top, qorex::URLRequestObject* request)
+{
+    if (!request)
+        top->throwNullArgumentError("request");
+}
+
+// IOError 2042 with a digest.
+void refuseDigest(PlayerToplevel* top, qorex::URLRequestObject* request)
+{
+    if (request->hasDigest())
+        top->throwIOError(kDigestUnsupported);
+}
+
+// SecurityError 3769 unless every custom header (and the content type) is simple.
+void requireSimpleHeaders(PlayerToplevel* top, qorex::URLRequestObject* request)
+{
+    std::string contentType;
+    const bool typed = request->contentType() != nullptr;
+    if (typed) {
+        StringUtf8Copy copy(request->contentType());
+        contentType.assign(copy.data(), size_t(copy.length()));
+    }
+    if (!hasOnlySimpleHeaders(typed ? &contentType : nullptr, requestHeaderPairs(request)))
+        top->throwErrorOfClass(BuiltinClassId::SecurityError, kOnlySimpleHeaders);
+}
+
+// Custom headers, not just the content type line of the header text.
+bool hasCustomHeaders(qorex::URLRequestObject* request) { return !requestHeaderPairs(request).empty(); }
+
+// A body the player refuses to send without a policy check first.
+bool needsPolicyCheck(qorex::URLRequestObject* request) { return isMultipartUpload(request, false); }
+
+// Asks the policy check for 'context' reaching 'url'; 'allowed' runs when it agrees.
+void afterPolicyCheck(CorePlayer& player, SecurityContext* context, const std::string& url, std::function<void()> allowed)
+{
+    const DomainMatch match = usesExactDomains(context) ? DomainMatch::Exact : DomainMatch::NonExact;
+    auto check = std::make_unique<CrossDomainRequest>(player, context, securityContextURL(context), url, match,
+                                                      [allowed = std::move(allowed)](CrossDomainRequest&, bool ok) {
+                                                          if (ok)
+                                                              allowed();
+                                                      });
+    player.checkURLRequestSecurity(std::move(check));
+}
+
+// The data side of a send: everything that arrives is dropped.
+class DiscardingStreamMovie final : public StreamMovie {
+public:
+    SecurityContext* securityContext() const override { return nullptr; }
+    void setSecurityContext(SecurityContext*) override { }
+    void parseHeader() override { }
+    void streamData(const uint8_t*, size_t) override { }
+    void progress(int64_t, int64_t, bool) override { }
+    void complete(int) override { }
+    void failed(int) override { }
+    void start(int) override { }
+};
+
+DiscardingStreamMovie& discardingMovie()
+{
+    static DiscardingStreamMovie movie;
+    return movie;
+}
+
+void startSend(CorePlayer& player, const UrlResolution& url, LoadRequest& load)
+{
+    if (URLStream* stream = player.loadFile(url, std::move(load)))
+        stream->movie = &discardingMovie();
+}
+
+} // namespace
+
+void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* request, String* window)
+{
+    PlayerToplevel* top = toplevelOf(global);
+    OxmCore* core = top->core();
+    // 1. to 4.
+    const Caller caller = callerOf(top);
+    CorePlayer& player = *caller.player;
+    checkRequest(top, request);
+    if (player.allowNetworkingMode() != 0)
+        raiseSecurityError(top, kNetworkingRefused, {caller.url, "navigateToURL", player.allowNetworkingName()});
+    if (!request->url())
+        top->throwNullArgumentError("url");
+    StringUtf8Copy urlCopy(request->url());
+    const std::string url(urlCopy.data(), size_t(urlCopy.length()));
+    refuseDigest(top, request);
+    requireSimpleHeaders(top, request);
+    // 5.
+    const bool policyCheck = needsPolicyCheck(request);
+    const bool userAction = player.handlingUserAction();
+    const int kind = player.classifyNavigationURL(url, caller.context, 5, policyCheck);
+    SecurityViolation refusal = SecurityViolation(kind);
+    if (kind == 1)
+        refusal = player.isNavigationSchemeAllowed(url, caller.context, userAction) ? SecurityViolation::None : SecurityViolation::Access;
+    top->throwSecurityError(refusal, text(core, "navigateToURL"), text(core, caller.url), text(core, url));
+    // 6. to 8.
+    std::string target = "_blank";
+    if (window) {
+        StringUtf8Copy copy(window);
+        target.assign(copy.data(), size_t(copy.length()));
+    }
+    if (startsWithNoCase(url, kLinkTargetScheme))
+        top->throwErrorOfClass(BuiltinClassId::SecurityError, kLinkTargetProtocol, text(core, url));
+    const bool scripting = isScriptURL(url);
+    if (scripting || isSameWindowTarget(target)) {
+        int status = 1;
+        SecurityContext* page = nullptr;
+        player.securityContextForURL(status, page, false);
+        const std::string pageURL = page ? securityContextURL(page) : "<unknown>";
+        if (scripting && !player.canScriptAccess(caller.context, false))
+            raiseSecurityError(top, kScriptingURLRefused, {caller.url, pageURL, player.allowScriptAccessName(), url});
+        if (!scripting && !player.canScriptAccess(caller.context, true))
+            raiseSecurityError(top, kWindowRefused, {caller.url, target, pageURL, player.allowScriptAccessName(), url});
+    }
+    // 9.
+    auto record = std::make_unique<URLRequest>(player);
+    record->url = effectiveURL(request);
+    record->setTarget(target);
+    std::vector<uint8_t> body;
+    if (isPost(request) && requestBody(request, body))
+        record->setPostData(body.data(), body.size());
+    const RequestHeaderText headers = requestHeaderText(request);
+    if (headers.present && !headers.text.empty())
+        record->setHeaders(headers.text);
+    const bool customHeaders = hasCustomHeaders(request);
+    record->securityContext = caller.context;
+    record->userInitiated = userAction;
+    record->privileged = player.isPrivilegedContext(caller.context);
+    // 10.
+    if (customHeaders || policyCheck) {
+        auto held = std::make_shared<std::unique_ptr<URLRequest>>(std::move(record));
+        CorePlayer* p = &player;
+        afterPolicyCheck(player, caller.context, url, [p, held] { p->queueURLRequest(held->release()); });
+        return;
+    }
+    if (!player.queueURLRequest(record.release()))
+        top->throwErrorOfClass(BuiltinClassId::IOError, kNavigationFailed, text(core, url));
+}
+
+void ZolvoNetScript::sendToURL(OxmObject* global, qorex::URLRequestObject* request)
+{
+    PlayerToplevel* top = toplevelOf(global);
+    OxmCore* core = top->core();
+    // 1. to 3.
+    checkRequest(top, request);
+    refuseDigest(top, request);
+    const Caller caller = callerOf(top);
+    CorePlayer& player = *caller.player;
+    const UrlResolution resolved = resolveRequestURL(request);
+    const std::string url = resolved.url();
+    requireSimpleHeaders(top, request);
+    // 4.
+    const bool policyCheck = needsPolicyCheck(request);
+    const int kind = player.classifyNavigationURL(url, caller.context, 1, policyCheck);
+    if (kind != 1)
+        top->throwSecurityError(SecurityViolation(kind), text(core, "sendToURL"), text(core, caller.url), text(core, url));
+    // 5. and 6.
+    auto load = std::make_shared<LoadRequest>();
+    load->url = url;
+    load->loaderContext.context = caller.context;
+    std::vector<uint8_t> body;
+    if (requestBody(request, body)) {
+        load->postData = std::move(body);
+        load->hasPostData = true;
+    }
+    const RequestHeaderText headers = requestHeaderText(request);
+    if (headers.present)
+        load->headers = headers.text;
+    const bool withHeaders = hasCustomHeaders(request);
+    load->flags = withHeaders ? kSendWithHeaders : 0;
+    if (withHeaders || policyCheck) {
+        CorePlayer* p = &player;
+        afterPolicyCheck(player, caller.context, url, [p, resolved, load] { startSend(*p, resolved, *load); });
+        return;
+    }
+    startSend(player, resolved, *load);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,183 @@
+// Loader through movie code played by qvxrun's movie mode: the events of a
+// loadBytes on the contentLoaderInfo and none on the Loader, init before
+// complete, the header values, bytes that are no movie, and unload; and
+// loads through the bundle stream: the domain refusals, open first, a
+// missing file, a stream that fails after it opens, and a movie that
+// refuses a second load.
+
+#include "tools/qvxrun/MovieRun.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/core/streams/BundleStreamProvider.h"
+#include "player/core/streams/StreamMessages.h"
+#include "player/core/streams/URLStream.h"
+
+#include "scriptblocks/loadertest/LoadertestBlockIds.h"
+#include "tools/qvx/QvxWriter.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace coreplayer {
+namespace {
+
+// The bundle's streams, except that app:/broken.qvx opens, delivers a few
+// bytes and fails.
+class BreakingProvider final : public StreamProvider {
+public:
+    explicit BreakingProvider(CorePlayer& player) : m_player(player) { }
+    bool start(URLStream& stream) override
+    {
+        if (stream.url.url() != "app:/broken.qvx")
+            return static_cast<StreamProvider&>(m_player.bundleStreams()).start(stream);
+        const uint8_t bytes[] = {'Q', 'V', 'X'};
+        m_player.postAsyncMessage(new StreamMessage(stream.id(), StreamMessage::Kind::Open));
+        m_player.postAsyncMessage(StreamMessage::data(stream.id(), bytes, sizeof bytes));
+        m_player.postAsyncMessage(new StreamMessage(stream.id(), StreamMessage::Kind::Failed));
+        return true;
+    }
+
+private:
+    CorePlayer& m_player;
+};
+
+struct BundleFile {
+    const char* path;
+    std::vector<uint8_t> bytes;
+};
+
+// The "vm:" lines of a four-frame run of a movie of content 'version' whose
+// document class is 'documentClass', with 'files' in the run's bundle.
+std::string runLoaderMovie(const char* documentClass, int version, const std::vector<BundleFile>& files = {})
+{
+    qvx::CompiledBlockId block;
+    std::copy_n(qorex::scriptblocks::loadertest::descriptor.identifier, block.size(), block.begin());
+    qvx::QvxWriter w(version, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
+    w.fileAttributes(0x08);
+    w.doTvxReference(block);
+    w.symbolClass({{0, documentClass}});
+    for (int i = 0; i < 4; ++i)
+        w.showFrame();
+    w.end();
+    const std::vector<uint8_t> movie = w.finish();
+    const std::string path = testing::TempDir() + documentClass + "-" + std::to_string(getpid()) + ".qvx";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::loadertest::descriptor);
+    const std::string sandbox = testing::TempDir() + documentClass + "-sandbox-" + std::to_string(getpid());
+    std::filesystem::create_directories(sandbox + "/bundle");
+    for (const BundleFile& file : files)
+        std::ofstream(sandbox + "/bundle/" + file.path, std::ios::binary).write(reinterpret_cast<const char*>(file.bytes.data()), std::streamsize(file.bytes.size()));
+    MovieRunOptions options;
+    options.path = path;
+    options.sandbox = sandbox;
+    options.frames = 4;
+    std::unique_ptr<BreakingProvider> provider;
+    options.prepare = [&](CorePlayer& player) {
+        provider = std::make_unique<BreakingProvider>(player);
+        player.setStreamProvider(provider.get());
+    };
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    const int status = runMovie(options, out);
+    fclose(out);
+    std::istringstream in(std::string(text, size));
+    free(text);
+    std::remove(path.c_str());
+    std::filesystem::remove_all(sandbox);
+    EXPECT_EQ(status, 0);
+    std::string lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("vm: ", 0) == 0)
+            lines += line.substr(4) + "\n";
+    }
+    return lines;
+}
+
+TEST(LoaderRun, LoadBytesLogsOnTheContentLoaderInfoOnly)
+{
+    // The stream ends before the first frame: "complete" waits for "init".
+    // Bytes that are no movie have no "init": "complete", then the ioError.
+    EXPECT_EQ(runLoaderMovie("LoaderRoot", 18),
+              "width before init: Error #2099\n"
+              "loadBytes movie\n"
+              "info progress 0/26\n"
+              "info progress 26/26\n"
+              "loadBytes returned\n"
+              "close after loadBytes: IOError #2029\n"
+              "frame 1\n"
+              "info init\n"
+              "info complete\n"
+              "frame 2\n"
+              "width: 200\n"
+              "height: 100\n"
+              "frameRate: 12\n"
+              "qvxVersion: 13\n"
+              "tavolaVersion: 2\n"
+              "contentType: application/x-quintavel-zolvo\n"
+              "bytesLoaded: 26\n"
+              "bytesTotal: 26\n"
+              "children: 1\n"
+              "parameters differ: true\n"
+              "loadBytes unknown\n"
+              "info unload\n"
+              "info progress 0/5\n"
+              "info complete\n"
+              "info ioError 2124\n"
+              "loadBytes returned\n"
+              "frame 3\n"
+              "width after unknown bytes: Error #2099\n"
+              "unload\n"
+              "children after unload: 0\n");
+}
+
+TEST(LoaderRun, LoadThroughTheBundleStream)
+{
+    // A movie that may not be loaded twice by one Loader.
+    qvx::QvxWriter child(13, qvx::Rect {0, 2000, 0, 1000}, 12 << 8);
+    child.fileAttributes(0x01000000);
+    child.showFrame();
+    child.end();
+    // The load of a missing file fails before it opens, the broken one after;
+    // both after the movie code gives way. The Loader without listeners
+    // reports its ioError as unhandled.
+    EXPECT_EQ(runLoaderMovie("LoadRoot", 19, {{"child.qvx", child.finish()}}),
+              "load without a context: IllegalOperationError #3747\n"
+              "load into a child domain: IllegalOperationError #3747\n"
+              "loadBytes without a context: IllegalOperationError #3747\n"
+              "load child\n"
+              "load returned\n"
+              "info open\n"
+              "info progress 0/29\n"
+              "info progress 29/29\n"
+              "frame 1\n"
+              "info init\n"
+              "info complete\n"
+              "frame 2\n"
+              "load missing\n"
+              "load broken\n"
+              "load child again\n"
+              "info unload\n"
+              "load without a decoding policy: ArgumentError #0\n"
+              "Error #2044 text=Error #2124\n"
+              "loadBytes without a decoding policy: undefined\n"
+              "info ioError 2035\n"
+              "info open\n"
+              "info ioError 2036\n"
+              "info open\n"
+              "info progress 0/29\n"
+              "info ioError 3764\n"
+              "frame 3\n");
+}
+
+} // namespace
+} // namespace coreplayer

@@ -1,0 +1,265 @@
+// LoadRoot: frame 0 loads app:/child.qvx into a Loader with a context
+// naming the current domain (and logs the refusals without one or with
+// another domain); frame 2
+// loads app:/missing.qvx into a second Loader, app:/broken.qvx (which
+// fails after it opens) into a third, child.qvx again into the first, and checks a context without a decoding policy.
+//
+// LoaderRoot: frame 0 loads a writer movie of two frames with loadBytes
+// into a Loader it shows; frame 2 reads the LoaderInfo's header values and
+// loads bytes that are no movie; frame 3 unloads. Each event of the
+// contentLoaderInfo logs "info <type> <bytesLoaded>/<bytesTotal>" (ioError
+// with its errorID), each event the Loader itself hears "loader <type>",
+// and each check "<what>: <value or error>".
+
+#include "scriptblocks/loadertest/LoadertestScriptBodies.h"
+#include "scriptblocks/loadertest/classes/LoadRoot.h"
+#include "scriptblocks/loadertest/classes/LoaderRoot.h"
+
+#include "player/events/bodies/EventBodySupport.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "tools/qvx/QvxWriter.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/errors/Exception.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qorex::scriptblocks::loadertest {
+
+namespace {
+
+namespace ids = scriptblocks::player::classes;
+
+constinit script::Literal kAddEventListener {"addEventListener"};
+constinit script::Literal kAddChild {"addChild"};
+constinit script::Literal kContentLoaderInfo {"contentLoaderInfo"};
+constinit script::Literal kLoadBytes {"loadBytes"};
+constinit script::Literal kUnload {"unload"};
+constinit script::Literal kClose {"close"};
+constinit script::Literal kType {"type"};
+constinit script::Literal kErrorID {"errorID"};
+constinit script::Literal kBytesLoaded {"bytesLoaded"};
+constinit script::Literal kBytesTotal {"bytesTotal"};
+constinit script::Literal kHeard {"heard"};
+constinit script::Literal kLoaderHeard {"loaderHeard"};
+constinit script::Literal kFrame {"frame"};
+constinit script::Literal kNumChildren {"numChildren"};
+
+constexpr const char* kEventTypes[] = {"open", "progress", "init", "complete", "ioError", "unload", "httpStatus"};
+
+void log(script::Env env, const std::string& line) { static_cast<coreplayer::PlayerOxmCore*>(env.core())->consoleWriteLine(line); }
+
+Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
+
+std::string text(script::Env env, Atom value)
+{
+    StringUtf8Copy copy(script::toString(env, value));
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+// The value's text, or "<error class> #<errorID>".
+std::string attempt(script::Env env, const std::function<Atom()>& f)
+{
+    ExceptionFrame frame(env.core());
+    try {
+        return text(env, f());
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        Atom e = env.core()->pendingException()->atom();
+        String* type = env.toplevel()->toTraits(e)->name();
+        return (type ? text(env, type->toAtom()) : std::string("?")) + " #" + text(env, env.toplevel()->getPublicProperty(e, env.core()->internStringLatin1("errorID")));
+    }
+}
+
+Atom byteArray(script::Env env, const std::vector<uint8_t>& bytes)
+{
+    auto* array = ByteArrayObject::create(env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
+    array->array()->setLength(uint32_t(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), array->array()->buffer().getWritableData());
+    return array->atom();
+}
+
+// Two frames, 200 x 100 pixels from a frame rectangle starting at x 400 twips, at 12 frames a second.
+std::vector<uint8_t> writerMovie()
+{
+    qvx::QvxWriter w(13, qvx::Rect {400, 4000, 0, 2000}, 12 << 8);
+    w.showFrame();
+    w.showFrame();
+    w.end();
+    return w.finish();
+}
+
+Atom loaderOf(script::Env, OxmObject* self) { return LoaderRootSlots::get_loader(self); }
+Atom infoOf(script::Env env, OxmObject* self) { return script::getProperty(env, loaderOf(env, self), kContentLoaderInfo); }
+
+void check(script::Env env, const char* what, const std::function<Atom()>& f) { log(env, std::string(what) + ": " + attempt(env, f)); }
+
+void logEvent(script::Env env, OxmObject* event, const char* prefix)
+{
+    const Atom e = event->atom();
+    const std::string type = text(env, script::getProperty(env, e, kType));
+    std::string line = prefix + type;
+    if (type == "progress")
+        line += " " + text(env, script::getProperty(env, e, kBytesLoaded)) + "/" + text(env, script::getProperty(env, e, kBytesTotal));
+    if (type == "ioError")
+        line += " " + text(env, script::getProperty(env, e, kErrorID));
+    log(env, line);
+}
+
+// Listens on 'target' for the load events with 'listener'.
+void listen(script::Env env, Atom target, Atom listener)
+{
+    for (const char* type : kEventTypes)
+        script::callProperty(env, target, kAddEventListener, {str(env, type), listener});
+}
+
+Atom newLoader(script::Env env)
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    return script::construct(env, top->playerClass(ids::Loader::id)->atom(), {});
+}
+
+// new LoaderContext(false, ApplicationDomain.currentDomain)
+Atom currentDomainContext(script::Env env)
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    Atom domains = top->playerClass(ids::ApplicationDomain::id)->atom();
+    Atom current = script::getProperty(env, domains, script::Literal {"currentDomain"});
+    return script::construct(env, top->playerClass(ids::LoaderContext::id)->atom(), {kFalseAtom, current});
+}
+
+// new LoaderContext(false, new ApplicationDomain())
+Atom childDomainContext(script::Env env)
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    Atom domain = script::construct(env, top->playerClass(ids::ApplicationDomain::id)->atom(), {});
+    return script::construct(env, top->playerClass(ids::LoaderContext::id)->atom(), {kFalseAtom, domain});
+}
+
+Atom request(script::Env env, const char* url)
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    return script::construct(env, top->playerClass(ids::URLRequest::id)->atom(), {str(env, url)});
+}
+
+} // namespace
+
+void LoaderRootBodies::heard(script::Env env, OxmObject*, OxmObject* event) { logEvent(env, event, "info "); }
+
+void LoadRootBodies::heard(script::Env env, OxmObject*, OxmObject* event) { logEvent(env, event, "info "); }
+
+void LoadRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    Atom loader = newLoader(env);
+    LoadRootSlots::set_loader(self, loader);
+    script::callProperty(env, self->atom(), kAddChild, {loader});
+    listen(env, script::getProperty(env, loader, kContentLoaderInfo), script::getProperty(env, self->atom(), kHeard));
+    script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
+    check(env, "load without a context", [&] { return script::callProperty(env, loader, script::Literal {"load"}, {request(env, "app:/child.qvx")}); });
+    check(env, "load into a child domain", [&] {
+        return script::callProperty(env, loader, script::Literal {"load"}, {request(env, "app:/child.qvx"), childDomainContext(env)});
+    });
+    check(env, "loadBytes without a context", [&] { return script::callProperty(env, loader, kLoadBytes, {byteArray(env, writerMovie())}); });
+    log(env, "load child");
+    script::callProperty(env, loader, script::Literal {"load"}, {request(env, "app:/child.qvx"), currentDomainContext(env)});
+    log(env, "load returned");
+}
+
+void LoadRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
+{
+    const int32_t n = LoadRootSlots::get_frames(self) + 1;
+    LoadRootSlots::set_frames(self, n);
+    log(env, "frame " + std::to_string(n));
+    if (n != 2)
+        return;
+    Atom other = newLoader(env);
+    LoadRootSlots::set_other(self, other);
+    listen(env, script::getProperty(env, other, kContentLoaderInfo), script::getProperty(env, self->atom(), kHeard));
+    log(env, "load missing");
+    script::callProperty(env, other, script::Literal {"load"}, {request(env, "app:/missing.qvx"), currentDomainContext(env)});
+    Atom broken = newLoader(env);
+    LoadRootSlots::set_broken(self, broken);
+    listen(env, script::getProperty(env, broken, kContentLoaderInfo), script::getProperty(env, self->atom(), kHeard));
+    log(env, "load broken");
+    script::callProperty(env, broken, script::Literal {"load"}, {request(env, "app:/broken.qvx"), currentDomainContext(env)});
+    log(env, "load child again");
+    script::callProperty(env, LoadRootSlots::get_loader(self), script::Literal {"load"}, {request(env, "app:/child.qvx"), currentDomainContext(env)});
+    Atom context = currentDomainContext(env);
+    script::setProperty(env, context, script::Literal {"imageDecodingPolicy"}, kNullObjectAtom);
+    check(env, "load without a decoding policy", [&] {
+        return script::callProperty(env, newLoader(env), script::Literal {"load"}, {request(env, "app:/child.qvx"), context});
+    });
+    check(env, "loadBytes without a decoding policy", [&] {
+        return script::callProperty(env, newLoader(env), kLoadBytes, {byteArray(env, {'a', 'b', 'c', 'd'}), context});
+    });
+}
+
+void LoaderRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    Atom loader = script::construct(env, top->playerClass(ids::Loader::id)->atom(), {});
+    LoaderRootSlots::set_loader(self, loader);
+    script::callProperty(env, self->atom(), kAddChild, {loader});
+    Atom info = script::getProperty(env, loader, kContentLoaderInfo);
+    for (const char* type : kEventTypes) {
+        script::callProperty(env, info, kAddEventListener, {str(env, type), script::getProperty(env, self->atom(), kHeard)});
+        script::callProperty(env, loader, kAddEventListener, {str(env, type), script::getProperty(env, self->atom(), kLoaderHeard)});
+    }
+    script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
+    check(env, "width before init", [&] { return script::getProperty(env, info, script::Literal {"width"}); });
+    log(env, "loadBytes movie");
+    script::callProperty(env, loader, kLoadBytes, {byteArray(env, writerMovie())});
+    log(env, "loadBytes returned");
+    check(env, "close after loadBytes", [&] { return script::callProperty(env, loader, kClose); });
+}
+
+
+void LoaderRootBodies::loaderHeard(script::Env env, OxmObject*, OxmObject* event)
+{
+    log(env, "loader " + text(env, script::getProperty(env, event->atom(), kType)));
+}
+
+void LoaderRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
+{
+    const int32_t n = LoaderRootSlots::get_frames(self) + 1;
+    LoaderRootSlots::set_frames(self, n);
+    log(env, "frame " + std::to_string(n));
+    const Atom loader = loaderOf(env, self), info = infoOf(env, self);
+    auto read = [&](const char* what, Atom object, const char* name) {
+        check(env, what, [&] { return script::getProperty(env, object, script::Literal {name}); });
+    };
+    if (n == 2) {
+        for (const char* name : {"width", "height", "frameRate", "qvxVersion", "tavolaVersion", "contentType", "bytesLoaded", "bytesTotal"})
+            read(name, info, name);
+        read("children", loader, "numChildren");
+        check(env, "parameters differ", [&] {
+            return script::toAtom(env, script::getProperty(env, info, script::Literal {"parameters"}) != script::getProperty(env, info, script::Literal {"parameters"}));
+        });
+        log(env, "loadBytes unknown");
+        script::callProperty(env, loader, kLoadBytes, {byteArray(env, {'a', 'b', 'c', 'd', 'e'})});
+        log(env, "loadBytes returned");
+    }
+    if (n == 3) {
+        read("width after unknown bytes", info, "width");
+        log(env, "unload");
+        script::callProperty(env, loader, kUnload);
+        read("children after unload", loader, "numChildren");
+    }
+}
+
+} // namespace qorex::scriptblocks::loadertest

@@ -1,0 +1,170 @@
+#pragma once
+// Movie code for the request tests: making requests and headers, reading
+// and setting properties (of requests and of URLRequestDefaults) by name,
+// calling a method with none to three arguments, constructing a class with
+// none or one argument, and the package functions
+// navigateToURL and sendToURL, all run as code of the test movie.
+
+namespace coreplayer::test {
+
+constexpr const char* kNetScriptProgram = R"(
+.method make
+    .param *
+.method header
+    .param *
+    .param *
+.method get
+    .param *
+    .param *
+.method put
+    .param *
+    .param *
+    .param *
+.method defaults
+.method call0
+    .param *
+    .param *
+.method new0
+    .param *
+.method new1
+    .param *
+    .param *
+.method call1
+    .param *
+    .param *
+    .param *
+.method call2
+    .param *
+    .param *
+    .param *
+    .param *
+.method call3
+    .param *
+    .param *
+    .param *
+    .param *
+    .param *
+.method navigate
+    .param *
+    .param *
+.method send
+    .param *
+.method init
+.body make max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "URLRequest")
+    getlocal1
+    constructprop qname(package("zolvo.net"), "URLRequest"), 1
+    returnvalue
+.body header max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "URLRequestHeader")
+    getlocal1
+    getlocal2
+    constructprop qname(package("zolvo.net"), "URLRequestHeader"), 2
+    returnvalue
+.body get max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getproperty multinamelate([package("")])
+    returnvalue
+.body put max_stack=4 local_count=4 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getlocal3
+    setproperty multinamelate([package("")])
+    returnvoid
+.body defaults max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.net"), "URLRequestDefaults")
+    returnvalue
+.body call0 max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    callproperty multinamelate([package("")]), 0
+    returnvalue
+.body new0 max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    construct 0
+    returnvalue
+.body new1 max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    construct 1
+    returnvalue
+.body call1 max_stack=4 local_count=4 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getlocal3
+    callproperty multinamelate([package("")]), 1
+    returnvalue
+.body call2 max_stack=5 local_count=5 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getlocal3
+    getlocal 4
+    callproperty multinamelate([package("")]), 2
+    returnvalue
+.body call3 max_stack=6 local_count=6 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getlocal3
+    getlocal 4
+    getlocal 5
+    callproperty multinamelate([package("")]), 3
+    returnvalue
+.body navigate max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "navigateToURL")
+    getlocal1
+    getlocal2
+    callpropvoid qname(package("zolvo.net"), "navigateToURL"), 2
+    returnvoid
+.body send max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "sendToURL")
+    getlocal1
+    callpropvoid qname(package("zolvo.net"), "sendToURL"), 1
+    returnvoid
+.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    returnvoid
+.script init
+    .trait method "make" make
+    .trait method "header" header
+    .trait method "get" get
+    .trait method "put" put
+    .trait method "defaults" defaults
+    .trait method "call0" call0
+    .trait method "new0" new0
+    .trait method "new1" new1
+    .trait method "call1" call1
+    .trait method "call2" call2
+    .trait method "call3" call3
+    .trait method "navigate" navigate
+    .trait method "send" send
+)";
+
+} // namespace coreplayer::test
