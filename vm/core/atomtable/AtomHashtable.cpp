@@ -110,6 +110,18 @@ Atom AtomHashtable::get(Atom key) const
     return entries()[i] ? entries()[i + 1] : kUndefinedAtom;
 }
 
+bool AtomHashtable::find(Atom key, Atom* value) const
+{
+    if (!block())
+        return false;
+    const Atom* e = entries();
+    uint32_t i = findSlot(key);
+    if (!e[i])
+        return false;
+    *value = e[i + 1];
+    return true;
+}
+
 bool AtomHashtable::contains(Atom key) const
 {
     return block() && entries()[findSlot(key)] != 0;
