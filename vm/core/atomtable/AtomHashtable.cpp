@@ -88,7 +88,7 @@ void AtomHashtable::destroy()
 
 void AtomHashtable::gcTrace(GC* gc) const { gc->markPointer(block()); }
 
-uint32_t AtomHashtable::findSlot(Atom key) const
+inline uint32_t AtomHashtable::findSlot(Atom key) const
 {
     Atom mask = (m_blockWord & kDontEnumBit) ? ~Atom(1) : ~Atom(0);
     const Atom* e = entries();

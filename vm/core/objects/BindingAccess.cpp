@@ -111,14 +111,13 @@ Binding findObjectBinding(OxmObject* object, const Multiname& name)
     return findBinding(object->core(), object->traits(), name);
 }
 
-Atom getPropertyWithBinding(Atom receiver, const Multiname& name, DispatchTable* vtable, Binding b)
+Atom getBoundProperty(Atom receiver, const Multiname& name, DispatchTable* vtable, Binding b)
 {
-    // The dynamic read first: it needs no core.
-    if (bindingKind(b) == BindingKind::None && isObjectAtom(receiver))
-        return atomPointer<OxmObject>(receiver)->getMultinameProperty(name);
     OxmCore* core = coreOf(receiver, vtable);
     switch (bindingKind(b)) {
     case BindingKind::None:
+        if (isObjectAtom(receiver))
+            return atomPointer<OxmObject>(receiver)->getMultinameProperty(name);
         return getPrimitiveProperty(core, receiver, name, vtable);
     case BindingKind::Method:
         if (xmlShadowsMethod(receiver, name))
@@ -140,14 +139,14 @@ Atom getPropertyWithBinding(Atom receiver, const Multiname& name, DispatchTable*
     return kUndefinedAtom;
 }
 
-void setPropertyWithBinding(Atom receiver, const Multiname& name, Atom value, DispatchTable* vtable, Binding b)
+void setBoundProperty(Atom receiver, const Multiname& name, Atom value, DispatchTable* vtable, Binding b)
 {
-    if (bindingKind(b) == BindingKind::None && isObjectAtom(receiver))
-        return atomPointer<OxmObject>(receiver)->setMultinameProperty(name, value);
     OxmCore* core = coreOf(receiver, vtable);
     switch (bindingKind(b)) {
     case BindingKind::None:
-        bindingError(core, object_error::kCannotCreateProperty, name, vtable);
+        if (!isObjectAtom(receiver))
+            bindingError(core, object_error::kCannotCreateProperty, name, vtable);
+        return atomPointer<OxmObject>(receiver)->setMultinameProperty(name, value);
     case BindingKind::Method:
         if (xmlShadowsMethod(receiver, name))
             return atomPointer<OxmObject>(receiver)->setMultinameProperty(name, value);
