@@ -41,6 +41,16 @@ inline AtomHashtable* tableOf(OxmObject* object, Traits* t)
     return table;
 }
 
+// The delegate chain from 'start' for 'key' (findInChain, inline here).
+inline bool searchChain(OxmObject* start, Atom key, Atom* value)
+{
+    for (OxmObject* link = start; link; link = link->delegate()) {
+        if (dynamicTypeOf(link) && link->getOwnDynamicProperty(key, value))
+            return true;
+    }
+    return false;
+}
+
 inline bool reachesTable(const Multiname& name)
 {
     if (name.isAttribute() || name.isRuntimeName() || !name.name())
@@ -106,14 +116,7 @@ bool OxmObject::getOwnDynamicProperty(Atom key, Atom* value)
     return t && tableOf(this, t)->find(key, value);
 }
 
-bool OxmObject::findInChain(OxmObject* start, Atom key, Atom* value)
-{
-    for (OxmObject* link = start; link; link = link->delegate()) {
-        if (dynamicTypeOf(link) && link->getOwnDynamicProperty(key, value))
-            return true;
-    }
-    return false;
-}
+bool OxmObject::findInChain(OxmObject* start, Atom key, Atom* value) { return searchChain(start, key, value); }
 
 // ---- Errors. ----
 
@@ -144,7 +147,7 @@ Atom OxmObject::getAtomProperty(Atom name)
 {
     Atom key = normalizeKey(name);
     Atom value = kUndefinedAtom;
-    if (findInChain(this, key, &value))
+    if (searchChain(this, key, &value))
         return value;
     if (!dynamicTypeOf(this))
         throwPropertyNotFound(name);
