@@ -88,7 +88,7 @@ void AtomHashtable::destroy()
 
 void AtomHashtable::gcTrace(GC* gc) const { gc->markPointer(block()); }
 
-uint32_t AtomHashtable::findSlot(Atom key) const
+inline uint32_t AtomHashtable::findSlot(Atom key) const
 {
     Atom mask = (m_blockWord & kDontEnumBit) ? ~Atom(1) : ~Atom(0);
     const Atom* e = entries();
@@ -108,6 +108,18 @@ Atom AtomHashtable::get(Atom key) const
         return kUndefinedAtom;
     uint32_t i = findSlot(key);
     return entries()[i] ? entries()[i + 1] : kUndefinedAtom;
+}
+
+bool AtomHashtable::find(Atom key, Atom* value) const
+{
+    if (!block())
+        return false;
+    const Atom* e = entries();
+    uint32_t i = findSlot(key);
+    if (!e[i])
+        return false;
+    *value = e[i + 1];
+    return true;
 }
 
 bool AtomHashtable::contains(Atom key) const

@@ -44,6 +44,8 @@ public:
     void destroy();
 
     Atom get(Atom key) const;
+    // One probe: the value stored under 'key' into 'value'; false when absent.
+    bool find(Atom key, Atom* value) const;
     bool put(Atom key, Atom value);   // true when the key was new
     void add(Atom key, Atom value);   // put, then grow when 80 % of the slots are used
     // For owners that act before growing: isFull() after a new key means add would grow.

@@ -40,12 +40,6 @@ bool Namespace::gcTrace(GC* gc, size_t)
     return false;
 }
 
-bool Namespace::isPublic() const
-{
-    String* u = uri();
-    return kind() == NamespaceKind::Public && u && u->isEmpty();
-}
-
 bool Namespace::hasPrefix() const
 {
     if (!isStringAtom(m_prefix))

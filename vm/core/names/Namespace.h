@@ -9,13 +9,13 @@
 
 #include "gc/rc/RCObject.h"
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/strings/String.h"
 
 #include <cstdint>
 
 namespace qorex {
 
 class OxmCore;
-class String;
 class ValuePrinter;
 
 enum class NamespaceKind : uint32_t {
@@ -43,7 +43,11 @@ public:
     Atom toAtom() const { return reinterpret_cast<Atom>(this) | AtomTag::kNamespace; }
 
     bool isPrivate() const { return isNullAtom(m_prefix); }
-    bool isPublic() const;
+    bool isPublic() const
+    {
+        String* u = uri();
+        return kind() == NamespaceKind::Public && u && u->isEmpty();
+    }
     bool hasPrefix() const;   // a non-empty interned string
     bool equals(const Namespace* other) const;
     void print(ValuePrinter& printer) const;   // the URI, "null" for none

@@ -111,7 +111,7 @@ Binding findObjectBinding(OxmObject* object, const Multiname& name)
     return findBinding(object->core(), object->traits(), name);
 }
 
-Atom getPropertyWithBinding(Atom receiver, const Multiname& name, DispatchTable* vtable, Binding b)
+Atom getBoundProperty(Atom receiver, const Multiname& name, DispatchTable* vtable, Binding b)
 {
     OxmCore* core = coreOf(receiver, vtable);
     switch (bindingKind(b)) {
@@ -139,7 +139,7 @@ Atom getPropertyWithBinding(Atom receiver, const Multiname& name, DispatchTable*
     return kUndefinedAtom;
 }
 
-void setPropertyWithBinding(Atom receiver, const Multiname& name, Atom value, DispatchTable* vtable, Binding b)
+void setBoundProperty(Atom receiver, const Multiname& name, Atom value, DispatchTable* vtable, Binding b)
 {
     OxmCore* core = coreOf(receiver, vtable);
     switch (bindingKind(b)) {

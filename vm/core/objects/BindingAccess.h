@@ -10,6 +10,7 @@
 // in that table's type.
 
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/objects/OxmObject.h"
 #include "vm/core/traits/Binding.h"
 
 #include <cstdint>
@@ -19,7 +20,6 @@ namespace qorex {
 class DispatchTable;
 class Multiname;
 class OxmCore;
-class OxmObject;
 class Toplevel;
 class Traits;
 
@@ -37,6 +37,24 @@ Atom getPropertyWithBinding(Atom receiver, const Multiname& name, DispatchTable*
 // ReferenceError 1037 for a method, 1074 for a constant or a getter alone,
 // 1056 for a primitive without binding; kind 4 does nothing.
 void setPropertyWithBinding(Atom receiver, const Multiname& name, Atom value, DispatchTable* vtable, Binding b);
+// The two above out of line; the inline forms call them for every case but
+// an object's name without a binding.
+Atom getBoundProperty(Atom receiver, const Multiname& name, DispatchTable* vtable, Binding b);
+void setBoundProperty(Atom receiver, const Multiname& name, Atom value, DispatchTable* vtable, Binding b);
+
+inline Atom getPropertyWithBinding(Atom receiver, const Multiname& name, DispatchTable* vtable, Binding b)
+{
+    if (bindingKind(b) == BindingKind::None && isObjectAtom(receiver))
+        return atomPointer<OxmObject>(receiver)->getMultinameProperty(name);
+    return getBoundProperty(receiver, name, vtable, b);
+}
+
+inline void setPropertyWithBinding(Atom receiver, const Multiname& name, Atom value, DispatchTable* vtable, Binding b)
+{
+    if (bindingKind(b) == BindingKind::None && isObjectAtom(receiver))
+        return atomPointer<OxmObject>(receiver)->setMultinameProperty(name, value);
+    setBoundProperty(receiver, name, value, vtable, b);
+}
 bool hasPropertyWithBinding(Atom receiver, const Multiname& name, DispatchTable* vtable, Binding b);
 // Whether the receiver (a primitive: its class prototype) or a delegate has 'name' (hasMultinameProperty).
 bool chainHasProperty(Toplevel* toplevel, Atom receiver, const Multiname& name);

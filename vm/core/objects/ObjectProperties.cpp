@@ -23,21 +23,52 @@ namespace {
 
 constexpr uint32_t kInitialTableWords = 4;   // room for 2 entries
 
+// The object's type when it holds a dynamic table, else null.
+inline Traits* dynamicTypeOf(const OxmObject* object)
+{
+    Traits* t = object->vtable()->traits();
+    return t && t->dynamicTableOffset() ? t : nullptr;
+}
+
+// The table of an object whose type 't' holds one, made on first use.
+inline AtomHashtable* tableOf(OxmObject* object, Traits* t)
+{
+    if (t->isDictionary())
+        return &object->dictionaryTable()->table();
+    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uintptr_t>(object) + t->dynamicTableOffset());
+    if (!table->capacityWords())
+        table->initialize(object->gc(), kInitialTableWords, true);
+    return table;
+}
+
+// The delegate chain from 'start' for 'key' (findInChain, inline here).
+inline bool searchChain(OxmObject* start, Atom key, Atom* value)
+{
+    for (OxmObject* link = start; link; link = link->delegate()) {
+        if (dynamicTypeOf(link) && link->getOwnDynamicProperty(key, value))
+            return true;
+    }
+    return false;
+}
+
+inline bool reachesTable(const Multiname& name)
+{
+    if (name.isAttribute() || name.isRuntimeName() || !name.name())
+        return false;
+    if (name.hasNamespaceSet())
+        return name.namespaceSet() && name.namespaceSet()->containsPublic();
+    Namespace* ns = name.singleNamespace();
+    return ns && ns->isPublic();
+}
+
 } // namespace
 
 // ---- The table and its keys. ----
 
 AtomHashtable* OxmObject::dynamicPropertyTable()
 {
-    Traits* t = traits();
-    if (!t || !t->dynamicTableOffset())
-        return nullptr;
-    if (t->isDictionary())
-        return &dictionaryTable()->table();
-    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uintptr_t>(this) + t->dynamicTableOffset());
-    if (!table->capacityWords())
-        table->initialize(gc(), kInitialTableWords, true);
-    return table;
+    Traits* t = dynamicTypeOf(this);
+    return t ? tableOf(this, t) : nullptr;
 }
 
 void OxmObject::initDynamicTable(uint32_t capacity)
@@ -77,33 +108,15 @@ Atom OxmObject::normalizeKey(Atom name)
     return name;
 }
 
-bool OxmObject::isPublicSimpleName(const Multiname& name)
-{
-    if (name.isAttribute() || name.isRuntimeName() || !name.name())
-        return false;
-    if (name.hasNamespaceSet())
-        return name.namespaceSet() && name.namespaceSet()->containsPublic();
-    Namespace* ns = name.singleNamespace();
-    return ns && ns->isPublic();
-}
+bool OxmObject::isPublicSimpleName(const Multiname& name) { return reachesTable(name); }
 
 bool OxmObject::getOwnDynamicProperty(Atom key, Atom* value)
 {
-    AtomHashtable* table = dynamicPropertyTable();
-    if (!table || !table->contains(key))
-        return false;
-    *value = table->get(key);
-    return true;
+    Traits* t = dynamicTypeOf(this);
+    return t && tableOf(this, t)->find(key, value);
 }
 
-bool OxmObject::findInChain(OxmObject* start, Atom key, Atom* value)
-{
-    for (OxmObject* link = start; link; link = link->delegate()) {
-        if (link->traits() && link->traits()->dynamicTableOffset() && link->getOwnDynamicProperty(key, value))
-            return true;
-    }
-    return false;
-}
+bool OxmObject::findInChain(OxmObject* start, Atom key, Atom* value) { return searchChain(start, key, value); }
 
 // ---- Errors. ----
 
@@ -134,18 +147,19 @@ Atom OxmObject::getAtomProperty(Atom name)
 {
     Atom key = normalizeKey(name);
     Atom value = kUndefinedAtom;
-    if (findInChain(this, key, &value))
+    if (searchChain(this, key, &value))
         return value;
-    if (!isDynamic())
+    if (!dynamicTypeOf(this))
         throwPropertyNotFound(name);
     return kUndefinedAtom;
 }
 
 void OxmObject::setAtomProperty(Atom name, Atom value)
 {
-    if (!isDynamic())
+    Traits* t = dynamicTypeOf(this);
+    if (!t)
         throwCannotCreate(name);
-    dynamicPropertyTable()->add(normalizeKey(name), value);
+    tableOf(this, t)->add(normalizeKey(name), value);
 }
 
 bool OxmObject::deleteAtomProperty(Atom name)
@@ -186,7 +200,7 @@ void OxmObject::setAtomPropertyIsEnumerable(Atom name, bool enumerable)
 
 Atom OxmObject::getMultinameProperty(const Multiname& name)
 {
-    if (isPublicSimpleName(name))
+    if (reachesTable(name))
         return getAtomProperty(Atom(name.name()) | AtomTag::kString);
     throwMultinameError(name.hasNamespaceSet() ? object_error::kPropertyNotFoundInSet : object_error::kPropertyNotFound,
                         name);
@@ -194,7 +208,7 @@ Atom OxmObject::getMultinameProperty(const Multiname& name)
 
 void OxmObject::setMultinameProperty(const Multiname& name, Atom value)
 {
-    if (isDynamic() && isPublicSimpleName(name))
+    if (dynamicTypeOf(this) && reachesTable(name))
         return setAtomProperty(Atom(name.name()) | AtomTag::kString, value);
     throwMultinameError(object_error::kCannotCreateProperty, name);
 }

@@ -629,8 +629,8 @@ op_trace:
             }
         }
         EXPC();
-        if (bothDouble(a, b)) {
-            double x = boxedDoubleValue(a), y = boxedDoubleValue(b);
+        if (isNumberAtom(a) && isNumberAtom(b)) {
+            double x = numberAtomValue(a), y = numberAtomValue(b);
             *sp = core->doubleToAtom(adding ? x + y : x - y);
             NEXT();
         }

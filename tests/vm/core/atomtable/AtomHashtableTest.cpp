@@ -82,6 +82,36 @@ TEST_P(AtomHashtableTest, TombstonesAreNotReusedAndGrowthRehashesInPlace)
     EXPECT_EQ(table().capacityWords(), 128u);
 }
 
+// find answers presence and value in one probe: a stored undefined is found,
+// a removed or never-stored key is not, and a not-enumerable key still is.
+TEST_P(AtomHashtableTest, FindTellsAStoredUndefinedFromAnAbsentKey)
+{
+    Atom value = kNullObjectAtom;
+    EXPECT_FALSE(table().find(name("a"), &value));   // no block yet
+    table().initialize(gc(), 8, true);
+    table().add(name("u"), kUndefinedAtom);
+    table().add(name("gone"), kTrueAtom);
+    table().remove(name("gone"));
+    table().add(name("hidden"), makeIntegerAtom(7));
+    table().setPropertyIsEnumerable(name("hidden"), false);
+    struct Case {
+        const char* key;
+        bool found;
+        Atom value;
+    };
+    const Case cases[] = {
+        {"u", true, kUndefinedAtom},
+        {"gone", false, kNullObjectAtom},
+        {"never", false, kNullObjectAtom},
+        {"hidden", true, makeIntegerAtom(7)},
+    };
+    for (const Case& c : cases) {
+        value = kNullObjectAtom;
+        EXPECT_EQ(table().find(name(c.key), &value), c.found) << c.key;
+        EXPECT_EQ(value, c.value) << c.key;
+    }
+}
+
 TEST_P(AtomHashtableTest, IntegerKeysEnumerateFirst)
 {
     table().initialize(gc(), 4, true);
