@@ -41,18 +41,27 @@ Multiname poolName(Env env, uint32_t name)
     return out;
 }
 
+// Argument vectors of up to this many atoms live in the caller's frame.
+constexpr int32_t kFrameAtoms = 8;
+
 // Runs 'call' with an argument vector of 'first' then 'args' (argc counting 'first').
 template<class F> Atom withArgv(Env env, Atom first, Args args, F&& call)
 {
     int32_t argc = int32_t(args.size()) + 1;
+    auto fill = [&](Atom* argv) {
+        argv[0] = first;
+        int32_t i = 1;
+        for (Atom a : args)
+            argv[i++] = a;
+        return call(argc, argv);
+    };
+    if (argc <= kFrameAtoms) {
+        Atom argv[kFrameAtoms];
+        return fill(argv);
+    }
     size_t bytes = argumentBytes(uint64_t(argc));
     ArgumentArea area(env.core()->gc(), bytes);
-    Atom* argv = area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(bytes));
-    argv[0] = first;
-    int32_t i = 1;
-    for (Atom a : args)
-        argv[i++] = a;
-    return call(argc, argv);
+    return fill(area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(bytes)));
 }
 
 // The environment that runs 'methodId' for 'receiver': its dispatch id,
