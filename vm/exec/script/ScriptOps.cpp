@@ -69,7 +69,7 @@ template<class F> Atom withArgv(Env env, Atom first, Args args, F&& call)
 // is first coerced to the method's type (an int becomes a Number for a
 // method of Number); a receiver whose table does not derive from that type
 // is refused with 1034, so no id is read from a table that lacks its slot.
-MethodEnv* virtualTarget(Env env, Atom& receiver, uint32_t methodId)
+[[gnu::noinline]] MethodEnv* resolveVirtualTarget(Env env, Atom& receiver, uint32_t methodId)
 {
     checkNotNull(env, receiver);
     MethodEnv* caller = env.methodEnv();
@@ -102,6 +102,28 @@ MethodEnv* virtualTarget(Env env, Atom& receiver, uint32_t methodId)
     if (!target)
         env.toplevel()->throwVerifyError(kCorruptData);
     return target;
+}
+
+// The common case in line: an object receiver of the method's type or a
+// subtype, whose dispatch id the block has recorded. Anything else takes
+// the path above, which coerces, records or raises.
+MethodEnv* virtualTarget(Env env, Atom& receiver, uint32_t methodId)
+{
+    MethodEnv* caller = env.methodEnv();
+    BytecodeEnv* block = caller->bytecodeEnv();
+    PoolObject* pool = caller->method()->pool();
+    if (isObjectAtom(receiver) && block && methodId < pool->methodCount()) {
+        int64_t id = block->dispatchId(methodId);
+        MethodInfo* method = pool->getMethodInfo(methodId);
+        Traits* declarer = method ? method->declaringTraits() : nullptr;
+        DispatchTable* table = atomPointer<OxmObject>(receiver)->vtable();
+        Traits* actual = table->traits();
+        if (id >= 0 && declarer && actual && (actual == declarer || actual->isSubtypeOf(declarer)) &&
+            uint64_t(id) < table->methodCount())
+            if (MethodEnv* target = table->methodEnv(uint32_t(id)))
+                return target;
+    }
+    return resolveVirtualTarget(env, receiver, methodId);
 }
 
 // The per-core table of literal strings: slot id - 1, grown on demand, a root.
