@@ -408,7 +408,7 @@ void emitCompiledThunk(std::ostringstream& out, const BlockModel& model, const M
     std::vector<std::string> names;
     out << "// " << m.debugName << "\nuint64_t compiled_" << m.id << "(MethodEnv* env, int32_t argc, uint64_t* args)\n{\n";
     emitArguments(out, model, m, names);
-    out << "    MethodFrameScope frame(env->core(), env);\n";
+    out << "    MethodFrameScope frame(runningCodeOf(env), env);\n";
     if (m.role == MethodRole::InstanceInit || m.role == MethodRole::ClassInit)
         out << "    storeSlotDefaults(reinterpret_cast<OxmObject*>(uintptr_t(args[0])), env->method()->declaringTraits());\n";
     emitReturn(out, r, call(names), then);
@@ -942,7 +942,7 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
         << "#include \"vm/core/methodenv/MethodEnv.h\"\n#include \"vm/core/methodinfo/MethodInfo.h\"\n"
         << "#include \"vm/core/methodinfo/NativeInitializer.h\"\n#include \"vm/core/objects/InstanceNativeBytes.h\"\n#include \"vm/core/traits/SlotDefaults.h\"\n"
         << "#include \"vm/exec/script/Script.h\"\n#include \"vm/exec/script/ScriptFactories.h\"\n"
-        << "#include \"vm/exec/script/ScriptOps.h\"\n#include \"vm/exec/script/ScriptPrototype.h\"\n"
+        << "#include \"vm/exec/script/ScriptOps.h\"\n#include \"vm/exec/script/ScriptPrototype.h\"\n#include \"vm/exec/script/ThunkFrame.h\"\n"
         << "#include \"vm/core/objects/NativeFields.h\"\n\n#include <cmath>\n\n";
     emitFieldAccess(out, model, ns);
     out << "namespace " << ns << " {\n\nnamespace {\n\n"

@@ -19,6 +19,7 @@
 #include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/marshal/ArgumentArea.h"
 #include "vm/exec/marshal/NativeForms.h"
+#include "vm/exec/marshal/NativeFormsInline.h"
 
 #include <algorithm>
 #include <alloca.h>
@@ -78,23 +79,39 @@ Atom verifyEnterBoxed(MethodEnv* env, int32_t argc, Atom* argv)
     return boxedOf(env->method())(env, argc, argv);
 }
 
+namespace {
+
+// Argument blocks of up to this many slots live in the caller's frame.
+constexpr int32_t kFrameSlots = 8;
+
+[[gnu::always_inline]] inline Atom callNative(MethodEnv* env, MethodInfo* m, MethodSignature* signature, int32_t argc,
+                                              const Atom* argv, Slot* slots)
+{
+    slots[0] = marshal::unboxReceiverInline(argv[0], signature->paramType(0));
+    int32_t declared = std::min(argc, signature->paramCount());
+    for (int32_t i = 1; i <= declared; ++i)
+        slots[i] = marshal::unboxArgumentInline(env, argv[i], signature->paramType(i));
+    for (int32_t i = declared + 1; i <= argc; ++i)
+        slots[i] = argv[i];
+    Slot result = unboxedOf(m)(env, argc, slots);
+    return marshal::boxSlotInline(env, result, signature->returnType());
+}
+
+} // namespace
+
 Atom invokeNativeBoxed(MethodEnv* env, int32_t argc, Atom* argv)
 {
     MethodInfo* m = env->method();
     MethodSignature* signature = resolvedSignature(m);
     checkArgumentCount(env, signature, argc);
-    OxmCore* core = env->core();
+    if (argc < kFrameSlots) {
+        Slot slots[kFrameSlots];
+        return callNative(env, m, signature, argc, argv, slots);
+    }
     size_t bytes = argumentBytes(uint64_t(argc) + 1);
-    ArgumentArea area(core->gc(), bytes);
+    ArgumentArea area(env->core()->gc(), bytes);
     Slot* slots = area.large() ? area.slots<Slot>() : static_cast<Slot*>(alloca(bytes));
-    slots[0] = unboxReceiver(argv[0], signature->paramType(0));
-    int32_t declared = std::min(argc, signature->paramCount());
-    for (int32_t i = 1; i <= declared; ++i)
-        slots[i] = unboxArgument(core, argv[i], signature->paramType(i));
-    for (int32_t i = declared + 1; i <= argc; ++i)
-        slots[i] = argv[i];
-    Slot result = unboxedOf(m)(env, argc, slots);
-    return boxSlot(core, result, signature->returnType());
+    return callNative(env, m, signature, argc, argv, slots);
 }
 
 uint64_t debugNativeEntry(MethodEnv* env, int32_t argc, uint64_t* args)

@@ -57,7 +57,6 @@ uint64_t notImplemented(MethodEnv* env, int32_t, uint64_t*)
 namespace qorex::script {
 
 Atom readSlotAtom(OxmObject* object, uint32_t index) { return object->getSlotAtom(index); }
-void* unboxedSlotAddress(OxmObject* object, uint32_t index, SlotStorage kind) { return object->unboxedSlotAddress(index, kind); }
 void writeSlotAtom(OxmObject* object, uint32_t index, Atom value) { object->setSlotAtom(index, value); }
 Atom slotValueToAtom(OxmObject*, bool value) { return booleanAtom(value); }
 Atom slotValueToAtom(OxmObject* object, int32_t value) { return object->core()->intToAtom(value); }

@@ -41,18 +41,27 @@ Multiname poolName(Env env, uint32_t name)
     return out;
 }
 
+// Argument vectors of up to this many atoms live in the caller's frame.
+constexpr int32_t kFrameAtoms = 8;
+
 // Runs 'call' with an argument vector of 'first' then 'args' (argc counting 'first').
 template<class F> Atom withArgv(Env env, Atom first, Args args, F&& call)
 {
     int32_t argc = int32_t(args.size()) + 1;
+    auto fill = [&](Atom* argv) {
+        argv[0] = first;
+        int32_t i = 1;
+        for (Atom a : args)
+            argv[i++] = a;
+        return call(argc, argv);
+    };
+    if (argc <= kFrameAtoms) {
+        Atom argv[kFrameAtoms];
+        return fill(argv);
+    }
     size_t bytes = argumentBytes(uint64_t(argc));
     ArgumentArea area(env.core()->gc(), bytes);
-    Atom* argv = area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(bytes));
-    argv[0] = first;
-    int32_t i = 1;
-    for (Atom a : args)
-        argv[i++] = a;
-    return call(argc, argv);
+    return fill(area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(bytes)));
 }
 
 // The environment that runs 'methodId' for 'receiver': its dispatch id,
@@ -60,7 +69,7 @@ template<class F> Atom withArgv(Env env, Atom first, Args args, F&& call)
 // is first coerced to the method's type (an int becomes a Number for a
 // method of Number); a receiver whose table does not derive from that type
 // is refused with 1034, so no id is read from a table that lacks its slot.
-MethodEnv* virtualTarget(Env env, Atom& receiver, uint32_t methodId)
+[[gnu::noinline]] MethodEnv* resolveVirtualTarget(Env env, Atom& receiver, uint32_t methodId)
 {
     checkNotNull(env, receiver);
     MethodEnv* caller = env.methodEnv();
@@ -93,6 +102,28 @@ MethodEnv* virtualTarget(Env env, Atom& receiver, uint32_t methodId)
     if (!target)
         env.toplevel()->throwVerifyError(kCorruptData);
     return target;
+}
+
+// The common case in line: an object receiver of the method's type or a
+// subtype, whose dispatch id the block has recorded. Anything else takes
+// the path above, which coerces, records or raises.
+MethodEnv* virtualTarget(Env env, Atom& receiver, uint32_t methodId)
+{
+    MethodEnv* caller = env.methodEnv();
+    BytecodeEnv* block = caller->bytecodeEnv();
+    PoolObject* pool = caller->method()->pool();
+    if (isObjectAtom(receiver) && block && methodId < pool->methodCount()) {
+        int64_t id = block->dispatchId(methodId);
+        MethodInfo* method = pool->getMethodInfo(methodId);
+        Traits* declarer = method ? method->declaringTraits() : nullptr;
+        DispatchTable* table = atomPointer<OxmObject>(receiver)->vtable();
+        Traits* actual = table->traits();
+        if (id >= 0 && declarer && actual && (actual == declarer || actual->isSubtypeOf(declarer)) &&
+            uint64_t(id) < table->methodCount())
+            if (MethodEnv* target = table->methodEnv(uint32_t(id)))
+                return target;
+    }
+    return resolveVirtualTarget(env, receiver, methodId);
 }
 
 // The per-core table of literal strings: slot id - 1, grown on demand, a root.

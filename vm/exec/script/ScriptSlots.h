@@ -6,7 +6,10 @@
 // without an atom on the way.
 
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/objects/OxmObject.h"
 #include "vm/core/traits/Binding.h"
+#include "vm/core/traits/Traits.h"
 
 #include <cstdint>
 #include <cstring>
@@ -15,15 +18,19 @@
 namespace qorex {
 
 class Namespace;
-class OxmObject;
 class String;
 
 namespace script {
 
 Atom readSlotAtom(OxmObject* object, uint32_t index);
 void writeSlotAtom(OxmObject* object, uint32_t index, Atom value);
-// The slot's storage when it is unboxed of storage kind 'kind', else null.
-void* unboxedSlotAddress(OxmObject* object, uint32_t index, SlotStorage kind);
+// The slot's storage when it is stored unboxed in 'kind' (Int, UInt, Boolean
+// or Double), else null.
+inline void* unboxedSlotAddress(OxmObject* object, uint32_t index, SlotStorage kind)
+{
+    uint32_t word = object->vtable()->traits()->slotStorageWord(index);
+    return storageKind(word) == kind ? reinterpret_cast<char*>(object) + storageOffset(word) : nullptr;
+}
 // Conversions between a slot's atom and its native type.
 Atom slotValueToAtom(OxmObject* object, bool value);
 Atom slotValueToAtom(OxmObject* object, int32_t value);
@@ -49,15 +56,9 @@ template<class T> constexpr SlotStorage unboxedKindOf()
 // Booleans are stored as an int32 0 or 1.
 template<class T> using UnboxedStore = std::conditional_t<std::is_same_v<T, bool>, int32_t, T>;
 
-template<class T> T readSlot(OxmObject* object, uint32_t index)
+// The atom paths of readSlot and writeSlot: a slot stored boxed, or of another kind.
+template<class T> [[gnu::noinline]] T readBoxedSlot(OxmObject* object, uint32_t index)
 {
-    if constexpr (unboxedKindOf<T>() != SlotStorage::Atom) {
-        if (const void* p = unboxedSlotAddress(object, index, unboxedKindOf<T>())) {
-            UnboxedStore<T> v;
-            std::memcpy(&v, p, sizeof v);
-            return T(v);
-        }
-    }
     Atom a = readSlotAtom(object, index);
     if constexpr (std::is_same_v<T, bool>)
         return a == kTrueAtom;
@@ -71,15 +72,8 @@ template<class T> T readSlot(OxmObject* object, uint32_t index)
         return a;
 }
 
-template<class T> void writeSlot(OxmObject* object, uint32_t index, T value)
+template<class T> [[gnu::noinline]] void writeBoxedSlot(OxmObject* object, uint32_t index, T value)
 {
-    if constexpr (unboxedKindOf<T>() != SlotStorage::Atom) {
-        if (void* p = unboxedSlotAddress(object, index, unboxedKindOf<T>())) {
-            UnboxedStore<T> v = UnboxedStore<T>(value);
-            std::memcpy(p, &v, sizeof v);
-            return;
-        }
-    }
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> ||
                   std::is_same_v<T, double>)
         writeSlotAtom(object, index, slotValueToAtom(object, value));
@@ -91,6 +85,30 @@ template<class T> void writeSlot(OxmObject* object, uint32_t index, T value)
         writeSlotAtom(object, index, value ? Atom(value) | AtomTag::kObject : kNullObjectAtom);
     else
         writeSlotAtom(object, index, value);
+}
+
+template<class T> [[gnu::always_inline]] inline T readSlot(OxmObject* object, uint32_t index)
+{
+    if constexpr (unboxedKindOf<T>() != SlotStorage::Atom) {
+        if (const void* p = unboxedSlotAddress(object, index, unboxedKindOf<T>())) {
+            UnboxedStore<T> v;
+            std::memcpy(&v, p, sizeof v);
+            return T(v);
+        }
+    }
+    return readBoxedSlot<T>(object, index);
+}
+
+template<class T> [[gnu::always_inline]] inline void writeSlot(OxmObject* object, uint32_t index, T value)
+{
+    if constexpr (unboxedKindOf<T>() != SlotStorage::Atom) {
+        if (void* p = unboxedSlotAddress(object, index, unboxedKindOf<T>())) {
+            UnboxedStore<T> v = UnboxedStore<T>(value);
+            std::memcpy(p, &v, sizeof v);
+            return;
+        }
+    }
+    writeBoxedSlot<T>(object, index, value);
 }
 
 } // namespace script

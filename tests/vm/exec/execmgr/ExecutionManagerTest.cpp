@@ -5,6 +5,9 @@
 #include "vm/core/oxmcore/VerboseFlags.h"
 #include "vm/exec/marshal/NativeForms.h"
 
+#include <bit>
+#include <cmath>
+
 namespace qorex::test {
 namespace {
 
@@ -135,6 +138,59 @@ TEST_P(ExecTest, CompiledMethodRunsThroughItsEntryBoxedAndUnboxed)
     uint64_t slots[2] = {uint64_t(m_probe), 9};
     EXPECT_EQ(env->invokeUnboxed(1, slots), 10u);
     EXPECT_EQ(m_bytecode.verifications, 0);
+}
+
+// A compiled (T):T entry handing its argument's native form back.
+uint64_t echoCompiled(MethodEnv*, int32_t, uint64_t* args) { return args[1]; }
+
+// The script error id a call raises, 0 when it returns.
+template<class F> int32_t errorIdOf(OxmCore* core, F&& f)
+{
+    try {
+        f();
+    } catch (const ScriptException&) {
+        return core->pendingException() ? core->pendingException()->errorId() : -1;
+    }
+    return 0;
+}
+
+// Two results of one conversion: the same atom, Strings of the same text, or Numbers of the same bits.
+bool sameResult(Atom a, Atom b)
+{
+    if (a == b)
+        return true;
+    if (isStringAtom(a) && isStringAtom(b))
+        return utf8Of(atomPointer<String>(a)) == utf8Of(atomPointer<String>(b));
+    return isDoubleAtom(a) && isDoubleAtom(b) && std::bit_cast<uint64_t>(boxedDoubleValue(a)) == std::bit_cast<uint64_t>(boxedDoubleValue(b));
+}
+
+TEST_P(ExecTest, BoxedCallConvertsArgumentAndResultAsTheGeneralConversionsDo)
+{
+    const char* types[] = {"int", "uint", "Number", "Boolean", "String", "Object", "", "Probe"};
+    std::vector<MethodSpec> methods;
+    for (const char* t : types)
+        methods.push_back({std::string("echo_") + (*t ? t : "any"), {t}, t, 0, nullptr, entryWord(&echoCompiled)});
+    makeProbe(methods);
+    OxmObject* plain = OxmObject::create(gc(), m_toplevel->getBuiltinClass(BuiltinClassId::Object)->ivtable(), nullptr);
+    m_rooted[6] = plain;
+    const Atom values[] = {makeIntegerAtom(0), makeIntegerAtom(-1), makeIntegerAtom(kIntAtomMax), makeIntegerAtom(kIntAtomMin),
+                           core()->doubleToAtom(3.5), core()->doubleToAtom(-0.0), core()->doubleToAtom(std::nan("")),
+                           core()->doubleToAtom(2147483648.0), core()->doubleToAtom(double(kIntAtomMax) + 1), kTrueAtom,
+                           kFalseAtom, Atom(core()->internConstantString("12")) | AtomTag::kString, kNullStringAtom, kNullObjectAtom,
+                           kUndefinedAtom, m_probe->atom(), plain->atom()};
+    for (const char* t : types) {
+        std::string name = std::string("echo_") + (*t ? t : "any");
+        Traits* type = probeMethod(name.c_str())->method()->getSignature()->paramType(1);
+        for (Atom v : values) {
+            Atom expected = kUndefinedAtom, actual = kUndefinedAtom;
+            int32_t expectedError = errorIdOf(core(), [&] { expected = boxSlot(core(), unboxArgument(core(), v, type), type); });
+            int32_t actualError = errorIdOf(core(), [&] { actual = call(name.c_str(), {v}); });
+            EXPECT_EQ(actualError, expectedError) << name << " of " << std::hex << v;
+            if (!expectedError) {
+                EXPECT_TRUE(sameResult(actual, expected)) << name << " of " << std::hex << v << ": " << actual << " against " << expected;
+            }
+        }
+    }
 }
 
 TEST_P(ExecTest, UnboxedCallOfAnInterpretedMethodBoxesByItsSignature)
