@@ -14,6 +14,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/sound/SoundXform.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -39,19 +40,6 @@ constexpr uint8_t kTrackAsMenuFlag = 0x1;
 
 const uint8_t kStateBits[SimpleButtonObject::kStates] = {ButtonRecord::kUp, ButtonRecord::kOver, ButtonRecord::kDown,
                                                          ButtonRecord::kHitTest};
-
-// The five fields of a sound transform, with the percentage each sets.
-struct SoundField {
-    const char* name;
-    int32_t SoundTransformPercents::*percent;
-};
-const SoundField kSoundFields[] = {
-    {"volume", &SoundTransformPercents::volume},
-    {"leftToLeft", &SoundTransformPercents::leftToLeft},
-    {"leftToRight", &SoundTransformPercents::leftToRight},
-    {"rightToRight", &SoundTransformPercents::rightToRight},
-    {"rightToLeft", &SoundTransformPercents::rightToLeft},
-};
 
 }
 
@@ -283,29 +271,13 @@ bool SimpleButtonObject::get_trackAsMenu()
 
 // ---- Sound transform ----
 
-Atom SimpleButtonObject::get_soundTransform()
-{
-    PlayerOxmCore* core = playerCore();
-    const SoundTransformPercents percents = core->soundTransform();
-    ClassClosure* objectClass = top()->objectClass();
-    Atom argv[1] = {objectClass->atom()};
-    Atom made = objectClass->construct(0, argv);
-    for (const SoundField& f : kSoundFields)
-        top()->setPublicProperty(made, core->internConstantString(f.name), core->doubleToAtom(percents.*f.percent / 100.0));
-    return made;
-}
+OxmObject* SimpleButtonObject::get_soundTransform() { return newScriptSoundTransform(top(), playerCore()->soundTransform()); }
 
-void SimpleButtonObject::set_soundTransform(Atom value)
+void SimpleButtonObject::set_soundTransform(OxmObject* value)
 {
-    PlayerOxmCore* core = playerCore();
-    if (isNullOrUndefinedAtom(value))
-        top()->throwTypeError(kNullArgument, core->internConstantString("sndTransform"));
-    SoundTransformPercents percents = core->soundTransform();
-    for (const SoundField& f : kSoundFields) {
-        const double v = core->atomToNumber(top()->getPublicProperty(value, core->internConstantString(f.name))) * 100.0;
-        percents.*f.percent = std::isfinite(v) ? int32_t(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0)) : 0;
-    }
-    core->soundTransform() = percents;
+    if (!value)
+        top()->throwTypeError(kNullArgument, playerCore()->internConstantString("sndTransform"));
+    SoundXform::fromTransform(playerCore()->soundTransform(), value);
 }
 
 // ---- The classes only timelines instantiate ----

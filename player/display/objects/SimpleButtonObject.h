@@ -44,11 +44,11 @@ public:
     void set_trackAsMenu(bool value) { legacyMembers().trackAsMenu = value ? 1 : 0; }
     bool get_useHandCursor() { return LegacyMembers::read(legacyMembers().useHandCursor, true); }
     void set_useHandCursor(bool value) { setUseHandCursor(value); }
-    // A new object of the player's sound transform, each percentage / 100.
-    qorex::Atom get_soundTransform();
-    // Error 2007 naming "sndTransform" for null; else each field * 100,
-    // truncated, into the player's sound transform.
-    void set_soundTransform(qorex::Atom value);
+    // A new SoundTransform of the player's sound transform, shared by all buttons.
+    qorex::OxmObject* get_soundTransform();
+    // TypeError 2007 naming "sndTransform" for null; else the player's sound
+    // transform takes the value's percentages.
+    void set_soundTransform(qorex::OxmObject* value);
     void _updateButton();
 
     DisplayObject* state(int32_t index) const { return (this->*kStateFields[index]).get(); }

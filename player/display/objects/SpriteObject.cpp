@@ -3,8 +3,10 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/TimelineChildren.h"
+#include "player/display/timeline/NodeTimeline.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/sound/SoundXform.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <vector>
@@ -12,6 +14,10 @@
 namespace coreplayer {
 
 using namespace qorex;
+
+namespace {
+constexpr int32_t kNullArgument = 2007;
+}
 
 SpriteObject::SpriteObject(DispatchTable* ivtable, OxmObject* delegate) : ContainerObject(ivtable, delegate) { }
 
@@ -23,6 +29,22 @@ void SpriteObject::set_hitArea(SpriteObject* value)
         return;
     m_hitArea.set(gc(), this, value);
     invalidateMouseTargets();
+}
+
+OxmObject* SpriteObject::get_soundTransform()
+{
+    if (!node())
+        return nullptr;
+    NodeTimeline* timeline = node()->timeline();
+    return newScriptSoundTransform(top(), timeline ? timeline->streamSoundTransform() : SoundXform());
+}
+
+void SpriteObject::set_soundTransform(OxmObject* value)
+{
+    if (!value)
+        top()->throwArgumentError(kNullArgument, playerCore()->internConstantString("soundTransform"));
+    if (NodeTimeline* timeline = node() ? node()->timeline() : nullptr)
+        SoundXform::fromTransform(timeline->streamSoundTransform(), value);
 }
 
 void SpriteObject::constructChildren()

@@ -34,6 +34,12 @@ public:
     void startTouchDrag(int32_t touchPointID, bool lockCenter, qorex::OxmObject* bounds);
     void stopTouchDrag(int32_t touchPointID);
     DisplayObject* get_dropTarget();
+    // A new SoundTransform of the timeline's stream-sound transform (the
+    // defaults without a timeline, null without a node).
+    qorex::OxmObject* get_soundTransform();
+    // ArgumentError 2007 naming "soundTransform" for null; else the
+    // timeline's stream-sound transform takes the value's percentages.
+    void set_soundTransform(qorex::OxmObject* value);
     // Constructs the script object of every child node that has none; a
     // timeline-placed child with a name of its own becomes this sprite's
     // public property of that name (errors of the store propagate).

@@ -20,7 +20,7 @@
 #include "player/host/PlayerCoreWatchdogLink.h"
 #include "player/host/oxmcore/PlayerCompatibility.h"
 #include "player/host/oxmcore/QueuedActionsPhase.h"
-#include "player/host/oxmcore/SoundTransformPercents.h"
+#include "player/sound/SoundXform.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <cstddef>
@@ -170,7 +170,7 @@ public:
     }
 
     // The player's sound transform, which its buttons read and set.
-    SoundTransformPercents& soundTransform() { return m_soundTransform; }
+    SoundXform& soundTransform() { return m_soundTransform; }
 
     // ---- Display objects. ----
     // The node a timeline parks while its script object is constructed; the
@@ -298,7 +298,7 @@ private:
     bool m_useCodePage = false;
     SObject* m_pendingNode = nullptr;
     QueuedActionsPhase* m_queuedActions = nullptr;
-    SoundTransformPercents m_soundTransform;   // reachable from its timeline while parked
+    SoundXform m_soundTransform;   // reachable from its timeline while parked
     NodeClassLookup m_nodeClassLookup;
     uintptr_t m_normalStackLimit = 0;
     int32_t m_overflowCount = 0;

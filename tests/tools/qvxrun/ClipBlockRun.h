@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -21,12 +22,25 @@
 
 namespace coreplayer::test {
 
-inline std::vector<uint8_t> clipBlockMovie(const char* documentClass)
+// 'placed': names of empty one-frame sprites placed on frame 1, at depths 1, 2, ...
+inline std::vector<uint8_t> clipBlockMovie(const char* documentClass, std::initializer_list<const char*> placed = {})
 {
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::cliptest::descriptor.identifier, block.size(), block.begin());
     qvx::QvxWriter w(13, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
     w.fileAttributes(0x08);
+    uint16_t depth = 0;
+    for (const char* name : placed) {
+        ++depth;
+        qvx::TagList sprite;
+        sprite.showFrame();
+        w.defineSprite(depth, sprite);
+        qvx::Placement p;
+        p.depth = depth;
+        p.character = depth;
+        p.name = name;
+        w.placeObject(p);
+    }
     w.doTvxReference(block);
     w.symbolClass({{0, documentClass}});
     w.showFrame();
@@ -42,11 +56,11 @@ struct ClipBlockRun {
 };
 
 // 'input' empty: no pointer lines. 'summary': played as for a person.
-inline ClipBlockRun runClipBlockMovie(const char* documentClass, const std::string& input, int frames = 2, bool summary = false)
+inline ClipBlockRun runClipBlockMovie(const std::vector<uint8_t>& movie, const char* documentClass, const std::string& input,
+                                      int frames = 2, bool summary = false)
 {
     const std::string base = testing::TempDir() + documentClass + "-" + std::to_string(getpid());
     {
-        const std::vector<uint8_t> movie = clipBlockMovie(documentClass);
         std::ofstream(base + ".qvx", std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
         std::ofstream(base + ".txt", std::ios::binary) << input;
     }
@@ -75,6 +89,11 @@ inline ClipBlockRun runClipBlockMovie(const char* documentClass, const std::stri
             run.withCursor += line + "\n";
     }
     return run;
+}
+
+inline ClipBlockRun runClipBlockMovie(const char* documentClass, const std::string& input, int frames = 2, bool summary = false)
+{
+    return runClipBlockMovie(clipBlockMovie(documentClass), documentClass, input, frames, summary);
 }
 
 } // namespace coreplayer::test

@@ -19,6 +19,7 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/sound/SoundXform.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/errors/Exception.h"
@@ -80,6 +81,7 @@ constinit script::Literal kNumChildren {"numChildren"};
 constinit script::Literal kSoundTransform {"soundTransform"};
 constinit script::Literal kVolume {"volume"};
 constinit script::Literal kLeftToRight {"leftToRight"};
+constinit script::Literal kRightToRight {"rightToRight"};
 constinit script::Literal kScript0 {"script0"};
 constinit script::Literal kScript1 {"script1"};
 constinit script::Literal kScript2 {"script2"};
@@ -308,11 +310,11 @@ void ButtonRootBodies::instanceInit(script::Env env, OxmObject* self)
     Atom down = script::getProperty(env, plain, kDownState);
     log(env, "plain down=" + text(env, down) + " children=" + text(env, script::getProperty(env, down, kNumChildren)));
     // The sound transform in percent.
-    Atom transform = script::newObject(env, {str(env, "volume"), script::toAtom(env, 0.999), str(env, "leftToLeft"), script::toAtom(env, 1.0),
-                                             str(env, "leftToRight"), script::toAtom(env, -0.5), str(env, "rightToRight"),
-                                             script::toAtom(env, 0.255), str(env, "rightToLeft"), script::toAtom(env, 0.0)});
+    Atom transform = support::newOf(env, scriptblocks::player::classes::SoundTransform::id, {support::num(env, 0.999)});
+    script::setProperty(env, transform, kLeftToRight, script::toAtom(env, -0.5));
+    script::setProperty(env, transform, kRightToRight, script::toAtom(env, 0.255));
     script::setProperty(env, button, kSoundTransform, transform);
-    const coreplayer::SoundTransformPercents& p = coreOf(env)->soundTransform();
+    const coreplayer::SoundXform& p = coreOf(env)->soundTransform();
     Atom back = script::getProperty(env, button, kSoundTransform);
     log(env, "sound volume=" + std::to_string(p.volume) + " leftToLeft=" + std::to_string(p.leftToLeft) +
                  " leftToRight=" + std::to_string(p.leftToRight) + " rightToRight=" + std::to_string(p.rightToRight) +

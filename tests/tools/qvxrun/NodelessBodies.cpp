@@ -27,7 +27,7 @@ namespace ids = scriptblocks::player::classes;
 // Read-write properties with a value to set; read-only ones with none.
 struct Property {
     script::Literal name;
-    enum Value { kReadOnly, kNumber, kBoolean, kString, kNull, kPlainObject, kRectangle, kSprite } value;
+    enum Value { kReadOnly, kNumber, kBoolean, kString, kNull, kPlainObject, kRectangle, kSprite, kSoundTransform } value;
 };
 
 constinit Property kProperties[] = {
@@ -55,6 +55,7 @@ constinit Property kProperties[] = {
     {script::Literal {"textSnapshot"}, Property::kReadOnly}, {script::Literal {"graphics"}, Property::kReadOnly},
     {script::Literal {"buttonMode"}, Property::kBoolean}, {script::Literal {"useHandCursor"}, Property::kBoolean},
     {script::Literal {"hitArea"}, Property::kSprite}, {script::Literal {"dropTarget"}, Property::kReadOnly},
+    {script::Literal {"soundTransform"}, Property::kSoundTransform},
 };
 
 constinit script::Literal kGlobalToLocal {"globalToLocal"};
@@ -113,6 +114,8 @@ void NodelessRootBodies::instanceInit(script::Env env, OxmObject* self)
             return newOf(env, ids::Rectangle::id, {num(env, 0), num(env, 0), num(env, 4), num(env, 4)});
         case Property::kSprite:
             return other;
+        case Property::kSoundTransform:
+            return newOf(env, ids::SoundTransform::id);
         default:
             return kNullObjectAtom;
         }

@@ -42,9 +42,9 @@ TEST(NodelessRun, EveryNativeOfASpriteWithoutANodeAnswersNullFalseOrZero)
             EXPECT_NE(value, " undefined");
         }
     }
-    EXPECT_EQ(gets, 46);
-    EXPECT_EQ(regets, 46);
-    EXPECT_EQ(sets, 36);
+    EXPECT_EQ(gets, 47);
+    EXPECT_EQ(regets, 47);
+    EXPECT_EQ(sets, 37);
     EXPECT_EQ(calls, 24);
 }
 

@@ -1,0 +1,40 @@
+#include "player/sound/SoundXform.h"
+
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/classes/SoundTransform.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/ObjectAtom.h"
+
+namespace coreplayer {
+
+using namespace qorex;
+using Slots = scriptblocks::player::SoundTransformSlots;
+
+void SoundXform::fromTransform(SoundXform& xform, OxmObject* transform)
+{
+    xform.volume = percent(Slots::get_m_volume(transform));
+    xform.leftToLeft = percent(Slots::get_m_leftToLeft(transform));
+    xform.rightToLeft = percent(Slots::get_m_rightToLeft(transform));
+    xform.leftToRight = percent(Slots::get_m_leftToRight(transform));
+    xform.rightToRight = percent(Slots::get_m_rightToRight(transform));
+}
+
+void SoundXform::toTransform(OxmObject* transform, const SoundXform& xform)
+{
+    Slots::set_m_volume(transform, xform.volume / 100.0);
+    Slots::set_m_leftToLeft(transform, xform.leftToLeft / 100.0);
+    Slots::set_m_leftToRight(transform, xform.leftToRight / 100.0);
+    Slots::set_m_rightToRight(transform, xform.rightToRight / 100.0);
+    Slots::set_m_rightToLeft(transform, xform.rightToLeft / 100.0);
+}
+
+OxmObject* newScriptSoundTransform(PlayerToplevel* top, const SoundXform& xform)
+{
+    ClassClosure* cls = top->playerClass(scriptblocks::player::classes::SoundTransform::id);
+    Atom argv[1] = {cls->atom()};
+    OxmObject* made = atomPointer<OxmObject>(cls->construct(0, argv));
+    SoundXform::toTransform(made, xform);
+    return made;
+}
+
+} // namespace coreplayer
