@@ -106,6 +106,11 @@ TEST_F(PlantedTree, TheCommandFailsOnAPlantedIncludeAndPassesWithoutIt)
     EXPECT_EQ(run(QX_LAYER_RULES, out), 1);
     EXPECT_EQ(out, "platform/security/Random.cpp:1: includes vm/core/a/A.h (platform may not include vm/core)\n");
 
+    write("vm/core/numbers/MathUtils.cpp", "#include \"vm/core/atoms/Atom.h\"\n#include \"vm/core/oxmcore/OxmCore.h\"\n");
+    EXPECT_EQ(run(QX_LAYER_RULES, out), 1);
+    EXPECT_EQ(out, "platform/security/Random.cpp:1: includes vm/core/a/A.h (platform may not include vm/core)\n"
+                   "vm/core/numbers/MathUtils.cpp:2: includes vm/core/oxmcore/OxmCore.h (core-values may not include vm/core)\n");
+
     write("bad-rules.txt", "gc: base\n");
     EXPECT_EQ(run((m_root / "bad-rules.txt").string(), out), 2);
     EXPECT_EQ(run((m_root / "missing.txt").string(), out), 2);

@@ -23,6 +23,13 @@ TEST(LayerRules, RejectsMalformedRulesNamingTheLine)
         {"base:\n# note\nbase:\n", "line 3: layer base is listed twice"},
         {"gc: base\nbase:\n", "line 1: layer gc builds on base, which is not listed above it"},
         {"base:\ngc: gc\n", "line 2: layer gc builds on gc, which is not listed above it"},
+        {"low =\n", "line 1: expected '<group> = <folders>'"},
+        {"low = a\nlow = b\n", "line 2: group low is named twice or after its layer line"},
+        {"low = a\nlow:\nlow = b\n", "line 3: group low is named twice or after its layer line"},
+        {"low = a b\nhigh = c b\n", "line 2: folder b is already in low"},
+        {"low = a\nlow:\na: low\n", "line 3: folder a is already in low"},
+        {"a:\nlow = a\n", "line 2: folder a is already in a"},
+        {"base:\nlow = a\n", "line 2: group low has no layer line"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -58,6 +65,49 @@ TEST(LayerRules, APathBelongsToTheLongestFolderHoldingIt)
     EXPECT_EQ(rules->layerOf("vm"), std::nullopt);
     EXPECT_EQ(rules->layerOf("tests/vm/core/AtomTest.cpp"), std::nullopt);
     EXPECT_EQ(rules->layerOf("scriptblocks/builtin/BuiltinBlockIds.h"), std::nullopt);
+}
+
+TEST(LayerRules, AGroupIsOneLayerOfSeveralFolders)
+{
+    std::string error;
+    std::optional<LayerRules> rules =
+        LayerRules::parse("gc:\nlow = vm/core/a vm/core/b\nlow: gc\nvm/core: low\n", error);
+    ASSERT_TRUE(rules) << error;
+    EXPECT_EQ(rules->layers(), (std::vector<std::string> {"gc", "low", "vm/core"}));
+    EXPECT_EQ(rules->layerOf("vm/core/a/A.h"), "low");
+    EXPECT_EQ(rules->layerOf("vm/core/b/deep/B.cpp"), "low");
+    EXPECT_EQ(rules->layerOf("vm/core/ab/X.h"), "vm/core");
+    EXPECT_EQ(rules->layerOf("vm/core/c/C.h"), "vm/core");
+    EXPECT_EQ(rules->layerOf("low/L.h"), std::nullopt);
+    EXPECT_TRUE(rules->mayInclude("vm/core", "low"));
+    EXPECT_TRUE(rules->mayInclude("vm/core", "gc"));
+    EXPECT_FALSE(rules->mayInclude("low", "vm/core"));
+}
+
+TEST(LayerRules, TheVmCoreRuntimeSitsBetweenItsValuesAndItsServices)
+{
+    LayerRules rules = treeRules();
+    struct Case {
+        const char* path;
+        const char* layer;
+    };
+    const Case cases[] = {
+        {"vm/core/atoms/Atom.h", "core-values"},
+        {"vm/core/numbers/MathUtils.h", "core-values"},
+        {"vm/core/oxmcore/OxmCore.h", "vm/core"},
+        {"vm/core/traits/Traits.h", "vm/core"},
+        {"vm/core/proxy/ProxyObject.h", "core-services"},
+        {"vm/core/typehooks/MethodTypeHooks.h", "core-services"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rules.layerOf(c.path), c.layer) << c.path;
+    const std::vector<std::string> chain {"gc", "core-values", "vm/core", "core-services", "vm/exec"};
+    for (size_t low = 0; low < chain.size(); ++low) {
+        for (size_t high = low + 1; high < chain.size(); ++high) {
+            EXPECT_TRUE(rules.mayInclude(chain[high], chain[low])) << chain[high] << " -> " << chain[low];
+            EXPECT_FALSE(rules.mayInclude(chain[low], chain[high])) << chain[low] << " -> " << chain[high];
+        }
+    }
 }
 
 TEST(LayerRules, TheTreeStacksTheLibrariesInLinkOrder)
