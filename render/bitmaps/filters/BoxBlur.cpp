@@ -138,7 +138,7 @@ bool blurBoxParameters(int32_t n, double size, BlurBoxParameters& out)
     double b = std::min(std::min(size, 254.0), n * 0.5);
     if (!(b > 1.0))
         return false;
-    // 3. The sub-pixel precision.
+    // The sub-pixel precision.
     int32_t s = 0;
     static constexpr double kThresholds[] = { 2, 4, 8, 16, 32, 64 };
     for (int32_t i = 0; i < 6; ++i)
@@ -152,7 +152,7 @@ bool blurBoxParameters(int32_t n, double size, BlurBoxParameters& out)
     int32_t h = int32_t(g);
     int32_t m = int32_t(g * f - double(h) * f);
     int32_t r = f * (2 * h + 1) + 2 * m;
-    // 6.
+    // The window's plan.
     out.halfCount = h + 1;
     out.window = 2 * h + 2;
     out.reciprocal = uint32_t(16777216 / r) + 1;
