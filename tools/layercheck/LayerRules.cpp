@@ -29,9 +29,13 @@ std::vector<std::string> words(std::string_view s)
     return out;
 }
 
-bool isUnder(std::string_view path, std::string_view folder)
+// True for a path below 'entry', or for 'entry' itself when it names a file
+// (its last part has an extension).
+bool isUnder(std::string_view path, std::string_view entry)
 {
-    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+    if (path == entry)
+        return entry.substr(entry.rfind('/') + 1).find('.') != std::string_view::npos;
+    return path.size() > entry.size() && path.starts_with(entry) && path[entry.size()] == '/';
 }
 
 } // namespace

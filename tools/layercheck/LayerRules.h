@@ -4,9 +4,10 @@
 // relative to the repository root ("vm/core: gc"), lower layers first; '#'
 // starts a comment. A layer may include its own files and, transitively,
 // those of every layer it builds on. A layer is the folder it is named
-// after, or a group of folders named before its layer line as
-// "<group> = <folders>". A path belongs to the layer with the longest folder
-// that contains it.
+// after, or a group of folders and single files (named with their
+// extension) listed before its layer line as "<group> = <entries>". A path
+// belongs to the layer with the longest entry that holds it, a file entry
+// holding only itself.
 
 #include <map>
 #include <optional>

@@ -67,11 +67,11 @@ TEST(LayerRules, APathBelongsToTheLongestFolderHoldingIt)
     EXPECT_EQ(rules->layerOf("scriptblocks/builtin/BuiltinBlockIds.h"), std::nullopt);
 }
 
-TEST(LayerRules, AGroupIsOneLayerOfSeveralFolders)
+TEST(LayerRules, AGroupIsOneLayerOfSeveralFoldersAndFiles)
 {
     std::string error;
     std::optional<LayerRules> rules =
-        LayerRules::parse("gc:\nlow = vm/core/a vm/core/b\nlow: gc\nvm/core: low\n", error);
+        LayerRules::parse("gc:\nlow = vm/core/a vm/core/b vm/core/t/Format.h\nlow: gc\nvm/core: low\n", error);
     ASSERT_TRUE(rules) << error;
     EXPECT_EQ(rules->layers(), (std::vector<std::string> {"gc", "low", "vm/core"}));
     EXPECT_EQ(rules->layerOf("vm/core/a/A.h"), "low");
@@ -79,12 +79,15 @@ TEST(LayerRules, AGroupIsOneLayerOfSeveralFolders)
     EXPECT_EQ(rules->layerOf("vm/core/ab/X.h"), "vm/core");
     EXPECT_EQ(rules->layerOf("vm/core/c/C.h"), "vm/core");
     EXPECT_EQ(rules->layerOf("low/L.h"), std::nullopt);
+    EXPECT_EQ(rules->layerOf("vm/core/t/Format.h"), "low");
+    EXPECT_EQ(rules->layerOf("vm/core/t/Parser.h"), "vm/core");
+    EXPECT_EQ(rules->layerOf("vm/core/t/Format.h/X.h"), "low");
     EXPECT_TRUE(rules->mayInclude("vm/core", "low"));
     EXPECT_TRUE(rules->mayInclude("vm/core", "gc"));
     EXPECT_FALSE(rules->mayInclude("low", "vm/core"));
 }
 
-TEST(LayerRules, TheVmCoreRuntimeSitsBetweenItsValuesAndItsServices)
+TEST(LayerRules, TheVmCoreRuntimeSitsBetweenItsFormatAndValuesAndItsServices)
 {
     LayerRules rules = treeRules();
     struct Case {
@@ -92,7 +95,11 @@ TEST(LayerRules, TheVmCoreRuntimeSitsBetweenItsValuesAndItsServices)
         const char* layer;
     };
     const Case cases[] = {
+        {"vm/core/opcodes/Opcodes.h", "core-format"},
+        {"vm/core/tvx/TvxFormat.h", "core-format"},
+        {"vm/core/tvx/BytecodeParser.h", "vm/core"},
         {"vm/core/atoms/Atom.h", "core-values"},
+        {"vm/core/errors/Exception.h", "core-values"},
         {"vm/core/numbers/MathUtils.h", "core-values"},
         {"vm/core/oxmcore/OxmCore.h", "vm/core"},
         {"vm/core/traits/Traits.h", "vm/core"},
@@ -101,13 +108,23 @@ TEST(LayerRules, TheVmCoreRuntimeSitsBetweenItsValuesAndItsServices)
     };
     for (const Case& c : cases)
         EXPECT_EQ(rules.layerOf(c.path), c.layer) << c.path;
-    const std::vector<std::string> chain {"gc", "core-values", "vm/core", "core-services", "vm/exec"};
+    const std::vector<std::string> chain {"core-format", "core-values", "vm/core", "core-services", "vm/exec"};
     for (size_t low = 0; low < chain.size(); ++low) {
         for (size_t high = low + 1; high < chain.size(); ++high) {
             EXPECT_TRUE(rules.mayInclude(chain[high], chain[low])) << chain[high] << " -> " << chain[low];
             EXPECT_FALSE(rules.mayInclude(chain[low], chain[high])) << chain[low] << " -> " << chain[high];
         }
     }
+    EXPECT_TRUE(rules.mayInclude("core-values", "gc"));
+    EXPECT_FALSE(rules.mayInclude("core-format", "gc"));
+    // The bytecode-writing host tools see the byte format and base only.
+    EXPECT_TRUE(rules.mayInclude("tools/declgen", "core-format"));
+    EXPECT_TRUE(rules.mayInclude("tools/declgen", "base"));
+    EXPECT_FALSE(rules.mayInclude("tools/tvx", "core-values"));
+    EXPECT_FALSE(rules.mayInclude("tools/declgen", "vm/core"));
+    EXPECT_FALSE(rules.mayInclude("tools/declgen", "gc"));
+    EXPECT_TRUE(rules.mayInclude("tools", "tools/declgen"));
+    EXPECT_EQ(rules.layerOf("tools/declgen/command/DeclgenMain.cpp"), "tools/declgen");
 }
 
 TEST(LayerRules, TheTreeStacksTheLibrariesInLinkOrder)
