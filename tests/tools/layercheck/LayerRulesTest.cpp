@@ -10,6 +10,17 @@ using qorex::layercheck::test::treeRules;
 
 namespace {
 
+// Each layer of 'chain' may include every one before it and none after it.
+void expectStacked(const LayerRules& rules, const std::vector<std::string>& chain)
+{
+    for (size_t low = 0; low < chain.size(); ++low) {
+        for (size_t high = low + 1; high < chain.size(); ++high) {
+            EXPECT_TRUE(rules.mayInclude(chain[high], chain[low])) << chain[high] << " -> " << chain[low];
+            EXPECT_FALSE(rules.mayInclude(chain[low], chain[high])) << chain[low] << " -> " << chain[high];
+        }
+    }
+}
+
 TEST(LayerRules, RejectsMalformedRulesNamingTheLine)
 {
     struct Case {
@@ -108,13 +119,7 @@ TEST(LayerRules, TheVmCoreRuntimeSitsBetweenItsFormatAndValuesAndItsServices)
     };
     for (const Case& c : cases)
         EXPECT_EQ(rules.layerOf(c.path), c.layer) << c.path;
-    const std::vector<std::string> chain {"core-format", "core-values", "vm/core", "core-services", "vm/exec"};
-    for (size_t low = 0; low < chain.size(); ++low) {
-        for (size_t high = low + 1; high < chain.size(); ++high) {
-            EXPECT_TRUE(rules.mayInclude(chain[high], chain[low])) << chain[high] << " -> " << chain[low];
-            EXPECT_FALSE(rules.mayInclude(chain[low], chain[high])) << chain[low] << " -> " << chain[high];
-        }
-    }
+    expectStacked(rules, {"core-format", "core-values", "vm/core", "core-services", "vm/exec"});
     EXPECT_TRUE(rules.mayInclude("core-values", "gc"));
     EXPECT_FALSE(rules.mayInclude("core-format", "gc"));
     // The bytecode-writing host tools see the byte format and base only.
@@ -130,13 +135,7 @@ TEST(LayerRules, TheVmCoreRuntimeSitsBetweenItsFormatAndValuesAndItsServices)
 TEST(LayerRules, TheTreeStacksTheLibrariesInLinkOrder)
 {
     LayerRules rules = treeRules();
-    const std::vector<std::string> chain {"base", "gc", "vm/core", "vm/exec", "vm/builtins", "player", "tools"};
-    for (size_t low = 0; low < chain.size(); ++low) {
-        for (size_t high = low + 1; high < chain.size(); ++high) {
-            EXPECT_TRUE(rules.mayInclude(chain[high], chain[low])) << chain[high] << " -> " << chain[low];
-            EXPECT_FALSE(rules.mayInclude(chain[low], chain[high])) << chain[low] << " -> " << chain[high];
-        }
-    }
+    expectStacked(rules, {"base", "gc", "vm/core", "vm/exec", "vm/builtins", "player", "tools"});
     EXPECT_TRUE(rules.mayInclude("net", "platform"));
     EXPECT_TRUE(rules.mayInclude("net", "vm/core"));
     EXPECT_FALSE(rules.mayInclude("net", "vm/exec"));
