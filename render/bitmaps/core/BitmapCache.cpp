@@ -61,7 +61,7 @@ void BitmapCache::add(BitmapCacheItem* item)
         m_bytes[c] += size;
         m_counts[c] += 1;
     }
-    // 5, 6.
+    // The sampler sees the item's bytes unless it was only re-linked.
     if (!m_silent)
         KKgc::Sampler::recordAllocation(item, size);
     m_silent = false;

@@ -134,7 +134,7 @@ float blurQualityFactor(int32_t quality)
 
 bool blurBoxParameters(int32_t n, double size, BlurBoxParameters& out)
 {
-    // 1-2.
+    // The box size, at most 254 and half the row; no blur up to one pixel.
     double b = std::min(std::min(size, 254.0), n * 0.5);
     if (!(b > 1.0))
         return false;
@@ -147,7 +147,7 @@ bool blurBoxParameters(int32_t n, double size, BlurBoxParameters& out)
             break;
         }
     int32_t f = 1 << s;
-    // 4-5.
+    // The half window in whole and sub-pixel parts, and the total weight.
     double g = b * 0.5 - 0.5;
     int32_t h = int32_t(g);
     int32_t m = int32_t(g * f - double(h) * f);

@@ -106,12 +106,12 @@ void DisplacementMapEffect::measureMap()
 void DisplacementMapEffect::computeBounds(const SRECT& sourceBounds, const SRECT& inRect, SRECT& outRect,
                                           int32_t unitsPerPixel, const FilterScale& scale)
 {
-    // 1, 2.
+    // A mode other than colour over the whole source keeps the rectangle.
     outRect = inRect;
     bool colour = mode == int32_t(DisplacementMode::Color);
     if (!colour && SRECT::equalWithin(inRect, sourceBounds, 0))
         return;
-    // 3, 4.
+    // Grown by the map's reach on each side.
     if (!mapMeasured)
         measureMap();
     if (!outRect.isEmpty()) {

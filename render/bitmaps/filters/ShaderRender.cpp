@@ -36,7 +36,7 @@ bool ShaderEffect::applyToStores(FilterHost& host, LockablePixelStore* source, c
         copy->clearRect(&side);
     copy->unlock(false);
     copyPixels(*source, storeBounds(*source), *copy, { 1, 1 });
-    // 3, 4, 5.
+    // The framed copy feeds the bands.
     if (!lockFilterStores(*copy, *destination, destinationRect))
         return false;
     renderFilterBands(host, *this,

@@ -160,7 +160,7 @@ void Stroker::strokeThickSegment(const QuadCurve& g)
     } else {
         joinToLast(l1, r1, g.anchor1);
     }
-    // 6, 7.
+    // This segment's sides are the next one's previous sides.
     prevLeft = curLeft;
     prevRight = curRight;
     noteEnd(l2, g.anchor2, r2);
