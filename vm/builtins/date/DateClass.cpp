@@ -1,7 +1,7 @@
 #include "vm/builtins/date/DateClass.h"
 
-#include "vm/core/classes/NewClassObject.h"
 #include "vm/builtins/date/DateNatives.h"
+#include "vm/core/classes/NewClassObject.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"

@@ -1,10 +1,10 @@
 #include "vm/builtins/vector/TypedVectorClass.h"
 
 #include "gc/collector/GC.h"
-#include "vm/core/classes/NewClassObject.h"
 #include "vm/core/arrays/ArrayCallbackNatives.h"
 #include "vm/core/arrays/ArrayMaker.h"
 #include "vm/core/arrays/ArraySort.h"
+#include "vm/core/classes/NewClassObject.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/objects/ObjectErrors.h"
