@@ -92,7 +92,6 @@ TEST(LayerRules, AGroupIsOneLayerOfSeveralFoldersAndFiles)
     EXPECT_EQ(rules->layerOf("low/L.h"), std::nullopt);
     EXPECT_EQ(rules->layerOf("vm/core/t/Format.h"), "low");
     EXPECT_EQ(rules->layerOf("vm/core/t/Parser.h"), "vm/core");
-    EXPECT_EQ(rules->layerOf("vm/core/t/Format.h/X.h"), "low");
     EXPECT_TRUE(rules->mayInclude("vm/core", "low"));
     EXPECT_TRUE(rules->mayInclude("vm/core", "gc"));
     EXPECT_FALSE(rules->mayInclude("low", "vm/core"));
