@@ -29,9 +29,13 @@ std::vector<std::string> words(std::string_view s)
     return out;
 }
 
-bool isUnder(std::string_view path, std::string_view folder)
+// True for a path below 'entry', or for 'entry' itself when it names a file
+// (its last part has an extension).
+bool isUnder(std::string_view path, std::string_view entry)
 {
-    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+    if (path == entry)
+        return entry.substr(entry.rfind('/') + 1).find('.') != std::string_view::npos;
+    return path.size() > entry.size() && path.starts_with(entry) && path[entry.size()] == '/';
 }
 
 } // namespace
@@ -56,8 +60,14 @@ std::optional<LayerRules> LayerRules::parse(std::string_view text, std::string& 
         line = trim(line);
         if (line.empty())
             continue;
-        size_t colon = line.find(':');
         std::string where = "line " + std::to_string(lineNumber) + ": ";
+        size_t equals = line.find('=');
+        size_t colon = line.find(':');
+        if (equals != std::string_view::npos && (colon == std::string_view::npos || equals < colon)) {
+            if (!rules.parseGroup(line, equals, lineNumber, error))
+                return std::nullopt;
+            continue;
+        }
         std::string layer(trim(line.substr(0, colon == std::string_view::npos ? 0 : colon)));
         if (colon == std::string_view::npos || layer.empty() || layer.find_first_of(" \t") != std::string::npos) {
             error = where + "expected '<folder>: <layers below>'";
@@ -76,22 +86,68 @@ std::optional<LayerRules> LayerRules::parse(std::string_view text, std::string& 
             }
             reachable.insert(it->second.begin(), it->second.end());
         }
+        if (!rules.m_groups.contains(layer)) {
+            if (const std::string* group = rules.layerHolding(layer)) {
+                error = where + "folder " + layer + " is already in " + *group;
+                return std::nullopt;
+            }
+            rules.m_folders.emplace_back(layer, layer);
+        }
         rules.m_order.push_back(layer);
         rules.m_reachable.emplace(layer, std::move(reachable));
+    }
+    for (const auto& [name, line] : rules.m_groups) {
+        if (!rules.m_reachable.contains(name)) {
+            error = "line " + std::to_string(line) + ": group " + name + " has no layer line";
+            return std::nullopt;
+        }
     }
     return rules;
 }
 
+bool LayerRules::parseGroup(std::string_view line, size_t equals, int lineNumber, std::string& error)
+{
+    std::string where = "line " + std::to_string(lineNumber) + ": ";
+    std::string name(trim(line.substr(0, equals)));
+    std::vector<std::string> folders = words(line.substr(equals + 1));
+    if (name.empty() || name.find_first_of(" \t") != std::string::npos || folders.empty()) {
+        error = where + "expected '<group> = <folders>'";
+        return false;
+    }
+    if (m_groups.contains(name) || m_reachable.contains(name)) {
+        error = where + "group " + name + " is named twice or after its layer line";
+        return false;
+    }
+    for (const std::string& folder : folders) {
+        if (const std::string* layer = layerHolding(folder)) {
+            error = where + "folder " + folder + " is already in " + *layer;
+            return false;
+        }
+        m_folders.emplace_back(folder, name);
+    }
+    m_groups.emplace(name, lineNumber);
+    return true;
+}
+
+const std::string* LayerRules::layerHolding(const std::string& folder) const
+{
+    for (const auto& [known, layer] : m_folders) {
+        if (known == folder)
+            return &layer;
+    }
+    return nullptr;
+}
+
 std::optional<std::string> LayerRules::layerOf(std::string_view path) const
 {
-    const std::string* best = nullptr;
-    for (const std::string& layer : m_order) {
-        if (isUnder(path, layer) && (!best || layer.size() > best->size()))
-            best = &layer;
+    const std::pair<std::string, std::string>* best = nullptr;
+    for (const auto& entry : m_folders) {
+        if (isUnder(path, entry.first) && (!best || entry.first.size() > best->first.size()))
+            best = &entry;
     }
     if (!best)
         return std::nullopt;
-    return *best;
+    return best->second;
 }
 
 bool LayerRules::mayInclude(const std::string& from, const std::string& to) const

@@ -3,14 +3,18 @@
 // lists one layer a line as "<folder>: <layers it builds on>", folders
 // relative to the repository root ("vm/core: gc"), lower layers first; '#'
 // starts a comment. A layer may include its own files and, transitively,
-// those of every layer it builds on. A path belongs to the layer with the
-// longest folder that contains it.
+// those of every layer it builds on. A layer is the folder it is named
+// after, or a group of folders and single files (named with their
+// extension) listed before its layer line as "<group> = <entries>". A path
+// belongs to the layer with the longest entry that holds it, a file entry
+// holding only itself.
 
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qorex::layercheck {
@@ -33,7 +37,13 @@ public:
     const std::vector<std::string>& layers() const { return m_order; }
 
 private:
+    bool parseGroup(std::string_view line, size_t equals, int lineNumber, std::string& error);
+    // The layer 'folder' was already given to, if any.
+    const std::string* layerHolding(const std::string& folder) const;
+
     std::vector<std::string> m_order;
+    std::vector<std::pair<std::string, std::string>> m_folders;  // (folder, its layer)
+    std::map<std::string, int> m_groups;                          // group -> line that named it
     std::map<std::string, std::set<std::string>> m_reachable;  // transitive, self included
 };
 

@@ -22,14 +22,13 @@ QtfImageDecoder::QtfImageDecoder(const uint8_t* data, uint32_t length, SBitmapCo
 
 int QtfImageDecoder::readHeader(bool* alphaProvisional)
 {
-    // 1.
     if (!m_parsed)
         return 0;
-    // 2.
+    // The picture's size: the mip levels below the first take half its height again.
     m_hasAlpha = false;
     m_width = m_parser.width();
     m_height = int32_t(uint32_t(m_parser.height()) + uint32_t(m_parser.height()) / 2);
-    // 3.
+    // The encodings placed side by side widen it by format.
     switch (m_parser.format()) {
     case 1: m_hasAlpha = true; break;
     case 2:
@@ -41,12 +40,11 @@ int QtfImageDecoder::readHeader(bool* alphaProvisional)
         break;
     default: break;
     }
-    // 4.
+    // A cube map lays out its six faces on a 4 x 3 grid.
     if (m_parser.isCubeMap()) {
         m_width *= 4;
         m_height *= 3;
     }
-    // 5.
     if (alphaProvisional)
         *alphaProvisional = true;
     return 1;
@@ -85,7 +83,6 @@ int32_t QtfImageDecoder::placeEncoding(uint8_t* bits, int32_t stride, int32_t x)
 
 int QtfImageDecoder::decode()
 {
-    // 1.
     if (!m_target || !m_parsed)
         return 0;
     m_target->setup(kBitmap32, m_width, m_height, nullptr, false, false);
@@ -96,10 +93,10 @@ int QtfImageDecoder::decode()
         m_target->unlockBits();
         return 0;
     }
-    // 2.
+    // Cleared to transparent black, or opaque white without alpha.
     int32_t stride = m_target->rowBytes();
     memset(bits, m_hasAlpha ? 0x00 : 0xff, size_t(int64_t(stride) * m_height));
-    // 3.
+    // Each encoding the format holds, placed left to right.
     int32_t format = m_parser.format();
     int ok = 1;
     if (format >= 2 && format <= 5) {
@@ -112,7 +109,6 @@ int QtfImageDecoder::decode()
     } else if (format <= 1) {
         placeEncoding(bits, stride, 0);
     }
-    // 7.
     m_target->unlockBits();
     return ok;
 }

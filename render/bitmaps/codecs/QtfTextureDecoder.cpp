@@ -79,13 +79,13 @@ const uint8_t* QtfTextureDecoder::levelData(int32_t level, int32_t face) const
 bool QtfTextureDecoder::parseHeader(int32_t target)
 {
     QtfParseState& s = m_state;
-    // 1.
+    // The signature and the smallest header.
     if (s.length < 7 || memcmp(s.start, "QTF", 3) != 0)
         return false;
     s.cursor = s.start + 3;
     s.extendedHeader = false;
     m_version = 0;
-    // 2.
+    // An extended header carries the version.
     if (s.length > 7 && (qtfReadU32(s) & 0xff) == 255) {
         if (s.contentVersion < kExtendedContentVersion)
             return false;
@@ -97,9 +97,9 @@ bool QtfTextureDecoder::parseHeader(int32_t target)
     } else {
         s.cursor = s.start + 3;
     }
-    // 3. The body length is not needed further.
+    // The body length is not needed further.
     qtfReadLength(s);
-    // 4.
+    // Format and size of the first level.
     bool missing = false;
     m_format = readByte(s, missing);
     if (format() > (m_version < 3 ? 11 : 13))
@@ -112,14 +112,13 @@ bool QtfTextureDecoder::parseHeader(int32_t target)
     m_levelCount = readByte(s, missing);
     if (missing || m_levelCount == 0 || m_levelCount > kMaxLevels)
         return false;
-    // 5.
+    // Refuse level counts and formats the sizes cannot hold.
     if (m_log2Width < m_levelCount - 1 && m_log2Height < m_levelCount - 1)
         return false;
     if (isBlockFormat(format()) && m_log2Width == 11 && m_levelCount == 1)
         return false;
     if ((format() == 4 || format() == 5) && !m_admitAlphaBlocks)
         return false;
-    // 6.
     int32_t f = format();
     m_alpha = f == 1 || f == 4 || f == 5 || f == 6 || f == 10 || f == 11 || f == 13;
     return target >= kPixelsAnyFamily && target <= kPixelsEtc1;
@@ -155,7 +154,7 @@ int QtfTextureDecoder::parse(int32_t target)
     put32(header + 24, sixteen ? 16 : 32);
     memcpy(header + 44, "PVR!", 4);
     put32(header + 48, 1);
-    // 7.
+    // Every level of every face.
     for (int32_t face = 0; face < faces(); ++face)
         for (int32_t level = 0; level < m_levelCount; ++level)
             if (!decodeLevel(level, const_cast<uint8_t*>(levelData(level, face)), target))

@@ -39,12 +39,12 @@ int32_t BitmapCache::slotOf(int32_t category)
 
 void BitmapCache::add(BitmapCacheItem* item)
 {
-    // 1. An item already in the list is re-linked and re-counted silently.
+    // An item already in the list is re-linked and re-counted silently.
     if (item->isLinked()) {
         m_silent = true;
         item->detach();
     }
-    // 2.
+    // The newest item heads the list.
     item->m_newer = nullptr;
     item->m_older = m_head;
     if (m_head)
@@ -52,9 +52,8 @@ void BitmapCache::add(BitmapCacheItem* item)
     m_head = item;
     if (!m_tail)
         m_tail = item;
-    // 3.
     item->m_stamp = m_useCounter;
-    // 4.
+    // Its bytes count in the total and in its category's slot.
     uint32_t size = item->byteSize();
     item->m_accountedBytes = size;
     m_bytes[0] += size;
@@ -62,7 +61,7 @@ void BitmapCache::add(BitmapCacheItem* item)
         m_bytes[c] += size;
         m_counts[c] += 1;
     }
-    // 5, 6.
+    // The sampler sees the item's bytes unless it was only re-linked.
     if (!m_silent)
         KKgc::Sampler::recordAllocation(item, size);
     m_silent = false;

@@ -141,7 +141,7 @@ void SBitmapCore::invalidateMips(int32_t x0, int32_t x1, int32_t y0, int32_t y1)
 
 void SBitmapCore::buildLevel(const PixelRect* rect)
 {
-    // 1. The area; rect's x1 and y1 are inclusive.
+    // The area; rect's x1 and y1 are inclusive.
     int32_t w = width();
     int32_t h = height();
     PixelRect area { 0, w, 0, h };
@@ -149,21 +149,21 @@ void SBitmapCore::buildLevel(const PixelRect* rect)
         area = { std::max(rect->x0, 0), std::min(w, rect->x1 + 1), std::max(rect->y0, 0), std::min(h, rect->y1 + 1) };
     if (!area.isEmpty() && m_parentLevel)
         buildArea(area);
-    // 9.
+    // A level with bits goes back into the cache.
     if (m_cacheItem && hasBits())
         m_cacheItem->attach();
 }
 
 void SBitmapCore::buildArea(const PixelRect& area)
 {
-    // 2. The nearest larger level with bits, 'distance' steps up.
+    // The nearest larger level with bits, 'distance' steps up.
     SBitmapCore* source = m_parentLevel;
     int32_t distance = 1;
     while (!source->hasBits() && source->m_parentLevel) {
         source = source->m_parentLevel;
         ++distance;
     }
-    // 3. The full-size bitmap has no bits either.
+    // The full-size bitmap has no bits either.
     if (!source->hasBits()) {
         if (distance > 3) {
             SBitmapCore* eighth = source->m_nextLevel->m_nextLevel->m_nextLevel;
@@ -183,14 +183,14 @@ void SBitmapCore::buildArea(const PixelRect& area)
             }
         }
     }
-    // 4.
+    // The parent level's bits.
     source->lockBits(false);
     const uint8_t* sourceBits = source->getBits();
     if (!sourceBits) {
         source->unlockBits();
         return;
     }
-    // 5.
+    // This level's bits, made on first use with the source's alpha.
     if (!hasBits()) {
         int32_t lockCount = m_lockCount;
         bool sourceAlpha = source->m_hasAlpha;
@@ -205,7 +205,6 @@ void SBitmapCore::buildArea(const PixelRect& area)
             m_lockedBits.set(m_bits.get());
     }
     halveRows(*source, sourceBits, distance, area);
-    // 8.
     source->unlockBits();
 }
 
@@ -217,7 +216,7 @@ void SBitmapCore::halveRows(SBitmapCore& source, const uint8_t* sourceBits, int3
     const uint32_t* table = source.m_colorTable;
     uint8_t* bits = m_bits.get();
     int32_t stride = rowBytes();
-    // 6. Intermediate halvings of one row go through a scratch band.
+    // Intermediate halvings of one row go through a scratch band.
     uint8_t* scratch = nullptr;
     int64_t scratchStride = int64_t(factor / 2) * 4 * width();
     if (distance > 1) {
@@ -225,7 +224,7 @@ void SBitmapCore::halveRows(SBitmapCore& source, const uint8_t* sourceBits, int3
         if (!scratch)
             return;
     }
-    // 7.
+    // Each row of the area from 'factor' source rows.
     for (int32_t y = area.y0; y < area.y1; ++y) {
         uint8_t* out = bits + int64_t(y) * stride + int64_t(area.x0) * 4;
         if (distance == 1) {

@@ -22,8 +22,9 @@ struct PixelReaders {
         return v < 0 ? 0 : v;
     }
 
-    // Steps 1-3 of every reader of formats 0-5. Without pixels to address
-    // 'out' is transparent black and the row null.
+    // The start every reader of formats 0-5 shares: the bits made when
+    // missing, the point clamped into the bitmap, its row found. Without
+    // pixels to address 'out' is transparent black and the row null.
     static Row locate(SBitmapCore& b, int32_t x, int32_t y, PixelSample& out)
     {
         uint32_t cookie = guardCookie();

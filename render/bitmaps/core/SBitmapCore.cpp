@@ -78,12 +78,12 @@ bool SBitmapCore::setup(int32_t format, int32_t width, int32_t height, const uin
     freeColorTable();
 
     uint32_t cookie = guardCookie();
-    // 1. The lock count stays: bits built inside lockBits (requireBits ->
+    // The lock count stays: bits built inside lockBits (requireBits ->
     // rebuild -> setup) belong to that lock, and requireBits then hands
     // them out.
     m_bits.set(nullptr, cookie);
     m_lockedBits.set(nullptr, cookie);
-    // 2. The table holds at most 256 entries, whatever the source's count says.
+    // The table holds at most 256 entries, whatever the source's count says.
     uint32_t count = colorTableSource ? std::min<uint32_t>(colorTableSource[0], kColorTableEntries) : 0;
     m_hasAlpha = false;
     for (uint32_t i = 0; i < count; ++i)
@@ -91,30 +91,29 @@ bool SBitmapCore::setup(int32_t format, int32_t width, int32_t height, const uin
             m_hasAlpha = true;
     m_isView = m_alphaProvisional = false;
     m_noMips = noMips;
-    // 3.
+    // Format and size under the guard cookie; the reader by format.
     m_format.set(format, cookie);
     m_width.set(width, cookie);
     m_height.set(height, cookie);
     m_reader = width && height ? pixelReaderOfFormat(format) : readEmptyPixel;
-    // 4.
+    // Rows, optionally aligned to 32 bytes.
     int32_t rowBytes = rowBytesOfFormat(format, width);
     if (alignRows)
         rowBytes = int32_t((int64_t(rowBytes) + 31) & ~int64_t(31));
     m_rowBytes.set(rowBytes, cookie);
-    // 5.
+    // An external bitmap holds no bits of its own.
     if (format == kBitmapExternal)
         return true;
-    // 6.
+    // A palette format copies the table.
     if (isPaletteFormat(format) && colorTableSource) {
         m_colorTable = static_cast<uint32_t*>(VMPI_alloc(kColorTableWords * sizeof(uint32_t), base::kAllocZero));
         m_colorTable[0] = count;
         memcpy(m_colorTable + 1, colorTableSource + 1, count * sizeof(uint32_t));
     }
-    // 7.
+    // Sizes that would overflow or exceed the limit are refused.
     int64_t size = int64_t(rowBytes) * height;
     if (size < 1 || size > kMaxBitsBytes)
         return false;
-    // 8.
     m_bits.set(static_cast<uint8_t*>(VMPI_alloc(size_t(size), base::kAllocZero)));
     releaseTexture(m_renderer, false);
     return m_bits.get() != nullptr;

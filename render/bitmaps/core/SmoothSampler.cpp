@@ -60,7 +60,7 @@ void SBitmapCore::sampleSmooth(int32_t x, int32_t y, PixelSample& out, const Smo
     int64_t stepX = std::max(std::abs(int64_t(fill.a)), std::abs(int64_t(fill.c)));
     int64_t stepY = std::max(std::abs(int64_t(fill.b)), std::abs(int64_t(fill.d)));
 
-    // 1. Bilinear.
+    // Bilinear.
     if ((stepX <= 0x10000 && stepY <= 0x10000) || (fill.transparent && m_transparentBorder)) {
         int32_t ix = x >> 16;
         int32_t iy = y >> 16;
@@ -82,7 +82,7 @@ void SBitmapCore::sampleSmooth(int32_t x, int32_t y, PixelSample& out, const Smo
         return;
     }
 
-    // 2. Area average over the footprint.
+    // Area average over the footprint.
     int64_t xEnd = int64_t(x) + stepX;
     int64_t yEnd = int64_t(y) + stepY;
     int32_t col0 = x >> 16, col1 = int32_t(xEnd >> 16);
@@ -121,7 +121,7 @@ void SBitmapCore::sampleSmooth(int32_t x, int32_t y, PixelSample& out, const Smo
         out = { 0, 0, 0, 0 };
         return;
     }
-    // 3. Nearest pixel.
+    // Nearest pixel.
     out = pixel(clampTo(x >> 16, w), clampTo(y >> 16, h));
 }
 

@@ -127,7 +127,7 @@ bool SBitmapCore::showPlatformVideo(PlatformVideoOutput* output, bool nodeHasGpu
 
 bool SBitmapCore::convertFrame(DecodedVideoFrame& frame, platform::BackgroundThreadManager* workers, bool gpuRenderer)
 {
-    // 1.
+    // A frame of another size, or a bitmap the frame cannot be written into, starts afresh.
     int32_t w = frame.width;
     int32_t h = frame.height;
     if (w != width() || h != height() || !hasBits() || gpuRenderer || m_isView) {
@@ -135,16 +135,14 @@ bool SBitmapCore::convertFrame(DecodedVideoFrame& frame, platform::BackgroundThr
         setup(kBitmap32, w, h, nullptr, false, false);
         m_sizedForVideo = true;
     }
-    // 2.
     m_hasAlpha = frame.alphaKind == DecodedVideoFrame::kAlphaPlane;
-    // 3.
     lockBits(true);
     uint8_t* bits = getBits();
     if (!bits) {
         unlockBits();
         return false;
     }
-    // 4.
+    // The conversion's planes and strides from the frame.
     YuvConversion conversion {};
     for (int i = 0; i < 4; ++i) {
         conversion.planes[i] = frame.planes[i];
@@ -154,7 +152,7 @@ bool SBitmapCore::convertFrame(DecodedVideoFrame& frame, platform::BackgroundThr
     conversion.height = h;
     conversion.withAlpha = m_hasAlpha && frame.planes[3];
     conversion.table = &frame.table();
-    // 5. Bands of at least 64 rows; the calling thread takes the last one.
+    // Bands of at least 64 rows; the calling thread takes the last one.
     // Only as many workers are taken as there are bands for them.
     platform::BackgroundThread* taken[kMaxVideoWorkers];
     int32_t wanted = planVideoBands(h, kMaxVideoWorkers).workers;
@@ -173,7 +171,7 @@ bool SBitmapCore::convertFrame(DecodedVideoFrame& frame, platform::BackgroundThr
     yuvaRowsToRgb(bits, rowBytes(), w, conversion, count * plan.band, h);
     for (int32_t i = 0; i < count; ++i)
         taken[i]->waitForJob();
-    // 6.
+    // The mip levels are stale now.
     invalidateMips(0, w, 0, h);
     unlockBits();
     frame.pendingConversions.fetch_sub(1);

@@ -76,23 +76,23 @@ int32_t blurMargin(double effectiveSize, int32_t quality)
 bool blurRect(FilterHost& host, const BlurParams& p, LockablePixelStore& source, const SRECT& sourceRect,
               LockablePixelStore& destination, SPOINT point, const FilterScale& scale)
 {
-    // 1. Clip both rectangles together.
+    // Clip both rectangles together.
     SRECT src = sourceRect;
     SRECT dst { point.x, point.x + (sourceRect.xmax - sourceRect.xmin), point.y,
                 point.y + (sourceRect.ymax - sourceRect.ymin) };
     if (!clipRectPair(source.width(), source.height(), destination, src, dst))
         return false;
-    // 2. 32-bit destinations only.
+    // 32-bit destinations only.
     int32_t format = destination.format();
     if (format != 1 && format != 2)
         return false;
     double bx = effectiveBlurSize(p.blurX, scale.x), by = effectiveBlurSize(p.blurY, scale.y);
-    // 4. Nothing to blur: a plain copy.
+    // Nothing to blur: a plain copy.
     if (p.quality == 0 || (bx <= kNoBlur && by <= kNoBlur)) {
         copyPixels(source, src, destination, { dst.xmin, dst.ymin });
         return true;
     }
-    // 3a. A source of another format is first converted.
+    // A source of another format is first converted.
     std::unique_ptr<LockablePixelStore> converted;
     LockablePixelStore* from = &source;
     if (source.format() != format) {
@@ -104,7 +104,7 @@ bool blurRect(FilterHost& host, const BlurParams& p, LockablePixelStore& source,
         from = converted.get();
         src = storeBounds(*converted);
     }
-    // 3b.
+    // Only pixels in memory are blurred.
     if (!isCpuStore(*from) || !isCpuStore(destination))
         return false;
     PixelRect srcLock = toPixelRect(src), dstLock = toPixelRect(dst);
@@ -146,18 +146,18 @@ bool BlurEffect::applyToStores(FilterHost& host, LockablePixelStore* source, con
         return false;
     double bx = effectiveBlurSize(m_params.blurX, scale.x), by = effectiveBlurSize(m_params.blurY, scale.y);
     int32_t mx = blurMargin(bx, m_params.quality), my = blurMargin(by, m_params.quality);
-    // 1. The working region in the destination.
+    // The working region in the destination.
     SRECT unclipped = moved(destinationRect, mx, my);
     SRECT q;
     SRECT::intersect(q, unclipped, storeBounds(*destination));
     if (q.isEmpty())
         return false;
-    // 2. The source region that feeds q.
+    // The source region that feeds q.
     SRECT region { sourceRect.xmin - mx, sourceRect.xmin - mx + (q.xmax - q.xmin), sourceRect.ymin - my,
                    sourceRect.ymin - my + (q.ymax - q.ymin) };
     SPOINT qCorner { q.xmin, q.ymin };
 
-    // 3. In place when q is the whole destination and the blur fits it.
+    // In place when q is the whole destination and the blur fits it.
     bool whole = q == storeBounds(*destination);
     bool inPlace = false;
     if (whole) {
@@ -180,7 +180,7 @@ bool BlurEffect::applyToStores(FilterHost& host, LockablePixelStore* source, con
         return blurRect(host, m_params, *destination, q, *destination, qCorner, scale);
     }
 
-    // 4. Through a temporary surface with a border of the margins plus one.
+    // Through a temporary surface with a border of the margins plus one.
     SRECT grown { region.xmin - mx - 1, region.xmax + mx + 1, region.ymin - my - 1, region.ymax + my + 1 };
     std::unique_ptr<LockablePixelStore> temp = host.createBitmapSurface(
         grown.xmax - grown.xmin, grown.ymax - grown.ymin, destination->format(), FilterHost::kTemporarySurface);

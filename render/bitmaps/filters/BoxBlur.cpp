@@ -134,11 +134,11 @@ float blurQualityFactor(int32_t quality)
 
 bool blurBoxParameters(int32_t n, double size, BlurBoxParameters& out)
 {
-    // 1-2.
+    // The box size, at most 254 and half the row; no blur up to one pixel.
     double b = std::min(std::min(size, 254.0), n * 0.5);
     if (!(b > 1.0))
         return false;
-    // 3. The sub-pixel precision.
+    // The sub-pixel precision.
     int32_t s = 0;
     static constexpr double kThresholds[] = { 2, 4, 8, 16, 32, 64 };
     for (int32_t i = 0; i < 6; ++i)
@@ -147,12 +147,12 @@ bool blurBoxParameters(int32_t n, double size, BlurBoxParameters& out)
             break;
         }
     int32_t f = 1 << s;
-    // 4-5.
+    // The half window in whole and sub-pixel parts, and the total weight.
     double g = b * 0.5 - 0.5;
     int32_t h = int32_t(g);
     int32_t m = int32_t(g * f - double(h) * f);
     int32_t r = f * (2 * h + 1) + 2 * m;
-    // 6.
+    // The window's plan.
     out.halfCount = h + 1;
     out.window = 2 * h + 2;
     out.reciprocal = uint32_t(16777216 / r) + 1;

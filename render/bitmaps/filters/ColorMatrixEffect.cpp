@@ -23,9 +23,8 @@ ColorMatrixEffect::ColorMatrixEffect(const FilterArguments& a) : ColorMatrixEffe
 
 void ColorMatrixEffect::analyse()
 {
-    // 1.
     fixedReady = alphaOnly = 0;
-    // 2. Identity colours with an alpha factor of 0..1.
+    // Identity colours with an alpha factor of 0..1.
     bool identityColours = matrix[0] == 1 && matrix[6] == 1 && matrix[12] == 1;
     for (int k = 0; identityColours && k < kValues; ++k)
         if (k != 0 && k != 6 && k != 12 && k != 18 && matrix[k] != 0)
@@ -34,7 +33,7 @@ void ColorMatrixEffect::analyse()
         alphaOnly = 1;
         return;
     }
-    // 3. Every row's reach must fit the fixed form.
+    // Every row's reach must fit the fixed form.
     for (int row = 0; row < 4; ++row) {
         double pos = 0, neg = 0;
         for (int k = 0; k < 4; ++k) {
@@ -46,7 +45,7 @@ void ColorMatrixEffect::analyse()
         if (pos > 32000 || neg < -32000)
             return;
     }
-    // 4.
+    // The fixed-point matrix, 11 fraction bits.
     for (int k = 0; k < kValues; ++k)
         fixedMatrix[k] = roundToInt(matrix[k] * 2048.0f);
     fixedReady = 1;

@@ -38,7 +38,6 @@ uint32_t outputPixel(uint32_t r, uint32_t g, uint32_t b, int64_t alpha, bool opa
 bool colorMatrixRect(const ColorMatrixEffect& e, LockablePixelStore* source, const SRECT& sourceRect,
                      LockablePixelStore* destination, const SRECT& destinationRect)
 {
-    // 1.
     if (!source || !destination)
         return false;
     SRECT src = sourceRect, dst = destinationRect;
@@ -48,10 +47,10 @@ bool colorMatrixRect(const ColorMatrixEffect& e, LockablePixelStore* source, con
         return false;
     const float* m = e.matrix;
     bool opaqueOut = destination->format() == kStoreArgbOpaque;
-    // 2. The colour of a transparent input.
+    // The colour of a transparent input.
     uint32_t transparent = outputPixel(roundedByte(m[4]), roundedByte(m[9]), roundedByte(m[14]),
                                        roundedByte(m[19]), opaqueOut);
-    // 3.
+    // Stores outside memory are left as they are.
     if (!isCpuStore(*source) || !isCpuStore(*destination))
         return true;
     int32_t srcStride, dstStride;
@@ -71,10 +70,10 @@ bool colorMatrixRect(const ColorMatrixEffect& e, LockablePixelStore* source, con
             memcpy(&p, inRow + 4 * int64_t(i), 4);
             uint32_t q;
             if (e.alphaOnly) {
-                // 4. Every channel times k / 256, two at a time.
+                // Every channel times k / 256, two at a time.
                 q = (((p & 0x00ff00ffu) * k) >> 8 & 0x00ff00ffu) | (((p >> 8) & 0x00ff00ffu) * k & 0xff00ff00u);
             } else {
-                // 5.
+                // The matrix works on unpremultiplied colours.
                 if (premultiplied)
                     p = unpremultiplyPixel(p);
                 if (p == 0) {

@@ -54,7 +54,7 @@ bool convolveRect(const ConvolutionEffect& e, LockablePixelStore& source, const 
     uint8_t* dst = pixelAddress(destination, destinationRect, &dstStride);
     if (!src || !dst)
         return false;
-    // 1.
+    // The divisor's inverse, the rounding bias and the matrix.
     float inv = e.divisor == 0 ? 1.0f : 1.0f / e.divisor;
     float adj = e.bias + -0.49900001f;
     bool premultiplied = source.format() == kStoreArgb;
@@ -71,7 +71,7 @@ bool convolveRect(const ConvolutionEffect& e, LockablePixelStore& source, const 
         uint32_t p = load(src, srcStride, x, y);
         return premultiplied ? unpremultiplyPixel(p) : p;
     };
-    // 2. The neighbourhoods read a straight-alpha copy of the area they
+    // The neighbourhoods read a straight-alpha copy of the area they
     // cover, the edge rule applied once per pixel of it; an area too large
     // to copy is read in place.
     int32_t ox = sourceRect.xmin - mx / 2, oy = sourceRect.ymin - my / 2;
@@ -134,10 +134,10 @@ bool ConvolutionEffect::applyToStores(FilterHost& host, LockablePixelStore* sour
                                       LockablePixelStore* destination, const SRECT& destinationRect,
                                       const SRECT& sourceBounds, const FilterScale& scale)
 {
-    // 1.
+    // Only 32-bit stores.
     if (!source || !destination || !isThirtyTwoBit(*source) || !isThirtyTwoBit(*destination))
         return false;
-    // 2. Reading from the store being written: through a copy.
+    // Reading from the store being written: through a copy.
     std::unique_ptr<LockablePixelStore> copy;
     if (source == destination) {
         SRECT covered;
@@ -147,7 +147,7 @@ bool ConvolutionEffect::applyToStores(FilterHost& host, LockablePixelStore* sour
             return false;
         source = copy.get();
     }
-    // 3.
+    // The destination moved by half the matrix, clipped to the store.
     int32_t hx = m_matrixX >> 1, hy = m_matrixY >> 1;
     SRECT moved { destinationRect.xmin + hx, destinationRect.xmax + hx, destinationRect.ymin + hy,
                   destinationRect.ymax + hy };
@@ -157,12 +157,12 @@ bool ConvolutionEffect::applyToStores(FilterHost& host, LockablePixelStore* sour
         return true;
     SRECT feeding { sourceRect.xmin, sourceRect.xmin + (destinationRect.xmax - destinationRect.xmin), sourceRect.ymin,
                     sourceRect.ymin + (destinationRect.ymax - destinationRect.ymin) };
-    // 4.
+    // An empty matrix copies.
     if (m_matrixX == 0 || m_matrixY == 0) {
         copyPixels(*source, feeding, *destination, { q.xmin, q.ymin });
         return true;
     }
-    // 5.
+    // The source sides move with the clipped destination.
     SRECT::remapSides(feeding, moved, q);
     feeding = { feeding.xmin - hx, feeding.xmax - hx, feeding.ymin - hy, feeding.ymax - hy };
     if (!lockFilterStores(*source, *destination, q))

@@ -106,12 +106,12 @@ void DisplacementMapEffect::measureMap()
 void DisplacementMapEffect::computeBounds(const SRECT& sourceBounds, const SRECT& inRect, SRECT& outRect,
                                           int32_t unitsPerPixel, const FilterScale& scale)
 {
-    // 1, 2.
+    // A mode other than colour over the whole source keeps the rectangle.
     outRect = inRect;
     bool colour = mode == int32_t(DisplacementMode::Color);
     if (!colour && SRECT::equalWithin(inRect, sourceBounds, 0))
         return;
-    // 3, 4.
+    // Grown by the map's reach on each side.
     if (!mapMeasured)
         measureMap();
     if (!outRect.isEmpty()) {
@@ -119,7 +119,7 @@ void DisplacementMapEffect::computeBounds(const SRECT& sourceBounds, const SRECT
         int32_t ey = reach(scaleY, scale.y, maxOffsetY) * unitsPerPixel;
         outRect = { outRect.xmin - ex, outRect.xmax + ex, outRect.ymin - ey, outRect.ymax + ey };
     }
-    // 5.
+    // A mode other than colour stays inside the source.
     if (!colour)
         SRECT::intersect(outRect, outRect, sourceBounds);
 }
@@ -154,10 +154,9 @@ bool DisplacementMapEffect::applyToStores(FilterHost& host, LockablePixelStore* 
                                           LockablePixelStore* destination, const SRECT& destinationRect,
                                           const SRECT& sourceBounds, const FilterScale& scale)
 {
-    // 1.
     if (!source || !destination)
         return false;
-    // 2. The map at the device scale.
+    // The map at the device scale.
     LockablePixelStore* mapStore = nullptr;
     if (m_map) {
         mapStore = m_map->resolvePendingImage();
@@ -169,23 +168,23 @@ bool DisplacementMapEffect::applyToStores(FilterHost& host, LockablePixelStore* 
                 return false;
         }
     }
-    // 3. Margins of the colour mode (the map measured first, as the bounds are).
+    // Margins of the colour mode (the map measured first, as the bounds are).
     bool colour = mode == int32_t(DisplacementMode::Color);
     if (colour && !mapMeasured)
         measureMap();
     int32_t bx = colour ? reach(scaleX, scale.x, maxOffsetX) : 0;
     int32_t by = colour ? reach(scaleY, scale.y, maxOffsetY) : 0;
-    // 4.
+    // The source rectangle that feeds destinationRect, and the colour premultiplied.
     SRECT o;
     computeBounds(sourceBounds, sourceRect, o, 1, scale);
     premultipliedColor = scalePixelByAlpha(color | 0xff000000u, color >> 24);
     if (o.isEmpty() || destinationRect.isEmpty())
         return true;
-    // 5. The destination region and the source's place in it.
+    // The destination region and the source's place in it.
     SRECT d = moved(destinationRect, bx, by);
     int32_t shiftX = d.xmin - o.xmin, shiftY = d.ymin - o.ymin;
     SRECT placedBounds = moved(sourceBounds, shiftX, shiftY);
-    // 6.
+    // From version 9 on a source that is the destination is read from a copy.
     std::unique_ptr<LockablePixelStore> copy;
     if (source == destination && host.contentVersion() >= 9) {
         copy = copyForReading(host, *source, storeBounds(*source));
@@ -193,16 +192,16 @@ bool DisplacementMapEffect::applyToStores(FilterHost& host, LockablePixelStore* 
             return false;
         source = copy.get();
     }
-    // 7. Beyond the source: the colour.
+    // Beyond the source: the colour.
     SRECT parts[4];
     for (int32_t i = 0, n = partsOutside(d, placedBounds, parts); i < n; ++i)
         fillRect(*destination, parts[i], premultipliedColor);
-    // 8.
+    // Without a map the source is copied unmoved.
     if (!mapStore) {
         copyPixels(*source, sourceRect, *destination, { d.xmin, d.ymin });
         return true;
     }
-    // 9. The map's rectangle, placed like the source.
+    // The map's rectangle, placed like the source.
     int64_t mapX = int64_t(std::trunc(mapPoint.x * scale.x)), mapY = int64_t(std::trunc(mapPoint.y * scale.y));
     int64_t mapRight = mapX + mapStore->width(), mapBottom = mapY + mapStore->height();
     if (mapX < INT32_MIN || mapY < INT32_MIN || mapRight > INT32_MAX || mapBottom > INT32_MAX)
@@ -238,13 +237,13 @@ bool DisplacementMapEffect::applyToStores(FilterHost& host, LockablePixelStore* 
 bool DisplacementMapEffect::renderPixels(FilterHost&, const FilterBand& band)
 {
     LockablePixelStore *source = band.source, *destination = band.destination, *map = band.auxStore;
-    // 1.
+    // The map's scales in 1/65536 pixel.
     int64_t sx = int64_t(std::trunc(double(scaleX) * band.scale.x * 256));
     int64_t sy = int64_t(std::trunc(double(scaleY) * band.scale.y * 256));
     // Reads stay inside both the bounds and the store.
     int32_t W = source ? std::min(band.sourceBounds.xmax - band.sourceBounds.xmin, source->width()) : 0;
     int32_t H = source ? std::min(band.sourceBounds.ymax - band.sourceBounds.ymin, source->height()) : 0;
-    // 2.
+    // Nothing to do outside memory or without area.
     const SRECT& r = band.destinationRect;
     if (!hasArea(r) || W <= 0 || H <= 0)
         return true;
@@ -259,7 +258,7 @@ bool DisplacementMapEffect::renderPixels(FilterHost&, const FilterBand& band)
     int32_t shiftX = channelShift(componentX), shiftY = channelShift(componentY);
     bool mapPremultiplied = map->format() == kStoreArgb;
     bool ignore = mode == int32_t(DisplacementMode::Ignore);
-    // 3.
+    // Each destination pixel reads the source where its map pixel points.
     for (int32_t j = 0; j < r.ymax - r.ymin; ++j) {
         uint8_t* out = dst + int64_t(j) * dstStride;
         int64_t y0 = int64_t(band.sourceRect.ymin) + j;
@@ -268,10 +267,10 @@ bool DisplacementMapEffect::renderPixels(FilterHost&, const FilterBand& band)
             uint32_t m = load(mapPixels, mapStride, i, j);
             if (mapPremultiplied)
                 m = unpremultiplyPixel(m);
-            // a.
+            // The offsets in 1/256 pixel from the map's channels, 128 meaning none.
             int64_t ox = shiftX >= 0 ? ((int64_t((m >> shiftX) & 0xff) - 128) * sx) >> 8 : 0;
             int64_t oy = shiftY >= 0 ? ((int64_t((m >> shiftY) & 0xff) - 128) * sy) >> 8 : 0;
-            // b.
+            // The whole-pixel point; the ignore mode keeps the unmoved one outside the source.
             int64_t x = x0 + (ox >> 8), y = y0 + (oy >> 8);
             if (ignore) {
                 if (x < 0 || x >= W)
@@ -279,10 +278,10 @@ bool DisplacementMapEffect::renderPixels(FilterHost&, const FilterBand& band)
                 if (y < 0 || y >= H)
                     y = y0;
             }
-            // c.
+            // The point and its three neighbours,
             uint32_t q[4];
             fetchQuad(src, srcStride, x, y, W, H, q);
-            // d.
+            // weighted by the offsets' fractions.
             uint32_t fx = uint32_t(ox & 0xff), fy = uint32_t(oy & 0xff);
             uint32_t pixel = q[0];
             if (fx || fy) {
@@ -294,7 +293,6 @@ bool DisplacementMapEffect::renderPixels(FilterHost&, const FilterBand& band)
                               + ((q[2] >> 8) & 0x00ff00ffu) * w01 + ((q[3] >> 8) & 0x00ff00ffu) * w11;
                 pixel = ((rb >> 8) & 0x00ff00ffu) | (ag & 0xff00ff00u);
             }
-            // 4.
             memcpy(out + 4 * int64_t(i), &pixel, 4);
         }
     }

@@ -22,10 +22,9 @@ bool ShaderEffect::applyToStores(FilterHost& host, LockablePixelStore* source, c
                                  LockablePixelStore* destination, const SRECT& destinationRect,
                                  const SRECT& sourceBounds, const FilterScale& scale)
 {
-    // 1.
     if (!source || !destination)
         return false;
-    // 2. The source inside a transparent one-pixel frame.
+    // The source inside a transparent one-pixel frame.
     int32_t w = source->width(), h = source->height();
     std::unique_ptr<LockablePixelStore> copy =
         host.createBitmapSurface(w + 2, h + 2, source->format(), FilterHost::kTemporarySurface);
@@ -37,7 +36,7 @@ bool ShaderEffect::applyToStores(FilterHost& host, LockablePixelStore* source, c
         copy->clearRect(&side);
     copy->unlock(false);
     copyPixels(*source, storeBounds(*source), *copy, { 1, 1 });
-    // 3, 4, 5.
+    // The framed copy feeds the bands.
     if (!lockFilterStores(*copy, *destination, destinationRect))
         return false;
     renderFilterBands(host, *this,
@@ -49,7 +48,7 @@ bool ShaderEffect::applyToStores(FilterHost& host, LockablePixelStore* source, c
 
 bool ShaderEffect::renderPixels(FilterHost&, const FilterBand& band)
 {
-    // 1. The working region (the program reads its input by coordinate).
+    // The working region (the program reads its input by coordinate).
     if (!band.source || !band.destination)
         return false;
     const SRECT& r = band.destinationRect;
@@ -58,23 +57,23 @@ bool ShaderEffect::renderPixels(FilterHost&, const FilterBand& band)
     SRECT::intersect(p, moved, storeBounds(*band.destination));
     if (p.isEmpty())
         return true;
-    // 2.
+    // 32-bit stores with a program; a band outside memory is left as it is.
     if (!isThirtyTwoBit(*band.source) || !isThirtyTwoBit(*band.destination) || !m_program)
         return false;
     if (!isCpuStore(*band.source) || !isCpuStore(*band.destination))
         return true;
-    // 3.
+    // A fresh interpreter instance for the band.
     std::unique_ptr<ShaderInstance> instance = m_program->createInstance(m_owner);
     if (!instance)
         return false;
-    // 4. The source is the framed copy's inside, so one pixel beyond each
+    // The source is the framed copy's inside, so one pixel beyond each
     // edge reads transparent.
     ShaderImage input;
     input.pixels = pixelAddress(*band.source, { 1, 1, 1, 1 }, &input.pitch);
     input.width = band.source->width() - 2;
     input.height = band.source->height() - 2;
     input.format = band.source->format();
-    // 5.
+    // The destination pixels of the working region.
     ShaderImage output;
     output.pixels = pixelAddress(*band.destination, p, &output.pitch);
     output.width = band.destination->width();
@@ -83,7 +82,7 @@ bool ShaderEffect::renderPixels(FilterHost&, const FilterBand& band)
     if (!input.pixels || !output.pixels)
         return false;
     instance->setInputImage(0, input);
-    // 6, 7. Four pixels a step, then the one to three columns left.
+    // Four pixels a step, then the one to three columns left.
     int32_t width = p.xmax - p.xmin, rows = p.ymax - p.ymin, whole = width & ~3;
     float x = float(p.xmin - leftExtension) + 0.5f, y = float(p.ymin - topExtension) + 0.5f;
     auto span = [&](int32_t from, int32_t columns, int32_t lanes) {
@@ -98,7 +97,6 @@ bool ShaderEffect::renderPixels(FilterHost&, const FilterBand& band)
         span(0, whole, 4);
     if (width > whole)
         span(whole, width - whole, width - whole);
-    // 8.
     return true;
 }
 

@@ -153,7 +153,7 @@ void ShadowEffectBase::computeBounds(const SRECT& sourceBounds, const SRECT& inR
         outRect = inRect;
         return;
     }
-    // 1-2. Blur margins and the whole-pixel offset.
+    // Blur margins and the whole-pixel offset.
     int32_t wx = maskMargin(effectiveBlurSize(m_params.blurX, scale.x), m_params.quality) * unitsPerPixel;
     int32_t wy = maskMargin(effectiveBlurSize(m_params.blurY, scale.y), m_params.quality) * unitsPerPixel;
     ShadowOffset o = shadowOffset(m_params, scale, false);
@@ -161,11 +161,11 @@ void ShadowEffectBase::computeBounds(const SRECT& sourceBounds, const SRECT& inR
     int32_t oy = unitsPerPixel * (o.v / 256 - 256);
     outRect = inRect;
     if (m_params.isBevel) {
-        // 3. Both sides.
+        // Both sides.
         outRect = { inRect.xmin - wx - std::abs(ox), inRect.xmax + wx + std::abs(ox), inRect.ymin - wy - std::abs(oy),
                     inRect.ymax + wy + std::abs(oy) };
     } else {
-        // 4. Only where the shifted, blurred copy reaches beyond.
+        // Only where the shifted, blurred copy reaches beyond.
         if (ox - wx < 0)
             outRect.xmin += ox - wx;
         if (ox + wx > 0)
@@ -175,7 +175,7 @@ void ShadowEffectBase::computeBounds(const SRECT& sourceBounds, const SRECT& inR
         if (oy + wy > 0)
             outRect.ymax += oy + wy;
     }
-    // 5.
+    // An inner shadow stays inside the object.
     if (m_params.inner)
         SRECT::intersect(outRect, outRect, sourceBounds);
 }
@@ -184,11 +184,11 @@ bool ShadowEffectBase::applyToStores(FilterHost& host, LockablePixelStore* sourc
                                      LockablePixelStore* destination, const SRECT& destinationRect,
                                      const SRECT& sourceBounds, const FilterScale& scale)
 {
-    // 1.
+    // Only 32-bit premultiplied destinations.
     if (!source || !destination || destination->format() != kStoreArgb)
         return false;
     const ShadowParams& p = m_params;
-    // 2. The object is drawn over its own shadow: read it from a copy.
+    // The object is drawn over its own shadow: read it from a copy.
     std::unique_ptr<LockablePixelStore> copy;
     if (!p.knockout && !p.inner && !p.fullType && p.drawObject && source == destination) {
         copy = copyForReading(host, *source, storeBounds(*source));
@@ -196,7 +196,7 @@ bool ShadowEffectBase::applyToStores(FilterHost& host, LockablePixelStore* sourc
             return false;
         source = copy.get();
     }
-    // 3. The origin shift of the destination.
+    // The origin shift of the destination.
     int32_t sx = 0, sy = 0;
     if (!p.inner) {
         SRECT b;
@@ -204,24 +204,24 @@ bool ShadowEffectBase::applyToStores(FilterHost& host, LockablePixelStore* sourc
         sx = -b.xmin;
         sy = -b.ymin;
     }
-    // 4. The source rectangle that feeds destinationRect.
+    // The source rectangle that feeds destinationRect.
     SRECT o;
     computeBounds(sourceBounds, sourceRect, o, 1, scale);
     if (o.isEmpty() || destinationRect.isEmpty())
         return true;
     SRECT feeding { o.xmin, o.xmin + (destinationRect.xmax - destinationRect.xmin), o.ymin,
                     o.ymin + (destinationRect.ymax - destinationRect.ymin) };
-    // 5. The destination region.
+    // The destination region.
     SRECT shifted = moved(destinationRect, sx, sy);
     SRECT d;
     SRECT::intersect(d, shifted, storeBounds(*destination));
     if (d.isEmpty())
         return true;
-    // 6.
+    // The source sides move with the clipped destination; content before
+    // version 10 takes the unclipped rectangle for the auxiliary one.
     SRECT before = feeding;
     SRECT::remapSides(feeding, shifted, d);
     SRECT aux = host.contentVersion() >= 10 ? feeding : before;
-    // 7.
     if (!hasArea(feeding))
         return true;
     if (!lockFilterStores(*source, *destination, d))
@@ -243,17 +243,17 @@ bool ShadowEffectBase::renderPixels(FilterHost& host, const FilterBand& band)
     const SRECT& dstRect = band.destinationRect;
     SPOINT dstCorner { dstRect.xmin, dstRect.ymin };
 
-    // 1. The offset and the source region the mask must cover.
+    // The offset and the source region the mask must cover.
     ShadowOffset o = shadowOffset(p, band.scale, true);
     SRECT region = p.isBevel ? SRECT { srcRect.xmin - std::abs(o.ix), srcRect.xmax + std::abs(o.ix),
                                        srcRect.ymin - std::abs(o.iy), srcRect.ymax + std::abs(o.iy) }
                              : moved(srcRect, -o.ix, -o.iy);
-    // 2. Inner and full effects draw over an unchanged copy of the object.
+    // Inner and full effects draw over an unchanged copy of the object.
     if ((p.inner || p.fullType) && !p.knockout && p.drawObject)
         copyPixels(source, srcRect, destination, dstCorner);
-    // 3.
+    // The shadow itself, on pixels in memory only.
     if (isCpuStore(source) && isCpuStore(destination)) {
-        // 4. The mask's size.
+        // The mask's size.
         double bx = effectiveBlurSize(p.blurX, band.scale.x), by = effectiveBlurSize(p.blurY, band.scale.y);
         int32_t mxh = maskMargin(bx, p.quality), myh = maskMargin(by, p.quality);
         int64_t w = int64_t(region.xmax - region.xmin) + 2 * (int64_t(mxh) + 1) + 1;
@@ -262,13 +262,13 @@ bool ShadowEffectBase::renderPixels(FilterHost& host, const FilterBand& band)
         h += 2 * e;
         if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX || !host.isBitmapSizeAllowed(int32_t(w), int32_t(h)))
             return false;
-        // 5. The mask, filled with what lies outside the object.
+        // The mask, filled with what lies outside the object.
         bool invert = invertsMask();
         ShadowMask mask(region.xmin - mxh - 2, region.ymin - myh - 2 - int32_t(e), int32_t(w), int32_t(h));
         if (!mask.valid())
             return false;
         memset(mask.bytes(), invert ? 255 : 0, size_t(w) * size_t(h));
-        // 6. The source's alpha where the mask lies over the object.
+        // The source's alpha where the mask lies over the object.
         SRECT covered;
         SRECT::intersect(covered, mask.area(), band.sourceBounds);
         SRECT::intersect(covered, covered, storeBounds(source));
@@ -280,7 +280,7 @@ bool ShadowEffectBase::renderPixels(FilterHost& host, const FilterBand& band)
                     memset(mask.at(covered.xmin, y), invert ? 0 : 255, size_t(covered.xmax - covered.xmin));
             }
         }
-        // 7. Blur both axes through a transposed scratch block.
+        // Blur both axes through a transposed scratch block.
         if (p.quality > 0 && (bx > kNoBlur || by > kNoBlur)) {
             auto* scratch = static_cast<uint8_t*>(VMPI_alloc(size_t(w) * size_t(h), base::kAllocCanFail));
             if (!scratch)
@@ -291,7 +291,7 @@ bool ShadowEffectBase::renderPixels(FilterHost& host, const FilterBand& band)
                           std::max(by, 1.0));
             VMPI_free(scratch);
         }
-        // 8. Bilinear weights of the fraction.
+        // Bilinear weights of the fraction.
         const int32_t weights[4] = { ((256 - o.fx) * (256 - o.fy)) >> 8, ((256 - o.fy) * o.fx) >> 8,
                                      ((256 - o.fx) * o.fy) >> 8, 0 };
         int32_t wd = 256 - weights[0] - weights[1] - weights[2];
@@ -317,7 +317,7 @@ bool ShadowEffectBase::renderPixels(FilterHost& host, const FilterBand& band)
             uint32_t c = 0;
             for (int32_t i = 0; i < width; ++i) {
                 int32_t x = srcRect.xmin + i;
-                // 9. The mask value.
+                // The mask value.
                 int32_t s;
                 if (p.isBevel) {
                     int32_t ahead = mask.holdsQuad(x + o.ix, y + o.iy, 1) ? mask.sample(x + o.ix, y + o.iy, 1, sampleWeights) : 0;
@@ -327,12 +327,12 @@ bool ShadowEffectBase::renderPixels(FilterHost& host, const FilterBand& band)
                     s = mask.holdsQuad(x - o.ix, y - o.iy, -1) ? mask.sample(x - o.ix, y - o.iy, -1, sampleWeights)
                                                               : outsideValue;
                 }
-                // 10. Its colour, recomputed only when s changes.
+                // Its colour, recomputed only when s changes.
                 if (s != lastS) {
                     c = colourOf(s, pc1, pc2);
                     lastS = s;
                 }
-                // 11. Compositing with the object's pixel S.
+                // Compositing with the object's pixel S.
                 int32_t ax = band.auxRect.xmin + i;
                 bool inSource = srcRow && ax >= 0 && ax < source.width();
                 uint32_t object = inSource ? readPixel(srcRow, ax) : 0;
@@ -355,7 +355,7 @@ bool ShadowEffectBase::renderPixels(FilterHost& host, const FilterBand& band)
             }
         }
     }
-    // 12. The object over its shadow or glow.
+    // The object over its shadow or glow.
     if (!p.knockout && !p.inner && p.drawObject && !p.fullType) {
         PixelSource from = PixelSource::fromStore(source);
         blitPixelStores(from, destination, srcRect, dstCorner, nullptr, nullptr, false, nullptr);

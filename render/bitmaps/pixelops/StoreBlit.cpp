@@ -112,20 +112,20 @@ bool clipBlitRects(int32_t sourceWidth, int32_t sourceHeight, int32_t destinatio
 {
     SRECT src { sourceRect.xmin, std::max(sourceRect.xmin, sourceRect.xmax), sourceRect.ymin,
                 std::max(sourceRect.ymin, sourceRect.ymax) };
-    // 1. The destination end follows from the source's size.
+    // The destination end follows from the source's size.
     SRECT dst { destinationPoint.x, saturatingAdd(destinationPoint.x, saturatingAdd(src.xmax, -src.xmin)),
                 destinationPoint.y, saturatingAdd(destinationPoint.y, saturatingAdd(src.ymax, -src.ymin)) };
-    // 2-3. Clip the source; the destination sides move with it.
+    // Clip the source; the destination sides move with it.
     SRECT before = src;
     if (!clipTo(src, sourceWidth, sourceHeight))
         return false;
     followSides(dst, before, src);
-    // 4-5. Clip the destination; the source sides move back with it.
+    // Clip the destination; the source sides move back with it.
     before = dst;
     if (!clipTo(dst, destinationWidth, destinationHeight))
         return false;
     followSides(src, before, dst);
-    // 6. Equal sizes.
+    // Equal sizes.
     if (widthOf(src) != widthOf(dst) || heightOf(src) != heightOf(dst) || !hasArea(src))
         return false;
     outSource = src;
@@ -165,15 +165,15 @@ void blitPixelStores(PixelSource& source, LockablePixelStore& destination, const
                      SPOINT destinationPoint, LockablePixelStore* mask, const SPOINT* maskPoint, bool replace,
                      SRECT* outRect, BandWorkers* workers)
 {
-    // 1. A GPU-backed destination created with flag 0x4000 always replaces;
+    // A GPU-backed destination created with flag 0x4000 always replaces;
     // only CPU stores exist, so its notification at the end is a seam too.
     if (destination.gpuCompositing() && (destination.flags() & 0x4000))
         replace = true;
-    // 2. An empty source rectangle does nothing.
+    // An empty source rectangle does nothing.
     if (sourceRect.isEmpty() || sourceRect.xmin >= sourceRect.xmax || sourceRect.ymin >= sourceRect.ymax
         || (!source.store && !source.bitmap))
         return;
-    // 3. Clip against the source, the destination and the mask.
+    // Clip against the source, the destination and the mask.
     SRECT srcRect, dstRect, maskRect;
     if (!clipBlitRects(source.width, source.height, destination.width(), destination.height(), sourceRect,
                        destinationPoint, srcRect, dstRect))
@@ -188,10 +188,9 @@ void blitPixelStores(PixelSource& source, LockablePixelStore& destination, const
             || !alignBlitRects(srcRect, dstRect, maskSource, maskRect))
             return;
     }
-    // 4.
     if (outRect)
         *outRect = dstRect;
-    // 5. Lock source, destination and mask; a refusal unlocks what was locked.
+    // Lock source, destination and mask; a refusal unlocks what was locked.
     PixelRect srcLock = toPixelRect(srcRect), dstLock = toPixelRect(dstRect), maskLock = toPixelRect(maskRect);
     if (source.store && !source.store->lock(&srcLock, 0))
         return;
@@ -206,12 +205,11 @@ void blitPixelStores(PixelSource& source, LockablePixelStore& destination, const
             source.store->unlock(false);
         return;
     }
-    // 6. Bands for large copies.
+    // Bands for large copies.
     CopyBand copy { &source, &destination, usedMask, srcRect, dstRect, maskRect, replace };
     auto band = [&copy](int32_t top, int32_t bottom) { blitBand(copy, top, bottom); };
     int64_t pixels = int64_t(widthOf(dstRect)) * heightOf(dstRect);
     runInBands(pixels > kBandedCopyPixels ? workers : nullptr, BandJobType::Copy, true, 0, heightOf(dstRect), band);
-    // 7.
     if (usedMask)
         usedMask->unlock(false);
     destination.unlock(false);

@@ -76,7 +76,7 @@ uint32_t lookUpPremultiplied(uint32_t v, const ChannelTables& t, const uint32_t*
 
 void applyColorTransformBand(LockablePixelStore& store, const SRECT& band, const ColorTransform& transform)
 {
-    // 1. The band inside the store.
+    // The band inside the store.
     SRECT area;
     SRECT::intersect(area, band, storeBounds(store));
     if (area.isEmpty())
@@ -90,7 +90,7 @@ void applyColorTransformBand(LockablePixelStore& store, const SRECT& band, const
     int32_t width = area.xmax - area.xmin;
     const ColorTransform::Terms& t = transform.terms;
 
-    // 2. Alpha only: the four channels of 32-bit pixels times the alpha
+    // Alpha only: the four channels of 32-bit pixels times the alpha
     // multiplier (0..256). 555 pixels have no four channels to scale.
     if (format != 0 && t.rMul == 256 && t.gMul == 256 && t.bMul == 256 && t.aAdd == 0 && t.rAdd == 0 && t.gAdd == 0
         && t.bAdd == 0) {
@@ -103,7 +103,7 @@ void applyColorTransformBand(LockablePixelStore& store, const SRECT& band, const
         return;
     }
 
-    // 3. Through channel tables.
+    // Through channel tables.
     bool straight = t.aMul >= 256 && t.aAdd >= 0 && format != 2;
     ChannelTables tables;
     fillTable(tables.red, t.rMul, t.rAdd);

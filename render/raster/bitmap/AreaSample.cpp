@@ -67,7 +67,7 @@ void areaSample(const BitmapFetchState& s, int32_t& u, int32_t& v, int32_t n, RP
     int32_t fh = std::max(std::abs(s.b), std::abs(s.d));
     bool opaqueOwner = s.owner && s.owner->seeThrough == 0;
     for (int32_t k = 0; k < n; ++k, u += s.a, v += s.b) {
-        // 1. The footprint and its weights.
+        // The footprint and its weights.
         int32_t x0 = u >> 16, x1 = int32_t((int64_t(u) + fw) >> 16);
         int32_t y0 = v >> 16, y1 = int32_t((int64_t(v) + fh) >> 16);
         int64_t uEnd = int64_t(u) + fw, vEnd = int64_t(v) + fh;
@@ -78,9 +78,9 @@ void areaSample(const BitmapFetchState& s, int32_t& u, int32_t& v, int32_t n, RP
             for (int32_t x = x0; x <= x1; ++x) {
                 uint32_t wx = edgeWeight(x, x0, x1, u, int32_t(uEnd));
                 uint32_t weight = edgeRow ? (wx * wy) >> 8 : wx * wy;
-                // 2. Clamped or wrapped, read by format.
+                // Clamped or wrapped, read by format.
                 uint32_t word = sourceWord(s, place(x, s.width, s.repeat), place(y, s.height, s.repeat));
-                // 3. An opaque owner leaves out pixels of alpha 0.
+                // An opaque owner leaves out pixels of alpha 0.
                 if (opaqueOwner && (word >> 24) == 0)
                     continue;
                 for (int c = 0; c < 4; ++c)
@@ -88,7 +88,7 @@ void areaSample(const BitmapFetchState& s, int32_t& u, int32_t& v, int32_t n, RP
                 total += weight;
             }
         }
-        // 4. The averages.
+        // The averages.
         if (sum[3] != 0) {
             auto average = [&](uint64_t channel) {
                 return uint16_t(total >= 0x10000 ? channel / total : ((0x1000000 / total) * channel) >> 24);

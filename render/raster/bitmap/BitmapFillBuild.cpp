@@ -28,7 +28,7 @@ bool nearIdentity(const MATRIX& m)
     return ((std::abs(m.fx.a) + 15) & ~0x1f) == 0x10000 && m.fx.b == 0 && m.fx.c == 0;
 }
 
-// Step 2: read half-size copies while the fill shrinks the bitmap by two or
+// Reads half-size copies while the fill shrinks the bitmap by two or
 // more in every direction.
 SBitmapCore* halve(BitmapFillData& d, SBitmapCore* read, RasterContext& context)
 {
@@ -63,15 +63,14 @@ BitmapFillData& bitmapDataOf(RColor& source) { return *static_cast<BitmapFillDat
 void setupBitmap(RColor& source, const ColorTransform* transform, SBitmapCore* bitmap, const MATRIX& fillMatrix,
     bool clipped, bool smoothed)
 {
-    // 1.
+    // No colour, and see-through until the bitmap says otherwise.
     source.color = {};
     source.seeThrough = 1;
-    // 2.
+    // Without pixels the fill is an empty solid.
     if (!bitmap || bitmap->width() == 0 || bitmap->height() == 0) {
         RColor::setKind(source, ColorKind::Solid);
         return;
     }
-    // 3.
     RColor::setKind(source, ColorKind::Bitmap);
     BitmapFillData& d = bitmapDataOf(source);
     d.fillMatrix = fillMatrix;
@@ -79,7 +78,8 @@ void setupBitmap(RColor& source, const ColorTransform* transform, SBitmapCore* b
     d.style = uint8_t(BitmapFillData::kStyleBase | (clipped ? BitmapFillData::kClipped : 0)
         | (smoothed ? 0 : BitmapFillData::kNotSmoothed));
     d.transform = transform ? *transform : ColorTransform {};
-    // 4.
+    // Opaque only for a bitmap without alpha under a transform that keeps
+    // alpha whole.
     if (bitmap->hasAlpha()) {
         source.seeThrough = 1;
     } else {
@@ -94,21 +94,19 @@ bool buildBitmap(RColor& source, RasterContext& context)
     SBitmapCore* bitmap = d.bitmap;
     if (!bitmapUsable(bitmap))
         return false;
-    // 1.
     source.fill = bitmapFill;
     source.span = source.seeThrough ? bitmapSpanTransparent : bitmapSpanOpaque;
     source.pixel = bitmapPixel;
-    // 2.
     d.walkInverse = d.inverse;
     d.halvings = 0;
     SBitmapCore* read = halve(d, bitmap, context);
-    // 3.
+    // A bitmap that cannot be locked for reading paints nothing.
     BitmapFetchState& f = d.fetch;
     if (!lockForFetch(source, read, !d.clipped(), f, d.locked, d.handle)) {
         source.seeThrough = 1;
         return false;
     }
-    // 4.
+    // The walk's steps and the colour table; the fetchers follow.
     const MATRIX& m = d.walkInverse;
     f.a = m.fx.a;
     f.b = m.fx.b;
@@ -121,7 +119,7 @@ bool buildBitmap(RColor& source, RasterContext& context)
     d.sampling = 0;
     d.biasX = d.biasY = 0;
     bool version8 = context.contentVersion >= 8;
-    // 5.
+    // From version 8 on samples are taken at pixel centres.
     if (version8) {
         d.sampling = uint8_t(BitmapFillData::kCentreOffsets | (context.qualityFlags & kQualityBest));
         d.biasX = std::min({ f.a, f.c, 0 });
@@ -135,14 +133,15 @@ bool buildBitmap(RColor& source, RasterContext& context)
         }
     };
     if (f.format == 6) {
-        // 6.
+        // External bitmaps are sampled nearest.
         d.sampling = 0;
         d.wide = wideNearestFetcher(6);
         if (!d.colorTable)
             d.direct = directFetcher(context.pixelFormat, 6);
         growBiases();
     } else {
-        // 7.
+        // Other formats are smoothed when the quality and the fill allow it and
+        // the matrix is more than a whole-pixel translation.
         bool smooth = (context.qualityFlags & kQualitySmoothing) && !(d.style & BitmapFillData::kNotSmoothed)
             && (!nearIdentity(m) || (version8 && ((m.tx & 0xffff) || (m.ty & 0xffff))));
         if (smooth) {
@@ -162,7 +161,8 @@ bool buildBitmap(RColor& source, RasterContext& context)
             growBiases();
         }
     }
-    // 8.
+    // A 32-bit row read one pixel a step, unsmoothed and without colour
+    // table, is composited straight from the bitmap.
     if (source.span == bitmapSpanTransparent && f.a == 0x10000 && f.b == 0 && !(d.sampling & BitmapFillData::kBilinear)
         && !d.colorTable && f.format == 5)
         source.span = bitmapSpanUnscaled;

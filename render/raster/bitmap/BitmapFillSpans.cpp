@@ -91,13 +91,13 @@ void walk(const BitmapFillData& d, int32_t x0, int32_t x1, int32_t row, Edge&& e
     int32_t w = d.fetch.width, h = d.fetch.height;
     if (w < 1 || h < 1 || x0 >= x1)
         return;
-    // 1.
+    // The bitmap point of the span's first pixel.
     int32_t u, v;
     startOf(d, x0, row, u, v);
     int32_t a = d.fetch.a, b = d.fetch.b;
     int64_t W = periodOf(w), H = periodOf(h);
     if (d.clipped()) {
-        // 2, 3. Edge pixels from the left end, then from the right end.
+        // Edge pixels from the left end, then from the right end.
         while (x0 < x1 && !interior(d, u, v)) {
             edge(x0, edgePixel(d, u, v));
             ++x0;
@@ -112,11 +112,11 @@ void walk(const BitmapFillData& d, int32_t x0, int32_t x1, int32_t row, Edge&& e
             rv -= b;
         }
     } else {
-        // 4.
+        // An unclipped fill repeats: start inside the first period.
         u = wrap(u, W);
         v = wrap(v, H);
     }
-    // 5. Interior runs. A run of m pixels keeps each coordinate p, stepped
+    // Interior runs. A run of m pixels keeps each coordinate p, stepped
     // by 'step', inside 0..period (p wrapped into it first).
     auto limit = [](int64_t& m, int64_t& p, int32_t step, int64_t period) {
         if (step > 0) {

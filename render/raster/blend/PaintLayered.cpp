@@ -44,27 +44,27 @@ int32_t RasterContext::paintLayered(RColor* const* p, int32_t n, int32_t x0, int
 {
     if (n <= 0 || !p[n - 1]->layerStack)
         return n;
-    // 1. The group of the bottom colour at this depth.
+    // The group of the bottom colour at this depth.
     int32_t groupLevel = std::max(depth, 0);
     if (p[n - 1]->layerStack->count <= groupLevel)
         return n;
     uint16_t group = p[n - 1]->layerStack->layerIds[groupLevel];
-    // 2. Its colours, bottom up.
+    // Its colours, bottom up.
     while (n > 0 && inGroup(p[n - 1], groupLevel, group)) {
         RColor& bottom = *p[n - 1];
         FilterList& stack = *bottom.layerStack;
-        // a. The next level inward that blends.
+        // The next level inward that blends.
         int32_t level = nextBlendLevel(stack, depth + 1);
         int32_t mode = level < stack.count ? int32_t(stack.modes[level]) : int32_t(kBlendNormal);
         BlendShaderInstance* shader = level < stack.count && mode == kBlendShader && stack.shaders[level]
             ? stack.shaders[level]->forWorker(workerIndex)
             : nullptr;
-        // b. Alpha and erase act only inside a group (or on a display).
+        // Alpha and erase act only inside a group (or on a display).
         if (depth < 0 && !displayFlag && hasAlphaOrEraseFrom(stack, level)) {
             --n;
             continue;
         }
-        // c. A group of several colours at that level.
+        // A group of several colours at that level.
         if (level < stack.count && n >= 2 && inGroup(p[n - 2], level, stack.layerIds[level])) {
             RPixel pixels[kMaxSpan];
             int32_t width = x1 - x0;
@@ -75,7 +75,7 @@ int32_t RasterContext::paintLayered(RColor* const* p, int32_t n, int32_t x0, int
             blendSpan(pixels, buffer, width, mode, false, shader);
             continue;
         }
-        // d. A single colour paints itself with the level's mode.
+        // A single colour paints itself with the level's mode.
         uint8_t savedSeeThrough = bottom.seeThrough;
         uint8_t savedCurrent = stack.current;
         bottom.seeThrough = uint8_t(mode);
@@ -87,7 +87,7 @@ int32_t RasterContext::paintLayered(RColor* const* p, int32_t n, int32_t x0, int
         stack.current = savedCurrent;
         --n;
     }
-    // 3. What is left for the caller.
+    // What is left for the caller.
     return n;
 }
 

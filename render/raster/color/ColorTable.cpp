@@ -36,19 +36,19 @@ bool buildColorTable(const RasterContext& context, const ColorTransform& transfo
     const ColorTransform::Terms& t = transform.terms;
     bool alphaOnly = ColorTransform::isAlphaOnly(transform);
     bool afterVersion6 = context.contentVersion > 6;
-    // 1. No table.
+    // No table.
     if (transform.kind == ColorTransform::kIdentity || (afterVersion6 && alphaOnly && t.aMul == 256))
         return false;
-    // 2. The mode.
+    // The mode.
     out = ColorTable {};
     out.mode = t.aMul < 256 || t.aAdd < 0 ? ColorTable::kModeUnpremultiplied : uint8_t(seeThrough ? 1 : 0);
-    // 3. Alpha scaling alone.
+    // Alpha scaling alone.
     if (afterVersion6 && alphaOnly) {
         out.mode = ColorTable::kModeAlphaScale;
         out.terms[3] = t.aMul;
         return true;
     }
-    // 4. The terms and the four maps.
+    // The terms and the four maps.
     fillTermsAndMaps(transform, out);
     return true;
 }

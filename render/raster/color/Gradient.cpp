@@ -142,9 +142,9 @@ void setupGradient(RColor& source, const ColorTransform* transform, bool linear,
 {
     RColor::setKind(source, ColorKind::Gradient);
     GradientData& d = dataOf(source);
-    // 1. Opaque red until the first pixel.
+    // Opaque red until the first pixel.
     source.color = { 0, 0, 255, 255 };
-    // 2. Type and focal.
+    // Type and focal.
     d.flags = flags;
     int32_t focal9 = focal & 0x1ff;
     bool spreads = (flags & GradientData::kSpreadMask) != GradientData::kSpreadPad;
@@ -155,14 +155,14 @@ void setupGradient(RColor& source, const ColorTransform* transform, bool linear,
         d.type = linear ? GradientData::kLinear : GradientData::kRadial;
         d.focal = 0;
     }
-    // 3. No ramps yet; the matrix and the record.
+    // No ramps yet; the matrix and the record.
     d.ramp = nullptr;
     delete[] d.floatRamp;
     d.floatRamp = nullptr;
     d.fillMatrix = fillMatrix;
     d.record = record;
     d.record.count = uint8_t(std::clamp<int32_t>(record.count, 1, GradientRecord::kMaxStops));
-    // 4. The stops through the transform, and see-through.
+    // The stops through the transform, and see-through.
     source.seeThrough = 0;
     for (int32_t i = 0; i < d.record.count; ++i) {
         if (transform && transform->kind != ColorTransform::kIdentity)
@@ -175,14 +175,14 @@ void setupGradient(RColor& source, const ColorTransform* transform, bool linear,
 void buildGradient(RColor& source, RasterContext& context)
 {
     GradientData& d = dataOf(source);
-    // 1. The procedures.
+    // The procedures.
     source.fill = gradientFill;
     source.span = source.seeThrough || source.layerStack ? gradientSpanLayered : gradientSpanPlain;
     source.pixel = gradientPixelFixed;
-    // 2. The ramp from the player's cache.
+    // The ramp from the player's cache.
     d.cache = context.host ? context.host->gradientRampCache() : nullptr;
     d.ramp = d.cache ? d.cache->acquire(d) : nullptr;
-    // 3. The float ramp for the finer sizes.
+    // The float ramp for the finer sizes.
     if (context.antialias >= 5) {
         if (!d.floatRamp)
             d.floatRamp = new float[GradientData::kRampEntries][4];

@@ -130,14 +130,14 @@ void RColor::destroy(RColor& source)
 
 void RColor::setKind(RColor& source, ColorKind k)
 {
-    // 1. The same kind keeps its data, except a solid that has none yet.
+    // The same kind keeps its data, except a solid that has none yet.
     if (k == source.kind && !(k == ColorKind::Solid && !source.kindData))
         return;
-    // 2. Drop the current data and the bounds pair.
+    // Drop the current data and the bounds pair.
     freeKindData(source);
     delete[] source.bounds;
     source.bounds = nullptr;
-    // 3. The new kind's block.
+    // The new kind's block.
     if (k == ColorKind::Solid)
         source.kindData = std::malloc(kSolidBlockBytes);
     else if (k == ColorKind::Shader)
@@ -157,16 +157,16 @@ void RColor::setKind(RColor& source, ColorKind k)
 
 void RColor::buildCache(RColor& source, RasterContext* context)
 {
-    // 1. Built already.
+    // Built already.
     if (source.isBuilt())
         return;
-    // 2. Nothing to paint into.
+    // Nothing to paint into.
     source.context = context;
     if (!context || !context->store) {
         installNoops(source);
         return;
     }
-    // 3. By kind.
+    // By kind.
     const RasterTables& tables = rasterInitTables();
     switch (source.kind) {
     case ColorKind::Solid:
@@ -229,7 +229,7 @@ void RColor::buildCache(RColor& source, RasterContext* context)
         installNoops(source);
         return;
     }
-    // 4. Built.
+    // Built.
     source.flags |= kBuiltFlag;
     source.pixelKey = kNoPixel;
 }

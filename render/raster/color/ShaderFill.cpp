@@ -64,13 +64,13 @@ bool shaderFillSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
     if (!instance)
         return false;
     const int32_t n = x1 - x0;
-    // 1.
+    // The shader point of the span's first pixel.
     int32_t px, py;
     transformPointSaturated(d.inverse, int32_t(uint32_t(x0) << 16), int32_t(uint32_t(source.context->currentRow) << 16),
         px, py);
     px += d.biasX;
     py += d.biasY;
-    // 2.
+    // Every coordinate set steps one pixel along the row.
     const float ux = float(d.inverse.fx.a) * kUnit;
     const float uy = float(d.inverse.fx.b) * kUnit;
     for (ShaderCoordinates& set : instance->coordinates) {
@@ -80,13 +80,13 @@ bool shaderFillSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
         set.one = 1.0f;
         set.centreX = set.centreY = -0.5f;
     }
-    // 3-4. Whole blocks of four.
+    // Whole blocks of four.
     setLanes(*instance, float(px) * kUnit + 0.5f, float(py) * kUnit + 0.5f, ux, uy);
     instance->output = out;
     const int32_t whole = n & ~3;
     if (n > 3)
         instance->runSpan(whole, 1, 4);
-    // 5. The partial block.
+    // The partial block.
     if (n & 3) {
         int32_t hx = int32_t(uint32_t(px) + uint32_t(d.inverse.fx.a) * uint32_t(whole));
         int32_t hy = int32_t(uint32_t(py) + uint32_t(d.inverse.fx.b) * uint32_t(whole));
@@ -94,7 +94,6 @@ bool shaderFillSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
         instance->output = out + whole;
         instance->runSpan(n & 3, 1, n & 3);
     }
-    // 6.
     if (d.colorTable)
         applyColorTable(*d.colorTable, out, n);
     return true;

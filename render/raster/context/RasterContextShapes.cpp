@@ -78,21 +78,21 @@ void RasterContext::addEdges(REdge* edges, bool forgetCopies)
 
 int RasterContext::addShape(REdge* edges, RColor* colors, uintptr_t clipValue, FilterList* layerStack)
 {
-    // 1. A display-interface target takes nothing.
+    // A display-interface target takes nothing.
     if (displayInterface)
         return 0;
-    // 2. Nothing visible.
+    // Nothing visible.
     if (colors && allTransparentSolids(colors))
         return 0;
-    // 3. Bucket; edges of a shape without a colour list refresh their colours.
+    // Bucket; edges of a shape without a colour list refresh their colours.
     addEdges(edges, colors == nullptr);
     if (layerStack && layerStack->count == 0)
         layerStack = nullptr;
-    // 4. The shape number in the stack's slot at its current depth.
+    // The shape number in the stack's slot at its current depth.
     uint16_t shape = uint16_t(uint32_t(layerCounter) >> 16);
     if (layerStack)
         layerStack->layerIds[layerStack->count - 1] = shape;
-    // 5. Layer orders and clip values.
+    // Layer orders and clip values.
     for (RColor* c = colors; c; c = c->next) {
         c->layerOrder = layerCounter | (c->layerOrder & 0xffff);
         c->clipValue = clipValue;
@@ -106,7 +106,7 @@ int RasterContext::addShape(REdge* edges, RColor* colors, uintptr_t clipValue, F
         }
         RColor::releaseLayerStack(*c);
     }
-    // 6. Each colour paints through its own copy of the stack; a group's
+    // Each colour paints through its own copy of the stack; a group's
     //    later shapes number their own (normal) level on top of it.
     if (layerStack) {
         layeredColorsPresent = true;
@@ -121,10 +121,10 @@ int RasterContext::addShape(REdge* edges, RColor* colors, uintptr_t clipValue, F
                 RColor::useLayeredProcedures(*c);
         }
     }
-    // 7. Fresh per-worker copies, the mask's too.
+    // Fresh per-worker copies, the mask's too.
     for (RColor* c = colors; c; c = c->next)
         RColor::forgetWorkerCopies(*c);
-    // 8. The next shape number.
+    // The next shape number.
     layerCounter += kLayerStep;
     return 1;
 }

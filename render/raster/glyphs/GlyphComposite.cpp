@@ -56,7 +56,7 @@ struct Colour {
 template<typename Each>
 void scanSpan(RColor& source, int32_t x0, int32_t x1, Each each)
 {
-    // 1.
+    // Spans starting beyond the glyph list's reach paint nothing.
     if (x0 > GlyphImageRun::kMaxSpanStart)
         return;
     auto& run = *static_cast<GlyphImageRun*>(source.kindData);
@@ -65,7 +65,7 @@ void scanSpan(RColor& source, int32_t x0, int32_t x1, Each each)
         run.prepareRow(y);
     if (run.activeLength == 0)
         return;
-    // 2-3. Where to search from; consecutive spans continue the search.
+    // Where to search from; consecutive spans continue the search.
     int32_t at;
     bool remember = true;
     if (run.cursor == 0) {
@@ -86,7 +86,7 @@ void scanSpan(RColor& source, int32_t x0, int32_t x1, Each each)
     at = nextFrom(at);
     if (remember)
         run.cursor = at;
-    // 4.
+    // The glyphs overlapping the span, left to right.
     for (; run.active[at].record; at = nextFrom(at + 1)) {
         const GlyphRecord& r = *run.active[at].record;
         if (r.xmin > x1)

@@ -185,7 +185,7 @@ void GlyphImageRun::sortForPainting()
 
 void GlyphImageRun::prepareRow(int32_t y)
 {
-    // 1-3. The same row, a move upward, a row the list still serves.
+    // The same row, a move upward, a row the list still serves.
     if (y == currentRow)
         return;
     if (y < currentRow) {
@@ -197,7 +197,7 @@ void GlyphImageRun::prepareRow(int32_t y)
         cursor = 0;
         return;
     }
-    // 4. Rebuild from the first glyph that can still reach this row.
+    // Rebuild from the first glyph that can still reach this row.
     if (activeCapacity == 0) {
         activeCapacity = kInitialActive;
         active = new ActiveGlyphEntry[size_t(activeCapacity)];
@@ -241,10 +241,10 @@ void GlyphImageRun::prepareRow(int32_t y)
             added = true;
         }
     }
-    // 5. Past the last glyph the list serves every later row.
+    // Past the last glyph the list serves every later row.
     if (reachedEnd)
         highestRow = kNoRow;
-    // 6.
+    // Sorted by key for the span searches.
     std::sort(active, active + activeLength,
         [](const ActiveGlyphEntry& a, const ActiveGlyphEntry& b) { return a.key < b.key; });
     active[activeLength] = { kNoRow, nullptr };

@@ -57,10 +57,10 @@ void rasterBandJob(void* data)
 
 void RasterContext::flush()
 {
-    // 1. A software target's format is read through its guard.
+    // A software target's format is read through its guard.
     if (store && !(host && host->hasGpuContext()))
         (void)store->format();
-    // 2. The clear of the first paint.
+    // The clear of the first paint.
     if (clearOnce && clearCount == 0) {
         if (store && pixelBase && !pixelClip.isEmpty()) {
             PixelRect r { pixelClip.xmin, pixelClip.xmax, pixelClip.ymin, pixelClip.ymax };
@@ -68,7 +68,7 @@ void RasterContext::flush()
         }
         ++clearCount;
     }
-    // 3. The paint.
+    // The paint.
     if (!hasPendingEdges)
         return;
     if (!paintSkip)
@@ -80,12 +80,12 @@ void RasterContext::flush()
 void RasterContext::paintBits()
 {
     m_lastPaintWorkers = 0;
-    // 1. Nothing to paint into.
+    // Nothing to paint into.
     if (!pixelBase)
         return;
-    // 2. The telemetry span, closed on every exit.
+    // The telemetry span, closed on every exit.
     PaintSpan span(host);
-    // 4. What lies below see-through stacks.
+    // What lies below see-through stacks.
     if (blendWithTarget)
         underReader = rowReader;
     else if (displayInterface) {
@@ -93,14 +93,14 @@ void RasterContext::paintBits()
         displayFlag = false;
     } else
         underReader = presetOpaqueWhite;
-    // 5. Stepping by floats for content after version 12.
+    // Stepping by floats for content after version 12.
     floatStepping = contentVersion > 12;
-    // 6. The rows.
+    // The rows.
     int32_t size = antialias;
     int32_t top = std::max(clip.ymin, roundDown(pendingTop, size));
     int32_t bottom = std::min(clip.ymax, roundUp(pendingBottom, size));
     if (bottom > top) {
-        // 7, 8. Small paints stay on this thread.
+        // Small paints stay on this thread.
         int32_t processors = platform::PlatformGetProcessorCount();
         int64_t left = std::max<int64_t>(clip.xmin, roundDown(pendingLeft, size));
         int64_t right = std::min<int64_t>(clip.xmax, roundUp(pendingRight, size));
@@ -112,7 +112,7 @@ void RasterContext::paintBits()
         else
             renderBand(top, top, bottom);
     }
-    // 9. The pools of this paint.
+    // The pools of this paint.
     runPool.reset();
     activeEdgePool.reset();
     tempPool.reset();
@@ -216,7 +216,7 @@ void RasterContext::cloneForWorker(const RasterContext& main)
 void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
 {
     bool onMain = workerIndex < 0;
-    // 1. The sampler's pseudo-frame, on the main thread only.
+    // The sampler's pseudo-frame, on the main thread only.
     if (onMain && host)
         host->enterRenderFrame();
     paintSize = antialias;
@@ -226,14 +226,14 @@ void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
     activeEdges = nullptr;
     std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
     firstActiveColor = lastActiveColor = nullptr;
-    // 2. The edges that cross the band's first row.
+    // The edges that cross the band's first row.
     needsResort = true;
     for (int32_t row = a; row < b; ++row)
         activateBucketAt(row, b);
     int32_t y = b;
     int32_t size = paintSize;
     if (size == 1) {
-        // 3. Without anti-aliasing spans are painted directly.
+        // Without anti-aliasing spans are painted directly.
         for (; y < c; ++y) {
             if (onMain && host)
                 host->sampleCheck();
@@ -243,7 +243,7 @@ void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
             stepSubRow();
         }
     } else {
-        // 4. Pixel rows of 'size' sub-rows each.
+        // Pixel rows of 'size' sub-rows each.
         while (y < c) {
             if (onMain && host)
                 host->sampleCheck();
@@ -274,7 +274,7 @@ void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
             runs = runCursor = nullptr;
         }
     }
-    // 5. Done with the band.
+    // Done with the band.
     activeEdges = nullptr;
     std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
     if (onMain && host)

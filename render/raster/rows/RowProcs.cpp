@@ -65,7 +65,7 @@ void writeRow16(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pi
     }
     const uint8_t* m = kDitherMatrix[context.currentRow & 3];
     int32_t i = 0;
-    // 1. An odd run starts with one pixel: blue and red take M[r][c], green
+    // An odd run starts with one pixel: blue and red take M[r][c], green
     //    M[r][c + 1], c = n & 3.
     if (n & 1) {
         uint32_t c = uint32_t(n) & 3;
@@ -74,7 +74,7 @@ void writeRow16(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pi
         i = 1;
         --n;
     }
-    // 2. Then pairs: the first takes M[r][c], the second M[r][c + 1].
+    // Then pairs: the first takes M[r][c], the second M[r][c + 1].
     for (; n > 0; i += 2, n -= 2) {
         uint32_t c = uint32_t(n) & 3;
         uint32_t d0 = m[c];

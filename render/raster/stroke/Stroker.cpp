@@ -118,7 +118,7 @@ void Stroker::addSegment(const QuadCurve& g)
 
 void Stroker::strokeThickSegment(const QuadCurve& g)
 {
-    // 1. Sharp curves are stroked in halves.
+    // Sharp curves are stroked in halves.
     if (!g.isLine && QuadCurve::isSharp(g) && depth <= kMaxSharpSplits) {
         QuadCurve first, second;
         QuadCurve::splitHalf(g, first, second);
@@ -128,7 +128,7 @@ void Stroker::strokeThickSegment(const QuadCurve& g)
         --depth;
         return;
     }
-    // 2. The normals at both ends, half the width long.
+    // The normals at both ends, half the width long.
     int32_t half = width / 2;
     SPOINT n1 = g.control == g.anchor1 ? leftNormal(g.anchor1, g.anchor2) : leftNormal(g.anchor1, g.control);
     SPOINT::setLength(n1, half);
@@ -137,7 +137,7 @@ void Stroker::strokeThickSegment(const QuadCurve& g)
         n2 = g.control == g.anchor2 ? leftNormal(g.anchor1, g.anchor2) : leftNormal(g.control, g.anchor2);
         SPOINT::setLength(n2, half);
     }
-    // 3, 4. The two offset sides: the left one backwards.
+    // The two offset sides: the left one backwards.
     SPOINT l1 = plus(g.anchor1, n1), l2 = plus(g.anchor2, n2);
     SPOINT r1 = minus(g.anchor1, n1), r2 = minus(g.anchor2, n2);
     if (g.isLine) {
@@ -153,14 +153,14 @@ void Stroker::strokeThickSegment(const QuadCurve& g)
         addCurve(reversed);
         addCurve(curRight);
     }
-    // 5. The join to the previous segment, or the start of the stroke.
+    // The join to the previous segment, or the start of the stroke.
     if (noteStart(l1, g.anchor1, r1)) {
         firstLeft = curLeft;
         firstRight = curRight;
     } else {
         joinToLast(l1, r1, g.anchor1);
     }
-    // 6, 7.
+    // This segment's sides are the next one's previous sides.
     prevLeft = curLeft;
     prevRight = curRight;
     noteEnd(l2, g.anchor2, r2);

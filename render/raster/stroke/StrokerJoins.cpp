@@ -28,10 +28,10 @@ FloatPair toFloat(const SPOINT& p) { return {float(p.x), float(p.y)}; }
 
 } // namespace
 
-// 1. Near points are joined straight. 2, 3. Only a turn of more than 1 and at
-// most 180 degrees is an arc: the inner side of a join (a reflex turn)
-// becomes a straight edge. 4-7. Pieces of at most 45 degrees whose controls
-// lie on the circle of radius (width / 2) / cos(piece / 2).
+// Near points are joined straight. Only a turn of more than 1 and at most
+// 180 degrees is an arc: the inner side of a join (a reflex turn) becomes a
+// straight edge. The arc is cut into pieces of at most 45 degrees whose
+// controls lie on the circle of radius (width / 2) / cos(piece / 2).
 void Stroker::addRoundArc(const SPOINT& p, const SPOINT& q, const SPOINT& centre)
 {
     if (SPOINT::approxDistance(p, q) < 5) {
@@ -67,7 +67,7 @@ void Stroker::addRoundArc(const SPOINT& p, const SPOINT& q, const SPOINT& centre
 // order written; round() is to nearest, ties to even.
 void Stroker::addMiterJoin(const QuadCurve& previous, const QuadCurve& current, const SPOINT& centre, Side side)
 {
-    // 1. The tangent pieces: the last sixteenth of A, the first of B.
+    // The tangent pieces: the last sixteenth of A, the first of B.
     QuadCurve first, second, aPiece = previous, bPiece = current;
     if (!previous.isLine) {
         QuadCurve::splitAt(previous, 0xf000, first, second);
@@ -92,13 +92,13 @@ void Stroker::addMiterJoin(const QuadCurve& previous, const QuadCurve& current, 
                 emitLine(begin[n - 1 - i], begin[n - 2 - i]);
         }
     };
-    // 2. The tangent lines meet beyond the end of A and before the start of B.
+    // The tangent lines meet beyond the end of A and before the start of B.
     float den = d1.x * d2.y - d1.y * d2.x;
     if (den != 0) {
         float s = (d2.x * (p1.y - p2.y) - d2.y * (p1.x - p2.x)) / den;
         float t = (d1.x * (p1.y - p2.y) - d1.y * (p1.x - p2.x)) / den;
         if (s > 1 && t < 0) {
-            // 3, 4. The miter point, kept when within the limit.
+            // The miter point, kept when within the limit.
             SPOINT m {aPiece.anchor1.x + roundToInt(d1.x * s), aPiece.anchor1.y + roundToInt(d1.y * s)};
             FloatPair cm {float(centre.x - m.x), float(centre.y - m.y)};
             float length = 2 * std::sqrt(cm.x * cm.x + cm.y * cm.y);
@@ -107,7 +107,7 @@ void Stroker::addMiterJoin(const QuadCurve& previous, const QuadCurve& current, 
                 emit({e, m, f});
                 return;
             }
-            // 5. Cut square at limit / 2 from the centre.
+            // Cut square at limit / 2 from the centre.
             float k = 1 - limit / length;
             FloatPair q {float(m.x) + cm.x * k, float(m.y) + cm.y * k};
             FloatPair cut {-(float(centre.y) - float(m.y)), float(centre.x) - float(m.x)};
@@ -123,7 +123,7 @@ void Stroker::addMiterJoin(const QuadCurve& previous, const QuadCurve& current, 
             }
         }
     }
-    // 6. Bevel.
+    // Bevel.
     emit({e, f});
 }
 

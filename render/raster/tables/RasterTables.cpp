@@ -21,10 +21,10 @@ std::once_flag g_once;
 
 void build(RasterTables& t)
 {
-    // 1. Worker count, then the vector flag (never cleared).
+    // Worker count, then the vector flag (never cleared).
     t.workerCount = std::min(platform::PlatformGetProcessorCount(), RasterContext::kMaxWorkers);
     setSimdAvailable(true);
-    // 2. The arithmetic tables.
+    // The arithmetic tables.
     t.unpremultiply[0] = 0;
     for (uint32_t a = 1; a < 256; ++a)
         t.unpremultiply[a] = 65280 / a;
@@ -34,14 +34,14 @@ void build(RasterTables& t)
         t.fixedReciprocal[i] = 0x1000000u / i;
         t.floatReciprocal[i] = 1.0f / float(i);
     }
-    // 3. The procedures by target format.
+    // The procedures by target format.
     t.rowWriters[0] = writeRow16;
     t.rowWriters[1] = t.rowWriters[2] = writeRow32;
     t.rowReaders[0] = readRow16;
     t.rowReaders[1] = t.rowReaders[2] = readRow32;
     t.solidFills[0] = solidFill16;
     t.solidFills[1] = t.solidFills[2] = solidFill32;
-    // 4. The body of the background workers' band jobs.
+    // The body of the background workers' band jobs.
     platform::setBackgroundJobBody(platform::BackgroundJobType::RasterBand, rasterBandJob);
     t.built = true;
 }

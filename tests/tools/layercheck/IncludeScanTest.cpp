@@ -57,7 +57,7 @@ TEST(IncludeScan, FlagsOnlyQuotedIncludesThatRunUpALayer)
     EXPECT_EQ(found[1].included, "vm/builtins/date/Date.h");
     EXPECT_EQ(found[1].toLayer, "vm/builtins");
     EXPECT_EQ(found[2].line, 8);
-    EXPECT_EQ(found[2].toLayer, "tools");
+    EXPECT_EQ(found[2].toLayer, "tools/tvx");
     EXPECT_TRUE(scanText(rules, "tests/vm/core/ThingTest.cpp", text).empty());
     EXPECT_TRUE(scanText(rules, "tools/x/Tool.cpp", text).empty());
 }
@@ -105,6 +105,13 @@ TEST_F(PlantedTree, TheCommandFailsOnAPlantedIncludeAndPassesWithoutIt)
     write("platform/security/Random.cpp", "#include \"vm/core/a/A.h\"\n");
     EXPECT_EQ(run(QX_LAYER_RULES, out), 1);
     EXPECT_EQ(out, "platform/security/Random.cpp:1: includes vm/core/a/A.h (platform may not include vm/core)\n");
+
+    write("vm/core/numbers/MathUtils.cpp", "#include \"vm/core/atoms/Atom.h\"\n#include \"vm/core/oxmcore/OxmCore.h\"\n");
+    write("tools/tvx/TvxWriter.cpp", "#include \"vm/core/tvx/TvxFormat.h\"\n#include \"vm/core/tvx/BlockReader.h\"\n");
+    EXPECT_EQ(run(QX_LAYER_RULES, out), 1);
+    EXPECT_EQ(out, "platform/security/Random.cpp:1: includes vm/core/a/A.h (platform may not include vm/core)\n"
+                   "tools/tvx/TvxWriter.cpp:2: includes vm/core/tvx/BlockReader.h (tools/tvx may not include vm/core)\n"
+                   "vm/core/numbers/MathUtils.cpp:2: includes vm/core/oxmcore/OxmCore.h (core-values may not include vm/core)\n");
 
     write("bad-rules.txt", "gc: base\n");
     EXPECT_EQ(run((m_root / "bad-rules.txt").string(), out), 2);

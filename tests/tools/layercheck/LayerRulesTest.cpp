@@ -10,6 +10,17 @@ using qorex::layercheck::test::treeRules;
 
 namespace {
 
+// Each layer of 'chain' may include every one before it and none after it.
+void expectStacked(const LayerRules& rules, const std::vector<std::string>& chain)
+{
+    for (size_t low = 0; low < chain.size(); ++low) {
+        for (size_t high = low + 1; high < chain.size(); ++high) {
+            EXPECT_TRUE(rules.mayInclude(chain[high], chain[low])) << chain[high] << " -> " << chain[low];
+            EXPECT_FALSE(rules.mayInclude(chain[low], chain[high])) << chain[low] << " -> " << chain[high];
+        }
+    }
+}
+
 TEST(LayerRules, RejectsMalformedRulesNamingTheLine)
 {
     struct Case {
@@ -23,6 +34,13 @@ TEST(LayerRules, RejectsMalformedRulesNamingTheLine)
         {"base:\n# note\nbase:\n", "line 3: layer base is listed twice"},
         {"gc: base\nbase:\n", "line 1: layer gc builds on base, which is not listed above it"},
         {"base:\ngc: gc\n", "line 2: layer gc builds on gc, which is not listed above it"},
+        {"low =\n", "line 1: expected '<group> = <folders>'"},
+        {"low = a\nlow = b\n", "line 2: group low is named twice or after its layer line"},
+        {"low = a\nlow:\nlow = b\n", "line 3: group low is named twice or after its layer line"},
+        {"low = a b\nhigh = c b\n", "line 2: folder b is already in low"},
+        {"low = a\nlow:\na: low\n", "line 3: folder a is already in low"},
+        {"a:\nlow = a\n", "line 2: folder a is already in a"},
+        {"base:\nlow = a\n", "line 2: group low has no layer line"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -60,16 +78,63 @@ TEST(LayerRules, APathBelongsToTheLongestFolderHoldingIt)
     EXPECT_EQ(rules->layerOf("scriptblocks/builtin/BuiltinBlockIds.h"), std::nullopt);
 }
 
+TEST(LayerRules, AGroupIsOneLayerOfSeveralFoldersAndFiles)
+{
+    std::string error;
+    std::optional<LayerRules> rules =
+        LayerRules::parse("gc:\nlow = vm/core/a vm/core/b vm/core/t/Format.h\nlow: gc\nvm/core: low\n", error);
+    ASSERT_TRUE(rules) << error;
+    EXPECT_EQ(rules->layers(), (std::vector<std::string> {"gc", "low", "vm/core"}));
+    EXPECT_EQ(rules->layerOf("vm/core/a/A.h"), "low");
+    EXPECT_EQ(rules->layerOf("vm/core/b/deep/B.cpp"), "low");
+    EXPECT_EQ(rules->layerOf("vm/core/ab/X.h"), "vm/core");
+    EXPECT_EQ(rules->layerOf("vm/core/c/C.h"), "vm/core");
+    EXPECT_EQ(rules->layerOf("low/L.h"), std::nullopt);
+    EXPECT_EQ(rules->layerOf("vm/core/t/Format.h"), "low");
+    EXPECT_EQ(rules->layerOf("vm/core/t/Parser.h"), "vm/core");
+    EXPECT_TRUE(rules->mayInclude("vm/core", "low"));
+    EXPECT_TRUE(rules->mayInclude("vm/core", "gc"));
+    EXPECT_FALSE(rules->mayInclude("low", "vm/core"));
+}
+
+TEST(LayerRules, TheVmCoreRuntimeSitsBetweenItsFormatAndValuesAndItsServices)
+{
+    LayerRules rules = treeRules();
+    struct Case {
+        const char* path;
+        const char* layer;
+    };
+    const Case cases[] = {
+        {"vm/core/opcodes/Opcodes.h", "core-format"},
+        {"vm/core/tvx/TvxFormat.h", "core-format"},
+        {"vm/core/tvx/BytecodeParser.h", "vm/core"},
+        {"vm/core/atoms/Atom.h", "core-values"},
+        {"vm/core/errors/Exception.h", "core-values"},
+        {"vm/core/numbers/MathUtils.h", "core-values"},
+        {"vm/core/oxmcore/OxmCore.h", "vm/core"},
+        {"vm/core/traits/Traits.h", "vm/core"},
+        {"vm/core/proxy/ProxyObject.h", "core-services"},
+        {"vm/core/typehooks/MethodTypeHooks.h", "core-services"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rules.layerOf(c.path), c.layer) << c.path;
+    expectStacked(rules, {"core-format", "core-values", "vm/core", "core-services", "vm/exec"});
+    EXPECT_TRUE(rules.mayInclude("core-values", "gc"));
+    EXPECT_FALSE(rules.mayInclude("core-format", "gc"));
+    // The bytecode-writing host tools see the byte format and base only.
+    EXPECT_TRUE(rules.mayInclude("tools/declgen", "core-format"));
+    EXPECT_TRUE(rules.mayInclude("tools/declgen", "base"));
+    EXPECT_FALSE(rules.mayInclude("tools/tvx", "core-values"));
+    EXPECT_FALSE(rules.mayInclude("tools/declgen", "vm/core"));
+    EXPECT_FALSE(rules.mayInclude("tools/declgen", "gc"));
+    EXPECT_TRUE(rules.mayInclude("tools", "tools/declgen"));
+    EXPECT_EQ(rules.layerOf("tools/declgen/command/DeclgenMain.cpp"), "tools/declgen");
+}
+
 TEST(LayerRules, TheTreeStacksTheLibrariesInLinkOrder)
 {
     LayerRules rules = treeRules();
-    const std::vector<std::string> chain {"base", "gc", "vm/core", "vm/exec", "vm/builtins", "player", "tools"};
-    for (size_t low = 0; low < chain.size(); ++low) {
-        for (size_t high = low + 1; high < chain.size(); ++high) {
-            EXPECT_TRUE(rules.mayInclude(chain[high], chain[low])) << chain[high] << " -> " << chain[low];
-            EXPECT_FALSE(rules.mayInclude(chain[low], chain[high])) << chain[low] << " -> " << chain[high];
-        }
-    }
+    expectStacked(rules, {"base", "gc", "vm/core", "vm/exec", "vm/builtins", "player", "tools"});
     EXPECT_TRUE(rules.mayInclude("net", "platform"));
     EXPECT_TRUE(rules.mayInclude("net", "vm/core"));
     EXPECT_FALSE(rules.mayInclude("net", "vm/exec"));

@@ -2,14 +2,14 @@
 
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/builtins/bytes/ByteStreamHost.h"
-#include "vm/builtins/classobjects/NewClassObject.h"
+#include "vm/core/classes/NewClassObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {
 
 ByteArrayClass* ByteArrayClass::create(DispatchTable* cvtable)
 {
-    return newClassObject<ByteArrayClass>(cvtable);
+    return newBuiltinClassObject<ByteArrayClass>(cvtable);
 }
 
 ByteArrayClass::ByteArrayClass(DispatchTable* cvtable)
@@ -35,7 +35,7 @@ void ByteArrayClass::setHost(ByteStreamHost* host)
 
 CompressionAlgorithmClass* CompressionAlgorithmClass::create(DispatchTable* cvtable)
 {
-    return newClassObject<CompressionAlgorithmClass>(cvtable);
+    return newBuiltinClassObject<CompressionAlgorithmClass>(cvtable);
 }
 
 } // namespace qorex

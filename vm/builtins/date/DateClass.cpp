@@ -1,7 +1,7 @@
 #include "vm/builtins/date/DateClass.h"
 
-#include "vm/builtins/classobjects/NewClassObject.h"
 #include "vm/builtins/date/DateNatives.h"
+#include "vm/core/classes/NewClassObject.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -11,7 +11,7 @@
 
 namespace qorex {
 
-DateClass* DateClass::create(DispatchTable* cvtable) { return newClassObject<DateClass>(cvtable); }
+DateClass* DateClass::create(DispatchTable* cvtable) { return newBuiltinClassObject<DateClass>(cvtable); }
 
 DateClass::DateClass(DispatchTable* cvtable) : ClassClosure(cvtable) { makePrototype(); }
 

@@ -1,8 +1,8 @@
 #include "vm/builtins/objectio/ObjectEncodingClass.h"
 
 #include "gc/collector/GC.h"
-#include "vm/builtins/classobjects/NewClassObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/NewClassObject.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/toplevel/Toplevel.h"
 
@@ -10,7 +10,7 @@ namespace qorex {
 
 ObjectEncodingClass* ObjectEncodingClass::create(DispatchTable* cvtable)
 {
-    return newClassObject<ObjectEncodingClass>(cvtable);
+    return newBuiltinClassObject<ObjectEncodingClass>(cvtable);
 }
 
 ObjectEncodingClass::ObjectEncodingClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }

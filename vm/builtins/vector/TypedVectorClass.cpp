@@ -1,10 +1,10 @@
 #include "vm/builtins/vector/TypedVectorClass.h"
 
 #include "gc/collector/GC.h"
-#include "vm/builtins/classobjects/NewClassObject.h"
 #include "vm/core/arrays/ArrayCallbackNatives.h"
 #include "vm/core/arrays/ArrayMaker.h"
 #include "vm/core/arrays/ArraySort.h"
+#include "vm/core/classes/NewClassObject.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -35,7 +35,7 @@ constexpr BuiltinClassId elementClassOf(BuiltinClassId vectorClass)
 template<class Store>
 TypedVectorClass<Store>* TypedVectorClass<Store>::create(DispatchTable* cvtable)
 {
-    auto* cls = newClassObject<TypedVectorClass>(cvtable, &ClassClosure::corruptCreateInstance);
+    auto* cls = newBuiltinClassObject<TypedVectorClass>(cvtable, &ClassClosure::corruptCreateInstance);
     cvtable->toplevel()->builtinClasses()->setClass(kBuiltinId, cls);
     return cls;
 }

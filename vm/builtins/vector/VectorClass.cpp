@@ -1,9 +1,9 @@
 #include "vm/builtins/vector/VectorClass.h"
 
 #include "gc/collector/GC.h"
-#include "vm/builtins/classobjects/NewClassObject.h"
 #include "vm/builtins/vector/AppliedVectorTypes.h"
 #include "vm/builtins/vector/TypedVectorClass.h"
+#include "vm/core/classes/NewClassObject.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -29,7 +29,7 @@ constexpr int32_t kCorruptBlock = 1107;
 
 VectorClass* VectorClass::create(DispatchTable* cvtable)
 {
-    return newClassObject<VectorClass>(cvtable);
+    return newBuiltinClassObject<VectorClass>(cvtable);
 }
 
 VectorClass::VectorClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClosure::corruptCreateInstance) { }

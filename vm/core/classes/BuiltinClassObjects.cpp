@@ -1,7 +1,6 @@
 #include "vm/core/classes/BuiltinClassObjects.h"
 
 #include "vm/core/natives/NumberNatives.h"
-#include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -12,17 +11,6 @@ namespace {
 constexpr int32_t kNotAConstructorNamed = 1115;
 
 } // namespace
-
-ClassClass::ClassClass(DispatchTable* cvtable, ClassClosure* objectClass) : ClassClosure(cvtable)
-{
-    createVanillaPrototype(objectClass);
-}
-
-ClassClass::ClassClass(DispatchTable* cvtable) : ClassClosure(cvtable)
-{
-    if (ClassClosure* objectClass = cvtable->toplevel()->objectClass())
-        createVanillaPrototype(objectClass);
-}
 
 Atom ClassClass::construct(int32_t, Atom*) { refuseConstruction(core()); }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Class objects of builtin classes whose construction is not the generic
 // one: Class cannot be constructed; Boolean, int and uint construct (and
-// are called) by conversion. Each gets a vanilla prototype from the Object
-// class given, or from its factory.
+// are called) by conversion. Their factory (newClassObject) gives each a
+// vanilla prototype.
 
 #include "vm/core/classes/ClassClosure.h"
 
@@ -10,9 +10,7 @@ namespace qorex {
 
 class ClassClass final : public ClassClosure {
 public:
-    ClassClass(DispatchTable* cvtable, ClassClosure* objectClass);
-    // The generated factory's: the Toplevel's Object class, when it has one.
-    explicit ClassClass(DispatchTable* cvtable);
+    explicit ClassClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }
     // TypeError 1115 naming "Class$".
     Atom construct(int32_t argc, Atom* argv) override;
     [[noreturn]] static void refuseConstruction(OxmCore* core);

@@ -1,7 +1,7 @@
 #include "vm/core/classes/ClassClosure.h"
 
 #include "gc/collector/GC.h"
-#include "gc/collector/GCPageHeader.h"
+#include "vm/core/classes/NewClassObject.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/objects/Coercion.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -48,12 +48,7 @@ bool ClassClosure::gcTrace(GC* gc, size_t cursor)
 
 ClassClosure* ClassClosure::defaultClassFactory(DispatchTable* cvtable, ClassClosure* baseClass, ClassClosure* objectClass)
 {
-    GC* gc = KKgc::pageHeaderOf(cvtable)->gc;
-    void* memory = OxmObject::allocate(gc, cvtable, sizeof(ClassClosure));
-    auto* cls = new (memory) ClassClosure(cvtable, inheritedCreateInstanceProc(cvtable, baseClass));
-    if (objectClass)
-        cls->setPrototype(newInstanceObject(objectClass));
-    return cls;
+    return newClassObjectOf<ClassClosure>(objectClass, cvtable, inheritedCreateInstanceProc(cvtable, baseClass));
 }
 
 ClassClosure* ClassClosure::create(DispatchTable* cvtable, ClassClosure* baseClass, ClassClosure* objectClass)

@@ -1,7 +1,7 @@
 #include "vm/core/errors/Exception.h"
 
+#include "gc/barriers/AtomBarriers.h"
 #include "gc/collector/GC.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 #include <new>
 
@@ -11,7 +11,7 @@ Exception* Exception::create(KKgc::GC* gc, Atom value, StackTrace* trace)
 {
     void* memory = gc->alloc(sizeof(Exception), KKgc::GC::kZero | KKgc::GC::kContainsPointers);
     auto* e = new (memory) Exception();
-    OxmCore::atomWriteBarrierInit(gc, e, &e->m_atom, value);
+    KKgc::atomWriteBarrierInit(gc, e, &e->m_atom, value);
     KKgc::GC::writeBarrier(gc, e, &e->m_stackTrace, trace);
     return e;
 }

@@ -38,8 +38,6 @@ namespace qorex {
 
 namespace {
 
-using ClassFactory = ClassClosure* (*)(DispatchTable*);
-
 bool sameUri(const Namespace* ns, const Multiname& name)
 {
     if (name.hasNamespaceSet() || name.isAnyNamespace())

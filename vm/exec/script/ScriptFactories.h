@@ -4,9 +4,7 @@
 // CreateInstanceProc createInstance); a native instance class one
 // (DispatchTable* ivtable, OxmObject* delegate).
 
-#include "gc/collector/GCPageHeader.h"
-#include "vm/core/classes/ClassClosure.h"
-#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/classes/NewClassObject.h"
 
 #include <type_traits>
 
@@ -34,16 +32,11 @@ template<class XObject> constexpr CreateInstanceProc instanceFactory()
 // procedure from the instance table; one that makes its own prototype keeps it.
 template<class XClass> ClassClosure* createClass(DispatchTable* cvtable, CreateInstanceProc createInstance)
 {
-    void* memory = OxmObject::allocate(KKgc::pageHeaderOf(cvtable)->gc, cvtable, sizeof(XClass));
-    XClass* cls;
-    if constexpr (std::is_constructible_v<XClass, DispatchTable*, CreateInstanceProc>)
-        cls = createInstance ? new (memory) XClass(cvtable, createInstance) : new (memory) XClass(cvtable);
-    else
-        cls = new (memory) XClass(cvtable);
-    ClassClosure* objectClass = cvtable->toplevel()->objectClass();
-    if (objectClass && !cls->prototype())
-        cls->createVanillaPrototype(objectClass);
-    return cls;
+    if constexpr (std::is_constructible_v<XClass, DispatchTable*, CreateInstanceProc>) {
+        if (createInstance)
+            return newClassObject<XClass>(cvtable, createInstance);
+    }
+    return newClassObject<XClass>(cvtable);
 }
 
 } // namespace qorex::script

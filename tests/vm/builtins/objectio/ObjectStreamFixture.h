@@ -27,7 +27,6 @@ namespace qorex::test {
 
 namespace ids = scriptblocks::amf3probe;
 using Bytes = std::vector<uint8_t>;
-using ClassFactory = ClassClosure* (*)(DispatchTable*);
 
 class ObjectStreamTest : public BuiltinCoreTest {
 protected:
@@ -57,8 +56,7 @@ protected:
                                                nullptr, nullptr);
         resolveDispatchTable(cvtable, scope);
         resolveDispatchTable(ivtable, ScopeChain::copyFor(gc, scope, ivtable));
-        auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
-        ClassClosure* cls = factory(cvtable);
+        ClassClosure* cls = ClassClosure::create(cvtable, nullptr, toplevel()->objectClass());
         m_rooted[2 + id] = cls;
         Atom receiver[1] = {cls->atom()};
         cvtable->init()->invoke(0, receiver);

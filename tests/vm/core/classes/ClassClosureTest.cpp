@@ -3,6 +3,7 @@
 
 #include "tests/vm/core/objects/ObjectTestSupport.h"
 #include "vm/core/classes/BuiltinClassObjects.h"
+#include "vm/core/classes/NewClassObject.h"
 
 namespace qorex::test {
 namespace {
@@ -15,14 +16,7 @@ protected:
         DispatchTable* ivtable = DispatchTable::create(gc(), instanceType, nullptr, nullptr);
         DispatchTable* cvtable = DispatchTable::create(gc(), classTraitsOf(instanceType), nullptr, nullptr);
         cvtable->setIvtable(ivtable);
-        void* memory = OxmObject::allocate(gc(), cvtable, sizeof(C));
-        if constexpr (std::is_constructible_v<C, DispatchTable*, ClassClosure*>)
-            return new (memory) C(cvtable, objectClass());
-        else {
-            C* cls = new (memory) C(cvtable);
-            cls->createVanillaPrototype(objectClass());
-            return cls;
-        }
+        return newClassObjectOf<C>(objectClass(), cvtable);
     }
 };
 
@@ -144,6 +138,47 @@ TEST_P(ClassClosureTest, BuiltinClassesWithTheirOwnConstruction)
     EXPECT_EQ(core()->atomToNumber(uintClass->construct(1, argv)), 4294967295.0);
     EXPECT_EQ(uintClass->construct(0, argv), makeIntegerAtom(0));
     expectScriptError(core(), [&] { classClass->construct(0, argv); }, BuiltinClassId::TypeError, 1115, {"Class$"});
+}
+
+// A class object whose constructor sets its own prototype.
+class OwnPrototypeClass final : public ClassClosure {
+public:
+    OwnPrototypeClass(DispatchTable* cvtable, OxmObject* own) : ClassClosure(cvtable) { setPrototype(own); }
+};
+
+ClassClosure* intClassFactory(DispatchTable* cvtable) { return newClassObjectOf<IntClass>(nullptr, cvtable); }
+
+TEST_P(ClassClosureTest, EveryClassObjectComesFromTheOneFactory)
+{
+    Traits* shapeType = type(kShape);
+    auto tables = [&] {
+        DispatchTable* cvtable = DispatchTable::create(gc(), classTraitsOf(shapeType), nullptr, nullptr);
+        cvtable->setIvtable(DispatchTable::create(gc(), shapeType, nullptr, nullptr));
+        return cvtable;
+    };
+    // A vanilla prototype: a plain Object delegating to Object's prototype.
+    ClassClosure* plain = newClassObjectOf<ClassClosure>(objectClass(), tables());
+    ASSERT_NE(plain->prototype(), nullptr);
+    EXPECT_EQ(plain->prototype()->traits(), objectClass()->ivtable()->traits());
+    EXPECT_EQ(plain->prototype()->delegate(), objectClass()->prototype());
+    // None before there is an Object class.
+    EXPECT_EQ(newClassObjectOf<ClassClosure>(nullptr, tables())->prototype(), nullptr);
+    // A prototype the constructor made is kept.
+    OxmObject* own = newInstance(makeClass(shapeType));
+    EXPECT_EQ(newClassObjectOf<OwnPrototypeClass>(objectClass(), tables(), own)->prototype(), own);
+
+    // ClassClosure::create takes the class type's native factory when it has one.
+    Traits* classType = classTraitsOf(shapeType);
+    classType->setCreateClassClosure(reinterpret_cast<void (*)()>(&intClassFactory));
+    ClassClosure* native = ClassClosure::create(tables(), nullptr, objectClass());
+    classType->setCreateClassClosure(nullptr);
+    Atom argv[2] = {kNullObjectAtom, core()->doubleToAtom(-7.9)};
+    EXPECT_EQ(native->construct(1, argv), makeIntegerAtom(-7));
+    EXPECT_EQ(native->prototype(), nullptr);
+    ClassClosure* script = ClassClosure::create(tables(), nullptr, objectClass());
+    EXPECT_EQ(script->createInstanceProc(), &ClassClosure::defaultCreateInstance);
+    ASSERT_NE(script->prototype(), nullptr);
+    EXPECT_EQ(script->prototype()->delegate(), objectClass()->prototype());
 }
 
 QX_CORE_TEST_MODES(ClassClosureTest);

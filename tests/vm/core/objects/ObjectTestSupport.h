@@ -8,6 +8,7 @@
 
 #include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/classes/NewClassObject.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/OxmObject.h"
@@ -82,10 +83,7 @@ protected:
         Traits* classType = classTraitsOf(instanceType);
         DispatchTable* cvtable = DispatchTable::create(gc(), classType, nullptr, nullptr);
         cvtable->setIvtable(ivtable);
-        auto* cls = new (OxmObject::allocate(gc(), cvtable, sizeof(ClassClosure))) ClassClosure(cvtable);
-        if (objectClass())
-            cls->createVanillaPrototype(objectClass());
-        return cls;
+        return newClassObjectOf<ClassClosure>(objectClass(), cvtable);
     }
     Traits* classTraitsOf(Traits* instanceType)
     {

@@ -19,7 +19,6 @@ namespace qorex::test {
 namespace {
 
 namespace ids = scriptblocks::example;
-using ClassFactory = ClassClosure* (*)(DispatchTable*);
 
 class WorkedExampleTest : public ExecTest {
 protected:
@@ -48,9 +47,8 @@ protected:
                                                nullptr, nullptr);
         resolveDispatchTable(cvtable, scope);
         resolveDispatchTable(ivtable, ScopeChain::copyFor(gc(), scope, ivtable));
-        auto factory = reinterpret_cast<ClassFactory>(ctraits->createClassClosure());
-        EXPECT_NE(factory, nullptr);
-        ClassClosure* cls = factory(cvtable);
+        EXPECT_NE(ctraits->createClassClosure(), nullptr);
+        ClassClosure* cls = ClassClosure::create(cvtable, nullptr, m_toplevel->objectClass());
         m_rooted[6 + id] = cls;
         Atom receiver[1] = {cls->atom()};
         cvtable->init()->invoke(0, receiver);
