@@ -377,11 +377,21 @@ public:
     // Stage points (twips, before the stage matrix; with 'device', device
     // sub-samples after it) to the node's space and back. A node outside
     // any display list maps through its whole parent chain, or, for
-    // application content before version 9, not at all.
+    // application content before version 9, not at all. A matrix without
+    // an inverse leaves the stage point as it is.
     static constexpr int kMapsOffListFromVersion = 9;
     TwipsPoint globalToLocal(const TwipsPoint& stage, bool device = false) const;
+    // The same in floats, for event coordinates that keep their fractions.
+    FloatPoint globalToLocalF(const FloatPoint& stage, bool device = false) const;
     TwipsPoint localToGlobal(const TwipsPoint& local, bool device = false) const;
     bool mapsOffList() const;
+    // The subtree's bounds on the stage: stage twips, or with 'toTwips' the
+    // view's twips. Content from version 8, and older content under a 3D
+    // node, takes them from the stage bounds in whole sub-samples (whole
+    // pixels for stage twips); older content maps the subtree through the
+    // chain's matrix.
+    static constexpr int kStageRectsFromBoundsVersion = 8;
+    SRECT localToGlobalRect(bool toTwips);
     // Script's concatenatedMatrix: local pixels to stage pixels.
     DoubleMatrix concatenatedMatrix() const;
     ColorTransform concatenatedColorTransform() const;

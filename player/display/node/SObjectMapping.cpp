@@ -74,6 +74,28 @@ bool projectedChainOf(const SObject* node, ProjectedChain& out)
 
 int32_t roundedTwips(double v) { return base::saturatingCast<int32_t>(std::nearbyint(v)); }
 
+// The inverse of 'm' applied to 'p'; 'p' as it is when 'm' has no inverse.
+SPOINT inverseApplied(const MATRIX& m, const SPOINT& p, bool floatForm)
+{
+    MATRIX inverse;
+    if (!MATRIX::invert(m, inverse, floatForm))
+        return p;
+    SPOINT out;
+    MATRIX::transformPoint(inverse, p, out);
+    return out;
+}
+
+// In floats, the translation included: a MATRIX's inverse holds whole twips.
+FloatPoint inverseAppliedF(const MATRIX& m, const FloatPoint& p)
+{
+    const float a = float(MATRIX::getA(m)), b = float(MATRIX::getB(m)), c = float(MATRIX::getC(m)), d = float(MATRIX::getD(m));
+    const float det = a * d - b * c;
+    if (det == 0 || !std::isfinite(det))
+        return p;
+    const float x = p.x - float(m.tx), y = p.y - float(m.ty);
+    return FloatPoint {(d * x - c * y) / det, (a * y - b * x) / det};
+}
+
 // The stage matrix on a point, and its inverse, in doubles (a target point
 // keeps its fraction of a sub-sample).
 void toTarget(const MATRIX& s, const SPOINT& p, double out[2])
@@ -220,7 +242,7 @@ TwipsPoint SObject::globalToLocal(const TwipsPoint& stage, bool device) const
 {
     if (!mapsOffList())
         return stage;
-    TwipsPoint out;
+    TwipsPoint out = stage;
     ProjectedChain chain;
     if (projectedChainOf(this, chain)) {
         // To the target (through the stage matrix unless the point is a
@@ -230,18 +252,65 @@ TwipsPoint SObject::globalToLocal(const TwipsPoint& stage, bool device) const
         if (!device)
             toTarget(chain.stage, stage.p, target);
         Float4 local;
-        MATRIX inverse;
-        if (!Surface3D::unprojectToNode(*chain.projected, float(target[0]), float(target[1]), local) ||
-            !MATRIX::invert(chain.below, inverse, usesFloatMatrices()))
+        if (!Surface3D::unprojectToNode(*chain.projected, float(target[0]), float(target[1]), local))
             return TwipsPoint(0, 0);
-        const SPOINT onPlane {roundedTwips(double(local.x) * 20.0), roundedTwips(double(local.y) * 20.0)};
-        MATRIX::transformPoint(inverse, onPlane, out.p);
-        return out;
+        out.p = {roundedTwips(double(local.x) * 20.0), roundedTwips(double(local.y) * 20.0)};
+        return TwipsPoint(inverseApplied(chain.below, out.p, usesFloatMatrices()));
     }
+    return TwipsPoint(inverseApplied(chainMatrix(this, device), stage.p, usesFloatMatrices()));
+}
+
+FloatPoint SObject::globalToLocalF(const FloatPoint& stage, bool device) const
+{
+    if (!mapsOffList())
+        return stage;
+    ProjectedChain chain;
+    if (projectedChainOf(this, chain)) {
+        FloatPoint target = stage;
+        if (!device) {
+            MATRIX s = chain.stage;
+            MATRIX::toFloat(s);
+            MATRIX::transformPointF(s, stage, target);
+        }
+        Float4 local;
+        if (!Surface3D::unprojectToNode(*chain.projected, target.x, target.y, local))
+            return FloatPoint {0, 0};
+        return inverseAppliedF(chain.below, FloatPoint {local.x * 20.0f, local.y * 20.0f});
+    }
+    return inverseAppliedF(chainMatrix(this, device), stage);
+}
+
+SRECT SObject::localToGlobalRect(bool toTwips)
+{
+    const DisplayList* list = getDisplayList();
+    const int32_t s = DisplayList::antialiasFactorOfNode(this);
+    const bool older = m_player && m_player->applicationContentVersion() < kStageRectsFromBoundsVersion;
+    if (older && !findAncestorWith3D()) {
+        // The subtree under the whole chain, the view's twips with 'toTwips'.
+        MATRIX m = chainMatrix(this, false);
+        if (toTwips && list) {
+            MATRIX device = list->stageMatrix(), toViewTwips;
+            MATRIX::setScaleFloat(float(kTwipsPerPixel) / float(s), float(kTwipsPerPixel) / float(s), toViewTwips);
+            MATRIX::concat(device, toViewTwips, device);
+            MATRIX::concat(m, device, m);
+        }
+        return subtreeBounds(m, false, kWithStrokes, &m);
+    }
+    SRECT r = getStageBounds(ThroughParents {}, kWithStrokes, false).r;
+    if (r.isEmpty() || !list)
+        return r;   // without a list the stage bounds are twips already
+    if (toTwips) {
+        const int32_t k = kTwipsPerPixel / s;
+        return {base::saturatingCast<int32_t>(int64_t(r.xmin) * k), base::saturatingCast<int32_t>(int64_t(r.xmax) * k),
+                base::saturatingCast<int32_t>(int64_t(r.ymin) * k), base::saturatingCast<int32_t>(int64_t(r.ymax) * k)};
+    }
+    // Whole pixels (toward zero), then back through the stage matrix.
+    const SRECT pixels {r.xmin / s * s, r.xmax / s * s, r.ymin / s * s, r.ymax / s * s};
     MATRIX inverse;
-    if (!MATRIX::invert(chainMatrix(this, device), inverse, usesFloatMatrices()))
-        return TwipsPoint(0, 0);
-    MATRIX::transformPoint(inverse, stage.p, out.p);
+    if (!MATRIX::invert(list->stageMatrix(), inverse, usesFloatMatrices()))
+        return pixels;
+    SRECT out;
+    MATRIX::transformRect(inverse, pixels, out);
     return out;
 }
 

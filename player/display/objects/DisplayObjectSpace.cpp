@@ -110,9 +110,7 @@ bool DisplayObject::_hitTest(bool usePoint, double x, double y, bool shapeFlag, 
         SObject* otherNode = other->node();
         if (!otherNode)
             return false;
-        const SRECT a = mapRect(ownBounds(m_node, SObject::kWithStrokes), m_node, nullptr);
-        const SRECT b = mapRect(ownBounds(otherNode, SObject::kWithStrokes), otherNode, nullptr);
-        return overlaps(a, b);
+        return overlaps(m_node->localToGlobalRect(false), otherNode->localToGlobalRect(false));
     }
     // The shape test: the stage point in the list's device sub-samples,
     // against the shapes of the node's subtree; false without a Stage.

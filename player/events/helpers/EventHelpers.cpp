@@ -583,9 +583,9 @@ void localPixels(EventDispatcherObject* target, double stageX, double stageY, do
         x = y = __builtin_nan("");
         return;
     }
-    const TwipsPoint local = node->globalToLocal(TwipsPoint(int32_t(stageX), int32_t(stageY)));
-    x = local.p.x / double(kTwipsPerPixel);
-    y = local.p.y / double(kTwipsPerPixel);
+    const FloatPoint local = node->globalToLocalF(FloatPoint {float(stageX), float(stageY)});
+    x = local.x / double(kTwipsPerPixel);
+    y = local.y / double(kTwipsPerPixel);
 }
 
 // A related object the target's code may not reach (or that may not reach

@@ -24,7 +24,8 @@ namespace {
 
 // Reads "stage" then the node matrices (a b c d tx ty, the outermost
 // first) and the shape's bounds; writes the concatenated matrix in script
-// units, the stage bounds in sub-samples, and the rounding each may carry:
+// units, the stage bounds in sub-samples and in stage twips, and the
+// rounding each may carry:
 // half a unit of translation per concatenation, carried by the linear
 // parts applied after it, and single-precision products.
 const char* const kOracle = R"PY(
@@ -74,8 +75,16 @@ for line in sys.stdin:
     for (x, y) in ((box[0], box[2]), (box[1], box[2]), (box[0], box[3]), (box[1], box[3])):
         xs.append(m[0] * x + m[2] * y + m[4])
         ys.append(m[1] * x + m[3] * y + m[5])
+    # The same box before the stage matrix (stage twips).
+    n = chain[0]
+    for nxt in chain[1:-1]:
+        n = concat(n, nxt)
+    us, vs = [], []
+    for (x, y) in ((box[0], box[2]), (box[1], box[2]), (box[0], box[3]), (box[1], box[3])):
+        us.append(n[0] * x + n[2] * y + n[4])
+        vs.append(n[1] * x + n[3] * y + n[5])
     print(m[0] * k, m[1] * k, m[2] * k, m[3] * k, m[4] / AA, m[5] / AA, linTol * k, tol / AA,
-          min(xs), max(xs), min(ys), max(ys), tol + corner + 1)
+          min(xs), max(xs), min(ys), max(ys), tol + corner + 1, min(us), max(us), min(vs), max(vs))
 )PY";
 
 std::string temporaryPath()
@@ -180,8 +189,9 @@ TEST(CoordinateMapping, ChainsAgreeWithADoublePrecisionComputation)
     ASSERT_EQ(expected.size(), shapes.size()) << "python3 runs the oracle";
     for (size_t i = 0; i < shapes.size(); ++i) {
         std::istringstream s(expected[i]);
-        double a, b, c, d, tx, ty, linTol, moveTol, xmin, xmax, ymin, ymax, boxTol;
-        s >> a >> b >> c >> d >> tx >> ty >> linTol >> moveTol >> xmin >> xmax >> ymin >> ymax >> boxTol;
+        double a, b, c, d, tx, ty, linTol, moveTol, xmin, xmax, ymin, ymax, boxTol, uMin, uMax, vMin, vMax;
+        s >> a >> b >> c >> d >> tx >> ty >> linTol >> moveTol >> xmin >> xmax >> ymin >> ymax >> boxTol >> uMin >> uMax >> vMin >>
+            vMax;
         const DoubleMatrix m = shapes[i]->concatenatedMatrix();
         EXPECT_NEAR(m.a, a, linTol) << i;
         EXPECT_NEAR(m.b, b, linTol) << i;
@@ -194,6 +204,27 @@ TEST(CoordinateMapping, ChainsAgreeWithADoublePrecisionComputation)
         EXPECT_NEAR(r.xmax, xmax, boxTol) << i;
         EXPECT_NEAR(r.ymin, ymin, boxTol) << i;
         EXPECT_NEAR(r.ymax, ymax, boxTol) << i;
+        // Stage rectangles: the view's twips are five per sub-sample; stage
+        // twips come from the chain for older content and from whole pixels
+        // of the stage bounds from version 8.
+        const double subsample = 20.0 / t.list->antialiasFactor();
+        for (int version : { 7, 10 }) {
+            t.player->setApplicationContentVersion(version);
+            const SRECT view = shapes[i]->localToGlobalRect(true);
+            EXPECT_NEAR(view.xmin, xmin * subsample, boxTol * subsample) << i << " v" << version;
+            EXPECT_NEAR(view.xmax, xmax * subsample, boxTol * subsample) << i << " v" << version;
+            EXPECT_NEAR(view.ymin, ymin * subsample, boxTol * subsample) << i << " v" << version;
+            EXPECT_NEAR(view.ymax, ymax * subsample, boxTol * subsample) << i << " v" << version;
+            const SRECT stage = shapes[i]->localToGlobalRect(false);
+            const double tol = (boxTol + (version < 8 ? 0 : t.list->antialiasFactor())) * subsample;
+            EXPECT_NEAR(stage.xmin, uMin, tol) << i << " v" << version;
+            EXPECT_NEAR(stage.xmax, uMax, tol) << i << " v" << version;
+            EXPECT_NEAR(stage.ymin, vMin, tol) << i << " v" << version;
+            EXPECT_NEAR(stage.ymax, vMax, tol) << i << " v" << version;
+            if (version >= 8) {
+                EXPECT_EQ(stage.xmin % kTwipsPerPixel, 0) << i << ": whole pixels";
+            }
+        }
     }
 }
 
@@ -248,6 +279,31 @@ TEST(CoordinateMapping, PointsMapToStageTwipsOrDeviceSubSamples)
         EXPECT_EQ(child->localToGlobal(TwipsPoint(50, 25), true).p, expected) << version << ": no device matrix without a list";
         EXPECT_EQ(child->globalToLocal(TwipsPoint(expected)).p, (SPOINT { 50, 25 })) << version;
     }
+}
+
+TEST(CoordinateMapping, StageRectanglesFollowTheContentVersion)
+{
+    RenderFixture t;
+    // 100.05 to 120.05 pixels across: sub-samples 400.2 to 480.2.
+    SObject* shape = t.shape(nullptr, 1, { 0, 400, 0, 400 }, "shape", 2001, 1000);
+    SObject* empty = t.sprite(nullptr, 2, "empty", 2001, 1000);
+    const struct {
+        int version;
+        bool toTwips;
+        SRECT expected;
+    } cases[] = {
+        { 7, false, { 2001, 2401, 1000, 1400 } },   // through the chain
+        { 7, true, { 2001, 2401, 1000, 1400 } },    // view twips at scale 1
+        { 10, false, { 2000, 2400, 1000, 1400 } },  // whole pixels of the stage bounds
+        { 10, true, { 2000, 2400, 1000, 1400 } },   // whole sub-samples, five twips each
+    };
+    for (const auto& c : cases) {
+        t.player->setApplicationContentVersion(c.version);
+        EXPECT_EQ(shape->localToGlobalRect(c.toTwips), c.expected) << c.version << " " << c.toTwips;
+        EXPECT_TRUE(empty->localToGlobalRect(c.toTwips).isEmpty()) << c.version << " " << c.toTwips;
+    }
+    ASSERT_EQ(DisplayList::removeChildNode(t.player, shape, false), TreeEdit::kDone);
+    EXPECT_EQ(shape->localToGlobalRect(false), (SRECT { 2001, 2401, 1000, 1400 })) << "off the list: twips as they are";
 }
 
 TEST(CoordinateMapping, StageBoundsOfADetachedNodeUseOnlyItsOwnChain)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace coreplayer::test {
 namespace {
 
@@ -38,6 +40,41 @@ TEST_F(PointerInputTest, TwoClicksMakeADoubleClickOnlyQuicklyAndWithoutAMoveBetw
         }
         click(10, 10);
         EXPECT_EQ(events(), c.second) << c.name;
+    }
+}
+
+// A mouse event's local point is the pointer mapped into the target in
+// floats: fractions of a twip survive scaling and rotation.
+TEST_F(PointerInputTest, LocalCoordinatesKeepTheirFractions)
+{
+    SObject* s = sprite("S", pixels(0, 0, 50, 50));
+    TestDispatcherObject* object = objects.back();
+    double localX = 0, localY = 0;
+    add(object, "mouseDown", handleOf(newRecorder([&](EventObject* e) {
+        localX = h.core.atomToNumber(get(e, "localX"));
+        localY = h.core.atomToNumber(get(e, "localY"));
+    })));
+    const double r = 30 * M_PI / 180;
+    const struct {
+        double a, b, c, d;
+        int32_t tx, ty;
+        double x, y;
+    } cases[] = {
+        {3, 0, 0, 7, 0, 0, 10, 10},
+        {2.5 * std::cos(r), 2.5 * std::sin(r), -2.5 * std::sin(r), 2.5 * std::cos(r), 400, 200, 30, 40},
+    };
+    for (const auto& c : cases) {
+        MATRIX m;
+        MATRIX::setIdentity(m, true);
+        MATRIX::set(m, c.a, c.b, c.c, c.d, c.tx, c.ty);
+        s->setMatrix(m);
+        list->calcRender();
+        click(c.x, c.y);
+        EXPECT_EQ(events(), "mouseDown(S) mouseUp(S) click(S)") << c.a;
+        // The inverse in doubles, in pixels.
+        const double det = c.a * c.d - c.b * c.c, px = c.x * kPx - c.tx, py = c.y * kPx - c.ty;
+        EXPECT_NEAR(localX, (c.d * px - c.c * py) / det / kPx, 1e-4) << c.a;
+        EXPECT_NEAR(localY, (c.a * py - c.b * px) / det / kPx, 1e-4) << c.a;
     }
 }
 

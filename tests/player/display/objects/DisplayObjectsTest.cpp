@@ -243,6 +243,66 @@ TEST(DisplayObjectBounds, EmptySpritesAndTouchingEdges)
     });
 }
 
+// hitTestObject takes the bounds of each child through the whole chain, not
+// the mapped corners of the subtree's own box: a sprite turned 45 degrees
+// with boxes at opposite corners covers a narrow band only.
+TEST(DisplayObjectBounds, HitTestObjectUsesTheSubtreeOnTheStage)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom turned = w.make("Sprite");
+        w.call(w.stage, "addChild", {turned});
+        Atom near = boxShape(w, 10, 10), far = boxShape(w, 10, 10);
+        w.call(turned, "addChild", {near});
+        w.call(turned, "addChild", {far});
+        w.set(far, "x", w.num(90));
+        w.set(far, "y", w.num(90));
+        w.set(turned, "x", w.num(200));
+        w.set(turned, "y", w.num(50));
+        w.set(turned, "rotation", w.num(45));
+        Atom probe = boxShape(w, 5, 5);
+        w.call(w.stage, "addChild", {probe});
+        // The band: x 192.9 to 207.1, y 50 to 191.4; the turned box reaches x 129.3 to 270.7.
+        const struct {
+            double x, y;
+            const char* hit;
+        } cases[] = {{240, 100, "false"}, {150, 120, "false"}, {205, 185, "true"}, {186, 52, "false"}, {189, 52, "true"}};
+        for (const auto& c : cases) {
+            w.set(probe, "x", w.num(c.x));
+            w.set(probe, "y", w.num(c.y));
+            EXPECT_EQ(w.text(w.call(probe, "hitTestObject", {turned})), c.hit) << c.x << "," << c.y;
+            EXPECT_EQ(w.text(w.call(turned, "hitTestObject", {probe})), c.hit) << c.x << "," << c.y;
+        }
+    });
+}
+
+// A point mapped into an object whose matrix has no inverse stays as given.
+TEST(DisplayObjectGeometry, GlobalToLocalThroughAFlatMatrixKeepsThePoint)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom outer = w.make("Sprite");
+        Atom inner = w.make("Sprite");
+        w.call(w.stage, "addChild", {outer});
+        w.call(outer, "addChild", {inner});
+        w.set(outer, "x", w.num(10));
+        w.set(outer, "y", w.num(20));
+        w.set(inner, "x", w.num(5));
+        const struct {
+            const char* property;
+            double value;
+        } cases[] = {{"scaleX", 0}, {"scaleY", 0}};
+        for (const auto& c : cases) {
+            w.set(outer, c.property, w.num(c.value));
+            for (Atom node : {outer, inner}) {
+                Atom local = w.call(node, "globalToLocal", {w.make("zolvo.geom.Point", {w.num(30.5), w.num(-40)})});
+                EXPECT_EQ(w.text(local), "(x=30.5, y=-40)") << c.property;
+            }
+            w.set(outer, c.property, w.num(1));
+            Atom local = w.call(inner, "globalToLocal", {w.make("zolvo.geom.Point", {w.num(30.5), w.num(-40)})});
+            EXPECT_EQ(w.text(local), "(x=15.5, y=-60)") << c.property << " restored";
+        }
+    });
+}
+
 TEST(DisplayObjectContainer, ChildListErrorsAndRanges)
 {
     DisplayWorld::run([](DisplayWorld& w) {
