@@ -281,8 +281,13 @@ TEST(SdlKeyEvents, EnterAndSpaceClickAFocusedSpriteOnlyInButtonMode)
         k.type(SDLK_SPACE);
         EXPECT_EQ(clicks, 0);
         EXPECT_EQ(std::exchange(k.log, ""), "keyDown 13 13 0\ntextInput 13\nkeyUp 13 13 0\nkeyDown 32 32 0\ntextInput 32\nkeyUp 32 32 0\n");
+        // In button mode Tab reaches it, and Enter and Space click it.
+        w.set(k.stage, "focus", qorex::kNullObjectAtom);
         w.set(sprite, "buttonMode", qorex::kTrueAtom);
+        k.type(SDLK_TAB);
+        ASSERT_EQ(w.list.tabFocus(), w.node(sprite));
         w.set(k.stage, "focus", sprite);
+        k.log.clear();
         k.type(SDLK_RETURN);
         k.type(SDLK_SPACE);
         EXPECT_EQ(clicks, 2);
