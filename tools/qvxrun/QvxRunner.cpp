@@ -9,6 +9,7 @@
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/draw/SoftwareListDrawing.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/streams/ScriptPlayerStream.h"
@@ -350,6 +351,9 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
             const InputLine& line = input[nextInput++];
             const KeyInputEvent e = keyInput(line);
             PlayerEntryGuard::run(player->collector(), [&] {
+                TimelineRegistry* registry = list.root() ? list.root()->timelineRegistry() : nullptr;
+                ActionList* actions = registry ? &registry->queues[TimelineRegistry::kActionQueue] : nullptr;
+                const size_t queued = actions ? actions->size() : 0;
                 if (e.down) {
                     view->keyDown(e.key);
                     view->keyPress(e.key);
@@ -358,6 +362,14 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
                 SObject* focus = list.tabFocus();
                 fprintf(out, "input: t=%" PRId64 " %s code=%d focus=%s\n", line.timeMs, e.down ? "key-down" : "key-up",
                     e.key.keyCode(), focus && !focus->name().empty() ? focus->name().c_str() : "-");
+                // The action blocks the key queued, as hex bytes.
+                for (size_t i = queued; actions && i < actions->size(); ++i) {
+                    const ActionEntry& entry = actions->at(i);
+                    fprintf(out, "input: actions");
+                    for (int32_t b = 0; entry.actionData && b < entry.length; ++b)
+                        fprintf(out, " %02x", entry.actionData[entry.offset + b]);
+                    fprintf(out, "\n");
+                }
             });
         }
     };

@@ -15,6 +15,10 @@ namespace coreplayer {
 
 struct PlayerFocusState {
     static constexpr int32_t kNoInput = -1;
+    // Bits of keyFlags: a key-down's clip events are running; the focus
+    // was assigned meanwhile (the key then moves no focus).
+    static constexpr uint8_t kKeyDispatchRunning = 0x1;
+    static constexpr uint8_t kFocusAssignedInKey = 0x2;
 
     // The node a focus operation is moving the focus to (weak; null: none).
     KKgc::GCWeakRef* pendingFocusTarget = nullptr;
@@ -26,6 +30,7 @@ struct PlayerFocusState {
     bool tabRestricted = false;
     // A soft-keyboard change is due once the focus settles.
     bool softKeyboardSwitchPending = false;
+    uint8_t keyFlags = 0;
 };
 
 struct PlayerStageState {
@@ -35,6 +40,8 @@ struct PlayerStageState {
     bool resizeSuppressed = false;
     // Choose the best quality for the quality level 2 ("BEST").
     bool bestQuality = false;
+    // Smooth the supersampled qualities ("8X8LINEAR", "16X16LINEAR") linearly.
+    bool linearQuality = false;
 };
 
 } // namespace coreplayer

@@ -316,6 +316,7 @@ public:
     int framesDue() const { return m_framesDue; }
     int tickNesting() const { return m_tickNesting; }
     int renderQuality() const { return m_renderQuality; }
+    bool adaptiveQuality() const { return m_adaptiveQuality; }
     void setRenderQuality(int level, bool adaptive) { m_renderQuality = level; m_adaptiveQuality = adaptive; }
     int displayRateLevel() const { return m_displayRateLevel; }
     int32_t minDisplayInterval() const { return m_minDisplayInterval; }

@@ -366,6 +366,9 @@ public:
     void applyButtonTransition(SObject* node, int32_t transition, bool usePointerRecord);
     // The actions, clip events, frame labels and sound of one transition.
     void doButtonTransition(SObject* node, int32_t transition);
+    // Queues the actions of every button condition record whose key is
+    // 'key' (a character, or a special key id); true when any matched.
+    bool queueKeyShortcuts(int32_t key);
     // The pointer record from content version 9 for the pointer, else the focus record.
     ButtonTrackingRecord& trackingRecord(int32_t source);
 

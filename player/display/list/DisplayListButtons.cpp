@@ -46,6 +46,8 @@ constexpr int32_t kPointerRecordVersion = 9;
 constexpr int32_t kSharedTrackingVersion = 9;
 constexpr int32_t kClipEventVersion = 6;
 constexpr uint8_t kTrackAsMenuFlag = 0x1;
+// Bits 9 to 15 of a condition word name a key.
+constexpr int32_t kKeyCodeShift = 9;
 
 const char* frameLabelOf(uint32_t clipEvent, bool menu)
 {
@@ -91,37 +93,55 @@ ActionList* actionQueue(SObject* node)
     return registry ? &registry->queues[TimelineRegistry::kActionQueue] : nullptr;
 }
 
+// Queues, for the button's action timeline, the actions of each condition
+// record (second button format) whose condition word 'matches'; answers
+// whether any record matched. A record running past the data ends the scan.
+template <typename Matches>
+bool queueConditionActions(SObject* button, StreamParser& parser, ActionList& queue, Matches matches)
+{
+    const SCharacter* definition = button->character();
+    const uint8_t* data = definition->data;
+    const int32_t length = definition->dataLength;
+    NodeTimeline* timeline = actionTimeline(button);
+    const int32_t offset = parser.getWord();
+    if (parser.underrun() || offset == 0)
+        return false;
+    bool matched = false;
+    int32_t at = offset;
+    while (at >= 0 && at + 4 <= length) {
+        parser.setPosition(at);
+        const int32_t size = parser.getWord();
+        const uint32_t conditions = parser.getWord();
+        const int32_t end = size ? at + size : length;
+        if (parser.underrun() || end > length || end < at + 4)
+            return matched;
+        if (matches(conditions)) {
+            matched = true;
+            queue.queueAction(data + at + 4, end - at - 4, timeline, ActionEntry::kPlainActions, nullptr, button->character(),
+                              ActionEntry::kNoLimit, 0);
+        }
+        if (!size)
+            return matched;
+        at = end;
+    }
+    return matched;
+}
+
+bool hasActionData(const SCharacter* definition) { return definition && definition->data && definition->dataLength != INT_MAX; }
+
 // Queues the condition actions of a button definition for 'transition'.
 void queueButtonActions(SObject* button, int32_t transition)
 {
     const SCharacter* definition = button->character();
     ActionList* queue = actionQueue(button);
-    if (!definition || !definition->data || definition->dataLength == INT_MAX || !queue)
+    if (!hasActionData(definition) || !queue)
         return;
-    NodeTimeline* timeline = actionTimeline(button);
     const uint8_t* data = definition->data;
     const int32_t length = definition->dataLength;
     StreamParser parser;
     parser.attach(data, 0, length);
     if (definition->tagCode == 34) {
-        const int32_t offset = parser.getWord();
-        if (parser.underrun() || offset == 0)
-            return;
-        int32_t at = offset;
-        while (at >= 0 && at + 4 <= length) {
-            parser.setPosition(at);
-            const int32_t size = parser.getWord();
-            const uint32_t conditions = parser.getWord();
-            const int32_t end = size ? at + size : length;
-            if (parser.underrun() || end > length || end < at + 4)
-                return;
-            if (conditions & (1u << transition))
-                queue->queueAction(data + at + 4, end - at - 4, timeline, ActionEntry::kPlainActions, nullptr,
-                                   button->character(), ActionEntry::kNoLimit, 0);
-            if (!size)
-                return;
-            at = end;
-        }
+        queueConditionActions(button, parser, *queue, [transition](uint32_t c) { return (c & (1u << transition)) != 0; });
         return;
     }
     if (transition != 3)
@@ -141,7 +161,7 @@ void queueButtonActions(SObject* button, int32_t transition)
         return;
     const int32_t at = parser.position();
     if (at < length)
-        queue->queueAction(data + at, length - at, timeline, ActionEntry::kPlainActions, nullptr, button->character(),
+        queue->queueAction(data + at, length - at, actionTimeline(button), ActionEntry::kPlainActions, nullptr, button->character(),
                            ActionEntry::kNoLimit, 0);
 }
 
@@ -178,6 +198,26 @@ void playTransitionSound(SObject* button, int32_t entry)
     }
 }
 
+// The key shortcuts of the buttons at and under 'node' that match 'key'.
+bool queueShortcutsUnder(SObject* node, int32_t key)
+{
+    bool matched = false;
+    for (SObject* q = node->firstChild(); q; q = q->nextSibling()) {
+        const SCharacter* definition = q->character();
+        ActionList* queue = actionQueue(q);
+        if (q->characterType() == kCharButton && hasActionData(definition) && definition->tagCode == 34 && queue) {
+            StreamParser parser;
+            parser.attach(definition->data, 0, definition->dataLength);
+            matched |= queueConditionActions(q, parser, *queue, [key](uint32_t c) {
+                const int32_t code = int32_t(c >> kKeyCodeShift) & 0x7f;
+                return code != 0 && code == key;
+            });
+        }
+        matched |= queueShortcutsUnder(q, key);
+    }
+    return matched;
+}
+
 } // namespace
 
 bool SObject::tracksAsMenu() const
@@ -206,6 +246,8 @@ bool SObject::getClipBooleanProperty(std::string_view name, bool fallback) const
     }
     return fallback;
 }
+
+bool DisplayList::queueKeyShortcuts(int32_t key) { return m_roots.root && queueShortcutsUnder(m_roots.root, key); }
 
 ButtonTrackingRecord& DisplayList::trackingRecord(int32_t source)
 {

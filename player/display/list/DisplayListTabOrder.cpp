@@ -28,6 +28,15 @@ int32_t positionKey(const SRECT& r) { return r.xmin / 3 + r.ymin * 2; }
 
 int contentVersionOf(const CorePlayer* player) { return player ? player->contentVersion() : 0; }
 
+// A Sprite made by script code has no timeline, so it never acts as a
+// button; its buttonMode still makes it pressable by the keyboard.
+bool isButtonModeSprite(const SObject* q)
+{
+    const int32_t type = q->characterType();
+    NodeScriptHooks* hooks = q->player() ? q->player()->displayTree().scriptHooks : nullptr;
+    return (type == kSprite || type == kScriptSprite) && hooks && hooks->isButtonModeSprite(q);
+}
+
 // Tab-enabled, with the node's tab index (-1 for the root) in 'index'.
 bool isTabEnabled(SObject* q, int32_t& index)
 {
@@ -35,7 +44,7 @@ bool isTabEnabled(SObject* q, int32_t& index)
     const int32_t type = q->characterType();
     NodeScriptHooks* hooks = q->player() ? q->player()->displayTree().scriptHooks : nullptr;
     const bool readOnlyText = type == kEditText && hooks && hooks->textFieldReadOnly(q);
-    if (type == kButton || (type == kEditText && !readOnlyText) || q->actsAsButton())
+    if (type == kButton || (type == kEditText && !readOnlyText) || q->actsAsButton() || isButtonModeSprite(q))
         return q->getClipBooleanProperty("tabEnabled", true);
     if (type == kSprite || type == kScriptSprite) {
         if (q->aux().tabIndex != kNoTabIndex || q->getClipBooleanProperty("tabEnabled", false))
@@ -274,7 +283,7 @@ bool DisplayList::pressFocusedButton()
     SObject* focus = m_roots.tabFocus;
     if (!focus || !focus->character())
         return false;
-    if (focus->characterType() != kButton && !focus->actsAsButton()) {
+    if (focus->characterType() != kButton && !focus->actsAsButton() && !isButtonModeSprite(focus)) {
         if (m_player)
             m_player->focusState().lastInputState = PlayerFocusState::kNoInput;
         return false;

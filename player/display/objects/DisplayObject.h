@@ -46,6 +46,9 @@ public:
         kNeedsSoftKeyboard = 0x80,
         // A timeline-placed object whose script constructor still runs.
         kUnderConstruction = 0x100,
+        // The player's own sprite behind a native text input or web view;
+        // never script code's focus.
+        kPlayerOwnedSurface = 0x200,
     };
 
     QX_NATIVE_FIELDS;

@@ -157,7 +157,7 @@ InteractiveObject* StageObject::get_focus()
 {
     SObject* node = m_displayList ? m_displayList->announcedFocus() : nullptr;
     DisplayObject* object = node ? DisplayObject::ofNode(node) : nullptr;
-    if (!object || !mayAccess(top()->currentCodeContext(), object->origin()))
+    if (!object || object->hasFlag(DisplayObject::kPlayerOwnedSurface) || !mayAccess(top()->currentCodeContext(), object->origin()))
         return nullptr;
     return dynamic_cast<InteractiveObject*>(object);
 }
@@ -168,6 +168,8 @@ void StageObject::_assignFocus(InteractiveObject* object, String*)
 {
     if (m_displayList)
         m_displayList->setFocus(object ? object->node() : nullptr, DisplayList::kFocusByScript, 0);
+    if (CorePlayer* player = corePlayer(); player && (player->focusState().keyFlags & PlayerFocusState::kKeyDispatchRunning))
+        player->focusState().keyFlags |= PlayerFocusState::kFocusAssignedInKey;
 }
 
 bool StageObject::isFocusInaccessible()

@@ -108,6 +108,7 @@ void StageObject::set_quality(String* value)
         if (CorePlayer* player = corePlayer()) {
             player->setRenderQuality(row.flags & 0x7, (row.flags & kAuto) != 0);
             player->stageState().bestQuality = (row.flags & kBest) != 0;
+            player->stageState().linearQuality = (row.flags & kLinear) != 0;
         }
         relayout();
         return;

@@ -25,6 +25,8 @@ public:
     static constexpr int kClipMouseMove = 8;
     static constexpr int kClipMouseDown = 16;
     static constexpr int kClipMouseUp = 32;
+    static constexpr int kClipKeyDown = 64;
+    static constexpr int kClipKeyUp = 128;
 
     virtual ~ViewInputHost() = default;
 

@@ -2,9 +2,10 @@
 // "keyDown" and "keyUp" for the focused object (the root's object, the
 // Stage, when nothing has focus). A key press (the character a key-down
 // gave) is suppressed when its keyDown was prevented; otherwise Escape
-// leaves full screen, the edit keys send their command events, Tab, the
-// arrows, Enter and Space move or press the keyboard focus, and a
-// character becomes a TextEvent "textInput" for the focused object.
+// leaves full screen, a button's key shortcut runs, the edit keys send
+// their command events, Tab, the arrows, Enter and Space move or press the
+// keyboard focus, and a character becomes a TextEvent "textInput" for the
+// focused object.
 
 #include "player/core/input/ZolvoKey.h"
 #include "player/core/player/CorePlayer.h"
@@ -12,6 +13,7 @@
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/view/View.h"
+#include "player/events/view/ViewInputHost.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -110,7 +112,13 @@ bool View::keyDown(const ZolvoKey& key)
         return false;
     m_player->focusState().currentKey = key;
     m_suppressNextKeyPress = dispatchKey(key, "keyDown", true);
-    return m_suppressNextKeyPress;
+    // A focus assigned while the clip events run takes the key's focus move.
+    uint8_t& flags = m_player->focusState().keyFlags;
+    flags = PlayerFocusState::kKeyDispatchRunning;
+    bool handled = m_host->broadcastClipEvent(ViewInputHost::kClipKeyDown);
+    flags &= uint8_t(~PlayerFocusState::kKeyDispatchRunning);
+    handled |= m_host->broadcastLegacyEvent("Key", "onKeyDown");
+    return m_suppressNextKeyPress || handled;
 }
 
 bool View::keyUp(const ZolvoKey& key)
@@ -122,7 +130,10 @@ bool View::keyUp(const ZolvoKey& key)
     if (refusesKeys())
         return false;
     m_player->focusState().currentKey = key;
-    return dispatchKey(key, "keyUp", false);
+    bool handled = dispatchKey(key, "keyUp", false);
+    handled |= m_host->broadcastClipEvent(ViewInputHost::kClipKeyUp);
+    handled |= m_host->broadcastLegacyEvent("Key", "onKeyUp");
+    return handled;
 }
 
 bool View::keyPress(const ZolvoKey& key, bool force)
@@ -139,6 +150,11 @@ bool View::keyPress(const ZolvoKey& key, bool force)
         return true;
     }
     m_player->focusState().currentKey = key;
+    // A button's key shortcut takes the press.
+    if (m_displayList->queueKeyShortcuts(key.key())) {
+        m_host->doActions();
+        return true;
+    }
     const bool events = m_player->contentVersion() >= kKeyEventsVersion;
     EventDispatcherObject* focus = keyTarget(true);
     if (events && key.special()) {
@@ -171,6 +187,10 @@ bool View::keyPress(const ZolvoKey& key, bool force)
 
 bool View::handleFocusKeys(const ZolvoKey& key)
 {
+    if (uint8_t& flags = m_player->focusState().keyFlags; flags & PlayerFocusState::kFocusAssignedInKey) {
+        flags = 0;
+        return true;
+    }
     if (!key.special() && key.key() != ' ')
         return false;
     const int32_t id = key.special() ? key.key() : int32_t(ZolvoKey::kSpace);

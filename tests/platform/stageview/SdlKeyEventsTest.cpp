@@ -8,12 +8,14 @@
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/draw/SoftwareListDrawing.h"
 #include "player/display/stage/StageObject.h"
+#include "player/events/view/DisplayListInputHost.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -217,6 +219,79 @@ TEST(SdlKeyEvents, ArrowsMoveTheFocusToTheNearestButtonThatWay)
         }
         EXPECT_EQ(path, "a d a c a b ");
         w.list.setRenderTarget(nullptr);
+    });
+}
+
+// Stands for a movie's key clip handlers: runs 'onKeyDown' when the key-down
+// clip event is broadcast.
+class KeyClipHost : public DisplayListInputHost {
+public:
+    using DisplayListInputHost::DisplayListInputHost;
+    bool broadcastClipEvent(int flag) override
+    {
+        if (flag == kClipKeyDown && onKeyDown)
+            onKeyDown();
+        return false;
+    }
+    std::function<void()> onKeyDown;
+};
+
+TEST(SdlKeyEvents, AFocusAssignedByAKeyDownClipHandlerTakesTheKeysFocusMove)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        KeyClipHost host(w.player);
+        KeyWorld k(w);
+        k.view.setInputHost(&host);
+        Atom buttons[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            Atom f = w.make("Sprite");
+            w.call(w.get(f, "graphics"), "beginFill", {w.num(0)});
+            w.call(w.get(f, "graphics"), "drawRect", {w.num(0), w.num(0), w.num(50), w.num(50)});
+            buttons[i] = w.make("SimpleButton", {f, f, f, f});
+            w.set(buttons[i], "name", w.str(i == 0 ? "a" : i == 1 ? "b" : "c"));
+            w.set(buttons[i], "x", w.num(100.0 * i));
+            w.call(k.stage, "addChild", {buttons[i]});
+        }
+        auto focusName = [&] { return w.list.tabFocus() ? w.list.tabFocus()->name() : std::string("-"); };
+        k.type(SDLK_TAB);
+        ASSERT_EQ(focusName(), "a");
+        // The handler focuses c: Tab then leaves the focus there.
+        host.onKeyDown = [&] { w.set(k.stage, "focus", buttons[2]); };
+        k.type(SDLK_TAB);
+        EXPECT_EQ(focusName(), "c");
+        // Focus given outside a key's clip events leaves Tab its move.
+        host.onKeyDown = nullptr;
+        w.set(k.stage, "focus", buttons[1]);
+        k.type(SDLK_TAB);
+        EXPECT_EQ(focusName(), "c");
+    });
+}
+
+TEST(SdlKeyEvents, EnterAndSpaceClickAFocusedSpriteOnlyInButtonMode)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        KeyWorld k(w);
+        Atom sprite = k.focusRecordedSprite();
+        w.call(w.get(sprite, "graphics"), "beginFill", {w.num(0)});
+        w.call(w.get(sprite, "graphics"), "drawRect", {w.num(0), w.num(0), w.num(50), w.num(50)});
+        int clicks = 0;
+        w.call(sprite, "addEventListener", {w.str("click"), w.listener([&](EventObject*) { ++clicks; })});
+        // A plain Sprite takes the keys as text.
+        k.type(SDLK_RETURN);
+        k.type(SDLK_SPACE);
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(std::exchange(k.log, ""), "keyDown 13 13 0\ntextInput 13\nkeyUp 13 13 0\nkeyDown 32 32 0\ntextInput 32\nkeyUp 32 32 0\n");
+        // In button mode Tab reaches it, and Enter and Space click it.
+        w.set(k.stage, "focus", qorex::kNullObjectAtom);
+        w.set(sprite, "buttonMode", qorex::kTrueAtom);
+        k.type(SDLK_TAB);
+        ASSERT_EQ(w.list.tabFocus(), w.node(sprite));
+        w.set(k.stage, "focus", sprite);
+        k.log.clear();
+        k.type(SDLK_RETURN);
+        k.type(SDLK_SPACE);
+        EXPECT_EQ(clicks, 2);
+        EXPECT_EQ(k.log, "keyDown 13 13 0\nkeyUp 13 13 0\nkeyDown 32 32 0\nkeyUp 32 32 0\n");
     });
 }
 

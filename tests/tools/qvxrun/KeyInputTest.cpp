@@ -79,10 +79,11 @@ TEST(KeyInput, KeysBecomeZolvoKeys)
 }
 
 // A sandbox holding main.qvx: three 40 × 40-pixel buttons at (0, 0),
-// (300, 0) and (0, 100) pixels named b1, b2 and b3, at 10 frames a second.
+// (300, 0) and (0, 100) pixels named b1, b2 and b3, at 10 frames a second;
+// the button carries 'actions' as its condition records.
 class ButtonSandbox {
 public:
-    ButtonSandbox()
+    explicit ButtonSandbox(const std::vector<qvx::ButtonAction>& actions = {})
     {
         qvx::QvxWriter writer(10, {0, 11000, 0, 8000}, 10 * 256);
         qvx::Shape square;
@@ -93,7 +94,7 @@ public:
         qvx::ButtonRecord record;
         record.states = 0xf;
         record.character = 1;
-        writer.defineButton2(2, false, {record});
+        writer.defineButton2(2, false, {record}, actions);
         const int32_t at[3][2] = {{0, 0}, {6000, 0}, {0, 2000}};
         for (int i = 0; i < 3; ++i) {
             qvx::Placement p;
@@ -168,6 +169,43 @@ TEST(KeyInput, TabKeysWalkTheButtonsInPositionOrder)
                          // b2 lies right of b3.
                          "input: t=500 key-down code=39 focus=b2",
                      }));
+}
+
+// A condition record's key is bits 9 to 15 of its condition word; each
+// record queues one action byte (and the end byte) to show that it ran.
+qvx::ButtonAction conditionRecord(uint16_t conditions, uint8_t action) { return {conditions, {action, 0}}; }
+
+TEST(KeyInput, ButtonKeyShortcutsQueueTheirRecordsBeforeTheFocusKeys)
+{
+    constexpr uint16_t kPress = 1 << 2, kRelease = 1 << 3;
+    const uint16_t keyA = 'a' << 9, keyEnter = 13 << 9;
+    ButtonSandbox sandbox({conditionRecord(keyA, 0x07), conditionRecord(keyEnter | kPress, 0x06), conditionRecord(kRelease, 0x04),
+                           conditionRecord(keyA, 0x05)});
+    int status = -1;
+    const std::vector<std::string> lines = inputLines(sandbox,
+        "0 key-down a\n0 key-up a\n100 key-down b\n200 key-down tab\n300 key-down enter\n400 key-down space\n", 6, status);
+    EXPECT_EQ(status, 0);
+    // The three buttons share the definition: each matching record runs
+    // once per button.
+    auto thrice = [](std::vector<std::string> blocks) {
+        std::vector<std::string> out;
+        for (int i = 0; i < 3; ++i)
+            out.insert(out.end(), blocks.begin(), blocks.end());
+        return out;
+    };
+    std::vector<std::string> expected = {"input: t=0 key-down code=65 focus=-"};
+    // Both records of 'a' run; its key-up and 'b' run none.
+    for (const std::string& s : thrice({"input: actions 07 00", "input: actions 05 00"}))
+        expected.push_back(s);
+    expected.insert(expected.end(), {"input: t=0 key-up code=65 focus=-", "input: t=100 key-down code=66 focus=-",
+                                     "input: t=200 key-down code=9 focus=b1", "input: t=300 key-down code=13 focus=b1"});
+    // Enter's shortcut takes the press: the focused button is not pressed.
+    for (const std::string& s : thrice({"input: actions 06 00"}))
+        expected.push_back(s);
+    // Space has no shortcut and presses the focused button: its press and
+    // release records run.
+    expected.insert(expected.end(), {"input: t=400 key-down code=32 focus=b1", "input: actions 06 00", "input: actions 04 00"});
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(KeyInput, BadInputFileEndsTheRunNamingTheLine)

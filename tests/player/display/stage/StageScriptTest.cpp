@@ -58,6 +58,35 @@ TEST(StageScript, SettingsReadBackAsTheStageStoresThem)
     });
 }
 
+TEST(StageScript, QualityNamesSetTheLevelAndTheAutoBestAndLinearFlags)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        const struct {
+            const char* name;
+            int level;
+            bool adaptive, best, linear;
+        } cases[] = {
+            {"low", 0, false, false, false},
+            {"AutoMedium", 1, true, false, false},
+            {"autohigh", 2, true, false, false},
+            {"best", 2, false, true, false},
+            {"8x8", 3, false, true, false},
+            {"16X16LINEAR", 4, false, true, true},
+            // An unknown name keeps every flag.
+            {"16x16linea", 4, false, true, true},
+            {"8x8linear", 3, false, true, true},
+            {"medium", 1, false, false, false},
+        };
+        for (const auto& c : cases) {
+            w.set(s.stage, "quality", w.str(c.name));
+            EXPECT_EQ(w.player->renderQuality(), c.level) << c.name;
+            EXPECT_EQ(w.player->adaptiveQuality(), c.adaptive) << c.name;
+            EXPECT_EQ(w.player->stageState().bestQuality, c.best) << c.name;
+            EXPECT_EQ(w.player->stageState().linearQuality, c.linear) << c.name;
+        }
+    });
+}
+
 TEST(StageScript, AnAlignmentChangeRelaysOutOnlyWhenTheBitsChange)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
@@ -135,6 +164,22 @@ TEST(StageScript, CodeOfAnotherRealmIsRefusedTheGuardedMembers)
         // The owner's code still reaches all of it.
         EXPECT_EQ(w.get(s.stage, "focus"), own);
         EXPECT_EQ(w.number(s.stage, "numChildren"), 2);
+    });
+}
+
+TEST(StageScript, TheFocusGetterHidesThePlayersOwnSurfaceSprites)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        Atom sprite = w.make("Sprite");
+        w.call(s.stage, "addChild", {sprite});
+        w.set(s.stage, "focus", sprite);
+        ASSERT_EQ(w.get(s.stage, "focus"), sprite);
+        DisplayObject* object = DisplayObject::ofNode(w.node(sprite));
+        object->setFlag(DisplayObject::kPlayerOwnedSurface, true);
+        EXPECT_EQ(w.get(s.stage, "focus"), qorex::kNullObjectAtom);
+        EXPECT_EQ(w.list.announcedFocus(), w.node(sprite)) << "the focus itself stays";
+        object->setFlag(DisplayObject::kPlayerOwnedSurface, false);
+        EXPECT_EQ(w.get(s.stage, "focus"), sprite);
     });
 }
 
