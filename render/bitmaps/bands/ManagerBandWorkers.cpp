@@ -15,7 +15,8 @@ void runBandJob(void* data) { static_cast<BandJob*>(data)->runBand(); }
 // even where something else has replaced them since.
 void installBandBodies()
 {
-    for (BandJobType type : { BandJobType::Filter, BandJobType::ColorTransform, BandJobType::Copy })
+    for (BandJobType type : { BandJobType::Filter, BandJobType::ColorTransform, BandJobType::Copy,
+                                BandJobType::VideoRows })
         platform::setBackgroundJobBody(platform::BackgroundJobType(int32_t(type)), runBandJob);
 }
 

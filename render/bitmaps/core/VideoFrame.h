@@ -11,7 +11,7 @@ namespace coreplayer {
 
 class ExternalFrameSource;
 
-// Integer BT.601 terms of the conversion, 8.8 fixed point.
+// Integer terms of the conversion, 8.8 fixed point (YuvMatrix.h builds them).
 struct YuvTable {
     int32_t luma[256];
     int32_t redV[256];

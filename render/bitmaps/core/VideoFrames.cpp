@@ -2,9 +2,11 @@
 // a platform video output, or a decoded YUV frame converted into format-5
 // bits in row bands spread over the background workers.
 
+#include "render/bitmaps/bands/BandWorkers.h"
 #include "render/bitmaps/core/BitmapCacheItem.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/bitmaps/core/VideoFrame.h"
+#include "render/bitmaps/core/YuvMatrix.h"
 #include "platform/threads/BackgroundThreadManager.h"
 
 #include <algorithm>
@@ -17,20 +19,20 @@ namespace {
 
 uint8_t clampByte(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
 
-struct BandJob {
-    uint8_t* destination;
-    int32_t rowBytes;
-    int32_t width;
-    const YuvConversion* conversion;
-    int32_t firstRow;
-    int32_t endRow;
+// Derived from the pool's band job so that either installed body of type 6
+// runs it.
+struct RowsJob final : coreplayer::BandJob {
+    uint8_t* destination = nullptr;
+    int32_t rowBytes = 0;
+    int32_t width = 0;
+    const YuvConversion* conversion = nullptr;
+    int32_t firstRow = 0;
+    int32_t endRow = 0;
+
+    void runBand() override { yuvaRowsToRgb(destination, rowBytes, width, *conversion, firstRow, endRow); }
 };
 
-void runBand(void* data)
-{
-    auto* job = static_cast<BandJob*>(data);
-    yuvaRowsToRgb(job->destination, job->rowBytes, job->width, *job->conversion, job->firstRow, job->endRow);
-}
+void runBand(void* data) { static_cast<coreplayer::BandJob*>(data)->runBand(); }
 
 } // namespace
 
@@ -49,13 +51,7 @@ const YuvTable& DecodedVideoFrame::table()
 {
     if (!m_table) {
         m_table = std::make_unique<YuvTable>();
-        for (int32_t i = 0; i < 256; ++i) {
-            m_table->luma[i] = 298 * (i - 16) + 128;
-            m_table->redV[i] = 409 * (i - 128);
-            m_table->greenU[i] = -100 * (i - 128);
-            m_table->greenV[i] = -208 * (i - 128);
-            m_table->blueU[i] = 516 * (i - 128);
-        }
+        makeYuvTable(YuvMatrixKind::Bt601, false, *m_table);
     }
     return *m_table;
 }
@@ -165,9 +161,14 @@ bool SBitmapCore::convertFrame(DecodedVideoFrame& frame, platform::BackgroundThr
         count = workers->acquireThreads(wanted, taken, false);
     }
     VideoBandPlan plan = planVideoBands(h, count);
-    BandJob jobs[kMaxVideoWorkers];
+    RowsJob jobs[kMaxVideoWorkers];
     for (int32_t i = 0; i < count; ++i) {
-        jobs[i] = { bits, rowBytes(), w, &conversion, i * plan.band, (i + 1) * plan.band };
+        jobs[i].destination = bits;
+        jobs[i].rowBytes = rowBytes();
+        jobs[i].width = w;
+        jobs[i].conversion = &conversion;
+        jobs[i].firstRow = i * plan.band;
+        jobs[i].endRow = (i + 1) * plan.band;
         taken[i]->startJob(platform::BackgroundJobType::VideoRows, &jobs[i]);
     }
     yuvaRowsToRgb(bits, rowBytes(), w, conversion, count * plan.band, h);
