@@ -44,37 +44,33 @@ void SoftwareVideoFrame::setSource(const YuvFrameData& source)
 
 bool SoftwareVideoFrame::convertRows(int32_t first, int32_t count, BandWorkers* pool)
 {
-    uint8_t* bits = nullptr;
-    int32_t rowBytes = 0;
+    // Held across the bands, which take no lock and write only their rows.
+    std::lock_guard<std::mutex> hold(m_plane.mutex());
+    first = std::clamp(first, 0, m_height);
+    count = std::clamp(count, 0, m_height - first);
+    uint8_t* bits = m_bitmap ? m_bitmap->getBits() : nullptr;
+    if (!bits || !m_needsConversion || !m_source.planes[0] || count == 0)
+        return false;
+    int32_t rowBytes = m_bitmap->rowBytes();
+    YuvMatrixKind kind = m_plane.matrixKind();
+    bool fullRange = !m_plane.videoRange();
+    if (!m_converter)
+        m_converter = std::make_unique<YuvConverter>(kind, fullRange);
+    else
+        m_converter->update(kind, fullRange);
     YuvConversion conversion {};
-    {
-        std::lock_guard<std::mutex> hold(m_plane.mutex());
-        first = std::clamp(first, 0, m_height);
-        count = std::clamp(count, 0, m_height - first);
-        bits = m_bitmap ? m_bitmap->getBits() : nullptr;
-        if (!bits || !m_needsConversion || !m_source.planes[0] || count == 0)
-            return false;
-        rowBytes = m_bitmap->rowBytes();
-        YuvMatrixKind kind = m_plane.matrixKind();
-        bool fullRange = !m_plane.videoRange();
-        if (!m_converter)
-            m_converter = std::make_unique<YuvConverter>(kind, fullRange);
-        else
-            m_converter->update(kind, fullRange);
-        for (int i = 0; i < 4; ++i) {
-            conversion.planes[i] = m_source.planes[i];
-            conversion.strides[i] = m_source.strides[i];
-        }
-        conversion.width = m_width & ~1;
-        conversion.height = m_height;
-        conversion.withAlpha = m_source.withAlpha && m_source.planes[3];
-        conversion.table = &m_converter->table();
+    for (int i = 0; i < 4; ++i) {
+        conversion.planes[i] = m_source.planes[i];
+        conversion.strides[i] = m_source.strides[i];
     }
+    conversion.width = m_width & ~1;
+    conversion.height = m_height;
+    conversion.withAlpha = m_source.withAlpha && m_source.planes[3];
+    conversion.table = &m_converter->table();
     auto band = [&](int32_t top, int32_t bottom) {
         yuvaRowsToRgb(bits, rowBytes, conversion.width, conversion, top, bottom);
     };
     runInBands(count >= kMinBandedRows ? pool : nullptr, BandJobType::VideoRows, false, first, first + count, band);
-    std::lock_guard<std::mutex> hold(m_plane.mutex());
     m_converted = true;
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -83,11 +84,11 @@ TEST(YuvMatrix, EveryMatrixAndRangeAgreesWithThePublishedCoefficientsWithinOne)
         { YuvMatrixKind::Bt709, false }, { YuvMatrixKind::Bt709, true },
         { YuvMatrixKind::Smpte240M, false }, { YuvMatrixKind::Smpte240M, true },
     };
+    std::vector<std::vector<uint32_t>> got;
+    std::vector<std::string> lines;
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << int(k.kind) << " full " << k.full);
         YuvConverter converter(k.kind, k.full);
-        std::vector<uint32_t> got = convert(p, converter.table());
-        std::vector<std::string> lines;
+        got.push_back(convert(p, converter.table()));
         for (int32_t y = 0; y < p.height; ++y)
             for (int32_t x = 0; x < p.width; ++x) {
                 size_t ci = size_t(y / 2) * (p.width / 2) + size_t(x / 2);
@@ -96,15 +97,19 @@ TEST(YuvMatrix, EveryMatrixAndRangeAgreesWithThePublishedCoefficientsWithinOne)
                      << int(p.u[ci]) << ' ' << int(p.v[ci]);
                 lines.push_back(line.str());
             }
-        auto expected = runTool(kOracle, lines);
-        ASSERT_TRUE(expected.has_value());
-        ASSERT_EQ(expected->size(), got.size());
+    }
+    auto expected = runTool(kOracle, lines);
+    ASSERT_TRUE(expected.has_value());
+    ASSERT_EQ(expected->size(), lines.size());
+    size_t pixelCount = size_t(p.width) * p.height;
+    for (size_t k = 0; k < got.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(cases[k].kind) << " full " << cases[k].full);
         int worst = 0;
-        for (size_t i = 0; i < got.size(); ++i) {
-            std::istringstream in((*expected)[i]);
+        for (size_t i = 0; i < pixelCount; ++i) {
+            std::istringstream in((*expected)[k * pixelCount + i]);
             int r, g, b;
             in >> r >> g >> b;
-            uint32_t w = got[i];
+            uint32_t w = got[k][i];
             ASSERT_EQ(w >> 24, 255u);
             worst = std::max({ worst, std::abs(int(w >> 16 & 255) - r), std::abs(int(w >> 8 & 255) - g),
                                std::abs(int(w & 255) - b) });
