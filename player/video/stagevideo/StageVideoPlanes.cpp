@@ -8,6 +8,12 @@
 
 namespace coreplayer {
 
+namespace {
+
+int32_t nearest(double v) { return int32_t(std::lround(v)); }
+
+} // namespace
+
 MatrixD::Rect MatrixD::transformRect(const Rect& r) const
 {
     if (r.xmin == kEmpty || r.ymin == kEmpty || r.xmax == kEmpty || r.ymax == kEmpty)
@@ -54,8 +60,7 @@ SRECT mapStageVideoViewport(const double viewport[4], bool visible, const Matrix
     twips.c *= 20;
     twips.d *= 20;
     MatrixD::Rect r = twips.transformRect({ viewport[0], viewport[1], viewport[2], viewport[3] });
-    auto near = [](double v) { return int32_t(std::lround(v)); };
-    return { near(r.xmin), near(r.xmax), near(r.ymin), near(r.ymax) };
+    return { nearest(r.xmin), nearest(r.xmax), nearest(r.ymin), nearest(r.ymax) };
 }
 
 void StageVideoPlanes::update(std::vector<StageVideoEntry>& entries, VideoPlaneTarget* context,
@@ -73,8 +78,8 @@ void StageVideoPlanes::update(std::vector<StageVideoEntry>& entries, VideoPlaneT
         if (!e.plane)
             continue;
         e.plane->setDestination(e.mapped);
-        auto near = [](double v) { return int32_t(std::lround(v)); };
-        e.plane->setViewport({ near(e.viewport[0]), near(e.viewport[2]), near(e.viewport[1]), near(e.viewport[3]) });
+        e.plane->setViewport(
+            { nearest(e.viewport[0]), nearest(e.viewport[2]), nearest(e.viewport[1]), nearest(e.viewport[3]) });
         e.plane->setPanZoom(e.panZoom);
         placed.push_back({ e.plane, e.depth, int32_t(i) });
     }
