@@ -1,7 +1,6 @@
 #include "player/video/plane/SoftwareVideoFrame.h"
 
 #include "player/video/plane/SoftwareVideoPlane.h"
-#include "render/bitmaps/bands/BandWorkers.h"
 #include "render/bitmaps/core/PixelFormat.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
@@ -42,7 +41,8 @@ void SoftwareVideoFrame::setSource(const YuvFrameData& source)
     m_needsConversion = true;
 }
 
-bool SoftwareVideoFrame::convertRows(int32_t first, int32_t count, BandWorkers* pool)
+bool SoftwareVideoFrame::convertRows(int32_t first, int32_t count, platform::BackgroundThreadManager* workers,
+                                     int32_t maxWorkers)
 {
     // Held across the bands, which take no lock and write only their rows.
     std::lock_guard<std::mutex> hold(m_plane.mutex());
@@ -67,10 +67,9 @@ bool SoftwareVideoFrame::convertRows(int32_t first, int32_t count, BandWorkers* 
     conversion.height = m_height;
     conversion.withAlpha = m_source.withAlpha && m_source.planes[3];
     conversion.table = &m_converter->table();
-    auto band = [&](int32_t top, int32_t bottom) {
-        yuvaRowsToRgb(bits, rowBytes, conversion.width, conversion, top, bottom);
-    };
-    runInBands(count >= kMinBandedRows ? pool : nullptr, BandJobType::VideoRows, false, first, first + count, band);
+    platform::BackgroundThread* taken[kMaxVideoWorkers];
+    int32_t n = count >= kMinBandedRows ? acquireVideoWorkers(workers, maxWorkers, taken) : 0;
+    convertYuvBands(bits, rowBytes, conversion, first, first + count, taken, n, count / (n + 1));
     m_converted = true;
     return true;
 }

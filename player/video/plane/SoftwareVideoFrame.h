@@ -15,7 +15,6 @@
 
 namespace coreplayer {
 
-class BandWorkers;
 class SBitmapCore;
 class SoftwareVideoPlane;
 
@@ -46,10 +45,12 @@ public:
     // New YUV data to convert at the next convertRows.
     void setSource(const YuvFrameData& source);
     // Converts 'count' rows from 'first' (clamped to the height) with the
-    // plane's colour matrix; from kMinBandedRows rows on, bands go to idle
-    // workers of 'pool' (null: the calling thread does all). False when
-    // there are no pixels or no pending data.
-    bool convertRows(int32_t first, int32_t count, BandWorkers* pool);
+    // plane's colour matrix; from kMinBandedRows rows on, bands of
+    // count / (workers + 1) rows go to up to 'maxWorkers' idle workers of
+    // 'workers' (null, or a pool with workers off: the calling thread does
+    // all). False when there are no pixels or no pending data.
+    bool convertRows(int32_t first, int32_t count, platform::BackgroundThreadManager* workers,
+                     int32_t maxWorkers = kMaxVideoWorkers);
     // The address of the rectangle's top-left pixel and the row stride;
     // written pixels need no conversion. Null without a bitmap.
     uint8_t* lockForWriting(const SRECT& pixels, int32_t& stride);

@@ -17,7 +17,6 @@ enum class BandJobType : int32_t {
     Filter = 2,           // a band of a filter kernel
     ColorTransform = 3,   // a band of a store's colour transform
     Copy = 4,             // a band of a pixel copy of more than 65536 pixels
-    VideoRows = 6,        // a band of rows of a YUV frame's colour conversion
 };
 
 // One band's work, run on a worker thread. Jobs never allocate from the

@@ -15,8 +15,7 @@ void runBandJob(void* data) { static_cast<BandJob*>(data)->runBand(); }
 // even where something else has replaced them since.
 void installBandBodies()
 {
-    for (BandJobType type : { BandJobType::Filter, BandJobType::ColorTransform, BandJobType::Copy,
-                                BandJobType::VideoRows })
+    for (BandJobType type : { BandJobType::Filter, BandJobType::ColorTransform, BandJobType::Copy })
         platform::setBackgroundJobBody(platform::BackgroundJobType(int32_t(type)), runBandJob);
 }
 

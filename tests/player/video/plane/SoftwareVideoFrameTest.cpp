@@ -3,8 +3,6 @@
 #include "base/SpinLock.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
-#include "render/bitmaps/bands/BandWorkers.h"
-#include "render/bitmaps/bands/ManagerBandWorkers.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
 #include <gtest/gtest.h>
@@ -53,22 +51,25 @@ TEST(SoftwareVideoFrame, BandsOverOneToFifteenWorkersGiveTheSamePixels)
     ASSERT_TRUE(frame->convertRows(0, 157, nullptr));
     std::vector<uint32_t> single = pixels(*frame);
 
+    base::SpinLock lock;
+    platform::BackgroundThreadManager manager(lock, 16);
     for (int32_t workers = 1; workers <= 15; ++workers) {
         SCOPED_TRACE(workers);
         memset(frame->bitmap()->getBits(), 0, size_t(frame->bitmap()->rowBytes()) * 157);
-        InlineBandWorkers pool(workers);
         frame->setSource(source.data);
-        ASSERT_TRUE(frame->convertRows(0, 157, &pool));
+        ASSERT_TRUE(frame->convertRows(0, 157, &manager, workers));
         EXPECT_EQ(pixels(*frame), single);
     }
 
-    base::SpinLock lock;
-    platform::BackgroundThreadManager manager(lock, 8);
-    ManagerBandWorkers threads(manager);
+    // Rows from the middle: the bands start at the first row asked for.
     memset(frame->bitmap()->getBits(), 0, size_t(frame->bitmap()->rowBytes()) * 157);
     frame->setSource(source.data);
-    ASSERT_TRUE(frame->convertRows(0, 157, &threads));
-    EXPECT_EQ(pixels(*frame), single);
+    ASSERT_TRUE(frame->convertRows(40, 100, &manager, 7));
+    std::vector<uint32_t> part = pixels(*frame);
+    for (int32_t row : { 0, 39, 140, 156 })
+        EXPECT_EQ(part[size_t(row) * 46], 0u) << row;
+    for (int32_t row : { 40, 90, 139 })
+        EXPECT_EQ(part[size_t(row) * 46 + 5], single[size_t(row) * 46 + 5]) << row;
 }
 
 TEST(SoftwareVideoFrame, ConversionFollowsThePlanesMatrixAndNeedsPendingData)
