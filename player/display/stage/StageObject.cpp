@@ -45,6 +45,8 @@ StageObject::StageObject(DispatchTable* ivtable, OxmObject* delegate) : Containe
 StageObject::~StageObject()
 {
     m_softKeyboardRect.clear();
+    m_stageVideoObjects.clear();
+    m_stageVideos.clear();
     m_support.reset();
     m_ownView.reset();
     m_displayList = nullptr;
@@ -54,6 +56,8 @@ bool StageObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
     ContainerObject::gcTrace(gc, cursor);
     gc->markPointer(m_softKeyboardRect.get());
+    gc->markPointer(m_stageVideoObjects.get());
+    gc->markPointer(m_stageVideos.get());
     return false;
 }
 

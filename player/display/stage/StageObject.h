@@ -102,6 +102,8 @@ public:
     bool get_autoOrients();
     void setAutoOrients(bool value);
     qorex::OxmObject* get_supportedOrientations();
+    // The window's StageVideos (StageVideos.cpp).
+    qorex::OxmObject* get_stageVideos();
     // Native windows do not exist on this platform.
     qorex::Atom get__nativeWindow() { return qorex::kNullObjectAtom; }
     InteractiveObject* get_focus();
@@ -128,6 +130,8 @@ private:
     std::unique_ptr<StageSupportView> m_ownView;   // when the list has no view
     std::unique_ptr<StageSupport> m_support;
     KKgc::RCPtr<qorex::OxmObject> m_softKeyboardRect;
+    KKgc::RCPtr<qorex::OxmObject> m_stageVideoObjects;   // Vector.<StageVideo>, one per plane
+    KKgc::RCPtr<qorex::OxmObject> m_stageVideos;         // the vector last answered
     bool m_showDefaultContextMenu = true;
 };
 

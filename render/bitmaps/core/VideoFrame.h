@@ -7,11 +7,16 @@
 #include <cstdint>
 #include <memory>
 
+namespace platform {
+class BackgroundThread;
+class BackgroundThreadManager;
+}
+
 namespace coreplayer {
 
 class ExternalFrameSource;
 
-// Integer BT.601 terms of the conversion, 8.8 fixed point.
+// Integer terms of the conversion, 8.8 fixed point (YuvMatrix.h builds them).
 struct YuvTable {
     int32_t luma[256];
     int32_t redV[256];
@@ -54,6 +59,19 @@ struct YuvConversion {
 void yuvaRowsToRgb(uint8_t* destination, int32_t rowBytes, int32_t width, const YuvConversion& conversion,
                    int32_t firstRow, int32_t endRow);
 
+inline constexpr int32_t kMaxVideoWorkers = 15;
+
+// Takes up to 'wanted' (at most kMaxVideoWorkers) idle workers of 'workers'
+// (null: none) for convertYuvBands into 'taken'; returns how many.
+int32_t acquireVideoWorkers(platform::BackgroundThreadManager* workers, int32_t wanted,
+                            platform::BackgroundThread** taken);
+
+// Rows firstRow ... endRow - 1: taken worker i converts the i-th band of
+// 'band' rows from firstRow as a job of type 6, the calling thread the rest;
+// returns once every worker is done (and handed back).
+void convertYuvBands(uint8_t* destination, int32_t rowBytes, const YuvConversion& conversion, int32_t firstRow,
+                     int32_t endRow, platform::BackgroundThread** taken, int32_t count, int32_t band);
+
 // How a frame of 'height' rows is split when 'workers' workers are at hand:
 // bands of 'band' rows (at least 64) for the first 'workers' of them (no
 // more than there are bands besides the last), the rest on the calling
@@ -62,7 +80,6 @@ struct VideoBandPlan {
     int32_t band;
     int32_t workers;
 };
-inline constexpr int32_t kMaxVideoWorkers = 15;
 VideoBandPlan planVideoBands(int32_t height, int32_t workers);
 
 // A platform player's video output.

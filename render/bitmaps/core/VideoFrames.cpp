@@ -5,6 +5,7 @@
 #include "render/bitmaps/core/BitmapCacheItem.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/bitmaps/core/VideoFrame.h"
+#include "render/bitmaps/core/YuvMatrix.h"
 #include "platform/threads/BackgroundThreadManager.h"
 
 #include <algorithm>
@@ -17,22 +18,47 @@ namespace {
 
 uint8_t clampByte(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
 
-struct BandJob {
-    uint8_t* destination;
-    int32_t rowBytes;
-    int32_t width;
-    const YuvConversion* conversion;
-    int32_t firstRow;
-    int32_t endRow;
+struct RowsJob {
+    uint8_t* destination = nullptr;
+    int32_t rowBytes = 0;
+    int32_t width = 0;
+    const YuvConversion* conversion = nullptr;
+    int32_t firstRow = 0;
+    int32_t endRow = 0;
 };
 
 void runBand(void* data)
 {
-    auto* job = static_cast<BandJob*>(data);
+    auto* job = static_cast<RowsJob*>(data);
     yuvaRowsToRgb(job->destination, job->rowBytes, job->width, *job->conversion, job->firstRow, job->endRow);
 }
 
 } // namespace
+
+int32_t acquireVideoWorkers(platform::BackgroundThreadManager* workers, int32_t wanted,
+                            platform::BackgroundThread** taken)
+{
+    wanted = std::min(wanted, kMaxVideoWorkers);
+    if (!workers || wanted <= 0)
+        return 0;
+    static std::once_flag installed;
+    std::call_once(installed, [] { platform::setBackgroundJobBody(platform::BackgroundJobType::VideoRows, runBand); });
+    return workers->acquireThreads(wanted, taken, false);
+}
+
+void convertYuvBands(uint8_t* destination, int32_t rowBytes, const YuvConversion& conversion, int32_t firstRow,
+                     int32_t endRow, platform::BackgroundThread** taken, int32_t count, int32_t band)
+{
+    RowsJob jobs[kMaxVideoWorkers];
+    count = std::clamp(count, 0, kMaxVideoWorkers);
+    for (int32_t i = 0; i < count; ++i) {
+        jobs[i] = { destination, rowBytes, conversion.width, &conversion, firstRow + i * band, firstRow + (i + 1) * band };
+        taken[i]->startJob(platform::BackgroundJobType::VideoRows, &jobs[i]);
+    }
+    yuvaRowsToRgb(destination, rowBytes, conversion.width, conversion, firstRow + count * band, endRow);
+    for (int32_t i = 0; i < count; ++i)
+        taken[i]->waitForJob();
+}
 
 VideoBandPlan planVideoBands(int32_t height, int32_t workers)
 {
@@ -49,13 +75,7 @@ const YuvTable& DecodedVideoFrame::table()
 {
     if (!m_table) {
         m_table = std::make_unique<YuvTable>();
-        for (int32_t i = 0; i < 256; ++i) {
-            m_table->luma[i] = 298 * (i - 16) + 128;
-            m_table->redV[i] = 409 * (i - 128);
-            m_table->greenU[i] = -100 * (i - 128);
-            m_table->greenV[i] = -208 * (i - 128);
-            m_table->blueU[i] = 516 * (i - 128);
-        }
+        makeYuvTable(YuvMatrixKind::Bt601, false, *m_table);
     }
     return *m_table;
 }
@@ -155,22 +175,8 @@ bool SBitmapCore::convertFrame(DecodedVideoFrame& frame, platform::BackgroundThr
     // Bands of at least 64 rows; the calling thread takes the last one.
     // Only as many workers are taken as there are bands for them.
     platform::BackgroundThread* taken[kMaxVideoWorkers];
-    int32_t wanted = planVideoBands(h, kMaxVideoWorkers).workers;
-    int32_t count = 0;
-    if (workers && wanted > 0) {
-        static std::once_flag installed;
-        std::call_once(installed, [] { platform::setBackgroundJobBody(platform::BackgroundJobType::VideoRows, runBand); });
-        count = workers->acquireThreads(wanted, taken, false);
-    }
-    VideoBandPlan plan = planVideoBands(h, count);
-    BandJob jobs[kMaxVideoWorkers];
-    for (int32_t i = 0; i < count; ++i) {
-        jobs[i] = { bits, rowBytes(), w, &conversion, i * plan.band, (i + 1) * plan.band };
-        taken[i]->startJob(platform::BackgroundJobType::VideoRows, &jobs[i]);
-    }
-    yuvaRowsToRgb(bits, rowBytes(), w, conversion, count * plan.band, h);
-    for (int32_t i = 0; i < count; ++i)
-        taken[i]->waitForJob();
+    int32_t count = acquireVideoWorkers(workers, planVideoBands(h, kMaxVideoWorkers).workers, taken);
+    convertYuvBands(bits, rowBytes(), conversion, 0, h, taken, count, planVideoBands(h, count).band);
     // The mip levels are stale now.
     invalidateMips(0, w, 0, h);
     unlockBits();

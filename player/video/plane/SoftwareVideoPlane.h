@@ -1,0 +1,86 @@
+#pragma once
+// The video plane that converts frames on the CPU when no hardware plane
+// exists: 24 frame slots, the frame shown now, the colour coefficient and
+// range that choose the conversion matrix, up to four dirty regions, and
+// the bitmap last handed to the compositor (freed only once the compositor
+// has asked for the next one).
+
+#include "player/video/plane/SoftwareVideoFrame.h"
+#include "player/video/plane/VideoPlane.h"
+
+#include <memory>
+#include <mutex>
+
+namespace coreplayer {
+
+class SoftwareVideoPlane final : public VideoPlane {
+public:
+    static constexpr int32_t kFrameSlots = 24;
+    static constexpr int32_t kMaxRegions = 4;
+
+    struct Region {
+        SRECT source;
+        SRECT destination;
+    };
+
+    SoftwareVideoPlane();
+    ~SoftwareVideoPlane() override;
+
+    void setSize(int32_t width, int32_t height);
+    int32_t width() const override { return m_width; }
+    int32_t height() const override { return m_height; }
+
+    // The coefficient of the blue term; with 'videoRange' it is scaled by
+    // 224/255 before the matrix is chosen.
+    void setColour(float coefficient, bool videoRange);
+    float coefficient() const { return m_coefficient; }
+    bool videoRange() const { return m_videoRange; }
+    YuvMatrixKind matrixKind() const { return yuvMatrixKindForCoefficient(m_coefficient, m_videoRange); }
+
+    // At most kMaxRegions are kept.
+    void setRegions(const SRECT* sources, const SRECT* destinations, int32_t count);
+    void clearRegions() { m_regionCount = 0; }
+    int32_t regions(Region* out) const;
+
+    // Slot 'index' (0-23) gets a new frame of that size; null outside.
+    SoftwareVideoFrame* createFrame(int32_t index, int32_t width, int32_t height);
+    void deleteFrame(int32_t index);
+    // The slot's frame when it has that size or is resized to it.
+    SoftwareVideoFrame* frame(int32_t index, int32_t width, int32_t height);
+    SoftwareVideoFrame* frameAt(int32_t index) const;
+    int32_t frameCount() const { return m_frameCount; }
+    // Makes 'frame' (one of the slots) current; a size change resizes the
+    // plane and updates its geometry. False when the frame is not a slot's.
+    bool selectFrame(SoftwareVideoFrame* frame);
+    int32_t currentIndex() const { return m_currentIndex; }
+    bool dirty() const { return m_dirty; }
+
+    // Frees a bitmap still waiting for release, then hands out the current
+    // frame's bitmap (null without one) and remembers it as shown.
+    SBitmapCore* currentBitmap();
+    SBitmapCore* shownBitmap() const { return m_shown; }
+
+    std::mutex& mutex() { return m_mutex; }
+
+private:
+    friend class SoftwareVideoFrame;
+    // Called by a frame resizing under the mutex: a shown bitmap is kept
+    // until the next currentBitmap.
+    void releaseBitmap(std::unique_ptr<SBitmapCore> bitmap);
+
+    std::mutex m_mutex;
+    std::unique_ptr<SoftwareVideoFrame> m_frames[kFrameSlots];
+    int32_t m_frameCount = 0;
+    int32_t m_currentIndex = -1;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    float m_coefficient = 1.772f;
+    bool m_videoRange = true;
+    bool m_dirty = false;
+    Region m_regions[kMaxRegions];
+    int32_t m_regionCount = 0;
+    SBitmapCore* m_shown = nullptr;
+    std::unique_ptr<SBitmapCore> m_releasePending;
+};
+
+} // namespace coreplayer
