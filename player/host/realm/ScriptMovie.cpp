@@ -10,4 +10,10 @@ ScriptMovie::~ScriptMovie()
         t->detachMovie(this);
 }
 
+void ScriptMovie::noteListenerTarget(KKgc::GCWeakRef* target)
+{
+    if (target && m_noted.insert(target).second)
+        m_listenerTargets.push(uintptr_t(target));
+}
+
 } // namespace coreplayer
