@@ -182,9 +182,10 @@ TEST(LoaderRun, LoadThroughTheBundleStream)
               "frame 3\n");
 }
 
-TEST(LoaderRun, LoadedCodeRunsInTheLoadingDomain)
+TEST(LoaderRun, LoadedCodeRunsInTheContextsDomain)
 {
-    // The content's document object exists before "init". Its enterFrame
+    // The content's classes are defined in the new domain its context names,
+    // not in the loading code's; its document object exists before "init". Its enterFrame
     // listeners on the loading movie's Loader and root are heard until the
     // unload; the root's own dispatch in progress at the unload still ends
     // with the listeners it started with.
@@ -198,7 +199,8 @@ TEST(LoaderRun, LoadedCodeRunsInTheLoadingDomain)
               "info init\n"
               "content at init: [object LoadedChild]\n"
               "loader content is the same: true\n"
-              "LoadedChild in the loading domain: true\n"
+              "LoadedChild in the loading domain: false\n"
+              "LoadedChild in the context's domain: true\n"
               "info complete\n"
               "frame 2\n"
               "child heard enterFrame on [object CodeRoot]\n"

@@ -289,7 +289,7 @@ void CodeRootBodies::instanceInit(script::Env env, OxmObject* self)
     listen(env, script::getProperty(env, loader, kContentLoaderInfo), script::getProperty(env, self->atom(), kHeard));
     script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
     log(env, "loadBytes child");
-    script::callProperty(env, loader, kLoadBytes, {byteArray(env, movieWithCode()), currentDomainContext(env)});
+    script::callProperty(env, loader, kLoadBytes, {byteArray(env, movieWithCode()), childDomainContext(env)});
     log(env, "loadBytes returned");
 }
 
@@ -307,6 +307,9 @@ void CodeRootBodies::heard(script::Env env, OxmObject* self, OxmObject* event)
     const Atom current = script::getProperty(env, top->playerClass(ids::ApplicationDomain::id)->atom(), script::Literal {"currentDomain"});
     check(env, "LoadedChild in the loading domain",
           [&] { return script::callProperty(env, current, script::Literal {"hasDefinition"}, {str(env, "LoadedChild")}); });
+    const Atom given = script::getProperty(env, info, script::Literal {"applicationDomain"});
+    check(env, "LoadedChild in the context's domain",
+          [&] { return script::callProperty(env, given, script::Literal {"hasDefinition"}, {str(env, "LoadedChild")}); });
 }
 
 void CodeRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
