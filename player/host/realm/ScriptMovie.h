@@ -68,7 +68,8 @@ public:
     qorex::OxmObject* uncaughtErrorEvents() const { return m_held.uncaughtErrorEvents; }
     void setUncaughtErrorEvents(qorex::OxmObject* events) { m_held.uncaughtErrorEvents = events; }
     // The objects the movie's code added listeners to, held weakly, so an
-    // unload can take those listeners off again.
+    // unload can take those listeners off again. References to collected
+    // objects are dropped as the list grows.
     void noteListenerTarget(KKgc::GCWeakRef* target);
     // Each target still alive, in the order first noted.
     template<class Visit> void forEachListenerTarget(Visit visit);
@@ -85,6 +86,8 @@ private:
     KKgc::GCRoot m_root;
     KKgc::RootedPointerArray m_listenerTargets;
     std::unordered_set<const KKgc::GCWeakRef*> m_noted;
+    // The count at which the references of collected targets are dropped.
+    uint32_t m_compactAt = 64;
 };
 
 template<class Visit> void ScriptMovie::forEachListenerTarget(Visit visit)
