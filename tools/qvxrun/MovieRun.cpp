@@ -9,6 +9,7 @@
 #include "player/display/objects/DisplayNodeAnswers.h"
 #include "player/display/objects/DisplayObject.h"
 #include "player/display/objects/QueuedActions.h"
+#include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
@@ -118,22 +119,58 @@ public:
                 character ? ("id=" + std::to_string(character->id)).c_str() : "document", bound ? "" : " failed");
         return bound;
     }
-    void queueRootConstruction(SObject* node) override { m_waitingRoot = node; }
-
-    // Constructs the document class of the root that waits for it; its name, or empty.
-    std::string constructWaiting(ScriptPlayer& movie, PlayerOxmCore& core)
+    // A movie root (the run's movie or a Loader's content) waits for its document object.
+    bool queueRootConstruction(SObject* node) override
     {
-        if (!m_waitingRoot)
-            return {};
-        qorex::ClassClosure* cls = documentClass(movie);
-        if (!cls) {
-            m_waitingRoot = nullptr;
-            return {};
+        auto* timeline = dynamic_cast<ScriptThread*>(node->timeline());
+        if (!timeline || !timeline->movie())
+            return false;
+        m_waiting.push_back({timeline->movie(), node});
+        return true;
+    }
+    void movieUnloaded(ScriptPlayer& movie) override
+    {
+        std::erase_if(m_waiting, [&](const WaitingRoot& w) { return w.movie == &movie; });
+        if (m_constructing == &movie)
+            m_constructing = nullptr;
+        MovieCodeSeams::movieUnloaded(movie);
+    }
+
+    // Constructs the document class of each root that waits for it, in
+    // queue order; the names of the classes constructed.
+    std::vector<std::string> constructWaiting(PlayerOxmCore& core)
+    {
+        std::vector<std::string> names;
+        while (!m_waiting.empty()) {
+            const WaitingRoot waiting = m_waiting.front();
+            m_waiting.erase(m_waiting.begin());
+            m_constructing = waiting.movie;
+            std::string name = construct(*waiting.movie, waiting.root, core);
+            if (!name.empty())
+                names.push_back(std::move(name));
+            // The Loader hears "init" once its content's document object
+            // exists, unless the constructor unloaded the content.
+            LoaderCallbacks* loader = m_constructing ? m_constructing->loader() : nullptr;
+            m_constructing = nullptr;
+            if (loader)
+                loader->onFirstFrame(*waiting.movie);
         }
+        return names;
+    }
+
+private:
+    struct WaitingRoot {
+        ScriptPlayer* movie;
+        SObject* root;
+    };
+
+    std::string construct(ScriptPlayer& movie, SObject* root, PlayerOxmCore& core)
+    {
+        qorex::ClassClosure* cls = documentClass(movie);
+        if (!cls)
+            return {};
         // The root is parked for the document object's constructor to take.
-        SObject* root = m_waitingRoot;
         core.setPendingNode(root);
-        m_waitingRoot = nullptr;
         qorex::ExceptionFrame frame(&core);
         try {
             qorex::Atom argv[1] = { cls->atom() };
@@ -154,10 +191,10 @@ public:
         return std::string(copy.data(), size_t(copy.length()));
     }
 
-private:
     FILE* m_out;
     bool m_trace;
-    SObject* m_waitingRoot = nullptr;
+    std::vector<WaitingRoot> m_waiting;
+    ScriptPlayer* m_constructing = nullptr;
 };
 
 void printLoad(FILE* out, const char* what, const ScriptPlayer& movie)
@@ -303,11 +340,10 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
             printLoad(out, "complete", movie);
         // The document object, then the tick's queued actions.
         auto construct = [&] {
-            std::string name = seams.constructWaiting(movie, core);
-            if (!name.empty()) {
+            for (std::string& name : seams.constructWaiting(core)) {
                 if (!options.summary)
                     fprintf(out, "construct: %s\n", name.c_str());
-                constructed.push_back(name);
+                constructed.push_back(std::move(name));
             }
             core.executeQueuedActions();
         };

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace qorex {
+class DomainEnv;
+}
+
 namespace coreplayer {
 
 class ScriptPlayer;
@@ -34,6 +38,8 @@ public:
     // The Loader holds an application domain not bound yet: bind it to 'movie'.
     virtual bool hasUnboundDomain() const = 0;
     virtual void bindApplicationDomain(ScriptPlayer& movie) = 0;
+    // The domain the movie's code is defined in; null for the loading code's realm default.
+    virtual qorex::DomainEnv* contentDomainEnv() const { return nullptr; }
 
     // ---- The timeline ----
     // The movie's first frame was shown ("init" on the contentLoaderInfo).

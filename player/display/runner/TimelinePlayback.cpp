@@ -248,10 +248,11 @@ void ScriptThread::showFrame()
     ++m_currentFrame;
     // 3.
     SObject* node = displayNode();
+    bool loaderToldLater = false;
     if (!catchingUp() && node && isTv3Content() && seams().hasVmCore()) {
         NodeScriptHooks* hooks = node->scriptHooks();
         if (isMovieRoot() && !(hooks && hooks->scriptObject(node))) {
-            seams().queueRootConstruction(node);
+            loaderToldLater = seams().queueRootConstruction(node);
             seams().queueFrameConstructed(node);
         } else if (seams().hasFrameWork(node)) {
             seams().queueFrameConstructed(node);
@@ -262,7 +263,7 @@ void ScriptThread::showFrame()
         m_movie->markInitSent();
         seams().firstFrameShown(*m_movie);
     }
-    if (isMovieRoot() && m_currentFrame == 0 && !catchingUp()) {
+    if (isMovieRoot() && m_currentFrame == 0 && !catchingUp() && !loaderToldLater) {
         if (LoaderCallbacks* loader = m_movie->loader())
             loader->onFirstFrame(*m_movie);
     }

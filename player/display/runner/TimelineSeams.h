@@ -16,6 +16,7 @@ class DisplayList;
 class MovieCharacter;
 class SCharacter;
 class SObject;
+class ScriptMovie;
 class ScriptPlayer;
 class ScriptThread;
 struct DataSpan;
@@ -51,7 +52,9 @@ public:
     // Runs the entry scripts that the handed blocks queued.
     virtual void runQueuedScripts(ScriptPlayer&) { }
     // The root node waits for its document object, then for the frame-constructed step.
-    virtual void queueRootConstruction(SObject*) { }
+    // True when the seams tell the movie's Loader of the first frame once the
+    // document object exists (LoaderCallbacks::onFirstFrame).
+    virtual bool queueRootConstruction(SObject*) { return false; }
     virtual void queueFrameConstructed(SObject*) { }
     // The node's display object has a frame script waiting.
     virtual bool hasFrameWork(SObject*) { return false; }
@@ -107,6 +110,8 @@ public:
     virtual void cancelStreams(ScriptPlayer&) { }
     // The movie was unloaded or is going: what was kept for it goes.
     virtual void movieUnloaded(ScriptPlayer&) { }
+    // The movie's side in the VM core; null when its code never ran.
+    virtual ScriptMovie* movieCode(ScriptPlayer&) { return nullptr; }
 
     // ---- Bitmaps and text ----
     virtual void bitmapDefined(MovieCharacter&) { }

@@ -5,6 +5,7 @@
 #include "gc/roots/GCRoot.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
+#include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/host/oxmcore/CharacterClassLookups.h"
@@ -50,14 +51,24 @@ MovieCodeSeams::~MovieCodeSeams()
 MovieCodeSeams::MovieCode& MovieCodeSeams::codeOf(ScriptPlayer& movie)
 {
     std::unique_ptr<MovieCode>& code = m_movies[&movie];
-    if (!code)
+    if (!code) {
         code = std::make_unique<MovieCode>(m_gc, m_realm.get(), movie);
+        // A Loader's content defines its code in the domain of the Loader's context.
+        if (LoaderCallbacks* loader = movie.loader())
+            code->movie.setDomainEnv(loader->contentDomainEnv());
+    }
     return *code;
 }
 
 ScriptMovie& MovieCodeSeams::scriptMovie(ScriptPlayer& movie) { return codeOf(movie).movie; }
 
 void MovieCodeSeams::movieUnloaded(ScriptPlayer& movie) { m_movies.erase(&movie); }
+
+ScriptMovie* MovieCodeSeams::movieCode(ScriptPlayer& movie)
+{
+    auto found = m_movies.find(&movie);
+    return found == m_movies.end() ? nullptr : &found->second->movie;
+}
 
 void MovieCodeSeams::chooseSecurityContext(ScriptPlayer& movie)
 {

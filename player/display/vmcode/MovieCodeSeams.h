@@ -48,6 +48,7 @@ public:
     void chooseSecurityContext(ScriptPlayer& movie) override;
     // Its classes and its side in the VM core go.
     void movieUnloaded(ScriptPlayer& movie) override;
+    ScriptMovie* movieCode(ScriptPlayer& movie) override;
 
     // The class to construct for a node a timeline placed: the class bound
     // to its character in its movie, else the default class of its type

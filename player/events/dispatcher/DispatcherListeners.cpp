@@ -255,6 +255,7 @@ bool EventDispatcherObject::addListener(String* type, OxmObject* listener, bool 
     EventTypeListeners* list = findListeners(type, useCapture, priority, true);
     EventListenerEntry* entry = EventListenerEntry::create(gc(), function, weak, context);
     list->append(entry);
+    context->movie()->noteListenerTarget(gc()->getWeakRef(this));
     noteAdded(index, context);
     addToFlatListeners(entry);
     listenerAdded(type);
@@ -558,6 +559,11 @@ void EventDispatcherObject::removeListenersOfMovie(const ScriptMovie* movie)
                     table->levelAt(i)->forEachList(clean);
     if (m_flatListeners)
         clean(m_flatListeners);
+}
+
+void EventDispatcherObject::removeListenersOfMovieEverywhere(ScriptMovie* movie)
+{
+    movie->forEachListenerTarget([&](void* target) { static_cast<EventDispatcherObject*>(target)->removeListenersOfMovie(movie); });
 }
 
 void EventDispatcherObject::attachSubtreeListeners(SObject* node)

@@ -79,6 +79,8 @@ public:
     virtual bool hasListenersFor(qorex::String* type, bool securityFiltered);
     // Removes every entry registered by code of 'movie' (a loader unloading it).
     void removeListenersOfMovie(const ScriptMovie* movie);
+    // The same on every object the movie's code added listeners to.
+    static void removeListenersOfMovieEverywhere(ScriptMovie* movie);
     // Drops every listener and every side registration (a text line released).
     void clearAllListeners();
     bool hasTables() const { return m_listeners != nullptr; }

@@ -5,10 +5,13 @@
 // domain environment, its version and URL. Both keep their collected values
 // in root memory of the collector they were made on.
 
+#include "gc/barriers/GCWeakRef.h"
 #include "gc/roots/GCRoot.h"
+#include "gc/rooted/RootedPointerArray.h"
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 namespace qorex {
 class DomainEnv;
@@ -46,7 +49,7 @@ class ScriptMovie {
 public:
     // 'realm' outlives the movie.
     ScriptMovie(KKgc::GC* gc, SecurityRealm* realm, std::string url, int32_t version, bool isRoot = true)
-        : m_realm(realm), m_url(std::move(url)), m_version(version), m_isRoot(isRoot), m_root(gc, &m_held, sizeof(m_held))
+        : m_realm(realm), m_url(std::move(url)), m_version(version), m_isRoot(isRoot), m_root(gc, &m_held, sizeof(m_held)), m_listenerTargets(gc)
     { }
     // Detaches itself from its realm's toplevel.
     ~ScriptMovie();
@@ -64,6 +67,12 @@ public:
     // the event system makes on first use), or null.
     qorex::OxmObject* uncaughtErrorEvents() const { return m_held.uncaughtErrorEvents; }
     void setUncaughtErrorEvents(qorex::OxmObject* events) { m_held.uncaughtErrorEvents = events; }
+    // The objects the movie's code added listeners to, held weakly, so an
+    // unload can take those listeners off again. References to collected
+    // objects are dropped as the list grows.
+    void noteListenerTarget(KKgc::GCWeakRef* target);
+    // Each target still alive, in the order first noted.
+    template<class Visit> void forEachListenerTarget(Visit visit);
 
 private:
     SecurityRealm* m_realm;
@@ -75,6 +84,17 @@ private:
         qorex::OxmObject* uncaughtErrorEvents = nullptr;
     } m_held;
     KKgc::GCRoot m_root;
+    KKgc::RootedPointerArray m_listenerTargets;
+    std::unordered_set<const KKgc::GCWeakRef*> m_noted;
+    // The count at which the references of collected targets are dropped.
+    uint32_t m_compactAt = 64;
 };
+
+template<class Visit> void ScriptMovie::forEachListenerTarget(Visit visit)
+{
+    for (uint32_t i = 0; i < m_listenerTargets.count(); ++i)
+        if (void* target = reinterpret_cast<const KKgc::GCWeakRef*>(m_listenerTargets[i])->get())
+            visit(target);
+}
 
 } // namespace coreplayer

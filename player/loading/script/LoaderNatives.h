@@ -72,6 +72,7 @@ public:
     bool inApplicationSandbox() const override;
     bool hasUnboundDomain() const override;
     void bindApplicationDomain(ScriptPlayer& movie) override;
+    qorex::DomainEnv* contentDomainEnv() const override;
     void onFirstFrame(ScriptPlayer& movie) override;
 
     // ---- HostedMovieOwner ----

@@ -194,6 +194,8 @@ void LoaderObject::bindApplicationDomain(ScriptPlayer&)
         m_domain->bind(toplevelOf(this), m_domain->ownerContext());
 }
 
+DomainEnv* LoaderObject::contentDomainEnv() const { return m_domain ? m_domain->domainEnv() : nullptr; }
+
 DisplayObject* LoaderObject::get_content()
 {
     if (!m_player || m_state == kDecoding)
@@ -272,6 +274,10 @@ void LoaderObject::detachStream()
 void LoaderObject::removeContent()
 {
     detachStream();
+    // Listeners the content's code added anywhere go with it.
+    if (m_player && m_host)
+        if (ScriptMovie* code = m_host->seams().movieCode(*m_player))
+            EventDispatcherObject::removeListenersOfMovieEverywhere(code);
     const bool shown = m_player && m_player->displayNode();
     m_player.reset();
     if (shown)

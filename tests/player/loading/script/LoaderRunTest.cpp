@@ -12,6 +12,7 @@
 #include "player/core/streams/StreamMessages.h"
 #include "player/core/streams/URLStream.h"
 
+#include "scriptblocks/loadedchild/LoadedchildBlockIds.h"
 #include "scriptblocks/loadertest/LoadertestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
@@ -55,9 +56,10 @@ struct BundleFile {
     std::vector<uint8_t> bytes;
 };
 
-// The "vm:" lines of a four-frame run of a movie of content 'version' whose
-// document class is 'documentClass', with 'files' in the run's bundle.
-std::string runLoaderMovie(const char* documentClass, int version, const std::vector<BundleFile>& files = {})
+// The "vm:" lines of a run of 'frames' frames of a movie of content
+// 'version' whose document class is 'documentClass', with 'files' in the
+// run's bundle.
+std::string runLoaderMovie(const char* documentClass, int version, const std::vector<BundleFile>& files = {}, int frames = 4)
 {
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::loadertest::descriptor.identifier, block.size(), block.begin());
@@ -65,13 +67,14 @@ std::string runLoaderMovie(const char* documentClass, int version, const std::ve
     w.fileAttributes(0x08);
     w.doTvxReference(block);
     w.symbolClass({{0, documentClass}});
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < frames; ++i)
         w.showFrame();
     w.end();
     const std::vector<uint8_t> movie = w.finish();
     const std::string path = testing::TempDir() + documentClass + "-" + std::to_string(getpid()) + ".qvx";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
     qorex::ScopedCompiledBlock code(&qorex::scriptblocks::loadertest::descriptor);
+    qorex::ScopedCompiledBlock loadedCode(&qorex::scriptblocks::loadedchild::descriptor);
     const std::string sandbox = testing::TempDir() + documentClass + "-sandbox-" + std::to_string(getpid());
     std::filesystem::create_directories(sandbox + "/bundle");
     for (const BundleFile& file : files)
@@ -79,7 +82,7 @@ std::string runLoaderMovie(const char* documentClass, int version, const std::ve
     MovieRunOptions options;
     options.path = path;
     options.sandbox = sandbox;
-    options.frames = 4;
+    options.frames = frames;
     std::unique_ptr<BreakingProvider> provider;
     options.prepare = [&](CorePlayer& player) {
         provider = std::make_unique<BreakingProvider>(player);
@@ -177,6 +180,37 @@ TEST(LoaderRun, LoadThroughTheBundleStream)
               "info progress 0/29\n"
               "info ioError 3764\n"
               "frame 3\n");
+}
+
+TEST(LoaderRun, LoadedCodeRunsInTheContextsDomain)
+{
+    // The content's classes are defined in the new domain its context names,
+    // not in the loading code's; its document object exists before "init". Its enterFrame
+    // listeners on the loading movie's Loader and root are heard until the
+    // unload; the root's own dispatch in progress at the unload still ends
+    // with the listeners it started with.
+    EXPECT_EQ(runLoaderMovie("CodeRoot", 18, {}, 5),
+              "loadBytes child\n"
+              "info progress 0/75\n"
+              "info progress 75/75\n"
+              "loadBytes returned\n"
+              "frame 1\n"
+              "child constructed, parent [object Loader]\n"
+              "info init\n"
+              "content at init: [object LoadedChild]\n"
+              "loader content is the same: true\n"
+              "LoadedChild in the loading domain: false\n"
+              "LoadedChild in the context's domain: true\n"
+              "info complete\n"
+              "frame 2\n"
+              "child heard enterFrame on [object CodeRoot]\n"
+              "child heard enterFrame on [object Loader]\n"
+              "frame 3\n"
+              "unload\n"
+              "info unload\n"
+              "content after unload: null\n"
+              "child heard enterFrame on [object CodeRoot]\n"
+              "frame 4\n");
 }
 
 } // namespace

@@ -12,8 +12,11 @@
 // and each check "<what>: <value or error>".
 
 #include "scriptblocks/loadertest/LoadertestScriptBodies.h"
+#include "scriptblocks/loadertest/classes/CodeRoot.h"
 #include "scriptblocks/loadertest/classes/LoadRoot.h"
 #include "scriptblocks/loadertest/classes/LoaderRoot.h"
+
+#include "scriptblocks/loadedchild/LoadedchildBlockIds.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
@@ -96,6 +99,21 @@ Atom byteArray(script::Env env, const std::vector<uint8_t>& bytes)
 std::vector<uint8_t> writerMovie()
 {
     qvx::QvxWriter w(13, qvx::Rect {400, 4000, 0, 2000}, 12 << 8);
+    w.showFrame();
+    w.showFrame();
+    w.end();
+    return w.finish();
+}
+
+// Two frames whose code is the loadedchild block, LoadedChild its document class.
+std::vector<uint8_t> movieWithCode()
+{
+    qvx::CompiledBlockId block;
+    std::copy_n(scriptblocks::loadedchild::descriptor.identifier, block.size(), block.begin());
+    qvx::QvxWriter w(13, qvx::Rect {0, 2000, 0, 1000}, 12 << 8);
+    w.fileAttributes(0x08);
+    w.doTvxReference(block);
+    w.symbolClass({{0, "LoadedChild"}});
     w.showFrame();
     w.showFrame();
     w.end();
@@ -260,6 +278,51 @@ void LoaderRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
         script::callProperty(env, loader, kUnload);
         read("children after unload", loader, "numChildren");
     }
+}
+
+void CodeRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    Atom loader = newLoader(env);
+    CodeRootSlots::set_loader(self, loader);
+    script::callProperty(env, self->atom(), kAddChild, {loader});
+    listen(env, script::getProperty(env, loader, kContentLoaderInfo), script::getProperty(env, self->atom(), kHeard));
+    script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
+    log(env, "loadBytes child");
+    script::callProperty(env, loader, kLoadBytes, {byteArray(env, movieWithCode()), childDomainContext(env)});
+    log(env, "loadBytes returned");
+}
+
+void CodeRootBodies::heard(script::Env env, OxmObject* self, OxmObject* event)
+{
+    logEvent(env, event, "info ");
+    if (text(env, script::getProperty(env, event->atom(), kType)) != "init")
+        return;
+    const Atom loader = CodeRootSlots::get_loader(self);
+    const Atom info = script::getProperty(env, loader, kContentLoaderInfo);
+    const Atom content = script::getProperty(env, info, script::Literal {"content"});
+    log(env, "content at init: " + text(env, content));
+    log(env, "loader content is the same: " + text(env, script::toAtom(env, content == script::getProperty(env, loader, script::Literal {"content"}))));
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    const Atom current = script::getProperty(env, top->playerClass(ids::ApplicationDomain::id)->atom(), script::Literal {"currentDomain"});
+    check(env, "LoadedChild in the loading domain",
+          [&] { return script::callProperty(env, current, script::Literal {"hasDefinition"}, {str(env, "LoadedChild")}); });
+    const Atom given = script::getProperty(env, info, script::Literal {"applicationDomain"});
+    check(env, "LoadedChild in the context's domain",
+          [&] { return script::callProperty(env, given, script::Literal {"hasDefinition"}, {str(env, "LoadedChild")}); });
+}
+
+void CodeRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
+{
+    const int32_t n = CodeRootSlots::get_frames(self) + 1;
+    CodeRootSlots::set_frames(self, n);
+    log(env, "frame " + std::to_string(n));
+    if (n != 3)
+        return;
+    const Atom loader = CodeRootSlots::get_loader(self);
+    log(env, "unload");
+    script::callProperty(env, loader, kUnload);
+    log(env, "content after unload: " + text(env, script::getProperty(env, loader, script::Literal {"content"})));
 }
 
 } // namespace qorex::scriptblocks::loadertest

@@ -1,0 +1,50 @@
+// LoadedChild: its constructor logs "child constructed" and its parent,
+// then listens for enterFrame on its parent (the Loader) and on the
+// Loader's parent; each event heard logs "child heard <type> on <target>".
+
+#include "scriptblocks/loadedchild/LoadedchildScriptBodies.h"
+#include "scriptblocks/loadedchild/classes/LoadedChild.h"
+
+#include "player/events/bodies/EventBodySupport.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include <string>
+
+namespace qorex::scriptblocks::loadedchild {
+
+namespace {
+
+constinit script::Literal kParent {"parent"};
+
+void log(script::Env env, const std::string& line) { static_cast<coreplayer::PlayerOxmCore*>(env.core())->consoleWriteLine(line); }
+
+std::string text(script::Env env, Atom value)
+{
+    StringUtf8Copy copy(script::toString(env, value));
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+}
+
+void LoadedChildBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom loader = script::getProperty(env, self->atom(), kParent);
+    log(env, "child constructed, parent " + text(env, loader));
+    const Atom listener = script::getProperty(env, self->atom(), script::Literal {"heard"});
+    const Atom enterFrame = script::toAtom(env, env.core()->newStringUTF8("enterFrame"));
+    script::callProperty(env, loader, script::Literal {"addEventListener"}, {enterFrame, listener});
+    script::callProperty(env, script::getProperty(env, loader, kParent), script::Literal {"addEventListener"}, {enterFrame, listener});
+}
+
+void LoadedChildBodies::heard(script::Env env, OxmObject*, OxmObject* event)
+{
+    log(env, "child heard " + text(env, script::getProperty(env, event->atom(), script::Literal {"type"})) + " on " +
+                 text(env, script::getProperty(env, event->atom(), script::Literal {"currentTarget"})));
+}
+
+} // namespace qorex::scriptblocks::loadedchild
