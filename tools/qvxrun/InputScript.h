@@ -31,6 +31,35 @@ public:
     virtual bool check(const InputLine& line, std::string& error) const = 0;
 };
 
+// A family whose lines are each read into one Event by 'parse' (false with
+// what is wrong in 'error'): the check is a parse whose event is dropped.
+template <typename Event>
+class ParsedInputWords final : public InputWords {
+public:
+    using Has = bool (*)(std::string_view word);
+    using Parse = bool (*)(const InputLine& line, Event& out, std::string& error);
+    ParsedInputWords(Has has, Parse parse) : m_has(has), m_parse(parse) { }
+
+    bool has(std::string_view word) const override { return m_has(word); }
+    bool check(const InputLine& line, std::string& error) const override
+    {
+        Event ignored;
+        return m_parse(line, ignored, error);
+    }
+    // The event of a line check() accepted.
+    Event event(const InputLine& line) const
+    {
+        Event out;
+        std::string ignored;
+        (void)m_parse(line, out, ignored);
+        return out;
+    }
+
+private:
+    Has m_has;
+    Parse m_parse;
+};
+
 // Reads the whole text; false with "line N: ..." in 'error' at the first
 // bad line, and no lines.
 bool readInputScript(std::string_view text, std::vector<InputLine>& lines, std::string& error);

@@ -103,30 +103,18 @@ bool parseKeyInput(const InputLine& line, KeyInputEvent& out, std::string& error
     return true;
 }
 
-class KeyWords : public InputWords {
-public:
-    bool has(std::string_view word) const override { return isKeyWord(word); }
-    bool check(const InputLine& line, std::string& error) const override
-    {
-        KeyInputEvent ignored;
-        return parseKeyInput(line, ignored, error);
-    }
-};
+// Made on first use: the family table of InputScript.cpp takes its address
+// during static initialisation.
+const ParsedInputWords<KeyInputEvent>& words()
+{
+    static const ParsedInputWords<KeyInputEvent> family(isKeyWord, parseKeyInput);
+    return family;
+}
 
 } // namespace
 
-const InputWords& keyWords()
-{
-    static const KeyWords words;
-    return words;
-}
+const InputWords& keyWords() { return words(); }
 
-KeyInputEvent keyInput(const InputLine& line)
-{
-    KeyInputEvent event;
-    std::string ignored;
-    (void)parseKeyInput(line, event, ignored);
-    return event;
-}
+KeyInputEvent keyInput(const InputLine& line) { return words().event(line); }
 
 } // namespace coreplayer

@@ -20,30 +20,20 @@ bool parseResize(const InputLine& line, WindowResize& out, std::string& error)
     return true;
 }
 
-class WindowWords : public InputWords {
-public:
-    bool has(std::string_view word) const override { return word == "resize"; }
-    bool check(const InputLine& line, std::string& error) const override
-    {
-        WindowResize ignored;
-        return parseResize(line, ignored, error);
-    }
-};
+bool isWindowWord(std::string_view word) { return word == "resize"; }
+
+// Made on first use: the family table of InputScript.cpp takes its address
+// during static initialisation.
+const ParsedInputWords<WindowResize>& words()
+{
+    static const ParsedInputWords<WindowResize> family(isWindowWord, parseResize);
+    return family;
+}
 
 } // namespace
 
-const InputWords& windowWords()
-{
-    static const WindowWords words;
-    return words;
-}
+const InputWords& windowWords() { return words(); }
 
-WindowResize windowResize(const InputLine& line)
-{
-    WindowResize size;
-    std::string ignored;
-    (void)parseResize(line, size, ignored);
-    return size;
-}
+WindowResize windowResize(const InputLine& line) { return words().event(line); }
 
 } // namespace coreplayer
