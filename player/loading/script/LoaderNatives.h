@@ -73,6 +73,10 @@ public:
     bool hasUnboundDomain() const override;
     void bindApplicationDomain(ScriptPlayer& movie) override;
     void onFirstFrame(ScriptPlayer& movie) override;
+    void failAttachment() override;
+    void refuseCodeImport(int32_t errorId) override;
+    bool allowsCodeImport() const override { return m_allowCodeImport; }
+    double jpegDeblocking() const override { return m_deblockingFilter; }
 
     // ---- HostedMovieOwner ----
     // The content goes (and the stream stops reaching it) while the host lives.

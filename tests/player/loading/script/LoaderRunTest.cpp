@@ -105,10 +105,13 @@ std::string runLoaderMovie(const char* documentClass, int version, const std::ve
 
 TEST(LoaderRun, LoadBytesLogsOnTheContentLoaderInfoOnly)
 {
+    // Application content's default context refuses movie bytes at once.
     // The stream ends before the first frame: "complete" waits for "init".
     // Bytes that are no movie have no "init": "complete", then the ioError.
     EXPECT_EQ(runLoaderMovie("LoaderRoot", 18),
               "width before init: Error #2099\n"
+              "info progress 0/26\n"
+              "loadBytes movie with the default context: SecurityError #3226\n"
               "loadBytes movie\n"
               "info progress 0/26\n"
               "info progress 26/26\n"
@@ -131,6 +134,7 @@ TEST(LoaderRun, LoadBytesLogsOnTheContentLoaderInfoOnly)
               "loadBytes unknown\n"
               "info unload\n"
               "info progress 0/5\n"
+              "info progress 5/5\n"
               "info complete\n"
               "info ioError 2124\n"
               "loadBytes returned\n"
@@ -172,6 +176,7 @@ TEST(LoaderRun, LoadThroughTheBundleStream)
               "loadBytes without a decoding policy: undefined\n"
               "info ioError 2035\n"
               "info open\n"
+              "info progress 3/0\n"
               "info ioError 2036\n"
               "info open\n"
               "info progress 0/29\n"

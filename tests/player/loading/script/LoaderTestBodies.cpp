@@ -149,6 +149,15 @@ Atom childDomainContext(script::Env env)
     return script::construct(env, top->playerClass(ids::LoaderContext::id)->atom(), {kFalseAtom, domain});
 }
 
+// A context of the current domain that lets movie content in: the
+// default context of application content refuses code import.
+Atom codeImportContext(script::Env env)
+{
+    Atom context = currentDomainContext(env);
+    script::setProperty(env, context, script::Literal {"allowCodeImport"}, kTrueAtom);
+    return context;
+}
+
 Atom request(script::Env env, const char* url)
 {
     auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
@@ -222,8 +231,9 @@ void LoaderRootBodies::instanceInit(script::Env env, OxmObject* self)
     }
     script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
     check(env, "width before init", [&] { return script::getProperty(env, info, script::Literal {"width"}); });
+    check(env, "loadBytes movie with the default context", [&] { return script::callProperty(env, loader, kLoadBytes, {byteArray(env, writerMovie())}); });
     log(env, "loadBytes movie");
-    script::callProperty(env, loader, kLoadBytes, {byteArray(env, writerMovie())});
+    script::callProperty(env, loader, kLoadBytes, {byteArray(env, writerMovie()), codeImportContext(env)});
     log(env, "loadBytes returned");
     check(env, "close after loadBytes", [&] { return script::callProperty(env, loader, kClose); });
 }
