@@ -118,7 +118,12 @@ public:
                 character ? ("id=" + std::to_string(character->id)).c_str() : "document", bound ? "" : " failed");
         return bound;
     }
-    void queueRootConstruction(SObject* node) override { m_waitingRoot = node; }
+    // Only the run's own root takes the document class; roots of loaded content do not.
+    void queueRootConstruction(SObject* node) override
+    {
+        if (!m_rootTaken)
+            m_waitingRoot = node;
+    }
 
     // Constructs the document class of the root that waits for it; its name, or empty.
     std::string constructWaiting(ScriptPlayer& movie, PlayerOxmCore& core)
@@ -134,6 +139,7 @@ public:
         SObject* root = m_waitingRoot;
         core.setPendingNode(root);
         m_waitingRoot = nullptr;
+        m_rootTaken = true;
         qorex::ExceptionFrame frame(&core);
         try {
             qorex::Atom argv[1] = { cls->atom() };
@@ -158,6 +164,7 @@ private:
     FILE* m_out;
     bool m_trace;
     SObject* m_waitingRoot = nullptr;
+    bool m_rootTaken = false;
 };
 
 void printLoad(FILE* out, const char* what, const ScriptPlayer& movie)

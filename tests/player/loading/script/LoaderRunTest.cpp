@@ -184,5 +184,62 @@ TEST(LoaderRun, LoadThroughTheBundleStream)
               "frame 3\n");
 }
 
+// A 100 x 50 JPEG written by cjpeg from a grey ramp.
+std::vector<uint8_t> cjpegImage()
+{
+    const std::string base = testing::TempDir() + "ramp-" + std::to_string(getpid());
+    {
+        std::ofstream ppm(base + ".ppm", std::ios::binary);
+        ppm << "P6\n100 50\n255\n";
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 100; ++x)
+                ppm.put(char(x * 2)).put(char(y * 4)).put(char(128));
+    }
+    EXPECT_EQ(std::system(("cjpeg -quality 90 " + base + ".ppm > " + base + ".jpg").c_str()), 0);
+    std::ifstream in(base + ".jpg", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::remove((base + ".ppm").c_str());
+    std::remove((base + ".jpg").c_str());
+    return bytes;
+}
+
+TEST(LoaderRun, ImagesBecomeMovies)
+{
+    const std::vector<uint8_t> jpeg = cjpegImage();
+    ASSERT_GT(jpeg.size(), 100u);
+    const std::string size = std::to_string(jpeg.size());
+    EXPECT_EQ(runLoaderMovie("ImageRoot", 18, {{"pic.jpg", jpeg}}),
+              "loadBytes png\n"
+              "png progress 0/73\n"
+              "png progress 73/73\n"
+              "load jpeg\n"
+              "jpeg open\n"
+              "jpeg progress 0/" + size + "\n"
+              "jpeg progress " + size + "/" + size + "\n"
+              "frame 1\n"
+              "jpeg init\n"
+              "jpeg complete\n"
+              "png init\n"
+              "png complete\n"
+              "frame 2\n"
+              "png width: 3\n"
+              "png height: 2\n"
+              "png contentType: image/png\n"
+              "png frameRate: Error #2098\n"
+              "png qvxVersion: Error #2098\n"
+              "png bytesLoaded: 73\n"
+              "png bytesTotal: 73\n"
+              "png children: 1\n"
+              "jpeg width: 100\n"
+              "jpeg height: 50\n"
+              "jpeg contentType: image/jpeg\n"
+              "jpeg frameRate: Error #2098\n"
+              "jpeg qvxVersion: Error #2098\n"
+              "jpeg bytesLoaded: " + size + "\n"
+              "jpeg bytesTotal: " + size + "\n"
+              "jpeg children: 1\n"
+              "frame 3\n");
+}
+
 } // namespace
 } // namespace coreplayer
