@@ -57,7 +57,7 @@ struct BundleFile {
 
 // The "vm:" lines of a four-frame run of a movie of content 'version' whose
 // document class is 'documentClass', with 'files' in the run's bundle.
-std::string runLoaderMovie(const char* documentClass, int version, const std::vector<BundleFile>& files = {})
+std::string runLoaderMovie(const char* documentClass, int version, const std::vector<BundleFile>& files = {}, const std::string& ppmDir = {})
 {
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::loadertest::descriptor.identifier, block.size(), block.begin());
@@ -80,6 +80,7 @@ std::string runLoaderMovie(const char* documentClass, int version, const std::ve
     options.path = path;
     options.sandbox = sandbox;
     options.frames = 4;
+    options.ppmDir = ppmDir;
     std::unique_ptr<BreakingProvider> provider;
     options.prepare = [&](CorePlayer& player) {
         provider = std::make_unique<BreakingProvider>(player);
@@ -203,12 +204,33 @@ std::vector<uint8_t> cjpegImage()
     return bytes;
 }
 
+// A binary PPM's size and RGB bytes.
+struct Ppm {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+Ppm readPpm(const std::string& path)
+{
+    Ppm out;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> out.width >> out.height >> maximum;
+    in.get();
+    out.rgb.resize(size_t(out.width) * size_t(out.height) * 3);
+    in.read(reinterpret_cast<char*>(out.rgb.data()), std::streamsize(out.rgb.size()));
+    EXPECT_EQ(magic, "P6") << path;
+    return out;
+}
+
 TEST(LoaderRun, ImagesBecomeMovies)
 {
     const std::vector<uint8_t> jpeg = cjpegImage();
     ASSERT_GT(jpeg.size(), 100u);
     const std::string size = std::to_string(jpeg.size());
-    EXPECT_EQ(runLoaderMovie("ImageRoot", 18, {{"pic.jpg", jpeg}}),
+    const std::string frames = testing::TempDir() + "image-frames-" + std::to_string(getpid());
+    EXPECT_EQ(runLoaderMovie("ImageRoot", 18, {{"pic.jpg", jpeg}}, frames),
               "loadBytes png\n"
               "png progress 0/73\n"
               "png progress 73/73\n"
@@ -239,6 +261,33 @@ TEST(LoaderRun, ImagesBecomeMovies)
               "jpeg bytesTotal: " + size + "\n"
               "jpeg children: 1\n"
               "frame 3\n");
+
+    // The JPEG at the stage origin against djpeg's decode, the PNG 100
+    // pixels below against its own pixels.
+    const std::string jpegPath = frames + "/pic.jpg";
+    std::ofstream(jpegPath, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    ASSERT_EQ(std::system(("djpeg -pnm " + jpegPath + " > " + frames + "/pic.ppm").c_str()), 0);
+    const Ppm reference = readPpm(frames + "/pic.ppm");
+    const Ppm shown = readPpm(frames + "/frame-0003.ppm");
+    std::filesystem::remove_all(frames);
+    ASSERT_EQ(reference.width, 100);
+    ASSERT_GE(shown.width, 100);
+    ASSERT_GE(shown.height, 50);
+    const uint8_t png[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    auto at = [&](int x, int y) { return &shown.rgb[(size_t(y) * size_t(shown.width) + size_t(x)) * 3]; };
+    int worst = 0;
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const uint8_t* want = &reference.rgb[(size_t(y) * 100 + size_t(x)) * 3];
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(at(x, y)[c]) - int(want[c])));
+        }
+    }
+    EXPECT_LE(worst, 2);
+    for (int y = 100; y < 102; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(std::vector<uint8_t>(at(x, y), at(x, y) + 3), std::vector<uint8_t>(png[x], png[x] + 3)) << x << "," << y;
+    EXPECT_EQ(std::vector<uint8_t>(at(3, 100), at(3, 100) + 3), (std::vector<uint8_t> {255, 255, 255})) << "stage beside the PNG";
 }
 
 } // namespace

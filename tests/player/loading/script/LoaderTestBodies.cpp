@@ -273,8 +273,8 @@ void LoaderRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
     }
 }
 
-// ImageRoot: a 3 x 2 PNG (red, green, blue columns) by loadBytes, and
-// app:/pic.jpg by load; the events of each contentLoaderInfo log as
+// ImageRoot: a 3 x 2 PNG (red, green, blue columns) by loadBytes into a
+// Loader at y 100, and app:/pic.jpg by load into one at the origin; the events of each contentLoaderInfo log as
 // "png <type>" and "jpeg <type>", frame 2 reads the header values.
 
 namespace {
@@ -296,6 +296,7 @@ void ImageRootBodies::instanceInit(script::Env env, OxmObject* self)
     coreplayer::eventbodies::constructBase(env, self, {});
     Atom png = newLoader(env);
     ImageRootSlots::set_png(self, png);
+    script::setProperty(env, png, script::Literal {"y"}, script::toAtom(env, 100));
     script::callProperty(env, self->atom(), kAddChild, {png});
     listen(env, script::getProperty(env, png, kContentLoaderInfo), script::getProperty(env, self->atom(), script::Literal {"pngHeard"}));
     Atom jpeg = newLoader(env);
