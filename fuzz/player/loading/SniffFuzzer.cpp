@@ -10,6 +10,7 @@
 #include "player/loading/sniff/ResponseChecks.h"
 #include "player/loading/sniff/SniffBuffer.h"
 #include "player/loading/synthetic/ImageMovies.h"
+#include "render/raster/geometry/SRect.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -57,7 +58,10 @@ void readBack(const std::vector<uint8_t>& movie)
     check(length == movie.size());
     StreamParser parser;
     parser.attach(movie.data(), 0, int32_t(movie.size()));
-    parser.setPosition(8 + 9 + 4);
+    parser.setPosition(8);
+    SRECT frame;
+    parser.getRect(frame);
+    parser.setPosition(parser.position() + 4);
     int32_t tags = 0;
     while (parser.position() < int32_t(movie.size())) {
         int32_t bodyLength = 0;

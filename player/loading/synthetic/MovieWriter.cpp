@@ -121,7 +121,8 @@ void MovieWriter::writeStraightEdge(int32_t delta, bool vertical)
         writeStraightEdge(part, vertical);
         delta -= part;
     }
-    const int32_t bits = bitLength(std::llabs(delta));
+    // A zero delta still takes the shortest field.
+    const int32_t bits = std::max(1, bitLength(std::llabs(delta)));
     writeBits(1, 1);
     writeBits(1, 1);
     writeBits(bits - 1, 4);

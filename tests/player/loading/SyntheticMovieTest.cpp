@@ -125,6 +125,7 @@ TEST(SyntheticMovie, WriterRecords)
         {32767, false, {{false, 32767}}},
         {1, true, {{true, 1}}},
         {-2000, false, {{false, -2000}}},
+        {0, true, {{true, 0}}},
     };
     for (const Row& row : rows) {
         MovieWriter w;
