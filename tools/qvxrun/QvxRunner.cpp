@@ -196,6 +196,9 @@ std::string loadFailure(const RunStage& stage, const LinuxPlayer& player)
     case ScriptPlayerStream::State::Complete:
         break;
     }
+    // Unrecognised bytes reach the movie reader, which refuses them with a status.
+    if (movie.contentKind() == ScriptPlayer::kContentUnknown)
+        return "not a movie";
     if (movie.status() != ScriptPlayer::kStatusOk)
         return "load status " + std::to_string(movie.status());
     if (player.contentAborted())

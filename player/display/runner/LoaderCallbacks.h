@@ -41,6 +41,18 @@ public:
     // The domain the movie's code is defined in; null for the loading code's realm default.
     virtual qorex::DomainEnv* contentDomainEnv() const { return nullptr; }
 
+    // ---- Refusals of the content ----
+    // A movie arrived with a Content-Disposition attachment (SecurityErrorEvent 2190).
+    virtual void failAttachment() { failWithSecurityError(2190); }
+    // Movie content the Loader's context forbids: thrown when the Loader
+    // loads synchronously, else reported.
+    virtual void refuseCodeImport(int32_t errorId) { failWithSecurityError(errorId); }
+
+    // ---- The Loader's context ----
+    virtual bool allowsCodeImport() const { return true; }
+    // The JPEG deblocking strength of image content.
+    virtual double jpegDeblocking() const { return 0; }
+
     // ---- The timeline ----
     // The movie's first frame was shown ("init" on the contentLoaderInfo).
     virtual void onFirstFrame(ScriptPlayer& movie) { }

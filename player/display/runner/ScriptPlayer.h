@@ -13,6 +13,7 @@
 #include "player/display/runner/CharacterDictionary.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/loading/container/MovieHeader.h"
+#include "player/loading/sniff/SniffBuffer.h"
 #include "player/loading/support/QueryParameters.h"
 
 #include <cstdint>
@@ -69,6 +70,9 @@ public:
     static constexpr int32_t kErrorLoadNeverCompleted = 2036;
     static constexpr int32_t kErrorLegacyBlocked = 2111;
     static constexpr int32_t kErrorUnknownType = 2124;
+    static constexpr int32_t kErrorAttachment = 2190;
+    static constexpr int32_t kErrorCodeImport = 3226;
+    static constexpr int32_t kErrorCodeImportBefore8 = 3015;
     static constexpr int32_t kErrorReloadUnsupported = 3764;
 
     explicit ScriptPlayer(TimelineHost& host);
@@ -93,8 +97,21 @@ public:
     void pushData(const uint8_t* data, int32_t length, bool preload = false);
     // Movie bytes into the container reader; 'stop' is set when the load must go no further.
     void streamData(const uint8_t* data, int32_t length, bool& stop, bool origin);
-    // End of data for content still held for sniffing.
+    // End of data for content still held for sniffing: held images become
+    // a movie, anything else goes to the movie reader.
     void finishSniffedData();
+    // ---- Response checks ----
+    // The response asks that its body be saved (a Content-Disposition attachment).
+    bool isAttachmentDownload() const;
+    // True (refuse) for a nosniff response with a foreign Content-Type.
+    bool checkMimeType() const;
+    // Movie content for a Loader that forbids code import: the load is
+    // refused (thrown or reported) and the Loader link cleared; 1 when refused.
+    int32_t checkCodeImport();
+    // The held image as a movie, streamed; false when its header cannot be read.
+    bool wrapImageAsMovie(const uint8_t* data, int32_t length, int32_t imageType);
+    // The held bytes of a load whose kind is not decided yet.
+    const SniffBuffer& sniffBuffer() const { return m_sniffed; }
     void streamComplete(bool success, int32_t variablesVersion);
     // While the network layer waits for a decision on the load.
     void hold(int32_t mode);
@@ -255,6 +272,9 @@ private:
     void sniff(const uint8_t* data, int32_t length);
     void moviePath(const uint8_t* data, int32_t length);
     void reportProgress(int32_t length);
+    // The version sniffing and image movies go by: the root movie's, else this one's.
+    int32_t sniffingVersion() const;
+    bool imageSize(const uint8_t* data, int32_t length, int32_t kind, int32_t& width, int32_t& height);
     void releaseMovieData();
     const std::string* responseHeader(const char* name) const;
 
@@ -289,7 +309,7 @@ private:
     int16_t m_status = kStatusOk;
     int32_t m_bytesReceived = 0;
     int32_t m_bytesTotal = 0;
-    std::vector<uint8_t> m_sniffed;
+    SniffBuffer m_sniffed;
     bool m_attributesDone = false;
     std::vector<std::pair<std::string, std::string>> m_responseHeaders;
     QueryParameterList m_parameters;

@@ -14,25 +14,6 @@
 
 namespace coreplayer {
 
-namespace {
-
-// The value's Content-Type before any parameters, in lower case.
-std::string mediaType(const std::string* header)
-{
-    std::string out;
-    if (!header)
-        return out;
-    for (char c : *header) {
-        if (c == ';')
-            break;
-        if (c != ' ' && c != '\t')
-            out += char(std::tolower(uint8_t(c)));
-    }
-    return out;
-}
-
-}
-
 bool ScriptPlayer::readyToStart()
 {
     if (m_container && m_container->textCheckUndecided())
@@ -50,9 +31,7 @@ void ScriptPlayer::advanceLoading()
 {
     const bool root = isRootMovie();
     if (root && !m_started) {
-        const std::string* options = responseHeader("X-Content-Type-Options");
-        if (options && mediaType(options) == "nosniff"
-            && mediaType(responseHeader("Content-Type")) != QvxContainerReader::kMovieContentType) {
+        if (checkMimeType()) {
             abortContent();
             return;
         }
@@ -88,6 +67,8 @@ void ScriptPlayer::streamComplete(bool success, int32_t variablesVersion)
         m_completionPending = true;
         return;
     }
+    if (success && !m_sniffed.empty())
+        finishSniffedData();
     if (m_container) {
         const bool undecided = m_container->textCheckUndecided();
         m_container->complete();
@@ -145,8 +126,6 @@ void ScriptPlayer::resumeHeld(bool granted)
     pushData(pending.data(), int32_t(pending.size()), true);
     if (m_completionPending) {
         m_completionPending = false;
-        if (m_contentKind == kContentUnknown)
-            finishSniffedData();
         streamComplete(true, version);
     }
 }

@@ -3,9 +3,11 @@
 
 #include "player/display/runner/ScriptPlayer.h"
 
+#include "player/core/player/CorePlayer.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/loading/container/QvxContainerReader.h"
+#include "player/loading/sniff/ContentSignatures.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,19 +24,15 @@ constexpr int32_t kAttributesBytes = 35;
 constexpr int32_t kFileAttributesTag = 69;
 // Movies of this version decode the request URL's query on every piece after the attributes stage.
 constexpr int32_t kQueryEveryPieceVersion = 8;
+// The console message of a refused attachment, shown as an error.
+constexpr int kAttachmentMessage = 100;
+constexpr int kMessageError = 3;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size()
         && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y)); });
 }
-
-bool startsWithSignature(const uint8_t* data, int32_t length)
-{
-    return length >= 3 && (data[0] == 'X' || data[0] == 'C' || data[0] == 'Z') && data[1] == 'V' && data[2] == 'Q';
-}
-
-bool startsWithMarkup(const uint8_t* data, int32_t length) { return length >= 3 && data[0] == '<' && data[1] == '?'; }
 
 }
 
@@ -66,38 +64,28 @@ void ScriptPlayer::onOpen()
 void ScriptPlayer::pushData(const uint8_t* data, int32_t length, bool preload)
 {
     (void)preload;   // the player has no preload movies
-    if (!data || length < 1)
+    if (!data || length < 1 || m_refused)
         return;
     m_bytesReceived += length;
-    if (m_sniffed.empty() && (startsWithSignature(data, length) || startsWithMarkup(data, length)))
+    if (m_sniffed.empty() && (isMovieSignature(data, length) || isTextSignature(data, length)))
         m_contentKind = kContentMovie;
-    if (startsWithSignature(data, length)) {
-        const std::string* disposition = responseHeader("Content-Disposition");
-        if (disposition && disposition->size() >= 10 && equalsIgnoringCase(disposition->substr(0, 10), "attachment")) {
-            m_status = kStatusRefusedAttachment;
-            m_refused = true;
-            return;
-        }
-    }
-    if (m_contentKind == kContentMovie)
-        moviePath(data, length);
-    else
-        sniff(data, length);
-}
-
-void ScriptPlayer::sniff(const uint8_t* data, int32_t length)
-{
-    // Only movies are recognised here; other content stays held as unknown.
-    m_sniffed.insert(m_sniffed.end(), data, data + length);
-    if (!startsWithSignature(m_sniffed.data(), int32_t(m_sniffed.size())))
+    if (isMovieSignature(data, length) && isAttachmentDownload()) {
+        m_status = kStatusRefusedAttachment;
+        m_refused = true;
+        if (m_loader)
+            m_loader->failAttachment();
+        else if (player())
+            player()->reportPlayerMessage(kMessageError, kAttachmentMessage, false, m_url.c_str());
         return;
-    m_contentKind = kContentMovie;
-    std::vector<uint8_t> held;
-    held.swap(m_sniffed);
-    moviePath(held.data(), int32_t(held.size()));
+    }
+    if (m_contentKind == kContentMovie && m_sniffed.empty()) {
+        if (checkCodeImport())
+            return;
+        moviePath(data, length);
+    } else {
+        sniff(data, length);
+    }
 }
-
-void ScriptPlayer::finishSniffedData() { m_sniffed.clear(); }
 
 void ScriptPlayer::moviePath(const uint8_t* data, int32_t length)
 {

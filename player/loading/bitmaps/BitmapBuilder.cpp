@@ -6,6 +6,7 @@
 #include "player/loading/images/gif/GifReader.h"
 #include "player/loading/images/jxr/JpegXrImageDecoder.h"
 #include "player/loading/images/png/PngReader.h"
+#include "player/loading/sniff/ContentSignatures.h"
 #include "render/bitmaps/codecs/QtfImageDecoder.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/BitmapCacheItem.h"
@@ -19,14 +20,13 @@ namespace coreplayer {
 
 ImageKind sniffImageKind(const uint8_t* data, int32_t length)
 {
-    static const uint8_t kPng[8] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
-    if (length >= 8 && memcmp(data, kPng, 8) == 0)
+    if (isPngSignature(data, length))
         return ImageKind::Png;
-    if (length >= 6 && (memcmp(data, "GIF87a", 6) == 0 || memcmp(data, "GIF89a", 6) == 0))
+    if (isGifSignature(data, length))
         return ImageKind::Gif;
-    if (length >= 4 && data[0] == 0x49 && data[1] == 0x49 && data[2] == 0xbc && data[3] == 0x01)
+    if (isJpegXrSignature(data, length))
         return ImageKind::JpegXr;
-    if (length >= 3 && memcmp(data, "QTF", 3) == 0)
+    if (isQtfSignature(data, length))
         return ImageKind::Qtf;
     return ImageKind::Jpeg;
 }

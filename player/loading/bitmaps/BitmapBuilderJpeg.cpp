@@ -39,7 +39,10 @@ void BitmapBuilder::decodeJpeg()
 {
     // 1.
     JpegDecoder decoder;
-    JpegReader reader = jpegReaderOf(imageData(), size_t(imageLength));
+    // An empty table stream (end of image, start of image) may come first.
+    static constexpr uint8_t kEmptyTables[4] = {0xFF, 0xD9, 0xFF, 0xD8};
+    const int32_t skipped = imageLength >= 8 && std::memcmp(imageData(), kEmptyTables, 4) == 0 ? 4 : 0;
+    JpegReader reader = jpegReaderOf(imageData() + skipped, size_t(imageLength - skipped));
     bool incomplete = false;
     if (!decoder.readHeader(reader, incomplete)) {
         failed = true;
@@ -59,7 +62,7 @@ void BitmapBuilder::decodeJpeg()
         return;
     }
     // 4.
-    parser.setPosition(parser.position() + int32_t(reader.position));
+    parser.setPosition(parser.position() + skipped + int32_t(reader.position));
     parser.setEnd(tagEnd);
     if (tagCode == 35 || (tagCode == 90 && parser.position() < tagEnd))
         applyAlphaChannel();

@@ -25,6 +25,18 @@ using namespace qorex;
 namespace {
 
 constexpr int32_t kNotAMovie = 2098;
+
+const char* imageContentType(int32_t kind)
+{
+    switch (kind) {
+    case ScriptPlayer::kContentJpeg: return "image/jpeg";
+    case ScriptPlayer::kContentPng: return "image/png";
+    case ScriptPlayer::kContentGif: return "image/gif";
+    case ScriptPlayer::kContentJpegXr: return "image/jpegxr";
+    case ScriptPlayer::kContentQtf: return "image/qtf";
+    default: return nullptr;
+    }
+}
 constexpr int32_t kNotLoadedEnough = 2099;
 constexpr double kTwipsPerPixel = 20;
 
@@ -101,7 +113,16 @@ void LoaderInfoObject::markInitialised()
 {
     m_initDone = true;
     ScriptPlayer* movie = player();
-    if (!movie || movie->contentKind() != ScriptPlayer::kContentMovie)
+    if (!movie)
+        return;
+    if (const char* type = imageContentType(movie->contentKind())) {
+        // The image movie's frame is the image, unscaled.
+        m_contentType = core()->internStringLatin1(type);
+        m_width = double(movie->header().frame.xmax / int32_t(kTwipsPerPixel));
+        m_height = double(movie->header().frame.ymax / int32_t(kTwipsPerPixel));
+        return;
+    }
+    if (movie->contentKind() != ScriptPlayer::kContentMovie)
         return;
     m_isMovie = true;
     m_contentType = core()->internStringLatin1("application/x-quintavel-zolvo");

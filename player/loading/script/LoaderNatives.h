@@ -74,6 +74,10 @@ public:
     void bindApplicationDomain(ScriptPlayer& movie) override;
     qorex::DomainEnv* contentDomainEnv() const override;
     void onFirstFrame(ScriptPlayer& movie) override;
+    void failAttachment() override;
+    void refuseCodeImport(int32_t errorId) override;
+    bool allowsCodeImport() const override { return m_allowCodeImport; }
+    double jpegDeblocking() const override { return m_deblockingFilter; }
 
     // ---- HostedMovieOwner ----
     // The content goes (and the stream stops reaching it) while the host lives.

@@ -495,4 +495,20 @@ void LoaderObject::failWithSecurityError(int32_t errorId)
     dispatchSecurityErrorEvent(m_info.get(), errorId, core()->newStringUTF8(m_url.c_str()));
 }
 
+void LoaderObject::failAttachment()
+{
+    m_attachmentRefused = true;
+    failWithSecurityError(ScriptPlayer::kErrorAttachment);
+}
+
+void LoaderObject::refuseCodeImport(int32_t errorId)
+{
+    if (m_bytesLoad) {
+        m_state = kIdle;
+        m_streamOpen = false;
+        toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, errorId);
+    }
+    failWithSecurityError(ScriptPlayer::kErrorCodeImport);
+}
+
 } // namespace coreplayer

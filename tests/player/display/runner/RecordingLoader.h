@@ -22,6 +22,7 @@ public:
     bool isReload() const override { return reload; }
     bool inApplicationSandbox() const override { return applicationSandbox; }
     bool hasUnboundDomain() const override { return unboundDomain; }
+    bool allowsCodeImport() const override { return codeImport; }
     void bindApplicationDomain(ScriptPlayer&) override
     {
         unboundDomain = false;
@@ -33,6 +34,7 @@ public:
     bool reload = false;
     bool applicationSandbox = false;
     bool unboundDomain = false;
+    bool codeImport = true;
 };
 
 } // namespace coreplayer::test

@@ -58,8 +58,9 @@ struct BundleFile {
 
 // The "vm:" lines of a run of 'frames' frames of a movie of content
 // 'version' whose document class is 'documentClass', with 'files' in the
-// run's bundle.
-std::string runLoaderMovie(const char* documentClass, int version, const std::vector<BundleFile>& files = {}, int frames = 4)
+// run's bundle; each frame is written as a PPM into 'ppmDir' when given.
+std::string runLoaderMovie(const char* documentClass, int version, const std::vector<BundleFile>& files = {}, int frames = 4,
+                           const std::string& ppmDir = {})
 {
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::loadertest::descriptor.identifier, block.size(), block.begin());
@@ -83,6 +84,7 @@ std::string runLoaderMovie(const char* documentClass, int version, const std::ve
     options.path = path;
     options.sandbox = sandbox;
     options.frames = frames;
+    options.ppmDir = ppmDir;
     std::unique_ptr<BreakingProvider> provider;
     options.prepare = [&](CorePlayer& player) {
         provider = std::make_unique<BreakingProvider>(player);
@@ -108,10 +110,13 @@ std::string runLoaderMovie(const char* documentClass, int version, const std::ve
 
 TEST(LoaderRun, LoadBytesLogsOnTheContentLoaderInfoOnly)
 {
+    // Application content's default context refuses movie bytes at once.
     // The stream ends before the first frame: "complete" waits for "init".
     // Bytes that are no movie have no "init": "complete", then the ioError.
     EXPECT_EQ(runLoaderMovie("LoaderRoot", 18),
               "width before init: Error #2099\n"
+              "info progress 0/26\n"
+              "loadBytes movie with the default context: SecurityError #3226\n"
               "loadBytes movie\n"
               "info progress 0/26\n"
               "info progress 26/26\n"
@@ -134,6 +139,7 @@ TEST(LoaderRun, LoadBytesLogsOnTheContentLoaderInfoOnly)
               "loadBytes unknown\n"
               "info unload\n"
               "info progress 0/5\n"
+              "info progress 5/5\n"
               "info complete\n"
               "info ioError 2124\n"
               "loadBytes returned\n"
@@ -175,6 +181,7 @@ TEST(LoaderRun, LoadThroughTheBundleStream)
               "loadBytes without a decoding policy: undefined\n"
               "info ioError 2035\n"
               "info open\n"
+              "info progress 3/0\n"
               "info ioError 2036\n"
               "info open\n"
               "info progress 0/29\n"
@@ -211,6 +218,111 @@ TEST(LoaderRun, LoadedCodeRunsInTheContextsDomain)
               "content after unload: null\n"
               "child heard enterFrame on [object CodeRoot]\n"
               "frame 4\n");
+}
+
+// A 100 x 50 JPEG written by cjpeg from a grey ramp.
+std::vector<uint8_t> cjpegImage()
+{
+    const std::string base = testing::TempDir() + "ramp-" + std::to_string(getpid());
+    {
+        std::ofstream ppm(base + ".ppm", std::ios::binary);
+        ppm << "P6\n100 50\n255\n";
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 100; ++x)
+                ppm.put(char(x * 2)).put(char(y * 4)).put(char(128));
+    }
+    EXPECT_EQ(std::system(("cjpeg -quality 90 " + base + ".ppm > " + base + ".jpg").c_str()), 0);
+    std::ifstream in(base + ".jpg", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::remove((base + ".ppm").c_str());
+    std::remove((base + ".jpg").c_str());
+    return bytes;
+}
+
+// A binary PPM's size and RGB bytes.
+struct Ppm {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+Ppm readPpm(const std::string& path)
+{
+    Ppm out;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> out.width >> out.height >> maximum;
+    in.get();
+    out.rgb.resize(size_t(out.width) * size_t(out.height) * 3);
+    in.read(reinterpret_cast<char*>(out.rgb.data()), std::streamsize(out.rgb.size()));
+    EXPECT_EQ(magic, "P6") << path;
+    return out;
+}
+
+TEST(LoaderRun, ImagesBecomeMovies)
+{
+    const std::vector<uint8_t> jpeg = cjpegImage();
+    ASSERT_GT(jpeg.size(), 100u);
+    const std::string size = std::to_string(jpeg.size());
+    const std::string frameDir = testing::TempDir() + "image-frames-" + std::to_string(getpid());
+    EXPECT_EQ(runLoaderMovie("ImageRoot", 18, {{"pic.jpg", jpeg}}, 4, frameDir),
+              "loadBytes png\n"
+              "png progress 0/73\n"
+              "png progress 73/73\n"
+              "load jpeg\n"
+              "jpeg open\n"
+              "jpeg progress 0/" + size + "\n"
+              "jpeg progress " + size + "/" + size + "\n"
+              "frame 1\n"
+              "jpeg init\n"
+              "jpeg complete\n"
+              "png init\n"
+              "png complete\n"
+              "frame 2\n"
+              "png width: 3\n"
+              "png height: 2\n"
+              "png contentType: image/png\n"
+              "png frameRate: Error #2098\n"
+              "png qvxVersion: Error #2098\n"
+              "png bytesLoaded: 73\n"
+              "png bytesTotal: 73\n"
+              "png children: 1\n"
+              "jpeg width: 100\n"
+              "jpeg height: 50\n"
+              "jpeg contentType: image/jpeg\n"
+              "jpeg frameRate: Error #2098\n"
+              "jpeg qvxVersion: Error #2098\n"
+              "jpeg bytesLoaded: " + size + "\n"
+              "jpeg bytesTotal: " + size + "\n"
+              "jpeg children: 1\n"
+              "frame 3\n");
+
+    // The JPEG at the stage origin against djpeg's decode, the PNG 100
+    // pixels below against its own pixels.
+    const std::string jpegPath = frameDir + "/pic.jpg";
+    std::ofstream(jpegPath, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    ASSERT_EQ(std::system(("djpeg -pnm " + jpegPath + " > " + frameDir + "/pic.ppm").c_str()), 0);
+    const Ppm reference = readPpm(frameDir + "/pic.ppm");
+    const Ppm shown = readPpm(frameDir + "/frame-0003.ppm");
+    std::filesystem::remove_all(frameDir);
+    ASSERT_EQ(reference.width, 100);
+    ASSERT_GE(shown.width, 100);
+    ASSERT_GE(shown.height, 50);
+    const uint8_t png[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    auto at = [&](int x, int y) { return &shown.rgb[(size_t(y) * size_t(shown.width) + size_t(x)) * 3]; };
+    int worst = 0;
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const uint8_t* want = &reference.rgb[(size_t(y) * 100 + size_t(x)) * 3];
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(at(x, y)[c]) - int(want[c])));
+        }
+    }
+    EXPECT_LE(worst, 2);
+    for (int y = 100; y < 102; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(std::vector<uint8_t>(at(x, y), at(x, y) + 3), std::vector<uint8_t>(png[x], png[x] + 3)) << x << "," << y;
+    EXPECT_EQ(std::vector<uint8_t>(at(3, 100), at(3, 100) + 3), (std::vector<uint8_t> {255, 255, 255})) << "stage beside the PNG";
 }
 
 } // namespace

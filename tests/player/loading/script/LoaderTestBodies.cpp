@@ -15,6 +15,7 @@
 #include "scriptblocks/loadertest/classes/CodeRoot.h"
 #include "scriptblocks/loadertest/classes/LoadRoot.h"
 #include "scriptblocks/loadertest/classes/LoaderRoot.h"
+#include "scriptblocks/loadertest/classes/ImageRoot.h"
 
 #include "scriptblocks/loadedchild/LoadedchildBlockIds.h"
 
@@ -167,6 +168,14 @@ Atom childDomainContext(script::Env env)
     return script::construct(env, top->playerClass(ids::LoaderContext::id)->atom(), {kFalseAtom, domain});
 }
 
+// 'context' letting movie content in: the default context of application
+// content refuses code import.
+Atom allowingCodeImport(script::Env env, Atom context)
+{
+    script::setProperty(env, context, script::Literal {"allowCodeImport"}, kTrueAtom);
+    return context;
+}
+
 Atom request(script::Env env, const char* url)
 {
     auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
@@ -240,8 +249,9 @@ void LoaderRootBodies::instanceInit(script::Env env, OxmObject* self)
     }
     script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
     check(env, "width before init", [&] { return script::getProperty(env, info, script::Literal {"width"}); });
+    check(env, "loadBytes movie with the default context", [&] { return script::callProperty(env, loader, kLoadBytes, {byteArray(env, writerMovie())}); });
     log(env, "loadBytes movie");
-    script::callProperty(env, loader, kLoadBytes, {byteArray(env, writerMovie())});
+    script::callProperty(env, loader, kLoadBytes, {byteArray(env, writerMovie()), allowingCodeImport(env, currentDomainContext(env))});
     log(env, "loadBytes returned");
     check(env, "close after loadBytes", [&] { return script::callProperty(env, loader, kClose); });
 }
@@ -289,7 +299,7 @@ void CodeRootBodies::instanceInit(script::Env env, OxmObject* self)
     listen(env, script::getProperty(env, loader, kContentLoaderInfo), script::getProperty(env, self->atom(), kHeard));
     script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
     log(env, "loadBytes child");
-    script::callProperty(env, loader, kLoadBytes, {byteArray(env, movieWithCode()), childDomainContext(env)});
+    script::callProperty(env, loader, kLoadBytes, {byteArray(env, movieWithCode()), allowingCodeImport(env, childDomainContext(env))});
     log(env, "loadBytes returned");
 }
 
@@ -323,6 +333,58 @@ void CodeRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
     log(env, "unload");
     script::callProperty(env, loader, kUnload);
     log(env, "content after unload: " + text(env, script::getProperty(env, loader, script::Literal {"content"})));
+}
+
+// ImageRoot: a 3 x 2 PNG (red, green, blue columns) by loadBytes into a
+// Loader at y 100, and app:/pic.jpg by load into one at the origin; the events of each contentLoaderInfo log as
+// "png <type>" and "jpeg <type>", frame 2 reads the header values.
+
+namespace {
+
+constexpr uint8_t kTinyPng[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+    0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0x12, 0x16, 0xF1, 0x4D, 0x00, 0x00, 0x00, 0x10, 0x49,
+    0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xC0, 0x00, 0xC1, 0x70, 0x16, 0x00, 0x3B, 0xD8, 0x05, 0xFB,
+    0xDE, 0x10, 0x37, 0x65, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+}
+
+void ImageRootBodies::pngHeard(script::Env env, OxmObject*, OxmObject* event) { logEvent(env, event, "png "); }
+
+void ImageRootBodies::jpegHeard(script::Env env, OxmObject*, OxmObject* event) { logEvent(env, event, "jpeg "); }
+
+void ImageRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    Atom png = newLoader(env);
+    ImageRootSlots::set_png(self, png);
+    script::setProperty(env, png, script::Literal {"y"}, script::toAtom(env, 100));
+    script::callProperty(env, self->atom(), kAddChild, {png});
+    listen(env, script::getProperty(env, png, kContentLoaderInfo), script::getProperty(env, self->atom(), script::Literal {"pngHeard"}));
+    Atom jpeg = newLoader(env);
+    ImageRootSlots::set_jpeg(self, jpeg);
+    script::callProperty(env, self->atom(), kAddChild, {jpeg});
+    listen(env, script::getProperty(env, jpeg, kContentLoaderInfo), script::getProperty(env, self->atom(), script::Literal {"jpegHeard"}));
+    script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
+    log(env, "loadBytes png");
+    script::callProperty(env, png, kLoadBytes, {byteArray(env, std::vector<uint8_t>(std::begin(kTinyPng), std::end(kTinyPng)))});
+    log(env, "load jpeg");
+    script::callProperty(env, jpeg, script::Literal {"load"}, {request(env, "app:/pic.jpg"), currentDomainContext(env)});
+}
+
+void ImageRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
+{
+    const int32_t n = ImageRootSlots::get_frames(self) + 1;
+    ImageRootSlots::set_frames(self, n);
+    log(env, "frame " + std::to_string(n));
+    if (n != 2)
+        return;
+    for (const auto& [name, loader] : {std::pair {"png", ImageRootSlots::get_png(self)}, std::pair {"jpeg", ImageRootSlots::get_jpeg(self)}}) {
+        const Atom info = script::getProperty(env, loader, kContentLoaderInfo);
+        for (const char* property : {"width", "height", "contentType", "frameRate", "qvxVersion", "bytesLoaded", "bytesTotal"})
+            check(env, (std::string(name) + " " + property).c_str(), [&] { return script::getProperty(env, info, script::Literal {property}); });
+        check(env, (std::string(name) + " children").c_str(), [&] { return script::getProperty(env, loader, kNumChildren); });
+    }
 }
 
 } // namespace qorex::scriptblocks::loadertest

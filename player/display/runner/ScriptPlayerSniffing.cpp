@@ -1,0 +1,185 @@
+// The loading half for content that is not a movie: the bytes are held
+// until their kind shows, images become a movie when the load ends, and the
+// response and Loader checks that can refuse content.
+
+#include "player/display/runner/ScriptPlayer.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/core/services/BitmapLimits.h"
+#include "player/display/runner/LoaderCallbacks.h"
+#include "player/display/runner/TimelineHost.h"
+#include "player/loading/images/gif/GifReader.h"
+#include "player/loading/images/jpeg/JpegDecoder.h"
+#include "player/loading/images/png/PngReader.h"
+#include "player/loading/sniff/ContentSignatures.h"
+#include "player/loading/sniff/ResponseChecks.h"
+#include "player/loading/synthetic/ImageMovies.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+
+constexpr int32_t kTwipsPerPixel = 20;
+// The JPEG library's message for an image larger than it decodes: the header was read.
+constexpr int kJpegImageTooBig = 42;
+// Code import refusals name the older error below this content version.
+constexpr int32_t kCodeImportErrorVersion = 8;
+
+// The image type of a held kind, or -1 for kinds that are not wrapped.
+int32_t imageMovieTypeOf(int32_t kind)
+{
+    switch (kind) {
+    case ScriptPlayer::kContentMp3Sound: return int32_t(ImageMovieType::Mp3Sound);
+    case ScriptPlayer::kContentJpeg: return int32_t(ImageMovieType::Jpeg);
+    case ScriptPlayer::kContentPng: return int32_t(ImageMovieType::Png);
+    case ScriptPlayer::kContentGif: return int32_t(ImageMovieType::Gif);
+    case ScriptPlayer::kContentJpegXr: return int32_t(ImageMovieType::JpegXr);
+    case ScriptPlayer::kContentQtf: return int32_t(ImageMovieType::Qtf);
+    default: return -1;
+    }
+}
+
+}
+
+bool ScriptPlayer::isAttachmentDownload() const { return coreplayer::isAttachmentDownload(m_responseHeaders); }
+
+bool ScriptPlayer::checkMimeType() const { return coreplayer::checkMimeType(m_responseHeaders); }
+
+int32_t ScriptPlayer::sniffingVersion() const
+{
+    const ScriptPlayer* root = host().rootMovie();
+    return root && root != this ? root->version() : m_version;
+}
+
+int32_t ScriptPlayer::checkCodeImport()
+{
+    if (m_contentKind != kContentMovie || !m_loader || m_loader->allowsCodeImport())
+        return 0;
+    LoaderCallbacks* loader = m_loader;
+    loader->closeStream();
+    seams().removeTimeline(*this);
+    m_loader = nullptr;
+    m_refused = true;
+    m_sniffed.clear();
+    // May throw to a synchronous Loader's caller.
+    loader->refuseCodeImport(sniffingVersion() < kCodeImportErrorVersion ? kErrorCodeImportBefore8 : kErrorCodeImport);
+    return 1;
+}
+
+void ScriptPlayer::sniff(const uint8_t* data, int32_t length)
+{
+    const bool soundLoad = (m_loadFlags & (kLoadMp3Stream | kLoadMp3Sound)) != 0;
+    m_sniffed.append(data, length, (m_loadFlags & kLoadMp3Stream) ? 0 : m_bytesTotal);
+    if (m_contentKind == kContentUnknown) {
+        const int32_t kind = sniffContentKind(m_sniffed.data(), m_sniffed.length(), sniffingVersion());
+        if (kind == kContentMovie) {
+            m_contentKind = kContentMovie;
+            if (soundLoad || checkCodeImport())
+                return;
+            if (m_holdMode == kHoldPieces) {
+                m_pending.insert(m_pending.end(), m_sniffed.data(), m_sniffed.data() + m_sniffed.length());
+                m_sniffed.clear();
+                return;
+            }
+            bool stop = false;
+            streamData(m_sniffed.data(), m_sniffed.length(), stop, true);
+            m_sniffed.clear();
+            if (stop)
+                return;
+            advanceLoading();
+            reportProgress(length);
+            return;
+        }
+        if (kind != kContentUnknown) {
+            m_contentKind = kind;
+            seams().chooseSecurityContext(*this);
+        }
+    }
+    reportProgress(length);
+}
+
+bool ScriptPlayer::imageSize(const uint8_t* data, int32_t length, int32_t kind, int32_t& width, int32_t& height)
+{
+    switch (kind) {
+    case kContentJpeg: {
+        JpegDecoder decoder;
+        JpegReader reader = jpegReaderOf(data, size_t(length));
+        bool incomplete = false;
+        if (!decoder.readHeader(reader, incomplete) && decoder.messageCode() != kJpegImageTooBig)
+            return false;
+        const int32_t limit = maxBitmapSideForVersion(sniffingVersion());
+        width = std::min(decoder.imageWidth(), limit);
+        height = std::min(decoder.imageHeight(), limit);
+        return width > 0 && height > 0;
+    }
+    case kContentPng: {
+        if (!player())
+            return false;
+        PngReader reader(data, uint32_t(length), nullptr, *player());
+        if (!reader.readHeader())
+            return false;
+        width = reader.width();
+        height = reader.height();
+        return true;
+    }
+    case kContentGif: {
+        if (!player())
+            return false;
+        GifReader reader(data, uint32_t(length), nullptr, *player());
+        if (!reader.readHeader())
+            return false;
+        width = reader.screenWidth();
+        height = reader.screenHeight();
+        return true;
+    }
+    default:
+        // JPEG XR and QTF sizes come from a full decode, which is not wired here.
+        return false;
+    }
+}
+
+bool ScriptPlayer::wrapImageAsMovie(const uint8_t* data, int32_t length, int32_t imageType)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    if (imageType == int32_t(ImageMovieType::Mp3Sound) || !imageSize(data, length, m_contentKind, width, height))
+        return false;
+    ImageMovieShape shape;
+    shape.type = ImageMovieType(imageType);
+    shape.widthTwips = width * kTwipsPerPixel;
+    shape.heightTwips = height * kTwipsPerPixel;
+    shape.version = sniffingVersion();
+    shape.withLoader = m_loader != nullptr;
+    shape.deblocking = m_loader ? m_loader->jpegDeblocking() : 0;
+    const std::vector<uint8_t> movie = writeImageMovie(data, length, shape);
+    bool stop = false;
+    streamData(movie.data(), int32_t(movie.size()), stop, true);
+    return true;
+}
+
+void ScriptPlayer::finishSniffedData()
+{
+    if (m_refused) {
+        m_sniffed.clear();
+        return;
+    }
+    if (m_contentKind == kContentUnknown)
+        seams().chooseSecurityContext(*this);
+    const int32_t imageType = imageMovieTypeOf(m_contentKind);
+    if (imageType >= 0) {
+        if (wrapImageAsMovie(m_sniffed.data(), m_sniffed.length(), imageType))
+            advanceLoading();
+    } else if (m_contentKind == kContentMp3Stream) {
+        advanceLoading();
+    } else if (!(m_loadFlags & (kLoadMp3Stream | kLoadMp3Sound)) && !m_sniffed.empty()) {
+        bool stop = false;
+        streamData(m_sniffed.data(), m_sniffed.length(), stop, true);
+        if (!stop)
+            advanceLoading();
+    }
+    m_sniffed.clear();
+}
+
+} // namespace coreplayer
