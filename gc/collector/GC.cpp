@@ -123,7 +123,7 @@ void GC::forEachAllocator(void (*fn)(GCAlloc*))
 
 // ---- Allocation ----
 
-void* GC::alloc(size_t size, uint32_t flags, uint32_t kindIndex)
+void* GC::allocUncommon(size_t size, uint32_t flags, uint32_t kindIndex)
 {
     kindIndex &= kKindIndexCount - 1;
     if (AllocationSampler* s = sampler()) [[unlikely]]

@@ -10,6 +10,7 @@
 
 #include "base/SpinLock.h"
 #include "gc/collector/CollectionState.h"
+#include "gc/collector/GCAlloc.h"
 #include "gc/collector/GCConfig.h"
 #include "gc/collector/GCPageHeader.h"
 #include "gc/collector/SizeClasses.h"
@@ -63,6 +64,10 @@ public:
     // The start of the collected object containing 'address', or 0.
     uintptr_t findBeginning(uintptr_t address) const;
     PageKind pageKind(uintptr_t address) const { return m_pageMap.kindOf(address); }
+
+    // alloc of what its inline path leaves: empty and large requests, a
+    // sampler attached.
+    void* allocUncommon(size_t size, uint32_t flags, uint32_t kindIndex);
 
     // Collection.
     void collect(CollectOptions options = CollectOptions::kDefault);
@@ -357,5 +362,20 @@ private:
     GCMemoryVisitor* m_memoryVisitor = nullptr;
     void* m_owningCore = nullptr;
 };
+
+// Small objects, no sampler: size class and allocator from tables, the
+// charge, then the allocator's quick list; all else goes out of line.
+inline void* GC::alloc(size_t size, uint32_t flags, uint32_t kindIndex)
+{
+    static_assert(kContainsPointers == 0x02 && kFinalize == 0x04 && kRCObject == 0x08, "allocatorKindFor reads these bits");
+    if (size - 1 < kLargestSmallObject && !sampler()) [[likely]] {
+        GCAlloc* allocator = m_allocators[uint32_t(allocatorKindFor(flags))][sizeClassFor(uint32_t(size))][kindIndex & (kKindIndexCount - 1)];
+        chargeAllocation(allocator->itemSize());
+        if (void* item = allocator->allocFromQuickList(flags))
+            return item;
+        return allocator->allocCharged(flags);
+    }
+    return allocUncommon(size, flags, kindIndex);
+}
 
 } // namespace KKgc

@@ -11,22 +11,6 @@
 
 namespace KKgc {
 
-AllocatorKind allocatorKindFor(uint32_t flags)
-{
-    if (flags & GC::kRCObject)
-        return AllocatorKind::RefCounted;
-    switch (flags & (GC::kContainsPointers | GC::kFinalize)) {
-    case 0:
-        return AllocatorKind::Opaque;
-    case GC::kContainsPointers:
-        return AllocatorKind::Traced;
-    case GC::kFinalize:
-        return AllocatorKind::FinalizedOpaque;
-    default:
-        return AllocatorKind::FinalizedTraced;
-    }
-}
-
 namespace {
 
 uint32_t floorLog2(uint32_t value)
@@ -224,10 +208,14 @@ void GCAlloc::freeBlockMemory(GCBlockHeader* block)
 
 void* GCAlloc::alloc(uint32_t flags)
 {
-    // 1-2. The budget, then the bytes in use.
     GCInternal::chargeAllocation(m_gc, m_itemSize);
+    return allocCharged(flags);
+}
+
+void* GCAlloc::allocCharged(uint32_t flags)
+{
     m_bytesInUse += m_itemSize;
-    // 3. The quick list, else the slow path.
+    // The quick list, else the slow path.
     void* item = m_quickList;
     bool slow = !item;
     if (slow) {
@@ -239,14 +227,14 @@ void* GCAlloc::alloc(uint32_t flags)
     } else {
         m_quickList = *static_cast<void**>(item);
     }
-    // 4. The item.
+    // The item.
     *static_cast<void**>(item) = nullptr;
     uint8_t* bits = markByteOf(item);
     *bits = uint8_t(flags & (MarkBits::kFinalizable | MarkBits::kExactlyTraced));
     // Room never exceeds the limit, so the quick list stays bounded by the budget.
     if (m_quickListRoom < m_quickListLimit)
         ++m_quickListRoom;
-    // 5. While finalizing, an item of a block still to be finalized must survive it.
+    // While finalizing, an item of a block still to be finalized must survive it.
     if (slow && m_gc->isFinalizing()) {
         if (static_cast<GCBlockHeader*>(pageHeaderOf(item))->sweepParity != m_gc->sweepParity())
             *bits |= MarkBits::kMarked;

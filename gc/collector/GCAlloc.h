@@ -41,8 +41,15 @@ using GCSpaceList = base::IntrusiveList<GCBlockHeader, &GCBlockHeader::nextWithS
 
 enum class AllocatorKind : uint8_t { Opaque, Traced, FinalizedOpaque, FinalizedTraced, RefCounted };
 
-// The allocator kind that GC::alloc flags select (flags & 0x0E).
-AllocatorKind allocatorKindFor(uint32_t flags);
+// The allocator kind that GC::alloc flags select: kRCObject (0x08) wins,
+// else kContainsPointers (0x02) and kFinalize (0x04) pick one of four.
+inline AllocatorKind allocatorKindFor(uint32_t flags)
+{
+    constexpr AllocatorKind kByFlags[8] = {
+        AllocatorKind::Opaque, AllocatorKind::Traced, AllocatorKind::FinalizedOpaque, AllocatorKind::FinalizedTraced,
+        AllocatorKind::RefCounted, AllocatorKind::RefCounted, AllocatorKind::RefCounted, AllocatorKind::RefCounted };
+    return kByFlags[(flags >> 1) & 7];
+}
 
 class GCAlloc final : public GCAllocBase {
 public:
@@ -51,6 +58,23 @@ public:
 
     // Null only with GC::kCanFail when no page can be had.
     void* alloc(uint32_t flags);
+    // The rest of alloc once the collector has been charged m_itemSize.
+    void* allocCharged(uint32_t flags);
+    // The head of the quick list, ready for use, or null when the list is
+    // empty. The caller has charged the collector; no sampler may be attached.
+    void* allocFromQuickList(uint32_t flags)
+    {
+        void* item = m_quickList;
+        if (!item) [[unlikely]]
+            return nullptr;
+        m_quickList = *static_cast<void**>(item);
+        m_bytesInUse += m_itemSize;
+        *static_cast<void**>(item) = nullptr;
+        *markByteOf(item) = uint8_t(flags & (MarkBits::kFinalizable | MarkBits::kExactlyTraced));
+        if (m_quickListRoom < m_quickListLimit)
+            ++m_quickListRoom;
+        return item;
+    }
     void free(void* item) override;
 
     // Collection cycle.

@@ -82,6 +82,31 @@ TEST(GCAlloc, FlagsSelectTheAllocatorKind)
     }
 }
 
+TEST(GCAlloc, RequestSizesAtTheSmallObjectBoundsTakeTheirPaths)
+{
+    struct Case {
+        size_t size;
+        PageKind page;
+        uint32_t itemSize;   // of the block; 0 for a large object
+    };
+    const Case kCases[] = {
+        { 0, PageKind::Block, 8 },
+        { 1, PageKind::Block, 8 },
+        { 9, PageKind::Block, 16 },
+        { kLargestSmallObject, PageKind::Block, kLargestSmallObject },
+        { kLargestSmallObject + 1, PageKind::LargeFirst, 0 },
+    };
+    TestCollector gc;
+    for (const Case& c : kCases) {
+        void* object = gc->alloc(c.size, GC::kContainsPointers);
+        ASSERT_NE(object, nullptr) << c.size;
+        EXPECT_EQ(gc->pageKind(uintptr_t(object)), c.page) << c.size;
+        if (c.itemSize) {
+            EXPECT_EQ(pageHeaderOf(object)->itemSize, c.itemSize) << c.size;
+        }
+    }
+}
+
 TEST(GCAlloc, SmallObjectsArriveZeroedAndKindIndexesUseTheirOwnPages)
 {
     TestCollector gc;
