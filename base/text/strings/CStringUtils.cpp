@@ -113,6 +113,17 @@ bool strequalsNoCase(const char* a, const char* b)
     return a && b && stricmpASCII(a, b) == 0;
 }
 
+bool equalsNoCaseASCII(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (toLowerASCII(static_cast<uint8_t>(a[i])) != toLowerASCII(static_cast<uint8_t>(b[i])))
+            return false;
+    }
+    return true;
+}
+
 bool strequalsCaseOpt(const char* a, const char* b, bool caseSensitive)
 {
     if (!a || !b)

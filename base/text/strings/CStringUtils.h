@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace base {
 
@@ -36,6 +37,8 @@ int stricmpASCII(const char* a, const char* b);
 int strnicmpASCII(const char* a, const char* b, size_t n);
 // Both non-null and equal ignoring ASCII case.
 bool strequalsNoCase(const char* a, const char* b);
+// Equal in length and in every byte after lower-casing ASCII letters.
+bool equalsNoCaseASCII(std::string_view a, std::string_view b);
 // Both non-null and equal: byte for byte when caseSensitive, else ignoring ASCII case.
 bool strequalsCaseOpt(const char* a, const char* b, bool caseSensitive);
 

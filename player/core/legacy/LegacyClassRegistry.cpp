@@ -1,21 +1,13 @@
 #include "player/core/legacy/LegacyClassRegistry.h"
 
+#include "base/text/strings/CStringUtils.h"
+
 #include <cctype>
 #include <iterator>
 
 namespace coreplayer {
 
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 constexpr const char* kClipProperties[] = {"_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes",
     "_alpha", "_visible", "_width", "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget",
@@ -44,7 +36,7 @@ LegacyObject* LegacyClassRegistry::find(std::string_view name, bool caseSensitiv
     if (caseSensitive)
         return nullptr;
     for (const auto& [registered, constructor] : m_classes)
-        if (equalsIgnoringCase(registered, name))
+        if (base::equalsNoCaseASCII(registered, name))
             return constructor;
     return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "player/display/runner/TimelineHost.h"
 #include "player/loading/container/QvxContainerReader.h"
 #include "player/loading/sniff/ContentSignatures.h"
+#include "player/loading/sniff/ResponseChecks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,21 +29,11 @@ constexpr int32_t kQueryEveryPieceVersion = 8;
 constexpr int kAttachmentMessage = 100;
 constexpr int kMessageError = 3;
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y)); });
-}
-
 }
 
 const std::string* ScriptPlayer::responseHeader(const char* name) const
 {
-    for (const auto& [key, value] : m_responseHeaders) {
-        if (equalsIgnoringCase(key, name))
-            return &value;
-    }
-    return nullptr;
+    return firstHeaderValue(m_responseHeaders, name);
 }
 
 void ScriptPlayer::setResponseHeaders(std::vector<std::pair<std::string, std::string>> headers) { m_responseHeaders = std::move(headers); }

@@ -1,5 +1,7 @@
 #include "player/loading/sniff/ResponseChecks.h"
 
+#include "base/text/strings/CStringUtils.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -10,21 +12,15 @@ namespace {
 
 constexpr std::string_view kMovieContentType = "application/x-quintavel-zolvo";
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y)); });
 }
 
-const std::string* firstValue(const ResponseHeaderList& headers, const char* name)
+const std::string* firstHeaderValue(const ResponseHeaderList& headers, const char* name)
 {
     for (const auto& [key, value] : headers) {
-        if (equalsIgnoringCase(key, name))
+        if (base::equalsNoCaseASCII(key, name))
             return &value;
     }
     return nullptr;
-}
-
 }
 
 std::string joinedHeaderValues(const ResponseHeaderList& headers, const char* name)
@@ -32,7 +28,7 @@ std::string joinedHeaderValues(const ResponseHeaderList& headers, const char* na
     std::string out;
     bool first = true;
     for (const auto& [key, value] : headers) {
-        if (!equalsIgnoringCase(key, name))
+        if (!base::equalsNoCaseASCII(key, name))
             continue;
         if (!first)
             out += ", ";
@@ -52,10 +48,10 @@ bool checkMimeType(const ResponseHeaderList& headers)
 {
     if (headers.empty() || joinedHeaderValues(headers, "X-Content-Type-Options").find("nosniff") == std::string::npos)
         return false;
-    const std::string* type = firstValue(headers, "Content-Type");
+    const std::string* type = firstHeaderValue(headers, "Content-Type");
     if (!type)
         return false;
-    return type->size() < kMovieContentType.size() || !equalsIgnoringCase(std::string_view(*type).substr(0, kMovieContentType.size()), kMovieContentType);
+    return type->size() < kMovieContentType.size() || !base::equalsNoCaseASCII(std::string_view(*type).substr(0, kMovieContentType.size()), kMovieContentType);
 }
 
 } // namespace coreplayer

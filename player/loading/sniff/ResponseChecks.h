@@ -13,6 +13,8 @@ namespace coreplayer {
 using ResponseHeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // Every value of 'name', joined by ", " and lower-cased; empty when absent.
+// The value of the first header called name (ASCII case ignored), or null.
+const std::string* firstHeaderValue(const ResponseHeaderList& headers, const char* name);
 std::string joinedHeaderValues(const ResponseHeaderList& headers, const char* name);
 // The response asks that its body be saved as a file.
 bool isAttachmentDownload(const ResponseHeaderList& headers);

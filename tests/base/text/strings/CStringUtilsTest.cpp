@@ -85,6 +85,11 @@ TEST(CStringUtils, CaseInsensitiveComparison)
         EXPECT_EQ(strequalsCaseOpt(c.a, c.b, c.caseSensitive), c.equal) << (c.a ? c.a : "null");
     EXPECT_TRUE(strequalsNoCase("Gb2312", "GB2312"));
     EXPECT_FALSE(strequalsNoCase(nullptr, "x"));
+    // Views compare every byte, an embedded zero too, and fold ASCII only.
+    EXPECT_TRUE(equalsNoCaseASCII("Content-Type", "content-TYPE"));
+    EXPECT_FALSE(equalsNoCaseASCII("Content-Type", "Content-Typ"));
+    EXPECT_FALSE(equalsNoCaseASCII(std::string_view("a\0b", 3), std::string_view("a\0c", 3)));
+    EXPECT_FALSE(equalsNoCaseASCII("\xC9", "\xE9"));
 }
 
 TEST(CStringUtils, DecimalParsing)
