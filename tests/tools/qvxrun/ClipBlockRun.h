@@ -3,6 +3,7 @@
 // cliptest block, run by qvxrun's movie mode in process with pointer lines.
 
 #include "tools/qvxrun/MovieRun.h"
+#include "tests/tools/qvxrun/MovieRunOutput.h"
 
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
@@ -71,17 +72,12 @@ inline ClipBlockRun runClipBlockMovie(const std::vector<uint8_t>& movie, const c
         options.inputPath = base + ".txt";
     options.frames = frames;
     options.summary = summary;
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
+    const MovieRunOutput output = runMovieCapturing(options);
     ClipBlockRun run;
-    run.status = runMovie(options, out);
-    fclose(out);
-    std::istringstream in(std::string(text, size));
-    free(text);
+    run.status = output.status;
     std::remove((base + ".qvx").c_str());
     std::remove((base + ".txt").c_str());
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : output.lines()) {
         const bool logged = line.rfind("input: ", 0) == 0 || line.rfind("vm: ", 0) == 0;
         if (logged)
             run.lines += line + "\n";

@@ -2,6 +2,7 @@
 // its timeline run, the load's lines.
 
 #include "tools/qvxrun/MovieRun.h"
+#include "tests/tools/qvxrun/MovieRunOutput.h"
 
 #include "tests/tools/qvxrun/RunQvxrun.h"
 
@@ -19,19 +20,11 @@ namespace coreplayer {
 namespace {
 
 // Runs the movie mode in process; answers the exit status and the output lines.
-int runMovieLines(MovieRunOptions options, std::vector<std::string>& lines)
+int runMovieLines(const MovieRunOptions& options, std::vector<std::string>& lines)
 {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    const int status = runMovie(options, out);
-    fclose(out);
-    std::istringstream in(std::string(text, size));
-    free(text);
-    lines.clear();
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return status;
+    const test::MovieRunOutput run = test::runMovieCapturing(options);
+    lines = run.lines();
+    return run.status;
 }
 
 std::vector<std::string> withPrefix(const std::vector<std::string>& lines, const std::string& prefix, bool keep)

@@ -3,6 +3,7 @@
 // and write what they see, run by qvxrun's movie mode in process.
 
 #include "tools/qvxrun/MovieRun.h"
+#include "tests/tools/qvxrun/MovieRunOutput.h"
 
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "tools/qvx/BitWriter.h"
@@ -48,16 +49,11 @@ std::vector<std::string> runLines(const std::vector<uint8_t>& movie, int frames,
     MovieRunOptions options;
     options.path = path;
     options.frames = frames;
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    EXPECT_EQ(runMovie(options, out), 0);
-    fclose(out);
-    std::istringstream in(std::string(text, size));
-    free(text);
+    const test::MovieRunOutput run = test::runMovieCapturing(options);
+    EXPECT_EQ(run.status, 0);
     std::remove(path.c_str());
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : run.lines()) {
         if (line.rfind("vm: ", 0) == 0)
             lines.push_back(line.substr(4));
         else if (constructs && line.rfind("construct: ", 0) == 0)

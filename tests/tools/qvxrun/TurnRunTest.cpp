@@ -5,6 +5,7 @@
 // globalToLocal) is checked against glm's projection of the card.
 
 #include "tools/qvxrun/MovieRun.h"
+#include "tests/tools/qvxrun/MovieRunOutput.h"
 
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "tests/player/display/draw/GlmTurnView.h"
@@ -53,17 +54,12 @@ std::vector<std::string> downLines(const std::string& input)
     options.path = base + ".qvx";
     options.inputPath = base + ".txt";
     options.frames = 2;
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    EXPECT_EQ(runMovie(options, out), 0);
-    fclose(out);
-    std::istringstream in(std::string(text, size));
-    free(text);
+    const test::MovieRunOutput run = test::runMovieCapturing(options);
+    EXPECT_EQ(run.status, 0);
     std::remove((base + ".qvx").c_str());
     std::remove((base + ".txt").c_str());
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : run.lines()) {
         if (line.rfind("vm: down ", 0) == 0)
             lines.push_back(line.substr(9));
     }

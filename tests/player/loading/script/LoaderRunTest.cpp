@@ -6,6 +6,7 @@
 // refuses a second load.
 
 #include "tools/qvxrun/MovieRun.h"
+#include "tests/tools/qvxrun/MovieRunOutput.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/streams/BundleStreamProvider.h"
@@ -90,18 +91,12 @@ std::string runLoaderMovie(const char* documentClass, int version, const std::ve
         provider = std::make_unique<BreakingProvider>(player);
         player.setStreamProvider(provider.get());
     };
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    const int status = runMovie(options, out);
-    fclose(out);
-    std::istringstream in(std::string(text, size));
-    free(text);
+    const test::MovieRunOutput run = test::runMovieCapturing(options);
     std::remove(path.c_str());
     std::filesystem::remove_all(sandbox);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run.status, 0);
     std::string lines;
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : run.lines()) {
         if (line.rfind("vm: ", 0) == 0)
             lines += line.substr(4) + "\n";
     }

@@ -4,6 +4,7 @@
 // columns paint the same pixels, and the two winding rows differ.
 
 #include "tools/qvxrun/MovieRun.h"
+#include "tests/tools/qvxrun/MovieRunOutput.h"
 
 #include "scriptblocks/gfxmovie/GfxmovieBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
@@ -68,14 +69,9 @@ TEST(GraphicsDataMovie, DataNativesAndReadBackPaintTheSameFigure)
     options.path = dir + "/movie.qvx";
     options.frames = 1;
     options.ppmDir = dir;
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    const int status = runMovie(options, out);
-    fclose(out);
-    const std::string output(text, size);
-    free(text);
-    ASSERT_EQ(status, 0) << output;
+    const MovieRunOutput run = runMovieCapturing(options);
+    const std::string& output = run.text;
+    ASSERT_EQ(run.status, 0) << output;
     const std::string classes = "[object GraphicsSolidFill],[object GraphicsPath],[object GraphicsTrianglePath],[object GraphicsEndFill]";
     EXPECT_NE(output.find("vm: evenOdd: " + classes), std::string::npos) << output;
     EXPECT_NE(output.find("vm: nonZero: " + classes), std::string::npos) << output;
