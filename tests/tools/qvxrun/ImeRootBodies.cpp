@@ -1,6 +1,7 @@
 // ImeRoot and LoggingImeClient. The root listens for "imeStartComposition"
 // (storing a new client in the event) and "textInput" (logging
-// "textInput <text>"); the client logs each call as "<member> <arguments>"
+// "textInput <text>", and typing and committing more inside it when the
+// text is "again"); the client logs each call as "<member> <arguments>"
 // and answers from what it keeps. A failing client logs "<member> throws"
 // and raises TypeError 1009.
 
@@ -9,7 +10,9 @@
 #include "scriptblocks/cliptest/classes/LoggingImeClient.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
+#include "player/display/objects/InteractiveObject.h"
 #include "player/events/bodies/EventBodySupport.h"
+#include "player/events/ime/ImeBridge.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/exec/script/ScriptOps.h"
 
@@ -89,9 +92,16 @@ void ImeRootBodies::started(script::Env env, OxmObject* self, OxmObject* event)
     script::setProperty(env, event->atom(), kImeClient, client);
 }
 
-void ImeRootBodies::typed(script::Env env, OxmObject*, OxmObject* event)
+// The text "again" types "more" and commits "more" from inside the listener.
+void ImeRootBodies::typed(script::Env env, OxmObject* self, OxmObject* event)
 {
-    log(env, "textInput " + text(env, script::getProperty(env, event->atom(), kText)));
+    const std::string typed = text(env, script::getProperty(env, event->atom(), kText));
+    log(env, "textInput " + typed);
+    if (typed != "again")
+        return;
+    coreplayer::ImeBridge bridge(dynamic_cast<coreplayer::InteractiveObject*>(coreplayer::DisplayObject::cast(self)));
+    log(env, std::string("typed inside: ") + (bridge.dispatchTextInput(u"more") ? "prevented" : "not prevented"));
+    bridge.confirmComposition(u"more", false);
 }
 
 void LoggingImeClientBodies::instanceInit(script::Env env, OxmObject* self, bool failing)

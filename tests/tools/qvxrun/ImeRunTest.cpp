@@ -129,6 +129,30 @@ TEST(ImeRun, ClientFailuresAndAPlatformThatComposesItself)
     EXPECT_EQ(replay("ImeRoot", input), expected);
 }
 
+TEST(ImeRun, TextTypedInsideATextInputListener)
+{
+    const std::string input =
+        // Typed text inside typed text is dropped.
+        "0 ime-type again\n"
+        "0 ime-platform off\n"
+        "0 ime-update again 0 5\n"
+        // Inside a commit's "textInput" more text may be typed, but not committed.
+        "0 ime-confirm again\n"
+        "0 ime-vertical\n";
+    const std::string expected =
+        "textInput again\n"
+        "typed inside: not prevented\n"
+        "ime: false\n"
+        "imeStartComposition 1\n"
+        "updateComposition again null 0 5\n"
+        "confirmComposition again\n"
+        "textInput again\n"
+        "textInput more\n"
+        "typed inside: not prevented\n"
+        "ime: false\n";
+    EXPECT_EQ(replay("ImeRoot", input), expected);
+}
+
 TEST(ImeRun, WithoutAClientTheInputMethodIsTurnedOff)
 {
     // SeekRoot does not listen for "imeStartComposition".
