@@ -1,5 +1,6 @@
 #include "tools/qvxrun/ImeReplay.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/InteractiveObject.h"
@@ -7,7 +8,10 @@
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/text/Utf16Text.h"
 #include "tools/qvxrun/ImeInputLines.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
 
 #include <string>
 
@@ -15,47 +19,26 @@ namespace coreplayer {
 
 namespace {
 
+// Lenient, as text from the platform is taken.
 std::u16string utf16(const std::string& text)
 {
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        const auto b = uint8_t(text[i]);
-        const int n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-        uint32_t c = n == 1 ? b : b & (0x3f >> (n - 1));
-        for (int k = 1; k < n && i + size_t(k) < text.size(); ++k)
-            c = c << 6 | (uint8_t(text[i + size_t(k)]) & 0x3f);
-        i += size_t(n);
-        if (c >= 0x10000) {
-            out.push_back(char16_t(0xd800 + ((c - 0x10000) >> 10)));
-            out.push_back(char16_t(0xdc00 + ((c - 0x10000) & 0x3ff)));
-        } else
-            out.push_back(char16_t(c));
-    }
+    Utf16Text units;
+    units.assignUtf8(text.data(), int32_t(text.size()));
+    std::u16string out(units.units ? units.units : u"", size_t(units.length));
+    VMPI_free(units.units);
     return out;
 }
 
-std::string utf8(const std::u16string& text)
+std::string utf8(PlayerOxmCore* core, const std::u16string& text)
 {
-    std::string out;
-    for (char16_t u : text) {
-        if (u < 0x80)
-            out.push_back(char(u));
-        else if (u < 0x800) {
-            out.push_back(char(0xc0 | (u >> 6)));
-            out.push_back(char(0x80 | (u & 0x3f)));
-        } else {
-            out.push_back(char(0xe0 | (u >> 12)));
-            out.push_back(char(0x80 | ((u >> 6) & 0x3f)));
-            out.push_back(char(0x80 | (u & 0x3f)));
-        }
-    }
-    return out;
+    qorex::StringUtf8Copy copy(core->newStringUTF16(text.data(), int32_t(text.size())));
+    return std::string(copy.data(), size_t(copy.length()));
 }
 
 std::string yes(bool b) { return b ? "true" : "false"; }
 std::string n(int32_t v) { return std::to_string(v); }
 
-std::string answer(View& view, ImeBridge& bridge, const ImeInputEvent& e)
+std::string answer(PlayerOxmCore* core, View& view, ImeBridge& bridge, const ImeInputEvent& e)
 {
     switch (e.kind) {
     case ImeInputEvent::kPlatform:
@@ -97,7 +80,7 @@ std::string answer(View& view, ImeBridge& bridge, const ImeInputEvent& e)
     case ImeInputEvent::kText: {
         std::u16string text;
         const bool ok = bridge.getTextInRange(e.start, e.end, text);
-        return yes(ok) + (ok ? " \"" + utf8(text) + "\"" : "");
+        return yes(ok) + (ok ? " \"" + utf8(core, text) + "\"" : "");
     }
     case ImeInputEvent::kWants:
         return yes(bridge.wantsStartComposition());
@@ -125,7 +108,7 @@ void replayIme(View& view, DisplayList& list, const ImeInputEvent& event)
     auto* headless = dynamic_cast<RecordingViewClient*>(&view.client());
     const size_t seen = headless ? headless->calls.size() : 0;
     ImeBridge bridge(receiver);
-    std::string line = answer(view, bridge, event);
+    std::string line = answer(core, view, bridge, event);
     if (headless) {
         for (size_t i = seen; i < headless->calls.size(); ++i)
             if (headless->calls[i] == "setIMEEnabled 0")

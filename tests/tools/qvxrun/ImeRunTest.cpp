@@ -52,7 +52,8 @@ TEST(ImeRun, OneCompositionSessionReachesTheClientInOrder)
         // The commit dropped the client: queries answer false without asking.
         "0 ime-vertical\n"
         "0 ime-composition\n"
-        "0 ime-type x\n";
+        "0 ime-type x\n"
+        "0 ime-type \u65e5\u672c\n";
     const std::string expected =
         "ime: true\n"
         "imeStartComposition 1\n"
@@ -81,6 +82,8 @@ TEST(ImeRun, OneCompositionSessionReachesTheClientInOrder)
         "ime: false\n"
         "ime: false -2 -2\n"
         "textInput x\n"
+        "ime: false\n"
+        "textInput \u65e5\u672c\n"
         "ime: false\n";
     EXPECT_EQ(replay("ImeRoot", input), expected);
 }
