@@ -124,6 +124,12 @@ View* ImeBridge::view() const
     return list ? dynamic_cast<View*>(list->view()) : nullptr;
 }
 
+View* ImeBridge::clientView() const
+{
+    View* v = view();
+    return v && v->ime().client() ? v : nullptr;
+}
+
 View* ImeBridge::composingView(bool& platformComposes)
 {
     platformComposes = false;
@@ -182,15 +188,15 @@ bool ImeBridge::dispatchTextInput(std::u16string_view text)
 
 void ImeBridge::updateComposition(std::u16string_view text, int32_t start, int32_t end)
 {
-    bool platformComposes = false;
-    View* v = view();
-    if (!v)
+    View* window = view();
+    if (!window)
         return;
-    v = composingView(platformComposes);
+    bool platformComposes = false;
+    View* v = composingView(platformComposes);
     if (platformComposes)
         return;
     if (!v) {
-        view()->setIMEEnabled(false);
+        window->setIMEEnabled(false);
         return;
     }
     Client client(m_receiver, v->ime().client());
@@ -206,8 +212,8 @@ void ImeBridge::updateComposition(std::u16string_view text, int32_t start, int32
 
 void ImeBridge::confirmComposition(std::u16string_view text, bool preserveSelection)
 {
-    View* v = view();
-    if (g_confirmingTextInput || !v || !v->ime().client())
+    View* v = clientView();
+    if (g_confirmingTextInput || !v)
         return;
     Client client(m_receiver, v->ime().client());
     client.attempt([&] { client.call("confirmComposition", {client.text(text), booleanAtom(preserveSelection)}); });
@@ -221,8 +227,8 @@ void ImeBridge::confirmComposition(std::u16string_view text, bool preserveSelect
 
 bool ImeBridge::getTextBounds(int32_t start, int32_t end, SRECT& out)
 {
-    View* v = view();
-    if (!v || !v->ime().client())
+    View* v = clientView();
+    if (!v)
         return false;
     Client client(m_receiver, v->ime().client());
     bool found = false;
@@ -246,8 +252,8 @@ bool ImeBridge::getTextBounds(int32_t start, int32_t end, SRECT& out)
 
 bool ImeBridge::getCompositionRange(int32_t& start, int32_t& end)
 {
-    View* v = view();
-    if (!v || !v->ime().client())
+    View* v = clientView();
+    if (!v)
         return false;
     Client client(m_receiver, v->ime().client());
     int32_t s = -1;
@@ -266,8 +272,8 @@ bool ImeBridge::getCompositionRange(int32_t& start, int32_t& end)
 
 bool ImeBridge::isVerticalLayout()
 {
-    View* v = view();
-    if (!v || !v->ime().client())
+    View* v = clientView();
+    if (!v)
         return false;
     Client client(m_receiver, v->ime().client());
     Atom value = kFalseAtom;
@@ -300,8 +306,8 @@ bool ImeBridge::getSelectionRange(int32_t& start, int32_t& end, bool& hasClient)
 
 void ImeBridge::selectRange(int32_t start, int32_t end)
 {
-    View* v = view();
-    if (!v || !v->ime().client())
+    View* v = clientView();
+    if (!v)
         return;
     Client client(m_receiver, v->ime().client());
     client.attempt([&] { client.call("selectRange", {client.core()->intToAtom(start), client.core()->intToAtom(end)}); });
@@ -309,8 +315,8 @@ void ImeBridge::selectRange(int32_t start, int32_t end)
 
 bool ImeBridge::getTextInRange(int32_t start, int32_t end, std::u16string& out)
 {
-    View* v = view();
-    if (!v || !v->ime().client())
+    View* v = clientView();
+    if (!v)
         return false;
     Client client(m_receiver, v->ime().client());
     bool copied = false;

@@ -63,6 +63,8 @@ public:
 
 private:
     View* view() const;
+    // The View when it has a client; null otherwise.
+    View* clientView() const;
     // The View of a receiver whose platform leaves composing to content,
     // with a client (asked for once); null otherwise.
     View* composingView(bool& platformComposes);
