@@ -30,9 +30,9 @@ namespace classes = qorex::scriptblocks::player::classes;
 namespace {
 
 // Re-entry guards: typed text, the text of a commit, the request for a client.
-bool g_dispatchingTextInput = false;
-bool g_confirmingTextInput = false;
-bool g_startingComposition = false;
+bool dispatchingTextInput = false;
+bool confirmingTextInput = false;
+bool startingComposition = false;
 
 class FlagScope {
 public:
@@ -147,7 +147,7 @@ View* ImeBridge::composingView(bool& platformComposes)
 
 bool ImeBridge::dispatchStartComposition(InteractiveObject* receiver, View& view)
 {
-    if (g_startingComposition || !receiver)
+    if (startingComposition || !receiver)
         return false;
     PlayerOxmCore* core = receiver->playerCore();
     if (!EventDispatcherObject::canDispatch(core))
@@ -156,7 +156,7 @@ bool ImeBridge::dispatchStartComposition(InteractiveObject* receiver, View& view
     DispatchPath path(receiver->gc());
     if (!receiver->willTriggerOnPath(type, false, path))
         return false;
-    FlagScope starting(g_startingComposition);
+    FlagScope starting(startingComposition);
     const bool wasSuspended = view.ime().suspended();
     view.ime().setSuspended(true);
     bool prevented = false;
@@ -179,10 +179,10 @@ bool ImeBridge::dispatchStartComposition(InteractiveObject* receiver, View& view
 
 bool ImeBridge::dispatchTextInput(std::u16string_view text)
 {
-    if (g_dispatchingTextInput || !m_receiver || !view())
+    if (dispatchingTextInput || !m_receiver || !view())
         return false;
     String* s = m_receiver->playerCore()->newStringUTF16(text.data(), int32_t(text.size()));
-    FlagScope dispatching(g_dispatchingTextInput);
+    FlagScope dispatching(dispatchingTextInput);
     return dispatchTextEvent(m_receiver, typeName(m_receiver, "textInput"), true, true, s);
 }
 
@@ -213,12 +213,12 @@ void ImeBridge::updateComposition(std::u16string_view text, int32_t start, int32
 void ImeBridge::confirmComposition(std::u16string_view text, bool preserveSelection)
 {
     View* v = clientView();
-    if (g_confirmingTextInput || !v)
+    if (confirmingTextInput || !v)
         return;
     Client client(m_receiver, v->ime().client());
     client.attempt([&] { client.call("confirmComposition", {client.text(text), booleanAtom(preserveSelection)}); });
     {
-        FlagScope confirming(g_confirmingTextInput);
+        FlagScope confirming(confirmingTextInput);
         dispatchTextEvent(m_receiver, typeName(m_receiver, "textInput"), true, true,
                           m_receiver->playerCore()->newStringUTF16(text.data(), int32_t(text.size())));
     }
