@@ -5,6 +5,8 @@
 #include "player/display/render/Units.h"
 #include "player/events/view/TouchInput.h"
 #include "player/events/view/View.h"
+#include "tools/qvxrun/ImeInputLines.h"
+#include "tools/qvxrun/ImeReplay.h"
 #include "tools/qvxrun/KeyInputLines.h"
 #include "tools/qvxrun/PointerWords.h"
 #include "tools/qvxrun/WindowInputLines.h"
@@ -45,6 +47,8 @@ void InputReplay::replay(const InputLine& line)
             headless->clientRect = {0, size.width, 0, size.height};
             handleViewResize(m_list, 2);
         }
+    } else if (imeWords().has(line.word)) {
+        replayIme(m_view, m_list, imeInput(line));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tools/qvxrun/InputScript.h"
 
+#include "tools/qvxrun/ImeInputLines.h"
 #include "tools/qvxrun/KeyInputLines.h"
 #include "tools/qvxrun/WindowInputLines.h"
 #include "tools/qvxrun/PointerWords.h"
@@ -15,7 +16,7 @@ namespace coreplayer {
 namespace {
 
 // The word families, tried in order.
-const InputWords* const kFamilies[] = { &pointerWords(), &keyWords(), &windowWords() };
+const InputWords* const kFamilies[] = { &pointerWords(), &keyWords(), &windowWords(), &imeWords() };
 
 // A run of one line longer than this is no input script.
 constexpr int64_t kMaxTimeMs = int64_t(1) << 40;

@@ -1,7 +1,8 @@
 // Any text gives input lines or an error naming a line, never a crash; an
 // accepted file's times never decrease and its pointer lines give actions
-// inside the reader's limits.
+// inside the reader's limits, its input-method lines indexes from -1.
 
+#include "tools/qvxrun/ImeInputLines.h"
 #include "tools/qvxrun/InputScript.h"
 #include "tools/qvxrun/PointerWords.h"
 
@@ -27,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (line.timeMs < last || line.number < 1)
             std::abort();
         last = line.timeMs;
+        if (imeWords().has(line.word)) {
+            const ImeInputEvent e = imeInput(line);
+            if (e.start < -1 || e.end < -1)
+                std::abort();
+            continue;
+        }
         if (!pointerWords().has(line.word))
             continue;
         const PointerAction a = pointerAction(line);

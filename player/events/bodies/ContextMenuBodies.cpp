@@ -1,12 +1,17 @@
-// The hand-written compiled bodies of the context-menu classes: the item
-// records made afresh on every read, and the item's clone.
+// The hand-written compiled bodies of the context-menu classes: the menu's
+// constructor (menus exist only in the root player), the item records made
+// afresh on every read, and the item's clone.
 
 #include "scriptblocks/player/classes/ContextMenu.h"
 #include "scriptblocks/player/classes/ContextMenuBuiltInItems.h"
 #include "scriptblocks/player/classes/ContextMenuClipboardItems.h"
 #include "scriptblocks/player/classes/ContextMenuItem.h"
 
+#include "player/core/player/CorePlayer.h"
 #include "player/events/bodies/EventBodySupport.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::player {
@@ -18,7 +23,19 @@ namespace {
 constinit script::Literal kLabel {"label"};
 constinit script::Literal kSelectAll {"selectAll"};
 
+constexpr int32_t kNotInThisContext = 3731;
+
 } // namespace
+
+// A worker's player (or any player below the root) refuses the menu.
+void ContextMenuBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    auto* core = static_cast<coreplayer::PlayerOxmCore*>(env.core());
+    coreplayer::CorePlayer* player = core->corePlayer();
+    if (core->isWorkerCore() || (player && !player->isRootPlayer()))
+        env.toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kNotInThisContext);
+    eb::constructBase(env, self, {});
+}
 
 OxmObject* ContextMenuBodies::get_builtInItems(script::Env env, OxmObject*)
 {

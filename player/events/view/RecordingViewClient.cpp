@@ -43,7 +43,7 @@ bool RecordingViewClient::setCompositionCommit(bool commit) { record(std::string
 void RecordingViewClient::resetIMEForVersion(int contentVersion) { record("resetIMEForVersion " + std::to_string(contentVersion)); DefaultViewClient::resetIMEForVersion(contentVersion); }
 void RecordingViewClient::closeIME() { record("closeIME"); DefaultViewClient::closeIME(); }
 bool RecordingViewClient::setIMEOpen(bool open) { record(std::string("setIMEOpen ") + flag(open)); return false; }
-bool RecordingViewClient::platformHandlesIME() { record("platformHandlesIME"); return true; }
+bool RecordingViewClient::platformHandlesIME() { record("platformHandlesIME"); return handlesIME; }
 void RecordingViewClient::onTextFieldMouse(int32_t a, int32_t b) { record("onTextFieldMouse " + std::to_string(a) + " " + std::to_string(b)); }
 bool RecordingViewClient::consumesKeys() { record("consumesKeys"); return false; }
 bool RecordingViewClient::setIMECompositionString(const char* text) { record(std::string("setIMECompositionString ") + (text ? text : "")); return false; }

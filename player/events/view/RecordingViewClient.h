@@ -19,6 +19,8 @@ public:
 
     std::vector<std::string> calls;
     SRECT clientRect;
+    // What platformHandlesIME answers: the platform composes text itself.
+    bool handlesIME = true;
     // In full screen the client rectangle is the screen's (when one is set);
     // leaving gives back the window's.
     SRECT screenRect;

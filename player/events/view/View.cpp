@@ -38,7 +38,8 @@ bool guarded(CorePlayer* player, Body&& body)
 } // namespace
 
 View::View(CorePlayer* player, DisplayList* displayList, ViewInputHost* host)
-    : m_player(player), m_displayList(displayList), m_client(std::make_unique<DefaultViewClient>(this))
+    : m_player(player), m_displayList(displayList), m_client(std::make_unique<DefaultViewClient>(this)),
+      m_ime(player ? player->gc() : nullptr)
 {
     if (!host) {
         m_ownHost = std::make_unique<DisplayListInputHost>(player);

@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "player/display/list/StageViewPort.h"
+#include "player/events/ime/ViewIme.h"
 #include "player/events/view/ViewClient.h"
 #include "render/raster/geometry/SRect.h"
 
@@ -133,6 +134,8 @@ public:
     bool isFullScreenInteractive() { return m_client->isFullScreenInteractive(); }
     bool isIMEEnabled() { return m_client->isIMEEnabled(); }
     bool setIMEEnabled(bool on) { return m_client->setIMEEnabled(on); }
+    // The input-method client and composition of this window (ImeBridge).
+    ViewIme& ime() { return m_ime; }
 
     // The visible part of the stage and the stage itself, in device pixels
     // (the window's layout sets them); an empty pan rectangle: no panning.
@@ -207,6 +210,7 @@ private:
     SRECT m_stageDeviceRect;
     const void* m_relatedFocusObject = nullptr;
     void (*m_renderNow)(View&) = nullptr;
+    ViewIme m_ime;
 };
 
 } // namespace coreplayer

@@ -1,0 +1,75 @@
+#pragma once
+// How the View and the platform's input code drive text input of an
+// interactive object: typed text becomes "textInput", and a composition
+// (its updates, the commit, the geometry and selection queries) goes to the
+// script input-method client of the object's View, reached by member name.
+// Every call into the client runs in an exception frame: a client error is
+// dropped and the operation answers false (-1 indexes in its outs) or does
+// nothing further. Without a node, display list or View every operation
+// answers false or does nothing. Main thread only.
+
+#include "render/raster/geometry/SRect.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qorex {
+class OxmObject;
+}
+
+namespace coreplayer {
+
+class InteractiveObject;
+class View;
+
+class ImeBridge {
+public:
+    explicit ImeBridge(InteractiveObject* receiver) : m_receiver(receiver) { }
+
+    // "textInput" (bubbling, cancelable) at the receiver; false, and
+    // nothing dispatched, while another such dispatch runs.
+    bool dispatchTextInput(std::u16string_view text);
+    // updateComposition with the View's clauses as CompositionAttributeRanges
+    // (null without clauses). A View without a client asks for one with
+    // "imeStartComposition"; still none: the View's input method is turned
+    // off. Nothing when the platform composes by itself.
+    void updateComposition(std::u16string_view text, int32_t start, int32_t end);
+    // confirmComposition, then "textInput" with the text (not nested in
+    // another confirm's); the View forgets its client afterwards.
+    void confirmComposition(std::u16string_view text, bool preserveSelection);
+    // getTextBounds as whole numbers; false for null.
+    bool getTextBounds(int32_t start, int32_t end, SRECT& out);
+    // The composition's indexes; true for 0 <= start < end. Untouched
+    // without a client; -1 each when the client throws.
+    bool getCompositionRange(int32_t& start, int32_t& end);
+    // True unless verticalTextLayout reads exactly false; false on error.
+    bool isVerticalLayout();
+    // The selection's indexes in order, -1 each unless read; 'hasClient'
+    // when a client answered. Asks for a client as updateComposition does.
+    bool getSelectionRange(int32_t& start, int32_t& end, bool& hasClient);
+    void selectRange(int32_t start, int32_t end);
+    // getTextInRange; false for null, empty or an error, and then the View
+    // forgets its client.
+    bool getTextInRange(int32_t start, int32_t end, std::u16string& out);
+    // Whether a listener on the receiver's path hears "imeStartComposition".
+    bool wantsStartComposition();
+
+    // "imeStartComposition" (not bubbling, not cancelable) at the receiver
+    // with the View's input method suspended; the client a listener stored
+    // in the event becomes the View's. True when the default was
+    // prevented; false, and nothing dispatched, when nested.
+    static bool dispatchStartComposition(InteractiveObject* receiver, View& view);
+
+private:
+    View* view() const;
+    // The View when it has a client; null otherwise.
+    View* clientView() const;
+    // The View of a receiver whose platform leaves composing to content,
+    // with a client (asked for once); null otherwise.
+    View* composingView(bool& platformComposes);
+
+    InteractiveObject* m_receiver;
+};
+
+} // namespace coreplayer
