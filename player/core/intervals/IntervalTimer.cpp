@@ -88,7 +88,7 @@ void IntervalTimer::alignToSlot()
 
 void IntervalTimer::tick(IntervalMgr& manager, Pass pass)
 {
-    // A cancelled timer, or one slower than the frame rate between frames, waits.
+    // A cancelled timer does nothing; one slower than the frame rate skips the pass between frames.
     if (m_cancelled)
         return;
     if (pass == Pass::BetweenFrames && effectiveInterval() > frameInterval())

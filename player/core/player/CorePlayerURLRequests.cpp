@@ -323,7 +323,7 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
         target = LoadTarget::ofLevel(level);
     else if (request.hasTarget() && (flags & URLRequestFlags::kStringTarget))
         target = LoadTarget::ofPath(request.target());
-    // The reserved scheme loads nothing.
+    // The platform's command scheme loads nothing.
     if (startsWithNoCase(request.url, "DIDareruv:"))
         return nullptr;
     // A script URL needs script access.

@@ -223,7 +223,7 @@ bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
     SandboxType c = caller->sandbox();
     if (c == SandboxType::LocalTrusted)
         return true;
-    // The host's context; without one, the answer by sandbox.
+    // The host page's context; when it is unknown, navigation and all but local-with-file content pass.
     int status = 1;
     SecurityContext* host = nullptr;
     securityContextForURL(status, host, false);

@@ -95,7 +95,7 @@ int checkMultipartPart(std::string_view part)
 
 int checkMultipartBody(std::string_view contentType, std::string_view body)
 {
-    // No body: nothing to check; a body without a content type fails.
+    // No body is accepted; a body without a content type is refused.
     if (body.empty())
         return 0;
     if (contentType.empty())

@@ -261,7 +261,7 @@ int32_t DisplayList::removeNode(CorePlayer* player, NodeLink link, DisplayList* 
         return 0;
     if (hooks && hooks->scriptObject(node))
         hooks->detachScriptObject(node);
-    // Released now unless a construction is pending (or the list is rebuilt) or a script still holds it.
+    // Released now if no script holds the subtree, unless a construction is pending outside a rebuild.
     const bool rebuilding = list && list->m_rebuildInProgress;
     if ((!(hooks && hooks->constructionPending()) || rebuilding) && canReleaseSubtree(node)) {
         if (hooks)

@@ -102,12 +102,12 @@ SRECT SObject::expandStrokeBounds(const SRECT& fill, const SRECT& stroke, const 
         return out;
     // The half stroke width in local twips.
     int32_t o = std::max({ fill.xmin - stroke.xmin, stroke.xmax - fill.xmax, fill.ymin - stroke.ymin, stroke.ymax - fill.ymax });
-    // A rotation grows it by √2 (a quarter turn does not).
+    // A rotation grows it by 1.42 (a quarter turn does not).
     const bool rotates = MATRIX::getB(m) != 0 || MATRIX::getC(m) != 0;
     const bool swaps = MATRIX::getA(m) == 0 && MATRIX::getD(m) == 0;
     if (rotates && !swaps)
         o = o * 142 / 100;
-    // A nine-slice grid scales strokes like the special mode.
+    // A nine-slice grid scales strokes as the special stroke scaling does.
     uint32_t mode = strokeMode & 3;
     if (!m_aux->scale9Grid.isEmpty())
         mode = 2;

@@ -74,7 +74,7 @@ int drawText(const TextDrawRequest& r, TextDrawPath* path)
     bool forced = false;
     if (node.movieVersion() >= kForcedOutlinesVersion && (!canvas || canvas->hasStore))
         forced = changesAlpha(state.colorTransform) || (r.clip && !r.clipIsRectangle);
-    // A 16-bit store.
+    // A 16-bit store takes outlines.
     if (canvas && canvas->hasStore && canvas->pixelFormat == 0) {
         edit.addGlyphOutlines(state, node, r.clip);
         return handled(path, TextDrawPath::EngineOutlines);

@@ -139,7 +139,7 @@ void PlayerDebuggerAgent::writeStopNotice()
 
 bool PlayerDebuggerAgent::filterException(Exception* e, bool willBeCaught)
 {
-    // Only while enabled, connected and not already reporting, for an exception that may be caught.
+    // Only while enabled, connected and not reporting already; flagged exceptions and those outside script code are not reported.
     if (!m_enabled || m_reporting || !m_peer || !m_peer->isConnected()
         || e->hasFlag(Exception::kNeverCaught | Exception::kNoTelemetry) || core()->hasNoScriptFrames())
         return false;

@@ -175,7 +175,7 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
 {
     PlayerToplevel* top = toplevelOf(global);
     OxmCore* core = top->core();
-    // The request must be valid, networking allowed, the URL present, the headers simple.
+    // The request must be valid (no digest, simple headers), networking allowed and the URL present.
     const Caller caller = callerOf(top);
     CorePlayer& player = *caller.player;
     checkRequest(top, request);

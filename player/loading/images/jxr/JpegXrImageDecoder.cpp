@@ -333,7 +333,7 @@ void JpegXrImageDecoder::writeAlphaMacroblock(Codec& codec, int32_t mx, int32_t 
 
 int JpegXrImageDecoder::decode()
 {
-    // Without a header read, only the header is read.
+    // Without a header read first, the header is read and nothing decoded.
     if (!m_container) {
         readHeader(nullptr);
         endLock();
