@@ -44,10 +44,10 @@ void VMPI_platformFree(void* pointer)
 
 void* VMPI_alloc(size_t size, uint32_t flags)
 {
-    // 1. The system heap.
+    // The system heap.
     void* p = VMPI_platformAlloc(size);
     if (!p) {
-        // 2. May fail, or ask the heap's listeners to free memory and retry once.
+        // May fail, or ask the heap's listeners to free memory and retry once.
         if (flags & base::kAllocCanFail)
             return nullptr;
         const VMPIMemoryHandlers* handlers = s_handlers.load(std::memory_order_acquire);
@@ -59,7 +59,7 @@ void* VMPI_alloc(size_t size, uint32_t flags)
             outOfMemory();
         }
     }
-    // 3. Zero-filled when asked.
+    // Zero-filled when asked.
     if (flags & base::kAllocZero)
         memset(p, 0, size);
     return p;

@@ -23,22 +23,22 @@ bool GCBase::isOwnedByCurrentThread() const
 
 bool GCBase::threadEnter(GCAutoEnter* enterObject, bool doWork, bool tryOnly)
 {
-    // 1. Take the owner lock, or nest on the owning thread.
+    // Take the owner lock, or nest on the owning thread.
     if (!m_ownerLock.try_lock()) {
         if (tryOnly)
             return false;
         if (!isOwnedByCurrentThread())
             m_ownerLock.lock();
     }
-    // 2. The frame's collector.
+    // The frame's collector.
     HeapEnterFrame* frame = HeapEnterFrame::current();
     if (!frame)
         base::fatalStopWithMessage("Collector entered without an enter frame");
     frame->setCurrentGC(this);
-    // 3. Nested entry.
+    // Nested entry.
     if (m_enterCount++ != 0)
         return true;
-    // 4. First entry.
+    // First entry.
     HeapEnterFrame::addAbortUnwindObject(enterObject);
     m_currentEnterObject = enterObject;
     m_ownerThread.store(HeapLock::currentThreadToken(), std::memory_order_release);

@@ -129,19 +129,19 @@ void* FixedAlloc::takeItem()
 void* FixedAlloc::alloc(uint32_t flags)
 {
     lock();
-    // 2. A block with space, or a new one.
+    // A block with space, or a new one.
     if (m_withSpace.empty())
         createBlock(flags);
-    // 3. None: may fail, or the heap is inconsistent (allocPages aborts first).
+    // None: may fail, or the heap is inconsistent (allocPages aborts first).
     if (m_withSpace.empty()) {
         unlock();
         if (flags & base::kAllocCanFail)
             return nullptr;
         m_heap->reportInconsistentState("Failed to abort");
     }
-    // 4. Take an item from the head block.
+    // Take an item from the head block.
     void* item = takeItem();
-    // 5. Zero-filled when asked.
+    // Zero-filled when asked.
     if (flags & base::kAllocZero)
         memset(item, 0, m_itemSize);
     unlock();

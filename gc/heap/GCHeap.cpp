@@ -213,12 +213,12 @@ void* GCHeap::allocPages(uint32_t partitionIndex, uint32_t count, uint32_t flags
     void* run;
     uint32_t pages;
     {
-        // 1. Lock; signals off for the call when asked.
+        // Lock; signals off for the call when asked.
         HeapLockHolder hold(m_lock);
         bool savedSignals = m_signalsEnabled;
         if (flags & kNoSignals)
             m_signalsEnabled = false;
-        // 2. and 3.: search, expand, then once more after a free-memory signal.
+        // Search, expand, then once more after a free-memory signal.
         run = searchOrExpand(partition, count, flags, alignment, needsZeroing);
         if (!run) {
             sendFreeMemorySignal(count);
@@ -230,17 +230,17 @@ void* GCHeap::allocPages(uint32_t partitionIndex, uint32_t count, uint32_t flags
             m_signalsEnabled = savedSignals;
             return nullptr;
         }
-        // 4. Count it (the run may be longer than asked), check the limits.
+        // Count it (the run may be longer than asked), check the limits.
         pages = partition.allocatedRunPages(run);
         partition.countAllocated(pages);
         if (m_signalsEnabled)
             checkHardLimit();
         m_signalsEnabled = savedSignals;
     }
-    // 5. Zero outside the lock; fresh pages are zero already.
+    // Zero outside the lock; fresh pages are zero already.
     if ((flags & kZero) && needsZeroing)
         memset(run, 0, size_t(pages) * kPageSize);
-    // 6. A may-fail request also fails once the heap is at a limit.
+    // A may-fail request also fails once the heap is at a limit.
     if (flags & kCanFail) {
         bool refuse;
         {
@@ -360,30 +360,30 @@ void GCHeap::decommit()
 
 void GCHeap::abort()
 {
-    // 1. Final status, without telling the listeners (the first frame left does).
+    // Final status, without telling the listeners (the first frame left does).
     m_status.store(MemoryStatus::Aborting, std::memory_order_release);
-    // 2. The thread's frame; signals on again, no notification in progress.
+    // The thread's frame; signals on again, no notification in progress.
     HeapEnterFrame* frame = currentFrame();
     m_signalsEnabled = true;
     m_notifying = false;
-    // 3. On standard error, flushed at once: the process may end before
+    // On standard error, flushed at once: the process may end before
     // anything else is written.
     VMPI_errorLog("error: out of memory\n");
-    // 4. Release the heap lock, but only a hold of this thread.
+    // Release the heap lock, but only a hold of this thread.
     m_lock.unlockIfHeldByCurrentThread();
-    // 5. Other threads may still use the heap: flush and end without running exit handlers.
+    // Other threads may still use the heap: flush and end without running exit handlers.
     if (m_config.outOfMemoryExitStatus) {
         VMPI_flushLog();
         _exit(int(m_config.outOfMemoryExitStatus));
     }
-    // 6. Nowhere to return to.
+    // Nowhere to return to.
     if (!frame) {
         VMPI_flushLog();
         std::abort();
     }
-    // 7. Release what the frame's objects hold, most recent first.
+    // Release what the frame's objects hold, most recent first.
     frame->unwindAll();
-    // 8. Back to the frame's entry.
+    // Back to the frame's entry.
     throw HeapAbort();
 }
 

@@ -25,20 +25,20 @@ LargeObjectAllocator::~LargeObjectAllocator()
 
 void* LargeObjectAllocator::alloc(size_t size, uint32_t flags)
 {
-    // 1-2. Pages with room for the header.
+    // Pages with room for the header.
     if (size >= 0xFFFFEFE0u)
         m_gc->heap()->signalObjectTooLarge();
     uint32_t pages = largeObjectPagesFor(size);
     uint32_t usable = uint32_t(size_t(pages) * kPageSize - kLargeHeaderBytes);
-    // 3. The budget.
+    // The budget.
     GCInternal::chargeAllocation(m_gc, usable);
-    // 4. The pages.
+    // The pages.
     bool zero = flags & (GC::kZero | GC::kContainsPointers);
     auto* header = static_cast<LargeObjectHeader*>(
         GCInternal::allocPagesWithMap(m_gc, pages, m_partition, PageKind::LargeFirst, zero, flags & GC::kCanFail));
     if (!header)
         return nullptr;
-    // 5. The header; a sweep still to come keeps an object born during finalization.
+    // The header; a sweep still to come keeps an object born during finalization.
     header->kindTag = 0;
     header->bitsShift = kPageShift;
     header->containsPointers = (flags & (GC::kContainsPointers | GC::kRCObject)) ? 1 : 0;
@@ -51,7 +51,7 @@ void* LargeObjectAllocator::alloc(size_t size, uint32_t flags)
     if (m_gc->isFinalizing() && !m_sweeping)
         header->markByte |= MarkBits::kMarked;
     header->flags = 0;
-    // 6. Link.
+    // Link it into the object list.
     header->next = m_objects;
     m_objects = header;
     m_bytesInUse += usable;

@@ -130,13 +130,13 @@ void CTGlobals::shutdown()
 
 void CTGlobals::build()
 {
-    // 1. Keep an aborted heap alive while the globals are initialised.
+    // Keep an aborted heap alive while the globals are initialised.
     GCHeap* heap = GCHeap::instance();
     if (heap) {
         heap->addHold();
         m_holdsHeap = true;
     }
-    // 2. The player list, the memory listener and the background workers.
+    // The player list, the memory listener and the background workers.
     m_playerList = std::make_unique<PlayerList>();
     PlayerList::setInstance(m_playerList.get());
     m_memoryListener = std::make_unique<OOMListener>(*this);
@@ -144,16 +144,16 @@ void CTGlobals::build()
         heap->addMemoryStatusListener(m_memoryListener.get());
     m_backgroundThreads = std::make_unique<platform::BackgroundThreadManager>(m_pixelStoreLock, 0,
         m_options.renderWorkersOff);
-    // 3. The secondary lock, the defaults, the empty paths.
+    // The secondary lock, the defaults, the empty paths.
     m_secondaryLock = std::make_unique<TMutex>();
     m_settings = GlobalsSettings();
     m_configDirectory.clear();
     m_gpuInfoFile = "gpu.txt";
-    // 4. The platform part: publish, read the files from the bundle.
+    // The platform part: publish, read the files from the bundle.
     s_current.store(this, std::memory_order_release);
     readConfiguration();
     m_backgroundThreads->setDisabled(m_settings.disableMulticoreRenderer);
-    // 6. The logging file manager and the log categories.
+    // The logging file manager and the log categories.
     m_loggingFileManager = std::make_unique<platform::CTFileManager>(m_options.sandboxRoot, m_settings.useBrokerProcess);
     setLoggingFileManager(m_loggingFileManager.get());
     setLogCategoryMask(m_settings.logCategoryMask);

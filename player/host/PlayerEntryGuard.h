@@ -8,7 +8,8 @@
 //     to here);
 //  4. enter the player's collector, make its VM core current (it may have
 //     none) and open the player entry scope;
-//  5. run; 6. leave in reverse order.
+//  5. run the work;
+//  6. leave the scope, the collector and the heap frame in reverse order.
 
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"

@@ -34,14 +34,14 @@ char16_t toUpperCaseUnit(char16_t unit)
 {
     uint32_t u = unit;
 
-    // 1. Latin-1.
+    // Latin-1.
     if (u <= 0xFE) {
         if (inRange(u, 'a', 'z') || (inRange(u, 0xE0, 0xFE) && u != 0xF7))
             return shifted(u, -32);
         return unit;
     }
 
-    // 2. Blocks at a constant distance from their capitals.
+    // Blocks at a constant distance from their capitals.
     if (inRange(u, 0x0450, 0x045F))
         return shifted(u, -80);
     if (inRange(u, 0x0561, 0x0586))
@@ -56,7 +56,7 @@ char16_t toUpperCaseUnit(char16_t unit)
         || inRange(u, 0x1F30, 0x1F37))
         return shifted(u, 8);
 
-    // 3. Alternating capital and small letters; the small one is odd or even by block.
+    // Alternating capital and small letters; the small one is odd or even by block.
     if (isOdd(u)) {
         if (inRange(u, 0x0101, 0x012F) || inRange(u, 0x014B, 0x0177)
             || (inRange(u, 0x0201, 0x0233) && u != 0x0221) || inRange(u, 0x03D9, 0x03EF)
@@ -67,7 +67,7 @@ char16_t toUpperCaseUnit(char16_t unit)
         return shifted(u, -1);
     }
 
-    // 4. Everything else.
+    // Everything else.
     return searchExceptions(upperCaseExceptions(), unit);
 }
 
@@ -75,14 +75,14 @@ char16_t toLowerCaseUnit(char16_t unit)
 {
     uint32_t u = unit;
 
-    // 1. Latin-1.
+    // Latin-1.
     if (u <= 0xFE) {
         if (inRange(u, 'A', 'Z') || (inRange(u, 0xC0, 0xDE) && u != 0xD7))
             return shifted(u, 32);
         return unit;
     }
 
-    // 2. Blocks at a constant distance from their small letters.
+    // Blocks at a constant distance from their small letters.
     if (inRange(u, 0x0400, 0x040F))
         return shifted(u, 80);
     if (inRange(u, 0x0531, 0x0556) || inRange(u, 0x10A0, 0x10C5))
@@ -97,7 +97,7 @@ char16_t toLowerCaseUnit(char16_t unit)
         || inRange(u, 0x1F38, 0x1F3F))
         return shifted(u, -8);
 
-    // 3. Alternating capital and small letters; the capital is even or odd by block.
+    // Alternating capital and small letters; the capital is even or odd by block.
     if (!isOdd(u)) {
         if (inRange(u, 0x0100, 0x012E) || inRange(u, 0x014A, 0x0176)
             || (inRange(u, 0x0200, 0x0232) && u != 0x0220) || inRange(u, 0x03D8, 0x03EE)
@@ -108,7 +108,7 @@ char16_t toLowerCaseUnit(char16_t unit)
         return shifted(u, 1);
     }
 
-    // 4. Everything else.
+    // Everything else.
     return searchExceptions(lowerCaseExceptions(), unit);
 }
 

@@ -211,7 +211,7 @@ StringRep16* StringRep16::substring(StringRep16* source, int32_t start, int32_t 
 
 namespace {
 
-// Step 4 after the special cases: different when exactly one side is
+// The comparison after the special cases: different when exactly one side is
 // system-encoded and non-ASCII text is involved, else the first unit difference.
 int compareFlat(const uint16_t* a, int32_t aLength, bool aLegacy, const uint16_t* b, int32_t bLength, bool bLegacy)
 {

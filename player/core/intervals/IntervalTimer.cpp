@@ -51,7 +51,7 @@ double IntervalTimer::nextFireTime() const
 
 void IntervalTimer::schedule()
 {
-    // 1.-2.
+    // The next fire time: from now on the first schedule, else from the last due time.
     double t = now();
     if (!m_started) {
         m_baseTime = t;
@@ -68,10 +68,9 @@ void IntervalTimer::schedule()
             m_baseTime = t + (d < 0 ? d + e : d);
         }
     }
-    // 3.
+    // Fast timers align to a frame slot.
     if (isFast())
         alignToSlot();
-    // 4.
     m_started = true;
 }
 
@@ -89,23 +88,22 @@ void IntervalTimer::alignToSlot()
 
 void IntervalTimer::tick(IntervalMgr& manager, Pass pass)
 {
-    // 1.-2.
+    // A cancelled timer does nothing; one slower than the frame rate skips the pass between frames.
     if (m_cancelled)
         return;
     if (pass == Pass::BetweenFrames && effectiveInterval() > frameInterval())
         return;
-    // 3.
+    // Validation may cancel it.
     validate();
     if (m_cancelled)
         return;
-    // 4.
+    // Not due yet.
     if (now() < std::floor(nextFireTime()))
         return;
-    // 5.
+    // A timer made in this pass waits for the next (some versions, or a nonzero interval).
     if (m_createdInPass == manager.passCount()
         && (timersMadeInPassWait(m_player.contentVersion()) || m_interval != 0))
         return;
-    // 6.
     schedule();
     fire(manager);
 }

@@ -522,6 +522,7 @@ public:
         bool scanOnlyWhenEscaped, bool escapesInCodePage, qorex::OxmObject* vmObject, bool stopAtHash);
 
     // ---- Virtual operations ----
+    // Each is marked with its slot number in the platform's operation table.
     // 0: collector finalizer hook.
     virtual int finalizerHook() { return 0; }
     // 4: the memory-status reaction.

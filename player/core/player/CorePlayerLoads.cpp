@@ -71,10 +71,10 @@ size_t CorePlayer::activeStreamCount() const
 
 URLStream* CorePlayer::loadIntoTarget(LoadRequest&& load)
 {
-    // 2.
+    // Overlong URLs load nothing.
     if (load.url.size() > kMaxLoadURL)
         return nullptr;
-    // 3.
+    // A path target must name a movie.
     if (load.target.kind == LoadTarget::Kind::Path) {
         LoadTargets::Movie movie;
         if (!m_url->targets
@@ -89,13 +89,12 @@ URLStream* CorePlayer::loadIntoTarget(LoadRequest&& load)
             return nullptr;
         }
     }
-    // 4.
+    // An empty URL to a level unloads the level.
     if (load.url.empty() && !(load.flags & URLRequestFlags::kNeedsPermission) && load.target.kind == LoadTarget::Kind::Level) {
         unloadLevel(load.target.level);
         load.listener.reset();
         return nullptr;
     }
-    // 5.
     UrlResolution resolved;
     resolveURL(resolved, load.url, load.loaderContext.context);
     return loadFile(resolved, std::move(load));
@@ -104,18 +103,18 @@ URLStream* CorePlayer::loadIntoTarget(LoadRequest&& load)
 URLStream* CorePlayer::loadFile(const UrlResolution& url, LoadRequest&& load)
 {
     SecurityContext* context = load.loaderContext.context;
-    // 2.
+    // Local files when local reads are off for the context.
     if (url.isFile() && m_globals.settings().localFileReadDisable && !isPrivilegedContext(context))
         return nullptr;
-    // 3.
+    // A path target must name a movie.
     if (load.target.kind == LoadTarget::Kind::Path) {
         LoadTargets::Movie movie;
         if (!m_url->targets || !m_url->targets->findMovieForTarget(load.target.path, context, movie))
             return nullptr;
     }
-    // 4.
+    // The content version of the requesting context, else the player's.
     int version = context && context->contentVersion() >= 1 ? context->contentVersion() : contentVersion();
-    // 5.
+    // The stream, registered with the async manager.
     auto owned = std::make_unique<URLStream>(this, *m_url->provider);
     URLStream* stream = owned.get();
     m_globals.asyncManager().add(stream);
@@ -125,7 +124,7 @@ URLStream* CorePlayer::loadFile(const UrlResolution& url, LoadRequest&& load)
     stream->contentVersion = version;
     stream->userAgent = kUserAgent;
     stream->movie = m_url->movies ? m_url->movies->movieForStream(*stream) : nullptr;
-    // 8.
+    // A stream that cannot start is released.
     if (!stream->start()) {
         if (m_debugger)
             m_debugger->sendEvent(kStreamStartFailedEvent, url.url());

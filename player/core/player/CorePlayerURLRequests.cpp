@@ -60,12 +60,12 @@ const URLRequest* CorePlayer::firstQueuedURLRequest() const
 
 int CorePlayer::queueURLRequest(URLRequest* request)
 {
-    // 1.
+    // Oversized headers drop the request.
     if (request->hasHeaders() && request->headers().size() >= kMaxHeaderText) {
         delete request;
         return 0;
     }
-    // 2.
+    // So does a local file when local reads are off for the context.
     if (m_globals.settings().localFileReadDisable && !isPrivilegedContext(request->securityContext)) {
         UrlResolution resolved;
         resolveURL(resolved, request->url, request->securityContext);
@@ -75,7 +75,7 @@ int CorePlayer::queueURLRequest(URLRequest* request)
         }
     }
     URLRequestQueue& queue = m_url->requests;
-    // 3.
+    // A request for the same script object replaces the queued one.
     if (URLRequestObject* object = request->scriptObject()) {
         if (contentVersion() > 7 || replacesByObjectWhateverTheVersion(request->flags)) {
             if (URLRequest* queued = queue.find([&](const URLRequest& r) { return r.scriptObject() == object; })) {
@@ -84,7 +84,7 @@ int CorePlayer::queueURLRequest(URLRequest* request)
             }
         }
     }
-    // 4.
+    // So does one for the same window target no movie answers.
     if (request->hasTarget() && !(request->securityContext && request->securityContext->boundToDisplayObject)
         && (contentVersion() > 8 || request->flags == URLRequestFlags::kReplaceTarget)) {
         LoadTargets::Movie movie;
@@ -97,14 +97,13 @@ int CorePlayer::queueURLRequest(URLRequest* request)
             }
         }
     }
-    // 5.
     queue.append(request);
     return 1;
 }
 
 void CorePlayer::DoURLRequests(bool dropAll)
 {
-    // 1.
+    // A content abort drops everything.
     bool drop = dropAll || checkContentAborted();
     URLRequestQueue& queue = m_url->requests;
     // Requests left by a drain that this call interrupts.
@@ -114,7 +113,7 @@ void CorePlayer::DoURLRequests(bool dropAll)
         destroyChain(left);
         left = nullptr;
     }
-    // 2. Requests queued while draining wait for the next call.
+    // Requests queued while draining wait for the next call.
     URLRequest* chain = queue.detachAll();
     if (left) {
         URLRequest* tail = left;
@@ -124,7 +123,6 @@ void CorePlayer::DoURLRequests(bool dropAll)
         chain = left;
         queue.setCurrent(chain);
     }
-    // 3.
     while (URLRequest* request = queue.current()) {
         queue.setCurrent(request->next);
         request->next = nullptr;
@@ -304,20 +302,19 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
     URLStream* ownerStream, URLStream* parentStream)
 {
     SecurityContext* context = request.securityContext;
-    // 1.
     if (!context || request.url.empty())
         return nullptr;
-    // 2.
+    // Local files when local reads are off for the context.
     if (m_globals.settings().localFileReadDisable && !isPrivilegedContext(context)) {
         UrlResolution resolved;
         resolveURL(resolved, request.url, context);
         if (resolved.isFile())
             return nullptr;
     }
-    // 3.
+    // Printing is not supported.
     if (startsWithNoCase(request.url, "Print:") || startsWithNoCase(request.url, "PrintAsBitmap:"))
         return nullptr;
-    // 4.
+    // The load target: a script object, a level, or a target path.
     LoadTarget target;
     int32_t level = request.hasTarget() ? levelNumberFromName(request.target(), false) : -1;
     if (request.scriptObject())
@@ -326,10 +323,10 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
         target = LoadTarget::ofLevel(level);
     else if (request.hasTarget() && (flags & URLRequestFlags::kStringTarget))
         target = LoadTarget::ofPath(request.target());
-    // 5.
+    // The platform's command scheme loads nothing.
     if (startsWithNoCase(request.url, "DIDareruv:"))
         return nullptr;
-    // 7.
+    // A script URL needs script access.
     if (isScriptURL(request.url) && !canScriptAccess(request.contextOverride ? request.contextOverride : context, false)) {
         if (m_debugger) {
             m_debugger->sendMessage(ConsoleMessage::kSandbox, {});
@@ -337,7 +334,7 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
         }
         return nullptr;
     }
-    // 8.
+    // So does navigating the same window.
     if (target.isUndefined() && request.hasTarget() && isSameWindowTarget(request.target())
         && !canScriptAccess(context, true)) {
         if (m_debugger) {
@@ -347,14 +344,14 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
         }
         return nullptr;
     }
-    // 9.
+    // Local-with-file content's window names are mapped.
     bool localWithFile = context->sandbox() == SandboxType::LocalWithFile;
     std::string windowName = request.target();
     if (request.hasTarget() && !request.target().empty() && !(flags & URLRequestFlags::kLoadIntoPlayer)
         && target.isUndefined() && localWithFile && !isSameWindowTarget(request.target())
         && !equalsNoCase(request.target(), "_blank"))
         windowName = mappedWindowName(request.target());
-    // 11.
+    // Loads into the player go to their target.
     if ((flags & URLRequestFlags::kLoadIntoPlayer) || !target.isUndefined()) {
         LoadRequest load;
         load.url = request.url;
@@ -372,7 +369,7 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
         load.parentStream = parentStream;
         return loadIntoTarget(std::move(load));
     }
-    // 12.
+    // Else navigation, for allowed schemes while networking allows it.
     UrlResolution resolved;
     resolveURLForNavigation(resolved, request.url, context);
     bool userAction = request.userInitiated || m_handlingUserAction;

@@ -107,35 +107,35 @@ void CorePlayer::debuggerNotifyURL(std::string_view url, std::string_view contex
 int CorePlayer::classifyNavigationURL(std::string_view url, SecurityContext* context, unsigned requestKind,
     bool restrictedBody)
 {
-    // 1.
+    // No URL, or no domain to judge from.
     if (url.empty() || !context || !context->domain())
         return 0;
     auto refuse = [&](int code, int messageId) {
         debuggerNotifyURL(url, context->realURL(), messageId);
         return code;
     };
-    // 2.
+    // A restricted request body needs a privileged context.
     if (restrictedBody && !isPrivilegedContext(context))
         return refuse(11, 0);
-    // 3.
+    // Networking turned off refuses all but the trusted realm.
     if (NetworkingMode(m_allowNetworking) == NetworkingMode::None && !context->trustedRealm())
         return refuse(8, 0);
-    // 4. (No text names a mounted volume on this platform.)
+    // A scheme with a forbidden character (no text names a mounted volume on this platform).
     if (hasForbiddenSchemeCharacter(url))
         return refuse(7, 0);
     SandboxType sandbox = context->sandbox();
-    // 5.
+    // Local-with-file content may not use the refused local schemes.
     if (sandbox == SandboxType::LocalWithFile && beginsWithRefusedLocalScheme(url))
         return refuse(6, 0);
-    // 6.
+    // Script URLs only for the kind that allows them.
     if (isScriptURL(url) && requestKind != 5)
         return refuse(10, ConsoleMessage::kQuestionableScripting);
-    // 7.
+    // An unusable URL is not refused here.
     UrlResolution resolved;
     resolveURL(resolved, url, context);
     if (!resolved.isUsable())
         return 1;
-    // 8.
+    // Restricted ports, outside the trusted sandboxes.
     if (sandbox != SandboxType::LocalTrusted && sandbox != SandboxType::Application
         && (resolved.kind() == UrlKind::Http || resolved.kind() == UrlKind::Ftp)
         && isRestrictedPort(resolved.port(), resolved.kind() == UrlKind::Ftp))
@@ -145,7 +145,7 @@ int CorePlayer::classifyNavigationURL(std::string_view url, SecurityContext* con
         m_securityContexts->reportViolation(context->realURL(), resolved.host(), context->contentVersion());
         return refuse(6, ConsoleMessage::kLocalOutbound);
     };
-    // 9.
+    // A realm policy answers first.
     if (RealmPolicy* policy = context->realmPolicy()) {
         int answer = policy->classify(resolved, *context, *this, requestKind);
         if (answer == 1)
@@ -157,7 +157,7 @@ int CorePlayer::classifyNavigationURL(std::string_view url, SecurityContext* con
         if (answer != 0)
             return refuse(answer, 0);
     }
-    // 10.
+    // Then the sandbox decides.
     switch (sandbox) {
     case SandboxType::LocalTrusted:
         return 1;
@@ -209,12 +209,12 @@ void CorePlayer::securityContextForURL(int& status, SecurityContext*& context, b
 
 bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
 {
-    // 1.
+    // The trusted realm may always script.
     if (!caller)
         return false;
     if (caller->trustedRealm())
         return true;
-    // 2.
+    // Networking and the access mode may forbid it outright.
     if (NetworkingMode(m_allowNetworking) != NetworkingMode::All)
         return false;
     ScriptAccessMode mode = ScriptAccessMode(m_allowScriptAccess);
@@ -223,7 +223,7 @@ bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
     SandboxType c = caller->sandbox();
     if (c == SandboxType::LocalTrusted)
         return true;
-    // 3.
+    // The host page's context; when it is unknown, navigation and all but local-with-file content pass.
     int status = 1;
     SecurityContext* host = nullptr;
     securityContextForURL(status, host, false);
@@ -235,14 +235,14 @@ bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
         m_securityContexts->reportViolation(caller->realURL(), "<unknown>", caller->contentVersion());
         return false;
     }
-    // 4.
+    // The same identity, except local content for script access.
     if (!host)
         return false;
     if (host->identityURL() == caller->identityURL())
         return forNavigation || (c != SandboxType::LocalWithFile && c != SandboxType::LocalWithNetwork);
     SandboxType h = host->sandbox();
     bool always = mode == ScriptAccessMode::Always;
-    // 5.
+    // Two remote sandboxes: same domain, and no HTTP caller for an HTTPS host.
     if (c == SandboxType::Remote && h == SandboxType::Remote) {
         if (always)
             return true;
@@ -254,7 +254,7 @@ bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
             return false;
         return isSameURLDomain(cu, hu, true);
     }
-    // 6.
+    // Otherwise by the sandbox pair.
     if (forNavigation)
         return always || c == h;
     if (int(c) > 2)
@@ -275,7 +275,7 @@ bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
 
 std::string CorePlayer::getURLDomain(std::string_view url, bool exact)
 {
-    // 1.
+    // A network URL: its host, an IP address canonical, else the exact or wider domain.
     if (isNetworkSchemeURL(url)) {
         UrlResolution parsed(url);
         std::string canonical;
@@ -285,14 +285,14 @@ std::string CorePlayer::getURLDomain(std::string_view url, bool exact)
             return parsed.host();
         return nonExactDomain(parsed.host());
     }
-    // 2.
+    // An XML socket URL is read as HTTP.
     if (startsWithNoCase(url, "xmlsocket://"))
         return getURLDomain("http://" + std::string(url.substr(12)) + "/", exact);
-    // 3.
+    // So is a network path.
     UrlResolution parsed(url);
     if (parsed.kind() == UrlKind::NetworkPath)
         return getURLDomain("http://" + parsed.host() + "/", exact);
-    // 4.
+    // Anything else is its own domain.
     return std::string(url);
 }
 
@@ -348,20 +348,20 @@ int CorePlayer::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> requ
     };
     if (!context || !context->domain())
         return decide(false);
-    // 1.
+    // The trusted realm passes.
     if (context->trustedRealm())
         return decide(true);
-    // 2.
+    // A realm policy answers first.
     if (RealmPolicy* policy = context->realmPolicy()) {
         int answer = policy->checkAccess(*request);
         if (answer != 0)
             return decide(answer == 1);
     }
-    // 3.
+    // Local-trusted and local-with-file content passes.
     SandboxType sandbox = context->sandbox();
     if (sandbox == SandboxType::LocalTrusted || sandbox == SandboxType::LocalWithFile)
         return decide(true);
-    // 4.
+    // The target, resolved against the requester when relative.
     const std::string& text = request->targetURL();
     size_t colon = text.find(':');
     size_t bracket = text.find('[');
@@ -381,7 +381,7 @@ int CorePlayer::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> requ
             return decide(true);
     }
     const std::string& target = request->targetURL();
-    // 5.
+    // Other than HTTP, only a socket URL (or a local file for local-with-network) goes on.
     std::string_view socketHost;
     int socketPort = 0;
     bool socketURL = false;
@@ -397,7 +397,7 @@ int CorePlayer::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> requ
         int answer = m_policyFiles->decide(request);
         return answer == 1 || answer == 4 ? answer : 3;
     };
-    // 6.
+    // Off the requester's domain (or upgraded to HTTPS, or a socket) the policy files decide.
     if (sandbox != SandboxType::LocalWithNetwork) {
         bool exact = request->match() != DomainMatch::None;
         bool upgrade = exact && startsWithNoCase(target, "https:") && !startsWithNoCase(request->requesterURL(), "https:");
@@ -405,7 +405,7 @@ int CorePlayer::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> requ
             return byPolicyFiles();
         return decide(true);
     }
-    // 7.
+    // Local-with-network content: sockets and non-file targets by policy files.
     if (socketURL || !request->target().isFile())
         return byPolicyFiles();
     return decide(true);

@@ -117,16 +117,14 @@ private:
 LegacyObject* CorePlayer::decodeURLVariables(LegacyObject* target, const char* text, bool codePage, int version,
     bool scanOnlyWhenEscaped, bool escapesInCodePage, qorex::OxmObject* vmObject, bool stopAtHash)
 {
-    // 1.
     if (!text)
         return target;
-    // 2.
+    // A click tag goes to the event listeners.
     if (hasClickTag(text)) {
         std::vector<EventListener*> listeners = m_eventListeners;
         for (EventListener* listener : listeners)
             listener->clickTag(*this, text);
     }
-    // 3.-5.
     URLVariablesOptions options;
     options.codePage = codePage;
     options.version = version;

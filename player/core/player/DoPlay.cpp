@@ -131,7 +131,7 @@ bool CorePlayer::processFrame()
         --m_framesDue;
         ++m_rootMovie.currentFrame;
         m_bitmapCache->tick();
-        // 5.3.-5.6.
+        // The enterFrame broadcast, the host's frame hook and the interval pass.
         if (m_oxmCore && m_broadcastHooks)
             m_broadcastHooks->enterFrame();
         onFrame();
@@ -141,7 +141,7 @@ bool CorePlayer::processFrame()
             return true;
         processSoundCompletions();
     }
-    // 7.
+    // Then the loader streams and the URL requests.
     drainLoaderStreams(false);
     DoURLRequests(false);
     return true;

@@ -95,26 +95,26 @@ int checkMultipartPart(std::string_view part)
 
 int checkMultipartBody(std::string_view contentType, std::string_view body)
 {
-    // 1.
+    // No body is accepted; a body without a content type is refused.
     if (body.empty())
         return 0;
     if (contentType.empty())
         return 1;
-    // 2.
+    // Only multipart bodies are checked.
     int rc = regexMatch(contentType, "multipart", "i");
     if (rc < 0)
         return 1;
     if (rc == 0)
         return 0;
-    // 3.
+    // The boundary from the content type.
     std::string boundary;
     if (findMultipartBoundary(contentType, boundary) != 1)
         return 1;
-    // 4.
+    // Where boundaries sit in the body.
     std::string quoted = regexQuote(boundary);
     if (!checkBoundaryPlacement(body, quoted, boundary))
         return 1;
-    // 5.
+    // Each part between boundaries.
     std::vector<std::string_view> pieces;
     rc = regexSplit(body, regexFormat(R"( ( \x0D\x0A )?  -- %s  ( -- )?  [\ \t]*  ( \x0D\x0A )? )", quoted.c_str()),
         "sx", pieces);

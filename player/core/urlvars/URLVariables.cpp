@@ -49,14 +49,14 @@ bool hasClickTag(std::string_view text)
 
 bool decodeURLVariablePairs(std::string_view text, const URLVariablesOptions& options, URLVariablesSink& sink)
 {
-    // 3.
+    // A text that asks for it switches to the code page.
     bool codePage = options.codePage;
     bool switched = false;
     if ((text.find('%') != std::string_view::npos || !options.scanOnlyWhenEscaped) && switchesCodePageOn(text)) {
         codePage = true;
         switched = true;
     }
-    // 4.
+    // Name=value pairs split on '&'.
     UnescapeOptions unescape;
     unescape.version = options.version;
     unescape.codePage = codePage;
@@ -75,7 +75,7 @@ bool decodeURLVariablePairs(std::string_view text, const URLVariablesOptions& op
         }
         if (!ends(pos) && text[pos] == '&')
             ++pos;
-        // 5.
+        // Unnamed pairs are dropped.
         bool fromCodePage = options.version < 6 || codePage;
         name = properText(std::move(name), fromCodePage);
         if (name.empty())

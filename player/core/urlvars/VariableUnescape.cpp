@@ -47,7 +47,7 @@ std::string codePageToUTF8(std::string_view text)
 size_t unescapeVariableChar(std::string_view text, size_t pos, std::string& out, const UnescapeOptions& options)
 {
     uint8_t c = uint8_t(text[pos]);
-    // 1.
+    // From version 6, a UTF-8 sequence is copied whole.
     if (options.version >= 6 && !options.codePage) {
         int length = base::utf8SequenceLength(c);
         if (length > 1) {
@@ -58,24 +58,23 @@ size_t unescapeVariableChar(std::string_view text, size_t pos, std::string& out,
             return end;
         }
     }
-    // 2.
+    // '+' is a space unless specials are kept.
     if (c == '+') {
         out.push_back(options.keepSpecials ? '+' : ' ');
         return pos + 1;
     }
     if (c != '%') {
-        // 6.
         out.push_back(char(c));
         return pos + 1;
     }
-    // 3.
+    // A '%' at the end is dropped.
     if (pos + 1 >= text.size())
         return pos + 1;
-    // 5.
+    // An invalid escape.
     uint8_t byte;
     if (!escapeAt(text, pos, byte))
         return invalidEscapeEnd(text, pos);
-    // 4.
+    // A zero escape (later versions) or a special one, when kept, stays escaped.
     if ((byte == 0 && (options.version > 8 || options.keepZeroEscape))
         || (options.keepSpecials && isSpecialEscape(byte))) {
         out.append(text.substr(pos, 3));

@@ -149,7 +149,6 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
                                  CachedSurfaceHost& host, const SRECT* clip)
 {
     const Params& params = m_stores.params;
-    // 1.
     m_target = &target;
     m_aa = target.antialiasFactor();
     const int32_t aa = m_aa, shift = subsampleShift(aa);
@@ -159,7 +158,7 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
     const bool hasBackground = params.reasons & Params::kOpaqueBackground;
     const bool rotated = MATRIX::isRotatedOrSkewed(record.matrix);
 
-    // 2. An alpha-only transform is applied when the pixels are drawn.
+    // An alpha-only transform is applied when the pixels are drawn.
     if (ColorTransform::isAlphaOnly(record.colorTransform) && !hasBackground && !node.has3D && !node.isMask) {
         m_colorTransform = ColorTransform();
         m_drawColorTransform = record.colorTransform;
@@ -175,14 +174,14 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
         MATRIX::concat(inverse, recordMatrix, m_snappedMatrix);
     }
 
-    // 3.
+    // The pixel sizes of the content and of the filtered content.
     const int32_t w = (m_bounds.xmax - m_bounds.xmin + aa - 1) >> shift;
     const int32_t h = (m_bounds.ymax - m_bounds.ymin + aa - 1) >> shift;
     const int32_t fw = (m_filteredBounds.xmax - m_filteredBounds.xmin + aa - 1) >> shift;
     const int32_t fh = (m_filteredBounds.ymax - m_filteredBounds.ymin + aa - 1) >> shift;
     m_stores.setSizes(w, h, fw, fh);
 
-    // 4. Whole pixels, rounded down; the filter origin lies left of and
+    // Whole pixels, rounded down; the filter origin lies left of and
     // above it by the filters' margins.
     m_originX = ((record.matrix.tx + m_bounds.xmin) >> shift) << shift;
     m_originY = ((record.matrix.ty + m_bounds.ymin) >> shift) << shift;
@@ -195,7 +194,7 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
         m_filterOriginY += margin.ymin * aa;
     }
 
-    // 5.
+    // The content matrix from the origin, moved by the scroll position.
     const SPOINT scrolled = (params.reasons & Params::kScrollRect) ? scrollOffset(record.matrix) : SPOINT {0, 0};
     MATRIX content = record.matrix;
     content.tx = m_originX + scrolled.x;
@@ -215,7 +214,7 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
     m_originMatrix.tx = inverseContent.tx;
     m_originMatrix.ty = inverseContent.ty;
 
-    // 6.
+    // The device rectangles the stored and the filtered pixels cover.
     if (m_hasCacheInfo) {
         const SRECT stored = {0, m_bounds.xmax - m_bounds.xmin, 0, m_bounds.ymax - m_bounds.ymin};
         SRECT filtered = m_filteredBounds;
@@ -231,7 +230,7 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
         m_snappedMatrix.ty = m_deviceRect.ymin;
     }
 
-    // 7, 8. May the surface keep pixels?
+    // May the surface keep pixels?
     bool dropped = false;
     bool activated = false;
     if (cannotKeepPixels(host)) {
@@ -258,12 +257,12 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
     m_stores.clearFlags(CachedSurfaceStores::kAllocationFailed);
     const bool active = m_stores.active();
 
-    // 9.
+    // The visible part, inside the clip.
     m_visibleBounds = m_deviceBounds;
     if (clip)
         SRECT::intersect(m_visibleBounds, m_deviceBounds, *clip);
 
-    // 10. What changed.
+    // What changed.
     bool repaint = false;
     if ((active || hasBackground) && m_hasCacheInfo) {
         // The stored pixels follow the record's matrix, not the node's: a
@@ -332,7 +331,7 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
     if (repaint)
         markAllDirty();
 
-    // 11. A scroll moves the stored pixels.
+    // A scroll moves the stored pixels.
     if (active && (params.reasons & Params::kScrollRect) && !repaint &&
         (params.scrollX != m_stores.previousParams.scrollX || params.scrollY != m_stores.previousParams.scrollY)) {
         if (rotated) {
@@ -343,7 +342,7 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
         }
     }
 
-    // 12.
+    // A visibility change repaints where the pixels show.
     if (wasVisible && !node.visible) {
         invalidateTarget(target, oldVisible);
         m_flags &= ~kWasVisible;
@@ -353,7 +352,7 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
         m_flags |= kWasVisible;
     }
 
-    // 13.
+    // The pixel format, and what the next layout compares against.
     m_stores.setFormat(m_stores.wantedFormat(target.pixelFormat(), rotated));
     m_previousMatrix = m_matrix;
     m_previousSnappedMatrix = m_snappedMatrix;
@@ -368,7 +367,7 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
     m_stores.previousParams = params;
     m_laidOut = true;
 
-    // 14. The children are laid out in the surface's space.
+    // The children are laid out in the surface's space.
     if (m_hasCacheInfo) {
         record.matrix = m_matrix;
     } else {
@@ -377,7 +376,6 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
         record.matrix = children;
     }
 
-    // 15.
     if (repaint)
         m_stores.setPhaseLocked(false);
     return dropped || repaint || activated || !active;

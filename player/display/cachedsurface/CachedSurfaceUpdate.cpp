@@ -60,7 +60,7 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
 {
     m_lastRepainted.clear();
     CachedSurfaceStores& stores = m_layout.stores();
-    // 3, 4.
+    // Only an active surface that keeps pixels, with a size, updates.
     if (!stores.active() || !stores.params.keepsPixels() || m_layout.width() <= 0 || m_layout.height() <= 0)
         return false;
     stores.setUpdating(true);
@@ -68,7 +68,7 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
     const bool scrollPending = m_layout.scrollDx() != 0 || m_layout.scrollDy() != 0;
     bool rerun = stores.flags() & CachedSurfaceStores::kRerunFilters;
 
-    // 6.
+    // The stores needed: the main one unless only the filter output has to be kept.
     const bool needFilter = hasFilters;
     const bool needMain = !(needFilter && !scrollPending && !m_layout.hasDirty() && !rerun &&
                             !stores.filterStoreStale(false) && stores.mainStore());
@@ -89,7 +89,7 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
         m_layout.markAllDirty();
     }
 
-    // 8. A pending scroll moves the stored pixels.
+    // A pending scroll moves the stored pixels.
     bool scrolled = false;
     if (main && (m_layout.scrollDx() != 0 || m_layout.scrollDy() != 0)) {
         scrollPixels(*main, m_layout.scrollDx(), m_layout.scrollDy(), m_layout.height(), m_layout.width());
@@ -97,7 +97,7 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
         scrolled = true;
     }
 
-    // 9. The dirty rectangles, each painted on its own.
+    // The dirty rectangles, each painted on its own.
     bool result = false;
     const bool anythingDirty = m_layout.hasDirty();
     if (main && anythingDirty) {
@@ -128,7 +128,7 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
         stores.setFlags(CachedSurfaceStores::kRerunFilters);
     }
 
-    // 11. The filters: over the dirty rectangles for one effect, else the chain.
+    // The filters: over the dirty rectangles for one effect, else the chain.
     rerun = stores.flags() & CachedSurfaceStores::kRerunFilters;
     if (hasFilters && (rerun || anythingDirty || scrolled) && stores.mainStore() && stores.filterStore()) {
         const bool chain = scrolled || rerun || !anythingDirty || m_layout.filters().count() > 1;
@@ -137,7 +137,6 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
         result = true;
     }
 
-    // 13.
     m_layout.clearDirty();
     stores.clearFlags(CachedSurfaceStores::kRerunFilters);
     m_context.resetEdges();

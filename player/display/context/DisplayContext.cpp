@@ -96,7 +96,7 @@ Viewport DisplayContext::computeViewport(const ViewportRequest& request)
         strips[0] = { 0, w, 0, top };
         strips[1] = { 0, w, top + height, h };
     }
-    // 4. Strips without area are not counted.
+    // Strips without area are not counted.
     for (const SRECT& s : strips) {
         if (s.xmax > s.xmin && s.ymax > s.ymin)
             v.bars[v.barCount++] = s;

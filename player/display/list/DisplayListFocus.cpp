@@ -103,7 +103,7 @@ void DisplayList::refreshFocusRectOnStageChange()
 void DisplayList::setFocus(SObject* node, int32_t reason, int32_t focusInArgument)
 {
     PlayerFocusState* focus = m_player ? &m_player->focusState() : nullptr;
-    // 1, 2.
+    // Clear the tracked focus, then track the new node (a released one only resets the input state).
     trackFocus(nullptr, false, reason);
     if (node) {
         KKgc::GCWeakRef* ref = weakRefTo(m_player, node);
@@ -121,19 +121,18 @@ void DisplayList::setFocus(SObject* node, int32_t reason, int32_t focusInArgumen
         if (focus)
             focus->pendingFocusTarget = nullptr;
     }
-    // 3.
+    // Application content versions differ on whether the tab focus is the node or the pending target.
     SObject* tab = node;
     if (focus && !tabFocusIsGivenNode(m_player->applicationContentVersion())) {
         tab = resolve(focus->pendingFocusTarget);
         if (!alive(tab))
             tab = nullptr;
     }
-    // 4.
+    // The tab-focus rectangle is the node's global bounds; a text line has none.
     SubsampleRect rect;
     if (tab && tab->characterType() != kTextLine)
         rect = tab->getGlobalBounds(false);
     setTabFocus(tab, rect);
-    // 5.
     announceFocusChange(node, focusInArgument);
     if (focus)
         focus->lastInputState = PlayerFocusState::kNoInput;
@@ -146,7 +145,7 @@ void DisplayList::trackFocus(SObject* node, bool down, int32_t reason)
     const int version = m_player ? m_player->contentVersion() : 0;
     const bool asks = reason != kFocusByKey && reason != kFocusRestored && reason != kFocusByScript && version > kFocusRequestAfterVersion;
     const int32_t keyCode = m_player ? m_player->focusState().currentKey.keyCode() : 0;
-    // 1.
+    // A text field of this list takes the text focus, unless a script refuses the change.
     if (node && node->characterType() == kEditText && node->getDisplayList() == this) {
         if (textFocus() == node)
             return;
@@ -163,7 +162,7 @@ void DisplayList::trackFocus(SObject* node, bool down, int32_t reason)
         }
         return;
     }
-    // 2.
+    // Anything else drops the text focus on a press and updates the focused button's state and rectangle.
     m_pointerInFocus = 0;
     if (down && textFocus()) {
         if (asks && requestFocusChange(node, reason, keyCode))
@@ -189,13 +188,13 @@ void DisplayList::trackFocus(SObject* node, bool down, int32_t reason)
 
 bool DisplayList::requestFocusChange(SObject* next, int32_t reason, int32_t keyCode)
 {
-    // 1.
+    // Focus already announced on the target's list needs no request (except by key).
     if (next && reason != kFocusByKey) {
         DisplayList* nextList = next->getDisplayList();
         if (nextList && nextList->announcedFocus() == next)
             return false;
     }
-    // 2.
+    // Ask the announced focus, or else the target's list root.
     SObject* current = m_roots.announcedFocus;
     if (!alive(current) && next) {
         current = next;
@@ -206,7 +205,7 @@ bool DisplayList::requestFocusChange(SObject* next, int32_t reason, int32_t keyC
     }
     if (!alive(current))
         return false;
-    // 3.
+    // Only script-VM content is asked, and only for pointer and key changes.
     if (!runsScriptVmCode(current) || (reason != kFocusByPointer && reason != kFocusByKey))
         return false;
     NodeScriptHooks* hooks = hooksOf(m_player);
@@ -217,29 +216,27 @@ bool DisplayList::requestFocusChange(SObject* next, int32_t reason, int32_t keyC
 
 int32_t DisplayList::setTextFocus(SObject* node, bool notify)
 {
-    // 1.
     SObject* old = textFocus();
     if (node == old)
         return 0;
     NodeScriptHooks* hooks = hooksOf(m_player);
-    // 2. The soft keyboard: a request only.
+    // The soft keyboard: a request only.
     if (m_view && !m_view->needsBackgroundFill())
         m_view->setKeyboardActive(true);
-    // 3.
+    // Announce the change, or end the text input of the old focus.
     KKgc::GCWeakRef* newRef = weakRefTo(m_player, node);
     if (notify)
         announceFocusChange(node, 0);
     else if (old && m_view)
         m_view->endTextInput();
-    // 4.
+    // The new focus may have been released by a script during the announcement.
     if (node && !alive(resolve(newRef)))
         return 0;
-    // 5.
+    // Leaving an editable field reports a change.
     int32_t result = old && !(hooks && hooks->textFieldReadOnly(old)) ? 1 : 0;
-    // 6.
     setTextFocusNode(node);
     bool keyboard = m_view ? m_view->isKeyboardActive() : true;
-    // 7.
+    // A read-only field gets the read-only notice; no focus hides the focus rectangle and the keyboard.
     if (node) {
         if (hooks && hooks->textFieldReadOnly(node)) {
             if (m_view)
@@ -254,7 +251,6 @@ int32_t DisplayList::setTextFocus(SObject* node, bool notify)
         setFocusRect(SRECT::empty(), nullptr);
         keyboard = false;
     }
-    // 8.
     if (!keyboard && m_view)
         m_view->setKeyboardActive(false);
     return result;
@@ -264,7 +260,6 @@ int32_t DisplayList::setTextFocus(SObject* node, bool notify)
 
 void DisplayList::announceFocusChange(SObject* node, int32_t focusInArgument)
 {
-    // 1.
     SObject* old = m_roots.announcedFocus;
     if (node == old)
         return;
@@ -272,24 +267,21 @@ void DisplayList::announceFocusChange(SObject* node, int32_t focusInArgument)
     PlayerFocusState* focus = m_player ? &m_player->focusState() : nullptr;
     KKgc::GCWeakRef* pendingAtStart = focus ? focus->pendingFocusTarget : nullptr;
     KKgc::GCWeakRef* nodeRef = weakRefTo(m_player, node);
-    // 2.
+    // Only legacy targets get the kill and set notices.
     const bool oldIsTarget = isLegacyTarget(old);
     const bool newIsTarget = isLegacyTarget(node) && node->getDisplayList() == this;
-    // 3.
     if (oldIsTarget && hooks)
         hooks->focusNotice(FocusNotice::KillFocus, this, old, newIsTarget ? node : nullptr, 0);
-    // 4.
+    // A focus released, or a pending target lost, during the notices clears the new focus.
     const bool pendingLost = pendingAtStart && (!focus->pendingFocusTarget || !alive(resolve(focus->pendingFocusTarget)));
     if (node && (!alive(resolve(nodeRef)) || pendingLost))
         node = nullptr;
-    // 5.
     if (old && m_view)
         m_view->endTextInput();
     m_roots.announcedFocus = node;
-    // 6.
     if (node && newIsTarget && hooks)
         hooks->focusNotice(FocusNotice::SetFocus, this, node, oldIsTarget ? old : nullptr, 0);
-    // 7.
+    // Selection notices go to the old focus's list, and also to the new one's when it differs.
     if (hooks) {
         SObject* oldValue = oldIsTarget && alive(old) ? old : nullptr;
         SObject* newValue = node && newIsTarget ? node : nullptr;
@@ -302,11 +294,10 @@ void DisplayList::announceFocusChange(SObject* node, int32_t focusInArgument)
             hooks->focusNotice(FocusNotice::Selection, nullptr, oldValue, newValue, 0);
         }
     }
-    // 8.
     const bool oldAlive = alive(old);
     if (oldAlive && hooks)
         hooks->focusNotice(FocusNotice::FocusOut, this, old, node, 0);
-    // 9. The soft keyboard: a request only on this platform.
+    // The soft keyboard: a request only on this platform.
     if (focus && hooks) {
         focus->softKeyboardSwitchPending = oldAlive && hooks->needsSoftKeyboard(old) && !(node && hooks->needsSoftKeyboard(node));
         if (!node) {
@@ -315,7 +306,6 @@ void DisplayList::announceFocusChange(SObject* node, int32_t focusInArgument)
             focus->softKeyboardSwitchPending = false;
         }
     }
-    // 10.
     if (node && hooks)
         hooks->focusNotice(FocusNotice::FocusIn, this, node, oldAlive ? old : nullptr, focusInArgument);
 }

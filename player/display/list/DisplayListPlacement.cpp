@@ -144,7 +144,7 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
     KKgc::GC* gc = player && player->gc() ? player->gc() : parent ? parent->collector() : nullptr;
     if (!gc)
         return nullptr;
-    // 1.
+    // The link at the depth; an unsorted list or a taken depth some versions refuse places nothing.
     std::optional<NodeLink> link;
     if (parent) {
         if (player && player->displayTree().excludedTimeline && parent->timeline() == player->displayTree().excludedTimeline)
@@ -163,14 +163,14 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
             link = NodeLink::nextOf(c);
         }
     }
-    // 2.
+    // No character aborts the content.
     SCharacter* character = record.character;
     if (!character) {
         if (player)
             player->setContentAborted();
         return nullptr;
     }
-    // 3, 4. The node takes the place of the one there, which follows it.
+    // The node takes the place of the one there, which follows it.
     SObject* node = SObject::create(gc, player);
     if (parent) {
         node->setNextSibling(link->get());
@@ -179,7 +179,7 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
         parent->invalidateChildArray();
         node->setSurface(parent->is3DRendered() ? parent->aux().cacheSurface : parent->surface());
     }
-    // 5.
+    // The node's flags, character and placement fields.
     const int32_t type = character->kind;
     uint32_t flags = (record.internal & PlaceRecord::kMarkNode) ? uint32_t(SObject::kPlacementInternal) : 0u;
     if (record.scriptPlaced)
@@ -201,15 +201,12 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
     }
     node->xScale = node->yScale = 100.0;
     node->setBlendMode(record.blendMode);
-    // 6, 7, 8.
     applyCacheOptions(player, node, record, versions::placedFiltersReplaceOptions(contentVersionOf(player)), false);
-    // 9.
     applyVisibility(player, node, record);
-    // 10.
     node->setColorTransform(record.colorTransform);
-    // 12 (the timeline first: the name rules read the movie's version).
+    // The timeline first: the name rules read the movie's version.
     node->setScriptThread(parent ? parent->timeline() : nullptr);
-    // 11.
+    // Unnamed buttons, sprites and script-VM nodes get "instanceN".
     if (!record.name) {
         const bool tv3Movie = character->owner && character->owner->isTv3Content();
         const bool named = type == kCharButton || isSprite(type)
@@ -221,12 +218,11 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
     } else {
         node->setName(*record.name);
     }
-    // 12.
     node->setClipDepth(record.has(PlaceRecord::kHasClipDepth) ? record.clipDepth : 0);
     node->invalidateChildArray();
     node->clearFlags(SObject::kChildListChanged);
     node->modify(SObject::kChanged);
-    // 13.
+    // What each kind of node needs: a timeline, its construction, a button state.
     using Role = NodeTimelineFactory::Role;
     switch (type) {
     case kCharShape:
@@ -328,7 +324,7 @@ void DisplayList::constructClip(CorePlayer* player, SObject* node)
 {
     NodeScriptHooks* hooks = node->scriptHooks();
     DisplayTreeState* tree = player ? &player->displayTree() : nullptr;
-    // 1.
+    // A child of a script object under construction waits in the construction queue.
     if (node->isTv3()) {
         SObject* parent = node->parent();
         if (parent && hooks && hooks->scriptObject(parent) && hooks->underConstruction(parent)) {
@@ -337,7 +333,7 @@ void DisplayList::constructClip(CorePlayer* player, SObject* node)
             return;
         }
     }
-    // 2.
+    // Construct once: buttons, text fields, videos (and load-time placements) at once, sprites from the init queue.
     NodeTimeline* timeline = node->timeline();
     if ((node->isTv3() || versions::constructsClips(node->movieVersion())) && timeline
         && !(timeline->stateFlags() & NodeTimeline::kConstructed)) {
@@ -383,7 +379,7 @@ void DisplayList::constructClip(CorePlayer* player, SObject* node)
                     nullptr, 0, timeline, ActionEntry::kPlainActions, nullptr, nullptr, ActionEntry::kNoLimit, 0);
         }
     }
-    // 3.
+    // A clip placed during a rebuild constructs its children too.
     if (insideRebuild(node)) {
         for (SObject* c = node->firstChild(); c; c = c->nextSibling())
             constructClip(player, c);
@@ -414,18 +410,17 @@ uint8_t shownBit(int32_t state)
 
 int32_t DisplayList::setButtonState(CorePlayer* player, SObject* button, int32_t state, bool force)
 {
-    // 1.
     if (button->characterType() != kCharButton)
         return 0;
     const int32_t old = button->buttonState();
     if (state == old && !force)
         return 0;
     if (button->isTv3()) {
-        // 2.
+        // Script-VM buttons show their state through the script object.
         if (NodeScriptHooks* hooks = button->scriptHooks())
             hooks->showButtonState(button, state);
     } else {
-        // 3.
+        // Legacy buttons: remove the children the old state showed, then place those the new one shows.
         SCharacter* definition = button->character();
         const int32_t version = characterMovieVersion(button);
         const uint8_t before = shownBit(old), after = shownBit(state);
@@ -464,7 +459,6 @@ int32_t DisplayList::setButtonState(CorePlayer* player, SObject* button, int32_t
             }
         }
     }
-    // 4.
     button->setButtonStateBits(state);
     return 0;
 }

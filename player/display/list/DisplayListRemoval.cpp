@@ -165,7 +165,7 @@ void DisplayList::refreshFocusRect(SObject* node)
 
 SObject* DisplayList::removeObject(CorePlayer* player, SObject* parent, int32_t depth, NodeTimeline* timeline)
 {
-    // 1.
+    // The child at the depth, or the timeline's own.
     NodeLink link = NodeLink::firstChildOf(parent);
     SObject* child = link.get();
     for (; child; child = link.get()) {
@@ -175,14 +175,13 @@ SObject* DisplayList::removeObject(CorePlayer* player, SObject* parent, int32_t 
     }
     if (!child || child->depth() != depth)
         return nullptr;
-    // 2.
+    // A node already being removed stays.
     if (child->flags() & SObject::kBusy)
         return nullptr;
     child->setFlags(SObject::kBusy);
-    // 3.
     if (removeNode(player, link, parent->getDisplayList()) == 1)
         return child;
-    // 4. A node kept outside every list loses its script object; one that
+    // A node kept outside every list loses its script object; one that
     // waits at its removed depth, or that a listener put back, keeps it.
     if (child->isTv3() && (child->flags() & SObject::kDetached)) {
         if (NodeScriptHooks* hooks = child->scriptHooks(); hooks && hooks->scriptObject(child))
@@ -200,7 +199,7 @@ int32_t DisplayList::removeNode(CorePlayer* player, NodeLink link, DisplayList* 
         return 0;
     SObject* parent = node->parent();
     DisplayTreeState* tree = player ? &player->displayTree() : nullptr;
-    // 1.
+    // A sprite's unload events may defer its removal: it waits at its removed depth.
     NodeTimeline* timeline = node->timeline();
     if (isSprite(node) && timeline && !(tree && tree->suppressUnload)) {
         if (timeline->stateFlags() & NodeTimeline::kUnloadStarted)
@@ -223,26 +222,25 @@ int32_t DisplayList::removeNode(CorePlayer* player, NodeLink link, DisplayList* 
             return 0;
         }
     }
-    // 3.
+    // Repaint the area it covered.
     if (node->flags() & SObject::kRendered) {
         repaint(node->surface(), drawnArea(node));
         if (node->surface())
             node->surface()->setCacheDirty(true);
     }
-    // 4.
     node->propagateChildChanged();
     if (list) {
         list->requestFullUpdate();
         list->m_hitTestValid = false;
         list->forgetTrackedNode(node);
     }
-    // 5.
+    // Unlink it.
     link.set(node->nextSibling());
     node->setNextSibling(nullptr);
     node->setFlags(SObject::kDetached);
     if (parent)
         parent->invalidateChildArray();
-    // 6. Release stands for delete: the collector reclaims the memory.
+    // Release stands for delete: the collector reclaims the memory.
     if (!node->isTv3()) {
         leaveDisplayList(node);
         node->deleteChildren(nullptr, false);
@@ -250,7 +248,7 @@ int32_t DisplayList::removeNode(CorePlayer* player, NodeLink link, DisplayList* 
         node->release();
         return 1;
     }
-    // 7.
+    // Script-VM nodes: removal events first.
     invalidateSubtree(node);
     NodeScriptHooks* hooks = node->scriptHooks();
     // The parent link stays while the events bubble through it.
@@ -263,7 +261,7 @@ int32_t DisplayList::removeNode(CorePlayer* player, NodeLink link, DisplayList* 
         return 0;
     if (hooks && hooks->scriptObject(node))
         hooks->detachScriptObject(node);
-    // 8.
+    // Released now if no script holds the subtree, unless a construction is pending outside a rebuild.
     const bool rebuilding = list && list->m_rebuildInProgress;
     if ((!(hooks && hooks->constructionPending()) || rebuilding) && canReleaseSubtree(node)) {
         if (hooks)
@@ -279,22 +277,19 @@ int32_t DisplayList::removeNode(CorePlayer* player, NodeLink link, DisplayList* 
 
 TreeEdit DisplayList::removeChildNode(CorePlayer* player, SObject* node, bool dispatch)
 {
-    // 1.
     if (!node || !node->parent())
         return TreeEdit::kDone;
-    // 2.
+    // A listener of the removal event removing the node again fails.
     if (node->flags() & SObject::kRemoving)
         return TreeEdit::kRemovalRecursion;
     node->setFlags(SObject::kRemoving);
-    // 3.
     if (dispatch && hasScriptObject(node) && !dispatchRemoval(node)) {
         node->clearFlags(SObject::kRemoving);
         return TreeEdit::kContentAborted;
     }
-    // 4.
     if (NodeScriptHooks* hooks = node->scriptHooks())
         hooks->subtreeLeaving(node);
-    // 5. Listeners may have moved the node: it leaves the list it is in now.
+    // Listeners may have moved the node: it leaves the list it is in now.
     SObject* parent = node->parent();
     std::optional<NodeLink> link = parent ? NodeLink::find(parent, node) : std::nullopt;
     if (link) {
@@ -330,7 +325,6 @@ TreeEdit DisplayList::removeChildNode(CorePlayer* player, SObject* node, bool di
             list->addSubtreeTotals(-a, -b);
         }
     }
-    // 6.
     node->clearFlags(SObject::kRemoving);
     return TreeEdit::kDone;
 }

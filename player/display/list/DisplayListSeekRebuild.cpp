@@ -159,13 +159,13 @@ void DisplayList::endSeekRebuild(int slot)
     };
     while (SObject* s = chain) {
         SObject* n = cursor().get();
-        // 1.
+        // Script-placed old nodes move over as they are.
         if (s->depth() == SObject::kScriptDepth && n) {
             takeOld(s);
             insertAtCursor(s);
             continue;
         }
-        // 2.
+        // An old node with no new one at its depth: a timeline one goes, others move over.
         if (!n || s->depth() < n->depth()) {
             if (SObject::isTimelineDepth(s->depth())) {
                 removeOld(s);
@@ -175,13 +175,13 @@ void DisplayList::endSeekRebuild(int slot)
             }
             continue;
         }
-        // 6.
+        // A new node with no old one at its depth is constructed.
         if (s->depth() > n->depth()) {
             constructClip(player, n);
             settled = n;
             continue;
         }
-        // 3.
+        // Both at one depth: the old node stays when the placement matches (updated from the new one).
         bool keep = false;
         bool changed = false;
         bool visibilityChange = false;
@@ -200,7 +200,7 @@ void DisplayList::endSeekRebuild(int slot)
                 m_roots.focusButton.track(s);
             else if (m_roots.pointerButton.trackedNode() == n)
                 m_roots.pointerButton.track(s);
-            // 4.
+            // The blend and cache options follow, unless some versions spare a script-moved node.
             if (!((s->flags() & SObject::kScriptMoved) && versions::rebuildSparesScriptMoved(s->movieVersion()))) {
                 if (s->aux().blendMode != n->aux().blendMode) {
                     s->setBlendMode(n->aux().blendMode);
@@ -221,7 +221,7 @@ void DisplayList::endSeekRebuild(int slot)
             insertAtCursor(s);
             continue;
         }
-        // 5.
+        // Else the new node replaces the old.
         constructClip(player, n);
         settled = n;
         removeOld(s);

@@ -56,25 +56,25 @@ void DisplayList::setBackgroundColor(uint32_t argb, int32_t level)
 
 void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, int32_t s, uint32_t flags)
 {
-    // 1.
+    // A frozen layout changes only with the antialias factor.
     const int32_t n = 1 << s;
     if (m_layoutFrozen && n == antialiasFactor())
         return;
     const bool fullScreen = m_view && m_view->isFullScreen();
-    // 2.
+    // A full-screen source rectangle overrides the effective scale factor.
     float thirdFactor = m_scaleFactors.values[ScaleFactors::kEffective];
     if (m_player && !m_player->stageState().fullScreenSourceRect.isEmpty() && fullScreen)
         thirdFactor = 1.0f;
-    // 3.
+    // An empty view falls back to the movie's own size in pixels.
     SRECT view = viewRect;
     if (view.isEmpty() || view.xmax == view.xmin || view.ymax == view.ymin)
         view = { movie.xmin / 20, movie.xmax / 20, movie.ymin / 20, movie.ymax / 20 };
-    // 4.
+    // Edges in sub-samples.
     const int32_t left = view.xmin << s, right = view.xmax << s, top = view.ymin << s, bottom = view.ymax << s;
     const int32_t viewWidth = right - left, viewHeight = bottom - top;
     const int32_t movieWidth = movie.xmax - movie.xmin, movieHeight = movie.ymax - movie.ymin;
     const uint32_t mode = flags & kScaleModeBits;
-    // 5.
+    // "showAll" on a view within a sub-sample of the movie's aspect keeps both axes.
     bool sameAspect = false;
     if (mode == kShowAll && movieWidth > 0 && movieHeight > 0 && viewWidth > 0 && viewHeight > 0) {
         int32_t mismatch;
@@ -84,7 +84,7 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
             mismatch = int32_t(float(movieWidth) * float(viewHeight) / float(movieHeight)) - viewWidth;
         sameAspect = std::abs(mismatch) < kSideAspectTolerance;
     }
-    // 6.
+    // The scale per axis, as floats from version 8 content, else as 16.16 fixed point; then the scale mode.
     const bool floatForm = isVersion8Content(m_player);
     const int32_t vw = atLeastMinimum(viewWidth), vh = atLeastMinimum(viewHeight);
     const int32_t mw = atLeastMinimum(movieWidth), mh = atLeastMinimum(movieHeight);
@@ -118,7 +118,7 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
         break;
     default: break;
     }
-    // 7.
+    // The alignment point in the view and in the movie.
     int32_t viewX, viewY, movieX, movieY;
     if (flags & kPlaceAtOrigin) {
         viewX = -left;
@@ -146,7 +146,7 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
             movieY = (movie.ymin + movie.ymax) >> 1;
         }
     }
-    // 8.
+    // The translation puts the movie's alignment point on the view's.
     int32_t tx, ty;
     if (floatForm) {
         tx = viewX - int32_t(fsx * float(movieX));
@@ -155,7 +155,7 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
         tx = viewX - fixedProduct(xsx, movieX);
         ty = viewY - fixedProduct(xsy, movieY);
     }
-    // 9.
+    // Full screen on the GPU renderer letterboxes the view into the screen.
     m_letterboxScale = 1.0f;
     m_letterboxX = m_letterboxY = 0;
     SRECT screen;
@@ -185,16 +185,15 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
             }
         }
     }
-    // 10.
+    // The translation snaps to whole pixels.
     tx &= -n;
     ty &= -n;
-    // 11.
     uint32_t quality = 0;
     if (s > 0 && !m_qualityOptions[0])
         quality |= 1;
     if (m_qualityOptions[1])
         quality |= 4;
-    // 12.
+    // Nothing changes when the matrix, factor and quality are the same.
     bool same;
     if (floatForm) {
         MATRIX old = m_stageMatrix;
@@ -210,13 +209,11 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
     m_renderOption = m_playerRenderOption;
     if (same && !optionChanged && m_stageMatrix.tx == tx && m_stageMatrix.ty == ty && n == antialiasFactor() && quality == m_rasterQuality)
         return;
-    // 13.
     if (n != antialiasFactor()) {
         setAntialiasFactor(n);
         if (m_view)
             m_view->antialiasChanged();
     }
-    // 14.
     if (floatForm) {
         m_stageMatrix.fl = { fsx, 0.0f, 0.0f, fsy };
         m_stageMatrix.type = MATRIX::kFloat;
@@ -249,7 +246,7 @@ void DisplayList::onStageChanged()
 void DisplayList::updateStageSize()
 {
     const bool noScale = (m_layoutFlags & kScaleModeBits) == kNoScale;
-    // 1.
+    // From application version 9 the stage size is the movie's, unless "noScale".
     if (!m_player || (m_player->applicationContentVersion() >= kStageSizeFollowsMovieVersion && !noScale)) {
         m_stageWidth = (m_movieFrame.xmax - m_movieFrame.xmin) / 20;
         m_stageHeight = (m_movieFrame.ymax - m_movieFrame.ymin) / 20;
@@ -258,7 +255,7 @@ void DisplayList::updateStageSize()
         refreshFocusRectOnStageChange();
         return;
     }
-    // 2.
+    // Else it is the view's client size, unscaled by the effective factor.
     SRECT r;
     const bool fullScreen = m_view && m_view->isFullScreen();
     if (m_view) {
@@ -274,14 +271,13 @@ void DisplayList::updateStageSize()
         width = int32_t(std::lround(float(width) / third));
         height = int32_t(std::lround(float(height) / third));
     }
-    // 3.
     const bool unchanged = m_stageWidth != 0 && width == m_stageWidth && height == m_stageHeight && height != 0;
     m_stageWidth = width;
     m_stageHeight = height;
     refreshFocusRectOnStageChange();
     if (unchanged || m_player->stageState().resizeSuppressed)
         return;
-    // 4.
+    // "resize" goes to scripts.
     if (NodeScriptHooks* hooks = m_player->displayTree().scriptHooks)
         hooks->stageResized(*this);
 }

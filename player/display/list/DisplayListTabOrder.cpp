@@ -97,13 +97,13 @@ std::vector<DisplayList::TabEntry> DisplayList::buildTabOrder()
     c.entries.reserve(kInitialCapacity);
     if (m_roots.root)
         collectTabbable(m_roots.root, c);
-    // 3.
+    // Entries without a tab index are keyed by position.
     for (TabEntry& e : c.entries) {
         e.bounds = e.node->getGlobalBounds(false);
         if (e.key == kNoTabIndex)
             e.key = positionKey(e.bounds.r);
     }
-    // 4.
+    // A tab index puts the whole list in index order.
     std::stable_sort(c.entries.begin(), c.entries.end(), [](const TabEntry& a, const TabEntry& b) { return a.key < b.key; });
     if (c.indexMode)
         for (size_t i = 0; i < c.entries.size(); ++i)
@@ -115,10 +115,10 @@ void DisplayList::tabToNext(bool backward, int32_t* report)
 {
     const int version = contentVersionOf(m_player);
     const int32_t keyCode = m_player ? m_player->focusState().currentKey.keyCode() : 0;
-    // 1.
+    // The text focus is the tab focus.
     if (SObject* text = textFocus())
         setTabFocus(text, text->getGlobalBounds(false));
-    // 2.
+    // The key to start from: the focus's, or just off the stage's top-left from version 9.
     SObject* focus = m_roots.tabFocus;
     int32_t a = -1;
     if (version >= kOffStageStartVersion) {
@@ -127,13 +127,11 @@ void DisplayList::tabToNext(bool backward, int32_t* report)
     }
     if (focus)
         a = focus->aux().tabIndex != kNoTabIndex ? focus->aux().tabIndex : positionKey(m_tabFocusRect.r);
-    // 3.
     if (version <= kFocusRequestAfterVersion)
         trackFocus(nullptr, false, kFocusByKey);
-    // 4.
     std::vector<TabEntry> order = buildTabOrder();
     if (order.empty()) {
-        // 8.
+        // Nothing to tab to: the focus leaves.
         setTabFocus(nullptr, SubsampleRect());
         if (report)
             *report = backward ? -1 : 1;
@@ -144,7 +142,7 @@ void DisplayList::tabToNext(bool backward, int32_t* report)
     const int32_t own = focus ? entryOf(order, focus) : -1;
     if (focus && focus->aux().tabIndex != kNoTabIndex && own >= 0)
         a = order[size_t(own)].key;
-    // 5.
+    // The next entry past the key, wrapping (or leaving, when asked to report it).
     const int32_t count = int32_t(order.size());
     int32_t at = -1;
     bool left = false;
@@ -182,7 +180,7 @@ void DisplayList::tabToNext(bool backward, int32_t* report)
         return;
     }
     const TabEntry& chosen = order[size_t(at)];
-    // 6.
+    // Later versions ask scripts before the change.
     if (version > kFocusRequestAfterVersion) {
         if (requestFocusChange(chosen.node, kFocusByKey, keyCode)) {
             if (report)
@@ -191,7 +189,6 @@ void DisplayList::tabToNext(bool backward, int32_t* report)
         }
         trackFocus(nullptr, false, kFocusByKey);
     }
-    // 7.
     setTabFocus(chosen.node, chosen.bounds);
     setFocus(chosen.node, kFocusByKey, 0);
 }
@@ -214,10 +211,9 @@ void DisplayList::moveFocusInDirection(int32_t direction)
 {
     const int version = contentVersionOf(m_player);
     const int32_t keyCode = m_player ? m_player->focusState().currentKey.keyCode() : 0;
-    // 1.
     if (version <= kFocusRequestAfterVersion)
         trackFocus(nullptr, false, kFocusByKey);
-    // 2.
+    // The nearest entry in the direction, preferring those that overlap across it.
     SObject* focus = m_roots.tabFocus;
     if (!focus)
         return;
@@ -238,7 +234,6 @@ void DisplayList::moveFocusInDirection(int32_t direction)
         }
         if (!inDirection)
             continue;
-        // 3.
         auto across = [&](const SRECT& c) {
             return direction == kUp || direction == kDown ? overlaps(c.xmin, c.xmax, R.xmin, R.xmax) : overlaps(c.ymin, c.ymax, R.ymin, R.ymax);
         };
@@ -263,7 +258,7 @@ void DisplayList::moveFocusInDirection(int32_t direction)
         }
         best = &e;
     }
-    // 4.
+    // Later versions ask scripts before the change; with no candidate they keep the focus.
     if (best) {
         if (version > kFocusRequestAfterVersion) {
             if (requestFocusChange(best->node, kFocusByKey, keyCode))
@@ -274,7 +269,6 @@ void DisplayList::moveFocusInDirection(int32_t direction)
     } else if (version > kFocusRequestAfterVersion) {
         return;
     }
-    // 5.
     setFocus(m_roots.tabFocus, kFocusByKey, 0);
 }
 

@@ -192,7 +192,7 @@ NodeScriptHooks* SObject::scriptHooks() const { return m_player ? m_player->disp
 
 void SObject::recomputeScaleAndRotation()
 {
-    // 1.
+    // Float matrices: the axis lengths and angles in double precision.
     if (m_player && m_player->displayTree().floatMatrices) {
         MATRIX::toFloat(m_matrix);
         const double a = m_matrix.fl.a, b = m_matrix.fl.b, c = m_matrix.fl.c, d = m_matrix.fl.d;
@@ -201,7 +201,7 @@ void SObject::recomputeScaleAndRotation()
         xAxisAngle = base::fixedAtan2Degrees(roundToInt(b * 65536.0), roundToInt(a * 65536.0), 16, 16);
         yAxisAngle = base::fixedAtan2Degrees(roundToInt(-c * 65536.0), roundToInt(d * 65536.0), 16, 16);
     } else {
-        // 2.
+        // Fixed matrices: the lengths in fixed point, saturated.
         MATRIX::toFixed(m_matrix);
         auto scaleOf = [](int32_t p, int32_t q) {
             const double sum = double(int64_t(p) * p + int64_t(q) * q);
@@ -216,7 +216,6 @@ void SObject::recomputeScaleAndRotation()
         xAxisAngle = base::fixedAtan2Degrees(f.b, f.a, 16, 16);
         yAxisAngle = base::fixedAtan2Degrees(int32_t(-int64_t(f.c)), f.d, 16, 16);
     }
-    // 3.
     rotation = xAxisAngle / 65536.0;
 }
 

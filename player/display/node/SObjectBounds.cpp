@@ -96,22 +96,22 @@ TwipsRect SObject::getLocalBounds(bool withStrokes) const
 
 SRECT SObject::expandStrokeBounds(const SRECT& fill, const SRECT& stroke, const MATRIX& m, uint32_t strokeMode) const
 {
-    // 1.
+    // The fill bounds transformed, grown by the stroke.
     SRECT out = transformed(m, fill);
     if (out.isEmpty() || stroke.isEmpty())
         return out;
-    // 2. The half stroke width in local twips.
+    // The half stroke width in local twips.
     int32_t o = std::max({ fill.xmin - stroke.xmin, stroke.xmax - fill.xmax, fill.ymin - stroke.ymin, stroke.ymax - fill.ymax });
-    // 3.
+    // A rotation grows it by 1.42 (a quarter turn does not).
     const bool rotates = MATRIX::getB(m) != 0 || MATRIX::getC(m) != 0;
     const bool swaps = MATRIX::getA(m) == 0 && MATRIX::getD(m) == 0;
     if (rotates && !swaps)
         o = o * 142 / 100;
-    // 4.
+    // A nine-slice grid scales strokes as the special stroke scaling does.
     uint32_t mode = strokeMode & 3;
     if (!m_aux->scale9Grid.isEmpty())
         mode = 2;
-    // 5.
+    // The growth in device units by stroke mode.
     const int32_t aa = timelineAntialias(*this);
     const int32_t h = o * aa / kTwipsPerPixel;
     SPOINT v;
@@ -125,9 +125,8 @@ SRECT SObject::expandStrokeBounds(const SRECT& fill, const SRECT& stroke, const 
         r = std::max({ h, length, mapped });
     else
         r = length;
-    // 6.
     SRECT::inflate(out, r);
-    // 7.
+    // Some versions grow the right and bottom edges by half a pixel.
     if (m_player && versions::growsRightAndBottomBounds(m_player->contentVersion()) && !out.isEmpty()) {
         out.xmax += (aa + 1) / 2;
         out.ymax += (aa + 1) / 2;
@@ -138,12 +137,11 @@ SRECT SObject::expandStrokeBounds(const SRECT& fill, const SRECT& stroke, const 
 SRECT SObject::getBounds(const MATRIX& m) const
 {
     SRECT out = [&]() -> SRECT {
-        // 1.
         if (!m_character)
             return SRECT::empty();
         const SCharacter& c = *m_character;
         const int32_t ratio = m_aux->ratio;
-        // 2.
+        // Older movies count the stroke bounds whole.
         if (!versions::separatesStrokeBounds(movieVersion())) {
             if (m_characterType == kCharMorphShape) {
                 SRECT stroke;
@@ -152,7 +150,7 @@ SRECT SObject::getBounds(const MATRIX& m) const
             }
             return transformed(m, getLocalBounds(true).r);
         }
-        // 3.
+        // Else the fill grows by the stroke, for morph shapes by the ratio.
         if (m_characterType == kCharMorphShape) {
             SRECT fill, stroke;
             SRECT::interpolate(c.edgeBounds.isEmpty() ? c.bounds : c.edgeBounds,
@@ -170,7 +168,7 @@ SRECT SObject::getBounds(const MATRIX& m) const
                                    : kNoDrawingListStrokeMode;
         return expandStrokeBounds(fill, stroke, m, mode);
     }();
-    // 5. The highlights of selected glyphs.
+    // The highlights of selected glyphs.
     if (m_characterType == kCharStaticText && m_aux->glyphSelection && m_aux->glyphSelection->selected > 0)
         SRECT::unionRect(out, out, selectedGlyphBounds(const_cast<SObject&>(*this), m));
     return out;
@@ -178,11 +176,10 @@ SRECT SObject::getBounds(const MATRIX& m) const
 
 SubsampleRect SObject::getGlobalBounds(bool localStates)
 {
-    // 1.
     DisplayList* list = getDisplayList();
     if (!list)
         return SubsampleRect::empty();
-    // 2.
+    // The concatenated matrix to the stage; a 3D ancestor stops at pixels instead.
     MATRIX g;
     MATRIX::setIdentity(g, m_matrix.isFloat());
     bool flat = true;
@@ -202,7 +199,7 @@ SubsampleRect SObject::getGlobalBounds(bool localStates)
         MATRIX::setScaleFloat(1.0f / kTwipsPerPixel, 1.0f / kTwipsPerPixel, toPixels);
         MATRIX::concat(g, toPixels, g);
     }
-    // 3.
+    // The bounds by kind; a button's come from its states or its hit-test records.
     SubsampleRect out;
     switch (m_characterType) {
     case kCharButton:

@@ -84,13 +84,13 @@ RenderSurface* SObject::childSurface() const
 
 void SObject::calcRender(const TransformState& parent, uint32_t inherited)
 {
-    // 3.
+    // An unchanged subtree with nothing inherited is skipped.
     if (inherited == 0 && !(m_flags & kChangeBits))
         return;
     // A surface that keeps pixels repaints when anything below changed.
     if (RenderSurface* own = m_aux->cacheSurface)
         own->setRepaint(true);
-    // 4.
+    // The node's state: matrix, and the drawn-bounds clip of its scroll rectangle.
     TransformState state = parent;
     MATRIX own = contentMatrix();
     MATRIX::concat(own, state.matrix, state.matrix);
@@ -99,7 +99,7 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
     // What the node and its children draw shows only inside its scroll rectangle.
     ScrollClipScope scrollClip(list, *this, state.matrix);
     const bool visible = (m_flags & kVisible) != 0;
-    // 5.
+    // A node with its own 3D surface works out its changes there.
     CachedSurface* cached = nullptr;
     if (m_player && m_player->displayTree().hasCachedSurfaceContent) {
         state.colorTransform = concatColorTransforms(m_aux->colorTransform, parent.colorTransform);
@@ -114,7 +114,6 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
             inherited |= kChanged;
         }
     }
-    // 6.
     bool surfaceHandles = false;
     if (cached) {
         if (m_parent)
@@ -139,14 +138,14 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
             }
         }
     }
-    // 7.
+    // What the children inherit.
     uint32_t children = inherited;
     if ((m_flags & kIsMask) || m_aux->clipDepth)
         children |= kInsideMask;
     if (!visible && !(children & kInsideMask))
         children |= kInsideInvisible;
     children |= m_flags & kInheritedOwnBits;
-    // 8.
+    // A change that rebuilds: new drawn bounds, repainting the old and new areas.
     if (children & kRebuildBits) {
         freeCache();
         if (m_flags & kRendered) {
@@ -165,13 +164,12 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
     } else {
         m_flags &= ~(kChildChanged | kAreaChanged);
     }
-    // 9.
+    // A surface's children take its colour transform.
     if (cached)
         state.colorTransform = cached->childColorTransform();
-    // 10.
     for (SObject* c = m_firstChild; c; c = c->m_nextSibling)
         c->calcRender(state, children);
-    // 11.
+    // The surface's region is repainted after its children.
     if (cached) {
         if (list)
             list->setDrawnBoundsClip(savedClip);

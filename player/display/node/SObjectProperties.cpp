@@ -79,25 +79,25 @@ void markSurfaceForRepaint(SObject* node)
 
 void SObject::setMatrix(const MATRIX& m)
 {
-    // 1, 2.
+    // Older movies keep only the matrix.
     m_matrix = m;
     if (movieVersion() < kCachedTransformVersion)
         return;
-    // 3.
+    // Derive rotation, skew and scale from the matrix.
     MATRIX f = m;
     MATRIX::toFloat(f);
     rotation = 0;
     xAxisAngle = yAxisAngle = 0;
     xScale = yScale = 100.0;
     const float a = f.fl.a, b = f.fl.b, c = f.fl.c, d = f.fl.d;
-    // 4, 5: an unrotated scale on one axis, in single precision. Only for a
+    // An unrotated scale on one axis, in single precision. Only for a
     // positive scale: a mirrored axis takes the general path (rotation 180).
     if (b == 0 && c == 0 && d == 1 && a > 0) {
         xScale = double(a * 100.0f);
     } else if (a == 1 && b == 0 && c == 0 && d > 0) {
         yScale = double(d * 100.0f);
     } else {
-        // 6.
+        // The general case: axis lengths, a mirrored y axis, and the axis angles.
         const double x = a, y = b;
         double fc = c, g = d;
         xScale = std::sqrt(x * x + y * y) * 100.0;
@@ -111,7 +111,7 @@ void SObject::setMatrix(const MATRIX& m)
         xAxisAngle = base::fixedAtan2Degrees(truncFixed(y * kFixedOne), truncFixed(x * kFixedOne), 16, 16);
         yAxisAngle = base::fixedAtan2Degrees(truncFixed(-fc * kFixedOne), truncFixed(g * kFixedOne), 16, 16);
     }
-    // 7.
+    // A new matrix drops the node's 3D surface.
     if (RenderSurface* surface = m_aux->cacheSurface)
         surface->dropSurface3D();
 }
@@ -128,7 +128,7 @@ void SObject::setScaleRotationOrSize(int32_t index, double value)
     case kPropertyRotation: rotation = value; break;
     case kPropertyWidth:
     case kPropertyHeight: {
-        // 3. Measure at the rotation and skew with unit scale.
+        // Measure at the rotation and skew with unit scale.
         before = extentInParent(this);
         const int32_t r = truncFixed(rotation * kFixedOne);
         storeLinear(m_matrix, cosDeg(r), sinDeg(r), -sinDeg(r + skew), cosDeg(r + skew), floatForm);
@@ -144,13 +144,13 @@ void SObject::setScaleRotationOrSize(int32_t index, double value)
     }
     default: return;
     }
-    // 4.
+    // Rebuild the matrix from scale, rotation and skew in fixed point.
     const int32_t xs = truncFixed(xScale / 100.0 * kFixedOne);
     const int32_t ys = truncFixed(yScale / 100.0 * kFixedOne);
     const int32_t r = truncFixed(rotation * kFixedOne);
     storeLinear(m_matrix, fixedMul(xs, cosDeg(r)), fixedMul(xs, sinDeg(r)), -fixedMul(ys, sinDeg(r + skew)),
                 fixedMul(ys, cosDeg(r + skew)), floatForm);
-    // 5.
+    // A size change that moved the extent marks the node changed.
     if (index == kPropertyWidth || index == kPropertyHeight) {
         const Extent after = extentInParent(this);
         if (width ? after.width != before.width : after.height != before.height)
@@ -160,16 +160,15 @@ void SObject::setScaleRotationOrSize(int32_t index, double value)
 
 int32_t SObject::setMask(SObject* mask)
 {
-    // 1.
     if (mask == this)
         return 0;
-    // 2.
+    // A 3D node (and a 3D mask) repaints its surface.
     if (is3DRendered()) {
         markSurfaceForRepaint(this);
         if (mask && mask->is3DRendered())
             markSurfaceForRepaint(mask);
     }
-    // 3.
+    // The node's old mask stops masking.
     if (SObject* p = m_aux->maskPartner) {
         p->setMaskPartner(nullptr);
         p->clearFlags(kIsMask);
@@ -177,11 +176,10 @@ int32_t SObject::setMask(SObject* mask)
         if (p->is3DRendered())
             markSurfaceForRepaint(p);
     }
-    // 4.
     setMaskPartner(nullptr);
     clearFlags(kIsMask);
     setClipDepth(0);
-    // 5.
+    // The new mask leaves the node it masked before.
     if (mask) {
         if (SObject* q = mask->m_aux->maskPartner) {
             q->setMaskPartner(nullptr);
@@ -193,7 +191,6 @@ int32_t SObject::setMask(SObject* mask)
         mask->setClipDepth(0);
         mask->modify(kMaskChange);
     }
-    // 6.
     setMaskPartner(mask);
     clearFlags(kIsMask);
     setClipDepth(0);

@@ -84,29 +84,26 @@ const CacheAsBitmapRecord* SObject::getBitmapCacheInfo() const
 
 void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor* clip)
 {
-    // 1.
     setDrewNothing(false);
-    // 2.
+    // A node draws into its parent's child surface.
     if (m_parent)
         setSurface(m_parent->childSurface());
-    // 4.
+    // Masks and hidden nodes draw nothing.
     if ((m_flags & (kIsMask | kVisible)) != kVisible)
         return;
-    // 5. A parent drawn through its own 3D surface draws its children there.
+    // A parent drawn through its own 3D surface draws its children there.
     if (m_parent) {
         if (CachedSurface* parentSurface = cachedOf(m_parent); parentSurface && parentSurface->drawsChildren())
             return;
     }
-    // 6.
     if (aborted(m_player))
         return;
-    // 8. A bitmap mask is applied to the node's cached pixels instead.
+    // A mask clips the node; a bitmap mask is applied to the node's cached pixels instead.
     SObject* const mask = m_aux->maskPartner;
     const bool clipsByMask = mask && !is3DRendered() && !pass.prePass && !pass.clipSourceOf(mask);
     const bool masksPixels = clipsByMask && pass.drawer && pass.drawer->masksWithPixels(this);
     if (clipsByMask && !masksPixels)
         pushMaskClip(pass, mask, clip, nullptr);
-    // 9.
     TransformState state = parent.concatenated(*this);
     RenderRaster& raster = pass.raster;
     // A node that keeps its pixels in its own surface (or a 3D node, drawn
@@ -129,7 +126,7 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
     // is clipped to the scroll rectangle.
     if (!pass.prePass)
         clip = pushScrollClip(pass, state.matrix, clip);
-    // 10.
+    // A 3D node draws through its own surface, inside its blend layer.
     if (is3DRendered()) {
         CachedSurface* own = cachedOf(this);
         TransformState surfaceState = state;
@@ -146,13 +143,12 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
             }
         }
     }
-    // 11.
     pushBlendEntry(pass, *this, state);
-    // 12.
+    // A blend painted through the display paints what lies below first.
     const bool paintsAround = blends && raster.drawsThroughDisplay();
     if (paintsAround && !clip)
         raster.paint();
-    // 13.
+    // A 3D node's pre-pass renders in its surface's state and updates a 3D layer.
     if (pass.prePass && is3DRendered()) {
         CachedSurface* own = cachedOf(this);
         TransformState surfaceState = own ? own->prePassState() : state;
@@ -162,7 +158,7 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
     } else {
         updateForRender(pass, state, clip);
     }
-    // 14.
+    // Then paints the blended node on its own, and restores the clips.
     if (paintsAround) {
         raster.paint();
         if (clip)
@@ -173,13 +169,12 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
 void SObject::updateForRender(RenderPass& pass, const TransformState& state, RColor* clip)
 {
     RenderRaster& raster = pass.raster;
-    // 2.
     const bool touches = raster.intersectsDirtyRects(drawnBounds);
-    // 3. A 3D layer draws its flat content and its 3D children in two phases.
+    // A 3D layer draws its flat content and its 3D children in two phases.
     CachedSurface* own = cachedOf(this);
     const bool phased = own && own->hasPhases();
     const bool flatPhase = !phased || own->flatPhase();
-    // 5.
+    // The node's own shape, where it touches the dirty rectangles.
     if (!pass.prePass && touches && flatPhase) {
         if (!isFullyTransparent(state.colorTransform)) {
             NodeShape shape = pass.shapeOf(this, state);
@@ -193,10 +188,10 @@ void SObject::updateForRender(RenderPass& pass, const TransformState& state, RCo
         }
         m_flags |= kRendered;
     }
-    // 6.
+    // A blend group whose node is not drawn still opens a layer for its children.
     if (!pass.prePass && !touches && m_firstChild && !state.blend.empty() && !raster.drawsThroughDisplay())
         raster.nextLayer(state.blend);
-    // 7.
+    // The children, in depth order: a clip layer takes its masked siblings with it.
     for (SObject* c = m_firstChild; c;) {
         const bool clipsOrMasks = c->aux().clipDepth || (c->flags() & kIsMask);
         if (phased && !pass.prePass && !clipsOrMasks && c->is3DRendered() == flatPhase) {
@@ -217,13 +212,13 @@ void SObject::updateForRender(RenderPass& pass, const TransformState& state, RCo
 SObject* SObject::updateClipBrackets(RenderPass& pass, const TransformState& state, RColor* clip)
 {
     RenderRaster& raster = pass.raster;
-    // 2.
+    // A 3D clip layer does not clip.
     if (is3DRendered())
         return m_nextSibling;
     SObject* const end = afterMaskedRange(this);
     RColor* head = nullptr;
     if (m_firstChild) {
-        // 3. A clip layer with children clips by its whole subtree.
+        // A clip layer with children clips by its whole subtree.
         if (!pass.prePass) {
             RColor* nested = clip;
             TransformState maskState = state;
@@ -231,7 +226,7 @@ SObject* SObject::updateClipBrackets(RenderPass& pass, const TransformState& sta
             head = nested;
         }
     } else {
-        // 4. Empty bounds do not clip: the masked siblings draw unclipped.
+        // Empty bounds do not clip: the masked siblings draw unclipped.
         if (drawnBounds.isEmpty())
             return m_nextSibling;
         if (!raster.intersectsDirtyRects(drawnBounds))
@@ -246,7 +241,7 @@ SObject* SObject::updateClipBrackets(RenderPass& pass, const TransformState& sta
             head = shape.colors;
         }
     }
-    // 5.
+    // The masked siblings draw inside the clip.
     for (SObject* s = m_nextSibling; s != end;) {
         if (s->aux().clipDepth) {
             s = s->updateClipBrackets(pass, state, head);
@@ -257,13 +252,12 @@ SObject* SObject::updateClipBrackets(RenderPass& pass, const TransformState& sta
         if (aborted(m_player))
             break;
     }
-    // 8.
     return end;
 }
 
 void SObject::pushMaskClip(RenderPass& pass, SObject* mask, RColor*& clip, const TransformState* maskState)
 {
-    // 1.
+    // The mask's own state, moved from the mask's layer to the node's.
     TransformState state;
     if (maskState) {
         state = *maskState;
@@ -277,7 +271,7 @@ void SObject::pushMaskClip(RenderPass& pass, SObject* mask, RColor*& clip, const
             MATRIX::concat(chain, toSurface, state.matrix);
         }
     }
-    // 3.
+    // Its edges become a clip source nested in the current clip.
     RColor* source = pass.newClipSource();
     mask->drawMaskEdges(pass, state, source);
     pass.setClipSource(mask, source);

@@ -49,13 +49,12 @@ bool SObject::unloadChildren()
     SObject* lastKept = nullptr;
     for (SObject* c = m_firstChild; c;) {
         SObject* next = c->m_nextSibling;
-        // 1.
         const bool below = c->unloadChildren();
         staying = staying || below;
         childLeaves(this, c);
         bool keep;
         if (isSprite(c)) {
-            // 2.
+            // A sprite stays while its unload events run; else it runs them now.
             NodeTimeline* timeline = c->timeline();
             if (timeline && (timeline->stateFlags() & NodeTimeline::kUnloadStarted)) {
                 keep = true;
@@ -70,10 +69,10 @@ bool SObject::unloadChildren()
                 keep = staying || ran;
             }
         } else {
-            // 3.
+            // A text field stays when something below it stays.
             keep = staying && c->characterType() == kCharEditText && below;
         }
-        // 4.
+        // Kept children stay linked; the rest are discarded.
         if (keep) {
             staying = true;
             lastKept = c;
@@ -84,7 +83,6 @@ bool SObject::unloadChildren()
         }
         c = next;
     }
-    // 5.
     m_flags |= kChildListChanged;
     m_childCount = 0;
     return staying;
@@ -92,10 +90,9 @@ bool SObject::unloadChildren()
 
 void SObject::deleteChildren(KKgc::GCList<SObject>* keep, bool releaseOnly)
 {
-    // 1.
     SObject* c = m_firstChild;
     storeNode(&m_firstChild, nullptr);
-    // 2. Kept children are only unlinked; release stands for delete, the
+    // Kept children are only unlinked; release stands for delete, the
     // collector reclaiming the memory.
     (void)releaseOnly;
     while (c) {
@@ -111,7 +108,6 @@ void SObject::deleteChildren(KKgc::GCList<SObject>* keep, bool releaseOnly)
         }
         c = next;
     }
-    // 3.
     m_flags |= kChildListChanged;
     m_childCount = 0;
 }

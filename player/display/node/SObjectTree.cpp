@@ -105,7 +105,7 @@ TreeEdit SObject::addToParentAt(SObject* parent, int32_t index, bool dispatch)
     // refused before anything is sent or unlinked.
     if (parent->isDescendantOf(this))
         return TreeEdit::kChildOfOwnSubtree;
-    // 1.
+    // A node leaves its old parent first, with removal events when the parent changes.
     if (m_parent) {
         if (m_parent != parent && dispatch && hasScriptObject(this)) {
             if (!dispatchRemoval(this))
@@ -136,7 +136,7 @@ TreeEdit SObject::addToParentAt(SObject* parent, int32_t index, bool dispatch)
     DisplayList* const newList = parent->getDisplayList();
     if (oldList != newList)
         addTotals(oldList, this, -1);
-    // 2.
+    // The link at the index.
     NodeLink link = NodeLink::firstChildOf(parent);
     if (parent->childArrayValid() && index > 0 && index <= parent->m_childCount) {
         link = NodeLink::nextOf(parent->childAt(index - 1));
@@ -144,7 +144,7 @@ TreeEdit SObject::addToParentAt(SObject* parent, int32_t index, bool dispatch)
         for (int32_t i = 0; i < index && link.get(); ++i)
             link = NodeLink::nextOf(link.get());
     }
-    // 3.
+    // Link the node in.
     storeNode(&m_nextSibling, link.get());
     link.set(this);
     storeNode(&m_parent, parent);
@@ -153,17 +153,15 @@ TreeEdit SObject::addToParentAt(SObject* parent, int32_t index, bool dispatch)
     DisplayList::relinkSubtree(this, newList);
     if (oldList != newList)
         addTotals(newList, this, 1);
-    // 4.
     modify(kChanged);
     m_flags |= kAreaChanged | kScriptMoved;
     if (!m_nextSibling && parent->childArrayValid() && parent->m_childCount > 0)
         parent->appendToChildArray(this);
     else
         parent->markChildListChanged(1);
-    // 5.
     parent->propagateChildChanged();
     parent->m_flags |= kChildChanged;
-    // 6.
+    // Added events; a shape made by script runs in its parent's timeline.
     NodeScriptHooks* hooks = scriptHooks();
     if (hooks && hooks->scriptObject(this) && hooks->isShape(this))
         setScriptThread(parent->timeline());

@@ -161,16 +161,16 @@ bool MovieClipObject::get_trackAsMenu()
 
 void MovieClipObject::gotoFrameOrLabel(Atom frame, String* scene, bool andPlay)
 {
-    // 1. and 2.
+    // The scene: the named one (which must exist) or the current one.
     const int32_t sceneIndex = scene ? requireScene(scene) : currentSceneIndex();
     const int32_t base = sceneFirstFrame(sceneIndex);
-    // 3.
+    // A whole number is a frame of the scene.
     int32_t target = 0;
     const double number = isNumberAtom(frame) ? numberAtomValue(frame) : 0.5;
     if (number >= double(INT_MIN) && number <= double(INT_MAX) && number == std::trunc(number)) {
         target = base + int32_t(number) - 1;
     } else {
-        // 4. and 5.
+        // Else a decimal string is a frame, anything else a label of the scene.
         String* text = core()->atomToString(frame);
         int32_t parsed = 0;
         if (parseDecimal(utf8(text), parsed))
@@ -183,13 +183,12 @@ void MovieClipObject::gotoFrameOrLabel(Atom frame, String* scene, bool andPlay)
 
 void MovieClipObject::gotoResolved(int32_t frame, bool andPlay)
 {
-    // 6.
+    // A goto from a frame script waits until the script returns.
     if (m_inFrameScript) {
         m_deferredFrame = frame;
         m_deferredPlay = andPlay;
         return;
     }
-    // 7.
     ScriptThread* t = timeline();
     if (!t)
         return;
@@ -201,7 +200,6 @@ void MovieClipObject::gotoResolved(int32_t frame, bool andPlay)
             t->play(true);
         m_isPlaying = true;
     }
-    // 8.
     runQueuedActionsAfterGoto();
 }
 
@@ -234,7 +232,7 @@ void MovieClipObject::prevScene()
 void MovieClipObject::addFrameScript(ArrayObject* args)
 {
     const uint32_t count = args ? args->getLength() : 0;
-    // 1.
+    // Frame-number and function pairs.
     if (count < 2 || (count & 1)) {
         PlayerToplevel* t = top();
         t->throwArgumentError(kTooFewArguments, core()->intToString(int32_t(count)), core()->intToString(int32_t(count + 1)));
@@ -265,7 +263,7 @@ bool MovieClipObject::hasFrameScriptNow()
 
 void MovieClipObject::runFrameScript(int32_t frame)
 {
-    // 2.
+    // A frame script that throws stops the clip and reports the error.
     OxmObject* table = m_frameScripts.get();
     if (frame < 0 || !table)
         return;
@@ -290,7 +288,7 @@ void MovieClipObject::runFrameScript(int32_t frame)
 
 void MovieClipObject::runDeferredGoto()
 {
-    // 3.
+    // The goto a frame script asked for.
     if (m_deferredFrame < 0)
         return;
     const int32_t frame = m_deferredFrame;

@@ -64,10 +64,10 @@ public:
     ScriptThread* timeline() const;
 
 private:
-    // Goto step 1-8: the target of (frame, scene), deferred while a frame
+    // Goes to a frame number or label of the scene; deferred while a frame
     // script of this clip runs.
     void gotoFrameOrLabel(qorex::Atom frame, qorex::String* scene, bool andPlay);
-    // Steps 6-8 for a resolved 0-based frame.
+    // The goto of a resolved 0-based frame, deferred while a frame script runs.
     void gotoResolved(int32_t frame, bool andPlay);
     // The queued script actions, for movies of version 10 and later.
     void runQueuedActionsAfterGoto();

@@ -171,13 +171,13 @@ void QueuedActions::executeQueuedActions()
 {
     if (m_core.verifyErrorSeen() || m_player.contentAborted())
         return;
-    // 1.
+    // Construction.
     constructWaiting();
     DisplayList* list = m_player.displayTree().rootList;
-    // 2.
+    // The frameConstructed broadcast.
     if (list)
         broadcastFrameConstructed(&m_core, *list);
-    // 3.
+    // The frame queue.
     if (m_lists.frames->length()) {
         KKgc::GCList<SObject> order(m_player.gc(), 0);
         KKgc::GCRoot root(m_player.gc(), &order, sizeof order);
@@ -200,7 +200,7 @@ void QueuedActions::executeQueuedActions()
             constructWaiting();
         }
     }
-    // 4.
+    // The exitFrame broadcast.
     if (list)
         broadcastExitFrame(&m_core, *list);
 }

@@ -87,12 +87,12 @@ void SimpleButtonObject::invalidData()
 void SimpleButtonObject::construct()
 {
     PlayerOxmCore* core = playerCore();
-    // 2.
+    // Aborted content is invalid data.
     if (player() && player()->contentAborted())
         invalidData();
     SObject* own = node();
     if (own) {
-        // 3.
+        // A placed button is set on its parent under its instance name.
         SObject* parent = own->parent();
         DisplayObject* parentObject = parent ? ofNode(parent) : nullptr;
         if (parentObject && !(own->flags() & SObject::kGeneratedName) && !own->name().empty()) {
@@ -105,7 +105,7 @@ void SimpleButtonObject::construct()
         buildStates();
         return;
     }
-    // 4. No symbol table binds a button character to a class yet: every
+    // No symbol table binds a button character to a class yet: every
     // button script code makes is the empty default button.
     createDisplayNode(*this, kCharButton);
     buildStates();
@@ -117,10 +117,9 @@ void SimpleButtonObject::buildStates()
     SCharacter* definition = own ? own->character() : nullptr;
     PlayerOxmCore* core = playerCore();
     CorePlayer* player = this->player();
-    // 1.
     if (!definition || !definition->data || !player)
         return;
-    // 2. Each state's objects by node depth (equal depths in record order).
+    // Each state's objects by node depth (equal depths in record order).
     std::vector<std::pair<int32_t, DisplayObject*>> lists[kStates];
     // Every object made stays reachable from this array (held on the stack).
     OxmObject* made = top()->newArray(nullptr, 0);
@@ -160,7 +159,7 @@ void SimpleButtonObject::buildStates()
             }
         }
     }
-    // 3.
+    // One object is the state itself; more go into a Sprite holding them.
     ClassClosure* spriteClass = top()->playerClass(scriptblocks::player::classes::Sprite::id);
     for (int32_t s = 0; s < kStates; ++s) {
         if (lists[s].size() == 1) {
@@ -175,7 +174,7 @@ void SimpleButtonObject::buildStates()
     }
     // Every object is held by a state now; 'made' was kept live until here.
     made->setUintProperty(0, kUndefinedAtom);
-    // 4.
+    // Show the up state.
     DisplayList::setButtonState(player, own, 1, true);
 }
 

@@ -69,8 +69,8 @@ SObject* ScriptThread::duplicateClip(ScriptThread& parent, ScriptThread& source,
     SObject* into = parent.displayNode();
     if (!from || !into || !from->character())
         return nullptr;
-    // 1. Handles of legacy clip objects are the legacy engine's.
-    // 2.
+    // Handles of legacy clip objects are the legacy engine's.
+    // The copy's placement: character (a runtime one copied), matrix, colour transform, depth.
     PlaceObjectRecord record;
     record.timeline = &parent;
     record.set(PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix | PlaceObjectRecord::kDuplicate);
@@ -86,18 +86,17 @@ SObject* ScriptThread::duplicateClip(ScriptThread& parent, ScriptThread& source,
     }
     record.place.depth = depth;
     record.initObject = initObject;
-    // 3.
+    // An empty name is the absent one.
     if (name) {
         record.set(PlaceRecord::kHasName);
         if (!name->empty())
             record.place.name = *name;
     }
-    // 4.
     if (const uint16_t clipDepth = from->aux().clipDepth) {
         record.set(PlaceRecord::kHasClipDepth);
         record.place.clipDepth = clipDepth;
     }
-    // 5.
+    // A loaded movie's clip keeps its movie data and its own player.
     if (c->kind == kCharScriptSprite) {
         if (auto* copy = dynamic_cast<MovieCharacter*>(c); copy && record.madeCharacter) {
             copy->data = source.parser().data();
@@ -106,13 +105,12 @@ SObject* ScriptThread::duplicateClip(ScriptThread& parent, ScriptThread& source,
         record.set(PlaceObjectRecord::kLoadedMovieData);
         record.place.internal |= PlaceRecord::kSeparatePlayer;
     }
-    // 6.
     takeClipActions(source, record);
-    // 7.
+    // The copy replaces what is at the depth.
     CorePlayer* player = parent.player();
     DisplayList::removeObject(player, into, depth);
     SObject* node = parent.place(record);
-    // 8.
+    // Then takes the source's duplicate state (and, in some versions, its blend mode).
     if (node) {
         parent.seams().copyDuplicateState(source, node);
         if (versions::cloneCopiesSurfaceState(source.movieVersion()))

@@ -68,21 +68,21 @@ SCharacter* findByStyle(const ScriptPlayer* movie, const char* name, uint8_t sty
     const uint8_t extra = style & 0x40;
     const uint8_t requested = style & 3;
     const bool widens = versions::fontStyleLookupWidens(movie->version());
-    // 1.
+    // This movie's fonts, in the requested style and (when widening) its alternatives.
     const int tries = alternatives && widens ? 4 : 1;
     for (int i = 0; i < tries; ++i) {
         const uint8_t s = uint8_t(kAlternatives[requested][i] | extra);
         if (MovieCharacter* c = movie->dictionary().font(table, CharacterDictionary::fontKey(s, name)))
             return c;
     }
-    // 2.
+    // Then, when widening, the child movies'.
     if (widens) {
         for (const ScriptPlayer* child : movie->childMovies()) {
             if (SCharacter* c = findByStyle(child, name, uint8_t(style & 0x43), font4, alternatives, depth + 1))
                 return c;
         }
     }
-    // 3.
+    // Then fonts registered from script code.
     TimelineSeams& seams = movie->seams();
     if (movie->runsVmCode() && seams.hasVmCore()) {
         for (int i = 0; i < (alternatives ? 4 : 1); ++i) {

@@ -93,7 +93,6 @@ bool ScriptThread::registerFontName(MovieCharacter& font, int32_t code)
 
 void ScriptThread::defineFont2(int32_t code)
 {
-    // 1.
     MovieCharacter* c = createCharacter(m_parser.getWord(), kCharFont);
     if (!c)
         return;
@@ -103,32 +102,30 @@ void ScriptThread::defineFont2(int32_t code)
         abortContent();
         return;
     }
-    // 2.
+    // The flags and language; some versions take the language from the flags.
     font.fontFlags = m_parser.getByte();
     font.language = m_parser.getByte();
     if (versions::fontLanguageFromFlags(movieVersion()))
         font.language = font.fontFlags & FontDefinition::kShiftJis ? 2 : 1;
     else if (font.language == 0)
         font.language = 1;
-    // 3.
     const int32_t nameAt = m_parser.position();
     if (!registerFontName(*c, code) || closing())
         return;
-    // 4.
     font.glyphCount = m_parser.getWord();
     font.offsetTableDistance = m_parser.position() - nameAt;
-    // 5.
+    // The offset table must fit the tag.
     if (!m_parser.checkOffsetTable(font.glyphCount, font.fontFlags & FontDefinition::kWideOffsets)) {
         abortContent();
         return;
     }
-    // 6.
+    // The glyph data is the rest of the tag.
     const int32_t table = m_parser.position();
     const DataSpan span = restOfTag();
     c->data = span.data;
     c->dataLength = span.length;
     c->position = m_fileOffsetBase + table;
-    // 7.
+    // With a layout: the glyph bounds (past the codes, metrics and advances) and the kerning pairs.
     if (!(font.fontFlags & FontDefinition::kHasLayout))
         return;
     if (span.length >= m_movie->dataLength()) {

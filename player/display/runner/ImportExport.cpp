@@ -43,10 +43,10 @@ void ScriptThread::importAssets(int32_t code)
 {
     if (code == kImportAssets && !versions::readsImportAssets(m_movie->version()))
         return;
-    // 1.
+    // Imports nest only so deep.
     if (m_host.importsRunning() >= TimelineHost::kMaxNestedImports)
         return;
-    // 2.
+    // The source URL, when importing from it is allowed.
     const char* text = readTerminatedText(m_parser);
     if (!text || !*text)
         return;
@@ -54,9 +54,8 @@ void ScriptThread::importAssets(int32_t code)
     ScriptPlayer& movie = *m_movie;
     if (!seams().importAllowed(movie, url))
         return;
-    // 3.
     movie.setImportList(m_parser.position(), m_parser.end());
-    // 4.
+    // The source: a movie already open at the URL, else a new load.
     int32_t source = ScriptPlayer::kNoImport;
     if (ScriptPlayer* found = seams().findMovieByUrl(movie, url)) {
         source = found->movieId();
@@ -77,7 +76,7 @@ void ScriptThread::importAssets(int32_t code)
         if (source != ScriptPlayer::kNoImport)
             movie.startImportWait();
     }
-    // 5.
+    // While the source loads, this timeline's queued actions wait with the movie.
     if (movie.importSourceId() == ScriptPlayer::kNoImport)
         return;
     if (TimelineRegistry* registry = registryOf(m_player)) {

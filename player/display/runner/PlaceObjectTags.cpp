@@ -78,26 +78,24 @@ MovieCharacter* ScriptThread::makeBitmapShape(SCharacter* bitmap)
 
 void ScriptThread::placeObject()
 {
-    // 1.
     if (!fits(m_parser, 2)) {
         m_parser.setUnderrun();
         return;
     }
-    // 2.
+    // An unknown character id places nothing.
     SCharacter* c = findCharacter(m_parser.getWord());
     if (!c)
         return;
-    // 3.
     PlaceObjectRecord record;
     record.timeline = this;
     record.place.depth = m_parser.getWord();
     m_parser.getMatrix(record.place.matrix);
-    // 4.
+    // The colour transform is optional: present when bytes remain.
     if (m_parser.position() < m_parser.end()) {
         m_parser.getColorTransform(record.place.colorTransform, false);
         record.set(PlaceRecord::kHasColorTransform);
     }
-    // 5. The name stays undefined; ratio 0, blend mode 1, visible.
+    // The name stays undefined; ratio 0, blend mode 1, visible.
     record.set(PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix);
     record.place.character = c;
     record.version = uint32_t(movieVersion());
@@ -108,14 +106,13 @@ void ScriptThread::placeObject2(int32_t version)
 {
     PlaceObjectRecord record;
     record.timeline = this;
-    // 1.
+    // The flags: one byte, two from version 3 on.
     uint32_t flags = m_parser.getByte();
     if (version >= 3)
         flags |= uint32_t(m_parser.getByte()) << 8;
     record.set(flags);
-    // 2.
     record.place.depth = m_parser.getWord();
-    // 3.
+    // The character: by class name (script-VM content), as a bitmap shape, or by id.
     SCharacter* c = nullptr;
     if (record.has(PlaceObjectRecord::kHasClassName) && isTv3Content()) {
         const char* name = readTerminatedText(m_parser);
@@ -139,22 +136,19 @@ void ScriptThread::placeObject2(int32_t version)
             return;
     }
     record.place.character = c;
-    // 4.
     if (record.has(PlaceRecord::kHasMatrix))
         m_parser.getMatrix(record.place.matrix);
     else
         MATRIX::setIdentity(record.place.matrix, m_player && m_player->displayTree().floatMatrices);
-    // 5.
     if (record.has(PlaceRecord::kHasColorTransform))
         m_parser.getColorTransform(record.place.colorTransform, true);
-    // 6.
     if (record.has(PlaceRecord::kHasRatio)) {
         if (fits(m_parser, 2))
             record.place.ratio = m_parser.getWord();
         else
             m_parser.setUnderrun();
     }
-    // 7. An empty name is the absent one.
+    // An empty name is the absent one.
     if (record.has(PlaceRecord::kHasName)) {
         if (m_parser.position() >= m_dataLength) {
             m_parser.setUnderrun();
@@ -162,24 +156,21 @@ void ScriptThread::placeObject2(int32_t version)
             record.place.name = std::string(name);
         }
     }
-    // 8.
     if (record.has(PlaceRecord::kHasClipDepth))
         record.place.clipDepth = m_parser.getWord();
-    // 9.
     if (record.has(PlaceRecord::kHasFilters)) {
         record.filters = std::make_unique<FilterEffectList>();
         readFilterList(*record.filters, m_parser);
         record.place.hasFilterList = true;
         record.place.filters = record.filters.get();
     }
-    // 10.
     if (record.has(PlaceRecord::kHasBlendMode))
         record.place.blendMode = m_parser.getByte();
     if (record.has(PlaceRecord::kHasCacheAsBitmap))
         record.place.cacheAsBitmap = m_parser.getByte() != 0;
     if (record.has(PlaceRecord::kHasVisible))
         record.place.visible = m_parser.getByte() != 0;
-    // 11.
+    // The background colour is RGBA; a zero alpha means none.
     if (record.has(PlaceRecord::kHasOpaqueBackground)) {
         if (!fits(m_parser, 4)) {
             m_parser.setUnderrun();
@@ -190,7 +181,7 @@ void ScriptThread::placeObject2(int32_t version)
         record.place.opaqueBackground = r << 16 | g << 8 | b;
         record.place.hasOpaqueBackgroundColour = a != 0;
     }
-    // 12.
+    // Clip actions run to the tag end; content under a script-VM security context has none.
     if (record.has(PlaceObjectRecord::kHasClipActions) && !m_movie->securityContextRunsVm()) {
         const int32_t at = m_parser.position();
         if (at > m_parser.end()) {
@@ -201,15 +192,14 @@ void ScriptThread::placeObject2(int32_t version)
         record.clipActionFileOffset = uint32_t(m_fileOffsetBase + at);
         record.place.clipActions = &record.clipActions;
     }
-    // 13.
     record.version = uint32_t(movieVersion());
-    // 14. The metadata runs to the end of the loaded data; doTags puts the tag end back.
+    // The metadata runs to the end of the loaded data; doTags puts the tag end back.
     if (version == 4 && isTv3Content() && m_parser.position() < m_dataLength) {
         const int32_t at = m_parser.position();
         seams().placeObjectMetadata(*m_movie, { m_parser.data() + at, m_dataLength - at }, record);
         m_parser.setPosition(m_dataLength);
     }
-    // 15, 16 (the filter list goes with the record).
+    // The filter list goes with the record.
     place(record);
 }
 

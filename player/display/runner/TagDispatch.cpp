@@ -52,28 +52,26 @@ DataSpan ScriptThread::restOfTag() const
 
 int32_t ScriptThread::doTags()
 {
-    // 1.
     if (hasFlag(kEnded))
         return kEndedResult;
     ScriptPlayer* movie = m_movie;
     if (!movie)
         return kNoMovie;
-    // 2.
+    // A movie the platform holds waits.
     if (movie->heldByPlatform())
         return kWaiting;
-    // 3.
     const bool ready = movie->importReady();
     if (closing()) {
         m_seekResult = kClosing;
         return kClosing;
     }
-    // 4.
+    // Imports not ready yet: wait for frames (a streamed MP3 plays on).
     if (!ready && !movie->isStreamedMp3()) {
         if (!playing())
             setFlag(kWaitingForFrames);
         return kWaiting;
     }
-    // 5.
+    // The next tag; -2 is invalid data, -1 an incomplete tag.
     const int32_t code = m_parser.getTag(m_dataLength);
     if (code == -2) {
         abortContent();

@@ -30,31 +30,27 @@ constexpr uint32_t kEnterFrameEvent = 0x2;
 
 void ScriptThread::advanceFrame(int32_t)
 {
-    // 1.
+    // A goto (in some versions) marked the timeline to skip one advance.
     if (hasFlag(kSkipAdvance)) {
         clearFlag(kSkipAdvance);
         return;
     }
-    // 2.
     if (unloading())
         return;
     LifeGuard guard(this);
-    // 3.
     handleClipEvent(kEnterFrameEvent);
     if (guard.dead())
         return;
-    // 4.
     if (!playing())
         return;
-    // 5.
+    // The main timeline does not run past its last loaded frame.
     int32_t target = m_currentFrame + 1;
     if (isMovieRoot())
         target = std::min(target, m_movie->lastLoadedFrame());
-    // 6.
     const int32_t result = seekFrame(target, false);
     if (guard.dead())
         return;
-    // 7.
+    // Waiting for frames keeps playing; an error stops.
     if (result == kWaiting)
         return;
     if (result < 0) {
@@ -62,7 +58,7 @@ void ScriptThread::advanceFrame(int32_t)
         clearFlag(kPlaying);
         return;
     }
-    // 8.
+    // At the end: loop back to the first frame, or stop (a loaded image movie also leaves its list).
     if (result == kEndedResult) {
         seams().stopStreamSound(*this);
         if (hasFlag(kLoop) && m_currentFrame != 0) {
@@ -79,10 +75,9 @@ void ScriptThread::advanceFrame(int32_t)
 
 int32_t ScriptThread::runToFrame(int32_t frame)
 {
-    // 1.
     if (m_player && m_player->isClosing())
         return kClosing;
-    // 2, 3.
+    // Run tags until the frame is reached or a tag ends the run.
     LifeGuard guard(this);
     int32_t result = kDone;
     while (m_currentFrame < frame) {
@@ -92,7 +87,7 @@ int32_t ScriptThread::runToFrame(int32_t frame)
         if (result != kDone)
             break;
     }
-    // 4.
+    // A run waiting for frames resumes at this frame once they load.
     if (result == kWaiting && hasFlag(kWaitingForFrames))
         m_pendingGotoFrame = frame;
     return result;
@@ -100,7 +95,7 @@ int32_t ScriptThread::runToFrame(int32_t frame)
 
 int32_t ScriptThread::makeRootNode()
 {
-    // 1.
+    // The root character, made once per movie.
     ScriptPlayer& movie = *m_movie;
     SCharacter* root = nullptr;
     if (MovieCharacter* made = movie.dictionary().create(m_movie, kRootCharacterId)) {
@@ -112,7 +107,7 @@ int32_t ScriptThread::makeRootNode()
     }
     if (!root)
         return kNoRootNode;
-    // 2.
+    // Place it at this timeline's depth; script-run movies name it "rootN".
     PlaceObjectRecord record;
     record.set(PlaceRecord::kHasCharacter);
     MATRIX::setIdentity(record.place.matrix, m_player && m_player->displayTree().floatMatrices);
@@ -125,11 +120,10 @@ int32_t ScriptThread::makeRootNode()
     }
     SObject* parent = m_rootParent ? m_rootParent : (displayList() ? displayList()->root() : nullptr);
     SObject* node = DisplayList::placeObject(m_player, parent, record.place);
-    // 3.
     if (!node)
         return kNoRootNode;
     holdRootNode(node);
-    // 4.
+    // Bind the node to this timeline.
     if (tv3)
         node->setFlags(kTv3RootNodeFlag);
     node->setScriptThread(this);
@@ -147,31 +141,31 @@ void ScriptThread::rewindForRebuild()
 
 int32_t ScriptThread::seekFrame(int32_t frame, bool rebuild)
 {
-    // 1.
+    // A player closing during an earlier seek keeps answering closing.
     if (m_seekResult)
         return m_seekResult;
     if (!m_movie || !m_player)
         return kNoMovie;
-    // 2. The debugger's pending requests are pumped here once it exists.
-    // 3.
+    // The debugger's pending requests are pumped here once it exists.
+    // Nothing plays before the header is parsed.
     if (!m_movie->headerParsed())
         return kWaiting;
-    // 4.
+    // A sound-only main movie has no frames to seek unless it streams MP3.
     const bool soundMain = isMovieRoot() && m_movie->isSoundLoad();
     if (soundMain && !m_movie->isStreamedMp3())
         return kDone;
     if (unloading())
         return kDone;
-    // 5.
+    // The first seek makes the root node.
     if (!displayNode() && !soundMain) {
         if (int32_t made = makeRootNode(); made != kDone)
             return made;
     }
     LifeGuard guard(this);
-    // 7.
+    // Plain playing runs straight to the frame.
     if (!rebuild)
         return runToFrame(frame);
-    // 8.
+    // Backwards: rewind and rebuild the list silently up to the frame before, then run the frame.
     if (frame < m_currentFrame) {
         rewindForRebuild();
         DisplayList* list = displayList();
@@ -191,7 +185,7 @@ int32_t ScriptThread::seekFrame(int32_t frame, bool rebuild)
             list->endSeekRebuild(slot);
         return guard.dead() ? int32_t(kClosing) : result;
     }
-    // 9.
+    // Forwards: catch up silently to the frame before, then run the frame.
     setFlag(kCatchingUp | kRestarted);
     runToFrame(frame - 1);
     if (guard.dead())
@@ -202,32 +196,29 @@ int32_t ScriptThread::seekFrame(int32_t frame, bool rebuild)
 
 void ScriptThread::gotoFrame(int32_t frame)
 {
-    // 1.
+    // Stop playing, with the streamed sound and videos.
     clearFlag(kPlaying | kPlayingCompanion);
     seams().stopStreamSound(*this);
     notifyVideoChildren(false);
-    // 2.
     LifeGuard guard(this);
     seekFrame(std::max(frame, 0), true);
     if (guard.dead())
         return;
-    // 3.
+    // Some versions skip the next advance after a goto.
     if (isTv3Content() && versions::gotoSkipsNextAdvance(movieVersion()) && displayNode())
         markSkipAdvance(displayNode());
 }
 
 void ScriptThread::play(bool restartAtEnd)
 {
-    // 1.
     setFlag(kRestarted);
-    // 2.
+    // Asked at the end of a timeline that does not loop, restart from the first frame.
     if (!hasFlag(kLoop) && restartAtEnd && m_currentFrame >= m_frameCount - 1) {
         LifeGuard guard(this);
         gotoFrame(0);
         if (guard.dead())
             return;
     }
-    // 3.
     setFlag(kPlaying | kPlayingCompanion);
     notifyVideoChildren(true);
 }
@@ -241,12 +232,11 @@ void ScriptThread::stop()
 
 void ScriptThread::showFrame()
 {
-    // 1.
+    // Decode the frame's pending bytecode blocks first.
     if (m_pendingBytecodeTag >= 0)
         decodeBytecodeBlocks();
-    // 2.
     ++m_currentFrame;
-    // 3.
+    // Queue the root's script construction, or the frame's construction event.
     SObject* node = displayNode();
     bool loaderToldLater = false;
     if (!catchingUp() && node && isTv3Content() && seams().hasVmCore()) {
@@ -258,7 +248,7 @@ void ScriptThread::showFrame()
             seams().queueFrameConstructed(node);
         }
     }
-    // 4.
+    // Tell the host and the loader that the first frame is shown.
     if (isMovieRoot() && !isTv3Content() && !m_movie->isInitSent()) {
         m_movie->markInitSent();
         seams().firstFrameShown(*m_movie);

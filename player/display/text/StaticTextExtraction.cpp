@@ -178,7 +178,7 @@ bool SObject::getStaticText(int32_t begin, int32_t end, const char16_t* separato
         bool newLine;
     };
     std::vector<Record> records;
-    // 1. The records' fonts, lines and counts.
+    // The records' fonts, lines and counts.
     int64_t n = 0;
     {
         TextRecordReader reader(*m_character);
@@ -212,12 +212,12 @@ bool SObject::getStaticText(int32_t begin, int32_t end, const char16_t* separato
             reader.endRecord();
         }
     }
-    // 2. The range.
+    // The range.
     const int64_t last = n - 1;
     int64_t from = std::min<int64_t>(begin, last), to = std::min<int64_t>(end, last);
     if (to < from)
         to = from;
-    // 3. The characters, record by record.
+    // The characters, record by record.
     TextRecordReader reader(*m_character);
     MATRIX text;
     reader.begin(text);
@@ -263,7 +263,7 @@ bool SObject::getStaticText(int32_t begin, int32_t end, const char16_t* separato
         if (!bytes.empty())
             appendCodePageText(bytes, taken, out);
     }
-    // 4. A range that ends right before a new line takes its separator.
+    // A range that ends right before a new line takes its separator.
     position = 0;
     for (const Record& record : records) {
         if (record.newLine && position == to + 1) {

@@ -60,7 +60,7 @@ int drawText(const TextDrawRequest& r, TextDrawPath* path)
     RichEditView& edit = *r.edit;
     const TransformState& state = *r.state;
     TextCanvas* canvas = r.canvas;
-    // 1. GPU: the canvas or nothing; never outlines in place of it.
+    // GPU: the canvas or nothing; never outlines in place of it.
     if (r.gpu) {
         if (!canvas)
             return handled(path, TextDrawPath::NotHandled);
@@ -70,25 +70,24 @@ int drawText(const TextDrawRequest& r, TextDrawPath* path)
         }
         return handled(path, TextDrawPath::GpuCanvas);
     }
-    // 2.
+    // Later versions force outlines for an alpha change or a clip that is not a rectangle.
     bool forced = false;
     if (node.movieVersion() >= kForcedOutlinesVersion && (!canvas || canvas->hasStore))
         forced = changesAlpha(state.colorTransform) || (r.clip && !r.clipIsRectangle);
-    // 3. A 16-bit store.
+    // A 16-bit store takes outlines.
     if (canvas && canvas->hasStore && canvas->pixelFormat == 0) {
         edit.addGlyphOutlines(state, node, r.clip);
         return handled(path, TextDrawPath::EngineOutlines);
     }
-    // 4.
+    // Outlines without a canvas go to the raster.
     const bool outlines = forced || !state.blend.empty();
     if (outlines && !canvas) {
         edit.addGlyphOutlines(state, node, r.clip);
         return handled(path, TextDrawPath::EngineOutlines);
     }
-    // 5.
     if (!canvas)
         return handled(path, TextDrawPath::NotHandled);
-    // 6. Device fonts, after painting what the raster holds.
+    // Device fonts, after painting what the raster holds.
     if (!outlines && (!canvas->hasStore || canvas->acceptsDeviceText)) {
         if (r.pass)
             r.pass->raster.paint();
@@ -111,7 +110,7 @@ int drawText(const TextDrawRequest& r, TextDrawPath* path)
             node.reinstallClips(*r.pass);
         return handled(path, TextDrawPath::Device);
     }
-    // 7. Outlines over what the raster painted so far.
+    // Outlines over what the raster painted so far.
     if (canvas->hasStore && canvas->hasDrawingInterface && r.pass) {
         r.pass->raster.paint();
         if (r.clip)

@@ -100,11 +100,11 @@ void TextSnapshot::destroy()
 
 bool TextSnapshot::fill(SObject* clip)
 {
-    // 1.
+    // Only a clip with a timeline has a snapshot.
     if (!isSpriteKind(clip) || !clip->timeline())
         return false;
     const int32_t version = clip->movieVersion();
-    // 2. The path from the clip up to the anchor.
+    // The path from the clip up to the anchor.
     int32_t levels = 0;
     for (SObject* n = clip; n != m_anchor; n = n->parent()) {
         if (!n || levels == kMaxLevels)
@@ -115,7 +115,7 @@ bool TextSnapshot::fill(SObject* clip)
         ++levels;
     }
     m_pathLength = levels;
-    // 3. and 4. The entries in child order.
+    // The entries in child order.
     std::vector<std::pair<Entry, std::u16string>> entries;
     for (SObject* child = clip->firstChild(); child; child = child->nextSibling()) {
         const int32_t type = child->characterType();
@@ -135,7 +135,7 @@ bool TextSnapshot::fill(SObject* clip)
         Entry e { int32_t(text.size()), child->depth(), child->aux().tabIndex, m_mode == Mode::Tv3 ? child->name() : std::string() };
         entries.emplace_back(std::move(e), std::move(text));
     }
-    // 5. By tab index; equal keys keep child order.
+    // By tab index; equal keys keep child order.
     for (size_t i = 0; i + 1 < entries.size(); ++i)
         for (size_t j = 0; j + 1 < entries.size() - i; ++j)
             if (entries[j + 1].first.sortKey < entries[j].first.sortKey)
@@ -145,7 +145,7 @@ bool TextSnapshot::fill(SObject* clip)
         m_count += entry.count;
         m_entries.push_back(std::move(entry));
     }
-    // 6.
+    // The snapshot starts with no glyph selected.
     for (const Entry& e : m_entries)
         if (SObject* node = findEntry(clip, e))
             node->clearGlyphSelection();

@@ -40,13 +40,12 @@ size_t ActionList::moveTimelineEntries(const ListedTimeline* timeline, ActionLis
 bool ActionList::queueAction(const uint8_t* actionData, int32_t length, NodeTimeline* timeline, int32_t eventIndex,
     const void* securityContext, SCharacter* character, int32_t limit, int32_t extra)
 {
-    // 1.
     if (m_blocked)
         return false;
-    // 2.
+    // Event actions need a version that has them.
     if (timeline && eventIndex != ActionEntry::kPlainActions && timeline->movieVersion() < kFirstEventVersion)
         return false;
-    // 3.
+    // Without a security context, the timeline's; none queues nothing.
     if (!securityContext) {
         if (!timeline)
             return false;
@@ -54,7 +53,6 @@ bool ActionList::queueAction(const uint8_t* actionData, int32_t length, NodeTime
         if (!securityContext)
             return false;
     }
-    // 5.
     ActionEntry entry;
     entry.timeline = timeline;
     entry.actionData = actionData;

@@ -23,7 +23,7 @@ struct TimelineRegistry {
 
     // The new live count.
     int32_t registerTimeline(ListedTimeline* timeline) { return timelines.add(timeline); }
-    // 1. every queue entry of the timeline is cleared; 2. it leaves the
+    // Every queue entry of the timeline is cleared, then it leaves the
     // registry and both chains.
     void forgetTimeline(ListedTimeline* timeline);
     // The timeline's entries leave both clip-event queues; with 'keep' those

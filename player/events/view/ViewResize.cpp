@@ -15,20 +15,19 @@ constexpr int32_t kMaxFullScreenSourceSide = 2880;
 
 void handleViewResize(DisplayList& list, int refreshMode)
 {
-    // 1.
     list.updateStageSize();
     StageViewPort* view = list.view();
     if (!view)
         return;
     CorePlayer* player = list.player();
-    // 2.
+    // The client rectangle, or the full-screen source rectangle's size.
     SRECT client;
     view->getClientRect(client);
     const SRECT& source = player ? player->stageState().fullScreenSourceRect : SRECT::empty();
     const bool fullScreen = view->isFullScreen();
     if (fullScreen && !source.isEmpty())
         client = { 0, source.xmax - source.xmin, 0, source.ymax - source.ymin };
-    // 3.
+    // Quality hints, for content after the quality rules version.
     const int quality = player ? player->renderQuality() : 1;
     const bool best = player && player->stageState().bestQuality;
     if (player && player->contentVersion() > kQualityRulesAfterVersion)
@@ -36,7 +35,7 @@ void handleViewResize(DisplayList& list, int refreshMode)
     else
         // Older content keeps anti-aliased edges: no rendering hint is read.
         list.setQualityOptions(false, false);
-    // 4.
+    // The movie frame: full screen uses the source flags, a zoom replaces the frame unless "noScale".
     SRECT movie = list.movieFrame();
     uint32_t flags = list.layoutFlags();
     if (fullScreen && !source.isEmpty()) {
@@ -44,9 +43,8 @@ void handleViewResize(DisplayList& list, int refreshMode)
     } else if (!list.zoomRect().isEmpty() && (flags & DisplayList::kScaleModeBits) != DisplayList::kNoScale) {
         movie = list.zoomRect();
     }
-    // 5.
     list.updateStageLayout(movie, client, quality, flags);
-    // 6.
+    // Redraw when asked to.
     if (refreshMode == 1 || refreshMode == 2)
         view->refreshStage(refreshMode);
 }

@@ -82,26 +82,26 @@ std::vector<Atom> frameScopeChain(DebugFrame* frame, const DebuggerCodeModel* mo
 
 void PlayerDebuggerAgent::writeFrame(ByteBuffer& out, int32_t index)
 {
-    // 1.
+    // A missing frame is written as none.
     DebugFrame* frame = index >= 0 ? frameAt(index) : nullptr;
     if (!frame) {
         out.writeU32LE(kNoFrame);
         return;
     }
-    // 2.
+    // The index and a zero word.
     out.writeU32LE(uint32_t(index));
     out.writeU32LE(0);
-    // 3. The frame's id: its index as an interned text.
+    // The frame's id: its index as an interned text.
     PlayerOxmCore* c = playerCore();
     RecordWriter records(c, m_exported, this, out);
     Atom frameText = c->internString(c->intToString(index))->toAtom();
     uint32_t frameId = records.idOf(frameText);
     records.value(frameId, "frame", 0, frameText);
-    // 4.
+    // Its receiver as "this".
     Atom self;
     if (frame->receiver(&self) && self != kUndefinedAtom)
         records.value(frameId, "this", 0, self);
-    // 5. Locals under their declared names; "undefined" and unnamed ones are left out.
+    // Locals under their declared names; "undefined" and unnamed ones are left out.
     FrameNames names(c, frame, codeModel());
     Atom* values;
     int32_t count;
@@ -112,13 +112,13 @@ void PlayerDebuggerAgent::writeFrame(ByteBuffer& out, int32_t index)
                 records.value(frameId, name, 0, values[i]);
         }
     }
-    // 6.
+    // The arguments, with their count as "$arguments".
     if (frame->arguments(&values, &count)) {
         records.value(frameId, "$arguments", 0, c->intToAtom(count));
         for (int32_t i = 0; i < count; ++i)
             records.value(frameId, names.at(i + 1), 0, values[i]);
     }
-    // 7.
+    // The scope chain under "$scopechain".
     records.value(frameId, "$scopechain", 0, c->intToAtom(0));
     ScopeChainWriter scopes(records, frameId);
     for (Atom scope : frameScopeChain(frame, codeModel()))
@@ -149,7 +149,7 @@ PlayerDebuggerAgent::Resolved PlayerDebuggerAgent::resolveFrameName(int32_t fram
     if (!env || !parseQualifiedName(c, m_exported, name, multiname))
         return {kUndefinedAtom, name};
     ScopeChain* chain = env->scope();
-    // 1. A lookup through the method's scope; a throw counts as not found.
+    // A lookup through the method's scope; a throw counts as not found.
     if (chain) {
         ExceptionFrame lookup(c);
         try {
@@ -160,7 +160,7 @@ PlayerDebuggerAgent::Resolved PlayerDebuggerAgent::resolveFrameName(int32_t fram
             lookup.beginCatch();
         }
     }
-    // 2. The members of the global object of the script that defines the name.
+    // The members of the global object of the script that defines the name.
     ScriptEnv* script = nullptr;
     {
         ExceptionFrame lookup(c);
@@ -175,7 +175,7 @@ PlayerDebuggerAgent::Resolved PlayerDebuggerAgent::resolveFrameName(int32_t fram
         if (found.holder != kUndefinedAtom)
             return found;
     }
-    // 3. The objects of the frame's scope chain, innermost first, through one finder.
+    // The objects of the frame's scope chain, innermost first, through one finder.
     MemberFinder finder(name);
     WalkContext cx {c, m_exported, this};
     std::vector<Atom> scopes = frameScopeChain(frame, codeModel());

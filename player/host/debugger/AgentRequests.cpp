@@ -87,7 +87,7 @@ void PlayerDebuggerAgent::getValue(ByteBuffer& out, uint32_t parentId, const std
     Atom value = kUndefinedAtom;
     uint32_t recordFlags = 0;
     if (parentId == 0) {
-        // 1. Frame 0: its receiver, or a name resolved there.
+        // Frame 0: its receiver, or a name resolved there.
         if (strcasecmp(name.c_str(), "this") == 0) {
             value = frameThis(0);
         } else {
@@ -98,7 +98,7 @@ void PlayerDebuggerAgent::getValue(ByteBuffer& out, uint32_t parentId, const std
     } else {
         Atom parent = valueOfId(parentId);
         if (isNamespaceAtom(parent)) {
-            // 2.
+            // A namespace's "uri" and "prefix".
             Namespace* ns = atomPointer<Namespace>(parent);
             if (name == "uri")
                 value = ns->uri() ? ns->uri()->toAtom() : kNullStringAtom;
@@ -107,7 +107,7 @@ void PlayerDebuggerAgent::getValue(ByteBuffer& out, uint32_t parentId, const std
             else if (name.empty())
                 value = parent;
         } else if (isObjectAtom(parent)) {
-            // 3-4. A member is evaluated only when asked to.
+            // A member is evaluated only when asked to.
             if (name.empty()) {
                 value = parent;
             } else if (flags & GetValueFlag::kEvaluate) {
@@ -117,7 +117,7 @@ void PlayerDebuggerAgent::getValue(ByteBuffer& out, uint32_t parentId, const std
             }
         }
     }
-    // 5.
+    // The value's record, and its members when asked for.
     records.value(parentId, name, recordFlags, value);
     if ((flags & GetValueFlag::kMembers) && !(recordFlags & MemberFlag::kThrew))
         writeMembers(records, value, flags);
@@ -136,10 +136,10 @@ SetValueResult PlayerDebuggerAgent::setValue(uint32_t parentId, const std::strin
     ExceptionFrame frame(c);
     try {
         if (!parentId) {
-            // 2. Frame 0's local or argument of that name.
+            // Frame 0's local or argument of that name.
             result.assigned = setFrameVariable(name, converted);
         } else {
-            // 1. Through the holder's dispatch table, as a setter runs it.
+            // Through the holder's dispatch table, as a setter runs it.
             Multiname multiname;
             Toplevel* toplevel = toplevelOf(holder);
             if (toplevel && parseQualifiedName(c, m_exported, found.name, multiname)) {
@@ -161,14 +161,14 @@ void PlayerDebuggerAgent::callFunction(ByteBuffer& out, int32_t frameIndex, cons
 {
     PlayerOxmCore* c = playerCore();
     RecordWriter records(c, m_exported, this, out);
-    // 1. The function on the target, else the name in the frame (whose
-    //    holder becomes the receiver), else the target itself.
+    // The function on the target, else the name in the frame (whose
+    // holder becomes the receiver), else the target itself.
     Atom givenTarget = parseTypedValue(target);
     Resolved found = givenTarget > kUndefinedAtom ? findMember(givenTarget, name) : resolveFrameName(frameIndex, name);
     Atom holder = isObjectAtom(found.holder) ? found.holder : givenTarget;
     if (argc < 0)
         argc = 0;
-    // 2. The receiver, then the arguments.
+    // The receiver, then the arguments.
     ArgumentBlock block(c->gc(), argc);
     Atom* argv = block.argv();
     for (int32_t i = 0; i <= argc; ++i)
@@ -176,7 +176,7 @@ void PlayerDebuggerAgent::callFunction(ByteBuffer& out, int32_t frameIndex, cons
     argv[0] = holder;
     for (int32_t i = 0; i < argc; ++i)
         argv[i + 1] = parseTypedValue(args[i]);
-    // 3.
+    // The call or construction; a throw gives the thrown value as text.
     Atom result = kUndefinedAtom;
     uint32_t flags = 0;
     Multiname multiname;
@@ -198,7 +198,6 @@ void PlayerDebuggerAgent::callFunction(ByteBuffer& out, int32_t frameIndex, cons
             result = thrownValueText();
         }
     }
-    // 4.
     records.value(records.idOf(givenTarget), name, flags, result);
 }
 

@@ -86,19 +86,19 @@ bool PlayerDebuggerAgent::setEnabled(bool enabled)
 
 void PlayerDebuggerAgent::stop()
 {
-    // 1.
+    // Only an enabled agent with a connected tool stops.
     if (!m_enabled)
         return;
     if (!m_peer || !m_peer->isConnected()) {
         m_enabled = false;
         return;
     }
-    // 2. A request's script code reached a stop: no nested stop.
+    // A request's script code reached a stop: no nested stop.
     if (m_inDebugger) {
         restoreStepping();
         return;
     }
-    // 3. Script time does not pass while the tool holds the script.
+    // Script time does not pass while the tool holds the script.
     {
         base::ScopedFlag stopped(m_inDebugger);
         playerCore()->suspendScriptTimer();
@@ -108,7 +108,7 @@ void PlayerDebuggerAgent::stop()
         }
         playerCore()->resumeScriptTimer();
     }
-    // 4.
+    // Exported ids end with the stop; watches are read again.
     m_exported.clear(this);
     refreshWatches();
     if (!m_peer->isConnected())
@@ -139,7 +139,7 @@ void PlayerDebuggerAgent::writeStopNotice()
 
 bool PlayerDebuggerAgent::filterException(Exception* e, bool willBeCaught)
 {
-    // 1.
+    // Only while enabled, connected and not reporting already; flagged exceptions and those outside script code are not reported.
     if (!m_enabled || m_reporting || !m_peer || !m_peer->isConnected()
         || e->hasFlag(Exception::kNeverCaught | Exception::kNoTelemetry) || core()->hasNoScriptFrames())
         return false;
@@ -149,24 +149,23 @@ bool PlayerDebuggerAgent::filterException(Exception* e, bool willBeCaught)
     std::string text;
     ExceptionFrame frame(c);
     try {
-        // 2. A stack overflow is reported by its message alone.
+        // A stack overflow is reported by its message alone.
         Toplevel* toplevel = toplevelOf(value);
         bool overflow = toplevel && isObjectAtom(value)
             && c->isType(value, c->playerLibraryPool()->getClassTraits(
                                     scriptblocks::player::classes::StackOverflowError::id)->instanceTraits());
         if (overflow)
             value = toplevel->getPublicProperty(value, c->internStringLatin1("message"));
-        // 3.
+        // The text: the value and its stack trace.
         text = utf8Of(c->atomToString(value));
         if (e->stackTrace())
             text += "\n" + utf8Of(e->stackTrace()->format(c));
-        // 4.
+        // The value's record, except for an overflow.
         ByteBuffer bytes;
         if (!overflow) {
             bytes.writeU8(willBeCaught ? 1 : 0);
             RecordWriter(c, m_exported, this, bytes).value(0, "", 0, value);
         }
-        // 5.
         m_peer->sendException(text, bytes);
     } catch (const ScriptException&) {
         frame.beginCatch();

@@ -37,10 +37,10 @@ void PlayerOxmCore::installStackLimit(uintptr_t limit) { setStackLimit(limit); }
 
 void PlayerOxmCore::stackOverflow(Toplevel* toplevel)
 {
-    // 1. An overflow while the error is made: nothing is left to make it with.
+    // An overflow while the error is made: nothing is left to make it with.
     if (m_overflowDepth >= 1)
         KKgc::GCHeap::instance()->abort();
-    // 2. More stack while the error is made.
+    // More stack while the error is made.
     ++m_overflowCount;
     installStackLimit(m_normalStackLimit - kOverflowErrorStack);
     Exception* e;
@@ -49,8 +49,8 @@ void PlayerOxmCore::stackOverflow(Toplevel* toplevel)
         e = newPlayerErrorException(errorToplevel(toplevel), scriptblocks::player::classes::StackOverflowError::id,
                                     kStackOverflowError, m_overflowCount < kUncatchableOverflow);
     }
-    // 3. Thrown with the limit lowered until the stack recovers; while it
-    //    has not, the fourth is not catchable.
+    // Thrown with the limit lowered until the stack recovers; while it
+    // has not, the fourth is not catchable.
     installStackLimit(m_normalStackLimit - kOverflowGraceStack);
     throwException(e);
 }

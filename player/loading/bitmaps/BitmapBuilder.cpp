@@ -41,19 +41,18 @@ BitmapBuilder::BitmapBuilder(SBitmapCore* bitmap, CorePlayer* player, SharedJpeg
 void BitmapBuilder::begin(bool headerOnlyMode)
 {
     SBitmapCore& b = *bitmap;
-    // 1. Waits for anyone holding the bitmap's lock.
+    // Waits for anyone holding the bitmap's lock.
     b.waitForLock();
-    // 2.
     headerOnly = headerOnlyMode;
-    // 3.
+    // The bitmap's cache item, made or touched.
     if (!b.cacheItem())
         b.setCacheItem(new BitmapCharacterItem(&player->bitmapCache(), &b, std::make_unique<CharacterBits>(*player)));
     else if (!headerOnly)
         b.cacheItem()->touch();
-    // 4.
+    // Bits already decoded are kept.
     if (b.hasBits())
         return;
-    // 5. The character's data never reaches past its own bytes.
+    // The character's data never reaches past its own bytes.
     b.freeBits(false);
     parser.attach(b.characterData(), 0, b.characterLength());
     tagCode = parser.getTag(kTagLimit);
@@ -65,10 +64,10 @@ void BitmapBuilder::begin(bool headerOnlyMode)
         parser.setEnd(b.characterLength());
         truncated = true;
     }
-    // 6.
+    // The character id.
     parser.getWord();
     truncated = truncated || parser.underrun();
-    // 7.
+    // What the tag holds decides how it decodes.
     switch (tagCode) {
     case 6: decodeSharedTablesJpeg(); break;
     case 20:

@@ -37,7 +37,6 @@ bool fatalFailure(const JpegDecoder& decoder, bool headerIncomplete)
 
 void BitmapBuilder::decodeJpeg()
 {
-    // 1.
     JpegDecoder decoder;
     // An empty table stream (end of image, start of image) may come first.
     static constexpr uint8_t kEmptyTables[4] = {0xFF, 0xD9, 0xFF, 0xD8};
@@ -49,19 +48,18 @@ void BitmapBuilder::decodeJpeg()
         abortContent = fatalFailure(decoder, incomplete);
         return;
     }
-    // 2.
+    // A header-only read describes the bitmap and stops.
     if (headerOnly) {
         bitmap->describe(kBitmap32, decoder.imageWidth(), decoder.imageHeight());
         bitmap->setHasAlpha(tagCode == 35 || (tagCode == 90 && parser.end() != tagEnd));
         return;
     }
-    // 3.
     if (!decoder.decode(*bitmap, incomplete, uint16_t(deblocking), 1)) {
         failed = true;
         abortContent = fatalFailure(decoder, incomplete);
         return;
     }
-    // 4.
+    // An alpha channel follows the image in tags 35 and 90.
     parser.setPosition(parser.position() + skipped + int32_t(reader.position));
     parser.setEnd(tagEnd);
     if (tagCode == 35 || (tagCode == 90 && parser.position() < tagEnd))

@@ -39,7 +39,7 @@ void losslessRowToNative(uint8_t* row, int32_t bytes, int32_t format)
 
 void BitmapBuilder::decodeLossless()
 {
-    // 1.
+    // The header; formats above 6 are invalid.
     int32_t format = parser.getByte();
     int32_t width = parser.getWord();
     int32_t height = parser.getWord();
@@ -49,13 +49,13 @@ void BitmapBuilder::decodeLossless()
         return;
     }
     bool withAlpha = tagCode == 36;
-    // 2.
+    // A header-only read describes the bitmap and stops.
     if (headerOnly) {
         bitmap->describe(format, width, height);
         bitmap->setHasAlpha(withAlpha);
         return;
     }
-    // 3.
+    // The colour table of the palette formats.
     LosslessColorTable table = {};
     int32_t tableCount = 0;
     if (format <= kBitmap8) {
@@ -69,10 +69,9 @@ void BitmapBuilder::decodeLossless()
         failed = true;
         return;
     }
-    // 4.
     bitmap->setup(format, width, height, tableCount ? table : nullptr, false, false);
     bitmap->setHasAlpha(withAlpha);
-    // 5.
+    // The rows, inflated straight into the locked bits.
     if (!bitmap->hasBits())
         return;
     bitmap->lockBits(true);

@@ -138,7 +138,7 @@ bool CharacterBits::decodeReduced(SBitmapCore& level, SBitmapCore& top, int32_t 
 {
     if (factor != 2 && factor != 4 && factor != 8)
         return false;
-    // 1.
+    // The tag, bounded by the character's bytes, past the character id.
     StreamParser parser;
     parser.attach(top.characterData(), 0, top.characterLength());
     int32_t tagCode = parser.getTag(BitmapBuilder::kTagLimit);
@@ -148,11 +148,11 @@ bool CharacterBits::decodeReduced(SBitmapCore& level, SBitmapCore& top, int32_t 
     parser.getWord();
     switch (tagCode) {
     case 20:
-    case 36: return reducedLossless(parser, tagCode, level, factor);   // 2.
+    case 36: return reducedLossless(parser, tagCode, level, factor);
     case 21:
     case 35:
-    case 90: return reducedJpeg(parser, tagCode, level, factor);       // 3.
-    default: return false;                                             // 4.
+    case 90: return reducedJpeg(parser, tagCode, level, factor);
+    default: return false;
     }
 }
 

@@ -175,7 +175,7 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
 {
     PlayerToplevel* top = toplevelOf(global);
     OxmCore* core = top->core();
-    // 1. to 4.
+    // The request must be valid (no digest, simple headers), networking allowed and the URL present.
     const Caller caller = callerOf(top);
     CorePlayer& player = *caller.player;
     checkRequest(top, request);
@@ -187,7 +187,7 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
     const std::string url(urlCopy.data(), size_t(urlCopy.length()));
     refuseDigest(top, request);
     requireSimpleHeaders(top, request);
-    // 5.
+    // The navigation security check, with the scheme check for allowed URLs.
     const bool policyCheck = needsPolicyCheck(request);
     const bool userAction = player.handlingUserAction();
     const int kind = player.classifyNavigationURL(url, caller.context, 5, policyCheck);
@@ -195,7 +195,7 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
     if (kind == 1)
         refusal = player.isNavigationSchemeAllowed(url, caller.context, userAction) ? SecurityViolation::None : SecurityViolation::Access;
     top->throwSecurityError(refusal, text(core, "navigateToURL"), text(core, caller.url), text(core, url));
-    // 6. to 8.
+    // The window (default "_blank"): link targets refused, script URLs and the same window need script access.
     std::string target = "_blank";
     if (window) {
         StringUtf8Copy copy(window);
@@ -214,7 +214,7 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
         if (!scripting && !player.canScriptAccess(caller.context, true))
             raiseSecurityError(top, kWindowRefused, {caller.url, target, pageURL, player.allowScriptAccessName(), url});
     }
-    // 9.
+    // The queued request.
     auto record = std::make_unique<URLRequest>(player);
     record->url = effectiveURL(request);
     record->setTarget(target);
@@ -228,7 +228,7 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
     record->securityContext = caller.context;
     record->userInitiated = userAction;
     record->privileged = player.isPrivilegedContext(caller.context);
-    // 10.
+    // Custom headers or a policy check queue it once the policy files allow it.
     if (customHeaders || policyCheck) {
         auto held = std::make_shared<std::unique_ptr<URLRequest>>(std::move(record));
         CorePlayer* p = &player;
@@ -243,7 +243,7 @@ void ZolvoNetScript::sendToURL(OxmObject* global, qorex::URLRequestObject* reque
 {
     PlayerToplevel* top = toplevelOf(global);
     OxmCore* core = top->core();
-    // 1. to 3.
+    // The request must be valid and its headers simple.
     checkRequest(top, request);
     refuseDigest(top, request);
     const Caller caller = callerOf(top);
@@ -251,12 +251,12 @@ void ZolvoNetScript::sendToURL(OxmObject* global, qorex::URLRequestObject* reque
     const UrlResolution resolved = resolveRequestURL(request);
     const std::string url = resolved.url();
     requireSimpleHeaders(top, request);
-    // 4.
+    // The security check.
     const bool policyCheck = needsPolicyCheck(request);
     const int kind = player.classifyNavigationURL(url, caller.context, 1, policyCheck);
     if (kind != 1)
         top->throwSecurityError(SecurityViolation(kind), text(core, "sendToURL"), text(core, caller.url), text(core, url));
-    // 5. and 6.
+    // The send, after the policy check when one is needed.
     auto load = std::make_shared<LoadRequest>();
     load->url = url;
     load->loaderContext.context = caller.context;

@@ -88,7 +88,7 @@ double ShaderJobObject::get_progress()
 void ShaderJobObject::prepare()
 {
     Toplevel* top = toplevel();
-    // 1-4.
+    // Not started yet, with a shader, its byte code and a target.
     if (m_started)
         top->throwArgumentError(kAlreadyStarted);
     ShaderObject* shader = m_shader.get();
@@ -99,7 +99,7 @@ void ShaderJobObject::prepare()
         top->throwArgumentError(kNoByteCode);
     if (isNullOrUndefinedAtom(m_targetAtom))
         top->throwNullArgumentError("target");
-    // 5.
+    // The target kind: BitmapData, ByteArray or Vector.<Number>.
     OxmObject* target = isObjectAtom(m_targetAtom) ? atomPointer<OxmObject>(m_targetAtom) : nullptr;
     if (target && BitmapDataObject::cast(target))
         m_kind = TargetKind::Bitmap;
@@ -109,7 +109,7 @@ void ShaderJobObject::prepare()
         m_kind = TargetKind::Numbers;
     else
         top->throwArgumentError(kInvalidParameter);
-    // 6, 7.
+    // The job size: a bitmap's own, else the given width and height; then the program compiled.
     m_jobWidth = m_width;
     m_jobHeight = m_height;
     releaseCompiled();
@@ -128,9 +128,9 @@ void ShaderJobObject::prepare()
     }
     m_compiled = compileShaderData(data, 1, shader->precision());
     m_typedTarget.set(gc(), this, target);
-    // 8.
+    // The target property is cleared: the job holds the typed target.
     set_target(kNullObjectAtom);
-    // 9. Sizes first; a missing program is refused before anything is
+    // Sizes first; a missing program is refused before anything is
     // allocated or queued.
     if (m_jobWidth < 1 || m_jobWidth >= kMaxSide || m_jobHeight < 1 || m_jobHeight >= kMaxSide)
         top->throwError(kOutOfMemory);
@@ -150,7 +150,7 @@ void ShaderJobObject::prepare()
 void ShaderJobObject::start(bool waitForCompletion)
 {
     prepare();
-    // 10, 11.
+    // Reset the progress, then queue (and wait when asked to).
     m_doneMask.store(0, std::memory_order_relaxed);
     m_rowsDone.store(0, std::memory_order_relaxed);
     ShaderJobManager& manager = ShaderJobManager::of(*playerCore());

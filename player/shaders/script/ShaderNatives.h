@@ -149,7 +149,7 @@ public:
 private:
     void freeBuffer();
     void releaseCompiled();
-    // The checks and the target's classification of start (steps 1-7).
+    // The checks, the target's classification and the job buffer made by start.
     void prepare();
 
     KKgc::RCPtr<ShaderObject> m_shader;

@@ -108,20 +108,19 @@ PixelShaderInterpreter* PixelShaderInterpreter::getInput(int32_t i)
 void PixelShaderInterpreter::runSpan(int32_t width, int32_t rows, int32_t lanes)
 {
     ShaderState& s = m_state;
-    // 1.
+    // One to four lanes, dividing the width, and a program.
     if (lanes < 1 || lanes > 4 || !s.program || (width > 0 && width % lanes != 0))
         return;
-    // 2.
     s.width = width;
     s.rows = rows;
     s.lanes = lanes;
     s.laneStart = 0;
     s.laneEnd = lanes;
-    // 3.
+    // The images bound, up to the first without pixels.
     s.imageCount = 0;
     while (s.imageCount < kShaderImages && s.desc[s.imageCount].pixels)
         ++s.imageCount;
-    // 4.
+    // Each image's quad steps and its cursor's row and pixel steps.
     for (int32_t i = 0; i < s.imageCount; ++i) {
         ShaderImageSlot sl = slot(i);
         sl.dxPerQuad() = 4 * sl.dxPerPixel();
@@ -140,14 +139,14 @@ void PixelShaderInterpreter::runSpan(int32_t width, int32_t rows, int32_t lanes)
             c.pixelStep = c.rowStep = 0;
         }
     }
-    // 5.
+    // Constants load into their registers once.
     for (uint32_t k = 0; k < s.recordCount; ++k) {
         const ShaderInstruction& r = s.program[k];
         if (r.op == uint8_t(ShaderOp::Const))
             for (uint32_t& lane : s.reg(r.dst).u)
                 lane = r.src3;
     }
-    // 7.
+    // Row by row, until cancelled.
     for (int32_t row = 0; row < rows; ++row) {
         if (s.cancel && s.cancel->load(std::memory_order_acquire))
             break;
@@ -161,7 +160,7 @@ void PixelShaderInterpreter::execute()
 {
     ShaderState& s = m_state;
     const ShaderHandler* handlers = shaderHandlers();
-    // 1-4. Passes until the row's pixels are done.
+    // Passes until the row's pixels are done.
     s.pixelsDone = 0;
     while (s.pixelsDone < s.width) {
         s.laneCounter = 0;
@@ -172,7 +171,7 @@ void PixelShaderInterpreter::execute()
                 return;
         }
     }
-    // 5. End of the row.
+    // End of the row.
     for (int32_t i = 0; i < s.imageCount; ++i) {
         ShaderImageCursor& c = s.stream[i];
         bool streamed = c.flags & kSlotStreamed;

@@ -135,7 +135,7 @@ void recomputeSkip(ShaderState& s, uint32_t depth)
 
 uint32_t opIf(ShaderState& s, const ShaderInstruction& r, uint32_t k)
 {
-    // 1.
+    // The outermost branch allocates the branch frames and takes one lane at a time.
     if (s.branchDepth == 0) {
         if (!s.branches) {
             if (uint64_t(r.src1) * sizeof(ShaderBranchFrame) > UINT32_MAX)
@@ -148,7 +148,7 @@ uint32_t opIf(ShaderState& s, const ShaderInstruction& r, uint32_t k)
         if (s.laneCounter == 0 && s.branchCapacity > 0)
             s.branches[0].restart = k;
     }
-    // 2.
+    // Deeper than the frames allow abandons the row.
     if (s.branchDepth >= s.branchCapacity)
         return kShaderAbandonRow;
     s.branches[s.branchDepth].skip = s.reg(r.dst).u[s.laneStart] == 0;

@@ -205,11 +205,11 @@ bool JpegXrImageDecoder::rangeInData(int64_t offset, int64_t count) const
 
 int JpegXrImageDecoder::readHeader(bool* alphaProvisional)
 {
-    // 1.
+    // The container, with at least one image.
     auto container = std::make_unique<JxrContainer>();
     if (container->open(m_data, m_length) != 0 || container->ifdCount() < 1)
         return 0;
-    // 2.
+    // The size must be a valid bitmap size; the pixel format from its GUID.
     m_width = int32_t(container->imageWidth(0));
     m_height = int32_t(container->imageHeight(0));
     if (container->error() || !m_player || !m_player->isBitmapSizeValid(m_width, m_height))
@@ -218,7 +218,7 @@ int JpegXrImageDecoder::readHeader(bool* alphaProvisional)
     int format = container->pixelFormat(0);
     JxrContainer::pixelFormatGuid(format < JxrContainer::kPixelFormatCount ? format : 0, guid);
     m_format = format < JxrContainer::kPixelFormatCount ? guid[15] : 0;
-    // 3. A separate alpha plane.
+    // A separate alpha plane.
     m_hasAlpha = false;
     if (container->alphaBandPresence(0) != 0) {
         m_hasAlpha = container->alphaOffset(0) != 0;
@@ -229,7 +229,7 @@ int JpegXrImageDecoder::readHeader(bool* alphaProvisional)
             return 1;
         }
     }
-    // 4. Else whether the codestream carries alpha.
+    // Else whether the codestream carries alpha.
     int64_t offset = container->imageOffset(0), count = container->imageByteCount(0);
     if (!container->error() && rangeInData(offset, count)) {
         Codec probe;
@@ -250,18 +250,16 @@ void JpegXrImageDecoder::endLock()
 
 uint32_t* JpegXrImageDecoder::prepareTarget(Codec& codec, int32_t& stride)
 {
-    // 1.
+    // The target is set up at the codec's padded size on the first macroblock.
     if (!m_target->hasBits()) {
         m_target->setupPadded(kBitmap32, int32_t(codec.width), int32_t(codec.height), int32_t(codec.paddedWidth),
                               int32_t(codec.paddedHeight), nullptr, false, false);
         m_target->setHasAlpha(codec.codestreamAlpha);
     }
-    // 2.
     if (!m_locked) {
         m_target->lockBits(true);
         m_locked = true;
     }
-    // 3.
     stride = m_target->rowBytes() / 4;
     return reinterpret_cast<uint32_t*>(m_target->getBits());
 }
@@ -335,7 +333,7 @@ void JpegXrImageDecoder::writeAlphaMacroblock(Codec& codec, int32_t mx, int32_t 
 
 int JpegXrImageDecoder::decode()
 {
-    // 1.
+    // Without a header read first, the header is read and nothing decoded.
     if (!m_container) {
         readHeader(nullptr);
         endLock();
@@ -343,31 +341,28 @@ int JpegXrImageDecoder::decode()
     }
     JxrContainer& container = *m_container;
     int64_t offset = container.imageOffset(0), count = container.imageByteCount(0);
-    // 3. (before the codec reads anything)
+    // The image range is checked before the codec reads anything.
     if (container.error() || !rangeInData(offset, count))
         return 0;
-    // 2.
     Codec image;
     if (!image.open(container, uint32_t(offset), false, &JpegXrImageDecoder::writeImageMacroblock, uint32_t(m_width),
                     uint32_t(m_height))) {
         endLock();
         return 0;
     }
-    // 4. A damaged colour plane counts as decoded.
+    // A damaged colour plane counts as decoded.
     if (!image.decode(*this)) {
         endLock();
         return 1;
     }
-    // 5.
     if (image.codestreamAlpha)
         m_target->setHasAlpha(true);
-    // 6.
+    // Then the alpha plane, when there is one.
     int64_t alphaOffset = container.alphaOffset(0), alphaCount = container.alphaByteCount(0);
     if (alphaOffset == 0) {
         endLock();
         return 1;
     }
-    // 7.
     // JxrEncApp writes the file's length as the alpha byte count: a count
     // past the end is read as the rest of the data (the stream stops there).
     if (alphaOffset < int64_t(m_length))

@@ -83,7 +83,7 @@ JxrSampleLayout convertJxrSamples(uint8_t format, int32_t bitDepth, uint32_t* s,
     bool floats = false;
     bool linear = alphaPass || format == 0x1A;
     int32_t step = channels + alpha;
-    // 1. By bit depth.
+    // By bit depth.
     switch (bitDepth) {
     case kJxrBits1WhiteZero:
         for (int32_t i = 0; i < count; ++i)
@@ -153,7 +153,7 @@ JxrSampleLayout convertJxrSamples(uint8_t format, int32_t bitDepth, uint32_t* s,
     default: break;
     }
 
-    // 2. Colour forms, image pass only.
+    // Colour forms, image pass only.
     if (!alphaPass) {
         auto value = [&](int32_t i) { return floats ? asFloat(s[i]) : float(int32_t(s[i])); };
         auto store = [&](uint32_t* to, int32_t i, float v) { to[i] = floats ? bitsOf(v) : uint32_t(int32_t(v)); };
@@ -227,7 +227,7 @@ JxrSampleLayout convertJxrSamples(uint8_t format, int32_t bitDepth, uint32_t* s,
         }
     }
 
-    // 3. Floats into 0 ... 255.
+    // Floats into 0 ... 255.
     if (floats) {
         for (int32_t i = 0; i < count; ++i) {
             bool alphaSample = layout.alpha && (i % step) == layout.channels;
