@@ -72,9 +72,9 @@ String* substitution(script::Env env, char digit, ArrayObject* rest)
 
 } // namespace
 
-// 1. message and name undefined (their slot defaults), Object's constructor
-// does nothing; 2-3. the message as given, the id as an int; 4. the name
-// from Error's prototype.
+// message and name start undefined (their slot defaults) and Object's
+// constructor does nothing; then the message as given, the id as an int,
+// and the name from Error's prototype.
 void ErrorBodies::instanceInit(script::Env env, ErrorObject* self, Atom message, Atom id)
 {
     ErrorSlots::set_message(self, message);

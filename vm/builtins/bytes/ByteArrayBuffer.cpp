@@ -118,22 +118,22 @@ void ByteArrayBuffer::read(void* destination, uint32_t count)
 
 void ByteArrayBuffer::write(const void* source, uint32_t count)
 {
-    // 1. The end must fit 32 bits.
+    // The end must fit 32 bits.
     uint64_t end = uint64_t(m_position) + count;
     if (end > UINT32_MAX)
         throwMemoryError();
     ByteArrayStorage* storage = m_storage.get();
     if (storage->capacity() >= end && !storage->isCopyOnWrite()) {
-        // 2. Fast path: room in private storage.
+        // Fast path: room in private storage.
         copyBytes(storage->array() + m_position, source, count);
     } else {
-        // 3. Growth; the grower keeps the old array (which 'source' may lie
+        // Growth; the grower keeps the old array (which 'source' may lie
         // in) alive until the bytes are copied.
         ByteArrayGrower grower(*this, uint32_t(end));
         grower.ensureWritableCapacity(false);
         copyBytes(storage->array() + m_position, source, count);
     }
-    // 4. Position and length.
+    // Position and length.
     m_position = uint32_t(end);
     if (storage->length() < m_position)
         storage->setLength(m_position);
@@ -148,7 +148,7 @@ void ByteArrayBuffer::ensureCapacity(uint32_t minimumCapacity)
 void ByteArrayBuffer::setLengthCommon(ByteArrayGrower& grower, uint32_t newLength, bool fromLengthSetter)
 {
     ByteArrayStorage* storage = m_storage.get();
-    // 1. Large lengths from the setter: capacities in whole steps, which may shrink.
+    // Large lengths from the setter: capacities in whole steps, which may shrink.
     if (fromLengthSetter && (newLength >= kByteArrayLargeLengthStep || storage->length() >= kByteArrayLargeLengthStep)) {
         uint64_t steps = (uint64_t(newLength) + kByteArrayLargeLengthStep - 1) / kByteArrayLargeLengthStep;
         uint64_t target = steps * kByteArrayLargeLengthStep;
@@ -157,10 +157,10 @@ void ByteArrayBuffer::setLengthCommon(ByteArrayGrower& grower, uint32_t newLengt
         if (target != storage->capacity())
             grower.reallocBackingStore(uint32_t(target), false);
     } else if (storage->capacity() < newLength) {
-        // 2. Growth only: shrinking below 24 MiB keeps the capacity.
+        // Growth only: shrinking below 24 MiB keeps the capacity.
         grower.ensureWritableCapacity(fromLengthSetter);
     }
-    // 3. The length, and a position that stays within it.
+    // The length, and a position that stays within it.
     storage->setLength(newLength);
     if (m_position > newLength)
         m_position = newLength;

@@ -41,14 +41,14 @@ uint32_t ByteArrayGrower::withFloor(uint32_t newCapacity, bool exact) const
 void ByteArrayGrower::ensureWritableCapacity(bool exact)
 {
     ByteArrayStorage* storage = m_buffer.m_storage.get();
-    // 1. The limit.
+    // The limit.
     if (m_minimumCapacity >= kByteArrayCapacityLimit)
         m_buffer.throwMemoryError();
-    // 2. Room already, in private storage.
+    // Room already, in private storage.
     uint32_t capacity = storage->capacity();
     if (m_minimumCapacity <= capacity && !storage->isCopyOnWrite())
         return;
-    // 3.-4. Doubling, with the floor.
+    // Doubling, with the floor.
     uint32_t newCapacity = std::max(capacity * 2, m_minimumCapacity);
     reallocBackingStore(withFloor(newCapacity, exact), exact);
 }
@@ -56,7 +56,7 @@ void ByteArrayGrower::ensureWritableCapacity(bool exact)
 void ByteArrayGrower::reallocBackingStore(uint32_t newCapacity, bool exact)
 {
     ByteArrayStorage* storage = m_buffer.m_storage.get();
-    // 1.-3. The limit; nothing to do; at least the minimum, with the floor.
+    // The limit; nothing to do; at least the minimum, with the floor.
     if (newCapacity >= kByteArrayCapacityLimit)
         m_buffer.throwMemoryError();
     if (newCapacity == storage->capacity() && !storage->isCopyOnWrite())
@@ -65,7 +65,7 @@ void ByteArrayGrower::reallocBackingStore(uint32_t newCapacity, bool exact)
     if (newCapacity >= kByteArrayCapacityLimit)
         m_buffer.throwMemoryError();
 
-    // 4.-5. A zeroed array: large ones come as fresh pages, which need no fill.
+    // A zeroed array: large ones come as fresh pages, which need no fill.
     uint8_t* oldArray = storage->array();
     uint32_t oldLength = storage->length();
     auto* array = static_cast<uint8_t*>(
@@ -73,11 +73,11 @@ void ByteArrayGrower::reallocBackingStore(uint32_t newCapacity, bool exact)
     if (!array)
         m_buffer.throwMemoryError();
 
-    // 6. The bytes in use that fit.
+    // The bytes in use that fit.
     if (oldArray)
         std::memcpy(array, oldArray, std::min(newCapacity, oldLength));
 
-    // 7. Publish. An array replaced earlier in this scope (not the one it
+    // Publish. An array replaced earlier in this scope (not the one it
     // started with) is freed now; the starting one waits for the end.
     bool wasCopyOnWrite = storage->isCopyOnWrite();
     uint32_t oldCapacity = storage->capacity();

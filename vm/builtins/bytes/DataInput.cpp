@@ -90,19 +90,19 @@ String* DataInput::readMultiByte(uint32_t length, String* charSet)
 
 void DataInput::readBytes(ByteArrayBuffer& target, uint32_t offset, uint32_t length)
 {
-    // 1. Length 0 means everything available.
+    // Length 0 means everything available.
     if (length == 0)
         length = available();
-    // 2.-3. Enough input, and a target range that fits 32 bits.
+    // Enough input, and a target range that fits 32 bits.
     if (available() < length)
         throwEOFError();
     uint64_t end = uint64_t(offset) + length;
     if (end > UINT32_MAX)
         throwRangeError();
-    // 4. Reaching the target's end extends it (a 0-byte read at an offset too).
+    // Reaching the target's end extends it (a 0-byte read at an offset too).
     if (end >= target.getLength())
         target.setLength(uint32_t(end));
-    // 5. The bytes, into the target's own (private) storage.
+    // The bytes, into the target's own (private) storage.
     if (length)
         read(target.getWritableData() + offset, length);
 }

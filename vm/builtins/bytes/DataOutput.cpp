@@ -83,15 +83,15 @@ void DataOutput::writeMultiByte(String* value, String* charSet)
 void DataOutput::writeBytes(ByteArrayBuffer& source, uint32_t offset, uint32_t length)
 {
     uint32_t sourceLength = source.getLength();
-    // 1.-2. Offset clamped to the source; length 0 means the rest.
+    // Offset clamped to the source; length 0 means the rest.
     if (offset > sourceLength)
         offset = sourceLength;
     if (length == 0)
         length = sourceLength - offset;
-    // 3. Not more than the source holds.
+    // Not more than the source holds.
     if (sourceLength - offset < length)
         throwRangeError();
-    // 4. The bytes; write() keeps them readable while it grows this stream.
+    // The bytes; write() keeps them readable while it grows this stream.
     if (length)
         write(source.getData() + offset, length);
 }

@@ -96,7 +96,7 @@ Atom DescribeTypeClass::entryAt(Atom list, uint32_t i)
 
 ElementE4XNode* DescribeTypeClass::describeType(Atom value, uint32_t flags)
 {
-    // 1-2. The type element with its name, base and flags.
+    // The type element with its name, base and flags.
     Atom o = describeTypeJSON(value, flags);
     ElementE4XNode* x = element("type");
     setAttribute(x, "name", field(o, "name"));
@@ -108,9 +108,9 @@ ElementE4XNode* DescribeTypeClass::describeType(Atom value, uint32_t flags)
     setAttribute(x, "isDynamic", field(o, "isDynamic"));
     setAttribute(x, "isFinal", field(o, "isFinal"));
     setAttribute(x, "isStatic", field(o, "isStatic"));
-    // 3. Its traits.
+    // Its traits.
     describeTraits(x, field(o, "traits"));
-    // 4. The instance type, when there is one.
+    // The instance type, when there is one.
     Atom oi = describeTypeJSON(value, flags | TypeDescriber::kUseInstanceTraits);
     if (isObjectAtom(oi)) {
         ElementE4XNode* f = element("factory");
@@ -123,18 +123,18 @@ ElementE4XNode* DescribeTypeClass::describeType(Atom value, uint32_t flags)
 
 void DescribeTypeClass::describeTraits(ElementE4XNode* x, Atom o)
 {
-    // 1-2. Bases and interfaces.
+    // Bases and interfaces.
     Atom bases = field(o, "bases");
     for (uint32_t i = 0; i < lengthOf(bases); ++i)
         setAttribute(element("extendsClass", x), "type", atomPointer<OxmObject>(bases)->getUintProperty(i));
     Atom interfaces = field(o, "interfaces");
     for (uint32_t i = 0; i < lengthOf(interfaces); ++i)
         setAttribute(element("implementsInterface", x), "type", atomPointer<OxmObject>(interfaces)->getUintProperty(i));
-    // 3. The constructor's parameters.
+    // The constructor's parameters.
     Atom constructor = field(o, "constructor");
     if (!isNullOrUndefinedAtom(constructor))
         describeParams(element("constructor", x), constructor);
-    // 4. Variables: constants and variables.
+    // Variables: constants and variables.
     Atom variables = field(o, "variables");
     for (uint32_t i = 0; i < lengthOf(variables); ++i) {
         Atom v = entryAt(variables, i);
@@ -145,7 +145,7 @@ void DescribeTypeClass::describeTraits(ElementE4XNode* x, Atom o)
         setAttribute(e, "type", field(v, "type"));
         finish(e, v);
     }
-    // 5. Accessors.
+    // Accessors.
     Atom accessors = field(o, "accessors");
     for (uint32_t i = 0; i < lengthOf(accessors); ++i) {
         Atom a = entryAt(accessors, i);
@@ -154,7 +154,7 @@ void DescribeTypeClass::describeTraits(ElementE4XNode* x, Atom o)
             setAttribute(e, name, field(a, name));
         finish(e, a);
     }
-    // 6. Methods.
+    // Methods.
     Atom methods = field(o, "methods");
     for (uint32_t i = 0; i < lengthOf(methods); ++i) {
         Atom m = entryAt(methods, i);
@@ -164,7 +164,7 @@ void DescribeTypeClass::describeTraits(ElementE4XNode* x, Atom o)
         describeParams(e, field(m, "parameters"));
         finish(e, m);
     }
-    // 7. The type's own metadata.
+    // The type's own metadata.
     describeMetadata(x, field(o, "metadata"));
 }
 

@@ -192,10 +192,10 @@ Atom ArrayObject::getUintProperty(uint32_t index)
 
 void ArrayObject::setUintProperty(uint32_t i, Atom value)
 {
-    // 1. Inside the dense part.
+    // Inside the dense part.
     if (m_denseStart >= 0 && i >= uint32_t(m_denseStart) && i < denseEnd())
         return setDense(i - uint32_t(m_denseStart), value);
-    // 2. Beyond dense reach, or no dense part.
+    // Beyond dense reach, or no dense part.
     if (i >= 0x80000000u || m_denseStart < 0) {
         if (m_denseStart < kNoDense)
             throwCannotCreate(core()->uintToAtom(i));
@@ -204,12 +204,12 @@ void ArrayObject::setUintProperty(uint32_t i, Atom value)
         convertToHash();
         return dynamicPropertyTable()->add(tableKey(i), value);
     }
-    // 3. The length.
+    // The length.
     if (i >= m_length)
         m_length = i + 1;
     uint32_t start = uint32_t(m_denseStart);
     uint32_t n = m_dense.length();
-    // 4. Appending at the dense end.
+    // Appending at the dense end.
     if (n && i == start + n) {
         m_dense.append(value);
         ++m_denseUsed;
@@ -217,7 +217,7 @@ void ArrayObject::setUintProperty(uint32_t i, Atom value)
             m_holeFreeLength = m_dense.length();
         return;
     }
-    // 5. Empty dense part.
+    // Empty dense part.
     if (n == 0) {
         m_denseStart = int32_t(i);
         m_dense.append(value);
@@ -231,7 +231,7 @@ void ArrayObject::setUintProperty(uint32_t i, Atom value)
         return;
     }
     if (i < start) {
-        // 6. Below the dense part: holes in front.
+        // Below the dense part: holes in front.
         uint32_t span = start + n - i;
         if (passesStoreTest(span, m_denseUsed)) {
             m_holeFree = false;
@@ -241,7 +241,7 @@ void ArrayObject::setUintProperty(uint32_t i, Atom value)
             return setDense(0, value);
         }
     } else {
-        // 7. Beyond the dense end: holes up to i.
+        // Beyond the dense end: holes up to i.
         m_holeFree = false;
         m_holeFreeLength = 0;
         uint32_t span = i - start + 1;
@@ -252,7 +252,7 @@ void ArrayObject::setUintProperty(uint32_t i, Atom value)
             return;
         }
     }
-    // 8. Too sparse.
+    // Too sparse.
     convertToHash();
     dynamicPropertyTable()->add(tableKey(i), value);
 }

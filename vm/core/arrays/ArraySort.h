@@ -54,7 +54,7 @@ Atom sort(OxmCore* core, const ArrayMaker& maker, Atom receiver, int32_t options
 
 // Array.prototype.sort's arguments: none, options (a number), or a
 // Function with options (a number) after it; anything else raises TypeError
-// 1034. Compatibility bit 0x100 of the running code's record chooses how a
+// Compatibility bit 0x100 of the running code's record chooses how a
 // comparator's result is read.
 Atom sortWithArguments(OxmCore* core, const ArrayMaker& maker, Atom receiver, ArrayObject* args,
                        const CompatibilityRecord& compatibility);

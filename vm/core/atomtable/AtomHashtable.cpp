@@ -196,7 +196,7 @@ void AtomHashtable::grow()
     fresh->cachedIndex = 0;   // positions changed
     m_sizeWord = (m_sizeWord & ~kUsedMask) | live;
     m_blockWord &= ~kHasDeleted;
-    // 5. The old block's words are not released: their references moved.
+    // The old block's words are not released: their references moved.
     std::memset(old->entries, 0, size_t(c) * sizeof(Atom));
     GC::free(old);
 }

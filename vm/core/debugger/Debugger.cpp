@@ -94,18 +94,18 @@ void Debugger::restoreStepping()
 
 void Debugger::debugLine(int32_t line)
 {
-    // 1. The entry takes the new line.
+    // The entry takes the new line.
     CallStackEntry* entry = m_core->callStackTop();
     if (!entry)
         return;
     int32_t old = entry->line();
     entry->setSourcePosition(entry->sourceFile(), line);
-    // 2. A repeated line changes nothing; the first after a reset is not traced.
+    // A repeated line changes nothing; the first after a reset is not traced.
     if (line == old && old != -1)
         return;
     if (old != -1)
         traceLine(line);
-    // 3. Stepping: stop at the depths the command asked for.
+    // Stepping: stop at the depths the command asked for.
     bool returned = false;
     if (m_stepping.active) {
         int32_t depth = entry->depth();
@@ -123,11 +123,11 @@ void Debugger::debugLine(int32_t line)
             return;
         }
     }
-    // 4. Breakpoints are tested on a new line of the same method.
+    // Breakpoints are tested on a new line of the same method.
     bool hit = returned;
     if (old != -1 && !returned)
         hit = breakpointAt(*entry, line);
-    // 5. Without a hit the agent decides, except on the first line after a reset.
+    // Without a hit the agent decides, except on the first line after a reset.
     if ((old == -1 || hit) ? hit : shouldStopHere())
         stopAtLine();
 }
@@ -140,7 +140,7 @@ void Debugger::debugFile(String* name)
 
 void Debugger::stopAtLine()
 {
-    // 6. The agent may restore the stepping state this stop saved; the saved
+    // The agent may restore the stepping state this stop saved; the saved
     // state of an outer stop is put back afterwards.
     Stepping outer = m_savedStepping;
     m_savedStepping = m_stepping;

@@ -50,10 +50,10 @@ void Debugger::traceLine(int32_t line)
     if (m_busy)
         return;
     BusyScope busy(m_busy);
-    // 1. The listener.
+    // The listener.
     if (m_listener && m_listenerLevel > TraceLevel::MethodsWithArgs)
         callListener(line);
-    // 2. The console.
+    // The console.
     if (m_outputLevel > TraceLevel::MethodsWithArgs) {
         ValuePrinter& out = m_core->console();
         out.writeUint64(elapsedMillis()).writeCString(" OXMINF: LINE ").writeCString("   ").writeInt(line);
@@ -70,10 +70,10 @@ void Debugger::traceMethod(MethodInfo* method, bool isExit)
     if (m_busy || !method)
         return;
     BusyScope busy(m_busy);
-    // 1. The listener.
+    // The listener.
     if (m_listener && m_listenerLevel > TraceLevel::Off)
         callListener(0);
-    // 2. The console.
+    // The console.
     if (m_outputLevel > TraceLevel::Off) {
         ValuePrinter& out = m_core->console();
         out.writeUint64(elapsedMillis()).writeCString(" OXMINF: MTHD ");

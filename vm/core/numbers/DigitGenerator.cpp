@@ -25,7 +25,7 @@ void mustFit(bool fits)
 
 DigitGenerator::DigitGenerator(double value, bool exactMode, int precision)
 {
-    // 1. value = m * 2^e with m a 53-bit integer.
+    // value = m * 2^e with m a 53-bit integer.
     int exponent = 0;
     double fraction = std::frexp(value, &exponent);
     m_mantissa = base::saturatingCast<uint64_t>(std::ldexp(fraction, m_mantissaBits));
@@ -35,7 +35,7 @@ DigitGenerator::DigitGenerator(double value, bool exactMode, int precision)
     // The lower neighbour is closer when m is the smallest mantissa.
     bool boundary = m_mantissa == (uint64_t(1) << (m_mantissaBits - 1));
 
-    // 2. Scaled start values: value = r / s, the margins half the gaps to the neighbours.
+    // Scaled start values: value = r / s, the margins half the gaps to the neighbours.
     int32_t e = m_binaryExponent;
     m_remainder.setValue(m_mantissa);
     if (e >= 0) {
@@ -60,7 +60,7 @@ DigitGenerator::DigitGenerator(double value, bool exactMode, int precision)
         scaleByPowerOfTen(m_scale, precision);
     }
 
-    // 3. Estimate the decimal exponent.
+    // Estimate the decimal exponent.
     int k = base::saturatingCast<int>(std::ceil((e + 52) * kLog10Of2 - 1e-10));
     if (k >= 0) {
         scaleByPowerOfTen(m_scale, k);
@@ -70,7 +70,7 @@ DigitGenerator::DigitGenerator(double value, bool exactMode, int precision)
         scaleByPowerOfTen(m_marginMinus, -k);
     }
 
-    // 4. Fix up the estimate when the value (with its upper margin) reaches 10^k.
+    // Fix up the estimate when the value (with its upper margin) reaches 10^k.
     BigNum sum;
     mustFit(sum.addOrSubtract(m_remainder, m_marginPlus, false));
     int order = BigNum::compare(sum, m_scale);

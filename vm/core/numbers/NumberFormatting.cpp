@@ -282,7 +282,7 @@ Layout layOut(DoubleToStringMode mode, int precision, int K, GeneratorHolder& di
 
 NumberText convertDoubleToString(double value, DoubleToStringMode mode, int precision, bool fixedCompat)
 {
-    // 1-2. Non-finite values, and 32-bit integers in the shortest form.
+    // Non-finite values, and 32-bit integers in the shortest form.
     if (value != value)
         return textOf("NaN");
     if (std::isinf(value))
@@ -290,13 +290,13 @@ NumberText convertDoubleToString(double value, DoubleToStringMode mode, int prec
     if (mode == DoubleToStringMode::Shortest && isInt32(value) && value != -2147483648.0)
         return integerText(base::saturatingCast<int32_t>(value));
 
-    // 3-4. Digits of the magnitude in the mode's layout; the sign goes on at the end.
+    // Digits of the magnitude in the mode's layout; the sign goes on at the end.
     GeneratorHolder digits(std::fabs(value), mode != DoubleToStringMode::Shortest, precision);
     int K = digits.decimalExponent();
     FormatBuffer text;
     Layout layout = layOut(mode, precision, K, digits, text);
 
-    // 5. Fixed and Precision round half up on one more digit; Shortest is
+    // Fixed and Precision round half up on one more digit; Shortest is
     // rounded by the generator and Exponential truncates.
     bool rounds = mode == DoubleToStringMode::Fixed || mode == DoubleToStringMode::Precision;
     if (rounds && fixedCompat && mode == DoubleToStringMode::Fixed && !layout.wroteGeneratorDigit)
@@ -305,11 +305,11 @@ NumberText convertDoubleToString(double value, DoubleToStringMode mode, int prec
     if (rounds && digits.nextDigitChar() >= '5')
         carryStop = text.incrementLastDigit();
 
-    // 6. The shortest form never ends its fraction in zeros.
+    // The shortest form never ends its fraction in zeros.
     if (mode == DoubleToStringMode::Shortest)
         text.trimFractionZeros();
 
-    // 7. A carry into the spare slot adds an integer digit; a Precision text
+    // A carry into the spare slot adds an integer digit; a Precision text
     // that then has more integer digits than the precision goes scientific.
     bool carried = text.carriedIntoSpare() && (layout.scientific || K >= 1);
     if (mode == DoubleToStringMode::Precision && !layout.scientific && carried && K + 1 > precision) {
@@ -326,12 +326,12 @@ NumberText convertDoubleToString(double value, DoubleToStringMode mode, int prec
         text.putExponent(carried ? K : K - 1);
     }
 
-    // 9. Fixed with precision 0 below 1 gives "0." or "1."; the compatibility
+    // Fixed with precision 0 below 1 gives "0." or "1."; the compatibility
     // bit drops the point.
     if (mode == DoubleToStringMode::Fixed && precision == 0 && fixedCompat)
         text.cutAtPoint();
 
-    // 8. The spare slot and the sign.
+    // The spare slot and the sign.
     return text.finish(value < 0);
 }
 

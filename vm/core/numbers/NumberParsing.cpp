@@ -291,14 +291,14 @@ bool isInfinityText(std::span<const Unit> text, size_t position)
 template<typename Unit>
 bool convertStringToDoubleIn(std::span<const Unit> text, double& out, bool strict)
 {
-    // 1. Blanks.
+    // Blanks.
     size_t end = text.size();
     size_t position = skipSpacesIn(text, 0);
     if (position == end) {
         out = 0;
         return strict;
     }
-    // 2-3. Sign, digits with at most one point, exponent.
+    // Sign, digits with at most one point, exponent.
     bool negative = false;
     size_t afterSign = handleSignIn(text, position, negative);
     DecimalDigits digits = scanDigits(text, afterSign, end);
@@ -307,7 +307,7 @@ bool convertStringToDoubleIn(std::span<const Unit> text, double& out, bool stric
     if (digits.count > 0 && !scanExponent(text, position, end, exponent))
         return false;
 
-    // 4. No digits: Infinity. Otherwise nothing may be left over in strict mode.
+    // No digits: Infinity. Otherwise nothing may be left over in strict mode.
     if (digits.count == 0) {
         if (digits.hasPoint || !isInfinityText(text.first(end), skipSpacesIn(text.first(end), afterSign)))
             return false;
@@ -317,13 +317,13 @@ bool convertStringToDoubleIn(std::span<const Unit> text, double& out, bool stric
     if (strict && skipSpacesIn(text.first(end), position) != end)
         return false;
 
-    // 5. The value, scaled by p = exponent - digits after the point.
+    // The value, scaled by p = exponent - digits after the point.
     int64_t scale = exponent - digits.afterPoint;
     double value = digits.count < kBigNumDigits && scale >= -kMaxExactPowerOfTen && scale <= kMaxExactPowerOfTen
                        ? smallValue(text, digits, scale)
                        : exactValue(text, digits, scale);
 
-    // 6. Sign.
+    // Sign.
     out = negative ? -value : value;
     return true;
 }
@@ -369,7 +369,7 @@ double exactPowerOfTwoDigits(std::span<const Unit> text, size_t begin, size_t en
 template<typename Unit>
 double parseIntDigitsIn(std::span<const Unit> text, int radix, bool strict)
 {
-    // 1-2. Blanks, sign, and the hexadecimal prefix.
+    // Blanks, sign, and the hexadecimal prefix.
     bool negative = false;
     size_t position = handleSignIn(text, skipSpacesIn(text, 0), negative);
     if (text.size() - position >= 2 && text[position] == '0' && (radix == 0 || radix == 16)
@@ -379,7 +379,7 @@ double parseIntDigitsIn(std::span<const Unit> text, int radix, bool strict)
     } else if (radix == 0) {
         radix = 10;
     }
-    // 3-4. Digits below the radix.
+    // Digits below the radix.
     if (radix < 2 || radix > 36 || position >= text.size())
         return NAN;
     size_t begin = position;
@@ -395,10 +395,10 @@ double parseIntDigitsIn(std::span<const Unit> text, int radix, bool strict)
         return NAN;
     if (strict && skipSpacesIn(text, position) != text.size())
         return NAN;
-    // 5. Beyond 2^53 a power-of-two radix is recomputed exactly.
+    // Beyond 2^53 a power-of-two radix is recomputed exactly.
     if (value >= 9007199254740992.0 && (radix & (radix - 1)) == 0)
         value = exactPowerOfTwoDigits(text, begin, position, radix);
-    // 6. Sign.
+    // Sign.
     return negative ? -value : value;
 }
 

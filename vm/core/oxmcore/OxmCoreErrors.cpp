@@ -63,7 +63,7 @@ void OxmCore::throwAtom(Atom value)
 
 void OxmCore::throwException(Exception* e)
 {
-    // 1. The debugger sees what nothing will catch, or everything when it asked to.
+    // The debugger sees what nothing will catch, or everything when it asked to.
     if (isDebuggerAttached() && !e->hasFlag(Exception::kDebuggerNotified)) {
         e->setFlags(e->flags() | Exception::kDebuggerNotified);
         bool willBeCaught = isCatchable(e);
@@ -71,10 +71,10 @@ void OxmCore::throwException(Exception* e)
         if (!keep)
             e->setFlags(e->flags() & ~Exception::kDebuggerNotified);
     }
-    // 2. The telemetry record.
+    // The telemetry record.
     if (!e->hasFlag(Exception::kNoTelemetry) && m_telemetry && m_telemetry->isActive())
         writeExceptionTelemetry(e);
-    // 3. Unwind.
+    // Unwind.
     m_roots->pendingException = e;
     throw ScriptException();
 }

@@ -25,10 +25,10 @@ void OxmCore::requestInterrupt(int32_t reason)
 
 int32_t OxmCore::handleInterrupt(Toplevel* toplevel, int32_t interruptible)
 {
-    // 1. Take the reason. A safepoint request stays pending until the thread
-    //    has parked, so that a request made meanwhile is deferred behind it.
-    //    A reason deferred by code that could not be interrupted is served
-    //    by the next check that can.
+    // Take the reason. A safepoint request stays pending until the thread
+    // has parked, so that a request made meanwhile is deferred behind it.
+    // A reason deferred by code that could not be interrupted is served
+    // by the next check that can.
     int32_t reason = m_interruptReason.load(std::memory_order_acquire);
     if (reason != kInterruptSafepoint)
         reason = m_interruptReason.exchange(kInterruptNone, std::memory_order_acq_rel);
@@ -37,8 +37,8 @@ int32_t OxmCore::handleInterrupt(Toplevel* toplevel, int32_t interruptible)
     if (reason == kInterruptNone)
         return 0;
 
-    // 2. A safepoint parks the thread (the handshake spills its registers
-    //    for the scan), then an interrupt requested while it was pending follows.
+    // A safepoint parks the thread (the handshake spills its registers
+    // for the scan), then an interrupt requested while it was pending follows.
     if (reason == kInterruptSafepoint) {
         bool parked = m_safepointHandshake && m_safepointHandshake(m_safepointContext);
         int32_t expected = kInterruptSafepoint;
@@ -53,7 +53,7 @@ int32_t OxmCore::handleInterrupt(Toplevel* toplevel, int32_t interruptible)
         }
     }
 
-    // 3. Not interruptible here: deliver later.
+    // Not interruptible here: deliver later.
     if (interruptible != 1) {
         m_deferredInterruptReason.store(reason, std::memory_order_release);
         return 0;
@@ -61,7 +61,7 @@ int32_t OxmCore::handleInterrupt(Toplevel* toplevel, int32_t interruptible)
     return deliverInterrupt(toplevel, reason);
 }
 
-// 4. The embedding raises the error of the reason.
+// The embedding raises the error of the reason.
 int32_t OxmCore::deliverInterrupt(Toplevel* toplevel, int32_t reason)
 {
     m_deferredInterruptReason.store(kInterruptNone, std::memory_order_release);

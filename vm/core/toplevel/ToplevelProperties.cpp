@@ -81,17 +81,17 @@ Atom Toplevel::inOperator(Atom name, Atom object)
     Traits* type = toTraits(object);
     OxmObject* first = isObjectAtom(object) ? atomPointer<OxmObject>(object) : toPrototype(object);
     OxmObject* rest = first ? first->delegate() : nullptr;
-    // 2. A Dictionary is keyed by the object itself at its first link only.
+    // A Dictionary is keyed by the object itself at its first link only.
     if (isObjectAtom(name) && type && type->isDictionary()) {
         if (first && first->hasAtomProperty(name))
             return kTrueAtom;
         first = rest;
         rest = first ? first->delegate() : nullptr;
     } else if (isIntegerAtom(name) && integerAtomValue(name) >= 0) {
-        // 3. Indexes are asked of the object (or its prototype) once.
+        // Indexes are asked of the object (or its prototype) once.
         return booleanAtom(first && first->hasUintProperty(uint32_t(integerAtomValue(name))));
     }
-    // 4. By interned name: a public binding of the object's own type, then the chain.
+    // By interned name: a public binding of the object's own type, then the chain.
     String* interned = core()->internAtomString(name);
     if (type && findBinding(core(), type, Multiname(newestPublicNamespace(), interned)) != kNoBinding)
         return kTrueAtom;
