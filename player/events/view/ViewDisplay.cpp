@@ -113,6 +113,8 @@ void View::renderFrame()
 {
     if (!m_displayList)
         return;
+    updateStageVideoPlanes();
+    invalidateCompositedPlane();
     SRECT dirty[DisplayList::kMaxUpdateRects];
     const bool fresh = !m_displayContext;
     if (m_displayList->computeUpdateRects(dirty) == 0 && !fresh)
