@@ -7,7 +7,7 @@
 #include "render/bitmaps/core/SBitmapCore.h"
 
 #include <algorithm>
-#include <cstring>
+#include <vector>
 
 namespace coreplayer {
 
@@ -33,13 +33,17 @@ void compositeStageVideo(const DisplayList& list, LockablePixelStore& store, con
     const uint8_t* source = bitmap->getBits();
     const int32_t width = bitmap->width(), height = bitmap->height();
     if (source && width > 0 && height > 0) {
-        // Nearest sample of the frame for each destination pixel.
+        // Nearest sample of the frame for each destination pixel; the
+        // column of each is worked out once.
+        std::vector<int32_t> columns(size_t(x1 - x0));
+        for (int32_t x = x0; x < x1; ++x)
+            columns[size_t(x - x0)] = int32_t(int64_t(x - dest.xmin) * width / destWidth);
         for (int32_t y = y0; y < y1; ++y) {
             const int32_t sy = int32_t(int64_t(y - dest.ymin) * height / destHeight);
             const auto* from = reinterpret_cast<const uint32_t*>(source + size_t(sy) * size_t(bitmap->rowBytes()));
-            auto* to = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(store.getRowBytes()));
-            for (int32_t x = x0; x < x1; ++x)
-                to[x] = from[int64_t(x - dest.xmin) * width / destWidth];
+            uint32_t* to = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(store.getRowBytes())) + x0;
+            for (size_t i = 0; i < columns.size(); ++i)
+                to[i] = from[columns[i]];
         }
     }
     bitmap->unlockBits();
