@@ -110,6 +110,12 @@ public:
     StageVideoEntry* stageVideoEntry(int32_t n) override;
     void remakeStageVideos(int32_t count) override;
     void adoptStageVideoPlane(int32_t n, std::unique_ptr<VideoPlane> plane) override;
+    // A listener for "stageVideoAvailability" asks for an event: sent by
+    // sendPendingStageVideoAvailability once the View has a display context.
+    void listenerAdded(qorex::String* type) override;
+    void sendPendingStageVideoAvailability() override;
+    // 0 "noError", 1 "wModeIncompatible", 2 "userDisabled", 3 "oldDriver"; other reasons "unavailable".
+    void dispatchStageVideoAvailability(bool available, int32_t reason, const char* driver);
     // Native windows do not exist on this platform.
     qorex::Atom get__nativeWindow() { return qorex::kNullObjectAtom; }
     InteractiveObject* get_focus();
@@ -139,6 +145,7 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_stageVideoObjects;   // Vector.<StageVideo>, the View's list in order
     KKgc::RCPtr<qorex::OxmObject> m_stageVideos;         // the vector last answered
     bool m_showDefaultContextMenu = true;
+    bool m_stageVideoAvailabilityPending = false;
 };
 
 // The Stage class object. This player runs on the device, whose Stage

@@ -3,7 +3,9 @@
 
 #include "player/display/stage/StageObject.h"
 
+#include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
+#include "player/events/helpers/EventHelpers.h"
 #include "player/events/view/View.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
@@ -11,6 +13,9 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/oxmcore/OxmCore.h"
+
+#include <string>
 
 namespace coreplayer {
 
@@ -36,7 +41,59 @@ StageVideoObject* stageVideoIn(OxmObject* list, int32_t n)
     return isObjectAtom(item) ? static_cast<StageVideoObject*>(atomPointer<OxmObject>(item)) : nullptr;
 }
 
+const char* availabilityReasonName(int32_t reason)
+{
+    switch (reason) {
+    case 0: return "noError";
+    case 1: return "wModeIncompatible";
+    case 2: return "userDisabled";
+    case 3: return "oldDriver";
+    default: return "unavailable";
+    }
+}
+
+// The platform gives no reason of its own for unavailable stage video.
+constexpr int32_t kPlatformStageVideoReason = 0;
+
 } // namespace
+
+void StageObject::listenerAdded(String* type)
+{
+    ContainerObject::listenerAdded(type);
+    if (type != intern("stageVideoAvailability"))
+        return;
+    get_stageVideos();
+    m_stageVideoAvailabilityPending = true;
+}
+
+void StageObject::sendPendingStageVideoAvailability()
+{
+    if (!m_stageVideoAvailabilityPending)
+        return;
+    m_stageVideoAvailabilityPending = false;
+    View* view = m_displayList ? dynamic_cast<View*>(m_displayList->view()) : nullptr;
+    DisplayContext* context = view ? view->displayContext() : nullptr;
+    if (!context)
+        return;
+    const bool available = view->stageVideoPlaneCount() > 0;
+    int32_t reason = 0;
+    if (!available)
+        reason = view->allowsHardware() ? (kPlatformStageVideoReason != 0 ? kPlatformStageVideoReason : 1) : 2;
+    const char* driver = "unknown";
+    if (available)
+        driver = context->isHardwareAccelerated() ? "hardware" : "software";
+    std::string described;
+    if (available && context->isHardwareAccelerated() && context->describe(described))
+        driver = described.c_str();
+    dispatchStageVideoAvailability(available, reason, driver);
+}
+
+void StageObject::dispatchStageVideoAvailability(bool available, int32_t reason, const char* driver)
+{
+    dispatchStageVideoAvailabilityEvent(this, intern("stageVideoAvailability"), false, false,
+                                        intern(available ? "available" : "unavailable"),
+                                        intern(availabilityReasonName(reason)), core()->newStringUTF8(driver));
+}
 
 int32_t StageObject::stageVideoCount()
 {

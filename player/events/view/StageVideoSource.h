@@ -23,6 +23,8 @@ public:
     virtual void remakeStageVideos(int32_t count) = 0;
     // Gives entry 'n' its plane, which the StageVideo keeps.
     virtual void adoptStageVideoPlane(int32_t n, std::unique_ptr<VideoPlane> plane) = 0;
+    // Sends a "stageVideoAvailability" event asked for since the last one.
+    virtual void sendPendingStageVideoAvailability() = 0;
 };
 
 } // namespace coreplayer

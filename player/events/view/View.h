@@ -205,6 +205,10 @@ public:
     int32_t attachedPlaneCount() const { return m_videoPlanes.attachedCount(); }
     bool stageVideosChanged() const { return m_stageVideosChanged; }
     bool creatingContext() const { return m_creatingContext; }
+    // False when the settings forbid hardware rendering.
+    bool allowsHardware() const { return m_allowHardware; }
+    // The Stage's "stageVideoAvailability" event, when one was asked for.
+    void sendPendingStageVideoAvailability();
     // Invalidates the composited plane's destination when it has a new frame.
     void invalidateCompositedPlane();
 

@@ -62,6 +62,8 @@ void View::attachDisplayContext(std::unique_ptr<DisplayContext> context)
         return;
     m_displayList->setRenderTarget(m_displayContext.get());
     handleViewResize(*m_displayList, 0);
+    if (!m_creatingContext && m_player)
+        sendPendingStageVideoAvailability();
 }
 
 void View::releaseDisplayContext()
@@ -114,6 +116,7 @@ void View::renderFrame()
     if (!m_displayList)
         return;
     updateStageVideoPlanes();
+    sendPendingStageVideoAvailability();
     invalidateCompositedPlane();
     SRECT dirty[DisplayList::kMaxUpdateRects];
     const bool fresh = !m_displayContext;

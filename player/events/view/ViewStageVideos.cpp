@@ -147,6 +147,8 @@ void View::updateStageVideoPlanes()
         m_videoPlanes.clear(m_displayContext.get());
     }
     m_stageVideosChanged = false;
+    if (source)
+        source->sendPendingStageVideoAvailability();
 }
 
 SRECT View::mapViewport(const double viewport[4], bool visible) const
@@ -186,6 +188,12 @@ std::unique_ptr<VideoPlane> View::createSoftwareVideoPlane()
             return own;
     }
     return std::make_unique<SoftwareVideoPlane>();
+}
+
+void View::sendPendingStageVideoAvailability()
+{
+    if (StageVideoSource* source = stageVideoSource())
+        source->sendPendingStageVideoAvailability();
 }
 
 void View::invalidateCompositedPlane()

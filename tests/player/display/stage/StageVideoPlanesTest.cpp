@@ -300,5 +300,54 @@ TEST(StageVideoPlanes, AChangedMemberRebuildsThePlanesOnceAndTheVideoSizeIsThePl
     });
 }
 
+TEST(StageVideoPlanes, AnAvailabilityListenerHearsOneEventAtTheNextFrame)
+{
+    const struct {
+        int32_t version;
+        bool hardwareDisabled;
+        const char* expected;
+    } cases[] = {
+        { 32, true, "available noError software" },
+        // Hardware planes allowed, a context without planes and old content: none offered.
+        { 25, false, "unavailable wModeIncompatible null" },
+        { 19, true, "available null null" },
+    };
+    for (const auto& c : cases) {
+        runStage(
+            [&](DisplayWorld& w, StageWorld& s) {
+                std::vector<std::string> heard;
+                Atom record = w.listener([&](EventObject* e) {
+                    Atom event = e->atom();
+                    heard.push_back(w.text(w.get(event, "availability")) + " " + w.text(w.get(event, "reason")) + " " +
+                                    w.text(w.get(event, "driver")));
+                });
+                w.player->rootMovie().version = c.version;
+                SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+                s.client->softwareContexts = true;
+                s.client->clientRect = { 0, 550, 0, 400 };
+                s.view.setHardwareVideoPlanesDisabled(c.hardwareDisabled);
+                w.call(s.stage, "addEventListener", { w.str("stageVideoAvailability"), record });
+                EXPECT_TRUE(heard.empty()) << "not while the listener is added, " << c.version;
+                EXPECT_NE(s.view.displayContext(), nullptr) << "the request made the context";
+                s.view.renderFrame();
+                s.view.renderFrame();
+                ASSERT_EQ(heard.size(), 1u) << c.version;
+                EXPECT_EQ(heard[0], c.expected) << c.version;
+                Atom another = w.listener([&](EventObject*) { });
+                w.call(s.stage, "addEventListener", { w.str("stageVideoAvailability"), another });
+                s.view.renderFrame();
+                EXPECT_EQ(heard.size(), 2u) << "a second listener asks again, " << c.version;
+            },
+            c.version);
+    }
+    // A window the client gives no context: no event.
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        int heard = 0;
+        w.call(s.stage, "addEventListener", { w.str("stageVideoAvailability"), w.listener([&](EventObject*) { ++heard; }) });
+        s.view.renderFrame();
+        EXPECT_EQ(heard, 0);
+    });
+}
+
 } // namespace
 } // namespace coreplayer::test
