@@ -58,6 +58,8 @@ std::unique_ptr<DisplayContext> View::createDisplayContextForMode(const SRECT& r
 void View::attachDisplayContext(std::unique_ptr<DisplayContext> context)
 {
     m_displayContext = std::move(context);
+    // The new context is offered the stage-video planes at the next frame.
+    m_stageVideosChanged = true;
     if (!m_displayList)
         return;
     m_displayList->setRenderTarget(m_displayContext.get());
@@ -70,6 +72,8 @@ void View::releaseDisplayContext()
 {
     if (!m_displayContext)
         return;
+    m_videoPlanes.clear(m_displayContext.get());
+    m_stageVideosChanged = true;
     if (m_displayList) {
         m_displayList->setRenderTarget(nullptr);
         m_displayList->invalidateAll();

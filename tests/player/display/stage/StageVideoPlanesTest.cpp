@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -45,14 +46,23 @@ public:
     bool attachPlane(int32_t position, VideoPlane* plane) override
     {
         offers.push_back({ position, plane });
+        if (journal)
+            journal->push_back("offer " + std::to_string(position));
         return false;
     }
-    void detachPlane(int32_t position) override { detached.push_back(position); }
+    void detachPlane(int32_t position) override
+    {
+        detached.push_back(position);
+        if (journal)
+            journal->push_back("detach " + std::to_string(position));
+    }
 
     uint32_t pixel(int32_t x, int32_t y) const { return frame.at(size_t(y) * size_t(frameWidth) + size_t(x)); }
 
     std::vector<std::pair<int32_t, VideoPlane*>> offers;
     std::vector<int32_t> detached;
+    // Outlives the context, when set.
+    std::vector<std::string>* journal = nullptr;
     std::vector<uint32_t> frame;
     int32_t frameWidth = 0;
 
@@ -141,6 +151,87 @@ TEST(StageVideoPlanes, ThreeVideosAttachInDepthOrderAndTheFirstIsCompositedByThe
         EXPECT_EQ(context->pixel(10, 20), second[0]);
         EXPECT_EQ(context->pixel(49, 39), second[7]);
         EXPECT_EQ(context->pixel(50, 20), 0xff336699u);
+    });
+}
+
+TEST(StageVideoPlanes, AReplacedContextLetsThePlanesGoAndTheNewOneIsOfferedThem)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        s.view.setHardwareVideoPlanesDisabled(false);
+        std::vector<std::string> journal;
+        attachRefusingContext(w, s, 3)->journal = &journal;
+        Atom videos = w.get(s.stage, "stageVideos");
+        ASSERT_EQ(w.number(videos, "length"), 3);
+        w.set(w.get(videos, "2"), "depth", w.num(-1));
+        journal.clear();
+        s.view.renderFrame();
+        VideoPlane* composited = s.view.compositedVideoPlane();
+        EXPECT_EQ(composited, stageVideo(w.get(videos, "2"))->plane());
+        EXPECT_EQ(journal, (std::vector<std::string> { "offer 0", "offer 1", "offer 2" }));
+
+        journal.clear();
+        s.view.releaseDisplayContext();
+        EXPECT_EQ(journal, (std::vector<std::string> { "detach 0", "detach 1", "detach 2" }));
+        EXPECT_EQ(s.view.compositedVideoPlane(), nullptr);
+        EXPECT_EQ(s.view.attachedPlaneCount(), 0);
+
+        journal.clear();
+        PlaneRefusingContext* next = attachRefusingContext(w, s, 3);
+        next->journal = &journal;
+        s.view.renderFrame();
+        EXPECT_EQ(journal, (std::vector<std::string> { "offer 0", "offer 1", "offer 2" }));
+        EXPECT_EQ(s.view.compositedVideoPlane(), composited);
+        EXPECT_EQ(w.get(s.stage, "stageVideos"), videos) << "the same StageVideos";
+        next->journal = nullptr;   // the View outlives the journal
+    });
+}
+
+// BT.601 in video range from the published luma weights (0.299, 0.114), one channel.
+int32_t bt601(int32_t y, int32_t u, int32_t v, int channel)
+{
+    const double l = (y - 16) * 255.0 / 219.0, pb = (u - 128) * 255.0 / 224.0, pr = (v - 128) * 255.0 / 224.0;
+    const double kr = 0.299, kb = 0.114, kg = 1 - kr - kb;
+    const double values[3] = { l + 2 * (1 - kr) * pr, l - 2 * (1 - kb) * kb / kg * pb - 2 * (1 - kr) * kr / kg * pr,
+                               l + 2 * (1 - kb) * pb };
+    return int32_t(std::lround(std::clamp(values[channel], 0.0, 255.0)));
+}
+
+TEST(StageVideoPlanes, AConvertedYuvFrameIsShownInItsMatrixColours)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        PlaneRefusingContext* context = attachRefusingContext(w, s, 0);
+        Atom video = w.get(w.get(s.stage, "stageVideos"), "0");
+        w.set(video, "viewPort", w.make("zolvo.geom.Rectangle", { w.num(0), w.num(0), w.num(40), w.num(20) }));
+        auto* plane = dynamic_cast<SoftwareVideoPlane*>(stageVideo(video)->plane());
+        ASSERT_NE(plane, nullptr);
+        // A 4 × 2 frame: the left half red, the right half blue (one chroma sample each).
+        const uint8_t luma[8] = { 81, 81, 41, 41, 81, 81, 41, 41 };
+        const uint8_t cb[2] = { 90, 240 }, cr[2] = { 240, 110 };
+        YuvFrameData data;
+        data.planes[0] = luma;
+        data.planes[1] = cb;
+        data.planes[2] = cr;
+        data.strides[0] = 4;
+        data.strides[1] = data.strides[2] = 2;
+        SoftwareVideoFrame* frame = plane->createFrame(0, 4, 2);
+        ASSERT_NE(frame, nullptr);
+        frame->setSource(data);
+        ASSERT_TRUE(frame->convertRows(0, 2, nullptr));
+        ASSERT_TRUE(plane->selectFrame(frame));
+        s.view.renderFrame();
+        const struct {
+            int32_t x, y, luma, cb, cr;
+        } samples[] = { { 5, 5, 81, 90, 240 }, { 15, 15, 81, 90, 240 }, { 25, 5, 41, 240, 110 }, { 39, 19, 41, 240, 110 } };
+        for (const auto& c : samples) {
+            const uint32_t p = context->pixel(c.x, c.y);
+            EXPECT_EQ(p >> 24, 0xffu);
+            for (int channel = 0; channel < 3; ++channel) {
+                const int32_t shown = int32_t(p >> (16 - 8 * channel) & 0xff);
+                EXPECT_NEAR(shown, bt601(c.luma, c.cb, c.cr, channel), 1) << c.x << "," << c.y << " channel " << channel;
+            }
+        }
     });
 }
 
