@@ -93,7 +93,7 @@ void showFrame(SoftwareVideoPlane& plane, int32_t slot, const uint32_t (&pixels)
     ASSERT_TRUE(plane.selectFrame(frame));
 }
 
-TEST(StageVideoPlanes, ThreeVideosAttachInDepthOrderAndTheFirstIsCompositedByTheDisplayList)
+TEST(ViewStageVideos, ThreeVideosAttachInDepthOrderAndTheFirstIsCompositedByTheDisplayList)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
         SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
@@ -154,7 +154,7 @@ TEST(StageVideoPlanes, ThreeVideosAttachInDepthOrderAndTheFirstIsCompositedByThe
     });
 }
 
-TEST(StageVideoPlanes, AReplacedContextLetsThePlanesGoAndTheNewOneIsOfferedThem)
+TEST(ViewStageVideos, AReplacedContextLetsThePlanesGoAndTheNewOneIsOfferedThem)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
         SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
@@ -197,7 +197,7 @@ int32_t bt601(int32_t y, int32_t u, int32_t v, int channel)
     return int32_t(std::lround(std::clamp(values[channel], 0.0, 255.0)));
 }
 
-TEST(StageVideoPlanes, AConvertedYuvFrameIsShownInItsMatrixColours)
+TEST(ViewStageVideos, AConvertedYuvFrameIsShownInItsMatrixColours)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
         SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
@@ -235,7 +235,7 @@ TEST(StageVideoPlanes, AConvertedYuvFrameIsShownInItsMatrixColours)
     });
 }
 
-TEST(StageVideoPlanes, WithHardwarePlanesDisabledOneVideoIsComposited)
+TEST(ViewStageVideos, WithHardwarePlanesDisabledOneVideoIsComposited)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
         PlaneRefusingContext* context = attachRefusingContext(w, s, 3);
@@ -250,7 +250,7 @@ TEST(StageVideoPlanes, WithHardwarePlanesDisabledOneVideoIsComposited)
     });
 }
 
-TEST(StageVideoPlanes, EachStageVideoHasAHiddenPlaceholderNodeUnderTheRoot)
+TEST(ViewStageVideos, EachStageVideoHasAHiddenPlaceholderNodeUnderTheRoot)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
         s.view.setHardwareVideoPlanesDisabled(false);
@@ -288,7 +288,7 @@ TEST(StageVideoPlanes, EachStageVideoHasAHiddenPlaceholderNodeUnderTheRoot)
     });
 }
 
-TEST(StageVideoPlanes, ScriptMembersStoreTheirValuesAndRefuseBadOnes)
+TEST(ViewStageVideos, ScriptMembersStoreTheirValuesAndRefuseBadOnes)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
         Atom video = w.get(w.get(s.stage, "stageVideos"), "0");
@@ -340,7 +340,7 @@ TEST(StageVideoPlanes, ScriptMembersStoreTheirValuesAndRefuseBadOnes)
     });
 }
 
-TEST(StageVideoPlanes, OldContentGetsArgumentErrors)
+TEST(ViewStageVideos, OldContentGetsArgumentErrors)
 {
     for (int32_t version : { 12, 13 }) {
         runStage(
@@ -357,7 +357,7 @@ TEST(StageVideoPlanes, OldContentGetsArgumentErrors)
     }
 }
 
-TEST(StageVideoPlanes, AChangedMemberRebuildsThePlanesOnceAndTheVideoSizeIsThePlanes)
+TEST(ViewStageVideos, AChangedMemberRebuildsThePlanesOnceAndTheVideoSizeIsThePlanes)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
         SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
@@ -391,7 +391,7 @@ TEST(StageVideoPlanes, AChangedMemberRebuildsThePlanesOnceAndTheVideoSizeIsThePl
     });
 }
 
-TEST(StageVideoPlanes, AnAvailabilityListenerHearsOneEventAtTheNextFrame)
+TEST(ViewStageVideos, AnAvailabilityListenerHearsOneEventAtTheNextFrame)
 {
     const struct {
         int32_t version;
