@@ -6,6 +6,8 @@
 // unnamed slots, which answer 0 or do nothing, are left out until a caller
 // needs one).
 
+#include "player/video/plane/VideoPlane.h"
+#include "player/video/stagevideo/StageVideoPlanes.h"
 #include "render/raster/geometry/SRect.h"
 
 #include <cstdint>
@@ -42,14 +44,16 @@ struct Viewport {
     int32_t barCount = 0;
 };
 
-class DisplayContext {
+// As a VideoPlaneTarget it offers no planes and takes none: Linux has no
+// hardware video planes.
+class DisplayContext : public VideoPlaneTarget {
 public:
     static constexpr int32_t kSurfaceCpuAllowed = 0x100;
     static constexpr int32_t kSurfaceGpuOnly = 0x1000;
 
     explicit DisplayContext(View* view);
     // Deletes the lock after leaving the levels still held.
-    virtual ~DisplayContext();
+    ~DisplayContext() override;
     DisplayContext(const DisplayContext&) = delete;
     DisplayContext& operator=(const DisplayContext&) = delete;
 
@@ -75,6 +79,8 @@ public:
     virtual bool hasGpuRenderer() { return false; }
     virtual GpuDisplayRenderer* gpuRendererIfCreated() { return nullptr; }
     virtual int32_t createVideoPlane() { return 0; }
+    // A software video plane of the context's own, or null.
+    virtual std::unique_ptr<VideoPlane> createSoftwareVideoPlane() { return nullptr; }
     virtual bool hasCompositedLayers() { return false; }
     virtual void updateCompositedLayers() { }
     virtual void presentCompositedLayers() { }

@@ -16,7 +16,7 @@ namespace coreplayer {
 
 class CpuPixelStore;
 
-class SoftwareDisplayContext final : public DisplayContext {
+class SoftwareDisplayContext : public DisplayContext {
 public:
     // Called by present with the screen store locked for reading.
     using Presenter = std::function<void(const LockablePixelStore& screen, const uint8_t* pixels)>;

@@ -7,6 +7,7 @@
 #include "player/display/context/DisplayContext.h"
 #include "player/display/context/DisplayGPULock.h"
 #include "player/display/list/DisplayEventLists.h"
+#include "player/display/list/StageVideoComposite.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/RenderPass.h"
 #include "player/display/surface/RenderSurface.h"
@@ -315,6 +316,7 @@ void DisplayList::drawDirtyRects(const SRECT* rects, int32_t count)
     // Scale-dependent objects, the background, then the tree.
     refreshScaleDependents(identity);
     fillBackground(*store, bounds);
+    compositeStageVideo(*this, *store, bounds);
     // The walk's clip sources and lent edges live until the paint.
     std::optional<RenderPass> pass;
     if (m_painter && m_roots.root) {

@@ -7,6 +7,8 @@
 
 namespace coreplayer {
 
+class VideoPlane;
+
 class StageViewPort {
 public:
     virtual ~StageViewPort() = default;
@@ -35,6 +37,9 @@ public:
     virtual void notifyNoTextFocus() { }
     // The display object the last focus change left (weak; the view keeps it).
     virtual void setRelatedFocusObject(const void* object) { }
+    // The stage-video plane the display list composites itself (the one at
+    // position 0 that the display context did not take), or null.
+    virtual VideoPlane* compositedVideoPlane() { return nullptr; }
 };
 
 } // namespace coreplayer

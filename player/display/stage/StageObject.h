@@ -13,6 +13,7 @@
 
 #include "player/display/objects/ContainerObject.h"
 #include "player/display/stagesupport/StageSupport.h"
+#include "player/events/view/StageVideoSource.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ class DisplayList;
 class InteractiveObject;
 class PlayerOxmCore;
 
-class StageObject final : public ContainerObject {
+class StageObject final : public ContainerObject, public StageVideoSource {
 public:
     StageObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~StageObject() override;
@@ -102,8 +103,19 @@ public:
     bool get_autoOrients();
     void setAutoOrients(bool value);
     qorex::OxmObject* get_supportedOrientations();
-    // The window's StageVideos (StageVideos.cpp).
+    // The window's StageVideos (StageVideos.cpp): the View's list, which
+    // the Stage keeps.
     qorex::OxmObject* get_stageVideos();
+    int32_t stageVideoCount() override;
+    StageVideoEntry* stageVideoEntry(int32_t n) override;
+    void remakeStageVideos(int32_t count) override;
+    void adoptStageVideoPlane(int32_t n, std::unique_ptr<VideoPlane> plane) override;
+    // A listener for "stageVideoAvailability" asks for an event: sent by
+    // sendPendingStageVideoAvailability once the View has a display context.
+    void listenerAdded(qorex::String* type) override;
+    void sendPendingStageVideoAvailability() override;
+    // 0 "noError", 1 "wModeIncompatible", 2 "userDisabled", 3 "oldDriver"; other reasons "unavailable".
+    void dispatchStageVideoAvailability(bool available, int32_t reason, const char* driver);
     // Native windows do not exist on this platform.
     qorex::Atom get__nativeWindow() { return qorex::kNullObjectAtom; }
     InteractiveObject* get_focus();
@@ -130,9 +142,10 @@ private:
     std::unique_ptr<StageSupportView> m_ownView;   // when the list has no view
     std::unique_ptr<StageSupport> m_support;
     KKgc::RCPtr<qorex::OxmObject> m_softKeyboardRect;
-    KKgc::RCPtr<qorex::OxmObject> m_stageVideoObjects;   // Vector.<StageVideo>, one per plane
+    KKgc::RCPtr<qorex::OxmObject> m_stageVideoObjects;   // Vector.<StageVideo>, the View's list in order
     KKgc::RCPtr<qorex::OxmObject> m_stageVideos;         // the vector last answered
     bool m_showDefaultContextMenu = true;
+    bool m_stageVideoAvailabilityPending = false;
 };
 
 // The Stage class object. This player runs on the device, whose Stage

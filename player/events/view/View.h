@@ -12,6 +12,7 @@
 #include "player/display/list/StageViewPort.h"
 #include "player/events/ime/ViewIme.h"
 #include "player/events/view/ViewClient.h"
+#include "player/video/stagevideo/StageVideoPlanes.h"
 #include "render/raster/geometry/SRect.h"
 
 #include <cstdint>
@@ -29,6 +30,8 @@ class DisplayContext;
 class DisplayList;
 class EventDispatcherObject;
 class SObject;
+class StageVideoSource;
+class VideoPlane;
 class ViewInputHost;
 struct GestureRecord;
 struct PlayerInputState;
@@ -112,6 +115,7 @@ public:
     void notifyReadOnlyFocus() override { }
     void notifyNoTextFocus() override { }
     void setRelatedFocusObject(const void* object) override { m_relatedFocusObject = object; }
+    VideoPlane* compositedVideoPlane() override { return m_videoPlanes.compositedPlane(); }
     const void* relatedFocusObject() const { return m_relatedFocusObject; }
     // Renders and presents now (refresh mode 1); set by the shell that presents.
     void setRenderNow(void (*render)(View&)) { m_renderNow = render; }
@@ -177,7 +181,47 @@ public:
     // list (FullScreenEvent with both flags).
     void onFullScreen(bool full, bool interactive);
 
+    // ---- Stage video (ViewStageVideos.cpp) ----
+    // The window's StageVideos are kept by the display list's Stage; the
+    // View places a node for each, orders their planes by depth and offers
+    // them to the display context, or composites the first itself.
+    // The "DisableHWVideoPlanes" setting: on, as Linux has no hardware planes.
+    void setHardwareVideoPlanesDisabled(bool disabled) { m_hardwarePlanesDisabled = disabled; }
+    bool hardwareVideoPlanesDisabled() const { return m_hardwarePlanesDisabled; }
+    // Planes the window offers.
+    int32_t stageVideoPlaneCount();
+    // Remakes the list when the plane count changed; true when it is not empty.
+    bool updateStageVideos();
+    void clearStageVideos();
+    // Rebuilds the planes after invalidateStageVideos (once per change).
+    void updateStageVideoPlanes();
+    void invalidateStageVideos() { m_stageVideosChanged = true; }
+    SRECT mapViewport(const double viewport[4], bool visible) const;
+    void detachPlane(int32_t position);
+    StageVideoEntry* stageVideoAt(int32_t n) const;
+    StageVideoEntry* findStageVideoFor(const SObject* node) const;
+    StageVideoEntry* findStageVideoForPlane(const VideoPlane* plane) const;
+    // The context's own software plane when hardware planes are allowed
+    // and it offers one, else a new SoftwareVideoPlane.
+    std::unique_ptr<VideoPlane> createSoftwareVideoPlane();
+    int32_t stageVideoCount() const { return m_stageVideoCount; }
+    int32_t attachedPlaneCount() const { return m_videoPlanes.attachedCount(); }
+    bool stageVideosChanged() const { return m_stageVideosChanged; }
+    bool creatingContext() const { return m_creatingContext; }
+    // False when the settings forbid hardware rendering.
+    bool allowsHardware() const { return m_allowHardware; }
+    // The Stage's "stageVideoAvailability" event, when one was asked for.
+    void sendPendingStageVideoAvailability();
+    // Invalidates the composited plane's destination when it has a new frame.
+    void invalidateCompositedPlane();
+
 private:
+    // The Stage's keeper of StageVideo records, or null without a Stage.
+    StageVideoSource* stageVideoSource() const;
+    // The entry's hidden placeholder node under the root, at the next
+    // stage-video depth; and its removal.
+    void placeStageVideoNode(StageVideoEntry& entry);
+    void removeStageVideoNode(StageVideoEntry& entry);
     int trackedCursor(SObject* tracked);
     PlayerInputState& input() const;
     // The telemetry sink of the player's VM core, or null.
@@ -211,6 +255,13 @@ private:
     const void* m_relatedFocusObject = nullptr;
     void (*m_renderNow)(View&) = nullptr;
     ViewIme m_ime;
+    StageVideoPlanes m_videoPlanes;
+    int32_t m_stageVideoCount = 0;
+    int32_t m_stageVideoDepth = 0;
+    bool m_stageVideosChanged = true;
+    bool m_creatingContext = false;
+    bool m_allowHardware = true;
+    bool m_hardwarePlanesDisabled = true;
 };
 
 } // namespace coreplayer

@@ -58,16 +58,22 @@ std::unique_ptr<DisplayContext> View::createDisplayContextForMode(const SRECT& r
 void View::attachDisplayContext(std::unique_ptr<DisplayContext> context)
 {
     m_displayContext = std::move(context);
+    // The new context is offered the stage-video planes at the next frame.
+    m_stageVideosChanged = true;
     if (!m_displayList)
         return;
     m_displayList->setRenderTarget(m_displayContext.get());
     handleViewResize(*m_displayList, 0);
+    if (!m_creatingContext && m_player)
+        sendPendingStageVideoAvailability();
 }
 
 void View::releaseDisplayContext()
 {
     if (!m_displayContext)
         return;
+    m_videoPlanes.clear(m_displayContext.get());
+    m_stageVideosChanged = true;
     if (m_displayList) {
         m_displayList->setRenderTarget(nullptr);
         m_displayList->invalidateAll();
@@ -113,6 +119,9 @@ void View::renderFrame()
 {
     if (!m_displayList)
         return;
+    updateStageVideoPlanes();
+    sendPendingStageVideoAvailability();
+    invalidateCompositedPlane();
     SRECT dirty[DisplayList::kMaxUpdateRects];
     const bool fresh = !m_displayContext;
     if (m_displayList->computeUpdateRects(dirty) == 0 && !fresh)

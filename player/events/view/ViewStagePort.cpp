@@ -22,6 +22,7 @@ bool View::hasGpuRenderer()
 
 void View::invalidateStage()
 {
+    m_stageVideosChanged = true;
     if (m_displayList)
         m_displayList->invalidateAll();
     SRECT client;

@@ -53,11 +53,11 @@ public:
     // plane and updates its geometry. False when the frame is not a slot's.
     bool selectFrame(SoftwareVideoFrame* frame);
     int32_t currentIndex() const { return m_currentIndex; }
-    bool dirty() const { return m_dirty; }
+    bool dirty() const override { return m_dirty; }
 
     // Frees a bitmap still waiting for release, then hands out the current
     // frame's bitmap (null without one) and remembers it as shown.
-    SBitmapCore* currentBitmap();
+    SBitmapCore* currentBitmap() override;
     SBitmapCore* shownBitmap() const { return m_shown; }
 
     std::mutex& mutex() { return m_mutex; }

@@ -11,6 +11,8 @@
 
 namespace coreplayer {
 
+class SBitmapCore;
+
 class VideoPlane {
 public:
     static constexpr int32_t kPixelFormat = 18;
@@ -35,6 +37,10 @@ public:
     virtual int32_t width() const { return 0; }
     virtual int32_t height() const { return 0; }
     virtual int32_t pixelFormat() const { return kPixelFormat; }
+    // The bitmap a display list composites for this plane (null: nothing
+    // to show) and whether it changed since it was last asked for.
+    virtual SBitmapCore* currentBitmap() { return nullptr; }
+    virtual bool dirty() const { return false; }
 
     // Applies the stored geometry; 'force' applies it even unchanged.
     virtual void updateGeometry(bool force)

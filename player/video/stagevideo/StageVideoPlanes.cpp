@@ -66,6 +66,15 @@ SRECT mapStageVideoViewport(const double viewport[4], bool visible, const Matrix
 void StageVideoPlanes::update(std::vector<StageVideoEntry>& entries, VideoPlaneTarget* context,
                               bool hardwarePlanesDisabled, const MatrixD& device)
 {
+    std::vector<StageVideoEntry*> listed;
+    for (StageVideoEntry& e : entries)
+        listed.push_back(&e);
+    update(listed, context, hardwarePlanesDisabled, device);
+}
+
+void StageVideoPlanes::update(const std::vector<StageVideoEntry*>& entries, VideoPlaneTarget* context,
+                              bool hardwarePlanesDisabled, const MatrixD& device)
+{
     struct Placed {
         VideoPlane* plane;
         int32_t depth;
@@ -73,7 +82,7 @@ void StageVideoPlanes::update(std::vector<StageVideoEntry>& entries, VideoPlaneT
     };
     std::vector<Placed> placed;
     for (size_t i = 0; i < entries.size(); ++i) {
-        StageVideoEntry& e = entries[i];
+        StageVideoEntry& e = *entries[i];
         e.mapped = mapStageVideoViewport(e.viewport, e.visible, device);
         if (!e.plane)
             continue;

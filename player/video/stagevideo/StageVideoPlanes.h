@@ -13,6 +13,7 @@
 
 namespace coreplayer {
 
+class SObject;
 class VideoPlane;
 
 // A 2-D affine matrix in doubles: x' = a x + c y + tx, y' = b x + d y + ty.
@@ -45,6 +46,7 @@ struct StageVideoEntry {
     bool visible = true;
     VideoPlane* plane = nullptr;
     SRECT mapped;
+    SObject* node = nullptr;   // the placeholder display node
 };
 
 // Planes the window offers: none unless stage video is allowed; the
@@ -66,15 +68,18 @@ public:
     // are detached.
     void update(std::vector<StageVideoEntry>& entries, VideoPlaneTarget* context, bool hardwarePlanesDisabled,
                 const MatrixD& device);
+    // The same over entries kept elsewhere, in list order.
+    void update(const std::vector<StageVideoEntry*>& entries, VideoPlaneTarget* context, bool hardwarePlanesDisabled,
+                const MatrixD& device);
     // Detaches every attached position.
     void clear(VideoPlaneTarget* context);
+    // Detaches one position (the composited plane too, for position 0).
+    void detach(VideoPlaneTarget* context, int32_t position);
 
     VideoPlane* compositedPlane() const { return m_composited; }
     int32_t attachedCount() const { return m_attached; }
 
 private:
-    void detach(VideoPlaneTarget* context, int32_t position);
-
     VideoPlane* m_composited = nullptr;
     int32_t m_attached = 0;
 };

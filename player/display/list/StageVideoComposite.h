@@ -1,0 +1,17 @@
+#pragma once
+// The stage-video plane a display list draws itself: when the display
+// context took no plane at position 0, that plane's current frame is
+// scaled into its destination, over the background and under the tree.
+
+#include "render/raster/geometry/SRect.h"
+
+namespace coreplayer {
+
+class DisplayList;
+class LockablePixelStore;
+
+// Draws the view's composited plane into the locked 32-bit 'store' inside
+// 'bounds' (pixels); nothing without a view, a plane or a frame.
+void compositeStageVideo(const DisplayList& list, LockablePixelStore& store, const SRECT& bounds);
+
+} // namespace coreplayer

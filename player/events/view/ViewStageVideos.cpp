@@ -1,0 +1,209 @@
+// The view's stage videos: the list the display list's Stage keeps, one
+// plane for each, the planes ordered by depth and offered to the display
+// context, and the plane at position 0 that the context did not take, which
+// the display list composites itself.
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/context/DisplayContext.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/list/PlaceRecord.h"
+#include "player/display/node/SObject.h"
+#include "player/display/stage/StageObject.h"
+#include "player/events/view/StageVideoSource.h"
+#include "player/events/view/View.h"
+#include "player/video/plane/SoftwareVideoPlane.h"
+
+namespace coreplayer {
+
+namespace {
+
+// Twips to device sub-samples, in doubles.
+MatrixD deviceMatrix(const MATRIX& m)
+{
+    MatrixD d;
+    if (m.isFloat()) {
+        d.a = m.fl.a;
+        d.b = m.fl.b;
+        d.c = m.fl.c;
+        d.d = m.fl.d;
+    } else {
+        const double one = MATRIX::kOne;
+        d.a = m.fx.a / one;
+        d.b = m.fx.b / one;
+        d.c = m.fx.c / one;
+        d.d = m.fx.d / one;
+    }
+    d.tx = m.tx;
+    d.ty = m.ty;
+    return d;
+}
+
+// The placeholder character: a video of 320 by 240 pixels.
+constexpr uint16_t kPlaceholderId = uint16_t(-9);
+constexpr SRECT kPlaceholderBounds { 0, 6400, 0, 4800 };
+
+} // namespace
+
+void View::placeStageVideoNode(StageVideoEntry& entry)
+{
+    SObject* root = m_displayList ? m_displayList->root() : nullptr;
+    if (!root || entry.node)
+        return;
+    auto* character = new SCharacter(root->timeline(), kPlaceholderId, kCharVideo, SCharacter::kRuntimeTagCode);
+    character->flags |= SCharacter::kFlagRuntime;
+    character->bounds = kPlaceholderBounds;
+    character->edgeBounds = kPlaceholderBounds;
+    PlaceRecord record;
+    record.flags = PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix;
+    record.character = character;
+    MATRIX::setIdentity(record.matrix, m_player && m_player->displayTree().floatMatrices);
+    record.depth = ++m_stageVideoDepth;
+    SObject* node = DisplayList::placeObject(m_player, root, record);
+    if (!node) {
+        delete character;
+        return;
+    }
+    // Hidden, and left out of the child arrays script code sees.
+    node->clearFlags(SObject::kVisible);
+    character->flags |= SObject::kHiddenVideoFlag;
+    entry.node = node;
+}
+
+void View::removeStageVideoNode(StageVideoEntry& entry)
+{
+    SObject* root = m_displayList ? m_displayList->root() : nullptr;
+    if (root && entry.node && entry.node->parent() == root)
+        DisplayList::removeObject(m_player, root, entry.node->depth());
+    entry.node = nullptr;
+}
+
+StageVideoSource* View::stageVideoSource() const
+{
+    // The Stage is reached through its interface only: no link to the Stage's library.
+    SObject* root = m_displayList ? m_displayList->root() : nullptr;
+    EventDispatcherObject* stage = root ? EventDispatcherObject::ofNode(root) : nullptr;
+    return stage && stage->isStage() ? static_cast<StageVideoSource*>(static_cast<StageObject*>(stage)) : nullptr;
+}
+
+int32_t View::stageVideoPlaneCount()
+{
+    const int32_t version = m_player ? m_player->contentVersion() : 0;
+    return coreplayer::stageVideoPlaneCount(true, m_displayContext.get(), m_hardwarePlanesDisabled, version);
+}
+
+bool View::updateStageVideos()
+{
+    if (!m_displayContext) {
+        m_creatingContext = true;
+        updateDisplaySize(false);
+    }
+    const int32_t count = stageVideoPlaneCount();
+    StageVideoSource* source = stageVideoSource();
+    // A Stage made after the count was taken gets its list too.
+    if (count != m_stageVideoCount || (source && source->stageVideoCount() != count)) {
+        clearStageVideos();
+        m_stageVideoCount = count;
+        m_stageVideosChanged = true;
+        if (source && count != 0) {
+            source->remakeStageVideos(count);
+            for (int32_t i = 0; StageVideoEntry* entry = source->stageVideoEntry(i); ++i) {
+                if (!entry->plane)
+                    source->adoptStageVideoPlane(i, createSoftwareVideoPlane());
+                placeStageVideoNode(*entry);
+            }
+        }
+    }
+    m_creatingContext = false;
+    return m_stageVideoCount != 0;
+}
+
+void View::clearStageVideos()
+{
+    m_videoPlanes.clear(m_displayContext.get());
+    if (StageVideoSource* source = stageVideoSource()) {
+        for (int32_t i = 0; StageVideoEntry* entry = source->stageVideoEntry(i); ++i)
+            removeStageVideoNode(*entry);
+        source->remakeStageVideos(0);
+    }
+    m_stageVideoCount = 0;
+}
+
+void View::updateStageVideoPlanes()
+{
+    if (!m_stageVideosChanged || !m_displayList)
+        return;
+    m_displayList->invalidateAll();
+    if (!m_displayContext)
+        updateDisplaySize(false);
+    StageVideoSource* source = stageVideoSource();
+    if (source && updateStageVideos()) {
+        std::vector<StageVideoEntry*> entries;
+        for (int32_t i = 0; StageVideoEntry* entry = source->stageVideoEntry(i); ++i)
+            entries.push_back(entry);
+        m_videoPlanes.update(entries, m_displayContext.get(), m_hardwarePlanesDisabled,
+                             deviceMatrix(m_displayList->stageMatrix()));
+    } else {
+        m_videoPlanes.clear(m_displayContext.get());
+    }
+    m_stageVideosChanged = false;
+    if (source)
+        source->sendPendingStageVideoAvailability();
+}
+
+SRECT View::mapViewport(const double viewport[4], bool visible) const
+{
+    const MatrixD device = m_displayList ? deviceMatrix(m_displayList->stageMatrix()) : MatrixD();
+    return mapStageVideoViewport(viewport, visible, device);
+}
+
+void View::detachPlane(int32_t position) { m_videoPlanes.detach(m_displayContext.get(), position); }
+
+StageVideoEntry* View::stageVideoAt(int32_t n) const
+{
+    StageVideoSource* source = stageVideoSource();
+    return source && n >= 0 ? source->stageVideoEntry(n) : nullptr;
+}
+
+StageVideoEntry* View::findStageVideoFor(const SObject* node) const
+{
+    for (int32_t i = 0; StageVideoEntry* entry = stageVideoAt(i); ++i)
+        if (node && entry->node == node)
+            return entry;
+    return nullptr;
+}
+
+StageVideoEntry* View::findStageVideoForPlane(const VideoPlane* plane) const
+{
+    for (int32_t i = 0; StageVideoEntry* entry = stageVideoAt(i); ++i)
+        if (plane && entry->plane == plane)
+            return entry;
+    return nullptr;
+}
+
+std::unique_ptr<VideoPlane> View::createSoftwareVideoPlane()
+{
+    if (!m_hardwarePlanesDisabled && m_displayContext) {
+        if (std::unique_ptr<VideoPlane> own = m_displayContext->createSoftwareVideoPlane())
+            return own;
+    }
+    return std::make_unique<SoftwareVideoPlane>();
+}
+
+void View::sendPendingStageVideoAvailability()
+{
+    if (StageVideoSource* source = stageVideoSource())
+        source->sendPendingStageVideoAvailability();
+}
+
+void View::invalidateCompositedPlane()
+{
+    VideoPlane* plane = m_videoPlanes.compositedPlane();
+    if (!plane || !plane->dirty() || !m_displayList)
+        return;
+    const SRECT& r = plane->destination();
+    if (r.xmax > r.xmin && r.ymax > r.ymin)
+        m_displayList->invalidateRect(r);
+}
+
+} // namespace coreplayer
