@@ -4,6 +4,7 @@
 #include "player/host/system/CapabilitiesClass.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "tests/player/display/objects/DisplayWorld.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "tools/tvxprobe/Prober.h"
 
@@ -48,6 +49,26 @@ TEST(CapabilitiesSupport, TouchscreenTypeFollowsTheDeviceKind)
         qorex::tvxprobe::test::expectPlayerOutcomes({
             {"zolvo.system.Capabilities.touchscreenType", Kind::Returned, c.type},
             {"zolvo.system.Capabilities.hasPrinting", Kind::Returned, "false"},
+        });
+    }
+}
+
+// A player of the platform reads the setting when it is made.
+TEST(CapabilitiesSupport, PlayerAnswersItsOwnKind)
+{
+    const struct {
+        const char* setting;
+        int32_t kind;
+        const char* type;
+    } cases[] = {{"1", 1, "finger"}, {"2", 2, "stylus"}, {"7", 7, "none"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        ScopedTouchscreen touchscreen(c.setting);
+        DisplayWorld::run([&](DisplayWorld& w) {
+            unsetenv("ZOLVO_TOUCHSCREEN");
+            EXPECT_EQ(w.player->touchscreenType(), c.kind);
+            qorex::Atom capabilities = w.playerClass("zolvo.system.Capabilities")->atom();
+            EXPECT_EQ(w.text(w.get(capabilities, "touchscreenType")), c.type);
         });
     }
 }

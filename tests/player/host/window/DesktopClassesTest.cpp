@@ -196,5 +196,31 @@ TEST(DesktopClasses, AccessibilityRecordsAndImplementationDefaults)
     });
 }
 
+// A worker's player belongs to another root: updateProperties does nothing
+// there, while sendEvent is refused everywhere.
+TEST(DesktopClasses, AccessibilityRefusalsByPlayer)
+{
+    PlayerFixture fixture;
+    TestPlayer* root = fixture.makePlayer();
+    TestPlayer* worker = fixture.makePlayer(root);
+    ASSERT_NE(worker, nullptr);
+    const struct {
+        TestPlayer* player;
+        const char* updateProperties;
+    } cases[] = {{root, "IllegalOperationError #2014"}, {worker, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.player == root ? "root" : "worker");
+        PlayerEntryGuard::enter(*c.player, [&] {
+            DisplayWorld w(c.player);
+            Atom accessibility = w.playerClass("zolvo.accessibility.Accessibility")->atom();
+            EXPECT_EQ(w.raised([&] { w.call(accessibility, "updateProperties"); }), c.updateProperties);
+            EXPECT_EQ(w.raised([&] { w.call(accessibility, "sendEvent", {w.stage, w.num(0), w.num(0)}); }),
+                      "IllegalOperationError #2014");
+        });
+    }
+    delete worker;
+    delete root;
+}
+
 } // namespace
 } // namespace coreplayer::test
