@@ -2,7 +2,9 @@
 
 #include <sys/utsname.h>
 
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace platform {
@@ -56,7 +58,18 @@ DeviceProfile DeviceProfile::fromEnvironment()
     if (language)
         profile.languages = parseLanguages(language);
     profile.os = osText();
+    profile.touchscreenKind = touchscreenKindFromEnvironment();
     return profile;
+}
+
+int32_t DeviceProfile::touchscreenKindFromEnvironment()
+{
+    const char* value = std::getenv("ZOLVO_TOUCHSCREEN");
+    if (!value)
+        return 0;
+    int32_t kind = 0;
+    auto [end, error] = std::from_chars(value, value + std::strlen(value), kind);
+    return error == std::errc() && !*end ? kind : 0;
 }
 
 std::string DeviceProfile::languageList() const

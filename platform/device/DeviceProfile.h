@@ -3,7 +3,8 @@
 // its density, the preferred languages and the system's own name. Linux has
 // no device record to ask, so the profile is read from the process: the
 // languages from LANGUAGE (':'-separated) or else LANG, the os text from
-// uname. Headless runs and tests make a profile of their own.
+// uname, the touchscreen kind from ZOLVO_TOUCHSCREEN. Headless runs and
+// tests make a profile of their own.
 
 #include <cstdint>
 #include <string>
@@ -20,12 +21,16 @@ struct DeviceProfile {
     // System name, release and machine, joined by single blanks.
     std::string os;
     std::string cpuArchitecture = "ARM";
+    // 0 none, 1 finger, 2 stylus; other values name no known kind.
+    int32_t touchscreenKind = 0;
 
     // The profile of this process's environment.
     static DeviceProfile fromEnvironment();
     // Languages of a LANGUAGE or LANG value: "en_GB.UTF-8:fr" gives en-GB and
     // fr; "C" and "POSIX" name no language.
     static std::vector<std::string> parseLanguages(const std::string& value);
+    // ZOLVO_TOUCHSCREEN as a decimal integer; 0 when unset or not a number.
+    static int32_t touchscreenKindFromEnvironment();
 
     // The languages ';'-separated, as the platform lists them.
     std::string languageList() const;

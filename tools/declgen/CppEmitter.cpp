@@ -143,8 +143,8 @@ std::string cppIdentifier(const std::string& name)
         "not", "operator", "or", "private", "protected", "public", "register", "return", "short", "signed",
         "sizeof", "static", "struct", "switch", "template", "this", "throw", "true", "try", "typedef", "typeid",
         "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "while", "xor",
-        // Macros of the C library's <endian.h>, which most translation units see.
-        "BIG_ENDIAN", "LITTLE_ENDIAN", "PDP_ENDIAN", "BYTE_ORDER"};
+        // Macros of the C library's <endian.h> and <errno.h>, which most translation units see.
+        "BIG_ENDIAN", "LITTLE_ENDIAN", "PDP_ENDIAN", "BYTE_ORDER", "errno"};
     std::string out;
     for (char c : name)
         out += std::isalnum(static_cast<unsigned char>(c)) || c == '_' ? c : '_';

@@ -211,6 +211,8 @@ tvxrun::Outcome Prober::evaluate(std::string_view text, bool withMessage)
     return evaluateParsed(parsed.expression, withMessage);
 }
 
+coreplayer::PlayerToplevel* Prober::playerToplevel() { return m_player ? m_player->toplevel() : nullptr; }
+
 tvxrun::Outcome Prober::constantString(int64_t index)
 {
     if (!m_player || index < 0 || index >= coreplayer::PlayerOxmCore::kConstantStringCount)

@@ -15,6 +15,10 @@
 #include <string_view>
 
 
+namespace coreplayer {
+class PlayerToplevel;
+}
+
 namespace qorex::tvxprobe {
 
 struct Expression;
@@ -51,6 +55,8 @@ public:
     // The player core's constant string 'index' as UTF-8; a player probe
     // only. Returned, or BadProgram for an index outside 0-554.
     tvxrun::Outcome constantString(int64_t index);
+    // The movie's toplevel of a player probe; null for a builtin probe.
+    coreplayer::PlayerToplevel* playerToplevel();
 
 private:
     // 'expression' as the parser made it, within its list and nesting limits.

@@ -1,5 +1,6 @@
 #include "player/core/platform/LinuxPlayer.h"
 
+#include "platform/device/DeviceProfile.h"
 #include "player/core/services/ConsoleMessages.h"
 
 #include "player/host/PlayerEntryGuard.h"
@@ -10,7 +11,7 @@
 namespace coreplayer {
 
 LinuxPlayer::LinuxPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsCollector)
-    : CorePlayer(globals, gc, parent, ownsCollector)
+    : CorePlayer(globals, gc, parent, ownsCollector), m_touchscreenKind(platform::DeviceProfile::touchscreenKindFromEnvironment())
 {
     initBasePath();
 }

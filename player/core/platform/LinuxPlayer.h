@@ -46,6 +46,8 @@ public:
     int setPlatformCursor(int) override { return 0; }
     // A desktop pointer: the Mouse class may choose the cursor.
     int supportsCursorChoice() override { return 1; }
+    // The device's setting, read when the player is made.
+    int touchscreenType() override { return m_touchscreenKind; }
     void promptDebuggerHost() override { }
     int remoteNotificationStyles() override { return 0; }
     int remoteNotificationSettings() override { return 0; }
@@ -72,6 +74,7 @@ private:
     bool m_quitRequested = false;
     int m_contentWidth = 0;
     int m_contentHeight = 0;
+    int m_touchscreenKind = 0;
 };
 
 } // namespace coreplayer

@@ -92,8 +92,6 @@ OxmObject* CapabilitiesClass::getArrayCapability(std::string_view name)
 
 uint32_t CapabilitiesClass::get__internal() { return doubleToUint32(getNumberCapability("_internal")); }
 
-String* CapabilitiesClass::get_touchscreenType() { return newString(this, "none"); }
-
 String* CapabilitiesClass::firstLanguage(coreplayer::PlayerToplevel* toplevel)
 {
     auto* cls = static_cast<CapabilitiesClass*>(

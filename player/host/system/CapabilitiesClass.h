@@ -1,11 +1,14 @@
 #pragma once
-// The class object of zolvo.system::Capabilities. Every getter reads the
-// same-named member of the legacy capabilities object (_global.System.
-// capabilities) by one of four rules; a missing member gives the rule's
-// default.
+// The class object of zolvo.system::Capabilities. Every getter but two
+// reads the same-named member of the legacy capabilities object
+// (_global.System.capabilities) by one of four rules; a missing member gives
+// the rule's default. hasPrinting and touchscreenType ask the class object's
+// platform support object, made with the class object.
 
+#include "player/host/system/CapabilitiesSupport.h"
 #include "vm/core/classes/ClassClosure.h"
 
+#include <memory>
 #include <string_view>
 
 namespace coreplayer {
@@ -16,8 +19,12 @@ namespace qorex {
 
 class CapabilitiesClass final : public ClassClosure {
 public:
-    explicit CapabilitiesClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }
-    CapabilitiesClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance) { }
+    explicit CapabilitiesClass(DispatchTable* cvtable)
+        : ClassClosure(cvtable), m_support(std::make_unique<PlayerCapabilitiesSupport>(this)) { }
+    CapabilitiesClass(DispatchTable* cvtable, CreateInstanceProc createInstance)
+        : ClassClosure(cvtable, createInstance), m_support(std::make_unique<PlayerCapabilitiesSupport>(this)) { }
+
+    CapabilitiesSupport* capabilitiesSupport() const { return m_support.get(); }
 
     // Only the legacy constant true counts.
     bool getBooleanCapability(std::string_view name);
@@ -43,7 +50,6 @@ public:
     QX_CAPABILITY_BOOLEAN(hasEmbeddedVideo)
     QX_CAPABILITY_BOOLEAN(hasIME)
     QX_CAPABILITY_BOOLEAN(hasMP3)
-    QX_CAPABILITY_BOOLEAN(hasPrinting)
     QX_CAPABILITY_BOOLEAN(hasScreenBroadcast)
     QX_CAPABILITY_BOOLEAN(hasScreenPlayback)
     QX_CAPABILITY_BOOLEAN(hasStreamingAudio)
@@ -74,8 +80,11 @@ public:
     OxmObject* get_languages() { return getArrayCapability("languages"); }
     // The number rule, then to unsigned.
     uint32_t get__internal();
-    // No touch screen on this platform's devices.
-    String* get_touchscreenType();
+    bool get_hasPrinting() { return m_support->hasPrinting(); }
+    String* get_touchscreenType() { return m_support->touchscreenType(); }
+
+private:
+    std::unique_ptr<CapabilitiesSupport> m_support;
 };
 
 } // namespace qorex

@@ -242,6 +242,9 @@ TEST(CppIdentifier, MangledNames)
     EXPECT_EQ(cppIdentifier("int"), "int_");
     EXPECT_EQ(cppIdentifier("delete"), "delete_");
     EXPECT_EQ(cppIdentifier("toString"), "toString");
+    EXPECT_EQ(cppIdentifier("BIG_ENDIAN"), "BIG_ENDIAN_");
+    EXPECT_EQ(cppIdentifier("errno"), "errno_");
+    EXPECT_EQ(cppIdentifier("errnoCode"), "errnoCode");
 }
 
 } // namespace

@@ -1,0 +1,27 @@
+#include "player/host/accessibility/AccessibilityClass.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+
+namespace qorex {
+
+namespace {
+
+constexpr int32_t kFeatureNotAvailable = 2014;
+
+} // namespace
+
+void AccessibilityClass::sendEvent(DisplayObject*, uint32_t, uint32_t, bool)
+{
+    toplevel()->throwIllegalOperationError(kFeatureNotAvailable);
+}
+
+void AccessibilityClass::updateProperties()
+{
+    coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerToplevel*>(toplevel())->playerCore()->corePlayer();
+    if (!player || player->rootPlayer() == player)
+        toplevel()->throwIllegalOperationError(kFeatureNotAvailable);
+}
+
+} // namespace qorex

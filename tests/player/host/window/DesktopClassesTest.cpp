@@ -1,0 +1,226 @@
+// The desktop window and menu classes and the screen-reader classes as
+// script code sees them: fixed answers, setters that keep nothing, the
+// refusals of Accessibility, and the properties records that do store.
+
+#include "tests/player/display/objects/DisplayWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+using qorex::Atom;
+
+constexpr const char* kItemText = "[NativeMenuItem label=null keyEquivalent=null keyEquivalentChar=0 keyEquivalentModifiers=null]";
+
+// One step on a target: a read, a store followed by a read back, or a call.
+// 'expected' is the answer's string form or "<error class> #<id>".
+struct Step {
+    enum Op { Get, Set, Call } op;
+    Atom target;
+    const char* member;
+    std::vector<Atom> args;
+    std::string expected;
+};
+
+void runSteps(DisplayWorld& w, const std::vector<Step>& steps)
+{
+    for (const Step& s : steps) {
+        std::string answer;
+        std::string error = w.raised([&] {
+            Atom value;
+            if (s.op == Step::Call) {
+                std::vector<Atom> argv {s.target};
+                argv.insert(argv.end(), s.args.begin(), s.args.end());
+                value = w.keep(qorex::callPropertyByBinding(qorex::atomPointer<qorex::OxmObject>(s.target), w.name(s.member),
+                                                            int32_t(s.args.size()), argv.data()));
+            } else {
+                if (s.op == Step::Set)
+                    w.set(s.target, s.member, s.args.at(0));
+                value = w.get(s.target, s.member);
+            }
+            answer = w.text(value);
+        });
+        EXPECT_EQ(error.empty() ? answer : error, s.expected) << s.member;
+    }
+}
+
+TEST(DesktopClasses, FixedAnswers)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom windowClass = w.playerClass("zolvo.display.NativeWindow")->atom();
+        Atom window = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")});
+        Atom other = w.make("zolvo.display.NativeWindow", {qorex::kNullObjectAtom});
+        Atom menuClass = w.playerClass("zolvo.display.NativeMenu")->atom();
+        Atom menu = w.make("zolvo.display.NativeMenu");
+        Atom item = w.make("zolvo.display.NativeMenuItem", {w.str("Open"), qorex::kTrueAtom});
+        Atom plainItem = w.make("zolvo.display.NativeMenuItem");
+        Atom accessibility = w.playerClass("zolvo.accessibility.Accessibility")->atom();
+        Atom point = w.make("zolvo.geom.Point", {w.num(3), w.num(4)});
+        Atom rect = w.make("zolvo.geom.Rectangle", {w.num(1), w.num(2), w.num(3), w.num(4)});
+        Atom t = qorex::kTrueAtom;
+        Atom null = qorex::kNullObjectAtom;
+        runSteps(w, {
+            {Step::Get, windowClass, "isSupported", {}, "false"},
+            {Step::Get, windowClass, "supportsMenu", {}, "false"},
+            {Step::Get, windowClass, "supportsNotification", {}, "false"},
+            {Step::Get, windowClass, "supportsTransparency", {}, "false"},
+            {Step::Get, windowClass, "systemMinSize", {}, "null"},
+            {Step::Get, windowClass, "systemMaxSize", {}, "null"},
+            {Step::Get, window, "stage", {}, "null"},
+            {Step::Get, window, "closed", {}, "false"},
+            {Step::Get, window, "active", {}, "false"},
+            {Step::Get, window, "displayState", {}, "null"},
+            {Step::Get, window, "systemChrome", {}, "null"},
+            {Step::Get, window, "type", {}, "null"},
+            {Step::Get, window, "transparent", {}, "false"},
+            {Step::Get, window, "resizable", {}, "false"},
+            {Step::Set, window, "x", {w.num(100)}, "0"},
+            {Step::Set, window, "y", {w.num(-5)}, "0"},
+            {Step::Set, window, "width", {w.num(640)}, "0"},
+            {Step::Set, window, "height", {w.num(480)}, "0"},
+            {Step::Set, window, "title", {w.str("Lab")}, "null"},
+            {Step::Set, window, "visible", {t}, "false"},
+            {Step::Set, window, "alwaysInFront", {t}, "false"},
+            {Step::Set, window, "bounds", {rect}, "null"},
+            {Step::Set, window, "minSize", {point}, "null"},
+            {Step::Set, window, "maxSize", {point}, "null"},
+            {Step::Set, window, "menu", {menu}, "null"},
+            {Step::Call, window, "startMove", {}, "false"},
+            {Step::Call, window, "startResize", {}, "false"},
+            {Step::Call, window, "startResize", {w.str("TL")}, "false"},
+            {Step::Call, window, "orderToFront", {}, "false"},
+            {Step::Call, window, "orderToBack", {}, "false"},
+            {Step::Call, window, "orderInFrontOf", {other}, "false"},
+            {Step::Call, window, "orderInBackOf", {other}, "false"},
+            {Step::Call, window, "globalToScreen", {point}, "null"},
+            {Step::Call, window, "activate", {}, "undefined"},
+            {Step::Call, window, "close", {}, "undefined"},
+            {Step::Get, window, "closed", {}, "false"},
+            {Step::Call, window, "notifyUser", {w.str("critical")}, "undefined"},
+
+            {Step::Get, menuClass, "isSupported", {}, "false"},
+            {Step::Call, menu, "addItem", {item}, "null"},
+            {Step::Get, menu, "numItems", {}, "0"},
+            {Step::Call, menu, "addItemAt", {item, w.num(0)}, "null"},
+            {Step::Call, menu, "addSubmenu", {menu, w.str("More")}, "null"},
+            {Step::Get, menu, "numItems", {}, "0"},
+            {Step::Get, menu, "items", {}, "null"},
+            {Step::Set, menu, "items", {w.make("Array")}, "null"},
+            {Step::Get, menu, "parent", {}, "null"},
+            {Step::Call, menu, "containsItem", {item}, "false"},
+            {Step::Call, menu, "getItemIndex", {item}, "-1"},
+            {Step::Call, menu, "getItemAt", {w.num(0)}, "null"},
+            {Step::Call, menu, "getItemByName", {w.str("Open")}, "null"},
+            {Step::Call, menu, "removeItem", {item}, "null"},
+            {Step::Call, menu, "removeItemAt", {w.num(0)}, "null"},
+            {Step::Call, menu, "removeAllItems", {}, "undefined"},
+            {Step::Call, menu, "performKeyEquivalent", {null}, "false"},
+
+            {Step::Get, item, "label", {}, "null"},
+            {Step::Get, item, "isSeparator", {}, "false"},
+            {Step::Set, item, "enabled", {t}, "false"},
+            {Step::Set, item, "checked", {t}, "false"},
+            {Step::Set, item, "label", {w.str("Close")}, "null"},
+            {Step::Set, item, "name", {w.str("close")}, "null"},
+            {Step::Set, item, "keyEquivalent", {w.str("w")}, "null"},
+            {Step::Set, item, "mnemonicIndex", {w.num(2)}, "0"},
+            {Step::Set, item, "data", {point}, "null"},
+            {Step::Set, item, "submenu", {menu}, "null"},
+            {Step::Get, item, "menu", {}, "null"},
+            {Step::Get, item, "keyEquivalentModifiers", {}, "null"},
+            {Step::Call, item, "toString", {}, kItemText},
+            {Step::Call, plainItem, "toString", {}, kItemText},
+            {Step::Call, item, "clone", {}, kItemText},
+
+            {Step::Get, accessibility, "active", {}, "false"},
+            {Step::Call, accessibility, "sendEvent", {w.stage, w.num(0), w.num(1)}, "IllegalOperationError #2014"},
+            {Step::Call, accessibility, "sendEvent", {w.stage, w.num(0), w.num(1), t}, "IllegalOperationError #2014"},
+            {Step::Call, accessibility, "updateProperties", {}, "IllegalOperationError #2014"},
+            {Step::Get, accessibility, "active", {}, "false"},
+        });
+
+        Atom copy = w.call(menu, "clone");
+        EXPECT_NE(copy, menu);
+        EXPECT_TRUE(w.playerClass("zolvo.display.NativeMenu")->isType(copy));
+        EXPECT_EQ(w.text(w.get(copy, "numItems")), "0");
+        Atom itemCopy = w.call(item, "clone");
+        EXPECT_NE(itemCopy, item);
+        EXPECT_TRUE(w.playerClass("zolvo.display.NativeMenuItem")->isType(itemCopy));
+    });
+}
+
+TEST(DesktopClasses, AccessibilityRecordsAndImplementationDefaults)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom props = w.make("zolvo.accessibility.AccessibilityProperties");
+        Atom impl = w.make("zolvo.accessibility.AccessibilityImplementation");
+        runSteps(w, {
+            {Step::Get, props, "name", {}, ""},
+            {Step::Get, props, "description", {}, ""},
+            {Step::Get, props, "shortcut", {}, ""},
+            {Step::Get, props, "silent", {}, "false"},
+            {Step::Get, props, "forceSimple", {}, "false"},
+            {Step::Get, props, "noAutoLabeling", {}, "false"},
+            {Step::Set, props, "name", {w.str("Beaker")}, "Beaker"},
+            {Step::Set, props, "silent", {qorex::kTrueAtom}, "true"},
+
+            {Step::Get, impl, "stub", {}, "false"},
+            {Step::Get, impl, "errno", {}, "0"},
+            {Step::Call, impl, "get_accRole", {w.num(0)}, "Error #2143"},
+            {Step::Call, impl, "get_accState", {w.num(0)}, "Error #2144"},
+            {Step::Call, impl, "get_accName", {w.num(0)}, "null"},
+            {Step::Call, impl, "get_accValue", {w.num(0)}, "null"},
+            {Step::Call, impl, "get_accDefaultAction", {w.num(0)}, "null"},
+            {Step::Call, impl, "accDoDefaultAction", {w.num(0)}, "undefined"},
+            {Step::Call, impl, "accSelect", {w.num(1), w.num(0)}, "undefined"},
+            {Step::Call, impl, "isLabeledBy", {qorex::kNullObjectAtom}, "false"},
+            {Step::Call, impl, "getChildIDArray", {}, "null"},
+            {Step::Call, impl, "get_accSelection", {}, "null"},
+            {Step::Call, impl, "accLocation", {w.num(0)}, "null"},
+            {Step::Call, impl, "get_accFocus", {}, "0"},
+            {Step::Call, impl, "get_selectionAnchorIndex", {}, "ReferenceError #1069"},
+            {Step::Call, impl, "get_selectionActiveIndex", {}, "ReferenceError #1069"},
+            {Step::Get, impl, "stub", {}, "false"},
+        });
+
+        // Display objects keep what they are given.
+        Atom sprite = w.make("Sprite");
+        w.set(sprite, "accessibilityProperties", props);
+        EXPECT_EQ(w.get(sprite, "accessibilityProperties"), props);
+        w.set(sprite, "accessibilityImplementation", impl);
+        EXPECT_EQ(w.get(sprite, "accessibilityImplementation"), impl);
+    });
+}
+
+// A worker's player belongs to another root: updateProperties does nothing
+// there, while sendEvent is refused everywhere.
+TEST(DesktopClasses, AccessibilityRefusalsByPlayer)
+{
+    PlayerFixture fixture;
+    TestPlayer* root = fixture.makePlayer();
+    TestPlayer* worker = fixture.makePlayer(root);
+    ASSERT_NE(worker, nullptr);
+    const struct {
+        TestPlayer* player;
+        const char* updateProperties;
+    } cases[] = {{root, "IllegalOperationError #2014"}, {worker, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.player == root ? "root" : "worker");
+        PlayerEntryGuard::enter(*c.player, [&] {
+            DisplayWorld w(c.player);
+            Atom accessibility = w.playerClass("zolvo.accessibility.Accessibility")->atom();
+            EXPECT_EQ(w.raised([&] { w.call(accessibility, "updateProperties"); }), c.updateProperties);
+            EXPECT_EQ(w.raised([&] { w.call(accessibility, "sendEvent", {w.stage, w.num(0), w.num(0)}); }),
+                      "IllegalOperationError #2014");
+        });
+    }
+    delete worker;
+    delete root;
+}
+
+} // namespace
+} // namespace coreplayer::test
