@@ -88,6 +88,34 @@ TEST(SandboxBridge, AMethodCallCopiesAnArrayArgumentIntoTheCalleesToplevel)
         Atom joined = bridge->callProperty(run.name("concat"), 1, argv2);
         EXPECT_NE(joined, door);
         EXPECT_EQ(run.asText(joined), "1,2,x,y,9");
+        // More arguments than the native stack buffer holds.
+        std::vector<Atom> many(601, run.number(5));
+        many[0] = bridge->atom();
+        EXPECT_EQ(run.asText(bridge->callProperty(run.name("push"), 600, many.data())), "603");
+        EXPECT_EQ(run.asText(atomPointer<OxmObject>(door)->getUintProperty(602)), "5");
+    });
+}
+
+// A method of a player class, found by its binding on the far object.
+TEST(SandboxBridge, CallsReachMethodsByBinding)
+{
+    TwoToplevels run;
+    run.enter([&](PlayerToplevel* here, PlayerToplevel* there) {
+        ClassClosure* dispatchers = there->playerClass(scriptblocks::player::classes::EventDispatcher::id);
+        ASSERT_NE(dispatchers, here->playerClass(scriptblocks::player::classes::EventDispatcher::id));
+        Atom argv[2] = {dispatchers->atom(), kNullObjectAtom};
+        Atom door = dispatchers->construct(1, argv);
+        auto* bridge = SandboxBridgeObject::create(here, atomPointer<OxmObject>(door));
+        Atom call[2] = {bridge->atom(), run.text("tick")};
+        EXPECT_EQ(bridge->callProperty(run.name("hasEventListener"), 1, call), kFalseAtom);
+        // A missing argument is raised over there and arrives as an ArgumentError copy.
+        Thrown thrown = run.bound.raisedBy([&] {
+            Atom none[1] = {bridge->atom()};
+            bridge->callProperty(run.name("hasEventListener"), 0, none);
+        });
+        ASSERT_TRUE(thrown.raised);
+        EXPECT_TRUE(run.isA(thrown.exception->atom(), here, BuiltinClassId::Error));
+        EXPECT_EQ(run.asText(run.get(here, thrown.exception->atom(), "name")), "ArgumentError");
     });
 }
 
