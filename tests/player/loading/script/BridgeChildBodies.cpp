@@ -7,50 +7,24 @@
 #include "scriptblocks/bridgechild/classes/BridgeChild.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "tests/player/loading/script/BridgeBodySupport.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
-#include "vm/core/errors/Exception.h"
-#include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
 
-#include <functional>
 #include <string>
 
 namespace qorex::scriptblocks::bridgechild {
 
 namespace {
 
+using namespace bridgesupport;
+
 constinit script::Literal kChildBridge {"childSandboxBridge"};
-
-void log(script::Env env, const std::string& line) { static_cast<coreplayer::PlayerOxmCore*>(env.core())->consoleWriteLine(line); }
-
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
-Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
-
-// The value's text, or "<error class> #<errorID>".
-std::string attempt(script::Env env, const std::function<Atom()>& f)
-{
-    ExceptionFrame frame(env.core());
-    try {
-        return text(env, f());
-    } catch (const ScriptException&) {
-        frame.beginCatch();
-        Atom e = env.core()->pendingException()->atom();
-        return text(env, script::getProperty(env, e, script::Literal {"name"})) + " #" +
-               text(env, script::getProperty(env, e, script::Literal {"errorID"}));
-    }
-}
 
 } // namespace
 

@@ -71,7 +71,7 @@ TEST(BridgeRun, ObjectsPublishedAcrossALoadArriveAsBridges)
               "parent bridge before any content: undefined\n"
               "child bridge before any content: SecurityError #3206: Error #3206\n"
               "parent reads its own object back: true\n"
-              "child sets a String: ArgumentError #2004\n"
+              "child sets a String: ArgumentError #2004: Error #2004\n"
               "child reads its own object back: true\n"
               "child got from the parent: hello child\n"
               "bridge is the published object: false\n"

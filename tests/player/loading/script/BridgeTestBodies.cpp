@@ -11,7 +11,7 @@
 #include "scriptblocks/bridgechild/BridgechildBlockIds.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "tests/player/loading/script/BridgeBodySupport.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
@@ -19,17 +19,13 @@
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
-#include "vm/core/errors/Exception.h"
-#include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,39 +33,14 @@ namespace qorex::scriptblocks::bridgetest {
 
 namespace {
 
+using namespace bridgesupport;
+
 namespace ids = scriptblocks::player::classes;
 
 constinit script::Literal kContentLoaderInfo {"contentLoaderInfo"};
 constinit script::Literal kChildBridge {"childSandboxBridge"};
 constinit script::Literal kParentBridge {"parentSandboxBridge"};
 constinit script::Literal kContent {"content"};
-
-void log(script::Env env, const std::string& line) { static_cast<coreplayer::PlayerOxmCore*>(env.core())->consoleWriteLine(line); }
-
-Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
-
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
-std::string yes(script::Env env, bool value) { return text(env, script::toAtom(env, value)); }
-
-// The value's text, or "<error name> #<errorID>: <message>".
-std::string attempt(script::Env env, const std::function<Atom()>& f)
-{
-    ExceptionFrame frame(env.core());
-    try {
-        return text(env, f());
-    } catch (const ScriptException&) {
-        frame.beginCatch();
-        Atom e = env.core()->pendingException()->atom();
-        return text(env, script::getProperty(env, e, script::Literal {"name"})) + " #" +
-               text(env, script::getProperty(env, e, script::Literal {"errorID"})) + ": " +
-               text(env, script::getProperty(env, e, script::Literal {"message"}));
-    }
-}
 
 Atom byteArray(script::Env env, const std::vector<uint8_t>& bytes)
 {
