@@ -63,8 +63,16 @@ Atom rebuild(Toplevel* target, BuiltinClassId id, Atom copy)
     return made;
 }
 
-// An object of the toplevel for Security's bridge natives to tell it by.
-Atom contextOf(Toplevel* toplevel) { return toplevel->objectClass()->atom(); }
+// Null for a toplevel without the player library (the core's builtin one).
+ClassClosure* securityClass(Toplevel* toplevel)
+{
+    auto* player = dynamic_cast<PlayerToplevel*>(toplevel);
+    return player ? player->playerClass(scriptblocks::player::classes::Security::id) : nullptr;
+}
+
+// An object of the toplevel for Security's bridge natives to tell it by: a
+// player class (the builtin classes belong to the core's builtin toplevel).
+Atom contextOf(Toplevel* toplevel) { return securityClass(toplevel)->atom(); }
 
 } // namespace
 
@@ -110,8 +118,9 @@ Atom SandboxBridge::makeProxyFunction(Atom function, Atom receiver, Toplevel* so
     OxmCore* core = target->core();
     ExceptionFrame frame(core);
     try {
-        ClassClosure* security = static_cast<PlayerToplevel*>(target)->playerClass(
-            scriptblocks::player::classes::Security::id);
+        ClassClosure* security = securityClass(target);
+        if (!security || !securityClass(source))
+            return kNullObjectAtom;
         Namespace* ns = nullptr;
         Binding b = security->traits()->getTraitsBindings()->findBindingByName(
             core->internConstantString("createSandboxBridgeProxyFunction"), &ns);

@@ -17,6 +17,10 @@ namespace coreplayer {
 
 namespace SandboxBridge {
 
+// The toplevels are the domains' (a movie's PlayerToplevel), not the
+// OxmObject::toplevel of a value: objects of builtin classes answer the
+// core's builtin toplevel there, shared by every domain.
+//
 // Copies values[0, count) from 'source' into 'target', in order, into out
 // (which may be values). A Function becomes a proxy function with a null
 // receiver; an Error or RegExp a new one of the target carrying the
@@ -27,7 +31,8 @@ qorex::Atom duplicateValue(qorex::Atom value, qorex::Toplevel* source, qorex::To
 
 // A function of 'target' that calls 'function' on 'receiver' with its
 // arguments copied into 'source' and answers the result copied back;
-// null when 'function' is no Function or the proxy cannot be made.
+// null when 'function' is no Function or the proxy cannot be made (a
+// toplevel without the player library among them).
 qorex::Atom makeProxyFunction(qorex::Atom function, qorex::Atom receiver, qorex::Toplevel* source,
                               qorex::Toplevel* target);
 

@@ -32,7 +32,7 @@ constexpr size_t kStackArgumentBytes = 4000;
 
 } // namespace
 
-SandboxBridgeObject* SandboxBridgeObject::create(Toplevel* receiving, OxmObject* target)
+SandboxBridgeObject* SandboxBridgeObject::create(Toplevel* receiving, OxmObject* target, Toplevel* targetToplevel)
 {
     // A type of its own: no base, dynamic, its slots and table after the native part.
     ClassClosure* objectClass = receiving->objectClass();
@@ -46,13 +46,15 @@ SandboxBridgeObject* SandboxBridgeObject::create(Toplevel* receiving, OxmObject*
     type->resolveSignatures(PoolChecks::Raise);
     DispatchTable* vtable = DispatchTable::create(receiving->gc(), type, nullptr, receiving, 0);
     void* memory = OxmObject::allocate(receiving->gc(), vtable, sizeof(SandboxBridgeObject));
-    return new (memory) SandboxBridgeObject(vtable, objectClass->prototype(), target);
+    return new (memory) SandboxBridgeObject(vtable, objectClass->prototype(), target, targetToplevel);
 }
 
-SandboxBridgeObject::SandboxBridgeObject(DispatchTable* vtable, OxmObject* delegate, OxmObject* target)
+SandboxBridgeObject::SandboxBridgeObject(DispatchTable* vtable, OxmObject* delegate, OxmObject* target,
+                                         Toplevel* targetToplevel)
     : OxmObject(vtable, delegate)
 {
     OxmCore::atomWriteBarrierInit(gc(), this, &m_target, target->atom());
+    KKgc::GC::writeBarrier(gc(), this, &m_targetToplevel, targetToplevel);
 }
 
 SandboxBridgeObject::~SandboxBridgeObject() { releaseAtomSlot(&m_target); }
@@ -61,12 +63,11 @@ bool SandboxBridgeObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
     OxmObject::gcTrace(gc, cursor);
     gc->markAtom(m_target);
+    gc->markPointer(m_targetToplevel);
     return false;
 }
 
 OxmObject* SandboxBridgeObject::target() const { return atomPointer<OxmObject>(m_target); }
-
-Toplevel* SandboxBridgeObject::targetToplevel() const { return target()->toplevel(); }
 
 Multiname SandboxBridgeObject::publicName(Atom name) const
 {

@@ -18,10 +18,13 @@ namespace coreplayer {
 
 class SandboxBridgeObject final : public qorex::OxmObject {
 public:
-    // A bridge of 'receiving' around 'target', with a type of its own.
-    static SandboxBridgeObject* create(qorex::Toplevel* receiving, qorex::OxmObject* target);
+    // A bridge of 'receiving' around 'target', published by code of
+    // 'targetToplevel', with a type of its own.
+    static SandboxBridgeObject* create(qorex::Toplevel* receiving, qorex::OxmObject* target,
+                                       qorex::Toplevel* targetToplevel);
 
-    SandboxBridgeObject(qorex::DispatchTable* vtable, qorex::OxmObject* delegate, qorex::OxmObject* target);
+    SandboxBridgeObject(qorex::DispatchTable* vtable, qorex::OxmObject* delegate, qorex::OxmObject* target,
+                        qorex::Toplevel* targetToplevel);
     ~SandboxBridgeObject() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
@@ -41,12 +44,13 @@ public:
     int32_t nextNameIndex(int32_t index) override;
 
 private:
-    qorex::Toplevel* targetToplevel() const;
+    qorex::Toplevel* targetToplevel() const { return m_targetToplevel; }
     qorex::Multiname publicName(qorex::Atom name) const;
     // Rethrows the pending exception, copied into this bridge's toplevel.
     [[noreturn]] void rethrowHere(qorex::Exception* exception);
 
     qorex::Atom m_target;   // counted
+    qorex::Toplevel* m_targetToplevel;
 };
 
 } // namespace coreplayer

@@ -24,6 +24,13 @@ namespace {
 constexpr int32_t kInvalidParameter = 2004;
 constexpr int32_t kCannotSetProperty = 3206;
 
+// The toplevel of the running code's domain.
+Toplevel* codeToplevel(PlayerToplevel* top, PlayerCodeContext* code)
+{
+    Toplevel* domainTop = code->domainEnv() ? code->domainEnv()->toplevel() : nullptr;
+    return domainTop ? domainTop : top;
+}
+
 } // namespace
 
 Atom LoaderInfoObject::bridgeFor(const Bridge& bridge)
@@ -34,14 +41,15 @@ Atom LoaderInfoObject::bridgeFor(const Bridge& bridge)
     PlayerCodeContext* caller = top->currentCodeContext();
     if (caller->movie() == bridge.setter)
         return bridge.door;
-    Toplevel* reading = caller->domainEnv() ? caller->domainEnv()->toplevel() : nullptr;
-    return SandboxBridgeObject::create(reading ? reading : top, atomPointer<OxmObject>(bridge.door))->atom();
+    return SandboxBridgeObject::create(codeToplevel(top, caller), atomPointer<OxmObject>(bridge.door), bridge.toplevel)
+        ->atom();
 }
 
 void LoaderInfoObject::setBridge(Bridge& bridge, Atom door, bool allowed, const char* property)
 {
     auto* top = static_cast<PlayerToplevel*>(toplevel());
-    ScriptMovie* caller = top->currentCodeContext()->movie();
+    PlayerCodeContext* code = top->currentCodeContext();
+    ScriptMovie* caller = code->movie();
     if (!allowed) {
         String* url = caller ? core()->newStringUTF8(caller->url().c_str()) : nullptr;
         top->throwErrorOfClass(BuiltinClassId::SecurityError, kCannotSetProperty, url,
@@ -55,12 +63,14 @@ void LoaderInfoObject::setBridge(Bridge& bridge, Atom door, bool allowed, const 
         top->throwArgumentError(kInvalidParameter);
     OxmCore::atomWriteBarrier(gc(), this, &bridge.door, door);
     bridge.setter = caller;
+    KKgc::GC::writeBarrier(gc(), this, &bridge.toplevel, codeToplevel(top, code));
 }
 
 void LoaderInfoObject::clearBridge(Bridge& bridge)
 {
     OxmCore::atomWriteBarrier(gc(), this, &bridge.door, kNullObjectAtom);
     bridge.setter = nullptr;
+    KKgc::GC::writeBarrier(gc(), this, &bridge.toplevel, nullptr);
 }
 
 void LoaderInfoObject::set_parentSandboxBridge(Atom door)

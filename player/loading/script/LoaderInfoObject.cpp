@@ -72,6 +72,8 @@ bool LoaderInfoObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markAtom(m_parameters);
     gc->markAtom(m_childBridge.door);
     gc->markAtom(m_parentBridge.door);
+    gc->markPointer(m_childBridge.toplevel);
+    gc->markPointer(m_parentBridge.toplevel);
     return false;
 }
 

@@ -175,10 +175,11 @@ public:
     void setSharedEvents(EventDispatcherObject* events) { m_sharedEvents = events; }
 
 private:
-    // A published object and the movie whose code set it.
+    // A published object, the movie whose code set it and that code's toplevel.
     struct Bridge {
         qorex::Atom door = qorex::kNullObjectAtom;   // counted
         const void* setter = nullptr;
+        qorex::Toplevel* toplevel = nullptr;
     };
 
     ScriptPlayer* player() const;

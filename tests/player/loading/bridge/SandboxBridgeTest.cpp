@@ -10,6 +10,7 @@
 #include "player/loading/bridge/SandboxBridgeObject.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/strings/StringCopies.h"
@@ -74,7 +75,7 @@ TEST(SandboxBridge, AMethodCallCopiesAnArrayArgumentIntoTheCalleesToplevel)
     TwoToplevels run;
     run.enter([&](PlayerToplevel* here, PlayerToplevel* there) {
         Atom door = run.array(there, {run.number(1), run.number(2)});
-        SandboxBridgeObject* bridge = SandboxBridgeObject::create(here, atomPointer<OxmObject>(door));
+        SandboxBridgeObject* bridge = SandboxBridgeObject::create(here, atomPointer<OxmObject>(door), there);
         EXPECT_EQ(bridge->toplevel(), here);
         Atom sent = run.array(here, {run.text("x"), run.text("y")});
         Atom argv[2] = {bridge->atom(), sent};
@@ -105,7 +106,7 @@ TEST(SandboxBridge, CallsReachMethodsByBinding)
         ASSERT_NE(dispatchers, here->playerClass(scriptblocks::player::classes::EventDispatcher::id));
         Atom argv[2] = {dispatchers->atom(), kNullObjectAtom};
         Atom door = dispatchers->construct(1, argv);
-        auto* bridge = SandboxBridgeObject::create(here, atomPointer<OxmObject>(door));
+        auto* bridge = SandboxBridgeObject::create(here, atomPointer<OxmObject>(door), there);
         Atom call[2] = {bridge->atom(), run.text("tick")};
         EXPECT_EQ(bridge->callProperty(run.name("hasEventListener"), 1, call), kFalseAtom);
         // A missing argument is raised over there and arrives as an ArgumentError copy.
@@ -128,7 +129,7 @@ TEST(SandboxBridge, ReadsCopyValuesAndTurnFunctionsIntoProxies)
         run.set(there, door, "nested", nested);
         run.set(there, door, "label", run.text("far"));
         run.set(there, door, "list", run.array(there, {}));
-        Atom bridge = SandboxBridgeObject::create(here, atomPointer<OxmObject>(door))->atom();
+        Atom bridge = SandboxBridgeObject::create(here, atomPointer<OxmObject>(door), there)->atom();
         Atom copy = run.get(here, bridge, "nested");
         EXPECT_NE(copy, nested);
         EXPECT_EQ(run.asText(copy), "4");
@@ -138,7 +139,7 @@ TEST(SandboxBridge, ReadsCopyValuesAndTurnFunctionsIntoProxies)
         // A function read through a bridge calls the original on its object,
         // with the arguments copied there and the result copied back.
         Atom list = run.get(there, door, "list");
-        Atom bridgedList = SandboxBridgeObject::create(here, atomPointer<OxmObject>(list))->atom();
+        Atom bridgedList = SandboxBridgeObject::create(here, atomPointer<OxmObject>(list), there)->atom();
         Atom push = run.get(here, bridgedList, "push");
         ASSERT_TRUE(isObjectAtom(push) && !isNullOrUndefinedAtom(push));
         EXPECT_NE(push, run.get(there, list, "push"));
@@ -155,7 +156,7 @@ TEST(SandboxBridge, AThrownErrorArrivesAsAnErrorOfTheCallersToplevel)
     TwoToplevels run;
     run.enter([&](PlayerToplevel* here, PlayerToplevel* there) {
         Atom door = run.array(there, {});
-        Atom bridge = SandboxBridgeObject::create(here, atomPointer<OxmObject>(door))->atom();
+        Atom bridge = SandboxBridgeObject::create(here, atomPointer<OxmObject>(door), there)->atom();
         // Calling what is no function raises TypeError 1006 over there.
         Thrown thrown = run.bound.raisedBy([&] {
             Atom argv[1] = {bridge};
@@ -176,7 +177,7 @@ TEST(SandboxBridge, EnumerationListsThePublishedNamesAndWritesDoNothing)
         Atom door = run.plainObject(there);
         for (const char* key : {"alpha", "beta", "gamma"})
             run.set(there, door, key, run.text(key));
-        auto* bridge = SandboxBridgeObject::create(here, atomPointer<OxmObject>(door));
+        auto* bridge = SandboxBridgeObject::create(here, atomPointer<OxmObject>(door), there);
         std::vector<std::string> names;
         for (int32_t i = bridge->nextNameIndex(0); i > 0; i = bridge->nextNameIndex(i))
             names.push_back(run.asText(bridge->nextName(i)));
@@ -226,8 +227,13 @@ TEST(SandboxBridge, CopiesByKind)
         // A function becomes a proxy function of the receiver.
         EXPECT_TRUE(run.isA(out[8], here, BuiltinClassId::Function));
         EXPECT_NE(out[8], function);
-        // What is no function gives no proxy.
+        // What is no function gives no proxy, nor does a side without the
+        // player library (the builtin toplevel, which Array's objects answer).
         EXPECT_EQ(SandboxBridge::makeProxyFunction(nested, kNullObjectAtom, there, here), kNullObjectAtom);
+        Toplevel* builtins = atomPointer<OxmObject>(nested)->toplevel();
+        ASSERT_NE(builtins, there);
+        EXPECT_EQ(SandboxBridge::makeProxyFunction(function, kNullObjectAtom, builtins, here), kNullObjectAtom);
+        EXPECT_EQ(SandboxBridge::makeProxyFunction(function, kNullObjectAtom, there, builtins), kNullObjectAtom);
     });
 }
 
@@ -236,7 +242,9 @@ TEST(SandboxBridge, SecurityNativesCopyTowardTheContextsToplevel)
     TwoToplevels run;
     run.enter([&](PlayerToplevel* here, PlayerToplevel* there) {
         auto* security = static_cast<SecurityClass*>(here->playerClass(scriptblocks::player::classes::Security::id));
-        Atom farContext = run.plainObject(there);
+        // A player class tells its toplevel; the builtin ones are shared.
+        Atom farContext = there->playerClass(scriptblocks::player::classes::Security::id)->atom();
+        ASSERT_EQ(atomPointer<OxmObject>(farContext)->toplevel(), there);
         Atom element = run.array(here, {run.number(1)});
         OxmObject* args = atomPointer<OxmObject>(run.array(here, {element, run.text("t")}));
         OxmObject* copied = security->duplicateSandboxBridgeInputArguments(farContext, args);
@@ -252,6 +260,20 @@ TEST(SandboxBridge, SecurityNativesCopyTowardTheContextsToplevel)
         EXPECT_NE(back, farValue);
         EXPECT_EQ(run.asText(back), "back");
         EXPECT_EQ(security->duplicateSandboxBridgeOutputArgument(kNullObjectAtom, farValue), kNullObjectAtom);
+    });
+}
+
+// The same natives as script code calls them: a context that is no object
+// or no arguments give null; a nested value arrives whole.
+TEST(SandboxBridge, SecurityNativesThroughTheScriptClass)
+{
+    using Kind = qorex::tvxrun::Outcome::Kind;
+    qorex::tvxprobe::test::expectPlayerOutcomes({
+        {"zolvo.system.Security.duplicateSandboxBridgeOutputArgument({}, [1, [2, 3]])", Kind::Returned, "1,2,3"},
+        {"zolvo.system.Security.duplicateSandboxBridgeOutputArgument(null, 1)", Kind::Returned, "null"},
+        {R"(zolvo.system.Security.duplicateSandboxBridgeInputArguments("x", [1]))", Kind::Returned, "null"},
+        {"zolvo.system.Security.duplicateSandboxBridgeInputArguments({}, null)", Kind::Returned, "null"},
+        {R"(zolvo.system.Security.duplicateSandboxBridgeInputArguments({}, ["a", 2]))", Kind::Returned, "a,2"},
     });
 }
 
