@@ -62,6 +62,7 @@ constexpr PlayerMessage kPlayerMessages[] = {
     {2187, "Invalid orientation style %1.  Value must be one of 'Orientation3D.EULER_ANGLES', 'Orientation3D.AXIS_ANGLE', or 'Orientation3D.QUATERNION'."},
     {2188, "Invalid raw matrix. Matrix must be invertible."},
     {2193, "Security sandbox violation: %1: %2 cannot access %3."},
+    {3206, "Caller %1 cannot set LoaderInfo property %2."},
     {3699, "Requested Operation failed to complete"},
     {3708, "Feature not available on this platform."},
     {3722, "Event.FRAME_LABEL event can only be registered with FrameLabel object."},

@@ -2,11 +2,11 @@
 
 #include "player/host/system/MovieSandbox.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/loading/bridge/SandboxBridge.h"
+#include "vm/core/methodenv/ArgumentBlock.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
-
-#include <vector>
 
 namespace qorex {
 
@@ -27,20 +27,28 @@ String* SecurityClass::get_sandboxType()
     return core()->newStringUTF8(coreplayer::movieSandbox(*top->playerCore(), *movie).name);
 }
 
+// The caller's toplevel is this class object's: code reaches only its own
+// toplevel's Security.
 OxmObject* SecurityClass::duplicateSandboxBridgeInputArguments(Atom context, OxmObject* args)
 {
     if (!isBridgeContext(context) || !args || args->getLengthProperty() >= kBridgeArgumentLimit)
         return nullptr;
-    // The elements stay reachable through 'args' while the copy is made.
-    std::vector<Atom> values(args->getLengthProperty());
-    for (uint32_t i = 0; i < values.size(); ++i)
+    const uint32_t count = args->getLengthProperty();
+    // On the collector's scanned temporary stack: the copies replace the originals here.
+    ArgumentBlock block(gc(), int32_t(count));
+    Atom* values = block.argv();
+    for (uint32_t i = 0; i < count; ++i)
         values[i] = args->getUintProperty(i);
-    return toplevel()->newArray(values.data(), uint32_t(values.size()));
+    Toplevel* there = atomPointer<OxmObject>(context)->toplevel();
+    coreplayer::SandboxBridge::duplicateValues(count, values, toplevel(), there, values);
+    return there->newArray(values, count);
 }
 
 Atom SecurityClass::duplicateSandboxBridgeOutputArgument(Atom context, Atom arg)
 {
-    return isBridgeContext(context) ? arg : kNullObjectAtom;
+    if (!isBridgeContext(context))
+        return kNullObjectAtom;
+    return coreplayer::SandboxBridge::duplicateValue(arg, atomPointer<OxmObject>(context)->toplevel(), toplevel());
 }
 
 } // namespace qorex

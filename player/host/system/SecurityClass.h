@@ -1,8 +1,7 @@
 #pragma once
 // The class objects of zolvo.system::Security and SecurityDomain: the
-// sandbox of the running movie and the argument copies of sandbox bridges.
-// Content of one movie shares one toplevel, so a bridge's values stay the
-// values they are; nothing crosses toplevels yet.
+// sandbox of the running movie and the value copies of sandbox bridges'
+// proxy functions.
 
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/OxmObject.h"
@@ -18,9 +17,11 @@ public:
     // "runtime" or "application"; SecurityError 2000 outside movie code.
     String* get_sandboxType();
     // Null unless 'context' is an object and 'args' is given, or when args
-    // has 2^30 elements or more; else a new Array of args's elements.
+    // has 2^30 elements or more; else a new Array of the toplevel of
+    // 'context' holding copies of args's elements.
     OxmObject* duplicateSandboxBridgeInputArguments(Atom context, OxmObject* args);
-    // Null unless 'context' is an object; else 'arg'.
+    // Null unless 'context' is an object; else 'arg' copied from the
+    // toplevel of 'context' into this one.
     Atom duplicateSandboxBridgeOutputArgument(Atom context, Atom arg);
 };
 

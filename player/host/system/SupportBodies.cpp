@@ -123,11 +123,15 @@ Atom SecurityBodies::prototype_sandboxBridgeProxy(script::Env env, Atom, ArrayOb
     ScopeChain* chain = env.methodEnv()->scope();
     Atom holder = chain->getScope(chain->size() - 1);
     auto* security = atomPointer<SecurityClass>(libraryClass(env, classes::Security::names::self));
-    OxmObject* input = security->duplicateSandboxBridgeInputArguments(
-        script::getProperty(env, holder, kInputContext), args);
+    Atom inputContext = script::getProperty(env, holder, kInputContext);
+    OxmObject* input = security->duplicateSandboxBridgeInputArguments(inputContext, args);
     Atom result = script::callProperty(env, script::getProperty(env, holder, kBridgedFunction), kApply,
                                        {script::getProperty(env, holder, kBridgedReceiver), atomOrNull(input)});
-    return security->duplicateSandboxBridgeOutputArgument(script::getProperty(env, holder, kOutputContext), result);
+    // The result comes from the function's side, the input context's.
+    Atom outputContext = script::getProperty(env, holder, kOutputContext);
+    if (!isObjectAtom(outputContext) || isNullOrUndefinedAtom(outputContext))
+        return kNullObjectAtom;
+    return security->duplicateSandboxBridgeOutputArgument(inputContext, result);
 }
 
 void SecurityDomainBodies::instanceInit(script::Env env, SecurityDomainObject* self)

@@ -56,6 +56,8 @@ LoaderInfoObject::~LoaderInfoObject()
     m_uncaughtErrorEvents.clear();
     m_bytes.clear();
     releaseAtomSlot(&m_parameters);
+    releaseAtomSlot(&m_childBridge.door);
+    releaseAtomSlot(&m_parentBridge.door);
 }
 
 bool LoaderInfoObject::gcTrace(KKgc::GC* gc, size_t cursor)
@@ -68,6 +70,10 @@ bool LoaderInfoObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_uncaughtErrorEvents.get());
     gc->markPointer(m_bytes.get());
     gc->markAtom(m_parameters);
+    gc->markAtom(m_childBridge.door);
+    gc->markAtom(m_parentBridge.door);
+    gc->markPointer(m_childBridge.toplevel);
+    gc->markPointer(m_parentBridge.toplevel);
     return false;
 }
 
@@ -77,6 +83,8 @@ void LoaderInfoObject::init(LoaderObject* loader, ApplicationDomainObject* domai
     m_domain = domain;
     m_uncaughtErrorEvents = nullptr;
     m_bytes = nullptr;
+    clearBridge(m_childBridge);
+    clearBridge(m_parentBridge);
     if (!m_sharedEvents) {
         ClassClosure* cls = toplevelOf(this)->playerClass(scriptblocks::player::classes::EventDispatcher::id);
         Atom argv[2] = {cls->atom(), kNullObjectAtom};
@@ -94,6 +102,7 @@ void LoaderInfoObject::reset()
     setPlayerHandle(nullptr);
     setParameters(kNullObjectAtom);
     m_bytes = nullptr;
+    clearBridge(m_childBridge);
 }
 
 void LoaderInfoObject::setPlayerHandle(ScriptPlayerHandle* handle)

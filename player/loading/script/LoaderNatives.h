@@ -150,6 +150,14 @@ public:
     LoaderObject* get_loader();
     DisplayObject* get_content();
     qorex::OxmObject* get_bytes();
+    // Readers other than the setting movie get a new sandbox bridge of
+    // their own toplevel on every read. SecurityError 3206 when there is
+    // no loader (parent) or no loaded content (child) to set it for;
+    // ArgumentError 2004 for a value that is no object.
+    qorex::Atom get_childSandboxBridge() { return bridgeFor(m_childBridge); }
+    void set_childSandboxBridge(qorex::Atom door);
+    qorex::Atom get_parentSandboxBridge() { return bridgeFor(m_parentBridge); }
+    void set_parentSandboxBridge(qorex::Atom door);
     qorex::Atom _getArgs();
     qorex::OxmObject* _getUncaughtErrorEvents() { return m_uncaughtErrorEvents.get(); }
     void _setUncaughtErrorEvents(qorex::OxmObject* events) { m_uncaughtErrorEvents = events; }
@@ -167,8 +175,18 @@ public:
     void setSharedEvents(EventDispatcherObject* events) { m_sharedEvents = events; }
 
 private:
+    // A published object, the movie whose code set it and that code's toplevel.
+    struct Bridge {
+        qorex::Atom door = qorex::kNullObjectAtom;   // counted
+        const void* setter = nullptr;
+        qorex::Toplevel* toplevel = nullptr;
+    };
+
     ScriptPlayer* player() const;
     void requireInit(bool movieOnly);
+    qorex::Atom bridgeFor(const Bridge& bridge);
+    void setBridge(Bridge& bridge, qorex::Atom door, bool allowed, const char* property);
+    void clearBridge(Bridge& bridge);
 
     ScriptPlayerHandle* m_handle = nullptr;
     KKgc::RCPtr<LoaderObject> m_loader;
@@ -178,6 +196,8 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_uncaughtErrorEvents;
     qorex::Atom m_parameters = qorex::kNullObjectAtom;   // counted
     KKgc::RCPtr<qorex::OxmObject> m_bytes;
+    Bridge m_childBridge;
+    Bridge m_parentBridge;
     double m_width = 0;
     double m_height = 0;
     double m_frameRate = 0;
