@@ -24,6 +24,7 @@
 namespace coreplayer {
 
 class LoaderCallbacks;
+class Mp3StreamWrapper;
 class QvxContainerReader;
 class ScriptPlayerHandle;
 
@@ -110,6 +111,10 @@ public:
     int32_t checkCodeImport();
     // The held image as a movie, streamed; false when its header cannot be read.
     bool wrapImageAsMovie(const uint8_t* data, int32_t length, int32_t imageType);
+    // A piece of a streamed MP3 sound: its complete frames become movie frames, streamed.
+    void wrapMp3AsMovie(const uint8_t* data, int32_t length);
+    // The streamed sound's state; null before the first piece.
+    const Mp3StreamWrapper* mp3Stream() const { return m_mp3Stream.get(); }
     // The held bytes of a load whose kind is not decided yet.
     const SniffBuffer& sniffBuffer() const { return m_sniffed; }
     void streamComplete(bool success, int32_t variablesVersion);
@@ -310,6 +315,7 @@ private:
     int32_t m_bytesReceived = 0;
     int32_t m_bytesTotal = 0;
     SniffBuffer m_sniffed;
+    std::unique_ptr<Mp3StreamWrapper> m_mp3Stream;
     bool m_attributesDone = false;
     std::vector<std::pair<std::string, std::string>> m_responseHeaders;
     QueryParameterList m_parameters;
