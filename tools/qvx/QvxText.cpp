@@ -597,10 +597,20 @@ void readText(Fields& f, TagList& tags)
     tags.defineText(version, id, text);
 }
 
+// A rectangle and its optional minimum field width "rectBits".
+Rect rectWithBits(Fields& f, const std::string& key)
+{
+    Rect r = f.rect(key);
+    r.minBits = int(f.integerOr("rectBits", 0, 0, 31));
+    return r;
+}
+
 // One tag line into 'tags'; false for a keyword this level does not know.
 bool readTag(Fields& f, TagList& tags)
 {
     const std::string& k = f.line().keyword;
+    if (k != "Tag" && k != "Bytes" && f.integerOr("long", 0, 0, 1))
+        tags.longForm();
     if (k == "FileAttributes") {
         tags.fileAttributes(uint32_t(f.integer("flags", 0, UINT32_MAX)));
     } else if (k == "SetBackgroundColor") {
@@ -749,7 +759,18 @@ bool readTag(Fields& f, TagList& tags)
     } else if (k == "ScriptLimits") {
         tags.scriptLimits(uint16_t(f.integer("depth", 0, 0xffff)), uint16_t(f.integer("timeout", 0, 0xffff)));
     } else if (k == "BitmapShape") {
-        tags.bitmapShape(uint16_t(f.integer("id", 0, 0xffff)), uint16_t(f.integer("depth", 0, 0xffff)), f.rect("bounds"));
+        tags.bitmapShape(uint16_t(f.integer("id", 0, 0xffff)), uint16_t(f.integer("depth", 0, 0xffff)), rectWithBits(f, "bounds"));
+    } else if (k == "SoundStreamHead") {
+        const uint8_t stream = uint8_t(f.integer("stream", 0, 0xff));
+        tags.soundStreamHead(uint8_t(f.integerOr("playback", stream, 0, 0xff)), stream, uint16_t(f.integer("samples", 0, 0xffff)),
+                             int16_t(f.integerOr("latency", 0, INT16_MIN, INT16_MAX)));
+    } else if (k == "SoundStreamBlock") {
+        const uint16_t samples = uint16_t(f.integer("samples", 0, 0xffff));
+        const std::vector<uint8_t> data = f.has("zeros") ? std::vector<uint8_t>(size_t(f.integer("zeros", 0, 0xffffff)), 0) : f.hex("bytes");
+        tags.soundStreamBlock(samples, uint16_t(f.integerOr("seek", samples, 0, 0xffff)), data);
+    } else if (k == "DefineSoundWithFlags") {
+        tags.defineSoundWithFlags(uint16_t(f.integer("id", 0, 0xffff)), uint8_t(f.integer("format", 0, 0xff)),
+                                  uint32_t(f.integer("samples", 0, UINT32_MAX)), uint16_t(f.integerOr("seek", 0, 0, 0xffff)), f.hex("bytes"));
     } else if (k == "Tag") {
         tags.raw(uint16_t(f.integer("code", 0, 1023)), f.has("bytes") ? f.hex("bytes") : std::vector<uint8_t>(),
                  f.integerOr("long", 0, 0, 1) != 0);
@@ -764,7 +785,7 @@ bool readTag(Fields& f, TagList& tags)
 void readMovieLine(Fields& f, TextMovie& movie)
 {
     uint8_t version = uint8_t(f.integer("version", 1, 255));
-    Rect frame = f.rect("frame");
+    Rect frame = rectWithBits(f, "frame");
     double rate = f.number(f.raw("rate"), "rate");
     if (rate < 0 || rate >= 256)
         fail(f.line(), "'rate' must lie in 0 .. 255.996");
