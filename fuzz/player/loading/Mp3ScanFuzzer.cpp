@@ -1,6 +1,7 @@
 // Outside bytes as MP3: every header read, the frame scan, the event-sound
 // movie and the streamed movie. The first byte seeds the piece sizes; the
-// rest is the file. A found frame must start with a valid header, the
+// rest is the file. A found frame must start with a valid header, a scan
+// resumed piece by piece must agree with a whole scan, the
 // event sound must carry the file from that frame on, and every stream
 // block must hold one whole frame, in file order, each taken once.
 
@@ -105,6 +106,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Mp3FrameInfo first;
     if (found >= 0)
         check(Mp3FrameHeader::parse(data + found, first));
+
+    // A scan resumed piece by piece answers as a scan of everything held.
+    int32_t from = 0;
+    uint32_t pieces = seed * 40503u + 7;
+    for (int32_t have = 0; have < length;) {
+        pieces = pieces * 1103515245u + 12345u;
+        have = std::min<int32_t>(length, have + int32_t(1 + (pieces >> 16) % 3000));
+        const int32_t resumed = findMp3Frame(data, have, from, &from);
+        check(resumed == findMp3Frame(data, have));
+        check(from >= 0 && from <= have);
+        if (resumed >= 0)
+            break;
+    }
 
     const std::vector<uint8_t> event = writeEventSoundMovie(data, length, 9);
     check(u32At(event, 4) == event.size());

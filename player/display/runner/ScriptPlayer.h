@@ -316,6 +316,8 @@ private:
     int32_t m_bytesTotal = 0;
     SniffBuffer m_sniffed;
     std::unique_ptr<Mp3StreamWrapper> m_mp3Stream;
+    // Where the next MP3 scan of the held bytes starts: the bytes before it were refused for good.
+    int32_t m_mp3ScanFrom = 0;
     bool m_attributesDone = false;
     std::vector<std::pair<std::string, std::string>> m_responseHeaders;
     QueryParameterList m_parameters;

@@ -172,6 +172,7 @@ void ScriptPlayer::resetMovie()
     m_bytesTotal = 0;
     m_sniffed.clear();
     m_mp3Stream.reset();
+    m_mp3ScanFrom = 0;
     m_responseHeaders.clear();
     m_parameters.clear();
     m_pending.clear();

@@ -96,7 +96,7 @@ void ScriptPlayer::sniff(const uint8_t* data, int32_t length)
         }
         int32_t found = kind;
         if (found == kContentUnknown && soundLoad && m_sniffed.length() >= 4 && !isRiffSignature(m_sniffed.data(), m_sniffed.length())
-            && findMp3Frame(m_sniffed.data(), m_sniffed.length()) >= 0)
+            && findMp3Frame(m_sniffed.data(), m_sniffed.length(), m_mp3ScanFrom, &m_mp3ScanFrom) >= 0)
             found = (m_loadFlags & kLoadMp3Stream) ? kContentMp3Stream : kContentMp3Sound;
         if (found != kContentUnknown) {
             m_contentKind = found;

@@ -12,9 +12,11 @@ constexpr int32_t kHeaderBytes = 4;
 
 }
 
-int32_t findMp3Frame(const uint8_t* data, int32_t length)
+int32_t findMp3Frame(const uint8_t* data, int32_t length, int32_t from, int32_t* undecided)
 {
-    for (int32_t at = 0; length - at >= kHeaderBytes; ++at) {
+    int32_t firstOpen = -1;
+    int32_t at = from < 0 ? 0 : from;
+    for (; length - at >= kHeaderBytes; ++at) {
         if (data[at] != 0xFF)
             continue;
         Mp3FrameInfo frame;
@@ -25,9 +27,16 @@ int32_t findMp3Frame(const uint8_t* data, int32_t length)
         if (remaining == frameBytes)
             return at;
         Mp3FrameInfo next;
-        if (remaining >= frameBytes + kHeaderBytes && Mp3FrameHeader::parse(data + at + frameBytes, next))
-            return at;
+        if (remaining >= frameBytes + kHeaderBytes) {
+            if (Mp3FrameHeader::parse(data + at + frameBytes, next))
+                return at;
+        } else if (firstOpen < 0) {
+            // The frame or the header after it is not all here yet.
+            firstOpen = at;
+        }
     }
+    if (undecided)
+        *undecided = firstOpen >= 0 ? firstOpen : at;
     return -1;
 }
 

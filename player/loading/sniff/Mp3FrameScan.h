@@ -6,8 +6,10 @@
 
 namespace coreplayer {
 
-// Offset of the first such frame, or -1.
-int32_t findMp3Frame(const uint8_t* data, int32_t length);
+// Offset of the first such frame at or after 'from', or -1. 'undecided'
+// (when given) receives the first offset whose answer may still change
+// as bytes are appended; a later scan of the longer data may start there.
+int32_t findMp3Frame(const uint8_t* data, int32_t length, int32_t from = 0, int32_t* undecided = nullptr);
 
 // "RIFF", any case: a wave file, never scanned for MP3 frames.
 bool isRiffSignature(const uint8_t* data, int32_t length);

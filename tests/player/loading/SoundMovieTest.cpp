@@ -86,6 +86,36 @@ TEST(Mp3Scan, AFrameCountsOnlyWhenTheDataConfirmsIt)
     }
 }
 
+TEST(Mp3Scan, AScanResumedWhereTheLastStoppedAgreesWithAWholeScan)
+{
+    const Bytes frame = mp3Frame32k(0);
+    // Junk with sync bytes and headers whose frames are cut or not followed.
+    Bytes junk;
+    for (int i = 0; i < 1500; ++i)
+        junk.push_back(i % 97 == 0 ? 0xFF : i % 97 == 1 ? 0xFB : i % 97 == 2 ? 0x98 : uint8_t(i * 31));
+    const Bytes inputs[] = {junk, junk + frame + frame, frame + Bytes {1, 2}, junk + frame, Bytes(3000, 0xFF)};
+    for (const Bytes& input : inputs) {
+        for (int32_t piece : {1, 3, 577, 1000}) {
+            SCOPED_TRACE(testing::Message() << input.size() << " bytes in pieces of " << piece);
+            int32_t from = 0;
+            for (int32_t have = std::min<int32_t>(piece, int32_t(input.size()));; have = std::min<int32_t>(have + piece, int32_t(input.size()))) {
+                const int32_t resumed = findMp3Frame(input.data(), have, from, &from);
+                ASSERT_EQ(resumed, findMp3Frame(input.data(), have)) << "after " << have << " bytes";
+                ASSERT_LE(from, have);
+                if (resumed >= 0 || have == int32_t(input.size()))
+                    break;
+            }
+        }
+    }
+    int32_t undecided = -1;
+    EXPECT_EQ(findMp3Frame(junk.data(), int32_t(junk.size()), 0, &undecided), -1);
+    // Headers every 97 bytes; the first whose 576-byte frame the end cuts is at 970.
+    EXPECT_EQ(undecided, 970);
+    const Bytes zeros(1000, 0);
+    EXPECT_EQ(findMp3Frame(zeros.data(), 1000, 0, &undecided), -1);
+    EXPECT_EQ(undecided, 997) << "only the last 3 bytes wait for more";
+}
+
 TEST(Mp3Scan, RiffIsRecognisedInAnyCase)
 {
     const Bytes riff = {'r', 'I', 'f', 'F'};
