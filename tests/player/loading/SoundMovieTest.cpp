@@ -37,11 +37,13 @@ struct Tag {
     Bytes body;
 };
 
-// The tags after a header whose RECT has 15-bit fields (9 bytes).
-std::vector<Tag> tagsOf(const Bytes& movie)
+// The tags from 'from' on; after the header of a movie whose RECT has
+// 15-bit fields (9 bytes) they start at 21.
+constexpr size_t kFirstTag = 8 + 9 + 4;
+std::vector<Tag> tagsOf(const Bytes& movie, size_t from = kFirstTag)
 {
     std::vector<Tag> tags;
-    size_t at = 8 + 9 + 4;
+    size_t at = from;
     while (at + 2 <= movie.size()) {
         const uint32_t head = u16At(movie, at);
         at += 2;
@@ -301,21 +303,11 @@ struct StreamBlocks {
 };
 void collectBlocks(const Bytes& movie, size_t from, StreamBlocks& out)
 {
-    size_t at = from;
-    while (at + 2 <= movie.size()) {
-        const uint32_t head = u16At(movie, at);
-        at += 2;
-        uint32_t length = head & 0x3f;
-        if (length == 0x3f) {
-            length = u32At(movie, at);
-            at += 4;
-        }
-        ASSERT_LE(at + length, movie.size());
-        const Bytes body(movie.begin() + long(at), movie.begin() + long(at + length));
-        at += length;
-        if (head >> 6 == 1)
+    for (const Tag& tag : tagsOf(movie, from)) {
+        const Bytes& body = tag.body;
+        if (tag.code == 1)
             ++out.showFrames;
-        if (head >> 6 != 19)
+        if (tag.code != 19)
             continue;
         if (!out.silentSeen) {
             out.silentSeen = true;
@@ -343,7 +335,7 @@ TEST(SoundMovie, StreamedEncodesKeepEveryFrameAndTheSampleRemainder)
             for (size_t at = 0; at < mp3.bytes.size(); at += size_t(pieceSize)) {
                 const int32_t n = int32_t(std::min(mp3.bytes.size() - at, size_t(pieceSize)));
                 const Bytes out = wrapper.wrap(mp3.bytes.data() + at, n, 8, 0);
-                collectBlocks(out, blocks.showFrames == 0 && !out.empty() ? 8 + 9 + 4 : 0, blocks);
+                collectBlocks(out, blocks.showFrames == 0 && !out.empty() ? kFirstTag : 0, blocks);
             }
             EXPECT_EQ(blocks.data, mp3.bytes) << "every frame, once, in order";
             EXPECT_EQ(int(blocks.samples.size()), blocks.showFrames);
