@@ -285,16 +285,35 @@ void readPath(Fields& f, const std::string& path, Shape& shape)
     }
 }
 
+// A rectangle and its optional minimum field width "rectBits".
+Rect rectWithBits(Fields& f, const std::string& key)
+{
+    Rect r = f.rect(key);
+    r.minBits = int(f.integerOr("rectBits", 0, 0, 31));
+    return r;
+}
+
 Shape readShape(Fields& f)
 {
     Shape shape;
-    shape.bounds = f.rect("bounds");
+    shape.bounds = rectWithBits(f, "bounds");
     if (f.has("edges"))
         shape.edgeBounds = f.rect("edges");
     shape.flags = uint8_t(f.integerOr("flags", 0, 0, 255));
     if (f.has("fills")) {
         for (const std::string& item : splitList(f.raw("fills")))
             shape.fills.push_back(f.colour(item, "fills"));
+    }
+    if (f.has("bitmapFills")) {
+        for (const std::string& item : splitList(f.raw("bitmapFills"))) {
+            size_t colon = item.find(':');
+            if (colon == std::string::npos)
+                fail(f.line(), "'bitmapFills': expected bitmap:type");
+            Shape::BitmapFill fill;
+            fill.bitmap = uint16_t(f.parseInteger(item.substr(0, colon), "bitmapFills", 0, 0xffff));
+            fill.type = uint8_t(f.parseInteger(item.substr(colon + 1), "bitmapFills", 0x40, 0x43));
+            shape.bitmapFills.push_back(fill);
+        }
     }
     if (f.has("lines")) {
         for (const std::string& item : splitList(f.raw("lines"))) {
@@ -595,14 +614,6 @@ void readText(Fields& f, TagList& tags)
         }
     }
     tags.defineText(version, id, text);
-}
-
-// A rectangle and its optional minimum field width "rectBits".
-Rect rectWithBits(Fields& f, const std::string& key)
-{
-    Rect r = f.rect(key);
-    r.minBits = int(f.integerOr("rectBits", 0, 0, 31));
-    return r;
 }
 
 // One tag line into 'tags'; false for a keyword this level does not know.

@@ -73,6 +73,64 @@ TEST(TwoWriters, ImagesShownThroughALoader)
     }
 }
 
+// PlaceObject2's body: character 2 at depth 1, then the centring matrix its
+// flags do not announce (16-bit translation fields).
+std::string placementHex(int32_t w, int32_t h)
+{
+    Bytes body = {0x02, 0x01, 0x00, 0x02, 0x00};
+    uint64_t bits = 0;
+    int count = 0;
+    auto put = [&](uint32_t value, int n) {
+        bits = bits << n | (value & ((1u << n) - 1));
+        count += n;
+    };
+    put(0, 1);
+    put(0, 1);
+    put(16, 5);
+    put(uint32_t(-w / 2), 16);
+    put(uint32_t(-h / 2), 16);
+    const int padded = (count + 7) / 8 * 8;
+    bits <<= padded - count;
+    for (int at = padded - 8; at >= 0; at -= 8)
+        body.push_back(uint8_t(bits >> at));
+    return hex(body);
+}
+
+TEST(TwoWriters, ImagesShownWithoutALoader)
+{
+    struct Row {
+        const char* what;
+        ImageMovieType type;
+        int32_t version;
+        int32_t w, h;
+        const char* fillType;
+    } rows[] = {
+        {"JPEG at version 6", ImageMovieType::Jpeg, 6, 2000, 1000, "0x41"},
+        {"PNG at version 8", ImageMovieType::Png, 8, 60, 40, "0x43"},
+        {"GIF at version 7", ImageMovieType::Gif, 7, 300, 220, "0x41"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string w = std::to_string(row.w);
+        const std::string h = std::to_string(row.h);
+        const std::string image = (row.type == ImageMovieType::Jpeg ? "ffd9ffd8" : "") + hex(kImage);
+        const std::string description = "movie version=" + std::to_string(row.version) + " frame=0," + w + ",0," + h
+            + " rate=12 frames=1 rectBits=15\n"
+              "DefineBitsJPEG version=2 id=1 image=" + image + " long=1\n"
+              "DefineShape version=1 id=2 bounds=0," + w + ",0," + h + " rectBits=15 bitmapFills=65535:" + row.fillType + ",1:"
+            + row.fillType + " path=\"M " + w + "," + h + " F1 2 l -" + w + ",0 l 0,-" + h + " l " + w + ",0 l 0," + h
+            + "\" long=1\n"
+              "Tag code=26 bytes=" + placementHex(row.w, row.h) + "\n"
+              "ShowFrame\n";
+        ImageMovieShape shape;
+        shape.type = row.type;
+        shape.version = row.version;
+        shape.widthTwips = row.w;
+        shape.heightTwips = row.h;
+        EXPECT_EQ(writeImageMovie(kImage.data(), int32_t(kImage.size()), shape), written(description));
+    }
+}
+
 TEST(TwoWriters, AnEventSoundOfThreeFrames)
 {
     const Bytes file = test::mp3Frames32k(3);
