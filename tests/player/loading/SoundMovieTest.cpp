@@ -320,6 +320,28 @@ void collectBlocks(const Bytes& movie, size_t from, StreamBlocks& out)
     }
 }
 
+TEST(SoundMovie, FramesLongerThan1050BytesAreSkipped)
+{
+    // MPEG-2.5 layer II, 160 kbit/s at 8 kHz: 2880-byte frames.
+    Bytes big(2880, 0);
+    big[0] = 0xFF;
+    big[1] = 0xE5;
+    big[2] = 0xE8;
+    Mp3FrameInfo info;
+    ASSERT_TRUE(Mp3FrameHeader::parse(big.data(), info));
+    ASSERT_EQ(info.frameBytes(), 2880);
+    const Bytes first = big + big + mp3Frames32k(2);
+    const Bytes second = mp3Frames32k(2);
+    Mp3StreamWrapper wrapper;
+    EXPECT_TRUE(wrapper.wrap(first.data(), int32_t(first.size()), 8, 0).empty());
+    EXPECT_EQ(wrapper.framesWritten(), 0);
+    const Bytes out = wrapper.wrap(second.data(), int32_t(second.size()), 8, 0);
+    EXPECT_EQ(wrapper.framesWritten(), 4);
+    StreamBlocks blocks;
+    collectBlocks(out, kFirstTag, blocks);
+    EXPECT_EQ(blocks.data, mp3Frames32k(2) + mp3Frames32k(2));
+}
+
 TEST(SoundMovie, StreamedEncodesKeepEveryFrameAndTheSampleRemainder)
 {
     for (const Encode& e : kEncodes) {
