@@ -98,8 +98,9 @@ public:
     void pushData(const uint8_t* data, int32_t length, bool preload = false);
     // Movie bytes into the container reader; 'stop' is set when the load must go no further.
     void streamData(const uint8_t* data, int32_t length, bool& stop, bool origin);
-    // End of data for content still held for sniffing: held images become
-    // a movie, anything else goes to the movie reader.
+    // End of data for content still held for sniffing: held images and MP3
+    // event sounds become a movie; anything else but a sound load goes to
+    // the movie reader.
     void finishSniffedData();
     // ---- Response checks ----
     // The response asks that its body be saved (a Content-Disposition attachment).
@@ -109,7 +110,8 @@ public:
     // Movie content for a Loader that forbids code import: the load is
     // refused (thrown or reported) and the Loader link cleared; 1 when refused.
     int32_t checkCodeImport();
-    // The held image as a movie, streamed; false when its header cannot be read.
+    // The held image (or, for type 0, MP3 event sound) as a movie, streamed;
+    // false when an image's header cannot be read.
     bool wrapImageAsMovie(const uint8_t* data, int32_t length, int32_t imageType);
     // A piece of a streamed MP3 sound: its complete frames become movie frames, streamed.
     void wrapMp3AsMovie(const uint8_t* data, int32_t length);
