@@ -285,16 +285,35 @@ void readPath(Fields& f, const std::string& path, Shape& shape)
     }
 }
 
+// A rectangle and its optional minimum field width "rectBits".
+Rect rectWithBits(Fields& f, const std::string& key)
+{
+    Rect r = f.rect(key);
+    r.minBits = int(f.integerOr("rectBits", 0, 0, 31));
+    return r;
+}
+
 Shape readShape(Fields& f)
 {
     Shape shape;
-    shape.bounds = f.rect("bounds");
+    shape.bounds = rectWithBits(f, "bounds");
     if (f.has("edges"))
         shape.edgeBounds = f.rect("edges");
     shape.flags = uint8_t(f.integerOr("flags", 0, 0, 255));
     if (f.has("fills")) {
         for (const std::string& item : splitList(f.raw("fills")))
             shape.fills.push_back(f.colour(item, "fills"));
+    }
+    if (f.has("bitmapFills")) {
+        for (const std::string& item : splitList(f.raw("bitmapFills"))) {
+            size_t colon = item.find(':');
+            if (colon == std::string::npos)
+                fail(f.line(), "'bitmapFills': expected bitmap:type");
+            Shape::BitmapFill fill;
+            fill.bitmap = uint16_t(f.parseInteger(item.substr(0, colon), "bitmapFills", 0, 0xffff));
+            fill.type = uint8_t(f.parseInteger(item.substr(colon + 1), "bitmapFills", 0x40, 0x43));
+            shape.bitmapFills.push_back(fill);
+        }
     }
     if (f.has("lines")) {
         for (const std::string& item : splitList(f.raw("lines"))) {
@@ -601,6 +620,8 @@ void readText(Fields& f, TagList& tags)
 bool readTag(Fields& f, TagList& tags)
 {
     const std::string& k = f.line().keyword;
+    if (k != "Tag" && k != "Bytes" && f.integerOr("long", 0, 0, 1))
+        tags.longForm();
     if (k == "FileAttributes") {
         tags.fileAttributes(uint32_t(f.integer("flags", 0, UINT32_MAX)));
     } else if (k == "SetBackgroundColor") {
@@ -749,7 +770,18 @@ bool readTag(Fields& f, TagList& tags)
     } else if (k == "ScriptLimits") {
         tags.scriptLimits(uint16_t(f.integer("depth", 0, 0xffff)), uint16_t(f.integer("timeout", 0, 0xffff)));
     } else if (k == "BitmapShape") {
-        tags.bitmapShape(uint16_t(f.integer("id", 0, 0xffff)), uint16_t(f.integer("depth", 0, 0xffff)), f.rect("bounds"));
+        tags.bitmapShape(uint16_t(f.integer("id", 0, 0xffff)), uint16_t(f.integer("depth", 0, 0xffff)), rectWithBits(f, "bounds"));
+    } else if (k == "SoundStreamHead") {
+        const uint8_t stream = uint8_t(f.integer("stream", 0, 0xff));
+        tags.soundStreamHead(uint8_t(f.integerOr("playback", stream, 0, 0xff)), stream, uint16_t(f.integer("samples", 0, 0xffff)),
+                             int16_t(f.integerOr("latency", 0, INT16_MIN, INT16_MAX)));
+    } else if (k == "SoundStreamBlock") {
+        const uint16_t samples = uint16_t(f.integer("samples", 0, 0xffff));
+        const std::vector<uint8_t> data = f.has("zeros") ? std::vector<uint8_t>(size_t(f.integer("zeros", 0, 0xffffff)), 0) : f.hex("bytes");
+        tags.soundStreamBlock(samples, uint16_t(f.integerOr("seek", samples, 0, 0xffff)), data);
+    } else if (k == "DefineSoundWithFlags") {
+        tags.defineSoundWithFlags(uint16_t(f.integer("id", 0, 0xffff)), uint8_t(f.integer("format", 0, 0xff)),
+                                  uint32_t(f.integer("samples", 0, UINT32_MAX)), uint16_t(f.integerOr("seek", 0, 0, 0xffff)), f.hex("bytes"));
     } else if (k == "Tag") {
         tags.raw(uint16_t(f.integer("code", 0, 1023)), f.has("bytes") ? f.hex("bytes") : std::vector<uint8_t>(),
                  f.integerOr("long", 0, 0, 1) != 0);
@@ -764,7 +796,7 @@ bool readTag(Fields& f, TagList& tags)
 void readMovieLine(Fields& f, TextMovie& movie)
 {
     uint8_t version = uint8_t(f.integer("version", 1, 255));
-    Rect frame = f.rect("frame");
+    Rect frame = rectWithBits(f, "frame");
     double rate = f.number(f.raw("rate"), "rate");
     if (rate < 0 || rate >= 256)
         fail(f.line(), "'rate' must lie in 0 .. 255.996");

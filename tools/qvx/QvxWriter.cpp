@@ -130,6 +130,8 @@ Matrix Matrix::fromDoubles(double a, double b, double c, double d, int32_t tx, i
 TagList& TagList::raw(uint16_t code, std::span<const uint8_t> body, bool forceLong)
 {
     BitWriter w;
+    forceLong = forceLong || m_longNext;
+    m_longNext = false;
     if (body.size() < kShortLengthLimit && !forceLong) {
         w.u16(uint32_t(code) << 6 | uint32_t(body.size()));
     } else {
@@ -149,6 +151,12 @@ TagList& TagList::rawBytes(std::span<const uint8_t> bytes)
 {
     m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     m_lastCode = -1;
+    return *this;
+}
+
+TagList& TagList::longForm()
+{
+    m_longNext = true;
     return *this;
 }
 

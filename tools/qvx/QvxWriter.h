@@ -28,11 +28,13 @@ inline constexpr uint16_t End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject =
     DefineButton = 7, DefineMorphShape = 46, DefineMorphShape2 = 84,
     ImportAssets = 57, DoInitAction = 59, DefineVideoStream = 60, VideoFrame = 61, DefineFontInfo2 = 62,
     ScriptLimits = 65, SetTabIndex = 66, DefineFont3 = 75, BitmapShape = 85, EnableTelemetry = 93,
-    DefineText = 11, DefineText2 = 33;
+    DefineText = 11, DefineText2 = 33, SoundStreamHead = 18, SoundStreamBlock = 19, DefineSoundWithFlags = 1022;
 }
 
 struct Rect {
     int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    // Fields at least this many bits wide (0: the fewest that hold them).
+    int minBits = 0;
 };
 
 // a..d in 16.16 fixed, tx and ty in twips.
@@ -235,6 +237,8 @@ public:
     TagList& raw(uint16_t code, std::span<const uint8_t> body, bool forceLong = false);
     // Bytes appended verbatim, with no tag header.
     TagList& rawBytes(std::span<const uint8_t> bytes);
+    // The next tag takes the 4-byte length form, however short its body.
+    TagList& longForm();
 
     TagList& fileAttributes(uint32_t flags);
     TagList& setBackgroundColor(Rgba colour);
@@ -308,6 +312,12 @@ public:
     TagList& scriptLimits(uint16_t recursionDepth, uint16_t timeoutSeconds);
     // Tag 85: a bitmap character shown as a shape of the given bounds at a depth.
     TagList& bitmapShape(uint16_t bitmap, uint16_t depth, const Rect& bounds);
+    // Tag 18: the playback and stream format bytes, samples per block, latency seek.
+    TagList& soundStreamHead(uint8_t playback, uint8_t stream, uint16_t samples, int16_t latency);
+    // Tag 19: one block of stream sound after its sample and seek counts.
+    TagList& soundStreamBlock(uint16_t samples, uint16_t seek, std::span<const uint8_t> data);
+    // Tag 1022: a sound of a loaded file, its format byte, 44.1 kHz sample count and seek samples.
+    TagList& defineSoundWithFlags(uint16_t id, uint8_t format, uint32_t samples, uint16_t seek, std::span<const uint8_t> data);
 
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
     uint16_t showFrames() const { return m_showFrames; }
@@ -317,6 +327,7 @@ private:
     std::vector<uint8_t> m_bytes;
     uint16_t m_showFrames = 0;
     int m_lastCode = -1;
+    bool m_longNext = false;
 };
 
 struct ContainerOptions {

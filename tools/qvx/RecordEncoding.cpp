@@ -7,7 +7,7 @@ namespace qvx {
 void writeRect(BitWriter& w, const Rect& r)
 {
     bool zero = !r.xmin && !r.xmax && !r.ymin && !r.ymax;
-    int n = zero ? 0 : BitWriter::signedBits({ r.xmin, r.xmax, r.ymin, r.ymax });
+    int n = std::max(r.minBits, zero ? 0 : BitWriter::signedBits({ r.xmin, r.xmax, r.ymin, r.ymax }));
     w.ubits(uint32_t(n), 5);
     for (int32_t v : { r.xmin, r.xmax, r.ymin, r.ymax })
         w.sbits(v, n);

@@ -10,6 +10,7 @@
 #include "player/display/runner/ScriptPlayerHandle.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/loading/container/QvxContainerReader.h"
+#include "player/loading/synthetic/SoundMovies.h"
 
 #include <algorithm>
 #include <cstring>

@@ -24,6 +24,7 @@
 namespace coreplayer {
 
 class LoaderCallbacks;
+class Mp3StreamWrapper;
 class QvxContainerReader;
 class ScriptPlayerHandle;
 
@@ -97,8 +98,9 @@ public:
     void pushData(const uint8_t* data, int32_t length, bool preload = false);
     // Movie bytes into the container reader; 'stop' is set when the load must go no further.
     void streamData(const uint8_t* data, int32_t length, bool& stop, bool origin);
-    // End of data for content still held for sniffing: held images become
-    // a movie, anything else goes to the movie reader.
+    // End of data for content still held for sniffing: held images and MP3
+    // event sounds become a movie; anything else but a sound load goes to
+    // the movie reader.
     void finishSniffedData();
     // ---- Response checks ----
     // The response asks that its body be saved (a Content-Disposition attachment).
@@ -108,8 +110,13 @@ public:
     // Movie content for a Loader that forbids code import: the load is
     // refused (thrown or reported) and the Loader link cleared; 1 when refused.
     int32_t checkCodeImport();
-    // The held image as a movie, streamed; false when its header cannot be read.
+    // The held image (or, for type 0, MP3 event sound) as a movie, streamed;
+    // false when an image's header cannot be read.
     bool wrapImageAsMovie(const uint8_t* data, int32_t length, int32_t imageType);
+    // A piece of a streamed MP3 sound: its complete frames become movie frames, streamed.
+    void wrapMp3AsMovie(const uint8_t* data, int32_t length);
+    // The streamed sound's state; null before the first piece.
+    const Mp3StreamWrapper* mp3Stream() const { return m_mp3Stream.get(); }
     // The held bytes of a load whose kind is not decided yet.
     const SniffBuffer& sniffBuffer() const { return m_sniffed; }
     void streamComplete(bool success, int32_t variablesVersion);
@@ -310,6 +317,9 @@ private:
     int32_t m_bytesReceived = 0;
     int32_t m_bytesTotal = 0;
     SniffBuffer m_sniffed;
+    std::unique_ptr<Mp3StreamWrapper> m_mp3Stream;
+    // Where the next MP3 scan of the held bytes starts: the bytes before it were refused for good.
+    int32_t m_mp3ScanFrom = 0;
     bool m_attributesDone = false;
     std::vector<std::pair<std::string, std::string>> m_responseHeaders;
     QueryParameterList m_parameters;

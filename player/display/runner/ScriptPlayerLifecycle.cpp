@@ -8,6 +8,7 @@
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/loading/container/QvxContainerReader.h"
+#include "player/loading/synthetic/SoundMovies.h"
 
 #include <cctype>
 #include <string_view>
@@ -69,6 +70,13 @@ void ScriptPlayer::streamComplete(bool success, int32_t variablesVersion)
     }
     if (success && !m_sniffed.empty())
         finishSniffedData();
+    if (success && m_mp3Stream && m_mp3Stream->headerWritten()) {
+        // The streamed sound's movie ends with an End tag.
+        static constexpr uint8_t kEndTag[2] = {0, 0};
+        bool stop = false;
+        streamData(kEndTag, 2, stop, true);
+        m_mp3Stream->loadEnded();
+    }
     if (m_container) {
         const bool undecided = m_container->textCheckUndecided();
         m_container->complete();
@@ -163,6 +171,8 @@ void ScriptPlayer::resetMovie()
     m_bytesReceived = 0;
     m_bytesTotal = 0;
     m_sniffed.clear();
+    m_mp3Stream.reset();
+    m_mp3ScanFrom = 0;
     m_responseHeaders.clear();
     m_parameters.clear();
     m_pending.clear();

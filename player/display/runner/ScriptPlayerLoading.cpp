@@ -58,7 +58,7 @@ void ScriptPlayer::pushData(const uint8_t* data, int32_t length, bool preload)
     if (!data || length < 1 || m_refused)
         return;
     m_bytesReceived += length;
-    if (m_sniffed.empty() && (isMovieSignature(data, length) || isTextSignature(data, length)))
+    if (m_contentKind == kContentUnknown && m_sniffed.empty() && (isMovieSignature(data, length) || isTextSignature(data, length)))
         m_contentKind = kContentMovie;
     if (isMovieSignature(data, length) && isAttachmentDownload()) {
         m_status = kStatusRefusedAttachment;

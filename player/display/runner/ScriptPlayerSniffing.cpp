@@ -12,8 +12,10 @@
 #include "player/loading/images/jpeg/JpegDecoder.h"
 #include "player/loading/images/png/PngReader.h"
 #include "player/loading/sniff/ContentSignatures.h"
+#include "player/loading/sniff/Mp3FrameScan.h"
 #include "player/loading/sniff/ResponseChecks.h"
 #include "player/loading/synthetic/ImageMovies.h"
+#include "player/loading/synthetic/SoundMovies.h"
 
 #include <algorithm>
 
@@ -92,10 +94,19 @@ void ScriptPlayer::sniff(const uint8_t* data, int32_t length)
             reportProgress(length);
             return;
         }
-        if (kind != kContentUnknown) {
-            m_contentKind = kind;
+        int32_t found = kind;
+        if (found == kContentUnknown && soundLoad && m_sniffed.length() >= 4 && !isRiffSignature(m_sniffed.data(), m_sniffed.length())
+            && findMp3Frame(m_sniffed.data(), m_sniffed.length(), m_mp3ScanFrom, &m_mp3ScanFrom) >= 0)
+            found = (m_loadFlags & kLoadMp3Stream) ? kContentMp3Stream : kContentMp3Sound;
+        if (found != kContentUnknown) {
+            m_contentKind = found;
             seams().chooseSecurityContext(*this);
         }
+    }
+    if (m_contentKind == kContentMp3Stream) {
+        wrapMp3AsMovie(m_sniffed.data(), m_sniffed.length());
+        m_sniffed.clear();
+        advanceLoading();
     }
     reportProgress(length);
 }
@@ -142,9 +153,15 @@ bool ScriptPlayer::imageSize(const uint8_t* data, int32_t length, int32_t kind, 
 
 bool ScriptPlayer::wrapImageAsMovie(const uint8_t* data, int32_t length, int32_t imageType)
 {
+    bool stop = false;
+    if (imageType == int32_t(ImageMovieType::Mp3Sound)) {
+        const std::vector<uint8_t> movie = writeEventSoundMovie(data, length, imageMovieVersion(sniffingVersion(), m_loader != nullptr));
+        streamData(movie.data(), int32_t(movie.size()), stop, true);
+        return true;
+    }
     int32_t width = 0;
     int32_t height = 0;
-    if (imageType == int32_t(ImageMovieType::Mp3Sound) || !imageSize(data, length, m_contentKind, width, height))
+    if (!imageSize(data, length, m_contentKind, width, height))
         return false;
     ImageMovieShape shape;
     shape.type = ImageMovieType(imageType);
@@ -154,9 +171,20 @@ bool ScriptPlayer::wrapImageAsMovie(const uint8_t* data, int32_t length, int32_t
     shape.withLoader = m_loader != nullptr;
     shape.deblocking = m_loader ? m_loader->jpegDeblocking() : 0;
     const std::vector<uint8_t> movie = writeImageMovie(data, length, shape);
-    bool stop = false;
     streamData(movie.data(), int32_t(movie.size()), stop, true);
     return true;
+}
+
+void ScriptPlayer::wrapMp3AsMovie(const uint8_t* data, int32_t length)
+{
+    if (!data || length <= 0)
+        return;
+    if (!m_mp3Stream)
+        m_mp3Stream = std::make_unique<Mp3StreamWrapper>();
+    const double clock = player() ? double(player()->clock().nowMs()) : 0;
+    const std::vector<uint8_t> movie = m_mp3Stream->wrap(data, length, sniffingVersion(), clock);
+    bool stop = false;
+    streamData(movie.data(), int32_t(movie.size()), stop, true);
 }
 
 void ScriptPlayer::finishSniffedData()

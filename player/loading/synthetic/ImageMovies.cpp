@@ -1,5 +1,6 @@
 #include "player/loading/synthetic/ImageMovies.h"
 
+#include "player/loading/synthetic/MovieTags.h"
 #include "player/loading/synthetic/MovieWriter.h"
 
 #include <algorithm>
@@ -9,14 +10,8 @@ namespace coreplayer {
 
 namespace {
 
-constexpr uint32_t kTwelveFramesPerSecond = 0x0C00;
-constexpr int32_t kShowFrameTag = 1;
-constexpr int32_t kDefineShapeTag = 2;
-constexpr int32_t kDefineBitsJpeg2Tag = 21;
-constexpr int32_t kPlaceObject2Tag = 26;
-constexpr int32_t kFileAttributesTag = 69;
-constexpr int32_t kBitmapShapeTag = 85;
-constexpr int32_t kDefineBitsJpeg4Tag = 90;
+using namespace movie_tags;
+
 constexpr uint32_t kAttributesTv3 = 8;
 // A JPEG's data starts with an empty table stream: end of image, start of image.
 constexpr uint8_t kJpegPrefix[4] = {0xFF, 0xD9, 0xFF, 0xD8};
@@ -31,12 +26,12 @@ void writeImageData(MovieWriter& writer, const uint8_t* image, int32_t length, b
 void writeWithLoader(MovieWriter& writer, const uint8_t* image, int32_t length, const ImageMovieShape& shape, const MovieRect& bounds)
 {
     const bool jpeg = shape.type == ImageMovieType::Jpeg;
-    writer.beginTag(kFileAttributesTag, true);
+    writer.beginTag(kFileAttributes, true);
     writer.writeU32(0);
     writer.writeU32(kAttributesTv3);
     writer.endTag();
 
-    writer.beginTag(kDefineBitsJpeg4Tag, true);
+    writer.beginTag(kDefineBitsJpeg4, true);
     writer.writeU32(0);
     writer.writeU16(1);
     writer.writeU32(uint32_t(length) + 2 + (jpeg ? 4 : 0));
@@ -44,7 +39,7 @@ void writeWithLoader(MovieWriter& writer, const uint8_t* image, int32_t length, 
     writeImageData(writer, image, length, jpeg);
     writer.endTag();
 
-    writer.beginTag(kBitmapShapeTag, false);
+    writer.beginTag(kBitmapShape, false);
     writer.writeU16(1);
     writer.writeU16(1);
     writer.writeRect(bounds);
@@ -55,13 +50,13 @@ void writeWithoutLoader(MovieWriter& writer, const uint8_t* image, int32_t lengt
 {
     const int32_t w = bounds.xmax;
     const int32_t h = bounds.ymax;
-    writer.beginTag(kDefineBitsJpeg2Tag, true);
+    writer.beginTag(kDefineBitsJpeg2, true);
     writer.writeU32(0);
     writer.writeU16(1);
     writeImageData(writer, image, length, shape.type == ImageMovieType::Jpeg);
     writer.endTag();
 
-    writer.beginTag(kDefineShapeTag, true);
+    writer.beginTag(kDefineShape, true);
     writer.writeU32(0);
     writer.writeU16(2);
     writer.writeRect(bounds);
@@ -88,7 +83,7 @@ void writeWithoutLoader(MovieWriter& writer, const uint8_t* image, int32_t lengt
     writer.flushBits();
     writer.endTag();
 
-    writer.beginTag(kPlaceObject2Tag, false);
+    writer.beginTag(kPlaceObject2, false);
     writer.writeU8(0x02);
     writer.writeU16(1);
     writer.writeU16(2);
@@ -124,7 +119,7 @@ std::vector<uint8_t> writeImageMovie(const uint8_t* image, int32_t length, const
         writeWithLoader(writer, image, length, shape, bounds);
     else
         writeWithoutLoader(writer, image, length, shape, bounds, shape.version);
-    writer.beginTag(kShowFrameTag, false);
+    writer.beginTag(kShowFrame, false);
     writer.endTag();
     writer.patchFileLength();
     return writer.take();
