@@ -64,7 +64,10 @@ TEST(ContextMenuCreation, OnlyTheRootPlayerMakesMenus)
                 qorex::String* type = bound.toplevel()->toTraits(thrown.exception->atom())->name();
                 EXPECT_EQ(text(bound, type->toAtom()), "IllegalOperationError");
             }
-            EXPECT_EQ(text(bound, bound.call("item")), "[object ContextMenuItem]");
+            // Items can be made anywhere; they print as NativeMenuItem does.
+            const qorex::Atom item = bound.call("item");
+            EXPECT_EQ(text(bound, bound.toplevel()->toTraits(item)->name()->toAtom()), "ContextMenuItem");
+            EXPECT_EQ(text(bound, item), "[NativeMenuItem label=null keyEquivalent=null keyEquivalentChar=0 keyEquivalentModifiers=null]");
         });
     }
 }
