@@ -1,6 +1,7 @@
 #include "player/host/realm/PlayerCodeContext.h"
 
 #include "gc/collector/GC.h"
+#include "player/host/realm/ScriptMovie.h"
 
 namespace coreplayer {
 
@@ -12,6 +13,8 @@ PlayerCodeContext* PlayerCodeContext::create(GC* gc, qorex::DomainEnv* env, cons
     auto* context = new (gc->alloc(sizeof(PlayerCodeContext), GC::kZero | GC::kContainsPointers | GC::kFinalize |
                                                                   GC::kExactlyTraced)) PlayerCodeContext(flags, movie);
     GC::writeBarrier(gc, context, &context->m_domainEnv, env);
+    if (movie)
+        movie->noteCodeContext(gc->getWeakRef(context));
     return context;
 }
 

@@ -19,7 +19,8 @@ class ScriptMovie;
 
 class PlayerCodeContext final : public KKgc::GCTraceableObject {
 public:
-    // 'movie' may be null (code of no movie); it outlives the context's use.
+    // 'movie' may be null (code of no movie). A movie that goes first
+    // leaves the context as code of no movie.
     static PlayerCodeContext* create(KKgc::GC* gc, qorex::DomainEnv* env, const PlayerCompatibilityFlags& flags,
                                      ScriptMovie* movie);
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
@@ -27,6 +28,7 @@ public:
     qorex::DomainEnv* domainEnv() const { return m_domainEnv; }
     const PlayerCompatibilityFlags& compatibility() const { return m_flags; }
     ScriptMovie* movie() const { return m_movie; }
+    void forgetMovie() { m_movie = nullptr; }
 
     qorex::CodeContext* asCodeContext() { return reinterpret_cast<qorex::CodeContext*>(this); }
     static PlayerCodeContext* from(const qorex::CodeContext* context)

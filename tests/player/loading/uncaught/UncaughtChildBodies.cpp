@@ -1,0 +1,92 @@
+// UncaughtChild: failWith makes a dispatcher of the content's own whose
+// listener throws; nest loads the given bytes into a Loader the content
+// shows and logs, as "child phase <n> on <currentTarget> error <message>",
+// what its listeners on that Loader's uncaughtErrorEvents and those of its
+// contentLoaderInfo hear.
+
+#include "scriptblocks/uncaughtchild/UncaughtchildScriptBodies.h"
+#include "scriptblocks/uncaughtchild/classes/UncaughtChild.h"
+
+#include "player/events/bodies/EventBodySupport.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include <string>
+
+namespace qorex::scriptblocks::uncaughtchild {
+
+namespace {
+
+namespace ids = scriptblocks::player::classes;
+
+constinit script::Literal kAddEventListener {"addEventListener"};
+constinit script::Literal kUncaughtErrorEvents {"uncaughtErrorEvents"};
+
+coreplayer::PlayerToplevel* top(script::Env env) { return static_cast<coreplayer::PlayerToplevel*>(env.toplevel()); }
+
+Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
+
+std::string text(script::Env env, Atom value)
+{
+    StringUtf8Copy copy(script::toString(env, value));
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+}
+
+void UncaughtChildBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }
+
+void UncaughtChildBodies::failWith(script::Env env, OxmObject* self, String* message)
+{
+    UncaughtChildSlots::set_message(self, message);
+    const Atom dispatcher = script::construct(env, top(env)->playerClass(ids::EventDispatcher::id)->atom(), {});
+    script::callProperty(env, dispatcher, kAddEventListener, {str(env, "go"), script::getProperty(env, self->atom(), script::Literal {"throwIt"})});
+    const Atom event = script::construct(env, top(env)->playerClass(ids::Event::id)->atom(), {str(env, "go")});
+    script::callProperty(env, dispatcher, script::Literal {"dispatchEvent"}, {event});
+}
+
+void UncaughtChildBodies::throwIt(script::Env env, OxmObject* self, OxmObject*)
+{
+    ClassClosure* error = env.toplevel()->getBuiltinClass(BuiltinClassId::Error);
+    Atom argv[2] = {error->atom(), script::toAtom(env, UncaughtChildSlots::get_message(self))};
+    env.core()->throwAtom(error->construct(1, argv));
+}
+
+void UncaughtChildBodies::nest(script::Env env, OxmObject* self, Atom bytes)
+{
+    const Atom loader = script::construct(env, top(env)->playerClass(ids::Loader::id)->atom(), {});
+    UncaughtChildSlots::set_nested(self, loader);
+    script::callProperty(env, self->atom(), script::Literal {"addChild"}, {loader});
+    const Atom heard = script::getProperty(env, self->atom(), script::Literal {"heard"});
+    const Atom info = script::getProperty(env, loader, script::Literal {"contentLoaderInfo"});
+    for (Atom target : {loader, info})
+        script::callProperty(env, script::getProperty(env, target, kUncaughtErrorEvents), kAddEventListener, {str(env, "uncaughtError"), heard});
+    const Atom domain = script::construct(env, top(env)->playerClass(ids::ApplicationDomain::id)->atom(), {});
+    const Atom context = script::construct(env, top(env)->playerClass(ids::LoaderContext::id)->atom(), {kFalseAtom, domain});
+    script::setProperty(env, context, script::Literal {"allowCodeImport"}, kTrueAtom);
+    script::callProperty(env, loader, script::Literal {"loadBytes"}, {bytes, context});
+}
+
+void UncaughtChildBodies::heard(script::Env env, OxmObject*, OxmObject* event)
+{
+    const Atom e = event->atom();
+    const Atom error = script::getProperty(env, e, script::Literal {"error"});
+    static_cast<coreplayer::PlayerOxmCore*>(env.core())
+        ->consoleWriteLine("child phase " + text(env, script::getProperty(env, e, script::Literal {"eventPhase"})) + " on " +
+                           text(env, script::getProperty(env, e, script::Literal {"currentTarget"})) + " error " +
+                           text(env, script::getProperty(env, error, script::Literal {"message"})));
+}
+
+void UncaughtChildBodies::listenAgain(script::Env env, OxmObject* self)
+{
+    script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), script::Literal {"heard"})});
+}
+
+} // namespace qorex::scriptblocks::uncaughtchild
