@@ -7,6 +7,8 @@
 #include "scriptblocks/uncaughtchild/UncaughtchildScriptBodies.h"
 #include "scriptblocks/uncaughtchild/classes/UncaughtChild.h"
 
+#include "tests/player/loading/uncaught/UncaughtBodySupport.h"
+
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -24,20 +26,9 @@ namespace qorex::scriptblocks::uncaughtchild {
 
 namespace {
 
-namespace ids = scriptblocks::player::classes;
-
-constinit script::Literal kAddEventListener {"addEventListener"};
 constinit script::Literal kUncaughtErrorEvents {"uncaughtErrorEvents"};
 
-coreplayer::PlayerToplevel* top(script::Env env) { return static_cast<coreplayer::PlayerToplevel*>(env.toplevel()); }
-
-Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
-
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
+using namespace uncaughttest;
 
 }
 

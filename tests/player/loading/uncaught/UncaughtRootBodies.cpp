@@ -16,6 +16,8 @@
 
 #include "scriptblocks/uncaughtchild/UncaughtchildBlockIds.h"
 
+#include "tests/player/loading/uncaught/UncaughtBodySupport.h"
+
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -41,22 +43,11 @@ namespace qorex::scriptblocks::uncaughtroot {
 
 namespace {
 
-namespace ids = scriptblocks::player::classes;
-
-constinit script::Literal kAddEventListener {"addEventListener"};
 constinit script::Literal kContent {"content"};
 
-coreplayer::PlayerToplevel* top(script::Env env) { return static_cast<coreplayer::PlayerToplevel*>(env.toplevel()); }
+using namespace uncaughttest;
 
 void log(script::Env env, const std::string& line) { static_cast<coreplayer::PlayerOxmCore*>(env.core())->consoleWriteLine(line); }
-
-Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
-
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
 
 // The movie of two frames whose code is the uncaughtchild block, UncaughtChild its document class, as a ByteArray.
 Atom childMovie(script::Env env)
