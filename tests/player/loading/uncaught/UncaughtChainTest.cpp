@@ -28,37 +28,44 @@ TEST(UncaughtChain, LoadersCaptureAndBubbleAroundTheContentsLoaderInfo)
 {
     // "report" reaches everyone and is reported; "prevent" is not reported;
     // "stop" ends at the Loader in capture; a throwing listener is not
-    // reported and bubbling goes on. The nested content's error passes the
-    // outer pair (LoaderInfo, then Loader) before its own Loader, and back.
+    // reported and bubbling goes on. An error event the content's dispatcher
+    // raised and nobody heard takes the same way. The nested content's error
+    // passes the outer pair (LoaderInfo, then Loader) before its own Loader,
+    // and back.
     EXPECT_EQ(runRoot("UncaughtRoot"),
               "frame 1\n"
               "frame 2\n"
               "fail with report\n"
-              "loader phase 1 on [object Loader] error report\n"
-              "info phase 2 on [object LoaderInfo] error report\n"
-              "loader phase 3 on [object Loader] error report\n"
+              "loader phase 1 on [object Loader] error Error: report\n"
+              "info phase 2 on [object LoaderInfo] error Error: report\n"
+              "loader phase 3 on [object Loader] error Error: report\n"
               "Error: report\n"
               "fail with prevent\n"
-              "loader phase 1 on [object Loader] error prevent\n"
-              "info phase 2 on [object LoaderInfo] error prevent\n"
-              "loader phase 3 on [object Loader] error prevent\n"
+              "loader phase 1 on [object Loader] error Error: prevent\n"
+              "info phase 2 on [object LoaderInfo] error Error: prevent\n"
+              "loader phase 3 on [object Loader] error Error: prevent\n"
               "fail with stop\n"
-              "loader phase 1 on [object Loader] error stop\n"
+              "loader phase 1 on [object Loader] error Error: stop\n"
               "Error: stop\n"
               "fail with throw\n"
-              "loader phase 1 on [object Loader] error throw\n"
-              "info phase 2 on [object LoaderInfo] error throw\n"
-              "loader phase 3 on [object Loader] error throw\n"
+              "loader phase 1 on [object Loader] error Error: throw\n"
+              "info phase 2 on [object LoaderInfo] error Error: throw\n"
+              "loader phase 3 on [object Loader] error Error: throw\n"
               "Error: throw\n"
+              "unheard error event\n"
+              "loader phase 1 on [object Loader] error [IOErrorEvent type=\"ioError\" bubbles=false cancelable=false eventPhase=2 text=\"lost\" errorID=0]\n"
+              "info phase 2 on [object LoaderInfo] error [IOErrorEvent type=\"ioError\" bubbles=false cancelable=false eventPhase=2 text=\"lost\" errorID=0]\n"
+              "loader phase 3 on [object Loader] error [IOErrorEvent type=\"ioError\" bubbles=false cancelable=false eventPhase=2 text=\"lost\" errorID=0]\n"
+              "Error #2044 text=lost\n"
               "frame 3\n"
               "nested content fails\n"
-              "info phase 1 on [object LoaderInfo] error deep\n"
-              "loader phase 1 on [object Loader] error deep\n"
-              "child phase 1 on [object Loader] error deep\n"
-              "child phase 2 on [object LoaderInfo] error deep\n"
-              "child phase 3 on [object Loader] error deep\n"
-              "info phase 3 on [object LoaderInfo] error deep\n"
-              "loader phase 3 on [object Loader] error deep\n"
+              "info phase 1 on [object LoaderInfo] error Error: deep\n"
+              "loader phase 1 on [object Loader] error Error: deep\n"
+              "child phase 1 on [object Loader] error Error: deep\n"
+              "child phase 2 on [object LoaderInfo] error Error: deep\n"
+              "child phase 3 on [object Loader] error Error: deep\n"
+              "info phase 3 on [object LoaderInfo] error Error: deep\n"
+              "loader phase 3 on [object Loader] error Error: deep\n"
               "Error: deep\n");
 }
 

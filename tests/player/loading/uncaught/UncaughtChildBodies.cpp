@@ -2,7 +2,8 @@
 // listener throws; nest loads the given bytes into a Loader the content
 // shows and logs, as "child phase <n> on <currentTarget> error <message>",
 // what its listeners on that Loader's uncaughtErrorEvents and those of its
-// contentLoaderInfo hear.
+// contentLoaderInfo hear; raiseUnheard dispatches an error event nobody
+// hears.
 
 #include "scriptblocks/uncaughtchild/UncaughtchildScriptBodies.h"
 #include "scriptblocks/uncaughtchild/classes/UncaughtChild.h"
@@ -50,6 +51,14 @@ void UncaughtChildBodies::throwIt(script::Env env, OxmObject* self, OxmObject*)
     env.core()->throwAtom(error->construct(1, argv));
 }
 
+void UncaughtChildBodies::raiseUnheard(script::Env env, OxmObject*, String* text)
+{
+    const Atom dispatcher = script::construct(env, top(env)->playerClass(ids::EventDispatcher::id)->atom(), {});
+    const Atom event = script::construct(env, top(env)->playerClass(ids::IOErrorEvent::id)->atom(),
+                                         {str(env, "ioError"), kFalseAtom, kFalseAtom, script::toAtom(env, text)});
+    script::callProperty(env, dispatcher, script::Literal {"dispatchEvent"}, {event});
+}
+
 void UncaughtChildBodies::nest(script::Env env, OxmObject* self, Atom bytes)
 {
     const Atom loader = script::construct(env, top(env)->playerClass(ids::Loader::id)->atom(), {});
@@ -68,11 +77,10 @@ void UncaughtChildBodies::nest(script::Env env, OxmObject* self, Atom bytes)
 void UncaughtChildBodies::heard(script::Env env, OxmObject*, OxmObject* event)
 {
     const Atom e = event->atom();
-    const Atom error = script::getProperty(env, e, script::Literal {"error"});
     static_cast<coreplayer::PlayerOxmCore*>(env.core())
         ->consoleWriteLine("child phase " + text(env, script::getProperty(env, e, script::Literal {"eventPhase"})) + " on " +
                            text(env, script::getProperty(env, e, script::Literal {"currentTarget"})) + " error " +
-                           text(env, script::getProperty(env, error, script::Literal {"message"})));
+                           text(env, script::getProperty(env, e, script::Literal {"error"})));
 }
 
 void UncaughtChildBodies::listenAgain(script::Env env, OxmObject* self)

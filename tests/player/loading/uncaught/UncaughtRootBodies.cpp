@@ -1,11 +1,12 @@
 // UncaughtRoot: loads UncaughtChild content into a Loader it shows and
 // listens on the uncaughtErrorEvents of the Loader ("loader") and of its
 // contentLoaderInfo ("info"); each event heard logs "<who> phase <n> on
-// <currentTarget> error <message>". An error's message asks for a reaction:
+// <currentTarget> error <error>". An error's message asks for a reaction:
 // the info listener prevents the default for "prevent" and throws for
 // "throw"; the loader listener stops propagation for "stop". Frame 2 makes
-// the content fail with each message and nests a second copy of the content
-// in the first; frame 3 makes the nested copy fail.
+// the content fail with each message, raise an error event nobody hears,
+// and nests a second copy of the content in the first; frame 3 makes the
+// nested copy fail.
 //
 // KeepRoot: loads the same content, keeps its listenAgain function, unloads
 // it at frame 2 and calls the kept function at frame 3.
@@ -85,14 +86,14 @@ void listenFor(script::Env env, OxmObject* self, const char* type, const char* m
     script::callProperty(env, self->atom(), kAddEventListener, {str(env, type), script::getProperty(env, self->atom(), script::Literal {method})});
 }
 
-// Logs the event as 'who' heard it; answers the error's message.
+// Logs the event as 'who' heard it; answers the error's text.
 std::string logHeard(script::Env env, const char* who, OxmObject* event)
 {
     const Atom e = event->atom();
-    const std::string message = text(env, script::getProperty(env, script::getProperty(env, e, script::Literal {"error"}), script::Literal {"message"}));
+    const std::string error = text(env, script::getProperty(env, e, script::Literal {"error"}));
     log(env, std::string(who) + " phase " + text(env, script::getProperty(env, e, script::Literal {"eventPhase"})) + " on " +
-                 text(env, script::getProperty(env, e, script::Literal {"currentTarget"})) + " error " + message);
-    return message;
+                 text(env, script::getProperty(env, e, script::Literal {"currentTarget"})) + " error " + error);
+    return error;
 }
 
 int32_t nextFrame(script::Env env, OxmObject* self, int32_t frames)
@@ -117,16 +118,16 @@ void UncaughtRootBodies::instanceInit(script::Env env, OxmObject* self)
 
 void UncaughtRootBodies::loaderHeard(script::Env env, OxmObject*, OxmObject* event)
 {
-    if (logHeard(env, "loader", event) == "stop")
+    if (logHeard(env, "loader", event) == "Error: stop")
         script::callProperty(env, event->atom(), script::Literal {"stopPropagation"});
 }
 
 void UncaughtRootBodies::infoHeard(script::Env env, OxmObject*, OxmObject* event)
 {
-    const std::string message = logHeard(env, "info", event);
-    if (message == "prevent")
+    const std::string error = logHeard(env, "info", event);
+    if (error == "Error: prevent")
         script::callProperty(env, event->atom(), script::Literal {"preventDefault"});
-    if (message == "throw")
+    if (error == "Error: throw")
         top(env)->throwNullArgumentError("listener");
 }
 
@@ -140,6 +141,8 @@ void UncaughtRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
             log(env, std::string("fail with ") + message);
             script::callProperty(env, content, script::Literal {"failWith"}, {str(env, message)});
         }
+        log(env, "unheard error event");
+        script::callProperty(env, content, script::Literal {"raiseUnheard"}, {str(env, "lost")});
         script::callProperty(env, content, script::Literal {"nest"}, {childMovie(env)});
     }
     if (n == 3) {
