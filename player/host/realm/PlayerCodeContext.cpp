@@ -2,6 +2,9 @@
 
 #include "gc/collector/GC.h"
 #include "player/host/realm/ScriptMovie.h"
+#include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/methodenv/MethodEnv.h"
+#include "vm/core/objects/OxmObject.h"
 
 namespace coreplayer {
 
@@ -16,6 +19,13 @@ PlayerCodeContext* PlayerCodeContext::create(GC* gc, qorex::DomainEnv* env, cons
     if (movie)
         movie->noteCodeContext(gc->getWeakRef(context));
     return context;
+}
+
+ScriptMovie* PlayerCodeContext::movieOf(const qorex::OxmObject* function)
+{
+    qorex::MethodEnv* env = function ? function->getFunctionCallEnv() : nullptr;
+    qorex::BytecodeEnv* code = env ? env->bytecodeEnv() : nullptr;
+    return code && code->codeContext() ? from(code->codeContext())->movie() : nullptr;
 }
 
 bool PlayerCodeContext::gcTrace(GC* gc, size_t)

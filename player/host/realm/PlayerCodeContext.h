@@ -11,6 +11,7 @@
 namespace qorex {
 class CodeContext;
 class DomainEnv;
+class OxmObject;
 }
 
 namespace coreplayer {
@@ -35,6 +36,8 @@ public:
     {
         return const_cast<PlayerCodeContext*>(reinterpret_cast<const PlayerCodeContext*>(context));
     }
+    // The movie whose code the function 'function' is; null for code of no movie.
+    static ScriptMovie* movieOf(const qorex::OxmObject* function);
 
 private:
     PlayerCodeContext(const PlayerCompatibilityFlags& flags, ScriptMovie* movie) : m_flags(flags), m_movie(movie) { }

@@ -29,9 +29,9 @@ TEST(UncaughtChain, LoadersCaptureAndBubbleAroundTheContentsLoaderInfo)
     // "report" reaches everyone and is reported; "prevent" is not reported;
     // "stop" ends at the Loader in capture; a throwing listener is not
     // reported and bubbling goes on. An error event the content's dispatcher
-    // raised and nobody heard takes the same way. The nested content's error
-    // passes the outer pair (LoaderInfo, then Loader) before its own Loader,
-    // and back.
+    // raised and nobody heard, and an error of the content's frame script,
+    // take the same way. The nested content's error passes the outer pair
+    // (LoaderInfo, then Loader) before its own Loader, and back.
     EXPECT_EQ(runRoot("UncaughtRoot"),
               "frame 1\n"
               "frame 2\n"
@@ -57,6 +57,10 @@ TEST(UncaughtChain, LoadersCaptureAndBubbleAroundTheContentsLoaderInfo)
               "info phase 2 on [object LoaderInfo] error [IOErrorEvent type=\"ioError\" bubbles=false cancelable=false eventPhase=2 text=\"lost\" errorID=0]\n"
               "loader phase 3 on [object Loader] error [IOErrorEvent type=\"ioError\" bubbles=false cancelable=false eventPhase=2 text=\"lost\" errorID=0]\n"
               "Error #2044 text=lost\n"
+              "loader phase 1 on [object Loader] error Error: frame script\n"
+              "info phase 2 on [object LoaderInfo] error Error: frame script\n"
+              "loader phase 3 on [object Loader] error Error: frame script\n"
+              "Error: frame script\n"
               "frame 3\n"
               "nested content fails\n"
               "info phase 1 on [object LoaderInfo] error Error: deep\n"

@@ -44,11 +44,31 @@ void UncaughtChildBodies::failWith(script::Env env, OxmObject* self, String* mes
     script::callProperty(env, dispatcher, script::Literal {"dispatchEvent"}, {event});
 }
 
-void UncaughtChildBodies::throwIt(script::Env env, OxmObject* self, OxmObject*)
+namespace {
+
+[[noreturn]] void throwError(script::Env env, Atom message)
 {
     ClassClosure* error = env.toplevel()->getBuiltinClass(BuiltinClassId::Error);
-    Atom argv[2] = {error->atom(), script::toAtom(env, UncaughtChildSlots::get_message(self))};
+    Atom argv[2] = {error->atom(), message};
     env.core()->throwAtom(error->construct(1, argv));
+}
+
+}
+
+void UncaughtChildBodies::throwIt(script::Env env, OxmObject* self, OxmObject*) { throwError(env, script::toAtom(env, UncaughtChildSlots::get_message(self))); }
+
+void UncaughtChildBodies::scriptFrame(script::Env env, OxmObject* self)
+{
+    script::callProperty(env, self->atom(), script::Literal {"addFrameScript"},
+                         {script::toAtom(env, 1), script::getProperty(env, self->atom(), script::Literal {"frameFails"})});
+}
+
+void UncaughtChildBodies::frameFails(script::Env env, OxmObject* self)
+{
+    if (UncaughtChildSlots::get_frameFailed(self))
+        return;
+    UncaughtChildSlots::set_frameFailed(self, true);
+    throwError(env, str(env, "frame script"));
 }
 
 void UncaughtChildBodies::raiseUnheard(script::Env env, OxmObject*, String* text)

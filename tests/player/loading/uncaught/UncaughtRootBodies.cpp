@@ -5,8 +5,8 @@
 // the info listener prevents the default for "prevent" and throws for
 // "throw"; the loader listener stops propagation for "stop". Frame 2 makes
 // the content fail with each message, raise an error event nobody hears,
-// and nests a second copy of the content in the first; frame 3 makes the
-// nested copy fail.
+// nests a second copy of the content in the first and gives the content a
+// failing frame script; frame 3 makes the nested copy fail.
 //
 // KeepRoot: loads the same content, keeps its listenAgain function, unloads
 // it at frame 2 and calls the kept function at frame 3.
@@ -144,6 +144,7 @@ void UncaughtRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
         log(env, "unheard error event");
         script::callProperty(env, content, script::Literal {"raiseUnheard"}, {str(env, "lost")});
         script::callProperty(env, content, script::Literal {"nest"}, {childMovie(env)});
+        script::callProperty(env, content, script::Literal {"scriptFrame"});
     }
     if (n == 3) {
         log(env, "nested content fails");
