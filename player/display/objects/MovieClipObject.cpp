@@ -283,7 +283,7 @@ void MovieClipObject::runFrameScript(int32_t frame)
                 t->stop();
             m_isPlaying = false;
             // Reported for the movie whose code the frame script is.
-            ScriptMovie* movie = PlayerCodeContext::movieOf(atomPointer<OxmObject>(function));
+            ScriptMovie* movie = PlayerCodeContext::movieOf(atomPointer<OxmObject>(function)->getFunctionCallEnv());
             core->handleUncaughtException(core->pendingException(), top(), movie ? movie : top()->movie());
         }
     }

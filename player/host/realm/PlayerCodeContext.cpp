@@ -4,7 +4,6 @@
 #include "player/host/realm/ScriptMovie.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/methodenv/MethodEnv.h"
-#include "vm/core/objects/OxmObject.h"
 
 namespace coreplayer {
 
@@ -21,9 +20,8 @@ PlayerCodeContext* PlayerCodeContext::create(GC* gc, qorex::DomainEnv* env, cons
     return context;
 }
 
-ScriptMovie* PlayerCodeContext::movieOf(const qorex::OxmObject* function)
+ScriptMovie* PlayerCodeContext::movieOf(const qorex::MethodEnv* env)
 {
-    qorex::MethodEnv* env = function ? function->getFunctionCallEnv() : nullptr;
     qorex::BytecodeEnv* code = env ? env->bytecodeEnv() : nullptr;
     return code && code->codeContext() ? from(code->codeContext())->movie() : nullptr;
 }

@@ -11,7 +11,7 @@
 namespace qorex {
 class CodeContext;
 class DomainEnv;
-class OxmObject;
+class MethodEnv;
 }
 
 namespace coreplayer {
@@ -36,8 +36,9 @@ public:
     {
         return const_cast<PlayerCodeContext*>(reinterpret_cast<const PlayerCodeContext*>(context));
     }
-    // The movie whose code the function 'function' is; null for code of no movie.
-    static ScriptMovie* movieOf(const qorex::OxmObject* function);
+    // The movie whose code 'env' runs (a function's call environment, a
+    // class's instance initializer); null for code of no movie.
+    static ScriptMovie* movieOf(const qorex::MethodEnv* env);
 
 private:
     PlayerCodeContext(const PlayerCompatibilityFlags& flags, ScriptMovie* movie) : m_flags(flags), m_movie(movie) { }

@@ -73,6 +73,15 @@ TEST(UncaughtChain, LoadersCaptureAndBubbleAroundTheContentsLoaderInfo)
               "Error: deep\n");
 }
 
+TEST(UncaughtChain, ATimelineChildOfTheContentFailsThroughItsLoader)
+{
+    EXPECT_EQ(runRoot("PieceRoot"),
+              "loader phase 1 on [object Loader] error Error: piece\n"
+              "info phase 2 on [object LoaderInfo] error Error: piece\n"
+              "loader phase 3 on [object Loader] error Error: piece\n"
+              "Error: piece\n");
+}
+
 TEST(UncaughtChain, AKeptFunctionOfUnloadedContentRunsAsCodeOfNoMovie)
 {
     // The content's movie is gone: its function may still run, and adding

@@ -7,6 +7,7 @@
 
 #include "scriptblocks/uncaughtchild/UncaughtchildScriptBodies.h"
 #include "scriptblocks/uncaughtchild/classes/UncaughtChild.h"
+#include "scriptblocks/uncaughtchild/classes/UncaughtPiece.h"
 
 #include "tests/player/loading/uncaught/UncaughtBodySupport.h"
 
@@ -56,6 +57,8 @@ namespace {
 }
 
 void UncaughtChildBodies::throwIt(script::Env env, OxmObject* self, OxmObject*) { throwError(env, script::toAtom(env, UncaughtChildSlots::get_message(self))); }
+
+void UncaughtPieceBodies::instanceInit(script::Env env, OxmObject*) { throwError(env, str(env, "piece")); }
 
 void UncaughtChildBodies::scriptFrame(script::Env env, OxmObject* self)
 {

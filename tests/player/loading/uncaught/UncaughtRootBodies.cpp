@@ -8,11 +8,15 @@
 // nests a second copy of the content in the first and gives the content a
 // failing frame script; frame 3 makes the nested copy fail.
 //
+// PieceRoot: loads the content with a piece whose constructor throws, and
+// listens as UncaughtRoot does.
+//
 // KeepRoot: loads the same content, keeps its listenAgain function, unloads
 // it at frame 2 and calls the kept function at frame 3.
 
 #include "scriptblocks/uncaughtroot/UncaughtrootScriptBodies.h"
 #include "scriptblocks/uncaughtroot/classes/KeepRoot.h"
+#include "scriptblocks/uncaughtroot/classes/PieceRoot.h"
 #include "scriptblocks/uncaughtroot/classes/UncaughtRoot.h"
 
 #include "scriptblocks/uncaughtchild/UncaughtchildBlockIds.h"
@@ -50,15 +54,28 @@ using namespace uncaughttest;
 
 void log(script::Env env, const std::string& line) { static_cast<coreplayer::PlayerOxmCore*>(env.core())->consoleWriteLine(line); }
 
-// The movie of two frames whose code is the uncaughtchild block, UncaughtChild its document class, as a ByteArray.
-Atom childMovie(script::Env env)
+// A movie of two frames whose code is the uncaughtchild block, UncaughtChild
+// its document class, as a ByteArray; 'withPiece' places a sprite bound to
+// UncaughtPiece on its first frame.
+Atom childMovie(script::Env env, bool withPiece = false)
 {
     qvx::CompiledBlockId block;
     std::copy_n(scriptblocks::uncaughtchild::descriptor.identifier, block.size(), block.begin());
     qvx::QvxWriter w(13, qvx::Rect {0, 2000, 0, 1000}, 12 << 8);
     w.fileAttributes(0x08);
     w.doTvxReference(block);
-    w.symbolClass({{0, "UncaughtChild"}});
+    if (withPiece) {
+        qvx::TagList sprite;
+        sprite.showFrame();
+        sprite.end();
+        w.defineSprite(1, sprite, 1);
+        w.symbolClass({{0, "UncaughtChild"}, {1, "UncaughtPiece"}});
+        qvx::Placement piece;
+        piece.character = 1;
+        w.placeObject(piece);
+    } else {
+        w.symbolClass({{0, "UncaughtChild"}});
+    }
     w.showFrame();
     w.showFrame();
     w.end();
@@ -70,15 +87,25 @@ Atom childMovie(script::Env env)
 }
 
 // A new Loader, shown by 'self', loading the child movie into a domain of its own.
-Atom loadChild(script::Env env, OxmObject* self)
+Atom loadChild(script::Env env, OxmObject* self, bool withPiece = false)
 {
     const Atom loader = script::construct(env, top(env)->playerClass(ids::Loader::id)->atom(), {});
     script::callProperty(env, self->atom(), script::Literal {"addChild"}, {loader});
     const Atom domain = script::construct(env, top(env)->playerClass(ids::ApplicationDomain::id)->atom(), {});
     const Atom context = script::construct(env, top(env)->playerClass(ids::LoaderContext::id)->atom(), {kFalseAtom, domain});
     script::setProperty(env, context, script::Literal {"allowCodeImport"}, kTrueAtom);
-    script::callProperty(env, loader, script::Literal {"loadBytes"}, {childMovie(env), context});
+    script::callProperty(env, loader, script::Literal {"loadBytes"}, {childMovie(env, withPiece), context});
     return loader;
+}
+
+// 'self''s loaderHeard and infoHeard listen on the uncaughtErrorEvents of
+// 'loader' and of its contentLoaderInfo.
+void listenForUncaught(script::Env env, OxmObject* self, Atom loader)
+{
+    const Atom info = script::getProperty(env, loader, script::Literal {"contentLoaderInfo"});
+    for (const auto& [target, method] : {std::pair {loader, "loaderHeard"}, std::pair {info, "infoHeard"}})
+        script::callProperty(env, script::getProperty(env, target, script::Literal {"uncaughtErrorEvents"}), kAddEventListener,
+                             {str(env, "uncaughtError"), script::getProperty(env, self->atom(), script::Literal {method})});
 }
 
 void listenFor(script::Env env, OxmObject* self, const char* type, const char* method)
@@ -109,10 +136,7 @@ void UncaughtRootBodies::instanceInit(script::Env env, OxmObject* self)
     coreplayer::eventbodies::constructBase(env, self, {});
     const Atom loader = loadChild(env, self);
     UncaughtRootSlots::set_loader(self, loader);
-    const Atom info = script::getProperty(env, loader, script::Literal {"contentLoaderInfo"});
-    for (const auto& [target, method] : {std::pair {loader, "loaderHeard"}, std::pair {info, "infoHeard"}})
-        script::callProperty(env, script::getProperty(env, target, script::Literal {"uncaughtErrorEvents"}), kAddEventListener,
-                             {str(env, "uncaughtError"), script::getProperty(env, self->atom(), script::Literal {method})});
+    listenForUncaught(env, self, loader);
     listenFor(env, self, "enterFrame", "frame");
 }
 
@@ -152,6 +176,16 @@ void UncaughtRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
         script::callProperty(env, nested, script::Literal {"failWith"}, {str(env, "deep")});
     }
 }
+
+void PieceRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    listenForUncaught(env, self, loadChild(env, self, true));
+}
+
+void PieceRootBodies::loaderHeard(script::Env env, OxmObject*, OxmObject* event) { logHeard(env, "loader", event); }
+
+void PieceRootBodies::infoHeard(script::Env env, OxmObject*, OxmObject* event) { logHeard(env, "info", event); }
 
 void KeepRootBodies::instanceInit(script::Env env, OxmObject* self)
 {
