@@ -121,11 +121,13 @@ public:
             LoaderCallbacks* loader = movie->loader();
             if (!loader) {
                 // The outermost movie: its own dispatcher stands for its LoaderInfo.
-                ChainStop own {movie->uncaughtErrorEvents(), dynamic_cast<EventDispatcherObject*>(movie->uncaughtErrorEvents())};
-                if (movie == &failing)
-                    m_target = ChainStop {uncaughtErrorEventsOf(failing), uncaughtErrorEventsOf(failing)};
-                else
-                    m_pairs.push_back({own, {}});
+                if (movie == &failing) {
+                    EventDispatcherObject* own = uncaughtErrorEventsOf(failing);
+                    m_target = ChainStop {own, own};
+                } else {
+                    qorex::OxmObject* own = movie->uncaughtErrorEvents();
+                    m_pairs.push_back({{own, dynamic_cast<EventDispatcherObject*>(own)}, {}});
+                }
                 break;
             }
             ChainPair pair;
