@@ -12,7 +12,8 @@
 // listens as UncaughtRoot does.
 //
 // KeepRoot: loads the same content, keeps its listenAgain function, unloads
-// it at frame 2 and calls the kept function at frame 3.
+// it at frame 2 and calls the kept function at frame 3, after two
+// collections.
 
 #include "scriptblocks/uncaughtroot/UncaughtrootScriptBodies.h"
 #include "scriptblocks/uncaughtroot/classes/KeepRoot.h"
@@ -23,6 +24,7 @@
 
 #include "tests/player/loading/uncaught/UncaughtBodySupport.h"
 
+#include "gc/collector/GC.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -205,6 +207,9 @@ void KeepRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
         script::callProperty(env, loader, script::Literal {"unload"});
     }
     if (n == 3) {
+        // What only the gone movie held is collected first.
+        env.core()->gc()->collect();
+        env.core()->gc()->collect();
         ExceptionFrame frame(env.core());
         try {
             script::callFunction(env, KeepRootSlots::get_kept(self), kNullObjectAtom, {});
