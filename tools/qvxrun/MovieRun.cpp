@@ -19,6 +19,7 @@
 #include "player/display/vmcode/MovieCodeSeams.h"
 #include "player/events/broadcast/InstalledBroadcasts.h"
 #include "player/events/nodes/NodeEventHooks.h"
+#include "player/events/uncaught/UncaughtErrors.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
@@ -302,6 +303,8 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
             scriptError = describeError(core, e);
     });
     core.setHeadlessTraceSink([out](std::string_view line) { fprintf(out, "vm: %.*s\n", int(line.size()), line.data()); });
+    // Uncaught errors go to the "uncaughtError" listeners before the report.
+    UncaughtErrorEventDispatcher uncaughtErrors(core);
     RunSeams seams(gc, core, out, options.traceTimeline);
     // Timeline-placed nodes get their display objects.
     NodeEventHooks hooks(player);

@@ -280,7 +280,9 @@ void MovieClipObject::runFrameScript(int32_t frame)
             if (ScriptThread* t = timeline())
                 t->stop();
             m_isPlaying = false;
-            core->handleUncaughtExceptionIn(core->pendingException(), top());
+            // Reported for the movie whose code the frame script is.
+            ScriptMovie* movie = PlayerCodeContext::movieOf(atomPointer<OxmObject>(function)->getFunctionCallEnv());
+            core->handleUncaughtException(core->pendingException(), top(), movie ? movie : top()->movie());
         }
     }
     m_inFrameScript = false;

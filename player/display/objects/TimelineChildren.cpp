@@ -3,6 +3,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/objects/DisplayObject.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -44,7 +45,9 @@ DisplayObject* constructTimelineChild(PlayerOxmCore& core, SObject* node)
         node->setFlags(SObject::kScriptClassRefused);
         if (DisplayObject* object = DisplayObject::ofNode(node))
             object->setFlag(DisplayObject::kUnderConstruction, false);
-        core.handleUncaughtExceptionIn(core.pendingException(), top);
+        // Reported for the movie whose code the class is.
+        ScriptMovie* movie = PlayerCodeContext::movieOf(cls->ivtable()->init());
+        core.handleUncaughtException(core.pendingException(), top, movie ? movie : top->movie());
         return nullptr;
     }
     core.setPendingNode(parked);

@@ -7,6 +7,7 @@
 
 namespace qorex {
 class DomainEnv;
+class OxmObject;
 }
 
 namespace coreplayer {
@@ -56,6 +57,15 @@ public:
     // ---- The timeline ----
     // The movie's first frame was shown ("init" on the contentLoaderInfo).
     virtual void onFirstFrame(ScriptPlayer& movie) { }
+
+    // ---- Uncaught errors of the content ----
+    // The Loader's script object and its contentLoaderInfo.
+    virtual qorex::OxmObject* loaderObject() { return nullptr; }
+    virtual qorex::OxmObject* contentLoaderInfo() { return nullptr; }
+    // Their UncaughtErrorEvents dispatchers: null while script never read
+    // them; the LoaderInfo's is made when 'make' is set.
+    virtual qorex::OxmObject* loaderUncaughtErrorEvents() { return nullptr; }
+    virtual qorex::OxmObject* contentUncaughtErrorEvents(bool make) { return nullptr; }
 };
 
 } // namespace coreplayer

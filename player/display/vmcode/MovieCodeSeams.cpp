@@ -54,8 +54,10 @@ MovieCodeSeams::MovieCode& MovieCodeSeams::codeOf(ScriptPlayer& movie)
     if (!code) {
         code = std::make_unique<MovieCode>(m_gc, m_realm.get(), movie);
         // A Loader's content defines its code in the domain of the Loader's context.
-        if (LoaderCallbacks* loader = movie.loader())
+        if (LoaderCallbacks* loader = movie.loader()) {
             code->movie.setDomainEnv(loader->contentDomainEnv());
+            code->movie.setLoader(loader);
+        }
     }
     return *code;
 }

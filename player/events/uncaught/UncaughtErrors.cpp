@@ -1,5 +1,10 @@
 #include "player/events/uncaught/UncaughtErrors.h"
 
+#include "player/display/node/SObject.h"
+#include "player/display/runner/LoaderCallbacks.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/TimelineHost.h"
+#include "player/display/runner/TimelineSeams.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/event/EventObject.h"
 #include "player/events/types/EventTypeIndex.h"
@@ -12,6 +17,9 @@
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
+
+#include <ranges>
+#include <vector>
 
 namespace coreplayer {
 
@@ -34,6 +42,8 @@ OxmObject* constructIn(PlayerToplevel* top, uint32_t classId, std::initializer_l
 
 EventDispatcherObject* uncaughtErrorEventsOf(ScriptMovie& movie)
 {
+    if (LoaderCallbacks* loader = movie.loader())
+        return EventDispatcherObject::asDispatcher(loader->contentUncaughtErrorEvents(true));
     if (auto* made = dynamic_cast<EventDispatcherObject*>(movie.uncaughtErrorEvents()))
         return made;
     PlayerToplevel* top = movie.toplevel();
@@ -44,23 +54,132 @@ EventDispatcherObject* uncaughtErrorEventsOf(ScriptMovie& movie)
     return events;
 }
 
+namespace {
+
+// One stop of the chain: an object that is current target while the
+// listeners of its UncaughtErrorEvents run.
+struct ChainStop {
+    qorex::OxmObject* object = nullptr;
+    EventDispatcherObject* events = nullptr;
+};
+
+struct ChainPair {
+    ChainStop info;
+    ChainStop loader;
+};
+
+// Whether code of 'from' may reach objects of 'to' (a movie reaches its
+// own realm); a missing side is not refused.
+bool reaches(const ScriptMovie* from, const ScriptMovie* to) { return !from || !to || from == to || from->realm() == to->realm(); }
+
+// The movie whose code made 'object'; null for none.
+const ScriptMovie* madeBy(qorex::OxmObject* object)
+{
+    EventDispatcherObject* dispatcher = EventDispatcherObject::asDispatcher(object);
+    return dispatcher && dispatcher->origin() ? dispatcher->origin()->movie() : nullptr;
+}
+
+// The code of the movie whose display tree holds 'node': the nearest movie
+// root at or above it.
+ScriptMovie* movieHolding(SObject* node)
+{
+    for (; node; node = node->parent()) {
+        auto* timeline = dynamic_cast<ScriptThread*>(node->timeline());
+        ScriptPlayer* player = timeline ? timeline->movie() : nullptr;
+        if (player && player->displayNode() == node)
+            return timeline->host().seams().movieCode(*player);
+    }
+    return nullptr;
+}
+
+// Whether the walk over the pairs must end after running 'stop'.
+bool run(EventObject* event, const ChainStop& stop, PlayerOxmCore* core)
+{
+    if (!stop.object || !stop.events)
+        return false;
+    event->setCurrentTarget(stop.object);
+    stop.events->invokeUncaughtErrorListeners(event, core);
+    return event->stoppedImmediately();
+}
+
+// The pairs in order (innermost first); false to end the dispatch.
+template<class Pairs> bool runPairs(EventObject* event, const Pairs& pairs, PlayerOxmCore* core)
+{
+    for (const ChainPair& pair : pairs) {
+        if (run(event, pair.info, core) || run(event, pair.loader, core) || event->stopped())
+            return false;
+    }
+    return true;
+}
+
+class UncaughtChain {
+public:
+    explicit UncaughtChain(ScriptMovie& failing)
+    {
+        ScriptMovie* movie = &failing;
+        while (movie) {
+            LoaderCallbacks* loader = movie->loader();
+            if (!loader) {
+                // The outermost movie: its own dispatcher stands for its LoaderInfo.
+                if (movie == &failing) {
+                    EventDispatcherObject* own = uncaughtErrorEventsOf(failing);
+                    m_target = ChainStop {own, own};
+                } else {
+                    qorex::OxmObject* own = movie->uncaughtErrorEvents();
+                    m_pairs.push_back({{own, dynamic_cast<EventDispatcherObject*>(own)}, {}});
+                }
+                break;
+            }
+            ChainPair pair;
+            qorex::OxmObject* info = loader->contentLoaderInfo();
+            if (movie == &failing)
+                m_target = ChainStop {info, uncaughtErrorEventsOf(failing)};
+            else if (reaches(movie, madeBy(info)))
+                pair.info = ChainStop {info, EventDispatcherObject::asDispatcher(loader->contentUncaughtErrorEvents(false))};
+            EventDispatcherObject* loaderObject = EventDispatcherObject::asDispatcher(loader->loaderObject());
+            if (loaderObject && reaches(madeBy(loaderObject), &failing))
+                pair.loader = ChainStop {loaderObject, EventDispatcherObject::asDispatcher(loader->loaderUncaughtErrorEvents())};
+            m_pairs.push_back(pair);
+            SObject* node = loaderObject ? loaderObject->displayNode() : nullptr;
+            ScriptMovie* outer = node ? movieHolding(node->parent()) : nullptr;
+            movie = outer == movie ? nullptr : outer;
+        }
+    }
+
+    void dispatch(EventObject* event, PlayerOxmCore* core) const
+    {
+        if (!m_target.object)
+            return;
+        event->setTarget(m_target.object);
+        event->setPhase(EventObject::kCapturingPhase);
+        if (!runPairs(event, std::views::reverse(m_pairs), core))
+            return;
+        event->setPhase(EventObject::kAtTarget);
+        if (run(event, m_target, core) || event->stopped())
+            return;
+        event->setPhase(EventObject::kBubblingPhase);
+        runPairs(event, m_pairs, core);
+    }
+
+private:
+    ChainStop m_target;
+    std::vector<ChainPair> m_pairs;
+};
+
+} // namespace
+
 bool dispatchUncaughtError(PlayerOxmCore* core, ScriptMovie* movie, Atom error)
 {
-    if (!core || !movie || !core->hasUncaughtListeners())
-        return false;
-    EventDispatcherObject* events = uncaughtErrorEventsOf(*movie);
-    if (!events)
+    if (!core || !movie || !movie->toplevel() || !core->hasUncaughtListeners())
         return false;
     bool prevented = false;
     ExceptionFrame frame(core);
     try {
+        const UncaughtChain chain(*movie);
         Atom type = core->constantString(eventtype::kUncaughtError)->toAtom();
         auto* event = static_cast<EventObject*>(
             constructIn(movie->toplevel(), classes::UncaughtErrorEvent::id, {type, kTrueAtom, kTrueAtom, error}));
-        event->setTarget(events);
-        event->setCurrentTarget(events);
-        event->setPhase(EventObject::kAtTarget);
-        events->invokeUncaughtErrorListeners(event, core);
+        chain.dispatch(event, core);
         prevented = event->isDefaultPrevented();
         event->releaseEarly();
     } catch (const ScriptException&) {
@@ -87,9 +206,9 @@ UncaughtErrorEventDispatcher::UncaughtErrorEventDispatcher(PlayerOxmCore& core) 
 
 UncaughtErrorEventDispatcher::~UncaughtErrorEventDispatcher() { m_core.setUncaughtErrorDispatcher(nullptr); }
 
-bool UncaughtErrorEventDispatcher::dispatchUncaughtError(PlayerToplevel* toplevel, Atom thrown)
+bool UncaughtErrorEventDispatcher::dispatchUncaughtError(PlayerToplevel* toplevel, ScriptMovie* movie, Atom thrown)
 {
-    return coreplayer::dispatchUncaughtError(&m_core, toplevel ? toplevel->movie() : nullptr, thrown);
+    return coreplayer::dispatchUncaughtError(&m_core, movie ? movie : toplevel ? toplevel->movie() : nullptr, thrown);
 }
 
 } // namespace coreplayer

@@ -3,13 +3,17 @@
 // error no script caught (asked by the player VM core through its
 // UncaughtErrorDispatcher seam) or for an error event nobody heard (asked
 // by the unhandled reports), delivered to the "uncaughtError" listeners of
-// the failing movie's UncaughtErrorEvents dispatcher. The answer decides
-// whether the default report is still written.
+// the UncaughtErrorEvents dispatchers along the failing movie's chain of
+// Loaders. The answer decides whether the default report is still written.
 //
-// Until loader information and loader objects exist, each movie has one
-// UncaughtErrorEvents (kept by its ScriptMovie, made on first use): the
-// event reaches it at the target phase only, with it as target and
-// current target; there is no chain of loaders around it.
+// The chain: a Loader's content has its contentLoaderInfo (the target) and
+// its Loader; the Loader's node lies in another movie, itself a Loader's
+// content or the outermost movie, whose own UncaughtErrorEvents (kept by
+// its ScriptMovie) stand for its LoaderInfo's. Capture runs from the
+// outermost pair in, each pair's LoaderInfo before its Loader; then the
+// target; then bubbling back out. A Loader whose code may not reach the
+// failing movie, or a LoaderInfo the movie it describes may not reach, is
+// left out.
 
 #include "player/host/oxmcore/UncaughtErrorDispatcher.h"
 
@@ -20,12 +24,13 @@ class EventObject;
 class PlayerOxmCore;
 class ScriptMovie;
 
-// The movie's UncaughtErrorEvents dispatcher, made in its realm's toplevel
-// on first use (null without a toplevel).
+// The movie's UncaughtErrorEvents dispatcher: a Loader's content shares
+// its contentLoaderInfo's; another movie keeps its own. Made in the realm's
+// toplevel on first use (null without a toplevel).
 EventDispatcherObject* uncaughtErrorEventsOf(ScriptMovie& movie);
 
-// The UncaughtErrorEvent (bubbling, cancelable, carrying 'error') to the
-// movie's "uncaughtError" listeners; true when one prevented the default.
+// The UncaughtErrorEvent (bubbling, cancelable, carrying 'error') along the
+// movie's chain; true when a listener prevented the default.
 // Nothing is made while the core counts no "uncaughtError" listener.
 bool dispatchUncaughtError(PlayerOxmCore* core, ScriptMovie* movie, qorex::Atom error);
 
@@ -42,7 +47,7 @@ public:
     UncaughtErrorEventDispatcher(const UncaughtErrorEventDispatcher&) = delete;
     UncaughtErrorEventDispatcher& operator=(const UncaughtErrorEventDispatcher&) = delete;
 
-    bool dispatchUncaughtError(PlayerToplevel* toplevel, qorex::Atom thrown) override;
+    bool dispatchUncaughtError(PlayerToplevel* toplevel, ScriptMovie* movie, qorex::Atom thrown) override;
 
 private:
     PlayerOxmCore& m_core;

@@ -101,7 +101,7 @@ void PlayerOxmCore::handleUncaughtException(Exception* e, PlayerToplevel* toplev
         return;
     // A listener may cancel the report.
     if (toplevel && movie && hasUncaughtListeners() && m_uncaughtDispatcher
-        && m_uncaughtDispatcher->dispatchUncaughtError(toplevel, thrown))
+        && m_uncaughtDispatcher->dispatchUncaughtError(toplevel, movie, thrown))
         return;
     // A VerifyError stops the content, before the console, so that it holds even if printing fails.
     if (isInstanceOfPoolClass(this, thrown, m_builtins->pool(), uint32_t(BuiltinClassId::VerifyError))) {

@@ -64,7 +64,7 @@ ClassClosure* PlayerOxmCore::bindSymbolClass(ScriptMovie& movie, const char* nam
         return cls;
     } catch (const ScriptException&) {
         frame.beginCatch();
-        handleUncaughtExceptionIn(pendingException(), toplevel ? toplevel : movie.toplevel());
+        handleUncaughtException(pendingException(), toplevel ? toplevel : movie.toplevel(), &movie);
         return nullptr;
     }
 }

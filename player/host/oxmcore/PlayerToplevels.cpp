@@ -118,7 +118,7 @@ void PlayerOxmCore::loadMovieBlock(const uint8_t* bytes, size_t length, ScriptMo
     } catch (const ScriptException&) {
         frame.beginCatch();
         // Nothing escapes: the movie's toplevel reports it.
-        handleUncaughtExceptionIn(pendingException(), toplevel ? toplevel : movie.toplevel());
+        handleUncaughtException(pendingException(), toplevel ? toplevel : movie.toplevel(), &movie);
     }
 }
 
@@ -134,7 +134,7 @@ void PlayerOxmCore::runDeferredInits()
             script->initGlobal();
         } catch (const ScriptException&) {
             frame.beginCatch();
-            handleUncaughtExceptionIn(pendingException(), movie ? movie->toplevel() : nullptr);
+            handleUncaughtException(pendingException(), movie ? movie->toplevel() : nullptr, movie);
         }
     }
     deferred.truncate(0);

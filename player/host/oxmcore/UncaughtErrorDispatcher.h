@@ -8,12 +8,14 @@
 namespace coreplayer {
 
 class PlayerToplevel;
+class ScriptMovie;
 
 class UncaughtErrorDispatcher {
 public:
     virtual ~UncaughtErrorDispatcher() = default;
-    // True when a listener cancelled the event.
-    virtual bool dispatchUncaughtError(PlayerToplevel* toplevel, qorex::Atom thrown) = 0;
+    // For a value thrown by code of 'movie' in 'toplevel': true when a
+    // listener cancelled the event.
+    virtual bool dispatchUncaughtError(PlayerToplevel* toplevel, ScriptMovie* movie, qorex::Atom thrown) = 0;
 };
 
 } // namespace coreplayer

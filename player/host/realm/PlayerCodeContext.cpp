@@ -1,6 +1,9 @@
 #include "player/host/realm/PlayerCodeContext.h"
 
 #include "gc/collector/GC.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/methodenv/MethodEnv.h"
 
 namespace coreplayer {
 
@@ -12,7 +15,15 @@ PlayerCodeContext* PlayerCodeContext::create(GC* gc, qorex::DomainEnv* env, cons
     auto* context = new (gc->alloc(sizeof(PlayerCodeContext), GC::kZero | GC::kContainsPointers | GC::kFinalize |
                                                                   GC::kExactlyTraced)) PlayerCodeContext(flags, movie);
     GC::writeBarrier(gc, context, &context->m_domainEnv, env);
+    if (movie)
+        movie->noteCodeContext(gc->getWeakRef(context));
     return context;
+}
+
+ScriptMovie* PlayerCodeContext::movieOf(const qorex::MethodEnv* env)
+{
+    qorex::BytecodeEnv* code = env ? env->bytecodeEnv() : nullptr;
+    return code && code->codeContext() ? from(code->codeContext())->movie() : nullptr;
 }
 
 bool PlayerCodeContext::gcTrace(GC* gc, size_t)

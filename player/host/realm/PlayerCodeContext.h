@@ -11,6 +11,7 @@
 namespace qorex {
 class CodeContext;
 class DomainEnv;
+class MethodEnv;
 }
 
 namespace coreplayer {
@@ -19,7 +20,8 @@ class ScriptMovie;
 
 class PlayerCodeContext final : public KKgc::GCTraceableObject {
 public:
-    // 'movie' may be null (code of no movie); it outlives the context's use.
+    // 'movie' may be null (code of no movie). A movie that goes first
+    // leaves the context as code of no movie.
     static PlayerCodeContext* create(KKgc::GC* gc, qorex::DomainEnv* env, const PlayerCompatibilityFlags& flags,
                                      ScriptMovie* movie);
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
@@ -27,12 +29,16 @@ public:
     qorex::DomainEnv* domainEnv() const { return m_domainEnv; }
     const PlayerCompatibilityFlags& compatibility() const { return m_flags; }
     ScriptMovie* movie() const { return m_movie; }
+    void forgetMovie() { m_movie = nullptr; }
 
     qorex::CodeContext* asCodeContext() { return reinterpret_cast<qorex::CodeContext*>(this); }
     static PlayerCodeContext* from(const qorex::CodeContext* context)
     {
         return const_cast<PlayerCodeContext*>(reinterpret_cast<const PlayerCodeContext*>(context));
     }
+    // The movie whose code 'env' runs (a function's call environment, a
+    // class's instance initializer); null for code of no movie.
+    static ScriptMovie* movieOf(const qorex::MethodEnv* env);
 
 private:
     PlayerCodeContext(const PlayerCompatibilityFlags& flags, ScriptMovie* movie) : m_flags(flags), m_movie(movie) { }

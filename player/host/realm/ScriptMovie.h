@@ -7,11 +7,10 @@
 
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/roots/GCRoot.h"
-#include "gc/rooted/RootedPointerArray.h"
+#include "player/host/realm/WeakReferenceList.h"
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 
 namespace qorex {
 class DomainEnv;
@@ -20,6 +19,7 @@ class OxmObject;
 
 namespace coreplayer {
 
+class LoaderCallbacks;
 class PlayerToplevel;
 
 class SecurityRealm {
@@ -49,9 +49,11 @@ class ScriptMovie {
 public:
     // 'realm' outlives the movie.
     ScriptMovie(KKgc::GC* gc, SecurityRealm* realm, std::string url, int32_t version, bool isRoot = true)
-        : m_realm(realm), m_url(std::move(url)), m_version(version), m_isRoot(isRoot), m_root(gc, &m_held, sizeof(m_held)), m_listenerTargets(gc)
+        : m_realm(realm), m_url(std::move(url)), m_version(version), m_isRoot(isRoot), m_root(gc, &m_held, sizeof(m_held)),
+          m_listenerTargets(gc), m_codeContexts(gc)
     { }
-    // Detaches itself from its realm's toplevel.
+    // Detaches itself from its realm's toplevel and from the code contexts
+    // made for it.
     ~ScriptMovie();
     ScriptMovie(const ScriptMovie&) = delete;
     ScriptMovie& operator=(const ScriptMovie&) = delete;
@@ -70,9 +72,15 @@ public:
     // The objects the movie's code added listeners to, held weakly, so an
     // unload can take those listeners off again. References to collected
     // objects are dropped as the list grows.
-    void noteListenerTarget(KKgc::GCWeakRef* target);
+    void noteListenerTarget(KKgc::GCWeakRef* target) { m_listenerTargets.note(target); }
     // Each target still alive, in the order first noted.
-    template<class Visit> void forEachListenerTarget(Visit visit);
+    template<class Visit> void forEachListenerTarget(Visit visit) { m_listenerTargets.forEach(visit); }
+    // A code context of the movie's code (a PlayerCodeContext), held weakly:
+    // when the movie goes, those still alive run as code of no movie.
+    void noteCodeContext(KKgc::GCWeakRef* context) { m_codeContexts.note(context); }
+    // The Loader whose content the movie is; null for a movie no Loader loaded.
+    LoaderCallbacks* loader() const { return m_loader; }
+    void setLoader(LoaderCallbacks* loader) { m_loader = loader; }
 
 private:
     SecurityRealm* m_realm;
@@ -84,17 +92,9 @@ private:
         qorex::OxmObject* uncaughtErrorEvents = nullptr;
     } m_held;
     KKgc::GCRoot m_root;
-    KKgc::RootedPointerArray m_listenerTargets;
-    std::unordered_set<const KKgc::GCWeakRef*> m_noted;
-    // The count at which the references of collected targets are dropped.
-    uint32_t m_compactAt = 64;
+    WeakReferenceList m_listenerTargets;
+    WeakReferenceList m_codeContexts;
+    LoaderCallbacks* m_loader = nullptr;
 };
-
-template<class Visit> void ScriptMovie::forEachListenerTarget(Visit visit)
-{
-    for (uint32_t i = 0; i < m_listenerTargets.count(); ++i)
-        if (void* target = reinterpret_cast<const KKgc::GCWeakRef*>(m_listenerTargets[i])->get())
-            visit(target);
-}
 
 } // namespace coreplayer

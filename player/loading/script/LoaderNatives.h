@@ -78,6 +78,10 @@ public:
     void refuseCodeImport(int32_t errorId) override;
     bool allowsCodeImport() const override { return m_allowCodeImport; }
     double jpegDeblocking() const override { return m_deblockingFilter; }
+    qorex::OxmObject* loaderObject() override { return this; }
+    qorex::OxmObject* contentLoaderInfo() override;
+    qorex::OxmObject* loaderUncaughtErrorEvents() override { return m_uncaughtErrorEvents.get(); }
+    qorex::OxmObject* contentUncaughtErrorEvents(bool make) override;
 
     // ---- HostedMovieOwner ----
     // The content goes (and the stream stops reaching it) while the host lives.

@@ -194,6 +194,20 @@ void LoaderObject::bindApplicationDomain(ScriptPlayer&)
         m_domain->bind(toplevelOf(this), m_domain->ownerContext());
 }
 
+OxmObject* LoaderObject::contentLoaderInfo() { return m_info.get(); }
+
+OxmObject* LoaderObject::contentUncaughtErrorEvents(bool make)
+{
+    if (!m_info)
+        return nullptr;
+    if (!m_info->_getUncaughtErrorEvents() && make) {
+        ClassClosure* cls = toplevelOf(this)->playerClass(scriptblocks::player::classes::UncaughtErrorEvents::id);
+        Atom argv[1] = {cls->atom()};
+        m_info->_setUncaughtErrorEvents(atomPointer<OxmObject>(cls->construct(0, argv)));
+    }
+    return m_info->_getUncaughtErrorEvents();
+}
+
 DomainEnv* LoaderObject::contentDomainEnv() const { return m_domain ? m_domain->domainEnv() : nullptr; }
 
 DisplayObject* LoaderObject::get_content()

@@ -122,13 +122,15 @@ TEST(ConsoleLineWriter, SendsWholeLinesAndKeepsTheRest)
 // The event classes' seam: answers whether a listener cancelled.
 class CancellingDispatcher final : public UncaughtErrorDispatcher {
 public:
-    bool dispatchUncaughtError(PlayerToplevel*, Atom) override
+    bool dispatchUncaughtError(PlayerToplevel*, ScriptMovie* movie, Atom) override
     {
         ++dispatched;
+        failing = movie;
         return cancel;
     }
     bool cancel = true;
     int dispatched = 0;
+    ScriptMovie* failing = nullptr;
 };
 
 class UncaughtTest : public ::testing::Test {
@@ -168,6 +170,7 @@ TEST_F(UncaughtTest, ACancelledEventReportsNothing)
     Exception* e = raise(BuiltinClassId::VerifyError, 1107);
     h.core.handleUncaughtException(e, toplevel(), &h.movie);
     EXPECT_EQ(dispatcher.dispatched, 1);
+    EXPECT_EQ(dispatcher.failing, &h.movie);
     EXPECT_TRUE(h.lines.empty());
     EXPECT_FALSE(h.core.verifyErrorSeen());
     // Not cancelled: reported.

@@ -5,8 +5,7 @@
 // missing file, a stream that fails after it opens, and a movie that
 // refuses a second load.
 
-#include "tools/qvxrun/MovieRun.h"
-#include "tests/tools/qvxrun/MovieRunOutput.h"
+#include "tests/player/loading/script/LoaderMovieRun.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/streams/BundleStreamProvider.h"
@@ -16,7 +15,6 @@
 #include "scriptblocks/loadedchild/LoadedchildBlockIds.h"
 #include "scriptblocks/loadertest/LoadertestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
-#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -52,55 +50,25 @@ private:
     CorePlayer& m_player;
 };
 
-struct BundleFile {
-    const char* path;
-    std::vector<uint8_t> bytes;
-};
-
-// The "vm:" lines of a run of 'frames' frames of a movie of content
-// 'version' whose document class is 'documentClass', with 'files' in the
-// run's bundle; each frame is written as a PPM into 'ppmDir' when given.
+// A run of the loadertest block's movie with document class 'documentClass',
+// the loadedchild block registered and the breaking provider installed.
 std::string runLoaderMovie(const char* documentClass, int version, const std::vector<BundleFile>& files = {}, int frames = 4,
                            const std::string& ppmDir = {})
 {
-    qvx::CompiledBlockId block;
-    std::copy_n(qorex::scriptblocks::loadertest::descriptor.identifier, block.size(), block.begin());
-    qvx::QvxWriter w(version, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
-    w.fileAttributes(0x08);
-    w.doTvxReference(block);
-    w.symbolClass({{0, documentClass}});
-    for (int i = 0; i < frames; ++i)
-        w.showFrame();
-    w.end();
-    const std::vector<uint8_t> movie = w.finish();
-    const std::string path = testing::TempDir() + documentClass + "-" + std::to_string(getpid()) + ".qvx";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::loadertest::descriptor);
-    qorex::ScopedCompiledBlock loadedCode(&qorex::scriptblocks::loadedchild::descriptor);
-    const std::string sandbox = testing::TempDir() + documentClass + "-sandbox-" + std::to_string(getpid());
-    std::filesystem::create_directories(sandbox + "/bundle");
-    for (const BundleFile& file : files)
-        std::ofstream(sandbox + "/bundle/" + file.path, std::ios::binary).write(reinterpret_cast<const char*>(file.bytes.data()), std::streamsize(file.bytes.size()));
-    MovieRunOptions options;
-    options.path = path;
-    options.sandbox = sandbox;
-    options.frames = frames;
-    options.ppmDir = ppmDir;
     std::unique_ptr<BreakingProvider> provider;
-    options.prepare = [&](CorePlayer& player) {
+    LoaderMovie movie;
+    movie.code = &qorex::scriptblocks::loadertest::descriptor;
+    movie.documentClass = documentClass;
+    movie.version = version;
+    movie.loadedCode = {&qorex::scriptblocks::loadedchild::descriptor};
+    movie.files = files;
+    movie.frames = frames;
+    movie.ppmDir = ppmDir;
+    movie.prepare = [&](CorePlayer& player) {
         provider = std::make_unique<BreakingProvider>(player);
         player.setStreamProvider(provider.get());
     };
-    const test::MovieRunOutput run = test::runMovieCapturing(options);
-    std::remove(path.c_str());
-    std::filesystem::remove_all(sandbox);
-    EXPECT_EQ(run.status, 0);
-    std::string lines;
-    for (const std::string& line : run.lines()) {
-        if (line.rfind("vm: ", 0) == 0)
-            lines += line.substr(4) + "\n";
-    }
-    return lines;
+    return coreplayer::runLoaderMovie(movie);
 }
 
 TEST(LoaderRun, LoadBytesLogsOnTheContentLoaderInfoOnly)
