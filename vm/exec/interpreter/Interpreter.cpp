@@ -43,6 +43,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace qorex {
 
@@ -236,6 +237,31 @@ private:
     bool m_made = false;
 };
 
+struct Invocation;
+template<bool kLean> Atom dispatch(Invocation* given, MethodEnv* callee, int32_t argc, Atom* argv);
+Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
+
+// Whether an invocation of 'method' can take the lean entry: no handler to
+// catch for, no debugger or trace to serve, a frame on the native stack.
+[[gnu::always_inline]] inline bool takesLeanEntry(OxmCore* core, MethodInfo* method, MethodSignature* signature)
+{
+    return !method->exceptionHandlers() && !core->debugger() && !core->isVerbose(VerboseFlag::kInterp)
+        && size_t(signature->frameSize()) * sizeof(Atom) + kRecordBytes <= ArgumentArea::kMaxNativeStackBytes;
+}
+
+// The entry of every interpreted invocation: the lean loop when the method
+// allows it, else the general set-up.
+[[gnu::always_inline]] inline Atom enterInterpreted(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    OxmCore* const core = env->scope()->pool()->core();   // env->core(), read in place
+    if (core->isStackOverflowing())
+        core->handleStackOverflowFromEnv(env);
+    MethodInfo* const method = env->method();
+    if (takesLeanEntry(core, method, method->callSignature())) [[likely]]
+        return dispatch<true>(nullptr, env, argc, argv);
+    return runGeneral(env, argc, argv);
+}
+
 // A call of a method's environment. An interpreted callee whose entry is a
 // plain one (no instance initializer) runs here directly after the checks
 // its entry makes; anything else goes through its boxed invoker.
@@ -248,7 +274,7 @@ private:
             entries::checkArguments<true>(callee, argc, argv);
         else
             entries::checkArguments<false>(callee, argc, argv);
-        return Interpreter::run(callee, argc, argv);
+        return enterInterpreted(callee, argc, argv);
     }
     return callee->invoke(argc, argv);
 }
@@ -296,10 +322,82 @@ struct Invocation {
     Atom startGlobalScope;
 };
 
-// The dispatch loop, apart from the frame set-up and the exception handler
-// so that its state stays in registers. Returns the method's result.
-[[gnu::noinline]] Atom dispatch(Invocation& in)
+// The frame words of an invocation: the arguments, defaults of the missing
+// optional ones, undefined for the other locals, then null scopes.
+[[gnu::always_inline]] inline void fillFrame(MethodEnv* env, int32_t argc, Atom* argv, MethodInfo* method,
+                                             MethodSignature* signature, Atom* const frame)
 {
+    const int32_t paramCount = signature->paramCount();
+    const int32_t localCount = signature->localCount();
+    const int32_t maxScope = signature->maxScope();
+    Atom* const locals = frame;
+    Atom* const scopes = frame + localCount;
+    const uint32_t flags = method->flags();
+    const int32_t given = argc < paramCount ? argc : paramCount;
+    for (int32_t i = 0; i <= given; ++i)
+        locals[i] = argv[i];
+    if ((flags & HAS_DEFAULT_VALUES) && given < paramCount) [[unlikely]] {
+        const int32_t firstOptional = paramCount - signature->optionalCount() + 1;
+        for (int32_t i = given + 1; i <= paramCount; ++i)
+            locals[i] = signature->defaultValue(i - firstOptional);
+    }
+    for (int32_t i = paramCount + 1; i < localCount; ++i)
+        locals[i] = kUndefinedAtom;
+    if (flags & (NEED_REST_ARRAY | NEED_ARGUMENTS_OBJECT)) [[unlikely]] {
+        if (flags & NEED_REST_ARRAY)
+            locals[paramCount + 1] = env->createRest(argv, argc);
+        else
+            locals[paramCount + 1] = env->createArguments(argv, argc);
+    }
+    for (int32_t i = 0; i < maxScope; ++i)
+        scopes[i] = kNullObjectAtom;
+}
+
+// The loop's view of an invocation in 'frame', no debugger entry yet.
+[[gnu::always_inline]] inline void fillInvocation(Invocation& in, MethodEnv* env, ScopeChain* outerScope, OxmCore* core,
+                                                  MethodInfo* method, MethodSignature* signature, bool tracing,
+                                                  Atom* const frame, MethodFrame* methodFrame)
+{
+    const uint8_t* const codeStart = signature->codeStart();
+    in.cx = { env, outerScope->vtable()->toplevel(), core, method->pool() };
+    in.method = method;
+    in.signature = signature;
+    in.codeStart = codeStart;
+    in.frame = frame;
+    in.scopes = frame + signature->localCount();
+    in.stackBase = in.scopes + signature->maxScope();
+    in.methodFrame = methodFrame;
+    in.debugger = nullptr;
+    in.callEntry = nullptr;
+    in.expc = 0;
+    in.interruptible = !(method->flags() & MethodInfo::kBuiltinMethod);
+    in.tracing = tracing;
+    in.startPc = codeStart;
+    in.startSp = in.stackBase - 1;
+    in.startGlobalScope = outerScope->size() > 0 ? outerScope->getScope(0) : kNullObjectAtom;
+}
+
+// The dispatch loop, apart from the exception handler so that its state
+// stays in registers. Returns the method's result. The general loop runs
+// an invocation run() has set up; the lean one (kLean) sets up its own
+// frame for a method takesLeanEntry() has accepted, so a call between
+// interpreted methods makes one native call.
+template<bool kLean>
+[[gnu::noinline]] Atom dispatch(Invocation* given, MethodEnv* callee, int32_t argc, Atom* argv)
+{
+    Invocation own;
+    Invocation& in = kLean ? own : *given;
+    std::optional<MethodFrameScope> leanFrame;
+    if constexpr (kLean) {
+        ScopeChain* const outerScope = callee->scope();
+        OxmCore* const core = outerScope->pool()->core();
+        MethodInfo* const method = callee->method();
+        MethodSignature* const signature = method->callSignature();
+        Atom* const frame = static_cast<Atom*>(alloca(size_t(signature->frameSize()) * sizeof(Atom)));
+        leanFrame.emplace(core->runningCode(), callee);
+        fillFrame(callee, argc, argv, method, signature, frame);
+        fillInvocation(own, callee, outerScope, core, method, signature, false, frame, &leanFrame->frame());
+    }
     interp::Context& cx = in.cx;
     MethodEnv* const env = cx.env;
     OxmCore* const core = cx.core;
@@ -325,7 +423,7 @@ struct Invocation {
         }),
         opcodeLabels(&&op_trace, {}),
     };
-    const void* const* const labels = in.tracing ? kLabels.tracing.at : kLabels.plain.at;
+    const void* const* const labels = !kLean && in.tracing ? kLabels.tracing.at : kLabels.plain.at;
 
 // EXPC() comes before its case reads an operand, so pc is just past the
 // opcode; fast paths that neither raise nor allocate skip it.
@@ -381,14 +479,14 @@ op_trace:
     op_debugline: {
         EXPC();
         uint32_t line = readU30(pc);
-        if (in.debugger)
+        if (!kLean && in.debugger)
             interp::debugLine(cx, line);
         NEXT();
     }
     op_debugfile: {
         EXPC();
         uint32_t index = readU30(pc);
-        if (in.debugger)
+        if (!kLean && in.debugger)
             interp::debugFile(cx, index);
         NEXT();
     }
@@ -1067,13 +1165,15 @@ op_trace:
     op_returnvalue: {
         EXPC();
         Atom result = op == OP_returnvalue ? *sp : kUndefinedAtom;
-        if (Traits* type = in.signature->returnType(); !coercionKeepsValue(result, type))
-            result = interp::coerceTo(cx, result, type);
-        if (in.debugger) {
+        if (!(in.signature->returnTagsKept() >> atomTag(result) & 1)) {
+            if (Traits* type = in.signature->returnType(); !coercionKeepsValue(result, type))
+                result = interp::coerceTo(cx, result, type);
+        }
+        if (!kLean && in.debugger) {
             in.debugger->traceMethod(in.method, true);
             env->exitMethod(*in.callEntry);
         }
-        if (in.tracing)
+        if (!kLean && in.tracing)
             interp::traceMethod(core, in.method, true);
         return result;
     }
@@ -1241,62 +1341,24 @@ op_trace:
                                               MethodInfo* method, MethodSignature* signature, bool tracing, Atom* const frame)
 {
     const uint8_t* const codeStart = signature->codeStart();
-    const int32_t paramCount = signature->paramCount();
-    const int32_t localCount = signature->localCount();
     const int32_t maxScope = signature->maxScope();
-    Atom* const locals = frame;
-    Atom* const scopes = frame + localCount;
+    Atom* const scopes = frame + signature->localCount();
     Atom* const stackBase = scopes + maxScope;
     MethodFrameScope methodFrame(core->runningCode(), env);
-
-    // Arguments, defaults of the missing optional ones, then undefined.
-    const uint32_t flags = method->flags();
-    const int32_t given = argc < paramCount ? argc : paramCount;
-    for (int32_t i = 0; i <= given; ++i)
-        locals[i] = argv[i];
-    if ((flags & HAS_DEFAULT_VALUES) && given < paramCount) [[unlikely]] {
-        const int32_t firstOptional = paramCount - signature->optionalCount() + 1;
-        for (int32_t i = given + 1; i <= paramCount; ++i)
-            locals[i] = signature->defaultValue(i - firstOptional);
-    }
-    for (int32_t i = paramCount + 1; i < localCount; ++i)
-        locals[i] = kUndefinedAtom;
-    if (flags & (NEED_REST_ARRAY | NEED_ARGUMENTS_OBJECT)) [[unlikely]] {
-        if (flags & NEED_REST_ARRAY)
-            locals[paramCount + 1] = env->createRest(argv, argc);
-        else
-            locals[paramCount + 1] = env->createArguments(argv, argc);
-    }
-    for (int32_t i = 0; i < maxScope; ++i)
-        scopes[i] = kNullObjectAtom;
-    const Atom outerGlobal = outerScope->size() > 0 ? outerScope->getScope(0) : kNullObjectAtom;
+    fillFrame(env, argc, argv, method, signature, frame);
 
     Invocation in;   // filled field by field: no clearing first
-    in.cx = { env, outerScope->vtable()->toplevel(), core, method->pool() };
-    in.method = method;
-    in.signature = signature;
-    in.codeStart = codeStart;
-    in.frame = frame;
-    in.scopes = scopes;
-    in.stackBase = stackBase;
-    in.methodFrame = &methodFrame.frame();
+    fillInvocation(in, env, outerScope, core, method, signature, tracing, frame, &methodFrame.frame());
     in.debugger = core->debugger();
-    in.callEntry = nullptr;
-    in.expc = 0;
-    in.interruptible = !(flags & MethodInfo::kBuiltinMethod);
-    in.tracing = tracing;
     DebuggerEntry callEntry;
     if (in.debugger) [[unlikely]] {
         in.callEntry = callEntry.make();
         in.callEntry->setCodePosition(&in.expc);
         env->enterMethod(*in.callEntry, frame, nullptr);
     }
-    in.startPc = codeStart;
-    in.startSp = stackBase - 1;
-    in.startGlobalScope = outerGlobal;
     const ExceptionHandlerTable* const handlers = method->exceptionHandlers();
     if (!handlers)
-        return dispatch(in);
+        return dispatch<false>(&in, env, argc, argv);
 
     // A script exception raised inside the method goes to the first handler
     // covering expc that takes it; the handler runs protected by the same
@@ -1304,7 +1366,7 @@ op_trace:
     ExceptionFrame handlerFrame(core);
     for (;;) {
         try {
-            return dispatch(in);
+            return dispatch<false>(&in, env, argc, argv);
         } catch (const ScriptException&) {
             handlerFrame.beginCatch();
             Exception* e = core->pendingException();
@@ -1321,21 +1383,18 @@ op_trace:
     }
 }
 
-} // namespace
-
-Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
+// The general set-up of an invocation: tracing, a debugger entry, handlers,
+// a frame on the collector's stack.
+[[gnu::noinline]] Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv)
 {
     ScopeChain* const outerScope = env->scope();
-    OxmCore* const core = outerScope->pool()->core();   // env->core(), read in place
+    OxmCore* const core = outerScope->pool()->core();
     MethodInfo* const method = env->method();
+    MethodSignature* const signature = method->callSignature();
     const bool tracing = core->isVerbose(VerboseFlag::kInterp);
     if (tracing)
         interp::traceMethod(core, method, false);
-    if (core->isStackOverflowing())
-        core->handleStackOverflowFromEnv(env);
-
     // Frame: locals, scope stack, operand stack.
-    MethodSignature* const signature = method->callSignature();
     const size_t frameBytes = size_t(signature->frameSize()) * sizeof(Atom);
     if (frameBytes + kRecordBytes > ArgumentArea::kMaxNativeStackBytes) [[unlikely]] {
         ArgumentArea area(core->gc(), frameBytes + kRecordBytes);
@@ -1343,5 +1402,9 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
     }
     return runInFrame(env, argc, argv, outerScope, core, method, signature, tracing, static_cast<Atom*>(alloca(frameBytes)));
 }
+
+} // namespace
+
+Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv) { return enterInterpreted(env, argc, argv); }
 
 } // namespace qorex
