@@ -34,13 +34,11 @@ public:
     bool allowsExtraArguments() const { return m_allowExtraArgs; }
     // 0: the receiver's type; 1..paramCount(): the parameters' (null: any).
     Traits* paramType(int32_t i) const { return types()[i]; }
-    // The atom tags parameter i (1 <= i) keeps without coercion as bits
-    // (tagsKeptAs; all for an untyped one, none past the eighth): a value
-    // whose tag bit is clear still needs coercionKeepsValue.
-    uint32_t paramTagsKept(int32_t i) const
-    {
-        return i <= kTagWordParams ? uint32_t(m_paramTagsKept >> (8 * (i - 1))) & 0xff : 0;
-    }
+    // The atom tags each parameter keeps without coercion as bits
+    // (tagsKeptAs; all for an untyped one), a byte per parameter from the
+    // first in the low byte, none past the eighth: a value whose tag bit is
+    // clear still needs coercionKeepsValue.
+    uint64_t paramTagWord() const { return m_paramTagsKept; }
     // The same for the return type.
     uint32_t returnTagsKept() const { return m_returnTagsKept; }
     // Default of optional parameter i (0 <= i < optionalCount()).

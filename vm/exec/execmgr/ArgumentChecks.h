@@ -17,20 +17,26 @@
 namespace qorex::entries {
 
 template<bool kCoerce>
-[[gnu::always_inline]] inline void checkArguments(MethodEnv* env, int32_t argc, Atom* argv)
+[[gnu::always_inline]] inline void checkArguments(MethodEnv* env, MethodSignature* signature, int32_t argc, Atom* argv)
 {
-    MethodSignature* signature = env->method()->callSignature();
     checkArgumentCount(env, signature, argc);
     if (kCoerce) {
-        int32_t declared = std::min(argc, signature->paramCount());
-        for (int32_t i = 1; i <= declared; ++i) {
-            if (signature->paramTagsKept(i) >> atomTag(argv[i]) & 1)
+        const int32_t declared = std::min(argc, signature->paramCount());
+        uint64_t kept = signature->paramTagWord();
+        for (int32_t i = 1; i <= declared; ++i, kept >>= 8) {
+            if (kept >> atomTag(argv[i]) & 1)
                 continue;
             Traits* type = signature->paramType(i);
             if (!coercionKeepsValue(argv[i], type)) [[unlikely]]
                 argv[i] = ExecHelpers::coerce(env->toplevel(), argv[i], type);
         }
     }
+}
+
+template<bool kCoerce>
+[[gnu::always_inline]] inline void checkArguments(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    checkArguments<kCoerce>(env, env->method()->callSignature(), argc, argv);
 }
 
 } // namespace qorex::entries

@@ -43,7 +43,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <optional>
 
 namespace qorex {
 
@@ -238,7 +237,8 @@ private:
 };
 
 struct Invocation;
-template<bool kLean> Atom dispatch(Invocation* given, MethodEnv* callee, int32_t argc, Atom* argv);
+template<bool kLean>
+Atom dispatch(Invocation* given, MethodEnv* callee, MethodSignature* calleeSignature, int32_t argc, Atom* argv);
 Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
 
 // Whether an invocation of 'method' can take the lean entry: no handler to
@@ -251,14 +251,14 @@ Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
 
 // The entry of every interpreted invocation: the lean loop when the method
 // allows it, else the general set-up.
-[[gnu::always_inline]] inline Atom enterInterpreted(MethodEnv* env, int32_t argc, Atom* argv)
+[[gnu::always_inline]] inline Atom enterInterpreted(MethodEnv* env, MethodInfo* method, MethodSignature* signature,
+                                                    int32_t argc, Atom* argv)
 {
     OxmCore* const core = env->scope()->pool()->core();   // env->core(), read in place
     if (core->isStackOverflowing())
         core->handleStackOverflowFromEnv(env);
-    MethodInfo* const method = env->method();
-    if (takesLeanEntry(core, method, method->callSignature())) [[likely]]
-        return dispatch<true>(nullptr, env, argc, argv);
+    if (takesLeanEntry(core, method, signature)) [[likely]]
+        return dispatch<true>(nullptr, env, signature, argc, argv);
     return runGeneral(env, argc, argv);
 }
 
@@ -267,14 +267,16 @@ Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
 // its entry makes; anything else goes through its boxed invoker.
 [[gnu::always_inline]] inline Atom invokeMethod(MethodEnv* callee, int32_t argc, Atom* argv)
 {
-    const MethodEntryWord invoker = callee->method()->boxedInvoker();
+    MethodInfo* const method = callee->method();
+    const MethodEntryWord invoker = method->boxedInvoker();
     const bool coerce = invoker == reinterpret_cast<MethodEntryWord>(&entries::interpEnterCoerce);
     if (coerce || invoker == reinterpret_cast<MethodEntryWord>(&entries::interpEnter)) {
+        MethodSignature* const signature = method->callSignature();
         if (coerce)
-            entries::checkArguments<true>(callee, argc, argv);
+            entries::checkArguments<true>(callee, signature, argc, argv);
         else
-            entries::checkArguments<false>(callee, argc, argv);
-        return enterInterpreted(callee, argc, argv);
+            entries::checkArguments<false>(callee, signature, argc, argv);
+        return enterInterpreted(callee, method, signature, argc, argv);
     }
     return callee->invoke(argc, argv);
 }
@@ -334,8 +336,10 @@ struct Invocation {
     Atom* const scopes = frame + localCount;
     const uint32_t flags = method->flags();
     const int32_t given = argc < paramCount ? argc : paramCount;
-    for (int32_t i = 0; i <= given; ++i)
-        locals[i] = argv[i];
+    int32_t copied = 0;   // the receiver, then the given arguments
+    do
+        locals[copied] = argv[copied];
+    while (++copied <= given);
     if ((flags & HAS_DEFAULT_VALUES) && given < paramCount) [[unlikely]] {
         const int32_t firstOptional = paramCount - signature->optionalCount() + 1;
         for (int32_t i = given + 1; i <= paramCount; ++i)
@@ -377,26 +381,42 @@ struct Invocation {
     in.startGlobalScope = outerScope->size() > 0 ? outerScope->getScope(0) : kNullObjectAtom;
 }
 
+// The method frame a lean loop links for itself; nothing for the general one.
+template<bool kLean> struct LeanFrameLink { };
+template<> struct LeanFrameLink<true> {
+    LeanFrameLink() { }
+    ~LeanFrameLink() { frame.exit(*running); }
+    LeanFrameLink(const LeanFrameLink&) = delete;
+    LeanFrameLink& operator=(const LeanFrameLink&) = delete;
+    void link(RunningCode& code, MethodEnv* env)
+    {
+        running = &code;
+        frame.enter(code, env);
+    }
+    RunningCode* running;
+    MethodFrame frame;
+};
+
 // The dispatch loop, apart from the exception handler so that its state
 // stays in registers. Returns the method's result. The general loop runs
 // an invocation run() has set up; the lean one (kLean) sets up its own
 // frame for a method takesLeanEntry() has accepted, so a call between
 // interpreted methods makes one native call.
 template<bool kLean>
-[[gnu::noinline]] Atom dispatch(Invocation* given, MethodEnv* callee, int32_t argc, Atom* argv)
+[[gnu::noinline]] Atom dispatch(Invocation* given, MethodEnv* callee, MethodSignature* calleeSignature, int32_t argc,
+                               Atom* argv)
 {
     Invocation own;
     Invocation& in = kLean ? own : *given;
-    std::optional<MethodFrameScope> leanFrame;
+    [[maybe_unused]] LeanFrameLink<kLean> leanFrame;
     if constexpr (kLean) {
         ScopeChain* const outerScope = callee->scope();
         OxmCore* const core = outerScope->pool()->core();
         MethodInfo* const method = callee->method();
-        MethodSignature* const signature = method->callSignature();
-        Atom* const frame = static_cast<Atom*>(alloca(size_t(signature->frameSize()) * sizeof(Atom)));
-        leanFrame.emplace(core->runningCode(), callee);
-        fillFrame(callee, argc, argv, method, signature, frame);
-        fillInvocation(own, callee, outerScope, core, method, signature, false, frame, &leanFrame->frame());
+        Atom* const frame = static_cast<Atom*>(alloca(size_t(calleeSignature->frameSize()) * sizeof(Atom)));
+        leanFrame.link(core->runningCode(), callee);
+        fillFrame(callee, argc, argv, method, calleeSignature, frame);
+        fillInvocation(own, callee, outerScope, core, method, calleeSignature, false, frame, &leanFrame.frame);
     }
     interp::Context& cx = in.cx;
     MethodEnv* const env = cx.env;
@@ -1358,7 +1378,7 @@ op_trace:
     }
     const ExceptionHandlerTable* const handlers = method->exceptionHandlers();
     if (!handlers)
-        return dispatch<false>(&in, env, argc, argv);
+        return dispatch<false>(&in, env, signature, argc, argv);
 
     // A script exception raised inside the method goes to the first handler
     // covering expc that takes it; the handler runs protected by the same
@@ -1366,7 +1386,7 @@ op_trace:
     ExceptionFrame handlerFrame(core);
     for (;;) {
         try {
-            return dispatch<false>(&in, env, argc, argv);
+            return dispatch<false>(&in, env, signature, argc, argv);
         } catch (const ScriptException&) {
             handlerFrame.beginCatch();
             Exception* e = core->pendingException();
@@ -1405,6 +1425,10 @@ op_trace:
 
 } // namespace
 
-Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv) { return enterInterpreted(env, argc, argv); }
+Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    MethodInfo* const method = env->method();
+    return enterInterpreted(env, method, method->callSignature(), argc, argv);
+}
 
 } // namespace qorex
