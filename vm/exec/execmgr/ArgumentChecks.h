@@ -21,14 +21,14 @@ template<bool kCoerce>
 {
     checkArgumentCount(env, signature, argc);
     if (kCoerce) {
-        const int32_t declared = std::min(argc, signature->paramCount());
+        Atom* const end = argv + 1 + std::min(argc, signature->paramCount());
         uint64_t kept = signature->paramTagWord();
-        for (int32_t i = 1; i <= declared; ++i, kept >>= 8) {
-            if (kept >> atomTag(argv[i]) & 1)
+        for (Atom* arg = argv + 1; arg < end; ++arg, kept >>= 8) {
+            if (kept >> atomTag(*arg) & 1)
                 continue;
-            Traits* type = signature->paramType(i);
-            if (!coercionKeepsValue(argv[i], type)) [[unlikely]]
-                argv[i] = ExecHelpers::coerce(env->toplevel(), argv[i], type);
+            Traits* type = signature->paramType(int32_t(arg - argv));
+            if (!coercionKeepsValue(*arg, type)) [[unlikely]]
+                *arg = ExecHelpers::coerce(env->toplevel(), *arg, type);
         }
     }
 }

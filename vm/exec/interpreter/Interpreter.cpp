@@ -353,33 +353,56 @@ struct Invocation {
         else
             locals[paramCount + 1] = env->createArguments(argv, argc);
     }
-    for (int32_t i = 0; i < maxScope; ++i)
-        scopes[i] = kNullObjectAtom;
+    if (maxScope > 0) {
+        Atom* scope = scopes;
+        do
+            *scope = kNullObjectAtom;
+        while (++scope != scopes + maxScope);
+    }
 }
 
-// The loop's view of an invocation in 'frame', no debugger entry yet.
+// What the loop reads of an invocation in 'frame' through memory.
 [[gnu::always_inline]] inline void fillInvocation(Invocation& in, MethodEnv* env, ScopeChain* outerScope, OxmCore* core,
-                                                  MethodInfo* method, MethodSignature* signature, bool tracing,
-                                                  Atom* const frame, MethodFrame* methodFrame)
+                                                  MethodInfo* method, MethodSignature* signature, Atom* const frame,
+                                                  MethodFrame* methodFrame)
 {
-    const uint8_t* const codeStart = signature->codeStart();
     in.cx = { env, outerScope->vtable()->toplevel(), core, method->pool() };
     in.method = method;
     in.signature = signature;
-    in.codeStart = codeStart;
     in.frame = frame;
     in.scopes = frame + signature->localCount();
     in.stackBase = in.scopes + signature->maxScope();
     in.methodFrame = methodFrame;
+    in.interruptible = !(method->flags() & MethodInfo::kBuiltinMethod);
+}
+
+// The scope a global lookup starts from: the outer scope's first.
+inline Atom outerGlobalOf(const ScopeChain* outerScope)
+{
+    return outerScope->size() > 0 ? outerScope->getScope(0) : kNullObjectAtom;
+}
+
+// Where a general loop begins: at the method's first instruction, no debugger entry yet.
+[[gnu::always_inline]] inline void fillStart(Invocation& in, ScopeChain* outerScope, MethodSignature* signature, bool tracing)
+{
+    in.codeStart = signature->codeStart();
     in.debugger = nullptr;
     in.callEntry = nullptr;
     in.expc = 0;
-    in.interruptible = !(method->flags() & MethodInfo::kBuiltinMethod);
     in.tracing = tracing;
-    in.startPc = codeStart;
+    in.startPc = in.codeStart;
     in.startSp = in.stackBase - 1;
-    in.startGlobalScope = outerScope->size() > 0 ? outerScope->getScope(0) : kNullObjectAtom;
+    in.startGlobalScope = outerGlobalOf(outerScope);
 }
+
+// The loop's registers at its start.
+struct LoopStart {
+    const uint8_t* codeStart;
+    const uint8_t* pc;
+    Atom* sp;
+    Atom globalScope;
+    Atom* locals;
+};
 
 // The method frame a lean loop links for itself; nothing for the general one.
 template<bool kLean> struct LeanFrameLink { };
@@ -399,8 +422,8 @@ template<> struct LeanFrameLink<true> {
 
 // The dispatch loop, apart from the exception handler so that its state
 // stays in registers. Returns the method's result. The general loop runs
-// an invocation run() has set up; the lean one (kLean) sets up its own
-// frame for a method takesLeanEntry() has accepted, so a call between
+// an invocation runGeneral() has set up; the lean one (kLean) sets up its
+// own frame for a method takesLeanEntry() has accepted, so a call between
 // interpreted methods makes one native call.
 template<bool kLean>
 [[gnu::noinline]] Atom dispatch(Invocation* given, MethodEnv* callee, MethodSignature* calleeSignature, int32_t argc,
@@ -409,6 +432,7 @@ template<bool kLean>
     Invocation own;
     Invocation& in = kLean ? own : *given;
     [[maybe_unused]] LeanFrameLink<kLean> leanFrame;
+    LoopStart start;
     if constexpr (kLean) {
         ScopeChain* const outerScope = callee->scope();
         OxmCore* const core = outerScope->pool()->core();
@@ -416,17 +440,21 @@ template<bool kLean>
         Atom* const frame = static_cast<Atom*>(alloca(size_t(calleeSignature->frameSize()) * sizeof(Atom)));
         leanFrame.link(core->runningCode(), callee);
         fillFrame(callee, argc, argv, method, calleeSignature, frame);
-        fillInvocation(own, callee, outerScope, core, method, calleeSignature, false, frame, &leanFrame.frame);
+        fillInvocation(own, callee, outerScope, core, method, calleeSignature, frame, &leanFrame.frame);
+        const uint8_t* const first = calleeSignature->codeStart();
+        start = { first, first, own.stackBase - 1, outerGlobalOf(outerScope), frame };
+    } else {
+        start = { in.codeStart, in.startPc, in.startSp, in.startGlobalScope, in.frame };
     }
     interp::Context& cx = in.cx;
     MethodEnv* const env = cx.env;
     OxmCore* const core = cx.core;
-    const uint8_t* const codeStart = in.codeStart;
-    Atom* const locals = in.frame;
+    const uint8_t* const codeStart = start.codeStart;
+    Atom* const locals = start.locals;
     const bool interruptible = in.interruptible;
-    const uint8_t* pc = in.startPc;
-    Atom* sp = in.startSp;
-    Atom globalScope = in.startGlobalScope;
+    const uint8_t* pc = start.pc;
+    Atom* sp = start.sp;
+    Atom globalScope = start.globalScope;
     int32_t scopeDepth = 0;
     int32_t withBase = -1;
     Multiname scratch;
@@ -1070,46 +1098,54 @@ op_trace:
         *sp = op == OP_callmethod ? interp::callMethod(cx, id - 1, n, sp) : interp::callStatic(cx, id, n, sp);
         NEXT();
     }
-    op_callproperty:
-    op_callproplex:
-    op_callpropvoid:
-    op_constructprop: {
-        EXPC();
-        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, uint32_t(in.expc), readU30(pc));
-        const int32_t n = int32_t(readU30(pc));
-        if (op != OP_constructprop && interp::isCacheableName(site.name)) {
-            Atom* const args = sp - n;
-            const Atom receiver = args[0];
-            DispatchTable* const vtable = vtableFor(cx, receiver);
-            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
-            if (op == OP_callproplex)
-                args[0] = kNullObjectAtom;
-            sp = args;
-            MethodEnv* const callee = bindingKind(b) == BindingKind::Method && bindingIndex(b) < vtable->methodCount()
-                ? vtable->methodEnv(bindingIndex(b))
-                : nullptr;
-            if (callee) {
-                args[0] = receiver;
-                *sp = invokeMethod(callee, n, args);
-            } else {
-                scratch = site.name;   // the call may reuse the entry
-                *sp = callPropertyWithBinding(receiver, scratch, n, args, vtable, b);
-            }
-            if (op == OP_callpropvoid)
-                --sp;
-            NEXT();
-        }
-        scratch = site.name;
-        Atom* const args = callReceiver(cx, scratch, sp, n);
-        sp = args;
-        if (op == OP_constructprop)
-            *sp = interp::constructProperty(cx, scratch, n, args);
-        else
-            *sp = interp::callProperty(cx, scratch, n, args, op == OP_callproplex);
-        if (op == OP_callpropvoid)
-            --sp;
-        NEXT();
+    // Each of the four has a case of its own, so its opcode is known.
+#define CALL_PROPERTY(opcode)                                                                                      \
+    {                                                                                                              \
+        EXPC();                                                                                                    \
+        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, uint32_t(in.expc), readU30(pc)); \
+        const int32_t n = int32_t(readU30(pc));                                                                    \
+        if (opcode != OP_constructprop && interp::isCacheableName(site.name)) {                                    \
+            Atom* const args = sp - n;                                                                             \
+            const Atom receiver = args[0];                                                                         \
+            DispatchTable* const vtable = vtableFor(cx, receiver);                                                 \
+            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);  \
+            if (opcode == OP_callproplex)                                                                          \
+                args[0] = kNullObjectAtom;                                                                         \
+            sp = args;                                                                                             \
+            MethodEnv* const callee = bindingKind(b) == BindingKind::Method && bindingIndex(b) < vtable->methodCount() \
+                ? vtable->methodEnv(bindingIndex(b))                                                               \
+                : nullptr;                                                                                         \
+            if (callee) {                                                                                          \
+                args[0] = receiver;                                                                                \
+                *sp = invokeMethod(callee, n, args);                                                               \
+            } else {                                                                                               \
+                scratch = site.name;   /* the call may reuse the entry */                                          \
+                *sp = callPropertyWithBinding(receiver, scratch, n, args, vtable, b);                              \
+            }                                                                                                      \
+            if (opcode == OP_callpropvoid)                                                                         \
+                --sp;                                                                                              \
+            NEXT();                                                                                                \
+        }                                                                                                          \
+        scratch = site.name;                                                                                       \
+        Atom* const args = callReceiver(cx, scratch, sp, n);                                                       \
+        sp = args;                                                                                                 \
+        if (opcode == OP_constructprop)                                                                            \
+            *sp = interp::constructProperty(cx, scratch, n, args);                                                 \
+        else                                                                                                       \
+            *sp = interp::callProperty(cx, scratch, n, args, opcode == OP_callproplex);                            \
+        if (opcode == OP_callpropvoid)                                                                             \
+            --sp;                                                                                                  \
+        NEXT();                                                                                                    \
     }
+    op_callproperty:
+        CALL_PROPERTY(OP_callproperty)
+    op_callproplex:
+        CALL_PROPERTY(OP_callproplex)
+    op_callpropvoid:
+        CALL_PROPERTY(OP_callpropvoid)
+    op_constructprop:
+        CALL_PROPERTY(OP_constructprop)
+#undef CALL_PROPERTY
     op_constructsuper: {
         EXPC();
         const int32_t n = int32_t(readU30(pc));
@@ -1368,7 +1404,8 @@ op_trace:
     fillFrame(env, argc, argv, method, signature, frame);
 
     Invocation in;   // filled field by field: no clearing first
-    fillInvocation(in, env, outerScope, core, method, signature, tracing, frame, &methodFrame.frame());
+    fillInvocation(in, env, outerScope, core, method, signature, frame, &methodFrame.frame());
+    fillStart(in, outerScope, signature, tracing);
     in.debugger = core->debugger();
     DebuggerEntry callEntry;
     if (in.debugger) [[unlikely]] {
