@@ -458,7 +458,6 @@ template<bool kLean>
     int32_t scopeDepth = 0;
     int32_t withBase = -1;
     Multiname scratch;
-    uint8_t op = 0;
 
     // Each instruction ends by jumping straight to the next one's code: one
     // indirect jump per instruction site predicts far better than a switch's
@@ -476,11 +475,9 @@ template<bool kLean>
 // EXPC() comes before its case reads an operand, so pc is just past the
 // opcode; fast paths that neither raise nor allocate skip it.
 #define EXPC() (in.expc = int32_t(pc - codeStart) - 1)
-#define NEXT()                                                                                                     \
-    do {                                                                                                           \
-        op = *pc++;                                                                                                \
-        goto* labels[op];                                                                                          \
-    } while (0)
+#define NEXT() goto* labels[*pc++]
+// The opcode of a case shared by several, read before its operands.
+#define OPCODE() const uint8_t op = pc[-1]
 // A backward branch: 'at' becomes expc, the sampler takes its due samples,
 // then a pending interrupt is served.
 #define BACKWARD(at)                                                                                               \
@@ -508,7 +505,7 @@ template<bool kLean>
     NEXT();
 op_trace:
     Interpreter::traceState(env, codeStart, pc - 1, in.frame, in.scopes, scopeDepth, sp, in.stackBase);
-    goto* kLabels.plain.at[op];
+    goto* kLabels.plain.at[pc[-1]];
     {
     op_bkpt:
     op_nop:
@@ -582,6 +579,7 @@ op_trace:
 #undef RELATION_BRANCH
     op_ifeq:
     op_ifne: {
+        OPCODE();
         EXPC();
         const Atom b = *sp--;
         const Atom a = *sp--;
@@ -590,6 +588,7 @@ op_trace:
     }
     op_ifstricteq:
     op_ifstrictne: {
+        OPCODE();
         const Atom b = *sp--;
         const Atom a = *sp--;
         bool equal = strictlyEquals(core, a, b);
@@ -699,6 +698,7 @@ op_trace:
         NEXT();
     op_inclocal:
     op_declocal: {
+        OPCODE();
         EXPC();
         Atom& local = locals[readU30(pc)];
         local = incremented(core, local, op == OP_inclocal ? 1 : -1);
@@ -706,6 +706,7 @@ op_trace:
     }
     op_inclocal_i:
     op_declocal_i: {
+        OPCODE();
         EXPC();
         Atom& local = locals[readU30(pc)];
         local = incrementedInt(core, local, op == OP_inclocal_i ? 1 : -1);
@@ -715,6 +716,7 @@ op_trace:
     // ---- Scopes. ----
     op_pushscope:
     op_pushwith: {
+        OPCODE();
         EXPC();
         const Atom v = *sp--;
         if (isNullOrUndefinedAtom(v))
@@ -764,6 +766,7 @@ op_trace:
     // ---- Arithmetic. ----
     op_add:
     op_subtract: {
+        OPCODE();
         BINARY();
         const bool adding = op == OP_add;
         if (bothInt(a, b)) {
@@ -812,6 +815,7 @@ op_trace:
     op_bitand:
     op_bitor:
     op_bitxor: {
+        OPCODE();
         EXPC();
         BINARY();
         if (!bothInt(a, b) || !bitFast(op, a, b, sp))
@@ -827,7 +831,7 @@ op_trace:
             }
         }
         EXPC();
-        *sp = interp::intOperator(core, op, a, b);
+        *sp = interp::intOperator(core, OP_add_i, a, b);
         NEXT();
     }
     op_subtract_i: {
@@ -839,29 +843,34 @@ op_trace:
             }
         }
         EXPC();
-        *sp = interp::intOperator(core, op, a, b);
+        *sp = interp::intOperator(core, OP_subtract_i, a, b);
         NEXT();
     }
     op_multiply_i: {
         EXPC();
         BINARY();
-        *sp = interp::intOperator(core, op, a, b);
+        *sp = interp::intOperator(core, OP_multiply_i, a, b);
         NEXT();
     }
     op_negate_i:
     op_sxi1:
     op_sxi8:
-    op_sxi16:
+    op_sxi16: {
+        OPCODE();
         EXPC();
         *sp = interp::intOperator(core, op, *sp, kUndefinedAtom);
         NEXT();
+    }
     op_increment:
-    op_decrement:
+    op_decrement: {
+        OPCODE();
         EXPC();
         *sp = incremented(core, *sp, op == OP_increment ? 1 : -1);
         NEXT();
+    }
     op_increment_i:
     op_decrement_i: {
+        OPCODE();
         const int32_t delta = op == OP_increment_i ? 1 : -1;
         if (isIntegerAtom(*sp)) {
             if (const int32_t r = integerAtomValue(*sp) + delta; fitsIntegerAtom(r)) {
@@ -904,6 +913,7 @@ op_trace:
     op_lessequals:
     op_greaterthan:
     op_greaterequals: {
+        OPCODE();
         EXPC();
         BINARY();
         *sp = booleanAtom(relation(core, uint8_t(op - OP_lessthan), a, b));
@@ -1091,6 +1101,7 @@ op_trace:
     }
     op_callmethod:
     op_callstatic: {
+        OPCODE();
         EXPC();
         const uint32_t id = readU30(pc);
         const int32_t n = int32_t(readU30(pc));
@@ -1190,6 +1201,7 @@ op_trace:
     op_si8:
     op_si16:
     op_si32: {
+        OPCODE();
         EXPC();
         BINARY();
         --sp;
@@ -1203,6 +1215,7 @@ op_trace:
     }
     op_sf32:
     op_sf64: {
+        OPCODE();
         EXPC();
         BINARY();
         --sp;
@@ -1219,6 +1232,7 @@ op_trace:
     // ---- Returns. ----
     op_returnvoid:
     op_returnvalue: {
+        OPCODE();
         EXPC();
         Atom result = op == OP_returnvalue ? *sp : kUndefinedAtom;
         if (!(in.signature->returnTagsKept() >> atomTag(result) & 1)) {
@@ -1237,6 +1251,7 @@ op_trace:
     // ---- Names found through the scopes. ----
     op_findpropstrict:
     op_findproperty: {
+        OPCODE();
         EXPC();
         cx.pool->parseMultiname(readU30(pc), scratch);
         sp = takeName(cx, scratch, sp) + 1;   // the object found replaces the name parts
@@ -1306,6 +1321,7 @@ op_trace:
     }
     op_callsuper:
     op_callsupervoid: {
+        OPCODE();
         EXPC();
         cx.pool->parseMultiname(readU30(pc), scratch);
         const int32_t n = int32_t(readU30(pc));
@@ -1362,6 +1378,7 @@ op_trace:
     }
     op_nextname:
     op_nextvalue: {
+        OPCODE();
         EXPC();
         const int32_t index = interp::enumerationIndex(core, *sp--);
         *sp = op == OP_nextname ? env->nextname(*sp, index) : env->nextvalue(*sp, index);
@@ -1382,10 +1399,11 @@ op_trace:
 
     op_default:
         EXPC();
-        interp::unhandledOpcode(cx, op, in.expc);
+        interp::unhandledOpcode(cx, pc[-1], in.expc);
     }
 #undef EXPC
 #undef NEXT
+#undef OPCODE
 #undef BACKWARD
 #undef BRANCH
 #undef BINARY
