@@ -473,8 +473,9 @@ template<bool kLean>
     const void* const* const labels = !kLean && in.tracing ? kLabels.tracing.at : kLabels.plain.at;
 
 // EXPC() comes before its case reads an operand, so pc is just past the
-// opcode; fast paths that neither raise nor allocate skip it.
-#define EXPC() (in.expc = int32_t(pc - codeStart) - 1)
+// opcode; fast paths that neither raise nor allocate skip it. Only handler
+// lookup and the debugger's entry read expc, so the lean loop keeps none.
+#define EXPC() ((void)(kLean || (in.expc = int32_t(pc - codeStart) - 1)))
 #define NEXT() goto* labels[*pc++]
 // The opcode of a case shared by several, read before its operands.
 #define OPCODE() const uint8_t op = pc[-1]
@@ -482,7 +483,8 @@ template<bool kLean>
 // then a pending interrupt is served.
 #define BACKWARD(at)                                                                                               \
     do {                                                                                                           \
-        in.expc = (at);                                                                                            \
+        if (!kLean)                                                                                                \
+            in.expc = (at);                                                                                        \
         core->sampleIfDue();                                                                                       \
         if (interruptible && core->isInterruptPending())                                                           \
             core->handleInterruptFromEnv(env);                                                                     \
@@ -1020,7 +1022,8 @@ op_trace:
     // ---- Properties and slots. ----
     op_getproperty: {
         EXPC();
-        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, uint32_t(in.expc), readU30(pc));
+        const uint32_t at = uint32_t(pc - codeStart) - 1;
+        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, at, readU30(pc));
         scratch = site.name;
         if (interp::isCacheableName(scratch)) {
             const Atom object = *sp;
@@ -1045,7 +1048,8 @@ op_trace:
     }
     op_setproperty: {
         EXPC();
-        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, uint32_t(in.expc), readU30(pc));
+        const uint32_t at = uint32_t(pc - codeStart) - 1;
+        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, at, readU30(pc));
         scratch = site.name;
         const Atom value = *sp--;
         if (interp::isCacheableName(scratch)) {
@@ -1113,7 +1117,8 @@ op_trace:
 #define CALL_PROPERTY(opcode)                                                                                      \
     {                                                                                                              \
         EXPC();                                                                                                    \
-        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, uint32_t(in.expc), readU30(pc)); \
+        const uint32_t at = uint32_t(pc - codeStart) - 1;                                                          \
+        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, at, readU30(pc));                \
         const int32_t n = int32_t(readU30(pc));                                                                    \
         if (opcode != OP_constructprop && interp::isCacheableName(site.name)) {                                    \
             Atom* const args = sp - n;                                                                             \
@@ -1230,23 +1235,32 @@ op_trace:
     }
 
     // ---- Returns. ----
-    op_returnvoid:
-    op_returnvalue: {
-        OPCODE();
-        EXPC();
-        Atom result = op == OP_returnvalue ? *sp : kUndefinedAtom;
-        if (!(in.signature->returnTagsKept() >> atomTag(result) & 1)) {
-            if (Traits* type = in.signature->returnType(); !coercionKeepsValue(result, type))
-                result = interp::coerceTo(cx, result, type);
-        }
-        if (!kLean && in.debugger) {
-            in.debugger->traceMethod(in.method, true);
-            env->exitMethod(*in.callEntry);
-        }
-        if (!kLean && in.tracing)
-            interp::traceMethod(core, in.method, true);
-        return result;
+    // The result coerced to the return type; the lean loop saves expc only
+    // when the coercion may raise.
+#define RETURN_WITH(value)                                                                                         \
+    {                                                                                                              \
+        if (!kLean)                                                                                                \
+            EXPC();                                                                                                \
+        Atom result = (value);                                                                                     \
+        if (!(in.signature->returnTagsKept() >> atomTag(result) & 1)) {                                           \
+            if (Traits* type = in.signature->returnType(); !coercionKeepsValue(result, type)) {                   \
+                EXPC();                                                                                            \
+                result = interp::coerceTo(cx, result, type);                                                       \
+            }                                                                                                      \
+        }                                                                                                          \
+        if (!kLean && in.debugger) {                                                                               \
+            in.debugger->traceMethod(in.method, true);                                                             \
+            env->exitMethod(*in.callEntry);                                                                        \
+        }                                                                                                          \
+        if (!kLean && in.tracing)                                                                                  \
+            interp::traceMethod(core, in.method, true);                                                            \
+        return result;                                                                                             \
     }
+    op_returnvoid:
+        RETURN_WITH(kUndefinedAtom)
+    op_returnvalue:
+        RETURN_WITH(*sp)
+#undef RETURN_WITH
 
     // ---- Names found through the scopes. ----
     op_findpropstrict:
@@ -1399,7 +1413,7 @@ op_trace:
 
     op_default:
         EXPC();
-        interp::unhandledOpcode(cx, pc[-1], in.expc);
+        interp::unhandledOpcode(cx, pc[-1], int32_t(pc - codeStart) - 1);
     }
 #undef EXPC
 #undef NEXT
