@@ -1,7 +1,8 @@
-// The interpreter's frame and its one dispatch loop. Cases are short: the
-// integer and double fast paths inline, everything that can raise, allocate
-// or call out behind a named call after 'expc' has been saved. Backward
-// branches poll for interrupts.
+// The interpreter's frame and its one dispatch loop, compiled twice: a lean
+// loop that sets up its own frame (no handlers, debugger or trace) and the
+// general one. Cases are short: the integer and double fast paths inline,
+// everything that can raise, allocate or call out behind a named call after
+// 'expc' has been saved. Backward branches poll for interrupts.
 
 #include "vm/exec/interpreter/Interpreter.h"
 
