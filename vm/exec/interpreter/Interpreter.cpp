@@ -304,7 +304,8 @@ OpcodeLabels opcodeLabels(const void* otherwise, std::initializer_list<std::pair
     return labels;
 }
 
-// What the dispatch loop reads of its invocation, set up once by run().
+// What the dispatch loop reads of its invocation, set up once by runGeneral()
+// or by the lean loop itself (which leaves the general-only fields unset).
 struct Invocation {
     interp::Context cx;
     MethodInfo* method;
