@@ -34,6 +34,13 @@ public:
     bool allowsExtraArguments() const { return m_allowExtraArgs; }
     // 0: the receiver's type; 1..paramCount(): the parameters' (null: any).
     Traits* paramType(int32_t i) const { return types()[i]; }
+    // The atom tags each parameter keeps without coercion as bits
+    // (tagsKeptAs; all for an untyped one), a byte per parameter from the
+    // first in the low byte, none past the eighth: a value whose tag bit is
+    // clear still needs coercionKeepsValue.
+    uint64_t paramTagWord() const { return m_paramTagsKept; }
+    // The same for the return type.
+    uint32_t returnTagsKept() const { return m_returnTagsKept; }
     // Default of optional parameter i (0 <= i < optionalCount()).
     Atom defaultValue(int32_t i) const { return defaults()[i]; }
 
@@ -44,6 +51,10 @@ private:
     Atom* defaults() const { return reinterpret_cast<Atom*>(types() + m_paramCount + 1); }
     void setType(int32_t i, Traits* type);
     void setDefault(int32_t i, Atom value);
+    // Fills the kept-tag words from the return and parameter types.
+    void noteTagsKept();
+
+    static constexpr int32_t kTagWordParams = 8;
 
     Traits* m_returnType = nullptr;
     const uint8_t* m_codeStart = nullptr;
@@ -55,6 +66,8 @@ private:
     int32_t m_localCount = 0;
     int32_t m_maxScope = 0;
     int32_t m_frameSize = 0;
+    uint64_t m_paramTagsKept = 0;   // a byte per parameter, the first in the low byte
+    uint8_t m_returnTagsKept = 0;
     bool m_isNative = false;
     bool m_allowExtraArgs = false;
 };

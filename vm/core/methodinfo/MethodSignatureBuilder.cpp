@@ -8,6 +8,7 @@
 #include "vm/core/boundedcache/BoundedCache.h"
 #include "vm/core/exechooks/ExecutionHooks.h"
 #include "vm/core/methodinfo/MethodSignature.h"
+#include "vm/core/objects/Coercion.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/traits/BuiltinTypes.h"
@@ -109,6 +110,7 @@ MethodSignature* SignatureBuilder::build()
     s->setType(0, receiver);
     for (uint32_t i = 0; i < paramCount; ++i)
         s->setType(int32_t(i) + 1, params[i]);
+    s->noteTagsKept();
     for (uint32_t k = 0; k < optionCount; ++k) {
         if (loose) {
             s->setDefault(int32_t(k), kUndefinedAtom);
@@ -216,6 +218,15 @@ bool MethodSignature::gcTrace(GC* gc, size_t cursor)
 void MethodSignature::setType(int32_t i, Traits* type)
 {
     GC::writeBarrierFindContainer(&types()[i], type);
+}
+
+void MethodSignature::noteTagsKept()
+{
+    auto kept = [](const Traits* type) { return type ? tagsKeptAs(type->builtinType()) : uint8_t(0xff); };
+    m_returnTagsKept = kept(m_returnType);
+    m_paramTagsKept = 0;
+    for (int32_t i = 1; i <= m_paramCount && i <= kTagWordParams; ++i)
+        m_paramTagsKept |= uint64_t(kept(types()[i])) << (8 * (i - 1));
 }
 
 void MethodSignature::setDefault(int32_t i, Atom value)

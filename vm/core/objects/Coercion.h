@@ -41,6 +41,20 @@ constexpr bool coercionKeeps(Atom value, BuiltinType type)
     }
 }
 
+// The atom tags t for which coercionKeeps(a, type) holds for every atom a
+// of tag t, as bit t; 0 when no tag alone decides.
+constexpr uint8_t tagsKeptAs(BuiltinType type)
+{
+    constexpr auto bit = [](uintptr_t tag) { return uint8_t(1u << tag); };
+    switch (type) {
+    case BuiltinType::Int: return bit(AtomTag::kInteger);
+    case BuiltinType::Number: return bit(AtomTag::kInteger) | bit(AtomTag::kDouble);
+    case BuiltinType::Boolean: return bit(AtomTag::kBoolean);
+    case BuiltinType::Object: return uint8_t(~bit(atomTag(kUndefinedAtom)));
+    default: return 0;
+    }
+}
+
 // The value converted to 'type' (null: any): the builtin value types
 // convert, null and undefined become null for other types, values of the
 // type pass; anything else raises TypeError 1034.

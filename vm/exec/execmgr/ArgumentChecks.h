@@ -2,7 +2,8 @@
 // What the interpreter entries check before a bytecode method runs, inline
 // for the interpreter's own calls between interpreted methods: the argument
 // count against the signature, then, when 'kCoerce', each declared argument
-// coerced to its parameter's type in place.
+// coerced to its parameter's type in place; a value whose tag its
+// parameter keeps is taken as it is.
 
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -16,18 +17,26 @@
 namespace qorex::entries {
 
 template<bool kCoerce>
-[[gnu::always_inline]] inline void checkArguments(MethodEnv* env, int32_t argc, Atom* argv)
+[[gnu::always_inline]] inline void checkArguments(MethodEnv* env, MethodSignature* signature, int32_t argc, Atom* argv)
 {
-    MethodSignature* signature = env->method()->callSignature();
     checkArgumentCount(env, signature, argc);
     if (kCoerce) {
-        int32_t declared = std::min(argc, signature->paramCount());
-        for (int32_t i = 1; i <= declared; ++i) {
-            Traits* type = signature->paramType(i);
-            if (!coercionKeepsValue(argv[i], type)) [[unlikely]]
-                argv[i] = ExecHelpers::coerce(env->toplevel(), argv[i], type);
+        Atom* const end = argv + 1 + std::min(argc, signature->paramCount());
+        uint64_t kept = signature->paramTagWord();
+        for (Atom* arg = argv + 1; arg < end; ++arg, kept >>= 8) {
+            if (kept >> atomTag(*arg) & 1)
+                continue;
+            Traits* type = signature->paramType(int32_t(arg - argv));
+            if (!coercionKeepsValue(*arg, type)) [[unlikely]]
+                *arg = ExecHelpers::coerce(env->toplevel(), *arg, type);
         }
     }
+}
+
+template<bool kCoerce>
+[[gnu::always_inline]] inline void checkArguments(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    checkArguments<kCoerce>(env, env->method()->callSignature(), argc, argv);
 }
 
 } // namespace qorex::entries

@@ -1,7 +1,8 @@
-// The interpreter's frame and its one dispatch loop. Cases are short: the
-// integer and double fast paths inline, everything that can raise, allocate
-// or call out behind a named call after 'expc' has been saved. Backward
-// branches poll for interrupts.
+// The interpreter's frame and its one dispatch loop, compiled twice: a lean
+// loop that sets up its own frame (no handlers, debugger or trace) and the
+// general one. Cases are short: the integer and double fast paths inline,
+// everything that can raise, allocate or call out behind a named call after
+// 'expc' has been saved. Backward branches poll for interrupts.
 
 #include "vm/exec/interpreter/Interpreter.h"
 
@@ -236,19 +237,47 @@ private:
     bool m_made = false;
 };
 
+struct Invocation;
+template<bool kLean>
+Atom dispatch(Invocation* given, MethodEnv* callee, MethodSignature* calleeSignature, int32_t argc, Atom* argv);
+Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
+
+// Whether an invocation of 'method' can take the lean entry: no handler to
+// catch for, no debugger or trace to serve, a frame on the native stack.
+[[gnu::always_inline]] inline bool takesLeanEntry(OxmCore* core, MethodInfo* method, MethodSignature* signature)
+{
+    return !method->exceptionHandlers() && !core->debugger() && !core->isVerbose(VerboseFlag::kInterp)
+        && size_t(signature->frameSize()) * sizeof(Atom) + kRecordBytes <= ArgumentArea::kMaxNativeStackBytes;
+}
+
+// The entry of every interpreted invocation: the lean loop when the method
+// allows it, else the general set-up.
+[[gnu::always_inline]] inline Atom enterInterpreted(MethodEnv* env, MethodInfo* method, MethodSignature* signature,
+                                                    int32_t argc, Atom* argv)
+{
+    OxmCore* const core = env->scope()->pool()->core();   // env->core(), read in place
+    if (core->isStackOverflowing())
+        core->handleStackOverflowFromEnv(env);
+    if (takesLeanEntry(core, method, signature)) [[likely]]
+        return dispatch<true>(nullptr, env, signature, argc, argv);
+    return runGeneral(env, argc, argv);
+}
+
 // A call of a method's environment. An interpreted callee whose entry is a
 // plain one (no instance initializer) runs here directly after the checks
 // its entry makes; anything else goes through its boxed invoker.
 [[gnu::always_inline]] inline Atom invokeMethod(MethodEnv* callee, int32_t argc, Atom* argv)
 {
-    const MethodEntryWord invoker = callee->method()->boxedInvoker();
+    MethodInfo* const method = callee->method();
+    const MethodEntryWord invoker = method->boxedInvoker();
     const bool coerce = invoker == reinterpret_cast<MethodEntryWord>(&entries::interpEnterCoerce);
     if (coerce || invoker == reinterpret_cast<MethodEntryWord>(&entries::interpEnter)) {
+        MethodSignature* const signature = method->callSignature();
         if (coerce)
-            entries::checkArguments<true>(callee, argc, argv);
+            entries::checkArguments<true>(callee, signature, argc, argv);
         else
-            entries::checkArguments<false>(callee, argc, argv);
-        return Interpreter::run(callee, argc, argv);
+            entries::checkArguments<false>(callee, signature, argc, argv);
+        return enterInterpreted(callee, method, signature, argc, argv);
     }
     return callee->invoke(argc, argv);
 }
@@ -275,7 +304,8 @@ OpcodeLabels opcodeLabels(const void* otherwise, std::initializer_list<std::pair
     return labels;
 }
 
-// What the dispatch loop reads of its invocation, set up once by run().
+// What the dispatch loop reads of its invocation, set up once by runGeneral()
+// or by the lean loop itself (which leaves the general-only fields unset).
 struct Invocation {
     interp::Context cx;
     MethodInfo* method;
@@ -296,23 +326,140 @@ struct Invocation {
     Atom startGlobalScope;
 };
 
-// The dispatch loop, apart from the frame set-up and the exception handler
-// so that its state stays in registers. Returns the method's result.
-[[gnu::noinline]] Atom dispatch(Invocation& in)
+// The frame words of an invocation: the arguments, defaults of the missing
+// optional ones, undefined for the other locals, then null scopes.
+[[gnu::always_inline]] inline void fillFrame(MethodEnv* env, int32_t argc, Atom* argv, MethodInfo* method,
+                                             MethodSignature* signature, Atom* const frame)
 {
+    const int32_t paramCount = signature->paramCount();
+    const int32_t localCount = signature->localCount();
+    const int32_t maxScope = signature->maxScope();
+    Atom* const locals = frame;
+    Atom* const scopes = frame + localCount;
+    const uint32_t flags = method->flags();
+    const int32_t given = argc < paramCount ? argc : paramCount;
+    int32_t copied = 0;   // the receiver, then the given arguments
+    do
+        locals[copied] = argv[copied];
+    while (++copied <= given);
+    if ((flags & HAS_DEFAULT_VALUES) && given < paramCount) [[unlikely]] {
+        const int32_t firstOptional = paramCount - signature->optionalCount() + 1;
+        for (int32_t i = given + 1; i <= paramCount; ++i)
+            locals[i] = signature->defaultValue(i - firstOptional);
+    }
+    for (int32_t i = paramCount + 1; i < localCount; ++i)
+        locals[i] = kUndefinedAtom;
+    if (flags & (NEED_REST_ARRAY | NEED_ARGUMENTS_OBJECT)) [[unlikely]] {
+        if (flags & NEED_REST_ARRAY)
+            locals[paramCount + 1] = env->createRest(argv, argc);
+        else
+            locals[paramCount + 1] = env->createArguments(argv, argc);
+    }
+    if (maxScope > 0) {
+        Atom* scope = scopes;
+        do
+            *scope = kNullObjectAtom;
+        while (++scope != scopes + maxScope);
+    }
+}
+
+// What the loop reads of an invocation in 'frame' through memory.
+[[gnu::always_inline]] inline void fillInvocation(Invocation& in, MethodEnv* env, ScopeChain* outerScope, OxmCore* core,
+                                                  MethodInfo* method, MethodSignature* signature, Atom* const frame,
+                                                  MethodFrame* methodFrame)
+{
+    in.cx = { env, outerScope->vtable()->toplevel(), core, method->pool() };
+    in.method = method;
+    in.signature = signature;
+    in.frame = frame;
+    in.scopes = frame + signature->localCount();
+    in.stackBase = in.scopes + signature->maxScope();
+    in.methodFrame = methodFrame;
+    in.interruptible = !(method->flags() & MethodInfo::kBuiltinMethod);
+}
+
+// The scope a global lookup starts from: the outer scope's first.
+inline Atom outerGlobalOf(const ScopeChain* outerScope)
+{
+    return outerScope->size() > 0 ? outerScope->getScope(0) : kNullObjectAtom;
+}
+
+// Where a general loop begins: at the method's first instruction, no debugger entry yet.
+[[gnu::always_inline]] inline void fillStart(Invocation& in, ScopeChain* outerScope, MethodSignature* signature, bool tracing)
+{
+    in.codeStart = signature->codeStart();
+    in.debugger = nullptr;
+    in.callEntry = nullptr;
+    in.expc = 0;
+    in.tracing = tracing;
+    in.startPc = in.codeStart;
+    in.startSp = in.stackBase - 1;
+    in.startGlobalScope = outerGlobalOf(outerScope);
+}
+
+// The loop's registers at its start.
+struct LoopStart {
+    const uint8_t* codeStart;
+    const uint8_t* pc;
+    Atom* sp;
+    Atom globalScope;
+    Atom* locals;
+};
+
+// The method frame a lean loop links for itself; nothing for the general one.
+template<bool kLean> struct LeanFrameLink { };
+template<> struct LeanFrameLink<true> {
+    LeanFrameLink() { }
+    ~LeanFrameLink() { frame.exit(*running); }
+    LeanFrameLink(const LeanFrameLink&) = delete;
+    LeanFrameLink& operator=(const LeanFrameLink&) = delete;
+    void link(RunningCode& code, MethodEnv* env)
+    {
+        running = &code;
+        frame.enter(code, env);
+    }
+    RunningCode* running;
+    MethodFrame frame;
+};
+
+// The dispatch loop, apart from the exception handler so that its state
+// stays in registers. Returns the method's result. The general loop runs
+// an invocation runGeneral() has set up; the lean one (kLean) sets up its
+// own frame for a method takesLeanEntry() has accepted, so a call between
+// interpreted methods makes one native call.
+template<bool kLean>
+[[gnu::noinline]] Atom dispatch(Invocation* given, MethodEnv* callee, MethodSignature* calleeSignature, int32_t argc,
+                               Atom* argv)
+{
+    Invocation own;
+    Invocation& in = kLean ? own : *given;
+    [[maybe_unused]] LeanFrameLink<kLean> leanFrame;
+    LoopStart start;
+    if constexpr (kLean) {
+        ScopeChain* const outerScope = callee->scope();
+        OxmCore* const core = outerScope->pool()->core();
+        MethodInfo* const method = callee->method();
+        Atom* const frame = static_cast<Atom*>(alloca(size_t(calleeSignature->frameSize()) * sizeof(Atom)));
+        leanFrame.link(core->runningCode(), callee);
+        fillFrame(callee, argc, argv, method, calleeSignature, frame);
+        fillInvocation(own, callee, outerScope, core, method, calleeSignature, frame, &leanFrame.frame);
+        const uint8_t* const first = calleeSignature->codeStart();
+        start = { first, first, own.stackBase - 1, outerGlobalOf(outerScope), frame };
+    } else {
+        start = { in.codeStart, in.startPc, in.startSp, in.startGlobalScope, in.frame };
+    }
     interp::Context& cx = in.cx;
     MethodEnv* const env = cx.env;
     OxmCore* const core = cx.core;
-    const uint8_t* const codeStart = in.codeStart;
-    Atom* const locals = in.frame;
+    const uint8_t* const codeStart = start.codeStart;
+    Atom* const locals = start.locals;
     const bool interruptible = in.interruptible;
-    const uint8_t* pc = in.startPc;
-    Atom* sp = in.startSp;
-    Atom globalScope = in.startGlobalScope;
+    const uint8_t* pc = start.pc;
+    Atom* sp = start.sp;
+    Atom globalScope = start.globalScope;
     int32_t scopeDepth = 0;
     int32_t withBase = -1;
     Multiname scratch;
-    uint8_t op = 0;
 
     // Each instruction ends by jumping straight to the next one's code: one
     // indirect jump per instruction site predicts far better than a switch's
@@ -325,21 +472,21 @@ struct Invocation {
         }),
         opcodeLabels(&&op_trace, {}),
     };
-    const void* const* const labels = in.tracing ? kLabels.tracing.at : kLabels.plain.at;
+    const void* const* const labels = !kLean && in.tracing ? kLabels.tracing.at : kLabels.plain.at;
 
 // EXPC() comes before its case reads an operand, so pc is just past the
-// opcode; fast paths that neither raise nor allocate skip it.
-#define EXPC() (in.expc = int32_t(pc - codeStart) - 1)
-#define NEXT()                                                                                                     \
-    do {                                                                                                           \
-        op = *pc++;                                                                                                \
-        goto* labels[op];                                                                                          \
-    } while (0)
+// opcode; fast paths that neither raise nor allocate skip it. Only handler
+// lookup and the debugger's entry read expc, so the lean loop keeps none.
+#define EXPC() ((void)(kLean || (in.expc = int32_t(pc - codeStart) - 1)))
+#define NEXT() goto* labels[*pc++]
+// The opcode of a case shared by several, read before its operands.
+#define OPCODE() const uint8_t op = pc[-1]
 // A backward branch: 'at' becomes expc, the sampler takes its due samples,
 // then a pending interrupt is served.
 #define BACKWARD(at)                                                                                               \
     do {                                                                                                           \
-        in.expc = (at);                                                                                            \
+        if (!kLean)                                                                                                \
+            in.expc = (at);                                                                                        \
         core->sampleIfDue();                                                                                       \
         if (interruptible && core->isInterruptPending())                                                           \
             core->handleInterruptFromEnv(env);                                                                     \
@@ -362,7 +509,7 @@ struct Invocation {
     NEXT();
 op_trace:
     Interpreter::traceState(env, codeStart, pc - 1, in.frame, in.scopes, scopeDepth, sp, in.stackBase);
-    goto* kLabels.plain.at[op];
+    goto* kLabels.plain.at[pc[-1]];
     {
     op_bkpt:
     op_nop:
@@ -381,14 +528,14 @@ op_trace:
     op_debugline: {
         EXPC();
         uint32_t line = readU30(pc);
-        if (in.debugger)
+        if (!kLean && in.debugger)
             interp::debugLine(cx, line);
         NEXT();
     }
     op_debugfile: {
         EXPC();
         uint32_t index = readU30(pc);
-        if (in.debugger)
+        if (!kLean && in.debugger)
             interp::debugFile(cx, index);
         NEXT();
     }
@@ -436,6 +583,7 @@ op_trace:
 #undef RELATION_BRANCH
     op_ifeq:
     op_ifne: {
+        OPCODE();
         EXPC();
         const Atom b = *sp--;
         const Atom a = *sp--;
@@ -444,6 +592,7 @@ op_trace:
     }
     op_ifstricteq:
     op_ifstrictne: {
+        OPCODE();
         const Atom b = *sp--;
         const Atom a = *sp--;
         bool equal = strictlyEquals(core, a, b);
@@ -553,6 +702,7 @@ op_trace:
         NEXT();
     op_inclocal:
     op_declocal: {
+        OPCODE();
         EXPC();
         Atom& local = locals[readU30(pc)];
         local = incremented(core, local, op == OP_inclocal ? 1 : -1);
@@ -560,6 +710,7 @@ op_trace:
     }
     op_inclocal_i:
     op_declocal_i: {
+        OPCODE();
         EXPC();
         Atom& local = locals[readU30(pc)];
         local = incrementedInt(core, local, op == OP_inclocal_i ? 1 : -1);
@@ -569,6 +720,7 @@ op_trace:
     // ---- Scopes. ----
     op_pushscope:
     op_pushwith: {
+        OPCODE();
         EXPC();
         const Atom v = *sp--;
         if (isNullOrUndefinedAtom(v))
@@ -618,6 +770,7 @@ op_trace:
     // ---- Arithmetic. ----
     op_add:
     op_subtract: {
+        OPCODE();
         BINARY();
         const bool adding = op == OP_add;
         if (bothInt(a, b)) {
@@ -666,6 +819,7 @@ op_trace:
     op_bitand:
     op_bitor:
     op_bitxor: {
+        OPCODE();
         EXPC();
         BINARY();
         if (!bothInt(a, b) || !bitFast(op, a, b, sp))
@@ -681,7 +835,7 @@ op_trace:
             }
         }
         EXPC();
-        *sp = interp::intOperator(core, op, a, b);
+        *sp = interp::intOperator(core, OP_add_i, a, b);
         NEXT();
     }
     op_subtract_i: {
@@ -693,29 +847,34 @@ op_trace:
             }
         }
         EXPC();
-        *sp = interp::intOperator(core, op, a, b);
+        *sp = interp::intOperator(core, OP_subtract_i, a, b);
         NEXT();
     }
     op_multiply_i: {
         EXPC();
         BINARY();
-        *sp = interp::intOperator(core, op, a, b);
+        *sp = interp::intOperator(core, OP_multiply_i, a, b);
         NEXT();
     }
     op_negate_i:
     op_sxi1:
     op_sxi8:
-    op_sxi16:
+    op_sxi16: {
+        OPCODE();
         EXPC();
         *sp = interp::intOperator(core, op, *sp, kUndefinedAtom);
         NEXT();
+    }
     op_increment:
-    op_decrement:
+    op_decrement: {
+        OPCODE();
         EXPC();
         *sp = incremented(core, *sp, op == OP_increment ? 1 : -1);
         NEXT();
+    }
     op_increment_i:
     op_decrement_i: {
+        OPCODE();
         const int32_t delta = op == OP_increment_i ? 1 : -1;
         if (isIntegerAtom(*sp)) {
             if (const int32_t r = integerAtomValue(*sp) + delta; fitsIntegerAtom(r)) {
@@ -758,6 +917,7 @@ op_trace:
     op_lessequals:
     op_greaterthan:
     op_greaterequals: {
+        OPCODE();
         EXPC();
         BINARY();
         *sp = booleanAtom(relation(core, uint8_t(op - OP_lessthan), a, b));
@@ -864,7 +1024,8 @@ op_trace:
     // ---- Properties and slots. ----
     op_getproperty: {
         EXPC();
-        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, uint32_t(in.expc), readU30(pc));
+        const uint32_t at = uint32_t(pc - codeStart) - 1;
+        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, at, readU30(pc));
         scratch = site.name;
         if (interp::isCacheableName(scratch)) {
             const Atom object = *sp;
@@ -889,7 +1050,8 @@ op_trace:
     }
     op_setproperty: {
         EXPC();
-        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, uint32_t(in.expc), readU30(pc));
+        const uint32_t at = uint32_t(pc - codeStart) - 1;
+        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, at, readU30(pc));
         scratch = site.name;
         const Atom value = *sp--;
         if (interp::isCacheableName(scratch)) {
@@ -945,6 +1107,7 @@ op_trace:
     }
     op_callmethod:
     op_callstatic: {
+        OPCODE();
         EXPC();
         const uint32_t id = readU30(pc);
         const int32_t n = int32_t(readU30(pc));
@@ -952,46 +1115,55 @@ op_trace:
         *sp = op == OP_callmethod ? interp::callMethod(cx, id - 1, n, sp) : interp::callStatic(cx, id, n, sp);
         NEXT();
     }
-    op_callproperty:
-    op_callproplex:
-    op_callpropvoid:
-    op_constructprop: {
-        EXPC();
-        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, uint32_t(in.expc), readU30(pc));
-        const int32_t n = int32_t(readU30(pc));
-        if (op != OP_constructprop && interp::isCacheableName(site.name)) {
-            Atom* const args = sp - n;
-            const Atom receiver = args[0];
-            DispatchTable* const vtable = vtableFor(cx, receiver);
-            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
-            if (op == OP_callproplex)
-                args[0] = kNullObjectAtom;
-            sp = args;
-            MethodEnv* const callee = bindingKind(b) == BindingKind::Method && bindingIndex(b) < vtable->methodCount()
-                ? vtable->methodEnv(bindingIndex(b))
-                : nullptr;
-            if (callee) {
-                args[0] = receiver;
-                *sp = invokeMethod(callee, n, args);
-            } else {
-                scratch = site.name;   // the call may reuse the entry
-                *sp = callPropertyWithBinding(receiver, scratch, n, args, vtable, b);
-            }
-            if (op == OP_callpropvoid)
-                --sp;
-            NEXT();
-        }
-        scratch = site.name;
-        Atom* const args = callReceiver(cx, scratch, sp, n);
-        sp = args;
-        if (op == OP_constructprop)
-            *sp = interp::constructProperty(cx, scratch, n, args);
-        else
-            *sp = interp::callProperty(cx, scratch, n, args, op == OP_callproplex);
-        if (op == OP_callpropvoid)
-            --sp;
-        NEXT();
+    // Each of the four has a case of its own, so its opcode is known.
+#define CALL_PROPERTY(opcode)                                                                                      \
+    {                                                                                                              \
+        EXPC();                                                                                                    \
+        const uint32_t at = uint32_t(pc - codeStart) - 1;                                                          \
+        interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, at, readU30(pc));                \
+        const int32_t n = int32_t(readU30(pc));                                                                    \
+        if (opcode != OP_constructprop && interp::isCacheableName(site.name)) {                                    \
+            Atom* const args = sp - n;                                                                             \
+            const Atom receiver = args[0];                                                                         \
+            DispatchTable* const vtable = vtableFor(cx, receiver);                                                 \
+            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);  \
+            if (opcode == OP_callproplex)                                                                          \
+                args[0] = kNullObjectAtom;                                                                         \
+            sp = args;                                                                                             \
+            MethodEnv* const callee = bindingKind(b) == BindingKind::Method && bindingIndex(b) < vtable->methodCount() \
+                ? vtable->methodEnv(bindingIndex(b))                                                               \
+                : nullptr;                                                                                         \
+            if (callee) {                                                                                          \
+                args[0] = receiver;                                                                                \
+                *sp = invokeMethod(callee, n, args);                                                               \
+            } else {                                                                                               \
+                scratch = site.name;   /* the call may reuse the entry */                                          \
+                *sp = callPropertyWithBinding(receiver, scratch, n, args, vtable, b);                              \
+            }                                                                                                      \
+            if (opcode == OP_callpropvoid)                                                                         \
+                --sp;                                                                                              \
+            NEXT();                                                                                                \
+        }                                                                                                          \
+        scratch = site.name;                                                                                       \
+        Atom* const args = callReceiver(cx, scratch, sp, n);                                                       \
+        sp = args;                                                                                                 \
+        if (opcode == OP_constructprop)                                                                            \
+            *sp = interp::constructProperty(cx, scratch, n, args);                                                 \
+        else                                                                                                       \
+            *sp = interp::callProperty(cx, scratch, n, args, opcode == OP_callproplex);                            \
+        if (opcode == OP_callpropvoid)                                                                             \
+            --sp;                                                                                                  \
+        NEXT();                                                                                                    \
     }
+    op_callproperty:
+        CALL_PROPERTY(OP_callproperty)
+    op_callproplex:
+        CALL_PROPERTY(OP_callproplex)
+    op_callpropvoid:
+        CALL_PROPERTY(OP_callpropvoid)
+    op_constructprop:
+        CALL_PROPERTY(OP_constructprop)
+#undef CALL_PROPERTY
     op_constructsuper: {
         EXPC();
         const int32_t n = int32_t(readU30(pc));
@@ -1036,6 +1208,7 @@ op_trace:
     op_si8:
     op_si16:
     op_si32: {
+        OPCODE();
         EXPC();
         BINARY();
         --sp;
@@ -1049,6 +1222,7 @@ op_trace:
     }
     op_sf32:
     op_sf64: {
+        OPCODE();
         EXPC();
         BINARY();
         --sp;
@@ -1063,24 +1237,37 @@ op_trace:
     }
 
     // ---- Returns. ----
-    op_returnvoid:
-    op_returnvalue: {
-        EXPC();
-        Atom result = op == OP_returnvalue ? *sp : kUndefinedAtom;
-        if (Traits* type = in.signature->returnType(); !coercionKeepsValue(result, type))
-            result = interp::coerceTo(cx, result, type);
-        if (in.debugger) {
-            in.debugger->traceMethod(in.method, true);
-            env->exitMethod(*in.callEntry);
-        }
-        if (in.tracing)
-            interp::traceMethod(core, in.method, true);
-        return result;
+    // The result coerced to the return type; the lean loop saves expc only
+    // when the coercion may raise.
+#define RETURN_WITH(value)                                                                                         \
+    {                                                                                                              \
+        if (!kLean)                                                                                                \
+            EXPC();                                                                                                \
+        Atom result = (value);                                                                                     \
+        if (!(in.signature->returnTagsKept() >> atomTag(result) & 1)) {                                           \
+            if (Traits* type = in.signature->returnType(); !coercionKeepsValue(result, type)) {                   \
+                EXPC();                                                                                            \
+                result = interp::coerceTo(cx, result, type);                                                       \
+            }                                                                                                      \
+        }                                                                                                          \
+        if (!kLean && in.debugger) {                                                                               \
+            in.debugger->traceMethod(in.method, true);                                                             \
+            env->exitMethod(*in.callEntry);                                                                        \
+        }                                                                                                          \
+        if (!kLean && in.tracing)                                                                                  \
+            interp::traceMethod(core, in.method, true);                                                            \
+        return result;                                                                                             \
     }
+    op_returnvoid:
+        RETURN_WITH(kUndefinedAtom)
+    op_returnvalue:
+        RETURN_WITH(*sp)
+#undef RETURN_WITH
 
     // ---- Names found through the scopes. ----
     op_findpropstrict:
     op_findproperty: {
+        OPCODE();
         EXPC();
         cx.pool->parseMultiname(readU30(pc), scratch);
         sp = takeName(cx, scratch, sp) + 1;   // the object found replaces the name parts
@@ -1150,6 +1337,7 @@ op_trace:
     }
     op_callsuper:
     op_callsupervoid: {
+        OPCODE();
         EXPC();
         cx.pool->parseMultiname(readU30(pc), scratch);
         const int32_t n = int32_t(readU30(pc));
@@ -1206,6 +1394,7 @@ op_trace:
     }
     op_nextname:
     op_nextvalue: {
+        OPCODE();
         EXPC();
         const int32_t index = interp::enumerationIndex(core, *sp--);
         *sp = op == OP_nextname ? env->nextname(*sp, index) : env->nextvalue(*sp, index);
@@ -1226,10 +1415,11 @@ op_trace:
 
     op_default:
         EXPC();
-        interp::unhandledOpcode(cx, op, in.expc);
+        interp::unhandledOpcode(cx, pc[-1], int32_t(pc - codeStart) - 1);
     }
 #undef EXPC
 #undef NEXT
+#undef OPCODE
 #undef BACKWARD
 #undef BRANCH
 #undef BINARY
@@ -1241,62 +1431,25 @@ op_trace:
                                               MethodInfo* method, MethodSignature* signature, bool tracing, Atom* const frame)
 {
     const uint8_t* const codeStart = signature->codeStart();
-    const int32_t paramCount = signature->paramCount();
-    const int32_t localCount = signature->localCount();
     const int32_t maxScope = signature->maxScope();
-    Atom* const locals = frame;
-    Atom* const scopes = frame + localCount;
+    Atom* const scopes = frame + signature->localCount();
     Atom* const stackBase = scopes + maxScope;
     MethodFrameScope methodFrame(core->runningCode(), env);
-
-    // Arguments, defaults of the missing optional ones, then undefined.
-    const uint32_t flags = method->flags();
-    const int32_t given = argc < paramCount ? argc : paramCount;
-    for (int32_t i = 0; i <= given; ++i)
-        locals[i] = argv[i];
-    if ((flags & HAS_DEFAULT_VALUES) && given < paramCount) [[unlikely]] {
-        const int32_t firstOptional = paramCount - signature->optionalCount() + 1;
-        for (int32_t i = given + 1; i <= paramCount; ++i)
-            locals[i] = signature->defaultValue(i - firstOptional);
-    }
-    for (int32_t i = paramCount + 1; i < localCount; ++i)
-        locals[i] = kUndefinedAtom;
-    if (flags & (NEED_REST_ARRAY | NEED_ARGUMENTS_OBJECT)) [[unlikely]] {
-        if (flags & NEED_REST_ARRAY)
-            locals[paramCount + 1] = env->createRest(argv, argc);
-        else
-            locals[paramCount + 1] = env->createArguments(argv, argc);
-    }
-    for (int32_t i = 0; i < maxScope; ++i)
-        scopes[i] = kNullObjectAtom;
-    const Atom outerGlobal = outerScope->size() > 0 ? outerScope->getScope(0) : kNullObjectAtom;
+    fillFrame(env, argc, argv, method, signature, frame);
 
     Invocation in;   // filled field by field: no clearing first
-    in.cx = { env, outerScope->vtable()->toplevel(), core, method->pool() };
-    in.method = method;
-    in.signature = signature;
-    in.codeStart = codeStart;
-    in.frame = frame;
-    in.scopes = scopes;
-    in.stackBase = stackBase;
-    in.methodFrame = &methodFrame.frame();
+    fillInvocation(in, env, outerScope, core, method, signature, frame, &methodFrame.frame());
+    fillStart(in, outerScope, signature, tracing);
     in.debugger = core->debugger();
-    in.callEntry = nullptr;
-    in.expc = 0;
-    in.interruptible = !(flags & MethodInfo::kBuiltinMethod);
-    in.tracing = tracing;
     DebuggerEntry callEntry;
     if (in.debugger) [[unlikely]] {
         in.callEntry = callEntry.make();
         in.callEntry->setCodePosition(&in.expc);
         env->enterMethod(*in.callEntry, frame, nullptr);
     }
-    in.startPc = codeStart;
-    in.startSp = stackBase - 1;
-    in.startGlobalScope = outerGlobal;
     const ExceptionHandlerTable* const handlers = method->exceptionHandlers();
     if (!handlers)
-        return dispatch(in);
+        return dispatch<false>(&in, env, signature, argc, argv);
 
     // A script exception raised inside the method goes to the first handler
     // covering expc that takes it; the handler runs protected by the same
@@ -1304,7 +1457,7 @@ op_trace:
     ExceptionFrame handlerFrame(core);
     for (;;) {
         try {
-            return dispatch(in);
+            return dispatch<false>(&in, env, signature, argc, argv);
         } catch (const ScriptException&) {
             handlerFrame.beginCatch();
             Exception* e = core->pendingException();
@@ -1321,27 +1474,32 @@ op_trace:
     }
 }
 
-} // namespace
-
-Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
+// The general set-up of an invocation: tracing, a debugger entry, handlers,
+// a frame on the collector's stack.
+[[gnu::noinline]] Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv)
 {
     ScopeChain* const outerScope = env->scope();
-    OxmCore* const core = outerScope->pool()->core();   // env->core(), read in place
+    OxmCore* const core = outerScope->pool()->core();
     MethodInfo* const method = env->method();
+    MethodSignature* const signature = method->callSignature();
     const bool tracing = core->isVerbose(VerboseFlag::kInterp);
     if (tracing)
         interp::traceMethod(core, method, false);
-    if (core->isStackOverflowing())
-        core->handleStackOverflowFromEnv(env);
-
     // Frame: locals, scope stack, operand stack.
-    MethodSignature* const signature = method->callSignature();
     const size_t frameBytes = size_t(signature->frameSize()) * sizeof(Atom);
     if (frameBytes + kRecordBytes > ArgumentArea::kMaxNativeStackBytes) [[unlikely]] {
         ArgumentArea area(core->gc(), frameBytes + kRecordBytes);
         return runInFrame(env, argc, argv, outerScope, core, method, signature, tracing, area.slots<Atom>());
     }
     return runInFrame(env, argc, argv, outerScope, core, method, signature, tracing, static_cast<Atom*>(alloca(frameBytes)));
+}
+
+} // namespace
+
+Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    MethodInfo* const method = env->method();
+    return enterInterpreted(env, method, method->callSignature(), argc, argv);
 }
 
 } // namespace qorex
