@@ -42,14 +42,14 @@ void resolveDispatchTable(DispatchTable* table, ScopeChain* scope)
     if (table->isLinked())
         return;
     Traits* traits = table->traits();
-    // 1. The type's signatures; the scope its methods close over.
+    // The type's signatures; the scope its methods close over.
     traits->resolveSignatures(PoolChecks::Raise);
     if (!traits->declaredScope())
         traits->setDeclaredScope(scope->types());
-    // 2. The instance initializer.
+    // The instance initializer.
     if (traits->initializer() && !table->init())
         table->setInit(makeMethodEnv(traits->initializer(), scope));
-    // 3. One environment per dispatch id, the base's where the method is inherited.
+    // One environment per dispatch id, the base's where the method is inherited.
     TraitsBindings* bindings = traits->getTraitsBindings();
     DispatchTable* base = table->base();
     TraitsBindings* baseBindings = base && base->traits() ? base->traits()->getTraitsBindings() : nullptr;

@@ -381,7 +381,7 @@ Value Verifier::findScope(const uint8_t* pc, uint8_t opcode, uint32_t index, con
     };
     if (!isPlainName(name))
         return unchanged();
-    // 1. The scope stack, innermost first.
+    // The scope stack, innermost first.
     for (int32_t i = m_state->scopeDepth - 1; i >= (captured == 0 ? 1 : 0); --i) {
         const Value& v = m_state->scope(i);
         if (earlyBinding(v.type, name) != kNoBinding) {
@@ -391,7 +391,7 @@ Value Verifier::findScope(const uint8_t* pc, uint8_t opcode, uint32_t index, con
         if (v.isWith)
             return unchanged();
     }
-    // 2. The captured chain, innermost first, down to entry 1.
+    // The captured chain, innermost first, down to entry 1.
     for (int32_t i = captured - 1; i >= 1; --i) {
         Traits* t = m_declaredScope->typeAt(i);
         if (earlyBinding(t, name) != kNoBinding) {
@@ -401,7 +401,7 @@ Value Verifier::findScope(const uint8_t* pc, uint8_t opcode, uint32_t index, con
         if (m_declaredScope->isWithAt(i))
             return unchanged();
     }
-    // 3. The global scope: the script that defines the name.
+    // The global scope: the script that defines the name.
     MethodInfo* script = m_pool->getNamedScript(name);
     if (!script) {
         uint8_t global = opcode == OP_findproperty ? kFindPropGlobal : kFindPropGlobalStrict;

@@ -198,17 +198,17 @@ bool Aggregate::terminateIsolate(int32_t id, OxmCore* callingCore)
         if (it == m_isolates.end())
             return false;
         isolate = it->second;
-        // 1. Running or about to: finishing, and interrupted.
+        // Running or about to: finishing, and interrupted.
         if (isBetween(isolate->state(), IsolateState::CanStart, IsolateState::Running)
             && !isolate->m_waitState.interruptedFlag())
             setIsolateState(*isolate, IsolateState::Finishing);
         IsolateState state = isolate->state();
-        // 2. Out of the registry once started.
+        // Out of the registry once started.
         if (int32_t(state) > int32_t(IsolateState::CanStart))
             retire(id);
         if (!isBetween(state, IsolateState::Starting, IsolateState::Finishing))
             return false;
-        // 3. Its core stops at its next poll; its waits end.
+        // Its core stops at its next poll; its waits end.
         if (!callingCore || isolate->m_core != callingCore) {
             if (OxmCore* core = isolate->m_core)
                 core->requestInterrupt(kInterruptTermination);

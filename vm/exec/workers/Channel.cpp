@@ -41,7 +41,7 @@ bool Channel::send(MessageItem item, int32_t queueLimit, IsolateWaitState* sende
 {
     WaiterNode node;
     InterruptibleWait wait(node, m_monitor, sender);
-    // 1. Room in the queue.
+    // Room in the queue.
     if (queueLimit > 0) {
         while (m_state == ChannelState::Open && m_queue.size() >= size_t(queueLimit)) {
             wait.wait(kNoTimeout);
@@ -51,12 +51,12 @@ bool Channel::send(MessageItem item, int32_t queueLimit, IsolateWaitState* sende
     }
     if (m_state != ChannelState::Open)
         return false;
-    // 2-3. Queue it, tell the listeners, wake the receiver. Senders and
+    // Queue it, tell the listeners, wake the receiver. Senders and
     // receivers share the monitor, so every waiter is woken to re-check.
     m_queue.push(std::move(item));
     notifyMessage();
     m_monitor.wakeWaiters();
-    // 4. A limit of 0 waits until the receiver took everything.
+    // A limit of 0 waits until the receiver took everything.
     if (queueLimit == 0) {
         while (m_state == ChannelState::Open && !m_queue.isEmpty()) {
             wait.wait(kNoTimeout);
@@ -73,7 +73,7 @@ bool Channel::receive(bool block, IsolateWaitState* receiver, MessageItem& out)
     out.reset();
     WaiterNode node;
     InterruptibleWait wait(node, m_monitor, receiver);
-    // 1. A spurious or foreign wake-up of an open, empty channel keeps waiting.
+    // A spurious or foreign wake-up of an open, empty channel keeps waiting.
     if (block) {
         while (m_queue.isEmpty() && m_state == ChannelState::Open) {
             wait.wait(kNoTimeout);
@@ -83,7 +83,7 @@ bool Channel::receive(bool block, IsolateWaitState* receiver, MessageItem& out)
     }
     if (m_queue.isEmpty())
         return false;
-    // 2. Take the first message; a closing channel closes with its last one.
+    // Take the first message; a closing channel closes with its last one.
     out = m_queue.pop();
     if (m_state == ChannelState::Closing && m_queue.isEmpty()) {
         m_state = ChannelState::Closed;
