@@ -8,6 +8,9 @@
 #include "tests/player/display/objects/DisplayWorld.h"
 
 #include "player/display/objects/InteractiveObject.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/Traits.h"
 
 #include <string>
 
@@ -90,6 +93,42 @@ TEST(ContextMenuProperty, EditingNativesWithoutATextField)
         for (const auto& c : captions)
             EXPECT_EQ(w.text(sprite->_getEditString(w.core.newStringUTF8(c.key))->toAtom()), c.caption) << c.key;
         EXPECT_EQ(w.text(sprite->_getEditString(nullptr)->toAtom()), "");
+    });
+}
+
+// The default edit menu, made by the private method a rich text editor's
+// contextMenu getter calls (reached here by its private name, since no
+// object is a rich text editor until text fields exist): five items kept by
+// the object, each heard for "select". On this platform a NativeMenu keeps
+// no items and an item no label or enabled state.
+TEST(ContextMenuProperty, TheDefaultEditMenuKeepsFiveItemsEachHeardForSelect)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        namespace ids = scriptblocks::player::classes;
+        Atom sprite = w.make("Sprite");
+        auto* self = static_cast<InteractiveObject*>(w.object(sprite));
+        auto privateName = [&](uint32_t index) {
+            Multiname name;
+            self->traits()->pool()->parseMultiname(index, name);
+            return name;
+        };
+        const Multiname makeMenu = privateName(ids::InteractiveObject::names::_defaultZP9ContextMenu);
+        Atom argv[1] = {sprite};
+        Atom menu = w.keep(callPropertyByBinding(self, makeMenu, 0, argv));
+        EXPECT_EQ(w.text(w.call(menu, "toString")), "[object NativeMenu]");
+        EXPECT_EQ(w.number(menu, "numItems"), 0);
+        for (int32_t i = 0; i < InteractiveObject::kEditItems; ++i) {
+            SCOPED_TRACE(i);
+            OxmObject* item = self->editItem(i);
+            ASSERT_NE(item, nullptr);
+            for (int32_t j = 0; j < i; ++j)
+                EXPECT_NE(item, self->editItem(j));
+            EXPECT_EQ(w.text(w.call(item->atom(), "toString")).rfind("[NativeMenuItem", 0), 0u);
+            EXPECT_EQ(w.call(item->atom(), "hasEventListener", {w.str("select")}), kTrueAtom);
+            // Its listener finds the item's command and hands it to _doCommand.
+            EXPECT_EQ(w.raised([&] { w.call(item->atom(), "dispatchEvent", {w.make("zolvo.events.Event", {w.str("select")})}); }), "");
+        }
+        EXPECT_EQ(w.get(sprite, "contextMenu"), kNullObjectAtom) << "the menu is stored only by the getter";
     });
 }
 
