@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace KKgc {
+class GC;
+}
+
 namespace coreplayer {
 
 namespace PathCommand {
@@ -71,7 +75,14 @@ class GraphicsPathBuffer {
 public:
     static constexpr size_t kInitialReserve = 128;
 
-    GraphicsPathBuffer();
+    // 'gc' (may be null) is charged with the arrays' capacities in bytes
+    // and credited as they are replaced and freed.
+    explicit GraphicsPathBuffer(KKgc::GC* gc = nullptr);
+    // The same contents, charged to 'gc'.
+    GraphicsPathBuffer(const GraphicsPathBuffer& other, KKgc::GC* gc);
+    GraphicsPathBuffer(const GraphicsPathBuffer&) = delete;
+    GraphicsPathBuffer& operator=(const GraphicsPathBuffer&) = delete;
+    ~GraphicsPathBuffer();
 
     // n new elements at the end; 'range' receives [old count, old count + n).
     uint32_t* appendCommands(uint32_t n, PathRange& range);
@@ -148,8 +159,10 @@ private:
     // The part of 'range' inside an array of 'size' elements.
     static uint32_t clampedLength(const PathRange& range, size_t size);
     template <typename T>
-    static T* grow(std::vector<T>& array, uint32_t n, PathRange& range);
+    T* grow(std::vector<T>& array, uint32_t n, PathRange& range);
+    size_t capacityBytes() const;
 
+    KKgc::GC* m_gc;
     std::vector<uint32_t> m_commands;
     std::vector<float> m_data;
     std::vector<float> m_uvt;
