@@ -188,8 +188,10 @@ private:
             return {};
         }
         core.setPendingNode(nullptr);
-        if (DisplayObject* object = DisplayObject::ofNode(root))
+        if (DisplayObject* object = DisplayObject::ofNode(root)) {
             object->setFlag(DisplayObject::kUnderConstruction, false);
+            QueuedActions::announceConstructed(root);
+        }
         qorex::String* name = cls->ivtable()->traits()->name();
         if (!name)
             return "?";

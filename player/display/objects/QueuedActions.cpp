@@ -1,6 +1,7 @@
 #include "player/display/objects/QueuedActions.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/hooks/NodeEvents.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/DisplayObject.h"
@@ -57,6 +58,17 @@ void QueuedActions::queueForConstruction(SObject* node)
 {
     if (node && m_lists.construction->indexOf(node) < 0)
         m_lists.construction->add(node);
+}
+
+bool QueuedActions::announceConstructed(SObject* node)
+{
+    if (!dispatchNodeEvent(node, NodeEvent::Added, true))
+        return false;
+    if (!node->isOnStage())
+        return true;
+    if (NodeScriptHooks* hooks = scriptHooksOf(node))
+        hooks->attachSubtreeListeners(node);
+    return dispatchNodeEvent(node, NodeEvent::AddedToStage, false);
 }
 
 void QueuedActions::rootConstructed(SObject* node)
@@ -144,6 +156,8 @@ void QueuedActions::constructNode(SObject* node)
     if (!made)
         return;
     rootConstructed(node);
+    if (!announceConstructed(node) || node->released())
+        return;
     SObject* parent = node->parent();
     DisplayObject* parentObject = parent ? DisplayObject::ofNode(parent) : nullptr;
     if (!parentObject || (node->flags() & SObject::kGeneratedName) || node->name().empty())

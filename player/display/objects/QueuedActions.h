@@ -6,8 +6,9 @@
 //    player's init queue (an entry without action data for a TV3 clip), the
 //    nodes the node hooks hold (placed while their parent's object was being
 //    constructed) and those queued here get their script objects in
-//    display-tree order (parents before children, siblings in list order);
-//    a named node becomes that property of its parent's script object;
+//    display-tree order (parents before children, siblings in list order),
+//    each announced by "added" and, on the stage, "addedToStage"; a named
+//    node becomes that property of its parent's script object;
 // 2. the frameConstructed broadcast of the root list;
 // 3. the frame queue, in tree order: each node's frame script for its
 //    timeline's current frame, then the goto the script asked for, then
@@ -43,6 +44,11 @@ public:
     void executeQueuedActions() override;
     // Appends a node whose script object is to be made in the next phase.
     void queueForConstruction(SObject* node);
+    // After a node's object was made for the timeline: "added" (bubbling)
+    // and, when the node is on the stage, its subtree's listeners handed to
+    // the list and "addedToStage" on the object. False when a listener
+    // aborted the content.
+    static bool announceConstructed(SObject* node);
     // A movie root whose object was made outside the phase (a runner's
     // document object): its LoaderInfo's "init" goes out at the end of the
     // next phase.

@@ -1,6 +1,7 @@
 // LoaderInfoRoot: the root movie's LoaderInfo read by the document class,
 // by the sprite "first" its timeline placed and by a Sprite on no timeline;
-// what it answers before "init", and at "init" (logged on every "init").
+// what it answers before "init", and at "init" (logged on every "init");
+// and the root's own "addedToStage".
 
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/LoaderInfoRoot.h"
@@ -33,6 +34,7 @@ constinit script::Literal kContentType {"contentType"};
 constinit script::Literal kApplicationDomain {"applicationDomain"};
 constinit script::Literal kTarget {"target"};
 constinit script::Literal kInitialised {"initialised"};
+constinit script::Literal kOnStage {"onStage"};
 
 std::string same(Atom a, Atom b) { return a == b ? "true" : "false"; }
 
@@ -55,6 +57,12 @@ void LoaderInfoRootBodies::instanceInit(script::Env env, OxmObject* self)
     const Atom off = newOf(env, scriptblocks::player::classes::Sprite::id);
     log(env, "off the timeline " + text(env, script::getProperty(env, off, kLoaderInfo)));
     listen(env, info, "init", script::getProperty(env, me, kInitialised));
+    listen(env, me, "addedToStage", script::getProperty(env, me, kOnStage));
+}
+
+void LoaderInfoRootBodies::onStage(script::Env env, OxmObject* self, OxmObject* event)
+{
+    log(env, "addedToStage target=" + same(script::getProperty(env, event->atom(), kTarget), self->atom()));
 }
 
 void LoaderInfoRootBodies::initialised(script::Env env, OxmObject* self, OxmObject* event)

@@ -13,7 +13,7 @@
 namespace coreplayer {
 namespace {
 
-TEST(LoaderInfoRun, TheRootMovieHasOneLoaderInfoThatSendsInitOnceAfterItsDocumentObject)
+TEST(LoaderInfoRun, TheRootMovieHasOneLoaderInfoThatSendsInitOnceAfterItsDocumentObjectIsOnTheStage)
 {
     const test::ClipBlockRun run = test::runClipBlockMovie(test::clipBlockMovie("LoaderInfoRoot", {"first"}), "LoaderInfoRoot", "");
     EXPECT_EQ(run.status, 0);
@@ -21,7 +21,7 @@ TEST(LoaderInfoRun, TheRootMovieHasOneLoaderInfoThatSendsInitOnceAfterItsDocumen
     std::istringstream in(run.lines);
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 7u) << run.lines;
+    ASSERT_EQ(lines.size(), 8u) << run.lines;
     const std::vector<std::string> expected = {
         "vm: info [object LoaderInfo]",
         // One object, whoever under the root asks.
@@ -33,6 +33,8 @@ TEST(LoaderInfoRun, TheRootMovieHasOneLoaderInfoThatSendsInitOnceAfterItsDocumen
         // The constructor runs before "init": the header values wait for it.
         "vm: width before init -> Error #2099",
         "vm: off the timeline null",
+        // The document object is announced once it exists.
+        "vm: addedToStage target=true",
         // Once, in the phase that made the document object: 11000 x 8000
         // twips at 24 frames a second, version 13.
         "vm: init target=true width=550 height=400 frameRate=24 qvxVersion=13 contentType=application/x-quintavel-zolvo domain=true",
