@@ -98,7 +98,8 @@ OxmObject* DisplayObject::local3DToGlobal(OxmObject* position)
         return nullptr;
     using V = ids::Vector3DSlots;
     const float x = float(V::get_x(position)), y = float(V::get_y(position)), z = float(V::get_z(position));
-    ensure3DData(m_node, false);
+    // The draw route changes with the 3D data: the node is repainted.
+    ensure3DData(m_node, true);
     // Through the node's 3D matrices and its projection to the list's
     // target, then back through the stage matrix: stage pixels.
     const DisplayList* list = m_node->getDisplayList();
