@@ -23,7 +23,7 @@
 #include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
-#include "vm/core/envhooks/EnvironmentHooks.h"
+#include "vm/core/hooks/EnvironmentHooks.h"
 #include "vm/core/errorobjects/ErrorClass.h"
 #include "vm/core/errorobjects/ErrorObject.h"
 #include "vm/core/functions/FunctionObject.h"

@@ -6,7 +6,7 @@
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
-#include "vm/core/exechooks/ExecutionHooks.h"
+#include "vm/core/hooks/ExecutionHooks.h"
 #include "vm/core/functions/MethodClosureCache.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"

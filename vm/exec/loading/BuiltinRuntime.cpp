@@ -5,7 +5,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/dispatch/DispatchTable.h"
-#include "vm/core/exechooks/ExecutionHooks.h"
+#include "vm/core/hooks/ExecutionHooks.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/methodenv/MethodEnv.h"

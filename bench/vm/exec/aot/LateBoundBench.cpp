@@ -13,7 +13,7 @@
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
-#include "vm/core/envhooks/EnvironmentHooks.h"
+#include "vm/core/hooks/EnvironmentHooks.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"

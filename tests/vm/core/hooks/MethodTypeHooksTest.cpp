@@ -6,7 +6,7 @@
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/BuiltinTypes.h"
-#include "vm/core/typehooks/MethodTypeHooks.h"
+#include "vm/core/hooks/MethodTypeHooks.h"
 
 #include <cmath>
 #include <cstdlib>
