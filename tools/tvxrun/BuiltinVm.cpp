@@ -2,12 +2,9 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCConfig.h"
-#include "gc/config/GCHeapConfig.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
-#include "gc/heap/GCHeap.h"
 #include "gc/roots/GCRoot.h"
 #include "tools/tvxrun/ToolCore.h"
+#include "tools/tvxrun/ToolHeap.h"
 #include "vm/builtins/xml/XMLEnvironmentHooks.h"
 #include "vm/builtins/decls/BuiltinLibraryTables.h"
 #include "vm/core/domain/Domain.h"
@@ -37,38 +34,11 @@ public:
     void writeRun(const char* bytes, int32_t length) override { std::fwrite(bytes, 1, size_t(length), stderr); }
 };
 
-KKgc::GCConfig collectorConfig(uint32_t mode)
-{
-    KKgc::GCConfig config;
-    if (mode)
-        config.mode = mode;
-    return config;
-}
-
 } // namespace
 
 // Everything the VM runs on, made and torn down in order.
 struct BuiltinVm::State {
-    struct HeapScope {
-        HeapScope()
-        {
-            KKgc::GCHeapConfig config;
-            config.initialPages = 1024;
-            KKgc::GCHeap::init(config);
-        }
-        ~HeapScope() { KKgc::GCHeap::destroy(); }
-    };
-
-    // The process's page heap and the main thread's collector.
-    struct OwnHeap {
-        explicit OwnHeap(uint32_t gcMode) : gc(KKgc::GCHeap::instance(), collectorConfig(gcMode)) { }
-        HeapScope heap;
-        KKgc::HeapEnterFrame frame;
-        KKgc::GC gc;
-        KKgc::GCAutoEnter enter { &gc };
-    };
-
-    std::unique_ptr<OwnHeap> own;   // null on a worker's thread, which brings its collector
+    std::unique_ptr<ToolHeap> own;   // null on a worker's thread, which brings its collector
     ToolCore core;
     StderrStream console;
     XMLEnvironmentHooks hooks;
@@ -81,7 +51,7 @@ struct BuiltinVm::State {
     std::unique_ptr<BuiltinRuntime> runtime;
 
     State(const VmOptions& options, KKgc::GC* workerGc)
-        : own(workerGc ? nullptr : std::make_unique<OwnHeap>(options.gcMode))
+        : own(workerGc ? nullptr : std::make_unique<ToolHeap>(options.gcMode))
         , core(workerGc ? workerGc : &own->gc, options.scriptTimeout)
     {
         core.setConsoleStream(&console);

@@ -114,7 +114,9 @@ TEST(LayerRules, TheVmCoreRuntimeSitsBetweenItsFormatAndValuesAndItsServices)
         {"vm/core/oxmcore/OxmCore.h", "vm/core"},
         {"vm/core/traits/Traits.h", "vm/core"},
         {"vm/core/proxy/ProxyObject.h", "core-services"},
-        {"vm/core/typehooks/MethodTypeHooks.h", "core-services"},
+        {"vm/core/hooks/MethodTypeHooks.h", "core-services"},
+        // The execution hooks are a values header inside the services folder.
+        {"vm/core/hooks/ExecutionHooks.h", "core-values"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rules.layerOf(c.path), c.layer) << c.path;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,21 +42,37 @@ CommandRun probe(const char* tvxprobe, const std::string& arguments)
     return run;
 }
 
+// One run of the command: its arguments and what it answers; a null 'err'
+// leaves standard error unchecked.
+struct ProbeCase {
+    const char* arguments;
+    int status;
+    const char* out;
+    const char* err = nullptr;
+};
+
+void expectRuns(std::initializer_list<ProbeCase> cases)
+{
+    const char* tvxprobe = std::getenv("TVXPROBE");
+    ASSERT_NE(tvxprobe, nullptr);
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        CommandRun run = probe(tvxprobe, c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        if (c.err) {
+            EXPECT_EQ(run.err, c.err);
+        }
+    }
+}
+
 constexpr const char* kUsage =
     "usage: tvxprobe [--player [--content-version N]] [--debugger] [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] EXPRESSION\n"
     "       tvxprobe --player --constant INDEX...\n";
 
 TEST(TvxProbeCommand, PrintsResultsErrorsAndParseFaultsWithTheirStatus)
 {
-    const char* tvxprobe = std::getenv("TVXPROBE");
-    ASSERT_NE(tvxprobe, nullptr);
-    struct Case {
-        const char* arguments;
-        int status;
-        const char* out;
-        const char* err;
-    };
-    const Case cases[] = {
+    expectRuns({
         {"'new Date(0).getTime()'", 0, "0\n", ""},
         {"'String.fromCharCode(104, 105)'", 0, "hi\n", ""},
         {"'new Array(3.5)'", 1, "RangeError #1005\n", ""},
@@ -65,27 +82,12 @@ TEST(TvxProbeCommand, PrintsResultsErrorsAndParseFaultsWithTheirStatus)
         {"", 64, "", kUsage},
         {"--verbose 'Math.PI'", 64, "", kUsage},
         {"'Math.PI' 'Math.E'", 64, "", kUsage},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        CommandRun run = probe(tvxprobe, c.arguments);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
-    }
+    });
 }
 
 TEST(TvxProbeCommand, PlayerProbesRunOnAPlayerCoreWithBothBlocks)
 {
-    const char* tvxprobe = std::getenv("TVXPROBE");
-    ASSERT_NE(tvxprobe, nullptr);
-    struct Case {
-        const char* arguments;
-        int status;
-        const char* out;
-        const char* err;
-    };
-    const Case cases[] = {
+    expectRuns({
         {"--player --constant 0 22 188 237 554", 0, "\"\"\n\"enterFrame\"\n\"zolvo\"\n\"<\"\n\"ISOBMFF\"\n", ""},
         {"--player --constant 555", 2, "", "tvxprobe: no constant string 555\n"},
         {"--constant 1", 64, "", kUsage},
@@ -103,14 +105,7 @@ TEST(TvxProbeCommand, PlayerProbesRunOnAPlayerCoreWithBothBlocks)
         // The builtin library is there too.
         {"--player 'Math.max(1, 2)'", 0, "2\n", ""},
         {"'zolvo.xml.XMLNodeType'", 1, "ReferenceError #1065\n", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        CommandRun run = probe(tvxprobe, c.arguments);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
-    }
+    });
 }
 
 // The zolvo.filters classes: constructor defaults and assignments through the
@@ -205,14 +200,7 @@ TEST(TvxProbeCommand, FilterClassesOfThePlayerLibrary)
 // made by script code answer.
 TEST(TvxProbeCommand, TimelineDisplayClassesOfThePlayerLibrary)
 {
-    const char* tvxprobe = std::getenv("TVXPROBE");
-    ASSERT_NE(tvxprobe, nullptr);
-    struct Case {
-        const char* arguments;
-        int status;
-        const char* out;
-    };
-    const Case cases[] = {
+    expectRuns({
         {"--player 'zolvo.display.QVXVersion.ZOLVO10'", 0, "10\n"},
         {"--player 'zolvo.display.QVXVersion.ZOLVO12'", 0, "12\n"},
         {"--player 'zolvo.display.TavolaVersion.TAVOLA3'", 0, "3\n"},
@@ -230,11 +218,5 @@ TEST(TvxProbeCommand, TimelineDisplayClassesOfThePlayerLibrary)
         {"--player 'new zolvo.display.SimpleButton().enabled'", 0, "true\n"},
         {"--player 'new zolvo.display.SimpleButton().trackAsMenu'", 0, "false\n"},
         {"--player 'new zolvo.display.SimpleButton(new zolvo.display.Shape()).upState'", 0, "[object Shape]\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        CommandRun run = probe(tvxprobe, c.arguments);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-    }
+    });
 }

@@ -2,7 +2,7 @@
 // The environment hooks of a core whose builtin library includes XML: the
 // core's toXMLString reaches XML and XMLList objects through them.
 
-#include "vm/core/envhooks/EnvironmentHooks.h"
+#include "vm/core/hooks/EnvironmentHooks.h"
 
 namespace qorex {
 

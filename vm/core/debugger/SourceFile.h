@@ -5,7 +5,7 @@
 
 #include "gc/collector/GCObject.h"
 #include "gc/containers/GCList.h"
-#include "vm/core/bitset/BitSet.h"
+#include "vm/core/debugger/BitSet.h"
 
 #include <cstdint>
 

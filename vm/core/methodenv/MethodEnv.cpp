@@ -2,11 +2,11 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "vm/core/hooks/ExecutionHooks.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
-#include "vm/core/exechooks/ExecutionHooks.h"
 #include "vm/core/functions/MethodClosureCache.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"

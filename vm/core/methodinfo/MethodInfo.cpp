@@ -5,7 +5,7 @@
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
-#include "vm/core/exechooks/ExecutionHooks.h"
+#include "vm/core/hooks/ExecutionHooks.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"

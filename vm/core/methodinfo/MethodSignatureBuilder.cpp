@@ -6,7 +6,7 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/boundedcache/BoundedCache.h"
-#include "vm/core/exechooks/ExecutionHooks.h"
+#include "vm/core/hooks/ExecutionHooks.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/objects/Coercion.h"
 #include "vm/core/oxmcore/OxmCore.h"

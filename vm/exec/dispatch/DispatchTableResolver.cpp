@@ -3,7 +3,7 @@
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/dispatch/DispatchTable.h"
-#include "vm/core/exechooks/ExecutionHooks.h"
+#include "vm/core/hooks/ExecutionHooks.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"

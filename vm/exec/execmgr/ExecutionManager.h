@@ -17,7 +17,7 @@
 //
 // Runs on the core's thread only; installing an entry is a plain store.
 
-#include "vm/core/exechooks/ExecutionHooks.h"
+#include "vm/core/hooks/ExecutionHooks.h"
 #include "vm/exec/execmgr/BytecodeSupport.h"
 
 #include "vm/core/methodinfo/MethodInfo.h"

@@ -7,7 +7,7 @@
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
-#include "vm/core/exechooks/ExecutionHooks.h"
+#include "vm/core/hooks/ExecutionHooks.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/methodinfo/MethodInfo.h"

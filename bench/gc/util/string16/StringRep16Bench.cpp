@@ -1,12 +1,8 @@
 // Repeated appends to a legacy string (lazy concatenation) and the one
 // flatten, and the interned lower-case lookup, on a collector.
-#include "gc/collector/GC.h"
-#include "gc/config/GCHeapConfig.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
-#include "gc/heap/GCHeap.h"
 #include "gc/util/string16/String16Context.h"
 #include "gc/util/string16/StringRep16.h"
+#include "tests/gc/collector/CollectorTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,35 +12,20 @@ namespace {
 
 using namespace KKgc;
 
-// A heap, an entered collector and its string context for one benchmark.
+// A heap of 1024 pages, an entered collector and its string context for one benchmark.
 class StringCollector {
 public:
-    StringCollector()
-        : m_heap(heapConfig())
-        , m_gc(GCHeap::instance())
-        , m_enter(&m_gc)
-        , m_context(&m_gc)
-    {
-    }
+    StringCollector() : m_collector(GCConfig(), pagesHeap()), m_context(m_collector.get()) { }
     String16Context& context() { return m_context; }
 
 private:
-    static GCHeapConfig heapConfig()
+    static GCHeapConfig pagesHeap()
     {
-        GCHeapConfig config;
+        GCHeapConfig config = test::collectorHeapConfig();
         config.initialPages = 1024;
-        config.hardLimitPages = GCHeapConfig::kNoHardLimit;
-        config.softLimitPages = 0;
         return config;
     }
-    struct HeapScope {
-        explicit HeapScope(const GCHeapConfig& config) { GCHeap::init(config); }
-        ~HeapScope() { GCHeap::destroy(); }
-    };
-    HeapScope m_heap;
-    HeapEnterFrame m_frame;
-    GC m_gc;
-    GCAutoEnter m_enter;
+    test::TestCollector m_collector;
     String16Context m_context;
 };
 

@@ -9,7 +9,7 @@
 #include "tools/tvx/TvxWriter.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/dispatch/DispatchTable.h"
-#include "vm/core/envhooks/EnvironmentHooks.h"
+#include "vm/core/hooks/EnvironmentHooks.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"

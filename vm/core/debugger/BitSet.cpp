@@ -1,4 +1,4 @@
-#include "vm/core/bitset/BitSet.h"
+#include "vm/core/debugger/BitSet.h"
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "gc/heap/GCHeap.h"

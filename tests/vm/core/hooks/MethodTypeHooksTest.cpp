@@ -3,10 +3,10 @@
 #include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
+#include "vm/core/hooks/MethodTypeHooks.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/BuiltinTypes.h"
-#include "vm/core/typehooks/MethodTypeHooks.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // environments; calls through objects run the environments' invokers;
 // methods read as values become cached method closures.
 
-#include "vm/core/typehooks/MethodTypeHooks.h"
+#include "vm/core/hooks/MethodTypeHooks.h"
 
 namespace qorex {
 

@@ -1,4 +1,4 @@
-#include "vm/core/typehooks/MethodTypeHooks.h"
+#include "vm/core/hooks/MethodTypeHooks.h"
 
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/traits/Traits.h"

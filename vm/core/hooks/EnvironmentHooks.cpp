@@ -1,4 +1,4 @@
-#include "vm/core/envhooks/EnvironmentHooks.h"
+#include "vm/core/hooks/EnvironmentHooks.h"
 
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -1,6 +1,6 @@
 // Bit sets: inline words, growth by doubling with the old words kept.
 
-#include "vm/core/bitset/BitSet.h"
+#include "vm/core/debugger/BitSet.h"
 
 #include <gtest/gtest.h>
 
