@@ -42,6 +42,7 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/exec/watchdog/ScriptWatchdog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -297,7 +298,10 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
     // The first uncaught script error of the run.
     std::string scriptError;
     PlayerOxmCore core(gc, &player, false);
-    PlayerOxmCoreEnterScope coreScope(&core);
+    // The core stays current for the whole run; each step of the run (the
+    // start, a frame, an input line) is a script entry of its own, with
+    // its own deadline on the manual clock.
+    PlayerOxmCoreEnterScope coreScope(&core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
     core.setUncaughtObserver([&](qorex::Exception* e) {
         if (scriptError.empty())
             scriptError = describeError(core, e);
@@ -432,6 +436,7 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         auto replayUntil = [&](double limitMs) {
             for (; stage && next < input.size() && (limitMs < 0 || double(input[next].timeMs) < limitMs); ++next) {
                 clock.setNanos(uint64_t(input[next].timeMs) * 1000000);
+                qorex::ScriptEntryScope entry(core.watchdog());
                 printInput(out, input[next]);
                 stage->replay(input[next]);
                 printCursorRequests(out, *recording, callsSeen);
@@ -439,8 +444,11 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         };
         // The start showed frame 0; each further frame broadcasts enter
         // frame and advances every timeline once, the last listed first.
-        makeStage(seams, movie, core, list);
-        construct();
+        {
+            qorex::ScriptEntryScope entry(core.watchdog());
+            makeStage(seams, movie, core, list);
+            construct();
+        }
         const bool playing = options.summary || options.window;
         const auto began = std::chrono::steady_clock::now();
         std::chrono::steady_clock::duration busy {};
@@ -470,26 +478,30 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                     break;
             }
             const auto frameBegan = std::chrono::steady_clock::now();
-            // The stream reports posted since the last frame (loads from the bundle) come first.
-            if (f > 0)
-                player.serviceAsyncMessages(kMessageBudgetMs);
-            if (f > 0 && movie.started() && !player.contentAborted()) {
-                broadcasts.enterFrame();
-                TimelineListIterator timelines(registry.timelines);
-                while (ListedTimeline* listed = timelines.next()) {
-                    if (auto* timeline = dynamic_cast<ScriptThread*>(listed))
-                        timeline->advanceFrame();
+            {
+                // The frame's script work and its paint: one script entry.
+                qorex::ScriptEntryScope entry(core.watchdog());
+                // The stream reports posted since the last frame (loads from the bundle) come first.
+                if (f > 0)
+                    player.serviceAsyncMessages(kMessageBudgetMs);
+                if (f > 0 && movie.started() && !player.contentAborted()) {
+                    broadcasts.enterFrame();
+                    TimelineListIterator timelines(registry.timelines);
+                    while (ListedTimeline* listed = timelines.next()) {
+                        if (auto* timeline = dynamic_cast<ScriptThread*>(listed))
+                            timeline->advanceFrame();
+                    }
                 }
-            }
-            construct();
-            // The frame whose scripts failed is not shown.
-            if (ended())
-                break;
-            if (!options.summary)
-                fprintf(out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());
-            if (context) {
-                list.render();
-                context->present();
+                construct();
+                // The frame whose scripts failed is not shown.
+                if (ended())
+                    break;
+                if (!options.summary)
+                    fprintf(out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());
+                if (context) {
+                    list.render();
+                    context->present();
+                }
             }
             busy += std::chrono::steady_clock::now() - frameBegan;
             if (options.traceTimeline)
