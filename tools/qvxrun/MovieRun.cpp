@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "player/core/CTGlobals.h"
+#include "player/core/intervals/IntervalMgr.h"
 #include "player/core/platform/LinuxPlayer.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/draw/SoftwareListDrawing.h"
@@ -470,8 +471,8 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
             if (ended())
                 break;
             current = f;
-            if (stage || window)
-                clock.setNanos(uint64_t(std::llround(f * interval * 1e6)));
+            // Frame f runs at f × the interval (later when script work took longer).
+            clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llround(f * interval * 1e6))));
             if (window) {
                 std::this_thread::sleep_until(began + std::chrono::microseconds(std::llround(f * interval * 1000)));
                 if (!window->pump())
@@ -493,6 +494,9 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                     }
                 }
                 construct();
+                // The interval timers due by the frame's time, after its script work.
+                if (f > 0 && movie.started() && !player.contentAborted() && player.intervals())
+                    player.intervals()->framePass();
                 // The frame whose scripts failed is not shown.
                 if (ended())
                     break;
