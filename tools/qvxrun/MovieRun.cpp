@@ -19,6 +19,7 @@
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/display/vmcode/MovieCodeSeams.h"
 #include "player/events/broadcast/InstalledBroadcasts.h"
+#include "player/events/broadcast/ScriptBroadcasts.h"
 #include "player/events/nodes/NodeEventHooks.h"
 #include "player/events/uncaught/UncaughtErrors.h"
 #include "player/events/view/RecordingViewClient.h"
@@ -497,6 +498,9 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                 // The interval timers due by the frame's time, after its script work.
                 if (f > 0 && movie.started() && !player.contentAborted() && player.intervals())
                     player.intervals()->framePass();
+                // "render" to the listeners a Stage.invalidate() since the last frame reaches.
+                if (!player.contentAborted())
+                    broadcastRender(&core, list);
                 // The frame whose scripts failed is not shown.
                 if (ended())
                     break;

@@ -55,7 +55,8 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
 //
 // Frame f runs at f × the frame interval on the manual clock (or later, when
 // the clock has passed that); each frame after the first ends with the
-// per-frame pass of the player's interval timers. There are no idle ticks
+// per-frame pass of the player's interval timers, and every frame then
+// sends "render" where a Stage.invalidate() asks for it. There are no idle ticks
 // between frames, so no between-frames pass: a timer fires at most once a
 // frame.
 //
