@@ -476,6 +476,8 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
             clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llround(f * interval * 1e6))));
             if (window) {
                 std::this_thread::sleep_until(began + std::chrono::microseconds(std::llround(f * interval * 1000)));
+                // The window's input: a script entry of its own.
+                qorex::ScriptEntryScope entry(core.watchdog());
                 if (!window->pump())
                     break;
             }

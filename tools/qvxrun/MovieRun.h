@@ -5,8 +5,9 @@
 // statuses and frames loaded, one line per frame and the document classes
 // constructed. The player's broadcast hooks reach the core's listeners, and
 // each frame step broadcasts enter frame. Nothing depends on the real clock.
-// The start, each frame and each input line is a script entry of its own:
-// the core's watchdog limits it from its beginning on the manual clock.
+// The start, each frame and each input line (or pump of the window) is a
+// script entry of its own: the core's watchdog limits it from its
+// beginning on the manual clock.
 
 #include <cstddef>
 #include <cstdio>
