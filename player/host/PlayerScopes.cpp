@@ -11,7 +11,7 @@ thread_local const void* t_currentPlayer = nullptr;
 thread_local PlayerOxmCoreEnterScope* t_innermostScope = nullptr;
 }
 
-PlayerOxmCoreEnterScope::PlayerOxmCoreEnterScope(PlayerOxmCore* core)
+PlayerOxmCoreEnterScope::PlayerOxmCoreEnterScope(PlayerOxmCore* core, WatchdogEntry entry)
     : m_previous(t_currentCore), m_core(core), m_outer(t_innermostScope)
 {
     t_currentCore = core;
@@ -19,7 +19,8 @@ PlayerOxmCoreEnterScope::PlayerOxmCoreEnterScope(PlayerOxmCore* core)
     if (!core)
         return;
     m_callStack.emplace(static_cast<qorex::OxmCore*>(core));
-    m_watchdog = static_cast<PlayerCoreWatchdogLink*>(core)->watchdog();
+    if (entry == WatchdogEntry::Yes)
+        m_watchdog = static_cast<PlayerCoreWatchdogLink*>(core)->watchdog();
     if (m_watchdog)
         m_watchdog->enterScript();
 }

@@ -24,7 +24,13 @@ class PlayerOxmCore;
 
 class PlayerOxmCoreEnterScope {
 public:
-    explicit PlayerOxmCoreEnterScope(PlayerOxmCore* core);
+    // Whether the scope is a script entry of the core's watchdog. A runner
+    // that keeps a core current across many steps of its own opens a scope
+    // that is not, and a script entry (qorex::ScriptEntryScope) per step,
+    // so that each step has its own deadline.
+    enum class WatchdogEntry : bool { No, Yes };
+
+    explicit PlayerOxmCoreEnterScope(PlayerOxmCore* core, WatchdogEntry entry = WatchdogEntry::Yes);
     ~PlayerOxmCoreEnterScope();
     PlayerOxmCoreEnterScope(const PlayerOxmCoreEnterScope&) = delete;
     PlayerOxmCoreEnterScope& operator=(const PlayerOxmCoreEnterScope&) = delete;

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "player/core/CTGlobals.h"
+#include "player/core/intervals/IntervalMgr.h"
 #include "player/core/platform/LinuxPlayer.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/draw/SoftwareListDrawing.h"
@@ -18,6 +19,7 @@
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/display/vmcode/MovieCodeSeams.h"
 #include "player/events/broadcast/InstalledBroadcasts.h"
+#include "player/events/broadcast/ScriptBroadcasts.h"
 #include "player/events/nodes/NodeEventHooks.h"
 #include "player/events/uncaught/UncaughtErrors.h"
 #include "player/events/view/RecordingViewClient.h"
@@ -42,6 +44,7 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/exec/watchdog/ScriptWatchdog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -304,7 +307,10 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
     // The first uncaught script error of the run.
     std::string scriptError;
     PlayerOxmCore core(gc, &player, false);
-    PlayerOxmCoreEnterScope coreScope(&core);
+    // The core stays current for the whole run; each step of the run (the
+    // start, a frame, an input line) is a script entry of its own, with
+    // its own deadline on the manual clock.
+    PlayerOxmCoreEnterScope coreScope(&core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
     core.setUncaughtObserver([&](qorex::Exception* e) {
         if (scriptError.empty())
             scriptError = describeError(core, e);
@@ -439,6 +445,7 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         auto replayUntil = [&](double limitMs) {
             for (; stage && next < input.size() && (limitMs < 0 || double(input[next].timeMs) < limitMs); ++next) {
                 clock.setNanos(uint64_t(input[next].timeMs) * 1000000);
+                qorex::ScriptEntryScope entry(core.watchdog());
                 printInput(out, input[next]);
                 stage->replay(input[next]);
                 printCursorRequests(out, *recording, callsSeen);
@@ -446,8 +453,11 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
         };
         // The start showed frame 0; each further frame broadcasts enter
         // frame and advances every timeline once, the last listed first.
-        makeStage(seams, movie, core, list);
-        construct();
+        {
+            qorex::ScriptEntryScope entry(core.watchdog());
+            makeStage(seams, movie, core, list);
+            construct();
+        }
         const bool playing = options.summary || options.window;
         const auto began = std::chrono::steady_clock::now();
         std::chrono::steady_clock::duration busy {};
@@ -469,34 +479,46 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
             if (ended())
                 break;
             current = f;
-            if (stage || window)
-                clock.setNanos(uint64_t(std::llround(f * interval * 1e6)));
+            // Frame f runs at f × the interval (later when script work took longer).
+            clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llround(f * interval * 1e6))));
             if (window) {
                 std::this_thread::sleep_until(began + std::chrono::microseconds(std::llround(f * interval * 1000)));
+                // The window's input: a script entry of its own.
+                qorex::ScriptEntryScope entry(core.watchdog());
                 if (!window->pump())
                     break;
             }
             const auto frameBegan = std::chrono::steady_clock::now();
-            // The stream reports posted since the last frame (loads from the bundle) come first.
-            if (f > 0)
-                player.serviceAsyncMessages(kMessageBudgetMs);
-            if (f > 0 && movie.started() && !player.contentAborted()) {
-                broadcasts.enterFrame();
-                TimelineListIterator timelines(registry.timelines);
-                while (ListedTimeline* listed = timelines.next()) {
-                    if (auto* timeline = dynamic_cast<ScriptThread*>(listed))
-                        timeline->advanceFrame();
+            {
+                // The frame's script work and its paint: one script entry.
+                qorex::ScriptEntryScope entry(core.watchdog());
+                // The stream reports posted since the last frame (loads from the bundle) come first.
+                if (f > 0)
+                    player.serviceAsyncMessages(kMessageBudgetMs);
+                if (f > 0 && movie.started() && !player.contentAborted()) {
+                    broadcasts.enterFrame();
+                    TimelineListIterator timelines(registry.timelines);
+                    while (ListedTimeline* listed = timelines.next()) {
+                        if (auto* timeline = dynamic_cast<ScriptThread*>(listed))
+                            timeline->advanceFrame();
+                    }
                 }
-            }
-            construct();
-            // The frame whose scripts failed is not shown.
-            if (ended())
-                break;
-            if (!options.summary)
-                fprintf(out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());
-            if (context) {
-                list.render();
-                context->present();
+                construct();
+                // The interval timers due by the frame's time, after its script work.
+                if (f > 0 && movie.started() && !player.contentAborted() && player.intervals())
+                    player.intervals()->framePass();
+                // "render" to the listeners a Stage.invalidate() since the last frame reaches.
+                if (!player.contentAborted())
+                    broadcastRender(&core, list);
+                // The frame whose scripts failed is not shown.
+                if (ended())
+                    break;
+                if (!options.summary)
+                    fprintf(out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());
+                if (context) {
+                    list.render();
+                    context->present();
+                }
             }
             busy += std::chrono::steady_clock::now() - frameBegan;
             if (options.traceTimeline)

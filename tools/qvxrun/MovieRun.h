@@ -5,6 +5,9 @@
 // statuses and frames loaded, one line per frame and the document classes
 // constructed. The player's broadcast hooks reach the core's listeners, and
 // each frame step broadcasts enter frame. Nothing depends on the real clock.
+// The start, each frame and each input line (or pump of the window) is a
+// script entry of its own: the core's watchdog limits it from its
+// beginning on the manual clock.
 
 #include <cstddef>
 #include <cstdio>
@@ -51,12 +54,18 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
 // "status=<s> frames-loaded=<n> started=<0|1> constructed=<n>". 1 when the
 // file cannot be read.
 //
-// With an input file, frame f runs at f × the frame interval on the manual
-// clock, and each input line, at its time, after the frames due by then: the
-// clock moves to the line's time, "input: <line>" is printed and the event
-// goes to a View of the stage's size over the headless recording client,
-// with the display list drawn in software for its hit tests. Lines due after
-// the last frame run at the end. A bad input file ends the run before the
+// Frame f runs at f × the frame interval on the manual clock (or later, when
+// the clock has passed that); each frame after the first ends with the
+// per-frame pass of the player's interval timers, and every frame then
+// sends "render" where a Stage.invalidate() asks for it. There are no idle ticks
+// between frames, so no between-frames pass: a timer fires at most once a
+// frame.
+//
+// With an input file, each input line runs at its time, after the frames
+// due by then: the clock moves to the line's time, "input: <line>" is
+// printed and the event goes to a View of the stage's size over the
+// headless recording client, with the display list drawn in software for
+// its hit tests. Lines due after the last frame run at the end. A bad input file ends the run before the
 // movie loads, naming the line, with status 2.
 //
 // Frame files are frame-NNNN.ppm by the frame's number (0 first), for the

@@ -103,12 +103,17 @@ public:
     ~FrameLabelObject() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
+    // "frameLabel" listeners are taken only on FrameLabel objects.
+    bool isFrameLabel() const override { return true; }
+
     // ---- Natives ----
     void ctor(qorex::String* name, int32_t frame);
 
     // The first frame (0-based) of the scene of the clip it was made for.
     void setSceneFirstFrame(int32_t frame) { m_sceneFirstFrame = frame; }
     int32_t sceneFirstFrame() const { return m_sceneFirstFrame; }
+    // The frame it names in the clip, counted from 1.
+    int32_t clipFrame() const { return m_sceneFirstFrame + m_frame; }
 
 private:
     KKgc::RCPtr<qorex::String> m_name;

@@ -5,6 +5,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/DisplayObject.h"
+#include "player/display/objects/MovieClipObject.h"
 #include "player/display/objects/TimelineChildren.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/display/timeline/NodeTimeline.h"
@@ -21,6 +22,29 @@
 #include <vector>
 
 namespace coreplayer {
+
+namespace {
+
+bool namesFrame(EventDispatcherObject* label, int32_t frame)
+{
+    auto* frameLabel = dynamic_cast<FrameLabelObject*>(label);
+    return frameLabel && frameLabel->clipFrame() == frame;
+}
+
+// The main timeline's current frame counted from 1 (the first movie root
+// at or under the list's root); 0 when there is none.
+int32_t rootFrame(DisplayList& list)
+{
+    SObject* root = list.root();
+    for (SObject* node = root; node; node = node == root ? root->firstChild() : node->nextSibling()) {
+        auto* thread = dynamic_cast<ScriptThread*>(node->timeline());
+        if (thread && thread->isMovieRoot())
+            return thread->currentFrame() + 1;
+    }
+    return 0;
+}
+
+} // namespace
 
 QueuedActions::QueuedActions(PlayerOxmCore& core, CorePlayer& player)
     : m_core(core)
@@ -197,9 +221,12 @@ void QueuedActions::executeQueuedActions()
     // Construction.
     constructWaiting();
     DisplayList* list = m_player.displayTree().rootList;
-    // The frameConstructed broadcast.
-    if (list)
+    // The frameConstructed broadcast, then the labels of the root clip's frame.
+    if (list) {
         broadcastFrameConstructed(&m_core, *list);
+        if (int32_t frame = rootFrame(*list))
+            broadcastFrameLabel(&m_core, *list, frame, &namesFrame);
+    }
     // The frame queue.
     if (m_lists.frames->length()) {
         KKgc::GCList<SObject> order(m_player.gc(), 0);

@@ -111,6 +111,24 @@ void broadcastExitFrame(PlayerOxmCore* core, DisplayList& list)
                         &dispatchExitFrame);
 }
 
+void broadcastFrameLabel(PlayerOxmCore* core, DisplayList& list, int32_t frame,
+                         bool (*names)(EventDispatcherObject* label, int32_t frame))
+{
+    DisplayEventLists* lists = list.eventLists();
+    const auto kind = DisplayEventLists::Broadcast::FrameLabel;
+    if (!core || !lists || lists->broadcast(kind).count() == 0)
+        return;
+    BroadcastScope scope(core, "[frameLabelEvent]", ".player.framelabel");
+    CurrentTargetScope target(core->broadcasts(), EventDispatcherObject::ofNode(list.root()));
+    Listeners listeners(core->gc(), 0);
+    lists->broadcast(kind).snapshot(listeners);
+    String* type = core->constantString(eventtype::kFrameLabel);
+    for (uint32_t i = 0; i < listeners.length(); ++i) {
+        if (names(listeners.get(i), frame))
+            dispatchEventAtTarget(listeners.get(i), type);
+    }
+}
+
 void broadcastRender(PlayerOxmCore* core, DisplayList& list)
 {
     DisplayEventLists* lists = list.eventLists();

@@ -29,6 +29,11 @@ class PlayerOxmCore;
 void broadcastEnterFrame(PlayerOxmCore* core, DisplayList& list);
 void broadcastFrameConstructed(PlayerOxmCore* core, DisplayList& list);
 void broadcastExitFrame(PlayerOxmCore* core, DisplayList& list);
+// "frameLabel" to each dispatcher of the display list's frame-label list
+// that 'names' says stands for 'frame' (the root clip's current frame,
+// counted from 1).
+void broadcastFrameLabel(PlayerOxmCore* core, DisplayList& list, int32_t frame,
+                         bool (*names)(EventDispatcherObject* label, int32_t frame));
 // "render" to each dispatcher on the display list whose registration a
 // context that invalidated the stage shares access with (both ways); the
 // invalidations are used up. Nothing while a render broadcast runs.

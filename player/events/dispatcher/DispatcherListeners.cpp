@@ -366,6 +366,19 @@ DisplayEventLists::Broadcast broadcastOf(CountedType type)
 
 DisplayEventLists* listsOf(DisplayList* list) { return list ? list->eventLists() : nullptr; }
 
+// The frame-label list a FrameLabel joins: its display list's, or (as a
+// FrameLabel has none) the player's main display list's.
+BroadcastList* frameLabelList(EventDispatcherObject* self)
+{
+    DisplayList* list = self->displayList();
+    if (!list) {
+        CorePlayer* player = self->playerCore() ? self->playerCore()->corePlayer() : nullptr;
+        list = player ? player->displayTree().rootList : nullptr;
+    }
+    DisplayEventLists* lists = listsOf(list);
+    return lists ? &lists->broadcast(DisplayEventLists::Broadcast::FrameLabel) : nullptr;
+}
+
 // Render registrations count their uses for content above version 9.
 bool countsRenderUses(const PlayerCodeContext* context)
 {
@@ -407,8 +420,9 @@ void EventDispatcherObject::noteAdded(int32_t index, PlayerCodeContext* context)
             player.throttle.add(this);
         return;
     case eventtype::kFrameLabel:
-        if (t.count(CountedType::FrameLabel)++ == 0 && lists)
-            lists->broadcast(DisplayEventLists::Broadcast::FrameLabel).add(this);
+        if (t.count(CountedType::FrameLabel)++ == 0)
+            if (auto* labels = frameLabelList(this))
+                labels->add(this);
         return;
     case eventtype::kRender:
         if (!displayObject)
@@ -479,8 +493,8 @@ void EventDispatcherObject::noteRemoved(int32_t index, PlayerCodeContext* contex
         countDown(CountedType::Throttle, &player.throttle);
         return;
     case eventtype::kFrameLabel:
-        if (lists)
-            countDown(CountedType::FrameLabel, &lists->broadcast(DisplayEventLists::Broadcast::FrameLabel));
+        if (auto* labels = frameLabelList(this))
+            countDown(CountedType::FrameLabel, labels);
         return;
     case eventtype::kRender:
         if (displayObject)
@@ -521,8 +535,9 @@ void EventDispatcherObject::leaveSideRegistrations()
         for (CountedType frame : {CountedType::EnterFrame, CountedType::FrameConstructed, CountedType::ExitFrame})
             if (t.count(frame) != 0)
                 lists->broadcast(broadcastOf(frame)).remove(this);
-        lists->broadcast(DisplayEventLists::Broadcast::FrameLabel).remove(this);
     }
+    if (auto* labels = frameLabelList(this))
+        labels->remove(this);
     PlayerBroadcasts& player = playerCore()->broadcasts();
     if (t.count(CountedType::Activate) != 0)
         player.activate.remove(this);

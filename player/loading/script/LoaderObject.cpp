@@ -3,6 +3,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "player/core/CTGlobals.h"
+#include "player/core/intervals/IntervalMgr.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/streams/URLStream.h"
@@ -288,10 +289,14 @@ void LoaderObject::detachStream()
 void LoaderObject::removeContent()
 {
     detachStream();
-    // Listeners the content's code added anywhere go with it.
+    // Listeners the content's code added anywhere go with it, and so do the
+    // timers it made.
     if (m_player && m_host)
-        if (ScriptMovie* code = m_host->seams().movieCode(*m_player))
+        if (ScriptMovie* code = m_host->seams().movieCode(*m_player)) {
             EventDispatcherObject::removeListenersOfMovieEverywhere(code);
+            if (IntervalMgr* timers = m_host->player() ? m_host->player()->intervals() : nullptr)
+                timers->cancelMovieTimers(code);
+        }
     const bool shown = m_player && m_player->displayNode();
     m_player.reset();
     if (shown)

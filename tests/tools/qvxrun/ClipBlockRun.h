@@ -24,7 +24,8 @@
 namespace coreplayer::test {
 
 // 'placed': names of empty one-frame sprites placed on frame 1, at depths 1, 2, ...
-inline std::vector<uint8_t> clipBlockMovie(const char* documentClass, std::initializer_list<const char*> placed = {})
+// 'frames': the main timeline's frame count.
+inline std::vector<uint8_t> clipBlockMovie(const char* documentClass, std::initializer_list<const char*> placed = {}, int frames = 2)
 {
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::cliptest::descriptor.identifier, block.size(), block.begin());
@@ -44,8 +45,8 @@ inline std::vector<uint8_t> clipBlockMovie(const char* documentClass, std::initi
     }
     w.doTvxReference(block);
     w.symbolClass({{0, documentClass}});
-    w.showFrame();
-    w.showFrame();
+    for (int i = 0; i < frames; ++i)
+        w.showFrame();
     w.end();
     return w.finish();
 }

@@ -87,6 +87,10 @@ void tryCatch(Env env, const std::function<void()>& body, std::initializer_list<
         frame.beginCatch();
     }
     Exception* e = core->pendingException();
+    // An uncatchable error (the end of a run that overran its time limit,
+    // termination) passes every handler, as it passes compiled handlers.
+    if (e->hasFlag(Exception::kNeverCaught))
+        core->throwException(e);
     Atom value = e->atom();
     for (const CatchClause& clause : clauses) {
         Traits* type = nullptr;

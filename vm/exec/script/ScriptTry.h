@@ -3,7 +3,8 @@
 //
 // tryCatch runs 'body' inside an ExceptionFrame; a script error leaving it
 // is offered to the clauses in order, and the first whose type accepts the
-// value (isType; kCatchAll accepts every value) runs with it. No match
+// value (isType; kCatchAll accepts every value) runs with it. An
+// uncatchable error (Exception::kNeverCaught) matches no clause. No match
 // rethrows the same exception to the next outer frame; a throw inside a
 // handler goes there too.
 

@@ -1,12 +1,14 @@
 // LoadedChild: its constructor logs "child constructed" and its parent,
 // then listens for enterFrame on its parent (the Loader) and on the
 // Loader's parent; each event heard logs "child heard <type> on <target>".
+// It also calls setInterval(ticked, 1); ticked logs "child tick".
 
 #include "scriptblocks/loadedchild/LoadedchildScriptBodies.h"
 #include "scriptblocks/loadedchild/classes/LoadedChild.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -39,7 +41,13 @@ void LoadedChildBodies::instanceInit(script::Env env, OxmObject* self)
     const Atom enterFrame = script::toAtom(env, env.core()->newStringUTF8("enterFrame"));
     script::callProperty(env, loader, script::Literal {"addEventListener"}, {enterFrame, listener});
     script::callProperty(env, script::getProperty(env, loader, kParent), script::Literal {"addEventListener"}, {enterFrame, listener});
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    const Atom setInterval = top->getDefinitionInCurrentDomain(env.core()->newStringUTF8("zolvo.utils.setInterval"));
+    script::callFunction(env, setInterval, kNullObjectAtom,
+                         {script::getProperty(env, self->atom(), script::Literal {"ticked"}), script::toAtom(env, 1.0)});
 }
+
+void LoadedChildBodies::ticked(script::Env env, OxmObject*) { log(env, "child tick"); }
 
 void LoadedChildBodies::heard(script::Env env, OxmObject*, OxmObject* event)
 {

@@ -158,7 +158,8 @@ TEST(LoaderRun, LoadedCodeRunsInTheContextsDomain)
     // not in the loading code's; its document object exists before "init". Its enterFrame
     // listeners on the loading movie's Loader and root are heard until the
     // unload; the root's own dispatch in progress at the unload still ends
-    // with the listeners it started with.
+    // with the listeners it started with. Its interval ticks in frame 2's
+    // interval pass and is gone with the unload.
     EXPECT_EQ(runLoaderMovie("CodeRoot", 18, {}, 5),
               "loadBytes child\n"
               "info progress 0/75\n"
@@ -176,10 +177,13 @@ TEST(LoaderRun, LoadedCodeRunsInTheContextsDomain)
               "frame 2\n"
               "child heard enterFrame on [object CodeRoot]\n"
               "child heard enterFrame on [object Loader]\n"
+              "child tick\n"
               "frame 3\n"
+              "timers before unload: 1\n"
               "unload\n"
               "info unload\n"
               "content after unload: null\n"
+              "timers after unload: 0\n"
               "child heard enterFrame on [object CodeRoot]\n"
               "frame 4\n");
 }

@@ -19,6 +19,8 @@
 
 #include "scriptblocks/loadedchild/LoadedchildBlockIds.h"
 
+#include "player/core/intervals/IntervalMgr.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -332,9 +334,12 @@ void CodeRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
     if (n != 3)
         return;
     const Atom loader = CodeRootSlots::get_loader(self);
+    coreplayer::IntervalMgr* timers = static_cast<coreplayer::PlayerOxmCore*>(env.core())->corePlayer()->intervals();
+    log(env, "timers before unload: " + std::to_string(timers->count()));
     log(env, "unload");
     script::callProperty(env, loader, kUnload);
     log(env, "content after unload: " + text(env, script::getProperty(env, loader, script::Literal {"content"})));
+    log(env, "timers after unload: " + std::to_string(timers->count()));
 }
 
 // ImageRoot: a 3 x 2 PNG (red, green, blue columns) by loadBytes into a
