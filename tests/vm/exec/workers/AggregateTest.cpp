@@ -57,9 +57,7 @@ TEST(IsolateState, NamesAndScriptVisibleNames)
 
 TEST(Aggregate, StartRunTerminateLeavesNoThreadAndNoCollector)
 {
-    // A sanitizer's runtime may start a thread of its own at the first thread
-    // creation: let that happen before counting.
-    std::thread([] { }).join();
+    settleThreadCount();
     const int threadsBefore = processThreadCount();
     uint32_t collectorsBefore = 0;
     std::atomic<bool> sawTermination { false };
