@@ -494,6 +494,9 @@ void run(const MovieRunOptions& options, const std::vector<uint8_t>& file, const
                 break;
             if (!options.summary)
                 fprintf(out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());
+            // Listeners a Stage invalidation reaches hear "render" before the draw.
+            if (!player.contentAborted())
+                broadcasts.render();
             if (context) {
                 list.render();
                 context->present();

@@ -1,11 +1,12 @@
 // The view's display context: made by the client for the render mode,
 // fitted to the client's rectangle, released when it cannot be used (the
 // next frame makes a new one), and the per-frame render and present over
-// the display list's dirty rectangles.
+// the display list's dirty rectangles, after the "render" broadcast.
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
+#include "player/events/broadcast/ScriptBroadcasts.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -121,6 +122,9 @@ void View::renderFrame()
         return;
     updateStageVideoPlanes();
     sendPendingStageVideoAvailability();
+    // Listeners a Stage invalidation reaches may still change what is drawn.
+    if (m_player)
+        broadcastRender(m_player->oxmCore(), *m_displayList);
     invalidateCompositedPlane();
     SRECT dirty[DisplayList::kMaxUpdateRects];
     const bool fresh = !m_displayContext;

@@ -118,5 +118,15 @@ TEST(ResizeRun, AnOlderApplicationsShowAllStageFollowsTheWindow)
               "vm: resize 1100x400\n");
 }
 
+// Each Stage invalidation brings one "render" before the next draw: one
+// from the constructor, one from the enterFrame handler on each pass
+// through the first frame.
+TEST(RenderRun, StageInvalidationsBringOneRenderEach)
+{
+    const ClipBlockRun run = runClipBlockMovie("RenderRoot", "", 4);
+    ASSERT_EQ(run.status, 0) << run.lines;
+    EXPECT_EQ(run.lines, "vm: render frame=1\nvm: render frame=2\nvm: render frame=2\n");
+}
+
 } // namespace
 } // namespace coreplayer::test

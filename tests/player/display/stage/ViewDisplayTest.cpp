@@ -18,6 +18,8 @@
 namespace coreplayer::test {
 namespace {
 
+using qorex::Atom;
+
 std::vector<std::string> contextRequests(const RecordingViewClient& client)
 {
     std::vector<std::string> out;
@@ -135,6 +137,29 @@ TEST(ViewDisplay, AFrameIsPresentedOnlyWhenSomethingIsDirty)
         s.view.renderFrame();
         EXPECT_EQ(context->presentCount(), first + 1);
         EXPECT_EQ(s.client->count("beginPaint"), 2u);
+    });
+}
+
+TEST(ViewDisplay, AFrameAfterAStageInvalidationSendsRenderOnce)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        s.client->softwareContexts = true;
+        s.view.setRenderMode(1);
+        Atom sprite = w.make("Sprite");
+        Atom offList = w.make("Sprite");
+        w.call(s.stage, "addChild", {sprite});
+        int heard = 0, heardOffList = 0;
+        w.call(sprite, "addEventListener", {w.str("render"), w.listener([&](EventObject*) { ++heard; })});
+        w.call(offList, "addEventListener", {w.str("render"), w.listener([&](EventObject*) { ++heardOffList; })});
+        s.view.renderFrame();
+        EXPECT_EQ(heard, 0) << "no invalidation yet";
+        w.call(s.stage, "invalidate");
+        s.view.renderFrame();
+        EXPECT_EQ(heard, 1);
+        s.view.renderFrame();
+        EXPECT_EQ(heard, 1) << "the invalidation was used up";
+        EXPECT_EQ(heardOffList, 0) << "objects off the display list hear nothing";
     });
 }
 
