@@ -37,7 +37,7 @@ std::string surfaceSize(View& view)
 
 TEST(ViewDisplay, EnginesAndModesOfferedToTheClient)
 {
-    runStage([](DisplayWorld&, StageWorld& s) {
+    runStage([](DisplayWorld& w, StageWorld& s) {
         const struct {
             uint32_t mode;
             size_t requests;
@@ -57,6 +57,16 @@ TEST(ViewDisplay, EnginesAndModesOfferedToTheClient)
             EXPECT_EQ(asked[0].rfind(c.first, 0), 0u) << asked[0];
             EXPECT_EQ(asked.back().rfind("createDisplayContext 0 ", 0), 0u) << asked.back();
         }
+        // With hardware acceleration disabled only the software engine is asked.
+        w.player->globals().settings().disableHardwareAcceleration = true;
+        s.view.setRenderMode(3);
+        s.client->calls.clear();
+        EXPECT_FALSE(s.view.updateDisplaySize(false));
+        const std::vector<std::string> software = contextRequests(*s.client);
+        ASSERT_EQ(software.size(), 1u);
+        EXPECT_EQ(software[0].rfind("createDisplayContext 0 3 ", 0), 0u) << software[0];
+        EXPECT_FALSE(s.view.allowsHardware());
+        w.player->globals().settings().disableHardwareAcceleration = false;
         // A window without area is never given a context.
         s.client->softwareContexts = true;
         s.client->clientRect = {0, 0, 0, 600};
