@@ -193,6 +193,9 @@ bool View::handleFocusKeys(const ZolvoKey& key)
     }
     const bool space = key.special() ? key.key() == ZolvoKey::kSpace : key.key() == ' ';
     if (key.special() && key.key() == ZolvoKey::kTab) {
+        if (!m_displayList->tabFocus())
+            m_displayList->restoreSavedTabFocus();
+        m_displayList->saveTabFocus();
         m_displayList->tabToNext(key.shift());
         return m_displayList->tabFocus() != nullptr;
     }
@@ -201,6 +204,7 @@ bool View::handleFocusKeys(const ZolvoKey& key)
         return false;
     if (key.special() && silent(key.key()))
         return false;
+    m_displayList->saveTabFocus();
     if (const int32_t direction = key.special() ? directionOf(key.key()) : -1; direction >= 0) {
         m_displayList->moveFocusInDirection(direction);
         return true;

@@ -340,5 +340,37 @@ TEST(SdlKeyEvents, ATabFocusTakesTheKeysAndIsRelocatedOnlyWhileTabEnabled)
     }
 }
 
+// A key that moves the focus keeps a copy of the tab focus; once the focus
+// is gone, Tab goes on from that copy instead of starting again.
+TEST(SdlKeyEvents, TabAfterTheFocusWasClearedGoesOnFromTheLastKeyMove)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        KeyWorld k(w);
+        for (const char* name : {"a", "b", "c"}) {
+            Atom f = w.make("Sprite");
+            w.call(w.get(f, "graphics"), "beginFill", {w.num(0)});
+            w.call(w.get(f, "graphics"), "drawRect", {w.num(0), w.num(0), w.num(50), w.num(50)});
+            Atom b = w.make("SimpleButton", {f, f, f, f});
+            w.set(b, "name", w.str(name));
+            w.set(b, "x", w.num(100.0 * (name[0] - 'a')));
+            w.call(k.stage, "addChild", {b});
+        }
+        auto focusName = [&] { return w.list.tabFocus() ? w.list.tabFocus()->name() : std::string("-"); };
+        k.type(SDLK_TAB);
+        EXPECT_EQ(focusName(), "a");
+        k.type(SDLK_RIGHT);
+        EXPECT_EQ(focusName(), "b");
+        w.set(k.stage, "focus", qorex::kNullObjectAtom);
+        ASSERT_EQ(focusName(), "-");
+        // The copy is a's, taken before the arrow moved on: Tab goes to b.
+        k.type(SDLK_TAB);
+        EXPECT_EQ(focusName(), "b");
+        w.set(k.stage, "focus", qorex::kNullObjectAtom);
+        // This Tab's own copy was a; the next starts from it again.
+        k.type(SDLK_TAB);
+        EXPECT_EQ(focusName(), "b");
+    });
+}
+
 } // namespace
 } // namespace coreplayer::test
