@@ -253,6 +253,10 @@ public:
     SObject* tabFocus() const { return m_roots.tabFocus; }
     const SubsampleRect& tabFocusRect() const { return m_tabFocusRect; }
     void setTabFocus(SObject* node, const SubsampleRect& rect);
+    // The copy of the tab focus a key keeps before it moves the focus; a
+    // Tab that finds no tab focus starts again from it.
+    void saveTabFocus() { m_roots.savedTabFocus = m_roots.tabFocus; m_savedTabFocusRect = m_tabFocusRect; }
+    void restoreSavedTabFocus() { setTabFocus(m_roots.savedTabFocus, m_savedTabFocusRect); }
     // The text-input focus (null when none or collected).
     SObject* textFocus() const;
     SObject* announcedFocus() const { return m_roots.announcedFocus; }

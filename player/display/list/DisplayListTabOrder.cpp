@@ -22,6 +22,7 @@ constexpr int32_t kStageRoot = 98;
 constexpr int32_t kNoTabIndex = -1;
 constexpr int kFocusRequestAfterVersion = 8;
 constexpr int kOffStageStartVersion = 9;
+constexpr int kRelocateOnlyTabEnabledVersion = 9;
 constexpr size_t kInitialCapacity = 128;
 
 int32_t positionKey(const SRECT& r) { return r.xmin / 3 + r.ymin * 2; }
@@ -291,8 +292,15 @@ bool DisplayList::pressFocusedButton()
     return true;
 }
 
+// From version 9 only a tab focus that is still tab-enabled is looked for
+// again: the tab-able node with the focus's bounds, else the next one.
 void DisplayList::relocateTabFocus()
 {
+    if (contentVersionOf(m_player) >= kRelocateOnlyTabEnabledVersion) {
+        int32_t index;
+        if (!m_roots.tabFocus || !isTabEnabled(m_roots.tabFocus, index))
+            return;
+    }
     std::vector<TabEntry> order = buildTabOrder();
     const TabEntry* found = nullptr;
     for (const TabEntry& e : order)

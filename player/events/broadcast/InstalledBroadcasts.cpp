@@ -1,6 +1,7 @@
 #include "player/events/broadcast/InstalledBroadcasts.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/events/broadcast/ScriptBroadcasts.h"
 
 namespace coreplayer {
 
@@ -18,5 +19,7 @@ InstalledBroadcasts::~InstalledBroadcasts()
     m_player.setOxmCore(m_formerCore);
     m_lists.remove(&m_list);
 }
+
+void InstalledBroadcasts::render() { broadcastRender(m_player.oxmCore(), m_list); }
 
 } // namespace coreplayer

@@ -356,6 +356,14 @@ bool dispatchFocusEvent(EventDispatcherObject* self, String* type, bool bubbles,
     });
 }
 
+bool dispatchSoftKeyboardEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, OxmObject* related,
+                               String* triggerType)
+{
+    return raise(self, type, [&] {
+        return makeEvent(self, classes::SoftKeyboardEvent::id, type, bubbles, cancelable, {atomOf(related), atomOf(triggerType)});
+    });
+}
+
 bool dispatchStatusEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, String* code,
                          String* level)
 {

@@ -103,6 +103,8 @@ bool dispatchDatagramSocketDataEvent(EventDispatcherObject* self, qorex::String*
                                      int32_t dstPort, qorex::OxmObject* data);
 bool dispatchServerSocketConnectEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                                       qorex::OxmObject* socket);
+bool dispatchSoftKeyboardEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
+                               qorex::OxmObject* related, qorex::String* triggerType);
 // Runs with the shorter readiness test and without early release.
 bool dispatchStageOrientationEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                                    qorex::String* beforeOrientation, qorex::String* afterOrientation);

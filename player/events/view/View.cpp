@@ -39,7 +39,8 @@ bool guarded(CorePlayer* player, Body&& body)
 
 View::View(CorePlayer* player, DisplayList* displayList, ViewInputHost* host)
     : m_player(player), m_displayList(displayList), m_client(std::make_unique<DefaultViewClient>(this)),
-      m_ime(player ? player->gc() : nullptr)
+      m_ime(player ? player->gc() : nullptr),
+      m_softKeyboardOwnerRoot(player ? player->gc() : nullptr, &m_softKeyboardOwner, sizeof m_softKeyboardOwner)
 {
     if (!host) {
         m_ownHost = std::make_unique<DisplayListInputHost>(player);

@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace qorex {
+class OxmObject;
 class Telemetry;
 }
 
@@ -156,7 +157,8 @@ public:
     DisplayContext* displayContext() const { return m_displayContext.get(); }
     // A context from the client for a window of 'rect' (device pixels):
     // "gpu" is offered as "direct"; engines 1 (hardware) then 0 (software)
-    // for "direct", else 0 only. Null for an empty rectangle or when every
+    // for "direct", else 0 only, and 0 only when the settings disable
+    // hardware acceleration. Null for an empty rectangle or when every
     // engine was refused.
     std::unique_ptr<DisplayContext> createDisplayContextForMode(const SRECT& rect);
     // Fits the context to the client's rectangle (made on first use,
@@ -180,6 +182,32 @@ public:
     // new rectangle, then "fullScreen" goes to the Stage of the display
     // list (FullScreenEvent with both flags).
     void onFullScreen(bool full, bool interactive);
+    // The device turns from 'before' to 'after': a StageOrientationEvent
+    // for the Stage, "orientationChanging" (cancelable; true when
+    // prevented) or "orientationChange". False without a Stage. Linux
+    // devices never turn; a platform shell that turns calls these.
+    bool orientationChanging(const char* before, const char* after);
+    bool orientationChanged(const char* before, const char* after);
+
+    // ---- Soft keyboard (ViewSoftKeyboard.cpp) ----
+    // Reports of the platform's on-screen keyboard. Kinds: 0 it went away,
+    // 1 it shows over the area (view pixels), 2 it is about to show
+    // (cancelable). A deactivation goes to the owner while the owner still
+    // needs a keyboard, the focused object as related object, and ends the
+    // ownership; otherwise the event goes to the focused object with the
+    // owner as related object (kind 0 then sends nothing). The Stage's
+    // softKeyboardRect is the area (kind 1) or empty. False when there was
+    // no one to tell or the event was prevented.
+    static constexpr int kSoftKeyboardDeactivate = 0;
+    static constexpr int kSoftKeyboardActivate = 1;
+    static constexpr int kSoftKeyboardActivating = 2;
+    bool softKeyboardEvent(int kind, double x, double y, double width, double height, bool userTriggered);
+    // The user hid the keyboard: an empty softKeyboardRect and a user
+    // "softKeyboardDeactivate" for the focused object. False without one.
+    bool keyboardDidHide();
+    // The object the keyboard was brought up for (held until a deactivation).
+    void setSoftKeyboardOwner(qorex::OxmObject* owner) { m_softKeyboardOwner = owner; }
+    qorex::OxmObject* softKeyboardOwner() const { return m_softKeyboardOwner; }
 
     // ---- Stage video (ViewStageVideos.cpp) ----
     // The window's StageVideos are kept by the display list's Stage; the
@@ -255,6 +283,8 @@ private:
     const void* m_relatedFocusObject = nullptr;
     void (*m_renderNow)(View&) = nullptr;
     ViewIme m_ime;
+    qorex::OxmObject* m_softKeyboardOwner = nullptr;
+    KKgc::GCRoot m_softKeyboardOwnerRoot;
     StageVideoPlanes m_videoPlanes;
     int32_t m_stageVideoCount = 0;
     int32_t m_stageVideoDepth = 0;

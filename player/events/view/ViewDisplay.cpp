@@ -1,11 +1,13 @@
 // The view's display context: made by the client for the render mode,
 // fitted to the client's rectangle, released when it cannot be used (the
 // next frame makes a new one), and the per-frame render and present over
-// the display list's dirty rectangles.
+// the display list's dirty rectangles, after the "render" broadcast.
 
+#include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
+#include "player/events/broadcast/ScriptBroadcasts.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -41,11 +43,12 @@ std::unique_ptr<DisplayContext> View::createDisplayContextForMode(const SRECT& r
     if (rect.isEmpty() || rect.xmax <= rect.xmin || rect.ymax <= rect.ymin)
         return nullptr;
     const bool full = m_client->isFullScreen();
+    m_allowHardware = !(m_player && m_player->globals().settings().disableHardwareAcceleration);
     const uint32_t mode = m_renderMode == kModeGpu ? kModeDirect : m_renderMode;
     const SRECT size {0, rect.xmax - rect.xmin, 0, rect.ymax - rect.ymin};
-    // No process setting disables hardware here; "direct" (or "auto" in
-    // full screen) asks for the hardware engine first.
-    const bool hardwareFirst = mode == kModeDirect || (mode == kModeAuto && full);
+    // Unless the settings disable hardware, "direct" (or "auto" in full
+    // screen) asks for the hardware engine first.
+    const bool hardwareFirst = m_allowHardware && (mode == kModeDirect || (mode == kModeAuto && full));
     for (int32_t engine : {kHardwareEngine, kSoftwareEngine}) {
         if (engine == kHardwareEngine && !hardwareFirst)
             continue;
@@ -121,6 +124,9 @@ void View::renderFrame()
         return;
     updateStageVideoPlanes();
     sendPendingStageVideoAvailability();
+    // Listeners a Stage invalidation reaches may still change what is drawn.
+    if (m_player)
+        broadcastRender(m_player->oxmCore(), *m_displayList);
     invalidateCompositedPlane();
     SRECT dirty[DisplayList::kMaxUpdateRects];
     const bool fresh = !m_displayContext;

@@ -1,5 +1,5 @@
-// Full-screen switches of the view: the request to the client and the
-// event scripts get when the client has switched.
+// Full-screen switches of the view (the request to the client and the
+// event scripts get when the client has switched) and the device's turns.
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
@@ -32,6 +32,30 @@ void View::onFullScreen(bool full, bool interactive)
         if (PlayerOxmCore* core = stage->playerCore())
             dispatchFullScreenEvent(stage, core->internConstantString("fullScreen"), false, false, full, interactive);
     }
+}
+
+namespace {
+
+bool sendOrientationEvent(DisplayList* list, const char* type, bool cancelable, const char* before, const char* after)
+{
+    EventDispatcherObject* stage = list && list->root() ? EventDispatcherObject::ofNode(list->root()) : nullptr;
+    PlayerOxmCore* core = stage && stage->isStage() ? stage->playerCore() : nullptr;
+    if (!core)
+        return false;
+    return dispatchStageOrientationEvent(stage, core->internConstantString(type), false, cancelable, core->newStringUTF8(before),
+                                         core->newStringUTF8(after));
+}
+
+} // namespace
+
+bool View::orientationChanging(const char* before, const char* after)
+{
+    return sendOrientationEvent(m_displayList, "orientationChanging", true, before, after);
+}
+
+bool View::orientationChanged(const char* before, const char* after)
+{
+    return sendOrientationEvent(m_displayList, "orientationChange", false, before, after);
 }
 
 } // namespace coreplayer

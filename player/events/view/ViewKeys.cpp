@@ -191,25 +191,33 @@ bool View::handleFocusKeys(const ZolvoKey& key)
         flags = 0;
         return true;
     }
-    if (!key.special() && key.key() != ' ')
-        return false;
-    const int32_t id = key.special() ? key.key() : int32_t(ZolvoKey::kSpace);
-    if (id == ZolvoKey::kTab) {
+    const bool space = key.special() ? key.key() == ZolvoKey::kSpace : key.key() == ' ';
+    if (key.special() && key.key() == ZolvoKey::kTab) {
+        if (!m_displayList->tabFocus())
+            m_displayList->restoreSavedTabFocus();
+        m_displayList->saveTabFocus();
         m_displayList->tabToNext(key.shift());
         return m_displayList->tabFocus() != nullptr;
     }
-    if (silent(id))
+    // Every other key needs a tab focus with bounds, and no text field focused.
+    if (!m_displayList->tabFocus() || m_displayList->textFocus() || m_displayList->tabFocusRect().r.isEmpty())
         return false;
-    if (const int32_t direction = directionOf(id); direction >= 0) {
+    if (key.special() && silent(key.key()))
+        return false;
+    m_displayList->saveTabFocus();
+    if (const int32_t direction = key.special() ? directionOf(key.key()) : -1; direction >= 0) {
         m_displayList->moveFocusInDirection(direction);
-        return m_displayList->tabFocus() != nullptr;
+        return true;
     }
-    if (id == ZolvoKey::kEnter || id == ZolvoKey::kSpace) {
-        const bool pressed = m_displayList->pressFocusedButton();
+    if (space || (key.special() && key.key() == ZolvoKey::kEnter)) {
+        // Nothing pressed: from version 10 a focused object still gets the key.
+        if (!m_displayList->pressFocusedButton() && keyTarget(true) && m_player->contentVersion() >= kKeyEventsVersion)
+            return false;
         m_displayList->relocateTabFocus();
-        return pressed;
+        return true;
     }
-    return false;
+    // The tab focus takes any other key.
+    return true;
 }
 
 } // namespace coreplayer

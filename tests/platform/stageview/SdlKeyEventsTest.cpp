@@ -295,5 +295,82 @@ TEST(SdlKeyEvents, EnterAndSpaceClickAFocusedSpriteOnlyInButtonMode)
     });
 }
 
+// Once Tab has put the focus on a button, that focus takes every other key
+// (no text for the focused object), and after Enter it is looked for again
+// only while it is tab-enabled (from version 9; older content always).
+TEST(SdlKeyEvents, ATabFocusTakesTheKeysAndIsRelocatedOnlyWhileTabEnabled)
+{
+    const struct {
+        int version;
+        const char* focusAfterEnter;
+    } cases[] = {{8, "b"}, {10, "a"}, {32, "a"}};
+    for (const auto& c : cases) {
+        DisplayWorld::run(
+            [&](DisplayWorld& w) {
+                w.player->rootMovie().version = c.version;
+                KeyWorld k(w);
+                auto button = [&](const char* name, double x) {
+                    Atom f = w.make("Sprite");
+                    w.call(w.get(f, "graphics"), "beginFill", {w.num(0)});
+                    w.call(w.get(f, "graphics"), "drawRect", {w.num(0), w.num(0), w.num(50), w.num(50)});
+                    Atom b = w.make("SimpleButton", {f, f, f, f});
+                    w.set(b, "name", w.str(name));
+                    w.set(b, "x", w.num(x));
+                    w.call(k.stage, "addChild", {b});
+                    return b;
+                };
+                Atom a = button("a", 0);
+                button("b", 100);
+                // A press leaves the pressed button out of the tab order.
+                w.call(a, "addEventListener", {w.str("click"), w.listener([&](EventObject*) { w.set(a, "tabEnabled", qorex::kFalseAtom); })});
+                k.record(a);
+                k.type(SDLK_TAB);
+                ASSERT_EQ(w.list.tabFocus(), w.node(a)) << c.version;
+                k.log.clear();
+                k.type(SDLK_x);
+                if (c.version >= 10) {
+                    EXPECT_EQ(std::exchange(k.log, ""), "keyDown 120 88 0\nkeyUp 120 88 0\n") << "no text while a tab focus is shown";
+                }
+                k.type(SDLK_RETURN);
+                EXPECT_EQ(w.get(a, "tabEnabled"), qorex::kFalseAtom) << "pressed, " << c.version;
+                ASSERT_TRUE(w.list.tabFocus()) << c.version;
+                EXPECT_EQ(w.list.tabFocus()->name(), c.focusAfterEnter) << c.version;
+            },
+            c.version);
+    }
+}
+
+// A key that moves the focus keeps a copy of the tab focus; once the focus
+// is gone, Tab goes on from that copy instead of starting again.
+TEST(SdlKeyEvents, TabAfterTheFocusWasClearedGoesOnFromTheLastKeyMove)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        KeyWorld k(w);
+        for (const char* name : {"a", "b", "c"}) {
+            Atom f = w.make("Sprite");
+            w.call(w.get(f, "graphics"), "beginFill", {w.num(0)});
+            w.call(w.get(f, "graphics"), "drawRect", {w.num(0), w.num(0), w.num(50), w.num(50)});
+            Atom b = w.make("SimpleButton", {f, f, f, f});
+            w.set(b, "name", w.str(name));
+            w.set(b, "x", w.num(100.0 * (name[0] - 'a')));
+            w.call(k.stage, "addChild", {b});
+        }
+        auto focusName = [&] { return w.list.tabFocus() ? w.list.tabFocus()->name() : std::string("-"); };
+        k.type(SDLK_TAB);
+        EXPECT_EQ(focusName(), "a");
+        k.type(SDLK_RIGHT);
+        EXPECT_EQ(focusName(), "b");
+        w.set(k.stage, "focus", qorex::kNullObjectAtom);
+        ASSERT_EQ(focusName(), "-");
+        // The copy is a's, taken before the arrow moved on: Tab goes to b.
+        k.type(SDLK_TAB);
+        EXPECT_EQ(focusName(), "b");
+        w.set(k.stage, "focus", qorex::kNullObjectAtom);
+        // This Tab's own copy was a; the next starts from it again.
+        k.type(SDLK_TAB);
+        EXPECT_EQ(focusName(), "b");
+    });
+}
+
 } // namespace
 } // namespace coreplayer::test

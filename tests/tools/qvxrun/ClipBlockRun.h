@@ -15,10 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace coreplayer::test {
@@ -58,8 +60,10 @@ struct ClipBlockRun {
 };
 
 // 'input' empty: no pointer lines. 'summary': played as for a person.
+// 'prepare' sets up the player before the movie loads.
 inline ClipBlockRun runClipBlockMovie(const std::vector<uint8_t>& movie, const char* documentClass, const std::string& input,
-                                      int frames = 2, bool summary = false)
+                                      int frames = 2, bool summary = false,
+                                      std::function<void(CorePlayer&)> prepare = {})
 {
     const std::string base = testing::TempDir() + documentClass + "-" + std::to_string(getpid());
     {
@@ -73,6 +77,7 @@ inline ClipBlockRun runClipBlockMovie(const std::vector<uint8_t>& movie, const c
         options.inputPath = base + ".txt";
     options.frames = frames;
     options.summary = summary;
+    options.prepare = std::move(prepare);
     const MovieRunOutput output = runMovieCapturing(options);
     ClipBlockRun run;
     run.status = output.status;

@@ -7,11 +7,13 @@
 #include "tests/tools/qvxrun/ClipBlockRun.h"
 #include "tests/tools/qvxrun/RunQvxrun.h"
 #include "tools/qvxrun/InputScript.h"
+#include "player/core/player/CorePlayer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,10 +65,21 @@ TEST(ResizeInput, LinesAndTheirErrors)
     }
 }
 
+// The player of an application whose descriptor allows content version 'version'.
+std::function<void(CorePlayer&)> applicationVersion(int version)
+{
+    return [version](CorePlayer& player) { player.setApplicationContentVersion(version); };
+}
+
+ClipBlockRun runResizeMovie(const char* documentClass, const char* input, int version)
+{
+    return runClipBlockMovie(clipBlockMovie(documentClass), documentClass, input, 2, false, applicationVersion(version));
+}
+
 TEST(ResizeRun, NoScaleSendsOneResizePerRealChange)
 {
-    const ClipBlockRun run = runClipBlockMovie("NoScaleRoot",
-        "0 resize 800 600\n10 resize 800 600\n20 resize 1024 768\n30 resize 1024 768\n40 resize 550 400\n");
+    const ClipBlockRun run = runResizeMovie("NoScaleRoot",
+        "0 resize 800 600\n10 resize 800 600\n20 resize 1024 768\n30 resize 1024 768\n40 resize 550 400\n", 10);
     ASSERT_EQ(run.status, 0) << run.lines;
     EXPECT_EQ(run.lines,
               "vm: made 550x400 noScale\n"
@@ -82,12 +95,27 @@ TEST(ResizeRun, NoScaleSendsOneResizePerRealChange)
 
 TEST(ResizeRun, ShowAllKeepsTheMovieSizeAndSendsNoResize)
 {
-    const ClipBlockRun run = runClipBlockMovie("ResizeRoot", "0 resize 800 600\n20 resize 1100 400\n");
+    const ClipBlockRun run = runResizeMovie("ResizeRoot", "0 resize 800 600\n20 resize 1100 400\n", 10);
     ASSERT_EQ(run.status, 0) << run.lines;
     EXPECT_EQ(run.lines,
               "vm: made 550x400 showAll\n"
               "input: 0 resize 800 600\n"
               "input: 20 resize 1100 400\n");
+}
+
+// Before application version 9 the stage size is the window's in every
+// scale mode, so showAll content hears each real change too.
+TEST(ResizeRun, AnOlderApplicationsShowAllStageFollowsTheWindow)
+{
+    const ClipBlockRun run = runResizeMovie("ResizeRoot", "0 resize 800 600\n10 resize 800 600\n20 resize 1100 400\n", 8);
+    ASSERT_EQ(run.status, 0) << run.lines;
+    EXPECT_EQ(run.lines,
+              "vm: made 550x400 showAll\n"
+              "input: 0 resize 800 600\n"
+              "vm: resize 800x600\n"
+              "input: 10 resize 800 600\n"
+              "input: 20 resize 1100 400\n"
+              "vm: resize 1100x400\n");
 }
 
 } // namespace

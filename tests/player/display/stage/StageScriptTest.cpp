@@ -226,6 +226,36 @@ TEST(StageScript, FullScreenThroughTheClientSendsFullScreenEventsAndResizes)
     }, 10);
 }
 
+TEST(StageScript, TurnsOfTheDeviceReachTheStageAsOrientationEvents)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        std::string log;
+        bool prevent = false;
+        Atom listener = w.listener([&](EventObject* e) {
+            const Atom a = e->atom();
+            log += w.text(w.get(a, "type")) + " " + w.text(w.get(a, "beforeOrientation")) + " " + w.text(w.get(a, "afterOrientation")) +
+                   (w.get(a, "cancelable") == qorex::kTrueAtom ? " cancelable" : "") + "\n";
+            if (prevent)
+                e->preventDefault();
+        });
+        for (const char* type : {"orientationChanging", "orientationChange"})
+            w.call(s.stage, "addEventListener", {w.str(type), listener});
+        EXPECT_FALSE(s.view.orientationChanging("default", "rotatedLeft"));
+        prevent = true;
+        EXPECT_TRUE(s.view.orientationChanging("default", "rotatedLeft")) << "prevented";
+        prevent = false;
+        EXPECT_FALSE(s.view.orientationChanged("default", "rotatedRight"));
+        EXPECT_EQ(log,
+                  "orientationChanging default rotatedLeft cancelable\n"
+                  "orientationChanging default rotatedLeft cancelable\n"
+                  "orientationChange default rotatedRight\n");
+        // The device variant answers that it can turn; the client reports
+        // the orientation it stays in.
+        EXPECT_EQ(w.get(w.playerClass("zolvo.display.Stage")->atom(), "supportsOrientationChange"), qorex::kTrueAtom);
+        EXPECT_EQ(w.text(w.get(s.stage, "orientation")), "default");
+    });
+}
+
 TEST(StageScript, FullScreenIsRefusedToContentThatIsNotTheApplication)
 {
     DisplayWorld::run([](DisplayWorld& w) {

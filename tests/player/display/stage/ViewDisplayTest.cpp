@@ -18,6 +18,8 @@
 namespace coreplayer::test {
 namespace {
 
+using qorex::Atom;
+
 std::vector<std::string> contextRequests(const RecordingViewClient& client)
 {
     std::vector<std::string> out;
@@ -35,7 +37,7 @@ std::string surfaceSize(View& view)
 
 TEST(ViewDisplay, EnginesAndModesOfferedToTheClient)
 {
-    runStage([](DisplayWorld&, StageWorld& s) {
+    runStage([](DisplayWorld& w, StageWorld& s) {
         const struct {
             uint32_t mode;
             size_t requests;
@@ -55,6 +57,16 @@ TEST(ViewDisplay, EnginesAndModesOfferedToTheClient)
             EXPECT_EQ(asked[0].rfind(c.first, 0), 0u) << asked[0];
             EXPECT_EQ(asked.back().rfind("createDisplayContext 0 ", 0), 0u) << asked.back();
         }
+        // With hardware acceleration disabled only the software engine is asked.
+        w.player->globals().settings().disableHardwareAcceleration = true;
+        s.view.setRenderMode(3);
+        s.client->calls.clear();
+        EXPECT_FALSE(s.view.updateDisplaySize(false));
+        const std::vector<std::string> software = contextRequests(*s.client);
+        ASSERT_EQ(software.size(), 1u);
+        EXPECT_EQ(software[0].rfind("createDisplayContext 0 3 ", 0), 0u) << software[0];
+        EXPECT_FALSE(s.view.allowsHardware());
+        w.player->globals().settings().disableHardwareAcceleration = false;
         // A window without area is never given a context.
         s.client->softwareContexts = true;
         s.client->clientRect = {0, 0, 0, 600};
@@ -135,6 +147,29 @@ TEST(ViewDisplay, AFrameIsPresentedOnlyWhenSomethingIsDirty)
         s.view.renderFrame();
         EXPECT_EQ(context->presentCount(), first + 1);
         EXPECT_EQ(s.client->count("beginPaint"), 2u);
+    });
+}
+
+TEST(ViewDisplay, AFrameAfterAStageInvalidationSendsRenderOnce)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        s.client->softwareContexts = true;
+        s.view.setRenderMode(1);
+        Atom sprite = w.make("Sprite");
+        Atom offList = w.make("Sprite");
+        w.call(s.stage, "addChild", {sprite});
+        int heard = 0, heardOffList = 0;
+        w.call(sprite, "addEventListener", {w.str("render"), w.listener([&](EventObject*) { ++heard; })});
+        w.call(offList, "addEventListener", {w.str("render"), w.listener([&](EventObject*) { ++heardOffList; })});
+        s.view.renderFrame();
+        EXPECT_EQ(heard, 0) << "no invalidation yet";
+        w.call(s.stage, "invalidate");
+        s.view.renderFrame();
+        EXPECT_EQ(heard, 1);
+        s.view.renderFrame();
+        EXPECT_EQ(heard, 1) << "the invalidation was used up";
+        EXPECT_EQ(heardOffList, 0) << "objects off the display list hear nothing";
     });
 }
 

@@ -1,0 +1,75 @@
+// The platform's on-screen keyboard as script code hears it:
+// SoftKeyboardEvents for the object that owns the keyboard or has the
+// focus, and the Stage's softKeyboardRect kept to the keyboard's area.
+
+#include "player/display/list/DisplayList.h"
+#include "player/display/objects/DisplayObject.h"
+#include "player/display/objects/TransformValues.h"
+#include "player/display/stage/StageObject.h"
+#include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/events/helpers/EventHelpers.h"
+#include "player/events/view/View.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+
+namespace coreplayer {
+
+namespace {
+
+// The Stage of the view's list gets the keyboard's area (empty: gone).
+void setStageKeyboardRect(DisplayList* list, double x, double y, double width, double height)
+{
+    StageObject* stage = list ? StageObject::ofList(*list) : nullptr;
+    if (stage)
+        stage->setSoftKeyboardRect(newScriptRectangle(stage->playerToplevel(), x, y, width, height));
+}
+
+qorex::String* triggerName(PlayerOxmCore* core, bool userTriggered)
+{
+    return core->internConstantString(userTriggered ? "userTriggered" : "contentTriggered");
+}
+
+} // namespace
+
+bool View::softKeyboardEvent(int kind, double x, double y, double width, double height, bool userTriggered)
+{
+    if (!m_displayList)
+        return false;
+    EventDispatcherObject* focus = keyTarget(true);
+    DisplayObject* owner = DisplayObject::cast(m_softKeyboardOwner);
+    if (kind == kSoftKeyboardDeactivate && owner && owner->hasFlag(DisplayObject::kNeedsSoftKeyboard)) {
+        setStageKeyboardRect(m_displayList, 0, 0, 0, 0);
+        m_softKeyboardOwner = nullptr;
+        PlayerOxmCore* core = owner->playerCore();
+        return core && !dispatchSoftKeyboardEvent(owner, core->internConstantString("softKeyboardDeactivate"), true, false, focus,
+                                                  triggerName(core, userTriggered));
+    }
+    PlayerOxmCore* core = focus ? focus->playerCore() : nullptr;
+    if (!core)
+        return false;
+    const char* type = nullptr;
+    if (kind == kSoftKeyboardActivate) {
+        setStageKeyboardRect(m_displayList, x, y, width, height);
+        type = "softKeyboardActivate";
+    } else if (kind == kSoftKeyboardActivating) {
+        setStageKeyboardRect(m_displayList, 0, 0, 0, 0);
+        type = "softKeyboardActivating";
+    } else {
+        return false;
+    }
+    return !dispatchSoftKeyboardEvent(focus, core->internConstantString(type), true, kind == kSoftKeyboardActivating,
+                                      m_softKeyboardOwner, triggerName(core, userTriggered));
+}
+
+bool View::keyboardDidHide()
+{
+    EventDispatcherObject* focus = m_displayList ? keyTarget(true) : nullptr;
+    PlayerOxmCore* core = focus ? focus->playerCore() : nullptr;
+    if (!core)
+        return false;
+    setStageKeyboardRect(m_displayList, 0, 0, 0, 0);
+    dispatchSoftKeyboardEvent(focus, core->internConstantString("softKeyboardDeactivate"), true, false, nullptr,
+                              triggerName(core, true));
+    return true;
+}
+
+} // namespace coreplayer
