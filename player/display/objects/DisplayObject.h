@@ -152,6 +152,10 @@ public:
     void set_blendMode(qorex::String* value);
     // Write only (DisplayBlendShader.cpp); a non-Shader raises TypeError 1034.
     void set_blendShader(qorex::Atom value);
+    // Forgets the blend Shader and drops the node's blend instances (with
+    // them the program); the node is marked changed when it had some. The
+    // blend mode stays.
+    void clearBlendShader();
     qorex::OxmObject* get_filters();
     void set_filters(qorex::OxmObject* value);
     TransformObject* get_transform();

@@ -38,6 +38,11 @@ public:
     std::vector<uint32_t> render()
     {
         m_list.invalidateAll();
+        return renderChanges();
+    }
+    // Only what the change calculation invalidated is drawn again.
+    std::vector<uint32_t> renderChanges()
+    {
         m_list.render();
         LockablePixelStore& s = *m_context.getScreenSurface();
         std::vector<uint32_t> words(size_t(kWidth) * kHeight);
@@ -147,6 +152,28 @@ TEST(BlendShader, TheProgramBlendsTheObjectOverWhatLiesBelow)
             EXPECT_EQ(at(screen.render(), 20, 15), blended);
         });
     }
+}
+
+// A Shader that makes no program, given after one that did, takes the
+// program's instances away: the object composites as normal again (its mode
+// stays "shader"), and the repaint of the changes alone shows it.
+TEST(BlendShader, AShaderWithoutAProgramDropsTheEarlierProgram)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Screen screen(w);
+        rectangle(w, "Shape", kBelow, 0, 0, 40, 30);
+        Atom above = rectangle(w, "Sprite", kAbove, 10, 5, 20, 20);
+        const std::vector<uint32_t> plain = screen.render();
+        {
+            InjectedProgram injected(blendProgram());
+            w.set(above, "blendShader", shaderWithData(w));
+        }
+        EXPECT_EQ(at(screen.renderChanges(), 20, 15), formula(kBelow, kAbove));
+        EXPECT_EQ(w.raised([&] { w.set(above, "blendShader", shaderWithData(w)); }), "");
+        EXPECT_EQ(w.text(w.get(above, "blendMode")), "shader");
+        EXPECT_EQ(screen.renderChanges(), plain);
+        EXPECT_EQ(screen.render(), plain);
+    });
 }
 
 } // namespace
