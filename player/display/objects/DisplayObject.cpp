@@ -50,6 +50,7 @@ DisplayObject::~DisplayObject()
     m_metaData.clear();
     m_accessibilityProperties.clear();
     m_hitArea.clear();
+    m_filterShaders.clear();
     m_softKeyboardInputAreaOfInterest.clear();
     m_matrix3D = nullptr;
     m_graphics.clear();
@@ -63,6 +64,7 @@ bool DisplayObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_metaData.get());
     gc->markPointer(m_accessibilityProperties.get());
     gc->markPointer(m_blendShader.get());
+    gc->markPointer(m_filterShaders.get());
     gc->markPointer(m_hitArea.get());
     gc->markPointer(m_softKeyboardInputAreaOfInterest.get());
     gc->markPointer(m_matrix3D);

@@ -213,6 +213,9 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_metaData;
     KKgc::RCPtr<qorex::OxmObject> m_accessibilityProperties;
     KKgc::RCPtr<qorex::OxmObject> m_blendShader;
+    // An Array of the Shaders of the node's shader effects (which keep only
+    // their identity), so that the filters getter can give them back.
+    KKgc::RCPtr<qorex::OxmObject> m_filterShaders;
     qorex::Matrix3DObject* m_matrix3D = nullptr;   // traced
 
 protected:
