@@ -6,6 +6,7 @@
 
 #include "player/display/objects/DisplayObject.h"
 
+#include "base/Saturating.h"
 #include "gc/collector/GC.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
@@ -283,7 +284,8 @@ void DisplayObject::set_scale9Grid(OxmObject* value)
     }
     using S = ids::RectangleSlots;
     const double x = S::get_x(value), y = S::get_y(value), w = S::get_width(value), h = S::get_height(value);
-    auto twips = [](double pixels) { return int32_t(std::lrint(pixels * kTwipsPerPixel)); };
+    // Rounded to nearest even, then saturated (NaN 0).
+    auto twips = [](double pixels) { return base::saturatingToInt32(std::nearbyint(pixels * kTwipsPerPixel)); };
     const SRECT grid {twips(x), twips(x + w), twips(y), twips(y + h)};
     m_node->setScale9Grid(grid);
     changed(m_node);

@@ -175,6 +175,10 @@ TEST(DisplayRendering, RectanglesAndBlendModes)
         EXPECT_EQ(w.number(w.get(s, "scale9Grid"), "x"), 10);
         EXPECT_EQ(w.node(s)->aux().scale9Grid.xmin, 210);
         EXPECT_EQ(w.raised([&] { w.set(s, "scale9Grid", rectangle(w, 0, 0, 0, 10)); }), "ArgumentError #2004");
+        // Edges beyond the twip range saturate: the grid is flat, stored, refused.
+        EXPECT_EQ(w.raised([&] { w.set(s, "scale9Grid", rectangle(w, 1e12, 0, 10, 10)); }), "ArgumentError #2004");
+        EXPECT_EQ(w.node(s)->aux().scale9Grid.xmin, INT32_MAX);
+        EXPECT_EQ(w.node(s)->aux().scale9Grid.xmax, INT32_MAX);
         w.set(s, "scale9Grid", qorex::kNullObjectAtom);
         EXPECT_EQ(w.get(s, "scale9Grid"), qorex::kNullObjectAtom);
 
