@@ -93,9 +93,11 @@ TEST(ScriptRenderingDraw, ASpriteWithABlurFilterDrawsTheEffectAppliedToItsPixels
         const std::vector<uint32_t> expected = blurredPicture(plain, kWidth, kHeight, 4, 4, 1);
         ASSERT_FALSE(expected.empty());
         EXPECT_GT(differing(plain, expected), size_t(100)) << "the blur changes the picture";
-        // Exactly the effect's output, at one whole-pixel place within the
-        // blur's margins.
-        EXPECT_EQ(placesOf(filtered, expected, kWidth, kHeight, 4).size(), 1u);
+        // Exactly the effect's output, in place (searched within the blur's
+        // margins).
+        const auto places = placesOf(filtered, expected, kWidth, kHeight, 4);
+        ASSERT_EQ(places.size(), 1u);
+        EXPECT_EQ(places[0], std::make_pair(0, 0)) << "in place";
     });
 }
 
