@@ -149,10 +149,17 @@ RenderSurface* DisplayObject::ensureCachedSurface()
 
 // ---- cacheAsBitmap ----
 
+// Set by script, or implied by filters (a placement may leave the option on
+// over an empty list) or by a 3D transform: both draw through a surface.
 bool DisplayObject::get_cacheAsBitmap()
 {
-    const RenderSurface* own = m_node ? m_node->aux().cacheSurface : nullptr;
-    return own && (own->cacheAsBitmap() || (own->options() & RenderSurface::kFiltersOption));
+    if (!m_node)
+        return false;
+    if (m_node->is3D())
+        return true;
+    const RenderSurface* own = m_node->aux().cacheSurface;
+    return own
+        && (own->cacheAsBitmap() || ((own->options() & RenderSurface::kFiltersOption) && own->filters().count() > 0));
 }
 
 void DisplayObject::set_cacheAsBitmap(bool value)

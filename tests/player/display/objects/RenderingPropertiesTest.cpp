@@ -82,6 +82,15 @@ TEST(DisplayRendering, FiltersCacheAsBitmapAndOpaqueBackground)
         EXPECT_EQ(w.text(w.get(s, "cacheAsBitmap")), "true");
         w.set(s, "cacheAsBitmap", qorex::kFalseAtom);
         EXPECT_EQ(w.text(w.get(s, "cacheAsBitmap")), "false");
+        // The filters option over an empty list (as a placement record
+        // without filters leaves it) implies no caching.
+        own->setOptions(own->options() | RenderSurface::kFiltersOption);
+        EXPECT_EQ(w.text(w.get(s, "cacheAsBitmap")), "false");
+        // A 3D transform does, while it lasts.
+        w.set(s, "rotationY", w.num(30));
+        EXPECT_EQ(w.text(w.get(s, "cacheAsBitmap")), "true");
+        w.set(w.get(s, "transform"), "matrix", w.make("zolvo.geom.Matrix"));
+        EXPECT_EQ(w.text(w.get(s, "cacheAsBitmap")), "false");
 
         // Black is a colour; null turns the background off.
         EXPECT_EQ(w.get(s, "opaqueBackground"), qorex::kNullObjectAtom);
