@@ -94,10 +94,10 @@ void GraphicsBodies::beginFillObject(script::Env env, GraphicsObject* self, OxmO
             S::get_focalPointRatio(fill));
     } else if (gs::asInstance(env, f, classes::GraphicsBitmapFill::id)) {
         using S = GraphicsBitmapFillSlots;
-        self->beginBitmapFill(atomOf(S::get_bitmapData(fill)), S::get_matrix(fill), S::get_repeat(fill),
+        self->beginBitmapFill(S::get_bitmapData(fill), S::get_matrix(fill), S::get_repeat(fill),
             S::get_smooth(fill));
     } else if (gs::asInstance(env, f, classes::GraphicsShaderFill::id)) {
-        self->beginShaderFill(atomOf(GraphicsShaderFillSlots::get_shader(fill)), GraphicsShaderFillSlots::get_matrix(fill));
+        self->beginShaderFill(GraphicsShaderFillSlots::get_shader(fill), GraphicsShaderFillSlots::get_matrix(fill));
     }
 }
 
@@ -122,11 +122,11 @@ void GraphicsBodies::beginStrokeObject(script::Env env, GraphicsObject* self, Ox
     } else if (gs::asInstance(env, f, classes::GraphicsBitmapFill::id)) {
         using S = GraphicsBitmapFillSlots;
         strokeStyle(self, stroke, 0, 1.0);
-        self->lineBitmapStyle(atomOf(S::get_bitmapData(fill)), S::get_matrix(fill), S::get_repeat(fill),
+        self->lineBitmapStyle(S::get_bitmapData(fill), S::get_matrix(fill), S::get_repeat(fill),
             S::get_smooth(fill));
     } else if (gs::asInstance(env, f, classes::GraphicsShaderFill::id)) {
         strokeStyle(self, stroke, 0, 1.0);
-        self->lineShaderStyle(atomOf(GraphicsShaderFillSlots::get_shader(fill)), GraphicsShaderFillSlots::get_matrix(fill));
+        self->lineShaderStyle(GraphicsShaderFillSlots::get_shader(fill), GraphicsShaderFillSlots::get_matrix(fill));
     }
 }
 

@@ -147,14 +147,19 @@ public:
             m_waiting.erase(m_waiting.begin());
             m_constructing = waiting.movie;
             std::string name = construct(*waiting.movie, waiting.root, core);
-            if (!name.empty())
+            const bool made = !name.empty();
+            if (made)
                 names.push_back(std::move(name));
             // The Loader hears "init" once its content's document object
             // exists, unless the constructor unloaded the content.
             LoaderCallbacks* loader = m_constructing ? m_constructing->loader() : nullptr;
+            const bool kept = m_constructing != nullptr;
             m_constructing = nullptr;
             if (loader)
                 loader->onFirstFrame(*waiting.movie);
+            // Other roots' LoaderInfos hear "init" at the end of the phase.
+            else if (auto* phase = dynamic_cast<QueuedActions*>(core.queuedActionsPhase()); phase && kept && made)
+                phase->rootConstructed(waiting.root);
         }
         return names;
     }
@@ -183,8 +188,10 @@ private:
             return {};
         }
         core.setPendingNode(nullptr);
-        if (DisplayObject* object = DisplayObject::ofNode(root))
+        if (DisplayObject* object = DisplayObject::ofNode(root)) {
             object->setFlag(DisplayObject::kUnderConstruction, false);
+            QueuedActions::announceConstructed(root);
+        }
         qorex::String* name = cls->ivtable()->traits()->name();
         if (!name)
             return "?";

@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<DrawingList> copy = DrawingList::copy(list, nullptr);
     updateExactBounds(*copy);
     NullSink sink;
-    buildGpuPaths(*copy, sink, nullptr);
+    PathBufferSender sender;
+    buildGpuPaths(*copy, sink, &sender);
     DrawingBuild build;
     MATRIX::setScaleFloat(float(int8_t(in.byte())) / 64, float(int8_t(in.byte())) / 64, build.matrix);
     build.display.antialias = 4;

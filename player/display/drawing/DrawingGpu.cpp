@@ -243,11 +243,15 @@ void Conversion::triangles(const Command& c)
         registerStroke();
     }
     std::unique_ptr<GpuFill> fill = m_fill ? gpuFillFromCommand(m_list, *m_fill) : nullptr;
+    const GraphicsPathBuffer* buffer = m_list.pathBuffer();
     if (!m_style && fill && fill->kind == GpuFill::Kind::Bitmap) {
         m_result->textured.push_back({ entry, std::move(fill) });
-    } else if (m_sender && m_list.pathBuffer()) {
-        m_current = m_sender->sendTriangles(m_sink, *m_list.pathBuffer(), entry, fill.get(), m_style.has_value(),
-            m_current);
+    } else if (m_sender && buffer) {
+        // Textured triangles select fills of their own.
+        if (m_fill && buffer->uvtStride(entry) == 0)
+            registerFill();
+        m_current = m_sender->sendTriangles(m_sink, *buffer, entry, fill.get(), m_style.has_value(), m_fills,
+            m_fillFlag, m_current);
     }
     m_state = 2;
     m_moves = 0;
@@ -362,6 +366,19 @@ std::unique_ptr<GpuStroke> gpuStrokeFromLineStyle(const DrawingList& list, const
             = (style.word(Offset::kLineColor) & 0xffffff) | (uint32_t(style.half(Offset::kLineAlpha) / 100) << 24);
     }
     return stroke;
+}
+
+SPOINT PathBufferSender::sendPath(GpuPathSink& sink, const GraphicsPathBuffer& buffer, const PathEntry& entry,
+    int32_t fillIndex, int32_t fillFlag, int32_t strokeIndex, SPOINT pen)
+{
+    return buffer.sendPathToRenderer(sink, entry, fillIndex, fillFlag, strokeIndex, pen);
+}
+
+SPOINT PathBufferSender::sendTriangles(GpuPathSink& sink, const GraphicsPathBuffer& buffer, const TrianglesEntry& entry,
+    const GpuFill* fill, bool hasLine, std::vector<std::unique_ptr<GpuFill>>& fills, int32_t fillFlag, SPOINT pen)
+{
+    const GpuFill* bitmap = fill && fill->kind == GpuFill::Kind::Bitmap ? fill : nullptr;
+    return buffer.sendTrianglesToRenderer(sink, entry, fill != nullptr, hasLine, bitmap, fills, pen, fillFlag);
 }
 
 std::unique_ptr<GpuPaths> buildGpuPaths(const DrawingList& list, GpuPathSink& sink, PathEntrySender* sender)

@@ -35,8 +35,21 @@ public:
     virtual ~PathEntrySender() = default;
     virtual SPOINT sendPath(GpuPathSink& sink, const GraphicsPathBuffer& buffer, const PathEntry& entry,
         int32_t fillIndex, int32_t fillFlag, int32_t strokeIndex, SPOINT pen) = 0;
+    // 'fill' is the open fill (already selected unless textured), or null;
+    // per-triangle fills are appended to 'fills'.
     virtual SPOINT sendTriangles(GpuPathSink& sink, const GraphicsPathBuffer& buffer, const TrianglesEntry& entry,
-        const GpuFill* fill, bool hasLine, SPOINT pen) = 0;
+        const GpuFill* fill, bool hasLine, std::vector<std::unique_ptr<GpuFill>>& fills, int32_t fillFlag,
+        SPOINT pen) = 0;
+};
+
+// The path buffer's own GPU route.
+class PathBufferSender final : public PathEntrySender {
+public:
+    SPOINT sendPath(GpuPathSink& sink, const GraphicsPathBuffer& buffer, const PathEntry& entry, int32_t fillIndex,
+        int32_t fillFlag, int32_t strokeIndex, SPOINT pen) override;
+    SPOINT sendTriangles(GpuPathSink& sink, const GraphicsPathBuffer& buffer, const TrianglesEntry& entry,
+        const GpuFill* fill, bool hasLine, std::vector<std::unique_ptr<GpuFill>>& fills, int32_t fillFlag,
+        SPOINT pen) override;
 };
 
 std::unique_ptr<GpuFill> gpuFillFromCommand(const DrawingList& list, const drawing::Command& fill);

@@ -74,7 +74,7 @@ int32_t DrawingList::movieVersion() const
 GraphicsPathBuffer& DrawingList::ensurePathBuffer()
 {
     if (!m_pathBuffer)
-        m_pathBuffer = std::make_unique<GraphicsPathBuffer>();
+        m_pathBuffer = std::make_unique<GraphicsPathBuffer>(m_node ? m_node->collector() : nullptr);
     return *m_pathBuffer;
 }
 
@@ -500,7 +500,8 @@ std::unique_ptr<DrawingList> DrawingList::copy(const DrawingList& source, SObjec
 {
     auto list = std::make_unique<DrawingList>(node);
     if (source.m_pathBuffer)
-        list->m_pathBuffer = std::make_unique<GraphicsPathBuffer>(*source.m_pathBuffer);
+        list->m_pathBuffer = std::make_unique<GraphicsPathBuffer>(*source.m_pathBuffer,
+            list->m_node ? list->m_node->collector() : nullptr);
     uint32_t offset = 0;
     Command c;
     while (source.read(offset, c)) {

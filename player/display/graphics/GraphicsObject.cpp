@@ -155,15 +155,6 @@ void GraphicsObject::gradient(String* type, OxmObject* colorsArg, OxmObject* alp
     l->beginGradientFill(kind, used, stopColors, stopAlphas, stopRatios, m, false, options, lineFill);
 }
 
-void GraphicsObject::beginBitmapFill(Atom bitmap, OxmObject* matrix, bool repeat, bool smooth)
-{
-    this->bitmap(bitmap, matrix, repeat, smooth, false);
-}
-
-void GraphicsObject::lineBitmapStyle(Atom bitmap, OxmObject* matrix, bool repeat, bool smooth)
-{
-    this->bitmap(bitmap, matrix, repeat, smooth, true);
-}
 
 void GraphicsObject::bitmap(Atom bitmap, OxmObject* matrix, bool repeat, bool smooth, bool lineFill)
 {
@@ -177,10 +168,6 @@ void GraphicsObject::bitmap(Atom bitmap, OxmObject* matrix, bool repeat, bool sm
         return;
     l->beginBitmapFill(source->drawingRef(node()), pixelFillMatrix(matrix), !repeat, smooth, lineFill);
 }
-
-void GraphicsObject::beginShaderFill(Atom shader, OxmObject* matrix) { this->shader(shader, matrix, false); }
-
-void GraphicsObject::lineShaderStyle(Atom shader, OxmObject* matrix) { this->shader(shader, matrix, true); }
 
 // Only a Shader whose byte code compiles to a program records a fill; any
 // other value, and every Shader while no byte code is translated, leaves

@@ -24,10 +24,12 @@ class String;
 
 namespace coreplayer {
 
+class BitmapDataObject;
 class DisplayObject;
 class DrawingList;
 class PlayerToplevel;
 class SObject;
+class ShaderObject;
 
 class GraphicsObject final : public qorex::OxmObject {
 public:
@@ -45,15 +47,17 @@ public:
     void beginGradientFill(qorex::String* type, qorex::OxmObject* colors, qorex::OxmObject* alphas,
         qorex::OxmObject* ratios, qorex::OxmObject* matrix, qorex::String* spreadMethod,
         qorex::String* interpolationMethod, double focalPointRatio);
-    void beginBitmapFill(qorex::Atom bitmap, qorex::OxmObject* matrix, bool repeat, bool smooth);
-    void beginShaderFill(qorex::Atom shader, qorex::OxmObject* matrix);
+    // The bitmap and shader natives are defined with the bitmap and shader
+    // classes (player/graphics/GraphicsFillSources.cpp), above this layer.
+    void beginBitmapFill(BitmapDataObject* bitmap, qorex::OxmObject* matrix, bool repeat, bool smooth);
+    void beginShaderFill(ShaderObject* shader, qorex::OxmObject* matrix);
     void lineStyle(double thickness, uint32_t color, double alpha, bool pixelHinting, qorex::String* scaleMode,
         qorex::String* caps, qorex::String* joints, double miterLimit);
     void lineGradientStyle(qorex::String* type, qorex::OxmObject* colors, qorex::OxmObject* alphas,
         qorex::OxmObject* ratios, qorex::OxmObject* matrix, qorex::String* spreadMethod,
         qorex::String* interpolationMethod, double focalPointRatio);
-    void lineBitmapStyle(qorex::Atom bitmap, qorex::OxmObject* matrix, bool repeat, bool smooth);
-    void lineShaderStyle(qorex::Atom shader, qorex::OxmObject* matrix);
+    void lineBitmapStyle(BitmapDataObject* bitmap, qorex::OxmObject* matrix, bool repeat, bool smooth);
+    void lineShaderStyle(ShaderObject* shader, qorex::OxmObject* matrix);
     void endFill();
 
     // ---- Natives: outlines (GraphicsShapes.cpp) ----
@@ -83,8 +87,13 @@ private:
     void gradient(qorex::String* type, qorex::OxmObject* colors, qorex::OxmObject* alphas,
         qorex::OxmObject* ratios, qorex::OxmObject* matrix, qorex::String* spreadMethod,
         qorex::String* interpolationMethod, double focalPointRatio, bool lineFill);
+public:
+    // What the typed natives hand on: the fill from any object that is a
+    // drawing bitmap or shader source (null: 2007 for a bitmap).
     void bitmap(qorex::Atom bitmap, qorex::OxmObject* matrix, bool repeat, bool smooth, bool lineFill);
     void shader(qorex::Atom shader, qorex::OxmObject* matrix, bool lineFill);
+
+private:
     [[noreturn]] void invalidParameters();
 
     KKgc::GCMember<DisplayObject> m_owner;

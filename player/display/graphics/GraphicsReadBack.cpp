@@ -4,7 +4,9 @@
 // shader becomes its stroke's fill), runs of moves, lines and curves one
 // GraphicsPath, and each path and triangle entry its own path object.
 // With 'recurse' the children's drawings follow, depth first, their
-// coordinates mapped into this node's space.
+// coordinates mapped into this node's space; children without a script
+// object, or of a movie the owner's code may not access, are passed over
+// with their subtrees.
 
 #include "player/display/graphics/GraphicsObject.h"
 
@@ -12,6 +14,7 @@
 #include "player/display/drawing/DrawingList.h"
 #include "player/display/drawing/DrawingRecords.h"
 #include "player/display/node/SObject.h"
+#include "player/display/objects/DisplayObject.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -20,6 +23,7 @@
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/telemetry/Telemetry.h"
 
 #include <limits>
 
@@ -332,14 +336,18 @@ void DataWriter::write(const DrawingList& list, const Placement& place)
     endOutline();
 }
 
-void writeTree(DataWriter& writer, SObject* node, const Placement& place, bool recurse)
+void writeTree(DataWriter& writer, SObject* node, const Placement& place, bool recurse, const PlayerCodeContext* owner)
 {
     if (const DrawingList* list = node->drawingList())
         writer.write(*list, place);
     if (!recurse)
         return;
-    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
-        writeTree(writer, child, place.after(Placement::of(child->matrix())), true);
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+        const DisplayObject* object = DisplayObject::ofNode(child);
+        if (!object || !EventDispatcherObject::mayAccess(owner, object->origin()))
+            continue;
+        writeTree(writer, child, place.after(Placement::of(child->matrix())), true, owner);
+    }
 }
 
 } // namespace
@@ -350,8 +358,9 @@ void GraphicsObject::nativeGetGraphicsData(OxmObject* ret, bool recurse)
     SObject* n = node();
     if (!out || !n)
         return;
+    TelemetrySpan span(top()->playerCore()->telemetry(), ".as.readGraphicsData");
     DataWriter writer(top(), out);
-    writeTree(writer, n, Placement {}, recurse);
+    writeTree(writer, n, Placement {}, recurse, m_owner->origin());
 }
 
 } // namespace coreplayer

@@ -6,9 +6,14 @@
 #include "player/display/graphics/GraphicsObject.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/ContainerObject.h"
+#include "player/display/runner/LoaderCallbacks.h"
+#include "player/display/runner/MovieLoaderInfo.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/ScriptThread.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/loading/script/LoaderNatives.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -49,6 +54,7 @@ DisplayObject::~DisplayObject()
     m_flags = 0;
     m_metaData.clear();
     m_accessibilityProperties.clear();
+    m_loaderInfoCache.clear();
     m_hitArea.clear();
     m_filterShaders.clear();
     m_softKeyboardInputAreaOfInterest.clear();
@@ -65,6 +71,7 @@ bool DisplayObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_accessibilityProperties.get());
     gc->markPointer(m_blendShader.get());
     gc->markPointer(m_filterShaders.get());
+    gc->markPointer(m_loaderInfoCache.get());
     gc->markPointer(m_hitArea.get());
     gc->markPointer(m_softKeyboardInputAreaOfInterest.get());
     gc->markPointer(m_matrix3D);
@@ -134,6 +141,50 @@ SObject* DisplayObject::movieRootNode(SObject* node)
 }
 
 DisplayObject* DisplayObject::get_root() { return ofNode(movieRootNode(m_node)); }
+
+namespace {
+
+ScriptPlayer* movieOfRoot(SObject* root)
+{
+    auto* timeline = root ? dynamic_cast<ScriptThread*>(root->timeline()) : nullptr;
+    return timeline && timeline->displayNode() == root ? timeline->movie() : nullptr;
+}
+
+MovieLoaderInfoMaker* loaderInfoMaker(PlayerToplevel* top)
+{
+    return dynamic_cast<MovieLoaderInfoMaker*>(top->playerClass(scriptblocks::player::classes::LoaderInfo::id));
+}
+
+}
+
+LoaderInfoObject* DisplayObject::get_loaderInfo()
+{
+    DisplayObject* root = get_root();
+    ScriptPlayer* movie = root ? movieOfRoot(root->m_node) : nullptr;
+    if (!movie)
+        return nullptr;
+    if (LoaderCallbacks* loader = movie->loader()) {
+        if (OxmObject* info = loader->contentLoaderInfo())
+            return static_cast<LoaderInfoObject*>(info);
+    }
+    if (!root->m_loaderInfoCache) {
+        MovieLoaderInfoMaker* maker = loaderInfoMaker(top());
+        if (!maker)
+            return nullptr;
+        root->m_loaderInfoCache = maker->newMovieLoaderInfo(*movie);
+    }
+    return static_cast<LoaderInfoObject*>(root->m_loaderInfoCache.get());
+}
+
+void DisplayObject::rootReady(SObject* node)
+{
+    DisplayObject* root = ofNode(node);
+    ScriptPlayer* movie = movieOfRoot(node);
+    if (!root || !movie || movie->loader() || movieRootNode(node) != node)
+        return;
+    if (OxmObject* info = root->get_loaderInfo())
+        loaderInfoMaker(root->top())->rootReady(info);
+}
 
 ContainerObject* DisplayObject::get_stage() { return ContainerObject::castContainer(stageObject()); }
 

@@ -29,6 +29,7 @@ class String;
 namespace coreplayer {
 
 class ContainerObject;
+class LoaderInfoObject;
 class RenderSurface;
 class TransformObject;
 class GraphicsObject;
@@ -97,6 +98,12 @@ public:
     DisplayObject* get_mask();
     void set_mask(DisplayObject* value);
     void set_metaData(qorex::Atom value);
+    // The LoaderInfo of the root's movie: its Loader's contentLoaderInfo,
+    // else the one made for the root on first read; null without a root.
+    LoaderInfoObject* get_loaderInfo();
+    // The queued-actions phase: the movie of root 'node' (no Loader) is
+    // ready; its LoaderInfo is made if need be and sends "init" once.
+    static void rootReady(SObject* node);
     qorex::Atom get_accessibilityProperties();
     void set_accessibilityProperties(qorex::Atom value);
 
@@ -133,6 +140,10 @@ public:
     // ---- Natives: space (DisplayObjectSpace.cpp) ----
     qorex::OxmObject* globalToLocal(qorex::OxmObject* point);
     qorex::OxmObject* localToGlobal(qorex::OxmObject* point);
+    // ArgumentError 2004 for a node without 3D data.
+    qorex::OxmObject* globalToLocal3D(qorex::OxmObject* point);
+    // Makes the node 3D when it is not; (0, 0) when it is not projected.
+    qorex::OxmObject* local3DToGlobal(qorex::OxmObject* position);
     qorex::OxmObject* getBounds(DisplayObject* target);
     qorex::OxmObject* getRect(DisplayObject* target);
     bool _hitTest(bool usePoint, double x, double y, bool shapeFlag, DisplayObject* other);
@@ -216,6 +227,7 @@ private:
     // An Array of the Shaders of the node's shader effects (which keep only
     // their identity), so that the filters getter can give them back.
     KKgc::RCPtr<qorex::OxmObject> m_filterShaders;
+    KKgc::RCPtr<qorex::OxmObject> m_loaderInfoCache;
     qorex::Matrix3DObject* m_matrix3D = nullptr;   // traced
 
 protected:

@@ -6,10 +6,13 @@
 #include "base/Saturating.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
+#include "player/display/objects/DisplayGeometry.h"
 #include "player/display/objects/TransformValues.h"
+#include "player/display/surface/Surface3D.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Point.h"
+#include "scriptblocks/player/classes/Vector3D.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -21,6 +24,8 @@ using namespace qorex;
 namespace ids = qorex::scriptblocks::player;
 
 namespace {
+
+constexpr int32_t kInvalidParameter = 2004;
 
 int32_t toTwips(double pixels) { return base::saturatingCast<int32_t>(pixels * kTwipsPerPixel); }
 
@@ -69,6 +74,45 @@ OxmObject* DisplayObject::localToGlobal(OxmObject* point)
     TwipsPoint p(toTwips(ids::PointSlots::get_x(point)), toTwips(ids::PointSlots::get_y(point)));
     p = m_node->localToGlobal(p);
     return newScriptPoint(top(), p.p.x / double(kTwipsPerPixel), p.p.y / double(kTwipsPerPixel));
+}
+
+OxmObject* DisplayObject::globalToLocal3D(OxmObject* point)
+{
+    requireArgument(point, "point");
+    if (!m_node)
+        return nullptr;
+    if (!m_node->is3D())
+        top()->throwArgumentError(kInvalidParameter);
+    TwipsPoint p(toTwips(ids::PointSlots::get_x(point)), toTwips(ids::PointSlots::get_y(point)));
+    p = m_node->globalToLocal(p);
+    ClassClosure* vectors = top()->playerClass(ids::classes::Vector3D::id);
+    Atom argv[5] = {vectors->atom(), core()->doubleToAtom(p.p.x / double(kTwipsPerPixel)),
+                    core()->doubleToAtom(p.p.y / double(kTwipsPerPixel)), core()->doubleToAtom(0), core()->doubleToAtom(1)};
+    return atomPointer<OxmObject>(vectors->construct(4, argv));
+}
+
+OxmObject* DisplayObject::local3DToGlobal(OxmObject* position)
+{
+    requireArgument(position, "position");
+    if (!m_node)
+        return nullptr;
+    using V = ids::Vector3DSlots;
+    const float x = float(V::get_x(position)), y = float(V::get_y(position)), z = float(V::get_z(position));
+    // The draw route changes with the 3D data: the node is repainted.
+    ensure3DData(m_node, true);
+    // Through the node's 3D matrices and its projection to the list's
+    // target, then back through the stage matrix: stage pixels.
+    const DisplayList* list = m_node->getDisplayList();
+    float target[2];
+    if (!list || !Surface3D::projectFromNode(*m_node, x, y, target, z))
+        return newScriptPoint(top(), 0, 0);
+    const MATRIX& s = list->stageMatrix();
+    const double a = MATRIX::getA(s), b = MATRIX::getB(s), c = MATRIX::getC(s), d = MATRIX::getD(s);
+    const double det = a * d - b * c;
+    if (det == 0)
+        return newScriptPoint(top(), 0, 0);
+    const double tx = target[0] - s.tx, ty = target[1] - s.ty;
+    return newScriptPoint(top(), (d * tx - c * ty) / det / kTwipsPerPixel, (a * ty - b * tx) / det / kTwipsPerPixel);
 }
 
 OxmObject* DisplayObject::boundsIn(DisplayObject* target, int boundsMode)

@@ -20,14 +20,27 @@ constexpr int32_t kFocusRectUnset = -1;
 
 InteractiveObject::InteractiveObject(DispatchTable* ivtable, OxmObject* delegate) : DisplayObject(ivtable, delegate) { }
 
-InteractiveObject::~InteractiveObject() { m_accessibilityImplementation.clear(); }
+InteractiveObject::~InteractiveObject()
+{
+    m_accessibilityImplementation.clear();
+    m_contextMenu.clear();
+    for (auto& item : m_editItems)
+        item.clear();
+}
 
 bool InteractiveObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
     DisplayObject::gcTrace(gc, cursor);
     gc->markPointer(m_accessibilityImplementation.get());
+    gc->markPointer(m_contextMenu.get());
+    for (const auto& item : m_editItems)
+        gc->markPointer(item.get());
     return false;
 }
+
+void InteractiveObject::setContextMenu(OxmObject* menu) { m_contextMenu.set(gc(), this, menu); }
+
+void InteractiveObject::setEditItem(int32_t index, OxmObject* item) { m_editItems[index].set(gc(), this, item); }
 
 void InteractiveObject::dispatchChange(const char* type) { dispatchSimpleEvent(this, core()->internConstantString(type), true, false); }
 

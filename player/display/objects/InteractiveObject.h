@@ -2,7 +2,8 @@
 // The native half of zolvo.display::InteractiveObject: the input switches
 // script code sets (mouse and double-click enabling, tab order, the focus
 // rectangle, the soft keyboard wish and its area) and the accessibility
-// implementation. The tab index and the focus rectangle live on the node.
+// implementation, and the context menu with the items of the default edit
+// menu. The tab index and the focus rectangle live on the node.
 //
 // tabEnabled, like the container's tabChildren and the sprite's
 // useHandCursor, is read as a Boolean clip member of the node
@@ -14,6 +15,8 @@
 #include "player/display/objects/DisplayObject.h"
 
 namespace coreplayer {
+
+class EventObject;
 
 // The Boolean legacy members of a display object; each unset until stored.
 struct LegacyMembers {
@@ -51,6 +54,27 @@ public:
     void set_softKeyboardInputAreaOfInterest(qorex::OxmObject* value);
     qorex::Atom get_accessibilityImplementation();
     void set_accessibilityImplementation(qorex::Atom value);
+    // The context menu's natives (InteractiveContextMenu.cpp). The editing
+    // questions read the field that owns the text selection; none exists
+    // until text fields do, so they answer false.
+    void _setContextMenuOwner();
+    bool _isRichTextEditor();
+    qorex::String* _getTextLinkAtMouse(EventObject* event);
+    bool _textCanCut();
+    bool _textCanCopy();
+    bool _textCanPaste();
+    bool _textCanClear();
+    qorex::String* _getEditString(qorex::String* key);
+    void _doCommand(qorex::String* command);
+
+    // The context menu (null until set or made) and the items of the
+    // default edit menu (Cut, Copy, Paste, Delete, Select All), null until
+    // that menu is built.
+    static constexpr int32_t kEditItems = 5;
+    qorex::OxmObject* contextMenu() const { return m_contextMenu.get(); }
+    void setContextMenu(qorex::OxmObject* menu);
+    qorex::OxmObject* editItem(int32_t index) const { return m_editItems[index].get(); }
+    void setEditItem(int32_t index, qorex::OxmObject* item);
 
     LegacyMembers& legacyMembers() { return m_legacy; }
     // Stores the useHandCursor member; the player's cursor answer for the
@@ -68,6 +92,8 @@ protected:
 
 private:
     KKgc::RCPtr<qorex::OxmObject> m_accessibilityImplementation;
+    KKgc::RCPtr<qorex::OxmObject> m_contextMenu;
+    KKgc::RCPtr<qorex::OxmObject> m_editItems[kEditItems];
     LegacyMembers m_legacy;
 };
 

@@ -1,6 +1,7 @@
 #include "player/display/objects/QueuedActions.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/hooks/NodeEvents.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/DisplayObject.h"
@@ -28,6 +29,7 @@ QueuedActions::QueuedActions(PlayerOxmCore& core, CorePlayer& player)
 {
     m_lists.construction.emplace(player.gc(), 0);
     m_lists.frames.emplace(player.gc(), 0);
+    m_lists.roots.emplace(player.gc(), 0);
     m_core.setQueuedActionsPhase(this);
 }
 
@@ -37,6 +39,7 @@ QueuedActions::~QueuedActions()
         m_core.setQueuedActionsPhase(nullptr);
     m_lists.construction.reset();
     m_lists.frames.reset();
+    m_lists.roots.reset();
 }
 
 void QueuedActions::queueFrameConstructed(SObject* node)
@@ -55,6 +58,23 @@ void QueuedActions::queueForConstruction(SObject* node)
 {
     if (node && m_lists.construction->indexOf(node) < 0)
         m_lists.construction->add(node);
+}
+
+bool QueuedActions::announceConstructed(SObject* node)
+{
+    if (!dispatchNodeEvent(node, NodeEvent::Added, true))
+        return false;
+    if (!node->isOnStage())
+        return true;
+    if (NodeScriptHooks* hooks = scriptHooksOf(node))
+        hooks->attachSubtreeListeners(node);
+    return dispatchNodeEvent(node, NodeEvent::AddedToStage, false);
+}
+
+void QueuedActions::rootConstructed(SObject* node)
+{
+    if (node && DisplayObject::movieRootNode(node) == node && m_lists.roots->indexOf(node) < 0)
+        m_lists.roots->add(node);
 }
 
 void QueuedActions::takeInitQueue()
@@ -135,6 +155,9 @@ void QueuedActions::constructNode(SObject* node)
     DisplayObject* made = constructTimelineChild(m_core, node);
     if (!made)
         return;
+    rootConstructed(node);
+    if (!announceConstructed(node) || node->released())
+        return;
     SObject* parent = node->parent();
     DisplayObject* parentObject = parent ? DisplayObject::ofNode(parent) : nullptr;
     if (!parentObject || (node->flags() & SObject::kGeneratedName) || node->name().empty())
@@ -203,6 +226,21 @@ void QueuedActions::executeQueuedActions()
     // The exitFrame broadcast.
     if (list)
         broadcastExitFrame(&m_core, *list);
+    // The roots' "init".
+    while (m_lists.roots->length()) {
+        SObject* root = m_lists.roots->get(0);
+        m_lists.roots->removeAt(0);
+        if (root->released() || m_player.contentAborted())
+            continue;
+        qorex::ExceptionFrame frame(&m_core);
+        try {
+            DisplayObject::rootReady(root);
+        } catch (const qorex::ScriptException&) {
+            frame.beginCatch();
+            DisplayObject* object = DisplayObject::ofNode(root);
+            m_core.handleUncaughtExceptionIn(m_core.pendingException(), object ? object->playerToplevel() : nullptr);
+        }
+    }
 }
 
 } // namespace coreplayer

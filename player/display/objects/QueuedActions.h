@@ -6,13 +6,16 @@
 //    player's init queue (an entry without action data for a TV3 clip), the
 //    nodes the node hooks hold (placed while their parent's object was being
 //    constructed) and those queued here get their script objects in
-//    display-tree order (parents before children, siblings in list order);
-//    a named node becomes that property of its parent's script object;
+//    display-tree order (parents before children, siblings in list order),
+//    each announced by "added" and, on the stage, "addedToStage"; a named
+//    node becomes that property of its parent's script object;
 // 2. the frameConstructed broadcast of the root list;
 // 3. the frame queue, in tree order: each node's frame script for its
 //    timeline's current frame, then the goto the script asked for, then
 //    the constructions that queued meanwhile;
-// 4. the exitFrame broadcast.
+// 4. the exitFrame broadcast;
+// 5. each movie root constructed in step 1 or 3 that no Loader loaded:
+//    its LoaderInfo sends "init" (a Loader's content tells the Loader).
 //
 // A phase asked for while one runs (a goto of a movie of version 10 or
 // later) takes only what queued since.
@@ -41,6 +44,15 @@ public:
     void executeQueuedActions() override;
     // Appends a node whose script object is to be made in the next phase.
     void queueForConstruction(SObject* node);
+    // After a node's object was made for the timeline: "added" (bubbling)
+    // and, when the node is on the stage, its subtree's listeners handed to
+    // the list and "addedToStage" on the object. False when a listener
+    // aborted the content.
+    static bool announceConstructed(SObject* node);
+    // A movie root whose object was made outside the phase (a runner's
+    // document object): its LoaderInfo's "init" goes out at the end of the
+    // next phase.
+    void rootConstructed(SObject* node);
 
     // What waits: for tests and tools.
     uint32_t constructionsWaiting() const { return m_lists.construction->length(); }
@@ -60,6 +72,8 @@ private:
     struct Lists {
         std::optional<KKgc::GCList<SObject>> construction;
         std::optional<KKgc::GCList<SObject>> frames;
+        // Movie roots constructed in this phase.
+        std::optional<KKgc::GCList<SObject>> roots;
     } m_lists;
     KKgc::GCRoot m_root;
 };

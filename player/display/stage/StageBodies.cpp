@@ -196,7 +196,7 @@ void StageBodies::set_tabIndex(script::Env, StageObject* self, int32_t) { refuse
 void StageBodies::set_focusRect(script::Env, StageObject* self, Atom) { refuse(self); }
 void StageBodies::set_mouseEnabled(script::Env, StageObject* self, bool) { refuse(self); }
 void StageBodies::set_accessibilityImplementation(script::Env, StageObject* self, Atom) { refuse(self); }
-void StageBodies::set_contextMenu(script::Env, StageObject* self, Atom) { refuse(self); }
+void StageBodies::set_contextMenu(script::Env, StageObject* self, OxmObject*) { refuse(self); }
 TextSnapshotObject* StageBodies::get_textSnapshot(script::Env, StageObject* self) { refuse(self); }
 
 } // namespace qorex::scriptblocks::player

@@ -13,6 +13,7 @@
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "render/raster/geom/RectangleConversion.h"
 #include "scriptblocks/player/classes/Rectangle.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -86,11 +87,9 @@ void StageObject::set_fullScreenSourceRect(OxmObject* value)
         return;
     SRECT r;
     if (value) {
-        using S = ids::RectangleSlots;
-        const double x = S::get_x(value), y = S::get_y(value);
-        const double w = std::max(S::get_width(value), 0.0), h = std::max(S::get_height(value), 0.0);
-        auto whole = [](double v) { return std::isfinite(v) ? int32_t(std::clamp(std::nearbyint(v), -2147483647.0, 2147483647.0)) : 0; };
-        r = {whole(x), whole(x + w), whole(y), whole(y + h)};
+        // A negative side counts as 0; an edge outside the int range (or
+        // NaN) raises ArgumentError 1508.
+        r = rectangleToSRECT(top(), value);
         if (r.xmin > r.xmax || r.ymin > r.ymax)
             r = SRECT();
     }

@@ -66,6 +66,7 @@ void StageView::setOrientation(const std::string& orientation)
 
 void StageView::setAspectRatio(const std::string& aspectRatio)
 {
+    m_aspect = aspectRatio == "portrait" ? 1 : aspectRatio == "landscape" ? 2 : 0;
     if (View* v = view())
         v->client().setAspectRatio(aspectRatio.c_str());
 }

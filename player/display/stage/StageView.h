@@ -31,7 +31,8 @@ public:
     bool callerPrivileged() const override;
 
     void devicePixelSize(int32_t& width, int32_t& height) const override;
-    int32_t aspectSetting() const override { return 0; }
+    // 0 any, 1 portrait, 2 landscape: the aspect ratio last asked for.
+    int32_t aspectSetting() const override { return m_aspect; }
     std::string deviceOrientation() const override;
     void setOrientation(const std::string& orientation) override;
     void setAspectRatio(const std::string& aspectRatio) override;
@@ -43,6 +44,7 @@ public:
 private:
     View* view() const;
     StageObject& m_stage;
+    int32_t m_aspect = 0;
 };
 
 } // namespace coreplayer

@@ -85,13 +85,13 @@ bool Surface3D::unprojectToNode(const SObject& node, float x, float y, Float4& o
     return true;
 }
 
-bool Surface3D::projectFromNode(const SObject& node, float x, float y, float out[2])
+bool Surface3D::projectFromNode(const SObject& node, float x, float y, float out[2], float z)
 {
     NodeProjection p;
     if (!projectionOf(node, p))
         return false;
-    const float local[3] = {x * 20.0f, y * 20.0f, 0.0f};
-    if (!(depthOf(p.eye, local[0], local[1]) >= p.nearDepth))
+    const float local[3] = {x * 20.0f, y * 20.0f, z * 20.0f};
+    if (!(depthOf(p.eye, local[0], local[1]) + double(p.eye[10]) * local[2] >= p.nearDepth))
         return false;
     Float4 projected;
     M3::projectPoint(p.full, projected, local);

@@ -51,10 +51,10 @@ struct Surface3D {
     // (z 0, w 1). False when the node is not drawn projected or the ray
     // through the point meets its plane edge-on or before the near plane.
     static bool unprojectToNode(const SObject& node, float x, float y, Float4& out);
-    // The target point of a point of 'node''s plane (local pixels); false
-    // when the node is not drawn projected or the point lies behind the
-    // near plane.
-    static bool projectFromNode(const SObject& node, float x, float y, float out[2]);
+    // The target point of a local point of 'node' (pixels; z 0 is its
+    // plane); false when the node is not drawn projected or the point lies
+    // behind the near plane.
+    static bool projectFromNode(const SObject& node, float x, float y, float out[2], float z = 0);
     // For hit testing below a projected node: 'matrix' takes the node's
     // twips to its hit space (its pixels at the target's 'aa' sub-samples)
     // and 'out' is the target point there. False when the point lies

@@ -29,7 +29,7 @@ InteractiveObject* contextMenuMouseTarget(SObject* node)
     return nullptr;
 }
 
-bool selectContextMenuItem(EventDispatcherObject* item, SObject* targetNode, OxmObject* owner)
+bool selectContextMenuItem(EventDispatcherObject* item, SObject* targetNode)
 {
     PlayerOxmCore* core = item ? item->playerCore() : nullptr;
     CorePlayer* player = core ? core->corePlayer() : nullptr;
@@ -45,7 +45,7 @@ bool selectContextMenuItem(EventDispatcherObject* item, SObject* targetNode, Oxm
             return false;
         ClassClosure* cls = item->playerToplevel()->playerClass(classes::ContextMenuEvent::id);
         Atom argv[6] = {cls->atom(), type->toAtom(), kFalseAtom, kFalseAtom, atomOrNull(contextMenuMouseTarget(targetNode)),
-                        atomOrNull(owner)};
+                        atomOrNull(core->contextMenuOwner())};
         auto* event = atomPointer<EventObject>(cls->construct(5, argv));
         item->dispatchThroughPath(event, path);
         prevented = event->isDefaultPrevented();

@@ -97,6 +97,10 @@ void PlayerOxmCore::internConstantStrings()
 
 String* PlayerOxmCore::constantString(int32_t index) const { return m_rooted->constants[index]; }
 
+void PlayerOxmCore::setContextMenuOwner(OxmObject* owner) { m_rooted->contextMenuOwner = owner; }
+
+OxmObject* PlayerOxmCore::contextMenuOwner() const { return m_rooted->contextMenuOwner; }
+
 int32_t PlayerOxmCore::constantStringIndex(const String* interned) const
 {
     for (int32_t i = 0; i < kConstantStringCount; ++i)

@@ -76,6 +76,10 @@ public:
     int64_t monotonicMs() const;
     bool isDebugging() const { return m_debugging; }
     bool isWorkerCore() const { return m_isWorker; }
+    // The interactive object whose context menu was opened last (null before
+    // any); "menuItemSelect" names it as the menu's owner.
+    void setContextMenuOwner(qorex::OxmObject* owner);
+    qorex::OxmObject* contextMenuOwner() const;
 
     // ---- Constant strings: 'index' < kConstantStringCount. ----
     qorex::String* constantString(int32_t index) const;

@@ -23,6 +23,7 @@ struct PlayerOxmCore::Rooted {
     qorex::PoolObject* playerPool;
     // The toplevel player errors are made in when the raising code has none (made on first need).
     PlayerToplevel* errorToplevel;
+    qorex::OxmObject* contextMenuOwner;
 };
 
 // The execution manager and hooks the builtin start-up installs, made first

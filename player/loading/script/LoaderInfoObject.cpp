@@ -2,8 +2,10 @@
 
 #include "scriptblocks/player/PlayerBlockIds.h"
 
+#include "player/display/objects/DisplayObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptPlayerHandle.h"
+#include "player/events/helpers/EventHelpers.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -231,7 +233,14 @@ bool LoaderInfoObject::get_childAllowsParent()
 
 LoaderObject* LoaderInfoObject::get_loader() { return m_loader.get(); }
 
-DisplayObject* LoaderInfoObject::get_content() { return m_loader ? m_loader->get_content() : nullptr; }
+DisplayObject* LoaderInfoObject::get_content()
+{
+    if (m_loader)
+        return m_loader->get_content();
+    // A movie no Loader loaded: its root's object.
+    ScriptPlayer* movie = player();
+    return movie ? DisplayObject::ofNode(movie->displayNode()) : nullptr;
+}
 
 OxmObject* LoaderInfoObject::get_bytes()
 {
@@ -252,3 +261,28 @@ OxmObject* LoaderInfoObject::get_bytes()
 Atom LoaderInfoObject::_getArgs() { return m_parameters; }
 
 } // namespace coreplayer
+
+namespace qorex {
+
+OxmObject* LoaderInfoClass::newMovieLoaderInfo(coreplayer::ScriptPlayer& movie)
+{
+    coreplayer::PlayerToplevel* top = coreplayer::toplevelOf(this);
+    Atom argv[1] = {atom()};
+    auto* info = static_cast<LoaderInfoObject*>(atomPointer<OxmObject>(construct(0, argv)));
+    auto* domains = static_cast<ApplicationDomainClass*>(top->playerClass(scriptblocks::player::classes::ApplicationDomain::id));
+    CodeContext* running = core()->findCodeContext();
+    info->init(nullptr, domains->wrap(top->currentDomainEnv(), running ? coreplayer::PlayerCodeContext::from(running) : nullptr));
+    info->setPlayerHandle(movie.getHandle());
+    return info;
+}
+
+void LoaderInfoClass::rootReady(OxmObject* object)
+{
+    auto* info = static_cast<LoaderInfoObject*>(object);
+    if (info->initDone())
+        return;
+    info->markInitialised();
+    coreplayer::dispatchSimpleEvent(info, core()->internStringLatin1("init"), false, false);
+}
+
+} // namespace qorex

@@ -9,6 +9,7 @@
 #include "gc/barriers/RCPtr.h"
 #include "player/display/objects/ContainerObject.h"
 #include "player/display/runner/LoaderCallbacks.h"
+#include "player/display/runner/MovieLoaderInfo.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/host/system/SecurityClass.h"
@@ -228,10 +229,13 @@ private:
     std::vector<std::string> m_movieURLs;
 };
 
-class LoaderInfoClass final : public ClassClosure {
+class LoaderInfoClass final : public ClassClosure, public coreplayer::MovieLoaderInfoMaker {
 public:
     explicit LoaderInfoClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }
     LoaderInfoClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance) { }
+
+    OxmObject* newMovieLoaderInfo(coreplayer::ScriptPlayer& movie) override;
+    void rootReady(OxmObject* info) override;
 };
 
 } // namespace qorex

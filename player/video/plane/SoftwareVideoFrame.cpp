@@ -70,6 +70,7 @@ bool SoftwareVideoFrame::convertRows(int32_t first, int32_t count, platform::Bac
     platform::BackgroundThread* taken[kMaxVideoWorkers];
     int32_t n = count >= kMinBandedRows ? acquireVideoWorkers(workers, maxWorkers, taken) : 0;
     convertYuvBands(bits, rowBytes, conversion, first, first + count, taken, n, count / (n + 1));
+    m_bandWorkers = n;
     m_converted = true;
     return true;
 }

@@ -72,6 +72,9 @@ public:
     bool borderMarked() const { return m_borderMarked; }
     // The matrix of the last conversion (null before the first).
     const YuvConverter* converter() const { return m_converter.get(); }
+    // The workers that took a band of the last conversion (0: the calling
+    // thread converted every row).
+    int32_t bandWorkers() const { return m_bandWorkers; }
     SBitmapCore* bitmap() const { return m_bitmap.get(); }
 
 private:
@@ -79,6 +82,7 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_format = 0;
+    int32_t m_bandWorkers = 0;
     std::unique_ptr<YuvConverter> m_converter;
     YuvFrameData m_source;
     bool m_needsConversion = false;

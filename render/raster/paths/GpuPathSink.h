@@ -33,6 +33,10 @@ struct GpuFill {
     SBitmapCore* bitmap = nullptr;
     bool repeat = false;
     bool smooth = false;
+    // A bitmap fill of one textured triangle: rows of (x, y, 1) coefficients
+    // in path space giving u*t, v*t and t.
+    bool textured = false;
+    float texture[3][3] = {};
 };
 
 struct GpuStroke {
@@ -67,6 +71,29 @@ public:
     virtual void moveTo(int32_t x, int32_t y) = 0;
     virtual void lineTo(int32_t x, int32_t y) = 0;
     virtual void curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y) = 0;
+};
+
+// The renderer's triangle mesh of a bitmap-filled drawTriangles entry.
+class GpuTriangleMesh {
+public:
+    virtual ~GpuTriangleMesh() = default;
+};
+
+struct GpuMeshInput {
+    const float* vertices = nullptr;   // x, y pairs in twips
+    uint32_t vertexCount = 0;
+    const uint32_t* indices = nullptr; // null: the vertices in order
+    uint32_t indexCount = 0;
+    const float* uvt = nullptr;        // null when 'uvtStride' is 0
+    int32_t uvtStride = 0;
+    int32_t culling = 0;
+    const GpuFill* fill = nullptr;
+};
+
+class GpuMeshBuilder {
+public:
+    virtual ~GpuMeshBuilder() = default;
+    virtual std::unique_ptr<GpuTriangleMesh> build(const GpuMeshInput& input) = 0;
 };
 
 } // namespace coreplayer

@@ -1,6 +1,7 @@
 #include "render/raster/paths/GraphicsPathBuffer.h"
 
 #include "base/FatalStop.h"
+#include "gc/collector/GC.h"
 #include "render/raster/geometry/CubicCurve.h"
 #include "render/raster/geometry/QuadCurve.h"
 
@@ -32,11 +33,32 @@ int32_t GraphicsPathBuffer::roundCoordinate(float v)
     return int32_t(std::clamp(std::nearbyint(double(v)), double(INT32_MIN), double(INT32_MAX)));
 }
 
-GraphicsPathBuffer::GraphicsPathBuffer()
+GraphicsPathBuffer::GraphicsPathBuffer(KKgc::GC* gc) : m_gc(gc)
 {
     m_commands.reserve(kInitialReserve);
     m_data.reserve(kInitialReserve);
     m_uvt.reserve(kInitialReserve);
+    if (m_gc)
+        m_gc->signalAllocWork(capacityBytes());
+}
+
+GraphicsPathBuffer::GraphicsPathBuffer(const GraphicsPathBuffer& other, KKgc::GC* gc)
+    : m_gc(gc), m_commands(other.m_commands), m_data(other.m_data), m_uvt(other.m_uvt)
+{
+    if (m_gc)
+        m_gc->signalAllocWork(capacityBytes());
+}
+
+GraphicsPathBuffer::~GraphicsPathBuffer()
+{
+    if (m_gc)
+        m_gc->signalFreeWork(capacityBytes());
+}
+
+size_t GraphicsPathBuffer::capacityBytes() const
+{
+    return m_commands.capacity() * sizeof(uint32_t) + m_data.capacity() * sizeof(float)
+        + m_uvt.capacity() * sizeof(float);
 }
 
 template <typename T>
@@ -47,7 +69,12 @@ T* GraphicsPathBuffer::grow(std::vector<T>& array, uint32_t n, PathRange& range)
         base::fatalStopWithMessage("path buffer too large");
     if (array.capacity() < want) {
         const uint64_t request = std::max<uint64_t>(want, 4);
+        const size_t before = array.capacity();
         array.reserve(size_t(request + request / 4));
+        if (m_gc) {
+            m_gc->signalAllocWork(array.capacity() * sizeof(T));
+            m_gc->signalFreeWork(before * sizeof(T));
+        }
     }
     range.start = uint32_t(array.size());
     array.resize(size_t(want));

@@ -9,7 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+namespace KKgc {
+class GC;
+}
 
 namespace coreplayer {
 
@@ -46,8 +51,12 @@ struct TrianglesEntry {
 };
 
 class EdgeBuilder;
+class GpuMeshBuilder;
+class GpuPathSink;
+class GpuTriangleMesh;
 class RColor;
 class Stroker;
+struct GpuFill;
 struct MATRIX;
 
 // The colour sources of the triangles of one entry, one per drawn triangle.
@@ -66,7 +75,14 @@ class GraphicsPathBuffer {
 public:
     static constexpr size_t kInitialReserve = 128;
 
-    GraphicsPathBuffer();
+    // 'gc' (may be null) is charged with the arrays' capacities in bytes
+    // and credited as they are replaced and freed.
+    explicit GraphicsPathBuffer(KKgc::GC* gc = nullptr);
+    // The same contents, charged to 'gc'.
+    GraphicsPathBuffer(const GraphicsPathBuffer& other, KKgc::GC* gc);
+    GraphicsPathBuffer(const GraphicsPathBuffer&) = delete;
+    GraphicsPathBuffer& operator=(const GraphicsPathBuffer&) = delete;
+    ~GraphicsPathBuffer();
 
     // n new elements at the end; 'range' receives [old count, old count + n).
     uint32_t* appendCommands(uint32_t n, PathRange& range);
@@ -106,6 +122,28 @@ public:
         Stroker* stroker, TriangleSources* sources) const;
     // The three sides of one triangle (device points) into the builders.
     static void addTriangle(const FloatPoint (&p)[3], EdgeBuilder* fill, Stroker* stroker, int32_t width);
+    // The GPU route of a path entry, in path space (twips rounded): moves,
+    // lines and curves to 'sink' (cubics as quadratic pieces). With a fill
+    // ('fillIndex' not 0) each sub-path up to the first that fills is
+    // selected by the software route's rule: fill 'fillIndex'/'fillFlag'
+    // when it fills, fill 0/1 when not; from then on every sub-path fills
+    // and is closed back to its start with the line style (when
+    // 'strokeIndex' is not 0) deselected. Returns the entry's end point.
+    SPOINT sendPathToRenderer(GpuPathSink& sink, const PathEntry& entry, int32_t fillIndex, int32_t fillFlag,
+        int32_t strokeIndex, SPOINT pen) const;
+    // The GPU route of a triangles entry: each drawn triangle (indices and
+    // culling as in the software route, on the path-space vertices) as a
+    // closed outline. With texture coordinates on a fill, 'bitmapFill' (the
+    // fill when it maps a bitmap) is copied per triangle with its texture
+    // rows, appended to 'fills' and selected; on another fill nothing is
+    // sent. Returns the pen: the last triangle's first vertex, or 'pen'.
+    SPOINT sendTrianglesToRenderer(GpuPathSink& sink, const TrianglesEntry& entry, bool hasFill, bool hasLine,
+        const GpuFill* bitmapFill, std::vector<std::unique_ptr<GpuFill>>& fills, SPOINT pen, int32_t fillFlag) const;
+    // A bitmap-filled entry without a line style as the renderer's mesh;
+    // null for any other entry.
+    std::unique_ptr<GpuTriangleMesh> buildTriangleMesh(GpuMeshBuilder& builder, const TrianglesEntry& entry,
+        const GpuFill* bitmapFill, bool hasLine) const;
+
     // Floats per vertex of the entry's texture coordinates: 3 or 2 when
     // their count matches the vertices, else 0.
     int32_t uvtStride(const TrianglesEntry& entry) const;
@@ -121,8 +159,10 @@ private:
     // The part of 'range' inside an array of 'size' elements.
     static uint32_t clampedLength(const PathRange& range, size_t size);
     template <typename T>
-    static T* grow(std::vector<T>& array, uint32_t n, PathRange& range);
+    T* grow(std::vector<T>& array, uint32_t n, PathRange& range);
+    size_t capacityBytes() const;
 
+    KKgc::GC* m_gc;
     std::vector<uint32_t> m_commands;
     std::vector<float> m_data;
     std::vector<float> m_uvt;

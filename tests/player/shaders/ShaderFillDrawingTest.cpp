@@ -153,7 +153,6 @@ TEST(ShaderFillDrawing, GraphicsRecordsNothingWithoutAProgram)
         } cases[] = {
             { "a Shader whose byte code compiles to nothing", false, [&] { return shaderWithData(w); } },
             { "a Shader without data", true, [&] { return w.make("Shader"); } },
-            { "no Shader", true, [&] { return w.make("Sprite"); } },
             { "null", true, [] { return qorex::kNullObjectAtom; } },
         };
         for (const auto& c : cases) {
@@ -174,6 +173,11 @@ TEST(ShaderFillDrawing, GraphicsRecordsNothingWithoutAProgram)
                 "fill 00ff00 25500 0\nmove 0 0\nline 800 0\nline 800 600\nline 0 600\nline 0 0\n");
             EXPECT_EQ(g.paint(shape)[size_t(15 * 48 + 20)], 0xff00ff00u);
         }
+        // An object that is no Shader fails the argument's type.
+        Atom shape = g.shape();
+        EXPECT_EQ(w.raised([&] { w.call(g.graphics(shape), "beginShaderFill", { w.make("Sprite") }); }),
+            "TypeError #1034");
+        EXPECT_EQ(g.dump(shape), "");
     });
 }
 

@@ -1,5 +1,6 @@
-// MenuRoot: a Sprite "box" holding a Shape "dot", and context-menu items
-// chosen as if a menu owned by "box" had been opened over a node. Logs
+// MenuRoot: a Sprite "box" holding a Shape "dot", the box's context menu
+// shown by a "contextMenu" event, and context-menu items chosen as if that
+// menu had been opened over a node. Logs
 // "<type> mouseTarget=<name> owner=<name>" for each event an item hears
 // and "<case>: <answer>" for each choice.
 
@@ -26,6 +27,8 @@ namespace ids = scriptblocks::player::classes;
 constinit script::Literal kType {"type"};
 constinit script::Literal kMouseTarget {"mouseTarget"};
 constinit script::Literal kContextMenuOwner {"contextMenuOwner"};
+constinit script::Literal kContextMenu {"contextMenu"};
+constinit script::Literal kDispatchEvent {"dispatchEvent"};
 
 coreplayer::SObject* nodeOf(Atom object) { return coreplayer::DisplayObject::cast(atomPointer<OxmObject>(object))->node(); }
 
@@ -44,16 +47,19 @@ void MenuRootBodies::instanceInit(script::Env env, OxmObject* self)
     Atom dot = newOf(env, ids::Shape::id);
     script::setProperty(env, dot, kName, str(env, "dot"));
     script::callProperty(env, box, kAddChild, {dot});
-    OxmObject* owner = atomPointer<OxmObject>(box);
-
     Atom copy = newOf(env, ids::ContextMenuItem::id, {str(env, "Copy")});
     Atom heard = script::getProperty(env, me, classes::MenuRoot::names::heard);
     listen(env, copy, "select", heard);
     listen(env, copy, "menuItemSelect", heard);
     auto choose = [&](const char* label, Atom item, coreplayer::SObject* over) {
-        const bool prevented = coreplayer::selectContextMenuItem(dispatcherOf(item), over, owner);
+        const bool prevented = coreplayer::selectContextMenuItem(dispatcherOf(item), over);
         log(env, std::string(label) + ": " + (prevented ? "prevented" : "not prevented"));
     };
+    choose("before any menu was shown", copy, nodeOf(dot));
+    // The box's menu, shown once: its listener records the box as the owner.
+    script::setProperty(env, box, kContextMenu, newOf(env, ids::ContextMenu::id));
+    script::callProperty(env, box, kDispatchEvent,
+                         {newOf(env, ids::MouseEvent::id, {str(env, "contextMenu"), kTrueAtom, kFalseAtom})});
     choose("over the dot", copy, nodeOf(dot));
     choose("over the box", copy, nodeOf(box));
     choose("over nothing", copy, nullptr);

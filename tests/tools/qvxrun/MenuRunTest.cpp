@@ -16,6 +16,10 @@ TEST(MenuRun, AChosenItemNamesTheInteractiveObjectUnderTheMenu)
     const test::ClipBlockRun run = test::runClipBlockMovie("MenuRoot", "");
     EXPECT_EQ(run.status, 0);
     const std::string expected =
+        // No menu was shown yet: no owner.
+        "vm: select\n"
+        "vm: menuItemSelect mouseTarget=box owner=null\n"
+        "vm: before any menu was shown: not prevented\n"
         // The dot is a Shape: the Sprite holding it is the mouse target.
         "vm: select\n"
         "vm: menuItemSelect mouseTarget=box owner=box\n"

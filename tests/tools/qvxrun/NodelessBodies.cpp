@@ -55,11 +55,13 @@ constinit Property kProperties[] = {
     {script::Literal {"textSnapshot"}, Property::kReadOnly}, {script::Literal {"graphics"}, Property::kReadOnly},
     {script::Literal {"buttonMode"}, Property::kBoolean}, {script::Literal {"useHandCursor"}, Property::kBoolean},
     {script::Literal {"hitArea"}, Property::kSprite}, {script::Literal {"dropTarget"}, Property::kReadOnly},
-    {script::Literal {"soundTransform"}, Property::kSoundTransform},
+    {script::Literal {"soundTransform"}, Property::kSoundTransform}, {script::Literal {"loaderInfo"}, Property::kReadOnly},
 };
 
 constinit script::Literal kGlobalToLocal {"globalToLocal"};
 constinit script::Literal kLocalToGlobal {"localToGlobal"};
+constinit script::Literal kGlobalToLocal3D {"globalToLocal3D"};
+constinit script::Literal kLocal3DToGlobal {"local3DToGlobal"};
 constinit script::Literal kGetBounds {"getBounds"};
 constinit script::Literal kGetRect {"getRect"};
 constinit script::Literal kHitTestPoint {"hitTestPoint"};
@@ -137,6 +139,8 @@ void NodelessRootBodies::instanceInit(script::Env env, OxmObject* self)
     };
     call(kGlobalToLocal, {point});
     call(kLocalToGlobal, {point});
+    call(kGlobalToLocal3D, {point});
+    call(kLocal3DToGlobal, {newOf(env, ids::Vector3D::id, {num(env, 1), num(env, 2), num(env, 3)})});
     call(kGetBounds, {other});
     call(kGetRect, {other});
     call(kHitTestPoint, {num(env, 1), num(env, 2), yes});

@@ -42,10 +42,10 @@ TEST(NodelessRun, EveryNativeOfASpriteWithoutANodeAnswersNullFalseOrZero)
             EXPECT_NE(value, " undefined");
         }
     }
-    EXPECT_EQ(gets, 47);
-    EXPECT_EQ(regets, 47);
+    EXPECT_EQ(gets, 48);
+    EXPECT_EQ(regets, 48);
     EXPECT_EQ(sets, 37);
-    EXPECT_EQ(calls, 24);
+    EXPECT_EQ(calls, 26);
 }
 
 } // namespace

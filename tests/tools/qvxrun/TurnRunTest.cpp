@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -41,7 +42,8 @@ std::vector<uint8_t> turnMovie()
     return w.finish();
 }
 
-std::vector<std::string> downLines(const std::string& input)
+// The console lines of the run that start with 'prefix', without it.
+std::vector<std::string> runLines(const std::string& input, const std::string& prefix)
 {
     const std::string base = testing::TempDir() + "turn-" + std::to_string(getpid());
     {
@@ -60,8 +62,8 @@ std::vector<std::string> downLines(const std::string& input)
     std::remove((base + ".txt").c_str());
     std::vector<std::string> lines;
     for (const std::string& line : run.lines()) {
-        if (line.rfind("vm: down ", 0) == 0)
-            lines.push_back(line.substr(9));
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line.substr(prefix.size()));
     }
     return lines;
 }
@@ -111,7 +113,7 @@ TEST(TurnRun, PressesFindTheTurnedCardWhereItIsDrawn)
     ASSERT_GT(flatOnly, 0);
     ASSERT_GT(turnedOnly, 0);
 
-    const std::vector<std::string> lines = downLines(input.str());
+    const std::vector<std::string> lines = runLines(input.str(), "vm: down ");
     ASSERT_EQ(lines.size(), presses.size()) << input.str();
     for (size_t i = 0; i < presses.size(); ++i) {
         const Press& p = presses[i];
@@ -136,6 +138,50 @@ TEST(TurnRun, PressesFindTheTurnedCardWhereItIsDrawn)
         const bool inBox = p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
         EXPECT_EQ(hit, inBox ? "true" : "false") << where;
     }
+}
+
+TEST(TurnRun, LocalPointsInDepthLandWhereGlmProjectsThem)
+{
+    const test::GlmView view(500, 250, 250);
+    const glm::mat4 card = test::turned(glm::mat4(1.0f), 150, 100, 0, -60);
+    // One press at the stage point of the card's (30, 40).
+    const glm::vec2 pressed = view.project(card, 30, 40);
+    const double px = std::round(pressed.x), py = std::round(pressed.y);
+    std::ostringstream input;
+    input << std::fixed << std::setprecision(0) << "0 mouse 1 " << px << " " << py << "\n0 mouse 3 " << px << " " << py << "\n0 mouse 4 " << px << " "
+          << py << "\n";
+    const std::vector<std::string> lines = runLines(input.str(), "vm: ");
+    std::vector<std::string> points, rest;
+    for (const std::string& line : lines)
+        (line.rfind("3d ", 0) == 0 ? points : rest).push_back(line);
+    // Points off the card's plane (z towards and away from the eye) as well as on it.
+    ASSERT_EQ(points.size(), 5u);
+    for (const std::string& line : points) {
+        std::istringstream in(line.substr(3));
+        double x = 0, y = 0, z = 0, sx = 0, sy = 0;
+        in >> x >> y >> z >> sx >> sy;
+        ASSERT_FALSE(in.fail()) << line;
+        const glm::vec3 win = glm::project(glm::vec3(float(x), float(y), float(z)), view.camera * card, view.projection, view.viewport);
+        EXPECT_NEAR(sx, win.x, 0.1) << line;
+        EXPECT_NEAR(sy, 2 * view.centreY - win.y, 0.1) << line;
+    }
+    // The press's own lines, by their first word.
+    ASSERT_EQ(rest.size(), 4u);
+    std::map<std::string, std::string> byWord;
+    for (const std::string& line : rest)
+        byWord[line.substr(0, line.find(' '))] = line;
+    EXPECT_EQ(byWord["down"].rfind("down card ", 0), 0u) << byWord["down"];
+    std::istringstream back(byWord["back"].substr(5));
+    double bx = 0, by = 0, bz = -1, bw = -1;
+    back >> bx >> by >> bz >> bw;
+    ASSERT_FALSE(back.fail()) << byWord["back"];
+    const glm::dvec2 local = view.unproject(card, px, py);
+    EXPECT_NEAR(bx, local.x, 0.1) << byWord["back"];
+    EXPECT_NEAR(by, local.y, 0.1) << byWord["back"];
+    EXPECT_EQ(bz, 0);
+    EXPECT_EQ(bw, 1);
+    EXPECT_EQ(byWord["refused"], "refused flat ArgumentError #2004 null ArgumentError #2007 nullPoint ArgumentError #2007");
+    EXPECT_EQ(byWord["off"], "off 0 0");
 }
 
 } // namespace

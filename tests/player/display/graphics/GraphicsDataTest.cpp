@@ -4,6 +4,7 @@
 // special cases of the data items.
 
 #include "tests/player/display/graphics/GraphicsWorld.h"
+#include "vm/core/telemetry/Telemetry.h"
 
 #include <cmath>
 #include <string>
@@ -121,6 +122,57 @@ TEST(GraphicsData, ReadBackGathersOutlinesAndWalksChildrenWhenAsked)
         EXPECT_EQ(w.text(w.get(at(w, all, 2), "data")), "11,2");
         // A Graphics without an owner node reads nothing.
         EXPECT_EQ(lengthOf(w, w.call(w.make("Graphics"), "readGraphicsData")), 0u);
+    });
+}
+
+class SpanRecorder final : public qorex::Telemetry {
+public:
+    bool isActive() const override { return true; }
+    void writeText(const char*, const char*, int32_t) override { }
+    void beginSpan(const char* label) override { spans.push_back(std::string("begin ") + label); }
+    void endSpan(const char* label) override { spans.push_back(std::string("end ") + label); }
+    std::vector<std::string> spans;
+};
+
+TEST(GraphicsData, ReadBackPassesOverChildrenOfAnotherRealmInsideItsSpan)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        GraphicsWorld gw {w};
+        SecurityRealm ownRealm(w.player->gc()), otherRealm(w.player->gc());
+        ScriptMovie own(w.player->gc(), &ownRealm, "http://own.example/m.qvx", 32, false);
+        ScriptMovie other(w.player->gc(), &otherRealm, "http://other.example/m.qvx", 32, false);
+        // Objects made while code of 'movie' runs belong to it.
+        auto madeBy = [&](ScriptMovie& movie, const char* cls) {
+            qorex::MethodFrame code;
+            code.enter(&w.core, w.core.toplevelFor(movie)->domainEnvironment()->asCodeContext());
+            Atom made = w.keep(w.make(cls));
+            code.exit(&w.core);
+            return made;
+        };
+        Atom sprite = madeBy(own, "Sprite");
+        Atom mine = madeBy(own, "Shape");
+        Atom theirs = madeBy(other, "Sprite");
+        Atom theirChild = madeBy(own, "Shape");
+        for (auto [owner, x] : {std::pair {mine, 1}, {theirs, 2}, {theirChild, 3}})
+            w.call(gw.graphics(owner), "moveTo", {w.num(x), w.num(0)});
+        w.call(theirs, "addChild", {theirChild});
+        w.call(sprite, "addChild", {theirs});
+        w.call(sprite, "addChild", {mine});
+
+        SpanRecorder telemetry;
+        w.core.setTelemetry(&telemetry);
+        Atom all = w.call(gw.graphics(sprite), "readGraphicsData");
+        w.core.setTelemetry(nullptr);
+        // The other realm's sprite is passed over with what it holds.
+        ASSERT_EQ(lengthOf(w, all), 1u);
+        EXPECT_EQ(w.text(w.get(at(w, all, 0), "data")), "1,0");
+        EXPECT_EQ(telemetry.spans, (std::vector<std::string> {"begin .as.readGraphicsData", "end .as.readGraphicsData"}));
+        // The other side reads its own drawing but not the shape of ours it holds.
+        Atom theirRead = w.call(gw.graphics(theirs), "readGraphicsData");
+        ASSERT_EQ(lengthOf(w, theirRead), 1u);
+        EXPECT_EQ(w.text(w.get(at(w, theirRead, 0), "data")), "2,0");
+        ownRealm.clear();
+        otherRealm.clear();
     });
 }
 

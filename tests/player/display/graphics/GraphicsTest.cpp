@@ -208,7 +208,7 @@ TEST(Graphics, BitmapArgumentsAreChecked)
     runCases({
         {"null bitmap", [](auto& w, auto&, Atom g) { w.call(g, "beginBitmapFill", {kNull}); }, "TypeError #2007", ""},
         {"not a bitmap", [](auto& w, auto&, Atom g) { w.call(g, "lineBitmapStyle", {w.make("Object")}); },
-            "ArgumentError #2015", ""},
+            "TypeError #1034", ""},
         {"a BitmapData fills",
             [](auto& w, auto&, Atom g) { w.call(g, "beginBitmapFill", {w.make("BitmapData", {w.num(2), w.num(2)})}); }, "",
             "bitmap clamp=0 smooth=0 line=0 m=20,0,0,20,0,0\n"},
@@ -219,12 +219,10 @@ TEST(Graphics, BitmapArgumentsAreChecked)
                 w.call(g, "beginBitmapFill", {bitmap});
             },
             "ArgumentError #2015", ""},
-        {"shader fills record nothing",
-            [](auto& w, auto&, Atom g) {
-                w.call(g, "beginShaderFill", {kNull});
-                w.call(g, "lineShaderStyle", {w.make("Object")});
-            },
-            "", ""},
+        {"a null shader records nothing", [](auto& w, auto&, Atom g) { w.call(g, "beginShaderFill", {kNull}); }, "",
+            ""},
+        {"not a shader", [](auto& w, auto&, Atom g) { w.call(g, "lineShaderStyle", {w.make("Object")}); },
+            "TypeError #1034", ""},
     });
 }
 

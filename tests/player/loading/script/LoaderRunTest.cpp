@@ -169,6 +169,7 @@ TEST(LoaderRun, LoadedCodeRunsInTheContextsDomain)
               "info init\n"
               "content at init: [object LoadedChild]\n"
               "loader content is the same: true\n"
+              "content's loaderInfo is the contentLoaderInfo: true\n"
               "LoadedChild in the loading domain: false\n"
               "LoadedChild in the context's domain: true\n"
               "info complete\n"

@@ -313,6 +313,8 @@ void CodeRootBodies::heard(script::Env env, OxmObject* self, OxmObject* event)
     const Atom content = script::getProperty(env, info, script::Literal {"content"});
     log(env, "content at init: " + text(env, content));
     log(env, "loader content is the same: " + text(env, script::toAtom(env, content == script::getProperty(env, loader, script::Literal {"content"}))));
+    log(env, "content's loaderInfo is the contentLoaderInfo: " +
+                 text(env, script::toAtom(env, script::getProperty(env, content, script::Literal {"loaderInfo"}) == info)));
     auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     const Atom current = script::getProperty(env, top->playerClass(ids::ApplicationDomain::id)->atom(), script::Literal {"currentDomain"});
     check(env, "LoadedChild in the loading domain",

@@ -49,6 +49,7 @@ TEST(SoftwareVideoFrame, BandsOverOneToFifteenWorkersGiveTheSamePixels)
     SoftwareVideoFrame* frame = plane.createFrame(0, 46, 157);
     frame->setSource(source.data);
     ASSERT_TRUE(frame->convertRows(0, 157, nullptr));
+    EXPECT_EQ(frame->bandWorkers(), 0);
     std::vector<uint32_t> single = pixels(*frame);
 
     base::SpinLock lock;
@@ -58,8 +59,21 @@ TEST(SoftwareVideoFrame, BandsOverOneToFifteenWorkersGiveTheSamePixels)
         memset(frame->bitmap()->getBits(), 0, size_t(frame->bitmap()->rowBytes()) * 157);
         frame->setSource(source.data);
         ASSERT_TRUE(frame->convertRows(0, 157, &manager, workers));
+        EXPECT_EQ(frame->bandWorkers(), workers) << "each worker took a band";
         EXPECT_EQ(pixels(*frame), single);
     }
+
+    // Deterministic runs switch the workers off: the calling thread converts every band.
+    platform::BackgroundThreadManager off(lock, 16, true);
+    memset(frame->bitmap()->getBits(), 0, size_t(frame->bitmap()->rowBytes()) * 157);
+    frame->setSource(source.data);
+    ASSERT_TRUE(frame->convertRows(0, 157, &off));
+    EXPECT_EQ(frame->bandWorkers(), 0);
+    EXPECT_EQ(pixels(*frame), single);
+    // Below 64 rows the calling thread converts alone, workers or not.
+    frame->setSource(source.data);
+    ASSERT_TRUE(frame->convertRows(0, 63, &manager));
+    EXPECT_EQ(frame->bandWorkers(), 0);
 
     // Rows from the middle: the bands start at the first row asked for.
     memset(frame->bitmap()->getBits(), 0, size_t(frame->bitmap()->rowBytes()) * 157);

@@ -1,0 +1,141 @@
+// Frames converted by the software plane against the scaler library's
+// conversion: the plane picks the matrix from its colour coefficient and
+// range flag, converts a 4:2:0 frame in bands over the background workers,
+// and every channel stays within one of the scaler's with the same matrix
+// and range. The scaler gets the chroma repeated over each 2x2 block, so
+// only the matrices are compared, not the chroma upsampling.
+#include "base/SpinLock.h"
+#include "platform/threads/BackgroundThreadManager.h"
+#include "player/video/plane/SoftwareVideoPlane.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace coreplayer {
+namespace {
+
+// Tall enough for banded conversion over many workers.
+constexpr int32_t kWidth = 48;
+constexpr int32_t kHeight = 160;
+
+struct Frame420 {
+    std::vector<uint8_t> y, u, v;
+};
+
+// Video range keeps to its legal values (luma 16-235, chroma 16-240):
+// beyond them the scaler's arithmetic wraps instead of clamping.
+Frame420 randomFrame(uint32_t seed, bool fullRange)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> luma(fullRange ? 0 : 16, fullRange ? 255 : 235);
+    std::uniform_int_distribution<int> chroma(fullRange ? 0 : 16, fullRange ? 255 : 240);
+    Frame420 f;
+    f.y.resize(size_t(kWidth) * kHeight);
+    f.u.resize(size_t(kWidth / 2) * (kHeight / 2));
+    f.v.resize(f.u.size());
+    for (uint8_t& b : f.y)
+        b = uint8_t(luma(rng));
+    for (auto* plane : { &f.u, &f.v })
+        for (uint8_t& b : *plane)
+            b = uint8_t(chroma(rng));
+    return f;
+}
+
+// RGB24 from the scaler, its source the 4:4:4 form of 'f'.
+std::vector<uint8_t> scalers(const Frame420& f, int colorspace, bool fullRange)
+{
+    std::vector<uint8_t> u444(size_t(kWidth) * kHeight), v444(u444.size());
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const size_t c = size_t(y / 2) * (kWidth / 2) + size_t(x / 2);
+            u444[size_t(y) * kWidth + x] = f.u[c];
+            v444[size_t(y) * kWidth + x] = f.v[c];
+        }
+    SwsContext* context = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV444P, kWidth, kHeight, AV_PIX_FMT_RGB24,
+                                         SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_BITEXACT, nullptr, nullptr,
+                                         nullptr);
+    EXPECT_NE(context, nullptr);
+    std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
+    if (!context)
+        return rgb;
+    EXPECT_GE(sws_setColorspaceDetails(context, sws_getCoefficients(colorspace), fullRange ? 1 : 0,
+                                       sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16),
+              0);
+    const uint8_t* source[3] = { f.y.data(), u444.data(), v444.data() };
+    const int sourceStrides[3] = { kWidth, kWidth, kWidth };
+    uint8_t* target[1] = { rgb.data() };
+    const int targetStrides[1] = { kWidth * 3 };
+    EXPECT_EQ(sws_scale(context, source, sourceStrides, 0, kHeight, target, targetStrides), kHeight);
+    sws_freeContext(context);
+    return rgb;
+}
+
+TEST(SoftwarePlaneSwscale, PlaneConversionsOfBothRangesStayWithinOneOfTheScaler)
+{
+    // The plane's coefficient is scaled by 224/255 in video range before the
+    // matrix is chosen, so video range names BT.709 by 1.8556 * 255 / 224.
+    const struct {
+        const char* name;
+        float coefficient;
+        bool videoRange;
+        YuvMatrixKind kind;
+        int colorspace;
+    } cases[] = {
+        { "BT.601 video range", 1.772f, true, YuvMatrixKind::Bt601, SWS_CS_ITU601 },
+        { "BT.601 full range", 1.772f, false, YuvMatrixKind::Bt601, SWS_CS_ITU601 },
+        { "BT.709 video range", float(1.8556 * 255.0 / 224.0), true, YuvMatrixKind::Bt709, SWS_CS_ITU709 },
+        { "BT.709 full range", 1.8556f, false, YuvMatrixKind::Bt709, SWS_CS_ITU709 },
+    };
+    base::SpinLock lock;
+    platform::BackgroundThreadManager pool(lock, 16);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Frame420 source = randomFrame(77, !c.videoRange);
+        SoftwareVideoPlane plane;
+        plane.setColour(c.coefficient, c.videoRange);
+        SoftwareVideoFrame* frame = plane.createFrame(0, kWidth, kHeight);
+        ASSERT_NE(frame, nullptr);
+        YuvFrameData data;
+        data.planes[0] = source.y.data();
+        data.planes[1] = source.u.data();
+        data.planes[2] = source.v.data();
+        data.strides[0] = kWidth;
+        data.strides[1] = data.strides[2] = kWidth / 2;
+        frame->setSource(data);
+        ASSERT_TRUE(frame->convertRows(0, kHeight, &pool));
+        ASSERT_NE(frame->converter(), nullptr);
+        EXPECT_EQ(frame->converter()->kind(), c.kind);
+        EXPECT_EQ(frame->converter()->fullRange(), !c.videoRange);
+
+        ASSERT_TRUE(plane.selectFrame(frame));
+        SBitmapCore* shown = plane.currentBitmap();
+        ASSERT_NE(shown, nullptr);
+        const std::vector<uint8_t> want = scalers(source, c.colorspace, !c.videoRange);
+        int worst = 0;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            const uint8_t* row = shown->getBits() + int64_t(y) * shown->rowBytes();
+            for (int32_t x = 0; x < kWidth; ++x) {
+                uint32_t word;
+                memcpy(&word, row + 4 * x, 4);
+                const uint8_t* rgb = &want[(size_t(y) * kWidth + size_t(x)) * 3];
+                EXPECT_EQ(word >> 24, 0xFFu);
+                worst = std::max({ worst, std::abs(int(word >> 16 & 255) - rgb[0]), std::abs(int(word >> 8 & 255) - rgb[1]),
+                                   std::abs(int(word & 255) - rgb[2]) });
+            }
+        }
+        EXPECT_LE(worst, 1);
+    }
+}
+
+} // namespace
+} // namespace coreplayer
