@@ -71,6 +71,11 @@ public:
     // for a negative one.
     void set__extendBy(qorex::OxmObject* value);
 
+protected:
+    // A node's shader effect: its program and extensions (the Shader is
+    // set through the setter before).
+    void copyEffect(const FilterEffect& from) override;
+
 private:
     FilterShader* filterShader() const;
 

@@ -51,6 +51,16 @@ BitmapFilterObject* ShaderFilterObject::prepare()
     return this;
 }
 
+void ShaderFilterObject::copyEffect(const FilterEffect& from)
+{
+    const auto& e = static_cast<const ShaderEffect&>(from);
+    m_effect.setShader(m_shader.get(), e.program());
+    m_effect.leftExtension = e.leftExtension;
+    m_effect.rightExtension = e.rightExtension;
+    m_effect.topExtension = e.topExtension;
+    m_effect.bottomExtension = e.bottomExtension;
+}
+
 Atom ShaderFilterObject::get_shader() { return m_shader ? m_shader->atom() : kNullObjectAtom; }
 
 void ShaderFilterObject::set_shader(Atom value)

@@ -11,6 +11,7 @@
 #include "player/display/render/TransformState.h"
 #include "player/display/surface/CachedSurface.h"
 #include "player/display/surface/RenderSurface.h"
+#include "render/bitmaps/filters/FilterEffect.h"
 
 #include <algorithm>
 #include <optional>
@@ -70,6 +71,33 @@ private:
     DisplayList* m_list = nullptr;
     std::optional<SubsampleRect> m_saved;
 };
+
+// Where a 2-D node with filters draws: its bounds out to whole pixels of
+// 'aa' sub-samples (the surface's pixels; two pixels more under a
+// cacheAsBitmapMatrix record, less than one more at the right and bottom
+// for old content), grown by each filter's margins.
+SRECT filteredArea(const SObjectAuxiliaryData& aux, SRECT r, int32_t aa)
+{
+    const RenderSurface* own = aux.cacheSurface;
+    if (!own || !(own->options() & RenderSurface::kFiltersOption) || own->filters().count() == 0 || r.isEmpty()
+        || aa < 1)
+        return r;
+    if (aux.cacheAsBitmap) {
+        SRECT::inflate(r, 2 * aa);
+    } else {
+        auto down = [aa](int32_t v) { return v >= 0 ? v / aa * aa : -((-(v + 1)) / aa + 1) * aa; };
+        r.xmin = down(r.xmin);
+        r.ymin = down(r.ymin);
+        r.xmax = down(r.xmax + aa - 1) + aa - 1;
+        r.ymax = down(r.ymax + aa - 1) + aa - 1;
+    }
+    for (FilterEffect* e = own->filters().head(); e; e = e->nextInList()) {
+        SRECT out;
+        e->computeBounds(r, r, out, aa, FilterScale());
+        r = out;
+    }
+    return r;
+}
 
 }
 
@@ -155,7 +183,10 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
         }
         if (m_parent)
             setSurface(m_parent->childSurface());
-        drawnBounds = SubsampleRect(getBounds(state.matrix));
+        SRECT bounds = getBounds(state.matrix);
+        if (!is3D())
+            bounds = filteredArea(*m_aux, bounds, m_surface ? m_surface->antialiasFactor() : 1);
+        drawnBounds = SubsampleRect(bounds);
         if (list && list->drawnBoundsClip() && !(children & kInsideMask))
             drawnBounds = intersection(drawnBounds, *list->drawnBoundsClip());
         if (!surfaceHandles && !(children & kInsideInvisible))

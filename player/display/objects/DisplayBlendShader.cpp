@@ -35,8 +35,8 @@ void DisplayObject::set_blendShader(Atom value)
         top()->throwArgumentError(kNullArgument, core()->internConstantString("data"));
     if (!m_node)
         return;
+    clearBlendShader();
     m_blendShader.set(gc(), this, object);
-    m_node->setBlendShaderInstances(nullptr);
     // Without a program the Shader is remembered and the mode stays.
     std::unique_ptr<BlendShaderInstance> instances = shader->compileForBlend();
     if (!instances)
@@ -45,6 +45,16 @@ void DisplayObject::set_blendShader(Atom value)
     m_node->setBlendShaderInstances(std::move(instances));
     m_node->modify(SObject::kChanged);
     set_blendMode(core()->internConstantString("shader"));
+}
+
+void DisplayObject::clearBlendShader()
+{
+    m_blendShader.set(gc(), this, nullptr);
+    if (!m_node || !m_node->aux().blendShader)
+        return;
+    // Mode "shader" without instances composites as normal: a change of picture.
+    m_node->setBlendShaderInstances(nullptr);
+    m_node->modify(SObject::kChanged);
 }
 
 } // namespace coreplayer

@@ -56,6 +56,7 @@ DisplayObject::~DisplayObject()
     m_accessibilityProperties.clear();
     m_loaderInfoCache.clear();
     m_hitArea.clear();
+    m_filterShaders.clear();
     m_softKeyboardInputAreaOfInterest.clear();
     m_matrix3D = nullptr;
     m_graphics.clear();
@@ -69,6 +70,7 @@ bool DisplayObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_metaData.get());
     gc->markPointer(m_accessibilityProperties.get());
     gc->markPointer(m_blendShader.get());
+    gc->markPointer(m_filterShaders.get());
     gc->markPointer(m_loaderInfoCache.get());
     gc->markPointer(m_hitArea.get());
     gc->markPointer(m_softKeyboardInputAreaOfInterest.get());

@@ -163,6 +163,10 @@ public:
     void set_blendMode(qorex::String* value);
     // Write only (DisplayBlendShader.cpp); a non-Shader raises TypeError 1034.
     void set_blendShader(qorex::Atom value);
+    // Forgets the blend Shader and drops the node's blend instances (with
+    // them the program); the node is marked changed when it had some. The
+    // blend mode stays.
+    void clearBlendShader();
     qorex::OxmObject* get_filters();
     void set_filters(qorex::OxmObject* value);
     TransformObject* get_transform();
@@ -220,6 +224,9 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_metaData;
     KKgc::RCPtr<qorex::OxmObject> m_accessibilityProperties;
     KKgc::RCPtr<qorex::OxmObject> m_blendShader;
+    // An Array of the Shaders of the node's shader effects (which keep only
+    // their identity), so that the filters getter can give them back.
+    KKgc::RCPtr<qorex::OxmObject> m_filterShaders;
     KKgc::RCPtr<qorex::OxmObject> m_loaderInfoCache;
     qorex::Matrix3DObject* m_matrix3D = nullptr;   // traced
 

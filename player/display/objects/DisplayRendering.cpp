@@ -6,6 +6,7 @@
 
 #include "player/display/objects/DisplayObject.h"
 
+#include "base/Saturating.h"
 #include "gc/collector/GC.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
@@ -16,6 +17,7 @@
 #include "player/display/surface/RenderSurface.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/filters/FilterEffect.h"
+#include "render/bitmaps/filters/ShaderEffect.h"
 #include "render/bitmaps/filters/script/FilterObjects.h"
 #include "render/raster/geom/Matrix3DNatives.h"
 #include "render/raster/geom/RectangleConversion.h"
@@ -69,8 +71,7 @@ void noteSurfaceEffects(SObject* node)
 
 int32_t twipsToPixels(int32_t twips) { return twips / kTwipsPerPixel; }
 
-// The script class of a node's effect; 0 for the shader kind (a node gets
-// one only with a program, and none is made yet).
+// The script class of a node's effect; 0 for a kind without one here.
 uint32_t filterClassOf(FilterId id)
 {
     switch (id) {
@@ -83,20 +84,44 @@ uint32_t filterClassOf(FilterId id)
     case FilterId::ColorMatrix: return ids::classes::ColorMatrixFilter::id;
     case FilterId::Convolution: return ids::classes::ConvolutionFilter::id;
     case FilterId::DisplacementMap: return ids::classes::DisplacementMapFilter::id;
+    case FilterId::Shader: return ids::classes::ShaderFilter::id;
     default: return 0;
     }
 }
 
+// The Shader of a shader effect among 'shaders' (the object's Array of
+// them); null when it is not there.
+OxmObject* shaderOf(const ShaderEffect& effect, OxmObject* shaders)
+{
+    const uint32_t count = shaders ? shaders->getLengthProperty() : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        Atom shader = shaders->getUintProperty(i);
+        if (isObjectAtom(shader) && atomPointer<OxmObject>(shader) == effect.shader())
+            return atomPointer<OxmObject>(shader);
+    }
+    return nullptr;
+}
+
 // A new script filter object holding the effect's parameters; null for a
-// kind without a script class here.
-OxmObject* newFilterObject(PlayerToplevel* top, const FilterEffect& effect)
+// kind without a script class here, and for a shader effect whose Shader is
+// not among 'shaders'. A shader effect's Shader goes through the filter's
+// setter, so a Shader whose data was taken away since raises 2171.
+OxmObject* newFilterObject(PlayerToplevel* top, const FilterEffect& effect, OxmObject* shaders)
 {
     const uint32_t classId = filterClassOf(effect.filterId());
     if (!classId)
         return nullptr;
     ClassClosure* cls = top->playerClass(classId);
-    Atom argv[1] = {cls->atom()};
-    auto* made = static_cast<BitmapFilterObject*>(atomPointer<OxmObject>(cls->construct(0, argv)));
+    Atom argv[2] = {cls->atom(), kNullObjectAtom};
+    int32_t argc = 0;
+    if (effect.filterId() == FilterId::Shader) {
+        OxmObject* shader = shaderOf(static_cast<const ShaderEffect&>(effect), shaders);
+        if (!shader)
+            return nullptr;
+        argv[1] = shader->atom();
+        argc = 1;
+    }
+    auto* made = static_cast<BitmapFilterObject*>(atomPointer<OxmObject>(cls->construct(argc, argv)));
     made->assignEffect(effect);
     return made;
 }
@@ -124,10 +149,17 @@ RenderSurface* DisplayObject::ensureCachedSurface()
 
 // ---- cacheAsBitmap ----
 
+// Set by script, or implied by filters (a placement may leave the option on
+// over an empty list) or by a 3D transform: both draw through a surface.
 bool DisplayObject::get_cacheAsBitmap()
 {
-    const RenderSurface* own = m_node ? m_node->aux().cacheSurface : nullptr;
-    return own && (own->cacheAsBitmap() || (own->options() & RenderSurface::kFiltersOption));
+    if (!m_node)
+        return false;
+    if (m_node->is3D())
+        return true;
+    const RenderSurface* own = m_node->aux().cacheSurface;
+    return own
+        && (own->cacheAsBitmap() || ((own->options() & RenderSurface::kFiltersOption) && own->filters().count() > 0));
 }
 
 void DisplayObject::set_cacheAsBitmap(bool value)
@@ -259,7 +291,8 @@ void DisplayObject::set_scale9Grid(OxmObject* value)
     }
     using S = ids::RectangleSlots;
     const double x = S::get_x(value), y = S::get_y(value), w = S::get_width(value), h = S::get_height(value);
-    auto twips = [](double pixels) { return int32_t(std::lrint(pixels * kTwipsPerPixel)); };
+    // Rounded to nearest even, then saturated (NaN 0).
+    auto twips = [](double pixels) { return base::saturatingToInt32(std::nearbyint(pixels * kTwipsPerPixel)); };
     const SRECT grid {twips(x), twips(x + w), twips(y), twips(y + h)};
     m_node->setScale9Grid(grid);
     changed(m_node);
@@ -311,7 +344,7 @@ OxmObject* DisplayObject::get_filters()
         return array;
     uint32_t index = 0;
     for (FilterEffect* e = own->filters().head(); e; e = e->nextInList()) {
-        if (OxmObject* made = newFilterObject(top(), *e))
+        if (OxmObject* made = newFilterObject(top(), *e, m_filterShaders.get()))
             array->setUintProperty(index++, made->atom());
     }
     return array;
@@ -326,6 +359,18 @@ void DisplayObject::set_filters(OxmObject* value)
         return;
     FilterEffectList& list = own->filters();
     list.clear();
+    m_filterShaders.set(gc(), this, nullptr);
+    // The effect names its Shader (an OxmObject) by address only; the filter
+    // being appended holds it, and from here the Array does.
+    auto keepShader = [&](const ShaderEffect& e) {
+        if (!e.shader())
+            return;
+        if (!m_filterShaders)
+            m_filterShaders.set(gc(), this, top()->newArray(nullptr, 0));
+        OxmObject* shaders = m_filterShaders.get();
+        const OxmObject* shader = static_cast<const OxmObject*>(e.shader());
+        shaders->setUintProperty(shaders->getLengthProperty(), shader->atom());
+    };
     auto finish = [&] {
         noteSurfaceEffects(m_node);
         own->setOptions(list.count() ? own->options() | RenderSurface::kFiltersOption
@@ -344,8 +389,12 @@ void DisplayObject::set_filters(OxmObject* value)
                 top()->throwArgumentError(kWrongArgumentType, core()->internConstantString("0"),
                                           core()->internConstantString("Filter"));
             }
-            if (FilterEffect* effect = filter->prepare()->effect())
-                list.append(effect->clone());
+            FilterEffect* effect = filter->prepare()->effect();
+            if (!effect)
+                continue;
+            list.append(effect->clone());
+            if (effect->filterId() == FilterId::Shader)
+                keepShader(static_cast<const ShaderEffect&>(*effect));
         }
     }
     finish();

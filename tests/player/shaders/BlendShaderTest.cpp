@@ -5,12 +5,6 @@
 
 #include "tests/player/shaders/ShaderTestSupport.h"
 
-#include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
-#include "render/bitmaps/core/LockablePixelStore.h"
-
-#include <cstring>
-
 #include <cmath>
 
 namespace coreplayer::test {
@@ -21,37 +15,9 @@ using qorex::Atom;
 constexpr int32_t kWidth = 48, kHeight = 36;
 constexpr uint32_t kBelow = 0x3080c0, kAbove = 0xc04020;
 
-// The world's display list drawn into a software screen.
-class Screen {
+class Screen : public ShaderScreen {
 public:
-    explicit Screen(DisplayWorld& w)
-        : m_list(w.list)
-        , m_context(nullptr, w.player->globals().pixelStoreLock(), kWidth, kHeight)
-        , m_drawing(w.list, *w.player, &w.player->globals())
-    {
-        m_list.setBackgroundColour(0xffffffffu);
-        m_list.setRenderTarget(&m_context);
-    }
-    ~Screen() { m_list.setRenderTarget(nullptr); }
-
-    // The stage drawn whole; 0xAARRGGBB words.
-    std::vector<uint32_t> render()
-    {
-        m_list.invalidateAll();
-        m_list.render();
-        LockablePixelStore& s = *m_context.getScreenSurface();
-        std::vector<uint32_t> words(size_t(kWidth) * kHeight);
-        s.lock(nullptr, 0);
-        for (int32_t y = 0; y < kHeight; ++y)
-            std::memcpy(&words[size_t(y) * kWidth], s.getPixels() + size_t(y) * size_t(s.getRowBytes()), size_t(kWidth) * 4);
-        s.unlock(false);
-        return words;
-    }
-
-private:
-    DisplayList& m_list;
-    SoftwareDisplayContext m_context;
-    SoftwareListDrawing m_drawing;
+    explicit Screen(DisplayWorld& w) : ShaderScreen(w, kWidth, kHeight, 0xffffffffu) { }
 };
 
 // red = below's green, green = above's red x below's blue, blue = 1 -
@@ -147,6 +113,28 @@ TEST(BlendShader, TheProgramBlendsTheObjectOverWhatLiesBelow)
             EXPECT_EQ(at(screen.render(), 20, 15), blended);
         });
     }
+}
+
+// A Shader that makes no program, given after one that did, takes the
+// program's instances away: the object composites as normal again (its mode
+// stays "shader"), and the repaint of the changes alone shows it.
+TEST(BlendShader, AShaderWithoutAProgramDropsTheEarlierProgram)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Screen screen(w);
+        rectangle(w, "Shape", kBelow, 0, 0, 40, 30);
+        Atom above = rectangle(w, "Sprite", kAbove, 10, 5, 20, 20);
+        const std::vector<uint32_t> plain = screen.render();
+        {
+            InjectedProgram injected(blendProgram());
+            w.set(above, "blendShader", shaderWithData(w));
+        }
+        EXPECT_EQ(at(screen.renderChanges(), 20, 15), formula(kBelow, kAbove));
+        EXPECT_EQ(w.raised([&] { w.set(above, "blendShader", shaderWithData(w)); }), "");
+        EXPECT_EQ(w.text(w.get(above, "blendMode")), "shader");
+        EXPECT_EQ(screen.renderChanges(), plain);
+        EXPECT_EQ(screen.render(), plain);
+    });
 }
 
 } // namespace

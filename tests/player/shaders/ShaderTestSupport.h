@@ -5,10 +5,16 @@
 
 #include "tests/player/display/objects/DisplayWorld.h"
 
+#include "player/display/context/SoftwareDisplayContext.h"
+#include "player/display/draw/SoftwareListDrawing.h"
 #include "player/shaders/script/ShaderCompile.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/shader/CompiledShader.h"
 #include "tests/render/bitmaps/shader/ShaderPrograms.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+
+#include <cstring>
+#include <vector>
 
 namespace coreplayer::test {
 
@@ -35,6 +41,50 @@ public:
 
 private:
     static inline std::vector<ShaderInstruction> s_program;
+};
+
+// The world's display list drawn into a software screen over 'background'
+// (0xAARRGGBB; transparent when its alpha is 0).
+class ShaderScreen {
+public:
+    ShaderScreen(DisplayWorld& w, int32_t width, int32_t height, uint32_t background)
+        : m_list(w.list)
+        , m_width(width)
+        , m_height(height)
+        , m_context(nullptr, w.player->globals().pixelStoreLock(), width, height)
+        , m_drawing(w.list, *w.player, &w.player->globals())
+    {
+        m_list.setTransparent((background >> 24) == 0);
+        m_list.setBackgroundColour(background);
+        m_list.setRenderTarget(&m_context);
+    }
+    ~ShaderScreen() { m_list.setRenderTarget(nullptr); }
+
+    // The stage drawn whole; 0xAARRGGBB words.
+    std::vector<uint32_t> render()
+    {
+        m_list.invalidateAll();
+        return renderChanges();
+    }
+    // Only what the change calculation invalidated is drawn again.
+    std::vector<uint32_t> renderChanges()
+    {
+        m_list.render();
+        LockablePixelStore& s = *m_context.getScreenSurface();
+        std::vector<uint32_t> words(size_t(m_width) * size_t(m_height));
+        s.lock(nullptr, 0);
+        for (int32_t y = 0; y < m_height; ++y)
+            std::memcpy(&words[size_t(y) * size_t(m_width)], s.getPixels() + size_t(y) * size_t(s.getRowBytes()),
+                        size_t(m_width) * 4);
+        s.unlock(false);
+        return words;
+    }
+
+private:
+    DisplayList& m_list;
+    int32_t m_width, m_height;
+    SoftwareDisplayContext m_context;
+    SoftwareListDrawing m_drawing;
 };
 
 } // namespace coreplayer::test

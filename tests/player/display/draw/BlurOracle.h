@@ -37,7 +37,9 @@ inline std::vector<uint32_t> blurredPicture(const std::vector<uint32_t>& plain, 
     effect.computeBounds(all, all, grown, 1, FilterScale());
     const int32_t gw = grown.xmax - grown.xmin, gh = grown.ymax - grown.ymin;
     CpuPixelStore blurred(lock, gw, gh, kStoreArgb);
-    if (!effect.applyToStores(host, &source, all, &blurred, {0, gw, 0, gh}, all, FilterScale()))
+    // The destination rectangle is in the source's coordinates; the store's
+    // first pixel is its corner.
+    if (!effect.applyToStores(host, &source, all, &blurred, grown, all, FilterScale()))
         return {};
     const std::vector<uint32_t> output = storeWords(blurred);
     std::vector<uint32_t> onStage(size_t(width) * size_t(height));

@@ -64,11 +64,11 @@ TEST(CachedFilterDrawing, ABlurredObjectEqualsTheBlurAppliedToItsPixels)
         drawn += v != 0;
     EXPECT_GT(drawn, size_t(40 * 30)) << "the object is drawn";
     EXPECT_NE(differing(plain, expected), 0u) << "the blur changes the picture";
-    // The stage holds exactly the effect's output, at a whole-pixel place
-    // within the margins (where applyToStores puts the grown rectangle in
-    // its destination is the effect's business).
+    // The stage holds exactly the effect's output, in place: searched
+    // within the margins, found only unmoved.
     const std::vector<std::pair<int, int>> matches = placesOf(filtered, expected, kWidth, kHeight, 2 * 2);
-    EXPECT_EQ(matches.size(), 1u);
+    ASSERT_EQ(matches.size(), 1u);
+    EXPECT_EQ(matches[0], std::make_pair(0, 0)) << "in place";
     // The blur spreads two pixels beyond the content (rows from 20, columns
     // from 30.5) and no further.
     auto rowHasInk = [&](int32_t y) {

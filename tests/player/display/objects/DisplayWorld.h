@@ -60,20 +60,21 @@ public:
     static constexpr int kKept = 256;
 
     // Runs 'body' inside one entry of a new world's player, as code of a
-    // movie of 'version'.
-    static void run(const std::function<void(DisplayWorld&)>& body, int32_t version = 32)
+    // movie of 'version'. 'debugging': the core has its debugger object, so
+    // error messages carry their templates and arguments.
+    static void run(const std::function<void(DisplayWorld&)>& body, int32_t version = 32, bool debugging = false)
     {
         PlayerFixture fixture;
         TestPlayer* player = fixture.makePlayer();
         PlayerEntryGuard::enter(*player, [&] {
-            DisplayWorld world(player, version);
+            DisplayWorld world(player, version, debugging);
             body(world);
         });
         delete player;
     }
 
-    explicit DisplayWorld(TestPlayer* p, int32_t version = 32)
-        : player(p), core(p->gc(), p, false), realm(p->gc()), movie(p->gc(), &realm, "app:/display.qvx", version),
+    explicit DisplayWorld(TestPlayer* p, int32_t version = 32, bool debugging = false)
+        : player(p), core(p->gc(), p, debugging), realm(p->gc()), movie(p->gc(), &realm, "app:/display.qvx", version),
           list(p, p->gc()), m_root(p->gc(), &m_kept, sizeof m_kept)
     {
         player->setOxmCore(&core);

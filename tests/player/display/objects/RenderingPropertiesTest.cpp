@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace coreplayer::test {
@@ -37,6 +38,19 @@ Atom blur(DisplayWorld& w, double x = 4, double y = 4, int quality = 1)
 Atom rectangle(DisplayWorld& w, double x, double y, double width, double height)
 {
     return w.make("zolvo.geom.Rectangle", {w.num(x), w.num(y), w.num(width), w.num(height)});
+}
+
+// The message of the error 'f' raises; "" when it returns.
+std::string raisedMessage(DisplayWorld& w, const std::function<void()>& f)
+{
+    qorex::ExceptionFrame frame(&w.core);
+    try {
+        f();
+        return "";
+    } catch (const qorex::ScriptException&) {
+        frame.beginCatch();
+        return w.text(w.get(w.core.pendingException()->atom(), "message"));
+    }
 }
 
 double field(DisplayWorld& w, Atom object, const char* first, const char* second)
@@ -67,6 +81,15 @@ TEST(DisplayRendering, FiltersCacheAsBitmapAndOpaqueBackground)
         w.set(s, "cacheAsBitmap", qorex::kTrueAtom);
         EXPECT_EQ(w.text(w.get(s, "cacheAsBitmap")), "true");
         w.set(s, "cacheAsBitmap", qorex::kFalseAtom);
+        EXPECT_EQ(w.text(w.get(s, "cacheAsBitmap")), "false");
+        // The filters option over an empty list (as a placement record
+        // without filters leaves it) implies no caching.
+        own->setOptions(own->options() | RenderSurface::kFiltersOption);
+        EXPECT_EQ(w.text(w.get(s, "cacheAsBitmap")), "false");
+        // A 3D transform does, while it lasts.
+        w.set(s, "rotationY", w.num(30));
+        EXPECT_EQ(w.text(w.get(s, "cacheAsBitmap")), "true");
+        w.set(w.get(s, "transform"), "matrix", w.make("zolvo.geom.Matrix"));
         EXPECT_EQ(w.text(w.get(s, "cacheAsBitmap")), "false");
 
         // Black is a colour; null turns the background off.
@@ -106,12 +129,39 @@ TEST(DisplayRendering, FilterListsAreCopiesBothWays)
 
         // A bad element raises 2005; the filters before it stay.
         EXPECT_EQ(w.raised([&] { w.set(s, "filters", array(w, {w.num(1)})); }), "ArgumentError #2005");
+
         EXPECT_EQ(w.raised([&] { w.set(s, "filters", array(w, {blur(w), w.str("blur")})); }), "ArgumentError #2005");
         EXPECT_EQ(w.number(w.get(s, "filters"), "length"), 1);
         w.set(s, "filters", qorex::kNullObjectAtom);
         EXPECT_EQ(w.number(w.get(s, "filters"), "length"), 0);
         EXPECT_EQ(w.text(w.get(s, "cacheAsBitmap")), "false");
     });
+}
+
+// With the debugger object the messages name what was refused.
+TEST(DisplayRendering, RefusedValuesAreNamedInTheMessages)
+{
+    DisplayWorld::run(
+        [](DisplayWorld& w) {
+            Atom s = w.make("Sprite");
+            const struct {
+                const char* property;
+                std::function<Atom()> value;
+                const char* message;
+            } cases[] = {
+                {"filters", [&] { return array(w, {w.num(1)}); },
+                 "Error #2005: Parameter 0 is of the incorrect type. Should be type Filter."},
+                {"blendMode", [&] { return w.str("Normal"); },
+                 "Error #2008: Parameter blendMode must be one of the accepted values."},
+                {"blendMode", [&] { return qorex::kNullObjectAtom; },
+                 "Error #2007: Parameter blendMode must be non-null."},
+                {"transform", [&] { return qorex::kNullObjectAtom; },
+                 "Error #2007: Parameter transform must be non-null."},
+            };
+            for (const auto& c : cases)
+                EXPECT_EQ(raisedMessage(w, [&] { w.set(s, c.property, c.value()); }), c.message) << c.property;
+        },
+        32, true);
 }
 
 TEST(DisplayRendering, RectanglesAndBlendModes)
@@ -134,6 +184,10 @@ TEST(DisplayRendering, RectanglesAndBlendModes)
         EXPECT_EQ(w.number(w.get(s, "scale9Grid"), "x"), 10);
         EXPECT_EQ(w.node(s)->aux().scale9Grid.xmin, 210);
         EXPECT_EQ(w.raised([&] { w.set(s, "scale9Grid", rectangle(w, 0, 0, 0, 10)); }), "ArgumentError #2004");
+        // Edges beyond the twip range saturate: the grid is flat, stored, refused.
+        EXPECT_EQ(w.raised([&] { w.set(s, "scale9Grid", rectangle(w, 1e12, 0, 10, 10)); }), "ArgumentError #2004");
+        EXPECT_EQ(w.node(s)->aux().scale9Grid.xmin, INT32_MAX);
+        EXPECT_EQ(w.node(s)->aux().scale9Grid.xmax, INT32_MAX);
         w.set(s, "scale9Grid", qorex::kNullObjectAtom);
         EXPECT_EQ(w.get(s, "scale9Grid"), qorex::kNullObjectAtom);
 

@@ -93,9 +93,55 @@ TEST(ScriptRenderingDraw, ASpriteWithABlurFilterDrawsTheEffectAppliedToItsPixels
         const std::vector<uint32_t> expected = blurredPicture(plain, kWidth, kHeight, 4, 4, 1);
         ASSERT_FALSE(expected.empty());
         EXPECT_GT(differing(plain, expected), size_t(100)) << "the blur changes the picture";
-        // Exactly the effect's output, at one whole-pixel place within the
-        // blur's margins.
-        EXPECT_EQ(placesOf(filtered, expected, kWidth, kHeight, 4).size(), 1u);
+        // Exactly the effect's output, in place (searched within the blur's
+        // margins).
+        const auto places = placesOf(filtered, expected, kWidth, kHeight, 4);
+        ASSERT_EQ(places.size(), 1u);
+        EXPECT_EQ(places[0], std::make_pair(0, 0)) << "in place";
+    });
+}
+
+// Filters given, changed and taken away, and a filtered object moved:
+// drawing only what the change calculation invalidated gives what a whole
+// drawing gives, the filters' spread beyond the object included.
+TEST(ScriptRenderingDraw, FilterChangesRepaintTheFiltersSpread)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Screen screen(w);
+        Atom sprite = w.make("Sprite");
+        fill(w, w.get(sprite, "graphics"), 0xc81e14, 1, 0, 0, 40, 30);
+        w.set(sprite, "x", w.num(30));
+        w.set(sprite, "y", w.num(20));
+        w.call(w.stage, "addChild", {sprite});
+        screen.render();
+        auto filters = [&](std::initializer_list<Atom> items) {
+            Atom list = w.make("Array");
+            for (Atom item : items)
+                w.call(list, "push", {item});
+            w.set(sprite, "filters", list);
+        };
+        auto blur = [&](double size) {
+            return w.make("zolvo.filters.BlurFilter", {w.num(size), w.num(size), w.num(1)});
+        };
+        const struct {
+            const char* step;
+            std::function<void()> change;
+        } steps[] = {
+            {"blur 8", [&] { filters({blur(8)}); }},
+            {"blur 16", [&] { filters({blur(16)}); }},
+            {"moved 7.5 px", [&] { w.set(sprite, "x", w.num(37.5)); }},
+            {"drop shadow 12 px below", [&] {
+                 filters({w.make("zolvo.filters.DropShadowFilter", {w.num(12), w.num(90), w.num(0x102030)})});
+             }},
+            {"moved back", [&] { w.set(sprite, "x", w.num(30)); }},
+            {"blur 4", [&] { filters({blur(4)}); }},
+            {"no filters", [&] { filters({}); }},
+        };
+        for (const auto& s : steps) {
+            s.change();
+            const std::vector<uint32_t> changes = screen.renderChanges();
+            EXPECT_EQ(changes, screen.render()) << s.step;
+        }
     });
 }
 
