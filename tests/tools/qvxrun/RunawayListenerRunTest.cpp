@@ -64,7 +64,7 @@ TEST(RunawayListenerRun, EachFrameIsStoppedCatchablyThenForGoodAndThePlayerGoesO
                         "vm: caught ScriptTimeoutError #1502 after the limit\n"
                         "frame=2 current=2 loaded=4\n"
                         "status=0 frames-loaded=4 started=1 aborted=0 constructed=1\n");
-    EXPECT_EQ(qorex::test::threadsNamed("ScriptTimeout"), before) << "the watchdog ends with the run's core";
+    EXPECT_EQ(qorex::test::threadsNamedOnceSettled("ScriptTimeout", before), before) << "the watchdog ends with the run's core";
 }
 
 } // namespace

@@ -192,7 +192,7 @@ TEST(PlayerScriptTimeout, OnlyTheRootPlayersCoreHasTheWatchdogThread)
         }),
                   EntryResult::Ran);
     }
-    EXPECT_EQ(qorex::test::threadsNamed("ScriptTimeout"), before);
+    EXPECT_EQ(qorex::test::threadsNamedOnceSettled("ScriptTimeout", before), before);
 }
 
 TEST(PlayerScriptTimeout, TerminationIsTheUncatchableTimeoutError)

@@ -200,7 +200,7 @@ TEST_F(ScriptWatchdogTest, ItsThreadInterruptsTheCoreAtTheDeadline)
 
     m_watchdog->stop();
     EXPECT_FALSE(m_watchdog->isRunning());
-    EXPECT_EQ(threadsNamed("WatchdogProbe"), before);
+    EXPECT_EQ(threadsNamedOnceSettled("WatchdogProbe", before), before);
 }
 
 } // namespace
