@@ -158,7 +158,8 @@ TEST(LoaderRun, LoadedCodeRunsInTheContextsDomain)
     // not in the loading code's; its document object exists before "init". Its enterFrame
     // listeners on the loading movie's Loader and root are heard until the
     // unload; the root's own dispatch in progress at the unload still ends
-    // with the listeners it started with.
+    // with the listeners it started with. With those listeners gone, a
+    // collection frees the content.
     EXPECT_EQ(runLoaderMovie("CodeRoot", 18, {}, 5),
               "loadBytes child\n"
               "info progress 0/75\n"
@@ -176,11 +177,13 @@ TEST(LoaderRun, LoadedCodeRunsInTheContextsDomain)
               "child heard enterFrame on [object CodeRoot]\n"
               "child heard enterFrame on [object Loader]\n"
               "frame 3\n"
+              "content collected before the unload: false\n"
               "unload\n"
               "info unload\n"
               "content after unload: null\n"
               "child heard enterFrame on [object CodeRoot]\n"
-              "frame 4\n");
+              "frame 4\n"
+              "content collected: true\n");
 }
 
 TEST(LoaderRun, FilePromises)

@@ -324,14 +324,35 @@ void CodeRootBodies::heard(script::Env env, OxmObject* self, OxmObject* event)
           [&] { return script::callProperty(env, given, script::Literal {"hasDefinition"}, {str(env, "LoadedChild")}); });
 }
 
+namespace {
+
+// Keeps 'content' as a weak key of a new Dictionary in CodeRoot's watch slot.
+void watchContent(script::Env env, OxmObject* self, Atom content)
+{
+    const Atom watch = script::construct(env, env.toplevel()->getBuiltinClass(BuiltinClassId::Dictionary)->atom(), {kTrueAtom});
+    atomPointer<OxmObject>(watch)->setAtomProperty(content, kTrueAtom);
+    CodeRootSlots::set_watch(self, watch);
+}
+
+}
+
 void CodeRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
 {
     const int32_t n = CodeRootSlots::get_frames(self) + 1;
     CodeRootSlots::set_frames(self, n);
     log(env, "frame " + std::to_string(n));
+    auto collected = [&] {
+        env.core()->gc()->collect();
+        env.core()->gc()->collect();
+        return atomPointer<OxmObject>(CodeRootSlots::get_watch(self))->nextNameIndex(0) > 0 ? "false" : "true";
+    };
+    if (n == 4)
+        log(env, std::string("content collected: ") + collected());
     if (n != 3)
         return;
     const Atom loader = CodeRootSlots::get_loader(self);
+    watchContent(env, self, script::getProperty(env, loader, script::Literal {"content"}));
+    log(env, std::string("content collected before the unload: ") + collected());
     log(env, "unload");
     script::callProperty(env, loader, kUnload);
     log(env, "content after unload: " + text(env, script::getProperty(env, loader, script::Literal {"content"})));
