@@ -51,6 +51,7 @@ constexpr int32_t kNullDomain = 1507;
 constexpr int32_t kSecurityDomainOutsideRemote = 2142;
 constexpr int32_t kOneDomainOnly = 3747;
 constexpr int32_t kSharedByteArray = 3735;
+constexpr int32_t kParametersNotStrings = 2196;
 // Content versions: the checks of multiple domains and of requested
 // parents apply above these.
 constexpr int32_t kSingleDomainVersion = 18;
@@ -255,6 +256,14 @@ void LoaderObject::beginLoad(Atom parameters, String* imageDecodingPolicy, Conta
         toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kRequestedParentIsLoader,
                                       text(core(), "LoaderContext.requestedContentParent"));
     m_info->reset();
+    // Above version 10 every parameter value must be a String.
+    if (contentVersion() > kRequestedParentVersion && isObjectAtom(parameters) && !isNullOrUndefinedAtom(parameters)) {
+        OxmObject* given = atomPointer<OxmObject>(parameters);
+        for (int32_t index = given->nextNameIndex(0); index > 0; index = given->nextNameIndex(index))
+            if (!isStringAtom(given->nextValue(index)))
+                toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kParametersNotStrings,
+                                              text(core(), "LoaderContext.parameters"));
+    }
     m_info->setParameters(parameters);
     m_bytesLoaded = m_bytesTotal = 0;
     removeContent();
