@@ -23,6 +23,7 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/script/ScriptOps.h"
+#include "vm/exec/script/ScriptTry.h"
 
 namespace qorex::scriptblocks::player {
 
@@ -204,8 +205,10 @@ void LoaderBodies::promiseReadBytes(script::Env env, LoaderObject* self)
         self->_promiseLoadProgress(chunks);
     };
     auto loading = [&] { return LoaderSlots::get__isPromiseLoading(self) && LoaderSlots::get__stream(self) && LoaderSlots::get__ba(self); };
-    while (loading() && available() > kPromiseChunkBytes)
+    while (loading() && available() > kPromiseChunkBytes) {
+        script::pollInterrupts(env);
         readChunk(kPromiseChunkBytes);
+    }
     if (loading())
         readChunk(available());
 }
