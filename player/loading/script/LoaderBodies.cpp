@@ -1,6 +1,7 @@
 // The compiled halves of Loader and LoaderInfo: the context defaults and
-// the copy of its parameters, the refusing child-list methods, the lazy
-// uncaughtErrorEvents dispatchers, and LoaderInfo's own dispatchEvent.
+// the copy of its parameters, the refusing child-list methods, loading from
+// a file promise, the lazy uncaughtErrorEvents dispatchers, and
+// LoaderInfo's own dispatchEvent.
 
 #include "player/display/objects/DisplayObjectNatives.h"   // before the class headers, which use these types
 #include "player/events/EventNatives.h"
@@ -14,6 +15,7 @@
 #include "player/display/objects/ScriptNodes.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -21,6 +23,7 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/script/ScriptOps.h"
+#include "vm/exec/script/ScriptTry.h"
 
 namespace qorex::scriptblocks::player {
 
@@ -30,6 +33,20 @@ namespace {
 
 constexpr int32_t kNotImplementedByLoader = 2069;
 constexpr int32_t kNotImplementedByLoaderInfo = 2118;
+constexpr int32_t kNullArgument = 2007;
+constexpr int32_t kNothingOpen = 2029;
+constexpr int32_t kStreamError = 2032;
+// A promise's stream is read in chunks of at most this many bytes.
+constexpr uint32_t kPromiseChunkBytes = 200000;
+
+constinit script::Literal kAddEventListener {"addEventListener"};
+constinit script::Literal kRemoveEventListener {"removeEventListener"};
+constinit script::Literal kBytesAvailable {"bytesAvailable"};
+constinit script::Literal kReadBytes {"readBytes"};
+constinit script::Literal kIsAsync {"isAsync"};
+constinit script::Literal kOpen {"open"};
+constinit script::Literal kClosePromise {"close"};
+constinit script::Literal kErrorID {"errorID"};
 
 using Context = LoaderContextSlots;
 
@@ -65,6 +82,27 @@ struct ContextValues {
     double deblocking;
     Atom parameters;
 };
+
+// The promise's events and the Loader's handler of each, in the order they are added.
+struct PromiseListener {
+    const char* type;
+    uint32_t handler;
+};
+constexpr PromiseListener kPromiseListeners[] = {
+    {"complete", classes::Loader::names::onPromiseComplete},
+    {"progress", classes::Loader::names::onPromiseProgress},
+    {"socketData", classes::Loader::names::onPromiseProgress},
+    {"close", classes::Loader::names::onPromiseClose},
+    {"ioError", classes::Loader::names::onPromiseIOError},
+};
+
+void setPromiseListeners(script::Env env, LoaderObject* self, OxmObject* dispatcher, const script::Literal& method)
+{
+    for (const PromiseListener& l : kPromiseListeners) {
+        const Atom type = script::toAtom(env, env.core()->internStringLatin1(l.type));
+        script::callProperty(env, dispatcher->atom(), method, {type, script::getProperty(env, self->atom(), l.handler)});
+    }
+}
 
 ContextValues readContext(script::Env env, LoaderObject* self, OxmObject* given)
 {
@@ -117,9 +155,111 @@ void LoaderBodies::loadBytes(script::Env env, LoaderObject* self, OxmObject* byt
                      Context::get_allowCodeImport(c.context), Context::get_imageDecodingPolicy(c.context));
 }
 
-void LoaderBodies::close(script::Env, LoaderObject* self) { self->_close(); }
+void LoaderBodies::loadFilePromise(script::Env env, LoaderObject* self, OxmObject* promise, OxmObject* given)
+{
+    OxmObject* context = _buildLoaderContext(env, self, given);
+    const double deblocking = self->_getJPEGLoaderContextdeblockingfilter(context->atom());
+    if (!promise)
+        env.toplevel()->throwErrorOfClass(BuiltinClassId::ArgumentError, kNullArgument, env.core()->internStringLatin1("promise"));
+    if (!isNullOrUndefinedAtom(Context::get_parameters(context)))
+        static_cloneParams(env, nullptr, context);
+    self->_loadFilePromiseStart(Context::get_checkPolicyFile(context), domainOf(env, Context::get_applicationDomain(context)),
+                                Context::get_securityDomain(context), Context::get_requestedContentParent(context),
+                                Context::get_parameters(context), deblocking, Context::get_allowCodeImport(context));
+    LoaderSlots::set__ba(self, ByteArrayObject::create(env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray)));
+    const bool async = script::toBoolean(env, script::getProperty(env, promise->atom(), kIsAsync));
+    if (async) {
+        auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+        const Atom dispatcher = script::coerce(env, promise->atom(), top->playerClassTraits(classes::IEventDispatcher::id));
+        LoaderSlots::set__iED(self, atomPointer<OxmObject>(dispatcher));
+        setPromiseListeners(env, self, LoaderSlots::get__iED(self), kAddEventListener);
+    }
+    const Atom stream = script::coerce(env, script::callProperty(env, promise->atom(), kOpen), BuiltinClassId::IDataInput);
+    if (isNullOrUndefinedAtom(stream)) {
+        unregisterPromiseStreamListeners(env, self);
+        self->_dispatchIOErrorEvent(kStreamError);
+        return;
+    }
+    LoaderSlots::set__stream(self, atomPointer<OxmObject>(stream));
+    LoaderSlots::set__isPromiseLoading(self, true);
+    if (!async) {
+        promiseReadBytes(env, self);
+        if (LoaderSlots::get__isPromiseLoading(self))
+            self->_promiseLoadCompleted();
+    }
+}
 
-void LoaderBodies::unload(script::Env, LoaderObject* self) { self->_unload(false, false); }
+void LoaderBodies::unregisterPromiseStreamListeners(script::Env env, LoaderObject* self)
+{
+    if (OxmObject* dispatcher = LoaderSlots::get__iED(self))
+        setPromiseListeners(env, self, dispatcher, kRemoveEventListener);
+}
+
+void LoaderBodies::promiseReadBytes(script::Env env, LoaderObject* self)
+{
+    auto available = [&] { return script::toUint32(env, script::getProperty(env, LoaderSlots::get__stream(self)->atom(), kBytesAvailable)); };
+    auto readChunk = [&](uint32_t length) {
+        OxmObject* chunks = LoaderSlots::get__ba(self);
+        script::callProperty(env, LoaderSlots::get__stream(self)->atom(), kReadBytes,
+                             {chunks->atom(), script::toAtom(env, 0u), script::toAtom(env, length)});
+        self->_promiseLoadProgress(chunks);
+    };
+    auto loading = [&] { return LoaderSlots::get__isPromiseLoading(self) && LoaderSlots::get__stream(self) && LoaderSlots::get__ba(self); };
+    while (loading() && available() > kPromiseChunkBytes) {
+        script::pollInterrupts(env);
+        readChunk(kPromiseChunkBytes);
+    }
+    if (loading())
+        readChunk(available());
+}
+
+void LoaderBodies::onPromiseProgress(script::Env env, LoaderObject* self, EventObject*) { promiseReadBytes(env, self); }
+
+void LoaderBodies::onPromiseComplete(script::Env env, LoaderObject* self, EventObject*)
+{
+    unregisterPromiseStreamListeners(env, self);
+    if (LoaderSlots::get__isPromiseLoading(self)) {
+        promiseReadBytes(env, self);
+        self->_promiseLoadCompleted();
+    }
+    LoaderSlots::set__isPromiseLoading(self, false);
+}
+
+void LoaderBodies::onPromiseClose(script::Env env, LoaderObject* self, EventObject*)
+{
+    unregisterPromiseStreamListeners(env, self);
+    LoaderSlots::set__isPromiseLoading(self, false);
+    self->_promiseLoadClose();
+}
+
+void LoaderBodies::onPromiseIOError(script::Env env, LoaderObject* self, OxmObject* event)
+{
+    unregisterPromiseStreamListeners(env, self);
+    LoaderSlots::set__isPromiseLoading(self, false);
+    self->_dispatchIOErrorEvent(script::toInt32(env, script::getProperty(env, event->atom(), kErrorID)));
+}
+
+void LoaderBodies::close(script::Env env, LoaderObject* self)
+{
+    if (OxmObject* promise = LoaderSlots::get__iED(self)) {
+        if (!LoaderSlots::get__isPromiseLoading(self))
+            env.toplevel()->throwIOError(kNothingOpen);
+        unregisterPromiseStreamListeners(env, self);
+        script::callProperty(env, promise->atom(), kClosePromise);
+    }
+    LoaderSlots::set__isPromiseLoading(self, false);
+    self->_close();
+}
+
+void LoaderBodies::unload(script::Env env, LoaderObject* self)
+{
+    LoaderSlots::set__isPromiseLoading(self, false);
+    if (OxmObject* promise = LoaderSlots::get__iED(self)) {
+        unregisterPromiseStreamListeners(env, self);
+        script::callProperty(env, promise->atom(), kClosePromise);
+    }
+    self->_unload(false, false);
+}
 
 void LoaderBodies::unloadAndStop(script::Env, LoaderObject* self, bool gc) { self->_unload(true, gc); }
 

@@ -48,8 +48,20 @@ public:
                     qorex::SecurityDomainObject* securityDomain, ContainerObject* requestedContentParent, qorex::Atom parameters,
                     double deblockingFilter, bool allowCodeImport, qorex::String* imageDecodingPolicy);
     void _unload(bool stop, bool gc);
-    // IOError 2029 when nothing is loading.
+    // IOError 2029 when neither a stream nor a file promise is loading.
     void _close();
+    // A file promise load: the checks and context of a bytes load, then
+    // "open"; the promise's bytes arrive through _promiseLoadProgress and
+    // the load ends with _promiseLoadCompleted, _promiseLoadClose or
+    // _dispatchIOErrorEvent.
+    void _loadFilePromiseStart(bool checkPolicyFile, qorex::ApplicationDomainObject* applicationDomain,
+                               qorex::SecurityDomainObject* securityDomain, ContainerObject* requestedContentParent,
+                               qorex::Atom parameters, double deblockingFilter, bool allowCodeImport);
+    // Feeds and empties 'bytes' while a promise load runs.
+    void _promiseLoadProgress(qorex::OxmObject* bytes);
+    void _promiseLoadCompleted();
+    void _promiseLoadClose() { _promiseLoadCompleted(); }
+    void _dispatchIOErrorEvent(int32_t errorId);
     qorex::OxmObject* _getUncaughtErrorEvents() { return m_uncaughtErrorEvents.get(); }
     void _setUncaughtErrorEvents(qorex::OxmObject* events) { m_uncaughtErrorEvents = events; }
 
@@ -89,10 +101,13 @@ public:
     void hostClosing() override;
 
 private:
-    // The checks and resets both loads begin with.
+    // The checks and resets every load begins with.
     void beginLoad(qorex::Atom parameters, qorex::String* imageDecodingPolicy, ContainerObject* requestedContentParent);
     // IllegalOperationError 3747 unless 'domain' wraps the running code's domain.
     void requireCurrentDomain(qorex::ApplicationDomainObject* domain);
+    // The context of a bytes or promise load; makes the content player.
+    void applyBytesContext(bool checkPolicyFile, qorex::ApplicationDomainObject* applicationDomain,
+                           qorex::SecurityDomainObject* securityDomain, double deblockingFilter, bool allowCodeImport);
     // The content player of a new load, its root to be placed under this node.
     void createContentPlayer(const std::string& url);
     void removeContent();
@@ -122,6 +137,7 @@ private:
     bool m_securityErrorSeen = false;
     bool m_attachmentRefused = false;
     bool m_streamOpen = false;
+    bool m_promiseLoading = false;   // a file promise feeds the content player
     double m_deblockingFilter = 0;
     std::string m_url;
 };

@@ -52,6 +52,7 @@ constexpr int32_t kNullDomain = 1507;
 constexpr int32_t kSecurityDomainOutsideRemote = 2142;
 constexpr int32_t kOneDomainOnly = 3747;
 constexpr int32_t kSharedByteArray = 3735;
+constexpr int32_t kParametersNotStrings = 2196;
 // Content versions: the checks of multiple domains and of requested
 // parents apply above these.
 constexpr int32_t kSingleDomainVersion = 18;
@@ -256,6 +257,14 @@ void LoaderObject::beginLoad(Atom parameters, String* imageDecodingPolicy, Conta
         toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kRequestedParentIsLoader,
                                       text(core(), "LoaderContext.requestedContentParent"));
     m_info->reset();
+    // Above version 10 every parameter value must be a String.
+    if (contentVersion() > kRequestedParentVersion && isObjectAtom(parameters) && !isNullOrUndefinedAtom(parameters)) {
+        OxmObject* given = atomPointer<OxmObject>(parameters);
+        for (int32_t index = given->nextNameIndex(0); index > 0; index = given->nextNameIndex(index))
+            if (!isStringAtom(given->nextValue(index)))
+                toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kParametersNotStrings,
+                                              text(core(), "LoaderContext.parameters"));
+    }
     m_info->setParameters(parameters);
     m_bytesLoaded = m_bytesTotal = 0;
     removeContent();
@@ -325,6 +334,24 @@ void LoaderObject::createContentPlayer(const std::string& url)
     m_info->setApplicationDomain(m_domain.get());
 }
 
+void LoaderObject::applyBytesContext(bool checkPolicyFile, ApplicationDomainObject* applicationDomain,
+                                     SecurityDomainObject* securityDomain, double deblockingFilter, bool allowCodeImport)
+{
+    m_allowCodeImport = allowCodeImport;
+    m_deblockingFilter = deblockingFilter;
+    m_bytesLoad = true;
+    if (securityDomain)
+        toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kBytesSecurityDomain, text(core(), "LoaderContext.securityDomain"));
+    if (checkPolicyFile)
+        toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kBytesPolicyFile, text(core(), "LoaderContext.checkPolicyFile"));
+    if (!applicationDomain)
+        toplevel()->throwArgumentError(kNullDomain, text(core(), "applicationDomain"));
+    m_domain = applicationDomain;
+    ScriptMovie* caller = runningMovie(toplevelOf(this));
+    createContentPlayer(caller ? caller->url() : std::string());
+    m_state = kLoading;
+}
+
 void LoaderObject::_loadBytes(OxmObject* bytesObject, bool checkPolicyFile, ApplicationDomainObject* applicationDomain,
                               SecurityDomainObject* securityDomain, ContainerObject* requestedContentParent, Atom parameters,
                               double deblockingFilter, bool allowCodeImport, String* imageDecodingPolicy)
@@ -342,19 +369,7 @@ void LoaderObject::_loadBytes(OxmObject* bytesObject, bool checkPolicyFile, Appl
     const std::vector<uint8_t> data(bytes->buffer().getData(), bytes->buffer().getData() + length);
     if (length >= 4 && isMovieSignature(data.data()))
         requireCurrentDomain(applicationDomain);
-    m_allowCodeImport = allowCodeImport;
-    m_deblockingFilter = deblockingFilter;
-    m_bytesLoad = true;
-    if (securityDomain)
-        toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kBytesSecurityDomain, text(core(), "LoaderContext.securityDomain"));
-    if (checkPolicyFile)
-        toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kBytesPolicyFile, text(core(), "LoaderContext.checkPolicyFile"));
-    if (!applicationDomain)
-        toplevel()->throwArgumentError(kNullDomain, text(core(), "applicationDomain"));
-    m_domain = applicationDomain;
-    ScriptMovie* caller = runningMovie(toplevelOf(this));
-    createContentPlayer(caller ? caller->url() : std::string());
-    m_state = kLoading;
+    applyBytesContext(checkPolicyFile, applicationDomain, securityDomain, deblockingFilter, allowCodeImport);
     if (!m_player)
         return;
     ScriptPlayer* player = m_player.get();
@@ -434,9 +449,52 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
 
 void LoaderObject::_close()
 {
-    if (!m_streamOpen)
+    if (!m_streamOpen && !m_promiseLoading)
         toplevel()->throwIOError(kNothingOpen);
     closeStream();
+    m_promiseLoading = false;
+}
+
+void LoaderObject::_loadFilePromiseStart(bool checkPolicyFile, ApplicationDomainObject* applicationDomain,
+                                         SecurityDomainObject* securityDomain, ContainerObject* requestedContentParent,
+                                         Atom parameters, double deblockingFilter, bool allowCodeImport)
+{
+    beginLoad(parameters, nullptr, requestedContentParent);
+    applyBytesContext(checkPolicyFile, applicationDomain, securityDomain, deblockingFilter, allowCodeImport);
+    m_promiseLoading = true;
+    dispatchOpen();
+}
+
+void LoaderObject::_promiseLoadProgress(OxmObject* bytesObject)
+{
+    if (!bytesObject)
+        toplevel()->throwNullArgumentError("bytes");
+    ByteArray* bytes = static_cast<ByteArrayObject*>(bytesObject)->array();
+    if (!m_promiseLoading || !m_player || bytes->length() == 0)
+        return;
+    // Copied: the content's listeners may change the array while it loads.
+    const std::vector<uint8_t> data(bytes->buffer().getData(), bytes->buffer().getData() + bytes->length());
+    bytes->clear();
+    m_player->pushData(data.data(), int32_t(data.size()));
+}
+
+void LoaderObject::_promiseLoadCompleted()
+{
+    if (!m_promiseLoading)
+        return;
+    m_promiseLoading = false;
+    if (!m_player)
+        return;
+    ScriptPlayer* player = m_player.get();
+    player->setBytesTotal(int32_t(m_bytesLoaded));
+    if (player == m_player.get())
+        player->streamComplete(true, player->version());
+}
+
+void LoaderObject::_dispatchIOErrorEvent(int32_t errorId)
+{
+    m_promiseLoading = false;
+    dispatchIOErrorEvent(m_info.get(), text(core(), "ioError"), false, false, errorId, nullptr);
 }
 
 void LoaderObject::closeStream() { detachStream(); }
@@ -448,6 +506,7 @@ void LoaderObject::_unload(bool, bool)
     m_state = kIdle;
     m_domain = nullptr;
     m_streamOpen = false;
+    m_promiseLoading = false;
 }
 
 void LoaderObject::dispatchProgress()

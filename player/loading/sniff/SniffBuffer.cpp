@@ -28,7 +28,7 @@ void SniffBuffer::append(const uint8_t* data, int32_t length, int32_t announcedT
         return;
     const int64_t needed = int64_t(m_length) + length;
     if (!m_data) {
-        const int64_t first = announcedTotal > length ? std::min<int64_t>(announcedTotal, base::kMaxBufferBytes) : length;
+        const int64_t first = announcedTotal > length ? std::min<int64_t>(announcedTotal, std::max<int64_t>(length, kFirstAllocationCap)) : length;
         if (!reserve(first))
             return;
     } else if (needed > m_capacity && !reserve(m_length + std::max<int64_t>(length, m_length / 5))) {

@@ -1,7 +1,9 @@
 #pragma once
 // The bytes of a load held until its kind is known or the load ends. The
-// first allocation takes the announced total (never more than the buffer
-// cap) when it exceeds the piece; later growth follows the data.
+// first allocation takes the announced total when it exceeds the piece, but
+// never more than kFirstAllocationCap: the response chooses that total, and
+// a short body must not cost a large buffer. Later growth follows the data,
+// up to the buffer cap.
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +12,8 @@ namespace coreplayer {
 
 class SniffBuffer {
 public:
+    static constexpr int64_t kFirstAllocationCap = int64_t(1) << 20;
+
     // 'announcedTotal' is the response's bytes total (0 when none or when
     // it must not size the buffer). A piece that cannot be held is dropped.
     void append(const uint8_t* data, int32_t length, int32_t announcedTotal);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -84,10 +85,32 @@ TEST(ContentSniff, ResponseChecks)
 TEST(ContentSniff, TheBufferIsCappedAndGrowsWithTheData)
 {
     const std::vector<uint8_t> ten(10, 7);
+    // A response's total sizes the first allocation only up to the first
+    // allocation cap, far below the buffer cap.
+    static_assert(SniffBuffer::kFirstAllocationCap < int64_t(base::kMaxBufferBytes));
     SniffBuffer announced;
     announced.append(ten.data(), 10, std::numeric_limits<int32_t>::max());
     EXPECT_EQ(announced.length(), 10);
-    EXPECT_LE(announced.capacity(), int64_t(base::kMaxBufferBytes));
+    EXPECT_EQ(announced.capacity(), SniffBuffer::kFirstAllocationCap);
+    // 3 MiB announced and delivered in pieces: growth follows the data.
+    SniffBuffer large;
+    std::vector<uint8_t> piece(100000);
+    int32_t delivered = 0;
+    for (int i = 0; delivered < 3 << 20; ++i) {
+        const int32_t n = std::min<int32_t>(int32_t(piece.size()), (3 << 20) - delivered);
+        std::fill(piece.begin(), piece.end(), uint8_t(i));
+        large.append(piece.data(), n, 3 << 20);
+        delivered += n;
+    }
+    EXPECT_EQ(large.length(), 3 << 20);
+    EXPECT_GE(large.capacity(), large.length());
+    EXPECT_EQ(large.data()[0], 0);
+    EXPECT_EQ(large.data()[(3 << 20) - 1], uint8_t(((3 << 20) - 1) / 100000));
+    // A first piece larger than the cap is taken whole.
+    SniffBuffer whole;
+    const std::vector<uint8_t> two(2 << 20, 2);
+    whole.append(two.data(), int32_t(two.size()), 8 << 20);
+    EXPECT_EQ(whole.capacity(), 2 << 20);
 
     SniffBuffer small;
     small.append(ten.data(), 10, 25);

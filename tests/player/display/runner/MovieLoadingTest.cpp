@@ -114,9 +114,10 @@ protected:
             movie.pushData(file.data() + at, int32_t(std::min(piece, file.size() - at)));
     }
 
+    // Before the fixture: the fixture's movies tell the seams when they go.
+    LoadingSeams seams;
     RunnerFixture fixture;
     TimelineHost& host = fixture.host;
-    LoadingSeams seams;
 };
 
 TEST(MovieLoadCasesTest, PiecesOfEverySizeLoadTheSameMovieForEachBody)

@@ -1,9 +1,11 @@
 // A URL stream from the bundle feeding the root movie: the stream's reports
 // become the loader's calls, the movie starts and its timeline plays; a
-// missing file fails the load once.
+// missing file fails the load once; a response announcing 2 GiB for a short
+// body.
 
 #include "player/core/security/SecurityContext.h"
 #include "player/core/streams/BundleStreamProvider.h"
+#include "player/core/streams/StreamMessages.h"
 #include "player/core/streams/URLStream.h"
 #include "player/display/streams/ScriptPlayerStream.h"
 #include "tests/player/display/runner/RecordingLoader.h"
@@ -95,6 +97,37 @@ TEST_F(ScriptPlayerStreams, AMissingFileFailsTheLoadOnce)
     // Nothing more arrives for it.
     player().runAsyncMessages(1000);
     EXPECT_EQ(loader.log, (Log { "ioError 2035" }));
+}
+
+// Opens, announces 2^31 bytes and delivers the first 10 bytes of a PNG;
+// the load stays open.
+class AnnouncingProvider final : public StreamProvider {
+public:
+    explicit AnnouncingProvider(CorePlayer& player) : m_player(player) { }
+    bool start(URLStream& stream) override
+    {
+        const uint8_t png[10] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0};
+        m_player.postAsyncMessage(new StreamMessage(stream.id(), StreamMessage::Kind::Open));
+        m_player.postAsyncMessage(StreamMessage::progress(stream.id(), 0, int64_t(1) << 31));
+        m_player.postAsyncMessage(StreamMessage::data(stream.id(), png, sizeof png));
+        m_player.postAsyncMessage(StreamMessage::progress(stream.id(), 10, int64_t(1) << 31));
+        return true;
+    }
+
+private:
+    CorePlayer& m_player;
+};
+
+TEST_F(ScriptPlayerStreams, AnnouncedTwoGigabytesForATenByteBodyAllocateNoMoreThanTheFirstCap)
+{
+    AnnouncingProvider provider(player());
+    player().setStreamProvider(&provider);
+    loadRoot("app:/huge.png");
+    EXPECT_EQ(stream.state(), ScriptPlayerStream::State::Loading);
+    EXPECT_EQ(movie.bytesTotal(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(movie.sniffBuffer().length(), 10);
+    EXPECT_LE(movie.sniffBuffer().capacity(), SniffBuffer::kFirstAllocationCap);
+    player().setStreamProvider(nullptr);
 }
 
 } // namespace

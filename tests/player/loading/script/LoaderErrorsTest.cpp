@@ -37,6 +37,18 @@ struct Calls {
     std::string call(Atom object, const char* name) { return run.attempt("call0", {object, run.text(name)}); }
     std::string call(Atom object, const char* name, Atom a) { return run.attempt("call1", {object, run.text(name), a}); }
     std::string call(Atom object, const char* name, Atom a, Atom b) { return run.attempt("call2", {object, run.text(name), a, b}); }
+    // loadBytes of bytes that are no movie with a context whose parameters hold {p: value}.
+    std::string loadBytesWithParameter(Atom value)
+    {
+        ClassClosure* object = run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object);
+        Atom argv[1] = {object->atom()};
+        Atom parameters = object->construct(0, argv);
+        EXPECT_EQ(run.put(parameters, "p", value), "");
+        Atom context = construct(ids::LoaderContext::id);
+        EXPECT_EQ(run.put(context, "parameters", parameters), "");
+        Atom none = bytes(4);
+        return call(construct(ids::Loader::id), "loadBytes", none, context);
+    }
 };
 
 struct Case {
@@ -75,6 +87,10 @@ TEST(LoaderErrors, ANewLoader)
              return c.call(c.construct(ids::Loader::id), "load", r);
          },
          "#2042"},
+        // The context's parameters are copied first: only String values pass.
+        {"loadBytes with a parameter that is no String", [](Calls& c) { return c.loadBytesWithParameter(c.run.bound.core()->intToAtom(1)); }, "#2196"},
+        {"loadBytes with a null parameter", [](Calls& c) { return c.loadBytesWithParameter(kNullObjectAtom); }, "#2196"},
+        {"loadBytes with String parameters", [](Calls& c) { return c.loadBytesWithParameter(c.run.text("1")); }, "undefined"},
         {"addChild", [](Calls& c) { return c.call(c.construct(ids::Loader::id), "addChild", c.construct(ids::Sprite::id)); }, "#2069"},
         {"addChildAt",
          [](Calls& c) { return c.call(c.construct(ids::Loader::id), "addChildAt", c.construct(ids::Sprite::id), c.run.bound.core()->intToAtom(0)); },

@@ -3,7 +3,7 @@
 // complete, the header values, bytes that are no movie, and unload; and
 // loads through the bundle stream: the domain refusals, open first, a
 // missing file, a stream that fails after it opens, and a movie that
-// refuses a second load.
+// refuses a second load; and loads from file promises.
 
 #include "tests/player/loading/script/LoaderMovieRun.h"
 
@@ -159,7 +159,8 @@ TEST(LoaderRun, LoadedCodeRunsInTheContextsDomain)
     // listeners on the loading movie's Loader and root are heard until the
     // unload; the root's own dispatch in progress at the unload still ends
     // with the listeners it started with. Its interval ticks in frame 2's
-    // interval pass and is gone with the unload.
+    // interval pass and is gone with the unload. With those listeners gone,
+    // a collection frees the content.
     EXPECT_EQ(runLoaderMovie("CodeRoot", 18, {}, 5),
               "loadBytes child\n"
               "info progress 0/75\n"
@@ -180,12 +181,65 @@ TEST(LoaderRun, LoadedCodeRunsInTheContextsDomain)
               "child tick\n"
               "frame 3\n"
               "timers before unload: 1\n"
+              "content collected before the unload: false\n"
               "unload\n"
               "info unload\n"
               "content after unload: null\n"
               "timers after unload: 0\n"
               "child heard enterFrame on [object CodeRoot]\n"
-              "frame 4\n");
+              "frame 4\n"
+              "content collected: true\n");
+}
+
+TEST(LoaderRun, FilePromises)
+{
+    // A synchronous promise is read at once in chunks of 200000 bytes and
+    // completes with the total it gave; one that opens no stream fails with
+    // 2032. Asynchronous ones are read at their progress and complete
+    // events, after which the Loader no longer listens; close and unload
+    // close the promise, and a second close has nothing open.
+    EXPECT_EQ(runLoaderMovie("PromiseRoot", 18, {}, 5),
+              "loadFilePromise null: ArgumentError #2007\n"
+              "load sync\n"
+              "sync open\n"
+              "sync progress 200000/0\n"
+              "sync progress 400000/0\n"
+              "sync progress 450037/0\n"
+              "sync progress 450037/450037\n"
+              "sync returned\n"
+              "load none\n"
+              "none open\n"
+              "none ioError 2032\n"
+              "none returned\n"
+              "load async\n"
+              "async open\n"
+              "async returned\n"
+              "load closing\n"
+              "closing open\n"
+              "closing returned\n"
+              "load failing\n"
+              "failing open\n"
+              "failing returned\n"
+              "close after the synchronous load: IOError #2029\n"
+              "frame 1\n"
+              "async progress 13/0\n"
+              "close closing\n"
+              "closing closed\n"
+              "close closing again: IOError #2029\n"
+              "failing ioError 2038\n"
+              "sync init\n"
+              "sync complete\n"
+              "frame 2\n"
+              "async progress 26/0\n"
+              "async progress 26/26\n"
+              "the async promise still heard: false\n"
+              "async init\n"
+              "async complete\n"
+              "frame 3\n"
+              "frame 4\n"
+              "unload async\n"
+              "async closed\n"
+              "async unload\n");
 }
 
 // A 100 x 50 JPEG written by cjpeg from a grey ramp.

@@ -16,6 +16,8 @@
 #include "scriptblocks/loadertest/classes/LoadRoot.h"
 #include "scriptblocks/loadertest/classes/LoaderRoot.h"
 #include "scriptblocks/loadertest/classes/ImageRoot.h"
+#include "scriptblocks/loadertest/classes/BytesPromise.h"
+#include "scriptblocks/loadertest/classes/PromiseRoot.h"
 
 #include "scriptblocks/loadedchild/LoadedchildBlockIds.h"
 
@@ -326,16 +328,37 @@ void CodeRootBodies::heard(script::Env env, OxmObject* self, OxmObject* event)
           [&] { return script::callProperty(env, given, script::Literal {"hasDefinition"}, {str(env, "LoadedChild")}); });
 }
 
+namespace {
+
+// Keeps 'content' as a weak key of a new Dictionary in CodeRoot's watch slot.
+void watchContent(script::Env env, OxmObject* self, Atom content)
+{
+    const Atom watch = script::construct(env, env.toplevel()->getBuiltinClass(BuiltinClassId::Dictionary)->atom(), {kTrueAtom});
+    atomPointer<OxmObject>(watch)->setAtomProperty(content, kTrueAtom);
+    CodeRootSlots::set_watch(self, watch);
+}
+
+}
+
 void CodeRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
 {
     const int32_t n = CodeRootSlots::get_frames(self) + 1;
     CodeRootSlots::set_frames(self, n);
     log(env, "frame " + std::to_string(n));
+    auto collected = [&] {
+        env.core()->gc()->collect();
+        env.core()->gc()->collect();
+        return atomPointer<OxmObject>(CodeRootSlots::get_watch(self))->nextNameIndex(0) > 0 ? "false" : "true";
+    };
+    if (n == 4)
+        log(env, std::string("content collected: ") + collected());
     if (n != 3)
         return;
     const Atom loader = CodeRootSlots::get_loader(self);
     coreplayer::IntervalMgr* timers = static_cast<coreplayer::PlayerOxmCore*>(env.core())->corePlayer()->intervals();
     log(env, "timers before unload: " + std::to_string(timers->count()));
+    watchContent(env, self, script::getProperty(env, loader, script::Literal {"content"}));
+    log(env, std::string("content collected before the unload: ") + collected());
     log(env, "unload");
     script::callProperty(env, loader, kUnload);
     log(env, "content after unload: " + text(env, script::getProperty(env, loader, script::Literal {"content"})));
@@ -391,6 +414,142 @@ void ImageRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
         for (const char* property : {"width", "height", "contentType", "frameRate", "qvxVersion", "bytesLoaded", "bytesTotal"})
             check(env, (std::string(name) + " " + property).c_str(), [&] { return script::getProperty(env, info, script::Literal {property}); });
         check(env, (std::string(name) + " children").c_str(), [&] { return script::getProperty(env, loader, kNumChildren); });
+    }
+}
+
+// ---- File promises ----
+
+void BytesPromiseBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }
+
+String* BytesPromiseBodies::get_relativePath(script::Env, OxmObject* self) { return BytesPromiseSlots::get_name(self); }
+
+bool BytesPromiseBodies::get_isAsync(script::Env, OxmObject* self) { return BytesPromiseSlots::get_async(self); }
+
+OxmObject* BytesPromiseBodies::open(script::Env, OxmObject* self)
+{
+    const Atom stream = BytesPromiseSlots::get_stream(self);
+    return isNullOrUndefinedAtom(stream) ? nullptr : atomPointer<OxmObject>(stream);
+}
+
+void BytesPromiseBodies::close(script::Env env, OxmObject* self) { log(env, text(env, BytesPromiseSlots::get_name(self)->toAtom()) + " closed"); }
+
+void BytesPromiseBodies::reportError(script::Env, OxmObject*, OxmObject*) { }
+
+namespace {
+
+// Two frames after a DefineBinaryData of 450000 bytes: the stream of a
+// synchronous promise is read in three chunks.
+std::vector<uint8_t> largeMovie()
+{
+    qvx::QvxWriter w(13, qvx::Rect {0, 2000, 0, 1000}, 12 << 8);
+    std::vector<uint8_t> data(6 + 450000, 0);
+    data[0] = 1;
+    w.raw(87, data, true);
+    w.showFrame();
+    w.showFrame();
+    w.end();
+    return w.finish();
+}
+
+// The promises of PromiseRoot and whether each answers asynchronously.
+struct PromiseCase {
+    const char* name;
+    bool async;
+    bool stream;
+};
+constexpr PromiseCase kPromises[] = {
+    {"sync", false, true}, {"none", false, false}, {"async", true, true}, {"closing", true, true}, {"failing", true, true},
+};
+
+Atom named(script::Env env, Atom table, const char* name) { return env.toplevel()->getPublicProperty(table, env.core()->internStringLatin1(name)); }
+
+Atom newEvent(script::Env env, uint32_t cls, script::Args args)
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    return script::construct(env, top->playerClass(cls)->atom(), args);
+}
+
+void dispatchOn(script::Env env, Atom target, Atom event) { script::callProperty(env, target, script::Literal {"dispatchEvent"}, {event}); }
+
+// Adds 'bytes' at the end of the ByteArray 'stream' without moving its position.
+void append(Atom stream, const uint8_t* bytes, size_t length)
+{
+    ByteArray* array = atomPointer<ByteArrayObject>(stream)->array();
+    const uint32_t at = array->length();
+    array->setLength(at + uint32_t(length));
+    std::copy(bytes, bytes + length, array->buffer().getWritableData() + at);
+}
+
+}
+
+// PromiseRoot: frame 0 refuses a null promise, loads "sync" (a large movie,
+// read at once, then close), "none" (no stream) and the asynchronous ones;
+// frame 1 feeds half of a writer movie to "async" with a progress event,
+// closes "closing" twice and fails "failing" with an ioError 2038; frame 2
+// feeds the rest with a complete event and asks whether the promise still
+// has the Loader's listeners; frame 4 unloads "async".
+void PromiseRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    PromiseRootSlots::set_loaders(self, script::newObject(env));
+    PromiseRootSlots::set_promises(self, script::newObject(env));
+    script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
+    check(env, "loadFilePromise null", [&] { return script::callProperty(env, newLoader(env), script::Literal {"loadFilePromise"}, {kNullObjectAtom}); });
+    const Atom promiseClass = script::global(env, classes::BytesPromise::names::self);
+    for (const PromiseCase& c : kPromises) {
+        const Atom loader = newLoader(env);
+        script::callProperty(env, self->atom(), kAddChild, {loader});
+        listen(env, script::getProperty(env, loader, kContentLoaderInfo), script::getProperty(env, self->atom(), kHeard));
+        const Atom promise = script::construct(env, promiseClass, {});
+        OxmObject* p = atomPointer<OxmObject>(promise);
+        BytesPromiseSlots::set_name(p, env.core()->internStringLatin1(c.name));
+        BytesPromiseSlots::set_async(p, c.async);
+        if (c.stream)
+            BytesPromiseSlots::set_stream(p, c.async ? byteArray(env, {}) : byteArray(env, largeMovie()));
+        env.toplevel()->setPublicProperty(PromiseRootSlots::get_loaders(self), env.core()->internStringLatin1(c.name), loader);
+        env.toplevel()->setPublicProperty(PromiseRootSlots::get_promises(self), env.core()->internStringLatin1(c.name), promise);
+        log(env, std::string("load ") + c.name);
+        script::callProperty(env, loader, script::Literal {"loadFilePromise"}, {promise, allowingCodeImport(env, currentDomainContext(env))});
+        log(env, std::string(c.name) + " returned");
+    }
+    check(env, "close after the synchronous load", [&] { return script::callProperty(env, named(env, PromiseRootSlots::get_loaders(self), "sync"), kClose); });
+}
+
+void PromiseRootBodies::heard(script::Env env, OxmObject* self, OxmObject* event)
+{
+    const Atom target = script::getProperty(env, event->atom(), script::Literal {"target"});
+    for (const PromiseCase& c : kPromises) {
+        if (script::getProperty(env, named(env, PromiseRootSlots::get_loaders(self), c.name), kContentLoaderInfo) == target)
+            return logEvent(env, event, (std::string(c.name) + " ").c_str());
+    }
+}
+
+void PromiseRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
+{
+    const int32_t n = PromiseRootSlots::get_frames(self) + 1;
+    PromiseRootSlots::set_frames(self, n);
+    log(env, "frame " + std::to_string(n));
+    const Atom promises = PromiseRootSlots::get_promises(self), loaders = PromiseRootSlots::get_loaders(self);
+    const Atom async = named(env, promises, "async");
+    const std::vector<uint8_t> movie = writerMovie();
+    const size_t half = movie.size() / 2;
+    if (n == 1) {
+        append(BytesPromiseSlots::get_stream(atomPointer<OxmObject>(async)), movie.data(), half);
+        dispatchOn(env, async, newEvent(env, ids::ProgressEvent::id, {str(env, "progress")}));
+        log(env, "close closing");
+        script::callProperty(env, named(env, loaders, "closing"), kClose);
+        check(env, "close closing again", [&] { return script::callProperty(env, named(env, loaders, "closing"), kClose); });
+        dispatchOn(env, named(env, promises, "failing"),
+                   newEvent(env, ids::IOErrorEvent::id, {str(env, "ioError"), kFalseAtom, kFalseAtom, str(env, ""), script::toAtom(env, int32_t(2038))}));
+    }
+    if (n == 2) {
+        append(BytesPromiseSlots::get_stream(atomPointer<OxmObject>(async)), movie.data() + half, movie.size() - half);
+        dispatchOn(env, async, newEvent(env, ids::Event::id, {str(env, "complete")}));
+        check(env, "the async promise still heard", [&] { return script::callProperty(env, async, script::Literal {"hasEventListener"}, {str(env, "progress")}); });
+    }
+    if (n == 4) {
+        log(env, "unload async");
+        script::callProperty(env, named(env, loaders, "async"), kUnload);
     }
 }
 
