@@ -167,6 +167,12 @@ void SetIntervalTimerBodies::onTimer(script::Env env, OxmObject* self, EventObje
     script::callProperty(env, closure->atom(), kApply, {kNullObjectAtom, atomOrNull(SetIntervalTimerSlots::get_rest(self))});
     if (script::toInt32(env, script::callMethod(env, self, classes::Timer::get_repeatCount)) != 1)
         return;
+    SetIntervalTimerBodies::clearArrayEntry(env, self);
+}
+
+// Leaves the table if this timer still holds its entry.
+void SetIntervalTimerBodies::clearArrayEntry(script::Env env, OxmObject* self)
+{
     OxmObject* intervals = intervalTable(env, setIntervalTimerClass(env));
     uint32_t index = SetIntervalTimerSlots::get_id(self) - 1;
     if (intervals->getUintProperty(index) == self->atom())
