@@ -24,6 +24,22 @@ bool readingBack(const EdgeDisplayState* display) { return display && display->a
 
 int64_t span(int32_t a, int32_t c, int32_t b) { return int64_t(std::max({a, c, b})) - std::min({a, c, b}); }
 
+// Whether the curve lies wholly above or wholly below the rows from 'low'
+// to 'high' (its pieces then do too).
+bool beyondRows(const QuadCurve& q, int32_t low, int32_t high)
+{
+    return std::max({q.anchor1.y, q.control.y, q.anchor2.y}) < low ||
+           std::min({q.anchor1.y, q.control.y, q.anchor2.y}) > high;
+}
+
+// Where a curve with coordinates a, c, b turns (16.16, strictly inside).
+int32_t turnAt(int32_t a, int32_t c, int32_t b)
+{
+    const int64_t m = int64_t(a) - 2 * int64_t(c) + b;
+    const int64_t t = m == 0 ? kFixedOne / 2 : ((int64_t(a) - c) << 16) / m;
+    return int32_t(std::clamp<int64_t>(t, 1, kFixedOne - 1));
+}
+
 } // namespace
 
 EdgeBuilder::EdgeBuilder(RasterPool& memory, const RasterHost* player, const EdgeDisplayState* displayList)
@@ -61,12 +77,28 @@ void EdgeBuilder::splitCurve(const QuadCurve& segment)
 {
     const QuadCurve& q = segment;
     if (!q.isLine && depth < kMaxDepth) {
+        // Old content's edges are clamped to 16-bit rows: a curve wholly
+        // beyond them ends up level, and makes no edge, however it is split.
+        if (shortEdges() && !readingBack(m_displayList) && beyondRows(q, kShortEdgeMin, kShortEdgeMax))
+            return;
         QuadCurve first, second;
         if (outside(q.control.y, q.anchor1.y, q.anchor2.y)) {
             // At the turn in y both halves meet with a level tangent.
             int32_t t = fixedDiv(q.anchor1.y - q.control.y, q.anchor1.y - 2 * q.control.y + q.anchor2.y);
             QuadCurve::splitAt(q, std::clamp(t, 1, kFixedOne - 1), first, second);
             first.control.y = second.control.y = first.anchor2.y;
+        } else if (!readingBack(m_displayList) && beyondRows(q, SRECT::kMaximalMin, SRECT::kMaximalMax)) {
+            // The depth bound fills the maximal rectangle's rows with
+            // pieces of at most kMaxCurveRows (2^kMaxDepth of them). Beyond
+            // those rows, outside the range it serves, a curve is not cut
+            // by height (up to that many edges for each segment), only
+            // where it turns in x, so that its edges still bound it tightly.
+            if (!outside(q.control.x, q.anchor1.x, q.anchor2.x)) {
+                makeEdge(q);
+                return;
+            }
+            QuadCurve::splitAt(q, turnAt(q.anchor1.x, q.control.x, q.anchor2.x), first, second);
+            first.control.x = second.control.x = first.anchor2.x;
         } else if ((!readingBack(m_displayList) && std::abs(int64_t(q.anchor2.y) - q.anchor1.y) > REdge::kMaxCurveRows - 2) ||
                    (shortEdges() && (span(q.anchor1.x, q.control.x, q.anchor2.x) > kShortEdgeSpan ||
                                      span(q.anchor1.y, q.control.y, q.anchor2.y) > kShortEdgeSpan))) {

@@ -4,8 +4,11 @@
 // orders each piece top to bottom with a direction of +1 or -1 and pushes
 // it onto the builder's edge list with the builder's colour sources,
 // fill-rule byte and centre-line width. Horizontal pieces cross no row and
-// make no edge. Edges live in the caller's pool and never move; the list and
-// the pool must outlive the paint that uses them.
+// make no edge. Pieces wholly beyond the rows of the maximal rectangle are
+// cut only where they turn, not for the walk, so that a segment reaching
+// far out makes a few edges there rather than 2^kMaxDepth. Edges live in
+// the caller's pool and never move; the list and the pool must outlive the
+// paint that uses them.
 //
 // A builder may also collect, per colour source, the bounds of what it
 // receives (RColor::getBoundsRects: the first rectangle for the unmapped

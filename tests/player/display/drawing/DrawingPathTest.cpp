@@ -1,6 +1,6 @@
 // drawPath entries built into edges: against the same outline drawn with
-// moveTo, lineTo and curveTo, for both winding rules, and the ends of the
-// walk (an invalid command, short data).
+// moveTo, lineTo and curveTo, for both winding rules, the ends of the walk
+// (an invalid command, short data), and a cubic out to Infinity.
 
 #include "player/display/drawing/DrawingEdges.h"
 
@@ -156,6 +156,53 @@ TEST(DrawingPath, AnInvalidCommandOrShortDataEndsTheWalkWithTheSubpathClosed)
         EXPECT_GT(covered(path), 100);
         EXPECT_EQ(differing(path, expected), 0);
     }
+}
+
+// A drawPath found by fuzzing: a cubic whose first control is at y = Infinity,
+// under a 3-pixel line that does not scale. Its quadratic pieces run from
+// the top of the 32-bit rows to y = 0 and back. Built as the exact-bounds
+// pass builds strokes (identity, one sub-sample), the thin stroke's pieces
+// beyond the maximal rows are kept whole instead of being cut 15 levels
+// deep (over two million edges); what lies within is cut as always.
+TEST(DrawingPath, ACubicOutToInfinityIsStrokedWithFewEdges)
+{
+    const int32_t commands[] = { 6, 0, 6, 1, 2, 1, 6, 0 };
+    std::vector<double> data(57, 0.0);
+    data[0] = 3232;
+    data[1] = INFINITY;
+    data[2] = 227.5;
+    DrawingList l(nullptr);
+    l.lineStyle(3, 0xff, 100, false, 0xf7, 3712);
+    l.beginFill(0xff00, 100, false);
+    l.drawPath(commands, 8, data.data(), int32_t(data.size()), 2);
+    l.endFill();
+    DrawingBuild b;
+    MATRIX::setIdentity(b.matrix, true);
+    b.strokesOnly = true;
+    DrawingShape shape;
+    buildDrawingEdges(l, b, shape);
+    size_t within = 0, beyond = 0;
+    for (const REdge* e = shape.edges; e; e = e->next) {
+        if (e->anchor2.y < SRECT::kMaximalMin || e->anchor1.y > SRECT::kMaximalMax) {
+            ++beyond;
+        } else {
+            ++within;
+            EXPECT_LE(e->anchor2.y - e->anchor1.y, REdge::kMaxCurveRows);
+        }
+    }
+    EXPECT_GT(within, 0u);
+    EXPECT_LT(within, size_t(1) << 17);
+    EXPECT_LT(beyond, 4096u);
+    // The pass itself, on the list the drawing API recorded.
+    ASSERT_TRUE(l.needsExactPass());
+    updateExactBounds(l);
+    // The stroke reaches from the origin to the saturated rows, its sides
+    // past the fill's.
+    const SRECT r = l.strokeBounds();
+    EXPECT_EQ(r.ymin, 0);
+    EXPECT_EQ(r.ymax, INT32_MAX);
+    EXPECT_LT(r.xmin, l.fillBounds().xmin);
+    EXPECT_GT(r.xmax, l.fillBounds().xmax);
 }
 
 } // namespace

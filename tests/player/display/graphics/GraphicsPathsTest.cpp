@@ -1,13 +1,15 @@
 // drawPath and drawTriangles through the bound script layer, painted:
 // a path paints the pixels of the same outline drawn by moveTo, lineTo
 // and curveTo under its winding rule; bad commands and short data end the
-// walk with the sub-path closed. Each triangle paints over the ones before
+// walk with the sub-path closed; a stroked cubic out to Infinity makes few
+// edges beyond the maximal rows. Each triangle paints over the ones before
 // it; a bad index ends its entry; culling and texture coordinates decide
 // which triangles are drawn.
 
 #include "tests/player/display/graphics/GraphicsWorld.h"
 
 #include <functional>
+#include <limits>
 
 namespace coreplayer::test {
 namespace {
@@ -271,6 +273,58 @@ TEST(GraphicsTriangles, AStrokedTriangleIsOutlined)
         // Unfilled inside; the closed outline differs from the open one at most at its first corner.
         EXPECT_EQ(a[size_t(20 * 48 + 24)], 0u);
         EXPECT_LE(differing(a, b), 12);
+    });
+}
+
+// A cubic with a control point at y = Infinity under a 3-pixel line that
+// does not scale, with miter joints so that reading the bounds runs the
+// exact stroke pass. Its pieces reach the top of the 32-bit rows; those
+// beyond the maximal rectangle make a few edges, not 2^15 each, both in the
+// exact pass (identity, one sub-sample) and when painted (anti-alias 4).
+TEST(GraphicsPaths, ACubicOutToInfinityIsStrokedWithFewEdges)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        GraphicsWorld gw {w};
+        Atom s = gw.shape();
+        Atom g = gw.graphics(s);
+        w.call(g, "lineStyle", {w.num(3), w.num(0xff), w.num(1), qorex::booleanAtom(false), w.str("none"),
+            qorex::kNullObjectAtom, w.str("miter"), w.num(3)});
+        w.call(g, "drawPath", {gw.ints({6}), gw.numbers({3232, std::numeric_limits<double>::infinity(), 227.5, 0, 0, 0})});
+        const DrawingList* list = w.node(s)->drawingList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->needsExactPass());
+        for (int32_t antialias : {1, 4}) {
+            SCOPED_TRACE(antialias);
+            DrawingBuild b;
+            if (antialias == 1)
+                MATRIX::setIdentity(b.matrix, true);
+            else
+                MATRIX::setScaleFloat(float(antialias) / 20, float(antialias) / 20, b.matrix);
+            b.display.antialias = antialias;
+            b.strokesOnly = true;
+            DrawingShape shape;
+            buildDrawingEdges(*list, b, shape);
+            size_t within = 0, beyond = 0;
+            for (const REdge* e = shape.edges; e; e = e->next)
+                ++(e->anchor2.y < SRECT::kMaximalMin || e->anchor1.y > SRECT::kMaximalMax ? beyond : within);
+            EXPECT_GT(within, 0u);
+            EXPECT_LT(beyond, 4096u);
+        }
+        // The bounds reach from the origin down to the saturated rows.
+        Atom bounds = w.call(s, "getBounds", {s});
+        EXPECT_FALSE(list->needsExactPass());
+        EXPECT_EQ(w.number(bounds, "y"), 0);
+        EXPECT_GT(w.number(bounds, "height"), 1e8);
+        // At one sub-sample a pixel (the thin path) the view shows the
+        // stroke's start going straight down, and nothing else.
+        const auto pixels = gw.paint(s, 48, 48, 1);
+        int start = 0, stray = 0;
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 48; ++x)
+                if (pixels[size_t(y * 48 + x)] != 0)
+                    ++(x < 2 ? start : stray);
+        EXPECT_EQ(start, 2 * 48);
+        EXPECT_EQ(stray, 0);
     });
 }
 

@@ -95,6 +95,7 @@ TEST_F(BitmapDecodeTest, AFirstLevelOfAJpegIsAHalfScaleDecode)
 TEST_F(BitmapDecodeTest, ReducedJpegLevelsWithAlphaAverageTheAlphaBlocks)
 {
     Bytes jpeg = evenJpeg();
+    ASSERT_FALSE(jpeg.empty());
     Bytes alpha(148 * 100);
     for (size_t i = 0; i < alpha.size(); ++i)
         alpha[i] = uint8_t(i % 148 * 2 + i / 1000);
@@ -103,6 +104,7 @@ TEST_F(BitmapDecodeTest, ReducedJpegLevelsWithAlphaAverageTheAlphaBlocks)
     Character c(tags);
     buildBits(*c.bitmap, player(), nullptr, true);
     SBitmapCore* l1 = c.bitmap->makeNextLevel(&player().bitmapCache());
+    ASSERT_NE(l1, nullptr);
     SBitmapCore* l2 = l1->makeNextLevel(&player().bitmapCache());
     ASSERT_NE(l2, nullptr);
     l2->buildLevel(nullptr);   // factor 4

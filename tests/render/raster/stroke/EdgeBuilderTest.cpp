@@ -90,6 +90,54 @@ TEST(EdgeBuilder, CurvesAreSplitWhereTheyTurnInYAndWhenTall)
     EXPECT_EQ(turn[1].direction, -1);
 }
 
+// Beyond the rows of the maximal rectangle a curve is cut only where it
+// turns; within them it is cut by height as always, so a curve that
+// crosses into them keeps its pieces there short.
+TEST(EdgeBuilder, CurvesBeyondTheMaximalRowsAreNotCutByHeight)
+{
+    const int32_t far = 0x10000000;   // rows far below the maximal rectangle
+    struct Case {
+        const char* name;
+        QuadCurve curve;
+        size_t pieces;
+    };
+    const Case cases[] = {
+        {"monotonic", {{0, far}, {100, 2 * far}, {200, 3 * far}, 0}, 1},
+        {"above", {{0, -3 * far}, {100, -2 * far}, {200, -far}, 0}, 1},
+        {"turning in y", {{0, far}, {100, 3 * far}, {200, far}, 0}, 2},
+        {"turning in x", {{0, far}, {1000, 2 * far}, {0, 3 * far}, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<REdge> edges = build(c.curve);
+        EXPECT_EQ(edges.size(), c.pieces) << c.name;
+        // The edges' points bound the curve as tightly as its pieces would.
+        for (const REdge& e : edges) {
+            EXPECT_LE(e.control.x, std::max(e.anchor1.x, e.anchor2.x)) << c.name;
+            EXPECT_GE(e.control.x, std::min(e.anchor1.x, e.anchor2.x)) << c.name;
+        }
+    }
+    std::vector<REdge> turn = build({{0, far}, {1000, 2 * far}, {0, 3 * far}, 0});
+    ASSERT_EQ(turn.size(), 2u);
+    EXPECT_EQ(std::max({turn[0].anchor1.x, turn[0].anchor2.x, turn[1].anchor1.x, turn[1].anchor2.x}), 500);
+
+    // From row 0 to half as far again below the maximal rows: the pieces
+    // within are short, those beyond few (a cut to full depth makes 2^15).
+    std::vector<REdge> crossing = build({{0, 0}, {1000, 0x300000}, {2000, 0x600000}, 0});
+    size_t beyond = 0;
+    for (const REdge& e : crossing) {
+        if (e.anchor1.y > SRECT::kMaximalMax)
+            ++beyond;
+        else
+            EXPECT_LE(e.anchor2.y - e.anchor1.y, REdge::kMaxCurveRows) << e.anchor1.y;
+    }
+    EXPECT_LE(beyond, size_t(EdgeBuilder::kMaxDepth));
+    EXPECT_LT(crossing.size(), size_t(1) << EdgeBuilder::kMaxDepth);
+    EXPECT_GT(crossing.size() - beyond, size_t(SRECT::kMaximalMax / REdge::kMaxCurveRows));
+
+    // Old content clamps such a curve level: no edge.
+    EXPECT_TRUE(build({{0, 40000}, {100, far}, {200, 2 * far}, 0}, 12).empty());
+}
+
 TEST(EdgeBuilder, ShortEdgesUpToVersion12)
 {
     QuadCurve far;

@@ -256,6 +256,7 @@ TEST(JpegDecoder, TruncatedFileGivesFullSizeImage)
 TEST(JpegDecoder, DataEndingInsideTheHeaderIsIncomplete)
 {
     Bytes whole = goFile("video-001.jpeg");
+    ASSERT_GT(sofOffset(whole), 0u);
     for (size_t cut : { size_t(0), size_t(1), size_t(2), size_t(40), sofOffset(whole) + 5 }) {
         Bytes part(whole.begin(), whole.begin() + ptrdiff_t(cut));
         Decoded d = decodeBytes(part);
