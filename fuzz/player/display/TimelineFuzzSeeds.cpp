@@ -56,6 +56,9 @@ std::vector<uint8_t> placements(int variant)
     clip.name = "clip";
     clip.ratio = 4;
     clip.clipActions = std::vector<uint8_t> { 0, 0, 1, 0, 1, 0, 2, 0, 0, 0, 0x07, 0, 0, 0 };
+    // Version 4: AMF3 data ({n: 3}) after the fields.
+    if (version == 4)
+        clip.metadata = std::vector<uint8_t> { 0x0A, 0x0B, 0x01, 0x03, 'n', 0x04, 0x03, 0x01 };
     qvx::Placement image = at(4, 7, 3, 0);
     image.hasImage = true;
     image.className = "A";

@@ -195,6 +195,8 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
     node->matrix() = record.matrix;
     node->setDepth(record.depth);
     node->setRatio(record.ratio);
+    if (record.metadata)
+        node->setPlaceMetadata(record.metadata);
     if (record.scriptObject) {
         if (NodeScriptHooks* hooks = node->scriptHooks())
             hooks->bindScriptObject(node, record.scriptObject);

@@ -10,6 +10,10 @@
 #include <optional>
 #include <string>
 
+namespace KKgc {
+class RCObject;
+}
+
 namespace coreplayer {
 
 class FilterEffectList;
@@ -58,6 +62,9 @@ struct PlaceRecord {
     bool hasOpaqueBackgroundColour = false;
     // A script display object to bind (opaque to the display code).
     const void* scriptObject = nullptr;
+    // The placement's metadata object (collected; the record lives on the
+    // stack while it is placed), which the new node holds for its display object.
+    KKgc::RCObject* metadata = nullptr;
 
     bool has(uint16_t bit) const { return (flags & bit) != 0; }
 };

@@ -50,6 +50,7 @@ SObject::~SObject()
     m_timeline = nullptr;
     m_peer.clear();
     m_weakPeer = nullptr;
+    m_placeMetadata.clear();
     m_childArray.reset();
     m_parent = m_nextSibling = m_firstChild = nullptr;
 }
@@ -68,6 +69,7 @@ bool SObject::gcTrace(KKgc::GC* gc, size_t)
     gc->markPointer(m_parent);
     gc->markPointer(m_peer.get());
     gc->markPointer(m_weakPeer);
+    gc->markPointer(m_placeMetadata.get());
     return false;
 }
 

@@ -271,6 +271,11 @@ public:
     // node has kWeakPeer at the time of the store.
     qorex::OxmObject* displayObject() const;
     void setDisplayObject(qorex::OxmObject* object);
+    // The metadata object of the placement that made the node, held until
+    // its display object takes it.
+    void setPlaceMetadata(KKgc::RCObject* metadata) { m_placeMetadata.set(m_gc, this, metadata); }
+    KKgc::RCObject* placeMetadata() const { return m_placeMetadata.get(); }
+    void clearPlaceMetadata() { m_placeMetadata.clear(); }
 
     // ---- Surface ----
     RenderSurface* surface() const { return m_surface; }
@@ -585,6 +590,7 @@ private:
     RenderSurface* m_surface = nullptr;
     KKgc::RCPtr<KKgc::RCObject> m_peer;
     KKgc::GCWeakRef* m_weakPeer = nullptr;
+    KKgc::RCPtr<KKgc::RCObject> m_placeMetadata;
 };
 
 } // namespace coreplayer

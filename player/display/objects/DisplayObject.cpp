@@ -42,6 +42,10 @@ DisplayObject::DisplayObject(DispatchTable* ivtable, OxmObject* delegate) : Even
     if (SObject* pending = core ? core->takePendingNode() : nullptr) {
         setSObject(pending);
         m_flags |= kTimelinePlaced | kUnderConstruction;
+        if (KKgc::RCObject* metadata = pending->placeMetadata()) {
+            m_metaData.set(gc(), this, static_cast<OxmObject*>(metadata));
+            pending->clearPlaceMetadata();
+        }
     }
     m_flags |= kMouseEnabled | kMouseChildren;
     m_flags &= ~uint32_t(kDoubleClickEnabled | kNeedsSoftKeyboard);

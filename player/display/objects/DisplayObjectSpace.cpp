@@ -58,21 +58,25 @@ bool overlaps(const SRECT& a, const SRECT& b)
 
 OxmObject* DisplayObject::globalToLocal(OxmObject* point)
 {
-    if (!m_node)
+    // Without a node the space is the identity; nothing raises.
+    if (!m_node && !point)
         return nullptr;
     requireArgument(point, "point");
     TwipsPoint p(toTwips(ids::PointSlots::get_x(point)), toTwips(ids::PointSlots::get_y(point)));
-    p = m_node->globalToLocal(p);
+    if (m_node)
+        p = m_node->globalToLocal(p);
     return newScriptPoint(top(), p.p.x / double(kTwipsPerPixel), p.p.y / double(kTwipsPerPixel));
 }
 
 OxmObject* DisplayObject::localToGlobal(OxmObject* point)
 {
-    if (!m_node)
+    // Without a node the space is the identity; nothing raises.
+    if (!m_node && !point)
         return nullptr;
     requireArgument(point, "point");
     TwipsPoint p(toTwips(ids::PointSlots::get_x(point)), toTwips(ids::PointSlots::get_y(point)));
-    p = m_node->localToGlobal(p);
+    if (m_node)
+        p = m_node->localToGlobal(p);
     return newScriptPoint(top(), p.p.x / double(kTwipsPerPixel), p.p.y / double(kTwipsPerPixel));
 }
 

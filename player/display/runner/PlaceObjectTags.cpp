@@ -15,6 +15,7 @@
 #include "player/loading/filters/FilterListReader.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
 
+#include <algorithm>
 #include <string>
 
 namespace coreplayer {
@@ -193,11 +194,13 @@ void ScriptThread::placeObject2(int32_t version)
         record.place.clipActions = &record.clipActions;
     }
     record.version = uint32_t(movieVersion());
-    // The metadata runs to the end of the loaded data; doTags puts the tag end back.
-    if (version == 4 && isTv3Content() && m_parser.position() < m_dataLength) {
+    // The metadata runs to the tag end, never into the tags after it: a tag
+    // without any reads none, and a truncated value fails inside its tag.
+    const int32_t tagEnd = std::min(m_parser.end(), m_dataLength);
+    if (version == 4 && isTv3Content() && m_parser.position() < tagEnd) {
         const int32_t at = m_parser.position();
-        seams().placeObjectMetadata(*m_movie, { m_parser.data() + at, m_dataLength - at }, record);
-        m_parser.setPosition(m_dataLength);
+        seams().placeObjectMetadata(*m_movie, { m_parser.data() + at, tagEnd - at }, record);
+        m_parser.setPosition(tagEnd);
     }
     // The filter list goes with the record.
     place(record);

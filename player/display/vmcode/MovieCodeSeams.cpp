@@ -7,13 +7,17 @@
 #include "player/display/node/SObject.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/MovieCharacter.h"
+#include "player/display/runner/PlaceObjectRecord.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/host/oxmcore/CharacterClassLookups.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
+#include "player/host/serialization/NativeByteStreams.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
 
 namespace coreplayer {
@@ -110,6 +114,25 @@ SCharacter* MovieCodeSeams::characterForClass(ScriptPlayer& movie, const std::st
         return nullptr;
     auto it = found->second->classes.find(className);
     return it == found->second->classes.end() ? nullptr : movie.dictionary().find(it->second);
+}
+
+void MovieCodeSeams::placeObjectMetadata(ScriptPlayer& movie, const DataSpan& data, PlaceObjectRecord& record)
+{
+    constexpr uint32_t kAmf3 = 3;
+    ScriptMovie& code = scriptMovie(movie);
+    qorex::ExceptionFrame frame(&m_core);
+    PlayerToplevel* toplevel = nullptr;
+    try {
+        toplevel = m_core.toplevelFor(code);
+        MemoryByteSource source(data.data, size_t(data.length > 0 ? data.length : 0));
+        const qorex::Atom value = toplevel->readObject(kAmf3, source);
+        // The record stays on the stack until the node holds the object.
+        if (qorex::isObjectAtom(value))
+            record.place.metadata = qorex::atomPointer<qorex::OxmObject>(value);
+    } catch (const qorex::ScriptException&) {
+        frame.beginCatch();
+        m_core.handleUncaughtException(m_core.pendingException(), toplevel ? toplevel : code.toplevel(), &code);
+    }
 }
 
 qorex::ClassClosure* MovieCodeSeams::classForCharacter(const SCharacter* character)

@@ -42,6 +42,10 @@ public:
     bool bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character) override;
     void runQueuedScripts(ScriptPlayer& movie) override;
     SCharacter* characterForClass(ScriptPlayer& movie, const std::string& className) override;
+    // One AMF3 value read from the span in the movie's toplevel; an object
+    // becomes the record's metadata. A failed read (truncated or malformed
+    // data) goes to the uncaught report and leaves the record without.
+    void placeObjectMetadata(ScriptPlayer& movie, const DataSpan& data, PlaceObjectRecord& record) override;
     // The frame-constructed step goes to the core's queued-actions phase.
     void queueFrameConstructed(SObject* node) override;
     bool hasFrameWork(SObject* node) override;

@@ -18,7 +18,6 @@
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
 
-#include <ranges>
 #include <vector>
 
 namespace coreplayer {
@@ -66,6 +65,13 @@ struct ChainStop {
 struct ChainPair {
     ChainStop info;
     ChainStop loader;
+};
+
+// The pairs in reverse order.
+struct Reversed {
+    const std::vector<ChainPair>& pairs;
+    auto begin() const { return pairs.rbegin(); }
+    auto end() const { return pairs.rend(); }
 };
 
 // Whether code of 'from' may reach objects of 'to' (a movie reaches its
@@ -152,7 +158,7 @@ public:
             return;
         event->setTarget(m_target.object);
         event->setPhase(EventObject::kCapturingPhase);
-        if (!runPairs(event, std::views::reverse(m_pairs), core))
+        if (!runPairs(event, Reversed {m_pairs}, core))
             return;
         event->setPhase(EventObject::kAtTarget);
         if (run(event, m_target, core) || event->stopped())

@@ -116,7 +116,9 @@ bool hasOnlySimpleHeaders(const std::string* contentType, const std::vector<std:
 {
     if (contentType && !contentType->empty() && !simpleContentType(*contentType))
         return false;
-    for (const auto& [name, value] : pairs) {
+    for (const auto& pair : pairs) {
+        const std::string& name = pair.first;
+        const std::string& value = pair.second;
         if (!std::any_of(std::begin(kSimpleNames), std::end(kSimpleNames), [&](std::string_view s) { return equalsNoCase(name, s); }))
             return false;
         if (equalsNoCase(name, "Content-Type") && !simpleContentType(value))

@@ -3,7 +3,8 @@
 // of DisplayObject, InteractiveObject, DisplayObjectContainer and Sprite,
 // "set <name>: <error or nothing>" after setting each to a plain value,
 // "reget <name>: <value>" for each property after the sets, and
-// "call <name>: <value>" for each native method.
+// "call <name>: <value>" for each native method ("fresh <name>: true" when
+// a coordinate conversion answered a new Point).
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
@@ -137,8 +138,16 @@ void NodelessRootBodies::instanceInit(script::Env env, OxmObject* self)
     auto call = [&](const script::Literal& method, script::Args args) {
         log(env, "call " + std::string(method.text()) + ": " + answer(env, [&] { return script::callProperty(env, made, method, args); }));
     };
-    call(kGlobalToLocal, {point});
-    call(kLocalToGlobal, {point});
+    // The 2D conversions map through the identity: a new Point at the
+    // same pixels, truncated to twips as with a node; null gives null.
+    const Atom fractional = newOf(env, ids::Point::id, {num(env, 1.26), num(env, -2.5)});
+    for (const script::Literal* method : {&kGlobalToLocal, &kLocalToGlobal}) {
+        call(*method, {point});
+        call(*method, {fractional});
+        call(*method, {kNullObjectAtom});
+        log(env, "fresh " + std::string(method->text()) + ": " +
+                     (script::callProperty(env, made, *method, {point}) == point ? "false" : "true"));
+    }
     call(kGlobalToLocal3D, {point});
     call(kLocal3DToGlobal, {newOf(env, ids::Vector3D::id, {num(env, 1), num(env, 2), num(env, 3)})});
     call(kGetBounds, {other});
