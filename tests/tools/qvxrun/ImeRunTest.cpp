@@ -112,7 +112,13 @@ TEST(ImeRun, AFocusChangeCommitsTheCompositionBeforeTheFocusEvents)
         // second client throws, and the text is still typed.
         "50 ime-selection\n"
         "60 mouse 1 25 25\n60 mouse 3 25 25\n60 mouse 4 25 25\n"
-        "60 ime-selection\n";
+        "60 ime-selection\n"
+        // A platform that ends compositions itself still leaves a script
+        // client's to content; without a client it is the platform's.
+        "70 ime-platform commits\n"
+        "70 ime-update kana 0 4\n"
+        "80 key-down tab\n"
+        "90 key-down tab\n";
     const std::string expected =
         "focusIn a\n"
         "ime: true\n"
@@ -138,7 +144,14 @@ TEST(ImeRun, AFocusChangeCommitsTheCompositionBeforeTheFocusEvents)
         "focusIn a\n"
         "imeStartComposition 3\n"
         "selectionAnchorIndex throws\n"
-        "ime: false -1 -1 client=true\n";
+        "ime: false -1 -1 client=true\n"
+        "updateComposition throws\n"
+        "confirmComposition throws\n"
+        "textInput kana\n"
+        "focusOut a\n"
+        "focusIn b\n"
+        "focusOut b\n"
+        "focusIn a\n";
     EXPECT_EQ(replay("ImeRoot", input), expected);
 }
 
@@ -237,7 +250,7 @@ TEST(ImeRun, LinesAndTheirErrors)
         {"0 ime-confirm kana preserve\n", ""},
         {"0 ime-selection\n", ""},
         {"0 ime-bounds -1 2\n", ""},
-        {"0 ime-platform maybe\n", "line 1: ime-platform: takes on or off"},
+        {"0 ime-platform maybe\n", "line 1: ime-platform: takes on, off or commits"},
         {"0 ime-clauses 2\n", "line 1: ime-clauses: bad clause '2' (<start>-<end>[:sc])"},
         {"0 ime-clauses 0-2:x\n", "line 1: ime-clauses: bad clause '0-2:x' (<start>-<end>[:sc])"},
         {"0 ime-clauses 0-2:ss\n", "line 1: ime-clauses: bad clause '0-2:ss' (<start>-<end>[:sc])"},
