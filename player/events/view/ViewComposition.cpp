@@ -23,12 +23,12 @@ void View::endComposition(bool commit)
 
 void View::flushComposition(bool commit)
 {
-    // A copy: the commit may start or end a composition of its own.
+    // Cleared first: script code run by the commit may start a composition of its own.
     const std::u16string text = m_ime.text();
+    m_ime.clear();
     SObject* focus = m_displayList ? m_displayList->announcedFocus() : nullptr;
     if (commit && focus && m_ime.commit())
         m_ime.commit()(*this, focus, text);
-    m_ime.clear();
 }
 
 } // namespace coreplayer
