@@ -86,11 +86,12 @@ bool parse(const InputLine& line, ImeInputEvent& out, std::string& error)
     const auto& args = line.args;
     switch (w->kind) {
     case ImeInputEvent::kPlatform:
-        if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) {
-            error = "takes on or off";
+        if (args.size() != 1 || (args[0] != "on" && args[0] != "off" && args[0] != "commits")) {
+            error = "takes on, off or commits";
             return false;
         }
         out.flag = args[0] == "on";
+        out.commits = args[0] == "commits";
         return true;
     case ImeInputEvent::kClauses:
         for (const std::string& a : args) {

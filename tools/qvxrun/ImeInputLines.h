@@ -2,7 +2,8 @@
 // The input-method words of a `qvxrun --input` file, each one operation of
 // the bridge between the View and the input-method client of the movie's
 // root display object (ImeBridge):
-//   <time-ms> ime-platform on|off          the headless client composes by itself, or leaves it to content
+//   <time-ms> ime-platform on|off|commits  the headless client composes by itself, or leaves it to
+//                                          content (and with commits ends a composition itself)
 //   <time-ms> ime-clauses <s>-<e>[:sc]...  the View's composition clauses (s selected, c converted); none clears them
 //   <time-ms> ime-type <text>              typed text
 //   <time-ms> ime-update <text> <start> <end>
@@ -29,6 +30,7 @@ struct ImeInputEvent {
     int32_t start = 0;
     int32_t end = 0;
     bool flag = false;   // ime-platform on, ime-confirm preserve
+    bool commits = false;   // ime-platform commits
     std::vector<CompositionClause> clauses;
 };
 

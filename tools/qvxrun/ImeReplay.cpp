@@ -42,8 +42,10 @@ std::string answer(PlayerOxmCore* core, View& view, ImeBridge& bridge, const Ime
 {
     switch (e.kind) {
     case ImeInputEvent::kPlatform:
-        if (auto* headless = dynamic_cast<RecordingViewClient*>(&view.client()))
+        if (auto* headless = dynamic_cast<RecordingViewClient*>(&view.client())) {
             headless->handlesIME = e.flag;
+            headless->acceptsCommit = e.commits;
+        }
         return "";
     case ImeInputEvent::kClauses:
         view.ime().clauses() = e.clauses;

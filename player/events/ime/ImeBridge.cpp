@@ -115,6 +115,13 @@ OxmObject* attributeRanges(InteractiveObject* receiver, Client& client, const st
     return out;
 }
 
+// A composition ended by a focus change is confirmed by the object losing the focus.
+void commitToFocus(View&, SObject* focus, std::u16string_view text)
+{
+    if (auto* object = dynamic_cast<InteractiveObject*>(EventDispatcherObject::ofNode(focus)))
+        ImeBridge(object).confirmComposition(text, false);
+}
+
 } // namespace
 
 View* ImeBridge::view() const
@@ -169,6 +176,7 @@ bool ImeBridge::dispatchStartComposition(InteractiveObject* receiver, View& view
         prevented = event->isDefaultPrevented();
         Atom client = receiver->playerToplevel()->getPublicProperty(event->atom(), core->internStringLatin1("imeClient"));
         view.ime().setClient(isObjectAtom(client) ? atomPointer<OxmObject>(client) : nullptr);
+        view.ime().setCommit(commitToFocus);
     } catch (const ScriptException&) {
         frame.beginCatch();
         receiver->reportUncaught(core->pendingException());
@@ -199,6 +207,7 @@ void ImeBridge::updateComposition(std::u16string_view text, int32_t start, int32
         window->setIMEEnabled(false);
         return;
     }
+    v->ime().text().assign(text);
     Client client(m_receiver, v->ime().client());
     Atom attributes = kNullObjectAtom;
     if (!v->ime().clauses().empty())
@@ -223,6 +232,7 @@ void ImeBridge::confirmComposition(std::u16string_view text, bool preserveSelect
                           m_receiver->playerCore()->newStringUTF16(text.data(), int32_t(text.size())));
     }
     v->ime().setClient(nullptr);
+    v->ime().dropText();
 }
 
 bool ImeBridge::getTextBounds(int32_t start, int32_t end, SRECT& out)

@@ -31,12 +31,14 @@ public:
     // nothing dispatched, while another such dispatch runs.
     bool dispatchTextInput(std::u16string_view text);
     // updateComposition with the View's clauses as CompositionAttributeRanges
-    // (null without clauses). A View without a client asks for one with
-    // "imeStartComposition"; still none: the View's input method is turned
-    // off. Nothing when the platform composes by itself.
+    // (null without clauses); the text becomes the View's composition. A
+    // View without a client asks for one with "imeStartComposition"; still
+    // none: the View's input method is turned off. Nothing when the
+    // platform composes by itself.
     void updateComposition(std::u16string_view text, int32_t start, int32_t end);
     // confirmComposition, then "textInput" with the text (not nested in
-    // another confirm's); the View forgets its client afterwards.
+    // another confirm's); the View forgets its client and composition text
+    // afterwards.
     void confirmComposition(std::u16string_view text, bool preserveSelection);
     // getTextBounds as whole numbers; false for null.
     bool getTextBounds(int32_t start, int32_t end, SRECT& out);
@@ -57,7 +59,8 @@ public:
 
     // "imeStartComposition" (not bubbling, not cancelable) at the receiver
     // with the View's input method suspended; the client a listener stored
-    // in the event becomes the View's. True when the default was
+    // in the event becomes the View's, and a composition that a focus
+    // change ends is confirmed by the object losing the focus. True when the default was
     // prevented; false, and nothing dispatched, when nested.
     static bool dispatchStartComposition(InteractiveObject* receiver, View& view);
 

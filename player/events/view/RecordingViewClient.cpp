@@ -39,7 +39,7 @@ bool RecordingViewClient::isIMEEnabled() { record("isIMEEnabled"); return Defaul
 bool RecordingViewClient::setIMEEnabled(bool enabled) { record(std::string("setIMEEnabled ") + flag(enabled)); return false; }
 const char* RecordingViewClient::getIMEConversionMode() { record("getIMEConversionMode"); return DefaultViewClient::getIMEConversionMode(); }
 bool RecordingViewClient::setIMEConversionMode(const char* mode) { record(std::string("setIMEConversionMode ") + (mode ? mode : "")); return false; }
-bool RecordingViewClient::setCompositionCommit(bool commit) { record(std::string("setCompositionCommit ") + flag(commit)); return false; }
+bool RecordingViewClient::setCompositionCommit(bool commit) { record(std::string("setCompositionCommit ") + flag(commit)); return acceptsCommit; }
 void RecordingViewClient::resetIMEForVersion(int contentVersion) { record("resetIMEForVersion " + std::to_string(contentVersion)); DefaultViewClient::resetIMEForVersion(contentVersion); }
 void RecordingViewClient::closeIME() { record("closeIME"); DefaultViewClient::closeIME(); }
 bool RecordingViewClient::setIMEOpen(bool open) { record(std::string("setIMEOpen ") + flag(open)); return false; }

@@ -21,6 +21,8 @@ public:
     SRECT clientRect;
     // What platformHandlesIME answers: the platform composes text itself.
     bool handlesIME = true;
+    // What setCompositionCommit answers: the platform ends the composition itself.
+    bool acceptsCommit = false;
     // In full screen the client rectangle is the screen's (when one is set);
     // leaving gives back the window's.
     SRECT screenRect;

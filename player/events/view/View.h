@@ -141,6 +141,16 @@ public:
     bool setIMEEnabled(bool on) { return m_client->setIMEEnabled(on); }
     // The input-method client and composition of this window (ImeBridge).
     ViewIme& ime() { return m_ime; }
+    // A focus change ends the composition (ViewComposition.cpp): nothing
+    // while the input method is suspended; a platform that composes by
+    // itself is asked to reset its input method; otherwise the platform is
+    // asked to commit (or drop) it, and when it will not, or a script client
+    // composes, flushComposition.
+    void endComposition(bool commit);
+    // The composition text (empty when there is none) goes, when committed,
+    // to the focused object, which hands it to the script client; the text
+    // and clauses are cleared either way.
+    void flushComposition(bool commit);
 
     // The visible part of the stage and the stage itself, in device pixels
     // (the window's layout sets them); an empty pan rectangle: no panning.

@@ -39,8 +39,8 @@ void View::refreshStage(int mode)
         m_client->requestRedraw();
 }
 
-// The platform's text entry: committed or cancelled by the client.
-void View::endTextInput() { m_client->setCompositionCommit(true); }
+// A focus change commits the input method's composition.
+void View::endTextInput() { endComposition(true); }
 
 bool View::needsBackgroundFill() { return !m_client->hasSoftKeyboard(); }
 

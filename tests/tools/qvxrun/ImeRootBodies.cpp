@@ -1,7 +1,9 @@
 // ImeRoot and LoggingImeClient. The root listens for "imeStartComposition"
-// (storing a new client in the event) and "textInput" (logging
+// (storing a new client in the event), "textInput" (logging
 // "textInput <text>", and typing and committing more inside it when the
-// text is "again"); the client logs each call as "<member> <arguments>"
+// text is "again"), "focusIn" and "focusOut" (logging "<type> <target>")
+// and "click" (logging "click <target>" and focusing the target through
+// stage.focus); the client logs each call as "<member> <arguments>"
 // and answers from what it keeps. A failing client logs "<member> throws"
 // and raises TypeError 1009.
 
@@ -34,6 +36,11 @@ constinit script::Literal kRelativeStart {"relativeStart"};
 constinit script::Literal kRelativeEnd {"relativeEnd"};
 constinit script::Literal kSelected {"selected"};
 constinit script::Literal kConverted {"converted"};
+constinit script::Literal kTarget {"target"};
+constinit script::Literal kType {"type"};
+constinit script::Literal kTabIndex {"tabIndex"};
+constinit script::Literal kStage {"stage"};
+constinit script::Literal kFocus {"focus"};
 
 int32_t intOf(script::Env env, Atom object, uint32_t name) { return script::toInt32(env, script::getProperty(env, object, name)); }
 void setInt(script::Env env, Atom object, uint32_t name, int32_t value) { script::setProperty(env, object, name, script::toAtom(env, value)); }
@@ -81,6 +88,27 @@ void ImeRootBodies::instanceInit(script::Env env, OxmObject* self)
     const Atom me = self->atom();
     listen(env, me, "imeStartComposition", script::getProperty(env, me, classes::ImeRoot::names::started));
     listen(env, me, "textInput", script::getProperty(env, me, classes::ImeRoot::names::typed));
+    int32_t index = 0;
+    for (const char* name : {"a", "b"}) {
+        const Atom square = support::square(env, me, name, 100.0 * index, 0, 50);
+        script::setProperty(env, square, kTabIndex, script::toAtom(env, ++index));
+    }
+    const Atom moved = script::getProperty(env, me, classes::ImeRoot::names::focusMoved);
+    listen(env, me, "focusIn", moved);
+    listen(env, me, "focusOut", moved);
+    listen(env, me, "click", script::getProperty(env, me, classes::ImeRoot::names::clicked));
+}
+
+void ImeRootBodies::focusMoved(script::Env env, OxmObject*, OxmObject* event)
+{
+    log(env, text(env, script::getProperty(env, event->atom(), kType)) + " " + nameOf(env, script::getProperty(env, event->atom(), kTarget)));
+}
+
+void ImeRootBodies::clicked(script::Env env, OxmObject* self, OxmObject* event)
+{
+    const Atom target = script::getProperty(env, event->atom(), kTarget);
+    log(env, "click " + nameOf(env, target));
+    script::setProperty(env, script::getProperty(env, self->atom(), kStage), kFocus, target);
 }
 
 void ImeRootBodies::started(script::Env env, OxmObject* self, OxmObject* event)

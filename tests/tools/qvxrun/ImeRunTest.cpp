@@ -88,6 +88,73 @@ TEST(ImeRun, OneCompositionSessionReachesTheClientInOrder)
     EXPECT_EQ(replay("ImeRoot", input), expected);
 }
 
+// A focus change ends the composition: the object losing the focus confirms
+// it (the client's confirmComposition, then "textInput") before its
+// focusOut and the new object's focusIn; the client is gone afterwards. A
+// platform that composes by itself keeps the composition to itself.
+TEST(ImeRun, AFocusChangeCommitsTheCompositionBeforeTheFocusEvents)
+{
+    const std::string input =
+        // The platform composes: a focus change asks nothing of content.
+        "0 key-down tab\n"
+        "0 ime-update kanji 0 5\n"
+        "0 ime-wants\n"
+        "10 key-down tab\n"
+        "20 ime-platform off\n"
+        "20 ime-clauses 0-2:s 2-5\n"
+        "20 ime-update kanji 0 5\n"
+        // Tab from b to a.
+        "30 key-down tab\n"
+        "30 ime-composition\n"
+        // No session: the focus moves by a click without any commit.
+        "40 mouse 1 125 25\n40 mouse 3 125 25\n40 mouse 4 125 25\n"
+        // A session without composed text commits the empty text; the
+        // second client throws, and the text is still typed.
+        "50 ime-selection\n"
+        "60 mouse 1 25 25\n60 mouse 3 25 25\n60 mouse 4 25 25\n"
+        "60 ime-selection\n"
+        // A platform that ends compositions itself still leaves a script
+        // client's to content; without a client it is the platform's.
+        "70 ime-platform commits\n"
+        "70 ime-update kana 0 4\n"
+        "80 key-down tab\n"
+        "90 key-down tab\n";
+    const std::string expected =
+        "focusIn a\n"
+        "ime: true\n"
+        "focusOut a\n"
+        "focusIn b\n"
+        "imeStartComposition 1\n"
+        "updateComposition kanji [0-2:s 2-5] 0 5\n"
+        "confirmComposition kanji\n"
+        "textInput kanji\n"
+        "focusOut b\n"
+        "focusIn a\n"
+        "ime: false -2 -2\n"
+        "click b\n"
+        "focusOut a\n"
+        "focusIn b\n"
+        "imeStartComposition 2\n"
+        "selectionAnchorIndex throws\n"
+        "ime: false -1 -1 client=true\n"
+        "click a\n"
+        "confirmComposition throws\n"
+        "textInput \n"
+        "focusOut b\n"
+        "focusIn a\n"
+        "imeStartComposition 3\n"
+        "selectionAnchorIndex throws\n"
+        "ime: false -1 -1 client=true\n"
+        "updateComposition throws\n"
+        "confirmComposition throws\n"
+        "textInput kana\n"
+        "focusOut a\n"
+        "focusIn b\n"
+        "focusOut b\n"
+        "focusIn a\n";
+    EXPECT_EQ(replay("ImeRoot", input), expected);
+}
+
 TEST(ImeRun, ClientFailuresAndAPlatformThatComposesItself)
 {
     const std::string input =
@@ -183,7 +250,7 @@ TEST(ImeRun, LinesAndTheirErrors)
         {"0 ime-confirm kana preserve\n", ""},
         {"0 ime-selection\n", ""},
         {"0 ime-bounds -1 2\n", ""},
-        {"0 ime-platform maybe\n", "line 1: ime-platform: takes on or off"},
+        {"0 ime-platform maybe\n", "line 1: ime-platform: takes on, off or commits"},
         {"0 ime-clauses 2\n", "line 1: ime-clauses: bad clause '2' (<start>-<end>[:sc])"},
         {"0 ime-clauses 0-2:x\n", "line 1: ime-clauses: bad clause '0-2:x' (<start>-<end>[:sc])"},
         {"0 ime-clauses 0-2:ss\n", "line 1: ime-clauses: bad clause '0-2:ss' (<start>-<end>[:sc])"},
