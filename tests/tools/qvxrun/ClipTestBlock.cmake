@@ -1,0 +1,30 @@
+# The clip tests' block: the code of the movies that the qvxrun tests and the
+# timeline-classes fuzzer run. Both folders include this file and call
+# qx_add_cliptest_block(), so the block's declarations and bodies are listed
+# once.
+set(qx_cliptest_dir ${CMAKE_CURRENT_LIST_DIR})
+
+function(qx_add_cliptest_block)
+  set(decls ClipTestBlock.decl SoundTransformRoot.decl ImeRoot.decl MenuRoot.decl RunawayRoot.decl TimerRoot.decl
+      LabelRoot.decl RenderRoot.decl)
+  set(uses vm/builtins/decls/Object.decl vm/builtins/decls/Primitives.decl player/events/decls/Events.decl
+      player/display/objects/DisplayObjects.decl player/display/objects/TimelineClasses.decl
+      vm/builtins/decls/Vector.decl render/raster/geom/Geometry.decl player/events/ime/Ime.decl
+      player/events/decls/StandIns.decl player/events/decls/ContextMenus.decl)
+  set(bodies ClipTestBodies DragRootBodies TargetRootBodies NodelessBodies PhaseRootBodies TurnRootBodies
+      TouchDragRootBodies HandCursorRootBodies ResizeRootBodies SoundTransformRootBodies ImeRootBodies MenuRootBodies
+      LoaderInfoRootBodies RunawayRootBodies TimerRootBodies LabelRootBodies RenderRootBodies MetaDataRootBodies)
+  # qx_add_script_block takes paths relative to the calling folder.
+  file(RELATIVE_PATH here ${CMAKE_CURRENT_SOURCE_DIR} ${qx_cliptest_dir})
+  file(RELATIVE_PATH root ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
+  if(here)
+    list(TRANSFORM decls PREPEND ${here}/)
+  endif()
+  list(TRANSFORM uses PREPEND ${root}/)
+  qx_add_script_block(cliptest DECLS ${decls} USES ${uses}
+    LINK player_display_objects player_events player_contextmenu player_ime)
+  list(TRANSFORM bodies PREPEND ${qx_cliptest_dir}/)
+  list(TRANSFORM bodies APPEND .cpp)
+  target_sources(cliptest_block PRIVATE ${bodies})
+  add_dependencies(cliptest_block player_block_generated)
+endfunction()
