@@ -275,8 +275,8 @@ TEST(FixedMalloc, ACacheOfAnEarlierHeapIsDropped)
 // Threads that end just after saying they are done give their caches back
 // while the heap they filled them from is destroyed and the next is built:
 // each cache goes back whole to its own heap or is dropped with it, so the
-// next heap gets none of it (before the fix, a flush overlapping a destroy
-// freed pages of the old heap into the new one, and the heap aborted).
+// next heap gets none of it (a flush overlapping a destroy would free
+// pages of the old heap into the new one).
 TEST(FixedMalloc, ThreadsEndingWhileTheHeapIsReplacedLeaveTheNextHeapAlone)
 {
     constexpr int kRounds = 60;
