@@ -105,8 +105,15 @@ void FixedThreadCache::threadEnded(void* pointer)
     auto* cache = static_cast<FixedThreadCache*>(pointer);
     t_ending = true;
     t_cache = nullptr;
-    if (cache->m_generation.load(std::memory_order_relaxed) == s_generation.load(std::memory_order_relaxed) && GCHeap::instance())
-        cache->flushAll();
+    {
+        // A thread may end after whoever waited for it has destroyed the
+        // heap, or while that is under way: the global heap lock keeps the
+        // heap (and its generation) as it is for the whole flush.
+        base::SpinLockHolder hold(GCHeap::globalLock());
+        if (cache->m_generation.load(std::memory_order_relaxed) == s_generation.load(std::memory_order_relaxed)
+            && GCHeap::instance())
+            cache->flushAll();
+    }
     {
         base::SpinLockHolder hold(g_registryLock);
         s_registry.remove(cache);

@@ -8,9 +8,10 @@
 //
 // Items in bins count as free: FixedMalloc::bytesInUse subtracts them. A
 // bin's block stays with its class, so a cached item keeps its block;
-// bins are small, a thread gives its bins back when it ends, and
+// bins are small, a thread gives its bins back when it ends (holding the
+// global heap lock, so GCHeap::destroy and init wait for it), and
 // GCHeap::destroy gives back the calling thread's. A cache made for an
-// earlier heap is dropped when the thread next uses it.
+// earlier heap is dropped when the thread next uses it, or when it ends.
 
 #include "base/IntrusiveList.h"
 #include "gc/GCLayout.h"

@@ -6,9 +6,9 @@
 // GCHeap::init builds it, GCHeap::destroy (or the last enter frame left after
 // an out-of-memory abort) tears it down, and a new one may be built after.
 //
-// Lock order: a FixedAlloc class lock, then the heap lock, never both across
-// a listener call; the global heap spin lock guards the instance, the enter
-// count and the threads' frame pointers.
+// Lock order: the global heap spin lock, a class lock, the heap lock, never
+// the last two across a listener call. The global lock guards the instance,
+// the enter count, the frame pointers and an ending thread's cache return.
 
 #include "base/SpinLock.h"
 #include "base/vmpi/VMPIThreads.h"

@@ -272,5 +272,53 @@ TEST(FixedMalloc, ACacheOfAnEarlierHeapIsDropped)
     GCHeap::destroy();
 }
 
+// Threads that end just after saying they are done give their caches back
+// while the heap they filled them from is destroyed and the next is built:
+// each cache goes back whole to its own heap or is dropped with it, so the
+// next heap gets none of it (a flush overlapping a destroy would free
+// pages of the old heap into the new one).
+TEST(FixedMalloc, ThreadsEndingWhileTheHeapIsReplacedLeaveTheNextHeapAlone)
+{
+    constexpr int kRounds = 60;
+    constexpr int kThreads = 6;
+    constexpr size_t kSizes[] = { 8, 40, 96, 200, 512, 1000 };
+    GCHeap::init(smallHeapConfig());
+    for (int round = 0; round < kRounds; ++round) {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int done = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                FixedMalloc* fixed = FixedMalloc::slice(uint32_t(t) % kFixedMallocSliceCount);
+                std::vector<void*> items;
+                for (int i = 0; i < 1200; ++i)
+                    items.push_back(fixed->alloc(kSizes[i % 6]));
+                for (void* p : items)
+                    fixed->free(p);   // most stay in this thread's bins
+                std::lock_guard<std::mutex> hold(mutex);
+                ++done;
+                changed.notify_all();
+            });
+        }
+        {
+            std::unique_lock<std::mutex> hold(mutex);
+            changed.wait(hold, [&] { return done == kThreads; });
+        }
+        GCHeap::destroy();   // the threads are ending meanwhile
+        GCHeap::init(smallHeapConfig());
+        for (std::thread& thread : threads)
+            thread.join();
+        GCHeap* heap = GCHeap::instance();
+        ASSERT_NE(heap, nullptr);
+        for (uint32_t s = 0; s < kFixedMallocSliceCount; ++s) {
+            ASSERT_EQ(FixedMalloc::slice(s)->totalPages(), 0u) << "round " << round << ", slice " << s;
+            ASSERT_EQ(FixedMalloc::slice(s)->bytesInUse(), 0u) << "round " << round << ", slice " << s;
+        }
+        ASSERT_EQ(heap->allocatedPages(), heap->bookkeepingPages()) << "round " << round;
+    }
+    GCHeap::destroy();
+}
+
 } // namespace
 } // namespace KKgc
