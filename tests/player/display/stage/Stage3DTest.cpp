@@ -4,6 +4,7 @@
 // on the next player tick with the 3702 error event (no 3D context is ever
 // made here).
 
+#include "gc/barriers/GCWeakRef.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/stage/Stage3DObject.h"
 #include "player/events/event/EventObject.h"
@@ -67,16 +68,26 @@ TEST(Stage3D, TheStageHasOneStage3DHeldByTheView)
         EXPECT_EQ(s.view.stage3D(1), nullptr);
         EXPECT_EQ(w.get(first, "context3D"), qorex::kNullObjectAtom);
 
-        // Script code may empty its vector; the View's slot keeps the object.
-        w.set(first, "x", w.num(12));
+        EXPECT_EQ(w.raised([&] { w.make("Stage3D"); }), "ArgumentError #2012");
+        EXPECT_EQ(s.asOtherRealm([&] { w.get(s.stage, "stage3Ds"); }), "SecurityError #2070");
+    });
+}
+
+TEST(Stage3D, TheViewsSlotKeepsItsStage3DWhenScriptCodeDropsIt)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        Atom list = w.get(s.stage, "stage3Ds");
+        // Read natively: the test's own keep list must not hold it.
+        auto* held = static_cast<Stage3DObject*>(s.view.stage3D(0));
+        ASSERT_NE(held, nullptr);
+        held->set_x(12);
+        KKgc::GCWeakRef* ref = w.player->gc()->getWeakRef(held);
         w.set(list, "0", qorex::kNullObjectAtom);
         EXPECT_EQ(w.get(w.get(s.stage, "stage3Ds"), "0"), qorex::kNullObjectAtom) << "the held vector, not a new one";
         w.player->gc()->collect(KKgc::CollectOptions::kSkipStackScan);
-        ASSERT_NE(s.view.stage3D(0), nullptr);
-        EXPECT_EQ(w.number(s.view.stage3D(0)->atom(), "x"), 12) << "the slot's object outlived a collection";
-
-        EXPECT_EQ(w.raised([&] { w.make("Stage3D"); }), "ArgumentError #2012");
-        EXPECT_EQ(s.asOtherRealm([&] { w.get(s.stage, "stage3Ds"); }), "SecurityError #2070");
+        EXPECT_EQ(ref->get(), held) << "the View's slot roots it";
+        EXPECT_EQ(s.view.stage3D(0), held);
+        EXPECT_EQ(held->get_x(), 12);
     });
 }
 
