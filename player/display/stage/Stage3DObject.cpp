@@ -99,11 +99,13 @@ void Stage3DObject::requestContext3D(String* renderMode, String* profile)
     }
     // The constrained-profile rule only concerns Stage3Ds past index 0,
     // and this window has no other.
+    const uint32_t compatibility = core()->currentCompatibilityFlags().flags();
     if (!m_pendingRequest) {
         m_requestedRenderMode = mode;
         m_requestedProfile = p;
+        m_requestCompatibility = compatibility;
         m_pendingRequest = true;
-    } else if (mode != m_requestedRenderMode || p != m_requestedProfile) {
+    } else if (mode != m_requestedRenderMode || p != m_requestedProfile || compatibility != m_requestCompatibility) {
         top()->throwArgumentError(kCouldNotCreate);
     }
     m_retryCount = 0;
@@ -130,6 +132,7 @@ void Stage3DObject::requestContext3DMatchingProfiles(OxmObject* profiles)
     m_profileMask = mask;
     if (mask == 0)
         top()->throwArgumentError(kNotAccepted, core()->internConstantString("profiles"));
+    m_requestCompatibility = core()->currentCompatibilityFlags().flags();
     m_pendingRequest = true;
     m_retryCount = 0;
 }

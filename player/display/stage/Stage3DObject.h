@@ -61,6 +61,7 @@ private:
     int32_t m_requestedRenderMode = 0;
     int32_t m_requestedProfile = -1;
     uint32_t m_profileMask = 0;
+    uint32_t m_requestCompatibility = 0;   // the requesting code's compatibility flags
     int32_t m_retryCount = 0;
     double m_x = 0;
     double m_y = 0;

@@ -218,6 +218,21 @@ TEST(Stage3D, NewerContentMayAskForNewerProfiles)
         });
 }
 
+TEST(Stage3D, APendingRequestFromCodeOfAnotherCompatibilityIsRefused)
+{
+    runStage(
+        [](DisplayWorld& w, StageWorld& s) {
+            Atom stage3D = theStage3D(w, s);
+            std::vector<std::string> log;
+            listenForContext(w, stage3D, log);
+            EXPECT_EQ(w.raised([&] { w.call(stage3D, "requestContext3D", {}); }), "");
+            // The other movie is of version 32, this one of 10.
+            EXPECT_EQ(s.asOtherRealm([&] { w.call(stage3D, "requestContext3D", {}); }), "ArgumentError #3685");
+            EXPECT_EQ(w.raised([&] { w.call(stage3D, "requestContext3D", {}); }), "") << "the same code again";
+        },
+        10);
+}
+
 TEST(Stage3D, ARequestIsAnsweredOnTheNextTickWithThe3702ErrorEvent)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
