@@ -47,6 +47,7 @@ StageObject::~StageObject()
     m_softKeyboardRect.clear();
     m_stageVideoObjects.clear();
     m_stageVideos.clear();
+    m_stage3Ds.clear();
     m_support.reset();
     m_ownView.reset();
     m_displayList = nullptr;
@@ -58,6 +59,7 @@ bool StageObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_softKeyboardRect.get());
     gc->markPointer(m_stageVideoObjects.get());
     gc->markPointer(m_stageVideos.get());
+    gc->markPointer(m_stage3Ds.get());
     return false;
 }
 

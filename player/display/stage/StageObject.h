@@ -106,6 +106,10 @@ public:
     // The window's StageVideos (StageVideos.cpp): the View's list, which
     // the Stage keeps.
     qorex::OxmObject* get_stageVideos();
+    // The window's Stage3Ds (StageVideos.cpp): made on the first request and
+    // held; on the device one Stage3D at index 0, which the View keeps in
+    // its slot; none in a worker.
+    qorex::OxmObject* get_stage3Ds();
     int32_t stageVideoCount() override;
     StageVideoEntry* stageVideoEntry(int32_t n) override;
     void remakeStageVideos(int32_t count) override;
@@ -144,6 +148,7 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_softKeyboardRect;
     KKgc::RCPtr<qorex::OxmObject> m_stageVideoObjects;   // Vector.<StageVideo>, the View's list in order
     KKgc::RCPtr<qorex::OxmObject> m_stageVideos;         // the vector last answered
+    KKgc::RCPtr<qorex::OxmObject> m_stage3Ds;            // Vector.<Stage3D>, made once
     bool m_showDefaultContextMenu = true;
     bool m_stageVideoAvailabilityPending = false;
 };

@@ -1,10 +1,12 @@
 // The window's StageVideos: the Stage keeps the View's list of them (so
-// the collector sees them) and answers it as its stageVideos vector.
+// the collector sees them) and answers it as its stageVideos vector. Its
+// Stage3Ds: one vector, made on the first request.
 
 #include "player/display/stage/StageObject.h"
 
 #include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/stage/Stage3DObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/view/View.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -146,6 +148,27 @@ OxmObject* StageObject::get_stageVideos()
     for (uint32_t i = 0; i < count; ++i)
         m_stageVideos->setUintProperty(i, m_stageVideoObjects->getUintProperty(i));
     return m_stageVideos.get();
+}
+
+OxmObject* StageObject::get_stage3Ds()
+{
+    requireOwnerPermissions();
+    if (m_stage3Ds)
+        return m_stage3Ds.get();
+    PlayerToplevel* top = playerToplevel();
+    const int32_t count = m_support ? m_support->stage3DCount() : 0;
+    auto* vectors = static_cast<VectorClass*>(top->getBuiltinClass(BuiltinClassId::Vector));
+    OxmObject* list = vectors->newVector(top->playerClass(scriptblocks::player::classes::Stage3D::id), uint32_t(count));
+    m_stage3Ds.set(gc(), this, list);
+    View* view = m_displayList ? dynamic_cast<View*>(m_displayList->view()) : nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        Stage3DObject* made = Stage3DObject::create(*top);
+        made->attach(this, i);
+        list->setUintProperty(uint32_t(i), made->atom());
+        if (view)
+            view->setStage3D(i, made, made);
+    }
+    return list;
 }
 
 } // namespace coreplayer

@@ -41,6 +41,8 @@ public:
     virtual std::optional<std::vector<std::string>> supportedOrientations() const = 0;
     virtual bool wmodeGPU() const = 0;
     virtual bool allowsFullScreen() const = 0;
+    // Stage3Ds the Stage offers: one on the device, none in a worker.
+    virtual int32_t stage3DCount() const = 0;
 };
 
 class StageSupportCommon : public StageSupport {
@@ -68,6 +70,7 @@ public:
     using StageSupportCommon::StageSupportCommon;
 
     bool supportsOrientationChange() const override { return true; }
+    int32_t stage3DCount() const override { return 1; }
     void setOrientation(const std::string& orientation) override { m_view.setOrientation(orientation); }
     void setAspectRatio(const std::string& aspectRatio) override { m_view.setAspectRatio(aspectRatio); }
     std::string deviceOrientation() const override { return m_view.deviceOrientation(); }
@@ -85,6 +88,7 @@ public:
     }
 
     bool supportsOrientationChange() const override { return false; }
+    int32_t stage3DCount() const override { return 0; }
     int32_t setDisplayState(DisplayState state) override;
     void setOrientation(const std::string&) override { }
     void setAspectRatio(const std::string&) override { }

@@ -9,6 +9,7 @@
 #include "player/display/node/SObject.h"
 #include "player/events/view/DisplayListInputHost.h"
 #include "player/events/view/ViewInputHost.h"
+#include "player/events/view/ViewStage3D.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "vm/core/telemetry/Telemetry.h"
@@ -40,7 +41,8 @@ bool guarded(CorePlayer* player, Body&& body)
 View::View(CorePlayer* player, DisplayList* displayList, ViewInputHost* host)
     : m_player(player), m_displayList(displayList), m_client(std::make_unique<DefaultViewClient>(this)),
       m_ime(player ? player->gc() : nullptr),
-      m_softKeyboardOwnerRoot(player ? player->gc() : nullptr, &m_softKeyboardOwner, sizeof m_softKeyboardOwner)
+      m_softKeyboardOwnerRoot(player ? player->gc() : nullptr, &m_softKeyboardOwner, sizeof m_softKeyboardOwner),
+      m_stage3DRoot(player ? player->gc() : nullptr, &m_stage3D, sizeof m_stage3D)
 {
     if (!host) {
         m_ownHost = std::make_unique<DisplayListInputHost>(player);
@@ -50,7 +52,12 @@ View::View(CorePlayer* player, DisplayList* displayList, ViewInputHost* host)
     m_renderMode = player ? uint32_t(player->renderMode()) : 0;
 }
 
-View::~View() { releaseDisplayContext(); }
+View::~View()
+{
+    if (m_stage3DTicker && m_player)
+        m_player->removeEventListener(m_stage3DTicker.get());
+    releaseDisplayContext();
+}
 
 void View::setViewClient(std::unique_ptr<ViewClient> client)
 {

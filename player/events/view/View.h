@@ -31,7 +31,9 @@ class DisplayContext;
 class DisplayList;
 class EventDispatcherObject;
 class SObject;
+class Stage3DTicker;
 class StageVideoSource;
+class ViewStage3D;
 class VideoPlane;
 class ViewInputHost;
 struct GestureRecord;
@@ -219,6 +221,15 @@ public:
     void setSoftKeyboardOwner(qorex::OxmObject* owner) { m_softKeyboardOwner = owner; }
     qorex::OxmObject* softKeyboardOwner() const { return m_softKeyboardOwner; }
 
+    // ---- Stage3D (ViewStage3D.cpp) ----
+    // The window's one Stage3D (index 0; no other index exists here). The
+    // View roots the object; it is stepped once per player tick while the
+    // View has a display context. Giving the slot another object tells the
+    // old one it left the View.
+    void setStage3D(int32_t index, qorex::OxmObject* object, ViewStage3D* slot);
+    qorex::OxmObject* stage3D(int32_t index) const { return index == 0 ? m_stage3D : nullptr; }
+    void tickStage3Ds();
+
     // ---- Stage video (ViewStageVideos.cpp) ----
     // The window's StageVideos are kept by the display list's Stage; the
     // View places a node for each, orders their planes by depth and offers
@@ -295,6 +306,10 @@ private:
     ViewIme m_ime;
     qorex::OxmObject* m_softKeyboardOwner = nullptr;
     KKgc::GCRoot m_softKeyboardOwnerRoot;
+    qorex::OxmObject* m_stage3D = nullptr;
+    KKgc::GCRoot m_stage3DRoot;
+    ViewStage3D* m_stage3DSlot = nullptr;
+    std::unique_ptr<Stage3DTicker> m_stage3DTicker;
     StageVideoPlanes m_videoPlanes;
     int32_t m_stageVideoCount = 0;
     int32_t m_stageVideoDepth = 0;

@@ -134,6 +134,7 @@ TEST(StageSupport, AWorkerHasNoOrientationNorFullScreen)
     EXPECT_FALSE(closed.supportedOrientations());
     EXPECT_FALSE(closed.allowsFullScreen());
     EXPECT_FALSE(closed.wmodeGPU());
+    EXPECT_EQ(closed.stage3DCount(), 0) << "a worker's stage3Ds is empty";
     EXPECT_EQ(closed.setDisplayState(StageSupport::kFullScreen), StageSupport::kWindowClosed);
     EXPECT_EQ(view.switches, 0);
     // With an open window the common rules apply.
@@ -147,6 +148,7 @@ TEST(StageSupport, AWorkerHasNoOrientationNorFullScreen)
     EXPECT_EQ(device.deviceOrientation(), "rotatedLeft");
     EXPECT_TRUE(device.wmodeGPU());
     EXPECT_TRUE(device.allowsFullScreen());
+    EXPECT_EQ(device.stage3DCount(), 1);
     EXPECT_EQ(device.supportedOrientations()->size(), 2u);
 }
 
