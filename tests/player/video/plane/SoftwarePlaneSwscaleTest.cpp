@@ -9,76 +9,23 @@
 #include "player/video/plane/SoftwareVideoPlane.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
-#include <gtest/gtest.h>
+#include "tests/render/bitmaps/core/SwscaleOracle.h"
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace coreplayer {
 namespace {
 
+using test::Frame420;
+
 // Tall enough for banded conversion over many workers.
 constexpr int32_t kWidth = 48;
 constexpr int32_t kHeight = 160;
-
-struct Frame420 {
-    std::vector<uint8_t> y, u, v;
-};
-
-// Video range keeps to its legal values (luma 16-235, chroma 16-240):
-// beyond them the scaler's arithmetic wraps instead of clamping.
-Frame420 randomFrame(uint32_t seed, bool fullRange)
-{
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> luma(fullRange ? 0 : 16, fullRange ? 255 : 235);
-    std::uniform_int_distribution<int> chroma(fullRange ? 0 : 16, fullRange ? 255 : 240);
-    Frame420 f;
-    f.y.resize(size_t(kWidth) * kHeight);
-    f.u.resize(size_t(kWidth / 2) * (kHeight / 2));
-    f.v.resize(f.u.size());
-    for (uint8_t& b : f.y)
-        b = uint8_t(luma(rng));
-    for (auto* plane : { &f.u, &f.v })
-        for (uint8_t& b : *plane)
-            b = uint8_t(chroma(rng));
-    return f;
-}
-
-// RGB24 from the scaler, its source the 4:4:4 form of 'f'.
-std::vector<uint8_t> scalers(const Frame420& f, int colorspace, bool fullRange)
-{
-    std::vector<uint8_t> u444(size_t(kWidth) * kHeight), v444(u444.size());
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) {
-            const size_t c = size_t(y / 2) * (kWidth / 2) + size_t(x / 2);
-            u444[size_t(y) * kWidth + x] = f.u[c];
-            v444[size_t(y) * kWidth + x] = f.v[c];
-        }
-    SwsContext* context = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV444P, kWidth, kHeight, AV_PIX_FMT_RGB24,
-                                         SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_BITEXACT, nullptr, nullptr,
-                                         nullptr);
-    EXPECT_NE(context, nullptr);
-    std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
-    if (!context)
-        return rgb;
-    EXPECT_GE(sws_setColorspaceDetails(context, sws_getCoefficients(colorspace), fullRange ? 1 : 0,
-                                       sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16),
-              0);
-    const uint8_t* source[3] = { f.y.data(), u444.data(), v444.data() };
-    const int sourceStrides[3] = { kWidth, kWidth, kWidth };
-    uint8_t* target[1] = { rgb.data() };
-    const int targetStrides[1] = { kWidth * 3 };
-    EXPECT_EQ(sws_scale(context, source, sourceStrides, 0, kHeight, target, targetStrides), kHeight);
-    sws_freeContext(context);
-    return rgb;
-}
 
 TEST(SoftwarePlaneSwscale, PlaneConversionsOfBothRangesStayWithinOneOfTheScaler)
 {
@@ -100,7 +47,7 @@ TEST(SoftwarePlaneSwscale, PlaneConversionsOfBothRangesStayWithinOneOfTheScaler)
     platform::BackgroundThreadManager pool(lock, 16);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Frame420 source = randomFrame(77, !c.videoRange);
+        const Frame420 source = test::randomFrame(kWidth, kHeight, 77, !c.videoRange);
         SoftwareVideoPlane plane;
         plane.setColour(c.coefficient, c.videoRange);
         SoftwareVideoFrame* frame = plane.createFrame(0, kWidth, kHeight);
@@ -120,7 +67,7 @@ TEST(SoftwarePlaneSwscale, PlaneConversionsOfBothRangesStayWithinOneOfTheScaler)
         ASSERT_TRUE(plane.selectFrame(frame));
         SBitmapCore* shown = plane.currentBitmap();
         ASSERT_NE(shown, nullptr);
-        const std::vector<uint8_t> want = scalers(source, c.colorspace, !c.videoRange);
+        const std::vector<uint8_t> want = test::scalerRgb(source, c.colorspace, !c.videoRange);
         int worst = 0;
         for (int32_t y = 0; y < kHeight; ++y) {
             const uint8_t* row = shown->getBits() + int64_t(y) * shown->rowBytes();

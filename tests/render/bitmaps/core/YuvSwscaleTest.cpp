@@ -4,45 +4,21 @@
 #include "render/bitmaps/core/VideoFrame.h"
 #include "render/bitmaps/core/YuvMatrix.h"
 
-#include <gtest/gtest.h>
+#include "tests/render/bitmaps/core/SwscaleOracle.h"
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 namespace coreplayer {
 namespace {
 
+using test::Frame420;
+
 constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 32;
-
-struct Frame420 {
-    std::vector<uint8_t> y, u, v;
-};
-
-// Video range keeps to its legal values (luma 16-235, chroma 16-240): beyond
-// them the scaler's arithmetic wraps instead of clamping.
-Frame420 randomFrame(uint32_t seed, bool fullRange)
-{
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> luma(fullRange ? 0 : 16, fullRange ? 255 : 235);
-    std::uniform_int_distribution<int> chroma(fullRange ? 0 : 16, fullRange ? 255 : 240);
-    Frame420 f;
-    f.y.resize(size_t(kWidth) * kHeight);
-    f.u.resize(size_t(kWidth / 2) * (kHeight / 2));
-    f.v.resize(f.u.size());
-    for (uint8_t& b : f.y)
-        b = uint8_t(luma(rng));
-    for (auto* plane : { &f.u, &f.v })
-        for (uint8_t& b : *plane)
-            b = uint8_t(chroma(rng));
-    return f;
-}
 
 std::vector<uint32_t> ours(const Frame420& f, YuvMatrixKind kind, bool fullRange)
 {
@@ -61,36 +37,6 @@ std::vector<uint32_t> ours(const Frame420& f, YuvMatrixKind kind, bool fullRange
     return out;
 }
 
-// RGB24 from the scaler, its source the 4:4:4 form of 'f'.
-std::vector<uint8_t> scalers(const Frame420& f, int colorspace, bool fullRange)
-{
-    std::vector<uint8_t> u444(size_t(kWidth) * kHeight), v444(u444.size());
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) {
-            const size_t c = size_t(y / 2) * (kWidth / 2) + size_t(x / 2);
-            u444[size_t(y) * kWidth + x] = f.u[c];
-            v444[size_t(y) * kWidth + x] = f.v[c];
-        }
-    SwsContext* context = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV444P, kWidth, kHeight, AV_PIX_FMT_RGB24,
-                                         SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_BITEXACT, nullptr, nullptr,
-                                         nullptr);
-    EXPECT_NE(context, nullptr);
-    std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
-    if (!context)
-        return rgb;
-    const int* coefficients = sws_getCoefficients(colorspace);
-    EXPECT_GE(sws_setColorspaceDetails(context, coefficients, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                                       1 << 16, 1 << 16),
-              0);
-    const uint8_t* source[3] = { f.y.data(), u444.data(), v444.data() };
-    const int sourceStrides[3] = { kWidth, kWidth, kWidth };
-    uint8_t* target[1] = { rgb.data() };
-    const int targetStrides[1] = { kWidth * 3 };
-    EXPECT_EQ(sws_scale(context, source, sourceStrides, 0, kHeight, target, targetStrides), kHeight);
-    sws_freeContext(context);
-    return rgb;
-}
-
 TEST(YuvSwscale, BothRangesOfEachMatrixAgreeWithTheScalerWithinOne)
 {
     struct Case {
@@ -105,9 +51,9 @@ TEST(YuvSwscale, BothRangesOfEachMatrixAgreeWithTheScalerWithinOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "matrix " << int(c.kind) << " full range " << c.fullRange);
-        const Frame420 frame = randomFrame(2026, c.fullRange);
+        const Frame420 frame = test::randomFrame(kWidth, kHeight, 2026, c.fullRange);
         const std::vector<uint32_t> got = ours(frame, c.kind, c.fullRange);
-        const std::vector<uint8_t> want = scalers(frame, c.colorspace, c.fullRange);
+        const std::vector<uint8_t> want = test::scalerRgb(frame, c.colorspace, c.fullRange);
         int worst = 0;
         for (size_t i = 0; i < got.size(); ++i) {
             const uint32_t w = got[i];
