@@ -200,13 +200,7 @@ SPOINT GraphicsPathBuffer::sendTrianglesToRenderer(GpuPathSink& sink, const Tria
     const float* vertices = m_data.data() + entry.vertices.start;
     for (uint32_t t = 0; t < triangles; ++t) {
         uint32_t index[3];
-        bool inRange = true;
-        for (int k = 0; k < 3; ++k) {
-            const int64_t i = indexed ? int64_t(int32_t(m_commands[entry.indices.start + 3 * t + k])) : int64_t(3 * t + k);
-            inRange = inRange && i >= 0 && i < int64_t(vertexCount);
-            index[k] = inRange ? uint32_t(i) : 0;
-        }
-        if (!inRange)
+        if (!triangleIndices(entry, t, vertexCount, indexed, index))
             break;
         float x[3], y[3];
         for (int k = 0; k < 3; ++k) {

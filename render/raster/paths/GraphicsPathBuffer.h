@@ -144,6 +144,12 @@ public:
     std::unique_ptr<GpuTriangleMesh> buildTriangleMesh(GpuMeshBuilder& builder, const TrianglesEntry& entry,
         const GpuFill* bitmapFill, bool hasLine) const;
 
+    // The vertex indices of triangle 't' of the entry ('indexed': through its
+    // index list, else consecutive vertices); false when one is out of
+    // range, which ends the entry.
+    bool triangleIndices(const TrianglesEntry& entry, uint32_t t, uint32_t vertexCount, bool indexed,
+        uint32_t (&index)[3]) const;
+
     // Floats per vertex of the entry's texture coordinates: 3 or 2 when
     // their count matches the vertices, else 0.
     int32_t uvtStride(const TrianglesEntry& entry) const;

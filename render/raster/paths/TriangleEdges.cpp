@@ -33,6 +33,18 @@ uint32_t GraphicsPathBuffer::clampedLength(const PathRange& range, size_t size)
     return end > range.start ? end - range.start : 0;
 }
 
+bool GraphicsPathBuffer::triangleIndices(const TrianglesEntry& entry, uint32_t t, uint32_t vertexCount, bool indexed,
+    uint32_t (&index)[3]) const
+{
+    for (int k = 0; k < 3; ++k) {
+        const int64_t i = indexed ? int64_t(int32_t(m_commands[entry.indices.start + 3 * t + k])) : int64_t(3 * t + k);
+        if (i < 0 || i >= int64_t(vertexCount))
+            return false;
+        index[k] = uint32_t(i);
+    }
+    return true;
+}
+
 void GraphicsPathBuffer::addTriangle(const FloatPoint (&p)[3], EdgeBuilder* fill, Stroker* stroker, int32_t width)
 {
     QuadCurve sides[3];
@@ -72,14 +84,8 @@ void GraphicsPathBuffer::buildTriangleEdges(const TrianglesEntry& entry, const M
     RColor* const entryColour = fill ? fill->leftColor : nullptr;
     for (uint32_t t = 0; t < triangles; ++t) {
         uint32_t index[3];
-        bool inRange = true;
-        for (int k = 0; k < 3; ++k) {
-            const int64_t i = indexed ? int64_t(int32_t(m_commands[entry.indices.start + 3 * t + k])) : int64_t(3 * t + k);
-            inRange = inRange && i >= 0 && i < int64_t(vertexCount);
-            index[k] = inRange ? uint32_t(i) : 0;
-        }
         // An index out of range ends the entry.
-        if (!inRange)
+        if (!triangleIndices(entry, t, vertexCount, indexed, index))
             break;
         const FloatPoint p[3] = { device[index[0]], device[index[1]], device[index[2]] };
         if (entry.culling != 0) {
