@@ -276,12 +276,16 @@ void makeStage(RunSeams& seams, ScriptPlayer& movie, PlayerOxmCore& core, Displa
         return;
     qorex::MethodFrame code;
     code.enter(&core, top->domainEnvironment()->asCodeContext());
-    qorex::ExceptionFrame frame(&core);
-    try {
-        StageObject::create(core, *top, list);
-    } catch (const qorex::ScriptException&) {
-        frame.beginCatch();
-        core.handleUncaughtException(core.pendingException(), top, &seams.scriptMovie(movie));
+    {
+        // Closed before the code frame leaves: closing restores the method
+        // frame saved at its opening, which would relink 'code'.
+        qorex::ExceptionFrame frame(&core);
+        try {
+            StageObject::create(core, *top, list);
+        } catch (const qorex::ScriptException&) {
+            frame.beginCatch();
+            core.handleUncaughtException(core.pendingException(), top, &seams.scriptMovie(movie));
+        }
     }
     code.exit(&core);
 }

@@ -1,6 +1,7 @@
 #include "player/display/objects/DisplayObject.h"
 
 #include "gc/collector/GC.h"
+#include "gc/rc/DyingInSweep.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/graphics/GraphicsObject.h"
@@ -53,7 +54,8 @@ DisplayObject::DisplayObject(DispatchTable* ivtable, OxmObject* delegate) : Even
 
 DisplayObject::~DisplayObject()
 {
-    if (m_node && m_node->displayObject() == this)
+    // A node dying in the same sweep may be finalized already.
+    if (m_node && !KKgc::isDyingInSweep(m_node) && m_node->displayObject() == this)
         m_node->setDisplayObject(nullptr);
     m_flags = 0;
     m_metaData.clear();

@@ -146,7 +146,8 @@ String* StageObject::get_align()
         if (flags & a.bit)
             text += a.letter;
     }
-    return intern(text.c_str());
+    // Made from the letters, not interned as a constant over a local buffer.
+    return core()->internString(core()->newStringLatin1(text.data(), int32_t(text.size())));
 }
 
 void StageObject::set_align(String* value)

@@ -15,6 +15,7 @@
 #include "tests/player/core/GlobalsFixture.h"
 
 #include <optional>
+#include <vector>
 
 namespace coreplayer::test {
 namespace {
@@ -44,12 +45,15 @@ protected:
         hooks.reset();
         player->displayTree() = DisplayTreeState();
         list.reset();
+        // The nodes name the player; the world's collector finalizes them after it is gone.
+        for (SObject* n : nodes)
+            n->release();
         delete player;
         globals->shutdown();
         globals->terminate();
     }
 
-    SObject* newNode() { return w.keep(SObject::create(&w.h.gc, player)); }
+    SObject* newNode() { return nodes.emplace_back(w.keep(SObject::create(&w.h.gc, player))); }
     TestDispatcherObject* displayObject(SObject* node)
     {
         TestDispatcherObject* object = w.newDispatcher();
@@ -69,6 +73,7 @@ protected:
     std::unique_ptr<CTGlobals> globals;
     CorePlayer* player = nullptr;
     std::optional<DisplayList> list;
+    std::vector<SObject*> nodes;
     std::optional<NodeEventHooks> hooks;
     TestDispatcherObject* stage = nullptr;
 

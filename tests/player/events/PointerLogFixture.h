@@ -83,6 +83,9 @@ protected:
         list->setRenderTarget(nullptr);
         list.reset();
         hooks.reset();
+        // The nodes name the player; the world's collector finalizes them after it is gone.
+        for (SObject* n : nodes)
+            n->release();
         delete player;
         globals->shutdown();
         globals->terminate();
@@ -94,6 +97,7 @@ protected:
     SObject* node(int32_t kind, const char* name, const SRECT& area, SObject* parent, int32_t depth)
     {
         SObject* n = keep(SObject::create(&h.gc, player));
+        nodes.push_back(n);
         n->setName(name);
         characters.push_back(std::make_unique<SCharacter>(&movie, uint16_t(characters.size() + 1), kind, 0));
         characters.back()->bounds = area;
@@ -184,6 +188,7 @@ protected:
     TestTimeline movie;
     std::vector<std::unique_ptr<TestTimeline>> timelines;
     std::vector<std::unique_ptr<SCharacter>> characters;
+    std::vector<SObject*> nodes;
     std::unique_ptr<RecordingHooks> hooks;
     RectangleDrawer drawer;
     base::SpinLock storeLock;

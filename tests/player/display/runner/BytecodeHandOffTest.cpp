@@ -60,8 +60,9 @@ protected:
         return w;
     }
 
-    RunnerFixture fixture;
+    // Before the fixture: its movies tell the seams when they go.
     HandOffSeams seams;
+    RunnerFixture fixture;
 };
 
 TEST_F(BytecodeHandOffTest, BlocksOfAFrameGoBeforeItsBindings)

@@ -58,6 +58,21 @@ TEST(StageScript, SettingsReadBackAsTheStageStoresThem)
     });
 }
 
+TEST(StageScript, AnAlignmentReadKeepsItsLettersAfterLaterReads)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        w.set(s.stage, "align", w.str("TL"));
+        Atom first = w.keep(w.get(s.stage, "align"));
+        w.set(s.stage, "align", w.str("BR"));
+        Atom second = w.keep(w.get(s.stage, "align"));
+        w.set(s.stage, "align", w.str(""));
+        EXPECT_EQ(w.text(w.get(s.stage, "align")), "");
+        EXPECT_EQ(w.text(first), "TL");
+        EXPECT_EQ(w.text(second), "BR");
+        EXPECT_EQ(w.get(s.stage, "align"), w.get(s.stage, "align"));
+    });
+}
+
 TEST(StageScript, QualityNamesSetTheLevelAndTheAutoBestAndLinearFlags)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {

@@ -196,9 +196,11 @@ TEST_P(DomainEnvTest, MemorySizeIsRecordedInKilobytesWhileTelemetryIsActive)
 {
     RecordingTelemetry telemetry;
     core()->setTelemetry(&telemetry);
-    DomainEnv* env = newEnv();
+    // Rooted: nothing else keeps the domain alive, and the greedy collector runs at each allocation.
+    DomainEnv* env[1] = {newEnv()};
+    KKgc::GCRoot root(gc(), env, sizeof env);
     ByteArray* bytes = bytesOfLength(2048);
-    ASSERT_TRUE(env->setDomainMemory(bytes));
+    ASSERT_TRUE(env[0]->setDomainMemory(bytes));
     bytes->setLength(10 * 1024 + 1000);
     telemetry.active = false;
     bytes->setLength(64 * 1024);
