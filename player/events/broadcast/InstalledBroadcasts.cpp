@@ -1,7 +1,6 @@
 #include "player/events/broadcast/InstalledBroadcasts.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/events/broadcast/ScriptBroadcasts.h"
 
 namespace coreplayer {
 
@@ -19,7 +18,5 @@ InstalledBroadcasts::~InstalledBroadcasts()
     m_player.setOxmCore(m_formerCore);
     m_lists.remove(&m_list);
 }
-
-void InstalledBroadcasts::render() { broadcastRender(m_player.oxmCore(), m_list); }
 
 } // namespace coreplayer

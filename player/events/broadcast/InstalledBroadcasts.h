@@ -24,8 +24,6 @@ public:
 
     // The enter-frame broadcast of a frame step the owner drives itself.
     void enterFrame() { m_hooks.enterFrame(); }
-    // "render" for the listeners a Stage invalidation since the last one reaches.
-    void render();
 
 private:
     CorePlayer& m_player;

@@ -3,7 +3,7 @@
 // matrices as the sprites hold them (read back through transform.matrix),
 // multiplied out and inverted by the oracle.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/objects/SpriteChain.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
 
 #include <gtest/gtest.h>
@@ -47,20 +47,10 @@ TEST(DisplayObjectChain, PointsAgreeWithTheChainInPythonDoublesWithinATwip)
     if (!toolAvailable("python3"))
         GTEST_SKIP() << "python3 not installed";
     DisplayWorld::run([](DisplayWorld& w) {
-        struct Level {
-            double x, y, rotation, scaleX, scaleY;
-        };
-        const Level levels[] = {{120.35, -40.5, 30, 1.5, 1.25}, {-12.2, 33, -75, 2, 1}, {7.05, 8.1, 200, 1, 3}};
         std::vector<std::string> input;
         Atom parent = w.stage;
-        for (const Level& l : levels) {
-            Atom sprite = w.make("Sprite");
-            w.call(parent, "addChild", {sprite});
-            w.set(sprite, "x", w.num(l.x));
-            w.set(sprite, "y", w.num(l.y));
-            w.set(sprite, "rotation", w.num(l.rotation));
-            w.set(sprite, "scaleX", w.num(l.scaleX));
-            w.set(sprite, "scaleY", w.num(l.scaleY));
+        for (const ChainLevel& l : kChainLevels) {
+            Atom sprite = addChainLevel(w, parent, l);
             Atom m = w.get(w.get(sprite, "transform"), "matrix");
             std::ostringstream line;
             line.precision(17);

@@ -4,6 +4,7 @@
 // the sprite's state.
 
 #include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/objects/SpriteChain.h"
 
 #include "player/display/character/SCharacter.h"
 #include "player/display/surface/RenderSurface.h"
@@ -179,20 +180,10 @@ TEST(DisplayObjectGeometry, ThreeDRotationsReadAsWrittenUntilTheMatrixIsWritten)
 TEST(DisplayObjectGeometry, ChainsMapPointsBothWaysWithinATwip)
 {
     DisplayWorld::run([](DisplayWorld& w) {
-        struct Level {
-            double x, y, rotation, scaleX, scaleY;
-        };
-        const Level levels[] = {{120.35, -40.5, 30, 1.5, 1.25}, {-12.2, 33, -75, 2, 1}, {7.05, 8.1, 200, 1, 3}};
         double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;   // the chain so far, stage from local
         Atom parent = w.stage;
-        for (const Level& l : levels) {
-            Atom sprite = w.make("Sprite");
-            w.call(parent, "addChild", {sprite});
-            w.set(sprite, "x", w.num(l.x));
-            w.set(sprite, "y", w.num(l.y));
-            w.set(sprite, "rotation", w.num(l.rotation));
-            w.set(sprite, "scaleX", w.num(l.scaleX));
-            w.set(sprite, "scaleY", w.num(l.scaleY));
+        for (const ChainLevel& l : kChainLevels) {
+            Atom sprite = addChainLevel(w, parent, l);
             const double r = l.rotation * M_PI / 180;
             const double la = std::cos(r) * l.scaleX, lb = std::sin(r) * l.scaleX;
             const double lc = -std::sin(r) * l.scaleY, ld = std::cos(r) * l.scaleY;
@@ -202,7 +193,7 @@ TEST(DisplayObjectGeometry, ChainsMapPointsBothWaysWithinATwip)
             a = na, b = nb, c = nc, d = nd;
             parent = sprite;
         }
-        const double twip = 0.05, chainTolerance = twip * (std::size(levels) + 1);
+        const double twip = 0.05, chainTolerance = twip * (std::size(kChainLevels) + 1);
         const std::pair<double, double> points[] = {{0, 0}, {10, -20}, {-33.35, 12.6}, {250, 400.05}};
         for (auto [px, py] : points) {
             Atom local = w.make("zolvo.geom.Point", {w.num(px), w.num(py)});
