@@ -60,7 +60,7 @@ public:
     static constexpr int kKept = 256;
 
     // Runs 'body' inside one entry of a new world's player, as code of a
-    // movie of 'version'. 'debugging': the core has its debugger object, so
+    // movie of 'version', which is also the root movie's. 'debugging': the core has its debugger object, so
     // error messages carry their templates and arguments.
     static void run(const std::function<void(DisplayWorld&)>& body, int32_t version = 32, bool debugging = false)
     {
@@ -78,6 +78,7 @@ public:
           list(p, p->gc()), m_root(p->gc(), &m_kept, sizeof m_kept)
     {
         player->setOxmCore(&core);
+        player->rootMovie().version = version;
         player->displayTree().rootList = &list;
         hooks.emplace(*player);
         hooks->setObjectAnswers(&answers);
