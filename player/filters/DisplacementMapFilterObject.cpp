@@ -3,6 +3,7 @@
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/display/objects/TransformValues.h"
 #include "player/filters/BitmapMapSource.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/filters/FilterArguments.h"
 #include "scriptblocks/player/classes/Point.h"
@@ -18,9 +19,6 @@ namespace coreplayer {
 using namespace qorex;
 
 namespace {
-
-constexpr int32_t kNullParameter = 2007;
-constexpr int32_t kNotAcceptedValue = 2008;
 
 PlayerToplevel* topOf(OxmObject* self) { return static_cast<PlayerToplevel*>(self->toplevel()); }
 

@@ -2,6 +2,7 @@
 
 #include "player/display/objects/TransformValues.h"
 #include "player/filters/FilterShader.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/raster/geom/RectangleConversion.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -12,12 +13,6 @@ namespace coreplayer {
 using namespace qorex;
 
 namespace {
-
-constexpr int32_t kInvalidParameters = 2004;
-constexpr int32_t kOutOfRange = 2006;
-constexpr int32_t kNullParameter = 2007;
-constexpr int32_t kNoByteCode = 2171;
-constexpr int32_t kCoercionFailed = 1034;
 
 PlayerToplevel* topOf(OxmObject* self) { return static_cast<PlayerToplevel*>(self->toplevel()); }
 
@@ -45,7 +40,7 @@ BitmapFilterObject* ShaderFilterObject::prepare()
         topOf(this)->throwArgumentError(kNoByteCode);
     ShaderProgramData* program = shader->compileForFilter();
     if (!program)
-        topOf(this)->throwArgumentError(kInvalidParameters);
+        topOf(this)->throwArgumentError(kInvalidParameter);
     m_effect.setShader(m_shader.get(), program);
     program->release();
     return this;
@@ -92,7 +87,7 @@ void ShaderFilterObject::set__extendBy(OxmObject* value)
     if (value)
         r = rectangleToSRECT(topOf(this), value);
     if (r.xmin < 0 || r.xmax < 0 || r.ymin < 0 || r.ymax < 0)
-        topOf(this)->throwRangeError(kOutOfRange);
+        topOf(this)->throwRangeError(kIndexOutOfBounds);
     m_effect.leftExtension = r.xmin;
     m_effect.rightExtension = r.xmax;
     m_effect.topExtension = r.ymin;

@@ -1,5 +1,6 @@
 #include "player/graphics/GraphicsScript.h"
 
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -11,7 +12,6 @@ namespace coreplayer::graphicsscript {
 using namespace qorex;
 
 namespace {
-constexpr int32_t kNotAcceptedValue = 2008;
 }
 
 void checkAccepted(script::Env env, String* value, std::initializer_list<const char*> accepted, const char* property)

@@ -7,6 +7,7 @@
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapDrawing.h"
 #include "player/bitmaps/script/CopyArgumentChecks.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "platform/threads/ProcessorCount.h"
@@ -31,8 +32,6 @@ namespace {
 
 using RectangleSlots = qorex::scriptblocks::player::RectangleSlots;
 
-constexpr int32_t kInvalidArgument = 1508;
-constexpr int32_t kIncorrectType = 2005;
 constexpr const char* kOperations[] = { "<", ">", "==", "!=", "<=", ">=" };
 
 bool inInt32(double v) { return v >= -2147483648.0 && v <= 2147483647.0; }

@@ -14,6 +14,7 @@
 #include "player/display/objects/DisplayObject.h"
 #include "player/display/objects/TransformValues.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -32,9 +33,6 @@ namespace coreplayer {
 namespace {
 
 namespace slots = qorex::scriptblocks::player;
-
-constexpr int32_t kIncorrectType = 2005;
-constexpr int32_t kInvalidParameter = 2004;
 
 std::string utf8(qorex::String* s)
 {

@@ -6,6 +6,7 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapEncoding.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/encoders/PngEncoder.h"
@@ -29,10 +30,6 @@ namespace {
 
 namespace ids = qorex::scriptblocks::player;
 using qorex::BuiltinClassId;
-
-constexpr int32_t kIndexOutOfBounds = 2006;
-constexpr int32_t kInvalidParameter = 2004;
-constexpr int32_t kOperationFailed = 3699;
 
 // Writes at the array's position through its data output.
 class ByteArrayOutputSink final : public PngOutputSink {

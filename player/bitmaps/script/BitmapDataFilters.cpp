@@ -8,6 +8,7 @@
 #include "player/bitmaps/engine/BitmapFilterHost.h"
 #include "player/bitmaps/script/CopyArgumentChecks.h"
 #include "player/display/objects/TransformValues.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/filters/FilterEffect.h"
@@ -24,9 +25,6 @@
 namespace coreplayer {
 
 namespace {
-
-constexpr int32_t kInvalidBitmapData = 2015;
-constexpr int32_t kFilterRefused = 2077;
 
 int32_t saturated(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 

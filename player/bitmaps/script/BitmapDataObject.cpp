@@ -7,6 +7,7 @@
 #include "player/bitmaps/script/SymbolCharacters.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -15,12 +16,6 @@
 #include "vm/core/classes/ClassClosure.h"
 
 namespace coreplayer {
-
-namespace {
-
-constexpr int32_t kInvalidBitmapData = 2015;
-
-}
 
 BitmapDataObject::BitmapDataObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate)
     : EventDispatcherObject(ivtable, delegate)

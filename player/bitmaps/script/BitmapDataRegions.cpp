@@ -7,6 +7,7 @@
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapDrawing.h"
 #include "player/display/objects/TransformValues.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -25,9 +26,6 @@ namespace coreplayer {
 namespace {
 
 namespace ids = qorex::scriptblocks::player;
-
-constexpr int32_t kInvalidArgument = 1508;
-constexpr int32_t kIncorrectType = 2005;
 
 bool sumOverflows(int32_t a, int32_t b)
 {

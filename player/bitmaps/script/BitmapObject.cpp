@@ -10,6 +10,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/objects/ScriptNodes.h"
 #include "player/display/runner/MovieCharacter.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/CharacterClassLookups.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -23,9 +24,6 @@ namespace coreplayer {
 
 namespace {
 
-constexpr int32_t kNotBitmapCharacter = 2079;
-constexpr int32_t kInvalidBitmapData = 2015;
-constexpr int32_t kNotAcceptedValue = 2008;
 constexpr uint16_t kScriptBitmapId = 0xffff;
 
 const char* const kSnappingNames[] = { "never", "always", "auto" };

@@ -7,6 +7,7 @@
 #include "player/display/graphics/GraphicsArguments.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/DisplayObject.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/Matrix.h"
@@ -24,9 +25,6 @@ using namespace graphics;
 
 namespace {
 
-constexpr int32_t kInvalidParameters = 2004;
-constexpr int32_t kNotAcceptedValue = 2008;
-constexpr int32_t kInvalidBitmapData = 2015;
 constexpr int32_t kDefaultMiter = 768;
 constexpr int32_t kMaxGradientStops = 16;
 // The gradient square of a fill given no matrix: 4000 twips around the origin.
@@ -71,7 +69,7 @@ DrawingList* GraphicsObject::list()
     return n ? &n->ensureDrawingList() : nullptr;
 }
 
-void GraphicsObject::invalidParameters() { top()->throwArgumentError(kInvalidParameters); }
+void GraphicsObject::invalidParameters() { top()->throwArgumentError(kInvalidParameter); }
 
 // ---- Fills ----
 

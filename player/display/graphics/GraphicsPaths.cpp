@@ -6,6 +6,7 @@
 #include "player/display/drawing/DrawingList.h"
 #include "player/display/graphics/GraphicsArguments.h"
 #include "player/display/node/SObject.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
@@ -19,7 +20,6 @@ using namespace graphics;
 
 namespace {
 
-constexpr int32_t kNotAcceptedValue = 2008;
 constexpr int32_t kEvenOdd = 1;
 constexpr int32_t kNonZero = 2;
 

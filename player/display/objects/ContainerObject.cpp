@@ -7,6 +7,7 @@
 #include "player/display/text/TextSnapshot.h"
 #include "player/display/text/TextSnapshotNatives.h"
 #include "player/display/timeline/NodeTimeline.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/StringCopies.h"
@@ -19,15 +20,6 @@
 namespace coreplayer {
 
 using namespace qorex;
-
-namespace {
-
-constexpr int32_t kIndexOutOfRange = 2006;
-constexpr int32_t kChildIsSelf = 2024;
-constexpr int32_t kNotAChild = 2025;
-constexpr int32_t kChildIsStage = 3783;
-
-}
 
 ContainerObject* ContainerObject::castContainer(EventDispatcherObject* object)
 {
@@ -49,7 +41,7 @@ void ContainerObject::checkIndex(int32_t index, bool appending)
 {
     const int32_t count = childCount();
     if (index < 0 || index > count || (!appending && index == count))
-        top()->throwRangeError(kIndexOutOfRange);
+        top()->throwRangeError(kIndexOutOfBounds);
 }
 
 int32_t ContainerObject::indexOfNode(const SObject* child) const
@@ -150,7 +142,7 @@ void ContainerObject::removeChildren(int32_t beginIndex, int32_t endIndex)
 {
     const int32_t count = childCount();
     if (beginIndex < 0 || endIndex < 0 || endIndex < beginIndex || (endIndex != INT_MAX && endIndex >= count))
-        top()->throwRangeError(kIndexOutOfRange);
+        top()->throwRangeError(kIndexOutOfBounds);
     // The nodes to remove are fixed before the first removal's listeners run.
     std::vector<SObject*> taken;
     int32_t i = 0;

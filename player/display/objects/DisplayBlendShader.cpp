@@ -6,6 +6,7 @@
 
 #include "player/display/node/SObject.h"
 #include "player/display/objects/BlendShaderSource.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/raster/blend/BlendShader.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -15,24 +16,17 @@ namespace coreplayer {
 
 using namespace qorex;
 
-namespace {
-
-constexpr int32_t kNullArgument = 2007;
-constexpr int32_t kCoercionFailed = 1034;
-
-} // namespace
-
 void DisplayObject::set_blendShader(Atom value)
 {
     if (isNullOrUndefinedAtom(value))
-        top()->throwArgumentError(kNullArgument, core()->internConstantString("blendShader"));
+        top()->throwArgumentError(kNullParameter, core()->internConstantString("blendShader"));
     auto* object = isObjectAtom(value) ? atomPointer<OxmObject>(value) : nullptr;
     auto* shader = dynamic_cast<BlendShaderSource*>(object);
     if (!shader)
         top()->throwTypeError(kCoercionFailed, core()->atomToString(value),
                               core()->internConstantString("zolvo.display.Shader"));
     if (!shader->hasByteCode())
-        top()->throwArgumentError(kNullArgument, core()->internConstantString("data"));
+        top()->throwArgumentError(kNullParameter, core()->internConstantString("data"));
     if (!m_node)
         return;
     clearBlendShader();

@@ -11,6 +11,7 @@
 #include "player/display/runner/MovieLoaderInfo.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -28,10 +29,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kNullArgument = 2007;
-constexpr int32_t kTimelineObjectRenamed = 2078;
-constexpr int32_t kInvalidParameter = 2004;
-constexpr int32_t kParentAccessRefused = 2047;
 // The node's own bytes, counted with an object that has one.
 constexpr uint64_t kNodeBytes = 160;
 
@@ -132,7 +129,7 @@ DisplayObject* DisplayObject::cast(OxmObject* object)
 void DisplayObject::requireArgument(const void* value, const char* parameter)
 {
     if (!value)
-        top()->throwArgumentError(kNullArgument, core()->internConstantString(parameter));
+        top()->throwArgumentError(kNullParameter, core()->internConstantString(parameter));
 }
 
 // ---- Identity and tree ----
@@ -225,7 +222,7 @@ ContainerObject* DisplayObject::get_parent()
         return nullptr;
     if (parentNode->isListRoot() || mayAccess(running, parent->origin()))
         return parent;
-    top()->throwErrorOfClass(BuiltinClassId::SecurityError, kParentAccessRefused, core()->internConstantString("parent"));
+    top()->throwErrorOfClass(BuiltinClassId::SecurityError, kSandboxViolation, core()->internConstantString("parent"));
 }
 
 DisplayObject* DisplayObject::get_mask()

@@ -9,6 +9,7 @@
 #include "player/display/objects/DisplayGeometry.h"
 #include "player/display/objects/TransformValues.h"
 #include "player/display/surface/Surface3D.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Point.h"
@@ -24,8 +25,6 @@ using namespace qorex;
 namespace ids = qorex::scriptblocks::player;
 
 namespace {
-
-constexpr int32_t kInvalidParameter = 2004;
 
 int32_t toTwips(double pixels) { return base::saturatingCast<int32_t>(pixels * kTwipsPerPixel); }
 

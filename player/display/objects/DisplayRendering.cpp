@@ -15,6 +15,7 @@
 #include "player/display/objects/TransformObject.h"
 #include "player/display/objects/TransformValues.h"
 #include "player/display/surface/RenderSurface.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/filters/FilterEffect.h"
 #include "render/bitmaps/filters/ShaderEffect.h"
@@ -39,11 +40,6 @@ using namespace qorex;
 namespace ids = qorex::scriptblocks::player;
 
 namespace {
-
-constexpr int32_t kNullArgument = 2007;
-constexpr int32_t kInvalidParameter = 2004;
-constexpr int32_t kWrongArgumentType = 2005;
-constexpr int32_t kBadEnumeration = 2008;
 
 // Blend-mode names by code; 0 "opaque" is accepted but reads null.
 constexpr const char* kBlendModeNames[] = {"opaque", "normal", "layer", "multiply", "screen", "lighten",
@@ -322,7 +318,7 @@ void DisplayObject::set_blendMode(String* value)
     while (code <= kLastBlendMode && name != kBlendModeNames[code])
         ++code;
     if (code > kLastBlendMode)
-        top()->throwArgumentError(kBadEnumeration, core()->internConstantString("blendMode"));
+        top()->throwArgumentError(kNotAcceptedValue, core()->internConstantString("blendMode"));
     if (!m_node)
         return;
     if (m_node->aux().blendMode != code) {
@@ -386,7 +382,7 @@ void DisplayObject::set_filters(OxmObject* value)
             BitmapFilterObject* filter = asFilter(value->getUintProperty(i));
             if (!filter) {
                 finish();
-                top()->throwArgumentError(kWrongArgumentType, core()->internConstantString("0"),
+                top()->throwArgumentError(kIncorrectType, core()->internConstantString("0"),
                                           core()->internConstantString("Filter"));
             }
             FilterEffect* effect = filter->prepare()->effect();

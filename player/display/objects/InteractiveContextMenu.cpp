@@ -12,6 +12,7 @@
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/ContextMenu.h"
 #include "scriptblocks/player/classes/ContextMenuClipboardItems.h"
@@ -38,8 +39,6 @@ using coreplayer::EditCommand;
 using coreplayer::InteractiveObject;
 
 namespace {
-
-constexpr int32_t kNullReference = 1009;
 
 constinit script::Literal kContextMenuType {"contextMenu"};
 constinit script::Literal kSelectType {"select"};
@@ -92,7 +91,7 @@ void refreshEditItems(script::Env env, InteractiveObject* self)
     for (int32_t i = 0; i < InteractiveObject::kEditItems; ++i) {
         OxmObject* item = self->editItem(i);
         if (!item)
-            env.toplevel()->throwTypeError(kNullReference);
+            env.toplevel()->throwTypeError(coreplayer::kNullReference);
         script::setProperty(env, item->atom(), kEnabled, script::toAtom(env, rowEnabled(self, coreplayer::kEditMenuRows[size_t(i)].command)));
     }
 }
@@ -150,7 +149,7 @@ OxmObject* InteractiveObjectBodies::get_clipboardItems(script::Env env, Interact
 void InteractiveObjectBodies::configureClipboardItems(script::Env env, InteractiveObject* self, OxmObject* items)
 {
     if (!items)
-        env.toplevel()->throwTypeError(kNullReference);
+        env.toplevel()->throwTypeError(coreplayer::kNullReference);
     const Atom target = items->atom();
     script::setProperty(env, target, kCut, script::toAtom(env, self->_textCanCut()));
     script::setProperty(env, target, kCopy, script::toAtom(env, self->_textCanCopy()));
@@ -179,7 +178,7 @@ OxmObject* InteractiveObjectBodies::_defaultZP9ContextMenu(script::Env env, Inte
 void InteractiveObjectBodies::onContextMenuEvent(script::Env env, InteractiveObject* self, coreplayer::EventObject* event)
 {
     if (!event)
-        env.toplevel()->throwTypeError(kNullReference);
+        env.toplevel()->throwTypeError(coreplayer::kNullReference);
     const Atom e = event->atom();
     if (script::toBoolean(env, script::callProperty(env, e, kIsDefaultPrevented)))
         return;
@@ -190,7 +189,7 @@ void InteractiveObjectBodies::onContextMenuEvent(script::Env env, InteractiveObj
     if (self->_isRichTextEditor()) {
         OxmObject* menu = self->contextMenu();
         if (!menu)
-            env.toplevel()->throwTypeError(kNullReference);
+            env.toplevel()->throwTypeError(coreplayer::kNullReference);
         if (hasOwn(env, menu, kClipboardItems)) {
             const Atom items = script::getProperty(env, menu->atom(), kClipboardItems);
             if (!isNullOrUndefinedAtom(items))
@@ -214,7 +213,7 @@ void InteractiveObjectBodies::onContextMenuEvent(script::Env env, InteractiveObj
 void InteractiveObjectBodies::onEditItemSelect(script::Env env, InteractiveObject* self, coreplayer::EventObject* event)
 {
     if (!event)
-        env.toplevel()->throwTypeError(kNullReference);
+        env.toplevel()->throwTypeError(coreplayer::kNullReference);
     const Atom item = script::getProperty(env, event->atom(), kTarget);
     for (int32_t i = 0; i < InteractiveObject::kEditItems; ++i) {
         if (self->editItem(i) && self->editItem(i)->atom() == item) {

@@ -4,6 +4,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/node/SObject.h"
 #include "player/events/helpers/EventHelpers.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -13,7 +14,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kNegativeParameter = 2027;
 constexpr int32_t kFocusRectUnset = -1;
 
 }

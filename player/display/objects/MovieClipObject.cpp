@@ -6,6 +6,7 @@
 #include "player/display/runner/SceneData.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -30,7 +31,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kTooFewArguments = 2001;
 // The movie version from which a goto runs the queued actions at once.
 constexpr int32_t kGotoRunsActionsVersion = 10;
 

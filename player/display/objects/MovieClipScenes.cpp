@@ -6,6 +6,7 @@
 
 #include "player/display/runner/SceneData.h"
 #include "player/display/runner/ScriptThread.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -25,8 +26,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kSceneNotFound = 2108;
-constexpr int32_t kLabelNotFound = 2109;
 // The compatibility bit under which an unknown label raises without scene data.
 constexpr uint32_t kStrictLabelsBit = 1;
 

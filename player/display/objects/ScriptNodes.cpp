@@ -4,6 +4,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/DisplayObject.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -15,7 +16,6 @@ namespace coreplayer {
 
 namespace {
 
-constexpr int32_t kInvalidMovieData = 2136;
 // The ids of the runtime characters of script-made nodes.
 constexpr uint16_t kScriptShapeId = 0xfff8;
 constexpr uint16_t kScriptSpriteId = 0xfffa;
@@ -67,7 +67,7 @@ void requireNodeKind(DisplayObject& object, int32_t kind, bool (*accepted)(const
     PlayerToplevel* top = object.playerToplevel();
     ScriptMovie* movie = top->currentScriptPlayer();
     qorex::String* url = movie ? core->newStringUTF8(movie->url().c_str()) : nullptr;
-    core->throwPlayerError(top->playerClass(qorex::scriptblocks::player::classes::InvalidQVXError::id), kInvalidMovieData, url);
+    core->throwPlayerError(top->playerClass(qorex::scriptblocks::player::classes::InvalidQVXError::id), kInvalidData, url);
 }
 
 } // namespace coreplayer

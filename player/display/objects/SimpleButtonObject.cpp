@@ -11,6 +11,7 @@
 #include "player/display/objects/ScriptNodes.h"
 #include "player/display/objects/TimelineChildren.h"
 #include "player/display/timeline/NodeTimeline.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -32,10 +33,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kNullArgument = 2007;
-constexpr int32_t kChildIsSelf = 2024;
-constexpr int32_t kChildOfOwnSubtree = 2150;
-constexpr int32_t kInvalidData = 2136;
 constexpr uint8_t kTrackAsMenuFlag = 0x1;
 
 const uint8_t kStateBits[SimpleButtonObject::kStates] = {ButtonRecord::kUp, ButtonRecord::kOver, ButtonRecord::kDown,
@@ -275,7 +272,7 @@ OxmObject* SimpleButtonObject::get_soundTransform() { return newScriptSoundTrans
 void SimpleButtonObject::set_soundTransform(OxmObject* value)
 {
     if (!value)
-        top()->throwTypeError(kNullArgument, playerCore()->internConstantString("sndTransform"));
+        top()->throwTypeError(kNullParameter, playerCore()->internConstantString("sndTransform"));
     SoundXform::fromTransform(playerCore()->soundTransform(), value);
 }
 

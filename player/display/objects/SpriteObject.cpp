@@ -4,6 +4,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/objects/TimelineChildren.h"
 #include "player/display/timeline/NodeTimeline.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/sound/SoundXform.h"
@@ -16,7 +17,6 @@ namespace coreplayer {
 using namespace qorex;
 
 namespace {
-constexpr int32_t kNullArgument = 2007;
 }
 
 SpriteObject::SpriteObject(DispatchTable* ivtable, OxmObject* delegate) : ContainerObject(ivtable, delegate) { }
@@ -42,7 +42,7 @@ OxmObject* SpriteObject::get_soundTransform()
 void SpriteObject::set_soundTransform(OxmObject* value)
 {
     if (!value)
-        top()->throwArgumentError(kNullArgument, playerCore()->internConstantString("soundTransform"));
+        top()->throwArgumentError(kNullParameter, playerCore()->internConstantString("soundTransform"));
     if (NodeTimeline* timeline = node() ? node()->timeline() : nullptr)
         SoundXform::fromTransform(timeline->streamSoundTransform(), value);
 }

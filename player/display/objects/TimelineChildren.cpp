@@ -2,6 +2,7 @@
 
 #include "player/display/node/SObject.h"
 #include "player/display/objects/DisplayObject.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -18,7 +19,6 @@ namespace coreplayer {
 using namespace qorex;
 
 namespace {
-constexpr int32_t kNotADisplayObject = 2022;
 }
 
 DisplayObject* constructTimelineChild(PlayerOxmCore& core, SObject* node)

@@ -8,6 +8,7 @@
 #include "player/display/objects/DisplayObject.h"
 #include "player/display/objects/TransformValues.h"
 #include "player/display/surface/RenderSurface.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/raster/geom/ColorTransformNatives.h"
@@ -25,9 +26,6 @@ namespace M3 = Matrix3DMath;
 
 namespace {
 
-constexpr int32_t kNullArgument = 2007;
-constexpr int32_t kMatrix3DOfOtherObject = 2189;
-constexpr int32_t kSingularMatrix3D = 2188;
 // From this movie version a null matrix makes the object 3D.
 constexpr int32_t kNullMatrixMakes3DVersion = 10;
 
@@ -35,7 +33,7 @@ PlayerToplevel* toplevelOf(OxmObject* object) { return static_cast<PlayerTopleve
 
 [[noreturn]] void throwNull(OxmObject* self, const char* name)
 {
-    self->toplevel()->throwArgumentError(kNullArgument, self->core()->internConstantString(name));
+    self->toplevel()->throwArgumentError(kNullParameter, self->core()->internConstantString(name));
 }
 
 int32_t runningMovieVersion(OxmObject* self)

@@ -3,6 +3,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/stage/StageObject.h"
 #include "player/events/helpers/EventHelpers.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -19,12 +20,6 @@ namespace ids = qorex::scriptblocks::player;
 
 namespace {
 
-constexpr int32_t kOutOfBounds = 2006;
-constexpr int32_t kNotAccepted = 2008;
-constexpr int32_t kInvalidArgument = 1508;
-constexpr int32_t kCouldNotCreate = 3685;
-constexpr int32_t kNeedsCreateListener = 3688;
-constexpr int32_t kContextUnavailable = 3702;
 constexpr double kCoordinateMin = -8192;
 constexpr double kCoordinateMax = 8191;
 
@@ -95,7 +90,7 @@ void Stage3DObject::requestContext3D(String* renderMode, String* profile)
         bool tooNew = false;
         p = profileCode(profile, tooNew);
         if (tooNew)
-            top()->throwArgumentError(kNotAccepted, core()->internConstantString("profile"));
+            top()->throwArgumentError(kNotAcceptedValue, core()->internConstantString("profile"));
     }
     // The constrained-profile rule only concerns Stage3Ds past index 0,
     // and this window has no other.
@@ -131,7 +126,7 @@ void Stage3DObject::requestContext3DMatchingProfiles(OxmObject* profiles)
     }
     m_profileMask = mask;
     if (mask == 0)
-        top()->throwArgumentError(kNotAccepted, core()->internConstantString("profiles"));
+        top()->throwArgumentError(kNotAcceptedValue, core()->internConstantString("profiles"));
     m_requestCompatibility = core()->currentCompatibilityFlags().flags();
     m_pendingRequest = true;
     m_retryCount = 0;
@@ -153,7 +148,7 @@ void Stage3DObject::setCoordinate(double& field, double value)
     if (value == field)
         return;
     if (std::isnan(value) || value > kCoordinateMax || value < kCoordinateMin)
-        top()->throwArgumentError(kOutOfBounds);
+        top()->throwArgumentError(kIndexOutOfBounds);
     // Without a context the viewport is empty, so there is nothing to
     // repaint and no constrained-bounds check to run.
     field = value;

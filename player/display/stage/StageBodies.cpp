@@ -4,6 +4,7 @@
 
 #include "player/display/stage/StageNatives.h"
 #include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"
 #include "scriptblocks/player/classes/Stage.h"
@@ -22,9 +23,7 @@ using coreplayer::PlayerToplevel;
 
 namespace {
 
-constexpr int32_t kStageRefuses = 2071;
-
-[[noreturn]] void refuse(StageObject* self) { self->playerToplevel()->throwIllegalOperationError(kStageRefuses); }
+[[noreturn]] void refuse(StageObject* self) { self->playerToplevel()->throwIllegalOperationError(coreplayer::kStageRefuses); }
 
 // ArgumentError 2004 (the class's kInvalidParamError) unless 'value' is one of 'names'.
 void requireOneOf(StageObject* self, String* value, std::initializer_list<const char*> names)

@@ -3,6 +3,7 @@
 
 #include "player/display/node/SObject.h"
 #include "player/display/stage/StageObject.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -16,9 +17,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kIndexOutOfRange = 2006;
-constexpr int32_t kAccessRefused = 2047;
-
 String* urlOf(OxmCore* core, const PlayerCodeContext* context)
 {
     const ScriptMovie* movie = context ? context->movie() : nullptr;
@@ -30,7 +28,7 @@ String* urlOf(OxmCore* core, const PlayerCodeContext* context)
 DisplayObject* StageObject::reachableChild(int32_t index, const char* operation)
 {
     if (index < 0 || index >= get_numChildren())
-        top()->throwRangeError(kIndexOutOfRange);
+        top()->throwRangeError(kIndexOutOfBounds);
     SObject* child = node()->firstChild();
     for (int32_t i = 0; child && i < index; ++i)
         child = child->nextSibling();
@@ -39,7 +37,7 @@ DisplayObject* StageObject::reachableChild(int32_t index, const char* operation)
         return nullptr;
     PlayerCodeContext* running = top()->currentCodeContext();
     if (!mayAccess(running, object->origin()))
-        top()->throwErrorOfClass(BuiltinClassId::SecurityError, kAccessRefused, core()->newStringUTF8(operation),
+        top()->throwErrorOfClass(BuiltinClassId::SecurityError, kSandboxViolation, core()->newStringUTF8(operation),
                                  urlOf(core(), running), urlOf(core(), object->origin()));
     return object;
 }
@@ -56,7 +54,7 @@ void StageObject::swapChildrenAt(int32_t index1, int32_t index2)
     if (!node())
         return;
     if (index2 < 0 || index2 >= get_numChildren())
-        top()->throwRangeError(kIndexOutOfRange);
+        top()->throwRangeError(kIndexOutOfBounds);
     if (!reachableChild(index1, "Stage.swapChildrenAt") || !reachableChild(index2, "Stage.swapChildrenAt"))
         return;
     ContainerObject::swapChildrenAt(index1, index2);

@@ -5,6 +5,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/objects/TransformValues.h"
 #include "player/display/stage/StageView.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
@@ -22,8 +23,6 @@ namespace coreplayer {
 using namespace qorex;
 
 namespace {
-
-constexpr int32_t kStageAccessRefused = 2070;
 
 // The URL of the movie whose code 'context' is, as a String ("" for none).
 String* movieUrl(OxmCore* core, const PlayerCodeContext* context)

@@ -8,6 +8,7 @@
 #include "player/display/stage/StageObject.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr double kMinFrameRate = 0.01;
 constexpr double kMaxFrameRate = 1000;
-constexpr int32_t kMouseLockUnavailable = 3708;
 constexpr int kStageSizeFromListVersion = 10;
 
 const EnumName kScaleModes[] = {{"showAll", 0}, {"noBorder", 1}, {"exactFit", 2}, {"noScale", 3}, {nullptr, 0}};

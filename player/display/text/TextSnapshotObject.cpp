@@ -3,6 +3,7 @@
 #include "gc/collector/GC.h"
 #include "player/display/text/GlyphSelection.h"
 #include "player/display/text/TextSnapshot.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -19,12 +20,6 @@ namespace coreplayer {
 
 using namespace qorex;
 namespace ids = qorex::scriptblocks::player;
-
-namespace {
-
-constexpr int32_t kNullArgument = 2007;
-
-}
 
 TextSnapshotObject::~TextSnapshotObject() { m_record = nullptr; }
 
@@ -54,7 +49,7 @@ int32_t TextSnapshotObject::get_charCount() { return m_record ? m_record->getCou
 int32_t TextSnapshotObject::findText(int32_t beginIndex, String* textToFind, bool caseSensitive)
 {
     if (!textToFind)
-        static_cast<PlayerToplevel*>(toplevel())->throwTypeError(kNullArgument, core()->internConstantString("textToFind"));
+        static_cast<PlayerToplevel*>(toplevel())->throwTypeError(kNullParameter, core()->internConstantString("textToFind"));
     if (!m_record)
         return -1;
     StringUtf16Copy units(textToFind);

@@ -3,6 +3,7 @@
 // afresh on every read, and the item's clone.
 
 #include "scriptblocks/player/classes/ContextMenu.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/classes/ContextMenuBuiltInItems.h"
 #include "scriptblocks/player/classes/ContextMenuClipboardItems.h"
 #include "scriptblocks/player/classes/ContextMenuItem.h"
@@ -23,8 +24,6 @@ namespace {
 constinit script::Literal kLabel {"label"};
 constinit script::Literal kSelectAll {"selectAll"};
 
-constexpr int32_t kNotInThisContext = 3731;
-
 } // namespace
 
 // A worker's player (or any player below the root) refuses the menu.
@@ -33,7 +32,7 @@ void ContextMenuBodies::instanceInit(script::Env env, OxmObject* self)
     auto* core = static_cast<coreplayer::PlayerOxmCore*>(env.core());
     coreplayer::CorePlayer* player = core->corePlayer();
     if (core->isWorkerCore() || (player && !player->isRootPlayer()))
-        env.toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kNotInThisContext);
+        env.toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, coreplayer::kNotInThisContext);
     eb::constructBase(env, self, {});
 }
 

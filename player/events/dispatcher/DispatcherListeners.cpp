@@ -16,6 +16,7 @@
 #include "player/events/listeners/EventTypeListeners.h"
 #include "player/events/listeners/ListenerPriorityTable.h"
 #include "player/events/types/EventTypeIndex.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
@@ -29,14 +30,6 @@
 namespace coreplayer {
 
 using namespace qorex;
-
-namespace {
-
-constexpr int32_t kNoSecurityContext = 2000;
-constexpr int32_t kIncorrectType = 2005;
-constexpr int32_t kFrameLabelOnly = 3722;
-
-} // namespace
 
 // ---- The object ----
 

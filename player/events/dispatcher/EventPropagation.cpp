@@ -10,6 +10,7 @@
 #include "player/events/dispatcher/DispatchPath.h"
 #include "player/events/event/EventObject.h"
 #include "player/events/helpers/UnhandledReports.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/strings/String.h"
@@ -17,12 +18,6 @@
 namespace coreplayer {
 
 using namespace qorex;
-
-namespace {
-
-constexpr int32_t kDispatchRecursionOverflow = 2094;
-
-} // namespace
 
 bool EventDispatcherObject::canDispatch(PlayerOxmCore* core)
 {

@@ -11,6 +11,7 @@
 #include "player/display/render/Units.h"
 #include "player/events/helpers/UnhandledReports.h"
 #include "player/events/types/EventTypeIndex.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -34,7 +35,6 @@ namespace classes = qorex::scriptblocks::player::classes;
 
 namespace {
 
-constexpr int32_t kAsyncCallbackError = 2095;
 constexpr uint32_t kMaxArguments = 24;
 
 Atom atomOf(String* s) { return s ? s->toAtom() : kNullObjectAtom; }

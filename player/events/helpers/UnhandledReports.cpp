@@ -3,6 +3,7 @@
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/event/EventObject.h"
 #include "player/events/uncaught/UncaughtErrors.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -20,8 +21,6 @@ using namespace qorex;
 namespace classes = qorex::scriptblocks::player::classes;
 
 namespace {
-
-constexpr int32_t kUnhandledErrorId = 2044;
 
 std::string utf8(String* s)
 {

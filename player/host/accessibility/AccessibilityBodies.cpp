@@ -4,15 +4,13 @@
 
 #include "scriptblocks/player/classes/AccessibilityImplementation.h"
 
+#include "player/host/messages/PlayerErrorIds.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::player {
 
 namespace {
-
-constexpr int32_t kAccRoleNotOverridden = 2143;
-constexpr int32_t kAccStateNotOverridden = 2144;
 
 constinit script::Literal kSelectionAnchorIndex {"selectionAnchorIndex"};
 constinit script::Literal kSelectionActiveIndex {"selectionActiveIndex"};
@@ -21,12 +19,12 @@ constinit script::Literal kSelectionActiveIndex {"selectionActiveIndex"};
 
 uint32_t AccessibilityImplementationBodies::get_accRole(script::Env env, OxmObject*, uint32_t)
 {
-    env.toplevel()->throwError(kAccRoleNotOverridden);
+    env.toplevel()->throwError(coreplayer::kAccRoleNotOverridden);
 }
 
 uint32_t AccessibilityImplementationBodies::get_accState(script::Env env, OxmObject*, uint32_t)
 {
-    env.toplevel()->throwError(kAccStateNotOverridden);
+    env.toplevel()->throwError(coreplayer::kAccStateNotOverridden);
 }
 
 Atom AccessibilityImplementationBodies::get_selectionAnchorIndex(script::Env env, OxmObject* self)

@@ -1,27 +1,22 @@
 #include "player/host/accessibility/AccessibilityClass.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 
 namespace qorex {
 
-namespace {
-
-constexpr int32_t kFeatureNotAvailable = 2014;
-
-} // namespace
-
 void AccessibilityClass::sendEvent(DisplayObject*, uint32_t, uint32_t, bool)
 {
-    toplevel()->throwIllegalOperationError(kFeatureNotAvailable);
+    toplevel()->throwIllegalOperationError(coreplayer::kFeatureNotAvailable);
 }
 
 void AccessibilityClass::updateProperties()
 {
     coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerToplevel*>(toplevel())->playerCore()->corePlayer();
     if (!player || player->rootPlayer() == player)
-        toplevel()->throwIllegalOperationError(kFeatureNotAvailable);
+        toplevel()->throwIllegalOperationError(coreplayer::kFeatureNotAvailable);
 }
 
 } // namespace qorex

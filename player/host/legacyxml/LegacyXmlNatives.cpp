@@ -1,6 +1,7 @@
 #include "player/host/legacyxml/LegacyXmlNatives.h"
 
 #include "gc/collector/GC.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -10,7 +11,6 @@
 namespace qorex {
 
 namespace {
-constexpr int32_t kNullParameter = 2007;
 }
 
 XMLTagObject::~XMLTagObject()

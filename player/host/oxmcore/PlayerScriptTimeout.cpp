@@ -3,6 +3,7 @@
 
 #include "player/host/oxmcore/PlayerOxmCore.h"
 
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCoreState.h"
 
 #include "player/core/player/CorePlayer.h"
@@ -19,13 +20,6 @@
 namespace coreplayer {
 
 using namespace qorex;
-
-namespace {
-
-constexpr int32_t kScriptTimeoutError = 1502;
-constexpr int32_t kScriptTerminatedError = 1503;
-
-} // namespace
 
 void PlayerOxmCore::startWatchdog()
 {

@@ -6,6 +6,7 @@
 #include "base/vmpi/VMPIThreads.h"
 #include "gc/heap/GCHeap.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/oxmcore/NativeStackHeadroom.h"
@@ -16,7 +17,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kStackOverflowError = 1023;
 // The overflow that is no longer catchable while the stack has not recovered.
 constexpr int32_t kUncatchableOverflow = 4;
 

@@ -2,6 +2,7 @@
 
 #include "player/host/oxmcore/PlayerOxmCore.h"
 
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -18,9 +19,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kClassNotFound = 1014;
-constexpr int32_t kRootNotSprite = 2023;
-constexpr int32_t kInvalidMovieData = 2136;
 constexpr const char* kSpriteClassName = "zolvo.display.Sprite";
 
 bool inheritsFrom(ClassClosure* cls, ClassClosure* base)
@@ -48,7 +46,7 @@ ClassClosure* PlayerOxmCore::bindSymbolClass(ScriptMovie& movie, const char* nam
         if (characterKind == kUnbindable) {
             abortContent = true;
             String* url = newStringUTF8(movie.url().c_str());
-            throwPlayerError(toplevel->playerClass(scriptblocks::player::classes::InvalidQVXError::id), kInvalidMovieData, url);
+            throwPlayerError(toplevel->playerClass(scriptblocks::player::classes::InvalidQVXError::id), kInvalidData, url);
         }
         if (characterKind == kDocumentRoot) {
             // Without a Sprite class nothing can link to the root.

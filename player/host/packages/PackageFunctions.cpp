@@ -2,6 +2,7 @@
 
 #include "platform/security/SecureRandomSource.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/packages/MultiByteEscapes.h"
 #include "player/host/realm/PlayerCodeContext.h"
@@ -28,11 +29,6 @@ namespace {
 constexpr int32_t kWatsonCode = 3109405;
 constexpr int32_t kWatsonFlag = 33;
 constexpr uint32_t kMaxRandomBytes = 1024;
-constexpr int32_t kOutOfMemory = 1000;
-constexpr int32_t kInvalidParameter = 2004;
-constexpr int32_t kOperationFailed = 3699;
-constexpr int32_t kAuthoringOnly = 2013;
-constexpr int32_t kUndefinedTerm = 1010;
 constexpr uint32_t kOpaque = 0xff000000;
 
 PlayerToplevel* toplevelOf(OxmObject* global) { return static_cast<PlayerToplevel*>(global->toplevel()); }

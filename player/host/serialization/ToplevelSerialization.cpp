@@ -2,6 +2,7 @@
 // serialiser of the encoding, over adapters of a native source or sink.
 
 #include "player/host/serialization/ToplevelAdapters.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/builtins/amf3/ObjectDeserializer.h"
 #include "vm/builtins/amf3/ObjectSerializer.h"
@@ -13,10 +14,9 @@ using namespace qorex;
 
 namespace {
 
-// Encodings below this one are AMF0.
+// Encodings below this one are AMF0, which comes with the legacy engine;
+// until then they are not implemented.
 constexpr uint32_t kAmf3Encoding = 3;
-// AMF0 comes with the legacy engine; until then it is not implemented.
-constexpr int32_t kNotImplemented = 1001;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "player/host/system/SystemClass.h"
 
 #include "gc/collector/GC.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/host/system/MemoryFigures.h"
@@ -22,10 +23,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kNullArgument = 2007;
-constexpr int32_t kExitUnavailable = 2018;
-constexpr int32_t kUserActionOnly = 2176;
-
 coreplayer::PlayerOxmCore* playerCore(ClassClosure* cls)
 {
     return static_cast<coreplayer::PlayerToplevel*>(cls->toplevel())->playerCore();
@@ -38,11 +35,11 @@ void SystemClass::setClipboard(String* text)
     if (playerCore(this)->isWorkerCore())
         return;
     if (!text)
-        toplevel()->throwTypeErrorWithName(kNullArgument, "text");
+        toplevel()->throwTypeErrorWithName(coreplayer::kNullParameter, "text");
     auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
     coreplayer::ScriptMovie* movie = top->currentScriptPlayer();
     if (!movie || !coreplayer::movieSandbox(*playerCore(this), *movie).privileged)
-        toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kUserActionOnly);
+        toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, coreplayer::kUserActionOnly);
     // No clipboard on this platform.
 }
 
@@ -61,7 +58,7 @@ String* SystemClass::get_vmVersion() { return core()->newStringUTF8("2.1 sec vor
 void SystemClass::exit(uint32_t code)
 {
     if (!std::getenv("ZOLVO_ENABLE_EXIT"))
-        toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, kExitUnavailable);
+        toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, coreplayer::kExitUnavailable);
     std::exit(int(code));
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/vmpi/VMPITime.h"
 #include "gc/collector/GC.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
@@ -30,8 +31,6 @@ using namespace qorex;
 using KKgc::GC;
 
 namespace {
-
-constexpr int32_t kNoEntryPoint = 1047;
 
 bool sameUri(const Namespace* ns, const Multiname& name)
 {

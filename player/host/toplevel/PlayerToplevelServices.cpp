@@ -4,6 +4,7 @@
 
 #include "player/host/toplevel/PlayerToplevel.h"
 
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "vm/core/arrays/ArrayObject.h"
@@ -31,17 +32,6 @@ namespace coreplayer {
 using namespace qorex;
 
 namespace {
-
-constexpr int32_t kNoSecurityContext = 2000;
-constexpr int32_t kTooFewArguments = 2001;
-constexpr int32_t kWrongArgumentType = 2005;
-constexpr int32_t kNullArgument = 2007;
-constexpr int32_t kNotAcceptedValue = 2008;
-constexpr int32_t kNegativeArgument = 2027;
-constexpr int32_t kUndefinedVariable = 1065;
-constexpr int32_t kClassNotFound = 1014;
-constexpr int32_t kNullNamedArgument = 1507;
-constexpr int32_t kDefinitionNotFound = 2131;
 
 // The blend-mode names are constant strings 243-258 in code order.
 constexpr int32_t kFirstBlendMode = 243;
@@ -84,7 +74,7 @@ void PlayerToplevel::checkNullArgument(Atom value, const char* name)
 void PlayerToplevel::checkNonNegativeArgument(int32_t value, const char* name)
 {
     if (value < 0)
-        throwRangeError(kNegativeArgument, text(core(), name), core()->intToString(value));
+        throwRangeError(kNegativeParameter, text(core(), name), core()->intToString(value));
 }
 
 void PlayerToplevel::checkArgumentCount(int32_t received, int32_t expected)
@@ -140,7 +130,7 @@ void PlayerToplevel::numbersFromArray(Atom value, float* out, uint32_t count)
 {
     ArrayObject* array = arrayOrNull(value);
     if (!array)
-        throwArgumentError(kWrongArgumentType, text(core(), "0"), text(core(), "Array"));
+        throwArgumentError(kIncorrectType, text(core(), "0"), text(core(), "Array"));
     uint32_t length = array->getLength();
     for (uint32_t i = 0; i < count; ++i)
         out[i] = i < length ? float(core()->atomToNumber(array->getUintProperty(i))) : 0.0f;

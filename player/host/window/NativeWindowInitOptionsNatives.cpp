@@ -1,5 +1,6 @@
 #include "player/host/window/NativeWindowInitOptionsNatives.h"
 
+#include "player/host/messages/PlayerErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -10,7 +11,6 @@
 namespace qorex {
 
 namespace {
-constexpr int32_t kInvalidParameter = 2004;
 }
 
 void NativeWindowInitOptionsObject::store(bool (coreplayer::WindowOptions::*set)(std::string_view), String* value)
@@ -20,7 +20,7 @@ void NativeWindowInitOptionsObject::store(bool (coreplayer::WindowOptions::*set)
         if ((m_options.*set)(std::string_view(text.data(), size_t(text.length()))))
             return;
     }
-    toplevel()->throwArgumentError(kInvalidParameter);
+    toplevel()->throwArgumentError(coreplayer::kInvalidParameter);
 }
 
 String* NativeWindowInitOptionsObject::interned(const char* name)

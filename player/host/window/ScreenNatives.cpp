@@ -2,6 +2,7 @@
 
 #include "platform/device/DeviceProfile.h"
 #include "player/display/objects/TransformValues.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -45,12 +46,6 @@ bool ScreenObject::overlaps(double x, double y, double width, double height) con
 
 namespace qorex {
 
-namespace {
-
-constexpr int32_t kNullArgument = 2007;
-
-} // namespace
-
 ScreenClass::~ScreenClass() { m_mainScreen.clear(); }
 
 bool ScreenClass::gcTrace(KKgc::GC* gc, size_t cursor)
@@ -79,7 +74,7 @@ OxmObject* ScreenClass::get_screens()
 OxmObject* ScreenClass::getScreensForRectangle(OxmObject* rect)
 {
     if (!rect)
-        toplevel()->throwTypeErrorWithName(kNullArgument, "rect");
+        toplevel()->throwTypeErrorWithName(coreplayer::kNullParameter, "rect");
     auto number = [&](const char* name) {
         return core()->atomToNumber(toplevel()->getPublicProperty(rect->atom(), core()->internStringLatin1(name)));
     };

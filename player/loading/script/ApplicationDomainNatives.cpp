@@ -1,5 +1,6 @@
 #include "player/loading/script/ApplicationDomainNatives.h"
 
+#include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "player/events/dispatcher/EventDispatcherObject.h"
@@ -25,9 +26,6 @@
 namespace qorex {
 
 namespace {
-
-constexpr int32_t kEndOfFile = 1504;
-constexpr int32_t kSandboxViolation = 2047;
 
 coreplayer::PlayerToplevel* playerToplevel(OxmObject* object)
 {
@@ -115,7 +113,7 @@ bool ApplicationDomainObject::usable(const char* operation, bool raise)
     if (coreplayer::EventDispatcherObject::mayAccess(caller, m_owner))
         return true;
     if (raise)
-        toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, kSandboxViolation, core()->internStringLatin1(operation),
+        toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, coreplayer::kSandboxViolation, core()->internStringLatin1(operation),
                                       contextURL(core(), caller), contextURL(core(), m_owner));
     return false;
 }
@@ -193,7 +191,7 @@ void ApplicationDomainObject::set_domainMemory(OxmObject* value)
         return;
     }
     if (memory->array()->length() < kMinDomainMemory || !m_domainEnv->setDomainMemory(memory->array()))
-        toplevel()->throwError(kEndOfFile);
+        toplevel()->throwError(coreplayer::kEndOfFile);
     m_memory = memory;
 }
 

@@ -5,6 +5,7 @@
 
 #include "player/display/objects/DisplayObjectNatives.h"   // before the class headers, which use these types
 #include "player/events/EventNatives.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/classes/ApplicationDomain.h"
 #include "scriptblocks/player/classes/Loader.h"
 #include "scriptblocks/player/classes/LoaderContext.h"
@@ -31,11 +32,6 @@ namespace eb = coreplayer::eventbodies;
 
 namespace {
 
-constexpr int32_t kNotImplementedByLoader = 2069;
-constexpr int32_t kNotImplementedByLoaderInfo = 2118;
-constexpr int32_t kNullArgument = 2007;
-constexpr int32_t kNothingOpen = 2029;
-constexpr int32_t kStreamError = 2032;
 // A promise's stream is read in chunks of at most this many bytes.
 constexpr uint32_t kPromiseChunkBytes = 200000;
 
@@ -160,7 +156,7 @@ void LoaderBodies::loadFilePromise(script::Env env, LoaderObject* self, OxmObjec
     OxmObject* context = _buildLoaderContext(env, self, given);
     const double deblocking = self->_getJPEGLoaderContextdeblockingfilter(context->atom());
     if (!promise)
-        env.toplevel()->throwErrorOfClass(BuiltinClassId::ArgumentError, kNullArgument, env.core()->internStringLatin1("promise"));
+        env.toplevel()->throwErrorOfClass(BuiltinClassId::ArgumentError, coreplayer::kNullParameter, env.core()->internStringLatin1("promise"));
     if (!isNullOrUndefinedAtom(Context::get_parameters(context)))
         static_cloneParams(env, nullptr, context);
     self->_loadFilePromiseStart(Context::get_checkPolicyFile(context), domainOf(env, Context::get_applicationDomain(context)),
@@ -177,7 +173,7 @@ void LoaderBodies::loadFilePromise(script::Env env, LoaderObject* self, OxmObjec
     const Atom stream = script::coerce(env, script::callProperty(env, promise->atom(), kOpen), BuiltinClassId::IDataInput);
     if (isNullOrUndefinedAtom(stream)) {
         unregisterPromiseStreamListeners(env, self);
-        self->_dispatchIOErrorEvent(kStreamError);
+        self->_dispatchIOErrorEvent(coreplayer::kStreamError);
         return;
     }
     LoaderSlots::set__stream(self, atomPointer<OxmObject>(stream));
@@ -243,7 +239,7 @@ void LoaderBodies::close(script::Env env, LoaderObject* self)
 {
     if (OxmObject* promise = LoaderSlots::get__iED(self)) {
         if (!LoaderSlots::get__isPromiseLoading(self))
-            env.toplevel()->throwIOError(kNothingOpen);
+            env.toplevel()->throwIOError(coreplayer::kNothingOpen);
         unregisterPromiseStreamListeners(env, self);
         script::callProperty(env, promise->atom(), kClosePromise);
     }
@@ -269,15 +265,15 @@ OxmObject* LoaderBodies::get_uncaughtErrorEvents(script::Env env, LoaderObject* 
                                    [&](OxmObject* events) { self->_setUncaughtErrorEvents(events); });
 }
 
-DisplayObject* LoaderBodies::addChild(script::Env env, LoaderObject*, DisplayObject*) { refuse(env, kNotImplementedByLoader); }
+DisplayObject* LoaderBodies::addChild(script::Env env, LoaderObject*, DisplayObject*) { refuse(env, coreplayer::kNotImplementedByLoader); }
 
-DisplayObject* LoaderBodies::addChildAt(script::Env env, LoaderObject*, DisplayObject*, int32_t) { refuse(env, kNotImplementedByLoader); }
+DisplayObject* LoaderBodies::addChildAt(script::Env env, LoaderObject*, DisplayObject*, int32_t) { refuse(env, coreplayer::kNotImplementedByLoader); }
 
-DisplayObject* LoaderBodies::removeChild(script::Env env, LoaderObject*, DisplayObject*) { refuse(env, kNotImplementedByLoader); }
+DisplayObject* LoaderBodies::removeChild(script::Env env, LoaderObject*, DisplayObject*) { refuse(env, coreplayer::kNotImplementedByLoader); }
 
-DisplayObject* LoaderBodies::removeChildAt(script::Env env, LoaderObject*, int32_t) { refuse(env, kNotImplementedByLoader); }
+DisplayObject* LoaderBodies::removeChildAt(script::Env env, LoaderObject*, int32_t) { refuse(env, coreplayer::kNotImplementedByLoader); }
 
-void LoaderBodies::setChildIndex(script::Env env, LoaderObject*, DisplayObject*, int32_t) { refuse(env, kNotImplementedByLoader); }
+void LoaderBodies::setChildIndex(script::Env env, LoaderObject*, DisplayObject*, int32_t) { refuse(env, coreplayer::kNotImplementedByLoader); }
 
 OxmObject* LoaderBodies::_buildLoaderContext(script::Env env, LoaderObject*, OxmObject* context)
 {
@@ -309,6 +305,6 @@ OxmObject* LoaderInfoBodies::get_uncaughtErrorEvents(script::Env env, LoaderInfo
                                    [&](OxmObject* events) { self->_setUncaughtErrorEvents(events); });
 }
 
-bool LoaderInfoBodies::dispatchEvent(script::Env env, LoaderInfoObject*, EventObject*) { refuse(env, kNotImplementedByLoaderInfo); }
+bool LoaderInfoBodies::dispatchEvent(script::Env env, LoaderInfoObject*, EventObject*) { refuse(env, coreplayer::kNotImplementedByLoaderInfo); }
 
 } // namespace qorex::scriptblocks::player

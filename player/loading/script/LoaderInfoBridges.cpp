@@ -5,6 +5,7 @@
 
 #include "player/loading/script/LoaderNatives.h"
 
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -20,9 +21,6 @@ namespace coreplayer {
 using namespace qorex;
 
 namespace {
-
-constexpr int32_t kInvalidParameter = 2004;
-constexpr int32_t kCannotSetProperty = 3206;
 
 // The toplevel of the running code's domain.
 Toplevel* codeToplevel(PlayerToplevel* top, PlayerCodeContext* code)

@@ -1,5 +1,6 @@
 #include "player/loading/script/LoaderNatives.h"
 
+#include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "player/display/objects/DisplayObject.h"
@@ -26,8 +27,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kNotAMovie = 2098;
-
 const char* imageContentType(int32_t kind)
 {
     switch (kind) {
@@ -39,7 +38,6 @@ const char* imageContentType(int32_t kind)
     default: return nullptr;
     }
 }
-constexpr int32_t kNotLoadedEnough = 2099;
 constexpr double kTwipsPerPixel = 20;
 
 PlayerToplevel* toplevelOf(OxmObject* object) { return static_cast<PlayerToplevel*>(object->toplevel()); }

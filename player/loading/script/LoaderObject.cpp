@@ -1,5 +1,6 @@
 #include "player/loading/script/LoaderNatives.h"
 
+#include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "player/core/CTGlobals.h"
@@ -42,17 +43,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kNothingOpen = 2029;
-constexpr int32_t kDigestUnsupported = 2042;
-constexpr int32_t kEmptyBytes = 2100;
-constexpr int32_t kRequestedParentIsLoader = 2194;
-constexpr int32_t kBytesSecurityDomain = 2114;
-constexpr int32_t kBytesPolicyFile = 2115;
-constexpr int32_t kNullDomain = 1507;
-constexpr int32_t kSecurityDomainOutsideRemote = 2142;
-constexpr int32_t kOneDomainOnly = 3747;
-constexpr int32_t kSharedByteArray = 3735;
-constexpr int32_t kParametersNotStrings = 2196;
 // Content versions: the checks of multiple domains and of requested
 // parents apply above these.
 constexpr int32_t kSingleDomainVersion = 18;
@@ -345,7 +335,7 @@ void LoaderObject::applyBytesContext(bool checkPolicyFile, ApplicationDomainObje
     if (checkPolicyFile)
         toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kBytesPolicyFile, text(core(), "LoaderContext.checkPolicyFile"));
     if (!applicationDomain)
-        toplevel()->throwArgumentError(kNullDomain, text(core(), "applicationDomain"));
+        toplevel()->throwArgumentError(kNullNamedArgument, text(core(), "applicationDomain"));
     m_domain = applicationDomain;
     ScriptMovie* caller = runningMovie(toplevelOf(this));
     createContentPlayer(caller ? caller->url() : std::string());

@@ -1,5 +1,6 @@
 #include "player/net/script/NetPackageFunctions.h"
 
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/net/script/URLRequestNatives.h"
 
 #include "gc/collector/GCPageHeader.h"
@@ -37,14 +38,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kNoSecurityContext = 2000;
-constexpr int32_t kNetworkingRefused = 2146;
-constexpr int32_t kDigestUnsupported = 2042;
-constexpr int32_t kOnlySimpleHeaders = 3769;
-constexpr int32_t kLinkTargetProtocol = 2157;
-constexpr int32_t kScriptingURLRefused = 2051;
-constexpr int32_t kWindowRefused = 2137;
-constexpr int32_t kNavigationFailed = 2026;
 // The scheme of calls into the hosting page's links, never fetched.
 constexpr std::string_view kLinkTargetScheme = "vavezizuru:";
 // The load flags of a send that carries custom headers.

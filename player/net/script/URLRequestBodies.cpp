@@ -4,6 +4,7 @@
 // application-sandbox checks.
 
 #include "player/net/script/URLRequestNatives.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/classes/Security.h"
 #include "scriptblocks/player/classes/URLRequest.h"
 #include "scriptblocks/player/classes/URLRequestDefaults.h"
@@ -31,11 +32,6 @@ namespace qorex::scriptblocks::player {
 namespace eb = coreplayer::eventbodies;
 
 namespace {
-
-constexpr int32_t kInvalidParam = 2004;
-constexpr int32_t kOutOfRange = 2006;
-constexpr int32_t kApplicationFeatureError = 3205;
-constexpr int32_t kNoResponseURL = 2037;
 
 constinit script::Literal kFilter {"filter"};
 constinit script::Literal kUser {"user"};
@@ -66,7 +62,7 @@ void checkApplicationSandbox(script::Env env)
     Atom security = script::global(env, classes::Security::names::self);
     if (!script::equals(env, script::getProperty(env, security, classes::Security::names::sandboxType),
                         script::getProperty(env, security, classes::Security::names::APPLICATION)))
-        env.toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, kApplicationFeatureError);
+        env.toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, coreplayer::kApplicationFeatureError);
 }
 
 bool startsWithHttp(const std::string& url) { return url.size() >= 7 && std::equal(url.begin(), url.begin() + 7, "http://", [](char a, char b) { return std::tolower(uint8_t(a)) == b; }); }
@@ -99,7 +95,7 @@ void URLRequestBodies::set_method(script::Env env, URLRequestObject* self, Strin
     for (int32_t i = 0; valid && i < checked->length(); ++i)
         valid = isMethodCharacter(checked->codeUnitAt(i));
     if (!valid)
-        env.toplevel()->throwArgumentError(kInvalidParam);
+        env.toplevel()->throwArgumentError(coreplayer::kInvalidParameter);
     self->setMethod(value);
 }
 
@@ -149,7 +145,7 @@ void URLRequestBodies::useRedirectedURL(script::Env env, URLRequestObject* self,
         return;
     }
     if (source->responseURL().empty())
-        env.toplevel()->throwError(kNoResponseURL);
+        env.toplevel()->throwError(coreplayer::kNoResponseURL);
     auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     const coreplayer::UrlResolution response = coreplayer::resolveForCaller(top, source->responseURL());
     const coreplayer::UrlResolution target = coreplayer::resolveRequestURL(self);
@@ -185,7 +181,7 @@ void URLRequestBodies::useRedirectedURL(script::Env env, URLRequestObject* self,
 void URLRequestBodies::set_idleTimeout(script::Env env, URLRequestObject* self, double value)
 {
     if (value < 0)
-        env.toplevel()->throwRangeError(kOutOfRange);
+        env.toplevel()->throwRangeError(coreplayer::kIndexOutOfBounds);
     self->_SetIdleTimeout(value);
 }
 
@@ -227,7 +223,7 @@ void URLRequestDefaultsBodies::static_set_idleTimeout(script::Env env, URLReques
 {
     checkApplicationSandbox(env);
     if (value < 0)
-        env.toplevel()->throwRangeError(kOutOfRange);
+        env.toplevel()->throwRangeError(coreplayer::kIndexOutOfBounds);
     Defaults::set__idleTimeout(self, value);
 }
 

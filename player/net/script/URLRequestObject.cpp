@@ -1,5 +1,6 @@
 #include "player/net/script/URLRequestNatives.h"
 
+#include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/classes/URLRequestDefaults.h"
 
 #include "base/text/strings/CStringUtils.h"
@@ -24,8 +25,6 @@ namespace {
 
 using DefaultsSlots = scriptblocks::player::URLRequestDefaultsStaticSlots;
 
-constexpr int32_t kApplicationFeatureError = 3205;
-constexpr int32_t kInvalidDigest = 2034;
 constexpr size_t kDigestDigits = 64;
 
 coreplayer::PlayerToplevel* playerToplevel(OxmObject* object)
@@ -149,11 +148,11 @@ void URLRequestObject::set_digest(String* value)
     }
     std::array<uint8_t, 32> parsed {};
     if (size_t(value->length()) != kDigestDigits)
-        toplevel()->throwArgumentError(kInvalidDigest);
+        toplevel()->throwArgumentError(coreplayer::kInvalidDigest);
     for (size_t i = 0; i < kDigestDigits; i += 2) {
         const int high = hexValue(value->codeUnitAt(int32_t(i))), low = hexValue(value->codeUnitAt(int32_t(i + 1)));
         if (high < 0 || low < 0)
-            toplevel()->throwArgumentError(kInvalidDigest);
+            toplevel()->throwArgumentError(coreplayer::kInvalidDigest);
         parsed[i / 2] = uint8_t(high << 4 | low);
     }
     m_digest = parsed;
@@ -163,7 +162,7 @@ void URLRequestObject::set_digest(String* value)
 void URLRequestObject::checkPrivileged()
 {
     if (!m_privileged)
-        toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, kApplicationFeatureError);
+        toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, coreplayer::kApplicationFeatureError);
 }
 
 bool URLRequestObject::get_followRedirects()

@@ -1,5 +1,6 @@
 #include "player/net/script/URLRequestOperations.h"
 
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/net/script/URLRequestNatives.h"
 #include "scriptblocks/player/classes/URLRequestDefaults.h"
 #include "scriptblocks/player/classes/URLRequestHeader.h"
@@ -32,8 +33,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kRefusedHeader = 2096;
-constexpr int32_t kHeadersTooLong = 2145;
 constexpr size_t kMaxHeaderText = 8191;
 
 PlayerToplevel* toplevelOf(OxmObject* object) { return static_cast<PlayerToplevel*>(object->toplevel()); }

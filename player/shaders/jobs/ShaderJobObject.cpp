@@ -3,6 +3,7 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/shaders/jobs/ShaderJobManager.h"
 #include "player/shaders/script/ShaderCompile.h"
 #include "player/shaders/script/ShaderNatives.h"
@@ -34,10 +35,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kOutOfMemory = 1000;
-constexpr int32_t kInvalidParameter = 2004;
-constexpr int32_t kNoByteCode = 2171;
-constexpr int32_t kAlreadyStarted = 2172;
 constexpr int32_t kMaxSide = 8192;
 constexpr size_t kBufferSlack = 64;
 

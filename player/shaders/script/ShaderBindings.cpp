@@ -2,6 +2,7 @@
 
 #include "player/shaders/script/ShaderBindings.h"
 
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/shaders/script/ShaderCompile.h"
 #include "player/shaders/script/ShaderNatives.h"
 #include "render/bitmaps/shader/CompiledShader.h"
@@ -10,8 +11,6 @@
 namespace coreplayer {
 
 namespace {
-constexpr int32_t kInvalidParameter = 2004;
-constexpr int32_t kNoByteCode = 2171;
 } // namespace
 
 CompiledShader* shaderFilterProgram(qorex::Toplevel* top, ShaderObject* shader)

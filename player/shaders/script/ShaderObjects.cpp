@@ -1,6 +1,7 @@
 // Shader, ShaderData, ShaderInput and ShaderParameter natives.
 
 #include "player/bitmaps/script/BitmapNatives.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/shaders/script/ShaderNatives.h"
 
 #include "gc/collector/GC.h"
@@ -19,7 +20,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kInvalidParameter = 2004;
 
 // The type tests of shader inputs and job targets, in their order.
 bool isShaderData(Atom value)

@@ -3,6 +3,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/objects/TransformValues.h"
 #include "player/events/view/View.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -21,9 +22,6 @@ namespace ids = qorex::scriptblocks::player;
 
 namespace {
 
-constexpr int32_t kNullArgument = 2007;
-constexpr int32_t kInvalidParameter = 2004;
-constexpr int32_t kOutOfBounds = 2006;
 // Stage pixels a viewport may reach.
 constexpr double kViewportMin = -8192;
 constexpr double kViewportMax = 8191;
@@ -77,7 +75,7 @@ OxmObject* StageVideoObject::get_viewPort()
 void StageVideoObject::set_viewPort(OxmObject* rect)
 {
     if (!rect)
-        top()->throwTypeError(kNullArgument, core()->internConstantString("rect"));
+        top()->throwTypeError(kNullParameter, core()->internConstantString("rect"));
     using S = ids::RectangleSlots;
     const double x = S::get_x(rect), y = S::get_y(rect), width = S::get_width(rect), height = S::get_height(rect);
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height))
@@ -85,7 +83,7 @@ void StageVideoObject::set_viewPort(OxmObject* rect)
     const double left = x, upper = y, right = x + width, lower = y + height;
     if (y > kViewportMax || x < kViewportMin || x > kViewportMax || y < kViewportMin || right - left > kViewportMax ||
         lower - upper > kViewportMax)
-        throwParameterError(kOutOfBounds);
+        throwParameterError(kIndexOutOfBounds);
     if (left == kEmptyMarker || upper == kEmptyMarker || right == kEmptyMarker || lower == kEmptyMarker || width < 0 ||
         height < 0)
         throwParameterError(kInvalidParameter);
@@ -102,14 +100,14 @@ void StageVideoObject::set_viewPort(OxmObject* rect)
 void StageVideoObject::readPoint(OxmObject* point, const char* name, double low, double high, double& x, double& y)
 {
     if (!point)
-        top()->throwTypeError(kNullArgument, core()->internConstantString(name));
+        top()->throwTypeError(kNullParameter, core()->internConstantString(name));
     using S = ids::PointSlots;
     x = S::get_x(point);
     y = S::get_y(point);
     if (!std::isfinite(x) || !std::isfinite(y))
         throwParameterError(kInvalidParameter);
     if (x < low || x > high || y < low || y > high)
-        throwParameterError(kOutOfBounds);
+        throwParameterError(kIndexOutOfBounds);
 }
 
 OxmObject* StageVideoObject::get_pan() { return newScriptPoint(top(), m_entry.panZoom[0], m_entry.panZoom[1]); }

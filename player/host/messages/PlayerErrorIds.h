@@ -1,0 +1,96 @@
+#pragma once
+// The ids of the errors the player raises, by name. The texts are in the
+// player's message table or, for the ids the VM shares, in the VM's.
+
+#include <cstdint>
+
+namespace coreplayer {
+
+constexpr int32_t kOutOfMemory = 1000;
+constexpr int32_t kNotImplemented = 1001;
+constexpr int32_t kNullReference = 1009;
+constexpr int32_t kUndefinedTerm = 1010;
+constexpr int32_t kClassNotFound = 1014;
+constexpr int32_t kStackOverflowError = 1023;
+constexpr int32_t kCoercionFailed = 1034;
+constexpr int32_t kNoEntryPoint = 1047;
+constexpr int32_t kUndefinedVariable = 1065;
+constexpr int32_t kScriptTimeoutError = 1502;
+constexpr int32_t kScriptTerminatedError = 1503;
+constexpr int32_t kEndOfFile = 1504;
+constexpr int32_t kNullNamedArgument = 1507;
+constexpr int32_t kInvalidArgument = 1508;
+constexpr int32_t kNoSecurityContext = 2000;
+constexpr int32_t kTooFewArguments = 2001;
+constexpr int32_t kInvalidParameter = 2004;
+constexpr int32_t kIncorrectType = 2005;
+constexpr int32_t kIndexOutOfBounds = 2006;
+constexpr int32_t kNullParameter = 2007;
+constexpr int32_t kNotAcceptedValue = 2008;
+constexpr int32_t kAuthoringOnly = 2013;
+constexpr int32_t kFeatureNotAvailable = 2014;
+constexpr int32_t kInvalidBitmapData = 2015;
+constexpr int32_t kExitUnavailable = 2018;
+constexpr int32_t kNotADisplayObject = 2022;
+constexpr int32_t kRootNotSprite = 2023;
+constexpr int32_t kChildIsSelf = 2024;
+constexpr int32_t kNotAChild = 2025;
+constexpr int32_t kNavigationFailed = 2026;
+constexpr int32_t kNegativeParameter = 2027;
+constexpr int32_t kNothingOpen = 2029;
+constexpr int32_t kStreamError = 2032;
+constexpr int32_t kInvalidDigest = 2034;
+constexpr int32_t kNoResponseURL = 2037;
+constexpr int32_t kDigestUnsupported = 2042;
+constexpr int32_t kUnhandledErrorId = 2044;
+constexpr int32_t kSandboxViolation = 2047;
+constexpr int32_t kScriptingURLRefused = 2051;
+constexpr int32_t kNotImplementedByLoader = 2069;
+constexpr int32_t kStageAccessRefused = 2070;
+constexpr int32_t kStageRefuses = 2071;
+constexpr int32_t kFilterRefused = 2077;
+constexpr int32_t kTimelineObjectRenamed = 2078;
+constexpr int32_t kNotBitmapCharacter = 2079;
+constexpr int32_t kDispatchRecursionOverflow = 2094;
+constexpr int32_t kAsyncCallbackError = 2095;
+constexpr int32_t kRefusedHeader = 2096;
+constexpr int32_t kNotAMovie = 2098;
+constexpr int32_t kNotLoadedEnough = 2099;
+constexpr int32_t kEmptyBytes = 2100;
+constexpr int32_t kSceneNotFound = 2108;
+constexpr int32_t kLabelNotFound = 2109;
+constexpr int32_t kBytesSecurityDomain = 2114;
+constexpr int32_t kBytesPolicyFile = 2115;
+constexpr int32_t kNotImplementedByLoaderInfo = 2118;
+constexpr int32_t kDefinitionNotFound = 2131;
+constexpr int32_t kInvalidData = 2136;
+constexpr int32_t kWindowRefused = 2137;
+constexpr int32_t kSecurityDomainOutsideRemote = 2142;
+constexpr int32_t kAccRoleNotOverridden = 2143;
+constexpr int32_t kAccStateNotOverridden = 2144;
+constexpr int32_t kHeadersTooLong = 2145;
+constexpr int32_t kNetworkingRefused = 2146;
+constexpr int32_t kChildOfOwnSubtree = 2150;
+constexpr int32_t kLinkTargetProtocol = 2157;
+constexpr int32_t kNoByteCode = 2171;
+constexpr int32_t kAlreadyStarted = 2172;
+constexpr int32_t kUserActionOnly = 2176;
+constexpr int32_t kSingularMatrix3D = 2188;
+constexpr int32_t kMatrix3DOfOtherObject = 2189;
+constexpr int32_t kRequestedParentIsLoader = 2194;
+constexpr int32_t kParametersNotStrings = 2196;
+constexpr int32_t kApplicationFeatureError = 3205;
+constexpr int32_t kCannotSetProperty = 3206;
+constexpr int32_t kCouldNotCreate = 3685;
+constexpr int32_t kNeedsCreateListener = 3688;
+constexpr int32_t kOperationFailed = 3699;
+constexpr int32_t kContextUnavailable = 3702;
+constexpr int32_t kMouseLockUnavailable = 3708;
+constexpr int32_t kFrameLabelOnly = 3722;
+constexpr int32_t kNotInThisContext = 3731;
+constexpr int32_t kSharedByteArray = 3735;
+constexpr int32_t kOneDomainOnly = 3747;
+constexpr int32_t kOnlySimpleHeaders = 3769;
+constexpr int32_t kChildIsStage = 3783;
+
+} // namespace coreplayer
