@@ -7,6 +7,8 @@
 #include "vm/exec/interpreter/Interpreter.h"
 
 #include "base/Saturating.h"
+#include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/atomtable/AtomHashtableLookup.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/debugger/Debugger.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -84,6 +86,18 @@ inline bool bothInt(Atom a, Atom b) { return (((a ^ AtomTag::kInteger) | (b ^ At
 inline bool bothDouble(Atom a, Atom b) { return (((a ^ AtomTag::kDouble) | (b ^ AtomTag::kDouble)) & AtomTag::kMask) == 0; }
 
 inline Atom intAtom(OxmCore* core, int32_t v) { return fitsIntegerAtom(v) ? makeIntegerAtom(v) : core->intToAtom(v); }
+
+// core->doubleToAtom inline: an integral value of the integer range is an
+// integer atom (negative zero excepted), any other a new box.
+inline Atom doubleAtom(OxmCore* core, double v)
+{
+    if (v >= double(kIntAtomMin) && v <= double(kIntAtomMax)) {   // NaN fails both
+        const int32_t i = int32_t(v);
+        if (double(i) == v && !(i == 0 && std::signbit(v)))
+            return makeIntegerAtom(i);
+    }
+    return boxDouble(core->gc(), v);
+}
 
 inline int32_t toInt32(OxmCore* core, Atom v)
 {
@@ -187,6 +201,19 @@ inline Atom stringAtom(const void* s) { return Atom(s) | AtomTag::kString; }
 inline DispatchTable* vtableFor(interp::Context& cx, Atom value)
 {
     return isObjectAtom(value) ? atomPointer<OxmObject>(value)->vtable() : ExecHelpers::vtableOf(cx.toplevel, value);
+}
+
+// The dynamic table a site reads and stores directly for 'object' (whose
+// type is the site's): a plain object's own, when the name has no binding
+// there; else null.
+inline AtomHashtable* plainTableOf(const interp::SiteEntry& site, Atom object)
+{
+    if (!site.tableOffset || !isObjectAtom(object))
+        return nullptr;
+    const OxmObject* const o = atomPointer<OxmObject>(object);
+    if (interp::classWordOf(o) != site.plainClass)
+        return nullptr;
+    return reinterpret_cast<AtomHashtable*>(reinterpret_cast<uintptr_t>(o) + site.tableOffset);
 }
 
 // The receiver word of a call with 'argc' arguments on top of 'sp': run-time
@@ -641,13 +668,13 @@ op_trace:
         *++sp = interp::poolString(cx, readU30(pc));
         NEXT();
     op_pushint:
-        *++sp = interp::poolInt(cx, readU30(pc));
+        *++sp = intAtom(core, cx.pool->getInt(readU30(pc)));
         NEXT();
     op_pushuint:
         *++sp = interp::poolUint(cx, readU30(pc));
         NEXT();
     op_pushdouble:
-        *++sp = interp::poolDouble(cx, readU30(pc));
+        *++sp = doubleAtom(core, cx.pool->getDouble(readU30(pc)));
         NEXT();
     op_pushnamespace:
         *++sp = interp::poolNamespace(cx, readU30(pc));
@@ -784,7 +811,7 @@ op_trace:
         EXPC();
         if (isNumberAtom(a) && isNumberAtom(b)) {
             double x = numberAtomValue(a), y = numberAtomValue(b);
-            *sp = core->doubleToAtom(adding ? x + y : x - y);
+            *sp = doubleAtom(core, adding ? x + y : x - y);
             NEXT();
         }
         *sp = adding ? ExecHelpers::opAdd(core, a, b) : interp::subtract(core, a, b);
@@ -793,14 +820,14 @@ op_trace:
     op_multiply: {
         EXPC();
         BINARY();
-        *sp = bothDouble(a, b) ? core->doubleToAtom(boxedDoubleValue(a) * boxedDoubleValue(b))
+        *sp = bothDouble(a, b) ? doubleAtom(core, boxedDoubleValue(a) * boxedDoubleValue(b))
                                : interp::multiply(core, a, b);
         NEXT();
     }
     op_divide: {
         EXPC();
         BINARY();
-        *sp = bothDouble(a, b) ? core->doubleToAtom(boxedDoubleValue(a) / boxedDoubleValue(b))
+        *sp = bothDouble(a, b) ? doubleAtom(core, boxedDoubleValue(a) / boxedDoubleValue(b))
                                : interp::divide(core, a, b);
         NEXT();
     }
@@ -1026,14 +1053,23 @@ op_trace:
         EXPC();
         const uint32_t at = uint32_t(pc - codeStart) - 1;
         interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, at, readU30(pc));
-        scratch = site.name;
-        if (interp::isCacheableName(scratch)) {
+        if (interp::isCacheableName(site.name)) {
             const Atom object = *sp;
             DispatchTable* const vtable = vtableFor(cx, object);
-            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
+            if (site.type == vtable->traits()) {
+                if (const AtomHashtable* const table = plainTableOf(site, object)) {
+                    if (const Atom* const word = table->valueWord(site.key, site.tableWord)) {
+                        *sp = *word;
+                        NEXT();
+                    }
+                }
+            }
+            scratch = site.name;
+            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable, object);
             *sp = getPropertyWithBinding(object, scratch, vtable, b);
             NEXT();
         }
+        scratch = site.name;
         const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
         if (rt == Multiname::kRuntimeName) {
             const Atom name = *sp--;
@@ -1052,15 +1088,20 @@ op_trace:
         EXPC();
         const uint32_t at = uint32_t(pc - codeStart) - 1;
         interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, at, readU30(pc));
-        scratch = site.name;
         const Atom value = *sp--;
-        if (interp::isCacheableName(scratch)) {
+        if (interp::isCacheableName(site.name)) {
             const Atom object = *sp--;
             DispatchTable* const vtable = vtableFor(cx, object);
-            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
+            if (site.type == vtable->traits()) {
+                if (AtomHashtable* const table = plainTableOf(site, object); table && table->store(site.key, value, site.tableWord))
+                    NEXT();
+            }
+            scratch = site.name;
+            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable, object);
             setPropertyWithBinding(object, scratch, value, vtable, b);
             NEXT();
         }
+        scratch = site.name;
         const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
         if (rt == Multiname::kRuntimeName) {
             const Atom name = *sp--;
@@ -1126,7 +1167,7 @@ op_trace:
             Atom* const args = sp - n;                                                                             \
             const Atom receiver = args[0];                                                                         \
             DispatchTable* const vtable = vtableFor(cx, receiver);                                                 \
-            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);  \
+            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable, receiver);  \
             if (opcode == OP_callproplex)                                                                          \
                 args[0] = kNullObjectAtom;                                                                         \
             sp = args;                                                                                             \
