@@ -41,8 +41,7 @@
 #include "vm/core/opcodes/Opcodes.h"
 
 #include <alloca.h>
-#include <initializer_list>
-#include <utility>
+#include <span>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -266,7 +265,8 @@ private:
 
 struct Invocation;
 template<bool kLean>
-Atom dispatch(Invocation* given, MethodEnv* callee, MethodSignature* calleeSignature, int32_t argc, Atom* argv);
+Atom dispatch(Invocation* given, OxmCore* leanCore, MethodEnv* callee, MethodSignature* calleeSignature, int32_t argc,
+              Atom* argv);
 Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
 
 // Whether an invocation of 'method' can take the lean entry: no handler to
@@ -277,23 +277,23 @@ Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
         && size_t(signature->frameSize()) * sizeof(Atom) + kRecordBytes <= ArgumentArea::kMaxNativeStackBytes;
 }
 
-// The entry of every interpreted invocation: the lean loop when the method
-// allows it, else the general set-up.
-[[gnu::always_inline]] inline Atom enterInterpreted(MethodEnv* env, MethodInfo* method, MethodSignature* signature,
-                                                    int32_t argc, Atom* argv)
+// The entry of every interpreted invocation ('core' is env's): the lean loop
+// when the method allows it, else the general set-up.
+[[gnu::always_inline]] inline Atom enterInterpreted(OxmCore* core, MethodEnv* env, MethodInfo* method,
+                                                    MethodSignature* signature, int32_t argc, Atom* argv)
 {
-    OxmCore* const core = env->scope()->pool()->core();   // env->core(), read in place
     if (core->isStackOverflowing())
         core->handleStackOverflowFromEnv(env);
     if (takesLeanEntry(core, method, signature)) [[likely]]
-        return dispatch<true>(nullptr, env, signature, argc, argv);
+        return dispatch<true>(nullptr, core, env, signature, argc, argv);
     return runGeneral(env, argc, argv);
 }
 
-// A call of a method's environment. An interpreted callee whose entry is a
-// plain one (no instance initializer) runs here directly after the checks
-// its entry makes; anything else goes through its boxed invoker.
-[[gnu::always_inline]] inline Atom invokeMethod(MethodEnv* callee, int32_t argc, Atom* argv)
+// A call of a method's environment from code of the same core. An
+// interpreted callee whose entry is a plain one (no instance initializer)
+// runs here directly after the checks its entry makes; anything else goes
+// through its boxed invoker.
+[[gnu::always_inline]] inline Atom invokeMethod(OxmCore* core, MethodEnv* callee, int32_t argc, Atom* argv)
 {
     MethodInfo* const method = callee->method();
     const MethodEntryWord invoker = method->boxedInvoker();
@@ -304,7 +304,7 @@ Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
             entries::checkArguments<true>(callee, signature, argc, argv);
         else
             entries::checkArguments<false>(callee, signature, argc, argv);
-        return enterInterpreted(callee, method, signature, argc, argv);
+        return enterInterpreted(core, callee, method, signature, argc, argv);
     }
     return callee->invoke(argc, argv);
 }
@@ -321,13 +321,20 @@ struct DispatchLabels {
     OpcodeLabels tracing;
 };
 
-OpcodeLabels opcodeLabels(const void* otherwise, std::initializer_list<std::pair<uint8_t, const void*>> cases)
+// One instruction's case.
+struct OpcodeCase {
+    uint8_t opcode;
+    const void* label;
+};
+
+// Out of line: its table never takes room in the loop's frame.
+[[gnu::noinline]] OpcodeLabels opcodeLabels(const void* otherwise, std::span<const OpcodeCase> cases)
 {
     OpcodeLabels labels;
     for (const void*& label : labels.at)
         label = otherwise;
-    for (const auto& [opcode, label] : cases)
-        labels.at[opcode] = label;
+    for (const OpcodeCase& c : cases)
+        labels.at[c.opcode] = c.label;
     return labels;
 }
 
@@ -455,8 +462,8 @@ template<> struct LeanFrameLink<true> {
 // own frame for a method takesLeanEntry() has accepted, so a call between
 // interpreted methods makes one native call.
 template<bool kLean>
-[[gnu::noinline]] Atom dispatch(Invocation* given, MethodEnv* callee, MethodSignature* calleeSignature, int32_t argc,
-                               Atom* argv)
+[[gnu::noinline]] Atom dispatch(Invocation* given, OxmCore* leanCore, MethodEnv* callee, MethodSignature* calleeSignature,
+                               int32_t argc, Atom* argv)
 {
     Invocation own;
     Invocation& in = kLean ? own : *given;
@@ -464,7 +471,7 @@ template<bool kLean>
     LoopStart start;
     if constexpr (kLean) {
         ScopeChain* const outerScope = callee->scope();
-        OxmCore* const core = outerScope->pool()->core();
+        OxmCore* const core = leanCore;
         MethodInfo* const method = callee->method();
         Atom* const frame = static_cast<Atom*>(alloca(size_t(calleeSignature->frameSize()) * sizeof(Atom)));
         leanFrame.link(core->runningCode(), callee);
@@ -491,12 +498,15 @@ template<bool kLean>
     // Each instruction ends by jumping straight to the next one's code: one
     // indirect jump per instruction site predicts far better than a switch's
     // single shared one. While tracing every byte first goes to the trace.
-    static const DispatchLabels kLabels {
-        opcodeLabels(&&op_default, {
+    // The cases are a static table: as a list built in place they would
+    // take some 3 KB of every invocation's native frame.
+    static const OpcodeCase kCases[] = {
 #define QX_OPCODE_LABEL(value, name, ...) {uint8_t(value), &&op_##name},
-            QX_FOR_EACH_INSTRUCTION(QX_OPCODE_LABEL)
+        QX_FOR_EACH_INSTRUCTION(QX_OPCODE_LABEL)
 #undef QX_OPCODE_LABEL
-        }),
+    };
+    static const DispatchLabels kLabels {
+        opcodeLabels(&&op_default, kCases),
         opcodeLabels(&&op_trace, {}),
     };
     const void* const* const labels = !kLean && in.tracing ? kLabels.tracing.at : kLabels.plain.at;
@@ -1176,7 +1186,7 @@ op_trace:
                 : nullptr;                                                                                         \
             if (callee) {                                                                                          \
                 args[0] = receiver;                                                                                \
-                *sp = invokeMethod(callee, n, args);                                                               \
+                *sp = invokeMethod(core, callee, n, args);                                                         \
             } else {                                                                                               \
                 scratch = site.name;   /* the call may reuse the entry */                                          \
                 *sp = callPropertyWithBinding(receiver, scratch, n, args, vtable, b);                              \
@@ -1490,7 +1500,7 @@ op_trace:
     }
     const ExceptionHandlerTable* const handlers = method->exceptionHandlers();
     if (!handlers)
-        return dispatch<false>(&in, env, signature, argc, argv);
+        return dispatch<false>(&in, nullptr, env, signature, argc, argv);
 
     // A script exception raised inside the method goes to the first handler
     // covering expc that takes it; the handler runs protected by the same
@@ -1498,7 +1508,7 @@ op_trace:
     ExceptionFrame handlerFrame(core);
     for (;;) {
         try {
-            return dispatch<false>(&in, env, signature, argc, argv);
+            return dispatch<false>(&in, nullptr, env, signature, argc, argv);
         } catch (const ScriptException&) {
             handlerFrame.beginCatch();
             Exception* e = core->pendingException();
@@ -1540,7 +1550,8 @@ op_trace:
 Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
 {
     MethodInfo* const method = env->method();
-    return enterInterpreted(env, method, method->callSignature(), argc, argv);
+    OxmCore* const core = env->scope()->pool()->core();   // env->core(), read in place
+    return enterInterpreted(core, env, method, method->callSignature(), argc, argv);
 }
 
 } // namespace qorex
