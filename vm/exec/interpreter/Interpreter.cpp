@@ -41,6 +41,7 @@
 #include "vm/core/opcodes/Opcodes.h"
 
 #include <alloca.h>
+#include <bit>
 #include <span>
 #include <cmath>
 #include <cstring>
@@ -75,10 +76,14 @@ inline uint32_t readU30(const uint8_t*& p)
     return r.value;
 }
 
-// An s24 operand of verified code; 'p' stays where it is.
+// An s24 operand of verified code; 'p' stays where it is. Its low two
+// bytes in one load.
 inline int32_t readS24(const uint8_t* p)
 {
-    return decodeS24([&p] { return *p++; });
+    static_assert(std::endian::native == std::endian::little);
+    uint16_t low;
+    std::memcpy(&low, p, sizeof low);
+    return int32_t(low) | int32_t(int8_t(p[2])) * 65536;
 }
 
 inline bool bothInt(Atom a, Atom b) { return (((a ^ AtomTag::kInteger) | (b ^ AtomTag::kInteger)) & AtomTag::kMask) == 0; }
@@ -476,9 +481,15 @@ template<bool kLean>
         Atom* const frame = static_cast<Atom*>(alloca(size_t(calleeSignature->frameSize()) * sizeof(Atom)));
         leanFrame.link(core->runningCode(), callee);
         fillFrame(callee, argc, argv, method, calleeSignature, frame);
-        fillInvocation(own, callee, outerScope, core, method, calleeSignature, frame, &leanFrame.frame);
+        // What the lean loop reads through memory: no frame or stack base
+        // for the trace, the interrupt flag kept in a register only.
+        own.cx = { callee, outerScope->vtable()->toplevel(), core, method->pool() };
+        own.method = method;
+        own.signature = calleeSignature;
+        own.scopes = frame + calleeSignature->localCount();
+        own.methodFrame = &leanFrame.frame;
         const uint8_t* const first = calleeSignature->codeStart();
-        start = { first, first, own.stackBase - 1, outerGlobalOf(outerScope), frame };
+        start = { first, first, own.scopes + calleeSignature->maxScope() - 1, outerGlobalOf(outerScope), frame };
     } else {
         start = { in.codeStart, in.startPc, in.startSp, in.startGlobalScope, in.frame };
     }
@@ -487,7 +498,7 @@ template<bool kLean>
     OxmCore* const core = cx.core;
     const uint8_t* const codeStart = start.codeStart;
     Atom* const locals = start.locals;
-    const bool interruptible = in.interruptible;
+    const bool interruptible = kLean ? !(in.method->flags() & MethodInfo::kBuiltinMethod) : in.interruptible;
     const uint8_t* pc = start.pc;
     Atom* sp = start.sp;
     Atom globalScope = start.globalScope;
