@@ -25,6 +25,9 @@ void countAndBarrier(GC* gc, const void* container, uintptr_t value)
     gc->markingBarrier(container);
 }
 
+// Tags 1 to 3, the null of each included.
+inline bool isCountedTag(uintptr_t atom) { return (atom & AtomTags::kMask) - AtomTags::kObject <= AtomTags::kNamespace - AtomTags::kObject; }
+
 void release(uintptr_t old)
 {
     if (RCObject* object = countedObjectOf(old))
@@ -35,6 +38,14 @@ void release(uintptr_t old)
 
 void atomWriteBarrier(GC* gc, const void* container, uintptr_t* slot, uintptr_t value)
 {
+    // Numbers and the other words without a count, stored over another: at
+    // most a double box to barrier.
+    if (!isCountedTag(*slot) && !isCountedTag(value)) [[likely]] {
+        if ((value & AtomTags::kMask) == AtomTags::kDouble && (value & ~AtomTags::kMask))
+            gc->markingBarrier(container);
+        *slot = value;
+        return;
+    }
     release(*slot);
     countAndBarrier(gc, container, value);
     *slot = value;

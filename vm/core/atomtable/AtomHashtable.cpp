@@ -4,6 +4,7 @@
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "vm/core/atomtable/AtomHashtableBlock.h"
+#include "vm/core/atomtable/AtomHashtableLookup.h"
 
 #include <algorithm>
 #include <bit>
@@ -40,13 +41,6 @@ bool AtomHashtableBlock::gcTrace(GC* gc, size_t cursor)
     }
     return end < words;
 }
-
-AtomHashtableBlock* AtomHashtable::block() const
-{
-    return reinterpret_cast<AtomHashtableBlock*>(m_blockWord & ~kFlagBits);
-}
-
-Atom* AtomHashtable::entries() const { return block()->entries; }
 
 void AtomHashtable::setBlock(AtomHashtableBlock* newBlock, uint32_t capacityWords, uint32_t used)
 {
@@ -88,20 +82,6 @@ void AtomHashtable::destroy()
 
 void AtomHashtable::gcTrace(GC* gc) const { gc->markPointer(block()); }
 
-inline uint32_t AtomHashtable::findSlot(Atom key) const
-{
-    Atom mask = (m_blockWord & kDontEnumBit) ? ~Atom(1) : ~Atom(0);
-    const Atom* e = entries();
-    uint32_t last = capacityWords() - 1;
-    uint32_t i = uint32_t(key >> 2) & last & ~1u;
-    for (uint32_t step = 16;; step += 2) {
-        Atom stored = e[i] & mask;
-        if (stored == (key & mask) || stored == 0)
-            return i;
-        i = (i + step) & last & ~1u;
-    }
-}
-
 Atom AtomHashtable::get(Atom key) const
 {
     if (!block())
@@ -110,17 +90,7 @@ Atom AtomHashtable::get(Atom key) const
     return entries()[i] ? entries()[i + 1] : kUndefinedAtom;
 }
 
-bool AtomHashtable::find(Atom key, Atom* value) const
-{
-    if (!block())
-        return false;
-    const Atom* e = entries();
-    uint32_t i = findSlot(key);
-    if (!e[i])
-        return false;
-    *value = e[i + 1];
-    return true;
-}
+bool AtomHashtable::find(Atom key, Atom* value) const { return lookup(key, value); }
 
 bool AtomHashtable::contains(Atom key) const
 {

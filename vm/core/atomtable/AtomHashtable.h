@@ -46,8 +46,17 @@ public:
     Atom get(Atom key) const;
     // One probe: the value stored under 'key' into 'value'; false when absent.
     bool find(Atom key, Atom* value) const;
+    // find, inline (AtomHashtableLookup.h).
+    bool lookup(Atom key, Atom* value) const;
+    // The word holding the value of 'key', null when absent. 'hint' is the
+    // key's word to try first, set to where a probe found it.
+    Atom* valueWord(Atom key, uint32_t& hint) const;
     bool put(Atom key, Atom value);   // true when the key was new
     void add(Atom key, Atom value);   // put, then grow when 80 % of the slots are used
+    // add for a table with a block, the store over a present key's value
+    // inline when neither value is counted; false, storing nothing, without
+    // a block. 'hint' as for valueWord (AtomHashtableLookup.h).
+    bool store(Atom key, Atom value, uint32_t& hint);
     // For owners that act before growing: isFull() after a new key means add would grow.
     bool isFull() const;
     void grow();                      // in place when there are tombstones, else doubling

@@ -7,6 +7,8 @@
 #include "vm/exec/interpreter/Interpreter.h"
 
 #include "base/Saturating.h"
+#include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/atomtable/AtomHashtableLookup.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/debugger/Debugger.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -39,8 +41,8 @@
 #include "vm/core/opcodes/Opcodes.h"
 
 #include <alloca.h>
-#include <initializer_list>
-#include <utility>
+#include <bit>
+#include <span>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -74,16 +76,32 @@ inline uint32_t readU30(const uint8_t*& p)
     return r.value;
 }
 
-// An s24 operand of verified code; 'p' stays where it is.
+// An s24 operand of verified code; 'p' stays where it is. Its low two
+// bytes in one load.
 inline int32_t readS24(const uint8_t* p)
 {
-    return decodeS24([&p] { return *p++; });
+    static_assert(std::endian::native == std::endian::little);
+    uint16_t low;
+    std::memcpy(&low, p, sizeof low);
+    return int32_t(low) | int32_t(int8_t(p[2])) * 65536;
 }
 
 inline bool bothInt(Atom a, Atom b) { return (((a ^ AtomTag::kInteger) | (b ^ AtomTag::kInteger)) & AtomTag::kMask) == 0; }
 inline bool bothDouble(Atom a, Atom b) { return (((a ^ AtomTag::kDouble) | (b ^ AtomTag::kDouble)) & AtomTag::kMask) == 0; }
 
 inline Atom intAtom(OxmCore* core, int32_t v) { return fitsIntegerAtom(v) ? makeIntegerAtom(v) : core->intToAtom(v); }
+
+// core->doubleToAtom inline: an integral value of the integer range is an
+// integer atom (negative zero excepted), any other a new box.
+inline Atom doubleAtom(OxmCore* core, double v)
+{
+    if (v >= double(kIntAtomMin) && v <= double(kIntAtomMax)) {   // NaN fails both
+        const int32_t i = int32_t(v);
+        if (double(i) == v && !(i == 0 && std::signbit(v)))
+            return makeIntegerAtom(i);
+    }
+    return boxDouble(core->gc(), v);
+}
 
 inline int32_t toInt32(OxmCore* core, Atom v)
 {
@@ -189,6 +207,19 @@ inline DispatchTable* vtableFor(interp::Context& cx, Atom value)
     return isObjectAtom(value) ? atomPointer<OxmObject>(value)->vtable() : ExecHelpers::vtableOf(cx.toplevel, value);
 }
 
+// The dynamic table a site reads and stores directly for 'object' (whose
+// type is the site's): a plain object's own, when the name has no binding
+// there; else null.
+inline AtomHashtable* plainTableOf(const interp::SiteEntry& site, Atom object)
+{
+    if (!site.tableOffset || !isObjectAtom(object))
+        return nullptr;
+    const OxmObject* const o = atomPointer<OxmObject>(object);
+    if (interp::classWordOf(o) != site.plainClass)
+        return nullptr;
+    return reinterpret_cast<AtomHashtable*>(reinterpret_cast<uintptr_t>(o) + site.tableOffset);
+}
+
 // The receiver word of a call with 'argc' arguments on top of 'sp': run-time
 // name parts between the receiver and the arguments complete 'name' and the
 // arguments move down over them.
@@ -239,7 +270,8 @@ private:
 
 struct Invocation;
 template<bool kLean>
-Atom dispatch(Invocation* given, MethodEnv* callee, MethodSignature* calleeSignature, int32_t argc, Atom* argv);
+Atom dispatch(Invocation* given, OxmCore* leanCore, MethodEnv* callee, MethodSignature* calleeSignature, int32_t argc,
+              Atom* argv);
 Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
 
 // Whether an invocation of 'method' can take the lean entry: no handler to
@@ -250,23 +282,23 @@ Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
         && size_t(signature->frameSize()) * sizeof(Atom) + kRecordBytes <= ArgumentArea::kMaxNativeStackBytes;
 }
 
-// The entry of every interpreted invocation: the lean loop when the method
-// allows it, else the general set-up.
-[[gnu::always_inline]] inline Atom enterInterpreted(MethodEnv* env, MethodInfo* method, MethodSignature* signature,
-                                                    int32_t argc, Atom* argv)
+// The entry of every interpreted invocation ('core' is env's): the lean loop
+// when the method allows it, else the general set-up.
+[[gnu::always_inline]] inline Atom enterInterpreted(OxmCore* core, MethodEnv* env, MethodInfo* method,
+                                                    MethodSignature* signature, int32_t argc, Atom* argv)
 {
-    OxmCore* const core = env->scope()->pool()->core();   // env->core(), read in place
     if (core->isStackOverflowing())
         core->handleStackOverflowFromEnv(env);
     if (takesLeanEntry(core, method, signature)) [[likely]]
-        return dispatch<true>(nullptr, env, signature, argc, argv);
+        return dispatch<true>(nullptr, core, env, signature, argc, argv);
     return runGeneral(env, argc, argv);
 }
 
-// A call of a method's environment. An interpreted callee whose entry is a
-// plain one (no instance initializer) runs here directly after the checks
-// its entry makes; anything else goes through its boxed invoker.
-[[gnu::always_inline]] inline Atom invokeMethod(MethodEnv* callee, int32_t argc, Atom* argv)
+// A call of a method's environment from code of the same core. An
+// interpreted callee whose entry is a plain one (no instance initializer)
+// runs here directly after the checks its entry makes; anything else goes
+// through its boxed invoker.
+[[gnu::always_inline]] inline Atom invokeMethod(OxmCore* core, MethodEnv* callee, int32_t argc, Atom* argv)
 {
     MethodInfo* const method = callee->method();
     const MethodEntryWord invoker = method->boxedInvoker();
@@ -277,7 +309,7 @@ Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
             entries::checkArguments<true>(callee, signature, argc, argv);
         else
             entries::checkArguments<false>(callee, signature, argc, argv);
-        return enterInterpreted(callee, method, signature, argc, argv);
+        return enterInterpreted(core, callee, method, signature, argc, argv);
     }
     return callee->invoke(argc, argv);
 }
@@ -294,13 +326,20 @@ struct DispatchLabels {
     OpcodeLabels tracing;
 };
 
-OpcodeLabels opcodeLabels(const void* otherwise, std::initializer_list<std::pair<uint8_t, const void*>> cases)
+// One instruction's case.
+struct OpcodeCase {
+    uint8_t opcode;
+    const void* label;
+};
+
+// Out of line: its table never takes room in the loop's frame.
+[[gnu::noinline]] OpcodeLabels opcodeLabels(const void* otherwise, std::span<const OpcodeCase> cases)
 {
     OpcodeLabels labels;
     for (const void*& label : labels.at)
         label = otherwise;
-    for (const auto& [opcode, label] : cases)
-        labels.at[opcode] = label;
+    for (const OpcodeCase& c : cases)
+        labels.at[c.opcode] = c.label;
     return labels;
 }
 
@@ -428,8 +467,8 @@ template<> struct LeanFrameLink<true> {
 // own frame for a method takesLeanEntry() has accepted, so a call between
 // interpreted methods makes one native call.
 template<bool kLean>
-[[gnu::noinline]] Atom dispatch(Invocation* given, MethodEnv* callee, MethodSignature* calleeSignature, int32_t argc,
-                               Atom* argv)
+[[gnu::noinline]] Atom dispatch(Invocation* given, OxmCore* leanCore, MethodEnv* callee, MethodSignature* calleeSignature,
+                               int32_t argc, Atom* argv)
 {
     Invocation own;
     Invocation& in = kLean ? own : *given;
@@ -437,14 +476,20 @@ template<bool kLean>
     LoopStart start;
     if constexpr (kLean) {
         ScopeChain* const outerScope = callee->scope();
-        OxmCore* const core = outerScope->pool()->core();
+        OxmCore* const core = leanCore;
         MethodInfo* const method = callee->method();
         Atom* const frame = static_cast<Atom*>(alloca(size_t(calleeSignature->frameSize()) * sizeof(Atom)));
         leanFrame.link(core->runningCode(), callee);
         fillFrame(callee, argc, argv, method, calleeSignature, frame);
-        fillInvocation(own, callee, outerScope, core, method, calleeSignature, frame, &leanFrame.frame);
+        // What the lean loop reads through memory: no frame or stack base
+        // for the trace, the interrupt flag kept in a register only.
+        own.cx = { callee, outerScope->vtable()->toplevel(), core, method->pool() };
+        own.method = method;
+        own.signature = calleeSignature;
+        own.scopes = frame + calleeSignature->localCount();
+        own.methodFrame = &leanFrame.frame;
         const uint8_t* const first = calleeSignature->codeStart();
-        start = { first, first, own.stackBase - 1, outerGlobalOf(outerScope), frame };
+        start = { first, first, own.scopes + calleeSignature->maxScope() - 1, outerGlobalOf(outerScope), frame };
     } else {
         start = { in.codeStart, in.startPc, in.startSp, in.startGlobalScope, in.frame };
     }
@@ -453,7 +498,7 @@ template<bool kLean>
     OxmCore* const core = cx.core;
     const uint8_t* const codeStart = start.codeStart;
     Atom* const locals = start.locals;
-    const bool interruptible = in.interruptible;
+    const bool interruptible = kLean ? !(in.method->flags() & MethodInfo::kBuiltinMethod) : in.interruptible;
     const uint8_t* pc = start.pc;
     Atom* sp = start.sp;
     Atom globalScope = start.globalScope;
@@ -464,12 +509,15 @@ template<bool kLean>
     // Each instruction ends by jumping straight to the next one's code: one
     // indirect jump per instruction site predicts far better than a switch's
     // single shared one. While tracing every byte first goes to the trace.
-    static const DispatchLabels kLabels {
-        opcodeLabels(&&op_default, {
+    // The cases are a static table: as a list built in place they would
+    // take some 3 KB of every invocation's native frame.
+    static const OpcodeCase kCases[] = {
 #define QX_OPCODE_LABEL(value, name, ...) {uint8_t(value), &&op_##name},
-            QX_FOR_EACH_INSTRUCTION(QX_OPCODE_LABEL)
+        QX_FOR_EACH_INSTRUCTION(QX_OPCODE_LABEL)
 #undef QX_OPCODE_LABEL
-        }),
+    };
+    static const DispatchLabels kLabels {
+        opcodeLabels(&&op_default, kCases),
         opcodeLabels(&&op_trace, {}),
     };
     const void* const* const labels = !kLean && in.tracing ? kLabels.tracing.at : kLabels.plain.at;
@@ -641,13 +689,13 @@ op_trace:
         *++sp = interp::poolString(cx, readU30(pc));
         NEXT();
     op_pushint:
-        *++sp = interp::poolInt(cx, readU30(pc));
+        *++sp = intAtom(core, cx.pool->getInt(readU30(pc)));
         NEXT();
     op_pushuint:
         *++sp = interp::poolUint(cx, readU30(pc));
         NEXT();
     op_pushdouble:
-        *++sp = interp::poolDouble(cx, readU30(pc));
+        *++sp = doubleAtom(core, cx.pool->getDouble(readU30(pc)));
         NEXT();
     op_pushnamespace:
         *++sp = interp::poolNamespace(cx, readU30(pc));
@@ -784,7 +832,7 @@ op_trace:
         EXPC();
         if (isNumberAtom(a) && isNumberAtom(b)) {
             double x = numberAtomValue(a), y = numberAtomValue(b);
-            *sp = core->doubleToAtom(adding ? x + y : x - y);
+            *sp = doubleAtom(core, adding ? x + y : x - y);
             NEXT();
         }
         *sp = adding ? ExecHelpers::opAdd(core, a, b) : interp::subtract(core, a, b);
@@ -793,14 +841,14 @@ op_trace:
     op_multiply: {
         EXPC();
         BINARY();
-        *sp = bothDouble(a, b) ? core->doubleToAtom(boxedDoubleValue(a) * boxedDoubleValue(b))
+        *sp = bothDouble(a, b) ? doubleAtom(core, boxedDoubleValue(a) * boxedDoubleValue(b))
                                : interp::multiply(core, a, b);
         NEXT();
     }
     op_divide: {
         EXPC();
         BINARY();
-        *sp = bothDouble(a, b) ? core->doubleToAtom(boxedDoubleValue(a) / boxedDoubleValue(b))
+        *sp = bothDouble(a, b) ? doubleAtom(core, boxedDoubleValue(a) / boxedDoubleValue(b))
                                : interp::divide(core, a, b);
         NEXT();
     }
@@ -1026,14 +1074,23 @@ op_trace:
         EXPC();
         const uint32_t at = uint32_t(pc - codeStart) - 1;
         interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, at, readU30(pc));
-        scratch = site.name;
-        if (interp::isCacheableName(scratch)) {
+        if (interp::isCacheableName(site.name)) {
             const Atom object = *sp;
             DispatchTable* const vtable = vtableFor(cx, object);
-            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
+            if (site.type == vtable->traits()) {
+                if (const AtomHashtable* const table = plainTableOf(site, object)) {
+                    if (const Atom* const word = table->valueWord(site.key, site.tableWord)) {
+                        *sp = *word;
+                        NEXT();
+                    }
+                }
+            }
+            scratch = site.name;
+            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable, object);
             *sp = getPropertyWithBinding(object, scratch, vtable, b);
             NEXT();
         }
+        scratch = site.name;
         const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
         if (rt == Multiname::kRuntimeName) {
             const Atom name = *sp--;
@@ -1052,15 +1109,20 @@ op_trace:
         EXPC();
         const uint32_t at = uint32_t(pc - codeStart) - 1;
         interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, at, readU30(pc));
-        scratch = site.name;
         const Atom value = *sp--;
-        if (interp::isCacheableName(scratch)) {
+        if (interp::isCacheableName(site.name)) {
             const Atom object = *sp--;
             DispatchTable* const vtable = vtableFor(cx, object);
-            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);
+            if (site.type == vtable->traits()) {
+                if (AtomHashtable* const table = plainTableOf(site, object); table && table->store(site.key, value, site.tableWord))
+                    NEXT();
+            }
+            scratch = site.name;
+            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable, object);
             setPropertyWithBinding(object, scratch, value, vtable, b);
             NEXT();
         }
+        scratch = site.name;
         const int32_t rt = scratch.flags() & (Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
         if (rt == Multiname::kRuntimeName) {
             const Atom name = *sp--;
@@ -1126,7 +1188,7 @@ op_trace:
             Atom* const args = sp - n;                                                                             \
             const Atom receiver = args[0];                                                                         \
             DispatchTable* const vtable = vtableFor(cx, receiver);                                                 \
-            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable);  \
+            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable, receiver);  \
             if (opcode == OP_callproplex)                                                                          \
                 args[0] = kNullObjectAtom;                                                                         \
             sp = args;                                                                                             \
@@ -1135,7 +1197,7 @@ op_trace:
                 : nullptr;                                                                                         \
             if (callee) {                                                                                          \
                 args[0] = receiver;                                                                                \
-                *sp = invokeMethod(callee, n, args);                                                               \
+                *sp = invokeMethod(core, callee, n, args);                                                         \
             } else {                                                                                               \
                 scratch = site.name;   /* the call may reuse the entry */                                          \
                 *sp = callPropertyWithBinding(receiver, scratch, n, args, vtable, b);                              \
@@ -1449,7 +1511,7 @@ op_trace:
     }
     const ExceptionHandlerTable* const handlers = method->exceptionHandlers();
     if (!handlers)
-        return dispatch<false>(&in, env, signature, argc, argv);
+        return dispatch<false>(&in, nullptr, env, signature, argc, argv);
 
     // A script exception raised inside the method goes to the first handler
     // covering expc that takes it; the handler runs protected by the same
@@ -1457,7 +1519,7 @@ op_trace:
     ExceptionFrame handlerFrame(core);
     for (;;) {
         try {
-            return dispatch<false>(&in, env, signature, argc, argv);
+            return dispatch<false>(&in, nullptr, env, signature, argc, argv);
         } catch (const ScriptException&) {
             handlerFrame.beginCatch();
             Exception* e = core->pendingException();
@@ -1499,7 +1561,8 @@ op_trace:
 Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv)
 {
     MethodInfo* const method = env->method();
-    return enterInterpreted(env, method, method->callSignature(), argc, argv);
+    OxmCore* const core = env->scope()->pool()->core();   // env->core(), read in place
+    return enterInterpreted(core, env, method, method->callSignature(), argc, argv);
 }
 
 } // namespace qorex

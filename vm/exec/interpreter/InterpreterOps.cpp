@@ -188,11 +188,11 @@ int32_t takeRuntimeParts(Context& cx, Multiname& name, const Atom* top)
 
 // ---- Properties. ----
 
-Binding bindingFor(Context& cx, SiteEntry& site, DispatchTable* vtable)
+Binding bindingFor(Context& cx, SiteEntry& site, DispatchTable* vtable, Atom receiver)
 {
     Traits* type = vtable->traits();
     Binding b = ExecHelpers::getBinding(cx.toplevel, type, site.name);
-    SiteCache::record(cx.env->method(), site, type, b);
+    SiteCache::record(cx.env->method(), site, type, b, receiver);
     return b;
 }
 
@@ -359,9 +359,7 @@ uint8_t* memoryAddress(Context& cx, int32_t address, uint32_t width)
 // ---- Pool constants and the rest. ----
 
 Atom poolString(Context& cx, uint32_t index) { return stringAtom(cx.pool->getString(index)); }
-Atom poolDouble(Context& cx, uint32_t index) { return cx.core->doubleToAtom(cx.pool->getDouble(index)); }
 Atom poolNamespace(Context& cx, uint32_t index) { return Atom(cx.pool->getNamespace(index)) | AtomTag::kNamespace; }
-Atom poolInt(Context& cx, uint32_t index) { return cx.core->intToAtom(cx.pool->getInt(index)); }
 Atom poolUint(Context& cx, uint32_t index) { return cx.core->uintToAtom(cx.pool->getUInt(index)); }
 
 void debugLine(Context& cx, uint32_t line)

@@ -77,7 +77,7 @@ inline int32_t runtimePartCount(int32_t flags)
 
 // ---- Properties. ----
 // The binding of a site's name in 'vtable's type, recorded in the site.
-Binding bindingFor(Context& cx, SiteEntry& site, DispatchTable* vtable);
+Binding bindingFor(Context& cx, SiteEntry& site, DispatchTable* vtable, Atom receiver);
 Atom getProperty(Context& cx, Atom object, const Multiname& name);
 void setProperty(Context& cx, Atom object, const Multiname& name, Atom value);
 // The index and atom-keyed forms for a run-time name alone; else the general path.
@@ -118,9 +118,7 @@ uint8_t* memoryAddress(Context& cx, int32_t address, uint32_t width);
 
 // ---- Pool constants and the rest. ----
 Atom poolString(Context& cx, uint32_t index);
-Atom poolDouble(Context& cx, uint32_t index);
 Atom poolNamespace(Context& cx, uint32_t index);
-Atom poolInt(Context& cx, uint32_t index);
 Atom poolUint(Context& cx, uint32_t index);
 void debugLine(Context& cx, uint32_t line);
 void debugFile(Context& cx, uint32_t stringIndex);

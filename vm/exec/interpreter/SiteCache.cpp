@@ -2,9 +2,13 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/methodinfo/MethodSignature.h"
+#include "vm/core/objects/OxmObject.h"
 #include "vm/core/pool/PoolObject.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
 
 #include <cstddef>
+#include <typeinfo>
 
 namespace qorex::interp {
 
@@ -12,6 +16,17 @@ namespace {
 
 constexpr uint32_t kMinEntries = 4;
 constexpr uint32_t kMaxEntries = 1024;
+
+// The dynamic-table key of a name that reaches the table (OxmObject's
+// normalizeKey of its string), else 0.
+Atom tableKeyOf(const Multiname& name)
+{
+    if (!isCacheableName(name) || !OxmObject::isPublicSimpleName(name))
+        return 0;
+    String* s = name.name();
+    const Atom index = String::asIntegerAtom(s);
+    return index ? index : Atom(s) | AtomTag::kString;
+}
 
 } // namespace
 
@@ -45,15 +60,29 @@ SiteEntry& SiteCache::claim(MethodInfo* method, PoolObject* pool, uint32_t offse
     e.offset = 0;
     e.multiname = index;
     e.binding = kNoBinding;
+    e.tableOffset = 0;
+    e.tableWord = 0;
+    e.key = tableKeyOf(name);
+    e.plainClass = nullptr;
     e.name = name;
     KKgc::GC::writeBarrier(gc, cache, &e.type, nullptr);
     e.offset = offset + 1;
     return e;
 }
 
-void SiteCache::record(MethodInfo* method, SiteEntry& entry, Traits* type, Binding binding)
+void SiteCache::record(MethodInfo* method, SiteEntry& entry, Traits* type, Binding binding, Atom receiver)
 {
     entry.binding = binding;
+    // A dictionary's table is an object of its own; a plain object is one
+    // whose C++ class is OxmObject itself.
+    const bool table = bindingKind(binding) == BindingKind::None && entry.key && type && type->dynamicTableOffset()
+        && !type->isDictionary();
+    entry.tableOffset = table ? type->dynamicTableOffset() : 0;
+    if (table && !entry.plainClass && isObjectAtom(receiver)) {
+        OxmObject* object = atomPointer<OxmObject>(receiver);
+        if (typeid(*object) == typeid(OxmObject))
+            entry.plainClass = classWordOf(object);
+    }
     KKgc::GC::writeBarrier(method->pool()->gc(), method->interpreterCache(), &entry.type, type);
 }
 

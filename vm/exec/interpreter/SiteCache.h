@@ -6,6 +6,11 @@
 // lookup. A type's bindings never change once made, so a hit needs no
 // other check.
 //
+// A name without a binding in a type with a dynamic table is a table key:
+// for a receiver that is a plain object (the C++ class whose table
+// operations are the base ones), the instruction reads and stores the
+// receiver's own table directly, the general path serving only a miss.
+//
 // One block per method, made on the method's first cached instruction and
 // kept by its MethodInfo. Entries are direct-mapped by code offset (a
 // colliding instruction takes the entry over). The block is scanned
@@ -32,8 +37,18 @@ struct SiteEntry {
     uint32_t multiname;    // its pool multiname index
     Traits* type;          // the receiver type 'binding' was found in; null: none yet
     Binding binding;
+    // With no binding in 'type' and a dynamic table in its instances: the
+    // table's offset in the object; 0: no table access.
+    uint32_t tableOffset;
+    uint32_t tableWord;    // the key's word in the table last probed (a hint)
+    Atom key;              // the name's table key; 0: it reaches no table
+    const void* plainClass;   // the C++ class word of a plain object seen here; null: none yet
     Multiname name;
 };
+
+// The C++ class word of an object: what tells a plain object from the
+// subclasses with table operations of their own.
+inline const void* classWordOf(const void* object) { return *static_cast<const void* const*>(object); }
 
 class SiteCache {
 public:
@@ -50,8 +65,9 @@ public:
         return claim(method, pool, offset, index);
     }
 
-    // Records 'binding' as found for 'type' in 'entry' (of 'method's block).
-    static void record(MethodInfo* method, SiteEntry& entry, Traits* type, Binding binding);
+    // Records 'binding' as found for 'type' in 'entry' (of 'method's block),
+    // the receiver being 'receiver'.
+    static void record(MethodInfo* method, SiteEntry& entry, Traits* type, Binding binding, Atom receiver);
 
     // Entries for a method of 'codeLength' bytes: a power of two.
     static uint32_t capacityFor(uint32_t codeLength);

@@ -3,7 +3,11 @@
 // the same slot inherited with the method overridden, a getter, a dynamic
 // property, a primitive, null), so an entry kept for one type must never
 // answer for another; collections between the calls must leave every
-// entry right (in the greedy mode one runs on every allocation).
+// entry right (in the greedy mode one runs on every allocation). A name
+// without a binding reads and stores a plain object's own table directly:
+// the entry's key word is only a hint, and whatever is no plain object's
+// own entry (a prototype's property, an array, a deleted or moved entry)
+// takes the general path.
 
 #include "tests/vm/exec/interpreter/InterpreterFixture.h"
 
@@ -34,6 +38,9 @@ protected:
   .param *
 .method make
   .param "int"
+.method rw
+  .param *
+  .param *
 .method init
 
 .class C
@@ -105,6 +112,20 @@ protected:
     getproperty "v"
     add
     returnvalue
+.body rw max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal1
+    getproperty "v"
+    convert_s
+    pushstring "/"
+    add
+    getlocal1
+    getlocal2
+    setproperty "v"
+    getlocal1
+    getproperty "v"
+    convert_s
+    add
+    returnvalue
 .body make max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -148,12 +169,18 @@ notD:
 .script init
     .trait method "probe" probe
     .trait method "make" make
+    .trait method "rw" rw
     .trait class "C" C
     .trait class "D" D
     .trait class "G" G
 )";
 
     Atom make(int32_t kind) { return call("make", {makeIntegerAtom(kind)}); }
+
+    Multiname publicName(const char* name)
+    {
+        return Multiname(core()->getPublicNamespace(kMaxApiVersion), core()->internStringLatin1(name));
+    }
 
     // An Object with v = 5 and m, a function answering "dyn".
     Atom dynamicObject()
@@ -211,6 +238,57 @@ TEST_P(InterpreterSiteCacheTest, AGetterReadThroughTheSiteOfASlotRead)
     EXPECT_EQ(describe(m_toplevel->getProperty(g, v, m_toplevel->vtableOf(g))), "int 42");
     arg(1) = g;
     EXPECT_EQ(outcome([&] { return callWith("probe", 2); }), "ReferenceError #1074");
+}
+
+TEST_P(InterpreterSiteCacheTest, DynamicPropertiesOfPlainObjectsAndOthersAtOneSite)
+{
+    ASSERT_TRUE(load(kBlock));
+    // Receivers, kept in argument words 3 on (scanned): a plain object with
+    // v = 5; one whose prototype has v = 7; an array; a fresh object.
+    OxmObject* plain = newObject();
+    plain->setMultinameProperty(publicName("v"), makeIntegerAtom(5));
+    arg(3) = plain->atom();
+    OxmObject* heir = newObject();
+    heir->setDelegate(plain);
+    arg(4) = heir->atom();
+    arg(5) = m_toplevel->newArray(nullptr, 0)->atom();
+    struct Case {
+        const char* name;
+        int32_t receiver;   // the argument word holding it, 6: a fresh object
+        double value;       // stored as its atom; NaN: the string "s"
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a number over a number", 3, 9, "string 5/9"},
+        {"the same entry again", 3, 1, "string 9/1"},
+        {"a string over a number", 3, NAN, "string 1/s"},
+        {"a double over a string", 3, 1.5, "string s/1.5"},
+        {"read through the prototype, stored as an own property", 4, 8, "string 1.5/8"},
+        {"an array's dynamic property", 5, 2, "string undefined/2"},
+        {"the array again", 5, 3, "string 2/3"},
+        {"the plain object after the others", 3, 4, "string 1.5/4"},
+        {"a fresh object: no table yet", 6, 6, "string undefined/6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        arg(1) = c.receiver == 6 ? newObject()->atom() : arg(c.receiver);
+        arg(2) = std::isnan(c.value) ? Atom(core()->internStringLatin1("s")) | AtomTag::kString : core()->doubleToAtom(c.value);
+        EXPECT_EQ(outcome([&] { return callWith("rw", 2); }), c.expected);
+        gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+    }
+    // The heir's store left the prototype's property alone.
+    EXPECT_EQ(describe(plain->getMultinameProperty(publicName("v"))), "int 4");
+
+    // The entry's word goes stale: v deleted, then the table grown.
+    plain->deleteMultinameProperty(publicName("v"));
+    arg(1) = arg(3);
+    arg(2) = makeIntegerAtom(10);
+    EXPECT_EQ(outcome([&] { return callWith("rw", 2); }), "string undefined/10");
+    for (const char* other : {"a", "b", "c", "d", "e", "f", "g", "h"})
+        plain->setMultinameProperty(publicName(other), makeIntegerAtom(0));
+    arg(2) = makeIntegerAtom(11);
+    EXPECT_EQ(outcome([&] { return callWith("rw", 2); }), "string 10/11");
+    EXPECT_EQ(describe(plain->getMultinameProperty(publicName("v"))), "int 11");
 }
 
 QX_CORE_TEST_MODES(InterpreterSiteCacheTest);
