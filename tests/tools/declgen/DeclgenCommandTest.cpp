@@ -174,6 +174,24 @@ TEST_F(DeclgenCommand, ImplementDeclaresAnInterfacesMethodsOnceForEveryClass)
     EXPECT_EQ(header.find("skip(", header.find("skip(") + 1), std::string::npos) << "skip is declared once\n" << header;
 }
 
+// An interface of a used block serves too: its types are read where it
+// is declared, so the implementing block need not import its package.
+TEST_F(DeclgenCommand, ImplementTakesTheInterfaceOfAUsedBlock)
+{
+    writeFile(m_dir / "used.decl", "package {\n  public dynamic class Object {}\n  public final class int {}\n}\n"
+                                   "package lib {\n  public class Item {}\n"
+                                   "  public interface IReader {\n    function read(into:Item):int;\n  }\n}\n");
+    writeFile(m_dir / "c.decl", "package {\n  public dynamic class Object {}\n  public final class int {}\n}\n"
+                                "package p {\n  import lib.IReader;\n"
+                                "  [native(cls=\"CClass\", instance=\"CObject\", methods=\"auto\", header=\"p/C.h\")]\n"
+                                "  public class C implements IReader {\n    native public implement IReader;\n  }\n}\n");
+    std::string err;
+    ASSERT_EQ(run("--block b --out-dir " + quoted(m_dir) + " --use " + quoted(m_dir / "used.decl") + " "
+                  + quoted(m_dir / "c.decl"), err), 0) << err;
+    const std::string bindings = readFile(m_dir / "BBindings.cpp");
+    EXPECT_NE(bindings.find("&CObject::read"), std::string::npos) << bindings;
+}
+
 // What 'implement' refuses, naming the line: an implemented method without
 // its body, a name that is no interface of the class, a signature the class
 // or another interface declares otherwise, a line that adds nothing, and the
