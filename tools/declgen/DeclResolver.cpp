@@ -366,20 +366,31 @@ private:
     }
 
     // Each 'implement I;' becomes, at its place, a member for each method of
-    // I the class does not declare itself (nor an earlier 'implement'); a
-    // method the class declares must have the interface's signature.
+    // I that the class and its bases do not declare (nor an earlier
+    // 'implement'); a method they declare must have the interface's signature.
     void expandImplementations(ClassDecl& decl)
     {
         if (decl.implementations.empty())
             return;
         const std::string printed = printedName(decl.package, decl.name);
-        const TypeScope own {decl.package, decl.imports};
         std::vector<const ClassDecl*> implemented;
         implementedInterfaces(decl, implemented);
-        auto declared = [&](const MemberDecl& im) -> const MemberDecl* {
-            for (const MemberDecl& m : decl.members)
-                if (!m.isStatic && !m.isPrototype && m.isMethod() && m.kind == im.kind && m.name == im.name)
-                    return &m;
+        // The class's own method of that name and kind, else its nearest base's
+        // (an inherited method implements the interface too), with its scope.
+        auto declared = [&](const MemberDecl& im, TypeScope& scope, std::string& owner) -> const MemberDecl* {
+            const ClassDecl* c = &decl;
+            for (int depth = 0; c && depth < 64; ++depth) {
+                for (const MemberDecl& m : c->members)
+                    if (!m.isStatic && !m.isPrototype && m.isMethod() && m.kind == im.kind && m.name == im.name) {
+                        scope = m.typeScope.value_or(TypeScope {c->package, c->imports});
+                        owner = printedName(c->package, c->name);
+                        return &m;
+                    }
+                if (!c->base)
+                    break;
+                const KnownClass& base = lookupClass(c->base->name, c->package, c->imports, c->where);
+                c = base.isInterface ? nullptr : &declarationOf(base);
+            }
             return nullptr;
         };
         std::vector<MemberDecl> copied;   // in order, with the position each goes to
@@ -400,9 +411,11 @@ private:
                 const TypeScope scope {owner->package, owner->imports};
                 const std::string what = "'" + std::string(accessorWord(im->kind)) + im->name + "' of "
                                        + printedName(owner->package, owner->name);
-                if (const MemberDecl* m = declared(*im)) {
-                    if (!sameSignature(*m, own, *im, scope))
-                        failAt(m->where, printed + " declares " + what + " with another signature");
+                TypeScope declaredScope;
+                std::string declarer;
+                if (const MemberDecl* m = declared(*im, declaredScope, declarer)) {
+                    if (!sameSignature(*m, declaredScope, *im, scope))
+                        failAt(m->where, declarer + " declares " + what + " with another signature");
                     continue;
                 }
                 const MemberDecl* earlier = nullptr;

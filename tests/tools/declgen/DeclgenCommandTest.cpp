@@ -192,6 +192,32 @@ TEST_F(DeclgenCommand, ImplementTakesTheInterfaceOfAUsedBlock)
     EXPECT_NE(bindings.find("&CObject::read"), std::string::npos) << bindings;
 }
 
+// A method a base class declares implements the interface for the class:
+// 'implement' leaves it out, but still checks its signature.
+TEST_F(DeclgenCommand, ImplementLeavesOutWhatABaseClassDeclares)
+{
+    const std::string head = "package {\n  public dynamic class Object {}\n  public final class int {}\n}\n"
+                             "package p {\n  public interface IReader {\n    function get size():int;\n"
+                             "    function read(n:int):int;\n  }\n"
+                             "  [native(cls=\"BClass\", instance=\"BObject\", methods=\"auto\", header=\"p/B.h\")]\n"
+                             "  public class B {\n";
+    const std::string tail = "  }\n  [native(instance=\"BObject\", methods=\"auto\", header=\"p/B.h\")]\n"
+                             "  public class C extends B implements IReader {\n    native public implement IReader;\n  }\n}\n";
+    writeFile(m_dir / "c.decl", head + "    native public function get size():int;\n" + tail);
+    std::string err;
+    ASSERT_EQ(run("--block b --out-dir " + quoted(m_dir) + " " + quoted(m_dir / "c.decl"), err), 0) << err;
+    const std::string ids = readFile(m_dir / "BBlockIds.h");
+    const size_t c = ids.find("struct C {");
+    ASSERT_NE(c, std::string::npos) << ids;
+    const std::string classC = ids.substr(c, ids.find("struct names", c) - c);
+    EXPECT_NE(classC.find("read ="), std::string::npos) << classC;
+    EXPECT_EQ(classC.find("get_size"), std::string::npos) << classC;
+
+    writeFile(m_dir / "c.decl", head + "    native public function get size():*;\n" + tail);
+    EXPECT_EQ(run("--block b --out-dir " + quoted(m_dir) + " " + quoted(m_dir / "c.decl"), err), 1);
+    EXPECT_NE(err.find("c.decl:12: p::B declares 'get size' of p::IReader with another signature"), std::string::npos) << err;
+}
+
 // What 'implement' refuses, naming the line: an implemented method without
 // its body, a name that is no interface of the class, a signature the class
 // or another interface declares otherwise, a line that adds nothing, and the
