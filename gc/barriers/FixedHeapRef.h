@@ -3,21 +3,25 @@
 // incRef() and decRef(); the last decRef frees it. 'Tag' distinguishes
 // otherwise identical reference types of one owner.
 
+#include "gc/barriers/TypedPointer.h"
+
 #include <utility>
 
 namespace KKgc {
 
 template<class T, int Tag = 0>
-class FixedHeapRef {
+class FixedHeapRef : public TypedPointer<T> {
+    using TypedPointer<T>::m_pointer;
+
 public:
     FixedHeapRef() = default;
-    FixedHeapRef(T* pointer) : m_pointer(pointer)
+    FixedHeapRef(T* pointer) : TypedPointer<T>(pointer)
     {
         if (m_pointer)
             m_pointer->incRef();
     }
     FixedHeapRef(const FixedHeapRef& other) : FixedHeapRef(other.m_pointer) { }
-    FixedHeapRef(FixedHeapRef&& other) noexcept : m_pointer(std::exchange(other.m_pointer, nullptr)) { }
+    FixedHeapRef(FixedHeapRef&& other) noexcept : TypedPointer<T>(std::exchange(other.m_pointer, nullptr)) { }
     ~FixedHeapRef() { reset(); }
 
     FixedHeapRef& operator=(T* pointer)
@@ -39,14 +43,6 @@ public:
         return *this;
     }
     void reset() { *this = static_cast<T*>(nullptr); }
-
-    T* get() const { return m_pointer; }
-    operator T*() const { return m_pointer; }
-    T* operator->() const { return m_pointer; }
-    explicit operator bool() const { return m_pointer != nullptr; }
-
-private:
-    T* m_pointer = nullptr;
 };
 
 } // namespace KKgc

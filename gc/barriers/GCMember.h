@@ -4,31 +4,24 @@
 // otherwise (the container is then found from the field's address, and only
 // while the collector marks).
 
+#include "gc/barriers/TypedPointer.h"
 #include "gc/collector/GC.h"
 
 namespace KKgc {
 
 template<class T>
-class GCMember {
+class GCMember : public TypedPointer<T> {
 public:
     GCMember() = default;
     GCMember(const GCMember&) = delete;
 
     GCMember& operator=(T* value)
     {
-        GC::writeBarrierFindContainer(&m_pointer, value);
+        GC::writeBarrierFindContainer(&this->m_pointer, value);
         return *this;
     }
     GCMember& operator=(const GCMember& other) { return *this = other.m_pointer; }
-    void set(GC* gc, const void* container, T* value) { GC::writeBarrier(gc, container, &m_pointer, value); }
-
-    T* get() const { return m_pointer; }
-    operator T*() const { return m_pointer; }
-    T* operator->() const { return m_pointer; }
-    explicit operator bool() const { return m_pointer != nullptr; }
-
-private:
-    T* m_pointer = nullptr;
+    void set(GC* gc, const void* container, T* value) { GC::writeBarrier(gc, container, &this->m_pointer, value); }
 };
 
 } // namespace KKgc

@@ -2,21 +2,15 @@
 // A typed pointer to a collected object, one word like a raw pointer, for
 // native records that the collector scans conservatively (no barrier).
 
+#include "gc/barriers/TypedPointer.h"
+
 namespace KKgc {
 
 template<class T>
-class GCRef {
+class GCRef : public TypedPointer<T> {
 public:
     GCRef() = default;
-    GCRef(T* pointer) : m_pointer(pointer) { }
-
-    T* get() const { return m_pointer; }
-    operator T*() const { return m_pointer; }
-    T* operator->() const { return m_pointer; }
-    explicit operator bool() const { return m_pointer != nullptr; }
-
-private:
-    T* m_pointer = nullptr;
+    GCRef(T* pointer) : TypedPointer<T>(pointer) { }
 };
 
 } // namespace KKgc

@@ -4,13 +4,16 @@
 // already held changes nothing, not even the zero-count table), destruction clears the field. 'T' derives
 // from RCObject; it points at the start of its allocation.
 
+#include "gc/barriers/TypedPointer.h"
 #include "gc/rc/DyingInSweep.h"
 #include "gc/rc/RCObject.h"
 
 namespace KKgc {
 
 template<class T>
-class RCPtr {
+class RCPtr : public TypedPointer<T> {
+    using TypedPointer<T>::m_pointer;
+
 public:
     RCPtr() = default;
     RCPtr(const RCPtr&) = delete;
@@ -41,11 +44,6 @@ public:
         m_pointer = nullptr;
     }
 
-    T* get() const { return m_pointer; }
-    operator T*() const { return m_pointer; }
-    T* operator->() const { return m_pointer; }
-    explicit operator bool() const { return m_pointer != nullptr; }
-
 private:
     void store(T* value)
     {
@@ -57,8 +55,6 @@ private:
         if (value)
             static_cast<RCObject*>(value)->incRef();
     }
-
-    T* m_pointer = nullptr;
 };
 
 } // namespace KKgc

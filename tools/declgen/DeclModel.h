@@ -66,6 +66,13 @@ struct Signature {
     TypeRef returnType;             // "*" when not written
 };
 
+// Where the types of a member are read: its class's package and imports,
+// or those of the interface it was copied from by 'implement'.
+struct TypeScope {
+    std::string package;
+    std::vector<std::string> imports;
+};
+
 struct MemberDecl {
     MemberKind kind = MemberKind::Method;
     std::string name;
@@ -79,8 +86,22 @@ struct MemberDecl {
     TypeRef slotType;                         // Var, Const
     std::optional<Literal> slotValue;         // Var, Const
     std::vector<MetadataEntry> metadata;
+    std::optional<TypeScope> typeScope;       // set on members copied from an interface
     SourceLocation where;
     bool isMethod() const { return kind == MemberKind::Method || kind == MemberKind::Getter || kind == MemberKind::Setter; }
+};
+
+// 'implement I;' in a class body: each method of interface I (and of the
+// interfaces it extends) that the class does not declare itself becomes a
+// member here, with this line's attributes.
+struct ImplementDecl {
+    TypeRef interfaceType;
+    Access access;
+    bool isFinal = false;
+    bool isOverride = false;
+    MethodImpl impl = MethodImpl::Compiled;
+    size_t position = 0;            // members declared before it
+    SourceLocation where;
 };
 
 struct ClassDecl {
@@ -94,6 +115,7 @@ struct ClassDecl {
     std::vector<TypeRef> interfaces;          // 'implements', or an interface's 'extends'
     std::optional<MemberDecl> constructor;    // the instance initializer, when declared
     std::vector<MemberDecl> members;
+    std::vector<ImplementDecl> implementations;   // expanded into members when the block is resolved
     std::vector<MetadataEntry> metadata;
     std::vector<std::string> imports;         // of the package block it was declared in
     SourceLocation where;

@@ -9,7 +9,7 @@ namespace qorex::declgen {
 
 namespace {
 
-// Attributes written before 'class', 'interface', 'function', 'var' or 'const'.
+// Attributes written before 'class', 'interface', 'function', 'var', 'const' or 'implement'.
 struct Modifiers {
     std::optional<Access> access;
     bool isStatic = false, isFinal = false, isOverride = false, isDynamic = false;
@@ -148,7 +148,8 @@ private:
 
     static bool isDefinitionKeyword(const Token& t)
     {
-        return t.isWord("class") || t.isWord("interface") || t.isWord("function") || t.isWord("var") || t.isWord("const");
+        return t.isWord("class") || t.isWord("interface") || t.isWord("function") || t.isWord("var") || t.isWord("const")
+               || t.isWord("implement");
     }
 
     Modifiers modifiers()
@@ -213,6 +214,8 @@ private:
             classDecl(package, imports, std::move(meta), mods);
             return;
         }
+        if (peek().isWord("implement"))
+            fail("'implement' stands only in a class body");
         refuse(mods.isStatic, "static", "a package-level definition");
         refuse(mods.isOverride, "override", "a package-level definition");
         refuse(mods.isDynamic, "dynamic", "a function or variable");
@@ -274,6 +277,10 @@ private:
                 fail("an interface declares only methods");
         }
         refuse(mods.isDynamic, "dynamic", "a class member");
+        if (peek().isWord("implement")) {
+            implementDecl(c, meta, mods);
+            return;
+        }
         bool isConstructor = peek().isWord("function") && peek(1).isWord(c.name) && peek(2).isPunct("(");
         MemberDecl member = memberBody(mods, std::move(meta), isConstructor ? c.name : "");
         if (c.isInterface)
@@ -287,6 +294,27 @@ private:
         if (c.constructor)
             failAt(member.where, "class '" + c.name + "' declares its constructor twice");
         c.constructor = std::move(member);
+    }
+
+    void implementDecl(ClassDecl& c, const std::vector<MetadataEntry>& meta, const Modifiers& mods)
+    {
+        ImplementDecl d;
+        d.where = {m_file, mods.line};
+        next();
+        if (!meta.empty())
+            failAt(d.where, "'implement' takes no metadata: give the member a declaration of its own");
+        refuse(mods.isStatic, "static", "'implement'");
+        refuse(mods.isPrototype, "prototype", "'implement'");
+        d.access = mods.access.value_or(Access {Access::Kind::Internal, ""});
+        d.isFinal = mods.isFinal;
+        d.isOverride = mods.isOverride;
+        d.impl = mods.isNative ? MethodImpl::Native : mods.isAbstract ? MethodImpl::Abstract : MethodImpl::Compiled;
+        d.interfaceType = type();
+        if (!d.interfaceType.params.empty())
+            failAt(d.where, "'implement' names an interface");
+        expectPunct(";");
+        d.position = c.members.size();
+        c.implementations.push_back(std::move(d));
     }
 
     // After the attributes: a function, accessor, var or const up to its ';'.

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 namespace qorex::declgen {
 
@@ -45,6 +47,8 @@ public:
     {
         collectNamespaces();
         collectClasses();
+        for (ClassDecl& decl : m_unit.classes)
+            expandImplementations(decl);
         for (const ClassDecl& decl : m_unit.classes)
             resolveClass(decl);
         for (const PackageMember& fn : m_unit.functions)
@@ -58,7 +62,7 @@ public:
 private:
     void collectNamespaces()
     {
-        for (const DeclUnit* u : {&m_used, &m_unit})
+        for (const DeclUnit* u : std::initializer_list<const DeclUnit*> {&m_used, &m_unit})
             for (const NamespaceDecl& ns : u->namespaces) {
                 auto [it, added] = m_namespaces.try_emplace(ns.name, ns.uri);
                 if (!added && it->second != ns.uri)
@@ -285,6 +289,171 @@ private:
         m_model.scriptTraits.push_back(std::move(classTrait));
     }
 
+    // ---- 'implement I;' ----
+
+    const ClassDecl& declarationOf(const KnownClass& k) const
+    {
+        for (const DeclUnit* u : {&m_unit, &m_used})
+            for (const ClassDecl& c : u->classes)
+                if (c.package == k.package && c.name == k.name)
+                    return c;
+        throw std::logic_error("a known class without its declaration");
+    }
+
+    // The interfaces a class declares it implements, with those they extend.
+    void implementedInterfaces(const ClassDecl& decl, std::vector<const ClassDecl*>& out)
+    {
+        for (const TypeRef& ref : decl.interfaces) {
+            const KnownClass& k = lookupClass(ref.name, decl.package, decl.imports, decl.where);
+            if (!k.isInterface)
+                continue;   // resolveBases refuses it
+            const ClassDecl& iface = declarationOf(k);
+            if (std::find(out.begin(), out.end(), &iface) != out.end())
+                continue;
+            out.push_back(&iface);
+            implementedInterfaces(iface, out);
+        }
+    }
+
+    // The methods of an interface: those of the interfaces it extends first,
+    // each interface once.
+    void interfaceMethods(const ClassDecl& iface, std::vector<const ClassDecl*>& visited,
+                          std::vector<std::pair<const MemberDecl*, const ClassDecl*>>& out)
+    {
+        if (std::find(visited.begin(), visited.end(), &iface) != visited.end())
+            return;
+        visited.push_back(&iface);
+        for (const TypeRef& ref : iface.interfaces) {
+            const KnownClass& k = lookupClass(ref.name, iface.package, iface.imports, iface.where);
+            if (k.isInterface)
+                interfaceMethods(declarationOf(k), visited, out);
+        }
+        for (const MemberDecl& m : iface.members)
+            out.push_back({&m, &iface});
+    }
+
+    bool sameType(const TypeRef& a, const TypeScope& sa, const TypeRef& b, const TypeScope& sb, const SourceLocation& where)
+    {
+        auto resolved = [&](const TypeRef& ref, const TypeScope& s) { return resolveType(ref, s.package, s.imports, where, true); };
+        std::function<bool(const TypeName&, const TypeName&)> same = [&](const TypeName& x, const TypeName& y) {
+            if (x.any != y.any || x.name != y.name || x.params.size() != y.params.size())
+                return false;
+            for (size_t i = 0; i < x.params.size(); ++i)
+                if (!same(x.params[i], y.params[i]))
+                    return false;
+            return true;
+        };
+        return same(resolved(a, sa), resolved(b, sb));
+    }
+
+    // Parameter and result types, optional parameters and the rest parameter agree.
+    bool sameSignature(const MemberDecl& a, const TypeScope& sa, const MemberDecl& b, const TypeScope& sb)
+    {
+        const Signature &x = a.signature, &y = b.signature;
+        if (x.params.size() != y.params.size() || x.hasRest != y.hasRest
+            || !sameType(x.returnType, sa, y.returnType, sb, a.where))
+            return false;
+        for (size_t i = 0; i < x.params.size(); ++i)
+            if (x.params[i].defaultValue.has_value() != y.params[i].defaultValue.has_value()
+                || !sameType(x.params[i].type, sa, y.params[i].type, sb, a.where))
+                return false;
+        return true;
+    }
+
+    static const char* accessorWord(MemberKind kind)
+    {
+        return kind == MemberKind::Getter ? "get " : kind == MemberKind::Setter ? "set " : "";
+    }
+
+    // Each 'implement I;' becomes, at its place, a member for each method of
+    // I that the class and its bases do not declare (nor an earlier
+    // 'implement'); a method they declare must have the interface's signature.
+    void expandImplementations(ClassDecl& decl)
+    {
+        if (decl.implementations.empty())
+            return;
+        const std::string printed = printedName(decl.package, decl.name);
+        std::vector<const ClassDecl*> implemented;
+        implementedInterfaces(decl, implemented);
+        // The class's own method of that name and kind, else its nearest base's
+        // (an inherited method implements the interface too), with its scope.
+        auto declared = [&](const MemberDecl& im, TypeScope& scope, std::string& owner) -> const MemberDecl* {
+            const ClassDecl* c = &decl;
+            for (int depth = 0; c && depth < 64; ++depth) {
+                for (const MemberDecl& m : c->members)
+                    if (!m.isStatic && !m.isPrototype && m.isMethod() && m.kind == im.kind && m.name == im.name) {
+                        scope = m.typeScope.value_or(TypeScope {c->package, c->imports});
+                        owner = printedName(c->package, c->name);
+                        return &m;
+                    }
+                if (!c->base)
+                    break;
+                const KnownClass& base = lookupClass(c->base->name, c->package, c->imports, c->where);
+                c = base.isInterface ? nullptr : &declarationOf(base);
+            }
+            return nullptr;
+        };
+        std::vector<MemberDecl> copied;   // in order, with the position each goes to
+        std::vector<size_t> positions;
+        for (const ImplementDecl& d : decl.implementations) {
+            const KnownClass& k = lookupClass(d.interfaceType.name, decl.package, decl.imports, d.where);
+            const std::string ifaceName = printedName(k.package, k.name);
+            if (!k.isInterface)
+                failAt(d.where, printed + " cannot implement " + ifaceName + ", which is not an interface");
+            const ClassDecl& iface = declarationOf(k);
+            if (std::find(implemented.begin(), implemented.end(), &iface) == implemented.end())
+                failAt(d.where, printed + " implements the methods of " + ifaceName + " but does not name it in 'implements'");
+            std::vector<const ClassDecl*> visited;
+            std::vector<std::pair<const MemberDecl*, const ClassDecl*>> methods;
+            interfaceMethods(iface, visited, methods);
+            size_t added = 0;
+            for (const auto& [im, owner] : methods) {
+                const TypeScope scope {owner->package, owner->imports};
+                const std::string what = "'" + std::string(accessorWord(im->kind)) + im->name + "' of "
+                                       + printedName(owner->package, owner->name);
+                TypeScope declaredScope;
+                std::string declarer;
+                if (const MemberDecl* m = declared(*im, declaredScope, declarer)) {
+                    if (!sameSignature(*m, declaredScope, *im, scope))
+                        failAt(m->where, declarer + " declares " + what + " with another signature");
+                    continue;
+                }
+                const MemberDecl* earlier = nullptr;
+                for (const MemberDecl& c : copied)
+                    if (c.kind == im->kind && c.name == im->name)
+                        earlier = &c;
+                if (earlier) {
+                    if (!sameSignature(*earlier, *earlier->typeScope, *im, scope))
+                        failAt(d.where, printed + " implements " + what + ", which another interface declares with another signature");
+                    continue;
+                }
+                MemberDecl m = *im;
+                m.access = d.access;
+                m.isFinal = d.isFinal;
+                m.isOverride = d.isOverride;
+                m.impl = d.impl;
+                m.typeScope = scope;
+                m.where = d.where;
+                copied.push_back(std::move(m));
+                positions.push_back(d.position);
+                ++added;
+            }
+            if (added == 0)
+                failAt(d.where, "'implement " + d.interfaceType.name + "' adds nothing to " + printed
+                                    + ": it declares every method of " + ifaceName);
+        }
+        std::vector<MemberDecl> members;
+        size_t next = 0;
+        for (size_t i = 0; i <= decl.members.size(); ++i) {
+            for (; next < copied.size() && positions[next] == i; ++next)
+                members.push_back(std::move(copied[next]));
+            if (i < decl.members.size())
+                members.push_back(std::move(decl.members[i]));
+        }
+        decl.members = std::move(members);
+        decl.implementations.clear();
+    }
+
     // The base class (Object when none is written) and the interfaces, each
     // declared before the class when it is one of the block's own.
     void resolveBases(const ClassDecl& decl, ClassModel& c)
@@ -357,7 +526,8 @@ private:
             if (clash(kindKey) || (kindKey == 0 && (clash(1) || clash(2))) || (kindKey != 0 && clash(0)))
                 failAt(member.where, "'" + member.name + "' is declared twice in " + printed);
             seen.insert({member.isStatic, qn.kind, qn.uri, qn.name, kindKey});
-            TraitModel trait = memberTrait(member, qn, decl.package, decl.imports, c);
+            const TypeScope scope = member.typeScope.value_or(TypeScope {decl.package, decl.imports});
+            TraitModel trait = memberTrait(member, qn, scope.package, scope.imports, c);
             auto& traits = member.isStatic ? c.classTraits : c.instanceTraits;
             if (trait.kind == TraitModel::Kind::Slot)
                 trait.slotId = nextSlotId(traits);
@@ -712,7 +882,7 @@ private:
         m_model.scriptTraits.push_back(std::move(trait));
     }
 
-    const DeclUnit& m_unit;
+    DeclUnit m_unit;   // a copy: 'implement' lines are expanded into members
     const DeclUnit& m_used;
     std::map<std::string, uint32_t> m_usedSlots;
     BlockModel& m_model;

@@ -420,6 +420,19 @@ Filter readFilter(const Line& placement, const std::string& item)
     return filter;
 }
 
+// matrix=a,b,c,d,tx,ty: the scale and rotation as numbers, the translation in whole twips.
+Matrix readMatrix(Fields& f)
+{
+    std::vector<std::string> items = splitList(f.raw("matrix"));
+    if (items.size() != 6)
+        fail(f.line(), "'matrix': expected a,b,c,d,tx,ty");
+    double v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = f.number(items[i], "matrix");
+    return Matrix::fromDoubles(v[0], v[1], v[2], v[3], int32_t(f.parseInteger(items[4], "matrix", INT32_MIN, INT32_MAX)),
+                               int32_t(f.parseInteger(items[5], "matrix", INT32_MIN, INT32_MAX)));
+}
+
 Placement readPlacement(Fields& f)
 {
     Placement p;
@@ -428,16 +441,8 @@ Placement readPlacement(Fields& f)
     if (f.has("id"))
         p.character = uint16_t(f.integer("id", 0, 0xffff));
     p.move = f.integerOr("move", 0, 0, 1) != 0;
-    if (f.has("matrix")) {
-        std::vector<std::string> items = splitList(f.raw("matrix"));
-        if (items.size() != 6)
-            fail(f.line(), "'matrix': expected a,b,c,d,tx,ty");
-        double v[4];
-        for (int i = 0; i < 4; ++i)
-            v[i] = f.number(items[i], "matrix");
-        p.matrix = Matrix::fromDoubles(v[0], v[1], v[2], v[3], int32_t(f.parseInteger(items[4], "matrix", INT32_MIN, INT32_MAX)),
-                                       int32_t(f.parseInteger(items[5], "matrix", INT32_MIN, INT32_MAX)));
-    }
+    if (f.has("matrix"))
+        p.matrix = readMatrix(f);
     if (f.has("cxform")) {
         auto v = f.integers("cxform", 8);
         ColorTransform ct;
@@ -563,16 +568,8 @@ void readText(Fields& f, TagList& tags)
     uint16_t id = uint16_t(f.integer("id", 0, 0xffff));
     Text text;
     text.bounds = f.rect("bounds");
-    if (f.has("matrix")) {
-        std::vector<std::string> items = splitList(f.raw("matrix"));
-        if (items.size() != 6)
-            fail(f.line(), "'matrix': expected a,b,c,d,tx,ty");
-        double v[4];
-        for (int i = 0; i < 4; ++i)
-            v[i] = f.number(items[i], "matrix");
-        text.matrix = Matrix::fromDoubles(v[0], v[1], v[2], v[3], int32_t(f.parseInteger(items[4], "matrix", INT32_MIN, INT32_MAX)),
-                                          int32_t(f.parseInteger(items[5], "matrix", INT32_MIN, INT32_MAX)));
-    }
+    if (f.has("matrix"))
+        text.matrix = readMatrix(f);
     if (f.has("glyphBits"))
         text.glyphBits = uint8_t(f.integer("glyphBits", 0, 255));
     if (f.has("advanceBits"))

@@ -131,6 +131,150 @@ TEST_F(DeclgenCommand, RefusesAPrototypeFunctionOrNativeWithoutBodyOrInstall)
     }
 }
 
+// 'implement I;' writes, at its place, each method of I (its bases' first)
+// that the class does not declare itself: the block is the one written out
+// by hand, and each implementing class gets its own natives, body
+// prototypes and install table.
+TEST_F(DeclgenCommand, ImplementDeclaresAnInterfacesMethodsOnceForEveryClass)
+{
+    const std::string head = "package {\n  public dynamic class Object {}\n  public final class int {}\n"
+                             "  public final class String {}\n}\npackage p {\n"
+                             "  public interface IBase {\n    function get size():int;\n  }\n"
+                             "  public interface IReader extends IBase {\n    function read(count:int = 1):String;\n"
+                             "    function skip(n:int):void;\n  }\n"
+                             "  [native(cls=\"AClass\", instance=\"AObject\", methods=\"auto\", header=\"p/A.h\")]\n"
+                             "  public class A implements IReader {\n";
+    const std::string middle = "  }\n  [native(cls=\"BClass\", instance=\"BObject\", methods=\"auto\", bodies=\"bound\", header=\"p/B.h\")]\n"
+                               "  public class B implements IReader {\n    public function skip(n:int):void;\n";
+    const std::string tail = "    prototype function toString():String;\n  }\n}\n";
+    writeFile(m_dir / "shared.decl", head + "    native public implement IReader;\n" + middle + "    public implement IReader;\n" + tail);
+    writeFile(m_dir / "written.decl", head
+        + "    native public function get size():int;\n    native public function read(count:int = 1):String;\n"
+          "    native public function skip(n:int):void;\n"
+        + middle + "    public function get size():int;\n    public function read(count:int = 1):String;\n" + tail);
+    std::string err;
+    for (const char* stem : {"shared", "written"}) {
+        const std::filesystem::path dir = m_dir / stem;
+        std::filesystem::create_directories(dir);
+        ASSERT_EQ(run("--block b --out-dir " + quoted(dir) + " --tvx " + quoted(dir / "b.tvx") + " "
+                      + quoted(m_dir / (std::string(stem) + ".decl")), err), 0) << stem << ": " << err;
+    }
+    for (const char* file : {"b.tvx", "BBlockIds.h", "BBindings.cpp", "classes/A.h", "classes/B.h"})
+        EXPECT_EQ(readFile(m_dir / "shared" / file), readFile(m_dir / "written" / file)) << file;
+
+    const std::string bindings = readFile(m_dir / "shared" / "BBindings.cpp");
+    for (const char* native : {"&AObject::get_size", "&AObject::read", "&AObject::skip"})
+        EXPECT_NE(bindings.find(native), std::string::npos) << native;
+    EXPECT_NE(bindings.find("// p::B/prototype/toString as toString"), std::string::npos);
+    const std::string header = readFile(m_dir / "shared" / "classes" / "B.h");
+    for (const char* body : {"static void skip(script::Env env, BObject* self, int32_t n);",
+                             "static int32_t get_size(script::Env env, BObject* self);",
+                             "static String* read(script::Env env, BObject* self, int32_t count);"})
+        EXPECT_NE(header.find(body), std::string::npos) << body << "\n" << header;
+    EXPECT_EQ(header.find("skip(", header.find("skip(") + 1), std::string::npos) << "skip is declared once\n" << header;
+}
+
+// An interface of a used block serves too: its types are read where it
+// is declared, so the implementing block need not import its package.
+TEST_F(DeclgenCommand, ImplementTakesTheInterfaceOfAUsedBlock)
+{
+    writeFile(m_dir / "used.decl", "package {\n  public dynamic class Object {}\n  public final class int {}\n}\n"
+                                   "package lib {\n  public class Item {}\n"
+                                   "  public interface IReader {\n    function read(into:Item):int;\n  }\n}\n");
+    writeFile(m_dir / "c.decl", "package {\n  public dynamic class Object {}\n  public final class int {}\n}\n"
+                                "package p {\n  import lib.IReader;\n"
+                                "  [native(cls=\"CClass\", instance=\"CObject\", methods=\"auto\", header=\"p/C.h\")]\n"
+                                "  public class C implements IReader {\n    native public implement IReader;\n  }\n}\n");
+    std::string err;
+    ASSERT_EQ(run("--block b --out-dir " + quoted(m_dir) + " --use " + quoted(m_dir / "used.decl") + " "
+                  + quoted(m_dir / "c.decl"), err), 0) << err;
+    const std::string bindings = readFile(m_dir / "BBindings.cpp");
+    EXPECT_NE(bindings.find("&CObject::read"), std::string::npos) << bindings;
+}
+
+// A method a base class declares implements the interface for the class:
+// 'implement' leaves it out, but still checks its signature.
+TEST_F(DeclgenCommand, ImplementLeavesOutWhatABaseClassDeclares)
+{
+    const std::string head = "package {\n  public dynamic class Object {}\n  public final class int {}\n}\n"
+                             "package p {\n  public interface IReader {\n    function get size():int;\n"
+                             "    function read(n:int):int;\n  }\n"
+                             "  [native(cls=\"BClass\", instance=\"BObject\", methods=\"auto\", header=\"p/B.h\")]\n"
+                             "  public class B {\n";
+    const std::string tail = "  }\n  [native(instance=\"BObject\", methods=\"auto\", header=\"p/B.h\")]\n"
+                             "  public class C extends B implements IReader {\n    native public implement IReader;\n  }\n}\n";
+    writeFile(m_dir / "c.decl", head + "    native public function get size():int;\n" + tail);
+    std::string err;
+    ASSERT_EQ(run("--block b --out-dir " + quoted(m_dir) + " " + quoted(m_dir / "c.decl"), err), 0) << err;
+    const std::string ids = readFile(m_dir / "BBlockIds.h");
+    const size_t c = ids.find("struct C {");
+    ASSERT_NE(c, std::string::npos) << ids;
+    const std::string classC = ids.substr(c, ids.find("struct names", c) - c);
+    EXPECT_NE(classC.find("read ="), std::string::npos) << classC;
+    EXPECT_EQ(classC.find("get_size"), std::string::npos) << classC;
+
+    writeFile(m_dir / "c.decl", head + "    native public function get size():*;\n" + tail);
+    EXPECT_EQ(run("--block b --out-dir " + quoted(m_dir) + " " + quoted(m_dir / "c.decl"), err), 1);
+    EXPECT_NE(err.find("c.decl:12: p::B declares 'get size' of p::IReader with another signature"), std::string::npos) << err;
+}
+
+// What 'implement' refuses, naming the line: an implemented method without
+// its body, a name that is no interface of the class, a signature the class
+// or another interface declares otherwise, a line that adds nothing, and the
+// places and attributes it does not take.
+TEST_F(DeclgenCommand, RefusesAnImplementThatDoesNotFit)
+{
+    struct Case {
+        const char* name;
+        const char* classes;    // after the interfaces I { f(n:int):int; get g():int } and J { f(n:int):* }, from line 13
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"unbound body", "  public class A implements I {\n    public implement I;\n  }\n",
+         "c.decl:14: compiled method 'p::A/f' has no body: bind its class's bodies, or mark it [unreachable(\"why\")]"},
+        {"unbound native", "  [native(instance=\"AObject\", methods=\"auto\")]\n  public class A implements I {\n"
+         "    native public implement I;\n  }\n",
+         "c.decl:15: native method 'p::A/f' is not bound"},
+        {"a class", "  public class C {}\n  public class A extends C implements I {\n    native public implement C;\n  }\n",
+         "c.decl:15: p::A cannot implement p::C, which is not an interface"},
+        {"not in implements", "  public class A {\n    native public implement I;\n  }\n",
+         "c.decl:14: p::A implements the methods of p::I but does not name it in 'implements'"},
+        {"unknown", "  public class A implements I {\n    native public implement K;\n  }\n",
+         "c.decl:14: unknown type 'K'"},
+        {"another signature in the class",
+         "  public class A implements I {\n    native public function f(n:*):int;\n    native public implement I;\n  }\n",
+         "c.decl:14: p::A declares 'f' of p::I with another signature"},
+        {"an optional parameter the interface requires",
+         "  public class A implements I {\n    native public function f(n:int = 0):int;\n    native public implement I;\n  }\n",
+         "c.decl:14: p::A declares 'f' of p::I with another signature"},
+        {"another signature in another interface",
+         "  public class A implements I, J {\n    native public implement I;\n    native public implement J;\n  }\n",
+         "c.decl:15: p::A implements 'f' of p::J, which another interface declares with another signature"},
+        {"nothing added",
+         "  public class A implements I {\n    native public function f(n:int):int;\n"
+         "    native public function get g():int;\n    native public implement I;\n  }\n",
+         "c.decl:16: 'implement I' adds nothing to p::A: it declares every method of p::I"},
+        {"metadata", "  public class A implements I {\n    [native(\"x\")] native public implement I;\n  }\n",
+         "c.decl:14: 'implement' takes no metadata"},
+        {"static", "  public class A implements I {\n    native static public implement I;\n  }\n",
+         "'static' is not allowed on 'implement'"},
+        {"prototype", "  public class A implements I {\n    prototype implement I;\n  }\n",
+         "'prototype' is not allowed on 'implement'"},
+        {"in an interface", "  public interface K extends I {\n    implement I;\n  }\n", "an interface declares only methods"},
+        {"at package level", "  public implement I;\n", "'implement' stands only in a class body"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(m_dir / "c.decl", std::string("package {\n  public dynamic class Object {}\n  public final class int {}\n}\n"
+                                                "package p {\n  public interface I {\n    function f(n:int):int;\n"
+                                                "    function get g():int;\n  }\n  public interface J {\n    function f(n:int):*;\n  }\n")
+                                        + c.classes + "}\n");
+        std::string err;
+        EXPECT_EQ(run("--block b --out-dir " + quoted(m_dir) + " " + quoted(m_dir / "c.decl"), err), 1) << err;
+        EXPECT_NE(err.find(c.reported), std::string::npos) << err;
+    }
+}
+
 // A forwarder has no hand-written body: its thunk calls the method; the
 // bodies that remain carry their declared parameter names.
 TEST_F(DeclgenCommand, WritesForwardersAndNamedParameters)

@@ -174,6 +174,47 @@ std::string temporaryDirectory()
     return made ? made : "";
 }
 
+// A 2000x1600-twip movie of one frame: a 800-twip square of 'colour' placed by 'matrix'.
+std::vector<uint8_t> squareMovie(qvx::Rgba colour, qvx::Matrix matrix)
+{
+    qvx::QvxWriter writer(10, { 0, 2000, 0, 1600 }, 30 * 256);
+    qvx::Shape square;
+    square.bounds = { 0, 800, 0, 800 };
+    square.fills = { colour };
+    square.moveTo(0, 0).fill0(1).lineBy(800, 0).lineBy(0, 800).lineBy(-800, 0).lineBy(0, -800);
+    writer.defineShape(1, 1, square);
+    qvx::Placement p;
+    p.depth = 1;
+    p.character = 1;
+    p.matrix = matrix;
+    writer.placeObject(p).showFrame().end();
+    return writer.finish(qvx::ContainerOptions());
+}
+
+// The first frame of a movie, drawn by qvxrun at 100x80 into a PPM.
+struct DrawnFrame {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> at(int x, int y) const
+    {
+        return std::vector<uint8_t>(rgb.begin() + (y * w + x) * 3, rgb.begin() + (y * w + x) * 3 + 3);
+    }
+};
+
+void drawFirstFrame(const std::vector<uint8_t>& file, DrawnFrame& frame)
+{
+    MovieSandbox sandbox(std::optional<std::string>(std::string(file.begin(), file.end())));
+    const std::string dir = temporaryDirectory();
+    ASSERT_FALSE(dir.empty());
+    std::string output;
+    const int status = runBinary(sandbox.arguments() + "--frames 1 --size 100x80 --ppm " + dir, output);
+    const bool read = status == 0 && readPpm(dir + "/frame-0001.ppm", frame.w, frame.h, frame.rgb);
+    std::system(("rm -rf " + dir).c_str());
+    ASSERT_EQ(status, 0) << output;
+    ASSERT_TRUE(read);
+    ASSERT_EQ(frame.w, 100);
+}
+
 TEST(QvxRun, WritesEachFrameAsAPpmOfTheBackgroundColour)
 {
     struct Case { const char* arguments; int width, height; uint8_t r, g, b; };
@@ -218,50 +259,18 @@ TEST(QvxRun, WritesEachFrameAsAPpmOfTheBackgroundColour)
 // one pixel per 20 twips.
 TEST(QvxRun, DrawsTheMoviesShapesIntoThePpm)
 {
-    qvx::QvxWriter writer(10, { 0, 2000, 0, 1600 }, 30 * 256);
-    qvx::Shape square;
-    square.bounds = { 0, 800, 0, 800 };
-    square.fills = { { 220, 10, 10, 255 } };
-    square.moveTo(0, 0).fill0(1).lineBy(800, 0).lineBy(0, 800).lineBy(-800, 0).lineBy(0, -800);
-    writer.defineShape(1, 1, square);
-    qvx::Placement p;
-    p.depth = 1;
-    p.character = 1;
-    p.matrix = qvx::Matrix { 0x10000, 0, 0, 0x10000, 400, 400 };
-    writer.placeObject(p).showFrame().end();
-    const std::vector<uint8_t> file = writer.finish(qvx::ContainerOptions());
-    MovieSandbox sandbox(std::optional<std::string>(std::string(file.begin(), file.end())));
-    const std::string dir = temporaryDirectory();
-    ASSERT_FALSE(dir.empty());
-    std::string output;
-    ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 1 --size 100x80 --ppm " + dir, output), 0) << output;
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    ASSERT_TRUE(readPpm(dir + "/frame-0001.ppm", w, h, rgb));
-    ASSERT_EQ(w, 100);
-    auto at = [&](int x, int y) { return std::vector<uint8_t>(rgb.begin() + (y * w + x) * 3, rgb.begin() + (y * w + x) * 3 + 3); };
-    EXPECT_EQ(at(40, 40), (std::vector<uint8_t> { 220, 10, 10 })) << "inside the square (20..60)";
-    EXPECT_EQ(at(10, 10), (std::vector<uint8_t> { 255, 255, 255 }));
-    EXPECT_EQ(at(70, 40), (std::vector<uint8_t> { 255, 255, 255 }));
-    std::system(("rm -rf " + dir).c_str());
+    DrawnFrame frame;
+    ASSERT_NO_FATAL_FAILURE(drawFirstFrame(squareMovie({ 220, 10, 10, 255 }, qvx::Matrix { 0x10000, 0, 0, 0x10000, 400, 400 }), frame));
+    EXPECT_EQ(frame.at(40, 40), (std::vector<uint8_t> { 220, 10, 10 })) << "inside the square (20..60)";
+    EXPECT_EQ(frame.at(10, 10), (std::vector<uint8_t> { 255, 255, 255 }));
+    EXPECT_EQ(frame.at(70, 40), (std::vector<uint8_t> { 255, 255, 255 }));
 }
 
 // --png writes the same frames through the PNG encoder: pngcheck accepts
 // them and libpng decodes them to the PPM's pixels.
 TEST(QvxRun, WritesThePngOfEachFrameBesideThePpm)
 {
-    qvx::QvxWriter writer(10, { 0, 2000, 0, 1600 }, 30 * 256);
-    qvx::Shape square;
-    square.bounds = { 0, 800, 0, 800 };
-    square.fills = { { 20, 200, 90, 255 } };
-    square.moveTo(0, 0).fill0(1).lineBy(800, 0).lineBy(0, 800).lineBy(-800, 0).lineBy(0, -800);
-    writer.defineShape(1, 1, square);
-    qvx::Placement p;
-    p.depth = 1;
-    p.character = 1;
-    p.matrix = qvx::Matrix { 0x10000, 0x2000, 0, 0x10000, 330, 410 };
-    writer.placeObject(p).showFrame().end();
-    const std::vector<uint8_t> file = writer.finish(qvx::ContainerOptions());
+    const std::vector<uint8_t> file = squareMovie({ 20, 200, 90, 255 }, qvx::Matrix { 0x10000, 0x2000, 0, 0x10000, 330, 410 });
     MovieSandbox sandbox(std::optional<std::string>(std::string(file.begin(), file.end())));
     const std::string dir = temporaryDirectory();
     ASSERT_FALSE(dir.empty());
@@ -299,23 +308,13 @@ TEST(QvxRun, DrawsAStaticTextOfTheTextFormIntoThePpm)
         "PlaceObject depth=1 id=2\n"
         "ShowFrame\n"
         "End\n");
-    const std::vector<uint8_t> file = movie.writer.finish(movie.options);
-    MovieSandbox sandbox(std::optional<std::string>(std::string(file.begin(), file.end())));
-    const std::string dir = temporaryDirectory();
-    ASSERT_FALSE(dir.empty());
-    std::string output;
-    ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 1 --size 100x80 --ppm " + dir, output), 0) << output;
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    ASSERT_TRUE(readPpm(dir + "/frame-0001.ppm", w, h, rgb));
-    ASSERT_EQ(w, 100);
-    auto at = [&](int x, int y) { return std::vector<uint8_t>(rgb.begin() + (y * w + x) * 3, rgb.begin() + (y * w + x) * 3 + 3); };
+    DrawnFrame frame;
+    ASSERT_NO_FATAL_FAILURE(drawFirstFrame(movie.writer.finish(movie.options), frame));
     const std::vector<uint8_t> glyph { 0, 0, 200 }, white { 255, 255, 255 };
-    EXPECT_EQ(at(35, 45), glyph) << "the first glyph (x 20..50, y 20..70)";
-    EXPECT_EQ(at(75, 45), glyph) << "the second, 800 twips on (x 60..90)";
-    EXPECT_EQ(at(55, 45), white) << "between the glyphs";
-    EXPECT_EQ(at(35, 75), white) << "below the descent";
-    std::system(("rm -rf " + dir).c_str());
+    EXPECT_EQ(frame.at(35, 45), glyph) << "the first glyph (x 20..50, y 20..70)";
+    EXPECT_EQ(frame.at(75, 45), glyph) << "the second, 800 twips on (x 60..90)";
+    EXPECT_EQ(frame.at(55, 45), white) << "between the glyphs";
+    EXPECT_EQ(frame.at(35, 75), white) << "below the descent";
 }
 
 TEST(QvxRun, AWindowRunsOnSdlsDummyDriver)

@@ -6,6 +6,7 @@
 #include "tests/vm/support/DefinitionBlock.h"
 #include "tools/tvx/TvxWriter.h"
 #include "vm/core/domain/Domain.h"
+#include "vm/core/domain/DomainEnv.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -29,6 +30,15 @@ protected:
         Domain* root = Domain::create(core(), nullptr);
         parseInto(root, makeObjectLibraryBlock());
         return root;
+    }
+    // The environments of a new root domain and of a child domain below it,
+    // stored in kept[0] and kept[1], which the caller roots.
+    void newRootAndChildEnvs(void** kept, DomainEnv*& rootEnv, DomainEnv*& childEnv)
+    {
+        rootEnv = DomainEnv::create(core(), newRootDomain(), nullptr);
+        kept[0] = rootEnv;
+        childEnv = DomainEnv::create(core(), Domain::create(core(), rootEnv->domain()), rootEnv);
+        kept[1] = childEnv;
     }
     String* str(const char* text) { return core()->internStringLatin1(text); }
     Namespace* package(const char* uri, int32_t versionIndex = 0)

@@ -184,31 +184,15 @@ void ByteArrayObject::readBytes(ByteArrayObject* bytes, uint32_t offset, uint32_
 {
     m_array->readBytes(bytes ? bytes->m_array : nullptr, offset, length);
 }
-bool ByteArrayObject::readBoolean() { return m_array->buffer().readBoolean(); }
-int32_t ByteArrayObject::readByte() { return m_array->buffer().readByte(); }
-uint32_t ByteArrayObject::readUnsignedByte() { return m_array->buffer().readUnsignedByte(); }
-int32_t ByteArrayObject::readShort() { return m_array->buffer().readShort(); }
-uint32_t ByteArrayObject::readUnsignedShort() { return m_array->buffer().readUnsignedShort(); }
-int32_t ByteArrayObject::readInt() { return m_array->buffer().readInt(); }
-uint32_t ByteArrayObject::readUnsignedInt() { return m_array->buffer().readUnsignedInt(); }
-double ByteArrayObject::readFloat() { return m_array->buffer().readFloat(); }
-double ByteArrayObject::readDouble() { return m_array->buffer().readDouble(); }
+DataInput& ByteArrayObject::dataInput() { return m_array->buffer(); }
+DataOutput& ByteArrayObject::dataOutput() { return m_array->buffer(); }
 String* ByteArrayObject::readMultiByte(uint32_t length, String* charSet) { return m_array->readMultiByte(length, charSet); }
-String* ByteArrayObject::readUTF() { return m_array->buffer().readUTF(); }
-String* ByteArrayObject::readUTFBytes(uint32_t length) { return m_array->buffer().readUTFBytes(length); }
 Atom ByteArrayObject::readObject() { return host().readObject(toplevel(), m_array->buffer(), m_array->objectEncoding()); }
 
 void ByteArrayObject::writeBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length)
 {
     m_array->writeBytes(bytes ? bytes->m_array : nullptr, offset, length);
 }
-void ByteArrayObject::writeBoolean(bool value) { m_array->buffer().writeBoolean(value); }
-void ByteArrayObject::writeByte(int32_t value) { m_array->buffer().writeByte(value); }
-void ByteArrayObject::writeShort(int32_t value) { m_array->buffer().writeShort(value); }
-void ByteArrayObject::writeInt(int32_t value) { m_array->buffer().writeInt(value); }
-void ByteArrayObject::writeUnsignedInt(uint32_t value) { m_array->buffer().writeUnsignedInt(value); }
-void ByteArrayObject::writeFloat(double value) { m_array->buffer().writeFloat(value); }
-void ByteArrayObject::writeDouble(double value) { m_array->buffer().writeDouble(value); }
 void ByteArrayObject::writeMultiByte(String* value, String* charSet) { m_array->writeMultiByte(value, charSet); }
 void ByteArrayObject::writeUTF(String* value) { m_array->writeUTF(value); }
 void ByteArrayObject::writeUTFBytes(String* value) { m_array->writeUTFBytes(value); }

@@ -8,6 +8,7 @@
 // The member functions named as the script's natives take and return the
 // natives' exact types.
 
+#include "vm/builtins/bytes/DataStreamNatives.h"
 #include "vm/core/objects/OxmObject.h"
 
 #include <cstdint>
@@ -18,7 +19,9 @@ class ByteArray;
 class ByteArrayClass;
 class ByteStreamHost;
 
-class ByteArrayObject final : public OxmObject {
+class ByteArrayObject final : public OxmObject,
+                              public DataInputNatives<ByteArrayObject>,
+                              public DataOutputNatives<ByteArrayObject> {
 public:
     // The instance factory: object encoding from the ByteArray class, then
     // the toplevel's hook for new arrays.
@@ -61,29 +64,13 @@ public:
     bool get_shareable();
     void set_shareable(bool newValue);
 
+    // The fixed-width reads and writes and readUTF, readUTFBytes come from
+    // DataInputNatives and DataOutputNatives, over the array's buffer.
     void readBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length);
-    bool readBoolean();
-    int32_t readByte();
-    uint32_t readUnsignedByte();
-    int32_t readShort();
-    uint32_t readUnsignedShort();
-    int32_t readInt();
-    uint32_t readUnsignedInt();
-    double readFloat();
-    double readDouble();
     String* readMultiByte(uint32_t length, String* charSet);
-    String* readUTF();
-    String* readUTFBytes(uint32_t length);
     Atom readObject();
 
     void writeBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length);
-    void writeBoolean(bool value);
-    void writeByte(int32_t value);
-    void writeShort(int32_t value);
-    void writeInt(int32_t value);
-    void writeUnsignedInt(uint32_t value);
-    void writeFloat(double value);
-    void writeDouble(double value);
     void writeMultiByte(String* value, String* charSet);
     void writeUTF(String* value);
     void writeUTFBytes(String* value);
@@ -97,6 +84,11 @@ public:
     int32_t atomicCompareAndSwapLength(int32_t expectedLength, int32_t newLength);
 
 private:
+    friend class DataInputNatives<ByteArrayObject>;
+    friend class DataOutputNatives<ByteArrayObject>;
+    DataInput& dataInput();
+    DataOutput& dataOutput();
+
     // The toplevel's byte-stream operations (the VM's without a ByteArray class).
     ByteStreamHost& host() const;
     ByteArrayClass* byteArrayClass() const;

@@ -32,6 +32,8 @@ ObjectDeserializer& ObjectInputObject::in() const
     return *m_stream;
 }
 
+DataInput& ObjectInputObject::dataInput() { return in(); }
+
 void ObjectInputObject::readBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length)
 {
     if (!bytes)
@@ -41,16 +43,6 @@ void ObjectInputObject::readBytes(ByteArrayObject* bytes, uint32_t offset, uint3
     in().readBytes(bytes->array()->buffer(), offset, length);
 }
 
-bool ObjectInputObject::readBoolean() { return in().readBoolean(); }
-int32_t ObjectInputObject::readByte() { return in().readByte(); }
-uint32_t ObjectInputObject::readUnsignedByte() { return in().readUnsignedByte(); }
-int32_t ObjectInputObject::readShort() { return in().readShort(); }
-uint32_t ObjectInputObject::readUnsignedShort() { return in().readUnsignedShort(); }
-int32_t ObjectInputObject::readInt() { return in().readInt(); }
-uint32_t ObjectInputObject::readUnsignedInt() { return in().readUnsignedInt(); }
-double ObjectInputObject::readFloat() { return in().readFloat(); }
-double ObjectInputObject::readDouble() { return in().readDouble(); }
-
 String* ObjectInputObject::readMultiByte(uint32_t length, String* charSet)
 {
     if (!charSet)
@@ -58,8 +50,6 @@ String* ObjectInputObject::readMultiByte(uint32_t length, String* charSet)
     return in().readMultiByte(length, charSet);
 }
 
-String* ObjectInputObject::readUTF() { return in().readUTF(); }
-String* ObjectInputObject::readUTFBytes(uint32_t length) { return in().readUTFBytes(length); }
 uint32_t ObjectInputObject::get_bytesAvailable() { return in().available(); }
 Atom ObjectInputObject::readObject() { return in().readAtom(); }
 

@@ -3,6 +3,7 @@
 // from; every member forwards to the AMF3 reader of the enclosing value,
 // so readObject resolves references against what it has read.
 
+#include "vm/builtins/bytes/DataStreamNatives.h"
 #include "vm/builtins/objectio/ObjectStreamObject.h"
 
 namespace qorex {
@@ -11,7 +12,7 @@ class ByteArrayObject;
 class ClassClosure;
 class ObjectDeserializer;
 
-class ObjectInputObject final : public ObjectStreamObject {
+class ObjectInputObject final : public ObjectStreamObject, public DataInputNatives<ObjectInputObject> {
 public:
     static ObjectInputObject* create(ClassClosure* cls, ObjectDeserializer* stream);
     using ObjectStreamObject::ObjectStreamObject;
@@ -19,23 +20,15 @@ public:
     ObjectDeserializer* stream() const { return m_stream; }
     void setStream(ObjectDeserializer* stream) { m_stream = stream; }
 
+    // The fixed-width reads, readUTF and readUTFBytes come from DataInputNatives.
     void readBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length);
-    bool readBoolean();
-    int32_t readByte();
-    uint32_t readUnsignedByte();
-    int32_t readShort();
-    uint32_t readUnsignedShort();
-    int32_t readInt();
-    uint32_t readUnsignedInt();
-    double readFloat();
-    double readDouble();
     String* readMultiByte(uint32_t length, String* charSet);
-    String* readUTF();
-    String* readUTFBytes(uint32_t length);
     uint32_t get_bytesAvailable();
     Atom readObject();
 
 private:
+    friend class DataInputNatives<ObjectInputObject>;
+    DataInput& dataInput();
     DataStreamBase* streamBase() const override;
     ObjectDeserializer& in() const;
 

@@ -32,6 +32,8 @@ ObjectSerializer& ObjectOutputObject::out() const
     return *m_stream;
 }
 
+DataOutput& ObjectOutputObject::dataOutput() { return out(); }
+
 void ObjectOutputObject::writeBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length)
 {
     if (!bytes)
@@ -41,14 +43,6 @@ void ObjectOutputObject::writeBytes(ByteArrayObject* bytes, uint32_t offset, uin
         length = offset < source.getLength() ? source.getLength() - offset : 0;
     out().writeBytes(source, offset, length);
 }
-
-void ObjectOutputObject::writeBoolean(bool value) { out().writeBoolean(value); }
-void ObjectOutputObject::writeByte(int32_t value) { out().writeByte(value); }
-void ObjectOutputObject::writeShort(int32_t value) { out().writeShort(value); }
-void ObjectOutputObject::writeInt(int32_t value) { out().writeInt(value); }
-void ObjectOutputObject::writeUnsignedInt(uint32_t value) { out().writeUnsignedInt(value); }
-void ObjectOutputObject::writeFloat(double value) { out().writeFloat(value); }
-void ObjectOutputObject::writeDouble(double value) { out().writeDouble(value); }
 
 void ObjectOutputObject::writeMultiByte(String* value, String* charSet)
 {

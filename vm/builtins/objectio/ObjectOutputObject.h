@@ -3,6 +3,7 @@
 // writes to; every member forwards to the AMF3 writer of the enclosing
 // value, so writeObject shares its reference tables.
 
+#include "vm/builtins/bytes/DataStreamNatives.h"
 #include "vm/builtins/objectio/ObjectStreamObject.h"
 
 namespace qorex {
@@ -11,7 +12,7 @@ class ByteArrayObject;
 class ClassClosure;
 class ObjectSerializer;
 
-class ObjectOutputObject final : public ObjectStreamObject {
+class ObjectOutputObject final : public ObjectStreamObject, public DataOutputNatives<ObjectOutputObject> {
 public:
     static ObjectOutputObject* create(ClassClosure* cls, ObjectSerializer* stream);
     using ObjectStreamObject::ObjectStreamObject;
@@ -19,20 +20,16 @@ public:
     ObjectSerializer* stream() const { return m_stream; }
     void setStream(ObjectSerializer* stream) { m_stream = stream; }
 
+    // The fixed-width writes come from DataOutputNatives.
     void writeBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length);
-    void writeBoolean(bool value);
-    void writeByte(int32_t value);
-    void writeShort(int32_t value);
-    void writeInt(int32_t value);
-    void writeUnsignedInt(uint32_t value);
-    void writeFloat(double value);
-    void writeDouble(double value);
     void writeMultiByte(String* value, String* charSet);
     void writeUTF(String* value);
     void writeUTFBytes(String* value);
     void writeObject(Atom object);
 
 private:
+    friend class DataOutputNatives<ObjectOutputObject>;
+    DataOutput& dataOutput();
     DataStreamBase* streamBase() const override;
     ObjectSerializer& out() const;
 

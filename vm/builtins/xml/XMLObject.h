@@ -62,64 +62,20 @@ public:
     E4XNode* replaceValue(uint32_t index, Atom value, Atom pastValue);
 
     // ---- Virtual operations of script objects. ----
-    uint64_t bytesUsed() const override;
-    Atom getDescendants(const Multiname& name) override;
-    Atom callProperty(const Multiname& name, int32_t argc, Atom* argv) override;
-    Atom getUintProperty(uint32_t index) override;
-    void setUintProperty(uint32_t index, Atom value) override;
-    bool delUintProperty(uint32_t index) override;
-    bool hasUintProperty(uint32_t index) override;
-    String* toString() override;
-    Atom nextName(int32_t index) override;
-    Atom nextValue(int32_t index) override;
-    int32_t nextNameIndex(int32_t index) override;
+    QX_XML_VALUE_OPERATIONS
 
     // ---- Natives of the script class XML. ----
-    XMLObject* addNamespace(Atom ns);
-    XMLObject* appendChild(Atom child);
-    XMLListObject* attribute(Atom name);
-    XMLListObject* attributes();
-    XMLListObject* child(Atom name);
-    int32_t childIndex();
-    XMLListObject* children();
-    XMLListObject* comments();
-    bool contains(Atom value);
+    QX_XML_SHARED_NATIVES
+    // Those an XMLList of one item answers as its item:
+    QX_XML_ITEM_NATIVES
     XMLObject* copy();
-    XMLListObject* descendants(Atom name);
-    XMLListObject* elements(Atom name);
-    bool hasOwnProperty(Atom name);
-    bool hasComplexContent();
-    bool hasSimpleContent();
-    ArrayObject* inScopeNamespaces();
-    Atom insertChildAfter(Atom child1, Atom child2);
-    Atom insertChildBefore(Atom child1, Atom child2);
-    Atom localName();
-    Atom name();
-    Atom _namespace(Atom prefix, bool hasPrefix);
-    ArrayObject* namespaceDeclarations();
-    String* nodeKind();
     XMLObject* normalize();
-    Atom parent();
-    XMLListObject* processingInstructions(Atom name);
-    XMLObject* prependChild(Atom value);
-    bool propertyIsEnumerable(Atom name);
-    XMLObject* removeNamespace(Atom ns);
-    XMLObject* replace(Atom propertyName, Atom value);
-    XMLObject* setChildren(Atom value);
-    void setLocalName(Atom name);
-    void setName(Atom name);
-    void setNamespace(Atom ns);
-    XMLListObject* text();
-    String* toXMLString();
     Atom notification();
     // Null or a function, else ArgumentError 1508.
     Atom setNotification(Atom f);
 
 protected:
-    Atom getXMLName(const Multiname& name) override;
-    void setXMLName(const Multiname& name, Atom value) override;
-    bool deleteXMLName(const Multiname& name) override;
-    bool hasXMLName(const Multiname& name) override;
+    QX_XML_NAME_OPERATIONS
 
 private:
     ElementE4XNode* element() const;

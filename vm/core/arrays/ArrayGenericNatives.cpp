@@ -72,6 +72,22 @@ void moveElements(OxmObject* o, uint32_t from, uint32_t to, uint32_t count)
     }
 }
 
+// pop and shift: the receiver and its length 'n' when it is an object with
+// items; null for any other value, and for an empty object once its length
+// is stored as 0.
+OxmObject* objectWithItems(Atom receiver, uint32_t& n)
+{
+    OxmObject* o = objectOf(receiver);
+    if (!o)
+        return nullptr;
+    n = o->getLengthProperty();
+    if (n == 0) {
+        o->setLengthProperty(0);
+        return nullptr;
+    }
+    return o;
+}
+
 } // namespace
 
 uint32_t clampFromEnd(double x, uint32_t length)
@@ -88,14 +104,10 @@ Atom pop(OxmCore*, Atom receiver)
 {
     if (ArrayObject* a = arrayOf(receiver))
         return a->pop();
-    OxmObject* o = objectOf(receiver);
+    uint32_t n = 0;
+    OxmObject* o = objectWithItems(receiver, n);
     if (!o)
         return kUndefinedAtom;
-    uint32_t n = o->getLengthProperty();
-    if (n == 0) {
-        o->setLengthProperty(0);
-        return kUndefinedAtom;
-    }
     Atom last = o->getUintProperty(n - 1);
     o->delUintProperty(n - 1);
     o->setLengthProperty(n - 1);
@@ -122,14 +134,10 @@ Atom shift(OxmCore*, Atom receiver)
     ArrayObject* a = arrayOf(receiver);
     if (a && a->getLength() && a->isSimpleDense())
         return a->removeAt(0);
-    OxmObject* o = objectOf(receiver);
+    uint32_t n = 0;
+    OxmObject* o = objectWithItems(receiver, n);
     if (!o)
         return kUndefinedAtom;
-    uint32_t n = o->getLengthProperty();
-    if (n == 0) {
-        o->setLengthProperty(0);
-        return kUndefinedAtom;
-    }
     Atom first = o->getUintProperty(0);
     moveElements(o, 1, 0, n - 1);
     o->delUintProperty(n - 1);

@@ -7,6 +7,8 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
+#include "tests/vm/core/atomtable/AtomTableOwner.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,15 +18,7 @@ namespace {
 
 using namespace qorex;
 
-struct TableOwner final : KKgc::GCTraceableObject {
-    ~TableOwner() override { table.destroy(); }
-    bool gcTrace(KKgc::GC* gc, size_t) override
-    {
-        table.gcTrace(gc);
-        return false;
-    }
-    AtomHashtable table;
-};
+using test::AtomTableOwner;
 
 constexpr int kKeys = 1024;
 
@@ -35,7 +29,7 @@ public:
     {
         m_roots = static_cast<Atom*>(m_env.gc()->allocRootMemory(sizeof(Atom) * (kKeys + 1)));
         auto* owner = new (m_env.gc(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize
-                                           | KKgc::GC::kExactlyTraced) TableOwner;
+                                           | KKgc::GC::kExactlyTraced) AtomTableOwner;
         m_roots[kKeys] = reinterpret_cast<Atom>(owner);
         owner->table.initialize(m_env.gc(), 8);
         for (int i = 0; i < kKeys; ++i)
@@ -47,7 +41,7 @@ public:
         table().destroy();
         m_env.gc()->freeRootMemory(m_roots);
     }
-    AtomHashtable& table() { return reinterpret_cast<TableOwner*>(m_roots[kKeys])->table; }
+    AtomHashtable& table() { return reinterpret_cast<AtomTableOwner*>(m_roots[kKeys])->table; }
     Atom key(size_t i) const { return m_roots[i % kKeys]; }
 
 private:

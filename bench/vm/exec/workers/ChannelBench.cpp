@@ -16,6 +16,8 @@
 #include "vm/exec/workers/IsolateWaitState.h"
 #include "vm/exec/workers/WorkerBlockingScope.h"
 
+#include "tests/vm/exec/workers/FunctionEntry.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -58,20 +60,7 @@ BENCHMARK(BM_ChannelSendReceive)
         s_channel = nullptr;
     });
 
-class BodyEntry final : public WorkerEntry {
-public:
-    explicit BodyEntry(std::function<void(Isolate&, OxmCore&)> body) : m_body(std::move(body)) { }
-    void run(Isolate& isolate, KKgc::GC* gc) override
-    {
-        OxmCore core(gc);
-        IsolateCoreAttachment attached(isolate, &core);
-        WorkerBlockingScope blocking(&core, &isolate.aggregate());
-        m_body(isolate, core);
-    }
-
-private:
-    std::function<void(Isolate&, OxmCore&)> m_body;
-};
+using BodyEntry = test::FunctionEntry;
 
 // Per iteration: a new pair of workers passes range(0) integer atoms one way.
 void BM_WorkersExchange(benchmark::State& state)

@@ -3,6 +3,7 @@
 // what is written reads again.
 
 #include "tests/vm/builtins/amf3/Amf3Streams.h"
+#include "tests/vm/builtins/vector/VectorNatives.h"
 #include "fuzz/support/MiniFuzzRuntime.h"
 #include "vm/builtins/amf3/ObjectDeserializer.h"
 #include "vm/builtins/amf3/ObjectSerializer.h"
@@ -31,22 +32,13 @@ test::MiniRuntime::Extensions readerClasses()
     e.nativeClasses = [](std::vector<NativeClassEntry>& classes) {
         classes.push_back(test::nativeClassEntry(BuiltinClassId::ByteArray, sizeof(ByteArrayClass), sizeof(ByteArrayObject)));
         classes.push_back(test::nativeClassEntry(BuiltinClassId::Dictionary, sizeof(DictionaryClass), sizeof(DictionaryObject)));
-        classes.push_back(test::nativeClassEntry(BuiltinClassId::Vector, sizeof(VectorClass), sizeof(OxmObject)));
-        classes.push_back(test::nativeClassEntry(BuiltinClassId::VectorObject, sizeof(ObjectVectorClass), sizeof(ObjectVectorObject)));
-        classes.push_back(test::nativeClassEntry(BuiltinClassId::VectorInt, sizeof(IntVectorClass), sizeof(IntVectorObject)));
-        classes.push_back(test::nativeClassEntry(BuiltinClassId::VectorUint, sizeof(UIntVectorClass), sizeof(UIntVectorObject)));
-        classes.push_back(test::nativeClassEntry(BuiltinClassId::VectorDouble, sizeof(DoubleVectorClass), sizeof(DoubleVectorObject)));
+        test::addVectorNatives(classes);
     };
     e.classObject = [](int32_t id, DispatchTable* cvtable, ClassClosure*) -> ClassClosure* {
         switch (BuiltinClassId(id)) {
         case BuiltinClassId::ByteArray: return ByteArrayClass::create(cvtable);
         case BuiltinClassId::Dictionary: return DictionaryClass::create(KKgc::pageHeaderOf(cvtable)->gc, cvtable);
-        case BuiltinClassId::Vector: return VectorClass::create(cvtable);
-        case BuiltinClassId::VectorObject: return ObjectVectorClass::create(cvtable);
-        case BuiltinClassId::VectorInt: return IntVectorClass::create(cvtable);
-        case BuiltinClassId::VectorUint: return UIntVectorClass::create(cvtable);
-        case BuiltinClassId::VectorDouble: return DoubleVectorClass::create(cvtable);
-        default: return nullptr;
+        default: return test::makeVectorClass(BuiltinClassId(id), cvtable);
         }
     };
     return e;

@@ -10,13 +10,8 @@
 
 #include <functional>
 
-namespace qorex {
+namespace qorex::test {
 namespace {
-
-using test::bytesOf;
-using test::CoreTest;
-using test::putBytes;
-using test::utf8Of;
 
 class ByteArrayTest : public CoreTest {
 protected:
@@ -229,4 +224,4 @@ TEST_P(ByteArrayTest, CollectedSubscribersAreDropped)
 }
 
 } // namespace
-} // namespace qorex
+} // namespace qorex::test

@@ -9,13 +9,8 @@
 #include <functional>
 #include <string>
 
-namespace qorex {
+namespace qorex::test {
 namespace {
-
-using test::bytesOf;
-using test::CoreTest;
-using test::putBytes;
-using test::utf8Of;
 
 class DataStreamTest : public CoreTest {
 protected:
@@ -198,4 +193,4 @@ TEST_P(DataStreamTest, WriteBytesTakesARangeOfTheSource)
 }
 
 } // namespace
-} // namespace qorex
+} // namespace qorex::test

@@ -4,24 +4,33 @@
 
 #include "tests/vm/builtins/regexp/RegExpTestSupport.h"
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace qorex::test {
 namespace {
 
 using RegExpExec = RegExpTest;
 
+// Each exec of a global pattern finds the next match: its index, and the
+// lastIndex after it.
+void expectMatchesAt(RegExpPattern* p, RegExpSubject& subject, std::initializer_list<std::pair<int32_t, int32_t>> at)
+{
+    RegExpMatch match;
+    for (auto [index, lastIndex] : at) {
+        ASSERT_TRUE(p->exec(subject, match)) << index;
+        EXPECT_EQ(match.index(), index);
+        EXPECT_EQ(p->lastIndex(), lastIndex);
+    }
+}
+
 TEST_P(RegExpExec, GlobalExecWalksTheSubjectAndEndsAtZero)
 {
     RegExpPattern* p = regexp("X", "g");
     RegExpSubject subject(core(), text("aXbXc"));
+    ASSERT_NO_FATAL_FAILURE(expectMatchesAt(p, subject, {{1, 2}, {3, 4}}));
     RegExpMatch match;
-    ASSERT_TRUE(p->exec(subject, match));
-    EXPECT_EQ(match.index(), 1);
-    EXPECT_EQ(p->lastIndex(), 2);
-    ASSERT_TRUE(p->exec(subject, match));
-    EXPECT_EQ(match.index(), 3);
-    EXPECT_EQ(p->lastIndex(), 4);
     EXPECT_FALSE(p->exec(subject, match));
     EXPECT_EQ(p->lastIndex(), 0);
 
@@ -153,13 +162,8 @@ TEST_P(RegExpExec, NonAsciiIndexesAreUtf16)
     // "é" is one unit and two bytes, "€" one unit and three bytes.
     RegExpPattern* p = regexp("b", "g");
     RegExpSubject subject(core(), text("\xC3\xA9" "b\xE2\x82\xAC" "b"));
+    ASSERT_NO_FATAL_FAILURE(expectMatchesAt(p, subject, {{1, 2}, {3, 4}}));
     RegExpMatch match;
-    ASSERT_TRUE(p->exec(subject, match));
-    EXPECT_EQ(match.index(), 1);
-    EXPECT_EQ(p->lastIndex(), 2);
-    ASSERT_TRUE(p->exec(subject, match));
-    EXPECT_EQ(match.index(), 3);
-    EXPECT_EQ(p->lastIndex(), 4);
     RegExpPattern* any = regexp("(.)(b)");
     ASSERT_TRUE(any->exec(subject, match));
     EXPECT_EQ(groups(match), (Texts { "\xC3\xA9" "b", "\xC3\xA9", "b" }));

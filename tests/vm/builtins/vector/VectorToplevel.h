@@ -3,6 +3,7 @@
 // 14) are the real class objects, and helpers to apply, construct and call them.
 
 #include "tests/vm/builtins/vector/ClassCalls.h"
+#include "tests/vm/builtins/vector/VectorNatives.h"
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 #include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/builtins/vector/VectorClass.h"
@@ -29,22 +30,11 @@ protected:
     void addNativeClasses(std::vector<NativeClassEntry>& classes) override
     {
         addNative(classes, BuiltinClassId::Array, sizeof(ClassClosure), sizeof(ArrayObject));
-        addNative(classes, BuiltinClassId::Vector, sizeof(VectorClass), sizeof(OxmObject));
-        addNative(classes, BuiltinClassId::VectorObject, sizeof(ObjectVectorClass), sizeof(ObjectVectorObject));
-        addNative(classes, BuiltinClassId::VectorInt, sizeof(IntVectorClass), sizeof(IntVectorObject));
-        addNative(classes, BuiltinClassId::VectorUint, sizeof(UIntVectorClass), sizeof(UIntVectorObject));
-        addNative(classes, BuiltinClassId::VectorDouble, sizeof(DoubleVectorClass), sizeof(DoubleVectorObject));
+        addVectorNatives(classes);
     }
     ClassClosure* makeNativeClass(int32_t id, DispatchTable* cvtable, ClassClosure*) override
     {
-        switch (BuiltinClassId(id)) {
-        case BuiltinClassId::Vector: return VectorClass::create(cvtable);
-        case BuiltinClassId::VectorObject: return ObjectVectorClass::create(cvtable);
-        case BuiltinClassId::VectorInt: return IntVectorClass::create(cvtable);
-        case BuiltinClassId::VectorUint: return UIntVectorClass::create(cvtable);
-        case BuiltinClassId::VectorDouble: return DoubleVectorClass::create(cvtable);
-        default: return nullptr;
-        }
+        return makeVectorClass(BuiltinClassId(id), cvtable);
     }
 
     VectorClass* vectorClass() { return static_cast<VectorClass*>(classOf(BuiltinClassId::Vector)); }

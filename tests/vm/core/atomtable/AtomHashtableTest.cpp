@@ -6,6 +6,7 @@
 #include "vm/core/atoms/AtomNumbers.h"
 #include "vm/core/strings/String.h"
 
+#include "tests/vm/core/atomtable/AtomTableOwner.h"
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
 
 #include <set>
@@ -14,16 +15,7 @@
 namespace qorex::test {
 namespace {
 
-// A collected owner that traces its table.
-struct TableOwner final : KKgc::GCTraceableObject {
-    ~TableOwner() override { table.destroy(); }
-    bool gcTrace(KKgc::GC* gc, size_t) override
-    {
-        table.gcTrace(gc);
-        return false;
-    }
-    AtomHashtable table;
-};
+using TableOwner = AtomTableOwner;
 
 class AtomHashtableTest : public CoreTest {
 protected:

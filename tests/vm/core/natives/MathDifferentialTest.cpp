@@ -9,6 +9,7 @@
 
 #include "tests/vm/core/natives/IntendedDifferences.h"
 #include "tests/vm/core/natives/NativesTestSupport.h"
+#include "tests/vm/core/natives/UnitsHex.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
 #include "tests/vm/support/KeptAtoms.h"
@@ -30,15 +31,6 @@ struct Case {
     std::vector<double> args;
 };
 
-std::string bitsOf(double value)
-{
-    if (std::isnan(value))
-        return "nan";
-    char text[17];
-    std::snprintf(text, sizeof(text), "%016" PRIx64, std::bit_cast<uint64_t>(value));
-    return text;
-}
-
 std::string encode(const Case& c)
 {
     std::string line = c.op;
@@ -59,7 +51,7 @@ std::vector<std::string> ourAnswers(OxmCore* core, const Case& c)
 {
     const std::vector<double>& a = c.args;
     if (c.op == "pow")
-        return { bitsOf(MathNatives::pow(a[0], a[1])) };
+        return { bitsOrNan(MathNatives::pow(a[0], a[1])) };
     if (c.op == "min" || c.op == "max") {
         bool min = c.op == "min";
         KeptAtoms kept(core->gc());
@@ -68,12 +60,12 @@ std::vector<std::string> ourAnswers(OxmCore* core, const Case& c)
             rest.push_back(kept.keep(core->doubleToAtom(a[i])));
         auto n = int32_t(rest.size());
         std::vector<std::string> out = {
-            bitsOf(min ? MathNatives::min(core, a[0], a[1], rest.data(), n) : MathNatives::max(core, a[0], a[1], rest.data(), n)),
+            bitsOrNan(min ? MathNatives::min(core, a[0], a[1], rest.data(), n) : MathNatives::max(core, a[0], a[1], rest.data(), n)),
         };
         if (a.size() == 2) {
             CompatibilityRecord signedZeros;
             signedZeros.low = uint16_t(MathNatives::kSignedZeroMinMax);
-            out.push_back(bitsOf(min ? MathNatives::_min(a[0], a[1], signedZeros) : MathNatives::_max(a[0], a[1], signedZeros)));
+            out.push_back(bitsOrNan(min ? MathNatives::_min(a[0], a[1], signedZeros) : MathNatives::_max(a[0], a[1], signedZeros)));
         }
         return out;
     }
@@ -81,7 +73,7 @@ std::vector<std::string> ourAnswers(OxmCore* core, const Case& c)
         { "round", MathNatives::round }, { "abs", MathNatives::abs }, { "floor", MathNatives::floor },
         { "ceil", MathNatives::ceil }, { "sqrt", MathNatives::sqrt },
     };
-    return { bitsOf(kUnary.at(c.op)(a[0])) };
+    return { bitsOrNan(kUnary.at(c.op)(a[0])) };
 }
 
 using Differences = IntendedDifferences<Case>;

@@ -40,4 +40,10 @@ inline std::string bitsOf(double value)
     return text;
 }
 
+// bitsOf, with every NaN as "nan": NaN payloads are not compared.
+inline std::string bitsOrNan(double value)
+{
+    return value != value ? "nan" : bitsOf(value);
+}
+
 } // namespace qorex::test

@@ -8,6 +8,7 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 
+#include "tests/vm/core/natives/UnitsHex.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
 
@@ -27,15 +28,6 @@ namespace {
 
 constexpr int kPoolSize = 2000;
 constexpr int kPairs = 100000;
-
-std::string bitsOf(double value)
-{
-    if (std::isnan(value))
-        return "nan";
-    char text[17];
-    std::snprintf(text, sizeof(text), "%016" PRIx64, std::bit_cast<uint64_t>(value));
-    return text;
-}
 
 std::set<std::string> intendedDifferences()
 {
@@ -180,7 +172,7 @@ TEST_P(AtomDifferential, AgreesWithNode)
         std::string ourLess = lt == kTrueAtom ? "t" : lt == kFalseAtom ? "f" : "u";
         bool skipNumbers = m_values[ia].differs || m_values[ib].differs;
         std::ostringstream ours;
-        ours << core()->atomToInt32(a) << ' ' << bitsOf(core()->atomToNumber(a)) << ' ' << core()->atomToBoolean(a) << ' '
+        ours << core()->atomToInt32(a) << ' ' << bitsOrNan(core()->atomToNumber(a)) << ' ' << core()->atomToBoolean(a) << ' '
              << (core()->equals(a, b) == kTrueAtom) << ' ' << (core()->strictEquals(a, b) == kTrueAtom) << ' ' << ourLess;
         std::istringstream got(ours.str());
         std::string g[6];

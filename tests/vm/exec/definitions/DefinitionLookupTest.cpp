@@ -59,10 +59,8 @@ TEST_P(DefinitionLookupTest, NamesAreFoundThroughTheParentChainAndTheScriptRunsO
     g_scriptRuns = 0;
     void* kept[4] = {};
     KKgc::GCRoot root(gc(), kept, sizeof kept);
-    DomainEnv* rootEnv = DomainEnv::create(core(), newRootDomain(), nullptr);
-    kept[0] = rootEnv;
-    DomainEnv* childEnv = DomainEnv::create(core(), Domain::create(core(), rootEnv->domain()), rootEnv);
-    kept[1] = childEnv;
+    DomainEnv *rootEnv, *childEnv;
+    newRootAndChildEnvs(kept, rootEnv, childEnv);
     PoolObject* defining = parseInto(rootEnv->domain(), makeDefinitionBlock("pkg", "Widget", "visible").block);
     PoolObject* using_ = parseInto(childEnv->domain(), makeDefinitionBlock("other", "Gadget").block);
     ScriptEnv* script = scriptEnvOf(defining, rootEnv);

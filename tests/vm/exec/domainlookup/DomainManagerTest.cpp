@@ -143,10 +143,8 @@ TEST_P(DomainManagerTest, ScriptEnvironmentsAreFoundThroughTheEnvironmentOfTheir
 {
     void* kept[4] = {};
     KKgc::GCRoot root(gc(), kept, sizeof kept);
-    DomainEnv* rootEnv = DomainEnv::create(core(), newRootDomain(), nullptr);
-    kept[0] = rootEnv;
-    DomainEnv* childEnv = DomainEnv::create(core(), Domain::create(core(), rootEnv->domain()), rootEnv);
-    kept[1] = childEnv;
+    DomainEnv *rootEnv, *childEnv;
+    newRootAndChildEnvs(kept, rootEnv, childEnv);
     auto* envA = reinterpret_cast<ScriptEnv*>(KKgc::test::newNode(gc(), 1));
     auto* envB = reinterpret_cast<ScriptEnv*>(KKgc::test::newNode(gc(), 2));
     kept[2] = envA;

@@ -5,6 +5,7 @@
 
 #include "gc/barriers/FixedHeapRef.h"
 #include "tests/gc/collector/CollectorTestSupport.h"
+#include "tests/vm/exec/workers/FunctionEntry.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/workers/Aggregate.h"
 #include "vm/exec/workers/Isolate.h"
@@ -18,25 +19,6 @@
 namespace qorex::test {
 
 using KKgc::FixedHeapRef;
-
-// Makes the worker's core on its collector, attaches it and takes part in
-// stop-the-world operations while the body runs.
-class FunctionEntry final : public WorkerEntry {
-public:
-    using Body = std::function<void(Isolate&, OxmCore&)>;
-    explicit FunctionEntry(Body body) : m_body(std::move(body)) { }
-
-    void run(Isolate& isolate, KKgc::GC* gc) override
-    {
-        OxmCore core(gc);
-        IsolateCoreAttachment attached(isolate, &core);
-        WorkerBlockingScope blocking(&core, &isolate.aggregate());
-        m_body(isolate, core);
-    }
-
-private:
-    Body m_body;
-};
 
 class AggregateFixture {
 public:
