@@ -39,7 +39,7 @@ public:
     void append(const char* bytes, size_t count)
     {
         if (size_t(m_limit - m_cursor) >= count) [[likely]] {
-            std::memcpy(m_cursor, bytes, count);
+            copyBytes(m_cursor, bytes, count);
             m_cursor += count;
             return;
         }
@@ -55,8 +55,8 @@ public:
     }
     void commit(char* end) { m_cursor = end; }
 
-    // A character 0x80-0xFF was written (as two bytes); one above 0xFF.
-    void noteLatin1() { ++m_latin1Count; }
+    // Characters 0x80-0xFF were written (as two bytes each); one above 0xFF.
+    void noteLatin1(uint32_t count = 1) { m_latin1Count += count; }
     void noteWide() { m_wide = true; }
 
     uint64_t length() const;
@@ -64,6 +64,23 @@ public:
     String* toString(OxmCore* core);
 
 private:
+    // memcpy, without a call for the few bytes of most pieces.
+    static void copyBytes(char* to, const char* from, size_t n)
+    {
+        if (n >= 8 && n <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else if (n < 4) {
+            for (size_t i = 0; i < n; ++i)
+                to[i] = from[i];
+        } else {
+            std::memcpy(to, from, n);
+        }
+    }
+
     struct Chunk {
         Chunk* next;
         uint32_t fill;
