@@ -3,8 +3,10 @@
 #include "vm/builtins/json/JSONPlainBytes.h"
 #include "vm/builtins/json/JSONValues.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/numbers/NumberParsing.h"
+#include "vm/core/numbers/PowersOfTen.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -27,6 +29,17 @@ constexpr int kMaxFastDigits = 9;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The bytes a member name is read as they are: ASCII from the space on
+// but the quote and the backslash.
+constexpr auto kPlainNameBytes = [] {
+    struct Table {
+        bool at[256] = {};
+    } t;
+    for (int c = 0x20; c < 0x80; ++c)
+        t.at[c] = c != '"' && c != '\\';
+    return t;
+}();
 
 int hexValue(char c)
 {
@@ -223,56 +236,102 @@ String* JSONParser::keyValue()
     if (m_escaped)
         return m_core->internStringUTF16(m_units.data(), int32_t(m_units.size()));
     const char* bytes = m_stringStart;
-    int32_t length = int32_t(m_stringEnd - m_stringStart);
-    uint32_t hash = uint32_t(length) * 0x9E3779B1u;
-    for (int32_t i = 0; i < length && i < 8; ++i)
-        hash = (hash ^ uint8_t(bytes[i])) * 0x01000193u;
-    NameEntry& entry = m_names[(hash >> 16) % kNameCacheSize];
-    if (entry.name && entry.length == length && std::memcmp(entry.bytes, bytes, size_t(length)) == 0)
-        return entry.name;
+    uint32_t hash = 0;
+    for (const char* p = bytes; p < m_stringEnd; ++p)
+        hash = hash * 31 + uint8_t(*p);
+    return cachedName(bytes, int32_t(m_stringEnd - bytes), hash);
+}
+
+String* JSONParser::cachedName(const char* bytes, int32_t length, uint32_t hash)
+{
+    NameEntry& entry = m_names[(hash * 0x9E3779B1u) >> (32 - kNameCacheBits)];
+    if (entry.name && entry.length == length) {
+        int32_t i = 0;
+        while (i < length && entry.bytes[i] == bytes[i])
+            ++i;
+        if (i == length)
+            return entry.name;
+    }
     String* name = m_latin1 ? m_core->internStringLatin1(bytes, length) : m_core->internStringUTF8(bytes, length);
-    entry = { bytes, length, name };
+    entry = {bytes, length, name};
     return name;
+}
+
+String* JSONParser::scanKey()
+{
+    // Plain ASCII without escapes, hashed as it is read; anything else
+    // through the string scanner.
+    const char* start = m_position + 1;
+    const char* p = start;
+    uint32_t hash = 0;
+    for (; p < m_end && kPlainNameBytes.at[static_cast<unsigned char>(*p)]; ++p)
+        hash = hash * 31 + static_cast<unsigned char>(*p);
+    if (p < m_end && *p == '"') {
+        m_position = p + 1;
+        return cachedName(start, int32_t(p - start), hash);
+    }
+    scanString();
+    return keyValue();
 }
 
 void JSONParser::scanNumber()
 {
     const char* start = m_position;
+    const char* p = m_position;
+    // Every digit goes into the mantissa: exact while there are at most 15.
+    uint64_t mantissa = 0;
     auto digits = [&] {
-        const char* first = m_position;
-        while (m_position < m_end && isDigit(*m_position))
-            ++m_position;
-        if (m_position == first)
+        const char* first = p;
+        for (; p < m_end && isDigit(*p); ++p)
+            mantissa = mantissa * 10 + uint64_t(*p - '0');
+        if (p == first)
             fail();
-        return int(m_position - first);
+        return int(p - first);
     };
-    bool negative = *m_position == '-';
+    const bool negative = *p == '-';
     if (negative)
-        ++m_position;
-    int integerDigits = digits();
-    bool integral = true;
-    if (m_position < m_end && *m_position == '.') {
-        ++m_position;
-        digits();
-        integral = false;
+        ++p;
+    const int integerDigits = digits();
+    int fractionDigits = 0;
+    if (p < m_end && *p == '.') {
+        ++p;
+        fractionDigits = digits();
     }
-    if (m_position < m_end && (*m_position == 'e' || *m_position == 'E')) {
-        ++m_position;
-        if (m_position < m_end && (*m_position == '+' || *m_position == '-'))
-            ++m_position;
-        digits();
-        integral = false;
+    int exponent = 0;
+    int exponentDigits = 0;
+    bool hasExponent = false;
+    if (p < m_end && (*p == 'e' || *p == 'E')) {
+        hasExponent = true;
+        ++p;
+        bool negativeExponent = false;
+        if (p < m_end && (*p == '+' || *p == '-'))
+            negativeExponent = *p++ == '-';
+        for (; p < m_end && isDigit(*p); ++p) {
+            if (++exponentDigits <= 4)
+                exponent = exponent * 10 + (*p - '0');
+        }
+        if (exponentDigits == 0)
+            fail();
+        if (negativeExponent)
+            exponent = -exponent;
     }
+    m_position = p;
     m_token = kNumber;
     // Short integers need no conversion; "-0" is the double -0.
-    if (integral && integerDigits <= kMaxFastDigits) {
-        int32_t v = 0;
-        for (const char* p = start + (negative ? 1 : 0); p < m_position; ++p)
-            v = v * 10 + (*p - '0');
-        if (!(negative && v == 0)) {
-            m_tokenValue = m_core->intToAtom(negative ? -v : v);
-            return;
-        }
+    if (!fractionDigits && !hasExponent && integerDigits <= kMaxFastDigits && !(negative && mantissa == 0)) {
+        m_tokenValue = m_core->intToAtom(negative ? -int32_t(mantissa) : int32_t(mantissa));
+        return;
+    }
+    // At most 15 digits scaled by at most 10^22: both operands are exact,
+    // so the one rounding is the correct one, as the string-to-number
+    // conversion rounds.
+    const int scale = exponent - fractionDigits;
+    if (integerDigits + fractionDigits <= 15 && exponentDigits <= 4 && scale >= -kMaxExactPowerOfTen &&
+        scale <= kMaxExactPowerOfTen) {
+        double value = double(mantissa);
+        value = scale >= 0 ? value * kPowersOfTen[scale] : value / kPowersOfTen[-scale];
+        m_tokenValue = m_core->doubleToAtom(negative ? -value : value);
+        return;
     }
     auto* bytes = reinterpret_cast<const uint8_t*>(start);
     double d = MathUtils::convertStringToNumber(MathUtils::Latin1Text(bytes, size_t(m_position - start)));
@@ -365,24 +424,42 @@ Atom JSONParser::object()
     OxmObject* result = nullptr;
     auto make = [&](uint32_t expected) {
         result = newJSONObject(m_toplevel);
-        result->initDynamicTable(expected + expected / 4 + 1);
-        for (uint32_t i = 0; i < buffered; ++i)
-            result->setAtomProperty(members[2 * i], members[2 * i + 1]);
+        // Room for 'expected' members without growing (the table grows
+        // when a new key brings it to 40 % of its words).
+        result->initDynamicTable((5 * (expected + 1) / 2 + 2) / 2);
+        // A plain Object's own table takes the names that are no index
+        // (those start with a digit) as they are.
+        AtomHashtable* table = result->dynamicPropertyTable();
+        for (uint32_t i = 0; i < buffered; ++i) {
+            String* name = atomPointer<String>(members[2 * i]);
+            if (name->isEmpty() || !isDigit(char(name->codeUnitAt(0))))
+                table->add(members[2 * i], members[2 * i + 1]);
+            else
+                result->setAtomProperty(members[2 * i], members[2 * i + 1]);
+        }
         buffered = 0;
     };
-    nextToken();
-    if (m_token == kEndObject) {
+    // Keys and colons are read here, not as tokens.
+    auto skipBlanks = [&] {
+        while (m_position < m_end && isBlank(*m_position))
+            ++m_position;
+        if (m_position == m_end)
+            fail();
+        return *m_position;
+    };
+    if (skipBlanks() == '}') {
+        ++m_position;
         nextToken();
         make(0);
         return result->atom();
     }
     for (;;) {
-        if (m_token != kString)
+        if (skipBlanks() != '"')
             fail();
-        Atom key = keyValue()->toAtom();
-        nextToken();
-        if (m_token != kColon)
+        Atom key = scanKey()->toAtom();
+        if (skipBlanks() != ':')
             fail();
+        ++m_position;
         nextToken();
         if (result) {
             Atom member = value();
@@ -393,8 +470,12 @@ Atom JSONParser::object()
             if (++buffered == kBufferedMembers)
                 make(2 * kBufferedMembers);
         }
-        if (!nextMember(kEndObject))
+        if (m_token == kEndObject) {
+            nextToken();
             break;
+        }
+        if (m_token != kComma)
+            fail();
     }
     if (!result)
         make(buffered);

@@ -56,6 +56,11 @@ private:
     // The last string token as a value, and as an interned name.
     String* stringValue();
     String* keyValue();
+    // A member name from its opening quote on (past its closing quote).
+    String* scanKey();
+    // The interned name of 'length' source bytes (no escapes), through the
+    // cache of names met recently; 'hash' is their hash * 31 + byte.
+    String* cachedName(const char* bytes, int32_t length, uint32_t hash);
 
     Toplevel* m_toplevel;
     OxmCore* m_core;
@@ -86,7 +91,8 @@ private:
         int32_t length = 0;
         String* name = nullptr;
     };
-    static constexpr uint32_t kNameCacheSize = 64;
+    static constexpr uint32_t kNameCacheBits = 8;
+    static constexpr uint32_t kNameCacheSize = 1u << kNameCacheBits;
     NameEntry m_names[kNameCacheSize];
 };
 
