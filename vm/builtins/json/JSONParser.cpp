@@ -30,17 +30,6 @@ constexpr int kMaxFastDigits = 9;
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The bytes a member name is read as they are: ASCII from the space on
-// but the quote and the backslash.
-constexpr auto kPlainNameBytes = [] {
-    struct Table {
-        bool at[256] = {};
-    } t;
-    for (int c = 0x20; c < 0x80; ++c)
-        t.at[c] = c != '"' && c != '\\';
-    return t;
-}();
-
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -235,40 +224,52 @@ String* JSONParser::keyValue()
 {
     if (m_escaped)
         return m_core->internStringUTF16(m_units.data(), int32_t(m_units.size()));
-    const char* bytes = m_stringStart;
-    uint32_t hash = 0;
-    for (const char* p = bytes; p < m_stringEnd; ++p)
-        hash = hash * 31 + uint8_t(*p);
-    return cachedName(bytes, int32_t(m_stringEnd - bytes), hash);
+    return cachedName(m_stringStart, int32_t(m_stringEnd - m_stringStart));
 }
 
-String* JSONParser::cachedName(const char* bytes, int32_t length, uint32_t hash)
+inline String* JSONParser::cachedName(const char* bytes, int32_t length)
 {
-    NameEntry& entry = m_names[(hash * 0x9E3779B1u) >> (32 - kNameCacheBits)];
-    if (entry.name && entry.length == length) {
-        int32_t i = 0;
-        while (i < length && entry.bytes[i] == bytes[i])
-            ++i;
-        if (i == length)
-            return entry.name;
+    // Names of up to eight bytes are known by their bytes as one word (read
+    // as a word when eight bytes of the text follow them, which they do but
+    // at its very end); longer ones by their first eight, compared in full.
+    uint64_t word = 0;
+    if (m_end - bytes >= 8) {
+        std::memcpy(&word, bytes, 8);
+        if (length < 8)
+            word &= (uint64_t(1) << (8 * length)) - 1;
+    } else {
+        for (int32_t i = 0; i < length && i < 8; ++i)
+            word |= uint64_t(uint8_t(bytes[i])) << (8 * i);
     }
+    // Two places a name may take, so that two names met in turn rarely
+    // push each other out.
+    uint64_t mix = (word ^ uint64_t(length)) * 0x9E3779B97F4A7C15ull;
+    NameEntry* places[2] = {&m_names[mix >> (64 - kNameCacheBits)],
+                            &m_names[(mix >> (48 - kNameCacheBits)) & (kNameCacheSize - 1)]};
+    for (NameEntry* entry : places) {
+        if (entry->name && entry->length == length && entry->word == word &&
+            (length <= 8 || std::memcmp(entry->bytes + 8, bytes + 8, size_t(length - 8)) == 0)) [[likely]]
+            return entry->name;
+    }
+    return internName(bytes, length, word, places[0]->name && !places[1]->name ? places[1] : places[0]);
+}
+
+String* JSONParser::internName(const char* bytes, int32_t length, uint64_t word, NameEntry* place)
+{
     String* name = m_latin1 ? m_core->internStringLatin1(bytes, length) : m_core->internStringUTF8(bytes, length);
-    entry = {bytes, length, name};
+    *place = {bytes, length, word, name};
     return name;
 }
 
 String* JSONParser::scanKey()
 {
-    // Plain ASCII without escapes, hashed as it is read; anything else
+    // Plain ASCII without escapes is looked up where it lies; anything else
     // through the string scanner.
     const char* start = m_position + 1;
-    const char* p = start;
-    uint32_t hash = 0;
-    for (; p < m_end && kPlainNameBytes.at[static_cast<unsigned char>(*p)]; ++p)
-        hash = hash * 31 + static_cast<unsigned char>(*p);
+    const char* p = skipPlainBytes(start, m_end);
     if (p < m_end && *p == '"') {
         m_position = p + 1;
-        return cachedName(start, int32_t(p - start), hash);
+        return cachedName(start, int32_t(p - start));
     }
     scanString();
     return keyValue();

@@ -59,8 +59,10 @@ private:
     // A member name from its opening quote on (past its closing quote).
     String* scanKey();
     // The interned name of 'length' source bytes (no escapes), through the
-    // cache of names met recently; 'hash' is their hash * 31 + byte.
-    String* cachedName(const char* bytes, int32_t length, uint32_t hash);
+    // cache of names met recently.
+    String* cachedName(const char* bytes, int32_t length);
+    struct NameEntry;
+    [[gnu::noinline]] String* internName(const char* bytes, int32_t length, uint64_t word, NameEntry* place);
 
     Toplevel* m_toplevel;
     OxmCore* m_core;
@@ -89,6 +91,7 @@ private:
     struct NameEntry {
         const char* bytes = nullptr;
         int32_t length = 0;
+        uint64_t word = 0;   // the first eight bytes (fewer: zeros after them)
         String* name = nullptr;
     };
     static constexpr uint32_t kNameCacheBits = 8;
