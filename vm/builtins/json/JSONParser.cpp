@@ -269,8 +269,11 @@ String* JSONParser::scanKey()
     const char* p = skipPlainBytes(start, m_end);
     if (p < m_end && *p == '"') {
         m_position = p + 1;
+        // An index name starts with a digit.
+        m_keyMayBeIndex = p > start && isDigit(*start);
         return cachedName(start, int32_t(p - start));
     }
+    m_keyMayBeIndex = true;
     scanString();
     return keyValue();
 }
@@ -422,6 +425,7 @@ Atom JSONParser::object()
     constexpr uint32_t kBufferedMembers = 32;
     Atom members[2 * kBufferedMembers];
     uint32_t buffered = 0;
+    uint64_t mayBeIndex = 0;   // the buffered names that may be indexes
     OxmObject* result = nullptr;
     auto make = [&](uint32_t expected) {
         result = newJSONObject(m_toplevel);
@@ -432,11 +436,10 @@ Atom JSONParser::object()
         // (those start with a digit) as they are.
         AtomHashtable* table = result->dynamicPropertyTable();
         for (uint32_t i = 0; i < buffered; ++i) {
-            String* name = atomPointer<String>(members[2 * i]);
-            if (name->isEmpty() || !isDigit(char(name->codeUnitAt(0))))
-                table->add(members[2 * i], members[2 * i + 1]);
-            else
+            if (mayBeIndex & (uint64_t(1) << i))
                 result->setAtomProperty(members[2 * i], members[2 * i + 1]);
+            else
+                table->add(members[2 * i], members[2 * i + 1]);
         }
         buffered = 0;
     };
@@ -467,6 +470,8 @@ Atom JSONParser::object()
             result->setAtomProperty(key, member);
         } else {
             members[2 * buffered] = key;
+            if (m_keyMayBeIndex)
+                mayBeIndex |= uint64_t(1) << buffered;
             members[2 * buffered + 1] = value();
             if (++buffered == kBufferedMembers)
                 make(2 * kBufferedMembers);

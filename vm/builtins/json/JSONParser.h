@@ -85,6 +85,8 @@ private:
     int32_t m_stringLagBefore = 0;   // m_unitLag at m_stringStart and at m_stringEnd
     int32_t m_stringLagAfter = 0;
     bool m_escaped = false;
+    // The last name scanKey read may be an array index (else it is none).
+    bool m_keyMayBeIndex = false;
     std::u16string m_units;
     // Names met recently: a repeated name is interned once per parse. The
     // parser lives on the stack, so the collector sees these Strings.
