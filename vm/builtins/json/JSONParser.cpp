@@ -131,6 +131,8 @@ template<bool latin1> void JSONParser::scanStringOf()
     const char* runStart = ++m_position;
     bool runAscii = true;
     m_units.clear();
+    m_bytes8.clear();
+    m_narrow = latin1;
     m_escaped = false;
     m_stringLagBefore = m_unitLag;
     // Appends the bytes since runStart to the units of an escaped string.
@@ -138,6 +140,10 @@ template<bool latin1> void JSONParser::scanStringOf()
         int32_t n = int32_t(runEnd - runStart);
         if (n == 0)
             return;
+        if (latin1 && m_narrow) {
+            m_bytes8.append(runStart, size_t(n));
+            return;
+        }
         size_t at = m_units.size();
         if (runAscii || latin1) {
             m_units.resize(at + size_t(n));
@@ -201,7 +207,12 @@ template<bool latin1> void JSONParser::scanStringOf()
         default:
             fail();
         }
-        m_units.push_back(unit);
+        if (latin1 && m_narrow && unit > 0xFF)
+            widenUnits();
+        if (latin1 && m_narrow)
+            m_bytes8.push_back(char(unit));
+        else
+            m_units.push_back(unit);
         runStart = ++m_position;
         runAscii = true;
     }
@@ -213,8 +224,26 @@ template<bool latin1> void JSONParser::scanStringOf()
     m_token = kString;
 }
 
+void JSONParser::widenUnits()
+{
+    m_units.resize(m_bytes8.size());
+    for (size_t i = 0; i < m_bytes8.size(); ++i)
+        m_units[i] = static_cast<unsigned char>(m_bytes8[i]);
+    m_bytes8.clear();
+    m_narrow = false;
+}
+
 String* JSONParser::stringValue()
 {
+    if (m_escaped && m_narrow && m_bytes8.size() >= 2) {
+        // The 8-bit String the conversion from units makes of units below 0x100.
+        bool ascii = true;
+        for (char c : m_bytes8)
+            ascii &= static_cast<unsigned char>(c) < 0x80;
+        return String::createDynamic(m_core->gc(), m_bytes8.data(), int32_t(m_bytes8.size()), String::kWidth8, ascii);
+    }
+    if (m_escaped && m_narrow)
+        widenUnits();
     if (m_escaped)
         return m_core->newStringUTF16(m_units.data(), int32_t(m_units.size()));
     return sourceText();
@@ -222,6 +251,8 @@ String* JSONParser::stringValue()
 
 String* JSONParser::keyValue()
 {
+    if (m_escaped && m_narrow)
+        widenUnits();
     if (m_escaped)
         return m_core->internStringUTF16(m_units.data(), int32_t(m_units.size()));
     return cachedName(m_stringStart, int32_t(m_stringEnd - m_stringStart));

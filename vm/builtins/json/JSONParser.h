@@ -55,6 +55,8 @@ private:
     String* sourceText();
     // The last string token as a value, and as an interned name.
     String* stringValue();
+    // The units kept as bytes into m_units.
+    void widenUnits();
     String* keyValue();
     // A member name from its opening quote on (past its closing quote).
     String* scanKey();
@@ -85,6 +87,10 @@ private:
     int32_t m_stringLagBefore = 0;   // m_unitLag at m_stringStart and at m_stringEnd
     int32_t m_stringLagAfter = 0;
     bool m_escaped = false;
+    // An escaped string of an 8-bit source keeps its units as bytes while
+    // none is above 0xFF.
+    bool m_narrow = false;
+    std::string m_bytes8;
     // The last name scanKey read may be an array index (else it is none).
     bool m_keyMayBeIndex = false;
     std::u16string m_units;

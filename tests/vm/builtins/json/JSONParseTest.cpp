@@ -45,6 +45,8 @@ TEST_P(JSONParseTest, ScalarsReadAsNumbersStringsAndLiterals)
         {"null", "null"}, {"\"\\u0041\"", "A"}, {" \t\r\n\"x\" \n", "x"}, {"\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\/\b\f\n\r\t"},
         {"\"h\\u00e9llo\"", "h\xC3\xA9llo"}, {"\"\xC3\xBC" "ber\"", "\xC3\xBC" "ber"}, {"\"a\\u00e9\xC3\xBC\"", "a\xC3\xA9\xC3\xBC"},
         {"\"\"", ""},
+        // An escape above 0xFF after Latin-1 text and escapes of an 8-bit source.
+        {"\"\xC3\xA9\\n\\u20ac\xC3\xA9\"", "\xC3\xA9\n\xE2\x82\xAC\xC3\xA9"}, {"\"\\u0041\"", "A"}, {"\"\\n\"", "\n"},
     };
     for (const Case& c : cases) {
         Atom v = parse(c.text);
@@ -56,6 +58,11 @@ TEST_P(JSONParseTest, ScalarsReadAsNumbersStringsAndLiterals)
     Atom negativeZero = parse("-0");
     ASSERT_TRUE(isDoubleAtom(negativeZero));
     EXPECT_TRUE(std::signbit(boxedDoubleValue(negativeZero)));
+    // An escaped ASCII string is marked 7-bit, as one made from its units is.
+    Atom escaped = parse("\"a\\tb\"");
+    ASSERT_TRUE(isStringAtom(escaped));
+    EXPECT_TRUE(atomPointer<String>(escaped)->isSevenBit());
+    EXPECT_FALSE(atomPointer<String>(parse("\"\xC3\xA9\\t\""))->isSevenBit());
     // Escapes are single code units: a surrogate pair stays two units.
     Atom pair = parse("\"\\ud83d\\ude00\"");
     ASSERT_TRUE(isStringAtom(pair));
