@@ -3,8 +3,10 @@
 #include "vm/builtins/json/JSONPlainBytes.h"
 #include "vm/builtins/json/JSONValues.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/numbers/NumberParsing.h"
+#include "vm/core/numbers/PowersOfTen.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -129,6 +131,8 @@ template<bool latin1> void JSONParser::scanStringOf()
     const char* runStart = ++m_position;
     bool runAscii = true;
     m_units.clear();
+    m_bytes8.clear();
+    m_narrow = latin1;
     m_escaped = false;
     m_stringLagBefore = m_unitLag;
     // Appends the bytes since runStart to the units of an escaped string.
@@ -136,6 +140,10 @@ template<bool latin1> void JSONParser::scanStringOf()
         int32_t n = int32_t(runEnd - runStart);
         if (n == 0)
             return;
+        if (latin1 && m_narrow) {
+            m_bytes8.append(runStart, size_t(n));
+            return;
+        }
         size_t at = m_units.size();
         if (runAscii || latin1) {
             m_units.resize(at + size_t(n));
@@ -199,7 +207,12 @@ template<bool latin1> void JSONParser::scanStringOf()
         default:
             fail();
         }
-        m_units.push_back(unit);
+        if (latin1 && m_narrow && unit > 0xFF)
+            widenUnits();
+        if (latin1 && m_narrow)
+            m_bytes8.push_back(char(unit));
+        else
+            m_units.push_back(unit);
         runStart = ++m_position;
         runAscii = true;
     }
@@ -211,8 +224,26 @@ template<bool latin1> void JSONParser::scanStringOf()
     m_token = kString;
 }
 
+void JSONParser::widenUnits()
+{
+    m_units.resize(m_bytes8.size());
+    for (size_t i = 0; i < m_bytes8.size(); ++i)
+        m_units[i] = static_cast<unsigned char>(m_bytes8[i]);
+    m_bytes8.clear();
+    m_narrow = false;
+}
+
 String* JSONParser::stringValue()
 {
+    if (m_escaped && m_narrow && m_bytes8.size() >= 2) {
+        // The 8-bit String the conversion from units makes of units below 0x100.
+        bool ascii = true;
+        for (char c : m_bytes8)
+            ascii &= static_cast<unsigned char>(c) < 0x80;
+        return String::createDynamic(m_core->gc(), m_bytes8.data(), int32_t(m_bytes8.size()), String::kWidth8, ascii);
+    }
+    if (m_escaped && m_narrow)
+        widenUnits();
     if (m_escaped)
         return m_core->newStringUTF16(m_units.data(), int32_t(m_units.size()));
     return sourceText();
@@ -220,59 +251,122 @@ String* JSONParser::stringValue()
 
 String* JSONParser::keyValue()
 {
+    if (m_escaped && m_narrow)
+        widenUnits();
     if (m_escaped)
         return m_core->internStringUTF16(m_units.data(), int32_t(m_units.size()));
-    const char* bytes = m_stringStart;
-    int32_t length = int32_t(m_stringEnd - m_stringStart);
-    uint32_t hash = uint32_t(length) * 0x9E3779B1u;
-    for (int32_t i = 0; i < length && i < 8; ++i)
-        hash = (hash ^ uint8_t(bytes[i])) * 0x01000193u;
-    NameEntry& entry = m_names[(hash >> 16) % kNameCacheSize];
-    if (entry.name && entry.length == length && std::memcmp(entry.bytes, bytes, size_t(length)) == 0)
-        return entry.name;
+    return cachedName(m_stringStart, int32_t(m_stringEnd - m_stringStart));
+}
+
+inline String* JSONParser::cachedName(const char* bytes, int32_t length)
+{
+    // Names of up to eight bytes are known by their bytes as one word (read
+    // as a word when eight bytes of the text follow them, which they do but
+    // at its very end); longer ones by their first eight, compared in full.
+    uint64_t word = 0;
+    if (m_end - bytes >= 8) {
+        std::memcpy(&word, bytes, 8);
+        if (length < 8)
+            word &= (uint64_t(1) << (8 * length)) - 1;
+    } else {
+        for (int32_t i = 0; i < length && i < 8; ++i)
+            word |= uint64_t(uint8_t(bytes[i])) << (8 * i);
+    }
+    // Two places a name may take, so that two names met in turn rarely
+    // push each other out.
+    uint64_t mix = (word ^ uint64_t(length)) * 0x9E3779B97F4A7C15ull;
+    NameEntry* places[2] = {&m_names[mix >> (64 - kNameCacheBits)],
+                            &m_names[(mix >> (48 - kNameCacheBits)) & (kNameCacheSize - 1)]};
+    for (NameEntry* entry : places) {
+        if (entry->name && entry->length == length && entry->word == word &&
+            (length <= 8 || std::memcmp(entry->bytes + 8, bytes + 8, size_t(length - 8)) == 0)) [[likely]]
+            return entry->name;
+    }
+    return internName(bytes, length, word, places[0]->name && !places[1]->name ? places[1] : places[0]);
+}
+
+String* JSONParser::internName(const char* bytes, int32_t length, uint64_t word, NameEntry* place)
+{
     String* name = m_latin1 ? m_core->internStringLatin1(bytes, length) : m_core->internStringUTF8(bytes, length);
-    entry = { bytes, length, name };
+    *place = {bytes, length, word, name};
     return name;
+}
+
+String* JSONParser::scanKey()
+{
+    // Plain ASCII without escapes is looked up where it lies; anything else
+    // through the string scanner.
+    const char* start = m_position + 1;
+    const char* p = skipPlainBytes(start, m_end);
+    if (p < m_end && *p == '"') {
+        m_position = p + 1;
+        // An index name starts with a digit.
+        m_keyMayBeIndex = p > start && isDigit(*start);
+        return cachedName(start, int32_t(p - start));
+    }
+    m_keyMayBeIndex = true;
+    scanString();
+    return keyValue();
 }
 
 void JSONParser::scanNumber()
 {
     const char* start = m_position;
+    const char* p = m_position;
+    // Every digit goes into the mantissa: exact while there are at most 15.
+    uint64_t mantissa = 0;
     auto digits = [&] {
-        const char* first = m_position;
-        while (m_position < m_end && isDigit(*m_position))
-            ++m_position;
-        if (m_position == first)
+        const char* first = p;
+        for (; p < m_end && isDigit(*p); ++p)
+            mantissa = mantissa * 10 + uint64_t(*p - '0');
+        if (p == first)
             fail();
-        return int(m_position - first);
+        return int(p - first);
     };
-    bool negative = *m_position == '-';
+    const bool negative = *p == '-';
     if (negative)
-        ++m_position;
-    int integerDigits = digits();
-    bool integral = true;
-    if (m_position < m_end && *m_position == '.') {
-        ++m_position;
-        digits();
-        integral = false;
+        ++p;
+    const int integerDigits = digits();
+    int fractionDigits = 0;
+    if (p < m_end && *p == '.') {
+        ++p;
+        fractionDigits = digits();
     }
-    if (m_position < m_end && (*m_position == 'e' || *m_position == 'E')) {
-        ++m_position;
-        if (m_position < m_end && (*m_position == '+' || *m_position == '-'))
-            ++m_position;
-        digits();
-        integral = false;
+    int exponent = 0;
+    int exponentDigits = 0;
+    bool hasExponent = false;
+    if (p < m_end && (*p == 'e' || *p == 'E')) {
+        hasExponent = true;
+        ++p;
+        bool negativeExponent = false;
+        if (p < m_end && (*p == '+' || *p == '-'))
+            negativeExponent = *p++ == '-';
+        for (; p < m_end && isDigit(*p); ++p) {
+            if (++exponentDigits <= 4)
+                exponent = exponent * 10 + (*p - '0');
+        }
+        if (exponentDigits == 0)
+            fail();
+        if (negativeExponent)
+            exponent = -exponent;
     }
+    m_position = p;
     m_token = kNumber;
     // Short integers need no conversion; "-0" is the double -0.
-    if (integral && integerDigits <= kMaxFastDigits) {
-        int32_t v = 0;
-        for (const char* p = start + (negative ? 1 : 0); p < m_position; ++p)
-            v = v * 10 + (*p - '0');
-        if (!(negative && v == 0)) {
-            m_tokenValue = m_core->intToAtom(negative ? -v : v);
-            return;
-        }
+    if (!fractionDigits && !hasExponent && integerDigits <= kMaxFastDigits && !(negative && mantissa == 0)) {
+        m_tokenValue = m_core->intToAtom(negative ? -int32_t(mantissa) : int32_t(mantissa));
+        return;
+    }
+    // At most 15 digits scaled by at most 10^22: both operands are exact,
+    // so the one rounding is the correct one, as the string-to-number
+    // conversion rounds.
+    const int scale = exponent - fractionDigits;
+    if (integerDigits + fractionDigits <= 15 && exponentDigits <= 4 && scale >= -kMaxExactPowerOfTen &&
+        scale <= kMaxExactPowerOfTen) {
+        double value = double(mantissa);
+        value = scale >= 0 ? value * kPowersOfTen[scale] : value / kPowersOfTen[-scale];
+        m_tokenValue = m_core->doubleToAtom(negative ? -value : value);
+        return;
     }
     auto* bytes = reinterpret_cast<const uint8_t*>(start);
     double d = MathUtils::convertStringToNumber(MathUtils::Latin1Text(bytes, size_t(m_position - start)));
@@ -362,39 +456,63 @@ Atom JSONParser::object()
     constexpr uint32_t kBufferedMembers = 32;
     Atom members[2 * kBufferedMembers];
     uint32_t buffered = 0;
+    uint64_t mayBeIndex = 0;   // the buffered names that may be indexes
     OxmObject* result = nullptr;
     auto make = [&](uint32_t expected) {
         result = newJSONObject(m_toplevel);
-        result->initDynamicTable(expected + expected / 4 + 1);
-        for (uint32_t i = 0; i < buffered; ++i)
-            result->setAtomProperty(members[2 * i], members[2 * i + 1]);
+        // Room for 'expected' members without growing (the table grows
+        // when a new key brings it to 40 % of its words).
+        result->initDynamicTable((5 * (expected + 1) / 2 + 2) / 2);
+        // A plain Object's own table takes the names that are no index
+        // (those start with a digit) as they are.
+        AtomHashtable* table = result->dynamicPropertyTable();
+        for (uint32_t i = 0; i < buffered; ++i) {
+            if (mayBeIndex & (uint64_t(1) << i))
+                result->setAtomProperty(members[2 * i], members[2 * i + 1]);
+            else
+                table->add(members[2 * i], members[2 * i + 1]);
+        }
         buffered = 0;
     };
-    nextToken();
-    if (m_token == kEndObject) {
+    // Keys and colons are read here, not as tokens.
+    auto skipBlanks = [&] {
+        while (m_position < m_end && isBlank(*m_position))
+            ++m_position;
+        if (m_position == m_end)
+            fail();
+        return *m_position;
+    };
+    if (skipBlanks() == '}') {
+        ++m_position;
         nextToken();
         make(0);
         return result->atom();
     }
     for (;;) {
-        if (m_token != kString)
+        if (skipBlanks() != '"')
             fail();
-        Atom key = keyValue()->toAtom();
-        nextToken();
-        if (m_token != kColon)
+        Atom key = scanKey()->toAtom();
+        if (skipBlanks() != ':')
             fail();
+        ++m_position;
         nextToken();
         if (result) {
             Atom member = value();
             result->setAtomProperty(key, member);
         } else {
             members[2 * buffered] = key;
+            if (m_keyMayBeIndex)
+                mayBeIndex |= uint64_t(1) << buffered;
             members[2 * buffered + 1] = value();
             if (++buffered == kBufferedMembers)
                 make(2 * kBufferedMembers);
         }
-        if (!nextMember(kEndObject))
+        if (m_token == kEndObject) {
+            nextToken();
             break;
+        }
+        if (m_token != kComma)
+            fail();
     }
     if (!result)
         make(buffered);

@@ -55,7 +55,16 @@ private:
     String* sourceText();
     // The last string token as a value, and as an interned name.
     String* stringValue();
+    // The units kept as bytes into m_units.
+    void widenUnits();
     String* keyValue();
+    // A member name from its opening quote on (past its closing quote).
+    String* scanKey();
+    // The interned name of 'length' source bytes (no escapes), through the
+    // cache of names met recently.
+    String* cachedName(const char* bytes, int32_t length);
+    struct NameEntry;
+    [[gnu::noinline]] String* internName(const char* bytes, int32_t length, uint64_t word, NameEntry* place);
 
     Toplevel* m_toplevel;
     OxmCore* m_core;
@@ -78,15 +87,23 @@ private:
     int32_t m_stringLagBefore = 0;   // m_unitLag at m_stringStart and at m_stringEnd
     int32_t m_stringLagAfter = 0;
     bool m_escaped = false;
+    // An escaped string of an 8-bit source keeps its units as bytes while
+    // none is above 0xFF.
+    bool m_narrow = false;
+    std::string m_bytes8;
+    // The last name scanKey read may be an array index (else it is none).
+    bool m_keyMayBeIndex = false;
     std::u16string m_units;
     // Names met recently: a repeated name is interned once per parse. The
     // parser lives on the stack, so the collector sees these Strings.
     struct NameEntry {
         const char* bytes = nullptr;
         int32_t length = 0;
+        uint64_t word = 0;   // the first eight bytes (fewer: zeros after them)
         String* name = nullptr;
     };
-    static constexpr uint32_t kNameCacheSize = 64;
+    static constexpr uint32_t kNameCacheBits = 8;
+    static constexpr uint32_t kNameCacheSize = 1u << kNameCacheBits;
     NameEntry m_names[kNameCacheSize];
 };
 

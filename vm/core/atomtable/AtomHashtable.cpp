@@ -290,6 +290,19 @@ Atom AtomHashtable::getCached(int32_t index)
     return position < capacityWords() ? b->entries[position + 1] : kUndefinedAtom;
 }
 
+const Atom* AtomHashtable::entryWords() const
+{
+    AtomHashtableBlock* b = block();
+    return b ? b->entries : nullptr;
+}
+
+void AtomHashtable::recordEnumerationStep(int32_t index, uint32_t word, bool integerPass)
+{
+    AtomHashtableBlock* b = block();
+    b->cachedIndex = index;
+    b->cachedPosition = integerPass ? (word | kInIntegerPass) : word;
+}
+
 void AtomHashtable::removeAt(int32_t index)
 {
     Atom key = findKey(index);

@@ -72,6 +72,15 @@ public:
     Atom findKey(int32_t index);      // kNullStringAtom when out of range
     Atom getCached(int32_t index);    // undefined when out of range
     void removeAt(int32_t index);
+    // For readers that walk the entries themselves in enumeration order and
+    // may hand over to next() midway: the {key, value} words
+    // (capacityWords() of them; null when there is no block), whether bit 0
+    // of a key marks it not enumerable, and the step next() records when it
+    // reaches 'word' as enumeration index 'index' (in the integer-key pass or
+    // the other one), so that next(index) goes on from there.
+    const Atom* entryWords() const;
+    bool marksDontEnum() const { return m_blockWord & kDontEnumBit; }
+    void recordEnumerationStep(int32_t index, uint32_t word, bool integerPass);
 
     uint32_t capacityWords() const { return m_sizeWord >> kLogShift ? uint32_t(1) << ((m_sizeWord >> kLogShift) - 1) : 0; }
     uint32_t usedSlots() const { return m_sizeWord & kUsedMask; }

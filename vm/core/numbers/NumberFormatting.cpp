@@ -4,8 +4,10 @@
 #include "base/vmpi/VMPIAlloc.h"
 #include "vm/core/numbers/DigitGenerator.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 namespace qorex::MathUtils {
@@ -280,6 +282,79 @@ Layout layOut(DoubleToStringMode mode, int precision, int K, GeneratorHolder& di
 
 } // namespace
 
+// The digits of std::to_chars's shortest round-trip form, when there are at
+// most 15 of them: two shortest candidates equally near a double need 16
+// digits or more (the rounding interval spans at most 2^-52 of the value),
+// so below that the nearest candidate is unique and the generator makes the
+// same digits. Longer forms are left to the generator, which rounds such a
+// tie up where std::to_chars rounds it to even. Subnormals too: the
+// generator measures their margins from a full 53-bit mantissa, so their
+// forms are longer than the shortest.
+size_t formatShortestQuick(double value, char* out)
+{
+    if (!std::isfinite(value))
+        return 0;
+    if (isInt32(value) && value != -2147483648.0) {
+        auto r = std::to_chars(out, out + kShortestQuickBytes, base::saturatingCast<int32_t>(value));
+        return size_t(r.ptr - out);
+    }
+    if (std::fabs(value) < std::numeric_limits<double>::min())
+        return 0;
+    char sci[32];
+    auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
+    if (r.ec != std::errc())
+        return 0;
+    // d[.ddd]e(+|-)xx
+    char digits[15];
+    int count = 0;
+    const char* p = sci;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+        if (*p == '.')
+            continue;
+        if (count == 15)
+            return 0;
+        digits[count++] = *p;
+    }
+    int exponent = 0;
+    bool negativeExponent = p + 1 < r.ptr && p[1] == '-';
+    for (p += 2; p < r.ptr; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    const int K = (negativeExponent ? -exponent : exponent) + 1;   // value = 0.d1 d2 ... * 10^K
+
+    // The layouts of layOut's Shortest case.
+    size_t n = 0;
+    if (value < 0)
+        out[n++] = '-';
+    if (K >= 1 && K - 1 <= 20) {
+        for (int i = 0; i < K; ++i)
+            out[n++] = i < count ? digits[i] : '0';
+        if (count > K) {
+            out[n++] = '.';
+            for (int i = K; i < count; ++i)
+                out[n++] = digits[i];
+        }
+    } else if (K < 1 && K - 1 >= -6) {
+        out[n++] = '0';
+        out[n++] = '.';
+        for (int i = 0; i < -K; ++i)
+            out[n++] = '0';
+        for (int i = 0; i < count; ++i)
+            out[n++] = digits[i];
+    } else {
+        out[n++] = digits[0];
+        if (count > 1) {
+            out[n++] = '.';
+            for (int i = 1; i < count; ++i)
+                out[n++] = digits[i];
+        }
+        out[n++] = 'e';
+        out[n++] = K - 1 < 0 ? '-' : '+';
+        auto e = std::to_chars(out + n, out + kShortestQuickBytes, K - 1 < 0 ? 1 - K : K - 1);
+        n = size_t(e.ptr - out);
+    }
+    return n;
+}
+
 NumberText convertDoubleToString(double value, DoubleToStringMode mode, int precision, bool fixedCompat)
 {
     // Non-finite values, and 32-bit integers in the shortest form.
@@ -289,6 +364,11 @@ NumberText convertDoubleToString(double value, DoubleToStringMode mode, int prec
         return textOf(value > 0 ? "Infinity" : "-Infinity");
     if (mode == DoubleToStringMode::Shortest && isInt32(value) && value != -2147483648.0)
         return integerText(base::saturatingCast<int32_t>(value));
+    if (mode == DoubleToStringMode::Shortest) {
+        char quick[kShortestQuickBytes];
+        if (size_t length = formatShortestQuick(value, quick))
+            return NumberText(quick, length);
+    }
 
     // Digits of the magnitude in the mode's layout; the sign goes on at the end.
     GeneratorHolder digits(std::fabs(value), mode != DoubleToStringMode::Shortest, precision);

@@ -4,6 +4,7 @@
 
 #include "vm/core/numbers/NumberText.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -17,6 +18,13 @@ enum class DoubleToStringMode : int {
 };
 
 namespace MathUtils {
+
+// The shortest form (as convertDoubleToString's Shortest mode writes it)
+// into 'out', which has room for kShortestQuickBytes: its length, or 0 for
+// values (non-finite ones, and forms of 16 digits or more) only
+// convertDoubleToString writes. Cheaper than it where it answers.
+constexpr size_t kShortestQuickBytes = 32;
+size_t formatShortestQuick(double value, char* out);
 
 // 'precision' must be in the mode's range (Shortest ignores it).
 // 'fixedCompat' is compatibility bit 0x20 of the running code: with it, Fixed

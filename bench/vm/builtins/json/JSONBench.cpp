@@ -1,4 +1,4 @@
-// JSON.parse and JSON.stringify throughput on a generated 10 MB document
+// JSON.parse and JSON.stringify throughput on a generated 5 MB document
 // (records of numbers, strings with escapes and non-ASCII text, booleans,
 // nulls, nested arrays and objects), against RapidJSON on the same text and
 // node's JSON (json_reference.js), which reads the text from a file.
@@ -28,7 +28,7 @@ using namespace qorex;
 
 namespace {
 
-constexpr size_t kDocumentBytes = 10 * 1024 * 1024;
+constexpr size_t kDocumentBytes = 5 * 1024 * 1024;
 
 // The same document on every run: a linear congruential sequence.
 std::string makeDocument()

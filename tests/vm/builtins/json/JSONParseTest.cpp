@@ -1,7 +1,11 @@
 #include "tests/vm/builtins/json/JSONTestSupport.h"
 
+#include "vm/core/numbers/NumberParsing.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,8 @@ TEST_P(JSONParseTest, ScalarsReadAsNumbersStringsAndLiterals)
         {"null", "null"}, {"\"\\u0041\"", "A"}, {" \t\r\n\"x\" \n", "x"}, {"\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\/\b\f\n\r\t"},
         {"\"h\\u00e9llo\"", "h\xC3\xA9llo"}, {"\"\xC3\xBC" "ber\"", "\xC3\xBC" "ber"}, {"\"a\\u00e9\xC3\xBC\"", "a\xC3\xA9\xC3\xBC"},
         {"\"\"", ""},
+        // An escape above 0xFF after Latin-1 text and escapes of an 8-bit source.
+        {"\"\xC3\xA9\\n\\u20ac\xC3\xA9\"", "\xC3\xA9\n\xE2\x82\xAC\xC3\xA9"}, {"\"\\u0041\"", "A"}, {"\"\\n\"", "\n"},
     };
     for (const Case& c : cases) {
         Atom v = parse(c.text);
@@ -52,6 +58,11 @@ TEST_P(JSONParseTest, ScalarsReadAsNumbersStringsAndLiterals)
     Atom negativeZero = parse("-0");
     ASSERT_TRUE(isDoubleAtom(negativeZero));
     EXPECT_TRUE(std::signbit(boxedDoubleValue(negativeZero)));
+    // An escaped ASCII string is marked 7-bit, as one made from its units is.
+    Atom escaped = parse("\"a\\tb\"");
+    ASSERT_TRUE(isStringAtom(escaped));
+    EXPECT_TRUE(atomPointer<String>(escaped)->isSevenBit());
+    EXPECT_FALSE(atomPointer<String>(parse("\"\xC3\xA9\\t\""))->isSevenBit());
     // Escapes are single code units: a surrogate pair stays two units.
     Atom pair = parse("\"\\ud83d\\ude00\"");
     ASSERT_TRUE(isStringAtom(pair));
@@ -203,6 +214,79 @@ Atom reviveReceiverKind(MethodEnv* env, int32_t, Atom* argv)
     if (core->atomToString(argv[1])->isEmpty() && isObjectAtom(argv[0]))
         return atomPointer<OxmObject>(argv[0])->getAtomProperty(argv[1]) == argv[2] ? kTrueAtom : kFalseAtom;
     return argv[2];
+}
+
+// Numbers read as the VM's string-to-number conversion reads them (short
+// decimals are converted in place): the same double, or the same integer
+// atom, for forms at the edges of the quick conversion and random ones.
+TEST_P(JSONParseTest, NumbersReadAsTheStringToNumberConversionReads)
+{
+    std::vector<std::string> forms = {
+        "0", "-0", "0.0", "-0.0", "007", "-007.50", "123456789", "1234567890", "-123456789", "999999999999999",
+        "9999999999999999", "123456789012345.6", "0.000000000000000000001", "1e22", "1e23", "1e-22", "1e-23",
+        "123456789012345e22", "1.5e-7", "12e0005", "1e00001", "3.14159e-10", "4.9e-324", "1.7976931348623157e308",
+        "1e309", "-1e-400", "0.1", "0.30000000000000004", "9007199254740993", "18446744073709551617", "2E+2",
+        "1.000000000000000000000001", "268435455", "268435456", "-268435456", "-268435457", "00000000000000000012",
+    };
+    std::mt19937 random(7);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = i & 1 ? "-" : "";
+        int zeros = int(random() % 3);
+        text += std::string(size_t(zeros), '0');
+        int digits = 1 + int(random() % 18);
+        for (int d = 0; d < digits; ++d)
+            text += char('0' + random() % 10);
+        if (random() % 2) {
+            text += '.';
+            for (int d = 0, n = 1 + int(random() % 8); d < n; ++d)
+                text += char('0' + random() % 10);
+        }
+        if (random() % 2)
+            text += "e" + std::to_string(int(random() % 61) - 30);
+        forms.push_back(text);
+    }
+    for (const std::string& form : forms) {
+        Atom v = parse(form.c_str());
+        auto* bytes = reinterpret_cast<const uint8_t*>(form.data());
+        Atom expected = core()->doubleToAtom(MathUtils::convertStringToNumber(MathUtils::Latin1Text(bytes, form.size())));
+        ASSERT_EQ(isIntegerAtom(v), isIntegerAtom(expected)) << form;
+        double got = isIntegerAtom(v) ? integerAtomValue(v) : boxedDoubleValue(v);
+        double want = isIntegerAtom(expected) ? integerAtomValue(expected) : boxedDoubleValue(expected);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << form << " " << got << " " << want;
+    }
+}
+
+// Member names of every form: plain ones read in place (through the cache
+// of recent names, more of them than it holds), escaped and non-ASCII ones,
+// the empty name, index names; a repeated name, however written, keeps
+// the last value.
+TEST_P(JSONParseTest, MemberNamesOfEveryFormKeepTheirValues)
+{
+    std::string text = "{\"\":0, \"ab\":1, \"a\\u0062\":2, \"\xC3\xA9\":3, \"\\n\":4, \"12\":5, \"012\":6, \"x\\\"y\":7";
+    for (int i = 0; i < 600; ++i)
+        text += ", \"name" + std::to_string(i % 300) + "\":" + std::to_string(i);
+    text += "}";
+    for (int pass = 0; pass < 2; ++pass) {
+        Atom v = parse(text.c_str());
+        EXPECT_EQ(get(v, ""), makeIntegerAtom(0));
+        EXPECT_EQ(get(v, "ab"), makeIntegerAtom(2));
+        EXPECT_EQ(get(v, "\xC3\xA9"), makeIntegerAtom(3));
+        EXPECT_EQ(get(v, "\n"), makeIntegerAtom(4));
+        EXPECT_EQ(atomPointer<OxmObject>(v)->getUintProperty(12), makeIntegerAtom(5));
+        EXPECT_EQ(get(v, "012"), makeIntegerAtom(6));
+        EXPECT_EQ(get(v, "x\"y"), makeIntegerAtom(7));
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ(get(v, ("name" + std::to_string(i)).c_str()), makeIntegerAtom(i + 300)) << i;
+        // The same names in small objects, made at their size.
+        Atom small = parse("[{\"name7\":1,\"ab\":2},{\"a\\u0062\":3,\"name7\":4,\"name7\":5}]");
+        auto* a = atomPointer<OxmObject>(small);
+        EXPECT_EQ(get(a->getUintProperty(0), "name7"), makeIntegerAtom(1));
+        EXPECT_EQ(get(a->getUintProperty(1), "ab"), makeIntegerAtom(3));
+        EXPECT_EQ(get(a->getUintProperty(1), "name7"), makeIntegerAtom(5));
+        // Then from a 16-bit source, whose names are read from its UTF-8 form.
+        text = "{\"w\":\"\xE4\xB8\xAD\"," + text.substr(1);
+        ASSERT_FALSE(core()->newStringUTF8(text.c_str())->is8Bit());
+    }
 }
 
 TEST_P(JSONParseTest, ReviverReplacesAndRemovesMembers)

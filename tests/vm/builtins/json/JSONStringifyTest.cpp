@@ -1,9 +1,11 @@
 #include "tests/vm/builtins/json/JSONTestSupport.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
+#include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/names/Namespace.h"
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace qorex::test {
 namespace {
@@ -264,6 +266,153 @@ TEST_P(JSONStringifyTest, LongOutputSpansChunksIntact)
     Atom back = parse(json.c_str());
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_EQ(text(atomPointer<OxmObject>(back)->getUintProperty(i)), longText);
+}
+
+// Output of several chunks is made into its String straight from them when
+// it holds no character above 0xFF: every range of characters, in values
+// and in (cached) keys, with and without a gap, reads as the text of its
+// pieces written one by one.
+TEST_P(JSONStringifyTest, LongOutputMatchesItsPiecesForEveryCharacterRange)
+{
+    OxmObject* keys = newObject();
+    const std::string longKey(60, 'k');
+    for (const char* key : {"\xC3\xA9", "a\"b", "\n", "7", longKey.c_str(), "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"})
+        set(keys, key, makeIntegerAtom(1));
+    OxmObject* wideKeys = newObject();
+    set(wideKeys, "\xE2\x82\xAC", makeIntegerAtom(2));
+    const char16_t lone[] = {u'x', 0xD800, u'y'};
+    const Atom pieces[] = {str("plain ascii \"quoted\" \\ and \t"), str("\xC3\xA9t\xC3\xA9"), str("\xE2\x82\xAC"),
+                           str("\xF0\x9F\x98\x80"), core()->newStringUTF16(lone, 3)->toAtom(), keys->atom(), wideKeys->atom(),
+                           num(0.1), makeIntegerAtom(-7)};
+    for (Atom space : {kNullObjectAtom, makeIntegerAtom(2), str("\xE2\x86\x92")}) {
+        for (Atom piece : pieces) {
+            ArrayObject* a = newArray();
+            for (int i = 0; i < 1500; ++i)
+                a->push(&piece, 1);
+            std::string one = stringify(newArray({piece})->atom(), kNullObjectAtom, space);
+            std::string expected = one.substr(0, one.size() - 1);
+            // "[" piece "]" with a gap: "[\n" gap piece "\n]".
+            std::string inner = one.substr(1, one.size() - 2);
+            if (!isNullAtom(space))
+                inner = inner.substr(1, inner.size() - 2);
+            expected = "[" + inner;
+            for (int i = 1; i < 1500; ++i)
+                expected += (isNullAtom(space) ? "," : ",\n") + inner;
+            expected += isNullAtom(space) ? "]" : "\n]";
+            if (!isNullAtom(space))
+                expected.insert(1, "\n");
+            std::string json = stringify(a->atom(), kNullObjectAtom, space);
+            ASSERT_GT(json.size(), 4096u) << one;
+            EXPECT_EQ(json, expected) << one;
+        }
+    }
+}
+
+// Script code run by the writer (here a toJSON) that adds a toJSON to a
+// prototype is seen by every value written after it.
+OxmObject* gLatePrototype = nullptr;
+Atom gLateToJSON = 0;
+Atom answerP(MethodEnv* env, int32_t, Atom*) { return env->core()->newStringLatin1("P")->toAtom(); }
+Atom answerAAndInstallLateToJSON(MethodEnv* env, int32_t, Atom*)
+{
+    gLatePrototype->setAtomProperty(env->core()->internStringLatin1("toJSON")->toAtom(), gLateToJSON);
+    return env->core()->newStringLatin1("A")->toAtom();
+}
+
+TEST_P(JSONStringifyTest, ToJSONAddedWhileWritingReachesLaterValues)
+{
+    Atom toJSONName = core()->internStringLatin1("toJSON")->toAtom();
+    OxmObject* objectPrototype = m_toplevel->getBuiltinClass(BuiltinClassId::Object)->prototype();
+    OxmObject* numberPrototype = m_toplevel->toPrototype(makeIntegerAtom(1));
+    for (OxmObject* prototype : {objectPrototype, numberPrototype}) {
+        gLatePrototype = prototype;
+        OxmObject* a = newObject();
+        set(a, "toJSON", newFunction(&answerAAndInstallLateToJSON)->atom());
+        // Held by a (whose toJSON hides its members) for the collector.
+        gLateToJSON = newFunction(&answerP)->atom();
+        set(a, "late", gLateToJSON);
+        OxmObject* plain = newObject();
+        set(plain, "x", makeIntegerAtom(1));
+        Atom value = newArray({makeIntegerAtom(1), str("s"), plain->atom(), a->atom(), makeIntegerAtom(2), num(0.5),
+                               str("t"), plain->atom(), kTrueAtom})->atom();
+        std::string expected = prototype == objectPrototype ? "[1,\"s\",{\"x\":1},\"A\",\"P\",\"P\",\"P\",\"P\",\"P\"]"
+                                                            : "[1,\"s\",{\"x\":1},\"A\",\"P\",\"P\",\"t\",{\"x\":\"P\"},true]";
+        EXPECT_EQ(stringify(value), expected);
+        prototype->deleteAtomProperty(toJSONName);
+    }
+}
+
+// A toJSON that changes the object being written: at one member it adds
+// members (past the table's growth, or not) and deletes one; the members
+// written, in order, are those the object's own enumeration gives under the
+// same changes.
+struct MemberChange {
+    const char* at;
+    std::vector<int32_t> add;
+    int32_t remove;   // -1: none
+};
+const MemberChange* gChange = nullptr;
+OxmObject* gChanged = nullptr;
+
+void applyChange(OxmObject* o, const MemberChange& change)
+{
+    for (int32_t k : change.add)
+        o->setAtomProperty(makeIntegerAtom(k), makeIntegerAtom(k));
+    if (change.remove >= 0)
+        o->deleteAtomProperty(makeIntegerAtom(change.remove));
+}
+
+Atom changeTheObject(MethodEnv* env, int32_t, Atom*)
+{
+    applyChange(gChanged, *gChange);
+    return env->core()->newStringLatin1("T")->toAtom();
+}
+
+TEST_P(JSONStringifyTest, MembersChangedWhileWritingFollowTheObjectsEnumeration)
+{
+    const MemberChange kChanges[] = {
+        {"0", {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 3},   // grows the table
+        {"10", {1}, 5},
+        {"5", {2, 30}, 0},
+        {"5", {1}, -1},   // only adds, before the current member: the enumeration goes on from it
+        {"name", {1, 2, 4}, -1},
+    };
+    OxmObject* trigger = newObject();
+    set(trigger, "toJSON", newFunction(&changeTheObject)->atom());
+    for (const MemberChange& change : kChanges) {
+        auto build = [&](Atom atChange) {
+            OxmObject* o = newObject();
+            // Room for the changes that are not meant to grow it.
+            o->initDynamicTable(16);
+            EXPECT_EQ(o->dynamicPropertyTable()->capacityWords(), 32u);
+            for (int32_t k : {0, 3, 5, 10})
+                o->setAtomProperty(makeIntegerAtom(k), std::to_string(k) == change.at ? atChange : makeIntegerAtom(k));
+            set(o, "name", std::string("name") == change.at ? atChange : str("n"));
+            return o;
+        };
+        // The enumeration protocol itself.
+        OxmObject* reference = build(kNullObjectAtom);
+        std::vector<std::string> expected;
+        for (int32_t i = reference->nextNameIndex(0); i > 0; i = reference->nextNameIndex(i)) {
+            expected.push_back(utf8Of(core()->atomToString(reference->nextName(i))));
+            if (expected.back() == change.at)
+                applyChange(reference, change);
+        }
+        OxmObject* changed = build(trigger->atom());
+        gChange = &change;
+        gChanged = changed;
+        std::string json = stringify(changed->atom());
+        std::vector<std::string> written;
+        for (size_t at = json.find('"'); at != std::string::npos; at = json.find('"', json.find(',', at))) {
+            size_t end = json.find('"', at + 1);
+            written.push_back(json.substr(at + 1, end - at - 1));
+            if (json.find(',', at) == std::string::npos)
+                break;
+        }
+        EXPECT_EQ(written, expected) << change.at << " " << json;
+        EXPECT_EQ(gChanged, changed);
+        gChanged = nullptr;
+    }
 }
 
 // Deep structures run without collection work on every allocation (it would scan the deep stack each time).

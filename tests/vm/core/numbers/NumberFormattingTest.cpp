@@ -1,8 +1,13 @@
 #include "vm/core/numbers/NumberFormatting.h"
 
+#include "vm/core/numbers/DigitGenerator.h"
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 using namespace qorex;
@@ -31,6 +36,78 @@ TEST(NumberFormatting, ShortestForm)
 {
     for (const auto& c : kShortestCases)
         EXPECT_EQ(shortest(c.in), c.out) << c.out;
+}
+
+// The digits and decimal exponent (value = 0.digits * 10^K) of a shortest form.
+std::string digitsOfText(std::string text)
+{
+    if (text[0] == '-')
+        text.erase(0, 1);
+    int exponent = 0;
+    if (size_t e = text.find('e'); e != std::string::npos) {
+        exponent = std::atoi(text.c_str() + e + 1);
+        text.resize(e);
+    }
+    size_t point = text.find('.');
+    int integerDigits = int(point == std::string::npos ? text.size() : point);
+    if (point != std::string::npos)
+        text.erase(point, 1);
+    size_t first = text.find_first_not_of('0');
+    std::string digits = text.substr(first);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return digits + " K=" + std::to_string(exponent + integerDigits - int(first));
+}
+
+std::string digitsOfGenerator(double value)
+{
+    DigitGenerator g(std::fabs(value), false, 0);
+    std::string digits;
+    while (!g.finished())
+        digits += char('0' + g.nextDigit());
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return digits + " K=" + std::to_string(g.decimalExponent());
+}
+
+// The quick shortest form has the generator's digits wherever it answers:
+// random doubles of every normal exponent, and short decimals (the forms
+// it exists for). Subnormals and non-finite values are left to the generator.
+TEST(NumberFormatting, QuickShortestFormHasTheGeneratorsDigits)
+{
+    std::mt19937_64 random(20261219);
+    char quick[MathUtils::kShortestQuickBytes];
+    int answered = 0;
+    auto check = [&](double value) {
+        size_t n = MathUtils::formatShortestQuick(value, quick);
+        if (n == 0)
+            return;
+        ++answered;
+        std::string text(quick, n);
+        ASSERT_EQ(text, shortest(value));
+        if (value != std::floor(value) || std::fabs(value) > 2147483647.0) {
+            ASSERT_EQ(digitsOfText(text), digitsOfGenerator(value)) << text;
+        }
+    };
+    for (int i = 0; i < 200000; ++i) {
+        uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value))
+            check(value);
+        // A decimal of 1-15 digits at a random scale.
+        char text[48];
+        int digits = 1 + int(random() % 15);
+        uint64_t mantissa = random() % uint64_t(std::pow(10.0, digits));
+        std::snprintf(text, sizeof text, "%s%llue%d", i & 1 ? "-" : "", (unsigned long long)mantissa,
+                      int(random() % 80) - 40);
+        check(std::strtod(text, nullptr));
+    }
+    EXPECT_GT(answered, 200000);
+    struct Case { double in; bool answers; };
+    const Case kEdges[] = {{NAN, false}, {INFINITY, false}, {4.9406564584124654e-324, false},
+                           {2.2250738585072009e-308, false}, {2.2250738585072014e-308, false},
+                           {126531783340591.12, false}, {0.1, true}, {1e21, true}, {1e-7, true}, {-2147483648.0, true}};
+    for (auto c : kEdges)
+        EXPECT_EQ(MathUtils::formatShortestQuick(c.in, quick) != 0, c.answers) << c.in;
 }
 
 struct FixedCase { double in; DoubleToStringMode mode; int precision; bool compat; const char* out; };
