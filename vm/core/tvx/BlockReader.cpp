@@ -27,7 +27,7 @@ uint32_t BlockReader::readU32()
     return decodeU30([this] { return readU8(); });
 }
 
-uint32_t BlockReader::readU30()
+uint32_t BlockReader::readLongU30()
 {
     uint32_t value = readU32();
     if (value >= kU30Limit)
