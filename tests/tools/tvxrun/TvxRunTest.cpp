@@ -398,6 +398,8 @@ TEST(TvxRun, CommandRunsAssemblyAndBinaryBlocks)
     ASSERT_EQ(error, "");
     std::string binary = ::testing::TempDir() + "strings.tvx";
     std::ofstream(binary, std::ios::binary).write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
+    std::string raising = ::testing::TempDir() + "raising.tvxs";
+    std::ofstream(raising) << script("    pushstring \"boom\"\n    throw\n");
     struct Case {
         std::string arguments;
         int status;
@@ -416,6 +418,13 @@ TEST(TvxRun, CommandRunsAssemblyAndBinaryBlocks)
         {"--timeout 2s " + examplePath("fib.tvxs"), 64, ""},
         {examplePath("fib.tvxs") + " --timeout", 64, ""},
         {"--gc=eager " + examplePath("fib.tvxs"), 64, ""},
+        // The same outcomes when the VM is torn down before the exit.
+        {"--full-teardown " + examplePath("fib.tvxs"), 0, "832040\n"},
+        {"--full-teardown " + examplePath("workers.tvxs") + " " + examplePath("echo_worker.tvxs"), 0,
+         std::string(kEchoed) + "\n"},
+        {"--full-teardown --gc=greedy " + binary, 0, "0,1,2,3,4,5,6,7,8,9,\n"},
+        {raising, 1, ""},
+        {"--full-teardown " + raising, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

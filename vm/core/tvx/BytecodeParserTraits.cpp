@@ -4,6 +4,7 @@
 #include "vm/core/tvx/BytecodeParser.h"
 
 #include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -120,7 +121,8 @@ Traits* BytecodeParser::readTraitList(const TraitListOwner& owner)
             m.method->clearBodyExpected();
     }
     // Naming errors (overrides, duplicate names, slots of interfaces) surface here.
-    traits->generateBindingsFor(PoolChecks::Raise);
+    if (!m_natives || !m_natives->namingChecksDeferred())
+        traits->generateBindingsFor(PoolChecks::Raise);
     return traits;
 }
 
