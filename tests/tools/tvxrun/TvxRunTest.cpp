@@ -3,6 +3,7 @@
 // and refused programs become their texts and exit statuses, and the
 // command reads files of both forms.
 
+#include "tools/tvxrun/ToolCore.h"
 #include "tools/tvxrun/TvxRunner.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,22 @@ TEST(TvxRun, EndlessRecursionRaisesTheStackOverflowError)
     Outcome outcome = runText(source);
     EXPECT_EQ(outcome.kind, Outcome::Kind::Raised);
     EXPECT_EQ(outcome.text, "Error #1023: Stack overflow occurred.");
+}
+
+// A limit shorter than the watchdog's start delay still stops an endless
+// loop: the start timer brings the thread up in time for the deadline.
+TEST(TvxRun, ALimitShorterThanTheWatchdogsStartStopsTheLoop)
+{
+    VmOptions options;
+    options.scriptTimeout = std::chrono::milliseconds(ToolCore::kWatchdogStartMs / 2);
+    BuiltinVm vm(options);
+    std::string error;
+    std::vector<uint8_t> block = assembleProgram(script("spin:\n    label\n    jump spin\n"), &error);
+    ASSERT_EQ(error, "");
+    Outcome outcome = runEntryScript(vm, block);
+    EXPECT_EQ(outcome.kind, Outcome::Kind::Raised);
+    EXPECT_EQ(outcome.text.substr(0, 12), "Error #1502:");
+    EXPECT_TRUE(vm.toolCore()->watchdogRunning());
 }
 
 // Programs with further blocks, each offered under its file name.
