@@ -192,12 +192,13 @@ Namespace* BytecodeParser::registeredNamespace(const QualifiedName& name)
 {
     if (name.ns->isPrivate())
         return name.ns;
+    if (m_apiVersions.empty()) {
+        for (int32_t index = 0; index < kMaxApiVersion; ++index)
+            m_apiVersions.push_back(apiVersionFor(m_core->apiSeries(), index));
+    }
     auto versionIndexOf = [this](const Namespace* ns) {
-        for (int32_t index = 0; index < kMaxApiVersion; ++index) {
-            if (apiVersionFor(m_core->apiSeries(), index) == ns->apiVersion())
-                return index;
-        }
-        return kMaxApiVersion;
+        auto found = std::find(m_apiVersions.begin(), m_apiVersions.end(), ns->apiVersion());
+        return int32_t(found - m_apiVersions.begin());
     };
     int32_t smallest = versionIndexOf(name.ns);
     if (name.set) {
