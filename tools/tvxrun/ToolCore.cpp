@@ -130,7 +130,8 @@ int32_t ToolCore::interrupt(Toplevel*, int32_t reason)
         return 0;
     // The start timer's request: the thread watches the armed deadline from now on.
     if (!m_watchdog.isRunning()) {
-        startWatchdog();
+        if (m_timeout.count() > 0)
+            startWatchdog();
         return 0;
     }
     switch (m_watchdog.takeOverrun()) {
