@@ -2,8 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <new>
+
+#include <sys/auxv.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+extern "C" void* __libc_stack_end;
 
 bool VMPI_tlsCreate(vmpi_tls_key_t* key)
 {
@@ -116,9 +122,36 @@ void VMPI_condVarSignal(vmpi_condvar_t* condition)
 
 namespace {
 
+// The main thread's stack as the system reports it, without reading the
+// process's memory map (which costs a start-up a fifth of a millisecond):
+// the top is the page above the stack's end at start-up, the low end the
+// stack's size limit (in whole pages) below the end of the stack's mapping,
+// which ends right above the program's file name, the first string the
+// kernel puts there. False off the main thread, or without a finite limit.
+bool mainThreadStackRange(uintptr_t* low, size_t* size)
+{
+    if (getpid() != gettid())
+        return false;
+    rlimit limit {};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    auto* execFn = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (!execFn)
+        return false;
+    uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t mappingEnd = (uintptr_t(execFn) + std::strlen(execFn) + 1 + sizeof(void*) + page - 1) & ~(page - 1);
+    uintptr_t top = (uintptr_t(__libc_stack_end) & ~(page - 1)) + page;
+    uintptr_t reach = uintptr_t(limit.rlim_cur) & ~(page - 1);
+    if (top > mappingEnd || reach > mappingEnd || mappingEnd - reach >= top)
+        return false;
+    *low = mappingEnd - reach;
+    *size = top - *low;
+    return true;
+}
+
 // The calling thread's stack as [low, low + size); both 0 when unknown.
-// Asked once per thread: for the main thread the system reads the process's
-// memory map to answer, and every collection asks.
+// Asked once per thread: for the main thread the system would read the
+// process's memory map to answer, and every collection asks.
 void threadStackRange(uintptr_t* low, size_t* size)
 {
     struct Range {
@@ -127,6 +160,8 @@ void threadStackRange(uintptr_t* low, size_t* size)
         size_t size = 0;
     };
     thread_local Range range;
+    if (!range.known && mainThreadStackRange(&range.low, &range.size))
+        range.known = true;
     if (!range.known) {
         pthread_attr_t attributes;
         if (pthread_getattr_np(pthread_self(), &attributes) == 0) {

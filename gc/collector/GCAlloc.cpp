@@ -18,6 +18,30 @@ uint32_t floorLog2(uint32_t value)
     return 31 - uint32_t(__builtin_clz(value));
 }
 
+// Per size class: (offset * multiplier) >> shift == offset / itemSize inside
+// a block, with the largest shift whose multiplier stays below 8192.
+struct ItemDivision {
+    uint16_t multiplier = 0;
+    uint8_t shift = 0;
+};
+
+struct ItemDivisions {
+    std::array<ItemDivision, kSizeClassCount> entries {};
+    constexpr ItemDivisions()
+    {
+        for (uint32_t c = 0; c < kSizeClassCount; ++c) {
+            for (uint32_t shift = 0; shift < 32; ++shift) {
+                uint64_t multiplier = (uint64_t(1) << shift) / kSizeClasses[c] + 1;
+                if (multiplier >= 8192)
+                    break;
+                entries[c] = {uint16_t(multiplier), uint8_t(shift)};
+            }
+        }
+    }
+};
+
+constexpr ItemDivisions kItemDivisions {};
+
 [[noreturn]] void brokenLink()
 {
     base::fatalStopWithMessage("Collector block list is corrupt");
@@ -41,14 +65,8 @@ GCAlloc::GCAlloc(GC* gc, AllocatorKind kind, uint32_t sizeClass, uint32_t kindIn
     m_finalizable = kind == AllocatorKind::FinalizedOpaque || kind == AllocatorKind::FinalizedTraced || kind == AllocatorKind::RefCounted;
     size_t leftOver = kPageSize - kBlockHeaderBytes - size_t(m_itemsPerBlock) * m_itemSize;
     m_bitsInBlock = m_containsPointers && leftOver >= m_bitsBytes;
-    // (offset * multiplier) >> shift == offset / itemSize inside a block.
-    for (uint32_t shift = 0; shift < 32; ++shift) {
-        uint64_t multiplier = (uint64_t(1) << shift) / m_itemSize + 1;
-        if (multiplier >= 8192)
-            break;
-        m_multiplier = uint16_t(multiplier);
-        m_divisionShift = shift;
-    }
+    m_multiplier = kItemDivisions.entries[sizeClass].multiplier;
+    m_divisionShift = kItemDivisions.entries[sizeClass].shift;
     m_quickListRoom = m_quickListLimit = m_itemsPerBlock;
     GCInternal::chargeQuickListBudget(gc, int64_t(m_itemsPerBlock) * m_itemSize);
 }

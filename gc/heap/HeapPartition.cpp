@@ -457,7 +457,10 @@ bool HeapPartition::expand(uint32_t request, bool initial)
     }
     uint32_t firstIndex = m_blockCount;
     PageBlock* head = &m_blocks[firstIndex];
-    memset(static_cast<void*>(head), 0, sizeof(PageBlock) * total);
+    // An array just moved into fresh committed pages reads as zero past the
+    // copied descriptors: clearing it again would only touch every page.
+    if (!(vm && arrayPages))
+        memset(static_cast<void*>(head), 0, sizeof(PageBlock) * total);
     head->start = base;
     head->pages = uint32_t(total);
     head->pagesBefore = pagesOfRunEndingAt(firstIndex);

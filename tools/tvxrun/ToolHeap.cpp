@@ -8,11 +8,17 @@ namespace qorex::tvxrun {
 
 namespace {
 
+// The pages the heap starts with, and the least allocation budget of a
+// collection cycle: loading the builtin library fits in it, so start-up
+// does not mark a library that stays alive anyway.
+constexpr uint32_t kInitialPages = 512;
+
 KKgc::GCConfig collectorConfig(uint32_t mode)
 {
     KKgc::GCConfig config;
     if (mode)
         config.mode = mode;
+    config.budgetFloorPages = kInitialPages;
     return config;
 }
 
@@ -21,7 +27,7 @@ KKgc::GCConfig collectorConfig(uint32_t mode)
 ToolHeap::PageHeap::PageHeap()
 {
     KKgc::GCHeapConfig config;
-    config.initialPages = 1024;
+    config.initialPages = kInitialPages;
     KKgc::GCHeap::init(config);
 }
 

@@ -1,6 +1,7 @@
 // Start-up of a one-shot run: the processor time of a whole tvxrun process
 // on an empty program (loading, the builtin library, the run, the exit),
-// against lua5.4 -e "" and node --jitless -e 0 started the same way. Each
+// against lua5.4 -e "", node --jitless -e 0 and a bare C++ program (linked
+// with the shared C++ library; tvxrun links it in) started the same way. Each
 // side is a child process whose user and system time come from wait4; the
 // pairs alternate, and the figures are the median and range of the ratios
 // (below 1: tvxrun starts faster) with each side's median.
@@ -21,7 +22,7 @@ extern char** environ;
 namespace qorex {
 namespace {
 
-constexpr int kPairs = 9;
+constexpr int kPairs = 15;
 
 // The processor nanoseconds of one run of 'argv' (output discarded), 0 when
 // it could not start or did not exit with status 0.
@@ -57,6 +58,8 @@ void emptyProgram(benchmark::State& state)
         }
         state.SetIterationTime(nanos * 1e-9);
     }
+    bench::reportPairs(state, "startup", "bare_cxx",
+                       bench::alternatePairs(kPairs, tvxrunNanos, [] { return processNanos({QX_BARE_PROGRAM}); }));
     if (bench::isInstalled("lua5.4"))
         bench::reportPairs(state, "startup", "lua54",
                            bench::alternatePairs(kPairs, tvxrunNanos, [] { return processNanos({"lua5.4", "-e", ""}); }));

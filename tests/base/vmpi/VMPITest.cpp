@@ -14,6 +14,9 @@
 #include <cstring>
 #include <string>
 
+#include <pthread.h>
+#include <unistd.h>
+
 namespace {
 
 using base::test::ScopedTimeZone;
@@ -129,6 +132,21 @@ TEST(VMPIThreads, ThreadLocalKeysAndStackBase)
     uintptr_t base = VMPI_threadStackBase();
     EXPECT_GT(base, uintptr_t(&local));
     EXPECT_LT(base - uintptr_t(&local), size_t(64) << 20);
+}
+
+// The main thread's range comes without the memory map the system reads:
+// it agrees with the system's answer.
+TEST(VMPIThreads, TheMainThreadsStackRangeIsTheSystemsOne)
+{
+    ASSERT_EQ(getpid(), gettid()) << "tests run on the main thread";
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
+    void* start = nullptr;
+    size_t size = 0;
+    pthread_attr_getstack(&attributes, &start, &size);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(VMPI_threadStackLimit(), uintptr_t(start));
+    EXPECT_EQ(VMPI_threadStackBase(), uintptr_t(start) + size);
 }
 
 TEST(VMPIThreads, IntervalThreadTicksUntilStopped)

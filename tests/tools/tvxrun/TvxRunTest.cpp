@@ -3,6 +3,7 @@
 // and refused programs become their texts and exit statuses, and the
 // command reads files of both forms.
 
+#include "tools/tvxrun/ToolCore.h"
 #include "tools/tvxrun/TvxRunner.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,22 @@ TEST(TvxRun, EndlessRecursionRaisesTheStackOverflowError)
     Outcome outcome = runText(source);
     EXPECT_EQ(outcome.kind, Outcome::Kind::Raised);
     EXPECT_EQ(outcome.text, "Error #1023: Stack overflow occurred.");
+}
+
+// A limit shorter than the watchdog's start delay still stops an endless
+// loop: the start timer brings the thread up in time for the deadline.
+TEST(TvxRun, ALimitShorterThanTheWatchdogsStartStopsTheLoop)
+{
+    VmOptions options;
+    options.scriptTimeout = std::chrono::milliseconds(ToolCore::kWatchdogStartMs / 2);
+    BuiltinVm vm(options);
+    std::string error;
+    std::vector<uint8_t> block = assembleProgram(script("spin:\n    label\n    jump spin\n"), &error);
+    ASSERT_EQ(error, "");
+    Outcome outcome = runEntryScript(vm, block);
+    EXPECT_EQ(outcome.kind, Outcome::Kind::Raised);
+    EXPECT_EQ(outcome.text.substr(0, 12), "Error #1502:");
+    EXPECT_TRUE(vm.toolCore()->watchdogRunning());
 }
 
 // Programs with further blocks, each offered under its file name.
@@ -398,6 +415,8 @@ TEST(TvxRun, CommandRunsAssemblyAndBinaryBlocks)
     ASSERT_EQ(error, "");
     std::string binary = ::testing::TempDir() + "strings.tvx";
     std::ofstream(binary, std::ios::binary).write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
+    std::string raising = ::testing::TempDir() + "raising.tvxs";
+    std::ofstream(raising) << script("    pushstring \"boom\"\n    throw\n");
     struct Case {
         std::string arguments;
         int status;
@@ -416,6 +435,13 @@ TEST(TvxRun, CommandRunsAssemblyAndBinaryBlocks)
         {"--timeout 2s " + examplePath("fib.tvxs"), 64, ""},
         {examplePath("fib.tvxs") + " --timeout", 64, ""},
         {"--gc=eager " + examplePath("fib.tvxs"), 64, ""},
+        // The same outcomes when the VM is torn down before the exit.
+        {"--full-teardown " + examplePath("fib.tvxs"), 0, "832040\n"},
+        {"--full-teardown " + examplePath("workers.tvxs") + " " + examplePath("echo_worker.tvxs"), 0,
+         std::string(kEchoed) + "\n"},
+        {"--full-teardown --gc=greedy " + binary, 0, "0,1,2,3,4,5,6,7,8,9,\n"},
+        {raising, 1, ""},
+        {"--full-teardown " + raising, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

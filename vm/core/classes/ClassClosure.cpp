@@ -79,7 +79,7 @@ void ClassClosure::createVanillaPrototype(ClassClosure* objectClass) { setProtot
 
 void ClassClosure::initPrototypeConstructor()
 {
-    Atom name = Atom(core()->internConstantString("constructor")) | AtomTag::kString;
+    Atom name = Atom(core()->constantString(ConstantString::Constructor)) | AtomTag::kString;
     m_prototype->setAtomProperty(name, atom());
     m_prototype->setAtomPropertyIsEnumerable(name, false);
 }

@@ -58,6 +58,11 @@ public:
     bool hasNativeEntries() const { return m_nativeEntryCount != 0; }
     // The function compiled for method 'methodId', or null.
     CompiledMethod compiledMethod(uint32_t methodId) const;
+    // For a block the build generated, which a test parses with every check:
+    // the naming checks of its types (overrides, duplicate names, slots of
+    // interfaces) wait for each type's resolution, which makes them again.
+    void deferNamingChecks() { m_namingChecksDeferred = true; }
+    bool namingChecksDeferred() const { return m_namingChecksDeferred; }
 
 private:
     OxmCore* m_core;
@@ -67,6 +72,7 @@ private:
     uint32_t m_methodEntryCount;
     uint32_t m_classEntryCount;
     uint32_t m_nativeEntryCount = 0;
+    bool m_namingChecksDeferred = false;
 };
 
 } // namespace qorex

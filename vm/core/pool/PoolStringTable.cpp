@@ -68,7 +68,11 @@ String* PoolStringTable::get(uint32_t index)
         return reinterpret_cast<String*>(word);
     const uint8_t* p = reinterpret_cast<const uint8_t*>(word);
     uint32_t length = readLengthPrefix(p);
-    String* s = m_core->internStringUTF8(reinterpret_cast<const char*>(p), int32_t(length));
+    const char* bytes = reinterpret_cast<const char*>(p);
+    // ASCII (most names) reads the same as Latin-1, whose interning looks
+    // the string up before it makes one.
+    bool ascii = std::all_of(p, p + length, [](uint8_t byte) { return byte < 0x80; });
+    String* s = ascii ? m_core->internStringLatin1(bytes, int32_t(length)) : m_core->internStringUTF8(bytes, int32_t(length));
     store(index, s);
     return s;
 }

@@ -27,9 +27,17 @@ uint32_t BlockReader::readU32()
     return decodeU30([this] { return readU8(); });
 }
 
-uint32_t BlockReader::readU30()
+uint32_t BlockReader::readLongU30()
 {
-    uint32_t value = readU32();
+    // Five bytes left cover any value: no check per byte.
+    uint32_t value;
+    if (bytesLeft() >= 5) {
+        const uint8_t* p = m_position;
+        value = decodeU30([&p] { return *p++; });
+        m_position = p;
+    } else {
+        value = readU32();
+    }
     if (value >= kU30Limit)
         corrupt();
     return value;

@@ -31,8 +31,13 @@ public:
     // The 32-bit variable-length value (int and uint constants): 1 to 5
     // bytes (EncodedIntegers.h), of the fifth only the low four bits.
     uint32_t readU32();
-    // A count, index or length: readU32 below 2^30.
-    uint32_t readU30();
+    // A count, index or length: readU32 below 2^30. Most are one byte.
+    uint32_t readU30()
+    {
+        if (m_position < m_end && *m_position < 0x80)
+            return *m_position++;
+        return readLongU30();
+    }
     // A count of entries of at least one byte each: at most bytesLeft().
     uint32_t readCount();
     double readD64();
@@ -42,6 +47,8 @@ public:
     [[noreturn]] void corrupt() const;
 
 private:
+    uint32_t readLongU30();
+
     OxmCore* m_core;
     const uint8_t* m_position;
     const uint8_t* m_end;

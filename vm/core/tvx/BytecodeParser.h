@@ -111,6 +111,7 @@ private:
     String* m_execPolicyName;
     String* m_osrName;
     std::vector<int64_t> m_policyThresholds;   // per metadata index, read once
+    std::vector<int32_t> m_apiVersions;        // of the core's series, by version index; made on first use
 };
 
 } // namespace qorex

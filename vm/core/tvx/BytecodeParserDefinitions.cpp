@@ -132,6 +132,9 @@ Traits* BytecodeParser::scriptTypeBase()
 void BytecodeParser::parseClassInfos()
 {
     uint32_t count = m_pool->classCount();
+    // The same for every class: the instance types are all read.
+    Traits* base = count ? classTypeBase() : nullptr;
+    String* dollar = m_core->internConstantString("$");
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* definition = m_reader.position();
         MethodInfo* init = readMethodIndex();
@@ -144,8 +147,8 @@ void BytecodeParser::parseClassInfos()
             classSize = entry->classSize;
             slotOffset = entry->classSlotOffset;
         }
-        String* className = m_core->internString(m_core->concatStrings(instance->name(), m_core->internConstantString("$")));
-        Traits* traits = readTraitList({classSize, slotOffset, classTypeBase(), instance->ns(), className, nullptr, definition,
+        String* className = m_core->internString(m_core->concatStrings(instance->name(), dollar));
+        Traits* traits = readTraitList({classSize, slotOffset, base, instance->ns(), className, nullptr, definition,
                                         TraitsKind::Class, instance->protectedNamespace(), true});
         if (entry) {
             traits->setNativeFlags(entry->flags[0]);

@@ -4,6 +4,7 @@
 #include "vm/core/tvx/BytecodeParser.h"
 
 #include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -120,7 +121,8 @@ Traits* BytecodeParser::readTraitList(const TraitListOwner& owner)
             m.method->clearBodyExpected();
     }
     // Naming errors (overrides, duplicate names, slots of interfaces) surface here.
-    traits->generateBindingsFor(PoolChecks::Raise);
+    if (!m_natives || !m_natives->namingChecksDeferred())
+        traits->generateBindingsFor(PoolChecks::Raise);
     return traits;
 }
 
@@ -190,12 +192,13 @@ Namespace* BytecodeParser::registeredNamespace(const QualifiedName& name)
 {
     if (name.ns->isPrivate())
         return name.ns;
+    if (m_apiVersions.empty()) {
+        for (int32_t index = 0; index < kMaxApiVersion; ++index)
+            m_apiVersions.push_back(apiVersionFor(m_core->apiSeries(), index));
+    }
     auto versionIndexOf = [this](const Namespace* ns) {
-        for (int32_t index = 0; index < kMaxApiVersion; ++index) {
-            if (apiVersionFor(m_core->apiSeries(), index) == ns->apiVersion())
-                return index;
-        }
-        return kMaxApiVersion;
+        auto found = std::find(m_apiVersions.begin(), m_apiVersions.end(), ns->apiVersion());
+        return int32_t(found - m_apiVersions.begin());
     };
     int32_t smallest = versionIndexOf(name.ns);
     if (name.set) {

@@ -65,6 +65,8 @@ void BuiltinRuntime::initBuiltins(Domain* domain, const BuiltinBlockTables& tabl
     NativeInitializer natives(m_core, nullptr, tables.descriptor, tables.methodCount, tables.classCount);
     natives.fillInMethods(tables.methods);
     natives.fillInClasses(tables.classes);
+    // Generated with the build; BuiltinBlockTest parses it with every check.
+    natives.deferNamingChecks();
     BlockLoader loader(m_core, m_domains);
     std::span<const uint8_t> bytes(tables.descriptor->block, tables.descriptor->blockLength);
     // The library's code is of the newest API version; its methods are

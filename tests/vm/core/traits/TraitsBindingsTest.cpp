@@ -140,6 +140,59 @@ TEST_P(TraitsBindingsTest, SlotsInInterfacesAndDuplicateNames)
     }
 }
 
+// A generated block's parse leaves the naming checks to each type's
+// resolution, which raises what the parse would have.
+TEST_P(TraitsBindingsTest, DeferredNamingChecksRaiseWhenTheTypeIsResolved)
+{
+    enum class Shape { OverrideWithoutAttribute, AttributeWithoutMethod, SlotInInterface, NameBoundTwice };
+    struct Case {
+        const char* what;
+        Shape shape;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"override without the attribute", Shape::OverrideWithoutAttribute, 1053},
+        {"attribute without an inherited method", Shape::AttributeWithoutMethod, 1053},
+        {"slot in an interface", Shape::SlotInInterface, 1057},
+        {"a name bound twice", Shape::NameBoundTwice, 1107},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        std::string a = "D" + std::to_string(round), sub = "E" + std::to_string(round++);
+        TypeBlockBuilder b;
+        Names n(b);
+        uint32_t checkedClass = 1;
+        switch (c.shape) {
+        case Shape::OverrideWithoutAttribute:
+        case Shape::AttributeWithoutMethod: {
+            bool overrides = c.shape == Shape::AttributeWithoutMethod;
+            std::vector<tvx::Trait> baseTraits;
+            if (!overrides)
+                baseTraits.push_back(TB::trait(n("run"), TraitKind::Method, b.method()));
+            b.addClass({n(a.c_str()), n("Object"), kInstanceSealed, {}, baseTraits});
+            b.addClass({n(sub.c_str()), n(a.c_str()), kInstanceSealed, {},
+                        {TB::trait(n("run"), TraitKind::Method, b.method(), uint8_t(overrides ? kTraitOverride : 0))}});
+            break;
+        }
+        case Shape::SlotInInterface:
+            b.addClass({n(a.c_str()), 0, kInstanceInterface, {}, {TB::trait(n("v"), TraitKind::Slot)}});
+            checkedClass = 0;
+            break;
+        case Shape::NameBoundTwice:
+            b.addClass({n(a.c_str()), n("Object"), kInstanceSealed, {},
+                        {TB::trait(n("v"), TraitKind::Slot), TB::trait(n("v"), TraitKind::Slot)}});
+            checkedClass = 0;
+            break;
+        }
+        NativeInitializer natives(core(), nullptr, nullptr, 0, 0);
+        natives.deferNamingChecks();
+        PoolObject* pool = parseBytes(tvx::writeBlock(b.finish()), &natives);
+        expectScriptError(core(), [&] { instance(pool, checkedClass)->resolveSignatures(PoolChecks::Raise); },
+                          BuiltinClassId::VerifyError, c.error)
+            << c.what;
+    }
+}
+
 TEST_P(TraitsBindingsTest, InterfaceMethodsAreFoundThroughThePublicMethod)
 {
     TypeBlockBuilder b;

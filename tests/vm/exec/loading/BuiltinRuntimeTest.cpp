@@ -15,6 +15,8 @@
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/methodinfo/NativeInitializer.h"
+#include "vm/core/tvx/BytecodeParser.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/BuiltinTypes.h"
@@ -251,6 +253,32 @@ TEST_P(BuiltinStartUpTest, VerifyOnlyRunsNoScriptCode) { startAndCheck(kVerifyOn
 TEST_P(BuiltinStartUpTest, VerifyAllWithVerifyOnlyRunsOnlyUndefinedEntries) { startAndCheck(kBoth); }
 
 QX_CORE_TEST_MODES(BuiltinStartUpTest);
+
+// The runtime's load of the builtin block leaves the naming checks of its
+// types to their resolution; parsed like a block from outside, with every
+// check, it raises nothing.
+using BuiltinBlockTest = ParserTest;
+
+TEST_P(BuiltinBlockTest, ParsesWithEveryNamingCheck)
+{
+    const BuiltinBlockTables& tables = builtinLibraryTables();
+    NativeInitializer natives(core(), nullptr, tables.descriptor, tables.methodCount, tables.classCount);
+    natives.fillInMethods(tables.methods);
+    natives.fillInClasses(tables.classes);
+    ASSERT_FALSE(natives.namingChecksDeferred());
+    const CompiledBlockDescriptor* block = tables.descriptor;
+    try {
+        PoolObject* pool = BytecodeParser::parse(core(), block->block, block->blockLength, nullptr, m_domain->domain(),
+                                                 &natives, kMaxApiVersion);
+        EXPECT_GE(pool->classCount(), uint32_t(kBuiltinClassCount));
+    } catch (const ScriptException&) {
+        Exception* e = core()->pendingException();
+        ADD_FAILURE() << "raised " << builtinClassName(BuiltinClassId(e->errorClassId())) << " #" << e->errorId() << " "
+                      << utf8Of(e->errorArgument(0));
+    }
+}
+
+QX_CORE_TEST_MODES(BuiltinBlockTest);
 
 } // namespace
 } // namespace qorex::test
