@@ -5,6 +5,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
+#include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
@@ -44,8 +45,16 @@ Multiname poolName(Env env, uint32_t name)
 // Argument vectors of up to this many atoms live in the caller's frame.
 constexpr int32_t kFrameAtoms = 8;
 
+// Runs 'fill' on an argument vector of 'argc' atoms too long for the caller's frame.
+template<class F> [[gnu::noinline]] Atom withLargeArgv(Env env, int32_t argc, F& fill)
+{
+    size_t bytes = argumentBytes(uint64_t(argc));
+    ArgumentArea area(env.core()->gc(), bytes);
+    return fill(area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(bytes)));
+}
+
 // Runs 'call' with an argument vector of 'first' then 'args' (argc counting 'first').
-template<class F> Atom withArgv(Env env, Atom first, Args args, F&& call)
+template<class F> [[gnu::always_inline]] inline Atom withArgv(Env env, Atom first, Args args, F&& call)
 {
     int32_t argc = int32_t(args.size()) + 1;
     auto fill = [&](Atom* argv) {
@@ -55,13 +64,11 @@ template<class F> Atom withArgv(Env env, Atom first, Args args, F&& call)
             argv[i++] = a;
         return call(argc, argv);
     };
-    if (argc <= kFrameAtoms) {
+    if (argc <= kFrameAtoms) [[likely]] {
         Atom argv[kFrameAtoms];
         return fill(argv);
     }
-    size_t bytes = argumentBytes(uint64_t(argc));
-    ArgumentArea area(env.core()->gc(), bytes);
-    return fill(area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(bytes)));
+    return withLargeArgv(env, argc, fill);
 }
 
 // The environment that runs 'methodId' for 'receiver': its dispatch id,
@@ -107,10 +114,10 @@ template<class F> Atom withArgv(Env env, Atom first, Args args, F&& call)
 // The common case in line: an object receiver of the method's type or a
 // subtype, whose dispatch id the block has recorded. Anything else takes
 // the path above, which coerces, records or raises.
-MethodEnv* virtualTarget(Env env, Atom& receiver, uint32_t methodId)
+[[gnu::always_inline]] inline MethodEnv* virtualTarget(Env env, Atom& receiver, uint32_t methodId)
 {
     MethodEnv* caller = env.methodEnv();
-    BytecodeEnv* block = caller->bytecodeEnv();
+    BytecodeEnv* block = caller->scope()->pool();
     PoolObject* pool = caller->method()->pool();
     if (isObjectAtom(receiver) && block && methodId < pool->methodCount()) {
         int64_t id = block->dispatchId(methodId);
