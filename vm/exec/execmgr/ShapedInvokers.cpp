@@ -30,15 +30,14 @@ Atom invokeShaped(MethodEnv* env, int32_t argc, Atom* argv)
     constexpr int32_t kCount = int32_t(sizeof...(Arguments));
     if (argc != kCount) [[unlikely]]
         return invokeNativeBoxed(env, argc, argv);
-    MethodInfo* m = env->method();
-    auto typeOf = [m](int32_t i) { return [m, i] { return m->callSignature()->paramType(i); }; };
+    // Only the environment is kept across calls; the method is read from it where needed.
+    auto typeOf = [env](int32_t i) { return [env, i] { return env->method()->callSignature()->paramType(i); }; };
     Slot slots[kCount + 1];
     slots[0] = marshal::unboxReceiverAs<Receiver>(argv[0], typeOf(0));
     [&]<size_t... I>(std::index_sequence<I...>) {
         ((slots[I + 1] = marshal::unboxArgumentAs<Arguments>(env, argv[I + 1], typeOf(int32_t(I + 1)))), ...);
     }(std::make_index_sequence<sizeof...(Arguments)> {});
-    Slot result = reinterpret_cast<UnboxedEntry>(m->unboxedEntry())(env, argc, slots);
-    // Only the environment is kept across the call: the slow boxing finds the type again.
+    Slot result = reinterpret_cast<UnboxedEntry>(env->method()->unboxedEntry())(env, argc, slots);
     return marshal::boxSlotAs<Result>(env, result, [env] { return env->method()->callSignature()->returnType(); });
 }
 

@@ -19,6 +19,7 @@
 #include "vm/exec/marshal/NativeForms.h"
 
 #include <cmath>
+#include <emmintrin.h>
 
 namespace qorex::marshal {
 
@@ -131,12 +132,12 @@ template<ArgumentForm F, class TypeOf>
 }
 
 // A Number result that is an integer atom's value (not -0), without the core.
+// The truncation is the instruction's own: a value out of the 32-bit range
+// gives INT32_MIN, which is no integer atom's value, and NaN compares unequal.
 inline bool integerAtomOfDouble(double value, Atom& atom)
 {
-    if (!(value >= double(kIntAtomMin) && value <= double(kIntAtomMax)))
-        return false;
-    auto i = int32_t(value);
-    if (double(i) != value || (i == 0 && std::signbit(value)))
+    int32_t i = _mm_cvttsd_si32(_mm_set_sd(value));
+    if (double(i) != value || !fitsIntegerAtom(i) || (i == 0 && std::signbit(value)))
         return false;
     atom = makeIntegerAtom(i);
     return true;

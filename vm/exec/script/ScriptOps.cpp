@@ -112,25 +112,28 @@ template<class F> [[gnu::always_inline]] inline Atom withArgv(Env env, Atom firs
 }
 
 // The common case in line: an object receiver of the method's type or a
-// subtype, whose dispatch id the block has recorded. Anything else takes
-// the path above, which coerces, records or raises.
-[[gnu::always_inline]] inline MethodEnv* virtualTarget(Env env, Atom& receiver, uint32_t methodId)
+// subtype, whose dispatch id the block has recorded; else null. Anything
+// else takes the path above, which coerces, records or raises.
+[[gnu::always_inline]] inline MethodEnv* knownVirtualTarget(MethodEnv* caller, Atom receiver, uint32_t methodId)
 {
-    MethodEnv* caller = env.methodEnv();
     BytecodeEnv* block = caller->scope()->pool();
-    PoolObject* pool = caller->method()->pool();
-    if (isObjectAtom(receiver) && block && methodId < pool->methodCount()) {
-        int64_t id = block->dispatchId(methodId);
-        MethodInfo* method = pool->getMethodInfo(methodId);
-        Traits* declarer = method ? method->declaringTraits() : nullptr;
-        DispatchTable* table = atomPointer<OxmObject>(receiver)->vtable();
-        Traits* actual = table->traits();
-        if (id >= 0 && declarer && actual && (actual == declarer || actual->isSubtypeOf(declarer)) &&
-            uint64_t(id) < table->methodCount())
-            if (MethodEnv* target = table->methodEnv(uint32_t(id)))
-                return target;
-    }
-    return resolveVirtualTarget(env, receiver, methodId);
+    if (!isObjectAtom(receiver) || !block)
+        return nullptr;
+    MethodInfo* method = caller->method()->pool()->getMethodInfo(methodId);   // null past the pool's methods
+    int64_t id = method ? block->dispatchId(methodId) : -1;
+    Traits* declarer = method ? method->declaringTraits() : nullptr;
+    DispatchTable* table = atomPointer<OxmObject>(receiver)->vtable();
+    Traits* actual = table->traits();
+    if (id >= 0 && declarer && actual && (actual == declarer || actual->isSubtypeOf(declarer)) &&
+        uint64_t(id) < table->methodCount())
+        return table->methodEnv(uint32_t(id));
+    return nullptr;
+}
+
+// 'target' called with 'receiver' then 'args', the vector too long for the caller's frame.
+[[gnu::noinline]] Atom invokeWithLargeArgv(Env env, MethodEnv* target, Atom receiver, Args args)
+{
+    return withArgv(env, receiver, args, [&](int32_t argc, Atom* argv) { return target->invoke(argc - 1, argv); });
 }
 
 // The per-core table of literal strings: slot id - 1, grown on demand, a root.
@@ -269,8 +272,21 @@ Atom callFunction(Env env, Atom function, Atom thisArg, Args args)
 
 Atom callMethod(Env env, Atom receiver, uint32_t methodId, Args args)
 {
-    MethodEnv* target = virtualTarget(env, receiver, methodId);   // 'receiver' coerced
-    return withArgv(env, receiver, args, [&](int32_t argc, Atom* argv) { return target->invoke(argc - 1, argv); });
+    MethodEnv* target = knownVirtualTarget(env.methodEnv(), receiver, methodId);
+    if (!target) [[unlikely]]
+        target = resolveVirtualTarget(env, receiver, methodId);   // 'receiver' coerced
+    auto argc = int32_t(args.size());
+    if (argc >= kFrameAtoms) [[unlikely]]
+        return invokeWithLargeArgv(env, target, receiver, args);
+    Atom argv[kFrameAtoms];
+    argv[0] = receiver;
+    const Atom* given = args.begin();
+    // Stores, not a library copy, for the few words.
+#pragma GCC unroll 7
+    for (int32_t i = 0; i < kFrameAtoms - 1; ++i)
+        if (i < argc)
+            argv[i + 1] = given[i];
+    return target->invoke(argc, argv);
 }
 
 Atom callMethod(Env env, OxmObject* receiver, uint32_t methodId, Args args)
