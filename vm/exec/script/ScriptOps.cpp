@@ -19,6 +19,7 @@
 #include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/marshal/ArgumentArea.h"
 #include "vm/exec/script/ScriptTry.h"
+#include "vm/exec/script/ThunkFrame.h"
 
 #include <alloca.h>
 #include <memory>
@@ -30,7 +31,7 @@ namespace {
 constexpr int32_t kCorruptData = 1107;
 constexpr int32_t kIncompatibleReceiver = 1004;
 
-MethodFrame* frameOf(Env env) { return env.core()->currentMethodFrame(); }
+MethodFrame* frameOf(Env env) { return thunk::runningCodeOf(env.methodEnv()).methodFrame; }
 
 Multiname poolName(Env env, uint32_t name)
 {
@@ -45,30 +46,40 @@ Multiname poolName(Env env, uint32_t name)
 // Argument vectors of up to this many atoms live in the caller's frame.
 constexpr int32_t kFrameAtoms = 8;
 
-// Runs 'fill' on an argument vector of 'argc' atoms too long for the caller's frame.
-template<class F> [[gnu::noinline]] Atom withLargeArgv(Env env, int32_t argc, F& fill)
+// 'first' then the 'args' into 'argv'.
+[[gnu::always_inline]] inline void fillArgv(Atom* argv, Atom first, Args args)
 {
-    size_t bytes = argumentBytes(uint64_t(argc));
-    ArgumentArea area(env.core()->gc(), bytes);
-    return fill(area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(bytes)));
+    argv[0] = first;
+    const Atom* given = args.begin();
+    for (size_t i = 0; i < args.size(); ++i)
+        argv[i + 1] = given[i];
 }
 
-// Runs 'call' with an argument vector of 'first' then 'args' (argc counting 'first').
+// withArgv for a vector too long for the caller's frame.
+template<class F> [[gnu::noinline]] Atom withLargeArgv(Env env, Atom first, Args args, F call)
+{
+    auto argc = int32_t(args.size() + 1);
+    size_t bytes = argumentBytes(uint64_t(argc));
+    ArgumentArea area(env.core()->gc(), bytes);
+    Atom* argv = area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(bytes));
+    fillArgv(argv, first, args);
+    return call(argc, argv);
+}
+
+// Runs 'call' with an argument vector of 'first' then 'args' (argc counting
+// 'first'). Short vectors are stored word by word in this frame.
 template<class F> [[gnu::always_inline]] inline Atom withArgv(Env env, Atom first, Args args, F&& call)
 {
-    int32_t argc = int32_t(args.size()) + 1;
-    auto fill = [&](Atom* argv) {
-        argv[0] = first;
-        int32_t i = 1;
-        for (Atom a : args)
-            argv[i++] = a;
-        return call(argc, argv);
-    };
-    if (argc <= kFrameAtoms) [[likely]] {
-        Atom argv[kFrameAtoms];
-        return fill(argv);
-    }
-    return withLargeArgv(env, argc, fill);
+    if (args.size() >= size_t(kFrameAtoms)) [[unlikely]]
+        return withLargeArgv(env, first, args, call);
+    Atom argv[kFrameAtoms];
+    argv[0] = first;
+    const Atom* given = args.begin();
+#pragma GCC unroll 7
+    for (int32_t i = 0; i < kFrameAtoms - 1; ++i)
+        if (size_t(i) < args.size())
+            argv[i + 1] = given[i];
+    return call(int32_t(args.size() + 1), argv);
 }
 
 // The environment that runs 'methodId' for 'receiver': its dispatch id,
@@ -128,12 +139,6 @@ template<class F> [[gnu::always_inline]] inline Atom withArgv(Env env, Atom firs
         uint64_t(id) < table->methodCount())
         return table->methodEnv(uint32_t(id));
     return nullptr;
-}
-
-// 'target' called with 'receiver' then 'args', the vector too long for the caller's frame.
-[[gnu::noinline]] Atom invokeWithLargeArgv(Env env, MethodEnv* target, Atom receiver, Args args)
-{
-    return withArgv(env, receiver, args, [&](int32_t argc, Atom* argv) { return target->invoke(argc - 1, argv); });
 }
 
 // The per-core table of literal strings: slot id - 1, grown on demand, a root.
@@ -275,18 +280,7 @@ Atom callMethod(Env env, Atom receiver, uint32_t methodId, Args args)
     MethodEnv* target = knownVirtualTarget(env.methodEnv(), receiver, methodId);
     if (!target) [[unlikely]]
         target = resolveVirtualTarget(env, receiver, methodId);   // 'receiver' coerced
-    auto argc = int32_t(args.size());
-    if (argc >= kFrameAtoms) [[unlikely]]
-        return invokeWithLargeArgv(env, target, receiver, args);
-    Atom argv[kFrameAtoms];
-    argv[0] = receiver;
-    const Atom* given = args.begin();
-    // Stores, not a library copy, for the few words.
-#pragma GCC unroll 7
-    for (int32_t i = 0; i < kFrameAtoms - 1; ++i)
-        if (i < argc)
-            argv[i + 1] = given[i];
-    return target->invoke(argc, argv);
+    return withArgv(env, receiver, args, [target](int32_t argc, Atom* argv) { return target->invoke(argc - 1, argv); });
 }
 
 Atom callMethod(Env env, OxmObject* receiver, uint32_t methodId, Args args)
