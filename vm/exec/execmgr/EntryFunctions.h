@@ -22,6 +22,9 @@ uint64_t lazyEnvEntry(MethodEnv* env, int32_t argc, uint64_t* args);
 uint64_t verifyEnter(MethodEnv* env, int32_t argc, uint64_t* args);
 Atom verifyEnterBoxed(MethodEnv* env, int32_t argc, Atom* argv);
 
+// Argument blocks of up to this many slots live in the boxed invoker's frame.
+constexpr int32_t kFrameSlots = 8;
+
 // Natives and compiled methods: counts and converts the atoms by the
 // signature, calls the thunk and boxes its result.
 Atom invokeNativeBoxed(MethodEnv* env, int32_t argc, Atom* argv);

@@ -32,7 +32,11 @@ Atom invokeShaped(MethodEnv* env, int32_t argc, Atom* argv)
         return invokeNativeBoxed(env, argc, argv);
     // Only the environment is kept across calls; the method is read from it where needed.
     auto typeOf = [env](int32_t i) { return [env, i] { return env->method()->callSignature()->paramType(i); }; };
-    Slot slots[kCount + 1];
+    // The block has the general entry's size, so the frames below lie as deep as under
+    // invokeNativeBoxed: LoaderRun.LoadedCodeRunsInTheContextsDomain, which tests a
+    // collection under the conservative stack scan, depends on that layout.
+    Slot slots[kFrameSlots];
+    static_assert(kCount < kFrameSlots);
     slots[0] = marshal::unboxReceiverAs<Receiver>(argv[0], typeOf(0));
     [&]<size_t... I>(std::index_sequence<I...>) {
         ((slots[I + 1] = marshal::unboxArgumentAs<Arguments>(env, argv[I + 1], typeOf(int32_t(I + 1)))), ...);
