@@ -81,9 +81,6 @@ Atom verifyEnterBoxed(MethodEnv* env, int32_t argc, Atom* argv)
 
 namespace {
 
-// Argument blocks of up to this many slots live in the caller's frame.
-constexpr int32_t kFrameSlots = 8;
-
 [[gnu::always_inline]] inline Atom callNative(MethodEnv* env, MethodInfo* m, MethodSignature* signature, int32_t argc,
                                               const Atom* argv, Slot* slots)
 {
@@ -97,6 +94,17 @@ constexpr int32_t kFrameSlots = 8;
     return marshal::boxSlotInline(env, result, signature->returnType());
 }
 
+// A block too long for the frame: alloca or the collector's temporary
+// stack, out of line so that the common call sets up no frame pointer.
+[[gnu::noinline]] Atom callNativeWithLargeBlock(MethodEnv* env, MethodInfo* m, MethodSignature* signature, int32_t argc,
+                                                const Atom* argv)
+{
+    size_t bytes = argumentBytes(uint64_t(argc) + 1);
+    ArgumentArea area(env->core()->gc(), bytes);
+    Slot* slots = area.large() ? area.slots<Slot>() : static_cast<Slot*>(alloca(bytes));
+    return callNative(env, m, signature, argc, argv, slots);
+}
+
 } // namespace
 
 Atom invokeNativeBoxed(MethodEnv* env, int32_t argc, Atom* argv)
@@ -104,13 +112,9 @@ Atom invokeNativeBoxed(MethodEnv* env, int32_t argc, Atom* argv)
     MethodInfo* m = env->method();
     MethodSignature* signature = resolvedSignature(m);
     checkArgumentCount(env, signature, argc);
-    if (argc < kFrameSlots) {
-        Slot slots[kFrameSlots];
-        return callNative(env, m, signature, argc, argv, slots);
-    }
-    size_t bytes = argumentBytes(uint64_t(argc) + 1);
-    ArgumentArea area(env->core()->gc(), bytes);
-    Slot* slots = area.large() ? area.slots<Slot>() : static_cast<Slot*>(alloca(bytes));
+    if (argc >= kFrameSlots) [[unlikely]]
+        return callNativeWithLargeBlock(env, m, signature, argc, argv);
+    Slot slots[kFrameSlots];
     return callNative(env, m, signature, argc, argv, slots);
 }
 

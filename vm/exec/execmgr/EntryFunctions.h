@@ -5,12 +5,14 @@
 // needs no entry of its own: verifyEnter serves every return type.
 
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/methodenv/MethodEnv.h"
 
 #include <cstdint>
 
 namespace qorex {
 
 class MethodEnv;
+class MethodSignature;
 
 namespace entries {
 
@@ -20,9 +22,16 @@ uint64_t lazyEnvEntry(MethodEnv* env, int32_t argc, uint64_t* args);
 uint64_t verifyEnter(MethodEnv* env, int32_t argc, uint64_t* args);
 Atom verifyEnterBoxed(MethodEnv* env, int32_t argc, Atom* argv);
 
+// Argument blocks of up to this many slots live in the boxed invoker's frame.
+constexpr int32_t kFrameSlots = 8;
+
 // Natives and compiled methods: counts and converts the atoms by the
 // signature, calls the thunk and boxes its result.
 Atom invokeNativeBoxed(MethodEnv* env, int32_t argc, Atom* argv);
+// The boxed invoker of a native or compiled method of 'signature': one made
+// for the signature's shape when it has at most one parameter (it converts
+// as invokeNativeBoxed does, without reading the types), else invokeNativeBoxed.
+BoxedInvoker nativeBoxedInvokerFor(const MethodSignature* signature);
 // The unboxed entry of natives while a debugger is attached: the native
 // runs inside its own method frame and call-stack entry, and is counted.
 uint64_t debugNativeEntry(MethodEnv* env, int32_t argc, uint64_t* args);

@@ -165,7 +165,7 @@ void ExecutionManager::chooseInvoker(MethodInfo* method, Toplevel* toplevel, Byt
         return;
     }
     UnboxedEntry unboxed = m_core->isDebuggerAttached() ? &entries::debugNativeEntry : thunk;
-    method->setInvokers(word(&entries::invokeNativeBoxed), word(unboxed));
+    method->setInvokers(word(entries::nativeBoxedInvokerFor(method->callSignature())), word(unboxed));
 }
 
 void ExecutionManager::verifyMethod(MethodInfo* method, Toplevel* toplevel, BytecodeEnv* env)

@@ -5,6 +5,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
+#include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
@@ -18,6 +19,7 @@
 #include "vm/exec/helpers/ExecHelpers.h"
 #include "vm/exec/marshal/ArgumentArea.h"
 #include "vm/exec/script/ScriptTry.h"
+#include "vm/exec/script/ThunkFrame.h"
 
 #include <alloca.h>
 #include <memory>
@@ -29,7 +31,7 @@ namespace {
 constexpr int32_t kCorruptData = 1107;
 constexpr int32_t kIncompatibleReceiver = 1004;
 
-MethodFrame* frameOf(Env env) { return env.core()->currentMethodFrame(); }
+MethodFrame* frameOf(Env env) { return thunk::runningCodeOf(env.methodEnv()).methodFrame; }
 
 Multiname poolName(Env env, uint32_t name)
 {
@@ -44,24 +46,40 @@ Multiname poolName(Env env, uint32_t name)
 // Argument vectors of up to this many atoms live in the caller's frame.
 constexpr int32_t kFrameAtoms = 8;
 
-// Runs 'call' with an argument vector of 'first' then 'args' (argc counting 'first').
-template<class F> Atom withArgv(Env env, Atom first, Args args, F&& call)
+// 'first' then the 'args' into 'argv'.
+[[gnu::always_inline]] inline void fillArgv(Atom* argv, Atom first, Args args)
 {
-    int32_t argc = int32_t(args.size()) + 1;
-    auto fill = [&](Atom* argv) {
-        argv[0] = first;
-        int32_t i = 1;
-        for (Atom a : args)
-            argv[i++] = a;
-        return call(argc, argv);
-    };
-    if (argc <= kFrameAtoms) {
-        Atom argv[kFrameAtoms];
-        return fill(argv);
-    }
+    argv[0] = first;
+    const Atom* given = args.begin();
+    for (size_t i = 0; i < args.size(); ++i)
+        argv[i + 1] = given[i];
+}
+
+// withArgv for a vector too long for the caller's frame.
+template<class F> [[gnu::noinline]] Atom withLargeArgv(Env env, Atom first, Args args, F call)
+{
+    auto argc = int32_t(args.size() + 1);
     size_t bytes = argumentBytes(uint64_t(argc));
     ArgumentArea area(env.core()->gc(), bytes);
-    return fill(area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(bytes)));
+    Atom* argv = area.large() ? area.slots<Atom>() : static_cast<Atom*>(alloca(bytes));
+    fillArgv(argv, first, args);
+    return call(argc, argv);
+}
+
+// Runs 'call' with an argument vector of 'first' then 'args' (argc counting
+// 'first'). Short vectors are stored word by word in this frame.
+template<class F> [[gnu::always_inline]] inline Atom withArgv(Env env, Atom first, Args args, F&& call)
+{
+    if (args.size() >= size_t(kFrameAtoms)) [[unlikely]]
+        return withLargeArgv(env, first, args, call);
+    Atom argv[kFrameAtoms];
+    argv[0] = first;
+    const Atom* given = args.begin();
+#pragma GCC unroll 7
+    for (int32_t i = 0; i < kFrameAtoms - 1; ++i)
+        if (size_t(i) < args.size())
+            argv[i + 1] = given[i];
+    return call(int32_t(args.size() + 1), argv);
 }
 
 // The environment that runs 'methodId' for 'receiver': its dispatch id,
@@ -105,25 +123,22 @@ template<class F> Atom withArgv(Env env, Atom first, Args args, F&& call)
 }
 
 // The common case in line: an object receiver of the method's type or a
-// subtype, whose dispatch id the block has recorded. Anything else takes
-// the path above, which coerces, records or raises.
-MethodEnv* virtualTarget(Env env, Atom& receiver, uint32_t methodId)
+// subtype, whose dispatch id the block has recorded; else null. Anything
+// else takes the path above, which coerces, records or raises.
+[[gnu::always_inline]] inline MethodEnv* knownVirtualTarget(MethodEnv* caller, Atom receiver, uint32_t methodId)
 {
-    MethodEnv* caller = env.methodEnv();
-    BytecodeEnv* block = caller->bytecodeEnv();
-    PoolObject* pool = caller->method()->pool();
-    if (isObjectAtom(receiver) && block && methodId < pool->methodCount()) {
-        int64_t id = block->dispatchId(methodId);
-        MethodInfo* method = pool->getMethodInfo(methodId);
-        Traits* declarer = method ? method->declaringTraits() : nullptr;
-        DispatchTable* table = atomPointer<OxmObject>(receiver)->vtable();
-        Traits* actual = table->traits();
-        if (id >= 0 && declarer && actual && (actual == declarer || actual->isSubtypeOf(declarer)) &&
-            uint64_t(id) < table->methodCount())
-            if (MethodEnv* target = table->methodEnv(uint32_t(id)))
-                return target;
-    }
-    return resolveVirtualTarget(env, receiver, methodId);
+    BytecodeEnv* block = caller->scope()->pool();
+    if (!isObjectAtom(receiver) || !block)
+        return nullptr;
+    MethodInfo* method = caller->method()->pool()->getMethodInfo(methodId);   // null past the pool's methods
+    int64_t id = method ? block->dispatchId(methodId) : -1;
+    Traits* declarer = method ? method->declaringTraits() : nullptr;
+    DispatchTable* table = atomPointer<OxmObject>(receiver)->vtable();
+    Traits* actual = table->traits();
+    if (id >= 0 && declarer && actual && (actual == declarer || actual->isSubtypeOf(declarer)) &&
+        uint64_t(id) < table->methodCount())
+        return table->methodEnv(uint32_t(id));
+    return nullptr;
 }
 
 // The per-core table of literal strings: slot id - 1, grown on demand, a root.
@@ -262,8 +277,10 @@ Atom callFunction(Env env, Atom function, Atom thisArg, Args args)
 
 Atom callMethod(Env env, Atom receiver, uint32_t methodId, Args args)
 {
-    MethodEnv* target = virtualTarget(env, receiver, methodId);   // 'receiver' coerced
-    return withArgv(env, receiver, args, [&](int32_t argc, Atom* argv) { return target->invoke(argc - 1, argv); });
+    MethodEnv* target = knownVirtualTarget(env.methodEnv(), receiver, methodId);
+    if (!target) [[unlikely]]
+        target = resolveVirtualTarget(env, receiver, methodId);   // 'receiver' coerced
+    return withArgv(env, receiver, args, [target](int32_t argc, Atom* argv) { return target->invoke(argc - 1, argv); });
 }
 
 Atom callMethod(Env env, OxmObject* receiver, uint32_t methodId, Args args)

@@ -125,7 +125,7 @@ TEST_P(ExecTest, NativeMethodIsNeverVerifiedAndGetsItsArgumentsUnboxed)
     EXPECT_TRUE(g_native.stringWasNull);
     EXPECT_EQ(m_bytecode.verifications, 0);
     MethodInfo* m = probeMethod("twice")->method();
-    EXPECT_EQ(m->boxedInvoker(), entryWord(&entries::invokeNativeBoxed));
+    EXPECT_EQ(m->boxedInvoker(), entryWord(&entries::invokeNativeBoxed));   // two parameters: no shaped invoker
     EXPECT_EQ(m->unboxedEntry(), entryWord(&numberStringThunk));
 }
 
@@ -189,7 +189,16 @@ TEST_P(ExecTest, BoxedCallConvertsArgumentAndResultAsTheGeneralConversionsDo)
             if (!expectedError) {
                 EXPECT_TRUE(sameResult(actual, expected)) << name << " of " << std::hex << v << ": " << actual << " against " << expected;
             }
+            // The invoker made for the one-parameter shape against the general one.
+            Atom general = kUndefinedAtom;
+            Atom argv[2] = {m_probe->atom(), v};
+            int32_t generalError = errorIdOf(core(), [&] { general = entries::invokeNativeBoxed(probeMethod(name.c_str()), 1, argv); });
+            EXPECT_EQ(generalError, actualError) << name << " of " << std::hex << v;
+            if (!generalError && !actualError) {
+                EXPECT_TRUE(sameResult(actual, general)) << name << " of " << std::hex << v << ": " << actual << " against " << general;
+            }
         }
+        EXPECT_NE(probeMethod(name.c_str())->method()->boxedInvoker(), entryWord(&entries::invokeNativeBoxed)) << name;
     }
 }
 
