@@ -348,6 +348,12 @@ TEST_P(ListsUnderCollection, KeepEveryItemTheyHold)
         }
         for (uint32_t i = 0; i < 100; ++i)
             lists->traced.removeAt(0);
+        // Increments are timed, so how many cycles the building saw depends
+        // on the machine: go on changing the list until two have swept.
+        for (uint32_t round = 0; gc->sweeps() < 2 && round < 200000; ++round) {
+            lists->traced.add(newNode(gc.get(), 50000 + round));
+            lists->traced.removeAt(lists->traced.length() - 1);
+        }
         return uintptr_t(0);
     });
     EXPECT_GE(gc->sweeps(), 2u);   // collections ran while the lists changed
