@@ -7,6 +7,7 @@
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -22,7 +23,7 @@ constexpr int32_t kAccessRefused = 2047;
 String* urlOf(OxmCore* core, const PlayerCodeContext* context)
 {
     const ScriptMovie* movie = context ? context->movie() : nullptr;
-    return core->newStringUTF8(movie ? movie->url().c_str() : "");
+    return core->strings().newStringUTF8(movie ? movie->url().c_str() : "");
 }
 
 }
@@ -39,7 +40,7 @@ DisplayObject* StageObject::reachableChild(int32_t index, const char* operation)
         return nullptr;
     PlayerCodeContext* running = top()->currentCodeContext();
     if (!mayAccess(running, object->origin()))
-        top()->throwErrorOfClass(BuiltinClassId::SecurityError, kAccessRefused, core()->newStringUTF8(operation),
+        top()->throwErrorOfClass(BuiltinClassId::SecurityError, kAccessRefused, core()->strings().newStringUTF8(operation),
                                  urlOf(core(), running), urlOf(core(), object->origin()));
     return object;
 }

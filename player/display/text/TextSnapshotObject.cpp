@@ -7,6 +7,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/BindingAccess.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -46,7 +47,7 @@ TextSnapshotObject* TextSnapshotObject::create(PlayerToplevel* top, TextSnapshot
 
 String* TextSnapshotObject::text(const std::u16string& units)
 {
-    return core()->newStringUTF16(units.data(), int32_t(units.size()));
+    return core()->strings().newStringUTF16(units.data(), int32_t(units.size()));
 }
 
 int32_t TextSnapshotObject::get_charCount() { return m_record ? m_record->getCount() : 0; }
@@ -54,7 +55,7 @@ int32_t TextSnapshotObject::get_charCount() { return m_record ? m_record->getCou
 int32_t TextSnapshotObject::findText(int32_t beginIndex, String* textToFind, bool caseSensitive)
 {
     if (!textToFind)
-        static_cast<PlayerToplevel*>(toplevel())->throwTypeError(kNullArgument, core()->internConstantString("textToFind"));
+        static_cast<PlayerToplevel*>(toplevel())->throwTypeError(kNullArgument, core()->strings().internConstantString("textToFind"));
     if (!m_record)
         return -1;
     StringUtf16Copy units(textToFind);
@@ -94,7 +95,7 @@ OxmObject* TextSnapshotObject::getTextRunInfo(int32_t beginIndex, int32_t endInd
         array->setUintProperty(i, o->atom());
         setPublicProperty(o, "indexInRun", c->intToAtom(r.indexInRun));
         setPublicProperty(o, "selected", booleanAtom(r.selected));
-        setPublicProperty(o, "font", c->newStringUTF8(r.font.data(), int32_t(r.font.size()))->toAtom());
+        setPublicProperty(o, "font", c->strings().newStringUTF8(r.font.data(), int32_t(r.font.size()))->toAtom());
         setPublicProperty(o, "color", c->uintToAtom(r.color));
         setPublicProperty(o, "height", c->doubleToAtom(r.height));
         setPublicProperty(o, "matrix_a", c->doubleToAtom(r.a));

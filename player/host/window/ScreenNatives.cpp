@@ -5,6 +5,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptFactories.h"
 
@@ -81,7 +82,7 @@ OxmObject* ScreenClass::getScreensForRectangle(OxmObject* rect)
     if (!rect)
         toplevel()->throwTypeErrorWithName(kNullArgument, "rect");
     auto number = [&](const char* name) {
-        return core()->atomToNumber(toplevel()->getPublicProperty(rect->atom(), core()->internStringLatin1(name)));
+        return core()->atomToNumber(toplevel()->getPublicProperty(rect->atom(), core()->strings().internStringLatin1(name)));
     };
     double x = number("x"), y = number("y"), width = number("width"), height = number("height");
     ScreenObject* screen = get_mainScreen();

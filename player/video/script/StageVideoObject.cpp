@@ -9,6 +9,7 @@
 #include "scriptblocks/player/classes/Point.h"
 #include "scriptblocks/player/classes/Rectangle.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptFactories.h"
 
@@ -77,7 +78,7 @@ OxmObject* StageVideoObject::get_viewPort()
 void StageVideoObject::set_viewPort(OxmObject* rect)
 {
     if (!rect)
-        top()->throwTypeError(kNullArgument, core()->internConstantString("rect"));
+        top()->throwTypeError(kNullArgument, core()->strings().internConstantString("rect"));
     using S = ids::RectangleSlots;
     const double x = S::get_x(rect), y = S::get_y(rect), width = S::get_width(rect), height = S::get_height(rect);
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height))
@@ -102,7 +103,7 @@ void StageVideoObject::set_viewPort(OxmObject* rect)
 void StageVideoObject::readPoint(OxmObject* point, const char* name, double low, double high, double& x, double& y)
 {
     if (!point)
-        top()->throwTypeError(kNullArgument, core()->internConstantString(name));
+        top()->throwTypeError(kNullArgument, core()->strings().internConstantString(name));
     using S = ids::PointSlots;
     x = S::get_x(point);
     y = S::get_y(point);

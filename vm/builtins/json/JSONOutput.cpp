@@ -1,6 +1,8 @@
 #include "vm/builtins/json/JSONOutput.h"
 
 #include "gc/fixed/FixedMalloc.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -29,7 +31,7 @@ void JSONOutput::addChunk()
 {
     // A chunk is only added when it cannot carry the total past the limit.
     if (m_total + kDataBytes > kMaxTotal)
-        m_core->checkStringLength(int64_t(m_total + kDataBytes));
+        m_core->errors().checkStringLength(int64_t(m_total + kDataBytes));
     auto* chunk = static_cast<Chunk*>(KKgc::FixedMalloc::slice(0)->alloc(kChunkBytes));
     chunk->next = nullptr;
     chunk->fill = 0;
@@ -57,9 +59,9 @@ void JSONOutput::append(const char* bytes, size_t count)
 String* JSONOutput::toString(OxmCore* core) const
 {
     if (!m_first)
-        return core->newStringUTF8("", 0);
+        return core->strings().newStringUTF8("", 0);
     if (!m_first->next)
-        return core->newStringUTF8(m_first->data, int32_t(m_first->fill));
+        return core->strings().newStringUTF8(m_first->data, int32_t(m_first->fill));
     // One contiguous copy: a character may straddle two chunks.
     KKgc::FixedMalloc* fixed = KKgc::FixedMalloc::slice(0);
     auto* all = static_cast<char*>(fixed->alloc(size_t(m_total)));
@@ -68,7 +70,7 @@ String* JSONOutput::toString(OxmCore* core) const
         std::memcpy(all + at, c->data, c->fill);
         at += c->fill;
     }
-    String* s = core->newStringUTF8(all, int32_t(m_total));
+    String* s = core->strings().newStringUTF8(all, int32_t(m_total));
     fixed->free(all);
     return s;
 }

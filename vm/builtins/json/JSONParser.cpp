@@ -4,6 +4,7 @@
 #include "vm/builtins/json/JSONValues.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/numbers/NumberParsing.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -214,14 +215,14 @@ template<bool latin1> void JSONParser::scanStringOf()
 String* JSONParser::stringValue()
 {
     if (m_escaped)
-        return m_core->newStringUTF16(m_units.data(), int32_t(m_units.size()));
+        return m_core->strings().newStringUTF16(m_units.data(), int32_t(m_units.size()));
     return sourceText();
 }
 
 String* JSONParser::keyValue()
 {
     if (m_escaped)
-        return m_core->internStringUTF16(m_units.data(), int32_t(m_units.size()));
+        return m_core->strings().internStringUTF16(m_units.data(), int32_t(m_units.size()));
     const char* bytes = m_stringStart;
     int32_t length = int32_t(m_stringEnd - m_stringStart);
     uint32_t hash = uint32_t(length) * 0x9E3779B1u;
@@ -230,7 +231,7 @@ String* JSONParser::keyValue()
     NameEntry& entry = m_names[(hash >> 16) % kNameCacheSize];
     if (entry.name && entry.length == length && std::memcmp(entry.bytes, bytes, size_t(length)) == 0)
         return entry.name;
-    String* name = m_latin1 ? m_core->internStringLatin1(bytes, length) : m_core->internStringUTF8(bytes, length);
+    String* name = m_latin1 ? m_core->strings().internStringLatin1(bytes, length) : m_core->strings().internStringUTF8(bytes, length);
     entry = { bytes, length, name };
     return name;
 }

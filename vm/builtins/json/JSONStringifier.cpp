@@ -6,6 +6,7 @@
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/names/Multiname.h"
@@ -102,7 +103,7 @@ JSONStringifier::JSONStringifier(Toplevel* toplevel, Namespace* tv3, ArrayObject
       m_propertyList(propertyList),
       m_replacer(replacer),
       m_path(HeapHashtable::create(toplevel->gc(), kPathCapacityWords)),
-      m_toJSONName(m_core->internConstantString("toJSON")),
+      m_toJSONName(m_core->strings().internConstantString("toJSON")),
       m_typeNames(newJSONArray(toplevel)),
       m_out(m_core)
 {
@@ -115,7 +116,7 @@ JSONStringifier::JSONStringifier(Toplevel* toplevel, Namespace* tv3, ArrayObject
 String* JSONStringifier::stringify(Atom value)
 {
     OxmObject* holder = newJSONObject(m_toplevel);
-    Atom emptyKey = m_core->internConstantString("")->toAtom();
+    Atom emptyKey = m_core->strings().internConstantString("")->toAtom();
     holder->setAtomProperty(emptyKey, value);
     if (!writeValue(value, emptyKey, holder, Prefix{{}, 0}, false))
         return nullptr;
@@ -346,7 +347,7 @@ void JSONStringifier::writeObject(OxmObject* object)
             Atom name = m_propertyList->getUintProperty(i);
             if (!isStringAtom(name))
                 continue;
-            String* key = m_core->internString(atomPointer<String>(name));
+            String* key = m_core->strings().internString(atomPointer<String>(name));
             writeMember(object, key->toAtom(), getMemberOrUndefined(object, key), written);
         }
     } else {

@@ -4,6 +4,7 @@
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 
@@ -35,7 +36,7 @@ ObjectDeserializer& ObjectInputObject::in() const
 void ObjectInputObject::readBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length)
 {
     if (!bytes)
-        toplevel()->throwTypeError(kNullParameter, core()->internConstantString("bytes"));
+        toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("bytes"));
     if (length == 0)
         length = in().available();
     in().readBytes(bytes->array()->buffer(), offset, length);
@@ -54,7 +55,7 @@ double ObjectInputObject::readDouble() { return in().readDouble(); }
 String* ObjectInputObject::readMultiByte(uint32_t length, String* charSet)
 {
     if (!charSet)
-        toplevel()->throwTypeError(kNullParameter, core()->internConstantString("charSet"));
+        toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("charSet"));
     return in().readMultiByte(length, charSet);
 }
 

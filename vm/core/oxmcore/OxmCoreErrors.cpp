@@ -3,6 +3,8 @@
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include "base/FatalStop.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/debugger/Debugger.h"
 #include "vm/core/errors/ErrorMessageFormat.h"
 #include "vm/core/oxmcore/CoreHooks.h"
@@ -14,7 +16,7 @@ namespace qorex {
 String* OxmCore::getErrorMessage(int32_t id)
 {
     std::string text = errorMessageText(id, isDebuggerAttached(), errorMessageTables());
-    return newStringUTF8(text.data(), int32_t(text.size()));
+    return strings().newStringUTF8(text.data(), int32_t(text.size()));
 }
 
 ErrorMessageTables OxmCore::errorMessageTables() const { return vmErrorMessageTables(); }
@@ -26,7 +28,7 @@ bool OxmCore::debuggerExceptionFilter(Exception* e, bool willBeCaught)
 
 void OxmCore::stackOverflow(Toplevel*)
 {
-    throwErrorV(BuiltinClassId::Error, 1023);
+    errors().throwErrorV(BuiltinClassId::Error, 1023);
 }
 
 int32_t OxmCore::determineLanguage()

@@ -2,6 +2,7 @@
 
 #include "vm/core/oxmcore/OxmCore.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/CoreHooks.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -39,14 +40,14 @@ String* OxmCore::escapeElementValue(String* s, bool trim)
 {
     std::u16string out;
     appendEscapedText(out, s, trim);
-    return newStringUTF16(out.data(), int32_t(out.size()));
+    return strings().newStringUTF16(out.data(), int32_t(out.size()));
 }
 
 String* OxmCore::escapeAttributeValue(Atom value)
 {
     std::u16string out;
     appendEscapedAttributeValue(out, atomToString(value));
-    return newStringUTF16(out.data(), int32_t(out.size()));
+    return strings().newStringUTF16(out.data(), int32_t(out.size()));
 }
 
 } // namespace qorex

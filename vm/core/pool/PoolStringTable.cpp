@@ -1,6 +1,7 @@
 #include "vm/core/pool/PoolStringTable.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -30,7 +31,7 @@ PoolStringTable* PoolStringTable::create(OxmCore* core, PoolObject* pool, uint32
     void* memory = gc->alloc(size, GC::kZero | GC::kFinalize | GC::kContainsPointers | GC::kExactlyTraced);
     PoolStringTable* table = new (memory) PoolStringTable(core, pool, count);
     GC::writeBarrier(gc, table, &table->m_pool, pool);
-    table->store(0, core->emptyString());
+    table->store(0, core->strings().emptyString());
     return table;
 }
 
@@ -68,7 +69,7 @@ String* PoolStringTable::get(uint32_t index)
         return reinterpret_cast<String*>(word);
     const uint8_t* p = reinterpret_cast<const uint8_t*>(word);
     uint32_t length = readLengthPrefix(p);
-    String* s = m_core->internStringUTF8(reinterpret_cast<const char*>(p), int32_t(length));
+    String* s = m_core->strings().internStringUTF8(reinterpret_cast<const char*>(p), int32_t(length));
     store(index, s);
     return s;
 }

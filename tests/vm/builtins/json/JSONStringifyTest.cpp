@@ -1,5 +1,7 @@
 #include "tests/vm/builtins/json/JSONTestSupport.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 
 #include <cmath>
@@ -26,7 +28,7 @@ Atom answerUndefined(MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; }
 Atom answerKeyTag(MethodEnv* env, int32_t, Atom* argv)
 {
     OxmCore* core = env->core();
-    return String::concat(core, core->newStringLatin1("T"), core->atomToString(argv[1]))->toAtom();
+    return String::concat(core, core->strings().newStringLatin1("T"), core->atomToString(argv[1]))->toAtom();
 }
 // A replacer that doubles integers and drops the key "skip".
 Atom doubleIntegersDropSkip(MethodEnv* env, int32_t, Atom* argv)
@@ -35,7 +37,7 @@ Atom doubleIntegersDropSkip(MethodEnv* env, int32_t, Atom* argv)
         return kUndefinedAtom;
     return isIntegerAtom(argv[2]) ? makeIntegerAtom(integerAtomValue(argv[2]) * 2) : argv[2];
 }
-Atom throwRangeError(MethodEnv* env, int32_t, Atom*) { env->core()->throwErrorV(BuiltinClassId::RangeError, 1125); }
+Atom throwRangeError(MethodEnv* env, int32_t, Atom*) { env->core()->errors().throwErrorV(BuiltinClassId::RangeError, 1125); }
 
 TEST_P(JSONStringifyTest, ScalarsAndUnwritableValues)
 {
@@ -54,9 +56,9 @@ TEST_P(JSONStringifyTest, ScalarsAndUnwritableValues)
         EXPECT_EQ(stringify(c.value), c.json) << c.json;
     // A 16-bit string with a surrogate pair and a Latin-1 one with units above 0x7F.
     const char16_t units[] = u"\u4e2d\U0001F600\"";
-    EXPECT_EQ(stringify(core()->newStringUTF16(units, int32_t(std::size(units) - 1))->toAtom()),
+    EXPECT_EQ(stringify(core()->strings().newStringUTF16(units, int32_t(std::size(units) - 1))->toAtom()),
               "\"\xE4\xB8\xAD\xF0\x9F\x98\x80\\\"\"");
-    EXPECT_EQ(stringify(core()->newStringLatin1("\xE9\x7F")->toAtom()), "\"\xC3\xA9\x7F\"");
+    EXPECT_EQ(stringify(core()->strings().newStringLatin1("\xE9\x7F")->toAtom()), "\"\xC3\xA9\x7F\"");
 }
 
 TEST_P(JSONStringifyTest, MembersHolesAndNonFiniteNumbers)
@@ -80,7 +82,7 @@ TEST_P(JSONStringifyTest, MembersHolesAndNonFiniteNumbers)
     OxmObject* hidden = newObject();
     set(hidden, "shown", makeIntegerAtom(1));
     set(hidden, "hidden", makeIntegerAtom(2));
-    hidden->setAtomPropertyIsEnumerable(core()->internStringLatin1("hidden")->toAtom(), false);
+    hidden->setAtomPropertyIsEnumerable(core()->strings().internStringLatin1("hidden")->toAtom(), false);
     EXPECT_EQ(stringify(hidden->atom()), "{\"shown\":1}");
 }
 
@@ -196,7 +198,7 @@ TEST_P(JSONStringifyTest, ToJSONReplacesTheValueAndErrorsPassThrough)
     OxmObject* numberPrototype = m_toplevel->toPrototype(makeIntegerAtom(1));
     set(numberPrototype, "toJSON", newFunction(&answerKeyTag)->atom());
     EXPECT_EQ(stringify(newArray({makeIntegerAtom(8)})->atom()), "[\"T0\"]");
-    numberPrototype->deleteAtomProperty(core()->internStringLatin1("toJSON")->toAtom());
+    numberPrototype->deleteAtomProperty(core()->strings().internStringLatin1("toJSON")->toAtom());
     OxmObject* failing = newObject();
     set(failing, "toJSON", newFunction(&throwRangeError)->atom());
     expectScriptError(core(), [&] { stringify(newArray({str("before"), failing->atom()})->atom()); },
@@ -217,7 +219,7 @@ TEST_P(JSONStringifyTest, SealedInstancesWriteReadableUnmarkedMembers)
     EXPECT_EQ(get(back, "area"), makeIntegerAtom(12));
     EXPECT_EQ(text(get(back, "label")), "P");
     for (const char* absent : {"cache", "secret"})
-        EXPECT_FALSE(o->hasAtomProperty(core()->internStringLatin1(absent)->toAtom())) << absent;
+        EXPECT_FALSE(o->hasAtomProperty(core()->strings().internStringLatin1(absent)->toAtom())) << absent;
     int members = 0;
     for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i))
         ++members;

@@ -8,6 +8,7 @@
 #include "tests/vm/exec/interpreter/InterpreterFixture.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 namespace qorex::test {
 namespace {
@@ -159,7 +160,7 @@ notD:
     Atom dynamicObject()
     {
         OxmObject* o = newObject();
-        Multiname v(core()->getPublicNamespace(kMaxApiVersion), core()->internStringLatin1("v"));
+        Multiname v(core()->getPublicNamespace(kMaxApiVersion), core()->strings().internStringLatin1("v"));
         o->setMultinameProperty(v, makeIntegerAtom(5));
         return o->atom();
     }
@@ -207,7 +208,7 @@ TEST_P(InterpreterSiteCacheTest, AGetterReadThroughTheSiteOfASlotRead)
     arg(2) = makeIntegerAtom(1);
     ASSERT_EQ(outcome([&] { return callWith("probe", 2); }), "string 7/7/1");
     Atom g = make(3);
-    Multiname v(core()->getPublicNamespace(kMaxApiVersion), core()->internStringLatin1("v"));
+    Multiname v(core()->getPublicNamespace(kMaxApiVersion), core()->strings().internStringLatin1("v"));
     EXPECT_EQ(describe(m_toplevel->getProperty(g, v, m_toplevel->vtableOf(g))), "int 42");
     arg(1) = g;
     EXPECT_EQ(outcome([&] { return callWith("probe", 2); }), "ReferenceError #1074");
