@@ -58,7 +58,7 @@ String* shownVectorName(OxmCore* core, const Traits* type, const String* name)
     const char* text = builtinClassName(declared);
     if (!String::equalsLatin1(name, text, int32_t(std::strlen(text))))
         return nullptr;
-    return core->constantString(shown);
+    return core->strings().constantString(shown);
 }
 
 } // namespace

@@ -25,12 +25,12 @@ public:
     explicit TimeoutCore(KKgc::GC* gc) : OxmCore(gc) { }
     int32_t interrupt(Toplevel* toplevel, int32_t reason) override
     {
-        ++interrupts;
+        ++delivered;
         if (reason == kInterruptScriptTimeout)
             toplevel->throwError(kScriptTimeout);
         return 0;
     }
-    int interrupts = 0;
+    int delivered = 0;   // interrupts the embedding was asked to raise
 };
 
 // while (true) {} in 'run'; 'quiet' leaves its loop after 1000 rounds; 'flat' has no loop.
@@ -74,13 +74,13 @@ TEST(InterpreterEmbedding, BackwardJumpRaisesTheEmbeddingsErrorOnlyInInterruptib
     ASSERT_TRUE(program.load(kLoops));
     core.interrupts().requestInterrupt(kInterruptScriptTimeout);
     expectScriptError(&core, [&] { program.call("run"); }, BuiltinClassId::Error, kScriptTimeout);
-    EXPECT_EQ(core.interrupts, 1);
+    EXPECT_EQ(core.delivered, 1);
     EXPECT_EQ(core.interrupts().interruptReason(), kInterruptNone);
 
     program.method("quiet")->method()->setFlags(MethodInfo::kBuiltinMethod);
     core.interrupts().requestInterrupt(kInterruptScriptTimeout);
     EXPECT_EQ(program.call("quiet"), kUndefinedAtom);
-    EXPECT_EQ(core.interrupts, 1);
+    EXPECT_EQ(core.delivered, 1);
     EXPECT_EQ(core.interrupts().interruptReason(), kInterruptScriptTimeout);
     core.interrupts().clearInterrupt();
 }
