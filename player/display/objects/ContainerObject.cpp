@@ -8,7 +8,6 @@
 #include "player/display/text/TextSnapshotNatives.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <climits>
