@@ -12,6 +12,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
@@ -34,11 +35,11 @@ struct Script {
 
     Multiname name(const char* text) const
     {
-        return Multiname(core->getPublicNamespace(kMaxApiVersion), core->internStringLatin1(text));
+        return Multiname(core->getPublicNamespace(kMaxApiVersion), core->strings().internStringLatin1(text));
     }
     Atom make(const char* className, std::initializer_list<Atom> args) const
     {
-        ClassClosure* cls = top->getClassForTypeName(top->currentDomainEnv(), core->newStringUTF8(className));
+        ClassClosure* cls = top->getClassForTypeName(top->currentDomainEnv(), core->strings().newStringUTF8(className));
         std::vector<Atom> argv { cls->atom() };
         argv.insert(argv.end(), args.begin(), args.end());
         return cls->construct(int32_t(args.size()), argv.data());
@@ -75,8 +76,8 @@ void BitmapPixelsBodies::instanceInit(script::Env env, OxmObject* self)
     s.set(shown, "x", s.num(10));
     s.set(shown, "y", s.num(10));
     s.call(self->atom(), "addChild", { shown });
-    Atom listener = s.top->getPublicProperty(self->atom(), s.core->internStringLatin1("onFrame"));
-    s.call(self->atom(), "addEventListener", { s.core->newStringUTF8("enterFrame")->toAtom(), listener });
+    Atom listener = s.top->getPublicProperty(self->atom(), s.core->strings().internStringLatin1("onFrame"));
+    s.call(self->atom(), "addEventListener", { s.core->strings().newStringUTF8("enterFrame")->toAtom(), listener });
     s.core->consoleWriteLine("BitmapPixels: shown");
 }
 
@@ -86,7 +87,7 @@ void BitmapPixelsBodies::onFrame(script::Env, OxmObject* self, OxmObject*)
     OxmObject* pixels = BitmapPixelsSlots::get_pixels(self);
     s.call(pixels->atom(), "setPixel", { s.num(5), s.num(5), s.num(0xff0000) });
     s.call(self->atom(), "removeEventListener",
-           { s.core->newStringUTF8("enterFrame")->toAtom(), s.top->getPublicProperty(self->atom(), s.core->internStringLatin1("onFrame")) });
+           { s.core->strings().newStringUTF8("enterFrame")->toAtom(), s.top->getPublicProperty(self->atom(), s.core->strings().internStringLatin1("onFrame")) });
     s.core->consoleWriteLine("BitmapPixels: set pixel");
     Atom drawn = s.make("zolvo.display.BitmapData", { s.num(40), s.num(30), kFalseAtom, s.num(kStageColour) });
     Atom up = s.make("zolvo.geom.Matrix", { s.num(1), s.num(0), s.num(0), s.num(1), s.num(0), s.num(-40) });

@@ -16,6 +16,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/exec/script/ScriptOps.h"
 
@@ -42,7 +43,7 @@ std::string nameOf(coreplayer::DisplayObject* object)
 void listen(coreplayer::PlayerOxmCore* core, coreplayer::DisplayObject* object, OxmObject* listener)
 {
     for (const char* type : kPointerTypes)
-        object->addEventListener(core->internStringLatin1(type), listener, false, 0, false);
+        object->addEventListener(core->strings().internStringLatin1(type), listener, false, 0, false);
     if (auto* container = dynamic_cast<coreplayer::ContainerObject*>(object)) {
         for (int32_t i = 0; i < container->get_numChildren(); ++i) {
             if (coreplayer::DisplayObject* child = container->getChildAt(i))
@@ -56,7 +57,7 @@ coreplayer::SpriteObject* newSprite(script::Env env, coreplayer::ContainerObject
 {
     ClassClosure* cls = parent->playerToplevel()->playerClass(scriptblocks::player::classes::Sprite::id);
     auto* sprite = dynamic_cast<coreplayer::SpriteObject*>(coreplayer::DisplayObject::cast(atomPointer<OxmObject>(script::construct(env, cls->atom()))));
-    sprite->set_name(parent->playerCore()->internStringLatin1(name));
+    sprite->set_name(parent->playerCore()->strings().internStringLatin1(name));
     parent->addChildAt(sprite, index);
     return sprite;
 }
@@ -64,7 +65,7 @@ coreplayer::SpriteObject* newSprite(script::Env env, coreplayer::ContainerObject
 // The shape named 'name' of the root moves into a new Sprite of its name in 'into'.
 coreplayer::SpriteObject* wrap(script::Env env, coreplayer::SpriteObject* root, coreplayer::ContainerObject* into, const char* name)
 {
-    coreplayer::DisplayObject* shape = root->getChildByName(root->playerCore()->internStringLatin1(name));
+    coreplayer::DisplayObject* shape = root->getChildByName(root->playerCore()->strings().internStringLatin1(name));
     if (!shape)
         return nullptr;
     coreplayer::SpriteObject* sprite = newSprite(env, into, name, into == root ? root->getChildIndex(shape) : into->get_numChildren());
@@ -81,7 +82,7 @@ void PointerLogBodies::instanceInit(script::Env env, OxmObject* self)
     Atom log = script::getProperty(env, self->atom(), classes::PointerLog::names::log);
     if (!root || !isObjectAtom(log))
         return;
-    coreplayer::DisplayObject* a = root->getChildByName(root->playerCore()->internStringLatin1("a"));
+    coreplayer::DisplayObject* a = root->getChildByName(root->playerCore()->strings().internStringLatin1("a"));
     coreplayer::SpriteObject* c = newSprite(env, root, "c", a ? root->getChildIndex(a) : 0);
     wrap(env, root, c, "a");
     wrap(env, root, c, "b");

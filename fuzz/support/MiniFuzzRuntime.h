@@ -10,6 +10,7 @@
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -26,7 +27,7 @@ struct MiniFuzzRuntime {
         domainRoot = new KKgc::GCRoot(gc, domain, sizeof domain);
         domain[0] = Domain::create(core, nullptr);
         builtins = new test::MiniRuntime(core, domain[0], false, std::move(extensions));
-        core->setStackLimit(uintptr_t(__builtin_frame_address(0)) - 512 * 1024);
+        core->interrupts().setStackLimit(uintptr_t(__builtin_frame_address(0)) - 512 * 1024);
     }
     // At exit: the collector finalizes what it holds (the block's pool among them).
     ~MiniFuzzRuntime()

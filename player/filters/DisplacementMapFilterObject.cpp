@@ -7,6 +7,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/filters/FilterArguments.h"
 #include "scriptblocks/player/classes/Point.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -25,7 +26,7 @@ PlayerToplevel* topOf(OxmObject* self) { return static_cast<PlayerToplevel*>(sel
 void requireValue(OxmObject* self, const void* value, const char* name)
 {
     if (!value)
-        topOf(self)->throwArgumentError(kNullParameter, self->core()->newStringLatin1(name));
+        topOf(self)->throwArgumentError(kNullParameter, self->core()->strings().newStringLatin1(name));
 }
 
 int32_t truncated(double value) { return OxmCore::doubleToInt32(std::trunc(value)); }
@@ -96,7 +97,7 @@ void DisplacementMapFilterObject::set_scaleX(double value) { m_effect.scaleX = f
 
 void DisplacementMapFilterObject::set_scaleY(double value) { m_effect.scaleY = filterclamps::displacementScale(value); }
 
-String* DisplacementMapFilterObject::get_mode() { return core()->internConstantString(DisplacementMapEffect::modeName(m_effect.mode)); }
+String* DisplacementMapFilterObject::get_mode() { return core()->strings().internConstantString(DisplacementMapEffect::modeName(m_effect.mode)); }
 
 void DisplacementMapFilterObject::set_mode(String* value)
 {
@@ -109,7 +110,7 @@ void DisplacementMapFilterObject::set_mode(String* value)
             return;
         }
     }
-    topOf(this)->throwArgumentError(kNotAcceptedValue, core()->newStringLatin1("mode"));
+    topOf(this)->throwArgumentError(kNotAcceptedValue, core()->strings().newStringLatin1("mode"));
 }
 
 uint32_t DisplacementMapFilterObject::get_color() { return filterclamps::rgbOf(m_effect.color); }

@@ -5,6 +5,7 @@
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/raster/geom/RectangleConversion.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -62,11 +63,11 @@ void ShaderFilterObject::set_shader(Atom value)
 {
     PlayerToplevel* top = topOf(this);
     if (isNullOrUndefinedAtom(value))
-        top->throwArgumentError(kNullParameter, core()->newStringLatin1("shader"));
+        top->throwArgumentError(kNullParameter, core()->strings().newStringLatin1("shader"));
     auto* object = isObjectAtom(value) ? atomPointer<OxmObject>(value) : nullptr;
     FilterShader* shader = dynamic_cast<FilterShader*>(object);
     if (!shader)
-        top->throwTypeError(kCoercionFailed, core()->atomToString(value), core()->newStringLatin1("zolvo.display.Shader"));
+        top->throwTypeError(kCoercionFailed, core()->atomToString(value), core()->strings().newStringLatin1("zolvo.display.Shader"));
     if (!shader->hasByteCode())
         top->throwArgumentError(kNoByteCode);
     m_shader.set(gc(), this, object);

@@ -19,6 +19,7 @@
 #include "scriptblocks/player/classes/GraphicsStroke.h"
 #include "scriptblocks/player/classes/GraphicsTrianglePath.h"
 #include "vm/builtins/vector/VectorClass.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 #include <limits>
 
@@ -107,7 +108,7 @@ void GraphicsBodies::beginStrokeObject(script::Env env, GraphicsObject* self, Ox
     OxmObject* fill = stroke ? gs::asInstance(env, atomOf(GraphicsStrokeSlots::get_fill(stroke)), classes::IGraphicsFill::id)
                              : nullptr;
     if (!fill) {
-        self->lineStyle(kNoLine, 0, 1.0, false, env.core()->internConstantString("normal"), nullptr, nullptr, 3);
+        self->lineStyle(kNoLine, 0, 1.0, false, env.core()->strings().internConstantString("normal"), nullptr, nullptr, 3);
         return;
     }
     const Atom f = fill->atom();

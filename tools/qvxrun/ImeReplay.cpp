@@ -10,6 +10,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/text/Utf16Text.h"
 #include "tools/qvxrun/ImeInputLines.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -31,7 +32,7 @@ std::u16string utf16(const std::string& text)
 
 std::string utf8(PlayerOxmCore* core, const std::u16string& text)
 {
-    qorex::StringUtf8Copy copy(core->newStringUTF16(text.data(), int32_t(text.size())));
+    qorex::StringUtf8Copy copy(core->strings().newStringUTF16(text.data(), int32_t(text.size())));
     return std::string(copy.data(), size_t(copy.length()));
 }
 

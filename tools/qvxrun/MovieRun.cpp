@@ -37,6 +37,7 @@
 #include "tools/rasterscene/SceneWriter.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -187,7 +188,7 @@ private:
         } catch (const qorex::ScriptException&) {
             frame.beginCatch();
             core.setPendingNode(nullptr);
-            core.handleUncaughtException(core.pendingException(), scriptMovie(movie).toplevel(), &scriptMovie(movie));
+            core.handleUncaughtException(core.errors().pendingException(), scriptMovie(movie).toplevel(), &scriptMovie(movie));
             return {};
         }
         core.setPendingNode(nullptr);
@@ -284,7 +285,7 @@ void makeStage(RunSeams& seams, ScriptPlayer& movie, PlayerOxmCore& core, Displa
             StageObject::create(core, *top, list);
         } catch (const qorex::ScriptException&) {
             frame.beginCatch();
-            core.handleUncaughtException(core.pendingException(), top, &seams.scriptMovie(movie));
+            core.handleUncaughtException(core.errors().pendingException(), top, &seams.scriptMovie(movie));
         }
     }
     code.exit(&core);

@@ -7,6 +7,8 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "tools/tvxrun/BuiltinVm.h"
 #include "tools/tvxrun/ToolCore.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -49,7 +51,7 @@ public:
         Namespace* ns = m_core->getPublicNamespace(kMaxApiVersion);
         size_t first = packageSteps(expression, ns);
         const std::string& name = expression.steps[first].name;
-        Multiname qualified(ns, m_core->internStringUTF8(name.data(), int32_t(name.size())));
+        Multiname qualified(ns, m_core->strings().internStringUTF8(name.data(), int32_t(name.size())));
         Atom value = findDefinitionStrict(m_domains, m_lookup, qualified);
         for (size_t i = first; i < expression.steps.size(); ++i) {
             const Step& step = expression.steps[i];
@@ -72,7 +74,7 @@ private:
         std::string text;
         for (size_t k = 0; k + 1 < expression.steps.size() && !expression.steps[k].call; ++k) {
             text += (k ? "." : "") + expression.steps[k].name;
-            String* interned = m_core->internStringUTF8(text.data(), int32_t(text.size()));
+            String* interned = m_core->strings().internStringUTF8(text.data(), int32_t(text.size()));
             if (interned && m_isPackage(interned)) {
                 first = k + 1;
                 package = interned;
@@ -86,7 +88,7 @@ private:
     Multiname publicName(const std::string& name)
     {
         return Multiname(m_core->getPublicNamespace(kMaxApiVersion),
-                         m_core->internStringUTF8(name.data(), int32_t(name.size())));
+                         m_core->strings().internStringUTF8(name.data(), int32_t(name.size())));
     }
 
     // receiver.name, receiver.name(args) or new receiver.name(args); the
@@ -118,7 +120,7 @@ private:
         case Literal::Kind::Number:
             return m_core->doubleToAtom(literal.number);
         case Literal::Kind::String:
-            return m_core->newStringUTF8(literal.text.data(), int32_t(literal.text.size()))->toAtom();
+            return m_core->strings().newStringUTF8(literal.text.data(), int32_t(literal.text.size()))->toAtom();
         case Literal::Kind::Array: {
             Atom items[kMaxListLength];
             uint32_t count = uint32_t(literal.items.size());
@@ -131,7 +133,7 @@ private:
             int32_t count = int32_t(literal.items.size());
             for (int32_t i = 0; i < count; ++i) {
                 const std::string& key = literal.keys[size_t(i)];
-                pairs[2 * i] = m_core->internStringUTF8(key.data(), int32_t(key.size()))->toAtom();
+                pairs[2 * i] = m_core->strings().internStringUTF8(key.data(), int32_t(key.size()))->toAtom();
                 pairs[2 * i + 1] = literalAtom(literal.items[size_t(i)]);
             }
             return m_lookup->newobject(pairs, count);
@@ -186,7 +188,7 @@ tvxrun::Outcome Prober::evaluateParsed(const Expression& expression, bool withMe
             return {tvxrun::Outcome::Kind::Returned, tvxrun::utf8(text)};
         } catch (const ScriptException&) {
             frame.beginCatch();
-            return {tvxrun::Outcome::Kind::Raised, tvxrun::errorText(core, core->pendingException(), withMessage)};
+            return {tvxrun::Outcome::Kind::Raised, tvxrun::errorText(core, core->errors().pendingException(), withMessage)};
         }
     }
     OxmCore* core = m_vm->core();
@@ -199,7 +201,7 @@ tvxrun::Outcome Prober::evaluateParsed(const Expression& expression, bool withMe
         return {tvxrun::Outcome::Kind::Returned, tvxrun::utf8(core->atomToString(result))};
     } catch (const ScriptException&) {
         frame.beginCatch();
-        return {tvxrun::Outcome::Kind::Raised, tvxrun::errorText(core, core->pendingException(), withMessage)};
+        return {tvxrun::Outcome::Kind::Raised, tvxrun::errorText(core, core->errors().pendingException(), withMessage)};
     }
 }
 

@@ -7,6 +7,8 @@
 #include "tools/tvxrun/ToolHeap.h"
 #include "vm/builtins/xml/XMLEnvironmentHooks.h"
 #include "vm/builtins/decls/BuiltinLibraryTables.h"
+#include "vm/core/coreservices/CoreDiagnostics.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/errors/ErrorMessageFormat.h"
@@ -57,7 +59,7 @@ struct BuiltinVm::State {
         core.setConsoleStream(&console);
         if (!options.verbose.empty())
             core.parseVerboseFlags(options.verbose);
-        core.setStackLimitForCallingThread();
+        core.interrupts().setStackLimitForCallingThread();
         core.configuration().allowUnboundNatives = true;
         hooks.setCore(&core);
         core.setHooks(&hooks);
@@ -143,7 +145,7 @@ std::string utf8(String* s)
 
 std::string valueText(OxmCore* core, Atom value)
 {
-    return utf8(isObjectAtom(value) ? core->formatAtom(value) : core->atomToString(value));
+    return utf8(isObjectAtom(value) ? core->diagnostics().formatAtom(value) : core->atomToString(value));
 }
 
 std::string errorText(OxmCore* core, Exception* e, bool withMessage)

@@ -1,5 +1,7 @@
 #include "tools/tvxrun/ToolCore.h"
 
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/strings/String.h"
 
@@ -24,7 +26,7 @@ int startSignal() { return SIGRTMIN + 5; }
 void onStartSignal(int, siginfo_t* info, void*)
 {
     if (auto* core = static_cast<OxmCore*>(info->si_value.sival_ptr))
-        core->requestInterrupt(kInterruptScriptTimeout);
+        core->interrupts().requestInterrupt(kInterruptScriptTimeout);
 }
 
 void installStartHandlerOnce()
@@ -142,16 +144,16 @@ int32_t ToolCore::interrupt(Toplevel*, int32_t reason)
     case ScriptWatchdog::Overrun::First:
         break;
     }
-    throwErrorV(BuiltinClassId::Error, kScriptTimeoutError);
+    errors().throwErrorV(BuiltinClassId::Error, kScriptTimeoutError);
 }
 
 void ToolCore::throwUncatchable(int32_t id)
 {
-    String* message = formatErrorMessageV(id);
+    String* message = errors().formatErrorMessageV(id);
     Exception* e = Exception::create(gc(), message->toAtom(), newStackTrace());
     e->recordError(gc(), BuiltinClassId::Error, id, nullptr, nullptr, nullptr);
     e->setFlags(e->flags() | Exception::kNeverCaught);
-    throwException(e);
+    errors().throwException(e);
 }
 
 } // namespace qorex::tvxrun

@@ -5,6 +5,7 @@
 #include "tools/tvxrun/BuiltinVm.h"
 #include "tools/tvxrun/ProgramWorkers.h"
 #include "tools/tvxrun/ToolCore.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/methodenv/ScriptEnv.h"
@@ -61,7 +62,7 @@ Outcome runEntryScript(BuiltinVm& vm, std::span<const uint8_t> block)
         return {Outcome::Kind::Returned, valueText(core, result)};
     } catch (const ScriptException&) {
         frame.beginCatch();
-        return {Outcome::Kind::Raised, errorText(core, core->pendingException(), true)};
+        return {Outcome::Kind::Raised, errorText(core, core->errors().pendingException(), true)};
     }
 }
 

@@ -13,6 +13,8 @@
 #include "player/host/realm/ScriptMovie.h"
 #include "vm/builtins/decls/BuiltinLibraryTables.h"
 #include "vm/builtins/xml/XMLEnvironmentHooks.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/exec/execmgr/ExecutionManager.h"
 #include "vm/exec/interpreter/InterpreterSupport.h"
@@ -64,7 +66,7 @@ void BM_AnchorBareCoreWithBuiltinBlock(benchmark::State& state)
         qorex::XMLEnvironmentHooks hooks;
         hooks.setCore(&core);
         core.setHooks(&hooks);
-        core.setStackLimitForCallingThread();
+        core.interrupts().setStackLimitForCallingThread();
         core.configuration().allowUnboundNatives = true;
         auto manager = qorex::ExecutionManager::install(&core);
         qorex::InterpreterSupport bytecode;
@@ -111,7 +113,7 @@ void BM_AnchorInternTheSameLiteral(benchmark::State& state)
     KKgc::GCAutoEnter enter(&gc);
     CoreWithMovie world;
     for (auto _ : state)
-        benchmark::DoNotOptimize(world.core.internStringLatin1("enterFrame"));
+        benchmark::DoNotOptimize(world.core.strings().internStringLatin1("enterFrame"));
 }
 BENCHMARK(BM_AnchorInternTheSameLiteral);
 

@@ -21,6 +21,7 @@
 #include "tests/player/host/debugger/LabProgram.h"
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -313,7 +314,7 @@ World* g_world;
 Atom callGlobal(World& w, const char* name, Atom arg, int32_t argc)
 {
     Namespace* ns = nullptr;
-    Binding b = w.global->traits()->getTraitsBindings()->findBindingByName(w.core->internConstantString(name), &ns);
+    Binding b = w.global->traits()->getTraitsBindings()->findBindingByName(w.core->strings().internConstantString(name), &ns);
     if (bindingKind(b) != BindingKind::Method)
         std::abort();
     Atom argv[2] = {w.global->atom(), arg};

@@ -18,6 +18,7 @@
 #include "render/raster/geom/RectangleConversion.h"
 #include "scriptblocks/player/classes/Rectangle.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, qorex::Oxm
     requireCopySources(top, sourceBitmapData, sourceRect, destPoint);
     sourceBitmapData->checkValid(true);
     if (rectangleOutOfRange(sourceRect))
-        top->throwArgumentError(kInvalidArgument, playerCore()->newStringUTF8("sourceRect"));
+        top->throwArgumentError(kInvalidArgument, playerCore()->strings().newStringUTF8("sourceRect"));
     SRECT s = rectangleToSRECT(top, sourceRect);
     const SPOINT d = pointArgument(destPoint);
     LockablePixelStore* alpha = nullptr;
@@ -137,7 +138,7 @@ uint32_t BitmapDataObject::threshold(BitmapDataObject* sourceBitmapData, qorex::
         if (qorex::String::equalsLatin1(operation, kOperations[i], int32_t(std::strlen(kOperations[i]))))
             code = i;
     if (code < 0)
-        top->throwArgumentError(kIncorrectType, playerCore()->newStringUTF8("0"), playerCore()->newStringUTF8("Operation"));
+        top->throwArgumentError(kIncorrectType, playerCore()->strings().newStringUTF8("0"), playerCore()->strings().newStringUTF8("Operation"));
     const uint32_t result = coreplayer::threshold(*sourceBitmapData->bitmap()->store(), *m_bitmap->store(), s, d,
                                                   thresholdValue, premultiplyColour(color), mask, code, copySource);
     m_bitmap->invalidate(copyDestination(s, d), true);

@@ -22,6 +22,7 @@
 #include "render/raster/geom/RectangleConversion.h"
 #include "scriptblocks/player/classes/ColorTransform.h"
 #include "scriptblocks/player/classes/Matrix.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -95,10 +96,10 @@ void BitmapDataObject::drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qo
     DisplayObject* displaySource = bitmapSource ? nullptr : DisplayObject::cast(object);
     if (bitmapSource) {
         if (!bitmapSource->bitmap() || !bitmapSource->bitmap()->hasPixels())
-            top->throwArgumentError(kIncorrectType, core->newStringUTF8("0"), core->newStringUTF8("BitmapData"));
+            top->throwArgumentError(kIncorrectType, core->strings().newStringUTF8("0"), core->strings().newStringUTF8("BitmapData"));
         bitmapSource->checkValid(true);
     } else if (!displaySource) {
-        top->throwArgumentError(kIncorrectType, core->newStringUTF8("0"), core->newStringUTF8("IBitmapDrawable"));
+        top->throwArgumentError(kIncorrectType, core->strings().newStringUTF8("0"), core->strings().newStringUTF8("IBitmapDrawable"));
     }
 
     const BitmapOwner o = owner();
@@ -132,8 +133,8 @@ void BitmapDataObject::drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qo
     MovieDrawAccess access;
     DrawRefusal refusal;
     if (drawDisplayObject(*m_bitmap, &access, drawer, *node, state, clip, refusal, q.factor, q.best, q.linear) == -5) {
-        top->throwSecurityError(SecurityViolation(refusal.kind), core->newStringUTF8(methodName),
-                                core->newStringUTF8(drawer.c_str()), core->newStringUTF8(refusal.url.c_str()));
+        top->throwSecurityError(SecurityViolation(refusal.kind), core->strings().newStringUTF8(methodName),
+                                core->strings().newStringUTF8(drawer.c_str()), core->strings().newStringUTF8(refusal.url.c_str()));
     }
 }
 

@@ -18,6 +18,7 @@
 #include "render/raster/geom/RectangleConversion.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 #include <algorithm>
 
@@ -132,7 +133,7 @@ bool BitmapDataObject::hitTest(qorex::OxmObject* firstPoint, uint32_t firstAlpha
     LockablePixelStore& store = *m_bitmap->store();
     auto checkPlacement = [&](LockablePixelStore& s, SPOINT p, const char* name) {
         if (sumOverflows(s.width(), p.x) || sumOverflows(s.height(), p.y))
-            top->throwArgumentError(kInvalidArgument, core->newStringUTF8(name));
+            top->throwArgumentError(kInvalidArgument, core->strings().newStringUTF8(name));
     };
     if (top->playerClass(ids::classes::Rectangle::id)->isType(secondObject) && qorex::isObjectAtom(secondObject)) {
         checkPlacement(store, p1, "firstPoint");
@@ -148,7 +149,7 @@ bool BitmapDataObject::hitTest(qorex::OxmObject* firstPoint, uint32_t firstAlpha
     if (auto* bitmapObject = dynamic_cast<BitmapObject*>(object))
         other = bitmapObject->get_bitmapData();
     if (!other || !other->bitmap() || !other->bitmap()->hasPixels())
-        top->throwArgumentError(kIncorrectType, core->newStringUTF8("0"), core->newStringUTF8("BitmapData"));
+        top->throwArgumentError(kIncorrectType, core->strings().newStringUTF8("0"), core->strings().newStringUTF8("BitmapData"));
     other->checkValid(true);
     if (!secondBitmapDataPoint)
         top->throwNullArgumentError("secondBitmapDataPoint");

@@ -15,6 +15,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -151,7 +152,7 @@ void BitmapObject::set_bitmapData(BitmapDataObject* value)
 qorex::String* BitmapObject::get_pixelSnapping()
 {
     BitmapNodeRef* ref = nodeRef();
-    return ref ? playerCore()->internStringLatin1(kSnappingNames[ref->pixelSnapping()]) : nullptr;
+    return ref ? playerCore()->strings().internStringLatin1(kSnappingNames[ref->pixelSnapping()]) : nullptr;
 }
 
 void BitmapObject::set_pixelSnapping(qorex::String* value)
@@ -172,7 +173,7 @@ void BitmapObject::set_pixelSnapping(qorex::String* value)
             return;
         }
     }
-    top->throwArgumentError(kNotAcceptedValue, playerCore()->newStringUTF8("pixelSnapping"));
+    top->throwArgumentError(kNotAcceptedValue, playerCore()->strings().newStringUTF8("pixelSnapping"));
 }
 
 bool BitmapObject::get_smoothing()

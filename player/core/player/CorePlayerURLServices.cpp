@@ -11,6 +11,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/urlvars/URLVariables.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -99,8 +100,8 @@ public:
             m_legacy.setMember(m_target, name, value);
         if (m_vmObject) {
             qorex::OxmCore* core = m_vmObject->core();
-            qorex::String* key = core->internStringUTF8(name.data(), int32_t(name.size()));
-            qorex::String* text = core->newStringUTF8(value.data(), int32_t(value.size()));
+            qorex::String* key = core->strings().internStringUTF8(name.data(), int32_t(name.size()));
+            qorex::String* text = core->strings().newStringUTF8(value.data(), int32_t(value.size()));
             if (key && text)
                 m_vmObject->setAtomProperty(key->toAtom(), text->toAtom());
         }

@@ -5,6 +5,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/strings/String.h"
 
@@ -44,7 +45,7 @@ int32_t DragManagerClass::actionBit(String* name)
     auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
     ClassClosure* actions = top->playerClass(ids::NativeDragActions::id);
     for (const auto& a : kActions) {
-        Atom constant = top->getPublicProperty(actions->atom(), core()->internStringLatin1(a.constant));
+        Atom constant = top->getPublicProperty(actions->atom(), core()->strings().internStringLatin1(a.constant));
         if (name && isStringAtom(constant) && String::equals(name, atomPointer<String>(constant)))
             return a.bit;
     }
@@ -62,7 +63,7 @@ String* DragManagerClass::actionName(int32_t bit)
             break;
         }
     }
-    return core()->atomToStringOrNull(top->getPublicProperty(actions->atom(), core()->internStringLatin1(constant)));
+    return core()->atomToStringOrNull(top->getPublicProperty(actions->atom(), core()->strings().internStringLatin1(constant)));
 }
 
 String* DragManagerClass::get_dropAction()

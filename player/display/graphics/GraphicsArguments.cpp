@@ -3,6 +3,7 @@
 #include "base/Saturating.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "scriptblocks/player/classes/Matrix.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <cmath>
@@ -28,7 +29,7 @@ bool isConstant(PlayerOxmCore& core, qorex::String* value, int32_t index)
 {
     if (!value)
         return false;
-    return core.internString(value) == core.constantString(index);
+    return core.strings().internString(value) == core.constantString(index);
 }
 
 MATRIX matrixFromScript(qorex::OxmObject* matrix)

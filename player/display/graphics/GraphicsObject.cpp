@@ -12,6 +12,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/Matrix.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -125,7 +126,7 @@ void GraphicsObject::gradient(String* type, OxmObject* colorsArg, OxmObject* alp
         const int32_t focal = std::clamp(roundTwips(focalPointRatio * 255), -255, 255);
         options |= uint32_t(focal) & drawing::GradientOptions::kFocalMask;
     } else if (!isConstant(core, type, text::kLinear)) {
-        t->throwArgumentError(kNotAcceptedValue, core.newStringUTF8("type"));
+        t->throwArgumentError(kNotAcceptedValue, core.strings().newStringUTF8("type"));
     }
     DrawingList* l = list();
     if (!l)

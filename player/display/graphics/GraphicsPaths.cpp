@@ -10,6 +10,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 #include <vector>
 
@@ -60,7 +61,7 @@ void GraphicsObject::drawPath(OxmObject* commands, OxmObject* data, String* wind
     if (winding && isConstant(core, winding, text::kNonZero))
         rule = kNonZero;
     else if (winding && !isConstant(core, winding, text::kEvenOdd))
-        top()->throwArgumentError(kNotAcceptedValue, core.newStringUTF8("winding"));
+        top()->throwArgumentError(kNotAcceptedValue, core.strings().newStringUTF8("winding"));
     if (!l)
         return;
     const std::vector<int32_t> c = elementsOf<IntVectorObject>(commands);
@@ -88,7 +89,7 @@ void GraphicsObject::drawTriangles(OxmObject* vertices, OxmObject* indices, OxmO
     else if (isConstant(core, culling, text::kNegative))
         mode = -1;
     else if (culling && !isConstant(core, culling, text::kNone))
-        top()->throwArgumentError(kNotAcceptedValue, core.newStringUTF8("culling"));
+        top()->throwArgumentError(kNotAcceptedValue, core.strings().newStringUTF8("culling"));
     if (!l)
         return;
     const std::vector<double> v = elementsOf<DoubleVectorObject>(vertices);

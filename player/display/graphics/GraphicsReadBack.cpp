@@ -22,6 +22,7 @@
 #include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/telemetry/Telemetry.h"
 
@@ -77,7 +78,7 @@ public:
 private:
     OxmObject* make(uint32_t classId, std::initializer_list<Atom> args);
     void push(OxmObject* item) { Atom a = item->atom(); m_out->pushValues(1, &a); }
-    Atom text(const char* s) { return m_core.internConstantString(s)->toAtom(); }
+    Atom text(const char* s) { return m_core.strings().internConstantString(s)->toAtom(); }
     Atom number(double v) { return m_core.doubleToAtom(v); }
     template<class VectorClass, class T>
     Atom vectorOf(BuiltinClassId type, const std::vector<T>& values);

@@ -9,7 +9,6 @@
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <climits>

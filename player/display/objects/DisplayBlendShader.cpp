@@ -9,6 +9,7 @@
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/raster/blend/BlendShader.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -19,14 +20,14 @@ using namespace qorex;
 void DisplayObject::set_blendShader(Atom value)
 {
     if (isNullOrUndefinedAtom(value))
-        top()->throwArgumentError(kNullParameter, core()->internConstantString("blendShader"));
+        top()->throwArgumentError(kNullParameter, core()->strings().internConstantString("blendShader"));
     auto* object = isObjectAtom(value) ? atomPointer<OxmObject>(value) : nullptr;
     auto* shader = dynamic_cast<BlendShaderSource*>(object);
     if (!shader)
         top()->throwTypeError(kCoercionFailed, core()->atomToString(value),
-                              core()->internConstantString("zolvo.display.Shader"));
+                              core()->strings().internConstantString("zolvo.display.Shader"));
     if (!shader->hasByteCode())
-        top()->throwArgumentError(kNullParameter, core()->internConstantString("data"));
+        top()->throwArgumentError(kNullParameter, core()->strings().internConstantString("data"));
     if (!m_node)
         return;
     clearBlendShader();
@@ -38,7 +39,7 @@ void DisplayObject::set_blendShader(Atom value)
     // A new program paints differently even when the mode already was "shader".
     m_node->setBlendShaderInstances(std::move(instances));
     m_node->modify(SObject::kChanged);
-    set_blendMode(core()->internConstantString("shader"));
+    set_blendMode(core()->strings().internConstantString("shader"));
 }
 
 void DisplayObject::clearBlendShader()

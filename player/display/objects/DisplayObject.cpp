@@ -19,6 +19,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -129,7 +130,7 @@ DisplayObject* DisplayObject::cast(OxmObject* object)
 void DisplayObject::requireArgument(const void* value, const char* parameter)
 {
     if (!value)
-        top()->throwArgumentError(kNullParameter, core()->internConstantString(parameter));
+        top()->throwArgumentError(kNullParameter, core()->strings().internConstantString(parameter));
 }
 
 // ---- Identity and tree ----
@@ -196,7 +197,7 @@ String* DisplayObject::get_name()
     if (!m_node || m_node->name().empty())
         return nullptr;
     const std::string& name = m_node->name();
-    return core()->internStringUTF8(name.data(), int32_t(name.size()));
+    return core()->strings().internStringUTF8(name.data(), int32_t(name.size()));
 }
 
 void DisplayObject::set_name(String* value)
@@ -222,7 +223,7 @@ ContainerObject* DisplayObject::get_parent()
         return nullptr;
     if (parentNode->isListRoot() || mayAccess(running, parent->origin()))
         return parent;
-    top()->throwErrorOfClass(BuiltinClassId::SecurityError, kSandboxViolation, core()->internConstantString("parent"));
+    top()->throwErrorOfClass(BuiltinClassId::SecurityError, kSandboxViolation, core()->strings().internConstantString("parent"));
 }
 
 DisplayObject* DisplayObject::get_mask()

@@ -26,6 +26,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Rectangle.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -306,7 +307,7 @@ String* DisplayObject::get_blendMode()
     const uint8_t code = m_node->aux().blendMode;
     if (code < 1 || code > kLastBlendMode)
         return nullptr;
-    return core()->internConstantString(kBlendModeNames[code]);
+    return core()->strings().internConstantString(kBlendModeNames[code]);
 }
 
 void DisplayObject::set_blendMode(String* value)
@@ -318,7 +319,7 @@ void DisplayObject::set_blendMode(String* value)
     while (code <= kLastBlendMode && name != kBlendModeNames[code])
         ++code;
     if (code > kLastBlendMode)
-        top()->throwArgumentError(kNotAcceptedValue, core()->internConstantString("blendMode"));
+        top()->throwArgumentError(kNotAcceptedValue, core()->strings().internConstantString("blendMode"));
     if (!m_node)
         return;
     if (m_node->aux().blendMode != code) {
@@ -382,8 +383,8 @@ void DisplayObject::set_filters(OxmObject* value)
             BitmapFilterObject* filter = asFilter(value->getUintProperty(i));
             if (!filter) {
                 finish();
-                top()->throwArgumentError(kIncorrectType, core()->internConstantString("0"),
-                                          core()->internConstantString("Filter"));
+                top()->throwArgumentError(kIncorrectType, core()->strings().internConstantString("0"),
+                                          core()->strings().internConstantString("Filter"));
             }
             FilterEffect* effect = filter->prepare()->effect();
             if (!effect)

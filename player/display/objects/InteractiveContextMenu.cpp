@@ -24,6 +24,7 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/contextmenu/EditMenu.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -164,7 +165,7 @@ OxmObject* InteractiveObjectBodies::_defaultZP9ContextMenu(script::Env env, Inte
     const Atom onSelect = script::getProperty(env, self->atom(), classes::InteractiveObject::names::onEditItemSelect);
     for (int32_t i = 0; i < InteractiveObject::kEditItems; ++i) {
         const coreplayer::EditMenuRow& row = coreplayer::kEditMenuRows[size_t(i)];
-        String* key = env.core()->internStringLatin1(std::string(row.key).c_str());
+        String* key = env.core()->strings().internStringLatin1(std::string(row.key).c_str());
         OxmObject* item = eb::constructClass(env, classes::NativeMenuItem::names::self,
                                              {script::toAtom(env, self->_getEditString(key))});
         self->setEditItem(i, item);
@@ -218,7 +219,7 @@ void InteractiveObjectBodies::onEditItemSelect(script::Env env, InteractiveObjec
     for (int32_t i = 0; i < InteractiveObject::kEditItems; ++i) {
         if (self->editItem(i) && self->editItem(i)->atom() == item) {
             const std::string name(coreplayer::kEditMenuRows[size_t(i)].name);
-            self->_doCommand(env.core()->internStringLatin1(name.c_str()));
+            self->_doCommand(env.core()->strings().internStringLatin1(name.c_str()));
         }
     }
 }
@@ -266,10 +267,10 @@ bool InteractiveObject::_textCanClear() { return abilities(this).clear; }
 String* InteractiveObject::_getEditString(String* key)
 {
     if (!key)
-        return core()->emptyString();
+        return core()->strings().emptyString();
     StringUtf8Copy name(key);
     const std::string text(editCaption(name.data()));
-    return core()->internStringLatin1(text.c_str());
+    return core()->strings().internStringLatin1(text.c_str());
 }
 
 void InteractiveObject::_doCommand(String* command)

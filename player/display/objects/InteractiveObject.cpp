@@ -6,6 +6,7 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 namespace coreplayer {
@@ -42,7 +43,7 @@ void InteractiveObject::setContextMenu(OxmObject* menu) { m_contextMenu.set(gc()
 
 void InteractiveObject::setEditItem(int32_t index, OxmObject* item) { m_editItems[index].set(gc(), this, item); }
 
-void InteractiveObject::dispatchChange(const char* type) { dispatchSimpleEvent(this, core()->internConstantString(type), true, false); }
+void InteractiveObject::dispatchChange(const char* type) { dispatchSimpleEvent(this, core()->strings().internConstantString(type), true, false); }
 
 int8_t LegacyMembers::byName(std::string_view name) const
 {
@@ -85,7 +86,7 @@ int32_t InteractiveObject::get_tabIndex() { return node() ? node()->aux().tabInd
 void InteractiveObject::set_tabIndex(int32_t value)
 {
     if (value < -1)
-        top()->throwRangeError(kNegativeParameter, core()->internConstantString("tabIndex"), core()->intToString(value));
+        top()->throwRangeError(kNegativeParameter, core()->strings().internConstantString("tabIndex"), core()->intToString(value));
     if (!node() || node()->aux().tabIndex == value)
         return;
     node()->setTabIndex(value);

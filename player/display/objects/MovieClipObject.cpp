@@ -13,6 +13,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -282,7 +283,7 @@ void MovieClipObject::runFrameScript(int32_t frame)
             m_isPlaying = false;
             // Reported for the movie whose code the frame script is.
             ScriptMovie* movie = PlayerCodeContext::movieOf(atomPointer<OxmObject>(function)->getFunctionCallEnv());
-            core->handleUncaughtException(core->pendingException(), top(), movie ? movie : top()->movie());
+            core->handleUncaughtException(core->errors().pendingException(), top(), movie ? movie : top()->movie());
         }
     }
     m_inFrameScript = false;

@@ -12,6 +12,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -48,8 +49,8 @@ std::string utf8(String* s)
 String* MovieClipObject::intern(const char* text) const
 {
     // Text that is not UTF-8 is taken byte by byte.
-    String* s = core()->internStringUTF8(text, int32_t(std::strlen(text)));
-    return s ? s : core()->internStringLatin1(text);
+    String* s = core()->strings().internStringUTF8(text, int32_t(std::strlen(text)));
+    return s ? s : core()->strings().internStringLatin1(text);
 }
 
 int32_t MovieClipObject::sceneCount() const

@@ -14,6 +14,8 @@
 #include "player/events/nodes/NodeEventHooks.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
@@ -186,7 +188,7 @@ void QueuedActions::constructNode(SObject* node)
     DisplayObject* parentObject = parent ? DisplayObject::ofNode(parent) : nullptr;
     if (!parentObject || (node->flags() & SObject::kGeneratedName) || node->name().empty())
         return;
-    qorex::String* name = m_core.internStringUTF8(node->name().data(), int32_t(node->name().size()));
+    qorex::String* name = m_core.strings().internStringUTF8(node->name().data(), int32_t(node->name().size()));
     if (!name)
         return;
     PlayerToplevel* top = parentObject->playerToplevel();
@@ -195,7 +197,7 @@ void QueuedActions::constructNode(SObject* node)
         top->setPublicProperty(parentObject->atom(), name, made->atom());
     } catch (const qorex::ScriptException&) {
         frame.beginCatch();
-        m_core.handleUncaughtExceptionIn(m_core.pendingException(), top);
+        m_core.handleUncaughtExceptionIn(m_core.errors().pendingException(), top);
     }
 }
 
@@ -265,7 +267,7 @@ void QueuedActions::executeQueuedActions()
         } catch (const qorex::ScriptException&) {
             frame.beginCatch();
             DisplayObject* object = DisplayObject::ofNode(root);
-            m_core.handleUncaughtExceptionIn(m_core.pendingException(), object ? object->playerToplevel() : nullptr);
+            m_core.handleUncaughtExceptionIn(m_core.errors().pendingException(), object ? object->playerToplevel() : nullptr);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 #include <string>
 
@@ -66,7 +67,7 @@ void requireNodeKind(DisplayObject& object, int32_t kind, bool (*accepted)(const
         player->setContentAborted();
     PlayerToplevel* top = object.playerToplevel();
     ScriptMovie* movie = top->currentScriptPlayer();
-    qorex::String* url = movie ? core->newStringUTF8(movie->url().c_str()) : nullptr;
+    qorex::String* url = movie ? core->strings().newStringUTF8(movie->url().c_str()) : nullptr;
     core->throwPlayerError(top->playerClass(qorex::scriptblocks::player::classes::InvalidQVXError::id), kInvalidData, url);
 }
 

@@ -8,6 +8,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/sound/SoundXform.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <vector>
@@ -42,7 +43,7 @@ OxmObject* SpriteObject::get_soundTransform()
 void SpriteObject::set_soundTransform(OxmObject* value)
 {
     if (!value)
-        top()->throwArgumentError(kNullParameter, playerCore()->internConstantString("soundTransform"));
+        top()->throwArgumentError(kNullParameter, playerCore()->strings().internConstantString("soundTransform"));
     if (NodeTimeline* timeline = node() ? node()->timeline() : nullptr)
         SoundXform::fromTransform(timeline->streamSoundTransform(), value);
 }
@@ -61,7 +62,7 @@ void SpriteObject::constructChildren()
             continue;
         if (!made || (child->flags() & SObject::kGeneratedName) || child->name().empty())
             continue;
-        String* name = core->internStringUTF8(child->name().data(), int32_t(child->name().size()));
+        String* name = core->strings().internStringUTF8(child->name().data(), int32_t(child->name().size()));
         if (name)
             top()->setPublicProperty(atom(), name, made->atom());
     }

@@ -9,6 +9,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/errors/ScriptException.h"
@@ -47,7 +48,7 @@ DisplayObject* constructTimelineChild(PlayerOxmCore& core, SObject* node)
             object->setFlag(DisplayObject::kUnderConstruction, false);
         // Reported for the movie whose code the class is.
         ScriptMovie* movie = PlayerCodeContext::movieOf(cls->ivtable()->init());
-        core.handleUncaughtException(core.pendingException(), top, movie ? movie : top->movie());
+        core.handleUncaughtException(core.errors().pendingException(), top, movie ? movie : top->movie());
         return nullptr;
     }
     core.setPendingNode(parked);

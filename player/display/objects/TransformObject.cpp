@@ -16,6 +16,7 @@
 #include "render/raster/projection3d/Projection3D.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 namespace coreplayer {
@@ -33,7 +34,7 @@ PlayerToplevel* toplevelOf(OxmObject* object) { return static_cast<PlayerTopleve
 
 [[noreturn]] void throwNull(OxmObject* self, const char* name)
 {
-    self->toplevel()->throwArgumentError(kNullParameter, self->core()->internConstantString(name));
+    self->toplevel()->throwArgumentError(kNullParameter, self->core()->strings().internConstantString(name));
 }
 
 int32_t runningMovieVersion(OxmObject* self)

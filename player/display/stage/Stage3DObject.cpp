@@ -8,6 +8,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptFactories.h"
 
@@ -70,7 +71,7 @@ int32_t Stage3DObject::contentVersion() const
 
 void Stage3DObject::requireCreateListener()
 {
-    if (!hasEventListener(core()->internConstantString("context3DCreate")))
+    if (!hasEventListener(core()->strings().internConstantString("context3DCreate")))
         top()->throwArgumentError(kNeedsCreateListener);
 }
 
@@ -90,7 +91,7 @@ void Stage3DObject::requestContext3D(String* renderMode, String* profile)
         bool tooNew = false;
         p = profileCode(profile, tooNew);
         if (tooNew)
-            top()->throwArgumentError(kNotAcceptedValue, core()->internConstantString("profile"));
+            top()->throwArgumentError(kNotAcceptedValue, core()->strings().internConstantString("profile"));
     }
     // The constrained-profile rule only concerns Stage3Ds past index 0,
     // and this window has no other.
@@ -115,7 +116,7 @@ void Stage3DObject::requestContext3DMatchingProfiles(OxmObject* profiles)
         top()->throwArgumentError(kCouldNotCreate);
     requireCreateListener();
     if (!profiles)
-        top()->throwArgumentError(kInvalidArgument, core()->internConstantString("profiles"));
+        top()->throwArgumentError(kInvalidArgument, core()->strings().internConstantString("profiles"));
     uint32_t mask = 0;
     const uint32_t count = profiles->getLengthProperty();
     for (uint32_t i = 0; i < count; ++i) {
@@ -126,7 +127,7 @@ void Stage3DObject::requestContext3DMatchingProfiles(OxmObject* profiles)
     }
     m_profileMask = mask;
     if (mask == 0)
-        top()->throwArgumentError(kNotAcceptedValue, core()->internConstantString("profiles"));
+        top()->throwArgumentError(kNotAcceptedValue, core()->strings().internConstantString("profiles"));
     m_requestCompatibility = core()->currentCompatibilityFlags().flags();
     m_pendingRequest = true;
     m_retryCount = 0;
@@ -140,7 +141,7 @@ void Stage3DObject::tick()
     // ends at once, and a new request is accepted afterwards.
     m_retryCount = 0;
     m_pendingRequest = false;
-    dispatchErrorEventById(this, core()->internConstantString("error"), false, false, kContextUnavailable);
+    dispatchErrorEventById(this, core()->strings().internConstantString("error"), false, false, kContextUnavailable);
 }
 
 void Stage3DObject::setCoordinate(double& field, double value)

@@ -13,6 +13,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -29,7 +30,7 @@ String* movieUrl(OxmCore* core, const PlayerCodeContext* context)
 {
     const ScriptMovie* movie = context ? context->movie() : nullptr;
     const std::string url = movie ? movie->url() : std::string();
-    return core->newStringUTF8(url.c_str());
+    return core->strings().newStringUTF8(url.c_str());
 }
 
 OxmObject* makeStage(ClassClosure* cls) { return script::createInstance<StageObject>(cls); }
@@ -99,7 +100,7 @@ void StageObject::requireOwnerPermissions()
     top()->throwErrorOfClass(BuiltinClassId::SecurityError, kStageAccessRefused, movieUrl(core(), running), movieUrl(core(), origin()));
 }
 
-String* StageObject::intern(const char* text) { return core()->internConstantString(text); }
+String* StageObject::intern(const char* text) { return core()->strings().internConstantString(text); }
 
 CorePlayer* StageObject::corePlayer() const
 {

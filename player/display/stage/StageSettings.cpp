@@ -13,6 +13,7 @@
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -147,7 +148,7 @@ String* StageObject::get_align()
             text += a.letter;
     }
     // Made from the letters, not interned as a constant over a local buffer.
-    return core()->internString(core()->newStringLatin1(text.data(), int32_t(text.size())));
+    return core()->strings().internString(core()->strings().newStringLatin1(text.data(), int32_t(text.size())));
 }
 
 void StageObject::set_align(String* value)

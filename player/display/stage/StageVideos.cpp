@@ -15,6 +15,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <string>
@@ -94,7 +95,7 @@ void StageObject::dispatchStageVideoAvailability(bool available, int32_t reason,
 {
     dispatchStageVideoAvailabilityEvent(this, intern("stageVideoAvailability"), false, false,
                                         intern(available ? "available" : "unavailable"),
-                                        intern(availabilityReasonName(reason)), core()->newStringUTF8(driver));
+                                        intern(availabilityReasonName(reason)), core()->strings().newStringUTF8(driver));
 }
 
 int32_t StageObject::stageVideoCount()

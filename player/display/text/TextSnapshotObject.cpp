@@ -8,6 +8,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/BindingAccess.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -41,7 +42,7 @@ TextSnapshotObject* TextSnapshotObject::create(PlayerToplevel* top, TextSnapshot
 
 String* TextSnapshotObject::text(const std::u16string& units)
 {
-    return core()->newStringUTF16(units.data(), int32_t(units.size()));
+    return core()->strings().newStringUTF16(units.data(), int32_t(units.size()));
 }
 
 int32_t TextSnapshotObject::get_charCount() { return m_record ? m_record->getCount() : 0; }
@@ -49,7 +50,7 @@ int32_t TextSnapshotObject::get_charCount() { return m_record ? m_record->getCou
 int32_t TextSnapshotObject::findText(int32_t beginIndex, String* textToFind, bool caseSensitive)
 {
     if (!textToFind)
-        static_cast<PlayerToplevel*>(toplevel())->throwTypeError(kNullParameter, core()->internConstantString("textToFind"));
+        static_cast<PlayerToplevel*>(toplevel())->throwTypeError(kNullParameter, core()->strings().internConstantString("textToFind"));
     if (!m_record)
         return -1;
     StringUtf16Copy units(textToFind);
@@ -89,7 +90,7 @@ OxmObject* TextSnapshotObject::getTextRunInfo(int32_t beginIndex, int32_t endInd
         array->setUintProperty(i, o->atom());
         setPublicProperty(o, "indexInRun", c->intToAtom(r.indexInRun));
         setPublicProperty(o, "selected", booleanAtom(r.selected));
-        setPublicProperty(o, "font", c->newStringUTF8(r.font.data(), int32_t(r.font.size()))->toAtom());
+        setPublicProperty(o, "font", c->strings().newStringUTF8(r.font.data(), int32_t(r.font.size()))->toAtom());
         setPublicProperty(o, "color", c->uintToAtom(r.color));
         setPublicProperty(o, "height", c->doubleToAtom(r.height));
         setPublicProperty(o, "matrix_a", c->doubleToAtom(r.a));

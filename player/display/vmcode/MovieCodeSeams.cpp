@@ -15,6 +15,8 @@
 #include "player/host/serialization/NativeByteStreams.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -131,7 +133,7 @@ void MovieCodeSeams::placeObjectMetadata(ScriptPlayer& movie, const DataSpan& da
             record.place.metadata = qorex::atomPointer<qorex::OxmObject>(value);
     } catch (const qorex::ScriptException&) {
         frame.beginCatch();
-        m_core.handleUncaughtException(m_core.pendingException(), toplevel ? toplevel : code.toplevel(), &code);
+        m_core.handleUncaughtException(m_core.errors().pendingException(), toplevel ? toplevel : code.toplevel(), &code);
     }
 }
 
@@ -144,7 +146,7 @@ qorex::ClassClosure* MovieCodeSeams::classForCharacter(const SCharacter* charact
     PlayerToplevel* top = m_core.toplevelFor(code.movie);
     for (const auto& [name, id] : code.classes) {
         if (id == character->id)
-            return top->getClassForTypeName(code.movie.domainEnv(), m_core.internStringUTF8(name.data(), int32_t(name.size())));
+            return top->getClassForTypeName(code.movie.domainEnv(), m_core.strings().internStringUTF8(name.data(), int32_t(name.size())));
     }
     return nullptr;
 }
@@ -166,7 +168,7 @@ qorex::ClassClosure* MovieCodeSeams::classForNode(const SObject* node)
         return nullptr;
     ScriptMovie& code = codeOf(*movie).movie;
     PlayerToplevel* top = m_core.toplevelFor(code);
-    qorex::String* text = m_core.internStringLatin1(name);
+    qorex::String* text = m_core.strings().internStringLatin1(name);
     return top->hasDefinition(code.domainEnv(), text) ? top->getClassForTypeName(code.domainEnv(), text) : nullptr;
 }
 
@@ -177,7 +179,7 @@ SCharacter* MovieCodeSeams::characterForClass(const qorex::Traits* traits)
     for (auto& [player, code] : m_movies) {
         PlayerToplevel* top = m_core.toplevelFor(code->movie);
         for (const auto& [name, id] : code->classes) {
-            qorex::String* text = m_core.internStringUTF8(name.data(), int32_t(name.size()));
+            qorex::String* text = m_core.strings().internStringUTF8(name.data(), int32_t(name.size()));
             if (!top->hasDefinition(code->movie.domainEnv(), text))
                 continue;
             qorex::ClassClosure* cls = top->getClassForTypeName(code->movie.domainEnv(), text);

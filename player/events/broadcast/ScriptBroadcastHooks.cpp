@@ -3,6 +3,7 @@
 #include "player/display/list/DisplayListManager.h"
 #include "player/events/broadcast/ScriptBroadcasts.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 namespace coreplayer {
 
@@ -21,7 +22,7 @@ void ScriptBroadcastHooks::activate(bool active) { broadcastActivate(m_core, act
 
 void ScriptBroadcastHooks::throttle(const char* state, double targetFrameRate)
 {
-    broadcastThrottle(m_core, m_core->internStringLatin1(state), targetFrameRate);
+    broadcastThrottle(m_core, m_core->strings().internStringLatin1(state), targetFrameRate);
 }
 
 } // namespace coreplayer

@@ -14,6 +14,8 @@
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -39,7 +41,7 @@ class BroadcastScope {
 public:
     BroadcastScope(PlayerOxmCore* core, const char* pseudoFrame, const char* span)
         : m_entry(core->watchdog())
-        , m_frame(core, core->sampler() ? core->internConstantString(pseudoFrame) : nullptr)
+        , m_frame(core, core->sampler() ? core->strings().internConstantString(pseudoFrame) : nullptr)
         , m_span(span ? core->telemetry() : nullptr, span)
     {
     }
@@ -170,7 +172,7 @@ void dispatchStageEvent(PlayerOxmCore* core, EventDispatcherObject* target, Even
         target->dispatchEventFunction(event);
     } catch (const ScriptException&) {
         frame.beginCatch();
-        target->reportUncaught(core->pendingException());
+        target->reportUncaught(core->errors().pendingException());
     }
 }
 

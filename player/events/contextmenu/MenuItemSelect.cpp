@@ -10,6 +10,8 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -38,8 +40,8 @@ bool selectContextMenuItem(EventDispatcherObject* item, SObject* targetNode)
     bool prevented = false;
     ExceptionFrame frame(core);
     try {
-        dispatchSimpleEvent(item, core->internStringLatin1("select"), false, false);
-        String* type = core->internStringLatin1("menuItemSelect");
+        dispatchSimpleEvent(item, core->strings().internStringLatin1("select"), false, false);
+        String* type = core->strings().internStringLatin1("menuItemSelect");
         DispatchPath path(item->gc());
         if (!item->willTriggerOnPath(type, false, path))
             return false;
@@ -51,7 +53,7 @@ bool selectContextMenuItem(EventDispatcherObject* item, SObject* targetNode)
         prevented = event->isDefaultPrevented();
     } catch (const ScriptException&) {
         frame.beginCatch();
-        item->reportUncaught(core->pendingException());
+        item->reportUncaught(core->errors().pendingException());
         prevented = false;
     }
     return prevented;

@@ -5,6 +5,7 @@
 #include "player/events/view/View.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <cstring>
@@ -36,7 +37,7 @@ constexpr EnumName kCursors[] = {
     {nullptr, 0},
 };
 
-String* latin1(OxmCore* core, const char* text) { return core->internStringLatin1(text); }
+String* latin1(OxmCore* core, const char* text) { return core->strings().internStringLatin1(text); }
 
 } // namespace
 

@@ -21,6 +21,7 @@
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/StackTrace.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/strings/String.h"
@@ -197,14 +198,14 @@ bool EventDispatcherObject::hasEventListener(String* type)
 {
     if (!type)
         toplevel()->throwNullArgumentError("type");
-    return hasListenersFor(core()->internString(type), true);
+    return hasListenersFor(core()->strings().internString(type), true);
 }
 
 bool EventDispatcherObject::willTrigger(String* type)
 {
     if (!type)
         toplevel()->throwNullArgumentError("type");
-    return willTriggerType(core()->internString(type), true);
+    return willTriggerType(core()->strings().internString(type), true);
 }
 
 // ---- Registry ----
@@ -228,9 +229,9 @@ bool EventDispatcherObject::addListener(String* type, OxmObject* listener, bool 
     PlayerToplevel* top = playerToplevel();
     FunctionObject* function = listenerFunction(top, type, listener);
     if (!function)
-        top->throwArgumentError(kIncorrectType, core()->newStringLatin1("1"), core()->newStringLatin1("Function"));
+        top->throwArgumentError(kIncorrectType, core()->strings().newStringLatin1("1"), core()->strings().newStringLatin1("Function"));
     PlayerOxmCore* pcore = playerCore();
-    type = pcore->internString(type);
+    type = pcore->strings().internString(type);
     int32_t index = pcore->constantStringIndex(type);
     if (index == eventtype::kFrameLabel && !isFrameLabel())
         top->throwArgumentError(kFrameLabelOnly);
@@ -262,7 +263,7 @@ bool EventDispatcherObject::removeListener(String* type, OxmObject* listener, bo
     if (!function || !m_listeners)
         return false;
     PlayerOxmCore* pcore = playerCore();
-    type = pcore->internString(type);
+    type = pcore->strings().internString(type);
     EventTypeListeners* list = nullptr;
     EventListenerEntry* entry = findEntry(type, function, useCapture, &list);
     if (!entry)

@@ -13,6 +13,7 @@
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/functions/FunctionObject.h"
@@ -105,7 +106,7 @@ void EventDispatcherObject::invokeLevels(EventObject* event, String* type, bool 
             } catch (const ScriptException&) {
                 frame.beginCatch();
                 if (!call.swallowErrors)
-                    reportUncaught(core->pendingException());
+                    reportUncaught(core->errors().pendingException());
             }
             if (event->stoppedImmediately() || m_listeners != tables)
                 return;

@@ -3,6 +3,7 @@
 #include "gc/rc/ZeroCountTable.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -37,7 +38,7 @@ void EventObject::ctor(String* type, bool bubbles, bool cancelable)
 {
     if (!type)
         vtable()->toplevel()->throwNullArgumentError("type");
-    OxmCore::atomWriteBarrier(gc(), this, &m_type, core()->internString(type)->toAtom());
+    OxmCore::atomWriteBarrier(gc(), this, &m_type, core()->strings().internString(type)->toAtom());
     m_bubbles = bubbles;
     m_cancelable = cancelable;
 }

@@ -17,6 +17,8 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -111,7 +113,7 @@ bool raise(EventDispatcherObject* self, String* type, Make make, Step unheard = 
         }
     } catch (const ScriptException&) {
         frame.beginCatch();
-        self->reportUncaught(core->pendingException());
+        self->reportUncaught(core->errors().pendingException());
         prevented = false;
     }
     return prevented;
@@ -178,7 +180,7 @@ String* withSuffix(EventDispatcherObject* self, String* text, const char* label,
     PlayerOxmCore* core = self->playerCore();
     if (!core->isDebuggerAttached() || !value || value->length() == 0)
         return text;
-    return core->concatStrings(core->concatStrings(text, core->newStringLatin1(label)), value);
+    return core->strings().concatStrings(core->strings().concatStrings(text, core->strings().newStringLatin1(label)), value);
 }
 
 // 'slotId' is the class's slot id of a constant the constructor leaves unset.
@@ -256,7 +258,7 @@ void dispatchEventAtTarget(EventDispatcherObject* self, String* type, OxmObject*
         event->releaseEarly();
     } catch (const ScriptException&) {
         frame.beginCatch();
-        self->reportUncaught(core->pendingException());
+        self->reportUncaught(core->errors().pendingException());
     }
 }
 
@@ -307,7 +309,7 @@ bool dispatchThrottleEvent(EventDispatcherObject* self, String* state, double ta
         event->releaseEarly();
     } catch (const ScriptException&) {
         frame.beginCatch();
-        self->reportUncaught(core->pendingException());
+        self->reportUncaught(core->errors().pendingException());
     }
     return prevented;
 }
@@ -384,10 +386,10 @@ bool dispatchNetStatusEvent(EventDispatcherObject* self, String* type, bool bubb
         PlayerToplevel* top = self->playerToplevel();
         ExceptionFrame frame(core);
         try {
-            Atom level = top->getPublicProperty(info->atom(), core->internStringLatin1("level"));
+            Atom level = top->getPublicProperty(info->atom(), core->strings().internStringLatin1("level"));
             if (!isStringAtom(level) || utf8(atomPointer<String>(level)) != "error")
                 return;
-            Atom code = top->getPublicProperty(info->atom(), core->internStringLatin1("code"));
+            Atom code = top->getPublicProperty(info->atom(), core->strings().internStringLatin1("code"));
             reportUnheard(self, unhandledHeader(self, "NetStatusEvent") + " level=error, code="
                                     + (isStringAtom(code) ? utf8(atomPointer<String>(code)) : ""),
                           make);
@@ -513,7 +515,7 @@ bool dispatchStageVideoEvent(EventDispatcherObject* self, String* type, bool bub
         EventObject* event = makeEvent(self, classes::StageVideoEvent::id, type, bubbles, cancelable,
                                        {atomOf(status), atomOf(colorSpace)});
         if (codecInfo && rootVersion(self) > 12)
-            setConstant(event, classes::StageVideoEvent::slot_codecInfo, self->playerCore()->internString(codecInfo));
+            setConstant(event, classes::StageVideoEvent::slot_codecInfo, self->playerCore()->strings().internString(codecInfo));
         return event;
     });
 }
@@ -690,7 +692,7 @@ void callDispatchHttpStatusEvent(EventDispatcherObject* self, int32_t status, bo
     ExceptionFrame frame(core);
     try {
         PlayerToplevel* top = self->playerToplevel();
-        Atom method = top->getPublicProperty(self->atom(), core->internStringLatin1("dispatchHttpStatusEvent"));
+        Atom method = top->getPublicProperty(self->atom(), core->strings().internStringLatin1("dispatchHttpStatusEvent"));
         if (!isObjectAtom(method))
             return;
         Atom argv[5] = {self->atom(), core->uintToAtom(uint32_t(status)), atomOf(redirected), atomOf(responseURL),

@@ -7,6 +7,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/frames/StackTrace.h"
@@ -38,7 +39,7 @@ bool isInstanceOf(PlayerOxmCore* core, Atom value, uint32_t classId)
 // The string a property reads as, or null when it is not a string.
 String* stringProperty(PlayerOxmCore* core, PlayerToplevel* top, Atom object, const char* name)
 {
-    Atom value = top->getPublicProperty(object, core->internStringLatin1(name));
+    Atom value = top->getPublicProperty(object, core->strings().internStringLatin1(name));
     return isStringAtom(value) ? atomPointer<String>(value) : nullptr;
 }
 
@@ -54,7 +55,7 @@ std::string unhandledHeader(EventDispatcherObject* dispatcher, String* name)
 
 std::string unhandledHeader(EventDispatcherObject* dispatcher, const char* name)
 {
-    return unhandledHeader(dispatcher, dispatcher->playerCore()->internStringLatin1(name));
+    return unhandledHeader(dispatcher, dispatcher->playerCore()->strings().internStringLatin1(name));
 }
 
 void writeUnhandledReport(EventDispatcherObject* dispatcher, EventObject* event, std::string text)
@@ -92,7 +93,7 @@ void reportUnheardScriptEvent(EventDispatcherObject* dispatcher, EventObject* ev
             String* code = stringProperty(core, top, object, "code");
             text = unhandledHeader(dispatcher, "StatusEvent") + " level=error, code=" + (code ? utf8(code) : "");
         } else if (isInstanceOf(core, object, classes::NetStatusEvent::id)) {
-            Atom info = top->getPublicProperty(object, core->internStringLatin1("info"));
+            Atom info = top->getPublicProperty(object, core->strings().internStringLatin1("info"));
             if (!isObjectAtom(info) || !isErrorLevel(stringProperty(core, top, info, "level")))
                 return;
             String* code = stringProperty(core, top, info, "code");

@@ -13,6 +13,8 @@
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -54,7 +56,7 @@ public:
     }
     PlayerOxmCore* core() const { return m_core; }
 
-    Atom get(const char* name) { return m_top->getPublicProperty(m_client->atom(), m_core->internStringLatin1(name)); }
+    Atom get(const char* name) { return m_top->getPublicProperty(m_client->atom(), m_core->strings().internStringLatin1(name)); }
     // A member that is not a function raises TypeError 1006 through the call.
     Atom call(const char* name, std::initializer_list<Atom> args)
     {
@@ -64,14 +66,14 @@ public:
         for (Atom a : args)
             argv[++argc] = a;
         if (!isObjectAtom(method))
-            m_top->throwTypeError(1006, m_core->internStringLatin1(name));
+            m_top->throwTypeError(1006, m_core->strings().internStringLatin1(name));
         return atomPointer<OxmObject>(method)->call(argc, argv);
     }
     int32_t toInt(Atom value) { return m_core->atomToInt32(value); }
     double toNumber(Atom value) { return m_core->atomToNumber(value); }
     Atom text(std::u16string_view text) const
     {
-        return m_core->newStringUTF16(text.data(), int32_t(text.size()))->toAtom();
+        return m_core->strings().newStringUTF16(text.data(), int32_t(text.size()))->toAtom();
     }
 
     // 'body' in an exception frame; false when it threw (the error is dropped).
@@ -94,7 +96,7 @@ private:
     OxmObject* m_client;
 };
 
-String* typeName(InteractiveObject* receiver, const char* type) { return receiver->playerCore()->internStringLatin1(type); }
+String* typeName(InteractiveObject* receiver, const char* type) { return receiver->playerCore()->strings().internStringLatin1(type); }
 
 // A Vector.<CompositionAttributeRange> of the clauses; a range that could
 // not be made stays null.
@@ -170,16 +172,16 @@ bool ImeBridge::dispatchStartComposition(InteractiveObject* receiver, View& view
     ExceptionFrame frame(core);
     try {
         ClassClosure* cls = receiver->playerToplevel()->playerClass(classes::IMEEvent::id);
-        Atom argv[6] = {cls->atom(), type->toAtom(), kFalseAtom, kFalseAtom, core->emptyString()->toAtom(), kNullObjectAtom};
+        Atom argv[6] = {cls->atom(), type->toAtom(), kFalseAtom, kFalseAtom, core->strings().emptyString()->toAtom(), kNullObjectAtom};
         auto* event = atomPointer<EventObject>(cls->construct(5, argv));
         receiver->dispatchThroughPath(event, path);
         prevented = event->isDefaultPrevented();
-        Atom client = receiver->playerToplevel()->getPublicProperty(event->atom(), core->internStringLatin1("imeClient"));
+        Atom client = receiver->playerToplevel()->getPublicProperty(event->atom(), core->strings().internStringLatin1("imeClient"));
         view.ime().setClient(isObjectAtom(client) ? atomPointer<OxmObject>(client) : nullptr);
         view.ime().setCommit(commitToFocus);
     } catch (const ScriptException&) {
         frame.beginCatch();
-        receiver->reportUncaught(core->pendingException());
+        receiver->reportUncaught(core->errors().pendingException());
     }
     view.ime().setSuspended(wasSuspended);
     return prevented;
@@ -189,7 +191,7 @@ bool ImeBridge::dispatchTextInput(std::u16string_view text)
 {
     if (dispatchingTextInput || !m_receiver || !view())
         return false;
-    String* s = m_receiver->playerCore()->newStringUTF16(text.data(), int32_t(text.size()));
+    String* s = m_receiver->playerCore()->strings().newStringUTF16(text.data(), int32_t(text.size()));
     FlagScope dispatching(dispatchingTextInput);
     return dispatchTextEvent(m_receiver, typeName(m_receiver, "textInput"), true, true, s);
 }
@@ -229,7 +231,7 @@ void ImeBridge::confirmComposition(std::u16string_view text, bool preserveSelect
     {
         FlagScope confirming(confirmingTextInput);
         dispatchTextEvent(m_receiver, typeName(m_receiver, "textInput"), true, true,
-                          m_receiver->playerCore()->newStringUTF16(text.data(), int32_t(text.size())));
+                          m_receiver->playerCore()->strings().newStringUTF16(text.data(), int32_t(text.size())));
     }
     v->ime().setClient(nullptr);
     v->ime().dropText();

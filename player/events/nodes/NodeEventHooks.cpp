@@ -10,6 +10,7 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/types/EventTypeIndex.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 
 namespace coreplayer {
@@ -181,7 +182,7 @@ void NodeEventHooks::focusNotice(FocusNotice notice, DisplayList*, SObject* targ
     if (!core)
         return;
     const bool shift = m_player.focusState().currentKey.shift();
-    dispatchFocusEvent(object, core->internConstantString(notice == FocusNotice::FocusIn ? "focusIn" : "focusOut"), true, false,
+    dispatchFocusEvent(object, core->strings().internConstantString(notice == FocusNotice::FocusIn ? "focusIn" : "focusOut"), true, false,
                        other ? other->displayObject() : nullptr, shift, 0);
 }
 
@@ -192,7 +193,7 @@ bool NodeEventHooks::focusChangeRequest(SObject* current, SObject* next, int32_t
     if (!core)
         return false;
     const bool byKey = reason == DisplayList::kFocusByKey;
-    return dispatchFocusEvent(object, core->internConstantString(byKey ? "keyFocusChange" : "mouseFocusChange"), true, true,
+    return dispatchFocusEvent(object, core->strings().internConstantString(byKey ? "keyFocusChange" : "mouseFocusChange"), true, true,
                               next ? next->displayObject() : nullptr, m_player.focusState().currentKey.shift(),
                               byKey ? uint32_t(keyCode) : 0);
 }
@@ -204,7 +205,7 @@ void NodeEventHooks::focusClick(SObject* node)
     if (!core)
         return;
     const PlayerInputState& in = m_player.input();
-    dispatchMouseEvent(object, core->internConstantString("click"), true, false, double(in.lastMouseX) * kTwipsPerPixel,
+    dispatchMouseEvent(object, core->strings().internConstantString("click"), true, false, double(in.lastMouseX) * kTwipsPerPixel,
                        double(in.lastMouseY) * kTwipsPerPixel, nullptr, 0, 1, PointerButtons());
 }
 

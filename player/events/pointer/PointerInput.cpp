@@ -6,6 +6,7 @@
 #include "player/display/node/SObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <algorithm>
@@ -109,7 +110,7 @@ SObject* PointerInput::dropTarget() const { return slot(kDropTarget); }
 qorex::String* PointerInput::typeString(EventDispatcherObject* target, const char* type)
 {
     PlayerOxmCore* core = target->playerCore();
-    return core ? core->internStringLatin1(type) : nullptr;
+    return core ? core->strings().internStringLatin1(type) : nullptr;
 }
 
 bool PointerInput::mouse(SObject* target, const char* type, bool bubbles, SObject* related, int32_t clickCount, bool relative)

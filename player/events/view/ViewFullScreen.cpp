@@ -8,6 +8,7 @@
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 namespace coreplayer {
 
@@ -30,7 +31,7 @@ void View::onFullScreen(bool full, bool interactive)
     EventDispatcherObject* stage = m_displayList->root() ? EventDispatcherObject::ofNode(m_displayList->root()) : nullptr;
     if (stage && stage->isStage()) {
         if (PlayerOxmCore* core = stage->playerCore())
-            dispatchFullScreenEvent(stage, core->internConstantString("fullScreen"), false, false, full, interactive);
+            dispatchFullScreenEvent(stage, core->strings().internConstantString("fullScreen"), false, false, full, interactive);
     }
 }
 
@@ -42,8 +43,8 @@ bool sendOrientationEvent(DisplayList* list, const char* type, bool cancelable, 
     PlayerOxmCore* core = stage && stage->isStage() ? stage->playerCore() : nullptr;
     if (!core)
         return false;
-    return dispatchStageOrientationEvent(stage, core->internConstantString(type), false, cancelable, core->newStringUTF8(before),
-                                         core->newStringUTF8(after));
+    return dispatchStageOrientationEvent(stage, core->strings().internConstantString(type), false, cancelable, core->strings().newStringUTF8(before),
+                                         core->strings().newStringUTF8(after));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "player/events/view/View.h"
 #include "player/events/view/ViewInputHost.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 namespace coreplayer {
@@ -101,7 +102,7 @@ bool View::dispatchKey(const ZolvoKey& key, const char* type, bool cancelable)
     f.altKey = key.modifiers().alt;
     f.shiftKey = key.shift();
     f.commandKey = key.modifiers().command;
-    return dispatchKeyboardEvent(target, core->internConstantString(type), true, cancelable, f);
+    return dispatchKeyboardEvent(target, core->strings().internConstantString(type), true, cancelable, f);
 }
 
 bool View::keyDown(const ZolvoKey& key)
@@ -162,7 +163,7 @@ bool View::keyPress(const ZolvoKey& key, bool force)
             if (command.id != key.key())
                 continue;
             PlayerOxmCore* core = focus ? focus->playerCore() : nullptr;
-            return core && dispatchSimpleEvent(focus, core->internConstantString(command.type), true, true);
+            return core && dispatchSimpleEvent(focus, core->strings().internConstantString(command.type), true, true);
         }
     }
     if (handleFocusKeys(key))
@@ -180,7 +181,7 @@ bool View::keyPress(const ZolvoKey& key, bool force)
     PlayerOxmCore* core = focus->playerCore();
     if (text > 0 && core) {
         const char16_t unit = char16_t(text);
-        handled = dispatchTextEvent(focus, core->internConstantString("textInput"), true, true, core->newStringUTF16(&unit, 1));
+        handled = dispatchTextEvent(focus, core->strings().internConstantString("textInput"), true, true, core->strings().newStringUTF16(&unit, 1));
     }
     return handled;
 }

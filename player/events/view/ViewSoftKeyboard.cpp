@@ -10,6 +10,7 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/view/View.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 namespace coreplayer {
 
@@ -25,7 +26,7 @@ void setStageKeyboardRect(DisplayList* list, double x, double y, double width, d
 
 qorex::String* triggerName(PlayerOxmCore* core, bool userTriggered)
 {
-    return core->internConstantString(userTriggered ? "userTriggered" : "contentTriggered");
+    return core->strings().internConstantString(userTriggered ? "userTriggered" : "contentTriggered");
 }
 
 } // namespace
@@ -40,7 +41,7 @@ bool View::softKeyboardEvent(int kind, double x, double y, double width, double 
         setStageKeyboardRect(m_displayList, 0, 0, 0, 0);
         m_softKeyboardOwner = nullptr;
         PlayerOxmCore* core = owner->playerCore();
-        return core && !dispatchSoftKeyboardEvent(owner, core->internConstantString("softKeyboardDeactivate"), true, false, focus,
+        return core && !dispatchSoftKeyboardEvent(owner, core->strings().internConstantString("softKeyboardDeactivate"), true, false, focus,
                                                   triggerName(core, userTriggered));
     }
     PlayerOxmCore* core = focus ? focus->playerCore() : nullptr;
@@ -56,7 +57,7 @@ bool View::softKeyboardEvent(int kind, double x, double y, double width, double 
     } else {
         return false;
     }
-    return !dispatchSoftKeyboardEvent(focus, core->internConstantString(type), true, kind == kSoftKeyboardActivating,
+    return !dispatchSoftKeyboardEvent(focus, core->strings().internConstantString(type), true, kind == kSoftKeyboardActivating,
                                       m_softKeyboardOwner, triggerName(core, userTriggered));
 }
 
@@ -67,7 +68,7 @@ bool View::keyboardDidHide()
     if (!core)
         return false;
     setStageKeyboardRect(m_displayList, 0, 0, 0, 0);
-    dispatchSoftKeyboardEvent(focus, core->internConstantString("softKeyboardDeactivate"), true, false, nullptr,
+    dispatchSoftKeyboardEvent(focus, core->strings().internConstantString("softKeyboardDeactivate"), true, false, nullptr,
                               triggerName(core, true));
     return true;
 }

@@ -8,6 +8,7 @@
 #include "player/host/debugger/QualifiedNames.h"
 #include "player/host/debugger/ValueRecords.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/debugger/DebugFrame.h"
 #include "vm/core/debugger/RegisterNames.h"
 #include "vm/core/errors/ScriptException.h"
@@ -94,7 +95,7 @@ void PlayerDebuggerAgent::writeFrame(ByteBuffer& out, int32_t index)
     // The frame's id: its index as an interned text.
     PlayerOxmCore* c = playerCore();
     RecordWriter records(c, m_exported, this, out);
-    Atom frameText = c->internString(c->intToString(index))->toAtom();
+    Atom frameText = c->strings().internString(c->intToString(index))->toAtom();
     uint32_t frameId = records.idOf(frameText);
     records.value(frameId, "frame", 0, frameText);
     // Its receiver as "this".

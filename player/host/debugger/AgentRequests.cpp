@@ -8,6 +8,8 @@
 #include "player/host/debugger/QualifiedNames.h"
 #include "player/host/debugger/ValueRecords.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
@@ -29,14 +31,14 @@ using namespace qorex;
 Atom PlayerDebuggerAgent::thrownValueText()
 {
     PlayerOxmCore* c = playerCore();
-    Exception* e = c->pendingException();
+    Exception* e = c->errors().pendingException();
     Atom value = e ? e->atom() : kUndefinedAtom;
     ExceptionFrame frame(c);
     try {
         return c->atomToString(value)->toAtom();
     } catch (const ScriptException&) {
         frame.beginCatch();
-        return c->emptyString()->toAtom();
+        return c->strings().emptyString()->toAtom();
     }
 }
 

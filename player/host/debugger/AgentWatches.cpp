@@ -5,6 +5,7 @@
 #include "player/host/debugger/QualifiedNames.h"
 #include "player/host/debugger/WatchRecord.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/names/Multiname.h"
@@ -52,7 +53,7 @@ WatchResult PlayerDebuggerAgent::setWatch(uint32_t objectId, const std::string& 
 {
     PlayerOxmCore* c = playerCore();
     WatchResult result;
-    String* interned = c->internStringUTF8(name.data(), int32_t(name.size()));
+    String* interned = c->strings().internStringUTF8(name.data(), int32_t(name.size()));
     Atom object = valueOfId(objectId);
     if (!interned)
         return result;

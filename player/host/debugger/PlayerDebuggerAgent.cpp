@@ -9,6 +9,7 @@
 #include "player/host/debugger/WatchRecord.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/debugger/DebugFrame.h"
 #include "vm/core/debugger/SourceFile.h"
 #include "vm/core/debugger/TvxFile.h"
@@ -155,7 +156,7 @@ bool PlayerDebuggerAgent::filterException(Exception* e, bool willBeCaught)
             && c->isType(value, c->playerLibraryPool()->getClassTraits(
                                     scriptblocks::player::classes::StackOverflowError::id)->instanceTraits());
         if (overflow)
-            value = toplevel->getPublicProperty(value, c->internStringLatin1("message"));
+            value = toplevel->getPublicProperty(value, c->strings().internStringLatin1("message"));
         // The text: the value and its stack trace.
         text = utf8Of(c->atomToString(value));
         if (e->stackTrace())
@@ -244,11 +245,11 @@ Atom PlayerDebuggerAgent::parseTypedValue(const TypedValue& value)
         return id && *id <= UINT32_MAX ? valueOfId(uint32_t(*id)) : kUndefinedAtom;
     }
     if (type == "string") {
-        String* s = c->newStringUTF8(value.text.data(), int32_t(value.text.size()));
+        String* s = c->strings().newStringUTF8(value.text.data(), int32_t(value.text.size()));
         return s ? s->toAtom() : kUndefinedAtom;
     }
     if (type == "number") {
-        String* s = c->newStringUTF8(value.text.data(), int32_t(value.text.size()));
+        String* s = c->strings().newStringUTF8(value.text.data(), int32_t(value.text.size()));
         return c->doubleToAtom(s ? c->atomToNumber(s->toAtom()) : 0.0);
     }
     if (type == "boolean")

@@ -3,6 +3,7 @@
 #include "player/host/debugger/ExportedObjects.h"
 #include "player/host/debugger/ValueRecords.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/strings/String.h"
@@ -44,12 +45,12 @@ bool parseQualifiedName(PlayerOxmCore* core, const ExportedObjects& ids, std::st
 {
     size_t colons = text.find("::");
     if (colons == std::string_view::npos) {
-        String* name = core->internStringUTF8(text.data(), int32_t(text.size()));
-        out = Multiname(core->publicNamespaceSet(), name ? name : core->emptyString());
+        String* name = core->strings().internStringUTF8(text.data(), int32_t(text.size()));
+        out = Multiname(core->publicNamespaceSet(), name ? name : core->strings().emptyString());
         return name != nullptr;
     }
     std::string_view local = text.substr(colons + 2);
-    String* name = core->internStringUTF8(local.data(), int32_t(local.size()));
+    String* name = core->strings().internStringUTF8(local.data(), int32_t(local.size()));
     if (!name)
         return false;
     std::string_view before = text.substr(0, colons);
@@ -62,7 +63,7 @@ bool parseQualifiedName(PlayerOxmCore* core, const ExportedObjects& ids, std::st
             return false;
         ns = atomPointer<Namespace>(value);
     } else {
-        String* uri = core->internStringUTF8(before.data(), int32_t(before.size()));
+        String* uri = core->strings().internStringUTF8(before.data(), int32_t(before.size()));
         if (!uri)
             return false;
         ns = core->internNamespace(core->newNamespace(uri, NamespaceKind::Public, kMaxApiVersion));

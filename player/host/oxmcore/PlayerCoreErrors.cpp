@@ -10,6 +10,8 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -59,7 +61,7 @@ String* PlayerOxmCore::formatPlayerErrorMessage(int32_t id, String* const* args,
 {
     String* message = getErrorMessage(id);
     if (!message)
-        return emptyString();
+        return strings().emptyString();
     // Without a debugger object the message carries no template.
     if (!isDebuggerAttached())
         return message;
@@ -72,7 +74,7 @@ String* PlayerOxmCore::formatPlayerErrorMessage(int32_t id, String* const* args,
     }
     std::u16string out;
     formatPlayerTemplate(out, unitsOf(message), views, n);
-    return newStringUTF16(out.data(), int32_t(out.size()));
+    return strings().newStringUTF16(out.data(), int32_t(out.size()));
 }
 
 void PlayerOxmCore::throwPlayerError(ClassClosure* errorClass, int32_t id, String* a1, String* a2, String* a3)
@@ -80,7 +82,7 @@ void PlayerOxmCore::throwPlayerError(ClassClosure* errorClass, int32_t id, Strin
     String* args[3] = {a1, a2, a3};
     String* message = formatPlayerErrorMessage(id, args, 3);
     Atom argv[3] = {errorClass->atom(), message->toAtom(), intToAtom(id)};
-    throwAtom(errorClass->construct(2, argv));
+    errors().throwAtom(errorClass->construct(2, argv));
 }
 
 void PlayerOxmCore::handleUncaughtExceptionIn(Exception* e, PlayerToplevel* toplevel)

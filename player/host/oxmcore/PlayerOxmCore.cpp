@@ -18,6 +18,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/builtins/decls/BuiltinLibraryTables.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/frames/CallStackEntry.h"
@@ -92,7 +93,7 @@ void PlayerOxmCore::internConstantStrings()
 {
     const char* const* texts = playerConstantStringTexts();
     for (int32_t i = 0; i < kConstantStringCount; ++i)
-        m_rooted->constants[i] = internConstantString(texts[i]);
+        m_rooted->constants[i] = strings().internConstantString(texts[i]);
 }
 
 String* PlayerOxmCore::constantString(int32_t index) const { return m_rooted->constants[index]; }
@@ -113,7 +114,7 @@ void PlayerOxmCore::registerPackages(const char* const* names)
 {
     for (; *names; ++names)
         if (m_startup->packageCount < kMaxPackageNames)
-            m_rooted->packages[m_startup->packageCount++] = internConstantString(*names);
+            m_rooted->packages[m_startup->packageCount++] = strings().internConstantString(*names);
 }
 
 bool PlayerOxmCore::isPackageName(const String* name) const
@@ -143,7 +144,7 @@ void PlayerOxmCore::startBuiltins()
 void PlayerOxmCore::loadPlayerLibrary()
 {
     namespace player = scriptblocks::player;
-    CallStackEntry frame(this, sampler() ? internConstantString("[playerglobal.tvx]") : nullptr);
+    CallStackEntry frame(this, sampler() ? strings().internConstantString("[playerglobal.tvx]") : nullptr);
     m_rooted->playerDomain = Domain::create(this, m_rooted->builtinDomain);
     NativeInitializer natives(this, nullptr, &player::descriptor, player::kMethodCount, player::kClassCount);
     natives.fillInMethods(player::nativeMethods);

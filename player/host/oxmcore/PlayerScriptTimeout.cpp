@@ -10,6 +10,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/frames/InterruptReason.h"
 #include "vm/core/oxmcore/CoreHooks.h"
@@ -59,19 +60,19 @@ int32_t PlayerOxmCore::interrupt(Toplevel* toplevel, int32_t reason)
     case ScriptWatchdog::Overrun::None:
         return 0;
     case ScriptWatchdog::Overrun::Second:
-        throwException(newPlayerErrorException(errorToplevel(toplevel), classes::ScriptTimeoutError::id,
+        errors().throwException(newPlayerErrorException(errorToplevel(toplevel), classes::ScriptTimeoutError::id,
                                                kScriptTerminatedError, false));
     case ScriptWatchdog::Overrun::First:
         break;
     }
-    throwException(
+    errors().throwException(
         newPlayerErrorException(errorToplevel(toplevel), classes::ScriptTimeoutError::id, kScriptTimeoutError, true));
 }
 
 void PlayerOxmCore::throwTermination(Toplevel* toplevel)
 {
     m_terminating = true;
-    throwException(newPlayerErrorException(errorToplevel(toplevel), scriptblocks::player::classes::ScriptTimeoutError::id,
+    errors().throwException(newPlayerErrorException(errorToplevel(toplevel), scriptblocks::player::classes::ScriptTimeoutError::id,
                                            kScriptTerminatedError, false));
 }
 

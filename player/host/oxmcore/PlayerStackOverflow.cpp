@@ -8,6 +8,8 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/oxmcore/NativeStackHeadroom.h"
 
@@ -33,7 +35,7 @@ void PlayerOxmCore::setStackLimitFromPlatform()
     installStackLimit(m_normalStackLimit);
 }
 
-void PlayerOxmCore::installStackLimit(uintptr_t limit) { setStackLimit(limit); }
+void PlayerOxmCore::installStackLimit(uintptr_t limit) { interrupts().setStackLimit(limit); }
 
 void PlayerOxmCore::stackOverflow(Toplevel* toplevel)
 {
@@ -52,7 +54,7 @@ void PlayerOxmCore::stackOverflow(Toplevel* toplevel)
     // Thrown with the limit lowered until the stack recovers; while it
     // has not, the fourth is not catchable.
     installStackLimit(m_normalStackLimit - kOverflowGraceStack);
-    throwException(e);
+    errors().throwException(e);
 }
 
 // A handler resumes: once the stack is back above the normal limit, the

@@ -7,6 +7,8 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -37,20 +39,20 @@ ClassClosure* PlayerOxmCore::bindSymbolClass(ScriptMovie& movie, const char* nam
     PlayerToplevel* toplevel = nullptr;
     try {
         toplevel = toplevelFor(movie);
-        String* className = internStringUTF8(name);
+        String* className = strings().internStringUTF8(name);
         if (!className)
-            className = internStringLatin1(name);
+            className = strings().internStringLatin1(name);
         if (!toplevel->hasDefinition(movie.domainEnv(), className))
             toplevel->throwErrorOfClass(BuiltinClassId::ReferenceError, kClassNotFound, className);
         ClassClosure* cls = toplevel->getClassForTypeName(movie.domainEnv(), className);
         if (characterKind == kUnbindable) {
             abortContent = true;
-            String* url = newStringUTF8(movie.url().c_str());
+            String* url = strings().newStringUTF8(movie.url().c_str());
             throwPlayerError(toplevel->playerClass(scriptblocks::player::classes::InvalidQVXError::id), kInvalidData, url);
         }
         if (characterKind == kDocumentRoot) {
             // Without a Sprite class nothing can link to the root.
-            String* spriteName = internConstantString(kSpriteClassName);
+            String* spriteName = strings().internConstantString(kSpriteClassName);
             ClassClosure* sprite = toplevel->hasDefinition(movie.domainEnv(), spriteName)
                 ? toplevel->getClassForTypeName(movie.domainEnv(), spriteName)
                 : nullptr;
@@ -62,7 +64,7 @@ ClassClosure* PlayerOxmCore::bindSymbolClass(ScriptMovie& movie, const char* nam
         return cls;
     } catch (const ScriptException&) {
         frame.beginCatch();
-        handleUncaughtException(pendingException(), toplevel ? toplevel : movie.toplevel(), &movie);
+        handleUncaughtException(errors().pendingException(), toplevel ? toplevel : movie.toplevel(), &movie);
         return nullptr;
     }
 }

@@ -9,6 +9,8 @@
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/errors/ScriptException.h"
@@ -54,7 +56,7 @@ PlayerToplevel* PlayerOxmCore::newToplevel(ScriptMovie* movie)
 
 PlayerToplevel* PlayerOxmCore::makeRealmToplevel(ScriptMovie& movie)
 {
-    CallStackEntry frame(this, sampler() ? internConstantString("[builtins]") : nullptr);
+    CallStackEntry frame(this, sampler() ? strings().internConstantString("[builtins]") : nullptr);
     CreatingToplevel creating(m_creatingToplevel);
     PlayerToplevel* toplevel = newToplevel(&movie);
     // No extension domains on this platform: the movie's domain is
@@ -118,7 +120,7 @@ void PlayerOxmCore::loadMovieBlock(const uint8_t* bytes, size_t length, ScriptMo
     } catch (const ScriptException&) {
         frame.beginCatch();
         // Nothing escapes: the movie's toplevel reports it.
-        handleUncaughtException(pendingException(), toplevel ? toplevel : movie.toplevel(), &movie);
+        handleUncaughtException(errors().pendingException(), toplevel ? toplevel : movie.toplevel(), &movie);
     }
 }
 
@@ -134,7 +136,7 @@ void PlayerOxmCore::runDeferredInits()
             script->initGlobal();
         } catch (const ScriptException&) {
             frame.beginCatch();
-            handleUncaughtException(pendingException(), movie ? movie->toplevel() : nullptr, movie);
+            handleUncaughtException(errors().pendingException(), movie ? movie->toplevel() : nullptr, movie);
         }
     }
     deferred.truncate(0);

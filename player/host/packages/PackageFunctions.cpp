@@ -12,6 +12,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/debugger/Debugger.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
@@ -48,7 +49,7 @@ std::string argumentText(String* value)
 
 String* stringOf(OxmObject* global, const std::string& utf8)
 {
-    return coreOf(global)->newStringUTF8(utf8.data(), int32_t(utf8.size()));
+    return coreOf(global)->strings().newStringUTF8(utf8.data(), int32_t(utf8.size()));
 }
 
 } // namespace

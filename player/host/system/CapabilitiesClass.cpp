@@ -8,6 +8,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -40,7 +41,7 @@ LegacyValue capabilityMember(ClassClosure* cls, std::string_view name)
 
 String* newString(ClassClosure* cls, const std::string& utf8)
 {
-    return cls->core()->newStringUTF8(utf8.data(), int32_t(utf8.size()));
+    return cls->core()->strings().newStringUTF8(utf8.data(), int32_t(utf8.size()));
 }
 
 } // namespace

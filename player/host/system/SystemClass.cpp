@@ -11,6 +11,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/System.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/Script.h"
@@ -53,7 +54,7 @@ bool SystemClass::get_useCodePage() { return playerCore(this)->useCodePage(); }
 
 void SystemClass::set_useCodePage(bool value) { playerCore(this)->setUseCodePage(value); }
 
-String* SystemClass::get_vmVersion() { return core()->newStringUTF8("2.1 sec vortel"); }
+String* SystemClass::get_vmVersion() { return core()->strings().newStringUTF8("2.1 sec vortel"); }
 
 void SystemClass::exit(uint32_t code)
 {

@@ -2,6 +2,7 @@
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "gc/heap/GCHeap.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/unicode/UtfConversion.h"
@@ -47,7 +48,7 @@ int32_t Utf16Text::assignUtf8(const char* bytes, int32_t count)
 qorex::String* Utf16Text::toScriptString(qorex::OxmCore* core) const
 {
     static const char16_t kEmpty[1] = {0};
-    return core->newStringUTF16(units ? units : kEmpty, units ? length : 0, false);
+    return core->strings().newStringUTF16(units ? units : kEmpty, units ? length : 0, false);
 }
 
 int32_t utf16Length(const char16_t* units)

@@ -9,6 +9,7 @@
 #include "player/host/timers/TimerInterval.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 
@@ -77,7 +78,7 @@ void TimerObject::fireTick()
         closure->call(0, argv);
     } catch (const ScriptException&) {
         frame.beginCatch();
-        reportUncaught(core->pendingException());
+        reportUncaught(core->errors().pendingException());
     }
 }
 

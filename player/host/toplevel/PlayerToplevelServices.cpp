@@ -9,6 +9,7 @@
 #include "player/host/realm/PlayerCodeContext.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -37,7 +38,7 @@ namespace {
 constexpr int32_t kFirstBlendMode = 243;
 constexpr int32_t kBlendModeCount = 16;
 
-String* text(OxmCore* core, const char* s) { return core->newStringUTF8(s); }
+String* text(OxmCore* core, const char* s) { return core->strings().newStringUTF8(s); }
 
 } // namespace
 
@@ -105,7 +106,7 @@ int32_t PlayerToplevel::enumConstantToInt(const EnumConstant* table, const char*
 {
     if (!value)
         throwNullArgumentError(name);
-    String* interned = core()->internString(value);
+    String* interned = core()->strings().internString(value);
     for (const EnumConstant* e = table; e->constantIndex; ++e)
         if (playerCore()->constantString(e->constantIndex) == interned)
             return e->value;
@@ -114,7 +115,7 @@ int32_t PlayerToplevel::enumConstantToInt(const EnumConstant* table, const char*
 
 int32_t PlayerToplevel::blendModeFromString(String* value)
 {
-    String* interned = value ? core()->internString(value) : nullptr;
+    String* interned = value ? core()->strings().internString(value) : nullptr;
     for (int32_t mode = 0; mode < kBlendModeCount; ++mode)
         if (interned && playerCore()->constantString(kFirstBlendMode + mode) == interned)
             return mode;
@@ -149,16 +150,16 @@ String* PlayerToplevel::textOfValue(Atom value)
 Multiname PlayerToplevel::parseQualifiedName(String* name)
 {
     OxmCore* c = core();
-    int32_t split = String::lastIndexOfString(name, c->internConstantString("::"), name->length());
+    int32_t split = String::lastIndexOfString(name, c->strings().internConstantString("::"), name->length());
     int32_t skip = 2;
     if (split < 0) {
-        split = String::lastIndexOfString(name, c->internConstantString("."), name->length());
+        split = String::lastIndexOfString(name, c->strings().internConstantString("."), name->length());
         skip = 1;
     }
     if (split < 0)
-        return Multiname(c->getPublicNamespace(kMaxApiVersion), c->internString(name), true);
-    String* uri = c->internSubstring(name, 0, split);
-    String* local = c->internSubstring(name, split + skip, name->length());
+        return Multiname(c->getPublicNamespace(kMaxApiVersion), c->strings().internString(name), true);
+    String* uri = c->strings().internSubstring(name, 0, split);
+    String* local = c->strings().internSubstring(name, split + skip, name->length());
     Namespace* ns = c->internNamespace(c->newNamespace(uri, NamespaceKind::Public, c->currentApiVersion()));
     return Multiname(ns, local, true);
 }

@@ -1,6 +1,7 @@
 #include "player/host/window/NativeWindowInitOptionsNatives.h"
 
 #include "player/host/messages/PlayerErrorIds.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -25,7 +26,7 @@ void NativeWindowInitOptionsObject::store(bool (coreplayer::WindowOptions::*set)
 
 String* NativeWindowInitOptionsObject::interned(const char* name)
 {
-    return name ? core()->internStringUTF8(name, int32_t(std::strlen(name))) : nullptr;
+    return name ? core()->strings().internStringUTF8(name, int32_t(std::strlen(name))) : nullptr;
 }
 
 String* NativeWindowInitOptionsObject::get_type() { return interned(m_options.typeName()); }

@@ -6,6 +6,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptFactories.h"
 
@@ -76,7 +77,7 @@ OxmObject* ScreenClass::getScreensForRectangle(OxmObject* rect)
     if (!rect)
         toplevel()->throwTypeErrorWithName(coreplayer::kNullParameter, "rect");
     auto number = [&](const char* name) {
-        return core()->atomToNumber(toplevel()->getPublicProperty(rect->atom(), core()->internStringLatin1(name)));
+        return core()->atomToNumber(toplevel()->getPublicProperty(rect->atom(), core()->strings().internStringLatin1(name)));
     };
     double x = number("x"), y = number("y"), width = number("width"), height = number("height");
     ScreenObject* screen = get_mainScreen();

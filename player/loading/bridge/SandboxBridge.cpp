@@ -8,6 +8,7 @@
 #include "vm/builtins/bytes/PlainByteStreams.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
@@ -123,7 +124,7 @@ Atom SandboxBridge::makeProxyFunction(Atom function, Atom receiver, Toplevel* so
             return kNullObjectAtom;
         Namespace* ns = nullptr;
         Binding b = security->traits()->getTraitsBindings()->findBindingByName(
-            core->internConstantString("createSandboxBridgeProxyFunction"), &ns);
+            core->strings().internConstantString("createSandboxBridgeProxyFunction"), &ns);
         if (bindingKind(b) != BindingKind::Method)
             return kNullObjectAtom;
         Atom argv[5] = {security->atom(), function, receiver, contextOf(source), contextOf(target)};

@@ -3,6 +3,8 @@
 #include "player/loading/bridge/SandboxBridge.h"
 
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
@@ -40,7 +42,7 @@ SandboxBridgeObject* SandboxBridgeObject::create(Toplevel* receiving, OxmObject*
     constexpr uint32_t kSize = traits_layout::roundUpToWord(sizeof(SandboxBridgeObject));
     Traits* type = Traits::create(pool, nullptr, kSize, kSize, nullptr, TraitsKind::Instance);
     type->setNames(receiving->core()->getPublicNamespace(kApiVersionCount - 1),
-                   receiving->core()->internConstantString("Object"));
+                   receiving->core()->strings().internConstantString("Object"));
     type->setDynamic();
     type->setFinal();
     type->resolveSignatures(PoolChecks::Raise);
@@ -76,7 +78,7 @@ Multiname SandboxBridgeObject::publicName(Atom name) const
 
 void SandboxBridgeObject::rethrowHere(Exception* exception)
 {
-    core()->throwException(SandboxBridge::translateException(exception, targetToplevel(), toplevel()));
+    core()->errors().throwException(SandboxBridge::translateException(exception, targetToplevel(), toplevel()));
 }
 
 Atom SandboxBridgeObject::getMultinameProperty(const Multiname& name)
@@ -88,7 +90,7 @@ Atom SandboxBridgeObject::getMultinameProperty(const Multiname& name)
         value = there->getProperty(m_target, name, there->vtableOf(m_target));
     } catch (const ScriptException&) {
         frame.beginCatch();
-        rethrowHere(core()->pendingException());
+        rethrowHere(core()->errors().pendingException());
     }
     frame.endTry();
     Atom function = SandboxBridge::makeProxyFunction(value, m_target, there, toplevel());
@@ -121,7 +123,7 @@ Atom SandboxBridgeObject::callProperty(const Multiname& name, int32_t argc, Atom
         result = ExecHelpers::callPropertyByBinding(there, m_target, name, argc, args, vtable, b);
     } catch (const ScriptException&) {
         frame.beginCatch();
-        rethrowHere(core()->pendingException());
+        rethrowHere(core()->errors().pendingException());
     }
     frame.endTry();
     return SandboxBridge::duplicateValue(result, there, toplevel());

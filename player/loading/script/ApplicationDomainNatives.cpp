@@ -13,6 +13,7 @@
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
@@ -41,7 +42,7 @@ coreplayer::PlayerCodeContext* runningContext(OxmCore* core)
 String* contextURL(OxmCore* core, const coreplayer::PlayerCodeContext* context)
 {
     const coreplayer::ScriptMovie* movie = context ? context->movie() : nullptr;
-    return core->newStringUTF8(movie ? movie->url().c_str() : "");
+    return core->strings().newStringUTF8(movie ? movie->url().c_str() : "");
 }
 
 }
@@ -113,7 +114,7 @@ bool ApplicationDomainObject::usable(const char* operation, bool raise)
     if (coreplayer::EventDispatcherObject::mayAccess(caller, m_owner))
         return true;
     if (raise)
-        toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, coreplayer::kSandboxViolation, core()->internStringLatin1(operation),
+        toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, coreplayer::kSandboxViolation, core()->strings().internStringLatin1(operation),
                                       contextURL(core(), caller), contextURL(core(), m_owner));
     return false;
 }
@@ -160,12 +161,12 @@ OxmObject* ApplicationDomainObject::getQualifiedDefinitionNames()
     if (m_domainEnv == m_toplevel->libraryEnv())
         return names;
     const MultinameTable* table = m_domainEnv->domain()->scriptDefinitions();
-    const Multiname push(core()->publicNamespaceSet(), core()->internStringLatin1("push"));
+    const Multiname push(core()->publicNamespaceSet(), core()->strings().internStringLatin1("push"));
     for (int32_t p = table ? table->next(0) : 0; p > 0; p = table->next(p)) {
         String* name = table->nameAt(p);
         Namespace* ns = table->namespaceAt(p);
         String* uri = ns ? ns->uri() : nullptr;
-        String* entry = uri && uri->length() > 0 ? core()->concatStrings(core()->concatStrings(uri, core()->internStringLatin1("::")), name) : name;
+        String* entry = uri && uri->length() > 0 ? core()->strings().concatStrings(core()->strings().concatStrings(uri, core()->strings().internStringLatin1("::")), name) : name;
         Atom argv[2] = {names->atom(), entry->toAtom()};
         names->callProperty(push, 1, argv);
     }

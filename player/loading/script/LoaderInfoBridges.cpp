@@ -11,6 +11,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/loading/bridge/SandboxBridgeObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -49,9 +50,9 @@ void LoaderInfoObject::setBridge(Bridge& bridge, Atom door, bool allowed, const 
     PlayerCodeContext* code = top->currentCodeContext();
     ScriptMovie* caller = code->movie();
     if (!allowed) {
-        String* url = caller ? core()->newStringUTF8(caller->url().c_str()) : nullptr;
+        String* url = caller ? core()->strings().newStringUTF8(caller->url().c_str()) : nullptr;
         top->throwErrorOfClass(BuiltinClassId::SecurityError, kCannotSetProperty, url,
-                               core()->internConstantString(property));
+                               core()->strings().internConstantString(property));
     }
     if (isNullOrUndefinedAtom(door)) {
         clearBridge(bridge);

@@ -13,6 +13,7 @@
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -126,7 +127,7 @@ void LoaderInfoObject::markInitialised()
         return;
     if (const char* type = imageContentType(movie->contentKind())) {
         // The image movie's frame is the image, unscaled.
-        m_contentType = core()->internStringLatin1(type);
+        m_contentType = core()->strings().internStringLatin1(type);
         m_width = double(movie->header().frame.xmax / int32_t(kTwipsPerPixel));
         m_height = double(movie->header().frame.ymax / int32_t(kTwipsPerPixel));
         return;
@@ -134,7 +135,7 @@ void LoaderInfoObject::markInitialised()
     if (movie->contentKind() != ScriptPlayer::kContentMovie)
         return;
     m_isMovie = true;
-    m_contentType = core()->internStringLatin1("application/x-quintavel-zolvo");
+    m_contentType = core()->strings().internStringLatin1("application/x-quintavel-zolvo");
     m_qvxVersion = uint32_t(movie->version());
     m_tavolaVersion = (movie->fileAttributes() & ScriptPlayer::kAttributeTv3) ? 3 : 2;
     // xmin and ymin are not subtracted; twips to pixels toward zero.
@@ -155,13 +156,13 @@ String* LoaderInfoObject::get_loaderURL()
 {
     const PlayerCodeContext* origin = m_loader ? m_loader->origin() : nullptr;
     const ScriptMovie* movie = origin ? origin->movie() : nullptr;
-    return movie ? core()->newStringUTF8(movie->url().c_str()) : nullptr;
+    return movie ? core()->strings().newStringUTF8(movie->url().c_str()) : nullptr;
 }
 
 String* LoaderInfoObject::get_url()
 {
     ScriptPlayer* movie = player();
-    return movie ? core()->newStringUTF8(movie->url().c_str()) : nullptr;
+    return movie ? core()->strings().newStringUTF8(movie->url().c_str()) : nullptr;
 }
 
 // Content shares the realm of the code that loaded it, which may read its URL.
@@ -280,7 +281,7 @@ void LoaderInfoClass::rootReady(OxmObject* object)
     if (info->initDone())
         return;
     info->markInitialised();
-    coreplayer::dispatchSimpleEvent(info, core()->internStringLatin1("init"), false, false);
+    coreplayer::dispatchSimpleEvent(info, core()->strings().internStringLatin1("init"), false, false);
 }
 
 } // namespace qorex

@@ -23,6 +23,7 @@
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -71,7 +72,7 @@ bool endsWithMovieSuffix(const std::string& url)
 
 PlayerToplevel* toplevelOf(OxmObject* object) { return static_cast<PlayerToplevel*>(object->toplevel()); }
 
-String* text(OxmCore* core, const char* s) { return core->internStringLatin1(s); }
+String* text(OxmCore* core, const char* s) { return core->strings().internStringLatin1(s); }
 
 }
 
@@ -386,8 +387,8 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
     if (player) {
         const int kind = player->classifyNavigationURL(url, caller, 2, isMultipartUpload(request, false));
         if (kind != 1)
-            top->throwSecurityError(SecurityViolation(kind), text(core(), "Loader.load"), core()->newStringUTF8(runningMovie(top) ? runningMovie(top)->url().c_str() : ""),
-                                    core()->newStringUTF8(url.c_str()));
+            top->throwSecurityError(SecurityViolation(kind), text(core(), "Loader.load"), core()->strings().newStringUTF8(runningMovie(top) ? runningMovie(top)->url().c_str() : ""),
+                                    core()->strings().newStringUTF8(url.c_str()));
     }
     m_allowCodeImport = true;
     m_bytesLoad = false;
@@ -552,7 +553,7 @@ void LoaderObject::failWithIOError(int32_t errorId)
     m_state = kIdle;
     m_streamOpen = false;
     if (!m_securityErrorSeen && !m_attachmentRefused)
-        dispatchIOErrorEvent(m_info.get(), text(core(), "ioError"), false, false, errorId, core()->newStringUTF8(m_url.c_str()));
+        dispatchIOErrorEvent(m_info.get(), text(core(), "ioError"), false, false, errorId, core()->strings().newStringUTF8(m_url.c_str()));
     m_securityErrorSeen = m_attachmentRefused = false;
 }
 
@@ -560,7 +561,7 @@ void LoaderObject::failWithSecurityError(int32_t errorId)
 {
     m_state = kIdle;
     m_streamOpen = false;
-    dispatchSecurityErrorEvent(m_info.get(), errorId, core()->newStringUTF8(m_url.c_str()));
+    dispatchSecurityErrorEvent(m_info.get(), errorId, core()->strings().newStringUTF8(m_url.c_str()));
 }
 
 void LoaderObject::failAttachment()

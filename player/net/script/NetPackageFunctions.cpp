@@ -19,6 +19,8 @@
 #include "player/net/script/URLRequestOperations.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errorobjects/ErrorObject.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/frames/StackTrace.h"
@@ -45,7 +47,7 @@ constexpr uint32_t kSendWithHeaders = 6;
 
 PlayerToplevel* toplevelOf(OxmObject* global) { return static_cast<PlayerToplevel*>(global->toplevel()); }
 
-String* text(OxmCore* core, const std::string& s) { return core->newStringUTF8(s.data(), int32_t(s.size())); }
+String* text(OxmCore* core, const std::string& s) { return core->strings().newStringUTF8(s.data(), int32_t(s.size())); }
 
 // The running code's player and security context: SecurityError 2000 when
 // no movie code runs (or no player runs it).
@@ -89,7 +91,7 @@ Caller callerOf(PlayerToplevel* top)
     Exception* e = Exception::create(gc, error, trace);
     auto arg = [&](size_t n) { return n < args.size() ? text(core, args[n]) : nullptr; };
     e->recordError(gc, BuiltinClassId::SecurityError, id, arg(0), arg(1), arg(2));
-    core->throwException(e);
+    core->errors().throwException(e);
 }
 
 // TypeError 2007 naming "request" for null.

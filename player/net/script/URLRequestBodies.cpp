@@ -14,6 +14,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/net/script/URLRequestOperations.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -48,7 +49,7 @@ std::string utf8(String* s)
     return std::string(copy.data(), size_t(copy.length()));
 }
 
-Atom text(script::Env env, const std::string& s) { return script::toAtom(env, env.core()->newStringUTF8(s.c_str(), int32_t(s.size()))); }
+Atom text(script::Env env, const std::string& s) { return script::toAtom(env, env.core()->strings().newStringUTF8(s.c_str(), int32_t(s.size()))); }
 
 bool isMethodCharacter(char16_t c)
 {
@@ -90,7 +91,7 @@ void URLRequestBodies::instanceInit(script::Env env, URLRequestObject* self, Str
 void URLRequestBodies::set_method(script::Env env, URLRequestObject* self, String* value)
 {
     // The method check runs on the value's text, so null reads "null" and passes.
-    String* checked = value ? value : env.core()->internStringLatin1("null");
+    String* checked = value ? value : env.core()->strings().internStringLatin1("null");
     bool valid = checked->length() > 0;
     for (int32_t i = 0; valid && i < checked->length(); ++i)
         valid = isMethodCharacter(checked->codeUnitAt(i));
@@ -248,7 +249,7 @@ void URLRequestDefaultsBodies::static_setLoginCredentialsForHost(script::Env env
     script::setProperty(env, entry, kUser, script::toAtom(env, user));
     script::setProperty(env, entry, kPassword, script::toAtom(env, password));
     env.toplevel()->setPublicProperty(Defaults::get__loginCredentials(self),
-                                      env.core()->internString(hostname ? hostname : env.core()->internStringLatin1("null")), entry);
+                                      env.core()->strings().internString(hostname ? hostname : env.core()->strings().internStringLatin1("null")), entry);
 }
 
 } // namespace qorex::scriptblocks::player

@@ -8,6 +8,7 @@
 #include "player/host/system/MovieSandbox.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/names/CountedRelease.h"
@@ -47,7 +48,7 @@ bool callerIsPrivileged(coreplayer::PlayerToplevel* top)
 
 String* builtInUserAgent(coreplayer::PlayerToplevel* top)
 {
-    return top->core()->newStringUTF8(CapabilitiesClass::defaultUserAgent(top).c_str());
+    return top->core()->strings().newStringUTF8(CapabilitiesClass::defaultUserAgent(top).c_str());
 }
 
 // 0-15 for an ASCII hexadecimal digit, else -1.
@@ -72,7 +73,7 @@ String* URLRequestDefaultsClass::initUA() { return builtInUserAgent(playerToplev
 URLRequestObject::URLRequestObject(DispatchTable* vtable, OxmObject* delegate) : OxmObject(vtable, delegate)
 {
     coreplayer::PlayerToplevel* top = playerToplevel(this);
-    m_method = core()->internStringLatin1("GET");
+    m_method = core()->strings().internStringLatin1("GET");
     m_privileged = callerIsPrivileged(top);
     // The statics themselves, without the sandbox check of their accessors.
     ClassClosure* defaults = top->playerClass(scriptblocks::player::classes::URLRequestDefaults::id);
@@ -114,11 +115,11 @@ void URLRequestObject::setMethod(String* value)
 {
     if (!value)
         toplevel()->throwNullArgumentError("method");
-    String* interned = core()->internString(value);
+    String* interned = core()->strings().internString(value);
     StringUtf8Copy text(interned);
     const std::string_view name(text.data(), size_t(text.length()));
     if (!m_privileged && name != "GET" && name != "get" && name != "POST" && name != "post")
-        toplevel()->throwArgumentError(2008, core()->internStringLatin1("method"));
+        toplevel()->throwArgumentError(2008, core()->strings().internStringLatin1("method"));
     m_method = interned;
 }
 
@@ -137,7 +138,7 @@ String* URLRequestObject::get_digest()
     char text[kDigestDigits + 1];
     for (size_t i = 0; i < m_digest.size(); ++i)
         std::snprintf(text + 2 * i, 3, "%02X", m_digest[i]);
-    return core()->newStringUTF8(text, int32_t(kDigestDigits));
+    return core()->strings().newStringUTF8(text, int32_t(kDigestDigits));
 }
 
 void URLRequestObject::set_digest(String* value)

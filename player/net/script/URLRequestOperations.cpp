@@ -16,6 +16,7 @@
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -176,8 +177,8 @@ RequestHeaderText requestHeaderText(qorex::URLRequestObject* request)
             ExceptionFrame frame(top->core());
             try {
                 OxmCore* core = top->core();
-                String* text = core->newStringUTF8(name.c_str(), int32_t(name.size()));
-                const Multiname hook(core->publicNamespaceSet(), core->internStringLatin1("shouldFilterHTTPHeader"));
+                String* text = core->strings().newStringUTF8(name.c_str(), int32_t(name.size()));
+                const Multiname hook(core->publicNamespaceSet(), core->strings().internStringLatin1("shouldFilterHTTPHeader"));
                 Atom argv[2] = {request->atom(), text->toAtom()};
                 return request->callProperty(hook, 1, argv) != kFalseAtom;
             } catch (const ScriptException&) {
@@ -188,7 +189,7 @@ RequestHeaderText requestHeaderText(qorex::URLRequestObject* request)
     }
     CustomHeaderText built = buildCustomRequestHeaders(request->contentType() ? &contentType : nullptr, pairs, true, filter);
     if (!built.refused.empty())
-        top->throwArgumentError(kRefusedHeader, top->core()->newStringUTF8(built.refused.c_str(), int32_t(built.refused.size())));
+        top->throwArgumentError(kRefusedHeader, top->core()->strings().newStringUTF8(built.refused.c_str(), int32_t(built.refused.size())));
     if (built.text.size() > kMaxHeaderText)
         top->throwArgumentError(kHeadersTooLong);
     out.present = true;
@@ -223,14 +224,14 @@ bool lookupHostCredentials(PlayerToplevel* top, const UrlResolution& url, std::s
     if (!isObjectAtom(table) || isNullOrUndefinedAtom(table) || url.host().empty())
         return false;
     OxmCore* core = top->core();
-    auto entryFor = [&](const std::string& key) { return top->getPublicProperty(table, core->internString(core->newStringUTF8(key.c_str(), int32_t(key.size())))); };
+    auto entryFor = [&](const std::string& key) { return top->getPublicProperty(table, core->strings().internString(core->strings().newStringUTF8(key.c_str(), int32_t(key.size())))); };
     Atom entry = entryFor(url.host() + ":" + std::to_string(url.port()));
     if (!isObjectAtom(entry) && (url.port() == 80 || url.port() == 443))
         entry = entryFor(url.host());
     if (!isObjectAtom(entry) || isNullOrUndefinedAtom(entry))
         return false;
-    const Atom u = top->getPublicProperty(entry, core->internStringLatin1("user"));
-    const Atom p = top->getPublicProperty(entry, core->internStringLatin1("pw"));
+    const Atom u = top->getPublicProperty(entry, core->strings().internStringLatin1("user"));
+    const Atom p = top->getPublicProperty(entry, core->strings().internStringLatin1("pw"));
     if (isStringAtom(u))
         user = utf8(atomPointer<String>(u));
     if (isStringAtom(p))

@@ -19,6 +19,8 @@
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/names/CountedRelease.h"
@@ -195,7 +197,7 @@ void ShaderJobObject::deliver(bool dispatch)
             const uint32_t rowFloats = uint32_t(channels) * uint32_t(m_jobWidth);
             array->setLength(rowFloats * 4 * uint32_t(m_jobHeight));
             array->setPosition(0);
-            const bool little = core->internString(array->endian()) == core->internConstantString("littleEndian");
+            const bool little = core->strings().internString(array->endian()) == core->strings().internConstantString("littleEndian");
             uint8_t* out = array->buffer().getWritableData();
             const size_t sourceStride = size_t(m_rowStride) & ~size_t(3);
             for (int32_t y = 0; y < m_jobHeight; ++y) {
@@ -237,7 +239,7 @@ void ShaderJobObject::deliver(bool dispatch)
         }
     } catch (const ScriptException&) {
         frame.beginCatch();
-        reportUncaught(core->pendingException());
+        reportUncaught(core->errors().pendingException());
     }
 }
 

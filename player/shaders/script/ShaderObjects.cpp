@@ -11,6 +11,7 @@
 #include "render/bitmaps/shader/RasterShaders.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 
@@ -88,15 +89,15 @@ DrawingShader* ShaderObject::compileForFill()
 
 String* ShaderObject::get_precisionHint()
 {
-    return core()->internConstantString(m_precision == kPrecisionFast ? "fast" : "full");
+    return core()->strings().internConstantString(m_precision == kPrecisionFast ? "fast" : "full");
 }
 
 void ShaderObject::set_precisionHint(String* p)
 {
-    String* name = p ? core()->internString(p) : nullptr;
-    if (name && name == core()->internConstantString("full"))
+    String* name = p ? core()->strings().internString(p) : nullptr;
+    if (name && name == core()->strings().internConstantString("full"))
         m_precision = kPrecisionFull;
-    else if (name && name == core()->internConstantString("fast"))
+    else if (name && name == core()->strings().internConstantString("fast"))
         m_precision = kPrecisionFast;
     else
         toplevel()->throwArgumentError(kInvalidParameter);

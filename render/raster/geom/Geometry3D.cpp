@@ -7,6 +7,7 @@
 #include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
@@ -63,12 +64,12 @@ DoubleVectorObject* newDoubleVector(script::Env env, uint32_t length)
 int orientationStyle(script::Env env, String* style)
 {
     OxmCore* core = env.core();
-    String* interned = core->internString(style);
-    if (interned == core->internConstantString("eulerAngles"))
+    String* interned = core->strings().internString(style);
+    if (interned == core->strings().internConstantString("eulerAngles"))
         return 1;
-    if (interned == core->internConstantString("axisAngle"))
+    if (interned == core->strings().internConstantString("axisAngle"))
         return 2;
-    if (interned == core->internConstantString("quaternion"))
+    if (interned == core->strings().internConstantString("quaternion"))
         return 3;
     env.toplevel()->throwError(kInvalidOrientation, style);
 }

@@ -1,6 +1,7 @@
 #include "render/raster/geom/RectangleConversion.h"
 
 #include "scriptblocks/player/classes/Rectangle.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -40,7 +41,7 @@ SRECT rectangleToSRECT(qorex::Toplevel* toplevel, qorex::OxmObject* rectangle)
     std::optional<SRECT> r = rectangleEdgesToSRECT(Slots::get_x(rectangle), Slots::get_y(rectangle),
         Slots::get_width(rectangle), Slots::get_height(rectangle));
     if (!r)
-        toplevel->throwArgumentError(kInvalidRectangle, toplevel->core()->newStringUTF8("RectangleObject"));
+        toplevel->throwArgumentError(kInvalidRectangle, toplevel->core()->strings().newStringUTF8("RectangleObject"));
     return *r;
 }
 

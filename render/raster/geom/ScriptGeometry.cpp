@@ -2,6 +2,7 @@
 
 #include "scriptblocks/player/PlayerBlockIds.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/natives/MathNatives.h"
@@ -53,12 +54,12 @@ double max(script::Env env, double a, double b) { return MathNatives::max(env.co
 String* formatFields(script::Env env, std::initializer_list<Field> fields)
 {
     OxmCore* core = env.core();
-    String* text = core->internConstantString("");
+    String* text = core->strings().internConstantString("");
     for (const Field& f : fields) {
-        text = core->concatStrings(text, core->internConstantString(f.label));
-        text = core->concatStrings(text, core->doubleToString(f.value));
+        text = core->strings().concatStrings(text, core->strings().internConstantString(f.label));
+        text = core->strings().concatStrings(text, core->doubleToString(f.value));
     }
-    return core->concatStrings(text, core->internConstantString(")"));
+    return core->strings().concatStrings(text, core->strings().internConstantString(")"));
 }
 
 } // namespace qorex::scriptblocks::player::geom

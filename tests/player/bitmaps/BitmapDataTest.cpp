@@ -13,6 +13,7 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 #include <cstdlib>
 
@@ -294,7 +295,7 @@ TEST(BitmapDataDraw, ContentOfAnotherDomainIsRefused)
         ScriptMovie otherMovie(w.player->gc(), &otherRealm, "http://other.example/art.qvx", 32);
         PlayerToplevel* otherTop = w.core.toplevelFor(otherMovie);
         qorex::ClassClosure* otherSprite =
-            otherTop->getClassForTypeName(otherMovie.domainEnv(), w.core.newStringUTF8("zolvo.display.Sprite"));
+            otherTop->getClassForTypeName(otherMovie.domainEnv(), w.core.strings().newStringUTF8("zolvo.display.Sprite"));
         Atom argv[1] = { otherSprite->atom() };
         Atom foreign = w.keep(otherSprite->construct(0, argv));
         Atom own = w.make("Sprite");

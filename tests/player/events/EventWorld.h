@@ -16,6 +16,7 @@
 #include "tests/gc/collector/CollectorTestSupport.h"
 #include "tests/player/events/EventTestNatives.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/exec/loading/BlockLoader.h"
 #include "vm/core/frames/MethodFrame.h"
@@ -152,7 +153,7 @@ public:
     // A fresh closure of the recorder's bound method.
     qorex::OxmObject* handleOf(RecorderObject* recorder)
     {
-        qorex::Atom f = top->getPublicProperty(recorder->atom(), h.core.internStringLatin1("handle"));
+        qorex::Atom f = top->getPublicProperty(recorder->atom(), h.core.strings().internStringLatin1("handle"));
         return qorex::atomPointer<qorex::OxmObject>(f);
     }
     // A listener that appends 'name' to the log, then runs 'then'.
@@ -167,7 +168,7 @@ public:
     qorex::OxmObject* newPlainListener()
     {
         qorex::ClassClosure* cls = testClass(qorex::scriptblocks::eventtest::classes::Recorder::id);
-        qorex::Atom f = top->getPublicProperty(cls->atom(), h.core.internStringLatin1("newPlainListener"));
+        qorex::Atom f = top->getPublicProperty(cls->atom(), h.core.strings().internStringLatin1("newPlainListener"));
         qorex::Atom argv[1] = {cls->atom()};
         return qorex::atomPointer<qorex::OxmObject>(qorex::atomPointer<qorex::OxmObject>(f)->call(0, argv));
     }
@@ -180,8 +181,8 @@ public:
                                                               cancelable ? qorex::kTrueAtom : qorex::kFalseAtom})));
     }
 
-    qorex::String* str(const char* text) { return h.core.internStringLatin1(text); }
-    qorex::Atom s(const char* value) { return h.core.newStringLatin1(value)->toAtom(); }
+    qorex::String* str(const char* text) { return h.core.strings().internStringLatin1(text); }
+    qorex::Atom s(const char* value) { return h.core.strings().newStringLatin1(value)->toAtom(); }
     qorex::Atom n(double value) { return h.core.doubleToAtom(value); }
     qorex::Atom get(qorex::Atom object, const char* name) { return top->getPublicProperty(object, str(name)); }
     qorex::Atom get(qorex::OxmObject* object, const char* name) { return get(object->atom(), name); }

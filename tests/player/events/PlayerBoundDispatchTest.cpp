@@ -16,6 +16,7 @@
 #include "tests/player/events/PlayerMovieCode.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/strings/String.h"
 
@@ -53,15 +54,15 @@ TEST(PlayerBoundDispatch, ListenersRunOnlyWhileThePlayerMayRunThem)
         ClassClosure* eventClass = top->playerClass(ids::Event::id);
         EventDispatcherObject* d = newDispatcher(top);
         auto newEvent = [&](const char* type, bool cancelable) {
-            Atom eventArgv[4] = {eventClass->atom(), core->internStringLatin1(type)->toAtom(), kFalseAtom,
+            Atom eventArgv[4] = {eventClass->atom(), core->strings().internStringLatin1(type)->toAtom(), kFalseAtom,
                                  cancelable ? kTrueAtom : kFalseAtom};
             return static_cast<EventObject*>(atomPointer<OxmObject>(eventClass->construct(3, eventArgv)));
         };
         // The listener, the bound preventDefault of another event, takes no
         // argument: each call ends in an ArgumentError on the player's trace.
-        Atom listener = top->getPublicProperty(newEvent("sentinel", true)->atom(), core->internStringLatin1("preventDefault"));
+        Atom listener = top->getPublicProperty(newEvent("sentinel", true)->atom(), core->strings().internStringLatin1("preventDefault"));
         for (const char* type : {"a", "b", "c"})
-            d->addListener(core->internStringLatin1(type), atomPointer<OxmObject>(listener), false, 0, false);
+            d->addListener(core->strings().internStringLatin1(type), atomPointer<OxmObject>(listener), false, 0, false);
         player->traceLines.clear();
 
         EXPECT_TRUE(EventDispatcherObject::canDispatch(core));
@@ -86,18 +87,18 @@ TEST(PlayerBoundDispatch, AnAsyncErrorWithoutAnErrorObjectAbortsTheContent)
     for (bool heard : {false, true}) {
         onChildPlayer([heard](TestPlayer* player, PlayerOxmCore* core, PlayerToplevel* top) {
             EventDispatcherObject* d = newDispatcher(top);
-            String* type = core->internStringLatin1("asyncError");
+            String* type = core->strings().internStringLatin1("asyncError");
             if (heard) {
-                Atom listener = top->getPublicProperty(d->atom(), core->internStringLatin1("hasEventListener"));
+                Atom listener = top->getPublicProperty(d->atom(), core->strings().internStringLatin1("hasEventListener"));
                 d->addListener(type, atomPointer<OxmObject>(listener), false, 0, false);
             }
             ClassClosure* errorClass = top->getBuiltinClass(BuiltinClassId::Error);
             Atom argv[1] = {errorClass->atom()};
-            dispatchAsyncErrorEvent(d, type, false, false, 2095, core->internStringLatin1("f"), errorClass->construct(0, argv));
+            dispatchAsyncErrorEvent(d, type, false, false, 2095, core->strings().internStringLatin1("f"), errorClass->construct(0, argv));
             EXPECT_FALSE(player->contentAborted());
-            dispatchAsyncErrorEvent(d, type, false, false, 2095, core->internStringLatin1("f"));
+            dispatchAsyncErrorEvent(d, type, false, false, 2095, core->strings().internStringLatin1("f"));
             EXPECT_FALSE(player->contentAborted());
-            dispatchAsyncErrorEvent(d, type, false, false, 2095, core->internStringLatin1("f"), core->intToAtom(5));
+            dispatchAsyncErrorEvent(d, type, false, false, 2095, core->strings().internStringLatin1("f"), core->intToAtom(5));
             EXPECT_TRUE(player->contentAborted()) << heard;
         });
     }

@@ -14,6 +14,8 @@
 #include "tools/tvx/TvxWriter.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
@@ -131,7 +133,7 @@ public:
         qorex::OxmObject* g = global();
         qorex::Namespace* ns = nullptr;
         qorex::Binding b =
-            g->traits()->getTraitsBindings()->findBindingByName(m_core->internConstantString(name), &ns);
+            g->traits()->getTraitsBindings()->findBindingByName(m_core->strings().internConstantString(name), &ns);
         if (qorex::bindingKind(b) != qorex::BindingKind::Method) {
             ADD_FAILURE() << "no function " << name;
             return qorex::kUndefinedAtom;
@@ -146,7 +148,7 @@ public:
     // A property of the last block's global.
     qorex::Atom globalProperty(const char* name)
     {
-        return toplevel()->getPublicProperty(global()->atom(), m_core->internConstantString(name));
+        return toplevel()->getPublicProperty(global()->atom(), m_core->strings().internConstantString(name));
     }
 
     Thrown raisedBy(const std::function<void()>& f)
@@ -157,7 +159,7 @@ public:
             return {};
         } catch (const qorex::ScriptException&) {
             frame.beginCatch();
-            qorex::Exception* e = m_core->pendingException();
+            qorex::Exception* e = m_core->errors().pendingException();
             return {true, errorIdOf(e->atom()), e->hasFlag(qorex::Exception::kNeverCaught), e};
         }
     }
@@ -167,7 +169,7 @@ public:
     {
         if (!qorex::isObjectAtom(value))
             return 0;
-        qorex::Atom id = toplevel()->getPublicProperty(value, m_core->internConstantString("errorID"));
+        qorex::Atom id = toplevel()->getPublicProperty(value, m_core->strings().internConstantString("errorID"));
         return qorex::isIntegerAtom(id) ? int32_t(qorex::integerAtomValue(id)) : 0;
     }
     // Whether 'value' is an instance of player class 'classId' exactly.

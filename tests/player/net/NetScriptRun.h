@@ -4,6 +4,7 @@
 
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/player/net/NetScriptProgram.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <string>
@@ -20,7 +21,7 @@ public:
     // Loads the program; inside an entry.
     ::testing::AssertionResult load() { return bound.load(kNetScriptProgram, true); }
 
-    qorex::Atom text(const char* s) { return s ? bound.core()->newStringUTF8(s)->toAtom() : qorex::kNullObjectAtom; }
+    qorex::Atom text(const char* s) { return s ? bound.core()->strings().newStringUTF8(s)->toAtom() : qorex::kNullObjectAtom; }
     std::string show(qorex::Atom value)
     {
         qorex::StringUtf8Copy copy(bound.core()->atomToString(value));

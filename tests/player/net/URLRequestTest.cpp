@@ -6,6 +6,7 @@
 #include "player/net/script/URLRequestNatives.h"
 #include "player/net/script/URLRequestOperations.h"
 #include "tests/player/net/NetScriptRun.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST(URLRequest, ANewRequest)
         EXPECT_EQ(run.get(r, "url"), "null");
         EXPECT_EQ(run.get(r, "method"), "GET");
         EXPECT_EQ(run.get(r, "requestHeaders"), "");
-        EXPECT_EQ(run.show(run.bound.toplevel()->getPublicProperty(run.bound.call("get", {r, run.text("requestHeaders")}), run.bound.core()->internStringLatin1("length"))), "0");
+        EXPECT_EQ(run.show(run.bound.toplevel()->getPublicProperty(run.bound.call("get", {r, run.text("requestHeaders")}), run.bound.core()->strings().internStringLatin1("length"))), "0");
         EXPECT_EQ(run.get(r, "data"), "null");
         EXPECT_EQ(run.get(r, "digest"), "null");
         EXPECT_EQ(run.get(run.make("lab/position"), "url"), "lab/position");

@@ -3,6 +3,8 @@
 
 #include "tests/player/shaders/ShaderTestSupport.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
+
 namespace coreplayer::test {
 namespace {
 
@@ -33,7 +35,7 @@ TEST(ShaderClasses, ByteCodeMakesShaderDataAndKeepsNothing)
         Atom shader = shaderWithData(w);
         Atom data = w.get(shader, "data");
         ASSERT_TRUE(qorex::isObjectAtom(data));
-        EXPECT_EQ(w.top->toTraits(data)->name(), w.core.internStringLatin1("ShaderData"));
+        EXPECT_EQ(w.top->toTraits(data)->name(), w.core.strings().internStringLatin1("ShaderData"));
         // No parameters or inputs appear on data made from (empty) byte code.
         EXPECT_FALSE(qorex::atomPointer<qorex::OxmObject>(data)->nextNameIndex(0));
         w.set(bare, "byteCode", byteArray(w));

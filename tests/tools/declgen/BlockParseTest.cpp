@@ -7,6 +7,7 @@
 #include "tests/tools/declgen/DeclgenTestSupport.h"
 #include "tests/vm/core/tvx/ParserTestSupport.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/strings/String.h"
@@ -172,7 +173,7 @@ TEST_P(GeneratedBlockParse, SubclassSlotsFollowTheBaseSlots)
     const char* names[] = {"a", "b", "c", "d", "e"};
     for (uint32_t i = 0; i < 5; ++i) {
         Namespace* ns = nullptr;
-        Binding b = bindings->findBindingByName(core()->internConstantString(names[i]), &ns);
+        Binding b = bindings->findBindingByName(core()->strings().internConstantString(names[i]), &ns);
         EXPECT_TRUE(isSlotBinding(b)) << names[i];
         EXPECT_EQ(bindingIndex(b), i) << names[i];
     }

@@ -6,6 +6,8 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -46,14 +48,14 @@ inline std::string attempt(script::Env env, const std::function<void()>& f)
         return "";
     } catch (const ScriptException&) {
         frame.beginCatch();
-        Atom e = env.core()->pendingException()->atom();
+        Atom e = env.core()->errors().pendingException()->atom();
         String* type = env.toplevel()->toTraits(e)->name();
         return (type ? text(env, type->toAtom()) : std::string("?")) + " #" +
-               text(env, env.toplevel()->getPublicProperty(e, env.core()->internStringLatin1("errorID")));
+               text(env, env.toplevel()->getPublicProperty(e, env.core()->strings().internStringLatin1("errorID")));
     }
 }
 
-inline Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
+inline Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->strings().newStringUTF8(s)); }
 inline Atom num(script::Env env, double v) { return script::toAtom(env, v); }
 
 inline Atom newOf(script::Env env, uint32_t classId, std::initializer_list<Atom> args = {})

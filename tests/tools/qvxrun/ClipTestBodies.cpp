@@ -22,6 +22,7 @@
 #include "player/sound/SoundXform.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -90,7 +91,7 @@ constinit script::Literal kTotalFrames {"totalFrames"};
 constinit script::Literal kFirst {"first"};
 constinit script::Literal kMorph {"morph"};
 
-Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
+Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->strings().newStringUTF8(s)); }
 Atom num(script::Env env, int32_t v) { return script::toAtom(env, v); }
 
 // The 0-based frame of the clip's timeline, its currentFrame, its scene and whether it plays.

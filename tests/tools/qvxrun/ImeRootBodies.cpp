@@ -16,6 +16,7 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/ime/ImeBridge.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <string>
@@ -65,7 +66,7 @@ std::string ranges(script::Env env, OxmObject* attributes)
     std::string out = "[";
     const int32_t n = script::toInt32(env, script::getProperty(env, attributes->atom(), kLength));
     for (int32_t i = 0; i < n; ++i) {
-        Atom r = env.toplevel()->getPublicProperty(attributes->atom(), env.core()->internStringLatin1(std::to_string(i).c_str()));
+        Atom r = env.toplevel()->getPublicProperty(attributes->atom(), env.core()->strings().internStringLatin1(std::to_string(i).c_str()));
         out += i ? " " : "";
         if (!isObjectAtom(r)) {
             out += "null";

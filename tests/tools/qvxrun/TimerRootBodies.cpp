@@ -10,6 +10,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <string>
@@ -44,7 +45,7 @@ void TimerRootBodies::instanceInit(script::Env env, OxmObject* self)
     listen(env, timer, "timerComplete", script::getProperty(env, me, kCompleted));
     script::callProperty(env, timer, kStart);
     auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
-    Atom setTimeout = top->getDefinitionInCurrentDomain(env.core()->newStringUTF8("zolvo.utils.setTimeout"));
+    Atom setTimeout = top->getDefinitionInCurrentDomain(env.core()->strings().newStringUTF8("zolvo.utils.setTimeout"));
     script::callFunction(env, setTimeout, kNullObjectAtom, {script::getProperty(env, me, kTimedOut), num(env, 120), str(env, "late")});
 }
 

@@ -7,6 +7,7 @@
 #include "scriptblocks/builtin/BuiltinBlockIds.h"
 #include "tests/vm/core/tvx/ParserTestSupport.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/builtins/xml/XMLEnvironmentHooks.h"
 #include "vm/builtins/decls/BuiltinLibraryTables.h"
@@ -81,17 +82,17 @@ protected:
         EXPECT_LE(args.size(), kMaxArguments) << name;
         Atom argv[kMaxArguments + 1] = {receiver};
         std::copy_n(args.begin(), std::min(args.size(), kMaxArguments), argv + 1);
-        Multiname mn(ns ? ns : core()->getPublicNamespace(kMaxApiVersion), core()->internConstantString(name));
+        Multiname mn(ns ? ns : core()->getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString(name));
         return callPropertyByBinding(atomPointer<OxmObject>(receiver), mn, int32_t(args.size()), argv);
     }
     Atom get(Atom receiver, const char* name, Namespace* ns = nullptr)
     {
-        Multiname mn(ns ? ns : core()->getPublicNamespace(kMaxApiVersion), core()->internConstantString(name));
+        Multiname mn(ns ? ns : core()->getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString(name));
         return toplevel()->getProperty(receiver, mn, toplevel()->vtableOf(receiver));
     }
     void set(Atom receiver, const char* name, Atom value)
     {
-        Multiname mn(core()->getPublicNamespace(kMaxApiVersion), core()->internConstantString(name));
+        Multiname mn(core()->getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString(name));
         toplevel()->setProperty(receiver, mn, value, toplevel()->vtableOf(receiver));
     }
 
@@ -104,7 +105,7 @@ protected:
     }
     Multiname declaredName(DispatchTable* vtable, const char* name)
     {
-        String* n = core()->internConstantString(name);
+        String* n = core()->strings().internConstantString(name);
         Namespace* ns = nullptr;
         vtable->traits()->getTraitsBindings()->findBindingByName(n, &ns);
         EXPECT_NE(ns, nullptr) << name;
@@ -146,7 +147,7 @@ protected:
         return callMethod(builtinClass(id)->atom(), name, args);
     }
     // Test literals are UTF-8.
-    Atom str(const char* text) { return core()->internStringUTF8(text)->toAtom(); }
+    Atom str(const char* text) { return core()->strings().internStringUTF8(text)->toAtom(); }
     Atom num(double d) { return core()->doubleToAtom(d); }
 
     bool m_startInSetUp = true;

@@ -5,6 +5,7 @@
 #include "tests/vm/support/BlockParsing.h"
 #include "tests/vm/support/DefinitionBlock.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
@@ -40,11 +41,11 @@ protected:
         childEnv = DomainEnv::create(core(), Domain::create(core(), rootEnv->domain()), rootEnv);
         kept[1] = childEnv;
     }
-    String* str(const char* text) { return core()->internStringLatin1(text); }
+    String* str(const char* text) { return core()->strings().internStringLatin1(text); }
     Namespace* package(const char* uri, int32_t versionIndex = 0)
     {
         return core()->internNamespace(
-            core()->newNamespace(core()->internStringLatin1(uri), NamespaceKind::Public, versionIndex));
+            core()->newNamespace(core()->strings().internStringLatin1(uri), NamespaceKind::Public, versionIndex));
     }
     // The instance type the block itself made for <package>::<className>.
     Traits* ownType(PoolObject* pool, const char* package, const char* className)

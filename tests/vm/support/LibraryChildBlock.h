@@ -5,6 +5,7 @@
 #include "tests/vm/support/BuiltinCore.h"
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/errors/Exception.h"
@@ -57,7 +58,7 @@ protected:
     // The pending script error as "Class #id message", for failure texts.
     std::string pendingErrorText()
     {
-        Exception* e = core()->pendingException();
+        Exception* e = core()->errors().pendingException();
         if (!e)
             return "no pending error";
         return std::string(builtinClassName(BuiltinClassId(e->errorClassId()))) + " #" + std::to_string(e->errorId())

@@ -2,6 +2,7 @@
 // Test assertions for script errors: the call must raise an error of the
 // given builtin class and id (and, when given, these message arguments).
 
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -30,7 +31,7 @@ template<class Call>
     try {
         call();
     } catch (const ScriptException&) {
-        Exception* e = core->pendingException();
+        Exception* e = core->errors().pendingException();
         if (!e)
             return ::testing::AssertionFailure() << "ScriptException with no pending exception";
         if (e->errorClassId() != int32_t(errorClass) || e->errorId() != id) {

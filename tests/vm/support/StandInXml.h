@@ -6,6 +6,7 @@
 // 1034 when asked).
 
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -37,7 +38,7 @@ public:
     {
         OxmObject* q = ClassClosure::newInstanceObject(qnameClass());
         Namespace* ns = namespaceOf(name);
-        String* localName = name.name() ? name.name() : core()->internConstantString("*");
+        String* localName = name.name() ? name.name() : core()->strings().internConstantString("*");
         setPublicProperty(q, "uri", ns ? ns->uri()->toAtom() : kNullObjectAtom);
         setPublicProperty(q, "localName", localName->toAtom());
         setPublicProperty(q, "attribute", booleanAtom(name.isAttribute()));

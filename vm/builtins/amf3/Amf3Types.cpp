@@ -9,6 +9,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
@@ -46,7 +47,7 @@ Class& builtinClassAs(Toplevel* toplevel, BuiltinClassId id)
 // version declare these methods.
 Multiname publicName(OxmCore* core, const char* name)
 {
-    return Multiname(core->getPublicNamespace(kMaxApiVersion), core->internConstantString(name));
+    return Multiname(core->getPublicNamespace(kMaxApiVersion), core->strings().internConstantString(name));
 }
 
 // Called through the object's bindings, as script code calls a method
@@ -65,7 +66,7 @@ void callMethodNamed(OxmObject* object, const char* name, Atom argument)
 bool hasMethodNamed(OxmObject* object, const char* name)
 {
     Namespace* ns = nullptr;
-    Binding b = object->traits()->getTraitsBindings()->findBindingByName(object->core()->internConstantString(name), &ns);
+    Binding b = object->traits()->getTraitsBindings()->findBindingByName(object->core()->strings().internConstantString(name), &ns);
     return bindingKind(b) == BindingKind::Method;
 }
 

@@ -12,6 +12,8 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -78,7 +80,7 @@ String* ObjectDeserializer::readText(uint32_t length)
         throwMemoryError();
     read(buffer.get(), length);
     buffer[length] = 0;
-    return core()->newStringUTF8(buffer.get(), int32_t(length));
+    return core()->strings().newStringUTF8(buffer.get(), int32_t(length));
 }
 
 String* ObjectDeserializer::readString()
@@ -90,7 +92,7 @@ String* ObjectDeserializer::readString()
         return atomPointer<String>(m_strings->getUintProperty(u >> 1));
     }
     if (u == 1)
-        return core()->internConstantString("");
+        return core()->strings().internConstantString("");
     String* s = readText(u >> 1);
     Atom a = s->toAtom();
     m_strings->push(&a, 1);
@@ -204,7 +206,7 @@ Atom ObjectDeserializer::readArray(uint32_t u)
     ArrayObject* array = newAmf3Array(m_toplevel, dense);
     addObject(array->atom());
     for (String* name = readString(); !name->isEmpty(); name = readString())
-        setProperty(array, core()->internString(name)->toAtom(), readAtom(), Member::Dynamic);
+        setProperty(array, core()->strings().internString(name)->toAtom(), readAtom(), Member::Dynamic);
     for (uint32_t i = 0; i < dense; ++i)
         array->setUintProperty(i, readAtom());
     return array->atom();
@@ -220,7 +222,7 @@ uint32_t ObjectDeserializer::readTraits(uint32_t u)
     const bool externalizable = (u & 4) != 0;
     const bool dynamic = (u & 8) != 0;
     const uint32_t count = u >> 4;
-    String* alias = core()->internString(readString());
+    String* alias = core()->strings().internString(readString());
     ClassClosure* cls = m_toplevel->classForAlias(alias);
     if (externalizable && !isExternalizable(m_toplevel, cls->ivtable()->traits()))
         m_toplevel->throwArgumentError(kNotExternalizable, alias);
@@ -229,7 +231,7 @@ uint32_t ObjectDeserializer::readTraits(uint32_t u)
     m_traitsHolder->push(&hold, 1);
     TraitsEntry entry{cls, m_traitsHolder->getLength(), count, dynamic, externalizable};
     for (uint32_t i = 0; i < count; ++i) {
-        Atom name = core()->internString(readString())->toAtom();
+        Atom name = core()->strings().internString(readString())->toAtom();
         m_traitsHolder->push(&name, 1);
     }
     m_traits.push_back(entry);
@@ -257,7 +259,7 @@ Atom ObjectDeserializer::readObjectBody(uint32_t u)
     }
     if (entry.dynamic) {
         for (String* name = readString(); !name->isEmpty(); name = readString())
-            setProperty(object, core()->internString(name)->toAtom(), readAtom(), Member::Dynamic);
+            setProperty(object, core()->strings().internString(name)->toAtom(), readAtom(), Member::Dynamic);
     }
     return made;
 }
@@ -274,7 +276,7 @@ void ObjectDeserializer::setProperty(OxmObject* object, Atom name, Atom value, M
     } catch (const ScriptException&) {
         frame.beginCatch();
     }
-    Exception* e = core()->pendingException();
+    Exception* e = core()->errors().pendingException();
     core()->console().writeString(core()->atomToString(e->atom())).writeChar('\n');
 }
 
@@ -329,10 +331,10 @@ Atom ObjectDeserializer::readVector(uint8_t marker, uint32_t u)
         return v->atom();
     }
     default: {
-        String* typeName = core()->internString(readString());
+        String* typeName = core()->strings().internString(readString());
         checkCount(length, 1);
         ClassClosure* elementClass =
-            typeName == core()->internConstantString("*") ? nullptr : m_toplevel->classForAlias(typeName);
+            typeName == core()->strings().internConstantString("*") ? nullptr : m_toplevel->classForAlias(typeName);
         auto* vectors = static_cast<VectorClass*>(m_toplevel->getBuiltinClass(BuiltinClassId::Vector));
         OxmObject* v = vectors->newVector(elementClass, length);
         addObject(v->atom());
@@ -361,7 +363,7 @@ Atom ObjectDeserializer::readDictionary(uint32_t u)
     for (uint32_t i = 0; i < count; ++i) {
         Atom key = readAtom();
         if (isStringAtom(key))
-            key = core()->internString(atomPointer<String>(key))->toAtom();
+            key = core()->strings().internString(atomPointer<String>(key))->toAtom();
         else if (!isObjectAtom(key))
             m_toplevel->throwArgumentError(kInvalidParameter);
         dictionary->setAtomProperty(key, readAtom());

@@ -16,6 +16,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/names/ApiVersions.h"
@@ -72,7 +73,7 @@ bool ObjectSerializer::writeAtomHook(Atom) { return false; }
 void ObjectSerializer::writeDynamicProperty(String* name, Atom value)
 {
     if (!name)
-        m_toplevel->throwTypeError(kNullParameter, core()->internConstantString("name"));
+        m_toplevel->throwTypeError(kNullParameter, core()->strings().internConstantString("name"));
     writeString(name);
     writeAtom(value);
 }
@@ -111,7 +112,7 @@ void ObjectSerializer::writeString(String* s)
         writeU29(1);
         return;
     }
-    String* interned = core()->internString(s);
+    String* interned = core()->strings().internString(s);
     Atom index = m_stringTable->get(interned->toAtom());
     if (isIntegerAtom(index)) {
         writeU29(uint32_t(integerAtomValue(index)) << 1);

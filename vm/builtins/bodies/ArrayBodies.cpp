@@ -6,6 +6,8 @@
 
 #include "vm/core/arrays/ArrayClass.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -93,14 +95,14 @@ uint32_t genericPush(script::Env env, Atom self, ArrayObject* args)
 void checkJoinedLength(OxmCore* core, uint32_t n, String* separator)
 {
     if (n > 1)
-        core->checkStringLength(int64_t(n - 1) * separator->length());
+        core->errors().checkStringLength(int64_t(n - 1) * separator->length());
 }
 
 String* elementsToLocaleString(script::Env env, ArrayObject* a)
 {
     script::checkNativeStack(env);
     OxmCore* core = env.core();
-    String* out = core->constants().empty;
+    String* out = core->strings().constants().empty;
     String* comma = script::literal(env, kComma);
     uint32_t n = a->getLength();
     checkJoinedLength(core, n, comma);
@@ -108,10 +110,10 @@ String* elementsToLocaleString(script::Env env, ArrayObject* a)
         if ((i & 0x3FF) == 0x3FF)
             script::pollInterrupts(env);
         if (i)
-            out = core->concatStrings(out, comma);
+            out = core->strings().concatStrings(out, comma);
         Atom v = a->getUintProperty(i);
         if (!isNullOrUndefinedAtom(v))
-            out = core->concatStrings(out, script::toString(env, script::callProperty(env, v, A::names::toLocaleString)));
+            out = core->strings().concatStrings(out, script::toString(env, script::callProperty(env, v, A::names::toLocaleString)));
     }
     return out;
 }
@@ -144,7 +146,7 @@ void ArrayBodies::instanceInit(script::Env env, ArrayObject* self, ArrayObject* 
             double length = core->atomToNumber(first);
             uint32_t asUint = core->atomToUint32(first);
             if (double(asUint) != length)
-                core->throwErrorV(BuiltinClassId::RangeError, kArrayIndexNotIntegerError, core->doubleToString(length));
+                core->errors().throwErrorV(BuiltinClassId::RangeError, kArrayIndexNotIntegerError, core->doubleToString(length));
             self->setLength(asUint);
             return;
         }
@@ -161,16 +163,16 @@ String* ArrayBodies::static__join(script::Env env, ArrayClass*, Atom o, Atom sep
     uint32_t n = genericLength(env, o);
     OxmCore* core = env.core();
     checkJoinedLength(core, n, separator);
-    String* out = core->constants().empty;
+    String* out = core->strings().constants().empty;
     for (uint32_t i = 0; i < n; ++i) {
         if ((i & 0x3FF) == 0x3FF)
             script::pollInterrupts(env);
         OxmObject* object = objectOf(o);
         Atom v = object ? object->getUintProperty(i) : kUndefinedAtom;
         if (!isNullOrUndefinedAtom(v))
-            out = core->concatStrings(out, script::toString(env, v));
+            out = core->strings().concatStrings(out, script::toString(env, v));
         if (i + 1 < n)
-            out = core->concatStrings(out, separator);
+            out = core->strings().concatStrings(out, separator);
     }
     return out;
 }
@@ -184,7 +186,7 @@ void ArrayBodies::set_length_private(script::Env env, ArrayObject* self, Atom va
         return;
     }
     if (script::bugzilla(env, kArrayLengthFix))
-        env.core()->throwErrorV(BuiltinClassId::RangeError, kInvalidArrayLengthError, script::toString(env, value));
+        env.core()->errors().throwErrorV(BuiltinClassId::RangeError, kInvalidArrayLengthError, script::toString(env, value));
     self->set_length(newLength);
 }
 

@@ -18,6 +18,7 @@
 #include "scriptblocks/builtin/classes/EOFError.h"
 
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/objects/OxmObject.h"
@@ -66,7 +67,7 @@ String* substitution(script::Env env, char digit, ArrayObject* rest)
 {
     uint32_t index = uint32_t(digit - '1');
     if (digit < '1' || digit > '6' || !rest || rest->getLength() <= index)
-        return env.core()->emptyString();
+        return env.core()->strings().emptyString();
     return script::toString(env, rest->getUintProperty(index));
 }
 
@@ -100,7 +101,7 @@ Atom ErrorBodies::static_throwError(script::Env env, ErrorClass* self, Atom type
 {
     String* message = self->getErrorMessage(int32_t(index));
     script::checkNotNull(env, message ? message->toAtom() : kNullObjectAtom);
-    String* text = env.core()->emptyString();
+    String* text = env.core()->strings().emptyString();
     int32_t length = message->length();
     int32_t start = 0;
     for (int32_t i = 0; i + 1 < length; ++i) {
@@ -124,7 +125,7 @@ String* ErrorBodies::prototype_toString(script::Env env, Atom self)
     auto* object = atomPointer<OxmObject>(error);
     Atom name = ErrorSlots::get_name(object);
     Atom message = ErrorSlots::get_message(object);
-    if (script::strictEquals(env, message, env.core()->emptyString()->toAtom()))
+    if (script::strictEquals(env, message, env.core()->strings().emptyString()->toAtom()))
         return script::coerceString(env, name);
     String* text = String::concat(env.core(), script::toString(env, name), script::literal(env, kSeparator));
     return String::concat(env.core(), text, script::toString(env, message));

@@ -6,7 +6,6 @@
 #include "scriptblocks/builtin/classes/int_.h"
 #include "scriptblocks/builtin/classes/uint.h"
 
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
 

@@ -4,6 +4,8 @@
 #include "vm/builtins/bytes/ByteArrayCompression.h"
 #include "vm/builtins/bytes/ByteArrayText.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -34,19 +36,19 @@ bool ByteArray::gcTrace(KKgc::GC* gc, size_t)
 
 void ByteArray::throwNullArgument(const char* name) const
 {
-    core()->throwErrorV(BuiltinClassId::TypeError, 2007, core()->internConstantString(name));
+    core()->errors().throwErrorV(BuiltinClassId::TypeError, 2007, core()->strings().internConstantString(name));
 }
 
 void ByteArray::setObjectEncoding(uint32_t encoding)
 {
     if (encoding != 0 && encoding != 3)
-        core()->throwErrorV(BuiltinClassId::ArgumentError, 2008, core()->internConstantString("objectEncoding"));
+        core()->errors().throwErrorV(BuiltinClassId::ArgumentError, 2008, core()->strings().internConstantString("objectEncoding"));
     m_buffer.setObjectEncoding(encoding);
 }
 
 String* ByteArray::endian() const
 {
-    return core()->internConstantString(m_buffer.endian() == Endian::Little ? kLittleEndianName : kBigEndianName);
+    return core()->strings().internConstantString(m_buffer.endian() == Endian::Little ? kLittleEndianName : kBigEndianName);
 }
 
 void ByteArray::setEndian(String* name)
@@ -58,7 +60,7 @@ void ByteArray::setEndian(String* name)
     else if (String::equalsLatin1(name, kLittleEndianName, -1))
         m_buffer.setEndian(Endian::Little);
     else
-        core()->throwErrorV(BuiltinClassId::ArgumentError, 2008, core()->internConstantString("type"));
+        core()->errors().throwErrorV(BuiltinClassId::ArgumentError, 2008, core()->strings().internConstantString("type"));
 }
 
 Atom ByteArray::getIndex(uint32_t index) const
@@ -153,7 +155,7 @@ int32_t ByteArray::atomicCompareAndSwapLength(int32_t expected, int32_t next)
 void ByteArray::setShareable(bool shareable)
 {
     if (m_buffer.isNativeLocked())
-        core()->throwErrorV(BuiltinClassId::ArgumentError, 3735);
+        core()->errors().throwErrorV(BuiltinClassId::ArgumentError, 3735);
     m_buffer.setShareable(shareable);
 }
 

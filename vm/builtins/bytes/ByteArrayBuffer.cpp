@@ -4,6 +4,7 @@
 #include "vm/builtins/bytes/ByteArrayGrower.h"
 #include "vm/builtins/bytes/ByteArrayLimits.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <algorithm>
@@ -169,7 +170,7 @@ void ByteArrayBuffer::setLengthCommon(ByteArrayGrower& grower, uint32_t newLengt
 void ByteArrayBuffer::setLengthChecked(uint32_t length, bool fromLengthSetter)
 {
     if (length < kByteArrayMinimumSubscribedLength && hasSubscribers())
-        m_core->throwErrorV(BuiltinClassId::RangeError, 1506);
+        m_core->errors().throwErrorV(BuiltinClassId::RangeError, 1506);
     ByteArrayGrower grower(*this, length);
     setLengthCommon(grower, length, fromLengthSetter);
 }
@@ -216,7 +217,7 @@ void ByteArrayBuffer::releaseStorage()
 void ByteArrayBuffer::clear()
 {
     if (hasSubscribers())
-        m_core->throwErrorV(BuiltinClassId::RangeError, 1506);
+        m_core->errors().throwErrorV(BuiltinClassId::RangeError, 1506);
     releaseStorage();
 }
 
@@ -288,7 +289,7 @@ int32_t ByteArrayBuffer::compareAndSwapInt(uint32_t offset, int32_t expected, in
 {
     uint32_t length = getLength();
     if (length < 4 || offset > length - 4 || offset % 4 != 0)
-        m_core->throwErrorV(BuiltinClassId::RangeError, 1506);
+        m_core->errors().throwErrorV(BuiltinClassId::RangeError, 1506);
     auto* word = reinterpret_cast<int32_t*>(getWritableData() + offset);
     std::atomic_ref<int32_t>(*word).compare_exchange_strong(expected, next, std::memory_order_seq_cst);
     return expected;
@@ -297,7 +298,7 @@ int32_t ByteArrayBuffer::compareAndSwapInt(uint32_t offset, int32_t expected, in
 uint32_t ByteArrayBuffer::compareAndSwapLength(uint32_t expected, uint32_t next)
 {
     if (next < kByteArrayMinimumSubscribedLength && hasSubscribers())
-        m_core->throwErrorV(BuiltinClassId::Error, 1506);
+        m_core->errors().throwErrorV(BuiltinClassId::Error, 1506);
     uint32_t previous = getLength();
     if (previous == expected) {
         ByteArrayGrower grower(*this, next);
@@ -310,7 +311,7 @@ ByteArrayLock::ByteArrayLock(ByteArrayBuffer& buffer, bool refuseShareable)
     : m_buffer(buffer)
 {
     if (refuseShareable && buffer.isShareable())
-        buffer.core()->throwErrorV(BuiltinClassId::ArgumentError, 3735);
+        buffer.core()->errors().throwErrorV(BuiltinClassId::ArgumentError, 3735);
     buffer.setNativeLock(true);
 }
 

@@ -3,6 +3,7 @@
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/builtins/bytes/ByteStreamHost.h"
 #include "vm/core/classes/NewClassObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {
@@ -25,7 +26,7 @@ ByteArrayClass::ByteArrayClass(DispatchTable* cvtable, CreateInstanceProc create
 
 String* ByteArrayClass::toJSON(String*)
 {
-    return core()->internConstantString("ByteArray");
+    return core()->strings().internConstantString("ByteArray");
 }
 
 void ByteArrayClass::setHost(ByteStreamHost* host)

@@ -4,6 +4,8 @@
 #include "vm/builtins/bytes/LzmaCompression.h"
 #include "vm/builtins/bytes/ZlibCompression.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -26,7 +28,7 @@ constexpr AlgorithmName kAlgorithmNames[] = {
 void refuseSharedStorage(ByteArrayBuffer& buffer)
 {
     if (buffer.isShareable() && buffer.storage()->refCount() > 1)
-        buffer.core()->throwErrorV(BuiltinClassId::ArgumentError, 3735);
+        buffer.core()->errors().throwErrorV(BuiltinClassId::ArgumentError, 3735);
 }
 
 // Both directions share the refusal and the empty-array rule.
@@ -48,12 +50,12 @@ CompressionAlgorithm compressionAlgorithmFromName(ByteArrayBuffer& buffer, Strin
 {
     OxmCore* core = buffer.core();
     if (!name)
-        core->throwErrorV(BuiltinClassId::TypeError, 2007, core->internConstantString("algorithm"));
+        core->errors().throwErrorV(BuiltinClassId::TypeError, 2007, core->strings().internConstantString("algorithm"));
     for (const AlgorithmName& entry : kAlgorithmNames) {
         if (String::equalsLatin1(name, entry.name, -1))
             return entry.algorithm;
     }
-    core->throwErrorV(BuiltinClassId::IOError, 2058);
+    core->errors().throwErrorV(BuiltinClassId::IOError, 2058);
 }
 
 void compressBuffer(ByteArrayBuffer& buffer, CompressionAlgorithm algorithm)

@@ -3,6 +3,7 @@
 #include "gc/fixed/FixedMalloc.h"
 #include "vm/builtins/bytes/ByteArrayBuffer.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <cstring>
@@ -22,7 +23,7 @@ ByteArrayStorageRef copyBytes(const ByteArrayBuffer& source)
         return copy;
     auto* array = static_cast<uint8_t*>(KKgc::FixedMalloc::slice(0)->alloc(length, base::kAllocCanFail));
     if (!array)
-        source.core()->throwErrorV(BuiltinClassId::MemoryError, kOutOfMemoryError);
+        source.core()->errors().throwErrorV(BuiltinClassId::MemoryError, kOutOfMemoryError);
     std::memcpy(array, source.getData(), length);
     copy->setArray(array);
     copy->setCapacity(length);

@@ -5,6 +5,8 @@
 #include "vm/builtins/bytes/DataInput.h"
 #include "vm/builtins/bytes/DataOutput.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {
@@ -17,7 +19,7 @@ constexpr int32_t kInvalidArgument = 1508;
 void checkEncoding(OxmCore* core, uint32_t encoding)
 {
     if (encoding < 3)
-        core->throwErrorV(BuiltinClassId::ArgumentError, kInvalidArgument, core->internConstantString("objectEncoding"));
+        core->errors().throwErrorV(BuiltinClassId::ArgumentError, kInvalidArgument, core->strings().internConstantString("objectEncoding"));
 }
 
 } // namespace

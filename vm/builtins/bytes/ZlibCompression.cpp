@@ -4,6 +4,7 @@
 #include "vm/builtins/bytes/StorageSwap.h"
 #include "vm/builtins/bytes/VMPIOwned.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <zlib.h>
@@ -69,7 +70,7 @@ void zlibCompress(ByteArrayBuffer& buffer, bool rawDeflate)
         result = deflate(&stream.z, left ? Z_NO_FLUSH : Z_FINISH);
     } while (left && result == Z_OK && stream.z.avail_in == 0);
     if (result != Z_STREAM_END)
-        buffer.core()->throwErrorV(result == Z_MEM_ERROR ? BuiltinClassId::MemoryError : BuiltinClassId::IOError,
+        buffer.core()->errors().throwErrorV(result == Z_MEM_ERROR ? BuiltinClassId::MemoryError : BuiltinClassId::IOError,
             result == Z_MEM_ERROR ? 1000 : 2058);
     uint32_t compressed = uint32_t(stream.z.total_out);
     swap.commit(compressed, compressed);
@@ -100,7 +101,7 @@ void zlibUncompress(ByteArrayBuffer& buffer, bool rawDeflate)
         buffer.write(scratch.get(), kInflateStep - stream.z.avail_out);
     } while (result == Z_OK);
     if (result != Z_STREAM_END)
-        buffer.core()->throwErrorV(BuiltinClassId::IOError, 2058);
+        buffer.core()->errors().throwErrorV(BuiltinClassId::IOError, 2058);
     swap.commit(buffer.getLength(), 0);
 }
 

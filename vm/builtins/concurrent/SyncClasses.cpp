@@ -2,6 +2,8 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/telemetry/Telemetry.h"
@@ -49,17 +51,17 @@ MutexObject::~MutexObject()
 MutexData& MutexObject::data()
 {
     if (!m_data)
-        core()->throwErrorV(BuiltinClassId::Error, kMutexInitError);
+        core()->errors().throwErrorV(BuiltinClassId::Error, kMutexInitError);
     return *m_data;
 }
 
 void MutexObject::ctor()
 {
     if (!toplevel()->workersSupported())
-        core()->throwErrorV(BuiltinClassId::Error, kMutexInitError);
+        core()->errors().throwErrorV(BuiltinClassId::Error, kMutexInitError);
     m_data = MutexData::create();
     if (!m_data)
-        core()->throwErrorV(BuiltinClassId::Error, kMutexInitError);
+        core()->errors().throwErrorV(BuiltinClassId::Error, kMutexInitError);
     toplevel()->registerNativeWrapper(m_data.get(), this);
 }
 
@@ -106,7 +108,7 @@ bool ConditionObject::gcTrace(KKgc::GC* gc, size_t cursor)
 ConditionData& ConditionObject::data()
 {
     if (!m_data)
-        core()->throwErrorV(BuiltinClassId::Error, kConditionInitError);
+        core()->errors().throwErrorV(BuiltinClassId::Error, kConditionInitError);
     return *m_data;
 }
 
@@ -114,14 +116,14 @@ void ConditionObject::ctor(MutexObject* mutex)
 {
     OxmCore* c = core();
     if (!toplevel()->workersSupported())
-        c->throwErrorV(BuiltinClassId::Error, kConditionInitError);
+        c->errors().throwErrorV(BuiltinClassId::Error, kConditionInitError);
     if (!mutex)
-        c->throwErrorV(BuiltinClassId::ArgumentError, kNullArgumentError, c->internConstantString("mutex"));
+        c->errors().throwErrorV(BuiltinClassId::ArgumentError, kNullArgumentError, c->strings().internConstantString("mutex"));
     MutexData& mutexData = mutex->data();
     KKgc::GC::writeBarrierRC(gc(), this, &m_mutex, mutex);
     m_data = ConditionData::create(&mutexData);
     if (!m_data)
-        c->throwErrorV(BuiltinClassId::Error, kConditionInitError);
+        c->errors().throwErrorV(BuiltinClassId::Error, kConditionInitError);
     toplevel()->registerNativeWrapper(m_data.get(), this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "vm/builtins/date/DateNatives.h"
 #include "vm/core/classes/NewClassObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -27,7 +28,7 @@ DateClass::~DateClass() = default;
 void DateClass::makePrototype()
 {
     OxmCore* c = core();
-    CallStackEntry entry(c, c->sampler() ? c->internConstantString("Date") : nullptr);
+    CallStackEntry entry(c, c->sampler() ? c->strings().internConstantString("Date") : nullptr);
     ClassClosure* objectClass = toplevel()->objectClass();
     OxmObject* delegate = objectClass ? objectClass->prototype() : nullptr;
     setPrototype(DateObject::create(ivtable(), delegate, Date(NAN)));

@@ -2,6 +2,7 @@
 
 #include "vm/builtins/date/Date.h"
 #include "vm/builtins/date/DateParser.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -64,8 +65,8 @@ String* toString(OxmCore* core, const Date& date, int32_t formatIndex)
     char16_t buffer[Date::kFormatCapacity];
     int32_t length = 0;
     if (!date.format(buffer, Date::kFormatCapacity, formatIndex, length))
-        return core->emptyString();
-    return core->newStringUTF16(buffer, length);
+        return core->strings().emptyString();
+    return core->strings().newStringUTF16(buffer, length);
 }
 
 double setFields(OxmCore* core, Date& date, int32_t firstField, const Atom* argv, int32_t argc)

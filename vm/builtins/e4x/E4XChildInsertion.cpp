@@ -6,6 +6,8 @@
 #include "vm/builtins/e4x/E4XValueNodes.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <algorithm>
@@ -20,7 +22,7 @@ void ElementE4XNode::checkCycle(OxmCore* core, const E4XNode* node) const
         return;
     for (const E4XNode* e = this; e; e = e->getParent()) {
         if (e == node)
-            core->throwErrorV(BuiltinClassId::TypeError, kCyclicalLoopError);
+            core->errors().throwErrorV(BuiltinClassId::TypeError, kCyclicalLoopError);
     }
 }
 
@@ -87,7 +89,7 @@ E4XNode* ElementE4XNode::replaceChildWithText(OxmCore* core, uint32_t index, Str
 {
     bool inRange = index < childCount();
     uint32_t position = positionForReplace(index);
-    return storeReplacement(position, inRange, TextE4XNode::create(core, this, text ? text : core->emptyString()));
+    return storeReplacement(position, inRange, TextE4XNode::create(core, this, text ? text : core->strings().emptyString()));
 }
 
 void ElementE4XNode::replaceChildWithList(OxmCore* core, uint32_t index, E4XNode* const* items, uint32_t count)

@@ -3,6 +3,7 @@
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/builtins/e4x/E4XNodeLists.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -13,15 +14,15 @@ namespace qorex {
 Namespace* newE4XNamespace(OxmCore* core, Atom prefix, String* uri)
 {
     if (!uri)
-        uri = core->emptyString();
+        uri = core->strings().emptyString();
     if (uri->isEmpty() && isStringAtom(prefix) && !atomPointer<String>(prefix)->isEmpty())
         return nullptr;
     if (isStringAtom(prefix)) {
         String* p = atomPointer<String>(prefix);
         if (!p->isInterned())
-            prefix = core->internString(p)->toAtom();
+            prefix = core->strings().internString(p)->toAtom();
     }
-    return Namespace::create(core->gc(), prefix, core->internString(uri), NamespaceKind::Public,
+    return Namespace::create(core->gc(), prefix, core->strings().internString(uri), NamespaceKind::Public,
                              core->getPublicNamespace(0)->apiVersion());
 }
 
@@ -52,7 +53,7 @@ bool urisEqual(const Namespace* a, const Namespace* b)
 
 String* xmlNamespaceURI(OxmCore* core)
 {
-    return core->internConstantString("http://www.w3.org/XML/1998/namespace");
+    return core->strings().internConstantString("http://www.w3.org/XML/1998/namespace");
 }
 
 // ---- The element's namespace operations. ----

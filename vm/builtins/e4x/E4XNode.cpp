@@ -3,6 +3,7 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
 #include "vm/builtins/e4x/E4XNameRecord.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -108,7 +109,7 @@ void E4XNode::storeName(OxmCore* core, String* localName, Namespace* ns)
         return;
     }
     if (localName && !localName->isInterned())
-        localName = core->internString(localName);
+        localName = core->strings().internString(localName);
     bool bare = isBareNameNamespace(ns);
     E4XNameRecord* record = nameRecord();
     if (record && !(bare && isNullAtom(record->notification()))) {
@@ -171,16 +172,16 @@ String* E4XNode::kindName(OxmCore* core) const
 {
     switch (getKind()) {
     case kAttribute:
-        return core->internConstantString("attribute");
+        return core->strings().internConstantString("attribute");
     case kText:
     case kCDATA:
-        return core->internConstantString("text");
+        return core->strings().internConstantString("text");
     case kComment:
-        return core->internConstantString("comment");
+        return core->strings().internConstantString("comment");
     case kProcessingInstruction:
-        return core->internConstantString("processing-instruction");
+        return core->strings().internConstantString("processing-instruction");
     case kElement:
-        return core->internConstantString("element");
+        return core->strings().internConstantString("element");
     default:
         return nullptr;
     }

@@ -3,6 +3,8 @@
 #include "vm/builtins/e4x/E4XNamespaces.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -48,11 +50,11 @@ Namespace* E4XPrefixScope::resolve(OxmCore* core, String** name, bool attributeM
     String* text = *name;
     int32_t colon = String::indexOfCharCode(text, u':', 0, text->length());
     if (colon == 0)
-        core->throwErrorV(BuiltinClassId::TypeError, kNotQNameError, text);
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kNotQNameError, text);
     String* prefix = nullptr;
     if (colon > 0) {
-        prefix = core->internSubstring(text, 0, colon);
-        *name = core->internSubstring(text, colon + 1, text->length());
+        prefix = core->strings().internSubstring(text, 0, colon);
+        *name = core->strings().internSubstring(text, colon + 1, text->length());
     }
     // An unprefixed attribute is in no namespace.
     if (attributeMode && !prefix)
@@ -66,8 +68,8 @@ Namespace* E4XPrefixScope::resolve(OxmCore* core, String** name, bool attributeM
     if (!prefix)
         return nullptr;
     if (String::equalsLatin1(prefix, "xml", 3))
-        return newE4XNamespace(core, core->emptyString()->toAtom(), xmlNamespaceURI(core));
-    core->throwErrorV(BuiltinClassId::TypeError, kUnboundPrefixError, prefix, *name);
+        return newE4XNamespace(core, core->strings().emptyString()->toAtom(), xmlNamespaceURI(core));
+    core->errors().throwErrorV(BuiltinClassId::TypeError, kUnboundPrefixError, prefix, *name);
 }
 
 } // namespace qorex

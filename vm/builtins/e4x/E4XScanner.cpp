@@ -2,7 +2,6 @@
 
 #include "vm/builtins/e4x/E4XToken.h"
 #include "vm/core/xml/XMLWhitespace.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 #include <cstring>

@@ -2,6 +2,8 @@
 
 #include "vm/builtins/e4x/E4XNamespaces.h"
 #include "vm/builtins/e4x/E4XNodeLists.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/xml/XMLTextEscaping.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/builtins/e4x/XMLSettings.h"
@@ -57,7 +59,7 @@ public:
         appendUnits(m_out, text);
     }
     void lineFeed() { m_out.push_back(u'\n'); }
-    String* result() { return m_core->newStringUTF16(m_out.data(), int32_t(m_out.size())); }
+    String* result() { return m_core->strings().newStringUTF16(m_out.data(), int32_t(m_out.size())); }
 
 private:
     void spaces(int32_t count) { m_out.append(size_t(count), u' '); }
@@ -79,7 +81,7 @@ void XMLWriter::writeNode(const E4XNode* node, E4XNamespaceList* ancestors, int3
 {
     m_core->stackOverflowCheck();
     // Indentation grows with the depth: deep trees make long outputs.
-    m_core->checkStringLength(int64_t(m_out.size()));
+    m_core->errors().checkStringLength(int64_t(m_out.size()));
     m_core->pollInterrupts();
     bool pretty = m_settings.pretty();
     if (pretty && indent > 0)
@@ -255,7 +257,7 @@ template<class NodeAt>
 String* joinedStringValues(OxmCore* core, uint32_t count, NodeAt nodeAt, const XMLSettings& settings,
                            Namespace* publicNamespace)
 {
-    String* result = core->emptyString();
+    String* result = core->strings().emptyString();
     for (uint32_t i = 0; i < count; ++i) {
         const E4XNode* node = nodeAt(i);
         if (!node->isKind(E4XNode::kCommentOrPI))
@@ -275,15 +277,15 @@ Namespace* namespaceForName(OxmCore* core, const Multiname& name, const E4XNames
             return items.get(i);
     }
     if (hasEmptyURI(ns))
-        return isEmptyPrefix(ns->prefix()) ? ns : newE4XNamespace(core, core->emptyString()->toAtom(), ns->uri());
+        return isEmptyPrefix(ns->prefix()) ? ns : newE4XNamespace(core, core->strings().emptyString()->toAtom(), ns->uri());
     return newE4XNamespace(core, kUndefinedAtom, ns->uri());
 }
 
 Namespace* generatePrefixedNamespace(OxmCore* core, const Namespace* ns, const E4XNamespaceList* list)
 {
     // The empty prefix while no namespace in scope has it.
-    if (!hasPrefixInList(list, core->emptyString()->toAtom()))
-        return newE4XNamespace(core, core->emptyString()->toAtom(), ns->uri());
+    if (!hasPrefixInList(list, core->strings().emptyString()->toAtom()))
+        return newE4XNamespace(core, core->strings().emptyString()->toAtom(), ns->uri());
     // Then "aaa" to "zzz", the first not taken; past "zzz" the prefixes go on as "ns0", "ns1", ...
     char prefix[16] = {'a', 'a', 'a', 0};
     for (;;) {
@@ -291,13 +293,13 @@ Namespace* generatePrefixedNamespace(OxmCore* core, const Namespace* ns, const E
             for (char b = 'a'; b <= 'z'; ++b)
                 for (char c = 'a'; c <= 'z'; ++c) {
                     prefix[0] = a, prefix[1] = b, prefix[2] = c;
-                    String* candidate = core->internStringLatin1(prefix, 3);
+                    String* candidate = core->strings().internStringLatin1(prefix, 3);
                     if (!hasPrefixInList(list, candidate->toAtom()))
                         return newE4XNamespace(core, candidate->toAtom(), ns->uri());
                 }
         for (uint32_t i = 0;; ++i) {
             int length = std::snprintf(prefix, sizeof prefix, "ns%u", i);
-            String* candidate = core->internStringLatin1(prefix, length);
+            String* candidate = core->strings().internStringLatin1(prefix, length);
             if (!hasPrefixInList(list, candidate->toAtom()))
                 return newE4XNamespace(core, candidate->toAtom(), ns->uri());
         }
@@ -315,7 +317,7 @@ String* e4xDebugText(OxmCore* core, const E4XNode* node, const XMLSettings& sett
 {
     XMLWriter writer(core, settings, publicNamespace);
     writer.writeText(node->kindName(core));
-    writer.writeText(core->oneCharString(u' '));
+    writer.writeText(core->strings().oneCharString(u' '));
     writer.write(node, false);
     return writer.result();
 }

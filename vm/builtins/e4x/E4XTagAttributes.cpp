@@ -7,6 +7,8 @@
 #include "vm/builtins/e4x/E4XValueNodes.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -46,12 +48,12 @@ void ElementE4XNode::readTagAttributes(OxmCore* core, const E4XToken& token, Nam
     while (token.nextAttribute(index, name, value)) {
         switch (roleOf(name)) {
         case AttributeRole::DefaultDeclaration:
-            addInScopeNamespace(core, newE4XNamespace(core, core->emptyString()->toAtom(), value), publicNamespace);
+            addInScopeNamespace(core, newE4XNamespace(core, core->strings().emptyString()->toAtom(), value), publicNamespace);
             break;
         case AttributeRole::PrefixDeclaration: {
             if (name->length() == 6)
-                core->throwErrorV(BuiltinClassId::TypeError, kNotQNameError, name);
-            String* prefix = core->internSubstring(name, 6, name->length());
+                core->errors().throwErrorV(BuiltinClassId::TypeError, kNotQNameError, name);
+            String* prefix = core->strings().internSubstring(name, 6, name->length());
             addInScopeNamespace(core, newE4XNamespace(core, prefix->toAtom(), value), publicNamespace);
             break;
         }
@@ -80,7 +82,7 @@ void ElementE4XNode::readTagAttributes(OxmCore* core, const E4XToken& token, Nam
         for (uint32_t i = 0, n = attributeCount(); i < n; ++i) {
             Multiname existing;
             if (attributeAt(i)->fetchName(existing, publicNamespace) && existing.matches(&added))
-                core->throwErrorV(BuiltinClassId::TypeError, kDuplicateAttributeError, attribute->localName(),
+                core->errors().throwErrorV(BuiltinClassId::TypeError, kDuplicateAttributeError, attribute->localName(),
                                   token.text);
         }
         addAttribute(attribute);

@@ -6,6 +6,8 @@
 #include "vm/builtins/e4x/E4XToken.h"
 #include "vm/builtins/e4x/E4XValueNodes.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/xml/XMLWhitespace.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/names/Namespace.h"
@@ -66,7 +68,7 @@ private:
     bool endTagMatches(const String* tag) const;
     [[noreturn]] void raise(int32_t id, String* a1 = nullptr, String* a2 = nullptr)
     {
-        m_core->throwErrorV(BuiltinClassId::TypeError, id, a1, a2);
+        m_core->errors().throwErrorV(BuiltinClassId::TypeError, id, a1, a2);
     }
 
     OxmCore* m_core;
@@ -102,7 +104,7 @@ E4XNode* TreeBuilder::build(String* source)
         case E4XToken::kText: {
             String* text = token.text;
             if (text->length() <= kInternedTextLimit)
-                text = m_core->internString(text);
+                text = m_core->strings().internString(text);
             placeNode(TextE4XNode::create(m_core, nullptr, text));
             break;
         }
@@ -131,10 +133,10 @@ E4XNode* TreeBuilder::build(String* source)
 
 void TreeBuilder::startWrapper(Namespace* ns)
 {
-    Namespace* declared = newE4XNamespace(m_core, m_core->emptyString()->toAtom(), ns->uri());
+    Namespace* declared = newE4XNamespace(m_core, m_core->strings().emptyString()->toAtom(), ns->uri());
     declared = m_core->internNamespace(declared);
     ElementE4XNode* wrapper = ElementE4XNode::create(m_core, nullptr);
-    wrapper->storeName(m_core, m_core->internConstantString("parent"), declared);
+    wrapper->storeName(m_core, m_core->strings().internConstantString("parent"), declared);
     wrapper->addInScopeNamespace(m_core, declared, m_public);
     m_scope.enter(wrapper);
     m_root = m_current = wrapper;
@@ -211,7 +213,7 @@ E4XNode* TreeBuilder::processingInstruction(String* text)
 {
     int32_t space = String::indexOfCharCode(text, ' ', 0, text->length());
     String* target = text;
-    String* value = m_core->emptyString();
+    String* value = m_core->strings().emptyString();
     if (space >= 0) {
         target = String::makeSubstring(m_core, text, 0, space);
         int32_t start = space;

@@ -3,6 +3,8 @@
 #include "vm/builtins/e4x/E4XValueNodes.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -16,7 +18,7 @@ E4XNode* parseE4XValue(OxmCore* core, String* text, const E4XParseOptions& optio
     uint32_t count = wrapper ? wrapper->childCount() : 0;
     E4XNode* chosen = nullptr;
     if (count == 0) {
-        return TextE4XNode::create(core, nullptr, core->emptyString());
+        return TextE4XNode::create(core, nullptr, core->strings().emptyString());
     } else if (count == 1) {
         chosen = wrapper->childAt(0);
     } else {
@@ -24,14 +26,14 @@ E4XNode* parseE4XValue(OxmCore* core, String* text, const E4XParseOptions& optio
             E4XNode* child = wrapper->childAt(i);
             if (child->getKind() == E4XNode::kElement) {
                 if (chosen)
-                    core->throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRootError);
+                    core->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRootError);
                 chosen = child;
             } else if (child->getKind() == E4XNode::kText && !String::isXmlWhitespace(child->getValue())) {
-                core->throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRootError);
+                core->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRootError);
             }
         }
         if (!chosen)
-            core->throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRootError);
+            core->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRootError);
     }
     chosen->setParent(nullptr);
     return chosen;

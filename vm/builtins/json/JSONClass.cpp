@@ -7,6 +7,7 @@
 #include "gc/collector/GC.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -74,7 +75,7 @@ Atom JSONClass::parse(String* text, FunctionObject* reviver)
     Atom result = parseCore(text);
     if (reviver) {
         OxmObject* holder = newJSONObject(toplevel());
-        String* empty = core()->internConstantString("");
+        String* empty = core()->strings().internConstantString("");
         holder->setAtomProperty(empty->toAtom(), result);
         result = JSONReviver(toplevel(), reviver).walk(holder->atom(), empty);
     }
@@ -95,7 +96,7 @@ String* JSONClass::stringify(Atom value, Atom replacer, Atom space)
     } else if (isNumberAtom(space)) {
         double blanks = std::floor(numberAtomValue(space));
         if (blanks >= 1)
-            gap = core()->newStringLatin1(kTenBlanks, int32_t(std::min<double>(blanks, kMaxGap)));
+            gap = core()->strings().newStringLatin1(kTenBlanks, int32_t(std::min<double>(blanks, kMaxGap)));
     }
     ArrayObject* propertyList = replacerArray ? computePropertyList(replacerArray) : nullptr;
     return stringifySpecializedToString(value, propertyList, replacerFunction, gap);
@@ -116,7 +117,7 @@ ArrayObject* JSONClass::computePropertyList(ArrayObject* r)
             name = core()->atomToString(item);
         else
             continue;
-        Atom key = core()->internString(name)->toAtom();
+        Atom key = core()->strings().internString(name)->toAtom();
         if (seen->hasAtomProperty(key))
             continue;
         seen->setAtomProperty(key, kTrueAtom);

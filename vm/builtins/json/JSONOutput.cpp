@@ -1,6 +1,8 @@
 #include "vm/builtins/json/JSONOutput.h"
 
 #include "gc/fixed/FixedMalloc.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -69,7 +71,7 @@ void JSONOutput::addChunk()
     closeChunk();
     // A chunk is only added when it cannot carry the total past the limit.
     if (m_closedTotal + kDataBytes > kMaxTotal)
-        m_core->checkStringLength(int64_t(m_closedTotal + kDataBytes));
+        m_core->errors().checkStringLength(int64_t(m_closedTotal + kDataBytes));
     auto* chunk = static_cast<Chunk*>(KKgc::FixedMalloc::slice(0)->alloc(kChunkBytes));
     chunk->next = nullptr;
     chunk->fill = 0;
@@ -101,9 +103,9 @@ String* JSONOutput::toString(OxmCore* core)
     if (m_last)
         m_last->fill = uint32_t(m_cursor - m_last->data);
     if (!m_first)
-        return core->newStringUTF8("", 0);
+        return core->strings().newStringUTF8("", 0);
     if (!m_first->next)
-        return core->newStringUTF8(m_first->data, int32_t(m_first->fill));
+        return core->strings().newStringUTF8(m_first->data, int32_t(m_first->fill));
     if (!m_wide) {
         // Straight into an 8-bit String: what the UTF-8 decoding makes of
         // text without characters above 0xFF.
@@ -128,7 +130,7 @@ String* JSONOutput::toString(OxmCore* core)
         std::memcpy(all + at, c->data, c->fill);
         at += c->fill;
     }
-    String* s = core->newStringUTF8(all, int32_t(total));
+    String* s = core->strings().newStringUTF8(all, int32_t(total));
     fixed->free(all);
     return s;
 }

@@ -5,6 +5,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/numbers/NumberParsing.h"
 #include "vm/core/numbers/PowersOfTen.h"
 #include "vm/core/objects/OxmObject.h"
@@ -245,7 +246,7 @@ String* JSONParser::stringValue()
     if (m_escaped && m_narrow)
         widenUnits();
     if (m_escaped)
-        return m_core->newStringUTF16(m_units.data(), int32_t(m_units.size()));
+        return m_core->strings().newStringUTF16(m_units.data(), int32_t(m_units.size()));
     return sourceText();
 }
 
@@ -254,7 +255,7 @@ String* JSONParser::keyValue()
     if (m_escaped && m_narrow)
         widenUnits();
     if (m_escaped)
-        return m_core->internStringUTF16(m_units.data(), int32_t(m_units.size()));
+        return m_core->strings().internStringUTF16(m_units.data(), int32_t(m_units.size()));
     return cachedName(m_stringStart, int32_t(m_stringEnd - m_stringStart));
 }
 
@@ -287,7 +288,7 @@ inline String* JSONParser::cachedName(const char* bytes, int32_t length)
 
 String* JSONParser::internName(const char* bytes, int32_t length, uint64_t word, NameEntry* place)
 {
-    String* name = m_latin1 ? m_core->internStringLatin1(bytes, length) : m_core->internStringUTF8(bytes, length);
+    String* name = m_latin1 ? m_core->strings().internStringLatin1(bytes, length) : m_core->strings().internStringUTF8(bytes, length);
     *place = {bytes, length, word, name};
     return name;
 }

@@ -1,6 +1,7 @@
 #include "vm/builtins/json/JSONReviver.h"
 
 #include "vm/builtins/json/JSONValues.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -32,7 +33,7 @@ Atom JSONReviver::walk(Atom holderAtom, String* name)
             }
         } else {
             for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index)) {
-                String* n = core->internString(core->atomToString(object->nextName(index)));
+                String* n = core->strings().internString(core->atomToString(object->nextName(index)));
                 if (!object->hasAtomProperty(n->toAtom()))
                     break;
                 Atom element = walk(val, n);

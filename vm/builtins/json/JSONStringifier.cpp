@@ -7,6 +7,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/names/Multiname.h"
@@ -151,7 +152,7 @@ JSONStringifier::JSONStringifier(Toplevel* toplevel, Namespace* tv3, ArrayObject
       m_propertyList(propertyList),
       m_replacer(replacer),
       m_path(HeapHashtable::create(toplevel->gc(), kPathCapacityWords)),
-      m_toJSONName(m_core->internConstantString("toJSON")),
+      m_toJSONName(m_core->strings().internConstantString("toJSON")),
       m_typeNames(newJSONArray(toplevel)),
       m_out(m_core)
 {
@@ -168,7 +169,7 @@ JSONStringifier::JSONStringifier(Toplevel* toplevel, Namespace* tv3, ArrayObject
 String* JSONStringifier::stringify(Atom value)
 {
     OxmObject* holder = newJSONObject(m_toplevel);
-    Atom emptyKey = m_core->internConstantString("")->toAtom();
+    Atom emptyKey = m_core->strings().internConstantString("")->toAtom();
     holder->setAtomProperty(emptyKey, value);
     if (!writeValue(value, emptyKey, holder, Prefix{{}, 0}, false))
         return nullptr;
@@ -603,7 +604,7 @@ void JSONStringifier::writeObject(OxmObject* object, const TypeEntry& entry)
             Atom name = m_propertyList->getUintProperty(i);
             if (!isStringAtom(name))
                 continue;
-            String* key = m_core->internString(atomPointer<String>(name));
+            String* key = m_core->strings().internString(atomPointer<String>(name));
             mayRunScript();
             writeMember(object, key->toAtom(), getMemberOrUndefined(object, key), written);
         }

@@ -4,6 +4,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/objects/BindingAccess.h"
@@ -26,7 +27,7 @@ ArrayObject* newJSONArray(Toplevel* toplevel, uint32_t capacity)
 
 bool getBoundMember(OxmObject* object, String* name, Namespace* ns, Atom* value)
 {
-    name = object->core()->internString(name);
+    name = object->core()->strings().internString(name);
     // The public namespaces of every API version: the names a type
     // description lists are those the running code may see.
     Multiname m = ns ? Multiname(ns, name) : Multiname(object->core()->publicNamespaceSet(), name);
@@ -38,7 +39,7 @@ bool getBoundMember(OxmObject* object, String* name, Namespace* ns, Atom* value)
 
 Atom getMemberOrUndefined(OxmObject* object, String* name, Namespace* ns)
 {
-    name = object->core()->internString(name);
+    name = object->core()->strings().internString(name);
     Atom value = kUndefinedAtom;
     if (getBoundMember(object, name, ns, &value))
         return value;

@@ -1,5 +1,6 @@
 #include "vm/builtins/legacyxml/XMLPullParser.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/xml/XMLTextEscaping.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -27,7 +28,7 @@ const char* entityFor(char16_t unit)
 String* escapeXML(OxmCore* core, String* text)
 {
     if (!text)
-        return core->emptyString();
+        return core->strings().emptyString();
     int32_t length = text->length();
     int32_t first = 0;
     while (first < length && !entityFor(text->codeUnitAt(first)))
@@ -43,7 +44,7 @@ String* escapeXML(OxmCore* core, String* text)
         else
             out.push_back(unit);
     }
-    return core->newStringUTF16(out.data(), int32_t(out.size()));
+    return core->strings().newStringUTF16(out.data(), int32_t(out.size()));
 }
 
 } // namespace qorex

@@ -1,6 +1,7 @@
 #include "vm/builtins/objectio/ObjectStreamObject.h"
 
 #include "vm/builtins/bytes/DataStreamBase.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -28,26 +29,26 @@ uint32_t ObjectStreamObject::get_objectEncoding() { return settings().objectEnco
 void ObjectStreamObject::set_objectEncoding(uint32_t version)
 {
     if (version != 0 && version != 3)
-        toplevel()->throwArgumentError(kNotAccepted, core()->internConstantString("objectEncoding"));
+        toplevel()->throwArgumentError(kNotAccepted, core()->strings().internConstantString("objectEncoding"));
     settings().setObjectEncoding(version);
 }
 
 String* ObjectStreamObject::get_endian()
 {
-    return core()->internConstantString(settings().endian() == Endian::Little ? "littleEndian" : "bigEndian");
+    return core()->strings().internConstantString(settings().endian() == Endian::Little ? "littleEndian" : "bigEndian");
 }
 
 void ObjectStreamObject::set_endian(String* type)
 {
     if (!type)
-        toplevel()->throwTypeError(kNullParameter, core()->internConstantString("endian"));
-    String* name = core()->internString(type);
-    if (name == core()->internConstantString("bigEndian"))
+        toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("endian"));
+    String* name = core()->strings().internString(type);
+    if (name == core()->strings().internConstantString("bigEndian"))
         settings().setEndian(Endian::Big);
-    else if (name == core()->internConstantString("littleEndian"))
+    else if (name == core()->strings().internConstantString("littleEndian"))
         settings().setEndian(Endian::Little);
     else
-        toplevel()->throwArgumentError(kNotAccepted, core()->internConstantString("type"));
+        toplevel()->throwArgumentError(kNotAccepted, core()->strings().internConstantString("type"));
 }
 
 } // namespace qorex

@@ -1,6 +1,8 @@
 #include "vm/builtins/primitives/NamespaceClass.h"
 
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -18,13 +20,13 @@ Atom NamespaceClass::construct(int32_t argc, Atom* argv)
     OxmCore* c = core();
     Namespace* ns;
     if (argc == 0)
-        ns = c->newNamespaceFromAtom(c->emptyString()->toAtom(), NamespaceKind::Public);
+        ns = c->newNamespaceFromAtom(c->strings().emptyString()->toAtom(), NamespaceKind::Public);
     else if (argc == 1)
         ns = c->newNamespaceFromAtom(argv[1], NamespaceKind::Public);
     else {
         ns = c->newNamespaceFromPrefixAndURI(argv[1], argv[2], NamespaceKind::Public);
         if (!ns)
-            c->throwErrorV(BuiltinClassId::TypeError, kIllegalPrefixForNoNamespace, c->atomToString(argv[1]));
+            c->errors().throwErrorV(BuiltinClassId::TypeError, kIllegalPrefixForNoNamespace, c->atomToString(argv[1]));
     }
     return ns->toAtom();
 }

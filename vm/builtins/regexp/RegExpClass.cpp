@@ -2,6 +2,7 @@
 
 #include "vm/builtins/regexp/RegExpCompileCache.h"
 #include "vm/builtins/regexp/RegExpPattern.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -35,7 +36,7 @@ Atom RegExpClass::construct(int32_t argc, Atom* argv)
     Atom flags = argc > 1 ? argv[2] : kUndefinedAtom;
     if (RegExpObject* other = RegExpObject::fromAtom(pattern))
         return RegExpObject::create(ivtable(), prototype(), RegExpPattern::createFrom(c, other->pattern(), flags))->atom();
-    String* source = pattern == kUndefinedAtom ? c->emptyString() : c->atomToString(pattern);
+    String* source = pattern == kUndefinedAtom ? c->strings().emptyString() : c->atomToString(pattern);
     String* flagText = flags == kUndefinedAtom ? nullptr : c->atomToString(flags);
     return newRegExp(source, flagText)->atom();
 }
@@ -52,8 +53,8 @@ void RegExpClass::installRegExpPrototype()
 {
     OxmCore* c = core();
     OxmObject* objectPrototype = toplevel()->objectClass()->prototype();
-    String* source = c->internConstantString("(?:)");
-    RegExpPattern* pattern = RegExpPattern::create(c, source, c->emptyString(), compileCache(c));
+    String* source = c->strings().internConstantString("(?:)");
+    RegExpPattern* pattern = RegExpPattern::create(c, source, c->strings().emptyString(), compileCache(c));
     setPrototype(RegExpObject::create(ivtable(), objectPrototype, pattern));
     initPrototypeConstructor();
 }

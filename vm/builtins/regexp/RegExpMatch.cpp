@@ -2,6 +2,7 @@
 
 #include "vm/builtins/regexp/MatchLimits.h"
 #include "vm/builtins/regexp/RegExpSubject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pcre/PcreRegex.h"
 #include "vm/core/strings/String.h"
@@ -58,7 +59,7 @@ String* RegExpMatch::groupText(int32_t group) const
 String* RegExpMatch::groupTextOrEmpty(int32_t group) const
 {
     String* text = groupText(group);
-    return text ? text : m_subject->core()->emptyString();
+    return text ? text : m_subject->core()->strings().emptyString();
 }
 
 Atom RegExpMatch::groupAtom(int32_t group) const

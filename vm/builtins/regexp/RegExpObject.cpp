@@ -6,6 +6,7 @@
 #include "vm/builtins/regexp/RegExpSubject.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/arrays/ArraySplitSink.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -51,7 +52,7 @@ RegExpPattern* RegExpObject::pattern()
 {
     if (!m_pattern) {
         OxmCore* c = core();
-        setPattern(RegExpPattern::create(c, c->emptyString(), nullptr, RegExpClass::compileCache(c)));
+        setPattern(RegExpPattern::create(c, c->strings().emptyString(), nullptr, RegExpClass::compileCache(c)));
     }
     return m_pattern;
 }
@@ -77,7 +78,7 @@ Atom RegExpObject::exec(String* subject)
 Atom RegExpObject::call(int32_t argc, Atom* argv)
 {
     OxmCore* c = core();
-    return exec(argc > 0 ? c->atomToString(argv[1]) : c->emptyString());
+    return exec(argc > 0 ? c->atomToString(argv[1]) : c->strings().emptyString());
 }
 
 Atom RegExpObject::matchArray(const RegExpMatch& match)
@@ -86,10 +87,10 @@ Atom RegExpObject::matchArray(const RegExpMatch& match)
     ArrayObject* array = newArray(toplevel());
     for (int32_t g = 0; g <= match.groupCount(); ++g)
         array->setUintProperty(uint32_t(g), match.groupAtom(g));
-    array->setAtomProperty(c->internConstantString("index")->toAtom(), c->intToAtom(match.index()));
-    array->setAtomProperty(c->internConstantString("input")->toAtom(), match.subject().string()->toAtom());
+    array->setAtomProperty(c->strings().internConstantString("index")->toAtom(), c->intToAtom(match.index()));
+    array->setAtomProperty(c->strings().internConstantString("input")->toAtom(), match.subject().string()->toAtom());
     for (int32_t k = 0; k < match.namedGroupCount(); ++k) {
-        String* name = c->internStringUTF8(match.namedGroupName(k));
+        String* name = c->strings().internStringUTF8(match.namedGroupName(k));
         if (name)
             array->setAtomProperty(name->toAtom(), match.groupTextOrEmpty(match.namedGroupNumber(k))->toAtom());
     }

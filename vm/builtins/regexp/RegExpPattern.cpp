@@ -4,6 +4,8 @@
 #include "vm/builtins/regexp/RegExpCompileCache.h"
 #include "vm/builtins/regexp/RegExpFlags.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pcre/PcreRegex.h"
@@ -54,7 +56,7 @@ RegExpPattern* RegExpPattern::allocate(OxmCore* core, String* source, PcreRegexH
 RegExpPattern* RegExpPattern::create(OxmCore* core, String* source, String* flags, RegExpCompileCache* cache)
 {
     if (!source)
-        source = core->constants().null;
+        source = core->strings().constants().null;
     RegExpCompileCache::Entry* entry = nullptr;
     if (cache && cache->lookup(source, flags, entry))
         return allocate(core, source, entry->holder, entry->options, entry->global, entry->hasNamedGroups);
@@ -68,7 +70,7 @@ RegExpPattern* RegExpPattern::create(OxmCore* core, String* source, String* flag
 RegExpPattern* RegExpPattern::createFrom(OxmCore* core, RegExpPattern* other, Atom flags)
 {
     if (flags != kUndefinedAtom)
-        core->throwErrorV(BuiltinClassId::TypeError, kFlagsWithRegExpError);
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kFlagsWithRegExpError);
     return allocate(core, other->m_source, other->m_holder, other->m_options, other->m_global,
                     other->m_hasNamedGroups);
 }
@@ -106,8 +108,8 @@ String* RegExpPattern::toText(OxmCore* core) const
         tail[n++] = 's';
     if (extended())
         tail[n++] = 'x';
-    String* text = String::concat(core, core->oneCharString(u'/'), m_source);
-    return String::append(core, text, core->newStringLatin1(tail, n));
+    String* text = String::concat(core, core->strings().oneCharString(u'/'), m_source);
+    return String::append(core, text, core->strings().newStringLatin1(tail, n));
 }
 
 } // namespace qorex

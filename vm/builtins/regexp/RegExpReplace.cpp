@@ -6,6 +6,8 @@
 #include "vm/builtins/regexp/RegExpPattern.h"
 #include "vm/builtins/regexp/RegExpSubject.h"
 #include "vm/builtins/regexp/ReplacementText.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/printer/TextBuffer.h"
 #include "vm/core/strings/String.h"
@@ -28,7 +30,7 @@ String* RegExpPattern::replace(RegExpSubject& subject, Insert&& insert) const
         // insertion are appended only once the result is known to fit (UTF-8
         // bytes, at least one per unit of the result).
         auto reserve = [&](int64_t insertLength) {
-            core->checkStringLength(int64_t(out.length()) + (match.start() - pos) + insertLength);
+            core->errors().checkStringLength(int64_t(out.length()) + (match.start() - pos) + insertLength);
             out.append(bytes + pos, match.start() - pos);
         };
         insert(match, out, reserve);
@@ -44,10 +46,10 @@ String* RegExpPattern::replace(RegExpSubject& subject, Insert&& insert) const
         }
     }
     if (pos < length) {
-        core->checkStringLength(int64_t(out.length()) + (length - pos));
+        core->errors().checkStringLength(int64_t(out.length()) + (length - pos));
         out.append(bytes + pos, length - pos);
     }
-    return core->newStringUTF8(out.data(), out.length());
+    return core->strings().newStringUTF8(out.data(), out.length());
 }
 
 String* RegExpPattern::replaceWithString(RegExpSubject& subject, String* replacement) const

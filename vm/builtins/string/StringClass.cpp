@@ -3,6 +3,7 @@
 #include "vm/builtins/regexp/RegExpClass.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/arrays/ArraySplitSink.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/natives/StringClassNatives.h"
 #include "vm/core/natives/StringNatives.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -16,7 +17,7 @@ namespace {
 // Natives of values receive no core: the one the running code entered.
 OxmCore* coreOf(const String*) { return OxmCore::getActiveCore(); }
 
-String* textOf(OxmCore* core, String* s) { return s ? s : core->constants().null; }
+String* textOf(OxmCore* core, String* s) { return s ? s : core->strings().constants().null; }
 
 ArrayObject* newArray(Toplevel* toplevel) { return static_cast<ArrayObject*>(toplevel->newArray(nullptr, 0)); }
 
@@ -27,7 +28,7 @@ RegExpObject* regExpFor(Toplevel* toplevel, Atom pattern)
     if (RegExpObject* re = RegExpObject::fromAtom(pattern))
         return re;
     OxmCore* core = toplevel->core();
-    return RegExpClass::of(toplevel)->newRegExp(core->atomToString(pattern), core->emptyString());
+    return RegExpClass::of(toplevel)->newRegExp(core->atomToString(pattern), core->strings().emptyString());
 }
 
 // A Function replacement of a text pattern: called with undefined as this,
@@ -53,7 +54,7 @@ Atom StringClass::construct(int32_t argc, Atom* argv) { return StringClassNative
 String* StringClass::fromCharCode(ArrayObject* charCodes)
 {
     OxmCore* c = core();
-    String* result = c->emptyString();
+    String* result = c->strings().emptyString();
     uint32_t n = charCodes->getLengthProperty();
     for (uint32_t i = 0; i < n; ++i) {
         Atom code = charCodes->getUintProperty(i);

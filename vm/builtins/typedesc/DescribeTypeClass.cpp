@@ -2,6 +2,7 @@
 
 #include "vm/builtins/e4x/E4XValueNodes.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -61,7 +62,7 @@ Atom DescribeTypeClass::describeTypeJSON(Atom value, uint32_t flags)
 ElementE4XNode* DescribeTypeClass::element(const char* name, E4XNode* parent)
 {
     ElementE4XNode* e = ElementE4XNode::create(m_core, nullptr);
-    e->storeName(m_core, m_core->internConstantString(name), nullptr);
+    e->storeName(m_core, m_core->strings().internConstantString(name), nullptr);
     if (parent)
         parent->appendNode(e);
     return e;
@@ -70,7 +71,7 @@ ElementE4XNode* DescribeTypeClass::element(const char* name, E4XNode* parent)
 void DescribeTypeClass::setAttribute(ElementE4XNode* e, const char* name, Atom value)
 {
     AttributeE4XNode* a = AttributeE4XNode::create(m_core, e, m_core->atomToString(value));
-    a->storeName(m_core, m_core->internConstantString(name), nullptr);
+    a->storeName(m_core, m_core->strings().internConstantString(name), nullptr);
     e->addAttribute(a);
 }
 
@@ -78,7 +79,7 @@ Atom DescribeTypeClass::field(Atom o, const char* name)
 {
     if (!isObjectAtom(o))
         m_toplevel->throwTypeError(kNullReference);
-    return atomPointer<OxmObject>(o)->getAtomProperty(m_core->internConstantString(name)->toAtom());
+    return atomPointer<OxmObject>(o)->getAtomProperty(m_core->strings().internConstantString(name)->toAtom());
 }
 
 uint32_t DescribeTypeClass::lengthOf(Atom list)

@@ -1,6 +1,7 @@
 #include "vm/builtins/vector/AppliedVectorTypes.h"
 
 #include "gc/collector/GCPageHeader.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/DefinitionDomain.h"
@@ -67,7 +68,7 @@ DispatchTable* newAppliedVectorClassTable(DispatchTable* templateClassTable, Tra
     OxmCore* core = elementType->core();
     DispatchTable* templateInstanceTable = templateClassTable->ivtable();
     Traits* itraits = appliedInstanceType(templateInstanceTable->traits(), elementType, name);
-    String* className = core->internString(core->concatStrings(name, core->internConstantString("$")));
+    String* className = core->strings().internString(core->strings().concatStrings(name, core->strings().internConstantString("$")));
     Traits* ctraits = deriveType(elementType->pool(), templateClassTable->traits(), className, TraitsKind::Class);
     ctraits->setInstanceTraits(itraits);
     DispatchTable* cvtable = inheritingTable(templateClassTable, ctraits);

@@ -4,6 +4,8 @@
 #include "vm/builtins/vector/AppliedVectorTypes.h"
 #include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/core/classes/NewClassObject.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -36,7 +38,7 @@ VectorClass::VectorClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassC
 
 Atom VectorClass::construct(int32_t, Atom*)
 {
-    core()->throwErrorV(BuiltinClassId::TypeError, kNotAConstructor);
+    core()->errors().throwErrorV(BuiltinClassId::TypeError, kNotAConstructor);
 }
 
 Atom VectorClass::applyTypeArgs(int32_t argc, Atom* argv)
@@ -44,9 +46,9 @@ Atom VectorClass::applyTypeArgs(int32_t argc, Atom* argv)
     OxmCore* c = core();
     // Exactly one type argument.
     if (argc != 1)
-        c->throwErrorV(BuiltinClassId::TypeError, kTypeArgumentCount, traits()->instanceTraits()
-                           ? traits()->instanceTraits()->fullName() : c->internConstantString("Vector"),
-                       c->internInt(1), c->internInt(argc));
+        c->errors().throwErrorV(BuiltinClassId::TypeError, kTypeArgumentCount, traits()->instanceTraits()
+                           ? traits()->instanceTraits()->fullName() : c->strings().internConstantString("Vector"),
+                       c->strings().internInt(1), c->strings().internInt(argc));
     // Null and undefined mean *; anything else must be a class.
     Atom argument = argv[1];
     ClassClosure* elementClass = nullptr;
@@ -54,7 +56,7 @@ Atom VectorClass::applyTypeArgs(int32_t argc, Atom* argv)
         OxmObject* object = isObjectAtom(argument) ? atomPointer<OxmObject>(argument) : nullptr;
         elementClass = object ? object->asClassClosure() : nullptr;
         if (!elementClass || !elementClass->ivtable() || !elementClass->ivtable()->traits())
-            c->throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+            c->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
     }
     return getTypedVectorClass(elementClass)->atom();
 }
@@ -73,7 +75,7 @@ ClassClosure* VectorClass::getTypedVectorClass(ClassClosure* elementClass)
     }
     Traits* elementType = elementClass->ivtable() ? elementClass->ivtable()->traits() : nullptr;
     if (!elementType)
-        core()->throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+        core()->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
     // Any other class: the vector class its domain made before, or a new one kept there.
     auto* domain = dynamic_cast<Domain*>(elementType->pool()->domain());
     if (domain) {

@@ -1,6 +1,8 @@
 #include "vm/builtins/vector/VectorMethods.h"
 
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -71,18 +73,18 @@ String* VectorMethods<Store>::join(Vector* v, String* separator)
     OxmCore* core = v->core();
     // Elements convert through script code that may come back here.
     core->stackOverflowCheck();
-    String* result = core->emptyString();
+    String* result = core->strings().emptyString();
     uint32_t n = v->length();
     if (n == 0)
         return result;
     // A null separator joins as "null".
-    core->checkStringLength(int64_t(n - 1) * (separator ? separator->length() : 4));
-    result = core->concatStrings(result, core->atomToString(v->getUintProperty(0)));
+    core->errors().checkStringLength(int64_t(n - 1) * (separator ? separator->length() : 4));
+    result = core->strings().concatStrings(result, core->atomToString(v->getUintProperty(0)));
     for (uint32_t i = 1; i < n; ++i) {
         if ((i & 0x3FF) == 0)
             core->pollInterrupts();
-        result = core->concatStrings(result, separator);
-        result = core->concatStrings(result, core->atomToString(v->getUintProperty(i)));
+        result = core->strings().concatStrings(result, separator);
+        result = core->strings().concatStrings(result, core->atomToString(v->getUintProperty(i)));
     }
     return result;
 }
@@ -123,11 +125,11 @@ TypedVectorObject<Store>* concatItems(TypedVectorObject<Store>* v, uint32_t coun
     for (uint32_t i = 0; i < count; ++i) {
         Atom value = item(i);
         if (isNullOrUndefinedAtom(value))
-            core->throwErrorV(BuiltinClassId::TypeError, 1009);
+            core->errors().throwErrorV(BuiltinClassId::TypeError, 1009);
         Vector* source = Vector::fromAtom(value);
         // Atom vectors of every element type share one store: the class decides.
         if (!source || (Store::kHoldsAtoms && !Vector::isOfType(value, v->vtable())))
-            core->throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, valueText(core, value),
+            core->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, valueText(core, value),
                               typeNameOf(v));
         uint32_t point = appendAtResultEnd ? r->length() : v->length();
         r->_spliceHelper(point, source->length(), 0, value, 0);

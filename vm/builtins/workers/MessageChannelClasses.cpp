@@ -1,6 +1,8 @@
 #include "vm/builtins/workers/MessageChannelClasses.h"
 
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptFactories.h"
@@ -38,7 +40,7 @@ Isolate& MessageChannelObject::callingEndpoint(int32_t notEndpointError)
     // Every object the library makes is bound and has a calling worker.
     Isolate* caller = Isolate::current();
     if (!m_channel || !caller)
-        core()->throwErrorV(BuiltinClassId::ArgumentError, notEndpointError);
+        core()->errors().throwErrorV(BuiltinClassId::ArgumentError, notEndpointError);
     return *caller;
 }
 
@@ -60,7 +62,7 @@ String* MessageChannelObject::get_state()
 {
     ChannelState state = m_channel ? m_channel->state() : ChannelState::Closed;
     const char* text = state == ChannelState::Open ? "open" : state == ChannelState::Closing ? "closing" : "closed";
-    return core()->internConstantString(text);
+    return core()->strings().internConstantString(text);
 }
 
 void MessageChannelObject::close()

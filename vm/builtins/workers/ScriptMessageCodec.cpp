@@ -10,6 +10,8 @@
 #include "vm/builtins/workers/MessageChannelClasses.h"
 #include "vm/builtins/workers/WorkerClasses.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/workers/Channel.h"
@@ -26,7 +28,7 @@ constexpr int32_t kNotImplementedError = 1001;
 void requireToplevel(OxmCore* core, Toplevel* toplevel)
 {
     if (!toplevel)
-        core->throwErrorV(BuiltinClassId::Error, kNotImplementedError, core->internConstantString("MessageItem"));
+        core->errors().throwErrorV(BuiltinClassId::Error, kNotImplementedError, core->strings().internConstantString("MessageItem"));
 }
 
 // The item of an object shared by reference, or an undefined item.

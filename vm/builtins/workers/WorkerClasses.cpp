@@ -5,6 +5,8 @@
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/builtins/workers/MessageChannelClasses.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -29,7 +31,7 @@ constexpr int32_t kNullArgumentError = 2007;
 
 [[noreturn]] void throwNullArgument(OxmCore* core, const char* name)
 {
-    core->throwErrorV(BuiltinClassId::ArgumentError, kNullArgumentError, core->internConstantString(name));
+    core->errors().throwErrorV(BuiltinClassId::ArgumentError, kNullArgumentError, core->strings().internConstantString(name));
 }
 
 // Shared-property keys are UTF-8 bytes; a null key is the text "null".
@@ -78,7 +80,7 @@ bool WorkerObject::get_isPrimordial() { return m_isolate && m_isolate->isPrimord
 
 String* WorkerObject::internalGetState()
 {
-    return core()->internConstantString(m_isolate ? scriptVisibleStateName(m_isolate->state()) : "aborted");
+    return core()->strings().internConstantString(m_isolate ? scriptVisibleStateName(m_isolate->state()) : "aborted");
 }
 
 void WorkerObject::start()

@@ -5,6 +5,8 @@
 #include "vm/builtins/xml/XMLNames.h"
 #include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -24,8 +26,8 @@ String* localNameOf(OxmCore* core, Atom value)
     if (QNameObject* q = QNameObject::fromAtom(value))
         return q->name().name();
     if (value == kUndefinedAtom)
-        return core->emptyString();
-    String* text = core->internString(xmlValueToString(core, value));
+        return core->strings().emptyString();
+    String* text = core->strings().internString(xmlValueToString(core, value));
     return isAsteriskText(text) ? nullptr : text;
 }
 
@@ -90,7 +92,7 @@ QNameObject* QNameObject::createFromValue(QNameClass* cls, Atom nameValue, bool 
         return createInNamespace(cls, nullptr, nameValue, attribute);
     Namespace* dxns = core->defaultXmlNamespace();
     if (!dxns)
-        core->throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespaceError);
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespaceError);
     return createInNamespace(cls, core->getVersionedNamespace(dxns, core->currentApiVersion()), nameValue, attribute);
 }
 
@@ -101,13 +103,13 @@ QNameObject* QNameObject::fromAtom(Atom value)
 
 String* QNameObject::get_localName()
 {
-    return m_name.name() ? m_name.name() : core()->internConstantString("*");
+    return m_name.name() ? m_name.name() : core()->strings().internConstantString("*");
 }
 
 Atom QNameObject::get_uri()
 {
     if (m_name.hasNamespaceSet())
-        return m_name.namespaceCount() == 1 ? m_name.getNamespace(0)->uri()->toAtom() : core()->emptyString()->toAtom();
+        return m_name.namespaceCount() == 1 ? m_name.getNamespace(0)->uri()->toAtom() : core()->strings().emptyString()->toAtom();
     Namespace* ns = m_name.singleNamespace();
     return ns ? ns->uri()->toAtom() : kNullObjectAtom;
 }
@@ -119,7 +121,7 @@ String* QNameObject::qualifiedText()
     Atom uriAtom = get_uri();
     // Any namespace.
     if (isNullAtom(uriAtom))
-        return c->concatStrings(c->internConstantString("*::"), local);
+        return c->strings().concatStrings(c->strings().internConstantString("*::"), local);
     // The uri, less a trailing private-use mark, then "::"; nothing for the empty one.
     String* uri = atomPointer<String>(uriAtom);
     if (uri->isEmpty())
@@ -129,7 +131,7 @@ String* QNameObject::qualifiedText()
         uri = String::makeSubstr(c, uri, 0, uri->length() - 1);
     if (uri->isEmpty())
         return local;
-    return c->concatStrings(c->concatStrings(uri, c->internConstantString("::")), local);
+    return c->strings().concatStrings(c->strings().concatStrings(uri, c->strings().internConstantString("::")), local);
 }
 
 int32_t QNameObject::nextNameIndex(int32_t index) { return index < 2 ? index + 1 : 0; }
@@ -137,8 +139,8 @@ int32_t QNameObject::nextNameIndex(int32_t index) { return index < 2 ? index + 1
 Atom QNameObject::nextName(int32_t index)
 {
     switch (index) {
-    case 1: return core()->internConstantString("uri")->toAtom();
-    case 2: return core()->internConstantString("localName")->toAtom();
+    case 1: return core()->strings().internConstantString("uri")->toAtom();
+    case 2: return core()->strings().internConstantString("localName")->toAtom();
     default: return kNullStringAtom;
     }
 }

@@ -8,6 +8,8 @@
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -72,13 +74,13 @@ XMLObject* XMLClass::toXML(Atom value)
         return x;
     if (XMLListObject* list = XMLListObject::fromAtom(value)) {
         if (list->count() != 1)
-            c->throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRootError);
+            c->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRootError);
         return list->_getAt(0);
     }
     // Anything else is parsed from its text in the default namespace.
     Namespace* dxns = c->defaultXmlNamespace();
     if (!dxns)
-        c->throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespaceError);
+        c->errors().throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespaceError);
     String* text = c->atomToString(value);
     E4XNode* node = parseE4XValue(c, text, parseOptions(dxns));
     return newXML(node);
@@ -87,13 +89,13 @@ XMLObject* XMLClass::toXML(Atom value)
 Atom XMLClass::call(int32_t argc, Atom* argv)
 {
     if (argc == 0 || isNullOrUndefinedAtom(argv[1]))
-        return toXML(core()->emptyString()->toAtom())->atom();
+        return toXML(core()->strings().emptyString()->toAtom())->atom();
     return toXML(argv[1])->atom();
 }
 
 Atom XMLClass::construct(int32_t argc, Atom* argv)
 {
-    Atom value = argc == 0 || isNullOrUndefinedAtom(argv[1]) ? core()->emptyString()->toAtom() : argv[1];
+    Atom value = argc == 0 || isNullOrUndefinedAtom(argv[1]) ? core()->strings().emptyString()->toAtom() : argv[1];
     XMLObject* x = toXML(value);
     if (XMLObject::fromAtom(value) || XMLListObject::fromAtom(value))
         return x->deepCopyObject()->atom();

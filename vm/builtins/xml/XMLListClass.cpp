@@ -9,6 +9,8 @@
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -57,7 +59,7 @@ XMLListObject* XMLListClass::toXMLList(Atom value)
     // Anything else is parsed as the text of a list of elements.
     Namespace* dxns = c->defaultXmlNamespace();
     if (!dxns)
-        c->throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespaceError);
+        c->errors().throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespaceError);
     XMLClass* xmlClass = XMLClass::of(toplevel());
     ElementE4XNode* wrapper = parseE4XListWrapper(c, c->atomToString(value), xmlClass->parseOptions(dxns));
     uint32_t n = wrapper->childCount();
@@ -75,7 +77,7 @@ XMLListObject* XMLListClass::toXMLList(Atom value)
 Atom XMLListClass::call(int32_t argc, Atom* argv)
 {
     if (argc == 0 || isNullOrUndefinedAtom(argv[1]))
-        return toXMLList(core()->emptyString()->toAtom())->atom();
+        return toXMLList(core()->strings().emptyString()->toAtom())->atom();
     return toXMLList(argv[1])->atom();
 }
 

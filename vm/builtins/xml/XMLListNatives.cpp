@@ -6,6 +6,8 @@
 #include "vm/builtins/xml/XMLNames.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -40,7 +42,7 @@ XMLListObject* XMLListObject::getName(const Multiname& name)
 XMLObject* XMLListObject::onlyItem(const char* method)
 {
     if (count() != 1)
-        core()->throwErrorV(BuiltinClassId::TypeError, kOneItemMethodError, core()->internConstantString(method));
+        core()->errors().throwErrorV(BuiltinClassId::TypeError, kOneItemMethodError, core()->strings().internConstantString(method));
     return _getAt(0);
 }
 
@@ -155,7 +157,7 @@ XMLListObject* XMLListObject::normalize()
         }
         String* text = node->getValue();
         while (i + 1 < count() && nodeAt(i + 1)->isKind(E4XNode::kTextOrCDATA)) {
-            text = c->concatStrings(text, nodeAt(i + 1)->getValue());
+            text = c->strings().concatStrings(text, nodeAt(i + 1)->getValue());
             deleteIndex(i + 1);
         }
         node->setValue(text);

@@ -14,6 +14,8 @@
 #include "vm/builtins/xml/XMLNotifications.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -196,8 +198,8 @@ XMLListObject* XMLListObject::resolveValue()
     // Else an empty element of the name is made on a target of at most one item.
     XMLListObject* baseList = fromAtom(base);
     if (baseList && baseList->count() > 1)
-        core()->throwErrorV(BuiltinClassId::TypeError, 1089);
-    baseObject->setMultinameProperty(m_targetProperty, core()->emptyString()->toAtom());
+        core()->errors().throwErrorV(BuiltinClassId::TypeError, 1089);
+    baseObject->setMultinameProperty(m_targetProperty, core()->strings().emptyString()->toAtom());
     return fromAtom(baseObject->getMultinameProperty(m_targetProperty));
 }
 
@@ -221,7 +223,7 @@ XMLListObject* XMLListObject::newList(bool targetThis, const Multiname* targetPr
 void XMLListObject::putName(const Multiname& name, Atom value)
 {
     if (count() > 1)
-        core()->throwErrorV(BuiltinClassId::TypeError, 1089);
+        core()->errors().throwErrorV(BuiltinClassId::TypeError, 1089);
     if (count() == 0) {
         XMLListObject* resolved = resolveValue();
         if (!resolved || resolved->count() != 1)
@@ -347,7 +349,7 @@ Atom XMLListObject::nextName(int32_t index)
 {
     if (index < 1 || uint32_t(index - 1) >= count())
         return kNullStringAtom;
-    return core()->internInt(index - 1)->toAtom();
+    return core()->strings().internInt(index - 1)->toAtom();
 }
 
 Atom XMLListObject::nextValue(int32_t index)

@@ -3,6 +3,8 @@
 #include "vm/builtins/xml/QNameObject.h"
 #include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -23,7 +25,7 @@ void setStringName(OxmCore* core, String* text, bool attribute, Multiname& out)
     if (isAsterisk(text)) {
         out.setName(nullptr);
     } else {
-        out.setName(core->internString(text));
+        out.setName(core->strings().internString(text));
         out.setNamespace(currentPublicNamespace(core));
     }
     out.setAttribute(attribute);
@@ -69,7 +71,7 @@ Namespace* currentPublicNamespace(OxmCore* core) { return core->getPublicNamespa
 void toXMLName(OxmCore* core, Atom value, Multiname& out)
 {
     if (isNullOrUndefinedAtom(value))
-        core->throwErrorV(BuiltinClassId::TypeError, kUndefinedTermError);
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kUndefinedTermError);
     if (QNameObject* q = QNameObject::fromAtom(value)) {
         out = q->name();
         return;
@@ -88,7 +90,7 @@ void toXMLName(OxmCore* core, Atom value, Multiname& out)
 void toAttributeName(OxmCore* core, Atom value, Multiname& out)
 {
     if (isNullOrUndefinedAtom(value))
-        core->throwErrorV(BuiltinClassId::TypeError, kUndefinedTermError);
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kUndefinedTermError);
     if (QNameObject* q = QNameObject::fromAtom(value)) {
         out = q->name();
         out.setAttribute(true);

@@ -15,6 +15,8 @@
 #include "vm/builtins/xml/XMLNotifications.h"
 #include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -80,7 +82,7 @@ XMLObject::XMLObject(DispatchTable* vtable, OxmObject* delegate)
     : XMLObject(vtable, delegate, nullptr, nullptr)
 {
     OxmCore* c = core();
-    KKgc::GC::writeBarrier(gc(), this, &m_node, TextE4XNode::create(c, nullptr, c->emptyString()));
+    KKgc::GC::writeBarrier(gc(), this, &m_node, TextE4XNode::create(c, nullptr, c->strings().emptyString()));
     KKgc::GC::writeBarrierRC(gc(), this, &m_publicNamespace, currentPublicNamespace(c));
 }
 
@@ -248,7 +250,7 @@ Atom XMLObject::getUintProperty(uint32_t index) { return index == 0 ? atom() : k
 
 void XMLObject::setUintProperty(uint32_t, Atom)
 {
-    core()->throwErrorV(BuiltinClassId::TypeError, kIndexedAssignmentError);
+    core()->errors().throwErrorV(BuiltinClassId::TypeError, kIndexedAssignmentError);
 }
 
 bool XMLObject::delUintProperty(uint32_t) { return true; }
@@ -277,7 +279,7 @@ int32_t XMLObject::nextNameIndex(int32_t index) { return index == 0 ? 1 : 0; }
 
 Atom XMLObject::nextName(int32_t index)
 {
-    return index == 1 ? core()->internInt(0)->toAtom() : kNullStringAtom;
+    return index == 1 ? core()->strings().internInt(0)->toAtom() : kNullStringAtom;
 }
 
 Atom XMLObject::nextValue(int32_t index) { return index == 1 ? atom() : kUndefinedAtom; }

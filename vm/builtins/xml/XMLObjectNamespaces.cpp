@@ -15,6 +15,8 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -101,7 +103,7 @@ Atom XMLObject::_namespace(Atom prefix, bool hasPrefix)
     OxmCore* c = core();
     E4XNamespaceList* list = inScope(c, m_node);
     if (hasPrefix) {
-        Atom wanted = c->internString(xmlValueToString(c, prefix))->toAtom();
+        Atom wanted = c->strings().internString(xmlValueToString(c, prefix))->toAtom();
         for (uint32_t i = 0, n = list->items().length(); i < n; ++i) {
             Namespace* ns = list->items().get(i);
             if (prefixesEqual(ns->prefix(), wanted))
@@ -184,7 +186,7 @@ void XMLObject::setLocalName(Atom name)
     OxmCore* c = core();
     String* local = localNameText(c, name);
     if (!c->isXMLName(local->toAtom()))
-        c->throwErrorV(BuiltinClassId::TypeError, kInvalidXMLNameError, local);
+        c->errors().throwErrorV(BuiltinClassId::TypeError, kInvalidXMLNameError, local);
     String* old = m_node->localName();
     if (!old)
         return;
@@ -202,7 +204,7 @@ void XMLObject::setName(Atom name)
     QNameObject* q = QNameObject::createFromValue(QNameClass::of(toplevel()), name, false);
     String* local = q->get_localName();
     if (!c->isXMLName(local->toAtom()))
-        c->throwErrorV(BuiltinClassId::TypeError, kInvalidXMLNameError, local);
+        c->errors().throwErrorV(BuiltinClassId::TypeError, kInvalidXMLNameError, local);
     String* before = m_node->localName();
     if (!before)
         return;

@@ -12,6 +12,8 @@
 #include "vm/builtins/xml/QNameObject.h"
 #include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -178,7 +180,7 @@ void XMLObject::normalizeChildren(bool notifying)
         String* text = old;
         while (i + 1 < e->childCount() && e->childAt(i + 1)->isKind(E4XNode::kTextOrCDATA)) {
             E4XNode* absorbed = e->childAt(i + 1);
-            text = c->concatStrings(text, absorbed->getValue());
+            text = c->strings().concatStrings(text, absorbed->getValue());
             e->detachChildAt(i + 1);
             if (notifying)
                 sendChildNotification(this, e, ConstantString::NodeRemoved, wrapAtom(absorbed), nullptr);
@@ -295,8 +297,8 @@ Atom XMLObject::notification() { return m_node->getNotification(); }
 Atom XMLObject::setNotification(Atom f)
 {
     OxmCore* c = core();
-    if (!isNullAtom(f) && c->typeOf(f) != c->constants().function)
-        c->throwErrorV(BuiltinClassId::ArgumentError, kInvalidArgumentError, c->internConstantString("f"));
+    if (!isNullAtom(f) && c->typeOf(f) != c->strings().constants().function)
+        c->errors().throwErrorV(BuiltinClassId::ArgumentError, kInvalidArgumentError, c->strings().internConstantString("f"));
     m_node->setNotification(c, isNullAtom(f) ? kNullObjectAtom : f, m_publicNamespace);
     return kUndefinedAtom;
 }

@@ -7,6 +7,7 @@
 #include "vm/builtins/xml/XMLNotifications.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/builtins/xml/XMLValues.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -60,11 +61,11 @@ void XMLObject::putAttribute(const Multiname& name, Atom value)
         return;
     String* text;
     if (XMLListObject* list = XMLListObject::fromAtom(value)) {
-        text = c->emptyString();
+        text = c->strings().emptyString();
         for (uint32_t i = 0; i < list->count(); ++i) {
             if (i > 0)
-                text = c->concatStrings(text, c->oneCharString(' '));
-            text = c->concatStrings(text, list->_getAt(i)->toString());
+                text = c->strings().concatStrings(text, c->strings().oneCharString(' '));
+            text = c->strings().concatStrings(text, list->_getAt(i)->toString());
         }
     } else {
         text = xmlValueToString(c, value);

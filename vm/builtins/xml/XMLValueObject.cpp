@@ -2,6 +2,8 @@
 
 #include "vm/builtins/xml/XMLNames.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -78,7 +80,7 @@ Atom XMLValueObject::callFunction(Atom f, Atom receiver, int32_t argc, Atom* arg
 {
     OxmCore* c = core();
     if (!isObjectAtom(f))
-        c->throwErrorV(BuiltinClassId::TypeError, kNotAFunctionError, c->internConstantString("value"));
+        c->errors().throwErrorV(BuiltinClassId::TypeError, kNotAFunctionError, c->strings().internConstantString("value"));
     argv[0] = receiver;
     return atomPointer<OxmObject>(f)->call(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "vm/builtins/xml/XMLListObject.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -24,9 +25,9 @@ String* xmlValueToString(OxmCore* core, Atom value)
 void refuseNullOrUndefined(OxmCore* core, Atom value)
 {
     if (isNullAtom(value))
-        core->throwErrorV(BuiltinClassId::TypeError, kNullReferenceError);
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kNullReferenceError);
     if (value == kUndefinedAtom)
-        core->throwErrorV(BuiltinClassId::TypeError, kUndefinedTermError);
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kUndefinedTermError);
 }
 
 bool xmlEquals(OxmCore* core, Atom a, Atom b)

@@ -2,6 +2,7 @@
 
 #include "vm/core/arrays/ArrayMaker.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -19,7 +20,7 @@ bool forEachElement(OxmCore* core, Atom receiver, FunctionObject* callback, Atom
     if (!callback || !isObjectAtom(receiver))
         return false;
     if (check == ThisCheck::MethodClosure && callback->isMethodClosure() && !isNullAtom(thisObject))
-        core->throwErrorV(BuiltinClassId::TypeError, kCallbackThisNotNull);
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kCallbackThisNotNull);
     OxmObject* object = atomPointer<OxmObject>(receiver);
     uint32_t length = object->getLengthProperty();
     for (uint32_t i = 0; i < length; ++i) {

@@ -5,6 +5,8 @@
 #include "vm/core/arrays/ArrayMaker.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -37,7 +39,7 @@ ArrayObject* arrayOf(Atom a)
 void checkResultSize(OxmCore* core, uint64_t count)
 {
     if (count > DenseAtomList::kMaxLength)
-        core->throwErrorV(BuiltinClassId::MemoryError, kOutOfMemory);
+        core->errors().throwErrorV(BuiltinClassId::MemoryError, kOutOfMemory);
 }
 
 // Copies o[from, from + count) to out[at, ...]: missing elements stay missing.
@@ -316,23 +318,23 @@ int32_t lastIndexOf(OxmCore* core, Atom receiver, Atom value, int32_t from)
 String* join(OxmCore* core, Atom receiver, Atom separator)
 {
     OxmObject* o = objectOf(receiver);
-    String* empty = core->constants().empty;
+    String* empty = core->strings().constants().empty;
     if (!o)
         return empty;
     // Elements convert through script code that may come back here.
     core->stackOverflowCheck();
-    String* sep = separator == kUndefinedAtom ? core->newStringLatin1(",") : core->atomToString(separator);
+    String* sep = separator == kUndefinedAtom ? core->strings().newStringLatin1(",") : core->atomToString(separator);
     uint32_t n = o->getLengthProperty();
     if (n > 1)
-        core->checkStringLength(int64_t(n - 1) * sep->length());
+        core->errors().checkStringLength(int64_t(n - 1) * sep->length());
     String* out = empty;
     for (uint32_t i = 0; i < n; ++i) {
         pollEvery1024(o, i);
         if (i)
-            out = core->concatStrings(out, sep);
+            out = core->strings().concatStrings(out, sep);
         Atom v = o->getUintProperty(i);
         if (!isNullOrUndefinedAtom(v))
-            out = core->concatStrings(out, core->atomToString(v));
+            out = core->strings().concatStrings(out, core->atomToString(v));
     }
     return out;
 }

@@ -4,7 +4,6 @@
 
 #include "vm/core/arrays/ArrayGenericNatives.h"
 
-#include "vm/core/oxmcore/OxmCore.h"
 
 #include <algorithm>
 

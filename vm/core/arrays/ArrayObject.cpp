@@ -5,6 +5,7 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/atomtable/AtomHashtable.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
@@ -105,7 +106,7 @@ bool ArrayObject::isLengthName(Atom name) const
 {
     if (!isStringAtom(name))
         return false;
-    String* length = core()->constantString(ConstantString::Length);
+    String* length = core()->strings().constantString(ConstantString::Length);
     String* s = atomPointer<String>(name);
     return s == length || String::equals(s, length);
 }
@@ -177,7 +178,7 @@ Atom ArrayObject::tableKey(uint32_t index) const
 {
     if (index < kIntAtomUnsignedLimit)
         return makeIntegerAtom(int32_t(index));
-    return Atom(core()->internUint32(index)) | AtomTag::kString;
+    return Atom(core()->strings().internUint32(index)) | AtomTag::kString;
 }
 
 Atom ArrayObject::getUintProperty(uint32_t index)

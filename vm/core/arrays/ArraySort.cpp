@@ -5,6 +5,8 @@
 #include "vm/core/arrays/ArrayMaker.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/numbers/MathUtils.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -47,8 +49,8 @@ int32_t compareNumbers(double a, double b)
 
 [[noreturn]] void throwCoercion(OxmCore* core, Atom value, const char* type)
 {
-    core->throwErrorV(BuiltinClassId::TypeError, kTypeCoercionFailed, core->atomToString(value),
-                      core->newStringLatin1(type));
+    core->errors().throwErrorV(BuiltinClassId::TypeError, kTypeCoercionFailed, core->atomToString(value),
+                      core->strings().newStringLatin1(type));
 }
 
 struct Field {
@@ -389,7 +391,7 @@ Atom sortOn(OxmCore* core, const ArrayMaker& maker, Atom receiver, Atom names, A
         bool perField = optionList && optionList->getLengthProperty() == n;
         int32_t shared = optionList ? 0 : core->atomToInt32(options);
         for (uint32_t i = 0; i < n; ++i) {
-            String* name = core->internString(core->atomToString(nameList->getUintProperty(i)));
+            String* name = core->strings().internString(core->atomToString(nameList->getUintProperty(i)));
             int32_t o = perField ? core->atomToInt32(optionList->getUintProperty(i)) : shared;
             fields.push_back({Atom(name) | AtomTag::kString, o});
             heldNames->push(&fields.back().name, 1);

@@ -1,5 +1,7 @@
 #include "vm/core/classes/BuiltinClassObjects.h"
 
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/natives/NumberNatives.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -16,7 +18,7 @@ Atom ClassClass::construct(int32_t, Atom*) { refuseConstruction(core()); }
 
 void ClassClass::refuseConstruction(OxmCore* core)
 {
-    core->throwErrorV(BuiltinClassId::TypeError, kNotAConstructorNamed, core->internConstantString("Class$"));
+    core->errors().throwErrorV(BuiltinClassId::TypeError, kNotAConstructorNamed, core->strings().internConstantString("Class$"));
 }
 
 Atom IntClass::construct(int32_t argc, Atom* argv)

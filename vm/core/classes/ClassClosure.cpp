@@ -2,6 +2,8 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/classes/NewClassObject.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/objects/Coercion.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -72,14 +74,14 @@ void ClassClosure::set_prototype(Atom value)
         return setPrototype(atomPointer<OxmObject>(value));
     if (isNullOrUndefinedAtom(value))
         return setPrototype(nullptr);
-    core()->throwErrorV(BuiltinClassId::TypeError, object_error::kPrototypeNotVanilla);
+    core()->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kPrototypeNotVanilla);
 }
 
 void ClassClosure::createVanillaPrototype(ClassClosure* objectClass) { setPrototype(newInstanceObject(objectClass)); }
 
 void ClassClosure::initPrototypeConstructor()
 {
-    Atom name = Atom(core()->constantString(ConstantString::Constructor)) | AtomTag::kString;
+    Atom name = Atom(core()->strings().constantString(ConstantString::Constructor)) | AtomTag::kString;
     m_prototype->setAtomProperty(name, atom());
     m_prototype->setAtomPropertyIsEnumerable(name, false);
 }
@@ -88,7 +90,7 @@ Atom ClassClosure::call(int32_t argc, Atom* argv)
 {
     if (argc != 1) {
         OxmCore* c = core();
-        c->throwErrorV(BuiltinClassId::ArgumentError, object_error::kClassCoercionArgumentCount, c->intToString(argc));
+        c->errors().throwErrorV(BuiltinClassId::ArgumentError, object_error::kClassCoercionArgumentCount, c->intToString(argc));
     }
     return coerceAtom(argv[1]);
 }
@@ -109,8 +111,8 @@ String* ClassClosure::toString()
 {
     OxmCore* c = core();
     Traits* itraits = ivtable() ? ivtable()->traits() : nullptr;
-    String* name = itraits && itraits->name() ? itraits->name() : c->emptyString();
-    return c->concatStrings(c->concatStrings(c->internConstantString("[class "), name), c->internConstantString("]"));
+    String* name = itraits && itraits->name() ? itraits->name() : c->strings().emptyString();
+    return c->strings().concatStrings(c->strings().concatStrings(c->strings().internConstantString("[class "), name), c->strings().internConstantString("]"));
 }
 
 void ClassClosure::debugFormat(ValuePrinter& printer) const

@@ -2,6 +2,8 @@
 
 #include "vm/core/debugger/Debugger.h"
 
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/debugger/DebugFrame.h"
 #include "vm/core/debugger/DebuggerCodeModel.h"
 #include "vm/core/errors/ScriptException.h"
@@ -115,7 +117,7 @@ void Debugger::callListener(int32_t line)
 {
     if (!m_model || !m_listener)
         return;
-    String* empty = m_core->emptyString();
+    String* empty = m_core->strings().emptyString();
     const CallStackEntry* entry = m_core->callStackTop();
     String* file = entry && entry->sourceFile() ? entry->sourceFile() : empty;
     String* name = entry && entry->method() ? m_core->hooks().methodName(entry->method()) : nullptr;
@@ -133,7 +135,7 @@ void Debugger::callListener(int32_t line)
         m_model->callFunction(m_listener, m_listener, args, 4);
     } catch (const ScriptException&) {
         guard.beginCatch();
-        m_core->clearPendingException();
+        m_core->errors().clearPendingException();
     }
 }
 

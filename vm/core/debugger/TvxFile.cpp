@@ -1,5 +1,6 @@
 #include "vm/core/debugger/TvxFile.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/debugger/SourceFile.h"
 #include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -40,7 +41,7 @@ SourceFile* TvxFile::sourceNamed(String* name) const
 {
     if (!name)
         return nullptr;
-    Atom index = m_byName->get(m_core->internString(name)->toAtom());
+    Atom index = m_byName->get(m_core->strings().internString(name)->toAtom());
     return isIntegerAtom(index) ? m_sources.get(uint32_t(integerAtomValue(index))) : nullptr;
 }
 
@@ -48,7 +49,7 @@ SourceFile* TvxFile::addSource(String* name)
 {
     if (SourceFile* known = sourceNamed(name))
         return known;
-    String* interned = m_core->internString(name);
+    String* interned = m_core->strings().internString(name);
     SourceFile* file = SourceFile::create(m_core->gc(), interned);
     m_sources.add(file);
     m_byName->add(interned->toAtom(), m_core->intToAtom(int32_t(m_sources.length() - 1)));

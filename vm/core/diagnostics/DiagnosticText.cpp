@@ -1,5 +1,6 @@
 #include "vm/core/diagnostics/DiagnosticText.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -66,12 +67,12 @@ String* formatTraits(OxmCore* core, const Traits* type)
 
 String* formatMethodName(OxmCore* core, const MethodInfo* method)
 {
-    return method ? printed(core, [&](ValuePrinter& out) { printMethodName(out, method); }) : core->emptyString();
+    return method ? printed(core, [&](ValuePrinter& out) { printMethodName(out, method); }) : core->strings().emptyString();
 }
 
 String* formatMultiname(OxmCore* core, const Multiname* name)
 {
-    return name ? printed(core, [&](ValuePrinter& out) { name->print(out); }) : core->emptyString();
+    return name ? printed(core, [&](ValuePrinter& out) { name->print(out); }) : core->strings().emptyString();
 }
 
 String* formatAtom(OxmCore* core, Atom value)

@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errorobjects/ErrorObject.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/frames/StackTrace.h"
@@ -31,7 +32,7 @@ void ErrorClass::throwError(ClassClosure* errorClass, BuiltinClassId classId, in
                             String* a3)
 {
     OxmCore* core = errorClass->core();
-    String* message = core->formatErrorMessageV(id, a1, a2, a3);
+    String* message = core->errors().formatErrorMessageV(id, a1, a2, a3);
     Atom argv[3] = { errorClass->atom(), message->toAtom(), core->intToAtom(id) };
     Atom error = errorClass->construct(2, argv);
     // An error carries its own trace (none unless traces are wanted).
@@ -39,7 +40,7 @@ void ErrorClass::throwError(ClassClosure* errorClass, BuiltinClassId classId, in
     StackTrace* trace = object ? object->stackTrace() : core->newStackTrace();
     Exception* e = Exception::create(KKgc::pageHeaderOf(errorClass)->gc, error, trace);
     e->recordError(KKgc::pageHeaderOf(errorClass)->gc, classId, id, a1, a2, a3);
-    core->throwException(e);
+    core->errors().throwException(e);
 }
 
 } // namespace qorex

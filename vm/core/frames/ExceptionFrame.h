@@ -12,7 +12,7 @@
 //         ...
 //     } catch (const ScriptException&) {
 //         frame.beginCatch();
-//         Exception* e = core->pendingException();
+//         Exception* e = core->errors().pendingException();
 //     }
 //
 // Frames close in reverse order of opening on the core's thread.
@@ -27,7 +27,7 @@ struct MethodFrame;
 
 class ExceptionFrame {
 public:
-    // States for OxmCore::isCatchable.
+    // States for CoreErrors::isCatchable.
     static constexpr int32_t kCatchesAll = 0;          // native code that catches every exception
     static constexpr int32_t kCatchesAllToo = 1;       // the same, for the embedding's second kind
     static constexpr int32_t kBoundary = 2;            // nothing beyond this frame catches

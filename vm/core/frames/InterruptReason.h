@@ -1,6 +1,6 @@
 #pragma once
 // Values of a VM core's interrupt word. Other threads write the word
-// (OxmCore::requestInterrupt, or the stopper's compare-and-swap); the core's
+// (CoreInterrupts::requestInterrupt, or the stopper's compare-and-swap); the core's
 // own thread reads and clears it when it polls.
 
 #include <cstdint>

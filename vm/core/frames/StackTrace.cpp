@@ -1,6 +1,7 @@
 #include "vm/core/frames/StackTrace.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/CoreHooks.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/printer/ValuePrinter.h"
@@ -79,7 +80,7 @@ String* StackTrace::format(OxmCore* core)
         if (String* source = hooks.debugSourceName(e.methodInfo()))
             out.writeCString(" <").writeString(source).writeChar('>');
     }
-    String* text = out.length() ? out.toString() : core->emptyString();
+    String* text = out.length() ? out.toString() : core->strings().emptyString();
     GC::writeBarrierRC(m_gc, this, &m_text, text);
     return text;
 }

@@ -1,6 +1,7 @@
 #include "vm/core/functions/FunctionClass.h"
 
 #include "vm/core/classtable/BuiltinClassTable.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
@@ -31,7 +32,7 @@ FunctionClass::FunctionClass(DispatchTable* cvtable) : ClassClosure(cvtable)
 Atom FunctionClass::createEmptyFunction()
 {
     // The class method, in whatever namespace the library declares it.
-    String* name = core()->internConstantString("createEmptyFunction");
+    String* name = core()->strings().internConstantString("createEmptyFunction");
     Namespace* ns = nullptr;
     Binding b = traits() ? traits()->getTraitsBindings()->findBindingByName(name, &ns) : kNoBinding;
     if (bindingKind(b) != BindingKind::Method)

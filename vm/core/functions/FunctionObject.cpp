@@ -8,7 +8,6 @@
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/toplevel/Toplevel.h"
 

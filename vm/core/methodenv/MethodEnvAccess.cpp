@@ -3,6 +3,7 @@
 
 #include "vm/core/methodenv/MethodEnv.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/names/Multiname.h"
@@ -46,14 +47,14 @@ Atom MethodEnv::getpropertyLateUint(Atom receiver, uint32_t index)
 {
     if (isObjectAtom(receiver))
         return atomPointer<OxmObject>(receiver)->getUintProperty(index);
-    return toplevel()->getPublicProperty(receiver, core()->internUint32(index));
+    return toplevel()->getPublicProperty(receiver, core()->strings().internUint32(index));
 }
 
 Atom MethodEnv::getpropertyLateInt(Atom receiver, int32_t index)
 {
     if (index >= 0)
         return getpropertyLateUint(receiver, uint32_t(index));
-    String* name = core()->internInt(index);
+    String* name = core()->strings().internInt(index);
     if (isObjectAtom(receiver))
         return atomPointer<OxmObject>(receiver)->getAtomProperty(stringAtom(name));
     return toplevel()->getPublicProperty(receiver, name);
@@ -64,7 +65,7 @@ Atom MethodEnv::getpropertyLateDouble(Atom receiver, double index)
     uint32_t i;
     if (asIndex(index, 2147483647.0, &i))
         return getpropertyLateUint(receiver, i);
-    String* name = core()->internDoubleString(index);
+    String* name = core()->strings().internDoubleString(index);
     if (isObjectAtom(receiver))
         return atomPointer<OxmObject>(receiver)->getAtomProperty(stringAtom(name));
     return toplevel()->getPublicProperty(receiver, name);
@@ -87,7 +88,7 @@ namespace {
 void MethodEnv::setpropertyLateUint(Atom receiver, uint32_t index, Atom value)
 {
     if (!isObjectAtom(receiver))
-        cannotCreateOnPrimitive(toplevel(), receiver, core()->internUint32(index));
+        cannotCreateOnPrimitive(toplevel(), receiver, core()->strings().internUint32(index));
     atomPointer<OxmObject>(receiver)->setUintProperty(index, value);
 }
 
@@ -95,7 +96,7 @@ void MethodEnv::setpropertyLateInt(Atom receiver, int32_t index, Atom value)
 {
     if (index >= 0)
         return setpropertyLateUint(receiver, uint32_t(index), value);
-    String* name = core()->internInt(index);
+    String* name = core()->strings().internInt(index);
     if (!isObjectAtom(receiver))
         cannotCreateOnPrimitive(toplevel(), receiver, name);
     atomPointer<OxmObject>(receiver)->setAtomProperty(stringAtom(name), value);
@@ -106,7 +107,7 @@ void MethodEnv::setpropertyLateDouble(Atom receiver, double index, Atom value)
     uint32_t i;
     if (asIndex(index, 4294967295.0, &i))
         return setpropertyLateUint(receiver, i, value);
-    String* name = core()->internDoubleString(index);
+    String* name = core()->strings().internDoubleString(index);
     if (!isObjectAtom(receiver))
         cannotCreateOnPrimitive(toplevel(), receiver, name);
     atomPointer<OxmObject>(receiver)->setAtomProperty(stringAtom(name), value);

@@ -7,6 +7,7 @@
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/methodenv/ScopeChain.h"
@@ -43,7 +44,7 @@ Atom MethodEnv::newobject(const Atom* pairs, int32_t count)
         Atom name = pairs[2 * i];
         if (!isStringAtom(name))
             toplevel()->throwTypeError(kNullReference);
-        Atom key = Atom(core()->internString(atomPointer<String>(name))) | AtomTag::kString;
+        Atom key = Atom(core()->strings().internString(atomPointer<String>(name))) | AtomTag::kString;
         object->setAtomProperty(key, pairs[2 * i + 1]);
     }
     return object->atom();
@@ -97,7 +98,7 @@ Atom MethodEnv::createArguments(const Atom* argv, int32_t argc)
         callee = core()->hooks().newMethodClosure(this, argv[0]);
     else if (OxmObject* f = function())
         callee = f->atom();
-    Atom name = Atom(core()->internConstantString("callee")) | AtomTag::kString;
+    Atom name = Atom(core()->strings().internConstantString("callee")) | AtomTag::kString;
     arguments->setAtomProperty(name, callee);
     arguments->setAtomPropertyIsEnumerable(name, false);
     return arguments->atom();

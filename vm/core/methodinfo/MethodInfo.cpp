@@ -4,6 +4,8 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/hooks/ExecutionHooks.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
@@ -95,7 +97,7 @@ void MethodInfo::chooseCompiledEntry()
     Multiname name;
     m_pool->parseMultiname(returnType, name);
     Namespace* ns = name.singleNamespace();
-    if (name.name() == core->constantString(ConstantString::NumberClass) && ns && ns->isPublic())
+    if (name.name() == core->strings().constantString(ConstantString::NumberClass) && ns && ns->isPublic())
         m_compiledEntry = CompiledEntry::NumberResult;
 }
 
@@ -191,7 +193,7 @@ void MethodInfo::setInvokers(MethodEntryWord boxed, MethodEntryWord unboxed)
 void MethodInfo::makePrototypeFunction()
 {
     if (m_flagsByte & kAskedToBind)
-        m_pool->core()->throwErrorV(BuiltinClassId::VerifyError, verify_error::kCorruptBlock);
+        m_pool->core()->errors().throwErrorV(BuiltinClassId::VerifyError, verify_error::kCorruptBlock);
     m_flags |= kPrototypeFunction;
 }
 

@@ -2,6 +2,7 @@
 
 #include "vm/core/methodinfo/MethodInfo.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/printer/ValuePrinter.h"
@@ -50,7 +51,7 @@ String* MethodInfo::getMethodName() const
     if (config.keepMethodNames) {
         String* name = m_methodId >= 0 ? m_pool->methodDebugName(uint32_t(m_methodId)) : nullptr;
         if (!name || name->isEmpty())
-            name = core->constantString(ConstantString::Anonymous);
+            name = core->strings().constantString(ConstantString::Anonymous);
         if (Traits* declarer = m_declarer) {
             StringBuffer text(core);
             String* printed = declarer->printedName();

@@ -3,6 +3,7 @@
 #include "gc/barriers/AtomBarriers.h"
 #include "gc/collector/GC.h"
 #include "gc/sampling/AllocationSampler.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/printer/ValuePrinter.h"
@@ -78,9 +79,9 @@ size_t Namespace::bytesUsed() const
 Atom Namespace::nameAt(OxmCore* core, int32_t index) const
 {
     if (index == 1)
-        return core->internConstantString("uri")->toAtom();
+        return core->strings().internConstantString("uri")->toAtom();
     if (index == 2)
-        return core->internConstantString("prefix")->toAtom();
+        return core->strings().internConstantString("prefix")->toAtom();
     return kNullStringAtom;
 }
 

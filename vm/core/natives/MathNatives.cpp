@@ -2,6 +2,7 @@
 
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/numbers/MathUtils.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -110,12 +111,12 @@ double _max(double x, double y, const CompatibilityRecord& compatibility)
 
 void call(OxmCore* core)
 {
-    core->throwErrorV(BuiltinClassId::TypeError, 1075);
+    core->errors().throwErrorV(BuiltinClassId::TypeError, 1075);
 }
 
 void construct(OxmCore* core)
 {
-    core->throwErrorV(BuiltinClassId::TypeError, 1076);
+    core->errors().throwErrorV(BuiltinClassId::TypeError, 1076);
 }
 
 } // namespace qorex::MathNatives

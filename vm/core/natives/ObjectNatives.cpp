@@ -1,5 +1,6 @@
 #include "vm/core/natives/ObjectNatives.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/objects/OxmObject.h"
@@ -15,7 +16,7 @@ namespace {
 
 String* internedName(OxmCore* core, String* name)
 {
-    return name ? core->internString(name) : core->constants().null;
+    return name ? core->strings().internString(name) : core->strings().constants().null;
 }
 
 OxmObject* objectOf(Atom value) { return isObjectAtom(value) ? atomPointer<OxmObject>(value) : nullptr; }
@@ -46,7 +47,7 @@ bool propertyIsEnumerable(Toplevel* toplevel, Atom value, String* name)
     if (OxmObject* object = objectOf(value))
         return object->getAtomPropertyIsEnumerable(key->toAtom());
     if (isNamespaceAtom(value))
-        return key == core->internConstantString("prefix") || key == core->internConstantString("uri");
+        return key == core->strings().internConstantString("prefix") || key == core->strings().internConstantString("uri");
     return false;
 }
 
@@ -79,9 +80,9 @@ String* toString(Toplevel* toplevel, Atom value)
         return object->toString();
     OxmCore* core = toplevel->core();
     Traits* type = toplevel->toTraits(value);
-    String* name = type->name() ? type->name() : core->emptyString();
-    return core->concatStrings(core->concatStrings(core->internConstantString("[object "), name),
-                               core->internConstantString("]"));
+    String* name = type->name() ? type->name() : core->strings().emptyString();
+    return core->strings().concatStrings(core->strings().concatStrings(core->strings().internConstantString("[object "), name),
+                               core->strings().internConstantString("]"));
 }
 
 } // namespace qorex::ObjectNatives

@@ -1,5 +1,6 @@
 #include "vm/core/natives/StringClassNatives.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -9,7 +10,7 @@ namespace qorex::StringClassNatives {
 
 String* fromCharCode(OxmCore* core, const Atom* args, int32_t argc)
 {
-    String* result = core->emptyString();
+    String* result = core->strings().emptyString();
     for (int32_t i = 0; i < argc; ++i) {
         auto unit = char16_t(core->atomToInt32(args[i]));
         if (unit < 256) {
@@ -88,7 +89,7 @@ String* _replace(OxmCore* core, String* subject, Atom pattern, ReplacementSource
 
 Atom construct(OxmCore* core, const Atom* args, int32_t argc)
 {
-    return argc > 0 ? core->atomToString(args[0])->toAtom() : core->emptyString()->toAtom();
+    return argc > 0 ? core->atomToString(args[0])->toAtom() : core->strings().emptyString()->toAtom();
 }
 
 } // namespace qorex::StringClassNatives

@@ -1,5 +1,6 @@
 #include "vm/core/natives/StringNatives.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/natives/IndexClamping.h"
 #include "vm/core/numbers/MathUtils.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -52,11 +53,11 @@ String* charAt(OxmCore* core, String* self, double index)
 {
     int32_t i = unitIndex(self, index);
     if (i < 0)
-        return core->emptyString();
+        return core->strings().emptyString();
     char16_t unit = self->codeUnitAt(i);
-    if (String* cached = core->oneCharString(unit))
+    if (String* cached = core->strings().oneCharString(unit))
         return cached;
-    return core->newStringUTF16(&unit, 1);
+    return core->strings().newStringUTF16(&unit, 1);
 }
 
 double charCodeAt(String* self, double index)

@@ -1,5 +1,7 @@
 #include "vm/core/objects/BindingAccess.h"
 
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
@@ -38,7 +40,7 @@ Atom invoke(OxmCore* core, const DispatchTable* vtable, uint32_t dispatchId, int
 
 [[noreturn]] void bindingError(OxmCore* core, int32_t id, const Multiname& name, const DispatchTable* vtable)
 {
-    core->throwErrorV(BuiltinClassId::ReferenceError, id, multinameText(core, name), typeText(core, vtable->traits()));
+    core->errors().throwErrorV(BuiltinClassId::ReferenceError, id, multinameText(core, name), typeText(core, vtable->traits()));
 }
 
 // Slots belong to objects; a primitive's type declares none it could hold.
@@ -75,8 +77,8 @@ Atom getPrimitiveProperty(OxmCore* core, Atom receiver, const Multiname& name, c
 
 void throwNotAFunction(OxmCore* core)
 {
-    Multiname value(core->getPublicNamespace(0), core->internConstantString("value"));
-    core->throwErrorV(BuiltinClassId::TypeError, object_error::kNotAFunction, multinameText(core, value));
+    Multiname value(core->getPublicNamespace(0), core->strings().internConstantString("value"));
+    core->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kNotAFunction, multinameText(core, value));
 }
 
 bool xmlShadowsMethod(Atom receiver, const Multiname& name)
@@ -102,7 +104,7 @@ Binding findBinding(OxmCore* core, Traits* type, const Multiname& name, Traits**
     else
         b = bindings->findBinding(name.name(), name.singleNamespace());
     if (b == kAmbiguousBinding)
-        core->throwErrorV(BuiltinClassId::TypeError, object_error::kAmbiguousBinding, multinameText(core, name));
+        core->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kAmbiguousBinding, multinameText(core, name));
     return b;
 }
 
@@ -249,7 +251,7 @@ namespace {
 Multiname publicName(OxmObject* object, const char* name)
 {
     OxmCore* c = object->core();
-    return Multiname(c->getPublicNamespace(kApiVersionCount - 1), c->internConstantString(name));
+    return Multiname(c->getPublicNamespace(kApiVersionCount - 1), c->strings().internConstantString(name));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "vm/core/objects/OxmObject.h"
 
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -21,11 +23,11 @@ Atom firstPrimitive(OxmObject* object, const char* first, const char* second)
     Namespace* ns = c->getPublicNamespace(c->currentApiVersion());
     for (const char* name : {first, second}) {
         Atom argv[1] = {object->atom()};
-        Atom result = callPropertyByBinding(object, Multiname(ns, c->internConstantString(name)), 0, argv);
+        Atom result = callPropertyByBinding(object, Multiname(ns, c->strings().internConstantString(name)), 0, argv);
         if (atomTag(result) != AtomTag::kObject)
             return result;
     }
-    object->core()->throwErrorV(BuiltinClassId::TypeError, object_error::kCannotConvertToPrimitive, typeNameOf(object));
+    object->core()->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kCannotConvertToPrimitive, typeNameOf(object));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "vm/core/objects/ObjectErrors.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -18,7 +19,7 @@ String* multinameText(OxmCore* core, const Multiname& name)
 String* typeText(OxmCore* core, const Traits* type)
 {
     if (!type)
-        return core->internConstantString("*");
+        return core->strings().internConstantString("*");
     return type->printedName();
 }
 

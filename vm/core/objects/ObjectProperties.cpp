@@ -5,6 +5,8 @@
 
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/names/Multiname.h"
@@ -124,21 +126,21 @@ void OxmObject::throwPropertyNotFound(Atom name)
 {
     OxmCore* c = core();
     Multiname m(c->getPublicNamespace(0), c->internAtomString(name));
-    c->throwErrorV(BuiltinClassId::ReferenceError, object_error::kPropertyNotFound, multinameText(c, m), typeNameOf(this));
+    c->errors().throwErrorV(BuiltinClassId::ReferenceError, object_error::kPropertyNotFound, multinameText(c, m), typeNameOf(this));
 }
 
 void OxmObject::throwCannotCreate(Atom name)
 {
     OxmCore* c = core();
     Multiname m(c->getPublicNamespace(0), c->internAtomString(name));
-    c->throwErrorV(BuiltinClassId::ReferenceError, object_error::kCannotCreateProperty, multinameText(c, m),
+    c->errors().throwErrorV(BuiltinClassId::ReferenceError, object_error::kCannotCreateProperty, multinameText(c, m),
                    typeNameOf(this));
 }
 
 void OxmObject::throwMultinameError(int32_t id, const Multiname& name)
 {
     OxmCore* c = core();
-    c->throwErrorV(BuiltinClassId::ReferenceError, id, multinameText(c, name), typeNameOf(this));
+    c->errors().throwErrorV(BuiltinClassId::ReferenceError, id, multinameText(c, name), typeNameOf(this));
 }
 
 // ---- By name. ----
@@ -235,13 +237,13 @@ Atom OxmObject::getUintProperty(uint32_t index)
         if (isDynamic())
             return findInChain(this, key, &value) ? value : kUndefinedAtom;
         // An index whose string was never interned names no property.
-        if (!c->findInternedUint32(index, &decimal))
+        if (!c->strings().findInternedUint32(index, &decimal))
             return kUndefinedAtom;
         if (findInChain(this, key, &value))
             return value;
         throwPropertyNotFound(Atom(decimal) | AtomTag::kString);
     }
-    if (!c->findInternedUint32(index, &decimal))
+    if (!c->strings().findInternedUint32(index, &decimal))
         return kUndefinedAtom;
     return getAtomProperty(Atom(decimal) | AtomTag::kString);
 }
@@ -249,7 +251,7 @@ Atom OxmObject::getUintProperty(uint32_t index)
 void OxmObject::setUintProperty(uint32_t index, Atom value)
 {
     if (index >= kIntAtomUnsignedLimit)
-        return setAtomProperty(Atom(core()->internUint32(index)) | AtomTag::kString, value);
+        return setAtomProperty(Atom(core()->strings().internUint32(index)) | AtomTag::kString, value);
     if (!isDynamic())
         throwCannotCreate(makeIntegerAtom(int32_t(index)));
     dynamicPropertyTable()->add(makeIntegerAtom(int32_t(index)), value);
@@ -258,7 +260,7 @@ void OxmObject::setUintProperty(uint32_t index, Atom value)
 bool OxmObject::delUintProperty(uint32_t index)
 {
     if (index >= kIntAtomUnsignedLimit)
-        return deleteAtomProperty(Atom(core()->internUint32(index)) | AtomTag::kString);
+        return deleteAtomProperty(Atom(core()->strings().internUint32(index)) | AtomTag::kString);
     if (!isDynamic())
         return false;
     dynamicPropertyTable()->remove(makeIntegerAtom(int32_t(index)));
@@ -268,7 +270,7 @@ bool OxmObject::delUintProperty(uint32_t index)
 bool OxmObject::hasUintProperty(uint32_t index)
 {
     if (index >= kIntAtomUnsignedLimit)
-        return hasAtomProperty(Atom(core()->internUint32(index)) | AtomTag::kString);
+        return hasAtomProperty(Atom(core()->strings().internUint32(index)) | AtomTag::kString);
     return isDynamic() && dynamicPropertyTable()->contains(makeIntegerAtom(int32_t(index)));
 }
 

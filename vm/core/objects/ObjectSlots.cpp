@@ -6,6 +6,7 @@
 #include "gc/collector/GC.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -48,7 +49,7 @@ template<class T> void store(void* p, T v) { std::memcpy(p, &v, sizeof v); }
 
 [[noreturn]] void coercionFailed(OxmCore* core, Atom value, Traits* type)
 {
-    core->throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, valueText(core, value),
+    core->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, valueText(core, value),
                       typeText(core, type));
 }
 

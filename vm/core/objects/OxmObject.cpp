@@ -8,6 +8,8 @@
 #include "gc/collector/GCPageHeader.h"
 #include "gc/sampling/AllocationSampler.h"
 #include "vm/core/atomtable/AtomHashtable.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/names/CountedRelease.h"
@@ -145,14 +147,14 @@ void OxmObject::visitDynamicProperties(void (*visitor)(AtomHashtable*, void*), v
 Atom OxmObject::getDescendants(const Multiname&)
 {
     OxmCore* c = core();
-    c->throwErrorV(BuiltinClassId::TypeError, object_error::kDescendantsNotSupported, typeNameOf(this));
+    c->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kDescendantsNotSupported, typeNameOf(this));
 }
 
 Atom OxmObject::callProperty(const Multiname& name, int32_t argc, Atom* argv)
 {
     Atom f = getMultinameProperty(name);
     if (!isObjectAtom(f))
-        core()->throwErrorV(BuiltinClassId::TypeError, object_error::kNotAFunction, multinameText(core(), name));
+        core()->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kNotAFunction, multinameText(core(), name));
     argv[0] = atom();
     return atomPointer<OxmObject>(f)->call(argc, argv);
 }
@@ -161,20 +163,20 @@ Atom OxmObject::call(int32_t, Atom*) { throwNotAFunction(core()); }
 
 Atom OxmObject::construct(int32_t, Atom*)
 {
-    core()->throwErrorV(BuiltinClassId::TypeError, object_error::kNotAConstructor);
+    core()->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kNotAConstructor);
 }
 
 Atom OxmObject::applyTypeArgs(int32_t, Atom*)
 {
-    core()->throwErrorV(BuiltinClassId::TypeError, object_error::kNotParameterized);
+    core()->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kNotParameterized);
 }
 
 String* OxmObject::toString()
 {
     OxmCore* c = core();
     String* name = traits() ? traits()->name() : nullptr;
-    String* s = c->concatStrings(c->internConstantString("[object "), name ? name : c->emptyString());
-    return c->concatStrings(s, c->internConstantString("]"));
+    String* s = c->strings().concatStrings(c->strings().internConstantString("[object "), name ? name : c->strings().emptyString());
+    return c->strings().concatStrings(s, c->strings().internConstantString("]"));
 }
 
 void OxmObject::debugFormat(ValuePrinter& printer) const
@@ -192,7 +194,7 @@ void OxmObject::debugFormat(ValuePrinter& printer) const
     OxmCore* c = core();
     Traits* t = traits();
     Multiname name(t ? t->ns() : nullptr, t ? t->name() : nullptr);
-    c->throwErrorV(BuiltinClassId::ArgumentError, object_error::kCantInstantiate, multinameText(c, name));
+    c->errors().throwErrorV(BuiltinClassId::ArgumentError, object_error::kCantInstantiate, multinameText(c, name));
 }
 
 } // namespace qorex

@@ -15,7 +15,7 @@
 //
 // One constant for every entry (the tools, the workers' threads, the
 // player): each sets its core's limit to its thread's stack low end plus
-// this (OxmCore::setStackLimitForCallingThread).
+// this (CoreInterrupts::setStackLimitForCallingThread).
 //
 // The player's overflow handling lends part of the headroom: the
 // stack-overflow error is made with the limit lowered by a quarter of it

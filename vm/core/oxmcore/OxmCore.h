@@ -1,30 +1,30 @@
 #pragma once
 // The VM core: one per script runtime, on one collector, used by one thread
-// at a time. It owns the string intern table, the constant strings (the
-// empty string, the 128 one-character strings, the texts the conversions
-// return) and the shared NaN box, and carries the atom conversions and
-// operators, error raising, the chains of running code (method frames,
-// call stack, exception frames), the stack limit and the interrupt words.
+// at a time. It carries the atom conversions and operators, the namespaces,
+// the chains of running code (method frames, call stack, exception frames),
+// the interrupt words and the effective stack limit, and holds its services,
+// each with its own header:
+//   strings()      vm/core/coreservices/CoreStrings.h      interning, constant strings
+//   errors()       vm/core/coreservices/CoreErrors.h       error raising, handler search
+//   interrupts()   vm/core/coreservices/CoreInterrupts.h   interrupts, safepoints, stack limit
+//   diagnostics()  vm/core/coreservices/CoreDiagnostics.h  instruction, atom and name text
+// Only the checks every backward branch and call makes stay inline here
+// (pollInterrupts, isInterruptPending, isStackOverflowing, stackOverflowCheck,
+// sampleIfDue).
 //
 // Only the interrupt words are written by other threads.
 //
 // Collected values the core holds live in root memory of its collector.
-// Interned strings are held weakly: the table drops those the collector
-// has not marked before each sweep. The core must be destroyed before its
-// collector.
+// The core must be destroyed before its collector.
 //
 // Objects convert to primitives through their default values (script
 // valueOf and toString); namespaces through their URIs.
 
-#include "gc/sampling/AllocationSampler.h"
 #include "vm/core/atoms/Atom.h"
-#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/errors/ErrorMessageTable.h"
-#include "vm/core/frames/RunningCode.h"
 #include "vm/core/frames/InterruptReason.h"
-#include "vm/core/intern/StringTable.h"
+#include "vm/core/frames/RunningCode.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
-#include "vm/core/oxmcore/ConstantStringNames.h"
 #include "vm/core/oxmcore/CoreConfiguration.h"
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/traits/BuiltinType.h"
@@ -36,6 +36,7 @@
 #include <string_view>
 
 namespace KKgc {
+class AllocationSampler;
 class GC;
 class GCCallback;
 class GCRoot;
@@ -47,7 +48,11 @@ namespace qorex {
 class AtomHashtable;
 class BoundedCache;
 class CodeContext;
+class CoreDiagnostics;
+class CoreErrors;
 class CoreHooks;
+class CoreInterrupts;
+class CoreStrings;
 class Debugger;
 class DispatchTable;
 class DomainEnv;
@@ -67,32 +72,13 @@ class String;
 class Telemetry;
 class Toplevel;
 class Traits;
+struct ConstantStrings;
 struct CoreNamespaceRoots;
 struct MethodFrame;
 enum class NamespaceKind : uint32_t;
 
 // Slots of the builtin types, filled when the builtin block is loaded.
 constexpr int32_t kBuiltinTypeCount = 34;
-
-// The core's constant strings: every slot of ConstantString, and shortcuts
-// to the ones the conversions use.
-struct ConstantStrings {
-    String* slots[kConstantStringCount];
-    String* empty;
-    String* oneChar[128];
-    String* null;
-    String* undefined;
-    String* trueText;
-    String* falseText;
-    String* object;
-    String* xml;
-    String* function;
-    String* boolean;
-    String* number;
-    String* string;
-    String* booleanTexts[2];   // "false", "true": indexed by a boolean's value bit
-    Atom nanAtom;
-};
 
 class OxmCore {
 public:
@@ -105,37 +91,12 @@ public:
     KKgc::GC* gc() const { return m_gc; }
     // The core of the collector the calling thread has entered, or null.
     static OxmCore* getActiveCore();
-    const ConstantStrings& constants() const { return *m_constants; }
-    // Null while the core is being constructed.
-    String* emptyString() const { return m_constants->empty; }
-    String* oneCharString(char16_t unit) const { return unit < 128 ? m_constants->oneChar[unit] : nullptr; }
-    String* constantString(ConstantString which) const { return m_constants->slots[int32_t(which)]; }
-    const StringTable& stringTable() const { return m_strings; }
 
-    // ---- Interning: the unique interned string of the content. ----
-    String* internString(String* s);
-    String* internStringLatin1(const char* bytes, int32_t length = -1);
-    String* internStringUTF8(const char* bytes, int32_t length = -1, bool strict = false);   // null: rejected
-    String* internStringUTF16(const char16_t* units, int32_t length = -1);
-    String* internSubstring(String* s, int32_t start, int32_t end);
-    String* internInt(int32_t value);
-    String* internUint32(uint32_t value);
-    String* internDoubleString(double value);
-    String* internConstantString(const char* literal);   // the literal outlives the core
-    String* findInternedStringUTF16(const char16_t* units, int32_t length);
-    String* findInternedStringUTF8(const char* bytes, int32_t length);   // null when absent or invalid
-    bool findInternedUint32(uint32_t value, String** out);
-
-    // ---- Strings without interning. ----
-    String* createStringLatin1(const char* bytes, int32_t length, int width, bool isStatic);
-    String* newStringUTF8(const char* bytes, int32_t length = -1, bool strict = false);   // null: rejected
-    String* newStringFromCString(const char* text);
-    String* newStringLatin1(const char* bytes, int32_t length = -1);
-    String* newConstantStringLatin1(const char* literal);
-    String* newStringUTF16(const char16_t* units, int32_t length = -1, bool strict = false);
-    // Byte order 1: the units as they are; otherwise each unit byte-swapped first.
-    String* newStringEndianUTF16(int byteOrder, const char16_t* units, int32_t length, bool strict = false);
-    String* concatStrings(String* a, String* b);   // a null operand reads "null"
+    // ---- Services. ----
+    CoreStrings& strings() const { return *m_strings; }
+    CoreErrors& errors() const { return *m_errors; }
+    CoreInterrupts& interrupts() const { return *m_interrupts; }
+    CoreDiagnostics& diagnostics() const { return *m_diagnostics; }
 
     // ---- Namespaces (interned weakly, like strings). ----
     // The unique namespace equal to 'ns'; a private namespace is returned unentered.
@@ -227,54 +188,6 @@ public:
     // ---- Error texts. ----
     // "Error #<id>", followed by ": " and the template while a debugger is attached.
     virtual String* getErrorMessage(int32_t id);
-    // getErrorMessage with %1-%3 filled (a null argument writes nothing).
-    String* formatErrorMessageV(int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
-
-    // ---- Raising: every raise throws ScriptException, never returns. ----
-    // An error of a builtin error class, its message formatted from the id.
-    // With a Toplevel (CoreHooks::currentToplevel) the value is an error
-    // object of the class; before one exists it is the message text.
-    [[noreturn]] void throwErrorV(BuiltinClassId errorClass, int32_t id, String* a1 = nullptr, String* a2 = nullptr,
-                                  String* a3 = nullptr);
-    // Any value, wrapped in a new Exception.
-    [[noreturn]] void throwAtom(Atom value);
-    // MemoryError 1000 for a string length above String::kMaxLength: every
-    // length a script chooses is checked before anything is allocated.
-    void checkStringLength(int64_t length);
-    // Tells the debugger and the telemetry sink, then unwinds to the
-    // innermost catch with 'e' as the pending exception.
-    [[noreturn]] void throwException(Exception* e);
-    // The exception being unwound (null before the first throw).
-    Exception* pendingException() const { return m_roots->pendingException; }
-    void clearPendingException() { m_roots->pendingException = nullptr; }
-    // Whether some active exception frame will catch 'e'.
-    bool isCatchable(Exception* e);
-    // The first handler of 'table' (a method's) covering 'codeOffset' whose
-    // type accepts e's value, with its index in *index; null and -1 when
-    // none does, and always for an exception that is never caught.
-    const ExceptionHandler* findExceptionHandler(MethodInfo* method, const ExceptionHandlerTable* table,
-                                                 int32_t codeOffset, Exception* e, int32_t* index);
-    // findExceptionHandler, or throws 'e' on when no handler takes it.
-    const ExceptionHandler* findExceptionHandlerOrRethrow(MethodInfo* method, const ExceptionHandlerTable* table,
-                                                          int32_t codeOffset, Exception* e, int32_t* index);
-    // The debugger's choice for every exception, not only uncaught ones.
-    void setPassAllExceptionsToDebugger(bool pass) { m_passAllExceptionsToDebugger = pass; }
-    bool passAllExceptionsToDebugger() const { return m_passAllExceptionsToDebugger; }
-
-    // ---- Diagnostic text (vm/core/diagnostics): traces and error messages. ----
-    // Reads one variable-length unsigned integer of verified code.
-    static uint32_t readU30(const uint8_t*& p);
-    // Decodes the verified instruction at 'pc' (its opcode byte) and moves past it.
-    static void decodeOperands(const uint8_t*& pc, uint32_t& operand1, int32_t& branchOffset, uint32_t& operand2,
-                               int32_t& byteOperand);
-    // One instruction as text; nothing at or past 'codeEnd' is read.
-    void printInstruction(ValuePrinter* out, const uint8_t* pc, const uint8_t* codeEnd, uint8_t opcode,
-                          int32_t offset, PoolObject* pool);
-    void printMultinameIndex(ValuePrinter* out, uint32_t index, PoolObject* pool);
-    String* formatAtom(Atom value);
-    String* formatMethodName(const MethodInfo* method);
-    String* formatMultiname(const Multiname* name);
-    String* formatTraits(const Traits* type);
 
     // ---- XML text. ----
     // The NCName test on ToString of the value; false for null, undefined and "".
@@ -313,19 +226,10 @@ public:
     // when the running code's compatibility has bit 0x080000; else null.
     StackTrace* newStackTrace();
 
-    // ---- Native stack limit. ----
+    // ---- The inline checks of running code; CoreInterrupts serves what they find. ----
     // Code checks the stack pointer against the effective limit.
     uintptr_t stackLimit() const { return m_stackLimit; }
-    uintptr_t realStackLimit() const { return m_realStackLimit; }
-    // A pending interrupt leaves the effective limit as it is.
-    void setStackLimit(uintptr_t address);
-    // The calling thread's stack low end plus kNativeStackHeadroom.
-    void setStackLimitForCallingThread();
     bool isStackOverflowing() const { return uintptr_t(__builtin_frame_address(0)) < m_stackLimit; }
-    // Serves a pending interrupt, then the core's stack-overflow operation;
-    // nothing for a null Toplevel.
-    void handleStackOverflow(Toplevel* toplevel);
-    void handleStackOverflowFromEnv(MethodEnv* env);
     // In deep native recursions with no Toplevel at hand: below the limit,
     // serves a pending interrupt, then the core's stack-overflow operation.
     void stackOverflowCheck()
@@ -333,8 +237,6 @@ public:
         if (isStackOverflowing()) [[unlikely]]
             stackOverflowSlow();
     }
-
-    // ---- Interrupts: the only words other threads write. ----
     // The poll of a long native loop: a point where the native can stop,
     // so a pending interrupt is delivered (on the current Toplevel) even
     // inside builtin code.
@@ -343,25 +245,11 @@ public:
         if (isInterruptPending()) [[unlikely]]
             deliverPendingInterrupt();
     }
-    // Stored as the deferred reason while a safepoint request is pending.
-    void requestInterrupt(int32_t reason);
-    void clearInterrupt() { m_interruptReason.store(kInterruptNone, std::memory_order_release); }
-    int32_t interruptReason() const { return m_interruptReason.load(std::memory_order_acquire); }
-    int32_t deferredInterruptReason() const { return m_deferredInterruptReason.load(std::memory_order_acquire); }
-    // Whether a check must call handleInterrupt (a deferred reason counts).
-    bool isInterruptPending() const { return interruptReason() != kInterruptNone || deferredInterruptReason() != kInterruptNone; }
-    // Serves the pending interrupt: a safepoint parks the thread first; code
-    // that is not interruptible (builtin methods) defers the reason to the
-    // next interruptible check. Answers the core's interrupt operation.
-    int32_t handleInterrupt(Toplevel* toplevel, int32_t interruptible);
-    int32_t handleInterruptFromEnv(MethodEnv* env);
-    // The word itself, for the stopper's compare-and-swap.
-    std::atomic<int32_t>& interruptWord() { return m_interruptReason; }
-    // The handshake a safepoint request runs (set by the VM-thread machinery).
-    void setSafepointHandshake(SafepointHandshake handshake, void* context)
+    // Whether a check must call CoreInterrupts::handleInterrupt (a deferred reason counts).
+    bool isInterruptPending() const
     {
-        m_safepointHandshake = handshake;
-        m_safepointContext = context;
+        return m_interruptReason.load(std::memory_order_acquire) != kInterruptNone
+            || m_deferredInterruptReason.load(std::memory_order_acquire) != kInterruptNone;
     }
 
     // ---- The literal strings of compiled bodies (vm/exec/script), made on first use. ----
@@ -389,7 +277,7 @@ public:
     void sampleIfDue()
     {
         if (m_sampler) [[unlikely]]
-            m_sampler->sampleIfDue();
+            samplerCheckPoint();
     }
 
     // ---- Loading blocks (OxmCoreLoading.cpp). ----
@@ -448,7 +336,7 @@ public:
     // The language of error messages: the cached index, 0 when unset.
     virtual int32_t determineLanguage();
     // The message tables searched in order; the embedding may put its own first.
-    virtual ErrorMessageTables errorMessageTables() const { return vmErrorMessageTables(); }
+    virtual ErrorMessageTables errorMessageTables() const;
     virtual CompatibilityRecord makeCompatibilityRecord(int32_t contentVersion)
     {
         return CompatibilityRecord::forContentVersion(contentVersion);
@@ -485,29 +373,28 @@ public:
     void setBuiltinType(int32_t index, Traits* type) { m_roots->builtinTypes[index] = type; }
 
 private:
+    friend class CoreInterrupts;   // writes the interrupt words and the effective stack limit
     class SweepHook;
     void stackOverflowSlow();
     void deliverPendingInterrupt();
-    int32_t deliverInterrupt(Toplevel* toplevel, int32_t reason);
-    void writeExceptionTelemetry(Exception* e);
-    bool callStackCatches(Exception* e) const;
-    void makeConstants();
+    void samplerCheckPoint();
     void makeCaches();
     void makeNamespaces();
     void destroyNamespaces();
-    String* internLatin1(const char* bytes, int32_t length, bool isStatic);
 
     KKgc::GC* m_gc;
     int32_t m_apiSeries;
-    StringTable m_strings;
-    ConstantStrings* m_constants;   // root memory
+    std::unique_ptr<CoreStrings> m_strings;
+    std::unique_ptr<CoreErrors> m_errors;
+    std::unique_ptr<CoreInterrupts> m_interrupts;
+    std::unique_ptr<CoreDiagnostics> m_diagnostics;
+    const ConstantStrings* m_constants;   // the strings service's, for the conversions
     std::unique_ptr<SweepHook> m_sweepHook;
     std::unique_ptr<NamespaceTable> m_namespaces;
     std::unique_ptr<KKgc::GCRoot> m_scriptLiterals;
     std::unique_ptr<KKgc::GCCallback> m_regExpCache;
     CoreNamespaceRoots* m_namespaceRoots = nullptr;   // root memory
     struct CoreRoots {
-        Exception* pendingException;
         Debugger* debugger;
         BoundedCache* bindingsCache;
         BoundedCache* metadataCache;
@@ -520,16 +407,12 @@ private:
     CoreConfiguration m_configuration;
     ValuePrinter m_console;
     int32_t m_language = -1;
-    bool m_passAllExceptionsToDebugger = false;
     int32_t m_parsedMethods = 0;   // running total of the pools' method ids
 
     RunningCode m_running;
     uintptr_t m_stackLimit = 0;
-    uintptr_t m_realStackLimit = 0;
     std::atomic<int32_t> m_interruptReason { kInterruptNone };
     std::atomic<int32_t> m_deferredInterruptReason { kInterruptNone };
-    SafepointHandshake m_safepointHandshake = nullptr;
-    void* m_safepointContext = nullptr;
 
     KKgc::AllocationSampler* m_sampler = nullptr;
     void* m_profiler = nullptr;

@@ -4,6 +4,7 @@
 
 #include "gc/barriers/AtomBarriers.h"
 #include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/numbers/NumberFormatting.h"
 #include "vm/core/objects/Coercion.h"
@@ -153,7 +154,7 @@ String* OxmCore::intToString(int32_t value)
     char buffer[12];
     int32_t length = sizeof(buffer);
     char* digits = MathUtils::convertIntegerToString(value, buffer, length, 10, false);
-    return newStringLatin1(digits, length);
+    return strings().newStringLatin1(digits, length);
 }
 
 String* OxmCore::uintToString(uint32_t value)
@@ -161,13 +162,13 @@ String* OxmCore::uintToString(uint32_t value)
     char buffer[12];
     int32_t length = sizeof(buffer);
     char* digits = MathUtils::convertIntegerToString(int32_t(value), buffer, length, 10, true);
-    return newStringLatin1(digits, length);
+    return strings().newStringLatin1(digits, length);
 }
 
 String* OxmCore::doubleToString(double value)
 {
     NumberText text = MathUtils::convertDoubleToString(value, DoubleToStringMode::Shortest, 15);
-    return newStringLatin1(text.data(), int32_t(text.length()));
+    return strings().newStringLatin1(text.data(), int32_t(text.length()));
 }
 
 String* OxmCore::atomToString(Atom a)
@@ -202,7 +203,7 @@ String* OxmCore::atomToStringOrNull(Atom a)
 String* OxmCore::internStringAtom(Atom stringAtom)
 {
     String* s = stringOf(stringAtom);
-    return s->isInterned() ? s : internString(s);
+    return s->isInterned() ? s : strings().internString(s);
 }
 
 String* OxmCore::internAtomString(Atom a)
@@ -213,11 +214,11 @@ String* OxmCore::internAtomString(Atom a)
     case AtomTag::kString:
         return internStringAtom(a);
     case AtomTag::kInteger:
-        return internInt(integerAtomValue(a));
+        return strings().internInt(integerAtomValue(a));
     case AtomTag::kDouble:
-        return internDoubleString(boxedDoubleValue(a));
+        return strings().internDoubleString(boxedDoubleValue(a));
     case AtomTag::kObject:
-        return internString(atomToString(a));
+        return strings().internString(atomToString(a));
     default:
         return atomToString(a);   // the constants and namespace URIs are interned
     }

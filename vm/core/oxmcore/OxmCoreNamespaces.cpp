@@ -1,6 +1,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/CoreNamespaceRoots.h"
@@ -22,11 +23,11 @@ void OxmCore::makeNamespaces()
     m_namespaces = std::make_unique<NamespaceTable>(m_gc);
     m_namespaceRoots = new (m_gc->allocRootMemory(sizeof(CoreNamespaceRoots))) CoreNamespaceRoots;
     m_namespaceRoots->versionedURIs.initialize(m_gc, 16);
-    m_namespaceRoots->versionedURIs.add(emptyString()->toAtom(), kTrueAtom);
+    m_namespaceRoots->versionedURIs.add(strings().emptyString()->toAtom(), kTrueAtom);
     NamespaceSet* set = NamespaceSet::create(m_gc, kApiVersionCount);
     m_namespaceRoots->publicNamespaces = set;
     for (int32_t i = 0; i < kApiVersionCount; ++i)
-        set->setNamespace(m_gc, i, internNamespace(newNamespace(emptyString(), NamespaceKind::Public, i)));
+        set->setNamespace(m_gc, i, internNamespace(newNamespace(strings().emptyString(), NamespaceKind::Public, i)));
 }
 
 void OxmCore::destroyNamespaces()
@@ -53,16 +54,16 @@ Namespace* OxmCore::findInternedNamespace(uintptr_t uriAndKind, int32_t apiVersi
 Namespace* OxmCore::newNamespace(String* uri, NamespaceKind kind, int32_t versionIndex)
 {
     if (!uri)
-        uri = emptyString();
-    Atom prefix = uri->isEmpty() ? emptyString()->toAtom() : kUndefinedAtom;
+        uri = strings().emptyString();
+    Atom prefix = uri->isEmpty() ? strings().emptyString()->toAtom() : kUndefinedAtom;
     return Namespace::create(m_gc, prefix, uri, kind, apiVersionFor(apiSeries(), versionIndex));
 }
 
 Namespace* OxmCore::newNamespaceForURI(String* uri, NamespaceKind kind)
 {
     if (!uri)
-        uri = emptyString();
-    Atom prefix = uri->isEmpty() ? emptyString()->toAtom() : kUndefinedAtom;
+        uri = strings().emptyString();
+    Atom prefix = uri->isEmpty() ? strings().emptyString()->toAtom() : kUndefinedAtom;
     return Namespace::create(m_gc, prefix, uri, kind, kind == NamespaceKind::Public ? kMaxApiVersion : 0);
 }
 
@@ -96,7 +97,7 @@ Namespace* OxmCore::newNamespaceFromAtom(Atom value, NamespaceKind kind)
     if (!uri) {
         uri = internAtomString(value);
         if (uri->isEmpty())
-            prefix = emptyString()->toAtom();
+            prefix = strings().emptyString()->toAtom();
     }
     return Namespace::create(m_gc, prefix, uri, kind, currentApiVersion());
 }
@@ -116,7 +117,7 @@ Namespace* OxmCore::newNamespaceFromPrefixAndURI(Atom prefix, Atom uri, Namespac
     } else {
         if (prefix != kUndefinedAtom && !internAtomString(prefix)->isEmpty())
             return nullptr;
-        prefixAtom = emptyString()->toAtom();
+        prefixAtom = strings().emptyString()->toAtom();
     }
     return Namespace::create(m_gc, prefixAtom, uriText, kind, currentApiVersion());
 }
@@ -135,13 +136,13 @@ NamespaceSet* OxmCore::publicNamespaceSet() const
 
 bool OxmCore::isVersionedURI(String* uri) const
 {
-    return uri && m_namespaceRoots->versionedURIs.get(const_cast<OxmCore*>(this)->internString(uri)->toAtom()) == kTrueAtom;
+    return uri && m_namespaceRoots->versionedURIs.get(const_cast<OxmCore*>(this)->strings().internString(uri)->toAtom()) == kTrueAtom;
 }
 
 void OxmCore::addVersionedURIs(const char* list)
 {
     for (const char* p = list; p && *p; p += std::strlen(p) + 1)
-        m_namespaceRoots->versionedURIs.add(internStringLatin1(p)->toAtom(), kTrueAtom);
+        m_namespaceRoots->versionedURIs.add(strings().internStringLatin1(p)->toAtom(), kTrueAtom);
 }
 
 Namespace* OxmCore::getVersionedNamespace(Namespace* ns, int32_t versionIndex)
@@ -162,7 +163,7 @@ bool OxmCore::stripVersionMarker(String** name, int32_t* versionIndex)
     if (!isVersionMarker(last))
         return false;
     *versionIndex = int32_t(last - kVersionMarkerFirst);
-    *name = s->length() == 1 ? emptyString() : internSubstring(s, 0, s->length() - 1);
+    *name = s->length() == 1 ? strings().emptyString() : strings().internSubstring(s, 0, s->length() - 1);
     return true;
 }
 

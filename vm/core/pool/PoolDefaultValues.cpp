@@ -1,6 +1,8 @@
 // Default values of optional parameters and slots: constants of the pool
 // checked against the declared type.
 
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -29,7 +31,7 @@ Atom defaultOfType(OxmCore* core, BuiltinType type)
     case BuiltinType::Int:
     case BuiltinType::UInt: return makeIntegerAtom(0);
     case BuiltinType::Namespace: return kNullNamespaceAtom;
-    case BuiltinType::Number: return core->constants().nanAtom;
+    case BuiltinType::Number: return core->strings().constants().nanAtom;
     case BuiltinType::String: return kNullStringAtom;
     default: return kNullObjectAtom;
     }
@@ -74,7 +76,7 @@ Atom PoolObject::getLegalDefaultValue(PoolChecks checks, uint32_t valueIndex, ui
         if (valueIndex < count)
             return true;
         if (raise)
-            m_core->throwErrorV(BuiltinClassId::VerifyError, kCpoolIndexOutOfRange, m_core->uintToString(valueIndex),
+            m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCpoolIndexOutOfRange, m_core->uintToString(valueIndex),
                                 m_core->uintToString(count));
         return false;
     };
@@ -119,10 +121,10 @@ Atom PoolObject::getLegalDefaultValue(PoolChecks checks, uint32_t valueIndex, ui
     if (!raise)
         return kUndefinedAtom;
     if (!declared)
-        m_core->throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
     StringBuffer name(m_core);
     printQualifiedName(name, declared->ns(), declared->name());
-    m_core->throwErrorV(BuiltinClassId::VerifyError, kIllegalDefaultValue, name.toString());
+    m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kIllegalDefaultValue, name.toString());
 }
 
 } // namespace qorex

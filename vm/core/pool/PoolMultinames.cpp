@@ -1,6 +1,7 @@
 // Decoding and checked access of a pool's multinames, and type names.
 
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -86,7 +87,7 @@ bool PoolObject::resolveMultiname(uint32_t index, Multiname& out, PoolChecks che
 {
     bool raise = checks == PoolChecks::Raise;
     if (raise && (index == 0 || index >= multinameCount()))
-        m_core->throwErrorV(BuiltinClassId::VerifyError, kCpoolIndexOutOfRange, m_core->uintToString(index),
+        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCpoolIndexOutOfRange, m_core->uintToString(index),
                             m_core->uintToString(multinameCount()));
     if (index == 0 || index >= multinameCount())
         return false;
@@ -96,7 +97,7 @@ bool PoolObject::resolveMultiname(uint32_t index, Multiname& out, PoolChecks che
     if (ok && raise && !m_hasNatives && !out.isQualified())
         ok = false;
     if (!ok && raise)
-        m_core->throwErrorV(BuiltinClassId::VerifyError, kCpoolEntryWrongType, m_core->uintToString(index));
+        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCpoolEntryWrongType, m_core->uintToString(index));
     return ok;
 }
 
@@ -120,7 +121,7 @@ Traits* PoolObject::resolveTypeName(uint32_t index, PoolChecks checks)
         return nullptr;
     if (index >= multinameCount()) {
         if (raise)
-            m_core->throwErrorV(BuiltinClassId::VerifyError, kCpoolIndexOutOfRange, m_core->uintToString(index),
+            m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCpoolIndexOutOfRange, m_core->uintToString(index),
                                 m_core->uintToString(multinameCount()));
         return nullptr;
     }
@@ -133,7 +134,7 @@ Traits* PoolObject::resolveTypeName(uint32_t index, PoolChecks checks)
         if (raise) {
             StringBuffer text(m_core);
             name.print(text, Multiname::kPrintNameOnly);
-            m_core->throwErrorV(BuiltinClassId::ReferenceError, kAmbiguousBinding, text.toString());
+            m_core->errors().throwErrorV(BuiltinClassId::ReferenceError, kAmbiguousBinding, text.toString());
         }
         return nullptr;
     }
@@ -147,7 +148,7 @@ Traits* PoolObject::resolveTypeName(uint32_t index, PoolChecks checks)
     if (!found && raise) {
         StringBuffer text(m_core);
         name.print(text, Multiname::kPrintNameOnly);
-        m_core->throwErrorV(BuiltinClassId::VerifyError, kClassNotFound, text.toString());
+        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kClassNotFound, text.toString());
     }
     return found;
 }

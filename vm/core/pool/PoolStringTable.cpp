@@ -1,6 +1,7 @@
 #include "vm/core/pool/PoolStringTable.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -30,7 +31,7 @@ PoolStringTable* PoolStringTable::create(OxmCore* core, PoolObject* pool, uint32
     void* memory = gc->alloc(size, GC::kZero | GC::kFinalize | GC::kContainsPointers | GC::kExactlyTraced);
     PoolStringTable* table = new (memory) PoolStringTable(core, pool, count);
     GC::writeBarrier(gc, table, &table->m_pool, pool);
-    table->store(0, core->emptyString());
+    table->store(0, core->strings().emptyString());
     return table;
 }
 
@@ -72,7 +73,7 @@ String* PoolStringTable::get(uint32_t index)
     // ASCII (most names) reads the same as Latin-1, whose interning looks
     // the string up before it makes one.
     bool ascii = std::all_of(p, p + length, [](uint8_t byte) { return byte < 0x80; });
-    String* s = ascii ? m_core->internStringLatin1(bytes, int32_t(length)) : m_core->internStringUTF8(bytes, int32_t(length));
+    String* s = ascii ? m_core->strings().internStringLatin1(bytes, int32_t(length)) : m_core->strings().internStringUTF8(bytes, int32_t(length));
     store(index, s);
     return s;
 }

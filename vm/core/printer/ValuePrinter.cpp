@@ -1,5 +1,6 @@
 #include "vm/core/printer/ValuePrinter.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorMessageFormat.h"
 #include "vm/core/numbers/NumberFormatting.h"
 #include "vm/core/objects/OxmObject.h"
@@ -140,6 +141,6 @@ void formatErrorTemplate(ValuePrinter& printer, const char* text, const String* 
 
 StringBuffer::StringBuffer(OxmCore* core) : m_buffer(core->gc()), m_core(core) { setStream(&m_buffer); }
 
-String* StringBuffer::toString() { return m_core->newStringUTF8(m_buffer.data(), m_buffer.length()); }
+String* StringBuffer::toString() { return m_core->strings().newStringUTF8(m_buffer.data(), m_buffer.length()); }
 
 } // namespace qorex

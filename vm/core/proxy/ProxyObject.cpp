@@ -1,6 +1,7 @@
 #include "vm/core/proxy/ProxyObject.h"
 
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/ArgumentBlock.h"
 #include "vm/core/names/Multiname.h"
@@ -56,7 +57,7 @@ Atom ProxyObject::qnameOf(const Multiname& name)
     return xml->newQName(name);
 }
 
-Atom ProxyObject::indexName(uint32_t index) { return core()->internUint32(index)->toAtom(); }
+Atom ProxyObject::indexName(uint32_t index) { return core()->strings().internUint32(index)->toAtom(); }
 
 // ---- By multiname. ----
 

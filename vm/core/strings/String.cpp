@@ -4,6 +4,8 @@
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/sampling/AllocationSampler.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/numbers/NumberParsing.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/printer/ValuePrinter.h"
@@ -64,7 +66,7 @@ void copyUnits(void* to, int toWidth, const void* from, int fromWidth, int32_t c
 
 String* oneCharOrNull(OxmCore* core, char16_t unit)
 {
-    return unit < 128 ? core->oneCharString(unit) : nullptr;
+    return unit < 128 ? core->strings().oneCharString(unit) : nullptr;
 }
 
 template<class Unit>
@@ -204,8 +206,8 @@ String* String::createLatin1(OxmCore* core, const char* bytes, int32_t length, i
         copyUnits(const_cast<void*>(s->m_characters), kWidth16, bytes, kWidth8, length);
         return s;
     }
-    if (length == 0 && core->emptyString())
-        return core->emptyString();
+    if (length == 0 && core->strings().emptyString())
+        return core->strings().emptyString();
     if (length == 1)
         if (String* c = oneCharOrNull(core, uint8_t(bytes[0])))
             return c;
@@ -274,8 +276,8 @@ String* String::createUTF8(OxmCore* core, const char* bytes, int32_t length, int
         return s;
     }
     // An 8-bit string.
-    if (length == 0 && core->emptyString())
-        return core->emptyString();
+    if (length == 0 && core->strings().emptyString())
+        return core->strings().emptyString();
     if (length == 1)
         if (String* c = oneCharOrNull(core, in[0]))
             return c;
@@ -333,8 +335,8 @@ String* String::createUTF16(OxmCore* core, const char16_t* units, int32_t length
             return createStatic(gc, units, length, kWidth16, false);
         return createDynamic(gc, units, length, kWidth16, false);
     }
-    if (length == 0 && core->emptyString())
-        return core->emptyString();
+    if (length == 0 && core->strings().emptyString())
+        return core->strings().emptyString();
     if (length == 1)
         if (String* c = oneCharOrNull(core, units[0]))
             return c;
@@ -372,7 +374,7 @@ String* String::appendChars(OxmCore* core, String* s, String* other, const void*
     // Script code choosing the lengths gets an error, not the abort.
     int resultWidth = std::max(s->width(), unitWidth);
     int64_t total = int64_t(s->m_length) + count;
-    core->checkStringLength(total);
+    core->errors().checkStringLength(total);
     checkedBytes(total, resultWidth);
     GC* gc = core->gc();
     // Room in place at the end of the master's used units.
@@ -417,7 +419,7 @@ String* String::makeSubstring(OxmCore* core, String* s, int32_t start, int32_t e
     if (start == 0 && end == s->m_length)
         return s;
     if (start >= end)
-        return core->emptyString();
+        return core->strings().emptyString();
     if (end - start == 1)
         if (String* c = oneCharOrNull(core, s->codeUnitAt(start)))
             return c;

@@ -53,7 +53,7 @@ public:
     // The longest string script code can build: its 16-bit units stay below
     // 2^31 bytes, and so does an append's buffer with its spare room.
     // Combining strings beyond it raises MemoryError 1000 before anything is
-    // allocated (OxmCore::checkStringLength).
+    // allocated (CoreErrors::checkStringLength).
     static constexpr int64_t kMaxLength = (int64_t(1) << 30) - 1;
 
     ~String() override;

@@ -9,6 +9,7 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/heaptable/WeakAtoms.h"
@@ -60,9 +61,9 @@ String* Toplevel::checkedAliasName(String* aliasName)
 {
     if (!aliasName)
         throwNullArgumentError("aliasName");
-    String* name = core()->internString(aliasName);
+    String* name = core()->strings().internString(aliasName);
     if (name->length() == 0)
-        throwArgumentError(kEmptyString, core()->newStringLatin1("aliasName"));
+        throwArgumentError(kEmptyString, core()->strings().newStringLatin1("aliasName"));
     return name;
 }
 
@@ -99,7 +100,7 @@ HeapHashtable* Toplevel::registrationsOf(String* name, bool make)
 
 Atom Toplevel::lookupAlias(String* name, bool exact)
 {
-    HeapHashtable* registrations = registrationsOf(core()->internString(name), false);
+    HeapHashtable* registrations = registrationsOf(core()->strings().internString(name), false);
     if (!registrations)
         return kUndefinedAtom;
     if (DomainEnv* env = currentDomainEnv()) {
@@ -134,7 +135,7 @@ ClassClosure* Toplevel::classForAlias(String* name)
 String* Toplevel::getAliasFromTraits(Traits* type)
 {
     Atom name = type ? m_aliasesByType->get(identityAtom(type)) : kUndefinedAtom;
-    return isStringAtom(name) ? atomPointer<String>(name) : core()->emptyString();
+    return isStringAtom(name) ? atomPointer<String>(name) : core()->strings().emptyString();
 }
 
 void Toplevel::registerNativeWrapper(const void* native, OxmObject* wrapper)

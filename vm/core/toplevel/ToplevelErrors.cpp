@@ -2,6 +2,8 @@
 
 #include "vm/core/toplevel/Toplevel.h"
 
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errorobjects/ErrorClass.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/Multiname.h"
@@ -20,7 +22,7 @@ void Toplevel::throwErrorOfClass(BuiltinClassId errorClass, int32_t id, String* 
     // An error raised while an error object is being made is raised by the
     // core without this Toplevel (isRaisingError), so that it cannot recurse.
     if (m_raisingError)
-        core()->throwErrorV(errorClass, id, a1, a2, a3);
+        core()->errors().throwErrorV(errorClass, id, a1, a2, a3);
     struct RaisingScope {
         bool& flag;
         explicit RaisingScope(bool& f) : flag(f) { flag = true; }
@@ -46,7 +48,7 @@ void Toplevel::throwTypeError(int32_t id, String* a1, String* a2) { throwErrorOf
 
 void Toplevel::throwTypeErrorWithName(int32_t id, const char* name)
 {
-    throwTypeError(id, core()->newStringUTF8(name));
+    throwTypeError(id, core()->strings().newStringUTF8(name));
 }
 
 void Toplevel::throwNullArgumentError(const char* parameter) { throwTypeErrorWithName(kNullArgument, parameter); }

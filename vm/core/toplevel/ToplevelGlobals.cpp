@@ -4,6 +4,7 @@
 #include "vm/core/toplevel/Toplevel.h"
 
 #include "base/text/strings/CStringUtils.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/numbers/NumberParsing.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -149,7 +150,7 @@ String* Toplevel::uriFunction(String* input, UriFunction which)
 {
     static constexpr const char* kNames[] = {"decodeURI", "decodeURIComponent", "encodeURI", "encodeURIComponent"};
     OxmCore* c = core();
-    StringUtf16Copy units(input ? input : c->constants().null);
+    StringUtf16Copy units(input ? input : c->strings().constants().null);
     std::u16string_view in(units.data(), size_t(units.length()));
     std::u16string out;
     bool component = which == UriFunction::DecodeComponent || which == UriFunction::EncodeComponent;
@@ -157,8 +158,8 @@ String* Toplevel::uriFunction(String* input, UriFunction which)
     bool valid = decoding ? decodeURIUnits(in, component, c->currentCompatibilityFlags().has(kFourByteUriSequencesBit), out)
                           : encodeURIUnits(in, component, out);
     if (!valid)
-        throwErrorOfClass(BuiltinClassId::URIError, kInvalidURI, c->newStringLatin1(kNames[int(which)]));
-    return c->newStringUTF16(out.data(), int32_t(out.size()));
+        throwErrorOfClass(BuiltinClassId::URIError, kInvalidURI, c->strings().newStringLatin1(kNames[int(which)]));
+    return c->strings().newStringUTF16(out.data(), int32_t(out.size()));
 }
 
 String* Toplevel::decodeURI(String* uri) { return uriFunction(uri, UriFunction::Decode); }
@@ -168,7 +169,7 @@ String* Toplevel::encodeURIComponent(String* uri) { return uriFunction(uri, UriF
 
 String* Toplevel::escape(String* text)
 {
-    StringUtf16Copy units(text ? text : core()->constants().null);
+    StringUtf16Copy units(text ? text : core()->strings().constants().null);
     std::u16string out;
     for (int32_t i = 0; i < units.length(); ++i) {
         char16_t u = units.data()[i];
@@ -182,12 +183,12 @@ String* Toplevel::escape(String* text)
             appendHex(out, u, 4);
         }
     }
-    return core()->newStringUTF16(out.data(), int32_t(out.size()));
+    return core()->strings().newStringUTF16(out.data(), int32_t(out.size()));
 }
 
 String* Toplevel::unescape(String* text)
 {
-    StringUtf16Copy units(text ? text : core()->constants().null);
+    StringUtf16Copy units(text ? text : core()->strings().constants().null);
     const char16_t* in = units.data();
     size_t n = size_t(units.length());
     std::u16string out;
@@ -211,7 +212,7 @@ String* Toplevel::unescape(String* text)
         out += char16_t(value);
         i += digits;
     }
-    return core()->newStringUTF16(out.data(), int32_t(out.size()));
+    return core()->strings().newStringUTF16(out.data(), int32_t(out.size()));
 }
 
 bool Toplevel::isNaN(double value) { return std::isnan(value); }
@@ -219,13 +220,13 @@ bool Toplevel::isFinite(double value) { return std::isfinite(value); }
 
 double Toplevel::parseInt(String* text, int32_t radix)
 {
-    StringUtf16Copy units(text ? text : core()->constants().null);
+    StringUtf16Copy units(text ? text : core()->strings().constants().null);
     return MathUtils::parseIntDigits(MathUtils::Utf16Text(units.data(), size_t(units.length())), radix, false);
 }
 
 double Toplevel::parseFloat(String* text)
 {
-    StringUtf16Copy units(text ? text : core()->constants().null);
+    StringUtf16Copy units(text ? text : core()->strings().constants().null);
     double value = 0;
     if (!MathUtils::convertStringToDouble(MathUtils::Utf16Text(units.data(), size_t(units.length())), value, false))
         return NAN;

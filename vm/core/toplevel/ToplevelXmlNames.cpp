@@ -3,6 +3,7 @@
 
 #include "vm/core/toplevel/Toplevel.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -24,7 +25,7 @@ bool startsWithAt(const String* s) { return s && s->length() > 0 && s->codeUnitA
 void applyNameForms(OxmCore* core, String* text, Multiname& out)
 {
     if (!out.isAttribute() && startsWithAt(text)) {
-        text = core->internSubstring(text, 1, text->length());
+        text = core->strings().internSubstring(text, 1, text->length());
         out.setAttribute(true);
     }
     out.setName(isAsterisk(text) ? nullptr : text);
@@ -56,7 +57,7 @@ void Toplevel::toXMLName(Atom value, Multiname& out)
     String* text = isNamespaceAtom(value) ? atomPointer<Namespace>(value)->uri() : c->atomToString(value);
     out = Multiname();
     out.setNamespace(c->getPublicNamespace(c->currentApiVersion()));
-    applyNameForms(c, c->internString(text), out);
+    applyNameForms(c, c->strings().internString(text), out);
 }
 
 void Toplevel::resolveXMLName(const Multiname& in, Multiname& out)

@@ -1,6 +1,7 @@
 #include "vm/core/traits/AppliedTypes.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
@@ -31,7 +32,7 @@ String* appliedVectorTypeName(OxmCore* core, Traits* element)
     if (ns && ns->kind() == NamespaceKind::Private)
         text.writeCString("_PrivateNS_").writeInt(namespaceIndex(element->pool(), ns));
     text.writeString(element->fullName()).writeChar('>');
-    return core->internString(text.toString());
+    return core->strings().internString(text.toString());
 }
 
 Traits* Traits::createAppliedVector(Traits* templateType, Namespace* ns, String* name, Traits* parameter)

@@ -1,5 +1,6 @@
 #include "vm/core/traits/BindingsBuilder.h"
 
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/multinames/MultinameTable.h"
 #include "vm/core/names/ApiVersions.h"
@@ -86,7 +87,7 @@ bool BindingsBuilder::raises() const
 
 void BindingsBuilder::fail(int32_t id, String* a1, String* a2)
 {
-    m_core->throwErrorV(BuiltinClassId::VerifyError, id, a1, a2);
+    m_core->errors().throwErrorV(BuiltinClassId::VerifyError, id, a1, a2);
 }
 
 String* BindingsBuilder::typeName() const
@@ -269,7 +270,7 @@ Binding BindingsBuilder::inheritedBinding(Traits* traits, PoolChecks checks, Tra
         core->console().writeCString(": ").writeString(name).writeChar('\n');
     }
     if (checks == PoolChecks::Raise)
-        core->throwErrorV(BuiltinClassId::VerifyError, kIllegalOverride, name, traits->printedName());
+        core->errors().throwErrorV(BuiltinClassId::VerifyError, kIllegalOverride, name, traits->printedName());
     return kNoBinding;
 }
 

@@ -5,6 +5,7 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -57,7 +58,7 @@ String* shownVectorName(OxmCore* core, const Traits* type, const String* name)
     const char* text = builtinClassName(declared);
     if (!String::equalsLatin1(name, text, int32_t(std::strlen(text))))
         return nullptr;
-    return core->constantString(shown);
+    return core->strings().constantString(shown);
 }
 
 } // namespace
@@ -69,7 +70,7 @@ String* Traits::fullName()
     OxmCore* c = core();
     String* name = m_name;
     if (name && name->length() > 0 && name->codeUnitAt(name->length() - 1) == u'$')
-        name = c->internSubstring(name, 0, name->length() - 1);
+        name = c->strings().internSubstring(name, 0, name->length() - 1);
     if (String* shown = name ? shownVectorName(c, this, name) : nullptr)
         name = shown;
     StringBuffer text(c);
@@ -77,7 +78,7 @@ String* Traits::fullName()
         printQualifiedName(text, m_ns, name);
     else
         print(text);
-    GC::writeBarrierRC(m_pool->gc(), this, &m_fullName, c->internString(text.toString()));
+    GC::writeBarrierRC(m_pool->gc(), this, &m_fullName, c->strings().internString(text.toString()));
     return m_fullName;
 }
 

@@ -4,6 +4,7 @@
 #include "vm/core/traits/Traits.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/multinames/MultinameTable.h"
@@ -162,7 +163,7 @@ void TraitsResolver::computeSizes(TraitsBindings* bindings)
 void TraitsResolver::overrideFailed()
 {
     if (m_checks == PoolChecks::Raise)
-        m_core->throwErrorV(BuiltinClassId::VerifyError, verify_error::kIllegalOverride, m_t->name(), m_t->printedName());
+        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, verify_error::kIllegalOverride, m_t->name(), m_t->printedName());
     m_core->console().writeCString("ILLEGAL OVERRIDE\n");
 }
 

@@ -4,7 +4,6 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/tvx/BlockReader.h"
 #include "vm/core/tvx/TvxFormat.h"

@@ -1,5 +1,6 @@
 #include "vm/core/tvx/BlockReader.h"
 
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/tvx/EncodedIntegers.h"
 #include "vm/core/tvx/TvxFormat.h"
@@ -13,7 +14,7 @@ using namespace verify_error;
 
 void BlockReader::corrupt() const
 {
-    m_core->throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+    m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
 }
 
 uint16_t BlockReader::readU16()

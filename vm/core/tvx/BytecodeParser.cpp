@@ -2,6 +2,8 @@
 
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Multiname.h"
@@ -35,10 +37,10 @@ PoolObject* BytecodeParser::parse(OxmCore* core, const uint8_t* block, size_t le
                                   DefinitionDomain* domain, const NativeInitializer* natives, int32_t apiVersion)
 {
     if (length < kVersionFieldsLength)
-        core->throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+        core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
     uint32_t version = versionWordOf(block);
     if (version != 0 && version != kTvxVersion46_16 && version != kTvxVersion47_12)
-        core->throwErrorV(BuiltinClassId::VerifyError, kNotTvx, core->uintToString(version >> 16),
+        core->errors().throwErrorV(BuiltinClassId::VerifyError, kNotTvx, core->uintToString(version >> 16),
                           core->uintToString(version & 0xFFFF));
     if (!natives)
         return parseReferenceForm(core, block, length, toplevel, domain, apiVersion);
@@ -59,10 +61,10 @@ PoolObject* BytecodeParser::parseReferenceForm(OxmCore* core, const uint8_t* blo
                                                Toplevel* toplevel, DefinitionDomain* domain, int32_t apiVersion)
 {
     if (versionWordOf(block) != 0 || length != kTvxReferenceFormLength)
-        core->throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+        core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
     const CompiledBlockDescriptor* descriptor = CompiledBlockRegistry::find(block + kVersionFieldsLength);
     if (!descriptor)
-        core->throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+        core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
     NativeInitializer natives(core, nullptr, descriptor, 0, 0);
     PoolObject* pool = parse(core, descriptor->block, descriptor->blockLength, toplevel, domain, &natives, apiVersion);
     natives.release();
@@ -75,9 +77,9 @@ BytecodeParser::BytecodeParser(OxmCore* core, PoolObject* pool, Toplevel* toplev
     , m_toplevel(toplevel)
     , m_natives(natives)
     , m_reader(core, pool->blockBase(), pool->blockEnd())
-    , m_needsDxnsName(core->internConstantString("NeedsDxns"))
-    , m_execPolicyName(core->internConstantString("ExecPolicy"))
-    , m_osrName(core->internConstantString("OSR"))
+    , m_needsDxnsName(core->strings().internConstantString("NeedsDxns"))
+    , m_execPolicyName(core->strings().internConstantString("ExecPolicy"))
+    , m_osrName(core->strings().internConstantString("OSR"))
 {
 }
 
@@ -137,7 +139,7 @@ String* BytecodeParser::methodName(MethodInfo* method)
 String* BytecodeParser::typeName(Traits* traits)
 {
     if (!traits)
-        return m_core->internConstantString("*");
+        return m_core->strings().internConstantString("*");
     StringBuffer text(m_core);
     printQualifiedName(text, traits->ns(), traits->name());
     return text.toString();
@@ -147,7 +149,7 @@ String* BytecodeParser::number(uint32_t value) { return m_core->uintToString(val
 
 void BytecodeParser::verifyError(int32_t id, String* a1, String* a2)
 {
-    m_core->throwErrorV(BuiltinClassId::VerifyError, id, a1, a2);
+    m_core->errors().throwErrorV(BuiltinClassId::VerifyError, id, a1, a2);
 }
 
 } // namespace qorex

@@ -5,6 +5,7 @@
 #include "gc/collector/GC.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Multiname.h"
@@ -110,7 +111,7 @@ Traits* BytecodeParser::classTypeBase()
     if (!m_natives || id >= m_pool->classCount())
         return nullptr;
     auto* candidate = static_cast<Traits*>(m_instances->get(id));
-    return candidate && candidate->name() == m_core->internConstantString("Class") ? candidate : nullptr;
+    return candidate && candidate->name() == m_core->strings().internConstantString("Class") ? candidate : nullptr;
 }
 
 // The base of every script's global type: the core's Object type, or while
@@ -124,7 +125,7 @@ Traits* BytecodeParser::scriptTypeBase()
     if (!m_natives || id >= m_pool->classCount())
         return nullptr;
     auto* candidate = static_cast<Traits*>(m_instances->get(id));
-    if (!candidate || candidate->base() || candidate->name() != m_core->internConstantString("Object"))
+    if (!candidate || candidate->base() || candidate->name() != m_core->strings().internConstantString("Object"))
         return nullptr;
     return candidate;
 }
@@ -134,7 +135,7 @@ void BytecodeParser::parseClassInfos()
     uint32_t count = m_pool->classCount();
     // The same for every class: the instance types are all read.
     Traits* base = count ? classTypeBase() : nullptr;
-    String* dollar = m_core->internConstantString("$");
+    String* dollar = m_core->strings().internConstantString("$");
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* definition = m_reader.position();
         MethodInfo* init = readMethodIndex();
@@ -147,7 +148,7 @@ void BytecodeParser::parseClassInfos()
             classSize = entry->classSize;
             slotOffset = entry->classSlotOffset;
         }
-        String* className = m_core->internString(m_core->concatStrings(instance->name(), dollar));
+        String* className = m_core->strings().internString(m_core->strings().concatStrings(instance->name(), dollar));
         Traits* traits = readTraitList({classSize, slotOffset, base, instance->ns(), className, nullptr, definition,
                                         TraitsKind::Class, instance->protectedNamespace(), true});
         if (entry) {
@@ -170,7 +171,7 @@ void BytecodeParser::parseScriptInfos()
     uint32_t count = m_reader.readCount();
     GC* gc = m_core->gc();
     GC::writeBarrier(gc, m_pool, &m_pool->m_scripts, PoolArray::create(gc, count, PoolArray::Items::Plain));
-    String* global = m_core->internConstantString("global");
+    String* global = m_core->strings().internConstantString("global");
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* definition = m_reader.position();
         MethodInfo* init = readMethodIndex();
@@ -222,7 +223,7 @@ void BytecodeParser::parseMethodBodies()
         const uint8_t* traitList = m_reader.position();
         if (m_reader.readCount() > 0 || method->needActivation()) {
             m_reader.seek(traitList);
-            String* name = m_core->internString(methodName(method));
+            String* name = m_core->strings().internString(methodName(method));
             Traits* activation = readTraitList({0, 0, nullptr, m_core->getPublicNamespace(m_pool->apiVersion()), name,
                                                 nullptr, traitList, TraitsKind::Activation, nullptr, true});
             method->setActivationTraits(activation);

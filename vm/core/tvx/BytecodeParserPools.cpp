@@ -4,6 +4,7 @@
 #include "vm/core/tvx/BytecodeParser.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/names/ApiVersions.h"
@@ -98,11 +99,11 @@ void BytecodeParser::parseNamespaces()
         uint32_t nameIndex = readIndexBelow(stringCount);
         Namespace* ns;
         if (kind == uint8_t(TvxNamespaceKind::Private)) {
-            String* uri = nameIndex ? m_pool->getString(nameIndex) : m_core->emptyString();
+            String* uri = nameIndex ? m_pool->getString(nameIndex) : m_core->strings().emptyString();
             ns = Namespace::create(m_core->gc(), kNullStringAtom, uri, NamespaceKind::Private, 0);
         } else {
             NamespaceKind type = namespaceKindOf(kind);
-            String* uri = nameIndex ? m_pool->getString(nameIndex) : m_core->constants().undefined;
+            String* uri = nameIndex ? m_pool->getString(nameIndex) : m_core->strings().constants().undefined;
             int32_t version = 0;
             bool marked = nameIndex && m_core->stripVersionMarker(&uri, &version);
             if (type == NamespaceKind::Public) {

@@ -1,3 +1,4 @@
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/typedesc/TypeDescriber.h"
 
@@ -36,7 +37,7 @@ String* TypeDescriber::key(Key k)
 {
     static_assert(std::size(kKeyTexts) == kKeyCount);
     if (!m_keys[k])
-        m_keys[k] = m_core->internStringLatin1(kKeyTexts[k]);
+        m_keys[k] = m_core->strings().internStringLatin1(kKeyTexts[k]);
     return m_keys[k];
 }
 
@@ -190,7 +191,7 @@ OxmObject* TypeDescriber::describeMetadataEntry(PoolObject* pool, uint32_t index
     BlockReader r(m_core, pool->metadataPosition(index), pool->blockEnd());
     String* name = text(r.readU30());
     if (pool->hasNatives() &&
-        (name == key(kNative) || name == key(kApi) || name == m_core->internStringLatin1("Version")))
+        (name == key(kNative) || name == key(kApi) || name == m_core->strings().internStringLatin1("Version")))
         return nullptr;
     uint32_t itemCount = r.readU30();
     std::vector<uint32_t> keys(itemCount);

@@ -7,6 +7,8 @@
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/methodenv/ScopeChain.h"
@@ -66,9 +68,9 @@ PoolObject* AotRuntime::findForCore(PoolObject* pool, const CompiledBlockDescrip
 String* AotRuntime::getPoolString(PoolObject* pool, uint32_t index)
 {
     if (index == 0)
-        return OxmCore::getActiveCore()->emptyString();
+        return OxmCore::getActiveCore()->strings().emptyString();
     if (index >= pool->stringCount())
-        pool->core()->throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
+        pool->core()->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
     return pool->getString(index);
 }
 
@@ -78,7 +80,7 @@ int32_t AotRuntime::findExceptionHandler(MethodEnv* env, ExceptionFrame* frame, 
     // The frame stops protecting; the pending exception is what was thrown.
     frame->beginCatch();
     OxmCore* core = env->core();
-    Exception* e = core->pendingException();
+    Exception* e = core->errors().pendingException();
     // The first entry in table order; an uncatchable error matches none.
     if (!e->hasFlag(Exception::kNeverCaught)) {
         for (int32_t i = 0; i < count; ++i) {
@@ -90,7 +92,7 @@ int32_t AotRuntime::findExceptionHandler(MethodEnv* env, ExceptionFrame* frame, 
         }
     }
     // No handler here: on to the next frame out.
-    core->throwException(e);
+    core->errors().throwException(e);
 }
 
 Traits* AotRuntime::catchScopeTraits(MethodEnv* env, const AotExceptionHandler& entry)
@@ -172,11 +174,11 @@ Atom AotRuntime::newNullReferenceError(MethodFrame* frame, Atom value)
     Toplevel* toplevel = aot::toplevelOf(frame);
     OxmCore* core = toplevel->core();
     int32_t id = value == kUndefinedAtom ? kUndefinedReference : kNullReference;
-    Atom argv[3] = {kNullObjectAtom, Atom(core->formatErrorMessageV(id)) | AtomTag::kString, core->intToAtom(id)};
+    Atom argv[3] = {kNullObjectAtom, Atom(core->errors().formatErrorMessageV(id)) | AtomTag::kString, core->intToAtom(id)};
     return toplevel->getBuiltinClass(BuiltinClassId::TypeError)->construct(2, argv);
 }
 
-void AotRuntime::throwAtom(MethodFrame* frame, Atom value) { envOf(frame)->core()->throwAtom(value); }
+void AotRuntime::throwAtom(MethodFrame* frame, Atom value) { envOf(frame)->core()->errors().throwAtom(value); }
 
 void AotRuntime::coerceObjectToType(MethodEnv* env, Atom value, Traits* type)
 {

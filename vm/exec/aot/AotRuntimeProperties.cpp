@@ -4,6 +4,7 @@
 #include "vm/exec/aot/AotRuntime.h"
 
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -51,7 +52,7 @@ void AotRuntime::completeMultiname(OxmCore* core, Atom nameAtom, const Multiname
     if (OxmCore::isObjectOfBuiltinType(nameAtom, BuiltinType::QName)) {
         XmlSupport* xml = atomPointer<OxmObject>(nameAtom)->toplevel()->xmlSupport();
         if (!xml)
-            core->throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
+            core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
         Multiname qualified;
         xml->qnameMultiname(nameAtom, &qualified);
         out = Multiname(qualified.singleNamespace(), qualified.name());

@@ -1,6 +1,7 @@
 #include "vm/exec/definitions/DefinitionLookup.h"
 
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -29,7 +30,7 @@ Atom findDefinitionStrict(DomainManager& manager, MethodEnv* env, const Multinam
 {
     Atom global = findDefinition(manager, env, name);
     if (global == kUndefinedAtom)
-        env->core()->throwErrorV(BuiltinClassId::ReferenceError, kUndefinedVariable, multinameText(env->core(), name));
+        env->core()->errors().throwErrorV(BuiltinClassId::ReferenceError, kUndefinedVariable, multinameText(env->core(), name));
     return global;
 }
 

@@ -2,6 +2,7 @@
 
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
@@ -39,7 +40,7 @@ bool hasBinding(Toplevel* toplevel, Atom value, const Multiname& name)
 [[noreturn]] void raiseNamed(MethodEnv* env, int32_t id, const Multiname& name)
 {
     OxmCore* core = env->core();
-    core->throwErrorV(BuiltinClassId::ReferenceError, id, multinameText(core, name));
+    core->errors().throwErrorV(BuiltinClassId::ReferenceError, id, multinameText(core, name));
 }
 
 // The script defining 'name' in one namespace: the domain environment's

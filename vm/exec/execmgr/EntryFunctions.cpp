@@ -1,5 +1,6 @@
 #include "vm/exec/execmgr/EntryFunctions.h"
 
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/exec/execmgr/ArgumentChecks.h"
 
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -130,7 +131,7 @@ uint64_t debugNativeEntry(MethodEnv* env, int32_t argc, uint64_t* args)
 
 [[noreturn]] uint64_t unboundNativeEntry(MethodEnv* env, int32_t, uint64_t*)
 {
-    env->core()->throwErrorV(BuiltinClassId::Error, kNotImplemented, env->method()->getMethodName());
+    env->core()->errors().throwErrorV(BuiltinClassId::Error, kNotImplemented, env->method()->getMethodName());
 }
 
 [[noreturn]] Atom unboundNativeBoxed(MethodEnv* env, int32_t argc, Atom*)

@@ -5,6 +5,7 @@
 #include "gc/heap/GCHeap.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -177,7 +178,7 @@ void ExecutionManager::verifyMethod(MethodInfo* method, Toplevel* toplevel, Byte
         m_bytecode->verifyMethod(method, method->getSignature(), toplevel, env, m_config.verifyAll ? this : nullptr);
     } catch (const ScriptException&) {
         frame.beginCatch();
-        m_core->throwException(m_core->pendingException());
+        m_core->errors().throwException(m_core->errors().pendingException());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
@@ -46,7 +47,7 @@ Atom constructValue(Toplevel* toplevel, Atom value, int32_t argc, Atom* argv)
 
 String* concatToStrings(OxmCore* core, Atom left, Atom right)
 {
-    return core->concatStrings(core->atomToString(left), core->atomToString(right));
+    return core->strings().concatStrings(core->atomToString(left), core->atomToString(right));
 }
 
 Atom stringAtom(String* s) { return Atom(s) | AtomTag::kString; }
@@ -196,7 +197,7 @@ Atom ExecHelpers::opAddCompiled(OxmCore* core, Atom left, Atom right)
         return core->doubleToAtom(numberAtomValue(left) + numberAtomValue(right));
     if (isStringAtom(left)) {
         String* r = isStringAtom(right) ? atomPointer<String>(right) : core->atomToString(right);
-        return stringAtom(core->concatStrings(atomPointer<String>(left), r));
+        return stringAtom(core->strings().concatStrings(atomPointer<String>(left), r));
     }
     return addOthers(core, left, right);
 }

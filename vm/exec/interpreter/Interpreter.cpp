@@ -10,6 +10,9 @@
 #include "vm/core/atoms/AtomNumbers.h"
 #include "vm/core/atomtable/AtomHashtableLookup.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/debugger/Debugger.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/Exception.h"
@@ -288,7 +291,7 @@ Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
                                                     MethodSignature* signature, int32_t argc, Atom* argv)
 {
     if (core->isStackOverflowing())
-        core->handleStackOverflowFromEnv(env);
+        core->interrupts().handleStackOverflowFromEnv(env);
     if (takesLeanEntry(core, method, signature)) [[likely]]
         return dispatch<true>(nullptr, core, env, signature, argc, argv);
     return runGeneral(env, argc, argv);
@@ -537,7 +540,7 @@ template<bool kLean>
             in.expc = (at);                                                                                        \
         core->sampleIfDue();                                                                                       \
         if (interruptible && core->isInterruptPending())                                                           \
-            core->handleInterruptFromEnv(env);                                                                     \
+            core->interrupts().handleInterruptFromEnv(env);                                                                     \
     } while (0)
 #define BRANCH(cond)                                                                                               \
     {                                                                                                              \
@@ -589,7 +592,7 @@ op_trace:
     }
     op_throw:
         EXPC();
-        core->throwAtom(*sp);
+        core->errors().throwAtom(*sp);
 
     // ---- Branches. ----
     op_jump:
@@ -677,7 +680,7 @@ op_trace:
         *++sp = kFalseAtom;
         NEXT();
     op_pushnan:
-        *++sp = core->constants().nanAtom;
+        *++sp = core->strings().constants().nanAtom;
         NEXT();
     op_pushbyte:
         *++sp = makeIntegerAtom(int8_t(*pc++));
@@ -1522,9 +1525,9 @@ op_trace:
             return dispatch<false>(&in, nullptr, env, signature, argc, argv);
         } catch (const ScriptException&) {
             handlerFrame.beginCatch();
-            Exception* e = core->pendingException();
+            Exception* e = core->errors().pendingException();
             int32_t index = -1;
-            const ExceptionHandler* handler = core->findExceptionHandlerOrRethrow(method, handlers, in.expc, e, &index);
+            const ExceptionHandler* handler = core->errors().findExceptionHandlerOrRethrow(method, handlers, in.expc, e, &index);
             // A fresh scope stack: no with-scope survives into the handler.
             for (int32_t i = 0; i < maxScope; ++i)
                 scopes[i] = kNullObjectAtom;

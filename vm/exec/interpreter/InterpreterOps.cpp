@@ -1,5 +1,6 @@
 #include "vm/exec/interpreter/InterpreterOps.h"
 
+#include "vm/core/coreservices/CoreDiagnostics.h"
 #include "vm/exec/interpreter/SiteCache.h"
 
 #include "base/Saturating.h"
@@ -229,7 +230,7 @@ Atom deletePropertyLate(Context& cx, Atom object, Atom nameAtom, Multiname& name
     if (isAtomKeyedAccess(object, nameAtom))
         return booleanAtom(atomPointer<OxmObject>(object)->deleteAtomProperty(nameAtom));
     if (OxmCore::isObjectOfBuiltinType(object, BuiltinType::XMLList))
-        cx.toplevel->throwTypeError(kDeleteNotSupported, cx.core->formatTraits(atomPointer<OxmObject>(object)->traits()));
+        cx.toplevel->throwTypeError(kDeleteNotSupported, cx.core->diagnostics().formatTraits(atomPointer<OxmObject>(object)->traits()));
     takeRuntimeParts(cx, name, &nameAtom);
     return cx.env->delproperty(object, name);
 }

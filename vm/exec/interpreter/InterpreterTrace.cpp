@@ -2,6 +2,7 @@
 
 #include "vm/exec/interpreter/Interpreter.h"
 
+#include "vm/core/coreservices/CoreDiagnostics.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -32,8 +33,8 @@ const uint8_t* codeEndOf(MethodInfo* method, const uint8_t* codeStart)
     if (!p)
         return codeStart;
     for (int i = 0; i < 4; ++i)
-        OxmCore::readU30(p);
-    uint32_t length = OxmCore::readU30(p);
+        CoreDiagnostics::readU30(p);
+    uint32_t length = CoreDiagnostics::readU30(p);
     return codeStart + length;
 }
 
@@ -63,7 +64,7 @@ void Interpreter::traceState(MethodEnv* env, const uint8_t* codeStart, const uin
         out.writeChar('[').writeString(entry->sourceFile()).writeChar(':').writeInt(entry->line()).writeCString("] ");
     int32_t offset = int32_t(pc - codeStart);
     out.writeInt(offset).writeChar(':');
-    core->printInstruction(&out, pc, codeEndOf(method, codeStart), *pc, offset, method->pool());
+    core->diagnostics().printInstruction(&out, pc, codeEndOf(method, codeStart), *pc, offset, method->pool());
     out.writeChar('\n');
 }
 

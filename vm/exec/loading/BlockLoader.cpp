@@ -3,6 +3,7 @@
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/debugger/Debugger.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
@@ -49,7 +50,7 @@ ScriptEnv* BlockLoader::handleActionBlock(std::span<const uint8_t> block, Toplev
     if (pool->scriptCount() == 0) {
         if (toplevel)
             toplevel->throwVerifyError(kNoEntryPoint);
-        m_core->throwErrorV(BuiltinClassId::VerifyError, kNoEntryPoint);
+        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kNoEntryPoint);
     }
     return prepareActionPool(toplevel, BytecodeEnv::create(pool, codeContext, domainEnv));
 }

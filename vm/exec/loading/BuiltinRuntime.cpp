@@ -4,6 +4,7 @@
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/domain/DomainEnv.h"
@@ -84,7 +85,7 @@ void BuiltinRuntime::initTopLevel(Domain* domain, const BuiltinBlockTables& tabl
     m_rooted.env = BytecodeEnv::create(m_rooted.pool, nullptr, m_rooted.domainEnv);
     m_rooted.toplevel = Toplevel::create(m_rooted.env, this);
     // Labelled (and so linked) only while a sampler is attached.
-    CallStackEntry newclass(m_core, m_core->sampler() ? m_core->internConstantString("[newclass]") : nullptr);
+    CallStackEntry newclass(m_core, m_core->sampler() ? m_core->strings().internConstantString("[newclass]") : nullptr);
     if (tables.makeXmlSupport) {
         m_xmlSupport = tables.makeXmlSupport(m_rooted.toplevel);
         m_rooted.toplevel->setXmlSupport(m_xmlSupport.get());
@@ -132,7 +133,7 @@ void BuiltinRuntime::makeCoreClasses()
     for (BuiltinClassId id : kCore)
         m_rooted.toplevel->getBuiltinClass(id);
     ClassClosure* objectClass = m_rooted.toplevel->objectClass();
-    String* name = m_core->internConstantString("_init");
+    String* name = m_core->strings().internConstantString("_init");
     Namespace* ns = nullptr;
     Binding b = objectClass->traits()->getTraitsBindings()->findBindingByName(name, &ns);
     if (bindingKind(b) != BindingKind::Method)

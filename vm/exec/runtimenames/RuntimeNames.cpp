@@ -1,5 +1,6 @@
 #include "vm/exec/runtimenames/RuntimeNames.h"
 
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -69,7 +70,7 @@ Traits* resolveTypeName(const Multiname& name, PoolObject* pool, Toplevel* tople
         return base;
     // Nested applied types recurse.
     if (core->isStackOverflowing())
-        core->handleStackOverflow(toplevel);
+        core->interrupts().handleStackOverflow(toplevel);
     Traits* parameter = nullptr;
     if (uint32_t index = uint32_t(name.typeParameter())) {
         if (index >= pool->multinameCount())

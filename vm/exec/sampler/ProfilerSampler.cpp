@@ -5,6 +5,7 @@
 #include "gc/collector/GCPageHeader.h"
 #include "gc/fixed/FixedMalloc.h"
 #include "gc/sampling/Sampler.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/oxmcore/CoreHooks.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -89,7 +90,7 @@ void ProfilerSampler::addPseudoFrameName(const char* text)
 {
     if (!m_enabled)
         return;
-    String* name = m_core->internConstantString(text);
+    String* name = m_core->strings().internConstantString(text);
     if (m_pseudoFrameNames.indexOf(name) < 0)
         m_pseudoFrameNames.add(name);
     for (int i = 0; i < kCollectorPhases; ++i) {
@@ -418,7 +419,7 @@ void ProfilerSampler::presweep()
 
 String* internLabel(OxmCore* core, const char* text)
 {
-    String* label = core->findInternedStringUTF8(text, int32_t(std::strlen(text)));
+    String* label = core->strings().findInternedStringUTF8(text, int32_t(std::strlen(text)));
     if (label)
         core->sampleIfDue();
     return label;

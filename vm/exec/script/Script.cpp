@@ -3,6 +3,8 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
@@ -45,7 +47,7 @@ ArrayObject* restArray(MethodEnv* env, const uint64_t* atoms, int32_t count)
 
 uint64_t notImplemented(MethodEnv* env, int32_t, uint64_t*)
 {
-    env->core()->throwErrorV(BuiltinClassId::Error, kNotImplemented, env->method()->getMethodName());
+    env->core()->errors().throwErrorV(BuiltinClassId::Error, kNotImplemented, env->method()->getMethodName());
 }
 
 } // namespace thunk
@@ -86,11 +88,11 @@ void tryCatch(Env env, const std::function<void()>& body, std::initializer_list<
     } catch (const ScriptException&) {
         frame.beginCatch();
     }
-    Exception* e = core->pendingException();
+    Exception* e = core->errors().pendingException();
     // An uncatchable error (the end of a run that overran its time limit,
     // termination) passes every handler, as it passes compiled handlers.
     if (e->hasFlag(Exception::kNeverCaught))
-        core->throwException(e);
+        core->errors().throwException(e);
     Atom value = e->atom();
     for (const CatchClause& clause : clauses) {
         Traits* type = nullptr;
@@ -101,7 +103,7 @@ void tryCatch(Env env, const std::function<void()>& body, std::initializer_list<
             return;
         }
     }
-    core->throwException(e);
+    core->errors().throwException(e);
 }
 
 void checkNotNull(Env env, Atom value)
@@ -114,14 +116,14 @@ void pollInterrupts(Env env)
 {
     OxmCore* core = env.core();
     if (core->isInterruptPending())
-        core->handleInterrupt(env.toplevel(), 1);
+        core->interrupts().handleInterrupt(env.toplevel(), 1);
 }
 
 void checkNativeStack(Env env)
 {
     OxmCore* core = env.core();
     if (core->isStackOverflowing()) [[unlikely]]
-        core->handleStackOverflow(env.toplevel());
+        core->interrupts().handleStackOverflow(env.toplevel());
 }
 
 } // namespace qorex::script

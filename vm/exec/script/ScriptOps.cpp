@@ -3,6 +3,7 @@
 #include "gc/roots/GCRoot.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
@@ -213,7 +214,7 @@ String* literal(Env env, const Literal& text)
     uint32_t id = text.id();
     if (String* s = table->get(id))
         return s;
-    String* s = core->internConstantString(text.text());
+    String* s = core->strings().internConstantString(text.text());
     table->put(id, s);
     return s;
 }

@@ -41,7 +41,7 @@ void pollInterrupts(Env env);
 
 // Bodies that recurse on script data (through conversions and calls that
 // come back to them) check the native stack on entry, as interpreted calls
-// do: below the core's limit, OxmCore::handleStackOverflow raises the
+// do: below the core's limit, CoreInterrupts::handleStackOverflow raises the
 // stack-overflow error.
 void checkNativeStack(Env env);
 

@@ -5,6 +5,7 @@
 #include "vm/exec/verifier/Verifier.h"
 
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -547,7 +548,7 @@ void Verifier::rerunVerbose()
         again.verify(&noop);
     } catch (const ScriptException&) {
         frame.beginCatch();
-        m_core->clearPendingException();
+        m_core->errors().clearPendingException();
     }
 }
 

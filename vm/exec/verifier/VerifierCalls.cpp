@@ -5,6 +5,7 @@
 #include "vm/exec/verifier/Verifier.h"
 
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
@@ -100,7 +101,7 @@ void Verifier::propertyRule(const uint8_t* pc, uint8_t opcode, uint32_t index, u
     Multiname name;
     readMultiname(index, name);
     if (opcode == OP_constructprop && name.isAttribute())
-        verifyFailed(kIllegalMultiname, m_core->internConstantString(opcodeInfo(opcode).name), multinameText(name));
+        verifyFailed(kIllegalMultiname, m_core->strings().internConstantString(opcodeInfo(opcode).name), multinameText(name));
     int32_t parts = runtimeParts(name);
     int32_t words = int32_t(argc) + parts + 1;
     checkStack(words, 1);
@@ -172,7 +173,7 @@ MethodInfo* Verifier::specializedMethod(Traits* receiver, const Multiname& name,
     StringBuffer text(m_core);
     text.writeChar('_').writeString(name.name());
     Multiname special(name);
-    special.setName(m_core->internString(text.toString()));
+    special.setName(m_core->strings().internString(text.toString()));
     Binding b = earlyBinding(receiver, special);
     if (bindingKind(b) != BindingKind::Method)
         return nullptr;
@@ -224,7 +225,7 @@ void Verifier::callRule(const uint8_t* pc, uint8_t opcode, uint32_t index, uint3
     Multiname name;
     readMultiname(index, name);
     if (name.isAttribute())
-        verifyFailed(kIllegalMultiname, m_core->internConstantString(opcodeInfo(opcode).name), multinameText(name));
+        verifyFailed(kIllegalMultiname, m_core->strings().internConstantString(opcodeInfo(opcode).name), multinameText(name));
     int32_t parts = runtimeParts(name);
     int32_t words = int32_t(argc) + parts + 1;
     bool pushes = opcode != OP_callpropvoid;
@@ -268,7 +269,7 @@ void Verifier::superRule(const uint8_t* pc, uint8_t opcode, uint32_t index, uint
     Multiname name;
     readMultiname(index, name);
     if (name.isAttribute())
-        verifyFailed(kIllegalMultiname, m_core->internConstantString(opcodeInfo(opcode).name), multinameText(name));
+        verifyFailed(kIllegalMultiname, m_core->strings().internConstantString(opcodeInfo(opcode).name), multinameText(name));
     int32_t parts = runtimeParts(name);
     bool isSet = opcode == OP_setsuper;
     bool pushes = opcode == OP_getsuper || opcode == OP_callsuper;
@@ -356,7 +357,7 @@ void Verifier::findRule(const uint8_t* pc, uint8_t opcode, uint32_t index)
     readMultiname(index, name);
     int32_t parts = runtimeParts(name);
     if (opcode == OP_getlex && parts > 0)
-        verifyFailed(kIllegalMultiname, m_core->internConstantString(opcodeInfo(opcode).name), multinameText(name));
+        verifyFailed(kIllegalMultiname, m_core->strings().internConstantString(opcodeInfo(opcode).name), multinameText(name));
     checkStack(parts, 1);
     checkRuntimeParts(name, 0);
     Value found = findScope(pc, opcode, index, name);

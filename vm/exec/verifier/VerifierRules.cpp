@@ -5,6 +5,7 @@
 #include "vm/exec/verifier/Verifier.h"
 
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/diagnostics/InstructionDecoding.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/methodenv/ScopeChain.h"
@@ -601,7 +602,7 @@ void Verifier::applyRule(const uint8_t* pc, uint8_t opcode, const InstructionOpe
         Multiname name;
         readMultiname(op1, name);
         if (!name.isPlainQName())
-            verifyFailed(kIllegalMultiname, m_core->internConstantString(opcodeInfo(opcode).name), multinameText(name));
+            verifyFailed(kIllegalMultiname, m_core->strings().internConstantString(opcodeInfo(opcode).name), multinameText(name));
         checkStack(0, 1);
         MethodInfo* script = m_pool->getNamedScript(name);
         Traits* type = script && script->declaringTraits() ? script->declaringTraits() : m_object;

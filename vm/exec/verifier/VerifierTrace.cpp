@@ -3,6 +3,7 @@
 
 #include "vm/exec/verifier/Verifier.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/diagnostics/InstructionPrinter.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -134,7 +135,7 @@ void Verifier::printScopeChain(const char* label, const ScopeTypeChain* chain)
 
 String* Verifier::typeText(const Traits* type)
 {
-    return type ? type->printedName() : m_core->internConstantString("*");
+    return type ? type->printedName() : m_core->strings().internConstantString("*");
 }
 
 String* Verifier::multinameText(const Multiname& name)
@@ -147,7 +148,7 @@ String* Verifier::multinameText(const Multiname& name)
 String* Verifier::methodText(const MethodInfo* method)
 {
     String* name = method->getMethodName();
-    return name ? name : m_core->internConstantString("?");
+    return name ? name : m_core->strings().internConstantString("?");
 }
 
 String* Verifier::intText(int32_t value) { return m_core->intToString(value); }

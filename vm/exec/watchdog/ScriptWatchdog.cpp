@@ -1,5 +1,6 @@
 #include "vm/exec/watchdog/ScriptWatchdog.h"
 
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/frames/InterruptReason.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -65,7 +66,7 @@ bool ScriptWatchdog::checkLocked(int64_t now)
 {
     if (!isDue(now) || !m_host->mayInterrupt())
         return false;
-    m_core->requestInterrupt(kInterruptScriptTimeout);
+    m_core->interrupts().requestInterrupt(kInterruptScriptTimeout);
     return true;
 }
 

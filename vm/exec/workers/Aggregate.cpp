@@ -1,5 +1,7 @@
 #include "vm/exec/workers/Aggregate.h"
 
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/frames/InterruptReason.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -154,10 +156,10 @@ void Aggregate::attachCore(Isolate& isolate, OxmCore* core)
 {
     StoppableLock table(&m_tableLock);
     isolate.m_core = core;
-    isolate.m_waitState.setInterruptWord(&core->interruptWord());
+    isolate.m_waitState.setInterruptWord(&core->interrupts().interruptWord());
     // A termination asked for before the core existed reaches it now.
     if (isolate.m_waitState.interruptedFlag())
-        core->requestInterrupt(kInterruptTermination);
+        core->interrupts().requestInterrupt(kInterruptTermination);
     StoppableLock monitor(m_monitor);
     if (isolate.state() == IsolateState::Starting)
         setStateLocked(isolate, IsolateState::Running);
@@ -211,7 +213,7 @@ bool Aggregate::terminateIsolate(int32_t id, OxmCore* callingCore)
         // Its core stops at its next poll; its waits end.
         if (!callingCore || isolate->m_core != callingCore) {
             if (OxmCore* core = isolate->m_core)
-                core->requestInterrupt(kInterruptTermination);
+                core->interrupts().requestInterrupt(kInterruptTermination);
             std::atomic_thread_fence(std::memory_order_seq_cst);
             isolate->interrupt();
             return true;
@@ -232,7 +234,7 @@ void Aggregate::shutdown(int32_t parentId)
                 setIsolateState(isolate, IsolateState::Terminated);
             } else if (isBetween(state, IsolateState::Starting, IsolateState::Finishing)) {
                 if (OxmCore* core = isolate.m_core)
-                    core->requestInterrupt(kInterruptTermination);
+                    core->interrupts().requestInterrupt(kInterruptTermination);
                 if (!isolate.m_waitState.interruptedFlag())
                     setIsolateState(isolate, IsolateState::Finishing);
             }
@@ -309,11 +311,11 @@ size_t Aggregate::threadCount()
 void Aggregate::throwTerminated(OxmCore* core)
 {
     KKgc::GC* gc = core->gc();
-    String* message = core->formatErrorMessageV(kWorkerTerminatedError);
+    String* message = core->errors().formatErrorMessageV(kWorkerTerminatedError);
     Exception* e = Exception::create(gc, message->toAtom(), core->newStackTrace());
     e->recordError(gc, BuiltinClassId::Error, kWorkerTerminatedError, nullptr, nullptr, nullptr);
     e->setFlags(e->flags() | Exception::kNeverCaught);
-    core->throwException(e);
+    core->errors().throwException(e);
 }
 
 } // namespace qorex

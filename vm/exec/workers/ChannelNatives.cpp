@@ -1,6 +1,7 @@
 #include "vm/exec/workers/ChannelNatives.h"
 
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/telemetry/Telemetry.h"
 #include "vm/exec/workers/Aggregate.h"
@@ -25,7 +26,7 @@ bool isAlive(const Isolate& caller)
 void throwClosedIfAlive(OxmCore* core, const Isolate& caller)
 {
     if (isAlive(caller))
-        core->throwErrorV(BuiltinClassId::IOError, kChannelClosedError);
+        core->errors().throwErrorV(BuiltinClassId::IOError, kChannelClosedError);
 }
 
 } // namespace
@@ -34,7 +35,7 @@ bool sendMessage(OxmCore* core, Channel& channel, Isolate& caller, Atom value, i
 {
     TelemetrySpan span(core->telemetry(), ".player.message.send");
     if (caller.id() != channel.senderId())
-        core->throwErrorV(BuiltinClassId::ArgumentError, kNotSenderError);
+        core->errors().throwErrorV(BuiltinClassId::ArgumentError, kNotSenderError);
     if (channel.state() != ChannelState::Open) {
         throwClosedIfAlive(core, caller);
         return false;
@@ -51,7 +52,7 @@ Atom receiveMessage(OxmCore* core, Channel& channel, Isolate& caller, bool block
 {
     TelemetrySpan span(core->telemetry(), ".player.message.receive");
     if (caller.id() != channel.receiverId())
-        core->throwErrorV(BuiltinClassId::ArgumentError, kNotReceiverError);
+        core->errors().throwErrorV(BuiltinClassId::ArgumentError, kNotReceiverError);
     if (channel.state() == ChannelState::Closed) {
         throwClosedIfAlive(core, caller);
         return kUndefinedAtom;

@@ -1,6 +1,8 @@
 #include "vm/exec/workers/MessageItem.h"
 
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/workers/MessageObjectCodec.h"
 
@@ -12,7 +14,7 @@ constexpr int32_t kNotImplementedError = 1001;
 
 [[noreturn]] void throwNoCodec(OxmCore* core)
 {
-    core->throwErrorV(BuiltinClassId::Error, kNotImplementedError, core->internConstantString("MessageItem"));
+    core->errors().throwErrorV(BuiltinClassId::Error, kNotImplementedError, core->strings().internConstantString("MessageItem"));
 }
 
 } // namespace

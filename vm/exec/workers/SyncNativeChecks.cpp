@@ -1,6 +1,8 @@
 #include "vm/exec/workers/SyncNativeChecks.h"
 
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/workers/InterruptibleWait.h"
 #include "vm/exec/workers/MutexData.h"
@@ -12,19 +14,19 @@ namespace qorex {
 void unlockMutex(OxmCore* core, MutexData& mutex)
 {
     if (!mutex.unlock())
-        core->throwErrorV(BuiltinClassId::IllegalOperationError, 1514);
+        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, 1514);
 }
 
 void notifyCondition(OxmCore* core, ConditionData& condition)
 {
     if (!condition.notify())
-        core->throwErrorV(BuiltinClassId::IllegalOperationError, 1516);
+        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, 1516);
 }
 
 void notifyAllCondition(OxmCore* core, ConditionData& condition)
 {
     if (!condition.notifyAll())
-        core->throwErrorV(BuiltinClassId::IllegalOperationError, 1517);
+        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, 1517);
 }
 
 int64_t conditionTimeoutMillis(OxmCore* core, double timeout)
@@ -32,7 +34,7 @@ int64_t conditionTimeoutMillis(OxmCore* core, double timeout)
     if (timeout == -1)
         return -1;
     if (std::isnan(timeout) || timeout < 0)
-        core->throwErrorV(BuiltinClassId::ArgumentError, 1515, core->internDoubleString(timeout));
+        core->errors().throwErrorV(BuiltinClassId::ArgumentError, 1515, core->strings().internDoubleString(timeout));
     double millis = std::ceil(timeout);
     return millis >= double(kMaxWaitMillis) ? kMaxWaitMillis : int64_t(millis);
 }
@@ -43,7 +45,7 @@ ConditionData::WaitResult waitOnCondition(OxmCore* core, ConditionData& conditio
     int64_t millis = conditionTimeoutMillis(core, timeout);
     ConditionData::WaitResult result = condition.wait(millis, isolate);
     if (result == ConditionData::WaitResult::NotOwner)
-        core->throwErrorV(BuiltinClassId::IllegalOperationError, 1518);
+        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, 1518);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "vm/exec/workers/WorkerBlockingScope.h"
 
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/workers/Aggregate.h"
 #include "vm/exec/workers/Safepoint.h"
@@ -21,15 +22,15 @@ WorkerBlockingScope::WorkerBlockingScope(OxmCore* core, Aggregate* aggregate)
 {
     if (!aggregate)
         return;
-    m_registration.emplace(aggregate->waiterList(), &core->interruptWord(), reinterpret_cast<uintptr_t>(core));
-    core->setSafepointHandshake(&parkAtSafepoint, nullptr);
+    m_registration.emplace(aggregate->waiterList(), &core->interrupts().interruptWord(), reinterpret_cast<uintptr_t>(core));
+    core->interrupts().setSafepointHandshake(&parkAtSafepoint, nullptr);
 }
 
 void WorkerBlockingScope::release()
 {
     if (!m_registration)
         return;
-    m_core->setSafepointHandshake(nullptr, nullptr);
+    m_core->interrupts().setSafepointHandshake(nullptr, nullptr);
     m_registration.reset();
     m_aggregate.reset();
 }

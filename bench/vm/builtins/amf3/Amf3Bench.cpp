@@ -15,6 +15,7 @@
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -61,7 +62,7 @@ public:
         Atom back = input()->readObject();
         if (!isObjectAtom(back) || atomPointer<OxmObject>(back)->getLengthProperty() != kRecords)
             return false;
-        Atom id = core()->internConstantString("id")->toAtom();
+        Atom id = core()->strings().internConstantString("id")->toAtom();
         for (uint32_t i = 0; i < kRecords; ++i) {
             Atom record = atomPointer<OxmObject>(back)->getUintProperty(i);
             if (!isObjectAtom(record) || atomPointer<OxmObject>(record)->getAtomProperty(id) != core()->intToAtom(int32_t(i)))
@@ -80,7 +81,7 @@ private:
 
     void set(OxmObject* object, const char* name, Atom value) const
     {
-        object->setAtomProperty(core()->internConstantString(name)->toAtom(), value);
+        object->setAtomProperty(core()->strings().internConstantString(name)->toAtom(), value);
     }
 
     Atom construct(BuiltinClassId id, Atom argument) const
@@ -98,7 +99,7 @@ private:
         for (uint32_t i = 0; i < kRecords; ++i) {
             OxmObject* record = atomPointer<OxmObject>(construct(BuiltinClassId::Object, kUndefinedAtom));
             records->setUintProperty(i, record->atom());
-            Atom kind = core()->internConstantString(kKinds[i % 8])->toAtom();
+            Atom kind = core()->strings().internConstantString(kKinds[i % 8])->toAtom();
             set(record, "id", core()->intToAtom(int32_t(i)));
             set(record, "score", core()->doubleToAtom(double(i) * 0.5 + 0.25));
             set(record, "kind", kind);

@@ -5,6 +5,7 @@
 #include "vm/builtins/e4x/E4XNode.h"
 #include "vm/builtins/e4x/E4XSerializer.h"
 #include "vm/builtins/e4x/E4XTreeBuilder.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,7 @@ struct Document {
         : text(megabyteDocument())
     {
         roots = static_cast<void**>(f.gc()->allocRootMemory(2 * sizeof(void*)));
-        roots[0] = f.core()->newStringUTF8(text.c_str(), int32_t(text.size()));
+        roots[0] = f.core()->strings().newStringUTF8(text.c_str(), int32_t(text.size()));
     }
     String* source() const { return static_cast<String*>(roots[0]); }
     std::string text;

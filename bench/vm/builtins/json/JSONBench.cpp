@@ -13,6 +13,7 @@
 #include "tests/vm/support/MiniRuntime.h"
 #include "vm/builtins/json/JSONParser.h"
 #include "vm/builtins/json/JSONStringifier.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -73,7 +74,7 @@ private:
 void BM_JSONParse(benchmark::State& state)
 {
     JSONFixture fixture;
-    String* text = fixture.core()->newStringUTF8(document().data(), int32_t(document().size()));
+    String* text = fixture.core()->strings().newStringUTF8(document().data(), int32_t(document().size()));
     for (auto _ : state)
         benchmark::DoNotOptimize(JSONParser(fixture.toplevel(), text).parse());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
@@ -82,7 +83,7 @@ void BM_JSONParse(benchmark::State& state)
 void BM_JSONStringify(benchmark::State& state)
 {
     JSONFixture fixture;
-    String* text = fixture.core()->newStringUTF8(document().data(), int32_t(document().size()));
+    String* text = fixture.core()->strings().newStringUTF8(document().data(), int32_t(document().size()));
     Atom value = JSONParser(fixture.toplevel(), text).parse();
     for (auto _ : state)
         benchmark::DoNotOptimize(JSONStringifier(fixture.toplevel(), nullptr, nullptr, nullptr, nullptr).stringify(value));
@@ -140,7 +141,7 @@ void BM_JSONPairs(benchmark::State& state)
 {
     constexpr int kPairs = 7;
     JSONFixture fixture;
-    String* text = fixture.core()->newStringUTF8(document().data(), int32_t(document().size()));
+    String* text = fixture.core()->strings().newStringUTF8(document().data(), int32_t(document().size()));
     KKgc::GCRoot textRoot(fixture.core()->gc(), &text, sizeof(text));
     Atom value = JSONParser(fixture.toplevel(), text).parse();
     KKgc::GCRoot valueRoot(fixture.core()->gc(), &value, sizeof(value));

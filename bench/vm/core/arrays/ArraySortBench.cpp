@@ -7,6 +7,7 @@
 #include "bench/vm/core/ReferenceRun.h"
 #include "tests/vm/core/arrays/ArrayTypes.h"
 #include "vm/core/arrays/ArraySort.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -70,7 +71,7 @@ void sortLoop(benchmark::State& state, bool numbers)
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t v = sequence.next();
         Atom a = numbers ? core->doubleToAtom(v / 1024.0)
-                         : Atom(core->newStringLatin1(("k" + base36(v)).c_str())) | AtomTag::kString;
+                         : Atom(core->strings().newStringLatin1(("k" + base36(v)).c_str())) | AtomTag::kString;
         source->push(&a, 1);
     }
     int32_t options = numbers ? sort_options::kNumeric : 0;

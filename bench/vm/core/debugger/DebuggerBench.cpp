@@ -2,6 +2,7 @@
 // no stepping and no breakpoint, and a repeated line.
 
 #include "bench/vm/core/BenchCore.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/debugger/Debugger.h"
 #include "vm/core/frames/CallStackEntry.h"
 
@@ -24,7 +25,7 @@ void BM_DebugLine(benchmark::State& state)
     BenchCore fixture;
     OxmCore* core = fixture.core();
     auto* agent = new (fixture.gc(), Debugger::allocFlags()) RunningAgent(core, TraceLevel::Off);
-    CallStackEntry entry(core, core->internStringLatin1("bench"));
+    CallStackEntry entry(core, core->strings().internStringLatin1("bench"));
     bool repeat = state.range(0) != 0;
     int32_t line = 1;
     for (auto _ : state) {

@@ -3,6 +3,8 @@
 
 #include "base/vmpi/VMPIThreads.h"
 #include "bench/vm/core/BenchCore.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/frames/MethodFrame.h"
@@ -32,7 +34,7 @@ void BM_ExceptionFrameThrowAndCatch(benchmark::State& state)
     for (auto _ : state) {
         ExceptionFrame frame(core);
         try {
-            core->throwAtom(kUndefinedAtom);
+            core->errors().throwAtom(kUndefinedAtom);
         } catch (const ScriptException&) {
             frame.beginCatch();
         }
@@ -57,7 +59,7 @@ void BM_StackOverflowCheck(benchmark::State& state)
 {
     BenchCore fixture;
     OxmCore* core = fixture.core();
-    core->setStackLimit(VMPI_threadStackLimit() + 0x8000);
+    core->interrupts().setStackLimit(VMPI_threadStackLimit() + 0x8000);
     for (auto _ : state) {
         core->stackOverflowCheck();
         benchmark::ClobberMemory();

@@ -1,6 +1,7 @@
 // MultinameTable lookups by one namespace and by a namespace set.
 
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/multinames/MultinameTable.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -34,13 +35,13 @@ public:
         m_roots = static_cast<Roots*>(m_env.gc()->allocRootMemory(sizeof(Roots)));
         for (int p = 0; p < 2; ++p)
             m_roots->packages[p] = m_env.core()->internNamespace(
-                m_env.core()->newNamespace(m_env.core()->internStringLatin1(p ? "pkg.two" : "pkg.one"), NamespaceKind::Public, 0));
+                m_env.core()->newNamespace(m_env.core()->strings().internStringLatin1(p ? "pkg.two" : "pkg.one"), NamespaceKind::Public, 0));
         m_roots->both = NamespaceSet::create(m_env.gc(), 2);
         m_roots->both->setNamespace(m_env.gc(), 0, m_roots->packages[0]);
         m_roots->both->setNamespace(m_env.gc(), 1, m_roots->packages[1]);
         m_roots->table = MultinameTable::create(m_env.gc(), 8, MultinameTable::Values::Plain, 0, uintptr_t(-1));
         for (int i = 0; i < kNames; ++i) {
-            m_roots->names[i] = m_env.core()->internStringLatin1(("name" + std::to_string(i)).c_str());
+            m_roots->names[i] = m_env.core()->strings().internStringLatin1(("name" + std::to_string(i)).c_str());
             m_roots->table->add(m_roots->names[i], m_roots->packages[i & 1], uintptr_t(i + 1));
         }
     }

@@ -4,6 +4,7 @@
 
 #include "bench/vm/core/BenchCore.h"
 #include "bench/vm/core/ReferenceRun.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/natives/StringClassNatives.h"
 #include "vm/core/natives/StringNatives.h"
 #include "vm/core/strings/String.h"
@@ -32,8 +33,8 @@ void indexOfLoop(benchmark::State& state)
 {
     bench::BenchCore bench;
     OxmCore* core = bench.core();
-    String* sentence = core->newStringLatin1(kSentence);
-    String* needle = core->newStringLatin1("sleeps");
+    String* sentence = core->strings().newStringLatin1(kSentence);
+    String* needle = core->strings().newStringLatin1("sleeps");
     int64_t sink = 0, i = 0;
     for (auto _ : state)
         sink += StringNatives::indexOf(sentence, needle, double(i++ & 7));
@@ -45,8 +46,8 @@ void splitLoop(benchmark::State& state)
 {
     bench::BenchCore bench;
     OxmCore* core = bench.core();
-    String* list = core->newStringLatin1(kList);
-    Atom comma = core->newStringLatin1(",")->toAtom();
+    String* list = core->strings().newStringLatin1(kList);
+    Atom comma = core->strings().newStringLatin1(",")->toAtom();
     CountingSink sink;
     for (auto _ : state)
         StringClassNatives::_split(core, list, comma, 100, sink);

@@ -2,6 +2,7 @@
 // multiname (a QName made per read), against a plain dynamic property.
 
 #include "bench/vm/core/MiniToplevelBench.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/proxy/ProxyClass.h"
 #include "vm/core/proxy/ProxyObject.h"
 #include "tests/vm/support/StandInXml.h"
@@ -81,7 +82,7 @@ private:
 void ReadByName(benchmark::State& state, bool throughProxy)
 {
     Fixture f;
-    Atom name = f.core()->internStringLatin1("p")->toAtom();
+    Atom name = f.core()->strings().internStringLatin1("p")->toAtom();
     OxmObject* target = throughProxy ? static_cast<OxmObject*>(f.proxy()) : f.plain();
     if (!throughProxy)
         target->setAtomProperty(name, makeIntegerAtom(1));
@@ -94,7 +95,7 @@ BENCHMARK_CAPTURE(ReadByName, dynamicProperty, false)->Iterations(kOperations);
 void ReadByMultiname(benchmark::State& state)
 {
     Fixture f;
-    Multiname name(f.core()->getPublicNamespace(0), f.core()->internStringLatin1("p"));
+    Multiname name(f.core()->getPublicNamespace(0), f.core()->strings().internStringLatin1("p"));
     for (auto _ : state)
         benchmark::DoNotOptimize(f.proxy()->getMultinameProperty(name));
 }

@@ -4,6 +4,7 @@
 
 #include "gc/collector/GC.h"
 #include "bench/vm/core/BenchCore.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -33,10 +34,10 @@ void InternUtf8Existing(benchmark::State& state)
     auto texts = names(256);
     auto** keep = static_cast<String**>(f.core()->gc()->allocRootMemory(256 * sizeof(String*)));
     for (int i = 0; i < 256; ++i)
-        keep[i] = f.core()->internStringUTF8(texts[i].c_str());
+        keep[i] = f.core()->strings().internStringUTF8(texts[i].c_str());
     size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(f.core()->internStringUTF8(texts[i++ & 255].c_str()));
+        benchmark::DoNotOptimize(f.core()->strings().internStringUTF8(texts[i++ & 255].c_str()));
     f.core()->gc()->freeRootMemory(keep);
 }
 BENCHMARK(InternUtf8Existing);
@@ -50,11 +51,11 @@ void InternUtf16Existing(benchmark::State& state)
         units.emplace_back(t.begin(), t.end());
     auto** keep = static_cast<String**>(f.core()->gc()->allocRootMemory(256 * sizeof(String*)));
     for (int i = 0; i < 256; ++i)
-        keep[i] = f.core()->internStringUTF16(units[i].c_str(), int32_t(units[i].size()));
+        keep[i] = f.core()->strings().internStringUTF16(units[i].c_str(), int32_t(units[i].size()));
     size_t i = 0;
     for (auto _ : state) {
         const auto& u = units[i++ & 255];
-        benchmark::DoNotOptimize(f.core()->internStringUTF16(u.c_str(), int32_t(u.size())));
+        benchmark::DoNotOptimize(f.core()->strings().internStringUTF16(u.c_str(), int32_t(u.size())));
     }
     f.core()->gc()->freeRootMemory(keep);
 }
@@ -66,7 +67,7 @@ void InternUtf8New(benchmark::State& state)
     auto texts = names(1 << 16);
     size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(f.core()->internStringUTF8(texts[i++ & 0xFFFF].c_str()));
+        benchmark::DoNotOptimize(f.core()->strings().internStringUTF8(texts[i++ & 0xFFFF].c_str()));
 }
 BENCHMARK(InternUtf8New);
 
@@ -75,7 +76,7 @@ void StringAppend(benchmark::State& state)
     Fixture f;
     const int64_t length = state.range(0);
     for (auto _ : state) {
-        String* s = f.core()->emptyString();
+        String* s = f.core()->strings().emptyString();
         for (int64_t k = 0; k < length; ++k) {
             char c = char('a' + k % 26);
             s = String::appendChars(f.core(), s, nullptr, &c, 1, String::kWidth8);

@@ -6,6 +6,7 @@
 #include "tests/vm/support/BlockParsing.h"
 #include "tests/vm/support/TypeBlockBuilder.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/pool/PoolObject.h"
@@ -72,7 +73,7 @@ struct Chain {
     String* methodName(int level, int m)
     {
         std::string name = "m" + std::to_string(level) + "_" + std::to_string(m);
-        return env.core()->internStringLatin1(name.c_str());
+        return env.core()->strings().internStringLatin1(name.c_str());
     }
 };
 

@@ -10,6 +10,7 @@
 #include "tools/tvx/TvxWriter.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
@@ -131,12 +132,12 @@ public:
     MethodEnv* env() const { return m_roots->env; }
     BytecodeEnv* block() const { return m_roots->block; }
     MethodFrame* frame() { return &m_frame; }
-    Multiname name(const char* text) { return Multiname(core()->getPublicNamespace(0), core()->internStringLatin1(text)); }
+    Multiname name(const char* text) { return Multiname(core()->getPublicNamespace(0), core()->strings().internStringLatin1(text)); }
     Multiname widgetName()
     {
         Namespace* pkg = core()->internNamespace(
-            core()->newNamespace(core()->internStringLatin1("pkg"), NamespaceKind::Public, 0));
-        return Multiname(pkg, core()->internStringLatin1("Widget"), true);
+            core()->newNamespace(core()->strings().internStringLatin1("pkg"), NamespaceKind::Public, 0));
+        return Multiname(pkg, core()->strings().internStringLatin1("Widget"), true);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "tests/vm/support/BlockParsing.h"
 #include "tests/vm/support/DefinitionBlock.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Multiname.h"
@@ -41,12 +42,12 @@ struct Chain {
         kept[2] = Domain::create(core, top);
         kept[3] = Domain::create(core, static_cast<Domain*>(kept[2]));
         kept[4] = parseInto(core, leaf(), test::makeDefinitionBlock("pkg", "Asking").block);
-        kept[5] = core->internNamespace(core->newNamespace(core->internStringLatin1("pkg"), NamespaceKind::Public, 0));
+        kept[5] = core->internNamespace(core->newNamespace(core->strings().internStringLatin1("pkg"), NamespaceKind::Public, 0));
     }
     Domain* leaf() const { return static_cast<Domain*>(kept[3]); }
     PoolObject* askingPool() const { return static_cast<PoolObject*>(kept[4]); }
     Namespace* pkg() const { return static_cast<Namespace*>(kept[5]); }
-    String* name(const char* text) const { return core->internStringLatin1(text); }
+    String* name(const char* text) const { return core->strings().internStringLatin1(text); }
 
     OxmCore* core;
     void* kept[6] = {};

@@ -22,6 +22,7 @@
 #include "scriptblocks/example/classes/Counter.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/frames/MethodFrame.h"
@@ -164,7 +165,7 @@ public:
     uint32_t dispatchId(const char* name) const
     {
         Namespace* ns = nullptr;
-        Binding b = counterTable()->traits()->getTraitsBindings()->findBindingByName(core()->internConstantString(name), &ns);
+        Binding b = counterTable()->traits()->getTraitsBindings()->findBindingByName(core()->strings().internConstantString(name), &ns);
         return bindingIndex(b);
     }
 

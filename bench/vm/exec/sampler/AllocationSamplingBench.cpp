@@ -5,6 +5,7 @@
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/sampler/ProfilerSampler.h"
@@ -57,7 +58,7 @@ BENCHMARK(BM_Allocate)->Arg(kNoSampler)->Arg(kAttachedIdle)->Arg(kSamplingAll);
 void BM_CallStackPushPop(benchmark::State& state)
 {
     Runtime runtime(Mode(state.range(0)));
-    qorex::String* label = runtime.core.internStringLatin1("[bench]");
+    qorex::String* label = runtime.core.strings().internStringLatin1("[bench]");
     for (auto _ : state) {
         qorex::CallStackEntry entry(&runtime.core, label);
         benchmark::DoNotOptimize(entry.depth());

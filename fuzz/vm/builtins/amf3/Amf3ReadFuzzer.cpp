@@ -13,6 +13,7 @@
 #include "vm/builtins/dictionary/DictionaryObject.h"
 #include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/builtins/vector/VectorClass.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         value = readValue(toplevel, data, size);
     } catch (const ScriptException&) {
-        core->clearPendingException();
+        core->errors().clearPendingException();
         return 0;
     }
     // What the writer makes of an accepted value is read again without error
@@ -80,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ObjectSerializer(toplevel, out).writeAtom(value);
         readValue(toplevel, out.bytes().data(), out.bytes().size());
     } catch (const ScriptException&) {
-        Exception* e = core->pendingException();
+        Exception* e = core->errors().pendingException();
         if (!e || e->errorId() != 1023)
             std::abort();
-        core->clearPendingException();
+        core->errors().clearPendingException();
     }
     return 0;
 }

@@ -14,6 +14,9 @@
 #include "vm/builtins/e4x/E4XTreeBuilder.h"
 #include "vm/builtins/e4x/E4XValueParsing.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -35,7 +38,7 @@ struct FuzzCore {
         gc = new KKgc::GC(KKgc::GCHeap::instance());
         enter = new KKgc::GCAutoEnter(gc);
         core = new OxmCore(gc);
-        core->setStackLimit(uintptr_t(__builtin_frame_address(0)) - kStackBudget);
+        core->interrupts().setStackLimit(uintptr_t(__builtin_frame_address(0)) - kStackBudget);
     }
     static constexpr uintptr_t kStackBudget = 1024 * 1024;
     KKgc::HeapEnterFrame* frame;
@@ -49,11 +52,11 @@ FuzzCore* g_fuzz;
 String* sourceOf(OxmCore* core, bool wide, const uint8_t* data, size_t size)
 {
     if (!wide)
-        return core->newStringLatin1(reinterpret_cast<const char*>(data), int32_t(size));
+        return core->strings().newStringLatin1(reinterpret_cast<const char*>(data), int32_t(size));
     std::vector<char16_t> units(size / 2);
     if (!units.empty())
         std::memcpy(units.data(), data, units.size() * sizeof(char16_t));
-    return core->newStringUTF16(units.data(), int32_t(units.size()));
+    return core->strings().newStringUTF16(units.data(), int32_t(units.size()));
 }
 
 template<class Parse>
@@ -62,7 +65,7 @@ E4XNode* parseOrNull(OxmCore* core, Parse parse)
     try {
         return parse();
     } catch (const ScriptException&) {
-        core->clearPendingException();
+        core->errors().clearPendingException();
         return nullptr;
     }
 }
@@ -124,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!copy->deepEquals(core, root))
             __builtin_trap();
     } catch (const ScriptException&) {
-        core->clearPendingException();
+        core->errors().clearPendingException();
     }
     return 0;
 }

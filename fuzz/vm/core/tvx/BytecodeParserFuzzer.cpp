@@ -7,6 +7,7 @@
 #include "tests/vm/support/BlockParsing.h"
 #include "tools/tvx/TvxWriter.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/pool/PoolObject.h"
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (uint32_t m = 0; m < pool->methodCount(); ++m)
             (void)pool->methodDebugName(m);
     } catch (const ScriptException&) {
-        core->clearPendingException();
+        core->errors().clearPendingException();
     }
     if (++inputs % 64 == 0)
         g_core->env.gc()->collect();

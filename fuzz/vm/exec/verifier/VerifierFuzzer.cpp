@@ -7,6 +7,7 @@
 #include "tests/vm/support/BlockParsing.h"
 #include "tests/vm/support/VerifierHarness.h"
 #include "tools/tvx/Assembler.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ScriptException.h"
 
 #include <cstddef>
@@ -99,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         test::LoadedBlock loaded = g_core->harness.load(block);
         g_core->harness.verify(loaded, 0);
     } catch (const ScriptException&) {
-        core->clearPendingException();
+        core->errors().clearPendingException();
     }
     if (++inputs % 64 == 0)
         g_core->env.gc()->collect();

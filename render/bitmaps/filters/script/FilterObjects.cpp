@@ -2,6 +2,7 @@
 
 #include "render/bitmaps/filters/FilterArguments.h"
 #include "render/raster/geometry/PixelOps.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -26,7 +27,7 @@ constexpr double kPi = 3.141592653589793;
 
 [[noreturn]] void throwNull(OxmObject* self, const char* name)
 {
-    self->vtable()->toplevel()->throwArgumentError(kNullParameter, self->core()->newStringLatin1(name));
+    self->vtable()->toplevel()->throwArgumentError(kNullParameter, self->core()->strings().newStringLatin1(name));
 }
 
 // A new array of 'count' values made one at a time.
@@ -98,7 +99,7 @@ String* ShadowFilterObject::get_type()
 {
     const ShadowParams& p = shadow().params();
     const char* name = p.fullType ? "full" : p.inner ? "inner" : "outer";
-    return core()->internConstantString(name);
+    return core()->strings().internConstantString(name);
 }
 
 void ShadowFilterObject::set_type(String* value)

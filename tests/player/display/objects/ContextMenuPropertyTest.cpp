@@ -9,6 +9,7 @@
 
 #include "player/display/objects/InteractiveObject.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/traits/Traits.h"
 
@@ -91,7 +92,7 @@ TEST(ContextMenuProperty, EditingNativesWithoutATextField)
         } captions[] = {{"EDIT__CUT", "Cut"},       {"EDIT__COPY", "Copy"},           {"EDIT__PASTE", "Paste"},
                         {"EDIT__DELETE", "Delete"}, {"EDIT__SELECT_ALL", "Select All"}, {"EDIT__UNDO", ""}};
         for (const auto& c : captions)
-            EXPECT_EQ(w.text(sprite->_getEditString(w.core.newStringUTF8(c.key))->toAtom()), c.caption) << c.key;
+            EXPECT_EQ(w.text(sprite->_getEditString(w.core.strings().newStringUTF8(c.key))->toAtom()), c.caption) << c.key;
         EXPECT_EQ(w.text(sprite->_getEditString(nullptr)->toAtom()), "");
     });
 }

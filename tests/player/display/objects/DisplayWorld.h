@@ -23,6 +23,8 @@
 #include "tests/player/events/EventTestNatives.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
@@ -107,16 +109,16 @@ public:
         return value;
     }
     qorex::Atom num(double v) { return core.doubleToAtom(v); }
-    qorex::Atom str(const char* s) { return core.newStringUTF8(s)->toAtom(); }
+    qorex::Atom str(const char* s) { return core.strings().newStringUTF8(s)->toAtom(); }
     std::string text(qorex::Atom value)
     {
         qorex::StringUtf8Copy copy(core.atomToString(value));
         return std::string(copy.data(), size_t(copy.length()));
     }
-    qorex::Multiname name(const char* text) { return qorex::Multiname(core.getPublicNamespace(qorex::kMaxApiVersion), core.internStringLatin1(text)); }
+    qorex::Multiname name(const char* text) { return qorex::Multiname(core.getPublicNamespace(qorex::kMaxApiVersion), core.strings().internStringLatin1(text)); }
 
     // ---- Script operations ----
-    qorex::ClassClosure* playerClass(const char* qualified) { return top->getClassForTypeName(movie.domainEnv(), core.newStringUTF8(qualified)); }
+    qorex::ClassClosure* playerClass(const char* qualified) { return top->getClassForTypeName(movie.domainEnv(), core.strings().newStringUTF8(qualified)); }
     // new zolvo.display.<className>(args) or, with a dot, the qualified class.
     qorex::Atom make(const char* className, std::initializer_list<qorex::Atom> args = {})
     {
@@ -165,7 +167,7 @@ public:
         Atom argv[1] = {m_kept.recorderClass->atom()};
         auto* recorder = static_cast<test::RecorderObject*>(atomPointer<OxmObject>(keep(m_kept.recorderClass->construct(0, argv))));
         recorder->action = std::move(action);
-        return keep(top->getPublicProperty(recorder->atom(), core.internStringLatin1("handle")));
+        return keep(top->getPublicProperty(recorder->atom(), core.strings().internStringLatin1("handle")));
     }
     double number(qorex::Atom object, const char* property) { return core.atomToNumber(get(object, property)); }
     // "" when 'f' returns, else "<error class> #<errorID>".
@@ -177,9 +179,9 @@ public:
             return "";
         } catch (const qorex::ScriptException&) {
             frame.beginCatch();
-            qorex::Atom e = core.pendingException()->atom();
+            qorex::Atom e = core.errors().pendingException()->atom();
             qorex::String* type = top->toTraits(e)->name();
-            return (type ? text(type->toAtom()) : std::string("?")) + " #" + text(top->getPublicProperty(e, core.internStringLatin1("errorID")));
+            return (type ? text(type->toAtom()) : std::string("?")) + " #" + text(top->getPublicProperty(e, core.strings().internStringLatin1("errorID")));
         }
     }
 

@@ -11,6 +11,7 @@
 #include "render/bitmaps/filters/FilterEffect.h"
 #include "render/raster/geom/Matrix3DNatives.h"
 #include "render/raster/projection3d/Projection3D.h"
+#include "vm/core/coreservices/CoreErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ std::string raisedMessage(DisplayWorld& w, const std::function<void()>& f)
         return "";
     } catch (const qorex::ScriptException&) {
         frame.beginCatch();
-        return w.text(w.get(w.core.pendingException()->atom(), "message"));
+        return w.text(w.get(w.core.errors().pendingException()->atom(), "message"));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "tests/player/host/core/HeadlessCoreFixture.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,17 @@ TEST(MouseClassTest, TheCursorTakesTheFiveNamesAndRefusesOthers)
     w.player->setMainView(w.view.get());
     asMovieCodeOf(w.player, [&](PlayerOxmCore* core, PlayerToplevel* top) {
         Atom mouse = top->playerClass(classes::Mouse::id)->atom();
-        String* cursor = core->internStringLatin1("cursor");
+        String* cursor = core->strings().internStringLatin1("cursor");
         EXPECT_EQ(text(top->getPublicProperty(mouse, cursor), core), "auto");
         const char* names[] = {"auto", "arrow", "button", "hand", "ibeam"};
         for (int kind = 4; kind >= 0; --kind) {
-            top->setPublicProperty(mouse, cursor, core->newStringLatin1(names[kind])->toAtom());
+            top->setPublicProperty(mouse, cursor, core->strings().newStringLatin1(names[kind])->toAtom());
             EXPECT_EQ(w.player->input().forcedCursor, kind);
             EXPECT_EQ(text(top->getPublicProperty(mouse, cursor), core), names[kind]);
         }
         w.player->input().forcedCursor = 2;
         for (const char* refused : {"wand", "Hand", ""}) {
-            Raised r = raisedBy(core, [&] { top->setPublicProperty(mouse, cursor, core->newStringLatin1(refused)->toAtom()); });
+            Raised r = raisedBy(core, [&] { top->setPublicProperty(mouse, cursor, core->strings().newStringLatin1(refused)->toAtom()); });
             EXPECT_EQ(r.classId, int32_t(BuiltinClassId::ArgumentError)) << refused;
             EXPECT_EQ(r.id, 2008) << refused;
             EXPECT_EQ(w.player->input().forcedCursor, 2);
@@ -47,7 +48,7 @@ TEST(MouseClassTest, TheCursorTakesTheFiveNamesAndRefusesOthers)
         w.player->input().forcedCursor = 9;   // heals to auto
         EXPECT_EQ(text(top->getPublicProperty(mouse, cursor), core), "auto");
         EXPECT_EQ(w.player->input().forcedCursor, 0);
-        EXPECT_EQ(text(top->getPublicProperty(mouse, core->internStringLatin1("supportsCursor")), core), "true");
+        EXPECT_EQ(text(top->getPublicProperty(mouse, core->strings().internStringLatin1("supportsCursor")), core), "true");
     });
 }
 
@@ -59,7 +60,7 @@ TEST(MouseClassTest, HideThenShowRestoresTheViewsCursor)
     asMovieCodeOf(w.player, [&](PlayerOxmCore* core, PlayerToplevel* top) {
         Atom mouse = top->playerClass(classes::Mouse::id)->atom();
         auto call = [&](const char* name) {
-            Atom f = top->getPublicProperty(mouse, core->internStringLatin1(name));
+            Atom f = top->getPublicProperty(mouse, core->strings().internStringLatin1(name));
             Atom argv[1] = {mouse};
             atomPointer<OxmObject>(f)->call(0, argv);
         };
@@ -77,16 +78,16 @@ TEST(MultitouchClassTest, InputModeAndMapTouchToMouse)
     ViewWorld w;
     asMovieCodeOf(w.player, [&](PlayerOxmCore* core, PlayerToplevel* top) {
         Atom multitouch = top->playerClass(classes::Multitouch::id)->atom();
-        String* mode = core->internStringLatin1("inputMode");
-        String* map = core->internStringLatin1("mapTouchToMouse");
+        String* mode = core->strings().internStringLatin1("inputMode");
+        String* map = core->strings().internStringLatin1("mapTouchToMouse");
         EXPECT_EQ(text(top->getPublicProperty(multitouch, mode), core), "none");
         for (const char* name : {"gesture", "touchPoint", "touchPoint", "none"}) {
-            top->setPublicProperty(multitouch, mode, core->newStringLatin1(name)->toAtom());
+            top->setPublicProperty(multitouch, mode, core->strings().newStringLatin1(name)->toAtom());
             EXPECT_EQ(text(top->getPublicProperty(multitouch, mode), core), name);
         }
-        top->setPublicProperty(multitouch, mode, core->newStringLatin1("touchPoint")->toAtom());
+        top->setPublicProperty(multitouch, mode, core->strings().newStringLatin1("touchPoint")->toAtom());
         EXPECT_EQ(w.player->inputMode(), ShellInput::kModeTouchPoint);
-        Raised r = raisedBy(core, [&] { top->setPublicProperty(multitouch, mode, core->newStringLatin1("touch")->toAtom()); });
+        Raised r = raisedBy(core, [&] { top->setPublicProperty(multitouch, mode, core->strings().newStringLatin1("touch")->toAtom()); });
         EXPECT_EQ(r.classId, int32_t(BuiltinClassId::ArgumentError));
         EXPECT_EQ(r.id, 2008);
         r = raisedBy(core, [&] { top->setPublicProperty(multitouch, mode, kNullObjectAtom); });
@@ -98,9 +99,9 @@ TEST(MultitouchClassTest, InputModeAndMapTouchToMouse)
         EXPECT_TRUE(w.player->input().mapTouchToMouse);
         EXPECT_EQ(top->getPublicProperty(multitouch, map), kTrueAtom);
         // Not a touch-screen device.
-        EXPECT_EQ(top->getPublicProperty(multitouch, core->internStringLatin1("supportsTouchEvents")), kFalseAtom);
-        EXPECT_EQ(top->getPublicProperty(multitouch, core->internStringLatin1("supportedGestures")), kNullObjectAtom);
-        EXPECT_EQ(text(top->getPublicProperty(multitouch, core->internStringLatin1("maxTouchPoints")), core), "0");
+        EXPECT_EQ(top->getPublicProperty(multitouch, core->strings().internStringLatin1("supportsTouchEvents")), kFalseAtom);
+        EXPECT_EQ(top->getPublicProperty(multitouch, core->strings().internStringLatin1("supportedGestures")), kNullObjectAtom);
+        EXPECT_EQ(text(top->getPublicProperty(multitouch, core->strings().internStringLatin1("maxTouchPoints")), core), "0");
     });
 }
 

@@ -10,6 +10,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/DisplayListManager.h"
 #include "player/events/broadcast/ScriptBroadcastHooks.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/exec/watchdog/ScriptWatchdog.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ TEST(EnterFrameTimeout, ARunawayListenerIsStoppedTwiceAndThePlayerTicksOn)
     bound.enter([&] {
         ASSERT_TRUE(bound.load(kListener, true));
         Atom dispatcher = bound.call("makeDispatcher");
-        bound.toplevel()->setPublicProperty(bound.global()->atom(), bound.core()->internConstantString("keep"), dispatcher);
+        bound.toplevel()->setPublicProperty(bound.global()->atom(), bound.core()->strings().internConstantString("keep"), dispatcher);
         list = std::make_unique<DisplayList>(nullptr, player->gc());
         list->eventLists()->broadcast(DisplayEventLists::Broadcast::EnterFrame).add(atomPointer<OxmObject>(dispatcher));
         lists.add(list.get());

@@ -14,6 +14,7 @@
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "tests/gc/GCTestSupport.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -80,7 +81,7 @@ inline Raised raisedBy(qorex::OxmCore* core, const std::function<void()>& f)
         return {};
     } catch (const qorex::ScriptException&) {
         frame.beginCatch();
-        qorex::Exception* e = core->pendingException();
+        qorex::Exception* e = core->errors().pendingException();
         return {e->errorClassId(), e->errorId(), e};
     }
 }

@@ -8,6 +8,7 @@
 #include "player/display/list/DisplayEventLists.h"
 #include "player/display/list/DisplayList.h"
 #include "player/events/broadcast/InstalledBroadcasts.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +123,7 @@ TEST(InstalledBroadcasts, ActivationThrottlingAndFramesReachScriptListenersWhile
     bound.enter([&] {
         ASSERT_TRUE(bound.load(kListeners, true));
         Atom dispatcher = bound.call("makeDispatcher");
-        bound.toplevel()->setPublicProperty(bound.global()->atom(), bound.core()->internConstantString("keep"), dispatcher);
+        bound.toplevel()->setPublicProperty(bound.global()->atom(), bound.core()->strings().internConstantString("keep"), dispatcher);
         list = std::make_unique<DisplayList>(nullptr, player->gc());
         list->eventLists()->broadcast(DisplayEventLists::Broadcast::EnterFrame).add(atomPointer<OxmObject>(dispatcher));
     });

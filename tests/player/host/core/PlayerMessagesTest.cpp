@@ -8,6 +8,7 @@
 #include "player/host/oxmcore/UncaughtErrorDispatcher.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorMessageTable.h"
 
 namespace coreplayer::test {
@@ -99,7 +100,7 @@ TEST(PlayerMessages, MessagesCarryTemplatesOnlyWithTheDebuggerObject)
         for (const Case& c : kCases) {
             if (c.debugging != debugging)
                 continue;
-            String* args[1] = {c.argument ? h->core.newStringUTF8(c.argument) : nullptr};
+            String* args[1] = {c.argument ? h->core.strings().newStringUTF8(c.argument) : nullptr};
             EXPECT_EQ(utf8(h->core.formatPlayerErrorMessage(c.id, args, 1)), c.message) << c.id;
         }
     }

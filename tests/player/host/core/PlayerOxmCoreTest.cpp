@@ -13,6 +13,8 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+#include "vm/core/coreservices/CoreDiagnostics.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/methodenv/ScriptEnv.h"
@@ -34,7 +36,7 @@ using namespace qorex;
 
 class PlayerOxmCoreTest : public ::testing::Test {
 protected:
-    String* str(const char* text) { return h.core.newStringUTF8(text); }
+    String* str(const char* text) { return h.core.strings().newStringUTF8(text); }
     PlayerToplevel* toplevel() { return h.core.toplevelFor(h.movie); }
 
     std::unique_ptr<HeadlessCore> m_core = std::make_unique<HeadlessCore>();
@@ -51,7 +53,7 @@ TEST_F(PlayerOxmCoreTest, ConstantStringsAreInternedByIndex)
     for (const Case& c : kCases) {
         String* s = h.core.constantString(c.index);
         EXPECT_EQ(utf8(s), c.text) << c.index;
-        EXPECT_EQ(s, h.core.internStringLatin1(c.text)) << c.index;
+        EXPECT_EQ(s, h.core.strings().internStringLatin1(c.text)) << c.index;
         EXPECT_EQ(h.core.constantStringIndex(s), c.index == 0 ? 0 : c.index);
     }
 }
@@ -68,8 +70,8 @@ TEST_F(PlayerOxmCoreTest, BothBlocksKnowTheirPackages)
     }
     EXPECT_EQ(count, 39);
     for (const char* name : {"zolvo.display3D.textures", "mirel.utils", "__TV3__.vec", "zolvo.xml"})
-        EXPECT_TRUE(h.core.isPackageName(h.core.internStringLatin1(name))) << name;
-    EXPECT_FALSE(h.core.isPackageName(h.core.internStringLatin1("zolvo.nowhere")));
+        EXPECT_TRUE(h.core.isPackageName(h.core.strings().internStringLatin1(name))) << name;
+    EXPECT_FALSE(h.core.isPackageName(h.core.strings().internStringLatin1("zolvo.nowhere")));
 }
 
 // Counts the samples taken while the top of the call stack is "[builtins]".
@@ -130,8 +132,8 @@ protected:
     Multiname markerName()
     {
         Namespace* ns = h.core.internNamespace(
-            h.core.newNamespace(h.core.internStringLatin1("playertest"), NamespaceKind::Public, kMaxApiVersion));
-        return Multiname(ns, h.core.internStringLatin1("marker"), true);
+            h.core.newNamespace(h.core.strings().internStringLatin1("playertest"), NamespaceKind::Public, kMaxApiVersion));
+        return Multiname(ns, h.core.strings().internStringLatin1("marker"), true);
     }
     // The test block's script, found in the movie's domain without running it.
     ScriptEnv* testScript() { return h.core.builtins()->domains().findScriptEnvByMultiname(h.movie.domainEnv(), markerName()); }
@@ -212,7 +214,7 @@ TEST_F(PlayerOxmCoreTest, ClassesByQualifiedNameAndVectorForms)
         ASSERT_TRUE(isObjectAtom(applied)) << c.name;
         Traits* itraits = atomPointer<OxmObject>(applied)->traits()->instanceTraits();
         ASSERT_NE(itraits, nullptr) << c.name;
-        EXPECT_EQ(utf8(h.core.formatTraits(itraits)), c.typeName) << c.name;
+        EXPECT_EQ(utf8(h.core.diagnostics().formatTraits(itraits)), c.typeName) << c.name;
     }
     EXPECT_EQ(t->getDefinitionFromName(env, str("Vector.<String>")), t->getDefinitionFromName(env, str("Vector.<String>")));
 }
@@ -365,8 +367,8 @@ TEST_F(PlayerOxmCoreTest, TheLegacyXmlParserFillsTagsThroughItsNatives)
     EXPECT_EQ(utf8(tag->get_value()), "a");
     EXPECT_TRUE(tag->get_empty());
     Atom attrs = tag->get_attrs();
-    EXPECT_EQ(utf8(h.core.atomToString(t->getPublicProperty(attrs, h.core.internStringLatin1("x")))), "1");
-    EXPECT_EQ(utf8(h.core.atomToString(t->getPublicProperty(attrs, h.core.internStringLatin1("y")))), "2");
+    EXPECT_EQ(utf8(h.core.atomToString(t->getPublicProperty(attrs, h.core.strings().internStringLatin1("x")))), "1");
+    EXPECT_EQ(utf8(h.core.atomToString(t->getPublicProperty(attrs, h.core.strings().internStringLatin1("y")))), "2");
     EXPECT_EQ(parser->getNext(tag), -1);
     EXPECT_EQ(utf8(tag->get_value()), "a");   // left as it was
     parser->startParse(str("<!-- open"), false);
@@ -382,7 +384,7 @@ TEST_F(PlayerOxmCoreTest, TheLegacyXmlParserFillsTagsThroughItsNatives)
     EXPECT_EQ(node->escapeXML(marked)->length(), marked->length() + 17);
     EXPECT_EQ(utf8(node->escapeXML(nullptr)), "");
     Atom kinds = t->playerClass(ids::XMLNodeType::id)->atom();
-    EXPECT_EQ(h.core.atomToInt32(t->getPublicProperty(kinds, h.core.internStringLatin1("XML_DECLARATION"))), 13);
+    EXPECT_EQ(h.core.atomToInt32(t->getPublicProperty(kinds, h.core.strings().internStringLatin1("XML_DECLARATION"))), 13);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "tests/vm/support/ThreadNames.h"
 
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/frames/InterruptReason.h"
 #include "vm/core/oxmcore/NativeStackHeadroom.h"
@@ -110,7 +112,7 @@ TEST(PlayerScriptTimeout, AScriptThatNeverEndsIsStoppedTwiceAndThePlayerGoesOn)
             EXPECT_TRUE(bound.isPlayerClass(raised.exception->atom(), classes::ScriptTimeoutError::id));
             EXPECT_EQ(bound.globalProperty("first"), makeIntegerAtom(1502)) << "the first was caught";
             EXPECT_EQ(bound.globalProperty("second"), kUndefinedAtom) << "the second was not";
-            bound.core()->clearInterrupt();
+            bound.core()->interrupts().clearInterrupt();
         });
         EXPECT_FALSE(watchdog->state().armed);
         EXPECT_TRUE(bound.player()->scriptTimeoutHold());
@@ -201,12 +203,12 @@ TEST(PlayerScriptTimeout, TerminationIsTheUncatchableTimeoutError)
     BoundPlayer bound(fixture);
     bound.enter([&] {
         ASSERT_TRUE(bound.load(kSpin));
-        bound.core()->requestInterrupt(kInterruptTermination);
+        bound.core()->interrupts().requestInterrupt(kInterruptTermination);
         Thrown raised = bound.callRaising("spin");
         EXPECT_EQ(raised.id, 1503);
         EXPECT_TRUE(raised.neverCaught);
         EXPECT_EQ(bound.globalProperty("first"), kUndefinedAtom);
-        bound.core()->clearInterrupt();
+        bound.core()->interrupts().clearInterrupt();
     });
 }
 
@@ -301,7 +303,7 @@ TEST(PlayerStackOverflow, TheFourthWithoutRecoveryIsNotCatchable)
             try {
                 core->stackOverflow(toplevel);
             } catch (const ScriptException&) {
-                e = core->pendingException();
+                e = core->errors().pendingException();
             }
             ASSERT_NE(e, nullptr);
             EXPECT_EQ(bound.errorIdOf(e->atom()), 1023);

@@ -7,6 +7,7 @@
 #include "player/host/serialization/ToplevelAdapters.h"
 #include "vm/builtins/amf3/ObjectSerializer.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 #include <vector>
 
@@ -73,7 +74,7 @@ TEST_F(ToplevelSerializationTest, ValuesWriteTheirAmf3FormsAndReadBack)
         std::vector<uint8_t> bytes;
     };
     OxmCore& c = h.core;
-    String* ab = c.newStringUTF8("ab");
+    String* ab = c.strings().newStringUTF8("ab");
     const Case kCases[] = {
         {"1", c.intToAtom(1), {0x04, 0x01}},
         {"-1", c.intToAtom(-1), {0x04, 0xFF, 0xFF, 0xFF, 0xFF}},
@@ -81,7 +82,7 @@ TEST_F(ToplevelSerializationTest, ValuesWriteTheirAmf3FormsAndReadBack)
         {"2^28", c.doubleToAtom(268435456), {0x05, 0x41, 0xB0, 0, 0, 0, 0, 0, 0}},
         {"1.5", c.doubleToAtom(1.5), {0x05, 0x3F, 0xF8, 0, 0, 0, 0, 0, 0}},
         {"\"ab\"", ab->toAtom(), {0x06, 0x05, 0x61, 0x62}},
-        {"\"\"", c.emptyString()->toAtom(), {0x06, 0x01}},
+        {"\"\"", c.strings().emptyString()->toAtom(), {0x06, 0x01}},
         {"true", kTrueAtom, {0x03}},
         {"null", kNullObjectAtom, {0x01}},
     };
@@ -97,7 +98,7 @@ TEST_F(ToplevelSerializationTest, AnArrayWithANamedPropertyRoundTrips)
     PlayerToplevel* t = toplevel();
     Atom items[2] = {c.intToAtom(1), c.intToAtom(2)};
     OxmObject* array = t->newArray(items, 2);
-    t->setPublicProperty(array->atom(), c.internStringLatin1("a"), c.intToAtom(3));
+    t->setPublicProperty(array->atom(), c.strings().internStringLatin1("a"), c.intToAtom(3));
     const std::vector<uint8_t> expected = {0x09, 0x05, 0x03, 0x61, 0x04, 0x03, 0x01, 0x04, 0x01, 0x04, 0x02};
     EXPECT_EQ(write(array->atom()), expected);
     Atom back = read(expected);
@@ -105,7 +106,7 @@ TEST_F(ToplevelSerializationTest, AnArrayWithANamedPropertyRoundTrips)
     ArrayObject* copy = t->arrayOrNull(back);
     EXPECT_EQ(copy->getLength(), 2u);
     EXPECT_EQ(c.atomToInt32(copy->getUintProperty(1)), 2);
-    EXPECT_EQ(c.atomToInt32(t->getPublicProperty(back, c.internStringLatin1("a"))), 3);
+    EXPECT_EQ(c.atomToInt32(t->getPublicProperty(back, c.strings().internStringLatin1("a"))), 3);
 }
 
 TEST_F(ToplevelSerializationTest, FailuresRaiseTheirErrors)
@@ -114,7 +115,7 @@ TEST_F(ToplevelSerializationTest, FailuresRaiseTheirErrors)
     PlayerToplevel* t = toplevel();
     std::vector<uint8_t> cut = write(c.doubleToAtom(1.5));
     cut.pop_back();
-    std::vector<uint8_t> text = write(c.newStringUTF8("abc")->toAtom());
+    std::vector<uint8_t> text = write(c.strings().newStringUTF8("abc")->toAtom());
     text.pop_back();
     struct Case {
         const char* what;

@@ -8,6 +8,7 @@
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <gtest/gtest.h>
@@ -228,7 +229,7 @@ public:
     PlayerFixture fixture;
     BoundPlayer bound;
 
-    Atom text(const char* s) { return bound.core()->newStringUTF8(s)->toAtom(); }
+    Atom text(const char* s) { return bound.core()->strings().newStringUTF8(s)->toAtom(); }
     Atom array(std::initializer_list<const char*> items)
     {
         std::vector<Atom> values;
@@ -238,7 +239,7 @@ public:
     }
     Atom property(Atom object, const char* name)
     {
-        return bound.toplevel()->getPublicProperty(object, bound.core()->internConstantString(name));
+        return bound.toplevel()->getPublicProperty(object, bound.core()->strings().internConstantString(name));
     }
     std::string asText(Atom value) { return utf8(bound.core()->atomToString(value)); }
 };
@@ -298,7 +299,7 @@ TEST(SupportClasses, SandboxBridgeProxyPassesThroughTheCopies)
         ASSERT_NE(cls, nullptr);
         Namespace* ns = nullptr;
         Binding b = cls->traits()->getTraitsBindings()->findBindingByName(
-            run.bound.core()->internConstantString("createSandboxBridgeProxyFunction"), &ns);
+            run.bound.core()->strings().internConstantString("createSandboxBridgeProxyFunction"), &ns);
         ASSERT_EQ(bindingKind(b), BindingKind::Method);
         Atom receiver = run.bound.call("receiver");
         Atom sum = run.bound.call("makeSum");
@@ -332,7 +333,7 @@ TEST(SupportClasses, DescribeTypeCarriesTheRegisteredAlias)
         PlayerToplevel* top = run.bound.toplevel();
         ClassClosure* point = top->playerClass(scriptblocks::player::classes::Point::id);
         ClassClosure* rectangle = top->playerClass(scriptblocks::player::classes::Rectangle::id);
-        top->registerClassAlias(run.bound.core()->newStringUTF8("pt"), point);
+        top->registerClassAlias(run.bound.core()->strings().newStringUTF8("pt"), point);
         std::string aliased = run.asText(run.bound.call("describe", {point->atom()}));
         EXPECT_NE(aliased.find(R"(name="zolvo.geom::Point")"), std::string::npos) << aliased;
         EXPECT_NE(aliased.find(R"(alias="pt")"), std::string::npos) << aliased;

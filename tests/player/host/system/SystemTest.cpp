@@ -5,6 +5,7 @@
 #include "platform/threads/ProcessorCount.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <gtest/gtest.h>
@@ -232,7 +233,7 @@ TEST(System, ClipboardNeedsTrust)
         bound.enter([&] {
             ASSERT_TRUE(bound.load(kSystemProgram, true));
             bound.player()->setHandlingUserAction(c.userAction);
-            qorex::Atom text = c.nullText ? qorex::kNullObjectAtom : bound.core()->newStringUTF8("x")->toAtom();
+            qorex::Atom text = c.nullText ? qorex::kNullObjectAtom : bound.core()->strings().newStringUTF8("x")->toAtom();
             Thrown thrown = bound.callRaising("clip", {text});
             EXPECT_EQ(thrown.raised, c.raised != 0);
             EXPECT_EQ(thrown.id, c.raised);

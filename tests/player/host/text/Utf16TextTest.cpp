@@ -7,6 +7,7 @@
 #include "base/vmpi/VMPIAlloc.h"
 #include "tests/player/host/core/HeadlessCoreFixture.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/unicode/UtfConversion.h"
 
 #include <cstring>
@@ -34,7 +35,7 @@ TEST(Utf16Text, EdgeCases)
 {
     HeadlessCore h;
     Utf16Text empty;
-    empty.assignScriptString(h.core.newStringLatin1(""));
+    empty.assignScriptString(h.core.strings().newStringLatin1(""));
     ASSERT_NE(empty.units, nullptr);
     EXPECT_EQ(empty.length, 0);
     EXPECT_EQ(empty.units[0], 0);
@@ -43,7 +44,7 @@ TEST(Utf16Text, EdgeCases)
     // From a script string: a closing 0 after the units.
     Utf16Text text;
     const char16_t wide[] = {u'a', 0xD800, u'\u00e9', 0};
-    text.assignScriptString(h.core.newStringUTF16(wide, 3));
+    text.assignScriptString(h.core.strings().newStringUTF16(wide, 3));
     EXPECT_EQ(unitsOf(text), (std::vector<char16_t> {u'a', 0xD800, u'\u00e9'}));
     EXPECT_EQ(text.units[3], 0);
     EXPECT_EQ(utf16Length(text.units), 3);

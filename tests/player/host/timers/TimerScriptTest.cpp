@@ -5,6 +5,7 @@
 #include "player/core/intervals/IntervalMgr.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <gtest/gtest.h>
@@ -196,12 +197,12 @@ public:
     std::string text(Atom value) { return utf8(bound.core()->atomToString(value)); }
     std::string property(Atom object, const char* name)
     {
-        return text(bound.toplevel()->getPublicProperty(object, bound.core()->internConstantString(name)));
+        return text(bound.toplevel()->getPublicProperty(object, bound.core()->strings().internConstantString(name)));
     }
     // object.name() through the property's function.
     Atom invoke(Atom object, const char* name)
     {
-        Atom f = bound.toplevel()->getPublicProperty(object, bound.core()->internConstantString(name));
+        Atom f = bound.toplevel()->getPublicProperty(object, bound.core()->strings().internConstantString(name));
         Atom argv[1] = {object};
         return atomPointer<OxmObject>(f)->call(0, argv);
     }
@@ -253,7 +254,7 @@ TEST(TimerScript, TimerCases)
              Atom timer = run.bound.call("makeTimer", {run.bound.core()->doubleToAtom(100), makeIntegerAtom(0)});
              run.runTo(500);
              EXPECT_EQ(run.property(timer, "currentCount"), "5");
-             run.bound.toplevel()->setPublicProperty(timer, run.bound.core()->internConstantString("repeatCount"),
+             run.bound.toplevel()->setPublicProperty(timer, run.bound.core()->strings().internConstantString("repeatCount"),
                                                      makeIntegerAtom(2));
              EXPECT_EQ(run.property(timer, "running"), "false");
              run.runTo(1000);
@@ -278,7 +279,7 @@ TEST(TimerScript, TimerCases)
          }},
         {"the first two setTimeout calls return 1 and 2",
          [](TimerRun& run) {
-             Atom a = run.bound.core()->internConstantString("a")->toAtom();
+             Atom a = run.bound.core()->strings().internConstantString("a")->toAtom();
              EXPECT_EQ(run.text(run.bound.call("timeout", {run.bound.core()->doubleToAtom(50), a, a})), "1");
              EXPECT_EQ(run.text(run.bound.call("timeout", {run.bound.core()->doubleToAtom(50), a, a})), "2");
          }},
@@ -321,7 +322,7 @@ TEST(TimerScript, TimeoutsAndIntervalsCallTheirClosureWithTheirArguments)
     TimerRun run(fixture);
     run.bound.enter([&] {
         ASSERT_TRUE(run.load());
-        Atom a = run.bound.core()->internConstantString("a")->toAtom();
+        Atom a = run.bound.core()->strings().internConstantString("a")->toAtom();
         Atom first = run.bound.call("timeout", {run.bound.core()->doubleToAtom(50), a, makeIntegerAtom(1)});
         Atom second = run.bound.call("interval", {run.bound.core()->doubleToAtom(100), a, makeIntegerAtom(2)});
         EXPECT_EQ(run.text(first), "1");

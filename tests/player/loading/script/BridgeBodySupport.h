@@ -3,6 +3,8 @@
 // values, and the outcome of a step that may raise.
 
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -20,7 +22,7 @@ inline void log(script::Env env, const std::string& line)
     static_cast<coreplayer::PlayerOxmCore*>(env.core())->consoleWriteLine(line);
 }
 
-inline Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
+inline Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->strings().newStringUTF8(s)); }
 
 inline std::string text(script::Env env, Atom value)
 {
@@ -38,7 +40,7 @@ inline std::string attempt(script::Env env, const std::function<Atom()>& f)
         return text(env, f());
     } catch (const ScriptException&) {
         frame.beginCatch();
-        Atom e = env.core()->pendingException()->atom();
+        Atom e = env.core()->errors().pendingException()->atom();
         return text(env, script::getProperty(env, e, script::Literal {"name"})) + " #" +
                text(env, script::getProperty(env, e, script::Literal {"errorID"})) + ": " +
                text(env, script::getProperty(env, e, script::Literal {"message"}));

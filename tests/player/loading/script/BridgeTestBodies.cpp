@@ -19,6 +19,7 @@
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
@@ -148,7 +149,7 @@ void BridgeRootBodies::heard(script::Env env, OxmObject* self, OxmObject*)
         log(env, "fail returned");
     } catch (const ScriptException&) {
         frame.beginCatch();
-        Atom e = env.core()->pendingException()->atom();
+        Atom e = env.core()->errors().pendingException()->atom();
         log(env, "caught an Error: " + yes(env, script::isType(env, e, BuiltinClassId::Error)) +
                      ", a RangeError: " + yes(env, script::isType(env, e, BuiltinClassId::RangeError)) +
                      ", the thrown object: " + yes(env, e == script::getProperty(env, content, script::Literal {"thrown"})) + ", " +

@@ -9,6 +9,7 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -38,11 +39,11 @@ void LoadedChildBodies::instanceInit(script::Env env, OxmObject* self)
     const Atom loader = script::getProperty(env, self->atom(), kParent);
     log(env, "child constructed, parent " + text(env, loader));
     const Atom listener = script::getProperty(env, self->atom(), script::Literal {"heard"});
-    const Atom enterFrame = script::toAtom(env, env.core()->newStringUTF8("enterFrame"));
+    const Atom enterFrame = script::toAtom(env, env.core()->strings().newStringUTF8("enterFrame"));
     script::callProperty(env, loader, script::Literal {"addEventListener"}, {enterFrame, listener});
     script::callProperty(env, script::getProperty(env, loader, kParent), script::Literal {"addEventListener"}, {enterFrame, listener});
     auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
-    const Atom setInterval = top->getDefinitionInCurrentDomain(env.core()->newStringUTF8("zolvo.utils.setInterval"));
+    const Atom setInterval = top->getDefinitionInCurrentDomain(env.core()->strings().newStringUTF8("zolvo.utils.setInterval"));
     script::callFunction(env, setInterval, kNullObjectAtom,
                          {script::getProperty(env, self->atom(), script::Literal {"ticked"}), script::toAtom(env, 1.0)});
 }

@@ -32,6 +32,8 @@
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -70,7 +72,7 @@ constexpr const char* kEventTypes[] = {"open", "progress", "init", "complete", "
 
 void log(script::Env env, const std::string& line) { static_cast<coreplayer::PlayerOxmCore*>(env.core())->consoleWriteLine(line); }
 
-Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
+Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->strings().newStringUTF8(s)); }
 
 std::string text(script::Env env, Atom value)
 {
@@ -86,9 +88,9 @@ std::string attempt(script::Env env, const std::function<Atom()>& f)
         return text(env, f());
     } catch (const ScriptException&) {
         frame.beginCatch();
-        Atom e = env.core()->pendingException()->atom();
+        Atom e = env.core()->errors().pendingException()->atom();
         String* type = env.toplevel()->toTraits(e)->name();
-        return (type ? text(env, type->toAtom()) : std::string("?")) + " #" + text(env, env.toplevel()->getPublicProperty(e, env.core()->internStringLatin1("errorID")));
+        return (type ? text(env, type->toAtom()) : std::string("?")) + " #" + text(env, env.toplevel()->getPublicProperty(e, env.core()->strings().internStringLatin1("errorID")));
     }
 }
 
@@ -461,7 +463,7 @@ constexpr PromiseCase kPromises[] = {
     {"sync", false, true}, {"none", false, false}, {"async", true, true}, {"closing", true, true}, {"failing", true, true},
 };
 
-Atom named(script::Env env, Atom table, const char* name) { return env.toplevel()->getPublicProperty(table, env.core()->internStringLatin1(name)); }
+Atom named(script::Env env, Atom table, const char* name) { return env.toplevel()->getPublicProperty(table, env.core()->strings().internStringLatin1(name)); }
 
 Atom newEvent(script::Env env, uint32_t cls, script::Args args)
 {
@@ -502,12 +504,12 @@ void PromiseRootBodies::instanceInit(script::Env env, OxmObject* self)
         listen(env, script::getProperty(env, loader, kContentLoaderInfo), script::getProperty(env, self->atom(), kHeard));
         const Atom promise = script::construct(env, promiseClass, {});
         OxmObject* p = atomPointer<OxmObject>(promise);
-        BytesPromiseSlots::set_name(p, env.core()->internStringLatin1(c.name));
+        BytesPromiseSlots::set_name(p, env.core()->strings().internStringLatin1(c.name));
         BytesPromiseSlots::set_async(p, c.async);
         if (c.stream)
             BytesPromiseSlots::set_stream(p, c.async ? byteArray(env, {}) : byteArray(env, largeMovie()));
-        env.toplevel()->setPublicProperty(PromiseRootSlots::get_loaders(self), env.core()->internStringLatin1(c.name), loader);
-        env.toplevel()->setPublicProperty(PromiseRootSlots::get_promises(self), env.core()->internStringLatin1(c.name), promise);
+        env.toplevel()->setPublicProperty(PromiseRootSlots::get_loaders(self), env.core()->strings().internStringLatin1(c.name), loader);
+        env.toplevel()->setPublicProperty(PromiseRootSlots::get_promises(self), env.core()->strings().internStringLatin1(c.name), promise);
         log(env, std::string("load ") + c.name);
         script::callProperty(env, loader, script::Literal {"loadFilePromise"}, {promise, allowingCodeImport(env, currentDomainContext(env))});
         log(env, std::string(c.name) + " returned");

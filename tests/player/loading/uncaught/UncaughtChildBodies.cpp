@@ -17,6 +17,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -51,7 +52,7 @@ namespace {
 {
     ClassClosure* error = env.toplevel()->getBuiltinClass(BuiltinClassId::Error);
     Atom argv[2] = {error->atom(), message};
-    env.core()->throwAtom(error->construct(1, argv));
+    env.core()->errors().throwAtom(error->construct(1, argv));
 }
 
 }

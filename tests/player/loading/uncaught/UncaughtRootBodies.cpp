@@ -34,6 +34,7 @@
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -216,7 +217,7 @@ void KeepRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
             log(env, "kept function returned");
         } catch (const ScriptException&) {
             frame.beginCatch();
-            log(env, "kept function: " + text(env, env.core()->pendingException()->atom()));
+            log(env, "kept function: " + text(env, env.core()->errors().pendingException()->atom()));
         }
     }
 }

@@ -12,6 +12,8 @@
 #include "vm/builtins/dictionary/DictionaryClass.h"
 #include "vm/builtins/dictionary/DictionaryObject.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <cmath>
@@ -60,7 +62,7 @@ protected:
         return bytesOf(a->array()->buffer());
     }
     Atom readBack(const Bytes& bytes) { return newBytes(bytes)->readObject(); }
-    Atom str(const char* text) { return core()->internStringLatin1(text)->toAtom(); }
+    Atom str(const char* text) { return core()->strings().internStringLatin1(text)->toAtom(); }
     Atom num(double v) { return core()->doubleToAtom(v); }
     ArrayObject* newArray(std::initializer_list<Atom> values)
     {
@@ -96,7 +98,7 @@ TEST_P(Amf3Test, PrimitivesHaveTheirExactBytes)
 TEST_P(Amf3Test, ByteOrderOfTheStreamDoesNotChangeTheBytes)
 {
     ByteArrayObject* a = newBytes();
-    a->set_endian(core()->internStringLatin1("littleEndian"));
+    a->set_endian(core()->strings().internStringLatin1("littleEndian"));
     a->writeObject(num(1.5));
     EXPECT_EQ(bytesOf(a->array()->buffer()), (Bytes{0x05, 0x3F, 0xF8, 0, 0, 0, 0, 0, 0}));
 }
@@ -147,7 +149,7 @@ TEST_P(Amf3Test, PlainObjectsShareTraitsAndReadBack)
 TEST_P(Amf3Test, ValuesRoundTrip)
 {
     OxmObject* nested = newObject();
-    nested->setAtomProperty(str("name"), core()->newStringUTF8("caf\xC3\xA9")->toAtom());
+    nested->setAtomProperty(str("name"), core()->strings().newStringUTF8("caf\xC3\xA9")->toAtom());
     nested->setAtomProperty(str("list"), newArray({num(-5), num(2.25), kTrueAtom, kNullObjectAtom})->atom());
     Bytes first = written(nested->atom());
     Atom back = readBack(first);
@@ -226,7 +228,7 @@ TEST_P(Amf3Test, DeepNestingRaisesStackOverflow)
     // budget (64 KiB: at least 16 bytes a level, whatever the compiler's
     // frames) still passes it.
     const bool greedy = GetParam() == KKgc::GCConfig::kModeGreedy;
-    core()->setStackLimit(uintptr_t(__builtin_frame_address(0)) - (greedy ? 64 : 256) * 1024);
+    core()->interrupts().setStackLimit(uintptr_t(__builtin_frame_address(0)) - (greedy ? 64 : 256) * 1024);
     const int depth = greedy ? 4000 : 100000;
     Bytes deep;
     for (int i = 0; i < depth; ++i) {
@@ -246,7 +248,7 @@ TEST_P(Amf3Test, DeepNestingRaisesStackOverflow)
         tail = next;
     }
     expectScriptError(core(), [&] { written(chain->atom()); }, BuiltinClassId::Error, 1023, {});
-    core()->setStackLimit(0);
+    core()->interrupts().setStackLimit(0);
 }
 
 // Marker 8, the U29 1 of an inline value and the time as a big-endian

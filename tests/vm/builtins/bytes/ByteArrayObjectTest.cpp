@@ -9,6 +9,7 @@
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/builtins/bytes/ByteStreamHost.h"
 #include "vm/builtins/bytes/DataInput.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/MethodFrame.h"
 
 #include <string>
@@ -22,7 +23,7 @@ public:
     String* codePageText(OxmCore* core, const char* bytes, uint32_t length) override
     {
         codePageInput = std::string(bytes, length + 1);   // the terminator included
-        return core->newStringLatin1("code page");
+        return core->strings().newStringLatin1("code page");
     }
     void newByteArray(ByteArrayObject* array) override { made.push_back(array); }
     Atom readObject(Toplevel*, DataInput& input, uint32_t encoding) override
@@ -67,7 +68,7 @@ protected:
         a->set_position(0);
         return a;
     }
-    Atom str(const char* text) { return Atom(core()->internStringLatin1(text)) | AtomTag::kString; }
+    Atom str(const char* text) { return Atom(core()->strings().internStringLatin1(text)) | AtomTag::kString; }
     Atom num(int32_t value) { return core()->intToAtom(value); }
 };
 
@@ -109,7 +110,7 @@ TEST_P(ByteArrayObjectTest, IndexNamesAddressBytes)
     expectScriptError(core(), [&] { a->setAtomProperty(num(-1), num(1)); }, BuiltinClassId::MemoryError, 1000);
     EXPECT_EQ(a->get_length(), 6u);
 
-    Multiname byName(core()->getPublicNamespace(0), core()->internStringLatin1("4"));
+    Multiname byName(core()->getPublicNamespace(0), core()->strings().internStringLatin1("4"));
     a->setMultinameProperty(byName, num(7));
     EXPECT_EQ(a->getMultinameProperty(byName), num(7));
     EXPECT_TRUE(a->hasMultinameProperty(byName));
@@ -179,10 +180,10 @@ TEST_P(ByteArrayObjectTest, SerialisedValuesGoToTheHost)
 TEST_P(ByteArrayObjectTest, NativesWorkOnTheArray)
 {
     ByteArrayObject* a = newArray();
-    a->set_endian(core()->internStringLatin1("littleEndian"));
+    a->set_endian(core()->strings().internStringLatin1("littleEndian"));
     a->writeInt(1);
     a->writeDouble(1.0);
-    a->writeUTF(core()->internStringLatin1("hi"));
+    a->writeUTF(core()->strings().internStringLatin1("hi"));
     EXPECT_EQ(utf8Of(a->get_endian()), "littleEndian");
     EXPECT_EQ(a->get_bytesAvailable(), 0u);
     a->set_position(0);
@@ -199,9 +200,9 @@ TEST_P(ByteArrayObjectTest, NativesWorkOnTheArray)
     expectScriptError(core(), [&] { a->writeBytes(nullptr, 0, 0); }, BuiltinClassId::TypeError, 2007, {"bytes"});
 
     uint32_t length = a->get_length();
-    a->_compress(core()->internStringLatin1("deflate"));
+    a->_compress(core()->strings().internStringLatin1("deflate"));
     EXPECT_EQ(a->get_position(), a->get_length());
-    a->_uncompress(core()->internStringLatin1("deflate"));
+    a->_uncompress(core()->strings().internStringLatin1("deflate"));
     EXPECT_EQ(a->get_length(), length);
     EXPECT_EQ(a->get_position(), 0u);
     a->clear();

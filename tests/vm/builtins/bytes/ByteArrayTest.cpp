@@ -6,6 +6,7 @@
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <functional>
@@ -15,7 +16,7 @@ namespace {
 
 class ByteArrayTest : public CoreTest {
 protected:
-    String* text(const char* latin1) { return core()->newStringLatin1(latin1); }
+    String* text(const char* latin1) { return core()->strings().newStringLatin1(latin1); }
 };
 QX_CORE_TEST_MODES(ByteArrayTest);
 

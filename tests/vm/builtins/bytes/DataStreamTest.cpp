@@ -3,6 +3,7 @@
 #include "tests/vm/builtins/bytes/ByteStreamTestSupport.h"
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <cmath>
@@ -14,8 +15,8 @@ namespace {
 
 class DataStreamTest : public CoreTest {
 protected:
-    String* latin1(const char* text) { return core()->newStringLatin1(text); }
-    String* utf8(const char* text) { return core()->newStringUTF8(text); }
+    String* latin1(const char* text) { return core()->strings().newStringLatin1(text); }
+    String* utf8(const char* text) { return core()->strings().newStringUTF8(text); }
 };
 QX_CORE_TEST_MODES(DataStreamTest);
 

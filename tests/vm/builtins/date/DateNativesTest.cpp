@@ -6,6 +6,7 @@
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
 #include "tests/vm/support/KeptAtoms.h"
 #include "vm/builtins/date/Date.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <cmath>
@@ -33,8 +34,8 @@ protected:
     }
     // Kept for the test: the case tables hold them in std::vectors.
     Atom num(double value) { return m_kept->keep(core()->doubleToAtom(value)); }
-    Atom str(const char* text) { return m_kept->keep(core()->newStringLatin1(text)->toAtom()); }
-    Atom wide(const char16_t* text) { return m_kept->keep(core()->newStringUTF16(text)->toAtom()); }
+    Atom str(const char* text) { return m_kept->keep(core()->strings().newStringLatin1(text)->toAtom()); }
+    Atom wide(const char16_t* text) { return m_kept->keep(core()->strings().newStringUTF16(text)->toAtom()); }
     std::unique_ptr<KeptAtoms> m_kept = std::make_unique<KeptAtoms>(gc());
     static std::string text(const String* s)
     {
@@ -170,7 +171,7 @@ TEST_P(DateNativesTest, StringFormsAndCallingDateAsAFunction)
     Date date = constructed({ num(2026), num(11), num(14), num(20), num(33), num(50) });
     EXPECT_EQ(text(toString(core(), date, int32_t(DateForm::String))), "Mon Dec 14 20:33:50 GMT+0100 2026");
     EXPECT_EQ(text(toString(core(), date, int32_t(DateForm::UTCString))), "Mon Dec 14 19:33:50 2026 UTC");
-    EXPECT_EQ(toString(core(), date, 7), core()->emptyString());
+    EXPECT_EQ(toString(core(), date, 7), core()->strings().emptyString());
     EXPECT_EQ(text(toString(core(), Date(NAN), 0)), "Invalid Date");
 
     double before = std::floor(VMPI_getDateMilliseconds() / 1000) * 1000;
@@ -187,7 +188,7 @@ TEST_P(DateNativesTest, ParseConvertsItsArgumentToAString)
     EXPECT_EQ(parse(core(), str("Mon Dec 14 20:33:50 GMT+0100 2026")), expected);
     EXPECT_TRUE(std::isnan(parse(core(), wide(u"Mon Dec 14 20:33:50 GMT+0100 2026 \u2014"))));
     EXPECT_EQ(parse(core(), wide(u"Mon Dec 14 20:33:50 GMT+0100 2026")), expected);
-    String* longer = core()->newStringLatin1("xx Dec 14 2026 UTC xx");
+    String* longer = core()->strings().newStringLatin1("xx Dec 14 2026 UTC xx");
     EXPECT_EQ(parseString(String::makeSubstring(core(), longer, 3, 18)), utcMs(2026, 12, 14));
     EXPECT_TRUE(std::isnan(parse(core(), num(2026))));   // "2026": a year alone
     EXPECT_TRUE(std::isnan(parse(core(), kUndefinedAtom)));

@@ -5,6 +5,7 @@
 #include "tests/vm/support/BuiltinCore.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "vm/builtins/bytes/ByteArrayClass.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 namespace qorex::test {
 namespace {
@@ -39,7 +40,7 @@ TEST_P(ByteArrayBindingTest, ThePrototypeAnswersToJSONWithoutShowingIt)
 TEST_P(ByteArrayBindingTest, WriteUTFThenReadUTF)
 {
     Atom bytes = construct(BuiltinClassId::ByteArray, {});
-    call(bytes, "writeUTF", {core()->newStringUTF8("h\xC3\xA9llo")->toAtom()});
+    call(bytes, "writeUTF", {core()->strings().newStringUTF8("h\xC3\xA9llo")->toAtom()});
     EXPECT_EQ(get(bytes, "length"), makeIntegerAtom(2 + 6));
     EXPECT_EQ(get(bytes, "bytesAvailable"), makeIntegerAtom(0));
     set(bytes, "position", makeIntegerAtom(0));

@@ -5,6 +5,7 @@
 #include "tests/vm/support/BuiltinCore.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "vm/builtins/date/DateObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/natives/ObjectNatives.h"
 
 #include <array>
@@ -94,7 +95,7 @@ TEST_P(DateBindingTest, PrototypeIsAHiddenInvalidDate)
         "setMilliseconds", "setUTCFullYear", "setUTCMonth", "setUTCDate", "setUTCHours", "setUTCMinutes",
         "setUTCSeconds", "setUTCMilliseconds"};
     for (const char* name : names) {
-        String* n = core()->internConstantString(name);
+        String* n = core()->strings().internConstantString(name);
         EXPECT_TRUE(ObjectNatives::hasOwnProperty(toplevel(), proto->atom(), n)) << name;
         EXPECT_FALSE(ObjectNatives::propertyIsEnumerable(toplevel(), proto->atom(), n)) << name;
     }

@@ -3,6 +3,7 @@
 
 #include "tests/vm/support/BuiltinCore.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "vm/core/coreservices/CoreErrors.h"
 
 #include <functional>
 
@@ -19,7 +20,7 @@ protected:
         try {
             call();
         } catch (const ScriptException&) {
-            return core()->pendingException()->atom();
+            return core()->errors().pendingException()->atom();
         }
         ADD_FAILURE() << "nothing thrown";
         return kUndefinedAtom;

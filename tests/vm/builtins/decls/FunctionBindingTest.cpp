@@ -4,6 +4,7 @@
 #include "tests/vm/support/BuiltinCore.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/functions/FunctionNatives.h"
 
@@ -108,7 +109,7 @@ TEST_P(FunctionBindingTest, MethodClosurePrototypeIsReadOnly)
         set(closure, "prototype", object);
         ADD_FAILURE() << "no error";
     } catch (const ScriptException&) {
-        Atom error = core()->pendingException()->atom();
+        Atom error = core()->errors().pendingException()->atom();
         EXPECT_TRUE(builtinClass(BuiltinClassId::ReferenceError)->isType(error));
         EXPECT_EQ(get(error, "errorID"), makeIntegerAtom(1074));
         EXPECT_EQ(utf8Of(core()->atomToString(get(error, "message"))),

@@ -9,6 +9,7 @@
 #include "tests/vm/support/ScriptErrorExpect.h"
 
 #include "vm/core/atomtable/AtomHashtable.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/pool/PoolObject.h"
 
@@ -48,7 +49,7 @@ protected:
             return;
         std::map<Atom, std::string> seen;
         for (const std::string& name : names) {
-            Atom key = core()->internStringUTF8(name.c_str())->toAtom();
+            Atom key = core()->strings().internStringUTF8(name.c_str())->toAtom();
             if (!table->contains(key))
                 continue;
             Atom value = table->get(key);

@@ -3,6 +3,7 @@
 
 #include "tests/vm/support/BuiltinCore.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 
 #include <string>
@@ -88,7 +89,7 @@ TEST_P(ObjectBindingTest, InstalledFunctionsAreHiddenButStayOrdinaryProperties)
     set(proto, "valueOf", makeIntegerAtom(1));
     EXPECT_EQ(objectFunction("valueOf"), makeIntegerAtom(1));
     set(proto, "valueOf", valueOf);
-    Multiname mn(core()->getPublicNamespace(kMaxApiVersion), core()->internConstantString("toLocaleString"));
+    Multiname mn(core()->getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString("toLocaleString"));
     EXPECT_TRUE(atomPointer<OxmObject>(proto)->deleteMultinameProperty(mn));
     EXPECT_EQ(objectFunction("toLocaleString"), kUndefinedAtom);
     EXPECT_TRUE(isObjectAtom(objectFunction("toString")));

@@ -12,6 +12,8 @@
 #include "tests/vm/core/natives/NativesTestSupport.h"
 #include "tests/vm/core/natives/UnitsHex.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 
@@ -285,7 +287,7 @@ protected:
             Atom self = valueOf(c.receiver);
             return show(c.op, callWithReceiver(function, self, std::span<const Atom>(args.data(), c.args.size())));
         } catch (const ScriptException&) {
-            Exception* e = core()->pendingException();
+            Exception* e = core()->errors().pendingException();
             return std::string("throw:") + (e ? builtinClassName(BuiltinClassId(e->errorClassId())) : "?");
         }
     }
@@ -308,7 +310,7 @@ protected:
         if (!isRegExpToken(token))
             return false;
         Atom re = construct(BuiltinClassId::RegExp, {stringOf(core(), unitsOfHex(token.substr(1, token.find('/') - 1)))->toAtom()});
-        return !isNullAtom(callMethod(re, "exec", {core()->emptyString()->toAtom()}));
+        return !isNullAtom(callMethod(re, "exec", {core()->strings().emptyString()->toAtom()}));
     }
 
     using Differences = IntendedDifferences<Case>;

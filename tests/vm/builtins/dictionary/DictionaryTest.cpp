@@ -6,6 +6,7 @@
 #include "vm/builtins/dictionary/DictionaryClass.h"
 #include "vm/builtins/dictionary/DictionaryObject.h"
 #include "vm/builtins/json/JSONStringifier.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/strings/String.h"
 
@@ -44,7 +45,7 @@ protected:
         m_rooted[m_kept++] = o;
         return o->atom();
     }
-    Atom name(const char* text) { return core()->internStringLatin1(text)->toAtom(); }
+    Atom name(const char* text) { return core()->strings().internStringLatin1(text)->toAtom(); }
     void collectAll()
     {
         for (int round = 0; round < 2; ++round) {
@@ -106,7 +107,7 @@ TEST_P(DictionaryTest, OtherKeysAreTheirPropertyNames)
         } cases[] = {
             {makeIntegerAtom(1), "1"}, {kTrueAtom, "true"}, {core()->doubleToAtom(1.5), "1.5"},
             {core()->doubleToAtom(2.0), "2"}, {kNullObjectAtom, "null"}, {kUndefinedAtom, "undefined"},
-            {core()->newStringLatin1("fresh")->toAtom(), "fresh"},
+            {core()->strings().newStringLatin1("fresh")->toAtom(), "fresh"},
         };
         int32_t value = 0;
         for (const Case& c : cases) {
@@ -184,7 +185,7 @@ TEST_P(DictionaryTest, EntriesSurviveManyCollectionsWhileGrowing)
         holder->add(makeIntegerAtom(i), k);
         keys.push_back(k);
         d->setAtomProperty(k, makeIntegerAtom(i));
-        d->setAtomProperty(core()->internInt(1000 + i)->toAtom(), makeIntegerAtom(i));
+        d->setAtomProperty(core()->strings().internInt(1000 + i)->toAtom(), makeIntegerAtom(i));
         if (i % 50 == 0)
             collectAll();
     }

@@ -2,6 +2,7 @@
 
 #include "vm/builtins/e4x/E4XScanner.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 
 #include <string_view>
@@ -66,7 +67,7 @@ TEST_P(E4XParserTest, DecodesCharacterAndEntityReferences)
     for (const Case& c : cases) {
         std::string text = std::string("<a>") + c.text + "</a>";
         E4XNode* a = parse(text.c_str());
-        String* expected = core()->newStringUTF16(c.decoded.data(), int32_t(c.decoded.size()));
+        String* expected = core()->strings().newStringUTF16(c.decoded.data(), int32_t(c.decoded.size()));
         EXPECT_TRUE(String::equals(a->childAt(0)->getValue(), expected)) << c.text << " gave " << utf8Of(a->childAt(0)->getValue());
     }
     E4XNode* a = parse("<a t='&lt;&#x3E;'><![CDATA[&amp;]]><!--&amp;--></a>", keepAll());
@@ -206,7 +207,7 @@ TEST_P(E4XParserTest, RedeclaredPrefixKeepsTheLastUnlessTheURIIsTheSame)
 TEST_P(E4XParserTest, TextAfterNulIsIgnoredUnlessTheRecordKeepsIt)
 {
     const char16_t units[] = u"<a/>\0<b>";
-    String* text = core()->newStringUTF16(units, 8);
+    String* text = core()->strings().newStringUTF16(units, 8);
     E4XParseOptions options;
     options.compatibility = CompatibilityRecord();
     E4XNode* root = parseE4XTree(core(), text, options);

@@ -3,6 +3,7 @@
 #include "vm/builtins/e4x/E4XNamespaces.h"
 #include "vm/builtins/e4x/E4XValueNodes.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 
 namespace qorex::test {
@@ -49,7 +50,7 @@ TEST_P(E4XSerializerTest, EmptyElementsAndEmptyText)
     auto* a = ElementE4XNode::create(core(), nullptr);
     a->storeName(core(), str("a"), nullptr);
     EXPECT_EQ(xml(a), "<a/>");
-    a->appendNode(TextE4XNode::create(core(), nullptr, core()->emptyString()));
+    a->appendNode(TextE4XNode::create(core(), nullptr, core()->strings().emptyString()));
     EXPECT_EQ(xml(a), "<a></a>");
 }
 

@@ -7,6 +7,8 @@
 #include "vm/builtins/e4x/E4XNode.h"
 #include "vm/builtins/e4x/E4XSerializer.h"
 #include "vm/builtins/e4x/E4XTreeBuilder.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <string>
@@ -19,9 +21,9 @@ class ScopedStackBudget {
 public:
     ScopedStackBudget(OxmCore* core, uintptr_t budget) : m_core(core), m_saved(core->stackLimit())
     {
-        core->setStackLimit(uintptr_t(__builtin_frame_address(0)) - budget);
+        core->interrupts().setStackLimit(uintptr_t(__builtin_frame_address(0)) - budget);
     }
-    ~ScopedStackBudget() { m_core->setStackLimit(m_saved); }
+    ~ScopedStackBudget() { m_core->interrupts().setStackLimit(m_saved); }
     ScopedStackBudget(const ScopedStackBudget&) = delete;
     ScopedStackBudget& operator=(const ScopedStackBudget&) = delete;
 
@@ -36,8 +38,8 @@ constexpr uint32_t kDeeperThanTheBudget = 4000;
 
 class E4XTest : public CoreTest {
 protected:
-    String* str(const char* text) { return core()->newStringUTF8(text); }
-    String* interned(const char* text) { return core()->internStringUTF8(text); }
+    String* str(const char* text) { return core()->strings().newStringUTF8(text); }
+    String* interned(const char* text) { return core()->strings().internStringUTF8(text); }
 
     // Without 'wrapped' the first node is the root; with it the top-level
     // nodes are children of a wrapper in the core's default namespace.

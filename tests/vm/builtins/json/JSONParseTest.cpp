@@ -1,5 +1,6 @@
 #include "tests/vm/builtins/json/JSONTestSupport.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/numbers/NumberParsing.h"
 
 #include <algorithm>
@@ -104,7 +105,7 @@ TEST_P(JSONParseTest, SourceWithNonAsciiTextReadsTheSameAsEscapes)
     EXPECT_EQ(text(a->getUintProperty(3)), "mixed \xE2\x82\xAC \xE2\x82\xAC");
     // A 16-bit source string.
     const char16_t units[] = u"{\"\u00e9\":\"\u4e2d\"}";
-    Atom w = m_json->parse(core()->newStringUTF16(units, int32_t(std::size(units) - 1)), nullptr);
+    Atom w = m_json->parse(core()->strings().newStringUTF16(units, int32_t(std::size(units) - 1)), nullptr);
     EXPECT_EQ(text(get(w, "\xC3\xA9")), "\xE4\xB8\xAD");
 }
 
@@ -131,10 +132,10 @@ TEST_P(JSONParseTest, StringsAfterWideCharactersKeepTheirUnits)
     };
     for (const Case& c : cases) {
         // On the stack, where the collector sees them.
-        String* sources[2] = {core()->newStringUTF16(c.source.data(), int32_t(c.source.size())), nullptr};
+        String* sources[2] = {core()->strings().newStringUTF16(c.source.data(), int32_t(c.source.size())), nullptr};
         if (std::all_of(c.source.begin(), c.source.end(), [](char16_t u) { return u <= 0xFF; })) {
             std::string bytes(c.source.begin(), c.source.end());
-            sources[1] = core()->newStringLatin1(bytes.data(), int32_t(bytes.size()));
+            sources[1] = core()->strings().newStringLatin1(bytes.data(), int32_t(bytes.size()));
             ASSERT_TRUE(sources[1]->is8Bit());
         }
         for (String* source : sources) {
@@ -152,13 +153,13 @@ TEST_P(JSONParseTest, StringsAfterWideCharactersKeepTheirUnits)
         }
     }
     const char16_t units[] = u"{\"\U0001F600\":1, \"k\":\"\u4e2d\", \"\u00e9k\":2, \"kk\":3}";
-    Atom o = m_json->parse(core()->newStringUTF16(units, int32_t(std::size(units) - 1)), nullptr);
+    Atom o = m_json->parse(core()->strings().newStringUTF16(units, int32_t(std::size(units) - 1)), nullptr);
     EXPECT_EQ(get(o, "\xF0\x9F\x98\x80"), makeIntegerAtom(1));
     EXPECT_EQ(text(get(o, "k")), "\xE4\xB8\xAD");
     EXPECT_EQ(get(o, "\xC3\xA9k"), makeIntegerAtom(2));
     EXPECT_EQ(get(o, "kk"), makeIntegerAtom(3));
     const char latin1[] = "{\"\xE9\":1, \"k\\u00e9\":2, \"\xE9\xFF\":3}";
-    Atom p = m_json->parse(core()->newStringLatin1(latin1, int32_t(std::size(latin1) - 1)), nullptr);
+    Atom p = m_json->parse(core()->strings().newStringLatin1(latin1, int32_t(std::size(latin1) - 1)), nullptr);
     EXPECT_EQ(get(p, "\xC3\xA9"), makeIntegerAtom(1));
     EXPECT_EQ(get(p, "k\xC3\xA9"), makeIntegerAtom(2));
     EXPECT_EQ(get(p, "\xC3\xA9\xC3\xBF"), makeIntegerAtom(3));
@@ -285,17 +286,17 @@ TEST_P(JSONParseTest, MemberNamesOfEveryFormKeepTheirValues)
         EXPECT_EQ(get(a->getUintProperty(1), "name7"), makeIntegerAtom(5));
         // Then from a 16-bit source, whose names are read from its UTF-8 form.
         text = "{\"w\":\"\xE4\xB8\xAD\"," + text.substr(1);
-        ASSERT_FALSE(core()->newStringUTF8(text.c_str())->is8Bit());
+        ASSERT_FALSE(core()->strings().newStringUTF8(text.c_str())->is8Bit());
     }
 }
 
 TEST_P(JSONParseTest, ReviverReplacesAndRemovesMembers)
 {
-    String* source = core()->newStringUTF8("{\"a\":1,\"drop\":2,\"list\":[3,{\"drop\":4,\"b\":5}]}");
+    String* source = core()->strings().newStringUTF8("{\"a\":1,\"drop\":2,\"list\":[3,{\"drop\":4,\"b\":5}]}");
     Atom v = m_json->parse(source, newFunction(&reviveDroppingAndDoubling));
     // Names are visited in hash order: check the members one by one.
     EXPECT_EQ(get(v, "a"), makeIntegerAtom(2));
-    EXPECT_FALSE(atomPointer<OxmObject>(v)->hasAtomProperty(core()->internStringLatin1("drop")->toAtom()));
+    EXPECT_FALSE(atomPointer<OxmObject>(v)->hasAtomProperty(core()->strings().internStringLatin1("drop")->toAtom()));
     EXPECT_EQ(stringify(get(v, "list")), "[6,{\"b\":10}]");
     // An undefined answer for the root makes the result null.
     EXPECT_EQ(m_json->parse(source, newFunction(&reviveToUndefined)), kNullObjectAtom);

@@ -1,6 +1,8 @@
 #include "tests/vm/builtins/json/JSONTestSupport.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/core/atomtable/AtomHashtable.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 
 #include <cmath>
@@ -28,7 +30,7 @@ Atom answerUndefined(MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; }
 Atom answerKeyTag(MethodEnv* env, int32_t, Atom* argv)
 {
     OxmCore* core = env->core();
-    return String::concat(core, core->newStringLatin1("T"), core->atomToString(argv[1]))->toAtom();
+    return String::concat(core, core->strings().newStringLatin1("T"), core->atomToString(argv[1]))->toAtom();
 }
 // A replacer that doubles integers and drops the key "skip".
 Atom doubleIntegersDropSkip(MethodEnv* env, int32_t, Atom* argv)
@@ -37,7 +39,7 @@ Atom doubleIntegersDropSkip(MethodEnv* env, int32_t, Atom* argv)
         return kUndefinedAtom;
     return isIntegerAtom(argv[2]) ? makeIntegerAtom(integerAtomValue(argv[2]) * 2) : argv[2];
 }
-Atom throwRangeError(MethodEnv* env, int32_t, Atom*) { env->core()->throwErrorV(BuiltinClassId::RangeError, 1125); }
+Atom throwRangeError(MethodEnv* env, int32_t, Atom*) { env->core()->errors().throwErrorV(BuiltinClassId::RangeError, 1125); }
 
 TEST_P(JSONStringifyTest, ScalarsAndUnwritableValues)
 {
@@ -56,9 +58,9 @@ TEST_P(JSONStringifyTest, ScalarsAndUnwritableValues)
         EXPECT_EQ(stringify(c.value), c.json) << c.json;
     // A 16-bit string with a surrogate pair and a Latin-1 one with units above 0x7F.
     const char16_t units[] = u"\u4e2d\U0001F600\"";
-    EXPECT_EQ(stringify(core()->newStringUTF16(units, int32_t(std::size(units) - 1))->toAtom()),
+    EXPECT_EQ(stringify(core()->strings().newStringUTF16(units, int32_t(std::size(units) - 1))->toAtom()),
               "\"\xE4\xB8\xAD\xF0\x9F\x98\x80\\\"\"");
-    EXPECT_EQ(stringify(core()->newStringLatin1("\xE9\x7F")->toAtom()), "\"\xC3\xA9\x7F\"");
+    EXPECT_EQ(stringify(core()->strings().newStringLatin1("\xE9\x7F")->toAtom()), "\"\xC3\xA9\x7F\"");
 }
 
 TEST_P(JSONStringifyTest, MembersHolesAndNonFiniteNumbers)
@@ -82,7 +84,7 @@ TEST_P(JSONStringifyTest, MembersHolesAndNonFiniteNumbers)
     OxmObject* hidden = newObject();
     set(hidden, "shown", makeIntegerAtom(1));
     set(hidden, "hidden", makeIntegerAtom(2));
-    hidden->setAtomPropertyIsEnumerable(core()->internStringLatin1("hidden")->toAtom(), false);
+    hidden->setAtomPropertyIsEnumerable(core()->strings().internStringLatin1("hidden")->toAtom(), false);
     EXPECT_EQ(stringify(hidden->atom()), "{\"shown\":1}");
 }
 
@@ -198,7 +200,7 @@ TEST_P(JSONStringifyTest, ToJSONReplacesTheValueAndErrorsPassThrough)
     OxmObject* numberPrototype = m_toplevel->toPrototype(makeIntegerAtom(1));
     set(numberPrototype, "toJSON", newFunction(&answerKeyTag)->atom());
     EXPECT_EQ(stringify(newArray({makeIntegerAtom(8)})->atom()), "[\"T0\"]");
-    numberPrototype->deleteAtomProperty(core()->internStringLatin1("toJSON")->toAtom());
+    numberPrototype->deleteAtomProperty(core()->strings().internStringLatin1("toJSON")->toAtom());
     OxmObject* failing = newObject();
     set(failing, "toJSON", newFunction(&throwRangeError)->atom());
     expectScriptError(core(), [&] { stringify(newArray({str("before"), failing->atom()})->atom()); },
@@ -219,7 +221,7 @@ TEST_P(JSONStringifyTest, SealedInstancesWriteReadableUnmarkedMembers)
     EXPECT_EQ(get(back, "area"), makeIntegerAtom(12));
     EXPECT_EQ(text(get(back, "label")), "P");
     for (const char* absent : {"cache", "secret"})
-        EXPECT_FALSE(o->hasAtomProperty(core()->internStringLatin1(absent)->toAtom())) << absent;
+        EXPECT_FALSE(o->hasAtomProperty(core()->strings().internStringLatin1(absent)->toAtom())) << absent;
     int members = 0;
     for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i))
         ++members;
@@ -282,7 +284,7 @@ TEST_P(JSONStringifyTest, LongOutputMatchesItsPiecesForEveryCharacterRange)
     set(wideKeys, "\xE2\x82\xAC", makeIntegerAtom(2));
     const char16_t lone[] = {u'x', 0xD800, u'y'};
     const Atom pieces[] = {str("plain ascii \"quoted\" \\ and \t"), str("\xC3\xA9t\xC3\xA9"), str("\xE2\x82\xAC"),
-                           str("\xF0\x9F\x98\x80"), core()->newStringUTF16(lone, 3)->toAtom(), keys->atom(), wideKeys->atom(),
+                           str("\xF0\x9F\x98\x80"), core()->strings().newStringUTF16(lone, 3)->toAtom(), keys->atom(), wideKeys->atom(),
                            num(0.1), makeIntegerAtom(-7)};
     for (Atom space : {kNullObjectAtom, makeIntegerAtom(2), str("\xE2\x86\x92")}) {
         for (Atom piece : pieces) {
@@ -312,16 +314,16 @@ TEST_P(JSONStringifyTest, LongOutputMatchesItsPiecesForEveryCharacterRange)
 // prototype is seen by every value written after it.
 OxmObject* gLatePrototype = nullptr;
 Atom gLateToJSON = 0;
-Atom answerP(MethodEnv* env, int32_t, Atom*) { return env->core()->newStringLatin1("P")->toAtom(); }
+Atom answerP(MethodEnv* env, int32_t, Atom*) { return env->core()->strings().newStringLatin1("P")->toAtom(); }
 Atom answerAAndInstallLateToJSON(MethodEnv* env, int32_t, Atom*)
 {
-    gLatePrototype->setAtomProperty(env->core()->internStringLatin1("toJSON")->toAtom(), gLateToJSON);
-    return env->core()->newStringLatin1("A")->toAtom();
+    gLatePrototype->setAtomProperty(env->core()->strings().internStringLatin1("toJSON")->toAtom(), gLateToJSON);
+    return env->core()->strings().newStringLatin1("A")->toAtom();
 }
 
 TEST_P(JSONStringifyTest, ToJSONAddedWhileWritingReachesLaterValues)
 {
-    Atom toJSONName = core()->internStringLatin1("toJSON")->toAtom();
+    Atom toJSONName = core()->strings().internStringLatin1("toJSON")->toAtom();
     OxmObject* objectPrototype = m_toplevel->getBuiltinClass(BuiltinClassId::Object)->prototype();
     OxmObject* numberPrototype = m_toplevel->toPrototype(makeIntegerAtom(1));
     for (OxmObject* prototype : {objectPrototype, numberPrototype}) {
@@ -365,7 +367,7 @@ void applyChange(OxmObject* o, const MemberChange& change)
 Atom changeTheObject(MethodEnv* env, int32_t, Atom*)
 {
     applyChange(gChanged, *gChange);
-    return env->core()->newStringLatin1("T")->toAtom();
+    return env->core()->strings().newStringLatin1("T")->toAtom();
 }
 
 TEST_P(JSONStringifyTest, MembersChangedWhileWritingFollowTheObjectsEnumeration)

@@ -11,6 +11,8 @@
 #include "vm/builtins/json/JSONClass.h"
 #include "vm/builtins/json/JSONValues.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/names/ApiVersions.h"
@@ -68,10 +70,10 @@ protected:
     // Lets the native stack grow by 512 KB from here: deep nesting meets
     // the stack check soon, so collection work on every allocation (which
     // scans the stack) stays affordable.
-    void limitStack() { core()->setStackLimit(uintptr_t(__builtin_frame_address(0)) - 512 * 1024); }
+    void limitStack() { core()->interrupts().setStackLimit(uintptr_t(__builtin_frame_address(0)) - 512 * 1024); }
 
     // ---- Values. ----
-    Atom str(const char* text) { return core()->newStringUTF8(text)->toAtom(); }
+    Atom str(const char* text) { return core()->strings().newStringUTF8(text)->toAtom(); }
     Atom num(double d) { return core()->doubleToAtom(d); }
     std::string text(Atom a) { return isNullAtom(a) ? "<null>" : utf8Of(core()->atomToString(a)); }
     OxmObject* newObject() { return ClassClosure::newInstanceObject(m_toplevel->getBuiltinClass(BuiltinClassId::Object)); }
@@ -82,14 +84,14 @@ protected:
             a->push(&v, 1);
         return a;
     }
-    void set(OxmObject* o, const char* name, Atom value) { o->setAtomProperty(core()->internStringUTF8(name)->toAtom(), value); }
+    void set(OxmObject* o, const char* name, Atom value) { o->setAtomProperty(core()->strings().internStringUTF8(name)->toAtom(), value); }
     Atom get(Atom o, const char* name)
     {
-        return atomPointer<OxmObject>(o)->getAtomProperty(core()->internStringUTF8(name)->toAtom());
+        return atomPointer<OxmObject>(o)->getAtomProperty(core()->strings().internStringUTF8(name)->toAtom());
     }
 
     // ---- JSON. ----
-    Atom parse(const char* text) { return m_json->parse(core()->newStringUTF8(text), nullptr); }
+    Atom parse(const char* text) { return m_json->parse(core()->strings().newStringUTF8(text), nullptr); }
     // The text, or "<null>".
     std::string stringify(Atom value, Atom replacer = kNullObjectAtom, Atom space = kNullObjectAtom)
     {
@@ -123,7 +125,7 @@ protected:
     // Fixed members by binding; the application's names are of the newest API version.
     static Multiname memberName(OxmObject* o, const char* name)
     {
-        return Multiname(o->core()->publicNamespaceSet(), o->core()->internStringLatin1(name));
+        return Multiname(o->core()->publicNamespaceSet(), o->core()->strings().internStringLatin1(name));
     }
     static void setMember(OxmObject* o, const char* name, Atom value) { setPropertyByBinding(o, memberName(o, name), value); }
     static Atom getMember(OxmObject* o, const char* name) { return getPropertyByBinding(o, memberName(o, name)); }
@@ -139,7 +141,7 @@ private:
     }
     static Atom label(MethodEnv* env, int32_t, Atom*)
     {
-        return env->core()->internStringLatin1("P")->toAtom();
+        return env->core()->strings().internStringLatin1("P")->toAtom();
     }
     static Atom nothing(MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; }
 

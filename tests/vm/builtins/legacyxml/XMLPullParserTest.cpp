@@ -2,6 +2,7 @@
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "vm/builtins/e4x/E4XScanner.h"
 #include "vm/builtins/legacyxml/XMLPullParser.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <string>
@@ -13,7 +14,7 @@ namespace {
 
 class XMLPullParserTest : public CoreTest {
 protected:
-    String* str(const char* text) { return core()->newStringUTF8(text); }
+    String* str(const char* text) { return core()->strings().newStringUTF8(text); }
     static std::vector<std::pair<std::string, std::string>> attributesOf(const XMLTag& tag)
     {
         std::vector<std::pair<std::string, std::string>> pairs;
@@ -109,10 +110,10 @@ TEST_P(XMLPullParserTest, NullArgumentsAndAParserNeverStarted)
 TEST_P(XMLPullParserTest, TheSourceStaysAliveWithTheParser)
 {
     XMLPullParser parser(core());
-    parser.startParse(core()->newStringUTF8("<first/><second/>"), true);
-    parser.startParse(core()->newStringUTF8("<only/>"), true);
+    parser.startParse(core()->strings().newStringUTF8("<first/><second/>"), true);
+    parser.startParse(core()->strings().newStringUTF8("<only/>"), true);
     for (int i = 0; i < 3; ++i) {
-        core()->newStringUTF8("garbage that may reuse memory");
+        core()->strings().newStringUTF8("garbage that may reuse memory");
         gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     }
     XMLTag tag(gc());

@@ -7,6 +7,7 @@
 #include "vm/builtins/date/DateObject.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <cmath>
@@ -65,7 +66,7 @@ protected:
             add(num(double(v % 2097152)));
             add(num(double(v % 2097152) / 8.0 + 0.125));
             add(date(double(v) * 1000.0));
-            add(core()->newStringUTF8(("p" + std::to_string(v) + (v & 1 ? " \xC3\xBC" : "")).c_str())->toAtom());
+            add(core()->strings().newStringUTF8(("p" + std::to_string(v) + (v & 1 ? " \xC3\xBC" : "")).c_str())->toAtom());
         }
     }
 

@@ -14,6 +14,7 @@
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/builtins/xml/XMLListObject.h"
 #include "vm/builtins/xml/XMLObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <cmath>
@@ -28,7 +29,7 @@ namespace {
 TEST_P(ObjectStreamTest, ExternalizableClassSharesTheEnclosingValuesTablesAndSettings)
 {
     ClassClosure* pair = makeClass(ids::classes::Pair::id);
-    toplevel()->registerClassAlias(core()->internConstantString("p.Pair"), pair);
+    toplevel()->registerClassAlias(core()->strings().internConstantString("p.Pair"), pair);
     Atom shared = newObject();
     Atom p = construct(pair, {});
     set(p, "left", shared);

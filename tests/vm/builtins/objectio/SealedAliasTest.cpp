@@ -5,6 +5,7 @@
 #include "tests/vm/builtins/amf3/Amf3RoundTrip.h"
 #include "tests/vm/support/LibraryChildBlock.h"
 #include "tests/vm/support/SealedPointBlock.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 #include <set>
 #include <string>
@@ -25,7 +26,7 @@ protected:
             ASSERT_NE(global, nullptr);
             m_rooted[0] = atomPointer<ClassClosure>(get(global->atom(), "Point"));
             m_rooted[1] = atomPointer<OxmObject>(call(global->atom(), "make"));
-            toplevel()->registerClassAlias(core()->internConstantString("geo.Point"), pointClass());
+            toplevel()->registerClassAlias(core()->strings().internConstantString("geo.Point"), pointClass());
         } catch (const ScriptException&) {
             FAIL() << pendingErrorText();
         }

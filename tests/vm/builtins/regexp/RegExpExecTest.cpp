@@ -4,6 +4,8 @@
 
 #include "tests/vm/builtins/regexp/RegExpTestSupport.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
+
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -62,7 +64,7 @@ TEST_P(RegExpExec, NullSubjectReadsNull)
 
 TEST_P(RegExpExec, EmptyRegExpMatchesEmptyAtZero)
 {
-    RegExpPattern* p = RegExpPattern::create(core(), core()->emptyString(), nullptr);
+    RegExpPattern* p = RegExpPattern::create(core(), core()->strings().emptyString(), nullptr);
     RegExpSubject subject(core(), text("abc"));
     RegExpMatch match;
     ASSERT_TRUE(p->exec(subject, match));

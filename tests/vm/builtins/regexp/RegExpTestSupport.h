@@ -5,6 +5,7 @@
 #include "vm/builtins/regexp/RegExpMatch.h"
 #include "vm/builtins/regexp/RegExpPattern.h"
 #include "vm/builtins/regexp/RegExpSubject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
@@ -31,7 +32,7 @@ public:
 
 class RegExpTest : public CoreTest {
 protected:
-    String* text(std::string_view utf8) { return core()->newStringUTF8(utf8.data(), int32_t(utf8.size())); }
+    String* text(std::string_view utf8) { return core()->strings().newStringUTF8(utf8.data(), int32_t(utf8.size())); }
     // 'flags' null: none given.
     RegExpPattern* regexp(std::string_view source, const char* flags = nullptr)
     {

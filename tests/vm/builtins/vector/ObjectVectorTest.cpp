@@ -4,6 +4,7 @@
 #include "tests/vm/builtins/vector/VectorToplevel.h"
 #include "gc/collector/GCMemoryVisitor.h"
 #include "vm/builtins/vector/VectorMethods.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/functions/FunctionObject.h"
 
 #include <functional>
@@ -86,7 +87,7 @@ TEST_P(ObjectVectorTest, ElementsSurviveCollectionsAndMoves)
     constexpr int32_t kCount = 3000;   // beyond one trace slice of the block
     for (int32_t i = 0; i < kCount; ++i) {
         std::string text = "e" + std::to_string(i);
-        v->pushValues(1, std::vector<Atom>{Atom(core()->newStringLatin1(text.c_str())) | AtomTag::kString}.data());
+        v->pushValues(1, std::vector<Atom>{Atom(core()->strings().newStringLatin1(text.c_str())) | AtomTag::kString}.data());
     }
     gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     v->_spliceHelper(10, 100, 5, v->atom(), 2000);   // from itself, inserting before the source range
@@ -188,7 +189,7 @@ TEST_P(ObjectVectorTest, ScriptMethodsCompareStrictlyAndCheckTheClass)
     EXPECT_EQ(Methods::indexOf(v, str("1.5"), 0), 1);
     EXPECT_EQ(Methods::lastIndexOf(v, core()->doubleToAtom(1.5), 2147483647), 3);
     EXPECT_EQ(Methods::indexOf(v, kUndefinedAtom, 0), -1);
-    EXPECT_EQ(utf8Of(Methods::join(v, core()->internStringLatin1(","))), "1.5,1.5,null,1.5");
+    EXPECT_EQ(utf8Of(Methods::join(v, core()->strings().internStringLatin1(","))), "1.5,1.5,null,1.5");
 
     // Vector.<Date> is a Vector.<*>; a Vector.<*> is no Vector.<Date>.
     ClassClosure* dates = applied(classOf(BuiltinClassId::Date));

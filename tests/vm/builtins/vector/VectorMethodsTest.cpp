@@ -2,6 +2,7 @@
 
 #include "tests/vm/builtins/vector/VectorTestSupport.h"
 #include "vm/builtins/vector/VectorMethods.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 #include <cmath>
 #include <limits>
@@ -47,7 +48,7 @@ TEST_P(VectorMethodsTest, SearchFromClampedPositions)
 
 TEST_P(VectorMethodsTest, JoinConvertsEachElement)
 {
-    EXPECT_EQ(utf8Of(DoubleMethods::join(doubles({1.5, -2, 3}), core()->internStringLatin1("; "))), "1.5; -2; 3");
+    EXPECT_EQ(utf8Of(DoubleMethods::join(doubles({1.5, -2, 3}), core()->strings().internStringLatin1("; "))), "1.5; -2; 3");
     EXPECT_EQ(utf8Of(IntMethods::join(ints({1, 2}), nullptr)), "1null2");
     EXPECT_EQ(utf8Of(IntMethods::join(ints(), nullptr)), "");
 }

@@ -4,6 +4,7 @@
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/strings/String.h"
 
@@ -39,7 +40,7 @@ protected:
             out.push_back(v->getAt(i));
         return out;
     }
-    Atom str(const char* text) { return Atom(core()->internStringLatin1(text)) | AtomTag::kString; }
+    Atom str(const char* text) { return Atom(core()->strings().internStringLatin1(text)) | AtomTag::kString; }
     Atom num(double value) { return core()->doubleToAtom(value); }
     // A fresh instance table, held by the vector made with it: no type, so no dynamic properties.
     DispatchTable* table() { return DispatchTable::create(gc(), nullptr, nullptr, nullptr, 0); }

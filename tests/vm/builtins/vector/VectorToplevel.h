@@ -8,6 +8,7 @@
 #include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/traits/Traits.h"
 
 #include <vector>
@@ -63,7 +64,7 @@ protected:
         ClassClosure* cls = classOf(BuiltinClassId::Array);
         return ArrayObject::createFromAtoms(gc(), cls->ivtable(), cls->prototype(), values.data(), uint32_t(values.size()));
     }
-    Atom str(const char* text) { return Atom(core()->internStringLatin1(text)) | AtomTag::kString; }
+    Atom str(const char* text) { return Atom(core()->strings().internStringLatin1(text)) | AtomTag::kString; }
 };
 
 } // namespace qorex::test

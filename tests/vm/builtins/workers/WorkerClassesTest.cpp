@@ -12,6 +12,7 @@
 #include "vm/builtins/workers/MessageChannelClasses.h"
 #include "vm/builtins/workers/ScriptMessageCodec.h"
 #include "vm/builtins/workers/WorkerClasses.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/exec/workers/Aggregate.h"
 #include "vm/exec/workers/Isolate.h"
 
@@ -74,12 +75,12 @@ protected:
     Atom bytes(const char* text)
     {
         Atom b = construct(BuiltinClassId::ByteArray, {});
-        call(b, "writeUTFBytes", {core()->internConstantString(text)->toAtom()});
+        call(b, "writeUTFBytes", {core()->strings().internConstantString(text)->toAtom()});
         return b;
     }
     Atom newWorker(const char* code = "code") { return call(domain(), "createWorker", {bytes(code)}); }
     Isolate* isolateOf(Atom worker) { return dynamic_cast<WorkerObject*>(atomPointer<OxmObject>(worker))->isolate(); }
-    Atom text(const char* s) { return core()->internConstantString(s)->toAtom(); }
+    Atom text(const char* s) { return core()->strings().internConstantString(s)->toAtom(); }
     std::string state(Atom worker) { return utf8Of(atomPointer<String>(get(worker, "state"))); }
     bool eventuallyRunning(Atom worker)
     {

@@ -3,6 +3,7 @@
 
 #include "tests/vm/builtins/xml/XMLTestSupport.h"
 #include "vm/builtins/xml/XMLNames.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 
@@ -19,7 +20,7 @@ protected:
         Namespace* ns = m.getNamespace(0);
         return out + "::" + (m.isAnyNamespace() ? "*" : ns ? utf8Of(ns->uri()) : "<set>");
     }
-    Namespace* ns(const char* uri) { return core()->newNamespaceForURI(core()->internStringUTF8(uri), NamespaceKind::Public); }
+    Namespace* ns(const char* uri) { return core()->newNamespaceForURI(core()->strings().internStringUTF8(uri), NamespaceKind::Public); }
 };
 
 TEST_P(XMLNamesTest, IndexNamesAreCanonicalNonNegativeIntegers)
@@ -67,11 +68,11 @@ TEST_P(XMLNamesTest, ToXMLNameOfEachKindOfValue)
 
 TEST_P(XMLNamesTest, NamesMatchByURIWhateverTheNamespaceObject)
 {
-    String* b = core()->internStringLatin1("b");
+    String* b = core()->strings().internStringLatin1("b");
     Multiname name(ns("urn:u"), b);
     EXPECT_TRUE(xmlNameMatches(Multiname(ns("urn:u"), b), name));
     EXPECT_FALSE(xmlNameMatches(Multiname(ns("urn:v"), b), name));
-    EXPECT_FALSE(xmlNameMatches(Multiname(ns("urn:u"), core()->internStringLatin1("c")), name));
+    EXPECT_FALSE(xmlNameMatches(Multiname(ns("urn:u"), core()->strings().internStringLatin1("c")), name));
     Multiname any;
     EXPECT_TRUE(xmlNameMatches(any, name));
     any.setAttribute(true);

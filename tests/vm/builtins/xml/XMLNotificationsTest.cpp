@@ -3,6 +3,8 @@
 
 #include "tests/vm/builtins/xml/XMLTestSupport.h"
 #include "vm/builtins/e4x/E4XNamespaces.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 
 #include <vector>
@@ -44,7 +46,7 @@ Atom recordCall(MethodEnv*, int32_t argc, Atom* argv)
 
 Atom throwValue(MethodEnv* env, int32_t, Atom*)
 {
-    OxmCore::getActiveCore()->throwAtom(makeIntegerAtom(99));
+    OxmCore::getActiveCore()->errors().throwAtom(makeIntegerAtom(99));
 }
 
 class XMLNotificationsTest : public XMLTest {
@@ -141,7 +143,7 @@ TEST_P(XMLNotificationsTest, EachKindOfChange)
         {"namespace", [](XMLNotificationsTest* t, XMLObject* x) { x->setNamespace(t->str("urn:n")); }, "namespaceSet;"},
         {"add namespace",
          [](XMLNotificationsTest* t, XMLObject* x) {
-             x->addNamespace(newE4XNamespace(t->core(), t->interned("p"), t->core()->internStringLatin1("urn:p"))->toAtom());
+             x->addNamespace(newE4XNamespace(t->core(), t->interned("p"), t->core()->strings().internStringLatin1("urn:p"))->toAtom());
          },
          "namespaceAdded;"},
         {"normalize", [](XMLNotificationsTest* t, XMLObject* x) {
@@ -165,7 +167,7 @@ TEST_P(XMLNotificationsTest, AThrowingFunctionStopsAfterTheChange)
     XMLObject* x = xml("<a/>");
     x->setNotification(newFunction(&throwValue, m_global->atom())->atom());
     EXPECT_THROW(x->setAtomProperty(interned("@k"), str("v")), ScriptException);
-    EXPECT_EQ(core()->pendingException()->atom(), makeIntegerAtom(99));
+    EXPECT_EQ(core()->errors().pendingException()->atom(), makeIntegerAtom(99));
     EXPECT_EQ(text(x), "<a k=\"v\"/>");
 }
 

@@ -4,6 +4,7 @@
 #include "tests/vm/builtins/xml/XMLTestSupport.h"
 #include "vm/builtins/e4x/E4XNamespaces.h"
 #include "vm/builtins/xml/XMLNames.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 
@@ -255,7 +256,7 @@ TEST_P(XMLObjectTest, NamesAndNamespaces)
     // A namespace without a prefix declares nothing; one with a prefix is declared.
     x->addNamespace(str("urn:extra"));
     EXPECT_EQ(x->node()->namespaceCount(), 2u);
-    x->addNamespace(newE4XNamespace(core(), interned("e"), core()->internStringLatin1("urn:extra"))->toAtom());
+    x->addNamespace(newE4XNamespace(core(), interned("e"), core()->strings().internStringLatin1("urn:extra"))->toAtom());
     EXPECT_EQ(x->node()->namespaceCount(), 3u);
     XMLObject* plain = xml("<a xmlns:u='urn:u'><b/></a>");
     plain->removeNamespace(str("urn:u"));
@@ -285,7 +286,7 @@ TEST_P(XMLObjectTest, CallingANameWithoutAMethodUsesTheStringOfSimpleContent)
         [](MethodEnv*, int32_t, Atom* argv) { return makeIntegerAtom(atomPointer<String>(argv[0])->length()); },
         kUndefinedAtom);
     setPublicProperty(stringPrototype, "size", length->atom());
-    Multiname size(core()->getPublicNamespace(0), core()->internStringLatin1("size"));
+    Multiname size(core()->getPublicNamespace(0), core()->strings().internStringLatin1("size"));
     Atom argv[1] = {kUndefinedAtom};
     EXPECT_EQ(xml("<a>four</a>")->callProperty(size, 0, argv), makeIntegerAtom(4));
     expectScriptError(core(), [&] { xml("<a><b/></a>")->callProperty(size, 0, argv); }, BuiltinClassId::TypeError, 1006,

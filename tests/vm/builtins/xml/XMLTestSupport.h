@@ -14,6 +14,7 @@
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/builtins/xml/XMLToplevelSupport.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 
@@ -60,8 +61,8 @@ protected:
     XMLListClass* listClass() { return XMLListClass::of(m_toplevel); }
     QNameClass* qnameClass() { return QNameClass::of(m_toplevel); }
 
-    Atom str(const char* text) { return core()->newStringUTF8(text)->toAtom(); }
-    Atom interned(const char* text) { return core()->internStringUTF8(text)->toAtom(); }
+    Atom str(const char* text) { return core()->strings().newStringUTF8(text)->toAtom(); }
+    Atom interned(const char* text) { return core()->strings().internStringUTF8(text)->toAtom(); }
     XMLObject* xml(const char* text) { return xmlClass()->toXML(str(text)); }
     XMLListObject* list(const char* text) { return listClass()->toXMLList(str(text)); }
     std::string text(Atom value) { return utf8Of(core()->atomToString(value)); }

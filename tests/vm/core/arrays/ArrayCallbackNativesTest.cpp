@@ -7,6 +7,7 @@
 #include "vm/core/arrays/ArrayCallbackNatives.h"
 #include "vm/core/arrays/ArrayMaker.h"
 #include "vm/core/arrays/ArraySort.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/functions/MethodClosure.h"
 #include "vm/core/strings/String.h"
 
@@ -71,7 +72,7 @@ protected:
         a->push(values.data(), uint32_t(values.size()));
         return a;
     }
-    Atom strAtom(const char* s) { return core()->internStringLatin1(s)->toAtom(); }
+    Atom strAtom(const char* s) { return core()->strings().internStringLatin1(s)->toAtom(); }
     std::string text(OxmObject* o)
     {
         std::string out;

@@ -6,6 +6,7 @@
 #include "vm/core/arrays/ArrayGenericNatives.h"
 #include "vm/core/arrays/ArraySplitSink.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 #include <cmath>
 
@@ -18,7 +19,7 @@ class ArrayNatives : public ArrayTest {
 protected:
     ArrayObject* args(const std::vector<Atom>& values) { return arrayOf(values); }
     ArrayObject* resultArray(Atom a) { return static_cast<ArrayObject*>(atomPointer<OxmObject>(a)->asArrayObject()); }
-    Atom lengthName() { return Atom(core()->constantString(ConstantString::Length)) | AtomTag::kString; }
+    Atom lengthName() { return Atom(core()->strings().constantString(ConstantString::Length)) | AtomTag::kString; }
 };
 
 TEST_P(ArrayNatives, JoinWritesNullAndUndefinedAsEmpty)
@@ -132,7 +133,7 @@ TEST_P(ArrayNatives, SplitFillsAnArray)
 {
     ArrayObject* a = newArray();
     ArraySplitSink sink(a);
-    StringClassNatives::_split(core(), core()->newStringLatin1("a,,b"), str(","), StringClassNatives::kNoSplitLimit, sink);
+    StringClassNatives::_split(core(), core()->strings().newStringLatin1("a,,b"), str(","), StringClassNatives::kNoSplitLimit, sink);
     EXPECT_EQ(a->getLength(), 3u);
     EXPECT_EQ(utf8Of(an::join(core(), a->atom(), str("|"))), "a||b");
     EXPECT_TRUE(a->isHoleFree());

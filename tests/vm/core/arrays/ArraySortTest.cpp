@@ -5,6 +5,7 @@
 
 #include "vm/core/arrays/ArraySort.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,7 @@ protected:
         Atom r = an::sort(core(), maker(), a->atom(), options);
         return elements(atomPointer<OxmObject>(r));
     }
-    Atom key(const char* name) { return Atom(core()->internStringLatin1(name)) | AtomTag::kString; }
+    Atom key(const char* name) { return Atom(core()->strings().internStringLatin1(name)) | AtomTag::kString; }
     OxmObject* record(const char* name, Atom age)
     {
         OxmObject* o = newObject();

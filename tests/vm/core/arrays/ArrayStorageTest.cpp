@@ -5,6 +5,7 @@
 #include "tests/vm/core/arrays/ArrayTestSupport.h"
 
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 namespace qorex::test {
 namespace {
@@ -97,7 +98,7 @@ TEST_P(ArrayStorage, NamesReachIndexesAndLength)
     ArrayObject* a = intArray({10, 20});
     EXPECT_EQ(text(a->getAtomProperty(str("1"))), "20");
     a->setAtomProperty(str("2"), num(30));
-    EXPECT_EQ(text(a->getAtomProperty(Atom(core()->constantString(ConstantString::Length)) | AtomTag::kString)), "3");
+    EXPECT_EQ(text(a->getAtomProperty(Atom(core()->strings().constantString(ConstantString::Length)) | AtomTag::kString)), "3");
     a->setAtomProperty(str("length"), num(1));
     EXPECT_EQ(elements(a), "10");
     // Not canonical: an ordinary property.

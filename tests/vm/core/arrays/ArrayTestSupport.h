@@ -5,6 +5,7 @@
 #include "tests/vm/core/arrays/ArrayTypes.h"
 #include "tests/vm/core/tvx/ParserTestSupport.h"
 #include "tests/vm/support/KeptAtoms.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 #include <memory>
 #include <string>
@@ -46,7 +47,7 @@ protected:
     OxmObject* newObject() { return OxmObject::create(gc(), m_types->objectTable(), nullptr); }
     // Kept for the test: argument lists of these are std::vectors.
     Atom num(double v) { return m_kept->keep(core()->doubleToAtom(v)); }
-    Atom str(const char* text) { return m_kept->keep(Atom(core()->newStringLatin1(text)) | AtomTag::kString); }
+    Atom str(const char* text) { return m_kept->keep(Atom(core()->strings().newStringLatin1(text)) | AtomTag::kString); }
     std::string text(Atom a) { return utf8Of(core()->atomToString(a)); }
     // "a,b,,c": every index below the length, holes empty.
     std::string elements(OxmObject* o)

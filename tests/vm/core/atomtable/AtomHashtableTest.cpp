@@ -4,6 +4,7 @@
 
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include "tests/vm/core/atomtable/AtomTableOwner.h"
@@ -32,7 +33,7 @@ protected:
         CoreTest::TearDown();
     }
     AtomHashtable& table() { return (*m_root)->table; }
-    Atom name(const char* text) { return core()->internStringLatin1(text)->toAtom(); }
+    Atom name(const char* text) { return core()->strings().internStringLatin1(text)->toAtom(); }
 
     TableOwner** m_root = nullptr;
 };
@@ -157,11 +158,11 @@ TEST_P(AtomHashtableTest, ValuesAndKeysSurviveCollections)
     table().initialize(gc(), 8);
     for (int i = 0; i < 200; ++i) {
         std::string key = "key" + std::to_string(i);
-        table().add(core()->newStringLatin1(key.c_str())->toAtom(), core()->doubleToAtom(i + 0.5));
+        table().add(core()->strings().newStringLatin1(key.c_str())->toAtom(), core()->doubleToAtom(i + 0.5));
     }
     for (int round = 0; round < 3; ++round) {
         for (int k = 0; k < 300; ++k)
-            core()->newStringLatin1("garbage garbage garbage");
+            core()->strings().newStringLatin1("garbage garbage garbage");
         gc()->collect();
         gc()->zeroCountTable().reap(true);
     }

@@ -3,6 +3,7 @@
 #include "tests/vm/core/debugger/DebuggerTestSupport.h"
 #include "tests/vm/support/BlockParsing.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/tvx/BytecodeParser.h"
@@ -24,7 +25,7 @@ protected:
         NativeInitializer plain(core(), nullptr, nullptr, 0, 0);
         return pin(BytecodeParser::parse(core(), m_bytes.data(), m_bytes.size(), nullptr, m_domain->domain(), &plain, 0));
     }
-    String* name(const char* text) { return core()->internStringLatin1(text); }
+    String* name(const char* text) { return core()->strings().internStringLatin1(text); }
 
     std::unique_ptr<RootedDomain> m_domain = std::make_unique<RootedDomain>(core());
     std::vector<uint8_t> m_bytes;

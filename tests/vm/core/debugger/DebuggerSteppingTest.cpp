@@ -2,6 +2,8 @@
 
 #include "tests/vm/core/debugger/DebuggerTestSupport.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
+
 namespace qorex::test {
 namespace {
 
@@ -135,7 +137,7 @@ TEST_P(DebuggerSteppingTest, BreakpointsStopInsideAStepOverAndWithoutStepping)
     PoolObject* pool = newPool();
     TvxFile* file = TvxFile::create(core(), 100);
     debugger()->addTvxFile(pool, file);
-    String* name = pin(core()->internStringLatin1("a.src"));
+    String* name = pin(core()->strings().internStringLatin1("a.src"));
     SourceFile* source = file->addSource(name);
     TestMethod* callee = newPinnedMethod("callee");
     source->addLine(20, asMethod(callee));
@@ -163,7 +165,7 @@ TEST_P(DebuggerSteppingTest, BreakpointsStopInsideAStepOverAndWithoutStepping)
 TEST_P(DebuggerSteppingTest, FileHookNamesTheCurrentEntrysSource)
 {
     callTo(1);
-    String* name = pin(core()->internStringLatin1("b.src"));
+    String* name = pin(core()->strings().internStringLatin1("b.src"));
     debugger()->debugFile(name);
     EXPECT_EQ(core()->callStackTop()->sourceFile(), name);
 }

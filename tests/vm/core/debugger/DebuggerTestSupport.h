@@ -5,6 +5,7 @@
 
 #include "tests/vm/core/frames/FramesTestSupport.h"
 #include "tests/vm/support/RecordingDebugger.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/debugger/DebuggerCodeModel.h"
 #include "vm/core/debugger/SourceFile.h"
 #include "vm/core/debugger/TvxFile.h"
@@ -54,7 +55,7 @@ public:
         listenerCalls.push_back(call);
         receivers.push_back(receiver == function);
         if (listenerThrows)
-            core->throwAtom(function);
+            core->errors().throwAtom(function);
     }
 
     const MethodShape& shape(const MethodInfo* m) const

@@ -2,6 +2,8 @@
 // frames a client reads.
 
 #include "tests/vm/core/debugger/DebuggerTestSupport.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/debugger/DebugFrame.h"
 #include "vm/core/frames/ExceptionFrame.h"
 
@@ -26,7 +28,7 @@ TEST_P(DebuggerTraceTest, LineTracesAtLevelThreeWithFileOrQuestionMarks)
     RecordingDebugger* d = traced(TraceLevel::MethodsAndLines);
     callTo(1);
     d->traceLine(12);
-    core()->callStackTop()->setSourcePosition(pin(core()->internStringLatin1("main.src")), 12);
+    core()->callStackTop()->setSourcePosition(pin(core()->strings().internStringLatin1("main.src")), 12);
     d->traceLine(13);
     EXPECT_EQ(m_console.text, "7 OXMINF: LINE    12\t\t ??? \n7 OXMINF: LINE    13\t\t main.src\n");
 
@@ -52,7 +54,7 @@ TEST_P(DebuggerTraceTest, MethodTracesWithArgumentsAtLevelsTwoAndFour)
 {
     TestMethod* method = newPinnedMethod("pkg::run");
     m_model.shapes[asMethod(method)] = { nullptr, true, 2, 3, false };
-    Atom registers[3] = { kNullObjectAtom, pin(core()->internStringLatin1("s"))->toAtom(), core()->intToAtom(5) };
+    Atom registers[3] = { kNullObjectAtom, pin(core()->strings().internStringLatin1("s"))->toAtom(), core()->intToAtom(5) };
     call(method, registers);
     struct Case {
         TraceLevel level;
@@ -102,9 +104,9 @@ TEST_P(DebuggerTraceTest, ListenerGetsFileLineMethodAndArgumentsAndMayThrow)
     TestMethod* method = newPinnedMethod("go");
     m_model.shapes[asMethod(method)] = { nullptr, true, 1, 2, false };
     Atom registers[2] = { kNullObjectAtom, core()->intToAtom(9) };
-    call(method, registers).setSourcePosition(pin(core()->internStringLatin1("f.src")), 0);
+    call(method, registers).setSourcePosition(pin(core()->strings().internStringLatin1("f.src")), 0);
     RecordingDebugger* d = traced(TraceLevel::Off);
-    Atom listener = pin(core()->internStringLatin1("listener"))->toAtom();
+    Atom listener = pin(core()->strings().internStringLatin1("listener"))->toAtom();
     d->setListener(listener, TraceLevel::MethodsWithArgsAndLines);
     m_model.listenerThrows = true;
 
@@ -116,7 +118,7 @@ TEST_P(DebuggerTraceTest, ListenerGetsFileLineMethodAndArgumentsAndMayThrow)
               (std::vector<std::string> { "\"f.src\"|0|\"go\"|\"9\"", "\"f.src\"|3|\"go\"|\"\"", "\"f.src\"|4|\"go\"|\"\"" }));
     EXPECT_EQ(m_model.receivers, std::vector<bool>(3, true));
     EXPECT_EQ(core()->exceptionFrameTop(), &outer);
-    EXPECT_EQ(core()->pendingException(), nullptr);
+    EXPECT_EQ(core()->errors().pendingException(), nullptr);
     EXPECT_TRUE(m_console.text.empty());
 
     // Levels 1 and 2 call it for methods only.
@@ -132,9 +134,9 @@ TEST_P(DebuggerTraceTest, ListenerGetsFileLineMethodAndArgumentsAndMayThrow)
 TEST_P(DebuggerTraceTest, BreakpointsOnlyOnLinesWithCode)
 {
     TvxFile* file = pin(TvxFile::create(core(), 64));
-    SourceFile* source = file->addSource(core()->newStringLatin1("s.src"));
-    EXPECT_EQ(file->addSource(core()->newStringLatin1("s.src")), source);
-    EXPECT_EQ(file->sourceNamed(core()->newStringLatin1("t.src")), nullptr);
+    SourceFile* source = file->addSource(core()->strings().newStringLatin1("s.src"));
+    EXPECT_EQ(file->addSource(core()->strings().newStringLatin1("s.src")), source);
+    EXPECT_EQ(file->sourceNamed(core()->strings().newStringLatin1("t.src")), nullptr);
     EXPECT_EQ(file->sourceCount(), 1);
     EXPECT_EQ(file->size(), 64);
     TestMethod* method = newPinnedMethod("m");
@@ -176,7 +178,7 @@ TEST_P(DebuggerTraceTest, FrameReadsAndWritesArgumentsLocalsAndReceiver)
 {
     TestMethod* method = newPinnedMethod("m");
     m_model.shapes[asMethod(method)] = { nullptr, true, 2, 5, true };
-    Atom self = pin(core()->internStringLatin1("self"))->toAtom();
+    Atom self = pin(core()->strings().internStringLatin1("self"))->toAtom();
     Atom registers[5] = { self, core()->intToAtom(1), core()->intToAtom(2), 0x1000 | AtomTag::kInteger,
                           core()->intToAtom(4) };
     call(method, registers);
@@ -229,7 +231,7 @@ TEST_P(DebuggerTraceTest, FrameSourceLocationNeedsAPositiveLineInAKnownFile)
     TvxFile* file = TvxFile::create(core(), 10);
     debugger()->addTvxFile(pool, file);
     EXPECT_EQ(debugger()->tvxFileOf(pool), file);
-    String* name = pin(core()->internStringLatin1("k.src"));
+    String* name = pin(core()->strings().internStringLatin1("k.src"));
     SourceFile* source = file->addSource(name);
     TestMethod* method = newPinnedMethod("m");
     m_model.shapes[asMethod(method)].debugPool = pool;
@@ -242,7 +244,7 @@ TEST_P(DebuggerTraceTest, FrameSourceLocationNeedsAPositiveLineInAKnownFile)
     ASSERT_TRUE(debugger()->frameAt(0)->sourceLocation(&found, &line));
     EXPECT_EQ(found, source);
     EXPECT_EQ(line, 8);
-    entry.setSourcePosition(pin(core()->internStringLatin1("other.src")), 8);
+    entry.setSourcePosition(pin(core()->strings().internStringLatin1("other.src")), 8);
     EXPECT_FALSE(debugger()->frameAt(0)->sourceLocation(&found, &line));
 }
 

@@ -3,6 +3,8 @@
 
 #include "tests/vm/core/tvx/ParserTestSupport.h"
 #include "tests/vm/core/tvx/RichBlock.h"
+#include "vm/core/coreservices/CoreDiagnostics.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -26,25 +28,25 @@ TEST_P(DiagnosticTextTest, TypesMethodsMultinamesAndValues)
     parseObjectLibrary();
     PoolObject* pool = parse(makeRichBlock().block);
     Traits* classB = pool->getClassTraits(RichBlock::kClassB);
-    EXPECT_EQ(utf8(core()->formatTraits(nullptr)), "*");
-    EXPECT_EQ(utf8(core()->formatTraits(classB)), "class pkg.B");
-    EXPECT_EQ(utf8(core()->formatTraits(classB->instanceTraits())), "pkg.B");
+    EXPECT_EQ(utf8(core()->diagnostics().formatTraits(nullptr)), "*");
+    EXPECT_EQ(utf8(core()->diagnostics().formatTraits(classB)), "class pkg.B");
+    EXPECT_EQ(utf8(core()->diagnostics().formatTraits(classB->instanceTraits())), "pkg.B");
     Traits* script = pool->getScriptTraits(0);
-    EXPECT_EQ(utf8(core()->formatTraits(script)), "global");   // empty namespace: no prefix
+    EXPECT_EQ(utf8(core()->diagnostics().formatTraits(script)), "global");   // empty namespace: no prefix
 
     // The trait's name goes before the method's own.
-    EXPECT_EQ(utf8(core()->formatMethodName(pool->getMethodInfo(RichBlock::kMethodA))), "pkg::run");
-    EXPECT_EQ(utf8(core()->formatMethodName(pool->getMethodInfo(RichBlock::kScriptInit))), "");
-    EXPECT_EQ(utf8(core()->formatMethodName(nullptr)), "");
+    EXPECT_EQ(utf8(core()->diagnostics().formatMethodName(pool->getMethodInfo(RichBlock::kMethodA))), "pkg::run");
+    EXPECT_EQ(utf8(core()->diagnostics().formatMethodName(pool->getMethodInfo(RichBlock::kScriptInit))), "");
+    EXPECT_EQ(utf8(core()->diagnostics().formatMethodName(nullptr)), "");
 
     Multiname name;
     pool->parseMultiname(makeRichBlock().nameA, name);
-    EXPECT_EQ(utf8(core()->formatMultiname(&name)), "pkg::A");
-    EXPECT_EQ(utf8(core()->formatMultiname(nullptr)), "");
+    EXPECT_EQ(utf8(core()->diagnostics().formatMultiname(&name)), "pkg::A");
+    EXPECT_EQ(utf8(core()->diagnostics().formatMultiname(nullptr)), "");
 
-    EXPECT_EQ(utf8(core()->formatAtom(core()->newStringLatin1("s")->toAtom())), "\"s\"");
-    EXPECT_EQ(utf8(core()->formatAtom(core()->intToAtom(-3))), "-3");
-    EXPECT_EQ(utf8(core()->formatAtom(kUndefinedAtom)), "undefined");
+    EXPECT_EQ(utf8(core()->diagnostics().formatAtom(core()->strings().newStringLatin1("s")->toAtom())), "\"s\"");
+    EXPECT_EQ(utf8(core()->diagnostics().formatAtom(core()->intToAtom(-3))), "-3");
+    EXPECT_EQ(utf8(core()->diagnostics().formatAtom(kUndefinedAtom)), "undefined");
 }
 
 TEST_P(DiagnosticTextTest, XMLNamesOnAtoms)
@@ -53,7 +55,7 @@ TEST_P(DiagnosticTextTest, XMLNamesOnAtoms)
         Atom value;
         bool isName;
     };
-    auto text = [&](const char* s) { return core()->newStringLatin1(s)->toAtom(); };
+    auto text = [&](const char* s) { return core()->strings().newStringLatin1(s)->toAtom(); };
     const Case cases[] = {
         { text("a-b"), true }, { text("_x.1"), true }, { text("-ab"), false }, { text("a:b"), false },
         { text(""), false },   { kNullObjectAtom, false }, { kNullStringAtom, false }, { kUndefinedAtom, false },
@@ -62,12 +64,12 @@ TEST_P(DiagnosticTextTest, XMLNamesOnAtoms)
     for (const Case& c : cases)
         EXPECT_EQ(core()->isXMLName(c.value), c.isName) << utf8(core()->atomToString(c.value));
     const char16_t greek[] = { 0x3B1, '1', 0 };
-    EXPECT_TRUE(core()->isXMLName(core()->newStringUTF16(greek)->toAtom()));
+    EXPECT_TRUE(core()->isXMLName(core()->strings().newStringUTF16(greek)->toAtom()));
 }
 
 TEST_P(DiagnosticTextTest, ToXMLStringAndEscaping)
 {
-    auto text = [&](const char* s, int32_t n = -1) { return core()->newStringLatin1(s, n); };
+    auto text = [&](const char* s, int32_t n = -1) { return core()->strings().newStringLatin1(s, n); };
     struct Case {
         Atom value;
         const char* xml;

@@ -2,6 +2,7 @@
 
 #include "tests/vm/core/tvx/ParserTestSupport.h"
 #include "tests/vm/core/tvx/RichBlock.h"
+#include "vm/core/coreservices/CoreDiagnostics.h"
 #include "vm/core/diagnostics/InstructionDecoding.h"
 #include "vm/core/diagnostics/InstructionPrinter.h"
 #include "vm/core/strings/String.h"
@@ -33,7 +34,7 @@ TEST(InstructionDecoding, ReadU30TakesAtMostFiveBytes)
     };
     for (const Case& c : cases) {
         const uint8_t* p = c.in.data();
-        EXPECT_EQ(OxmCore::readU30(p), c.value);
+        EXPECT_EQ(CoreDiagnostics::readU30(p), c.value);
         EXPECT_EQ(size_t(p - c.in.data()), c.length);
     }
     // Bounded: a cut value stops at the end.
@@ -67,7 +68,7 @@ TEST(InstructionDecoding, OperandsByOpcode)
         const uint8_t* pc = c.code.data();
         uint32_t op1, op2;
         int32_t offset, byteOperand;
-        OxmCore::decodeOperands(pc, op1, offset, op2, byteOperand);
+        CoreDiagnostics::decodeOperands(pc, op1, offset, op2, byteOperand);
         EXPECT_EQ(op1, c.operand1) << c.what;
         EXPECT_EQ(offset, c.branchOffset) << c.what;
         EXPECT_EQ(op2, c.operand2) << c.what;
@@ -106,7 +107,7 @@ protected:
     {
         StringBuffer out(core());
         const uint8_t* end = code.data() + std::min(code.size(), codeLength);
-        core()->printInstruction(&out, code.data(), end, code[0], offset, m_pool);
+        core()->diagnostics().printInstruction(&out, code.data(), end, code[0], offset, m_pool);
         return std::string(out.c_str(), size_t(out.length()));
     }
 

@@ -4,6 +4,8 @@
 
 #include "tests/vm/core/frames/FramesTestSupport.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/frames/MethodFrame.h"
@@ -15,7 +17,7 @@ namespace {
 
 class ExceptionFrameTest : public FramesTest {
 protected:
-    String* label(const char* text) { return core()->internStringLatin1(text); }
+    String* label(const char* text) { return core()->strings().internStringLatin1(text); }
 };
 
 // Runs protected code that pushes a call-stack entry, a method frame and
@@ -33,7 +35,7 @@ void throwFromDeepInside(OxmCore* core, TestEnv* env, String* label, int depthTo
     std::memset(block, 0xAB, 64 * 1024);
     ExceptionFrame inner(core);
     if (depthToAdd == 0)
-        core->throwErrorV(BuiltinClassId::RangeError, 1125);
+        core->errors().throwErrorV(BuiltinClassId::RangeError, 1125);
     throwFromDeepInside(core, env, label, depthToAdd - 1);
 }
 
@@ -59,8 +61,8 @@ TEST_P(ExceptionFrameTest, ThrowUnwindsToInnermostCatchRestoringState)
         EXPECT_EQ(core()->callStackTop()->depth(), 1);
         EXPECT_EQ(core()->currentMethodFrame(), &outerMethod);
         EXPECT_EQ(gc()->stackMark(), startMark);
-        ASSERT_NE(core()->pendingException(), nullptr);
-        EXPECT_EQ(core()->pendingException()->errorId(), 1125);
+        ASSERT_NE(core()->errors().pendingException(), nullptr);
+        EXPECT_EQ(core()->errors().pendingException()->errorId(), 1125);
     }
     EXPECT_EQ(core()->catchActions, std::vector<int32_t> { ExceptionFrame::kScriptHandlers });
     EXPECT_EQ(core()->firstFrameCalls, 1);
@@ -76,7 +78,7 @@ TEST_P(ExceptionFrameTest, NestedTryInsideCatchLeavesOuterFrameInnermost)
 {
     ExceptionFrame outer(core());
     try {
-        core()->throwAtom(kUndefinedAtom);
+        core()->errors().throwAtom(kUndefinedAtom);
     } catch (const ScriptException&) {
         outer.beginCatch();
         outer.beginTry();   // the handler runs protected by the same frame
@@ -84,7 +86,7 @@ TEST_P(ExceptionFrameTest, NestedTryInsideCatchLeavesOuterFrameInnermost)
             ExceptionFrame inner(core());
             EXPECT_EQ(inner.previous(), &outer);
             try {
-                core()->throwAtom(kNullObjectAtom);
+                core()->errors().throwAtom(kNullObjectAtom);
             } catch (const ScriptException&) {
                 inner.beginCatch();
                 EXPECT_EQ(core()->exceptionFrameTop(), &outer);
@@ -122,7 +124,7 @@ TEST_P(ExceptionFrameTest, NormalExitRestoresMethodFrameAndTemporaryStack)
 TEST_P(ExceptionFrameTest, CatchabilityFollowsFrameStates)
 {
     Exception* e = Exception::create(gc(), kUndefinedAtom);
-    EXPECT_FALSE(core()->isCatchable(e));   // no frame at all
+    EXPECT_FALSE(core()->errors().isCatchable(e));   // no frame at all
 
     struct Case {
         std::vector<int32_t> statesOuterFirst;
@@ -145,7 +147,7 @@ TEST_P(ExceptionFrameTest, CatchabilityFollowsFrameStates)
             frames.push_back(std::make_unique<ExceptionFrame>(core()));
             frames.back()->setCatchAction(state);
         }
-        EXPECT_EQ(core()->isCatchable(e), c.catchable) << "innermost state " << c.statesOuterFirst.back();
+        EXPECT_EQ(core()->errors().isCatchable(e), c.catchable) << "innermost state " << c.statesOuterFirst.back();
         while (!frames.empty())
             frames.pop_back();
     }
@@ -163,11 +165,11 @@ TEST_P(ExceptionFrameTest, ScriptFrameCatchesWhenAMethodOnTheCallStackDoes)
     CallStackEntry inner;
     inner.enterMethod(core(), asEnv(&passing), asMethod(passing.method));
     ExceptionFrame frame(core());
-    EXPECT_FALSE(core()->isCatchable(e));   // the catching method records no position yet
+    EXPECT_FALSE(core()->errors().isCatchable(e));   // the catching method records no position yet
     outer.setCodePosition(&position);
-    EXPECT_TRUE(core()->isCatchable(e));
+    EXPECT_TRUE(core()->errors().isCatchable(e));
     frame.setCatchAction(ExceptionFrame::kBoundary);
-    EXPECT_FALSE(core()->isCatchable(e));
+    EXPECT_FALSE(core()->errors().isCatchable(e));
 }
 
 QX_CORE_TEST_MODES(ExceptionFrameTest);

@@ -6,6 +6,7 @@
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
 #include "tests/vm/support/RecordingDebugger.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/oxmcore/CoreHooks.h"
@@ -113,7 +114,7 @@ protected:
     {
         void* memory = gc()->alloc(sizeof(TestMethod), KKgc::GC::kZero | KKgc::GC::kContainsPointers);
         auto* method = new (memory) TestMethod { nullptr, nullptr, flags, catches };
-        KKgc::GC::writeBarrierRC(gc(), method, &method->name, core()->internStringLatin1(name));
+        KKgc::GC::writeBarrierRC(gc(), method, &method->name, core()->strings().internStringLatin1(name));
         return method;
     }
 

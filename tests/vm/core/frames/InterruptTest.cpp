@@ -3,6 +3,8 @@
 
 #include "tests/vm/core/frames/FramesTestSupport.h"
 
+#include "vm/core/coreservices/CoreInterrupts.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,17 +16,17 @@ class InterruptTest : public FramesTest { };
 
 TEST_P(InterruptTest, InterruptReachingBuiltinCodeIsDeferredToTheNextInterruptibleCheck)
 {
-    core()->requestInterrupt(kInterruptScriptTimeout);
-    EXPECT_EQ(core()->handleInterrupt(nullptr, 0), 0);
+    core()->interrupts().requestInterrupt(kInterruptScriptTimeout);
+    EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 0), 0);
     EXPECT_TRUE(core()->events.empty());
-    EXPECT_EQ(core()->interruptReason(), kInterruptNone);
-    EXPECT_EQ(core()->deferredInterruptReason(), kInterruptScriptTimeout);
+    EXPECT_EQ(core()->interrupts().interruptReason(), kInterruptNone);
+    EXPECT_EQ(core()->interrupts().deferredInterruptReason(), kInterruptScriptTimeout);
     EXPECT_TRUE(core()->isInterruptPending());
 
-    EXPECT_EQ(core()->handleInterrupt(nullptr, 1), kInterruptScriptTimeout);
+    EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 1), kInterruptScriptTimeout);
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 1" });
     EXPECT_FALSE(core()->isInterruptPending());
-    EXPECT_EQ(core()->handleInterrupt(nullptr, 1), 0);
+    EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 1), 0);
     EXPECT_EQ(core()->events.size(), 1u);
 }
 
@@ -32,23 +34,23 @@ TEST_P(InterruptTest, BuiltinMethodFlagMakesTheEnvironmentCheckNotInterruptible)
 {
     TestEnv builtin { newMethod("builtinMethod", 0x800) };
     TestEnv script { newMethod("scriptMethod") };
-    core()->requestInterrupt(kInterruptTermination);
-    EXPECT_EQ(core()->handleInterruptFromEnv(asEnv(&builtin)), 0);
+    core()->interrupts().requestInterrupt(kInterruptTermination);
+    EXPECT_EQ(core()->interrupts().handleInterruptFromEnv(asEnv(&builtin)), 0);
     EXPECT_TRUE(core()->events.empty());
-    EXPECT_EQ(core()->handleInterruptFromEnv(asEnv(&script)), kInterruptTermination);
+    EXPECT_EQ(core()->interrupts().handleInterruptFromEnv(asEnv(&script)), kInterruptTermination);
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 2" });
 }
 
 TEST_P(InterruptTest, StackLimitChangesOnlyTheRealLimitWhileAnInterruptIsPending)
 {
-    core()->setStackLimit(0x1000);
+    core()->interrupts().setStackLimit(0x1000);
     EXPECT_EQ(core()->stackLimit(), 0x1000u);
-    core()->requestInterrupt(kInterruptScriptTimeout);
-    core()->setStackLimit(0x2000);
-    EXPECT_EQ(core()->realStackLimit(), 0x2000u);
+    core()->interrupts().requestInterrupt(kInterruptScriptTimeout);
+    core()->interrupts().setStackLimit(0x2000);
+    EXPECT_EQ(core()->interrupts().realStackLimit(), 0x2000u);
     EXPECT_EQ(core()->stackLimit(), 0x1000u);
-    core()->clearInterrupt();
-    core()->setStackLimit(0x3000);
+    core()->interrupts().clearInterrupt();
+    core()->interrupts().setStackLimit(0x3000);
     EXPECT_EQ(core()->stackLimit(), 0x3000u);
 }
 
@@ -80,20 +82,20 @@ TEST_P(InterruptTest, InterruptRequestedDuringSafepointIsDeliveredAfterIt)
     HeldRecord record;
     record.events = &core()->events;
     record.requested = true;
-    core()->setSafepointHandshake(&HeldRecord::handshake, &record);
+    core()->interrupts().setSafepointHandshake(&HeldRecord::handshake, &record);
     // The stopper asks by swapping the idle word.
     int32_t idle = kInterruptNone;
-    ASSERT_TRUE(core()->interruptWord().compare_exchange_strong(idle, kInterruptSafepoint));
+    ASSERT_TRUE(core()->interrupts().interruptWord().compare_exchange_strong(idle, kInterruptSafepoint));
 
     std::thread requester([&] {
         std::unique_lock<std::mutex> lock(record.mutex);
         record.changed.wait(lock, [&] { return record.parked; });
         // The watchdog fires while the safepoint is pending.
-        core()->requestInterrupt(kInterruptScriptTimeout);
+        core()->interrupts().requestInterrupt(kInterruptScriptTimeout);
         record.requested = false;
         record.changed.notify_all();
     });
-    int32_t answer = core()->handleInterrupt(nullptr, 1);
+    int32_t answer = core()->interrupts().handleInterrupt(nullptr, 1);
     requester.join();
 
     EXPECT_EQ(answer, kInterruptScriptTimeout);
@@ -105,25 +107,25 @@ TEST_P(InterruptTest, SafepointInBuiltinCodeKeepsTheDeferredReasonForLater)
 {
     HeldRecord record;
     record.events = &core()->events;
-    core()->setSafepointHandshake(&HeldRecord::handshake, &record);
-    core()->requestInterrupt(kInterruptSafepoint);
-    core()->requestInterrupt(kInterruptScriptTimeout);
-    EXPECT_EQ(core()->interruptReason(), kInterruptSafepoint);
-    EXPECT_EQ(core()->deferredInterruptReason(), kInterruptScriptTimeout);
+    core()->interrupts().setSafepointHandshake(&HeldRecord::handshake, &record);
+    core()->interrupts().requestInterrupt(kInterruptSafepoint);
+    core()->interrupts().requestInterrupt(kInterruptScriptTimeout);
+    EXPECT_EQ(core()->interrupts().interruptReason(), kInterruptSafepoint);
+    EXPECT_EQ(core()->interrupts().deferredInterruptReason(), kInterruptScriptTimeout);
 
-    EXPECT_EQ(core()->handleInterrupt(nullptr, 0), 1);
+    EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 0), 1);
     EXPECT_TRUE(core()->events.empty());   // not requested any more: no park
-    EXPECT_EQ(core()->deferredInterruptReason(), kInterruptScriptTimeout);
-    EXPECT_EQ(core()->handleInterrupt(nullptr, 1), kInterruptScriptTimeout);
+    EXPECT_EQ(core()->interrupts().deferredInterruptReason(), kInterruptScriptTimeout);
+    EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 1), kInterruptScriptTimeout);
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 1" });
 }
 
 TEST_P(InterruptTest, SafepointWithoutThreadRecordIsAnOrdinaryReason)
 {
-    core()->requestInterrupt(kInterruptSafepoint);
-    EXPECT_EQ(core()->handleInterrupt(nullptr, 0), 0);
-    EXPECT_EQ(core()->deferredInterruptReason(), kInterruptSafepoint);
-    EXPECT_EQ(core()->handleInterrupt(nullptr, 1), kInterruptSafepoint);
+    core()->interrupts().requestInterrupt(kInterruptSafepoint);
+    EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 0), 0);
+    EXPECT_EQ(core()->interrupts().deferredInterruptReason(), kInterruptSafepoint);
+    EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 1), kInterruptSafepoint);
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 3" });
 }
 

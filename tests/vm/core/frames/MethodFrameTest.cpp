@@ -3,6 +3,7 @@
 // that keeps the call stack across an out-of-memory abort.
 
 #include "tests/vm/core/frames/FramesTestSupport.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/CallStackGuard.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/names/ApiVersions.h"
@@ -43,7 +44,7 @@ TEST_P(MethodFrameTest, DefaultXmlNamespaceFromOwnFrameOrEnvironmentScope)
 {
     EXPECT_EQ(core()->defaultXmlNamespace(), core()->getPublicNamespace(0));
 
-    Namespace* scopeNamespace = core()->newNamespace(core()->newStringLatin1("urn:scope"), NamespaceKind::Public, 0);
+    Namespace* scopeNamespace = core()->newNamespace(core()->strings().newStringLatin1("urn:scope"), NamespaceKind::Public, 0);
     TestEnv env { newMethod("m"), false, 5, scopeNamespace };
     TestCodeContext context { 5, {} };
     MethodFrame envFrame, contextFrame;
@@ -51,7 +52,7 @@ TEST_P(MethodFrameTest, DefaultXmlNamespaceFromOwnFrameOrEnvironmentScope)
     contextFrame.enter(core(), asContext(&context));
     EXPECT_EQ(core()->defaultXmlNamespace(), scopeNamespace);   // the code-context frame is skipped
 
-    core()->setDefaultXmlNamespaceFromAtom(&contextFrame, core()->newStringLatin1("urn:own")->toAtom());
+    core()->setDefaultXmlNamespaceFromAtom(&contextFrame, core()->strings().newStringLatin1("urn:own")->toAtom());
     Namespace* own = core()->defaultXmlNamespace();
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(utf8Of(own->uri()), "urn:own");
@@ -99,8 +100,8 @@ TEST_P(MethodFrameTest, CallStackDepthsAndPseudoEntries)
     EXPECT_FALSE(unlinked.isLinked());
     EXPECT_EQ(core()->callStackTop(), nullptr);
     {
-        CallStackEntry first(core(), core()->internStringLatin1("first"));
-        CallStackEntry second(core(), core()->internStringLatin1("second"));
+        CallStackEntry first(core(), core()->strings().internStringLatin1("first"));
+        CallStackEntry second(core(), core()->strings().internStringLatin1("second"));
         EXPECT_EQ(first.depth(), 1);
         EXPECT_EQ(second.depth(), 2);
         EXPECT_EQ(second.caller(), &first);
@@ -116,12 +117,12 @@ TEST_P(MethodFrameTest, CallStackDepthsAndPseudoEntries)
 
 TEST_P(MethodFrameTest, CallStackGuardRestoresTheTopOnAbortUnwind)
 {
-    CallStackEntry kept(core(), core()->internStringLatin1("kept"));
+    CallStackEntry kept(core(), core()->strings().internStringLatin1("kept"));
     CallStackGuard guard(core());
     EXPECT_TRUE(guard.isLinked());
     // Entries left linked by frames an abort unwound without destructors.
     alignas(CallStackEntry) unsigned char storage[sizeof(CallStackEntry)];
-    auto* abandoned = new (storage) CallStackEntry(core(), core()->internStringLatin1("abandoned"));
+    auto* abandoned = new (storage) CallStackEntry(core(), core()->strings().internStringLatin1("abandoned"));
     EXPECT_EQ(core()->callStackTop(), abandoned);
     guard.unwind();   // what the abort calls on every linked object
     EXPECT_EQ(core()->callStackTop(), &kept);

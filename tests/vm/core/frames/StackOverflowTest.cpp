@@ -4,6 +4,7 @@
 #include "base/vmpi/VMPIThreads.h"
 #include "tests/vm/core/frames/FramesTestSupport.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/frames/ExceptionFrame.h"
 
 #include <cstring>
@@ -18,7 +19,7 @@ protected:
         FramesTest::SetUp();
         uintptr_t low = VMPI_threadStackLimit();
         ASSERT_NE(low, 0u);
-        core()->setStackLimit(low + kMargin);
+        core()->interrupts().setStackLimit(low + kMargin);
     }
     static constexpr uintptr_t kMargin = 256 * 1024;
 };
@@ -48,22 +49,22 @@ TEST_P(StackOverflowTest, DeepRecursionRaisesStackOverflowError)
 
 TEST_P(StackOverflowTest, PendingInterruptIsServedBeforeTheOverflow)
 {
-    core()->requestInterrupt(kInterruptScriptTimeout);
+    core()->interrupts().requestInterrupt(kInterruptScriptTimeout);
     expectScriptError(core(), [&] { recurse(core(), 0); }, BuiltinClassId::Error, 1023);
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 1" });
 }
 
 TEST_P(StackOverflowTest, OverflowThroughAToplevelServesTheInterruptFirst)
 {
-    core()->handleStackOverflow(nullptr);   // nothing to raise the error through
+    core()->interrupts().handleStackOverflow(nullptr);   // nothing to raise the error through
     EXPECT_TRUE(core()->events.empty());
 
     // The base core never looks into the Toplevel; any address stands for one.
     int toplevelStandIn = 0;
     TestEnv env { newMethod("deep") };
     env.toplevel = reinterpret_cast<Toplevel*>(&toplevelStandIn);
-    core()->requestInterrupt(kInterruptTermination);
-    expectScriptError(core(), [&] { core()->handleStackOverflowFromEnv(asEnv(&env)); }, BuiltinClassId::Error, 1023);
+    core()->interrupts().requestInterrupt(kInterruptTermination);
+    expectScriptError(core(), [&] { core()->interrupts().handleStackOverflowFromEnv(asEnv(&env)); }, BuiltinClassId::Error, 1023);
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 2" });
 }
 

@@ -3,6 +3,7 @@
 #include "tests/vm/core/frames/FramesTestSupport.h"
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/roots/GCRoot.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/frames/StackTrace.h"
 #include "vm/core/printer/ValuePrinter.h"
@@ -32,7 +33,7 @@ TEST_P(StackTraceTest, SourceNameSemicolonsBecomePathSeparators)
     };
     for (const Case& c : cases) {
         StringBuffer out(core());
-        StackTrace::formatSourceName(core()->newStringLatin1(c.name), out);
+        StackTrace::formatSourceName(core()->strings().newStringLatin1(c.name), out);
         EXPECT_STREQ(out.c_str(), c.text) << c.name;
     }
 }
@@ -48,8 +49,8 @@ TEST_P(StackTraceTest, CaptureFollowsTheCallStackInnermostFirst)
 
     CallStackEntry a;
     a.enterMethod(core(), asEnv(&outer), asMethod(outerMethod));
-    a.setSourcePosition(core()->newStringLatin1("src;app;Main.as"), 17);
-    CallStackEntry pseudo(core(), core()->internStringLatin1("[render]"));
+    a.setSourcePosition(core()->strings().newStringLatin1("src;app;Main.as"), 17);
+    CallStackEntry pseudo(core(), core()->strings().internStringLatin1("[render]"));
     pseudo.setNativePosition(0x1234, 0x5678);
     CallStackEntry b;
     b.enterMethod(core(), asEnv(&inner), asMethod(innerMethod));
@@ -75,7 +76,7 @@ TEST_P(StackTraceTest, CaptureFollowsTheCallStackInnermostFirst)
 TEST_P(StackTraceTest, FormatStopsAfterSixtyFourEntriesAndNamesTheDebugSource)
 {
     TestMethod* method = newMethod("f");
-    KKgc::GC::writeBarrierRC(gc(), method, &method->debugSource, core()->internStringLatin1("lib.swc"));
+    KKgc::GC::writeBarrierRC(gc(), method, &method->debugSource, core()->strings().internStringLatin1("lib.swc"));
     StackTrace* trace = StackTrace::create(core(), 70);
     for (int32_t i = 0; i < 70; ++i)
         trace->setMethodEntry(i, asMethod(method), 0, nullptr, 0);
@@ -115,7 +116,7 @@ TEST_P(StackTraceTest, LongTracesAreTracedInSlicesAndKeepEveryEntrysReferents)
     rooted[0] = trace;
     rooted[1] = newMethod("Deep/f");
     for (int32_t i = 0; i < kDepth; ++i) {
-        String* file = core()->newStringLatin1(("file" + std::to_string(i)).c_str());
+        String* file = core()->strings().newStringLatin1(("file" + std::to_string(i)).c_str());
         trace->setMethodEntry(i, asMethod(static_cast<TestMethod*>(const_cast<void*>(rooted[1]))), i, file, i + 1);
     }
     EXPECT_TRUE(trace->gcTrace(gc(), 0));    // entries 0-499

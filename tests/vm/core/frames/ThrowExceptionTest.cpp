@@ -3,6 +3,8 @@
 
 #include "tests/vm/core/frames/FramesTestSupport.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -22,11 +24,11 @@ protected:
         ExceptionFrame frame(core());
         frame.setCatchAction(catchAction);
         try {
-            core()->throwException(e);
+            core()->errors().throwException(e);
         } catch (const ScriptException&) {
             frame.beginCatch();
         }
-        return core()->pendingException()->flags();
+        return core()->errors().pendingException()->flags();
     }
 };
 
@@ -50,7 +52,7 @@ TEST_P(ThrowExceptionTest, DebuggerSeesOnlyWhatNothingCatchesUnlessItAsksForAll)
     };
     for (const Case& c : cases) {
         debugger.filterCalls.clear();
-        core()->setPassAllExceptionsToDebugger(c.passAll);
+        core()->errors().setPassAllExceptionsToDebugger(c.passAll);
         debugger.filterAnswer = c.filterAnswer;
         Exception* e = Exception::create(gc(), kUndefinedAtom);
         EXPECT_EQ(throwUnder(c.catchAction, e), c.expectedFlags) << c.catchAction << " " << c.passAll;
@@ -118,7 +120,7 @@ TEST_P(ThrowExceptionTest, TelemetryRecordsValueTextAndMethodFrames)
     codeFrame.enter(core(), asContext(&context));
     innerFrame.enter(core(), asEnv(&inner));
 
-    throwUnder(ExceptionFrame::kCatchesAll, Exception::create(gc(), core()->newStringLatin1("bad input")->toAtom()));
+    throwUnder(ExceptionFrame::kCatchesAll, Exception::create(gc(), core()->strings().newStringLatin1("bad input")->toAtom()));
     throwUnder(ExceptionFrame::kCatchesAll, Exception::create(gc(), core()->intToAtom(-7)));
     Exception* silent = Exception::create(gc(), kUndefinedAtom);
     silent->setFlags(Exception::kNoTelemetry);
@@ -142,7 +144,7 @@ TEST_P(ThrowExceptionTest, HandlerSearchByRangeAndTypeAndNeverCaughtExceptions)
     table->setHandler(1, nullptr, nullptr, 200, 0, 30);
     table->setHandler(2, nullptr, nullptr, 300, 40, 50);
     MethodInfo* method = asMethod(newMethod("m"));
-    Exception* text = Exception::create(gc(), core()->newStringLatin1("x")->toAtom());
+    Exception* text = Exception::create(gc(), core()->strings().newStringLatin1("x")->toAtom());
     Exception* number = Exception::create(gc(), core()->intToAtom(1));
 
     struct Case {
@@ -156,7 +158,7 @@ TEST_P(ThrowExceptionTest, HandlerSearchByRangeAndTypeAndNeverCaughtExceptions)
     };
     for (const Case& c : cases) {
         int32_t index = 99;
-        const ExceptionHandler* h = core()->findExceptionHandler(method, table, c.offset, c.e, &index);
+        const ExceptionHandler* h = core()->errors().findExceptionHandler(method, table, c.offset, c.e, &index);
         EXPECT_EQ(index, c.index) << c.offset;
         EXPECT_EQ(h != nullptr, c.index >= 0) << c.offset;
         if (h) {
@@ -167,19 +169,19 @@ TEST_P(ThrowExceptionTest, HandlerSearchByRangeAndTypeAndNeverCaughtExceptions)
     Exception* neverCaught = Exception::create(gc(), kUndefinedAtom);
     neverCaught->setFlags(Exception::kNeverCaught);
     int32_t index = 99;
-    EXPECT_EQ(core()->findExceptionHandler(method, table, 15, neverCaught, &index), nullptr);
+    EXPECT_EQ(core()->errors().findExceptionHandler(method, table, 15, neverCaught, &index), nullptr);
     EXPECT_EQ(index, -1);
 
     // No handler: thrown on, the same record.
     ExceptionFrame frame(core());
     try {
-        core()->findExceptionHandlerOrRethrow(method, table, 35, number, &index);
+        core()->errors().findExceptionHandlerOrRethrow(method, table, 35, number, &index);
         FAIL() << "not rethrown";
     } catch (const ScriptException&) {
         frame.beginCatch();
-        EXPECT_EQ(core()->pendingException(), number);
+        EXPECT_EQ(core()->errors().pendingException(), number);
     }
-    EXPECT_EQ(core()->findExceptionHandlerOrRethrow(method, table, 45, number, &index), &table->handler(2));
+    EXPECT_EQ(core()->errors().findExceptionHandlerOrRethrow(method, table, 45, number, &index), &table->handler(2));
 }
 
 TEST_P(ThrowExceptionTest, VerboseHandlerMatchIsWrittenToTheConsole)
@@ -190,7 +192,7 @@ TEST_P(ThrowExceptionTest, VerboseHandlerMatchIsWrittenToTheConsole)
     ExceptionHandlerTable* table = ExceptionHandlerTable::create(gc(), 1);
     table->setHandler(0, nullptr, nullptr, 8, 0, 4);
     int32_t index;
-    core()->findExceptionHandler(asMethod(newMethod("Foo/bar")), table, 2, Exception::create(gc(), kUndefinedAtom),
+    core()->errors().findExceptionHandler(asMethod(newMethod("Foo/bar")), table, 2, Exception::create(gc(), kUndefinedAtom),
                                  &index);
     EXPECT_STREQ(console.data(), "enter Foo/bar catch *\n");
     core()->setConsoleStream(nullptr);
@@ -198,14 +200,14 @@ TEST_P(ThrowExceptionTest, VerboseHandlerMatchIsWrittenToTheConsole)
 
 TEST_P(ThrowExceptionTest, ThrownStringStillGetsAnExceptionRecordWithTrace)
 {
-    CallStackEntry entry(core(), core()->internStringLatin1("label"));
+    CallStackEntry entry(core(), core()->strings().internStringLatin1("label"));
     ExceptionFrame frame(core());
     try {
-        core()->throwAtom(core()->newStringLatin1("plain")->toAtom());
+        core()->errors().throwAtom(core()->strings().newStringLatin1("plain")->toAtom());
     } catch (const ScriptException&) {
         frame.beginCatch();
     }
-    Exception* e = core()->pendingException();
+    Exception* e = core()->errors().pendingException();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(utf8Of(atomPointer<String>(e->atom())), "plain");
     ASSERT_NE(e->stackTrace(), nullptr);

@@ -2,6 +2,7 @@
 // weak-valued tables after their keys or values have been collected
 // (lookups, enumeration, pruning before growth).
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/heaptable/WeakKeyHashtable.h"
 #include "vm/core/heaptable/WeakValueHashtable.h"
@@ -44,7 +45,7 @@ protected:
     WeakKeyHashtable& weakKeys() { return *m_tables->weakKeys; }
     WeakValueHashtable& weakValues() { return *m_tables->weakValues; }
 
-    Atom name(const char* text) { return core()->internStringLatin1(text)->toAtom(); }
+    Atom name(const char* text) { return core()->strings().internStringLatin1(text)->toAtom(); }
     // An object held only by the strong table.
     Atom liveObject(uint32_t id)
     {
@@ -63,7 +64,7 @@ protected:
     void withDyingString(const std::function<void(Atom)>& use)
     {
         runHidden([&] {
-            use(core()->newStringLatin1("a string nobody keeps")->toAtom());
+            use(core()->strings().newStringLatin1("a string nobody keeps")->toAtom());
             return uintptr_t(0);
         });
     }
@@ -88,7 +89,7 @@ protected:
 TEST_P(HeapHashtableTest, StrongTableHoldsItsAtomsThroughCollections)
 {
     Atom object = liveObject(1);
-    Atom text = core()->newStringLatin1("kept by the table")->toAtom();
+    Atom text = core()->strings().newStringLatin1("kept by the table")->toAtom();
     strong().add(text, core()->doubleToAtom(2.5));
     collectAll();
     EXPECT_FALSE(strong().hasWeakKeys());
@@ -104,7 +105,7 @@ TEST_P(HeapHashtableTest, StrongTableHoldsItsAtomsThroughCollections)
 TEST_P(HeapHashtableTest, CollectedKeysAreNotFoundAndEnumerationSkipsThem)
 {
     Atom object = liveObject(1);
-    Atom text = core()->newStringLatin1("live key")->toAtom();
+    Atom text = core()->strings().newStringLatin1("live key")->toAtom();
     strong().add(makeIntegerAtom(2), text);
     Atom number = core()->doubleToAtom(0.25);
     strong().add(makeIntegerAtom(3), number);
@@ -122,7 +123,7 @@ TEST_P(HeapHashtableTest, CollectedKeysAreNotFoundAndEnumerationSkipsThem)
     EXPECT_TRUE(weakKeys().contains(text));
     EXPECT_EQ(weakKeys().get(makeIntegerAtom(5)), makeIntegerAtom(50));
     // A key never added that has no weak reference is simply absent.
-    EXPECT_FALSE(weakKeys().contains(core()->newStringLatin1("never added")->toAtom()));
+    EXPECT_FALSE(weakKeys().contains(core()->strings().newStringLatin1("never added")->toAtom()));
 
     // Integers first; the weak keys come back as the atoms that were added.
     auto seen = entries(weakKeys());

@@ -1,6 +1,8 @@
 // Type tests of values that are not objects.
 
 #include "tests/vm/core/traits/TypeTestSupport.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/hooks/MethodTypeHooks.h"
@@ -24,7 +26,7 @@ TEST_P(MethodTypeHooksTest, PrimitivesAgainstTheBuiltinTypes)
         t->setBuiltinType(code);
         return t;
     };
-    Atom string = core()->internStringLatin1("s")->toAtom();
+    Atom string = core()->strings().internStringLatin1("s")->toAtom();
     Atom half = core()->doubleToAtom(0.5);
     Atom big = core()->doubleToAtom(4294967295.0);
     Atom negativeZero = core()->doubleToAtom(-0.0);
@@ -93,12 +95,12 @@ TEST_P(MethodTypeHooksTest, ABytecodeMethodsHandlersAreSearchedWithTheTypeTests)
 
     MethodAndTypeOnlyHooks hooks;
     core()->setHooks(&hooks);
-    Exception* text = Exception::create(gc(), core()->internStringLatin1("x")->toAtom());
+    Exception* text = Exception::create(gc(), core()->strings().internStringLatin1("x")->toAtom());
     Exception* number = Exception::create(gc(), makeIntegerAtom(3));
     int32_t index = -2;
-    EXPECT_EQ(core()->findExceptionHandler(method, method->exceptionHandlers(), 5, text, &index)->target, 100);
+    EXPECT_EQ(core()->errors().findExceptionHandler(method, method->exceptionHandlers(), 5, text, &index)->target, 100);
     EXPECT_EQ(index, 0);
-    EXPECT_EQ(core()->findExceptionHandler(method, method->exceptionHandlers(), 5, number, &index)->target, 200);
+    EXPECT_EQ(core()->errors().findExceptionHandler(method, method->exceptionHandlers(), 5, number, &index)->target, 200);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(hooks.methodFlags(method), method->flags());
     EXPECT_EQ(utf8Of(hooks.methodName(method)), "<anonymous>");   // no debug name, no declaring type

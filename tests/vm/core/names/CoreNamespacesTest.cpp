@@ -1,6 +1,7 @@
 #include "tests/vm/core/names/NamesTestSupport.h"
 
 #include "gc/roots/GCRoot.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/NamespaceTable.h"
 
@@ -23,7 +24,7 @@ TEST(ApiVersionsTest, TableOfBothSeries)
 
 class CoreNamespacesTest : public NamesTest {
 protected:
-    String* utf16(std::u16string_view units) { return core()->newStringUTF16(units.data(), int32_t(units.size())); }
+    String* utf16(std::u16string_view units) { return core()->strings().newStringUTF16(units.data(), int32_t(units.size())); }
 };
 
 TEST_P(CoreNamespacesTest, StripsVersionMarkers)

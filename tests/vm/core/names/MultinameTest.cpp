@@ -1,6 +1,7 @@
 #include "tests/vm/core/names/NamesTestSupport.h"
 
 #include "gc/roots/GCRoot.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 namespace qorex::test {
 namespace {
@@ -107,14 +108,14 @@ TEST_P(MultinameTest, CopyFromHoldsPartsAcrossCollectionsAndSetChanges)
     MultinameHolder* holder = new (gc(), KKgc::GC::kZero | KKgc::GC::kFinalize | KKgc::GC::kContainsPointers | KKgc::GC::kExactlyTraced) MultinameHolder;
     KKgc::GCRoot root(gc(), &holder, sizeof(holder));
     {
-        Multiname single(ns("first"), core()->newStringLatin1("x1"), true);
+        Multiname single(ns("first"), core()->strings().newStringLatin1("x1"), true);
         holder->name.copyFrom(gc(), holder, single);
     }
     EXPECT_EQ(holder->name.singleNamespace()->refCount(), 1u);
     gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(printed(holder->name, 0), "first::x1");
     {
-        Multiname inSet(publicAndU(), core()->newStringLatin1("x2"));
+        Multiname inSet(publicAndU(), core()->strings().newStringLatin1("x2"));
         holder->name.copyFrom(gc(), holder, inSet);
     }
     gc()->collect(KKgc::CollectOptions::kSkipStackScan);

@@ -2,6 +2,7 @@
 // A core with helpers that make namespaces and print names.
 
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -14,7 +15,7 @@ namespace qorex::test {
 
 class NamesTest : public CoreTest {
 protected:
-    String* str(const char* text) { return core()->internStringLatin1(text); }
+    String* str(const char* text) { return core()->strings().internStringLatin1(text); }
     Namespace* ns(const char* uri, NamespaceKind kind = NamespaceKind::Public, int32_t version = 0)
     {
         String* u = str(uri);

@@ -3,6 +3,7 @@
 // and Math used as a function or constructor.
 
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/natives/MathNatives.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
 #include "vm/core/strings/String.h"
@@ -66,7 +67,7 @@ TEST_P(MathNativesTest, MinAndMaxOverTheRest)
         { -0.0, 0.0, {}, -0.0, 0.0 },
         { INFINITY, INFINITY, {}, INFINITY, INFINITY },        // min() with the declared defaults
         { -INFINITY, -INFINITY, {}, -INFINITY, -INFINITY },    // max()
-        { 3, 1, { makeIntegerAtom(2), core()->newStringLatin1("-7")->toAtom() }, -7, 3 },
+        { 3, 1, { makeIntegerAtom(2), core()->strings().newStringLatin1("-7")->toAtom() }, -7, 3 },
         { 1, 2, { kUndefinedAtom, makeIntegerAtom(0) }, nan, nan },
         { nan, 1, {}, nan, nan },
         { 1, nan, {}, nan, nan },

@@ -2,6 +2,7 @@
 // Strings in and out of the natives' tests as UTF-16 text, and small checks
 // the tests share.
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -12,7 +13,7 @@ namespace qorex::test {
 
 inline String* stringOf(OxmCore* core, const std::u16string& units)
 {
-    return core->newStringUTF16(units.data(), int32_t(units.size()));
+    return core->strings().newStringUTF16(units.data(), int32_t(units.size()));
 }
 
 inline std::u16string unitsOf(const String* s)

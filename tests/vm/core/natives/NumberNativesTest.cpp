@@ -3,6 +3,7 @@
 // Number(x) and Boolean(x).
 
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/natives/NumberNatives.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
 #include "vm/core/strings/String.h"
@@ -85,14 +86,14 @@ TEST_P(NumberNativesTest, NumberAndBooleanConversions)
 {
     EXPECT_EQ(NumberNatives::construct(core(), nullptr, 0), makeIntegerAtom(0));
     EXPECT_EQ(BooleanNatives::construct(core(), nullptr, 0), kFalseAtom);
-    Atom text[] = { core()->newStringLatin1(" 0x1F ")->toAtom() };
+    Atom text[] = { core()->strings().newStringLatin1(" 0x1F ")->toAtom() };
     EXPECT_EQ(NumberNatives::construct(core(), text, 1), makeIntegerAtom(31));
     EXPECT_EQ(BooleanNatives::construct(core(), text, 1), kTrueAtom);
-    Atom half[] = { core()->newStringLatin1("0.5")->toAtom() };
+    Atom half[] = { core()->strings().newStringLatin1("0.5")->toAtom() };
     Atom number = NumberNatives::construct(core(), half, 1);
     ASSERT_TRUE(isDoubleAtom(number));
     EXPECT_EQ(boxedDoubleValue(number), 0.5);
-    Atom empty[] = { core()->emptyString()->toAtom() };
+    Atom empty[] = { core()->strings().emptyString()->toAtom() };
     EXPECT_EQ(BooleanNatives::construct(core(), empty, 1), kFalseAtom);
     Atom nan[] = { core()->doubleToAtom(NAN) };
     EXPECT_EQ(BooleanNatives::construct(core(), nan, 1), kFalseAtom);

@@ -4,6 +4,7 @@
 
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/classes/ObjectClass.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/BuiltinType.h"
@@ -47,7 +48,7 @@ protected:
         }
         return atomPointer<OxmObject>(m_point->constructNoArgs());
     }
-    String* str(const char* text) { return core()->internStringLatin1(text); }
+    String* str(const char* text) { return core()->strings().internStringLatin1(text); }
     Atom strAtom(const char* text) { return str(text)->toAtom(); }
     Atom nsAtom() { return Atom(core()->getPublicNamespace(0)) | AtomTag::kNamespace; }
 
@@ -96,7 +97,7 @@ TEST_P(ObjectNativesTest, HasOwnPropertySeesBindingsAndOwnDynamicPropertiesOnly)
         {kUndefinedAtom, "a", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(cls->_hasOwnProperty(c.value, c.name ? core()->newStringLatin1(c.name) : nullptr), c.expected)
+        EXPECT_EQ(cls->_hasOwnProperty(c.value, c.name ? core()->strings().newStringLatin1(c.name) : nullptr), c.expected)
             << (c.name ? c.name : "(null)");
     }
 }
@@ -115,7 +116,7 @@ TEST_P(ObjectNativesTest, EnumerabilityIsTheObjectsOwnAndNamespacesShowUriAndPre
     EXPECT_TRUE(cls->_propertyIsEnumerable(o->atom(), str("a")));
 
     EXPECT_TRUE(cls->_propertyIsEnumerable(nsAtom(), str("uri")));
-    EXPECT_TRUE(cls->_propertyIsEnumerable(nsAtom(), core()->newStringLatin1("prefix")));
+    EXPECT_TRUE(cls->_propertyIsEnumerable(nsAtom(), core()->strings().newStringLatin1("prefix")));
     EXPECT_FALSE(cls->_propertyIsEnumerable(nsAtom(), str("a")));
     EXPECT_FALSE(cls->_propertyIsEnumerable(strAtom("uri"), str("uri")));
     EXPECT_FALSE(cls->_propertyIsEnumerable(kUndefinedAtom, str("uri")));

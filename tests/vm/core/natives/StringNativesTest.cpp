@@ -2,6 +2,7 @@
 // semantics or shape the result: code units, limits, literal replacement,
 // cached strings, compatibility bits.
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/natives/StringClassNatives.h"
 #include "vm/core/natives/StringNatives.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
@@ -34,12 +35,12 @@ TEST_P(StringNativesTest, FromCharCodeTakesLowSixteenBits)
     EXPECT_EQ(unitsOf(s), u"AA\uFFFF");
     EXPECT_FALSE(s->is8Bit());
 
-    Atom latin[] = { core()->doubleToAtom(233.9), core()->newStringLatin1("66")->toAtom() };
+    Atom latin[] = { core()->doubleToAtom(233.9), core()->strings().newStringLatin1("66")->toAtom() };
     String* narrow = StringClassNatives::fromCharCode(core(), latin, 2);
     EXPECT_EQ(unitsOf(narrow), u"\u00E9B");
     EXPECT_TRUE(narrow->is8Bit());
 
-    EXPECT_EQ(StringClassNatives::fromCharCode(core(), nullptr, 0), core()->emptyString());
+    EXPECT_EQ(StringClassNatives::fromCharCode(core(), nullptr, 0), core()->strings().emptyString());
 }
 
 TEST_P(StringNativesTest, Split)
@@ -72,21 +73,21 @@ TEST_P(StringNativesTest, Split)
 TEST_P(StringNativesTest, SplitConvertsTheDelimiter)
 {
     CollectingSink sink;
-    StringClassNatives::_split(core(), core()->newStringLatin1("1.52.5"), core()->doubleToAtom(2.5), 10, sink);
+    StringClassNatives::_split(core(), core()->strings().newStringLatin1("1.52.5"), core()->doubleToAtom(2.5), 10, sink);
     EXPECT_EQ(sink.elements, (std::vector<std::u16string>{ u"1.5", u"" }));
 }
 
 TEST_P(StringNativesTest, ReplaceIsLiteralAndFirstOnly)
 {
-    String* subject = core()->newStringLatin1("a$&b$&");
-    Atom pattern = core()->newStringLatin1("$&")->toAtom();
-    String* result = StringClassNatives::_replace(core(), subject, pattern, core()->newStringLatin1("[$&]")->toAtom());
+    String* subject = core()->strings().newStringLatin1("a$&b$&");
+    Atom pattern = core()->strings().newStringLatin1("$&")->toAtom();
+    String* result = StringClassNatives::_replace(core(), subject, pattern, core()->strings().newStringLatin1("[$&]")->toAtom());
     EXPECT_EQ(unitsOf(result), u"a[$&]b$&");
 
-    Atom absent = core()->newStringLatin1("q")->toAtom();
+    Atom absent = core()->strings().newStringLatin1("q")->toAtom();
     EXPECT_EQ(StringClassNatives::_replace(core(), subject, absent, kNullObjectAtom), subject);
     // Non-string operands are converted: 12 in "x12x" by true.
-    EXPECT_EQ(unitsOf(StringClassNatives::_replace(core(), core()->newStringLatin1("x12x"), makeIntegerAtom(12), kTrueAtom)),
+    EXPECT_EQ(unitsOf(StringClassNatives::_replace(core(), core()->strings().newStringLatin1("x12x"), makeIntegerAtom(12), kTrueAtom)),
               u"xtruex");
 }
 
@@ -104,33 +105,33 @@ TEST_P(StringNativesTest, ReplaceAsksTheSourceOnceWithTheMatch)
         std::u16string seen;
     } source;
     source.text = stringOf(core(), u"\u0416");
-    String* subject = core()->newStringLatin1("abcbc");
-    String* result = StringClassNatives::_replace(core(), subject, core()->newStringLatin1("bc")->toAtom(), source);
+    String* subject = core()->strings().newStringLatin1("abcbc");
+    String* result = StringClassNatives::_replace(core(), subject, core()->strings().newStringLatin1("bc")->toAtom(), source);
     EXPECT_EQ(unitsOf(result), u"a\u0416bc");
     EXPECT_EQ(source.calls, 1);
     EXPECT_EQ(source.seen, u"bc@1@abcbc");
 
-    StringClassNatives::_replace(core(), subject, core()->newStringLatin1("zz")->toAtom(), source);
+    StringClassNatives::_replace(core(), subject, core()->strings().newStringLatin1("zz")->toAtom(), source);
     EXPECT_EQ(source.calls, 1);
 }
 
 TEST_P(StringNativesTest, SearchFromNegativeStarts)
 {
-    String* s = core()->newStringLatin1("abcab");
-    String* empty = core()->emptyString();
+    String* s = core()->strings().newStringLatin1("abcab");
+    String* empty = core()->strings().emptyString();
     EXPECT_EQ(StringNatives::lastIndexOf(s, empty, -5), -1);
-    EXPECT_EQ(StringNatives::lastIndexOf(s, core()->newStringLatin1("a"), -1), -1);
-    EXPECT_EQ(StringNatives::lastIndexOf(s, core()->newStringLatin1("a"), -0.5), 0);
-    EXPECT_EQ(StringNatives::indexOf(s, core()->newStringLatin1("undefined"), 0), -1);
-    EXPECT_EQ(StringNatives::indexOf(core()->newStringLatin1("xundefined"), core()->newStringLatin1("undefined"), NAN), 1);
+    EXPECT_EQ(StringNatives::lastIndexOf(s, core()->strings().newStringLatin1("a"), -1), -1);
+    EXPECT_EQ(StringNatives::lastIndexOf(s, core()->strings().newStringLatin1("a"), -0.5), 0);
+    EXPECT_EQ(StringNatives::indexOf(s, core()->strings().newStringLatin1("undefined"), 0), -1);
+    EXPECT_EQ(StringNatives::indexOf(core()->strings().newStringLatin1("xundefined"), core()->strings().newStringLatin1("undefined"), NAN), 1);
 }
 
 TEST_P(StringNativesTest, CharAtUsesTheCachedStrings)
 {
     String* s = stringOf(core(), u"A\u00E9\u0416");
-    EXPECT_EQ(StringNatives::charAt(core(), s, -0.5), core()->oneCharString(u'A'));
-    EXPECT_EQ(StringNatives::charAt(core(), s, NAN), core()->oneCharString(u'A'));
-    EXPECT_EQ(StringNatives::charAt(core(), s, 3), core()->emptyString());
+    EXPECT_EQ(StringNatives::charAt(core(), s, -0.5), core()->strings().oneCharString(u'A'));
+    EXPECT_EQ(StringNatives::charAt(core(), s, NAN), core()->strings().oneCharString(u'A'));
+    EXPECT_EQ(StringNatives::charAt(core(), s, 3), core()->strings().emptyString());
     String* wide = StringNatives::charAt(core(), s, 2.9);
     EXPECT_EQ(unitsOf(wide), u"\u0416");
     EXPECT_EQ(wide->getMaster(), nullptr);   // its own unit, not a window on s
@@ -138,13 +139,13 @@ TEST_P(StringNativesTest, CharAtUsesTheCachedStrings)
     EXPECT_TRUE(std::isnan(StringNatives::charCodeAt(s, 3)));
     EXPECT_EQ(StringNatives::charCodeAt(s, NAN), 65);
     // NaN reads unit 0 only where there is one.
-    EXPECT_EQ(StringNatives::charAt(core(), core()->emptyString(), NAN), core()->emptyString());
-    EXPECT_TRUE(std::isnan(StringNatives::charCodeAt(core()->emptyString(), NAN)));
+    EXPECT_EQ(StringNatives::charAt(core(), core()->strings().emptyString(), NAN), core()->strings().emptyString());
+    EXPECT_TRUE(std::isnan(StringNatives::charCodeAt(core()->strings().emptyString(), NAN)));
 }
 
 TEST_P(StringNativesTest, SubstrWithNegativeLengthCountsFromTheEnd)
 {
-    String* s = core()->newStringLatin1("01234");
+    String* s = core()->strings().newStringLatin1("01234");
     EXPECT_EQ(unitsOf(StringNatives::substr(core(), s, 1, -3)), u"12");
     EXPECT_EQ(unitsOf(StringNatives::_substr(core(), s, 1, -3)), u"12");
     EXPECT_EQ(unitsOf(StringNatives::substr(core(), s, 3, -2)), u"");
@@ -167,8 +168,8 @@ TEST_P(StringNativesTest, LocaleCompare)
     CompatibilityRecord without;
     CompatibilityRecord with;
     with.low = uint16_t(StringNatives::kLocaleCompareNullAsText);
-    String* empty = core()->emptyString();
-    String* pqr = core()->newStringLatin1("pqr");
+    String* empty = core()->strings().emptyString();
+    String* pqr = core()->strings().newStringLatin1("pqr");
     struct Case {
         String* self;
         Atom other;
@@ -176,19 +177,19 @@ TEST_P(StringNativesTest, LocaleCompare)
         int32_t result;
     };
     const Case cases[] = {
-        { pqr, core()->newStringLatin1("pqs")->toAtom(), without, 'r' - 's' },
-        { pqr, core()->newStringLatin1("pq")->toAtom(), without, 1 },
-        { pqr, core()->newStringLatin1("pqrs")->toAtom(), without, -1 },
-        { pqr, core()->newStringLatin1("pqr")->toAtom(), without, 0 },
-        { empty, core()->newStringLatin1("a")->toAtom(), without, -1 },
+        { pqr, core()->strings().newStringLatin1("pqs")->toAtom(), without, 'r' - 's' },
+        { pqr, core()->strings().newStringLatin1("pq")->toAtom(), without, 1 },
+        { pqr, core()->strings().newStringLatin1("pqrs")->toAtom(), without, -1 },
+        { pqr, core()->strings().newStringLatin1("pqr")->toAtom(), without, 0 },
+        { empty, core()->strings().newStringLatin1("a")->toAtom(), without, -1 },
         // A second empty string object is still equal.
         { empty, String::createDynamic(gc(), nullptr, 0, String::kWidth8, true)->toAtom(), without, 0 },
         { empty, kUndefinedAtom, without, 1 },
         { pqr, kNullObjectAtom, without, 0 },
         { empty, kUndefinedAtom, with, -1 },
-        { core()->newStringLatin1("undefined"), kUndefinedAtom, with, 0 },
-        { core()->newStringLatin1("nulm"), kNullObjectAtom, with, 'm' - 'l' },
-        { core()->newStringLatin1("12"), makeIntegerAtom(12), without, 0 },
+        { core()->strings().newStringLatin1("undefined"), kUndefinedAtom, with, 0 },
+        { core()->strings().newStringLatin1("nulm"), kNullObjectAtom, with, 'm' - 'l' },
+        { core()->strings().newStringLatin1("12"), makeIntegerAtom(12), without, 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(StringNatives::localeCompare(core(), c.self, c.other, c.compatibility), c.result)
@@ -197,7 +198,7 @@ TEST_P(StringNativesTest, LocaleCompare)
 
 TEST_P(StringNativesTest, ConstructGivesStringAtoms)
 {
-    EXPECT_EQ(StringClassNatives::construct(core(), nullptr, 0), core()->emptyString()->toAtom());
+    EXPECT_EQ(StringClassNatives::construct(core(), nullptr, 0), core()->strings().emptyString()->toAtom());
     Atom args[] = { core()->doubleToAtom(1.5) };
     Atom s = StringClassNatives::construct(core(), args, 1);
     ASSERT_TRUE(isStringAtom(s));

@@ -3,6 +3,7 @@
 
 #include "tests/vm/core/objects/ObjectTestSupport.h"
 #include "vm/core/atomtable/AtomHashtable.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 
 #include <set>
@@ -40,7 +41,7 @@ TEST_P(ObjectPropertiesTest, DynamicReadsTheOwnTableThenTheDelegates)
 
     // An uninterned string equal to a key is never a key.
     o->setAtomProperty(str("fresh"), integer(5));
-    String* uninterned = core()->newStringLatin1("fresh");
+    String* uninterned = core()->strings().newStringLatin1("fresh");
     EXPECT_FALSE(o->hasAtomProperty(Atom(uninterned) | AtomTag::kString));
     EXPECT_TRUE(o->hasAtomProperty(str("fresh")));
 }
@@ -85,19 +86,19 @@ TEST_P(ObjectPropertiesTest, SealedObjectsRaiseAndSearchOnlyTheirDelegates)
     // An index whose string was never interned names nothing; once interned, the read raises.
     constexpr uint32_t kIndex = 9876543;
     String* found = nullptr;
-    ASSERT_FALSE(core()->findInternedUint32(kIndex, &found));
+    ASSERT_FALSE(core()->strings().findInternedUint32(kIndex, &found));
     EXPECT_EQ(o->getUintProperty(kIndex), kUndefinedAtom);
-    core()->internUint32(kIndex);
+    core()->strings().internUint32(kIndex);
     expectScriptError(core(), [&] { o->getUintProperty(kIndex); }, BuiltinClassId::ReferenceError, 1069);
 
     // By multiname: only public simple names reach the table.
     Multiname attribute = publicName("x");
     attribute.setAttribute(true);
     expectScriptError(core(), [&] { o->getMultinameProperty(attribute); }, BuiltinClassId::ReferenceError, 1069);
-    Multiname nonPublic(core()->newNamespaceForURI(core()->internStringLatin1("ns"), NamespaceKind::Public),
-                        core()->internStringLatin1("x"));
+    Multiname nonPublic(core()->newNamespaceForURI(core()->strings().internStringLatin1("ns"), NamespaceKind::Public),
+                        core()->strings().internStringLatin1("x"));
     expectScriptError(core(), [&] { o->getMultinameProperty(nonPublic); }, BuiltinClassId::ReferenceError, 1069);
-    Multiname inPublicSet(core()->publicNamespaceSet(), core()->internStringLatin1("onProto"));
+    Multiname inPublicSet(core()->publicNamespaceSet(), core()->strings().internStringLatin1("onProto"));
     EXPECT_EQ(o->getMultinameProperty(inPublicSet), integer(1));
     EXPECT_EQ(o->getMultinameProperty(publicName("onProto")), integer(1));
 }

@@ -5,6 +5,7 @@
 
 #include "gc/barriers/GCWeakRef.h"
 #include "tests/gc/rc/RCTestSupport.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/BindingAccess.h"
 
 #include <cmath>
@@ -97,7 +98,7 @@ struct Kept {
 // A new string stored only in the slot (made here so no other reference stays near the caller).
 [[gnu::noinline]] KKgc::GCWeakRef* storeFreshString(OxmCore* core, OxmObject* o, const Multiname& slot, int n)
 {
-    String* s = core->concatStrings(core->newStringLatin1("slot value "), core->intToString(n));
+    String* s = core->strings().concatStrings(core->strings().newStringLatin1("slot value "), core->intToString(n));
     setPropertyByBinding(o, slot, Atom(s) | AtomTag::kString);
     return core->gc()->getWeakRef(s);
 }
@@ -154,14 +155,14 @@ TEST_P(ObjectSlotsTest, TablesGrownWhileMarkingKeepTheirEntries)
     // owners already marked by the increments that allocation runs.
     for (int k = 0; k < kKeys; ++k)
         for (int o = 0; o < kObjects; ++o) {
-            String* key = core()->internString(core()->concatStrings(core()->intToString(o), core()->intToString(k)));
+            String* key = core()->strings().internString(core()->strings().concatStrings(core()->intToString(o), core()->intToString(k)));
             kept[o]->setAtomProperty(key->toAtom(), Atom(core()->intToString(k + o)) | AtomTag::kString);
         }
     gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     for (int o = 0; o < kObjects; ++o)
         for (int k = 0; k < kKeys; k += 17) {
-            String* key = core()->internString(core()->concatStrings(core()->intToString(o), core()->intToString(k)));
+            String* key = core()->strings().internString(core()->strings().concatStrings(core()->intToString(o), core()->intToString(k)));
             ASSERT_EQ(utf8Of(core()->atomToString(kept[o]->getAtomProperty(key->toAtom()))), std::to_string(k + o)) << o << " " << k;
         }
     gc()->freeRootMemory(kept);

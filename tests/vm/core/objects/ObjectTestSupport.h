@@ -9,6 +9,7 @@
 #include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/classes/NewClassObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/OxmObject.h"
@@ -106,12 +107,12 @@ protected:
         return new (OxmObject::allocate(gc(), vtable, sizeof(NativeFunction))) NativeFunction(vtable, result);
     }
 
-    Atom str(const char* text) { return Atom(core()->internStringLatin1(text)) | AtomTag::kString; }
+    Atom str(const char* text) { return Atom(core()->strings().internStringLatin1(text)) | AtomTag::kString; }
     Atom integer(int32_t v) { return makeIntegerAtom(v); }
-    Multiname publicName(const char* name) { return Multiname(core()->getPublicNamespace(0), core()->internStringLatin1(name)); }
+    Multiname publicName(const char* name) { return Multiname(core()->getPublicNamespace(0), core()->strings().internStringLatin1(name)); }
     uint32_t slotIndex(Traits* t, const char* name)
     {
-        Binding b = t->getTraitsBindings()->findBinding(core()->internStringLatin1(name), core()->getPublicNamespace(0));
+        Binding b = t->getTraitsBindings()->findBinding(core()->strings().internStringLatin1(name), core()->getPublicNamespace(0));
         EXPECT_TRUE(isSlotBinding(b)) << name;
         return bindingIndex(b);
     }

@@ -5,6 +5,7 @@
 // pairs that touch them compare only what does not depend on that ToNumber.
 
 #include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -66,7 +67,7 @@ protected:
     void addString(const std::string& text)
     {
         m_values.push_back({ "s:" + ::qorex::testing::hexBytes(text), m_differences.count(::qorex::testing::hexBytes(text)) != 0 });
-        m_atoms[m_count++] = core()->newStringUTF8(text.c_str(), int32_t(text.size()))->toAtom();
+        m_atoms[m_count++] = core()->strings().newStringUTF8(text.c_str(), int32_t(text.size()))->toAtom();
     }
     void add(const std::string& encoded, Atom atom)
     {

@@ -2,6 +2,7 @@
 // and undefined.
 
 #include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
@@ -18,7 +19,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class AtomOperations : public CoreTest {
 protected:
-    Atom str(const char* text) { return core()->newStringUTF8(text)->toAtom(); }
+    Atom str(const char* text) { return core()->strings().newStringUTF8(text)->toAtom(); }
     Atom num(double value) { return core()->doubleToAtom(value); }
     Atom box(double value) { return boxDouble(gc(), value); }
     static std::string text(const String* s)
@@ -34,7 +35,7 @@ TEST_P(AtomOperations, ToBoolean)
 {
     struct Case { Atom atom; bool value; };
     const Case cases[] = {
-        { core()->emptyString()->toAtom(), false }, { str("0"), true }, { str("false"), true },
+        { core()->strings().emptyString()->toAtom(), false }, { str("0"), true }, { str("false"), true },
         { box(-0.0), false }, { num(kNaN), false }, { kNullStringAtom, false }, { kUndefinedAtom, false },
         { kNullObjectAtom, false }, { kNullNamespaceAtom, false }, { kTrueAtom, true }, { kFalseAtom, false },
         { makeIntegerAtom(0), false }, { makeIntegerAtom(-1), true }, { num(0.5), true }, { num(-kInf), true },
@@ -56,7 +57,7 @@ TEST_P(AtomOperations, ToNumberAndToInt32)
     EXPECT_EQ(core()->atomToInt32(num(-2147483649.0)), 2147483647);
     EXPECT_EQ(core()->atomToUint32(makeIntegerAtom(-1)), 4294967295u);
     EXPECT_EQ(core()->numberAtom(kNullStringAtom), makeIntegerAtom(0));
-    EXPECT_EQ(core()->numberAtom(kUndefinedAtom), core()->constants().nanAtom);
+    EXPECT_EQ(core()->numberAtom(kUndefinedAtom), core()->strings().constants().nanAtom);
     EXPECT_EQ(core()->numberAtom(kTrueAtom), makeIntegerAtom(1));
     EXPECT_EQ(core()->numberAtom(str("7")), makeIntegerAtom(7));
     Atom over = core()->incrementInt32Atom(makeIntegerAtom(kIntAtomMax), 1);
@@ -69,18 +70,18 @@ TEST_P(AtomOperations, ToNumberAndToInt32)
 
 TEST_P(AtomOperations, ToStringAndTypeOf)
 {
-    EXPECT_EQ(core()->atomToString(kTrueAtom), core()->constants().trueText);
-    EXPECT_EQ(core()->atomToString(kNullNamespaceAtom), core()->constants().null);
-    EXPECT_EQ(core()->atomToString(kUndefinedAtom), core()->constants().undefined);
+    EXPECT_EQ(core()->atomToString(kTrueAtom), core()->strings().constants().trueText);
+    EXPECT_EQ(core()->atomToString(kNullNamespaceAtom), core()->strings().constants().null);
+    EXPECT_EQ(core()->atomToString(kUndefinedAtom), core()->strings().constants().undefined);
     EXPECT_EQ(text(core()->atomToString(makeIntegerAtom(-5))), "-5");
     EXPECT_EQ(text(core()->atomToString(num(0.1))), "0.1");
     EXPECT_EQ(text(core()->atomToString(num(-kInf))), "-Infinity");
     EXPECT_EQ(text(core()->atomToString(num(1e21))), "1e+21");
     EXPECT_EQ(core()->atomToStringOrNull(kUndefinedAtom), nullptr);
-    EXPECT_EQ(core()->internAtomString(makeIntegerAtom(42)), core()->internStringLatin1("42"));
-    EXPECT_EQ(core()->internAtomString(num(2.5)), core()->internStringLatin1("2.5"));
-    EXPECT_EQ(core()->internAtomString(kFalseAtom), core()->constants().falseText);
-    String* plain = core()->newStringLatin1("plain text");
+    EXPECT_EQ(core()->internAtomString(makeIntegerAtom(42)), core()->strings().internStringLatin1("42"));
+    EXPECT_EQ(core()->internAtomString(num(2.5)), core()->strings().internStringLatin1("2.5"));
+    EXPECT_EQ(core()->internAtomString(kFalseAtom), core()->strings().constants().falseText);
+    String* plain = core()->strings().newStringLatin1("plain text");
     EXPECT_EQ(core()->internStringAtom(plain->toAtom()), plain);
     EXPECT_EQ(core()->uintToString(4294967295u)->length(), 10);
     struct Case { Atom atom; const char* type; };
@@ -106,7 +107,7 @@ TEST_P(AtomOperations, Equality)
         { kNullObjectAtom, makeIntegerAtom(0), false, false },
         { kNullObjectAtom, kNullStringAtom, true, true },
         { box(2.0), makeIntegerAtom(2), true, true },
-        { str("abc"), core()->newStringUTF16(u"abc", 3)->toAtom(), true, true },
+        { str("abc"), core()->strings().newStringUTF16(u"abc", 3)->toAtom(), true, true },
         { str("abc"), str("abd"), false, false },
         { kUndefinedAtom, kUndefinedAtom, true, true },
         { kFalseAtom, str(""), true, false },
@@ -152,7 +153,7 @@ TEST_P(AtomOperations, BarriersCountStringReferences)
     auto** root = static_cast<Slots**>(gc()->allocRootMemory(sizeof(Slots*)));
     *root = new (gc(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced) Slots;
     Slots* slots = *root;
-    String* s = core()->newStringLatin1("counted text");
+    String* s = core()->strings().newStringLatin1("counted text");
     OxmCore::atomWriteBarrierInit(gc(), slots, &slots->atoms[0], s->toAtom());
     OxmCore::atomWriteBarrier(gc(), slots, &slots->atoms[1], s->toAtom());
     EXPECT_EQ(s->refCount(), 2u);

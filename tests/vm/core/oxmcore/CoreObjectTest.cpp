@@ -2,6 +2,8 @@
 // verbose words, the constant strings and the caches.
 
 #include "vm/core/boundedcache/BoundedCache.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/VerboseFlags.h"
 #include "vm/core/printer/TextBuffer.h"
@@ -27,7 +29,7 @@ using CoreObject = CoreTest;
 TEST_P(CoreObject, ErrorTextsWithoutADebugger)
 {
     EXPECT_EQ(utf8(core()->getErrorMessage(1009)), "Error #1009");
-    EXPECT_EQ(utf8(core()->formatErrorMessageV(1063, core()->newStringLatin1("f"))), "Error #1063");
+    EXPECT_EQ(utf8(core()->errors().formatErrorMessageV(1063, core()->strings().newStringLatin1("f"))), "Error #1063");
     EXPECT_EQ(utf8(core()->getErrorMessage(999)), "Error #999");
 }
 
@@ -36,8 +38,8 @@ TEST_P(CoreObject, ErrorTextsWithADebugger)
     DebuggedCore debugged(gc());
     EXPECT_EQ(utf8(debugged.getErrorMessage(1009)),
               "Error #1009: Cannot access a property or method of a null object reference.");
-    String* text = debugged.formatErrorMessageV(1063, debugged.newStringLatin1("f"), debugged.newStringLatin1("2"),
-                                                debugged.newStringLatin1("3"));
+    String* text = debugged.errors().formatErrorMessageV(1063, debugged.strings().newStringLatin1("f"), debugged.strings().newStringLatin1("2"),
+                                                debugged.strings().newStringLatin1("3"));
     std::string expected = "Error #1063: " + std::string(findErrorMessage(1063, vmErrorMessageTables()));
     for (char n : { '1', '2', '3' })
         expected.replace(expected.find(std::string("%") + n), 2, n == '1' ? "f" : std::string(1, n));
@@ -75,18 +77,18 @@ TEST_P(CoreObject, DefaultRecordAndVerboseWords)
 
 TEST_P(CoreObject, ConstantStringsAreTheInternedObjects)
 {
-    EXPECT_EQ(core()->atomToString(kTrueAtom), core()->constantString(ConstantString::True));
-    EXPECT_EQ(core()->internConstantString("length"), core()->constantString(ConstantString::Length));
-    EXPECT_EQ(core()->internStringLatin1("*"), core()->constantString(ConstantString::Star));
-    EXPECT_EQ(core()->oneCharString('*'), core()->constantString(ConstantString::Star));
-    EXPECT_EQ(core()->constantString(ConstantString::Empty), core()->emptyString());
-    EXPECT_EQ(utf8(core()->constantString(ConstantString::XmlNamespaceUri)), "http://www.w3.org/XML/1998/namespace");
-    EXPECT_EQ(utf8(core()->constantString(ConstantString::Osr)), "OSR");
-    EXPECT_EQ(utf8(core()->constantString(ConstantString::None)), "none");
+    EXPECT_EQ(core()->atomToString(kTrueAtom), core()->strings().constantString(ConstantString::True));
+    EXPECT_EQ(core()->strings().internConstantString("length"), core()->strings().constantString(ConstantString::Length));
+    EXPECT_EQ(core()->strings().internStringLatin1("*"), core()->strings().constantString(ConstantString::Star));
+    EXPECT_EQ(core()->strings().oneCharString('*'), core()->strings().constantString(ConstantString::Star));
+    EXPECT_EQ(core()->strings().constantString(ConstantString::Empty), core()->strings().emptyString());
+    EXPECT_EQ(utf8(core()->strings().constantString(ConstantString::XmlNamespaceUri)), "http://www.w3.org/XML/1998/namespace");
+    EXPECT_EQ(utf8(core()->strings().constantString(ConstantString::Osr)), "OSR");
+    EXPECT_EQ(utf8(core()->strings().constantString(ConstantString::None)), "none");
     // "<anonymous>" stays out of the intern table.
-    String* anonymous = core()->constantString(ConstantString::Anonymous);
+    String* anonymous = core()->strings().constantString(ConstantString::Anonymous);
     EXPECT_EQ(utf8(anonymous), "<anonymous>");
-    EXPECT_NE(core()->internStringLatin1("<anonymous>"), anonymous);
+    EXPECT_NE(core()->strings().internStringLatin1("<anonymous>"), anonymous);
 }
 
 TEST_P(CoreObject, ConfigurationDefaultsAndVerboseOnlyRuleItems)

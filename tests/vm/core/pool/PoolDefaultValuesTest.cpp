@@ -1,6 +1,7 @@
 // Default values of optional parameters and slots against their declared types.
 
 #include "tests/vm/core/tvx/ParserTestSupport.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 
@@ -27,7 +28,7 @@ protected:
     Traits* type(BuiltinType code, const char* name)
     {
         Traits* t = Traits::create(m_pool, nullptr, 0, 0, nullptr, TraitsKind::Instance);
-        t->setNames(core()->getPublicNamespace(0), core()->internStringLatin1(name));
+        t->setNames(core()->getPublicNamespace(0), core()->strings().internStringLatin1(name));
         t->setBuiltinType(code);
         return t;
     }
@@ -76,7 +77,7 @@ TEST_P(PoolDefaultValuesTest, ValuesAndTheirTypes)
     }
     EXPECT_EQ(m_pool->getLegalDefaultValue(PoolChecks::Raise, 1, kInt, type(BuiltinType::Number, "Number")),
               makeIntegerAtom(-1));
-    EXPECT_EQ(m_pool->getLegalDefaultValue(PoolChecks::Raise, 1, kUtf8, nullptr), core()->internStringLatin1("s")->toAtom());
+    EXPECT_EQ(m_pool->getLegalDefaultValue(PoolChecks::Raise, 1, kUtf8, nullptr), core()->strings().internStringLatin1("s")->toAtom());
     expectScriptError(core(), [&] { m_pool->getLegalDefaultValue(PoolChecks::Raise, 1, kInt, type(BuiltinType::UInt, "uint")); },
                       BuiltinClassId::VerifyError, 1102, {"uint"});
 }

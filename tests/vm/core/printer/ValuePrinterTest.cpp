@@ -1,6 +1,7 @@
 // The value printer's formats, error templates through it, and the
 // growable text buffer.
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/strings/String.h"
 
@@ -25,7 +26,7 @@ TEST_P(ValuePrinterTest, Atoms)
 {
     struct Case { Atom atom; const char* text; };
     const Case cases[] = {
-        { core()->newStringLatin1("pq")->toAtom(), "\"pq\"" }, { kTrueAtom, "true" }, { kFalseAtom, "false" },
+        { core()->strings().newStringLatin1("pq")->toAtom(), "\"pq\"" }, { kTrueAtom, "true" }, { kFalseAtom, "false" },
         { makeIntegerAtom(-1), "-1" }, { kNullStringAtom, "null" }, { kUndefinedAtom, "undefined" },
         { core()->doubleToAtom(0.1), "0.1" }, { core()->doubleToAtom(std::numeric_limits<double>::quiet_NaN()), "NaN" },
         { 0, "" },
@@ -45,7 +46,7 @@ TEST_P(ValuePrinterTest, NumbersHexAndUnits)
         p.writeHexAddress(0x1f00).writeChar(' ').writeCodePoint(0xE9).writeCodePoint(0xD83D).writeChar(' ');
         const char16_t units[] = u"\u20ACx";
         p.writeUTF16(units, 2).writeChar(' ').writeString(nullptr).writeChar(' ');
-        p.writeString(core->newStringUTF16(u"\u0416\u00E9", 2)).writeDouble(1e21);
+        p.writeString(core->strings().newStringUTF16(u"\u0416\u00E9", 2)).writeDouble(1e21);
     });
     EXPECT_EQ(text, "-2147483648 4294967295 -1 AB0C0DDEADBEEF 1f00 \xC3\xA9\xED\xA0\xBD \xE2\x82\xACx (null) "
                     "\xD0\x96\xC3\xA9" "1e+21");
@@ -54,7 +55,7 @@ TEST_P(ValuePrinterTest, NumbersHexAndUnits)
 TEST_P(ValuePrinterTest, ErrorTemplates)
 {
     StringBuffer buffer(core());
-    formatErrorTemplate(buffer, "a %1 b %2 c %x d %", core()->newStringLatin1("one"), nullptr, nullptr);
+    formatErrorTemplate(buffer, "a %1 b %2 c %x d %", core()->strings().newStringLatin1("one"), nullptr, nullptr);
     EXPECT_EQ(std::string(buffer.c_str()), "a one b  c  d ");
     EXPECT_TRUE(String::equalsLatin1(buffer.toString(), "a one b  c  d ", -1));
 }

@@ -6,6 +6,7 @@
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 #include "tests/vm/support/StandInXml.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/proxy/ProxyClass.h"
@@ -55,7 +56,7 @@ Atom logged(MethodEnv* env, int32_t argc, Atom* argv)
     g_calls += ")";
     int32_t n = atomTag(argv[1]) == AtomTag::kInteger ? integerAtomValue(argv[1]) : 0;
     switch (M) {
-    case ProxyMethod::GetProperty: return core->newStringUTF8(("got " + describe(core, argv[1])).c_str())->toAtom();
+    case ProxyMethod::GetProperty: return core->strings().newStringUTF8(("got " + describe(core, argv[1])).c_str())->toAtom();
     case ProxyMethod::HasProperty: return kUndefinedAtom;
     case ProxyMethod::DeleteProperty: return makeIntegerAtom(0);
     case ProxyMethod::CallProperty: return makeIntegerAtom(argc);
@@ -157,8 +158,8 @@ protected:
         m_rooted[2] = object;
         return object;
     }
-    Multiname publicName(const char* name) { return Multiname(core()->publicNamespaceSet(), core()->internStringLatin1(name)); }
-    Atom str(const char* text) { return core()->internStringLatin1(text)->toAtom(); }
+    Multiname publicName(const char* name) { return Multiname(core()->publicNamespaceSet(), core()->strings().internStringLatin1(name)); }
+    Atom str(const char* text) { return core()->strings().internStringLatin1(text)->toAtom(); }
     std::string text(Atom a) { return utf8Of(core()->atomToString(a)); }
 
     std::unique_ptr<StandInXml> m_xml;
@@ -229,13 +230,13 @@ TEST_P(ProxyTest, OverridesReceiveNamesAsQNamesStringsAndIntegers)
 
     // A namespace set names its public namespace; another namespace keeps its URI.
     NamespaceSet* set = NamespaceSet::create(gc(), 2);
-    set->setNamespace(gc(), 0, core()->internNamespace(core()->newNamespace(core()->internStringLatin1("a.b"),
+    set->setNamespace(gc(), 0, core()->internNamespace(core()->newNamespace(core()->strings().internStringLatin1("a.b"),
                                                                             NamespaceKind::Internal, 0)));
     set->setNamespace(gc(), 1, core()->getPublicNamespace(0));
     m_rooted[3] = set;
-    p->getMultinameProperty(Multiname(set, core()->internStringLatin1("g")));
-    Namespace* other = core()->internNamespace(core()->newNamespace(core()->internStringLatin1("urn:o"), NamespaceKind::Public, 0));
-    p->getMultinameProperty(Multiname(other, core()->internStringLatin1("h")));
+    p->getMultinameProperty(Multiname(set, core()->strings().internStringLatin1("g")));
+    Namespace* other = core()->internNamespace(core()->newNamespace(core()->strings().internStringLatin1("urn:o"), NamespaceKind::Public, 0));
+    p->getMultinameProperty(Multiname(other, core()->strings().internStringLatin1("h")));
     EXPECT_EQ(g_calls, "getProperty(q:g@)getProperty(q:h@urn:o)");
 }
 

@@ -1,6 +1,7 @@
 // VM strings: creation from each encoding, appends in place, slicing,
 // search, comparison, hashing, index parsing, case mapping and copies.
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -22,12 +23,12 @@ std::u16string unitsOf(const String* s)
 
 class StringTest : public CoreTest {
 protected:
-    String* latin1(const char* text) { return core()->newStringLatin1(text); }
+    String* latin1(const char* text) { return core()->strings().newStringLatin1(text); }
 };
 
 TEST_P(StringTest, FromUtf8)
 {
-    String* e = core()->newStringUTF8("\xC3\xA9", 2);
+    String* e = core()->strings().newStringUTF8("\xC3\xA9", 2);
     ASSERT_TRUE(e);
     EXPECT_TRUE(e->is8Bit());
     EXPECT_EQ(unitsOf(e), u"\u00E9");
@@ -44,48 +45,48 @@ TEST_P(StringTest, FromUtf8)
     EXPECT_EQ(unitsOf(yuml), u"x\u00FF");
     EXPECT_EQ(String::createUTF8(core(), "\xC4\x80", 2, String::kWidth8, false, false), nullptr);
 
-    String* wide = core()->newStringUTF8("a\xE2\x82\xAC\xF0\x9F\x98\x80", -1);
+    String* wide = core()->strings().newStringUTF8("a\xE2\x82\xAC\xF0\x9F\x98\x80", -1);
     ASSERT_TRUE(wide);
     EXPECT_FALSE(wide->is8Bit());
     EXPECT_EQ(unitsOf(wide), u"a\u20AC\U0001F600");
     // Above U+10FFFF is malformed.
-    EXPECT_EQ(core()->newStringUTF8("\xF4\x90\x80\x80", 4, true), nullptr);
-    String* lax = core()->newStringUTF8("\xF4\x90\x80\x80", 4, false);
+    EXPECT_EQ(core()->strings().newStringUTF8("\xF4\x90\x80\x80", 4, true), nullptr);
+    String* lax = core()->strings().newStringUTF8("\xF4\x90\x80\x80", 4, false);
     ASSERT_TRUE(lax);
     EXPECT_EQ(lax->length(), 4);
 }
 
 TEST_P(StringTest, SharedEmptyAndOneCharacterStrings)
 {
-    EXPECT_EQ(core()->newStringUTF8("", 0), core()->emptyString());
-    EXPECT_EQ(core()->newStringFromCString(nullptr), core()->emptyString());
-    EXPECT_EQ(core()->newStringFromCString("a"), core()->oneCharString('a'));
+    EXPECT_EQ(core()->strings().newStringUTF8("", 0), core()->strings().emptyString());
+    EXPECT_EQ(core()->strings().newStringFromCString(nullptr), core()->strings().emptyString());
+    EXPECT_EQ(core()->strings().newStringFromCString("a"), core()->strings().oneCharString('a'));
     const char16_t z[] = u"z";
-    EXPECT_EQ(core()->newStringUTF16(z, 1), core()->oneCharString('z'));
+    EXPECT_EQ(core()->strings().newStringUTF16(z, 1), core()->strings().oneCharString('z'));
 }
 
 TEST_P(StringTest, FromUtf16)
 {
     const char16_t latin[] = u"caf\u00E9";
-    String* s = core()->newStringUTF16(latin, 4);
+    String* s = core()->strings().newStringUTF16(latin, 4);
     EXPECT_TRUE(s->is8Bit());
     EXPECT_FALSE(s->isSevenBit());
     EXPECT_EQ(unitsOf(s), latin);
     const char16_t wide[] = u"\u0416x";
-    String* w = core()->newStringUTF16(wide, 2);
+    String* w = core()->strings().newStringUTF16(wide, 2);
     EXPECT_FALSE(w->is8Bit());
     EXPECT_EQ(String::createUTF16(core(), wide, 2, String::kWidth8, false, false), nullptr);
     const char16_t lone[] = { 0xD800, 'a', 0 };
-    EXPECT_EQ(core()->newStringUTF16(lone, 2, true), nullptr);
-    ASSERT_TRUE(core()->newStringUTF16(lone, 2, false));
+    EXPECT_EQ(core()->strings().newStringUTF16(lone, 2, true), nullptr);
+    ASSERT_TRUE(core()->strings().newStringUTF16(lone, 2, false));
     const char16_t pair[] = { 0xD83D, 0xDE00, 0 };
-    EXPECT_TRUE(core()->newStringUTF16(pair, -1, true));
+    EXPECT_TRUE(core()->strings().newStringUTF16(pair, -1, true));
 }
 
 TEST_P(StringTest, AppendsReuseOneBuffer)
 {
-    String* a = core()->newStringLatin1("ab");
-    String* b = core()->newStringLatin1("c");
+    String* a = core()->strings().newStringLatin1("ab");
+    String* b = core()->strings().newStringLatin1("c");
     String* first = String::append(core(), a, b);
     String* master = first->isDependent() ? first->getMaster() : first;
     String* second = String::append(core(), first, b);
@@ -106,13 +107,13 @@ TEST_P(StringTest, AppendsReuseOneBuffer)
     String* widened = String::appendChars(core(), third, nullptr, zhe, 1, String::kWidth16);
     EXPECT_FALSE(widened->is8Bit());
     EXPECT_EQ(unitsOf(widened), u"abccc\u0416");
-    EXPECT_EQ(String::concat(core(), core()->emptyString(), b), b);
+    EXPECT_EQ(String::concat(core(), core()->strings().emptyString(), b), b);
     EXPECT_EQ(String::append(core(), a, nullptr), a);
 }
 
 TEST_P(StringTest, LongAppendLoopKeepsEveryUnit)
 {
-    String* s = core()->emptyString();
+    String* s = core()->strings().emptyString();
     std::u16string expected;
     for (int i = 0; i < 3000; ++i) {
         char c = char('a' + i % 26);
@@ -125,8 +126,8 @@ TEST_P(StringTest, LongAppendLoopKeepsEveryUnit)
 TEST_P(StringTest, Slicing)
 {
     String* s = latin1("hello world");
-    EXPECT_EQ(String::makeSubstring(core(), s, 3, 2), core()->emptyString());
-    EXPECT_EQ(String::makeSubstring(core(), latin1("xAy"), 1, 2), core()->oneCharString('A'));
+    EXPECT_EQ(String::makeSubstring(core(), s, 3, 2), core()->strings().emptyString());
+    EXPECT_EQ(String::makeSubstring(core(), latin1("xAy"), 1, 2), core()->strings().oneCharString('A'));
     EXPECT_EQ(String::makeSubstring(core(), s, -5, 99), s);
     String* world = String::makeSubstring(core(), s, 6, 11);
     EXPECT_TRUE(world->isDependent());
@@ -135,16 +136,16 @@ TEST_P(StringTest, Slicing)
     EXPECT_EQ(unitsOf(orl), u"orl");
     EXPECT_EQ(unitsOf(String::makeSubstr(core(), s, -5, 3)), u"wor");
     EXPECT_EQ(unitsOf(String::makeSlice(core(), s, -5, -2)), u"wor");
-    EXPECT_EQ(String::makeSlice(core(), s, 5, 2), core()->emptyString());
+    EXPECT_EQ(String::makeSlice(core(), s, 5, 2), core()->strings().emptyString());
 }
 
 TEST_P(StringTest, DetachFromCopiesOnlyStringsOnTheBytes)
 {
     char pool[] = "pool bytes that go away";
     const char other[] = "bytes that stay";
-    String* onPool = core()->createStringLatin1(pool, 10, 0, true);
+    String* onPool = core()->strings().createStringLatin1(pool, 10, 0, true);
     String* windowOnPool = String::makeSubstring(core(), onPool, 5, 10);
-    String* elsewhere = core()->createStringLatin1(other, 5, 0, true);
+    String* elsewhere = core()->strings().createStringLatin1(other, 5, 0, true);
     String* own = latin1("pool bytes");
     String* windowOnOwn = String::makeSubstring(core(), own, 5, 10);
     for (String* s : { windowOnPool, onPool, elsewhere, own, windowOnOwn })
@@ -165,13 +166,13 @@ TEST_P(StringTest, Search)
     String* s = latin1("abcabc");
     EXPECT_EQ(String::indexOfString(s, latin1("bc"), 0), 1);
     EXPECT_EQ(String::indexOfString(s, latin1("bc"), 2), 4);
-    EXPECT_EQ(String::indexOfString(s, core()->emptyString(), 99), 6);
+    EXPECT_EQ(String::indexOfString(s, core()->strings().emptyString(), 99), 6);
     EXPECT_EQ(String::indexOfString(s, nullptr, 0), -1);
     EXPECT_EQ(String::lastIndexOfString(s, latin1("bc"), 99), 4);
     EXPECT_EQ(String::lastIndexOfString(s, latin1("bc"), 3), 1);
     EXPECT_EQ(String::lastIndexOfString(s, latin1("bc"), -1), -1);
     const char16_t wide[] = u"\u0416abc";
-    EXPECT_EQ(String::indexOfString(core()->newStringUTF16(wide, 4), latin1("bc"), 0), 2);
+    EXPECT_EQ(String::indexOfString(core()->strings().newStringUTF16(wide, 4), latin1("bc"), 0), 2);
     EXPECT_EQ(String::indexOfLatin1(s, "ca", -1, 0, 6), 2);
     EXPECT_EQ(String::indexOfLatin1(s, "ca", -1, 0, 3), -1);
     EXPECT_EQ(String::indexOfCharCode(s, 'c', 3, 6), 5);
@@ -191,7 +192,7 @@ TEST_P(StringTest, CompareEqualsAndHash)
     EXPECT_EQ(String::compare(latin1("pq"), latin1("pq"), 0, 0), 0);
     const char16_t units[] = u"caf\u00E9";
     String* wide = String::createUTF16(core(), units, 4, String::kWidth16, false, false);
-    String* narrow = core()->newStringUTF8("caf\xC3\xA9");
+    String* narrow = core()->strings().newStringUTF8("caf\xC3\xA9");
     EXPECT_TRUE(String::equals(wide, narrow));
     EXPECT_EQ(String::hashCode(wide), String::hashCode(narrow));
     EXPECT_TRUE(String::equalsNullable(nullptr, nullptr));
@@ -201,7 +202,7 @@ TEST_P(StringTest, CompareEqualsAndHash)
     EXPECT_EQ(String::hashCode(latin1("123")), String::hashUint(123));
     EXPECT_EQ(String::hashUint(0), 48);
     EXPECT_EQ(String::hashCode(latin1("4294967295")), String::hashUint(4294967295u));
-    EXPECT_EQ(String::hashCode(core()->emptyString()), 0);
+    EXPECT_EQ(String::hashCode(core()->strings().emptyString()), 0);
 }
 
 TEST_P(StringTest, IndexParsing)
@@ -236,11 +237,11 @@ TEST_P(StringTest, CaseMapping)
     String* sharp = latin1("\xDF");
     EXPECT_EQ(String::toUpper(core(), sharp), sharp);
     const char16_t sigma[] = u"\u03C2\u0131\u017F\u1FBE";
-    EXPECT_EQ(unitsOf(String::toUpper(core(), core()->newStringUTF16(sigma, 4))), u"\u03A3IS\u0399");
+    EXPECT_EQ(unitsOf(String::toUpper(core(), core()->strings().newStringUTF16(sigma, 4))), u"\u03A3IS\u0399");
     const char16_t lower[] = u"\u0130\u212A\u2126";
-    EXPECT_EQ(unitsOf(String::toLower(core(), core()->newStringUTF16(lower, 3))), u"ik\u03C9");
+    EXPECT_EQ(unitsOf(String::toLower(core(), core()->strings().newStringUTF16(lower, 3))), u"ik\u03C9");
     const char16_t upper16[] = u"\u0416BC";
-    String* already = core()->newStringUTF16(upper16, 3);
+    String* already = core()->strings().newStringUTF16(upper16, 3);
     EXPECT_EQ(String::toUpper(core(), already), already);
     EXPECT_TRUE(String::toLower(core(), latin1("ABC"))->isSevenBit());
 }
@@ -248,7 +249,7 @@ TEST_P(StringTest, CaseMapping)
 TEST_P(StringTest, ToNumberAndCopies)
 {
     EXPECT_EQ(String::toNumber(latin1(" 0x1F ")), 31.0);
-    EXPECT_EQ(String::toNumber(core()->emptyString()), 0.0);
+    EXPECT_EQ(String::toNumber(core()->strings().emptyString()), 0.0);
     EXPECT_TRUE(std::isnan(String::toNumber(latin1("1x"))));
     {
         StringUtf8Copy copy(latin1("caf\xE9"));
@@ -256,7 +257,7 @@ TEST_P(StringTest, ToNumberAndCopies)
         EXPECT_EQ(copy.data()[copy.length()], 0);
     }
     const char16_t emoji[] = u"x\U0001F600";
-    StringUtf8Copy wide(core()->newStringUTF16(emoji, 3));
+    StringUtf8Copy wide(core()->strings().newStringUTF16(emoji, 3));
     EXPECT_STREQ(wide.data(), "x\xF0\x9F\x98\x80");
     StringUtf8Copy none(nullptr);
     EXPECT_STREQ(none.data(), "");
@@ -271,16 +272,16 @@ TEST_P(StringTest, CopyToAnotherCore)
     EXPECT_TRUE(narrow->is8Bit());
     EXPECT_EQ(unitsOf(narrow), u"caf\u00E9");
     const char16_t units[] = u"\u0416x";
-    String* wide = String::copyToCore(core()->newStringUTF16(units, 2), &other);
+    String* wide = String::copyToCore(core()->strings().newStringUTF16(units, 2), &other);
     EXPECT_FALSE(wide->is8Bit());
     EXPECT_EQ(unitsOf(wide), units);
-    EXPECT_EQ(String::copyToCore(core()->emptyString(), &other), other.emptyString());
+    EXPECT_EQ(String::copyToCore(core()->strings().emptyString(), &other), other.strings().emptyString());
 }
 
 TEST_P(StringTest, Utf8IndexCursorConvertsPositions)
 {
     // Units: a, U+00E9, U+20AC, U+1F600 (a pair, one four-byte sequence), b.
-    Utf8IndexCursor cursor(core()->newStringUTF8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b"));
+    Utf8IndexCursor cursor(core()->strings().newStringUTF8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b"));
     EXPECT_EQ(cursor.unitToByte(0), 0);
     EXPECT_EQ(cursor.unitToByte(2), 3);
     EXPECT_EQ(cursor.unitToByte(3), 6);
@@ -291,7 +292,7 @@ TEST_P(StringTest, Utf8IndexCursorConvertsPositions)
     EXPECT_EQ(cursor.byteToUnit(10), 5);
     EXPECT_EQ(cursor.unitToByte(6), 11);
     EXPECT_EQ(cursor.byteToUnit(3), 2);
-    Utf8IndexCursor ascii(core()->newStringLatin1("plain"));
+    Utf8IndexCursor ascii(core()->strings().newStringLatin1("plain"));
     EXPECT_EQ(ascii.unitToByte(3), 3);
     EXPECT_EQ(ascii.byteToUnit(4), 4);
 }
@@ -299,13 +300,13 @@ TEST_P(StringTest, Utf8IndexCursorConvertsPositions)
 TEST_P(StringTest, StringsHeldOnlyByOtherStringsSurviveCollection)
 {
     auto** root = static_cast<String**>(gc()->allocRootMemory(sizeof(String*)));
-    String* base = core()->newStringLatin1("the quick brown fox");
+    String* base = core()->strings().newStringLatin1("the quick brown fox");
     String* part = String::makeSubstring(core(), base, 4, 9);
-    *root = String::append(core(), part, core()->newStringLatin1("silver"));
+    *root = String::append(core(), part, core()->strings().newStringLatin1("silver"));
     base = part = nullptr;
     for (int i = 0; i < 3; ++i) {
         for (int k = 0; k < 300; ++k)
-            core()->newStringLatin1("garbage garbage");
+            core()->strings().newStringLatin1("garbage garbage");
         gc()->collect();
         gc()->zeroCountTable().reap(true);
     }

@@ -6,6 +6,7 @@
 #include "gc/barriers/GCWeakRef.h"
 #include "vm/core/arrays/ArrayMaker.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errorobjects/ErrorObject.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -29,7 +30,7 @@ OxmObject* caughtError(OxmCore* core, Call&& call)
         call();
     } catch (const ScriptException&) {
         frame.beginCatch();
-        Atom value = core->pendingException()->atom();
+        Atom value = core->errors().pendingException()->atom();
         return isObjectAtom(value) ? atomPointer<OxmObject>(value) : nullptr;
     }
     return nullptr;
@@ -44,8 +45,8 @@ TEST_P(EnvironmentTest, CoreErrorsAreErrorObjectsOfTheirClassMadeOnce)
     const Case cases[] = {{BuiltinClassId::TypeError, 1034}, {BuiltinClassId::RangeError, 1125},
                           {BuiltinClassId::TypeError, 1009}, {BuiltinClassId::VerifyError, 1107}};
     for (const Case& c : cases) {
-        EXPECT_TRUE(raisesScriptError(core(), [&] { core()->throwErrorV(c.cls, c.id); }, c.cls, c.id));
-        OxmObject* error = caughtError(core(), [&] { core()->throwErrorV(c.cls, c.id); });
+        EXPECT_TRUE(raisesScriptError(core(), [&] { core()->errors().throwErrorV(c.cls, c.id); }, c.cls, c.id));
+        OxmObject* error = caughtError(core(), [&] { core()->errors().throwErrorV(c.cls, c.id); });
         ASSERT_NE(error, nullptr) << c.id;
         EXPECT_EQ(error->traits(), instanceTraitsOf(c.cls));
         EXPECT_TRUE(error->traits()->isSubtypeOf(instanceTraitsOf(BuiltinClassId::Error)));
@@ -133,7 +134,7 @@ TEST_P(EnvironmentTest, ThrownErrorUnwindsToTheInnermostFrameAndRestoresTheCore)
     } catch (const ScriptException&) {
         outer.beginCatch();
         outerCaught = true;
-        Atom value = core()->pendingException()->atom();
+        Atom value = core()->errors().pendingException()->atom();
         ASSERT_TRUE(isObjectAtom(value));
         EXPECT_EQ(atomPointer<OxmObject>(value)->traits(), instanceTraitsOf(BuiltinClassId::TypeError));
     }
@@ -146,7 +147,7 @@ TEST_P(EnvironmentTest, HandlersMatchByErrorClassAndNeverMatchAnUncatchableError
 {
     OxmObject* error = caughtError(core(), [&] { m_toplevel->throwTypeError(1034); });
     ASSERT_NE(error, nullptr);
-    Exception* e = core()->pendingException();
+    Exception* e = core()->errors().pendingException();
     // Handlers covering offsets 0-10: RangeError, Error, any type; offset 5 is covered by all.
     ExceptionHandlerTable* table = ExceptionHandlerTable::create(gc(), 3);
     m_rooted[2] = table;
@@ -155,13 +156,13 @@ TEST_P(EnvironmentTest, HandlersMatchByErrorClassAndNeverMatchAnUncatchableError
     table->setHandler(2, nullptr, nullptr, 40, 0, 10);
     MethodInfo* method = m_pool->getMethodInfo(0);
     int32_t index = -1;
-    const ExceptionHandler* found = core()->findExceptionHandler(method, table, 5, e, &index);
+    const ExceptionHandler* found = core()->errors().findExceptionHandler(method, table, 5, e, &index);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(index, 1);   // the innermost handler whose type accepts a TypeError
-    EXPECT_EQ(core()->findExceptionHandler(method, table, 12, e, &index), nullptr);
+    EXPECT_EQ(core()->errors().findExceptionHandler(method, table, 12, e, &index), nullptr);
 
     e->setFlags(e->flags() | Exception::kNeverCaught);
-    EXPECT_EQ(core()->findExceptionHandler(method, table, 5, e, &index), nullptr);
+    EXPECT_EQ(core()->errors().findExceptionHandler(method, table, 5, e, &index), nullptr);
     EXPECT_EQ(index, -1);
 }
 
@@ -175,7 +176,7 @@ TEST_P(EnvironmentTest, ErrorTextIsTheErrorThenItsTrace)
     ASSERT_NE(errorObject->stackTrace(), nullptr);
     EXPECT_EQ(utf8Of(errorObject->getStackTrace()),
               utf8Of(errorObject->toString()) + "\n" + utf8Of(errorObject->stackTrace()->format(core())));
-    EXPECT_EQ(core()->pendingException()->stackTrace(), errorObject->stackTrace());
+    EXPECT_EQ(core()->errors().pendingException()->stackTrace(), errorObject->stackTrace());
 }
 
 // An invoker that answers its receiver, and one that counts its arguments.

@@ -2,6 +2,7 @@
 
 #include "tests/vm/core/toplevel/WidgetToplevel.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
 #include <cmath>
@@ -11,7 +12,7 @@ namespace {
 
 using ToplevelGlobalsTest = WidgetToplevelTest;
 
-String* units(OxmCore* core, std::u16string_view text) { return core->newStringUTF16(text.data(), int32_t(text.size())); }
+String* units(OxmCore* core, std::u16string_view text) { return core->strings().newStringUTF16(text.data(), int32_t(text.size())); }
 
 TEST_P(ToplevelGlobalsTest, UriFunctions)
 {
@@ -122,7 +123,7 @@ TEST_P(ToplevelGlobalsTest, ClassAliases)
 {
     ClassClosure* widget = widgetClass();
     m_toplevel->registerClassAlias(string("W"), widget);
-    EXPECT_EQ(m_toplevel->getClassByAlias(core()->newStringLatin1("W")), widget);
+    EXPECT_EQ(m_toplevel->getClassByAlias(core()->strings().newStringLatin1("W")), widget);
     EXPECT_EQ(m_toplevel->classForAlias(string("W")), widget);
     EXPECT_EQ(utf8Of(m_toplevel->getAliasFromTraits(widget->ivtable()->traits())), "W");
     EXPECT_EQ(utf8Of(m_toplevel->getAliasFromTraits(gadgetClass()->ivtable()->traits())), "");
@@ -135,11 +136,11 @@ TEST_P(ToplevelGlobalsTest, ClassAliases)
                       {"classObject"});
     expectScriptError(core(), [&] { m_toplevel->registerClassAlias(nullptr, widget); }, BuiltinClassId::TypeError, 2007,
                       {"aliasName"});
-    expectScriptError(core(), [&] { m_toplevel->registerClassAlias(core()->emptyString(), widget); },
+    expectScriptError(core(), [&] { m_toplevel->registerClassAlias(core()->strings().emptyString(), widget); },
                       BuiltinClassId::ArgumentError, 2085, {"aliasName"});
     expectScriptError(core(), [&] { m_toplevel->getClassByAlias(string("none")); }, BuiltinClassId::ReferenceError, 1014,
                       {"none"});
-    expectScriptError(core(), [&] { m_toplevel->getClassByAlias(core()->emptyString()); }, BuiltinClassId::ArgumentError,
+    expectScriptError(core(), [&] { m_toplevel->getClassByAlias(core()->strings().emptyString()); }, BuiltinClassId::ArgumentError,
                       2085, {"aliasName"});
     expectScriptError(core(), [&] { m_toplevel->getClassByAlias(nullptr); }, BuiltinClassId::TypeError, 2007, {"aliasName"});
 }

@@ -9,6 +9,7 @@
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/traits/BuiltinTypes.h"
 
@@ -20,7 +21,7 @@ inline Atom widgetGetter(MethodEnv*, int32_t, Atom*) { return makeIntegerAtom(42
 // The builtin block binds public names under its own API version: the namespace of the type's name.
 inline Multiname ownPublicName(OxmObject* object, const char* name)
 {
-    return Multiname(object->traits()->ns(), object->core()->internStringLatin1(name));
+    return Multiname(object->traits()->ns(), object->core()->strings().internStringLatin1(name));
 }
 inline Atom widgetReadV(MethodEnv*, int32_t, Atom* argv)
 {
@@ -168,8 +169,8 @@ protected:
     OxmObject* newObject() { return ClassClosure::newInstanceObject(m_toplevel->getBuiltinClass(BuiltinClassId::Object)); }
     ClassClosure* builtinClass(BuiltinClassId id) { return m_toplevel->getBuiltinClass(id); }
 
-    Atom str(const char* text) { return Atom(core()->internStringLatin1(text)) | AtomTag::kString; }
-    String* string(const char* text) { return core()->internStringLatin1(text); }
+    Atom str(const char* text) { return Atom(core()->strings().internStringLatin1(text)) | AtomTag::kString; }
+    String* string(const char* text) { return core()->strings().internStringLatin1(text); }
     // A public name as the block's own code names it.
     Multiname publicName(const char* text) { return Multiname(publicNs(), string(text)); }
     Namespace* publicNs() { return m_pool->getClassTraits(m_widgetIndex)->instanceTraits()->ns(); }

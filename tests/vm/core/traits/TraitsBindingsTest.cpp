@@ -1,6 +1,7 @@
 // Bindings of names to slots, methods and accessors; override rules; metadata.
 
 #include "tests/vm/core/traits/TypeTestSupport.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/traits/TraitsBindings.h"
@@ -37,8 +38,8 @@ TEST_P(TraitsBindingsTest, GetterAndSetterShareOneBindingWithConsecutiveIndices)
 
     Namespace* pub = core()->getPublicNamespace(0);
     TraitsBindings* ab = a->getTraitsBindings();
-    Binding x = ab->findBinding(core()->internStringLatin1("x"), pub);
-    Binding r = ab->findBinding(core()->internStringLatin1("run"), pub);
+    Binding x = ab->findBinding(core()->strings().internStringLatin1("x"), pub);
+    Binding r = ab->findBinding(core()->strings().internStringLatin1("run"), pub);
     ASSERT_EQ(bindingKind(x), BindingKind::GetSet);
     EXPECT_EQ(bindingKind(r), BindingKind::Method);
     EXPECT_EQ(bindingIndex(r), bindingIndex(x) + 2);
@@ -48,7 +49,7 @@ TEST_P(TraitsBindingsTest, GetterAndSetterShareOneBindingWithConsecutiveIndices)
 
     // The override keeps the pair's indices and replaces only the setter.
     TraitsBindings* bb = sub->getTraitsBindings();
-    EXPECT_EQ(bb->findBinding(core()->internStringLatin1("x"), pub), x);
+    EXPECT_EQ(bb->findBinding(core()->strings().internStringLatin1("x"), pub), x);
     EXPECT_EQ(bb->methodCount(), 3u);
     EXPECT_EQ(bb->method(bindingIndex(x)), pool->getMethodInfo(getX));
     EXPECT_EQ(bb->method(bindingIndex(x) + 1), pool->getMethodInfo(subSet));
@@ -230,7 +231,7 @@ TEST_P(TraitsBindingsTest, MetadataOfSlotsAndMethods)
     PoolObject* pool = parse(b.finish());
     Traits* sub = instance(pool, 1);
     TraitsMetadata* metadata = sub->getTraitsMetadata();
-    String* inspectable = core()->internStringLatin1("Inspectable");
+    String* inspectable = core()->strings().internStringLatin1("Inspectable");
     TraitsMetadata::Found slotFound = metadata->slotMetadata(0);
     ASSERT_NE(slotFound.position, nullptr);
     EXPECT_EQ(slotFound.pool, pool);

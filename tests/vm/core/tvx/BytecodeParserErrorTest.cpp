@@ -3,6 +3,7 @@
 #include "tests/vm/core/tvx/ParserTestSupport.h"
 #include "tests/vm/core/tvx/RichBlock.h"
 #include "tools/tvx/ByteWriter.h"
+#include "vm/core/coreservices/CoreErrors.h"
 
 #include <functional>
 #include <string>
@@ -30,7 +31,7 @@ void expectRaises(ParserTest* test, OxmCore* core, const std::function<void()>& 
     EXPECT_TRUE(result) << what;
     if (!result || arguments.empty())
         return;
-    Exception* e = core->pendingException();
+    Exception* e = core->errors().pendingException();
     for (size_t i = 0; i < arguments.size(); ++i)
         EXPECT_EQ(utf8Of(e->errorArgument(int32_t(i))), arguments[i]) << what << ", argument " << i + 1;
 }

@@ -4,6 +4,7 @@
 #include "tests/vm/core/tvx/RichBlock.h"
 #include "tools/tvx/ApplicationShapedBlock.h"
 #include "tools/tvx/ByteWriter.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -21,9 +22,9 @@ class BytecodeParserTest : public ParserTest {
 protected:
     Namespace* package(const char* uri)
     {
-        return core()->internNamespace(core()->newNamespace(core()->internStringLatin1(uri), NamespaceKind::Public, 0));
+        return core()->internNamespace(core()->newNamespace(core()->strings().internStringLatin1(uri), NamespaceKind::Public, 0));
     }
-    String* str(const char* text) { return core()->internStringLatin1(text); }
+    String* str(const char* text) { return core()->strings().internStringLatin1(text); }
 
     // Outlives the collector (TearDown destroys it first), as a descriptor
     // of the runtime image outlives every pool made from it.
@@ -57,7 +58,7 @@ TEST_P(BytecodeParserTest, ConstantPools)
     EXPECT_TRUE(pool->isStringMade(r.stringText));
     EXPECT_EQ(text, str("text"));
     EXPECT_EQ(pool->getString(r.stringText), text);
-    EXPECT_EQ(pool->getString(0), core()->emptyString());
+    EXPECT_EQ(pool->getString(0), core()->strings().emptyString());
 
     // Namespaces: public ones interned, private ones each their own.
     EXPECT_EQ(pool->getNamespace(2), package("pkg"));

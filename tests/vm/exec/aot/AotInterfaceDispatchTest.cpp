@@ -4,6 +4,7 @@
 
 #include "tests/vm/exec/execmgr/ExecFixture.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/exec/aot/AotRuntime.h"
 #include "vm/exec/dispatch/DispatchTableResolver.h"
@@ -62,7 +63,7 @@ protected:
         TraitsBindings* bindings = m_pool->getClassTraits(kInterface)->instanceTraits()->getTraitsBindings();
         for (uint32_t i = 0; i < kInterfaceMethods; ++i) {
             Namespace* ns = nullptr;
-            Binding binding = bindings->findBindingByName(core()->internConstantString(("m" + std::to_string(i)).c_str()), &ns);
+            Binding binding = bindings->findBindingByName(core()->strings().internConstantString(("m" + std::to_string(i)).c_str()), &ns);
             ASSERT_EQ(bindingKind(binding), BindingKind::Method);
             m_interface[i] = bindings->method(bindingIndex(binding));
             ASSERT_NE(m_interface[i], nullptr);

@@ -4,6 +4,8 @@
 #include "tests/vm/core/toplevel/WidgetToplevel.h"
 
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/frames/MethodFrame.h"
@@ -67,11 +69,11 @@ TEST_P(AotRuntimeTest, HandlersAreTriedInTableOrder)
     EXPECT_EQ(handlerFor(typeError, 5, table, types, 4, &caught), 1);
     ASSERT_TRUE(isObjectAtom(caught));
     EXPECT_EQ(atomPointer<OxmObject>(caught)->traits(), errorType(BuiltinClassId::TypeError));
-    EXPECT_EQ(handlerFor([&] { core()->throwAtom(makeIntegerAtom(7)); }, 25, table, types, 4, &caught), 3);
+    EXPECT_EQ(handlerFor([&] { core()->errors().throwAtom(makeIntegerAtom(7)); }, 25, table, types, 4, &caught), 3);
     EXPECT_EQ(caught, makeIntegerAtom(7));
     Traits* typedOnly[] = {errorType(BuiltinClassId::RangeError), errorType(BuiltinClassId::Error)};
     EXPECT_EQ(handlerFor(typeError, 5, table, typedOnly, 2, &caught), 1);
-    EXPECT_EQ(handlerFor([&] { core()->throwAtom(makeIntegerAtom(7)); }, 5, table, typedOnly, 2, &caught), -1);
+    EXPECT_EQ(handlerFor([&] { core()->errors().throwAtom(makeIntegerAtom(7)); }, 5, table, typedOnly, 2, &caught), -1);
     // Outside every range the exception goes on to the next frame.
     EXPECT_EQ(handlerFor(typeError, 15, table, types, 4, &caught), -1);
     EXPECT_EQ(core()->currentMethodFrame(), &m_frame);
@@ -101,7 +103,7 @@ TEST_P(AotRuntimeTest, AHandlerRunsProtectedByTheSameFrame)
         }
     } catch (const ScriptException&) {
         outer.beginCatch();
-        reachedOuter = core()->pendingException()->errorId() == 1125;
+        reachedOuter = core()->errors().pendingException()->errorId() == 1125;
     }
     EXPECT_EQ(rounds, 2);
     EXPECT_TRUE(reachedOuter);
@@ -115,7 +117,7 @@ TEST_P(AotRuntimeTest, UncatchableErrorsPassEveryHandler)
     auto uncatchable = [&] {
         Exception* e = Exception::create(gc(), makeIntegerAtom(1));
         e->setFlags(Exception::kNeverCaught);
-        core()->throwException(e);
+        core()->errors().throwException(e);
     };
     EXPECT_EQ(handlerFor(uncatchable, 5, table, types, 1, &caught), -1);
 }
@@ -323,7 +325,7 @@ TEST_P(AotRuntimeTest, AFunctionWithAnActivationRecordsTheActivationScope)
 TEST_P(AotRuntimeTest, PoolStringsAndBlocksOfTheCore)
 {
     // Index 0 never reads the pool.
-    EXPECT_EQ(AotRuntime::getPoolString(nullptr, 0), core()->emptyString());
+    EXPECT_EQ(AotRuntime::getPoolString(nullptr, 0), core()->strings().emptyString());
     expectScriptError(core(), [&] { AotRuntime::getPoolString(m_pool, m_pool->stringCount()); }, BuiltinClassId::VerifyError,
                       1107);
     EXPECT_EQ(utf8Of(AotRuntime::getPoolString(m_pool, 1)), utf8Of(m_pool->getString(1)));

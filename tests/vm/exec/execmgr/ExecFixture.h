@@ -5,6 +5,7 @@
 
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/traits/Binding.h"
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/exec/execmgr/BytecodeSupport.h"
@@ -134,7 +135,7 @@ protected:
     {
         Traits* t = m_table->traits();
         Namespace* ns = nullptr;
-        Binding b = t->getTraitsBindings()->findBindingByName(core()->internConstantString(name), &ns);
+        Binding b = t->getTraitsBindings()->findBindingByName(core()->strings().internConstantString(name), &ns);
         EXPECT_EQ(bindingKind(b), BindingKind::Method) << name;
         return m_table->methodEnv(bindingIndex(b));
     }

@@ -1,5 +1,7 @@
 #include "tests/vm/exec/execmgr/ExecFixture.h"
 
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/exec/execmgr/EntryFunctions.h"
 #include "vm/core/oxmcore/VerboseFlags.h"
@@ -149,7 +151,7 @@ template<class F> int32_t errorIdOf(OxmCore* core, F&& f)
     try {
         f();
     } catch (const ScriptException&) {
-        return core->pendingException() ? core->pendingException()->errorId() : -1;
+        return core->errors().pendingException() ? core->errors().pendingException()->errorId() : -1;
     }
     return 0;
 }
@@ -176,7 +178,7 @@ TEST_P(ExecTest, BoxedCallConvertsArgumentAndResultAsTheGeneralConversionsDo)
     const Atom values[] = {makeIntegerAtom(0), makeIntegerAtom(-1), makeIntegerAtom(kIntAtomMax), makeIntegerAtom(kIntAtomMin),
                            core()->doubleToAtom(3.5), core()->doubleToAtom(-0.0), core()->doubleToAtom(std::nan("")),
                            core()->doubleToAtom(2147483648.0), core()->doubleToAtom(double(kIntAtomMax) + 1), kTrueAtom,
-                           kFalseAtom, Atom(core()->internConstantString("12")) | AtomTag::kString, kNullStringAtom, kNullObjectAtom,
+                           kFalseAtom, Atom(core()->strings().internConstantString("12")) | AtomTag::kString, kNullStringAtom, kNullObjectAtom,
                            kUndefinedAtom, m_probe->atom(), plain->atom()};
     for (const char* t : types) {
         std::string name = std::string("echo_") + (*t ? t : "any");

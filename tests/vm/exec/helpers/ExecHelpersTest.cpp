@@ -4,6 +4,7 @@
 
 #include "tests/vm/core/toplevel/WidgetToplevel.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/exec/helpers/ExecHelpers.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 Atom answerReceiver(MethodEnv*, int32_t, Atom* argv) { return argv[0]; }
 Atom answerSeven(MethodEnv*, int32_t, Atom*) { return makeIntegerAtom(7); }
-Atom answerT(MethodEnv* env, int32_t, Atom*) { return Atom(env->core()->internStringLatin1("T")) | AtomTag::kString; }
+Atom answerT(MethodEnv* env, int32_t, Atom*) { return Atom(env->core()->strings().internStringLatin1("T")) | AtomTag::kString; }
 
 // Code contexts of the oldest content, whose compatibility record has no bits.
 class ContentVersionOneHooks final : public EnvironmentHooks {

@@ -5,6 +5,7 @@
 #include "scriptblocks/difftest/classes/Probe.h"
 
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -21,7 +22,7 @@ namespace {
 // The public name 'text', as the assembled twins name their properties.
 Multiname publicName(OxmCore* core, const char* text)
 {
-    return Multiname(core->publicNamespaceSet(), core->internConstantString(text));
+    return Multiname(core->publicNamespaceSet(), core->strings().internConstantString(text));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "scriptblocks/difftest/DifftestBlockIds.h"
 #include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/tvx/BytecodeParser.h"
 
@@ -159,7 +160,7 @@ protected:
         OxmObject* object = newObject();
         m_rooted[9] = object;
         for (auto [name, value] : {std::pair {"x", 5}, {"a", 1}, {"b", 2}})
-            m_toplevel->setPublicProperty(object->atom(), core()->internConstantString(name), makeIntegerAtom(value));
+            m_toplevel->setPublicProperty(object->atom(), core()->strings().internConstantString(name), makeIntegerAtom(value));
         m_object = object->atom();
     }
 
@@ -200,7 +201,7 @@ protected:
         m_args[0] = m_probe->atom();
         std::string compiled = outcome([&] {
             Namespace* ns = nullptr;
-            Binding b = m_probe->traits()->getTraitsBindings()->findBindingByName(core()->internConstantString(method), &ns);
+            Binding b = m_probe->traits()->getTraitsBindings()->findBindingByName(core()->strings().internConstantString(method), &ns);
             return m_probe->vtable()->methodEnv(bindingIndex(b))->invoke(int32_t(args.size()), m_args);
         });
         return {interpreted, compiled};

@@ -7,6 +7,7 @@
 #include "tests/vm/support/RecordingDebugger.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "base/Clock.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/printer/OutputStream.h"
 #include "vm/exec/sampler/ProfilerSampler.h"
 
@@ -24,12 +25,12 @@ public:
     explicit TimeoutCore(KKgc::GC* gc) : OxmCore(gc) { }
     int32_t interrupt(Toplevel* toplevel, int32_t reason) override
     {
-        ++interrupts;
+        ++delivered;
         if (reason == kInterruptScriptTimeout)
             toplevel->throwError(kScriptTimeout);
         return 0;
     }
-    int interrupts = 0;
+    int delivered = 0;   // interrupts the embedding was asked to raise
 };
 
 // while (true) {} in 'run'; 'quiet' leaves its loop after 1000 rounds; 'flat' has no loop.
@@ -71,17 +72,17 @@ TEST(InterpreterEmbedding, BackwardJumpRaisesTheEmbeddingsErrorOnlyInInterruptib
     OwnCoreProgram<TimeoutCore> program;
     TimeoutCore& core = program.core();
     ASSERT_TRUE(program.load(kLoops));
-    core.requestInterrupt(kInterruptScriptTimeout);
+    core.interrupts().requestInterrupt(kInterruptScriptTimeout);
     expectScriptError(&core, [&] { program.call("run"); }, BuiltinClassId::Error, kScriptTimeout);
-    EXPECT_EQ(core.interrupts, 1);
-    EXPECT_EQ(core.interruptReason(), kInterruptNone);
+    EXPECT_EQ(core.delivered, 1);
+    EXPECT_EQ(core.interrupts().interruptReason(), kInterruptNone);
 
     program.method("quiet")->method()->setFlags(MethodInfo::kBuiltinMethod);
-    core.requestInterrupt(kInterruptScriptTimeout);
+    core.interrupts().requestInterrupt(kInterruptScriptTimeout);
     EXPECT_EQ(program.call("quiet"), kUndefinedAtom);
-    EXPECT_EQ(core.interrupts, 1);
-    EXPECT_EQ(core.interruptReason(), kInterruptScriptTimeout);
-    core.clearInterrupt();
+    EXPECT_EQ(core.delivered, 1);
+    EXPECT_EQ(core.interrupts().interruptReason(), kInterruptScriptTimeout);
+    core.interrupts().clearInterrupt();
 }
 
 TEST(InterpreterEmbedding, BackwardJumpsTakeTheSamplersDueSamples)

@@ -9,6 +9,8 @@
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
@@ -93,7 +95,7 @@ protected:
     MethodEnv* globalMethod(const char* name)
     {
         Namespace* ns = nullptr;
-        Binding b = m_global->traits()->getTraitsBindings()->findBindingByName(core()->internConstantString(name), &ns);
+        Binding b = m_global->traits()->getTraitsBindings()->findBindingByName(core()->strings().internConstantString(name), &ns);
         EXPECT_EQ(bindingKind(b), BindingKind::Method) << name;
         return m_global->vtable()->methodEnv(bindingIndex(b));
     }
@@ -142,14 +144,14 @@ protected:
         try {
             return describe(call());
         } catch (const ScriptException&) {
-            Exception* e = core()->pendingException();
+            Exception* e = core()->errors().pendingException();
             if (e->errorClassId() == Exception::kNoErrorClass)
                 return "thrown " + describe(e->atom());
             return std::string(builtinClassName(BuiltinClassId(e->errorClassId()))) + " #" + std::to_string(e->errorId());
         }
     }
     Atom number(double d) { return core()->doubleToAtom(d); }
-    Atom string(const char* s) { return Atom(core()->internStringLatin1(s)) | AtomTag::kString; }
+    Atom string(const char* s) { return Atom(core()->strings().internStringLatin1(s)) | AtomTag::kString; }
 
     static constexpr int32_t kMaxArgs = 15;
     Atom m_args[kMaxArgs + 1] = {};

@@ -5,6 +5,9 @@
 #include "tests/vm/exec/interpreter/InterpreterFixture.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/VerboseFlags.h"
@@ -30,7 +33,7 @@ Atom probeFunction(MethodEnv* env, int32_t argc, Atom* argv)
     Namespace* dxns = env->core()->defaultXmlNamespace();
     g_callee.xmlNamespaces.push_back(dxns ? utf8Of(dxns->uri()) : "<none>");
     if (g_callee.raise)
-        env->core()->throwAtom(makeIntegerAtom(99));
+        env->core()->errors().throwAtom(makeIntegerAtom(99));
     return argc >= 1 ? argv[argc] : kUndefinedAtom;
 }
 
@@ -150,7 +153,7 @@ TEST_P(InterpreterFrameTest, CallsReachEveryKindOfCallee)
 {
     ASSERT_TRUE(load(twoMethodBlock("    returnvoid\n")));
     Namespace* ns = nullptr;
-    Binding helper = m_global->traits()->getTraitsBindings()->findBindingByName(core()->internConstantString("helper"), &ns);
+    Binding helper = m_global->traits()->getTraitsBindings()->findBindingByName(core()->strings().internConstantString("helper"), &ns);
     std::string callmethod = "    getlocal0\n    pushbyte 4\n    callmethod " + std::to_string(bindingIndex(helper) + 1)
         + ", 1\n    returnvalue\n";
     FunctionObject* f = newFunction(&probeFunction);
@@ -282,9 +285,9 @@ TEST_P(InterpreterFrameTest, RecursionBeyondTheStackLimitRaisesTheStackOverflowE
 {
     // run() { return run(); }
     ASSERT_TRUE(load(methodBlock("    getlocal0\n    callproperty \"run\", 0\n    returnvalue\n", {})));
-    core()->setStackLimit(uintptr_t(__builtin_frame_address(0)) - 256 * 1024);
+    core()->interrupts().setStackLimit(uintptr_t(__builtin_frame_address(0)) - 256 * 1024);
     EXPECT_EQ(outcome([&] { return call("run"); }), "Error #1023");
-    core()->setStackLimit(0);
+    core()->interrupts().setStackLimit(0);
 }
 
 TEST_P(InterpreterFrameTest, InterpTraceWritesEntryStateLinesAndExit)

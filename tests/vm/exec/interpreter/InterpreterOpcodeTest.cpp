@@ -5,6 +5,7 @@
 #include "tests/vm/exec/interpreter/InterpreterFixture.h"
 
 #include "vm/core/atoms/AtomNumbers.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 #include <cstdlib>
 
@@ -27,7 +28,7 @@ protected:
         if (spec.starts_with("double "))
             return boxDouble(gc(), std::strtod(rest(7).c_str(), nullptr));
         if (spec.starts_with("string "))
-            return Atom(core()->internStringLatin1(rest(7).c_str())) | AtomTag::kString;
+            return Atom(core()->strings().internStringLatin1(rest(7).c_str())) | AtomTag::kString;
         if (spec == "true" || spec == "false")
             return booleanAtom(spec == "true");
         if (spec == "null")

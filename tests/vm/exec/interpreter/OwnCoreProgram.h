@@ -8,6 +8,7 @@
 #include "tests/vm/support/BlockParsing.h"
 #include "tests/vm/support/MiniRuntime.h"
 #include "tools/tvx/Assembler.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/names/ApiVersions.h"
@@ -55,7 +56,7 @@ public:
     MethodEnv* method(const char* name)
     {
         Namespace* ns = nullptr;
-        Binding b = m_global->traits()->getTraitsBindings()->findBindingByName(m_core.internConstantString(name), &ns);
+        Binding b = m_global->traits()->getTraitsBindings()->findBindingByName(m_core.strings().internConstantString(name), &ns);
         return m_global->vtable()->methodEnv(bindingIndex(b));
     }
     Atom call(const char* name)

@@ -3,6 +3,7 @@
 #include "tests/vm/core/debugger/DebuggerTestSupport.h"
 #include "tests/vm/support/BlockParsing.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/exec/domainlookup/DomainManager.h"
 #include "vm/exec/loading/BlockLoader.h"
@@ -37,7 +38,7 @@ TEST_P(BlockLoaderDebuggerTest, ParsedBlockIsRegisteredWithTheDebugger)
     TvxFile* registered = debugger()->tvxFileOf(parsed);
     ASSERT_NE(registered, nullptr);
     EXPECT_EQ(registered->size(), int32_t(bytes.size()));
-    EXPECT_NE(registered->sourceNamed(core()->internStringLatin1("main.src")), nullptr);
+    EXPECT_NE(registered->sourceNamed(core()->strings().internStringLatin1("main.src")), nullptr);
 }
 
 QX_CORE_TEST_MODES(BlockLoaderDebuggerTest);

@@ -6,6 +6,7 @@
 #include "tests/vm/support/DefinitionBlock.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
@@ -48,9 +49,9 @@ protected:
     Namespace* package(const char* uri)
     {
         return core()->internNamespace(
-            core()->newNamespace(core()->internStringLatin1(uri), NamespaceKind::Public, 0));
+            core()->newNamespace(core()->strings().internStringLatin1(uri), NamespaceKind::Public, 0));
     }
-    String* str(const char* text) { return core()->internStringLatin1(text); }
+    String* str(const char* text) { return core()->strings().internStringLatin1(text); }
     // The environment recorded in its block's slot for its initializer.
     static MethodEnv* recordedEnv(ScriptEnv* env)
     {

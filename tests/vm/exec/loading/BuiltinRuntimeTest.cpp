@@ -8,6 +8,8 @@
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/strings/String.h"
@@ -150,7 +152,7 @@ TEST_P(BuiltinRuntimeTest, ArrayConstructorTakesALengthOrElements)
     ArrayObject* listed = construct({makeIntegerAtom(1), makeIntegerAtom(2)});
     ASSERT_EQ(listed->getLength(), 2u);
     EXPECT_EQ(listed->getUintProperty(1), makeIntegerAtom(2));
-    ArrayObject* one = construct({core()->internConstantString("x")->toAtom()});
+    ArrayObject* one = construct({core()->strings().internConstantString("x")->toAtom()});
     ASSERT_EQ(one->getLength(), 1u);
     for (double bad : {-1.0, 1.5, std::nan("")})
         expectScriptError(core(), [&] { construct({core()->doubleToAtom(bad)}); }, BuiltinClassId::RangeError, 1005);
@@ -159,10 +161,10 @@ TEST_P(BuiltinRuntimeTest, ArrayConstructorTakesALengthOrElements)
 // An Error subclass's constructor runs Error's, which keeps the message and the id.
 TEST_P(BuiltinRuntimeTest, ErrorSubclassesKeepMessageAndId)
 {
-    Multiname message(core()->getPublicNamespace(kMaxApiVersion), core()->internConstantString("message"));
+    Multiname message(core()->getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString("message"));
     for (BuiltinClassId id : {BuiltinClassId::TypeError, BuiltinClassId::EOFError}) {
         ClassClosure* cls = builtinClass(id);
-        Atom argv[3] = {cls->atom(), core()->internConstantString("bad")->toAtom(), makeIntegerAtom(1034)};
+        Atom argv[3] = {cls->atom(), core()->strings().internConstantString("bad")->toAtom(), makeIntegerAtom(1034)};
         Atom made = cls->construct(2, argv);
         ASSERT_TRUE(builtinClass(BuiltinClassId::Error)->isType(made)) << int(id);
         EXPECT_EQ(utf8Of(core()->atomToString(toplevel()->getProperty(made, message, atomPointer<OxmObject>(made)->vtable()))), "bad") << int(id);
@@ -272,7 +274,7 @@ TEST_P(BuiltinBlockTest, ParsesWithEveryNamingCheck)
                                                  &natives, kMaxApiVersion);
         EXPECT_GE(pool->classCount(), uint32_t(kBuiltinClassCount));
     } catch (const ScriptException&) {
-        Exception* e = core()->pendingException();
+        Exception* e = core()->errors().pendingException();
         ADD_FAILURE() << "raised " << builtinClassName(BuiltinClassId(e->errorClassId())) << " #" << e->errorId() << " "
                       << utf8Of(e->errorArgument(0));
     }

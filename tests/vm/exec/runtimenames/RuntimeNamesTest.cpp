@@ -4,6 +4,7 @@
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 #include "tests/vm/support/StandInXml.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/strings/String.h"
@@ -77,7 +78,7 @@ protected:
     Traits* resolve(uint32_t index) { return resolveTypeName(multiname(index), m_pool, m_toplevel, core()); }
     Traits* classType(uint32_t index) { return m_pool->getClassTraits(index)->instanceTraits(); }
     MethodEnv* env() { return m_toplevel->getBuiltinClass(BuiltinClassId::Object)->ivtable()->init(); }
-    String* str(const char* text) { return core()->internStringLatin1(text); }
+    String* str(const char* text) { return core()->strings().internStringLatin1(text); }
     Namespace* ns(const char* uri)
     {
         return core()->internNamespace(core()->newNamespace(str(uri), NamespaceKind::Public, 0));

@@ -4,6 +4,7 @@
 #include "gc/fixed/FixedMalloc.h"
 #include "gc/sampling/Sampler.h"
 #include "tests/vm/exec/sampler/SamplerTestSupport.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 
 namespace qorex::test {
@@ -63,7 +64,7 @@ TEST_P(SamplerTest, FixedMallocReportsThroughTheThreadsSampler)
 TEST_P(SamplerTest, StringsNamespacesAndObjectsReportTheirTypes)
 {
     sampler()->startSampling();
-    String* s = core()->newStringLatin1("sampled text");
+    String* s = core()->strings().newStringLatin1("sampled text");
     Namespace* ns = core()->newNamespaceForURI(s, NamespaceKind(0));
     std::vector<SampleInfo> all = readAll();
     ASSERT_GE(all.size(), 2u);

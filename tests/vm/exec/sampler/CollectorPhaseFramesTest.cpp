@@ -5,6 +5,7 @@
 #include "gc/rc/RCObject.h"
 #include "gc/roots/GCRoot.h"
 #include "tests/vm/exec/sampler/SamplerTestSupport.h"
+#include "vm/core/coreservices/CoreStrings.h"
 
 #include <cstring>
 
@@ -63,7 +64,7 @@ protected:
     Innermost innermost()
     {
         auto interned = [&](const char* name) {
-            return reinterpret_cast<uintptr_t>(core()->findInternedStringUTF8(name, int32_t(std::strlen(name))));
+            return reinterpret_cast<uintptr_t>(core()->strings().findInternedStringUTF8(name, int32_t(std::strlen(name))));
         };
         uintptr_t mark = interned("[mark]"), sweep = interned("[sweep]"), reap = interned("[reap]");
         Innermost counts;

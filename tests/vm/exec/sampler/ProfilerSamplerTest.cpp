@@ -3,6 +3,8 @@
 
 #include "tests/vm/exec/sampler/SamplerTestSupport.h"
 
+#include "vm/core/coreservices/CoreStrings.h"
+
 #include <cstring>
 
 namespace qorex::test {
@@ -90,7 +92,7 @@ void recurse(SamplerTest* test, OxmCore* core, TestEnv* envs, int level, int dep
 TEST_P(SamplerTest, TimerSamplesCarryTheCallStackInnermostFirst)
 {
     TestEnv envs[4] = { { newMethod("a") }, { newMethod("b") }, { newMethod("c") }, { newMethod("d") } };
-    String* label = core()->internStringLatin1("[mark]");
+    String* label = core()->strings().internStringLatin1("[mark]");
     CallStackEntry pseudo(core(), label);
     sampler()->startSampling();
     advanceMicros(1000);
@@ -109,7 +111,7 @@ TEST_P(SamplerTest, TimerSamplesCarryTheCallStackInnermostFirst)
 
 TEST_P(SamplerTest, CheckPointsTakeDueSamplesWithTheStackOfTheMoment)
 {
-    String* label = core()->internStringLatin1("[verify]");
+    String* label = core()->strings().internStringLatin1("[verify]");
     sampler()->startSampling();
     CallStackEntry outer(core(), label);
     advanceMicros(1000);
@@ -320,7 +322,7 @@ TEST_P(SamplerTest, DisabledSamplerIgnoresControlsAndReports)
     sampler()->addPseudoFrameName("[reap]");
     sampler()->addPseudoFrameName("[reap]");
     EXPECT_EQ(sampler()->pseudoFrameNameCount(), 1u);
-    EXPECT_NE(core()->findInternedStringUTF8("[reap]", 6), nullptr);
+    EXPECT_NE(core()->strings().findInternedStringUTF8("[reap]", 6), nullptr);
     sampler()->startSampling();
     sampler()->configure(false, true);
     sampler()->recordNew(&object, 8);

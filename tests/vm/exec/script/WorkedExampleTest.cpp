@@ -8,6 +8,7 @@
 #include "scriptblocks/example/ExampleBlockIds.h"
 #include "scriptblocks/example/classes/Gauge.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/natives/ObjectNatives.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/tvx/BytecodeParser.h"
@@ -65,7 +66,7 @@ protected:
     {
         DispatchTable* table = atomPointer<OxmObject>(receiver)->vtable();
         Namespace* ns = nullptr;
-        Binding b = table->traits()->getTraitsBindings()->findBindingByName(core()->internConstantString(name), &ns);
+        Binding b = table->traits()->getTraitsBindings()->findBindingByName(core()->strings().internConstantString(name), &ns);
         args.insert(args.begin(), receiver);
         return table->methodEnv(bindingIndex(b))->invoke(int32_t(args.size() - 1), args.data());
     }
@@ -74,7 +75,7 @@ protected:
     uint32_t slotIndex(OxmObject* object, const char* name)
     {
         Namespace* ns = nullptr;
-        Binding b = object->traits()->getTraitsBindings()->findBindingByName(core()->internConstantString(name), &ns);
+        Binding b = object->traits()->getTraitsBindings()->findBindingByName(core()->strings().internConstantString(name), &ns);
         EXPECT_TRUE(isSlotBinding(b)) << name;
         return bindingIndex(b);
     }
@@ -145,9 +146,9 @@ TEST_P(WorkedExampleTest, TypedTryCatchPicksTheHandlerOfTheThrownType)
 {
     ClassClosure* counter = makeClass(ids::classes::Counter::id);
     Atom a = construct(counter, {});
-    Atom caught = call(a, "guarded", {Atom(core()->internConstantString("boom")) | AtomTag::kString});
+    Atom caught = call(a, "guarded", {Atom(core()->strings().internConstantString("boom")) | AtomTag::kString});
     EXPECT_EQ(utf8Of(core()->atomToString(caught)), "range");
-    expectScriptError(core(), [&] { call(a, "fail", {Atom(core()->internConstantString("x")) | AtomTag::kString}); },
+    expectScriptError(core(), [&] { call(a, "fail", {Atom(core()->strings().internConstantString("x")) | AtomTag::kString}); },
                       BuiltinClassId::RangeError, 1125);
 }
 
@@ -164,15 +165,15 @@ TEST_P(WorkedExampleTest, ClassInitializerInstallsHiddenPrototypeFunctions)
     ClassClosure* gauge = makeClass(ids::classes::Gauge::id);
     OxmObject* proto = gauge->prototype();
     ASSERT_NE(proto, nullptr);
-    Atom show = proto->getAtomProperty(core()->internConstantString("show")->toAtom());
-    Atom alias = proto->getAtomProperty(core()->internConstantString("describe")->toAtom());
-    Atom valueOf = proto->getAtomProperty(core()->internConstantString("valueOf")->toAtom());
+    Atom show = proto->getAtomProperty(core()->strings().internConstantString("show")->toAtom());
+    Atom alias = proto->getAtomProperty(core()->strings().internConstantString("describe")->toAtom());
+    Atom valueOf = proto->getAtomProperty(core()->strings().internConstantString("valueOf")->toAtom());
     EXPECT_TRUE(isObjectAtom(show));
     EXPECT_EQ(show, alias);   // one function object under both names
     EXPECT_TRUE(isObjectAtom(valueOf));
     EXPECT_NE(show, valueOf);
     for (const char* name : {"show", "describe", "valueOf"}) {
-        String* n = core()->internConstantString(name);
+        String* n = core()->strings().internConstantString(name);
         EXPECT_TRUE(ObjectNatives::hasOwnProperty(m_toplevel, proto->atom(), n)) << name;
         EXPECT_FALSE(ObjectNatives::propertyIsEnumerable(m_toplevel, proto->atom(), n)) << name;
     }
@@ -208,7 +209,7 @@ TEST_P(WorkedExampleTest, ConversionsAndOperatorsFollowTheScriptRules)
     const Case cases[] = {
         {makeIntegerAtom(1), "1,1,1,1,true,number,true,true,true"},
         {core()->doubleToAtom(-1.5), "-1.5,-1.5,-1,4294967295,true,number,false,false,true"},
-        {core()->internConstantString("1")->toAtom(), "1,1,1,1,true,string,true,false,true"},
+        {core()->strings().internConstantString("1")->toAtom(), "1,1,1,1,true,string,true,false,true"},
         {kNullObjectAtom, "null,0,0,0,false,object,false,false,true"},
         {kUndefinedAtom, "undefined,NaN,0,0,false,undefined,false,false,false"},
         {kTrueAtom, "true,1,1,1,true,boolean,true,false,true"},

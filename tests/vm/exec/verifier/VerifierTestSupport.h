@@ -7,6 +7,7 @@
 #include "tests/vm/support/BlockParsing.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "tests/vm/support/VerifierHarness.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/oxmcore/VerboseFlags.h"
 
 #include <memory>
@@ -45,7 +46,7 @@ protected:
             EXPECT_EQ(error, "");
             return block;
         } catch (const ScriptException&) {
-            Exception* e = core()->pendingException();
+            Exception* e = core()->errors().pendingException();
             ADD_FAILURE() << "the block does not load: error #" << (e ? e->errorId() : 0);
             return {};
         }

@@ -2,6 +2,7 @@
 // the typed instructions, early and scope binding, and the writer chain.
 
 #include "tests/vm/exec/verifier/VerifierTestSupport.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/exec/codewriters/CodeWriter.h"
@@ -106,7 +107,7 @@ protected:
         try {
             m_harness->verifyWith(block, 0, &writer);
         } catch (const ScriptException&) {
-            ADD_FAILURE() << "VerifyError #" << core()->pendingException()->errorId();
+            ADD_FAILURE() << "VerifyError #" << core()->errors().pendingException()->errorId();
             return {};
         }
         // Both passes report; the second pass's last instruction before returnvoid.

@@ -7,6 +7,7 @@
 #include "base/Clock.h"
 #include "tests/gc/collector/CollectorTestSupport.h"
 #include "tests/vm/support/ThreadNames.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/frames/InterruptReason.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -50,8 +51,8 @@ protected:
     bool check()
     {
         bool asked = m_watchdog->checkNow();
-        EXPECT_EQ(asked, m_core->interruptReason() == kInterruptScriptTimeout);
-        m_core->clearInterrupt();
+        EXPECT_EQ(asked, m_core->interrupts().interruptReason() == kInterruptScriptTimeout);
+        m_core->interrupts().clearInterrupt();
         return asked;
     }
 
@@ -194,9 +195,9 @@ TEST_F(ScriptWatchdogTest, ItsThreadInterruptsTheCoreAtTheDeadline)
     advanceMs(101);
     m_watchdog->nudge();
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (m_core->interruptReason() != kInterruptScriptTimeout && std::chrono::steady_clock::now() < limit)
+    while (m_core->interrupts().interruptReason() != kInterruptScriptTimeout && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(m_core->interruptReason(), kInterruptScriptTimeout);
+    EXPECT_EQ(m_core->interrupts().interruptReason(), kInterruptScriptTimeout);
 
     m_watchdog->stop();
     EXPECT_FALSE(m_watchdog->isRunning());

@@ -3,6 +3,8 @@
 
 #include "tests/vm/exec/workers/AggregateTestSupport.h"
 #include "tests/vm/exec/workers/WorkersTestSupport.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/InterruptReason.h"
@@ -67,7 +69,7 @@ TEST(Aggregate, StartRunTerminateLeavesNoThreadAndNoCollector)
         Aggregate& aggregate = fixture.aggregate();
         FixedHeapRef<Isolate> worker = fixture.spawn([&](Isolate&, OxmCore& core) {
             // The worker's script would poll here; the request reaches its word.
-            while (core.interruptReason() != kInterruptTermination)
+            while (core.interrupts().interruptReason() != kInterruptTermination)
                 sched_yield();
             sawTermination.store(true);
         });
@@ -139,7 +141,7 @@ TEST(Aggregate, WorkersThatEndOnTheirOwnAreJoinedAndCountedOnce)
     FixedHeapRef<Isolate> ends = fixture.spawn([&](Isolate&, OxmCore&) { ran.fetch_add(1); });
     FixedHeapRef<Isolate> raises = fixture.spawn([&](Isolate&, OxmCore& core) {
         ran.fetch_add(1);
-        core.throwErrorV(BuiltinClassId::Error, 1513);
+        core.errors().throwErrorV(BuiltinClassId::Error, 1513);
     });
     ASSERT_TRUE(eventually([&] { return isEndState(ends->state()) && isEndState(raises->state()); }));
     EXPECT_EQ(ends->state(), IsolateState::Terminated);
@@ -210,8 +212,8 @@ TEST(Aggregate, TerminatingTheCallingWorkerRaisesTheUncatchableTerminationError)
         try {
             isolate.aggregate().terminateIsolate(isolate.id(), &core);
         } catch (const ScriptException&) {
-            errorId.store(core.pendingException()->errorId());
-            neverCaught.store(core.pendingException()->hasFlag(Exception::kNeverCaught));
+            errorId.store(core.errors().pendingException()->errorId());
+            neverCaught.store(core.errors().pendingException()->hasFlag(Exception::kNeverCaught));
         }
     });
     ASSERT_TRUE(eventually([&] { return isEndState(worker->state()); }));
@@ -287,7 +289,7 @@ TEST(Aggregate, SafepointTaskRunsWhileARunningWorkerIsParked)
         while (!stop.load()) {
             progress.fetch_add(1);
             if (core.isInterruptPending())
-                core.handleInterrupt(nullptr, 0);
+                core.interrupts().handleInterrupt(nullptr, 0);
         }
     });
     ASSERT_TRUE(eventually([&] { return progress.load() > 0; }));

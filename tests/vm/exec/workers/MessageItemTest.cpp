@@ -4,6 +4,7 @@
 
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/exec/workers/MessageItem.h"
 #include "vm/exec/workers/MessageObjectCodec.h"
@@ -57,7 +58,7 @@ TEST_P(MessageItemTest, PrimitivesArriveAsEqualValues)
 
 TEST_P(MessageItemTest, ObjectValuesNeedTheObjectCodec)
 {
-    Atom text = core()->internConstantString("text")->toAtom();
+    Atom text = core()->strings().internConstantString("text")->toAtom();
     expectScriptError(core(), [&] { makeMessageItem(core(), text, nullptr); }, BuiltinClassId::Error, 1001,
                       { "MessageItem" });
     FixedHeapRef<MutexData> mutex { MutexData::create() };
@@ -80,14 +81,14 @@ public:
     Atom decode(OxmCore* core, Toplevel*, const MessageItem& item) override
     {
         const std::string& bytes = static_cast<Text*>(item.sharedObject())->bytes;
-        return core->newStringUTF8(bytes.data(), int32_t(bytes.size()))->toAtom();
+        return core->strings().newStringUTF8(bytes.data(), int32_t(bytes.size()))->toAtom();
     }
 };
 
 TEST_P(MessageItemTest, TheCodecCopiesObjectValuesAndSharedItemsAreCounted)
 {
     TextCodec codec;
-    String* original = core()->newStringLatin1("copied");
+    String* original = core()->strings().newStringLatin1("copied");
     MessageItem item = makeMessageItem(core(), original->toAtom(), &codec);
     ASSERT_EQ(item.kind(), MessageItemKind::Shared);
     EXPECT_EQ(item.sharedKind(), SharedItemKind::Serialized);

@@ -10,6 +10,7 @@
 #include "scriptblocks/gfxmovie/classes/GraphicsDataRoot.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/exec/script/ScriptOps.h"
@@ -41,7 +42,7 @@ constinit script::Literal kCurveTo {"curveTo"};
 constinit script::Literal kCubicCurveTo {"cubicCurveTo"};
 
 Atom num(script::Env env, double v) { return script::toAtom(env, v); }
-Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->newStringUTF8(s)); }
+Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->strings().newStringUTF8(s)); }
 
 Atom newOf(script::Env env, uint32_t classId, std::initializer_list<Atom> args = {})
 {

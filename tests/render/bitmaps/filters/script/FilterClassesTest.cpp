@@ -6,6 +6,7 @@
 
 #include "render/bitmaps/filters/script/FilterObjects.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScriptEnv.h"
@@ -34,8 +35,8 @@ protected:
     qorex::Multiname name(const char* text, const char* package = "")
     {
         qorex::Namespace* ns = h.core.internNamespace(
-            h.core.newNamespace(h.core.internStringLatin1(package), qorex::NamespaceKind::Public, qorex::kMaxApiVersion));
-        return qorex::Multiname(ns, h.core.internStringLatin1(text));
+            h.core.newNamespace(h.core.strings().internStringLatin1(package), qorex::NamespaceKind::Public, qorex::kMaxApiVersion));
+        return qorex::Multiname(ns, h.core.strings().internStringLatin1(text));
     }
 
     qorex::ClassClosure* filterClass(const char* className)
