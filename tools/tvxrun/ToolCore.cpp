@@ -2,6 +2,7 @@
 
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/strings/String.h"
 
@@ -15,9 +16,6 @@
 namespace qorex::tvxrun {
 
 namespace {
-
-constexpr int32_t kScriptTimeoutError = 1502;
-constexpr int32_t kScriptTerminatedError = 1503;
 
 // A real-time signal no other part of the tools uses.
 int startSignal() { return SIGRTMIN + 5; }

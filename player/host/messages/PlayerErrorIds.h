@@ -1,32 +1,16 @@
 #pragma once
-// The ids of the errors the player raises, by name. The texts are in the
-// player's message table or, for the ids the VM shares, in the VM's.
+// The ids of the errors the player raises, by name: those of the player's
+// message table here, those of the VM's table from the VM.
+
+#include "vm/core/errors/ErrorIds.h"
 
 #include <cstdint>
 
 namespace coreplayer {
 
-constexpr int32_t kOutOfMemory = 1000;
-constexpr int32_t kNotImplemented = 1001;
-constexpr int32_t kNullReference = 1009;
-constexpr int32_t kUndefinedTerm = 1010;
-constexpr int32_t kClassNotFound = 1014;
-constexpr int32_t kStackOverflowError = 1023;
-constexpr int32_t kCoercionFailed = 1034;
-constexpr int32_t kNoEntryPoint = 1047;
-constexpr int32_t kUndefinedVariable = 1065;
-constexpr int32_t kScriptTimeoutError = 1502;
-constexpr int32_t kScriptTerminatedError = 1503;
-constexpr int32_t kEndOfFile = 1504;
-constexpr int32_t kNullNamedArgument = 1507;
-constexpr int32_t kInvalidArgument = 1508;
 constexpr int32_t kNoSecurityContext = 2000;
 constexpr int32_t kTooFewArguments = 2001;
-constexpr int32_t kInvalidParameter = 2004;
 constexpr int32_t kIncorrectType = 2005;
-constexpr int32_t kIndexOutOfBounds = 2006;
-constexpr int32_t kNullParameter = 2007;
-constexpr int32_t kNotAcceptedValue = 2008;
 constexpr int32_t kAuthoringOnly = 2013;
 constexpr int32_t kFeatureNotAvailable = 2014;
 constexpr int32_t kInvalidBitmapData = 2015;
@@ -88,9 +72,28 @@ constexpr int32_t kContextUnavailable = 3702;
 constexpr int32_t kMouseLockUnavailable = 3708;
 constexpr int32_t kFrameLabelOnly = 3722;
 constexpr int32_t kNotInThisContext = 3731;
-constexpr int32_t kSharedByteArray = 3735;
 constexpr int32_t kOneDomainOnly = 3747;
 constexpr int32_t kOnlySimpleHeaders = 3769;
 constexpr int32_t kChildIsStage = 3783;
+
+using qorex::kOutOfMemory;
+using qorex::kNotImplemented;
+using qorex::kNullReference;
+using qorex::kUndefinedTerm;
+using qorex::kClassNotFound;
+using qorex::kStackOverflow;
+using qorex::kCoercionFailed;
+using qorex::kNoEntryPoint;
+using qorex::kUndefinedVariable;
+using qorex::kScriptTimeoutError;
+using qorex::kScriptTerminatedError;
+using qorex::kEndOfFile;
+using qorex::kNullNamedArgument;
+using qorex::kInvalidArgument;
+using qorex::kInvalidParameter;
+using qorex::kIndexOutOfBounds;
+using qorex::kNullParameter;
+using qorex::kNotAcceptedValue;
+using qorex::kSharedByteArray;
 
 } // namespace coreplayer

@@ -49,7 +49,7 @@ void PlayerOxmCore::stackOverflow(Toplevel* toplevel)
     {
         base::ScopedDepth depth(m_overflowDepth);
         e = newPlayerErrorException(errorToplevel(toplevel), scriptblocks::player::classes::StackOverflowError::id,
-                                    kStackOverflowError, m_overflowCount < kUncatchableOverflow);
+                                    kStackOverflow, m_overflowCount < kUncatchableOverflow);
     }
     // Thrown with the limit lowered until the stack recovers; while it
     // has not, the fourth is not catchable.

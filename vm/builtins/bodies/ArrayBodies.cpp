@@ -8,6 +8,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -23,8 +24,6 @@ namespace {
 
 using A = classes::Array;
 
-constexpr int32_t kArrayIndexNotIntegerError = 1005;
-constexpr int32_t kInvalidArrayLengthError = 2108;
 constexpr int32_t kArrayLengthFix = 661330;
 
 constinit script::Literal kComma {","};

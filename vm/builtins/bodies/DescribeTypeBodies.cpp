@@ -8,13 +8,12 @@
 #include "vm/builtins/xml/XMLClass.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 namespace qorex::scriptblocks::builtin {
 
 namespace {
-
-constexpr int32_t kNullReference = 1009;
 
 // The element a step adds to: TypeError 1009 for a null XML; null for a
 // node that is not an element, to which nothing is added (as a put into it

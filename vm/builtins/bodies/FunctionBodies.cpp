@@ -6,6 +6,7 @@
 
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptPrototype.h"
@@ -14,7 +15,6 @@ namespace qorex::scriptblocks::builtin {
 
 namespace {
 
-constexpr int32_t kIllegalWrite = 1074;
 constinit script::Literal kFunctionText {"function Function() {}"};
 constinit script::Literal kPrototypeText {"prototype"};
 constinit script::Literal kMethodClosureText {"MethodClosure"};
@@ -64,7 +64,7 @@ void MethodClosureBodies::set_prototype(script::Env env, MethodClosure*, Atom)
     ClassClosure* error = env.toplevel()->getBuiltinClass(BuiltinClassId::Error);
     Atom referenceError = env.toplevel()->getBuiltinClass(BuiltinClassId::ReferenceError)->atom();
     script::callStatic(env, error, classes::Error::static_throwError,
-                       {referenceError, script::toAtom(env, uint32_t(kIllegalWrite)),
+                       {referenceError, script::toAtom(env, uint32_t(kReadOnlyProperty)),
                         script::toAtom(env, script::literal(env, kPrototypeText)), script::toAtom(env, script::literal(env, kMethodClosureText))});
 }
 

@@ -14,6 +14,7 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr int32_t kConcatOrderFix = 504525;
 constexpr int32_t kMapResultFix = 574600;
-constexpr int32_t kFixedVectorError = 1126;
 constexpr double kDefaultEnd = 2147483647;
 
 constinit script::Literal kComma {","};

@@ -4,6 +4,7 @@
 #include "vm/builtins/bytes/ByteArrayBuffer.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <cstring>
@@ -11,8 +12,6 @@
 namespace qorex {
 
 namespace {
-
-constexpr int32_t kOutOfMemoryError = 1000;
 
 // A record of its own holding a copy of 'source's bytes, charged to no collector.
 ByteArrayStorageRef copyBytes(const ByteArrayBuffer& source)
@@ -23,7 +22,7 @@ ByteArrayStorageRef copyBytes(const ByteArrayBuffer& source)
         return copy;
     auto* array = static_cast<uint8_t*>(KKgc::FixedMalloc::slice(0)->alloc(length, base::kAllocCanFail));
     if (!array)
-        source.core()->errors().throwErrorV(BuiltinClassId::MemoryError, kOutOfMemoryError);
+        source.core()->errors().throwErrorV(BuiltinClassId::MemoryError, kOutOfMemory);
     std::memcpy(array, source.getData(), length);
     copy->setArray(array);
     copy->setCapacity(length);

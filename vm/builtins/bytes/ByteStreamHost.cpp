@@ -7,13 +7,12 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {
 
 namespace {
-
-constexpr int32_t kInvalidArgument = 1508;
 
 // AMF3 is the only encoding of the VM's own toplevel.
 void checkEncoding(OxmCore* core, uint32_t encoding)

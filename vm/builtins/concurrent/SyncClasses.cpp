@@ -4,6 +4,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/telemetry/Telemetry.h"
@@ -18,10 +19,6 @@
 namespace qorex {
 
 namespace {
-
-constexpr int32_t kConditionInitError = 1519;
-constexpr int32_t kMutexInitError = 1520;
-constexpr int32_t kNullArgumentError = 2007;
 
 IsolateWaitState* currentWaitState()
 {
@@ -118,7 +115,7 @@ void ConditionObject::ctor(MutexObject* mutex)
     if (!toplevel()->workersSupported())
         c->errors().throwErrorV(BuiltinClassId::Error, kConditionInitError);
     if (!mutex)
-        c->errors().throwErrorV(BuiltinClassId::ArgumentError, kNullArgumentError, c->strings().internConstantString("mutex"));
+        c->errors().throwErrorV(BuiltinClassId::ArgumentError, kNullParameter, c->strings().internConstantString("mutex"));
     MutexData& mutexData = mutex->data();
     KKgc::GC::writeBarrierRC(gc(), this, &m_mutex, mutex);
     m_data = ConditionData::create(&mutexData);

@@ -8,13 +8,12 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <algorithm>
 
 namespace qorex {
-
-constexpr int32_t kCyclicalLoopError = 1118;
 
 void ElementE4XNode::checkCycle(OxmCore* core, const E4XNode* node) const
 {

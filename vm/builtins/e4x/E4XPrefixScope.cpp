@@ -5,14 +5,12 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
-
-constexpr int32_t kUnboundPrefixError = 1083;
-constexpr int32_t kNotQNameError = 1084;
 
 const String* E4XPrefixScope::keyOf(const Namespace* ns)
 {
@@ -50,7 +48,7 @@ Namespace* E4XPrefixScope::resolve(OxmCore* core, String** name, bool attributeM
     String* text = *name;
     int32_t colon = String::indexOfCharCode(text, u':', 0, text->length());
     if (colon == 0)
-        core->errors().throwErrorV(BuiltinClassId::TypeError, kNotQNameError, text);
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kNotQName, text);
     String* prefix = nullptr;
     if (colon > 0) {
         prefix = core->strings().internSubstring(text, 0, colon);

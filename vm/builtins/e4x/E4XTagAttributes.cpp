@@ -9,6 +9,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -16,9 +17,6 @@
 namespace qorex {
 
 using KKgc::GC;
-
-constexpr int32_t kNotQNameError = 1084;
-constexpr int32_t kDuplicateAttributeError = 1104;
 
 namespace {
 
@@ -52,7 +50,7 @@ void ElementE4XNode::readTagAttributes(OxmCore* core, const E4XToken& token, Nam
             break;
         case AttributeRole::PrefixDeclaration: {
             if (name->length() == 6)
-                core->errors().throwErrorV(BuiltinClassId::TypeError, kNotQNameError, name);
+                core->errors().throwErrorV(BuiltinClassId::TypeError, kNotQName, name);
             String* prefix = core->strings().internSubstring(name, 6, name->length());
             addInScopeNamespace(core, newE4XNamespace(core, prefix->toAtom(), value), publicNamespace);
             break;

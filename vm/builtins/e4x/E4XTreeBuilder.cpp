@@ -8,6 +8,7 @@
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/xml/XMLWhitespace.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/names/Namespace.h"
@@ -18,8 +19,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kUnterminatedElementError = 1085;
-constexpr int32_t kMarkupAfterRootError = 1088;
 constexpr int32_t kInternedTextLimit = 31;
 
 int32_t errorForScannerResult(int32_t result)
@@ -153,7 +152,7 @@ void TreeBuilder::placeNode(E4XNode* node)
         // Whitespace after the root is not markup; anything else is refused.
         if (node->getKind() == E4XNode::kText && String::isXmlWhitespace(node->getValue()))
             return;
-        raise(kMarkupAfterRootError);
+        raise(kMarkupAfterRoot);
     }
     m_current->appendNode(node);
 }
@@ -175,14 +174,14 @@ void TreeBuilder::startTag(const E4XToken& token)
 void TreeBuilder::endTag(const E4XToken& token)
 {
     if (!m_current)
-        raise(kMarkupAfterRootError);
+        raise(kMarkupAfterRoot);
     if (!endTagMatches(token.text)) {
         if (m_current == m_root)
-            raise(kMarkupAfterRootError);
+            raise(kMarkupAfterRoot);
         raise(kUnterminatedElementError, m_current->localName(), m_current->localName());
     }
     if (m_wrapped && m_current == m_root)
-        raise(kMarkupAfterRootError);
+        raise(kMarkupAfterRoot);
     m_scope.leave();
     m_current = m_current == m_root ? nullptr : static_cast<ElementE4XNode*>(m_current->getParent());
 }

@@ -5,12 +5,11 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
-
-constexpr int32_t kMarkupAfterRootError = 1088;
 
 E4XNode* parseE4XValue(OxmCore* core, String* text, const E4XParseOptions& options)
 {
@@ -26,14 +25,14 @@ E4XNode* parseE4XValue(OxmCore* core, String* text, const E4XParseOptions& optio
             E4XNode* child = wrapper->childAt(i);
             if (child->getKind() == E4XNode::kElement) {
                 if (chosen)
-                    core->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRootError);
+                    core->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRoot);
                 chosen = child;
             } else if (child->getKind() == E4XNode::kText && !String::isXmlWhitespace(child->getValue())) {
-                core->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRootError);
+                core->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRoot);
             }
         }
         if (!chosen)
-            core->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRootError);
+            core->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRoot);
     }
     chosen->setParent(nullptr);
     return chosen;

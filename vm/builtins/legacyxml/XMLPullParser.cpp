@@ -5,12 +5,11 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
-
-constexpr int32_t kNullParameterError = 2007;
 
 XMLPullParser::XMLPullParser(OxmCore* core)
     : m_core(core)
@@ -23,7 +22,7 @@ XMLPullParser::~XMLPullParser() = default;
 void XMLPullParser::startParse(String* source, bool ignoreWhite)
 {
     if (!source)
-        m_core->errors().throwErrorV(BuiltinClassId::TypeError, kNullParameterError, m_core->strings().internConstantString("source"));
+        m_core->errors().throwErrorV(BuiltinClassId::TypeError, kNullParameter, m_core->strings().internConstantString("source"));
     auto scanner = std::make_unique<E4XScanner>(m_core, source, m_core->defaultCompatibility());
     scanner->reset(ignoreWhite);
     m_source = scanner->source();
@@ -33,9 +32,9 @@ void XMLPullParser::startParse(String* source, bool ignoreWhite)
 int32_t XMLPullParser::getNext(XMLTag* tag)
 {
     if (!tag)
-        m_core->errors().throwErrorV(BuiltinClassId::TypeError, kNullParameterError, m_core->strings().internConstantString("tag"));
+        m_core->errors().throwErrorV(BuiltinClassId::TypeError, kNullParameter, m_core->strings().internConstantString("tag"));
     if (!m_scanner)
-        m_core->errors().throwErrorV(BuiltinClassId::TypeError, kNullParameterError, m_core->strings().internConstantString("parser"));
+        m_core->errors().throwErrorV(BuiltinClassId::TypeError, kNullParameter, m_core->strings().internConstantString("parser"));
     // The scanner's result, unless it found a token.
     E4XToken token(m_core->gc());
     int32_t result = m_scanner->getNext(token);

@@ -5,6 +5,7 @@
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 
@@ -13,7 +14,6 @@
 namespace qorex {
 
 namespace {
-constexpr int32_t kNullParameter = 2007;
 } // namespace
 
 ObjectInputObject* ObjectInputObject::create(ClassClosure* cls, ObjectDeserializer* stream)

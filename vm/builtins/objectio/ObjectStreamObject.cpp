@@ -2,6 +2,7 @@
 
 #include "vm/builtins/bytes/DataStreamBase.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -9,8 +10,6 @@
 namespace qorex {
 
 namespace {
-constexpr int32_t kNullParameter = 2007;
-constexpr int32_t kNotAccepted = 2008;
 constexpr int32_t kIllegalOperation = 2037;   // "Functions called in incorrect sequence..."
 } // namespace
 
@@ -29,7 +28,7 @@ uint32_t ObjectStreamObject::get_objectEncoding() { return settings().objectEnco
 void ObjectStreamObject::set_objectEncoding(uint32_t version)
 {
     if (version != 0 && version != 3)
-        toplevel()->throwArgumentError(kNotAccepted, core()->strings().internConstantString("objectEncoding"));
+        toplevel()->throwArgumentError(kNotAcceptedValue, core()->strings().internConstantString("objectEncoding"));
     settings().setObjectEncoding(version);
 }
 
@@ -48,7 +47,7 @@ void ObjectStreamObject::set_endian(String* type)
     else if (name == core()->strings().internConstantString("littleEndian"))
         settings().setEndian(Endian::Little);
     else
-        toplevel()->throwArgumentError(kNotAccepted, core()->strings().internConstantString("type"));
+        toplevel()->throwArgumentError(kNotAcceptedValue, core()->strings().internConstantString("type"));
 }
 
 } // namespace qorex

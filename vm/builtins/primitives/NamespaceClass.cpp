@@ -3,17 +3,12 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
-
-namespace {
-
-constexpr int32_t kIllegalPrefixForNoNamespace = 1098;
-
-} // namespace
 
 Atom NamespaceClass::construct(int32_t argc, Atom* argv)
 {

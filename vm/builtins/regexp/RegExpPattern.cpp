@@ -6,6 +6,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pcre/PcreRegex.h"
@@ -20,8 +21,6 @@ namespace qorex {
 using KKgc::GC;
 
 namespace {
-
-constexpr int32_t kFlagsWithRegExpError = 1100;
 
 // The compile of 'source'; the holder's wrapper has no pattern when it fails.
 PcreRegexHolder* compileSource(OxmCore* core, String* source, int32_t options)

@@ -3,6 +3,7 @@
 #include "vm/builtins/e4x/E4XValueNodes.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -12,8 +13,6 @@
 namespace qorex {
 
 namespace {
-
-constexpr int32_t kNullReference = 1009;
 
 static_assert(DescribeTypeClass::kZolvo10Flags ==
               (TypeDescriber::kHideNamespaceUriMethods | TypeDescriber::kIncludeBases | TypeDescriber::kIncludeInterfaces |

@@ -7,6 +7,7 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/Domain.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -20,14 +21,6 @@
 #include <new>
 
 namespace qorex {
-
-namespace {
-
-constexpr int32_t kNotAConstructor = 1007;
-constexpr int32_t kTypeArgumentCount = 1128;
-constexpr int32_t kCorruptBlock = 1107;
-
-} // namespace
 
 VectorClass* VectorClass::create(DispatchTable* cvtable)
 {
@@ -56,7 +49,7 @@ Atom VectorClass::applyTypeArgs(int32_t argc, Atom* argv)
         OxmObject* object = isObjectAtom(argument) ? atomPointer<OxmObject>(argument) : nullptr;
         elementClass = object ? object->asClassClosure() : nullptr;
         if (!elementClass || !elementClass->ivtable() || !elementClass->ivtable()->traits())
-            c->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+            c->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
     }
     return getTypedVectorClass(elementClass)->atom();
 }
@@ -75,7 +68,7 @@ ClassClosure* VectorClass::getTypedVectorClass(ClassClosure* elementClass)
     }
     Traits* elementType = elementClass->ivtable() ? elementClass->ivtable()->traits() : nullptr;
     if (!elementType)
-        core()->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+        core()->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
     // Any other class: the vector class its domain made before, or a new one kept there.
     auto* domain = dynamic_cast<Domain*>(elementType->pool()->domain());
     if (domain) {

@@ -12,6 +12,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/workers/Channel.h"
@@ -23,12 +24,10 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kNotImplementedError = 1001;
-
 void requireToplevel(OxmCore* core, Toplevel* toplevel)
 {
     if (!toplevel)
-        core->errors().throwErrorV(BuiltinClassId::Error, kNotImplementedError, core->strings().internConstantString("MessageItem"));
+        core->errors().throwErrorV(BuiltinClassId::Error, kNotImplemented, core->strings().internConstantString("MessageItem"));
 }
 
 // The item of an object shared by reference, or an undefined item.

@@ -7,6 +7,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -23,15 +24,11 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kAlreadyStartedError = 1511;
-constexpr int32_t kStartFailedError = 1512;
-constexpr int32_t kNotParentError = 1521;
 constexpr int32_t kPrimordialTerminateError = 3732;
-constexpr int32_t kNullArgumentError = 2007;
 
 [[noreturn]] void throwNullArgument(OxmCore* core, const char* name)
 {
-    core->errors().throwErrorV(BuiltinClassId::ArgumentError, kNullArgumentError, core->strings().internConstantString(name));
+    core->errors().throwErrorV(BuiltinClassId::ArgumentError, kNullParameter, core->strings().internConstantString(name));
 }
 
 // Shared-property keys are UTF-8 bytes; a null key is the text "null".

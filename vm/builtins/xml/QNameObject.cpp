@@ -7,6 +7,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -15,8 +16,6 @@
 namespace qorex {
 
 namespace {
-
-constexpr int32_t kNoDefaultNamespaceError = 1082;
 
 bool isAsteriskText(const String* s) { return s->length() == 1 && s->codeUnitAt(0) == '*'; }
 
@@ -92,7 +91,7 @@ QNameObject* QNameObject::createFromValue(QNameClass* cls, Atom nameValue, bool 
         return createInNamespace(cls, nullptr, nameValue, attribute);
     Namespace* dxns = core->defaultXmlNamespace();
     if (!dxns)
-        core->errors().throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespaceError);
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespace);
     return createInNamespace(cls, core->getVersionedNamespace(dxns, core->currentApiVersion()), nameValue, attribute);
 }
 

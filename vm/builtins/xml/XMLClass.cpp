@@ -10,18 +10,12 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 namespace qorex {
-
-namespace {
-
-constexpr int32_t kNoDefaultNamespaceError = 1082;
-constexpr int32_t kMarkupAfterRootError = 1088;
-
-} // namespace
 
 XMLClass::XMLClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClosure::corruptCreateInstance) { }
 
@@ -74,13 +68,13 @@ XMLObject* XMLClass::toXML(Atom value)
         return x;
     if (XMLListObject* list = XMLListObject::fromAtom(value)) {
         if (list->count() != 1)
-            c->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRootError);
+            c->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRoot);
         return list->_getAt(0);
     }
     // Anything else is parsed from its text in the default namespace.
     Namespace* dxns = c->defaultXmlNamespace();
     if (!dxns)
-        c->errors().throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespaceError);
+        c->errors().throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespace);
     String* text = c->atomToString(value);
     E4XNode* node = parseE4XValue(c, text, parseOptions(dxns));
     return newXML(node);

@@ -11,18 +11,13 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 namespace qorex {
-
-namespace {
-
-constexpr int32_t kNoDefaultNamespaceError = 1082;
-
-} // namespace
 
 XMLListClass::XMLListClass(DispatchTable* cvtable) : ClassClosure(cvtable, &ClassClosure::corruptCreateInstance) { }
 
@@ -59,7 +54,7 @@ XMLListObject* XMLListClass::toXMLList(Atom value)
     // Anything else is parsed as the text of a list of elements.
     Namespace* dxns = c->defaultXmlNamespace();
     if (!dxns)
-        c->errors().throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespaceError);
+        c->errors().throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespace);
     XMLClass* xmlClass = XMLClass::of(toplevel());
     ElementE4XNode* wrapper = parseE4XListWrapper(c, c->atomToString(value), xmlClass->parseOptions(dxns));
     uint32_t n = wrapper->childCount();

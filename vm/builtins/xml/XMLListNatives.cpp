@@ -8,17 +8,12 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
-
-namespace {
-
-constexpr int32_t kOneItemMethodError = 1086;
-
-} // namespace
 
 template<class Each>
 XMLListObject* XMLListObject::collect(const Multiname* targetProperty, Each each)

@@ -5,6 +5,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -13,8 +14,6 @@
 namespace qorex {
 
 namespace {
-
-constexpr int32_t kUndefinedTermError = 1010;
 
 bool isAsterisk(const String* s) { return s->length() == 1 && s->codeUnitAt(0) == '*'; }
 
@@ -71,7 +70,7 @@ Namespace* currentPublicNamespace(OxmCore* core) { return core->getPublicNamespa
 void toXMLName(OxmCore* core, Atom value, Multiname& out)
 {
     if (isNullOrUndefinedAtom(value))
-        core->errors().throwErrorV(BuiltinClassId::TypeError, kUndefinedTermError);
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kUndefinedTerm);
     if (QNameObject* q = QNameObject::fromAtom(value)) {
         out = q->name();
         return;
@@ -90,7 +89,7 @@ void toXMLName(OxmCore* core, Atom value, Multiname& out)
 void toAttributeName(OxmCore* core, Atom value, Multiname& out)
 {
     if (isNullOrUndefinedAtom(value))
-        core->errors().throwErrorV(BuiltinClassId::TypeError, kUndefinedTermError);
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kUndefinedTerm);
     if (QNameObject* q = QNameObject::fromAtom(value)) {
         out = q->name();
         out.setAttribute(true);

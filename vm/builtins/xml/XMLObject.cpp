@@ -17,6 +17,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -28,7 +29,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kIndexedAssignmentError = 1087;
 // Values are taken unconverted (the record's bit 1).
 constexpr uint32_t kUnconvertedChildren = 0x1;
 // A parented node is detached before it is added elsewhere.

@@ -17,6 +17,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -26,8 +27,6 @@
 namespace qorex {
 
 namespace {
-
-constexpr int32_t kInvalidXMLNameError = 1117;
 
 // The declarations in scope at 'node': an element's own and its
 // ancestors', or for another kind its parent's.

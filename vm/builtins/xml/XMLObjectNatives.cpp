@@ -14,6 +14,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -22,8 +23,6 @@
 namespace qorex {
 
 namespace {
-
-constexpr int32_t kInvalidArgumentError = 1508;
 
 Multiname anyName(bool attribute)
 {
@@ -298,7 +297,7 @@ Atom XMLObject::setNotification(Atom f)
 {
     OxmCore* c = core();
     if (!isNullAtom(f) && c->typeOf(f) != c->strings().constants().function)
-        c->errors().throwErrorV(BuiltinClassId::ArgumentError, kInvalidArgumentError, c->strings().internConstantString("f"));
+        c->errors().throwErrorV(BuiltinClassId::ArgumentError, kInvalidArgument, c->strings().internConstantString("f"));
     m_node->setNotification(c, isNullAtom(f) ? kNullObjectAtom : f, m_publicNamespace);
     return kUndefinedAtom;
 }

@@ -4,12 +4,11 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {
-
-constexpr int32_t kNotAFunctionError = 1006;
 
 bool XMLValueObject::toName(Atom name, Multiname& out, uint32_t* index)
 {
@@ -80,7 +79,7 @@ Atom XMLValueObject::callFunction(Atom f, Atom receiver, int32_t argc, Atom* arg
 {
     OxmCore* c = core();
     if (!isObjectAtom(f))
-        c->errors().throwErrorV(BuiltinClassId::TypeError, kNotAFunctionError, c->strings().internConstantString("value"));
+        c->errors().throwErrorV(BuiltinClassId::TypeError, kNotAFunction, c->strings().internConstantString("value"));
     argv[0] = receiver;
     return atomPointer<OxmObject>(f)->call(argc, argv);
 }

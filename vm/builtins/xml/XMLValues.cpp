@@ -5,13 +5,11 @@
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
-
-constexpr int32_t kNullReferenceError = 1009;
-constexpr int32_t kUndefinedTermError = 1010;
 
 String* xmlValueToString(OxmCore* core, Atom value)
 {
@@ -25,9 +23,9 @@ String* xmlValueToString(OxmCore* core, Atom value)
 void refuseNullOrUndefined(OxmCore* core, Atom value)
 {
     if (isNullAtom(value))
-        core->errors().throwErrorV(BuiltinClassId::TypeError, kNullReferenceError);
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kNullReference);
     if (value == kUndefinedAtom)
-        core->errors().throwErrorV(BuiltinClassId::TypeError, kUndefinedTermError);
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kUndefinedTerm);
 }
 
 bool xmlEquals(OxmCore* core, Atom a, Atom b)

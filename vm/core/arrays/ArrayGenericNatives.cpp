@@ -7,6 +7,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -17,8 +18,6 @@
 namespace qorex::array_natives {
 
 namespace {
-
-constexpr int32_t kOutOfMemory = 1000;
 
 OxmObject* objectOf(Atom a) { return isObjectAtom(a) ? atomPointer<OxmObject>(a) : nullptr; }
 

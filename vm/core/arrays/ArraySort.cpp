@@ -7,6 +7,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/numbers/MathUtils.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -22,7 +23,6 @@ namespace {
 
 using namespace sort_options;
 
-constexpr int32_t kTypeCoercionFailed = 1034;
 constexpr uint32_t kMaxSortLength = 0xFFFFFFF;
 
 int32_t signOf(double d) { return (d > 0) - (d < 0); }
@@ -49,7 +49,7 @@ int32_t compareNumbers(double a, double b)
 
 [[noreturn]] void throwCoercion(OxmCore* core, Atom value, const char* type)
 {
-    core->errors().throwErrorV(BuiltinClassId::TypeError, kTypeCoercionFailed, core->atomToString(value),
+    core->errors().throwErrorV(BuiltinClassId::TypeError, kCoercionFailed, core->atomToString(value),
                       core->strings().newStringLatin1(type));
 }
 

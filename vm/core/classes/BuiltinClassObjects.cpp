@@ -2,17 +2,12 @@
 
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/natives/NumberNatives.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {
-
-namespace {
-
-constexpr int32_t kNotAConstructorNamed = 1115;
-
-} // namespace
 
 Atom ClassClass::construct(int32_t, Atom*) { refuseConstruction(core()); }
 

@@ -3,6 +3,7 @@
 #include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -13,8 +14,6 @@
 namespace qorex {
 
 namespace {
-constexpr int32_t kFunctionBodyNotSupported = 1066;
-constexpr int32_t kCorruptData = 1107;
 } // namespace
 
 FunctionClass::FunctionClass(DispatchTable* cvtable) : ClassClosure(cvtable)

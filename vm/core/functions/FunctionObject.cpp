@@ -3,6 +3,7 @@
 #include "gc/collector/GC.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/ArgumentBlock.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
@@ -16,7 +17,6 @@ namespace qorex {
 using KKgc::GC;
 
 namespace {
-constexpr int32_t kApplyNotAnArray = 1116;
 } // namespace
 
 FunctionObject::FunctionObject(DispatchTable* vtable, MethodEnv* env)

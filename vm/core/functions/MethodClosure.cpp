@@ -2,6 +2,7 @@
 
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GC.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/functions/MethodClosureCache.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
@@ -14,7 +15,6 @@ namespace qorex {
 using KKgc::GC;
 
 namespace {
-constexpr int32_t kMethodNotConstructor = 1064;
 } // namespace
 
 MethodClosure* MethodClosure::create(ClassClosure* methodClosureClass, MethodEnv* env, Atom receiver)

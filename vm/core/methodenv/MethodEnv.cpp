@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/hooks/ExecutionHooks.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
@@ -28,8 +29,6 @@ constexpr uintptr_t kTagMask = 3;
 constexpr uintptr_t kClosureTag = 1;
 constexpr uintptr_t kPairTag = 2;
 constexpr uint32_t kEnvFlags = GC::kZero | GC::kContainsPointers | GC::kFinalize | GC::kExactlyTraced;
-constexpr int32_t kCorruptData = 1107;
-constexpr int32_t kArgumentCountMismatch = 1063;
 } // namespace
 
 struct MethodEnv::TablePair final : KKgc::GCTraceableObject {

@@ -5,6 +5,7 @@
 
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -23,9 +24,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kCannotDelete = 1120;
-constexpr int32_t kIllegalNamespace = 1080;
-constexpr int32_t kFilterNotSupported = 1123;
 constexpr uint32_t kXmlTypes = typeBit(BuiltinType::XML) | typeBit(BuiltinType::XMLList);
 
 Atom stringAtom(String* s) { return Atom(s) | AtomTag::kString; }

@@ -9,6 +9,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -26,8 +27,6 @@ namespace qorex {
 using KKgc::GC;
 
 namespace {
-
-constexpr int32_t kNullReference = 1009;
 
 ClassClosure* objectClassOf(Toplevel* toplevel) { return toplevel->getBuiltinClass(BuiltinClassId::Object); }
 

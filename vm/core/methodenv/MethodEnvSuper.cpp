@@ -5,6 +5,7 @@
 #include "vm/core/methodenv/MethodEnv.h"
 
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -13,12 +14,6 @@
 #include "vm/core/traits/Traits.h"
 
 namespace qorex {
-
-namespace {
-
-constexpr int32_t kMethodNotFound = 1070;
-
-} // namespace
 
 DispatchTable* MethodEnv::superTable(const Multiname& name, Binding* b)
 {

@@ -3,6 +3,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/ArgumentBlock.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/CoreHooks.h"
@@ -15,7 +16,6 @@
 namespace qorex {
 
 namespace {
-constexpr int32_t kCorruptData = 1107;
 } // namespace
 
 OxmObject* ProxyObject::createInstance(ClassClosure* cls)

@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
@@ -19,10 +20,6 @@ namespace qorex {
 using KKgc::GC;
 
 namespace {
-constexpr int32_t kNullReference = 1009;
-constexpr int32_t kUndefinedReference = 1010;
-constexpr int32_t kNotAClass = 1041;
-constexpr int32_t kNoDefaultNamespace = 1082;
 } // namespace
 
 Toplevel* Toplevel::create(BytecodeEnv* bytecodeEnv, BuiltinClassSource* source)
@@ -112,7 +109,7 @@ bool primitiveClassOf(Atom value, PrimitiveClass* out)
 
 void Toplevel::throwNullOrUndefined(Atom value)
 {
-    throwTypeError(value == kUndefinedAtom ? kUndefinedReference : kNullReference);
+    throwTypeError(value == kUndefinedAtom ? kUndefinedTerm : kNullReference);
 }
 
 OxmObject* Toplevel::toPrototype(Atom value)

@@ -11,6 +11,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/DomainEnv.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/heaptable/WeakAtoms.h"
 #include "vm/core/heaptable/WeakKeyHashtable.h"
@@ -23,9 +24,6 @@
 namespace qorex {
 
 namespace {
-
-constexpr int32_t kClassNotFound = 1014;
-constexpr int32_t kEmptyString = 2085;
 
 // A collected object as a key or value that is traced but never counted.
 Atom identityAtom(const void* p) { return reinterpret_cast<uintptr_t>(p) | AtomTag::kDouble; }

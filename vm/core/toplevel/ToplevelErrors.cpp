@@ -5,6 +5,7 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errorobjects/ErrorClass.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -14,7 +15,6 @@
 namespace qorex {
 
 namespace {
-constexpr int32_t kNullArgument = 2007;
 } // namespace
 
 void Toplevel::throwErrorOfClass(BuiltinClassId errorClass, int32_t id, String* a1, String* a2, String* a3)
@@ -51,7 +51,7 @@ void Toplevel::throwTypeErrorWithName(int32_t id, const char* name)
     throwTypeError(id, core()->strings().newStringUTF8(name));
 }
 
-void Toplevel::throwNullArgumentError(const char* parameter) { throwTypeErrorWithName(kNullArgument, parameter); }
+void Toplevel::throwNullArgumentError(const char* parameter) { throwTypeErrorWithName(kNullParameter, parameter); }
 
 void Toplevel::throwVerifyError(int32_t id, String* a1, String* a2, String* a3)
 {

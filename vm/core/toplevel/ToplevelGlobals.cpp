@@ -5,6 +5,7 @@
 
 #include "base/text/strings/CStringUtils.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/numbers/NumberParsing.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -20,7 +21,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kInvalidURI = 1052;
 // Compatibility: URI decoding accepts four-byte UTF-8 sequences.
 constexpr uint32_t kFourByteUriSequencesBit = 1u << 15;
 

@@ -5,6 +5,7 @@
 
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
@@ -18,9 +19,6 @@
 namespace qorex {
 
 namespace {
-constexpr int32_t kUndefinedReference = 1010;
-constexpr int32_t kNotAClassOrFunction = 1040;
-constexpr int32_t kCorruptData = 1107;
 } // namespace
 
 // The public namespace of the newest API version, which sees public names of every version.
@@ -113,7 +111,7 @@ Atom Toplevel::toAttributeName(Atom value)
             break;
         [[fallthrough]];
     default:
-        throwTypeError(kUndefinedReference);
+        throwTypeError(kUndefinedTerm);
     }
     if (!m_xmlSupport)
         throwVerifyError(kCorruptData);

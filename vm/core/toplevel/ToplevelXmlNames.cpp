@@ -4,6 +4,7 @@
 #include "vm/core/toplevel/Toplevel.h"
 
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -14,9 +15,6 @@
 namespace qorex {
 
 namespace {
-
-constexpr int32_t kUndefinedReference = 1010;
-constexpr int32_t kCorruptData = 1107;
 
 bool isAsterisk(const String* s) { return s && s->length() == 1 && s->codeUnitAt(0) == '*'; }
 bool startsWithAt(const String* s) { return s && s->length() > 0 && s->codeUnitAt(0) == '@'; }
@@ -41,7 +39,7 @@ bool sameUriAndKind(const Namespace* a, const Namespace* b)
 void Toplevel::toXMLName(Atom value, Multiname& out)
 {
     if (isNullOrUndefinedAtom(value))
-        throwTypeError(kUndefinedReference);
+        throwTypeError(kUndefinedTerm);
     OxmCore* c = core();
     if (isObjectAtom(value)) {
         if (!m_xmlSupport)

@@ -9,6 +9,7 @@
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/methodenv/ScopeChain.h"
@@ -28,10 +29,6 @@ namespace qorex {
 using aot::envOf;
 
 namespace {
-
-constexpr int32_t kNullReference = 1009;
-constexpr int32_t kUndefinedReference = 1010;
-constexpr int32_t kCorruptData = 1107;
 
 // The scope type chain of 'traits' over the environment's, with 'count'
 // pushed types of which the last 'withCount' are with-scopes.
@@ -173,7 +170,7 @@ Atom AotRuntime::newNullReferenceError(MethodFrame* frame, Atom value)
 {
     Toplevel* toplevel = aot::toplevelOf(frame);
     OxmCore* core = toplevel->core();
-    int32_t id = value == kUndefinedAtom ? kUndefinedReference : kNullReference;
+    int32_t id = value == kUndefinedAtom ? kUndefinedTerm : kNullReference;
     Atom argv[3] = {kNullObjectAtom, Atom(core->errors().formatErrorMessageV(id)) | AtomTag::kString, core->intToAtom(id)};
     return toplevel->getBuiltinClass(BuiltinClassId::TypeError)->construct(2, argv);
 }

@@ -6,6 +6,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/objects/OxmObject.h"
@@ -23,9 +24,6 @@ using aot::envOf;
 using aot::toplevelOf;
 
 namespace {
-
-constexpr int32_t kDeleteNotSupported = 1119;
-constexpr int32_t kCorruptData = 1107;
 
 // An object keyed by atoms (a Dictionary) with an object name takes the name itself.
 bool isAtomKeyedAccess(Atom object, Atom name)

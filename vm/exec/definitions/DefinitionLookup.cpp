@@ -2,6 +2,7 @@
 
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -12,7 +13,6 @@
 namespace qorex {
 
 namespace {
-constexpr int32_t kUndefinedVariable = 1065;
 } // namespace
 
 Atom findDefinition(DomainManager& manager, MethodEnv* env, const Multiname& name)

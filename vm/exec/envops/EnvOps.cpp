@@ -6,6 +6,7 @@
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodenv/ScriptEnv.h"
@@ -24,10 +25,6 @@
 namespace qorex {
 
 namespace {
-
-constexpr int32_t kUndefinedVariable = 1065;
-constexpr int32_t kNullReference = 1009;
-constexpr int32_t kWrongBaseClass = 1108;
 
 bool hasBinding(Toplevel* toplevel, Atom value, const Multiname& name)
 {

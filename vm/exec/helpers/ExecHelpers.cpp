@@ -4,6 +4,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -27,10 +28,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kMethodNotConstructor = 1064;
-constexpr int32_t kNotAConstructorNamed = 1115;
-constexpr int32_t kInvalidRange = 1506;
-constexpr int32_t kCorruptData = 1107;
 // Compatibility: any non-null value in a slot may be constructed.
 constexpr uint32_t kConstructAnySlotValueBit = 1u << 1;
 

@@ -1,6 +1,7 @@
 #include "vm/exec/interpreter/InterpreterOps.h"
 
 #include "vm/core/coreservices/CoreDiagnostics.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/exec/interpreter/SiteCache.h"
 
 #include "base/Saturating.h"
@@ -35,10 +36,6 @@
 namespace qorex::interp {
 
 namespace {
-
-constexpr int32_t kIllegalOpcode = 1011;
-constexpr int32_t kCorruptData = 1107;
-constexpr int32_t kDeleteNotSupported = 1119;
 
 Atom stringAtom(String* s) { return Atom(s) | AtomTag::kString; }
 

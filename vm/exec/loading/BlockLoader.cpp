@@ -8,6 +8,7 @@
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/hooks/ExecutionHooks.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodenv/ScriptEnv.h"
@@ -26,7 +27,6 @@
 namespace qorex {
 
 namespace {
-constexpr int32_t kNoEntryPoint = 1047;
 }
 
 PoolObject* BlockLoader::parseActionBlock(std::span<const uint8_t> block, Toplevel* toplevel, Domain* domain,

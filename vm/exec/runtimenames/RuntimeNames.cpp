@@ -1,6 +1,7 @@
 #include "vm/exec/runtimenames/RuntimeNames.h"
 
 #include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -16,9 +17,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kIllegalNamespaceValue = 1080;
-constexpr int32_t kCorruptData = 1107;
-
 bool isQNameObject(OxmCore* core, Atom value)
 {
     return isObjectAtom(value) && atomPointer<OxmObject>(value)->traits() == builtinTraits(core, BuiltinType::QName);
@@ -29,7 +27,7 @@ bool isQNameObject(OxmCore* core, Atom value)
 Namespace* internRuntimeNamespace(MethodEnv* env, Atom value)
 {
     if (!isNamespaceAtom(value))
-        env->toplevel()->throwTypeError(kIllegalNamespaceValue);
+        env->toplevel()->throwTypeError(kIllegalNamespace);
     return env->core()->internNamespace(atomPointer<Namespace>(value));
 }
 

@@ -2,6 +2,7 @@
 
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/frames/InterruptReason.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -16,8 +17,6 @@
 namespace qorex {
 
 namespace {
-
-constexpr int32_t kWorkerTerminatedError = 1513;
 
 bool isBetween(IsolateState state, IsolateState low, IsolateState high)
 {

@@ -3,6 +3,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/workers/MessageObjectCodec.h"
 
@@ -10,11 +11,9 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kNotImplementedError = 1001;
-
 [[noreturn]] void throwNoCodec(OxmCore* core)
 {
-    core->errors().throwErrorV(BuiltinClassId::Error, kNotImplementedError, core->strings().internConstantString("MessageItem"));
+    core->errors().throwErrorV(BuiltinClassId::Error, kNotImplemented, core->strings().internConstantString("MessageItem"));
 }
 
 } // namespace
