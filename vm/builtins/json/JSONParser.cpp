@@ -114,6 +114,12 @@ void JSONParser::scanLiteral(const char* text, Token token)
 
 String* JSONParser::sourceText()
 {
+    // One ASCII character is the core's string of it, as a substring of one
+    // unit would be.
+    if (m_stringEnd - m_stringStart == 1 && static_cast<unsigned char>(*m_stringStart) < 0x80) {
+        if (String* c = m_core->strings().oneCharString(char16_t(*m_stringStart)))
+            return c;
+    }
     int32_t start = int32_t(m_stringStart - m_bytes) - m_stringLagBefore;
     int32_t end = int32_t(m_stringEnd - m_bytes) - m_stringLagAfter;
     return String::makeSubstring(m_core, m_source, start, end);
@@ -293,17 +299,48 @@ String* JSONParser::internName(const char* bytes, int32_t length, uint64_t word,
     return name;
 }
 
-String* JSONParser::scanKey()
+String* JSONParser::scanKey(uint32_t depth, uint32_t member)
 {
     // Plain ASCII without escapes is looked up where it lies; anything else
     // through the string scanner.
     const char* start = m_position + 1;
+    KeyGuess* guess = depth < kGuessDepth && member < kGuessMembers ? &m_guesses[depth][member] : nullptr;
+    if (guess && guess->name) {
+        // The same bytes and closing quote as a plain name read before: that name.
+        int32_t length = guess->length;
+        bool same;
+        if (length < 8) {
+            uint64_t word;
+            same = m_end - start >= 8 && (std::memcpy(&word, start, 8), (word & guess->mask) == guess->word);
+        } else {
+            same = m_end - start > length && start[length] == '"' && std::memcmp(start, guess->bytes, size_t(length)) == 0;
+        }
+        if (same) {
+            m_position = start + length + 1;
+            m_keyMayBeIndex = length > 0 && isDigit(*start);
+            return guess->name;
+        }
+    }
     const char* p = skipPlainBytes(start, m_end);
     if (p < m_end && *p == '"') {
         m_position = p + 1;
+        int32_t length = int32_t(p - start);
         // An index name starts with a digit.
-        m_keyMayBeIndex = p > start && isDigit(*start);
-        return cachedName(start, int32_t(p - start));
+        m_keyMayBeIndex = length > 0 && isDigit(*start);
+        String* name = cachedName(start, length);
+        if (guess) {
+            // Short names with their quote as one word; the text's last eight bytes are not read so.
+            if (length >= 8 || m_end - start >= 8) {
+                uint64_t mask = length < 7 ? (uint64_t(1) << (8 * (length + 1))) - 1 : length == 7 ? ~uint64_t(0) : 0;
+                uint64_t word = 0;
+                if (length < 8)
+                    std::memcpy(&word, start, 8);
+                *guess = {word & mask, mask, start, length, name};
+            } else {
+                *guess = {};
+            }
+        }
+        return name;
     }
     m_keyMayBeIndex = true;
     scanString();
@@ -418,8 +455,9 @@ bool JSONParser::nextMember(Token end)
 
 Atom JSONParser::array()
 {
-    // The first elements wait on the stack (where the collector sees them):
-    // a short array is made at its length, a longer one at twice the buffer.
+    // Elements wait on the stack (where the collector sees them): a short
+    // array is made at its length, a longer one at twice the buffer, and
+    // takes the rest a bufferful at a time.
     constexpr uint32_t kBufferedElements = 16;
     Atom elements[kBufferedElements];
     uint32_t buffered = 0;
@@ -427,25 +465,21 @@ Atom JSONParser::array()
     nextToken();
     if (m_token != kEndArray) {
         do {
-            if (result) {
-                Atom element = value();
-                result->push(&element, 1);
-                continue;
-            }
             elements[buffered] = value();
             if (++buffered == kBufferedElements) {
-                result = newJSONArray(m_toplevel, 2 * kBufferedElements);
+                if (!result)
+                    result = newJSONArray(m_toplevel, 2 * kBufferedElements);
                 result->push(elements, buffered);
+                buffered = 0;
             }
         } while (nextMember(kEndArray));
     } else {
         nextToken();
     }
-    if (!result) {
+    if (!result)
         result = newJSONArray(m_toplevel, buffered);
-        if (buffered)
-            result->push(elements, buffered);
-    }
+    if (buffered)
+        result->push(elements, buffered);
     return result->atom();
 }
 
@@ -459,6 +493,8 @@ Atom JSONParser::object()
     uint32_t buffered = 0;
     uint64_t mayBeIndex = 0;   // the buffered names that may be indexes
     OxmObject* result = nullptr;
+    const uint32_t depth = m_objectDepth++;
+    uint32_t member = 0;
     auto make = [&](uint32_t expected) {
         result = newJSONObject(m_toplevel);
         // Room for 'expected' members without growing (the table grows
@@ -487,12 +523,13 @@ Atom JSONParser::object()
         ++m_position;
         nextToken();
         make(0);
+        m_objectDepth = depth;
         return result->atom();
     }
     for (;;) {
         if (skipBlanks() != '"')
             fail();
-        Atom key = scanKey()->toAtom();
+        Atom key = scanKey(depth, member++)->toAtom();
         if (skipBlanks() != ':')
             fail();
         ++m_position;
@@ -517,6 +554,7 @@ Atom JSONParser::object()
     }
     if (!result)
         make(buffered);
+    m_objectDepth = depth;
     return result->atom();
 }
 
