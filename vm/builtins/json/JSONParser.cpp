@@ -29,6 +29,16 @@ constexpr int32_t kSyntaxError = 1132;
 constexpr int kMaxFastDigits = 9;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Past the blanks from p on; most text has none before a token.
+const char* skipBlanksFrom(const char* p, const char* end)
+{
+    if (p < end && static_cast<unsigned char>(*p) > ' ') [[likely]]
+        return p;
+    while (p < end && isBlank(*p))
+        ++p;
+    return p;
+}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int hexValue(char c)
@@ -76,8 +86,7 @@ Atom JSONParser::parse()
 
 void JSONParser::nextToken()
 {
-    while (m_position < m_end && isBlank(*m_position))
-        ++m_position;
+    m_position = skipBlanksFrom(m_position, m_end);
     if (m_position == m_end) {
         m_token = kEnd;
         return;
@@ -105,6 +114,11 @@ void JSONParser::nextToken()
 
 void JSONParser::scanLiteral(const char* text, Token token)
 {
+    // The four bytes "true", "null" and "fals" at once where they lie.
+    if (m_end - m_position >= 4 && std::memcmp(m_position, text, 4) == 0) {
+        m_position += 4;
+        text += 4;
+    }
     for (const char* t = text; *t; ++t, ++m_position) {
         if (m_position == m_end || *m_position != *t)
             fail();
@@ -355,8 +369,12 @@ void JSONParser::scanNumber()
     uint64_t mantissa = 0;
     auto digits = [&] {
         const char* first = p;
-        for (; p < m_end && isDigit(*p); ++p)
-            mantissa = mantissa * 10 + uint64_t(*p - '0');
+        for (; p < m_end; ++p) {
+            uint32_t digit = uint32_t(static_cast<unsigned char>(*p)) - '0';
+            if (digit > 9)
+                break;
+            mantissa = mantissa * 10 + digit;
+        }
         if (p == first)
             fail();
         return int(p - first);
@@ -513,8 +531,7 @@ Atom JSONParser::object()
     };
     // Keys and colons are read here, not as tokens.
     auto skipBlanks = [&] {
-        while (m_position < m_end && isBlank(*m_position))
-            ++m_position;
+        m_position = skipBlanksFrom(m_position, m_end);
         if (m_position == m_end)
             fail();
         return *m_position;
