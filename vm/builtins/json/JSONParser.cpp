@@ -313,28 +313,35 @@ String* JSONParser::internName(const char* bytes, int32_t length, uint64_t word,
     return name;
 }
 
-String* JSONParser::scanKey(uint32_t depth, uint32_t member)
+inline String* JSONParser::scanKey(uint32_t depth, uint32_t member)
 {
-    // Plain ASCII without escapes is looked up where it lies; anything else
-    // through the string scanner.
     const char* start = m_position + 1;
     KeyGuess* guess = depth < kGuessDepth && member < kGuessMembers ? &m_guesses[depth][member] : nullptr;
-    if (guess && guess->name) {
-        // The same bytes and closing quote as a plain name read before: that name.
-        int32_t length = guess->length;
-        bool same;
-        if (length < 8) {
-            uint64_t word;
-            same = m_end - start >= 8 && (std::memcpy(&word, start, 8), (word & guess->mask) == guess->word);
-        } else {
-            same = m_end - start > length && start[length] == '"' && std::memcmp(start, guess->bytes, size_t(length)) == 0;
-        }
-        if (same) {
-            m_position = start + length + 1;
-            m_keyMayBeIndex = length > 0 && isDigit(*start);
+    // The same bytes and closing quote as a short plain name read before: that name.
+    if (guess && guess->name && guess->length < 8 && m_end - start >= 8) {
+        uint64_t word;
+        std::memcpy(&word, start, 8);
+        if ((word & guess->mask) == guess->word) [[likely]] {
+            m_position = start + guess->length + 1;
+            m_keyMayBeIndex = guess->mayBeIndex;
             return guess->name;
         }
     }
+    return scanKeyAt(start, guess);
+}
+
+String* JSONParser::scanKeyAt(const char* start, KeyGuess* guess)
+{
+    if (guess && guess->name && guess->length >= 8) {
+        int32_t length = guess->length;
+        if (m_end - start > length && start[length] == '"' && std::memcmp(start, guess->bytes, size_t(length)) == 0) {
+            m_position = start + length + 1;
+            m_keyMayBeIndex = guess->mayBeIndex;
+            return guess->name;
+        }
+    }
+    // Plain ASCII without escapes is looked up where it lies; anything else
+    // through the string scanner.
     const char* p = skipPlainBytes(start, m_end);
     if (p < m_end && *p == '"') {
         m_position = p + 1;
@@ -349,7 +356,7 @@ String* JSONParser::scanKey(uint32_t depth, uint32_t member)
                 uint64_t word = 0;
                 if (length < 8)
                     std::memcpy(&word, start, 8);
-                *guess = {word & mask, mask, start, length, name};
+                *guess = {word & mask, mask, start, length, m_keyMayBeIndex, name};
             } else {
                 *guess = {};
             }

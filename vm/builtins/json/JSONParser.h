@@ -61,6 +61,8 @@ private:
     // A member name from its opening quote on (past its closing quote): the
     // name of member 'member' of an object at object nesting 'depth'.
     String* scanKey(uint32_t depth, uint32_t member);
+    struct KeyGuess;
+    [[gnu::noinline]] String* scanKeyAt(const char* start, KeyGuess* guess);
     // The interned name of 'length' source bytes (no escapes), through the
     // cache of names met recently.
     String* cachedName(const char* bytes, int32_t length);
@@ -112,6 +114,7 @@ private:
         uint64_t mask = 0;
         const char* bytes = nullptr;
         int32_t length = 0;
+        bool mayBeIndex = false;
         String* name = nullptr;
     };
     static constexpr uint32_t kGuessDepth = 8;
