@@ -154,6 +154,7 @@ template<bool latin1> void JSONParser::scanStringOf()
     m_units.clear();
     m_bytes8.clear();
     m_narrow = latin1;
+    m_narrowAscii = true;
     m_escaped = false;
     m_stringLagBefore = m_unitLag;
     // Appends the bytes since runStart to the units of an escaped string.
@@ -162,6 +163,7 @@ template<bool latin1> void JSONParser::scanStringOf()
         if (n == 0)
             return;
         if (latin1 && m_narrow) {
+            m_narrowAscii &= runAscii;
             m_bytes8.append(runStart, size_t(n));
             return;
         }
@@ -230,8 +232,10 @@ template<bool latin1> void JSONParser::scanStringOf()
         }
         if (latin1 && m_narrow && unit > 0xFF)
             widenUnits();
-        if (latin1 && m_narrow)
+        if (latin1 && m_narrow) {
+            m_narrowAscii &= unit < 0x80;
             m_bytes8.push_back(char(unit));
+        }
         else
             m_units.push_back(unit);
         runStart = ++m_position;
@@ -258,10 +262,8 @@ String* JSONParser::stringValue()
 {
     if (m_escaped && m_narrow && m_bytes8.size() >= 2) {
         // The 8-bit String the conversion from units makes of units below 0x100.
-        bool ascii = true;
-        for (char c : m_bytes8)
-            ascii &= static_cast<unsigned char>(c) < 0x80;
-        return String::createDynamic(m_core->gc(), m_bytes8.data(), int32_t(m_bytes8.size()), String::kWidth8, ascii);
+        return String::createDynamic(m_core->gc(), m_bytes8.data(), int32_t(m_bytes8.size()), String::kWidth8,
+                                     m_narrowAscii);
     }
     if (m_escaped && m_narrow)
         widenUnits();

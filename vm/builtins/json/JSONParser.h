@@ -93,6 +93,7 @@ private:
     // An escaped string of an 8-bit source keeps its units as bytes while
     // none is above 0xFF.
     bool m_narrow = false;
+    bool m_narrowAscii = false;   // and every one of them is below 0x80
     std::string m_bytes8;
     // The last name scanKey read may be an array index (else it is none).
     bool m_keyMayBeIndex = false;
