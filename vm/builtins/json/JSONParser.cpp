@@ -29,6 +29,16 @@ constexpr int32_t kSyntaxError = 1132;
 constexpr int kMaxFastDigits = 9;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Past the blanks from p on; most text has none before a token.
+const char* skipBlanksFrom(const char* p, const char* end)
+{
+    if (p < end && static_cast<unsigned char>(*p) > ' ') [[likely]]
+        return p;
+    while (p < end && isBlank(*p))
+        ++p;
+    return p;
+}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int hexValue(char c)
@@ -76,8 +86,7 @@ Atom JSONParser::parse()
 
 void JSONParser::nextToken()
 {
-    while (m_position < m_end && isBlank(*m_position))
-        ++m_position;
+    m_position = skipBlanksFrom(m_position, m_end);
     if (m_position == m_end) {
         m_token = kEnd;
         return;
@@ -105,6 +114,11 @@ void JSONParser::nextToken()
 
 void JSONParser::scanLiteral(const char* text, Token token)
 {
+    // The four bytes "true", "null" and "fals" at once where they lie.
+    if (m_end - m_position >= 4 && std::memcmp(m_position, text, 4) == 0) {
+        m_position += 4;
+        text += 4;
+    }
     for (const char* t = text; *t; ++t, ++m_position) {
         if (m_position == m_end || *m_position != *t)
             fail();
@@ -114,6 +128,12 @@ void JSONParser::scanLiteral(const char* text, Token token)
 
 String* JSONParser::sourceText()
 {
+    // One ASCII character is the core's string of it, as a substring of one
+    // unit would be.
+    if (m_stringEnd - m_stringStart == 1 && static_cast<unsigned char>(*m_stringStart) < 0x80) {
+        if (String* c = m_core->strings().oneCharString(char16_t(*m_stringStart)))
+            return c;
+    }
     int32_t start = int32_t(m_stringStart - m_bytes) - m_stringLagBefore;
     int32_t end = int32_t(m_stringEnd - m_bytes) - m_stringLagAfter;
     return String::makeSubstring(m_core, m_source, start, end);
@@ -134,6 +154,7 @@ template<bool latin1> void JSONParser::scanStringOf()
     m_units.clear();
     m_bytes8.clear();
     m_narrow = latin1;
+    m_narrowAscii = true;
     m_escaped = false;
     m_stringLagBefore = m_unitLag;
     // Appends the bytes since runStart to the units of an escaped string.
@@ -142,6 +163,7 @@ template<bool latin1> void JSONParser::scanStringOf()
         if (n == 0)
             return;
         if (latin1 && m_narrow) {
+            m_narrowAscii &= runAscii;
             m_bytes8.append(runStart, size_t(n));
             return;
         }
@@ -210,8 +232,10 @@ template<bool latin1> void JSONParser::scanStringOf()
         }
         if (latin1 && m_narrow && unit > 0xFF)
             widenUnits();
-        if (latin1 && m_narrow)
+        if (latin1 && m_narrow) {
+            m_narrowAscii &= unit < 0x80;
             m_bytes8.push_back(char(unit));
+        }
         else
             m_units.push_back(unit);
         runStart = ++m_position;
@@ -238,10 +262,8 @@ String* JSONParser::stringValue()
 {
     if (m_escaped && m_narrow && m_bytes8.size() >= 2) {
         // The 8-bit String the conversion from units makes of units below 0x100.
-        bool ascii = true;
-        for (char c : m_bytes8)
-            ascii &= static_cast<unsigned char>(c) < 0x80;
-        return String::createDynamic(m_core->gc(), m_bytes8.data(), int32_t(m_bytes8.size()), String::kWidth8, ascii);
+        return String::createDynamic(m_core->gc(), m_bytes8.data(), int32_t(m_bytes8.size()), String::kWidth8,
+                                     m_narrowAscii);
     }
     if (m_escaped && m_narrow)
         widenUnits();
@@ -293,17 +315,55 @@ String* JSONParser::internName(const char* bytes, int32_t length, uint64_t word,
     return name;
 }
 
-String* JSONParser::scanKey()
+inline String* JSONParser::scanKey(uint32_t depth, uint32_t member)
 {
+    const char* start = m_position + 1;
+    KeyGuess* guess = depth < kGuessDepth && member < kGuessMembers ? &m_guesses[depth][member] : nullptr;
+    // The same bytes and closing quote as a short plain name read before: that name.
+    if (guess && guess->name && guess->length < 8 && m_end - start >= 8) {
+        uint64_t word;
+        std::memcpy(&word, start, 8);
+        if ((word & guess->mask) == guess->word) [[likely]] {
+            m_position = start + guess->length + 1;
+            m_keyMayBeIndex = guess->mayBeIndex;
+            return guess->name;
+        }
+    }
+    return scanKeyAt(start, guess);
+}
+
+String* JSONParser::scanKeyAt(const char* start, KeyGuess* guess)
+{
+    if (guess && guess->name && guess->length >= 8) {
+        int32_t length = guess->length;
+        if (m_end - start > length && start[length] == '"' && std::memcmp(start, guess->bytes, size_t(length)) == 0) {
+            m_position = start + length + 1;
+            m_keyMayBeIndex = guess->mayBeIndex;
+            return guess->name;
+        }
+    }
     // Plain ASCII without escapes is looked up where it lies; anything else
     // through the string scanner.
-    const char* start = m_position + 1;
     const char* p = skipPlainBytes(start, m_end);
     if (p < m_end && *p == '"') {
         m_position = p + 1;
+        int32_t length = int32_t(p - start);
         // An index name starts with a digit.
-        m_keyMayBeIndex = p > start && isDigit(*start);
-        return cachedName(start, int32_t(p - start));
+        m_keyMayBeIndex = length > 0 && isDigit(*start);
+        String* name = cachedName(start, length);
+        if (guess) {
+            // Short names with their quote as one word; the text's last eight bytes are not read so.
+            if (length >= 8 || m_end - start >= 8) {
+                uint64_t mask = length < 7 ? (uint64_t(1) << (8 * (length + 1))) - 1 : length == 7 ? ~uint64_t(0) : 0;
+                uint64_t word = 0;
+                if (length < 8)
+                    std::memcpy(&word, start, 8);
+                *guess = {word & mask, mask, start, length, m_keyMayBeIndex, name};
+            } else {
+                *guess = {};
+            }
+        }
+        return name;
     }
     m_keyMayBeIndex = true;
     scanString();
@@ -318,8 +378,12 @@ void JSONParser::scanNumber()
     uint64_t mantissa = 0;
     auto digits = [&] {
         const char* first = p;
-        for (; p < m_end && isDigit(*p); ++p)
-            mantissa = mantissa * 10 + uint64_t(*p - '0');
+        for (; p < m_end; ++p) {
+            uint32_t digit = uint32_t(static_cast<unsigned char>(*p)) - '0';
+            if (digit > 9)
+                break;
+            mantissa = mantissa * 10 + digit;
+        }
         if (p == first)
             fail();
         return int(p - first);
@@ -418,8 +482,9 @@ bool JSONParser::nextMember(Token end)
 
 Atom JSONParser::array()
 {
-    // The first elements wait on the stack (where the collector sees them):
-    // a short array is made at its length, a longer one at twice the buffer.
+    // Elements wait on the stack (where the collector sees them): a short
+    // array is made at its length, a longer one at twice the buffer, and
+    // takes the rest a bufferful at a time.
     constexpr uint32_t kBufferedElements = 16;
     Atom elements[kBufferedElements];
     uint32_t buffered = 0;
@@ -427,25 +492,21 @@ Atom JSONParser::array()
     nextToken();
     if (m_token != kEndArray) {
         do {
-            if (result) {
-                Atom element = value();
-                result->push(&element, 1);
-                continue;
-            }
             elements[buffered] = value();
             if (++buffered == kBufferedElements) {
-                result = newJSONArray(m_toplevel, 2 * kBufferedElements);
+                if (!result)
+                    result = newJSONArray(m_toplevel, 2 * kBufferedElements);
                 result->push(elements, buffered);
+                buffered = 0;
             }
         } while (nextMember(kEndArray));
     } else {
         nextToken();
     }
-    if (!result) {
+    if (!result)
         result = newJSONArray(m_toplevel, buffered);
-        if (buffered)
-            result->push(elements, buffered);
-    }
+    if (buffered)
+        result->push(elements, buffered);
     return result->atom();
 }
 
@@ -459,6 +520,8 @@ Atom JSONParser::object()
     uint32_t buffered = 0;
     uint64_t mayBeIndex = 0;   // the buffered names that may be indexes
     OxmObject* result = nullptr;
+    const uint32_t depth = m_objectDepth++;
+    uint32_t member = 0;
     auto make = [&](uint32_t expected) {
         result = newJSONObject(m_toplevel);
         // Room for 'expected' members without growing (the table grows
@@ -477,8 +540,7 @@ Atom JSONParser::object()
     };
     // Keys and colons are read here, not as tokens.
     auto skipBlanks = [&] {
-        while (m_position < m_end && isBlank(*m_position))
-            ++m_position;
+        m_position = skipBlanksFrom(m_position, m_end);
         if (m_position == m_end)
             fail();
         return *m_position;
@@ -487,12 +549,13 @@ Atom JSONParser::object()
         ++m_position;
         nextToken();
         make(0);
+        m_objectDepth = depth;
         return result->atom();
     }
     for (;;) {
         if (skipBlanks() != '"')
             fail();
-        Atom key = scanKey()->toAtom();
+        Atom key = scanKey(depth, member++)->toAtom();
         if (skipBlanks() != ':')
             fail();
         ++m_position;
@@ -517,6 +580,7 @@ Atom JSONParser::object()
     }
     if (!result)
         make(buffered);
+    m_objectDepth = depth;
     return result->atom();
 }
 

@@ -58,8 +58,11 @@ private:
     // The units kept as bytes into m_units.
     void widenUnits();
     String* keyValue();
-    // A member name from its opening quote on (past its closing quote).
-    String* scanKey();
+    // A member name from its opening quote on (past its closing quote): the
+    // name of member 'member' of an object at object nesting 'depth'.
+    String* scanKey(uint32_t depth, uint32_t member);
+    struct KeyGuess;
+    [[gnu::noinline]] String* scanKeyAt(const char* start, KeyGuess* guess);
     // The interned name of 'length' source bytes (no escapes), through the
     // cache of names met recently.
     String* cachedName(const char* bytes, int32_t length);
@@ -90,6 +93,7 @@ private:
     // An escaped string of an 8-bit source keeps its units as bytes while
     // none is above 0xFF.
     bool m_narrow = false;
+    bool m_narrowAscii = false;   // and every one of them is below 0x80
     std::string m_bytes8;
     // The last name scanKey read may be an array index (else it is none).
     bool m_keyMayBeIndex = false;
@@ -102,6 +106,22 @@ private:
         uint64_t word = 0;   // the first eight bytes (fewer: zeros after them)
         String* name = nullptr;
     };
+    // The plain name last read as member i of an object at object nesting d
+    // (for small d and i): the next object there likely has the same one,
+    // which is then known by comparing its bytes (short names with their
+    // closing quote, as one word under 'mask').
+    struct KeyGuess {
+        uint64_t word = 0;
+        uint64_t mask = 0;
+        const char* bytes = nullptr;
+        int32_t length = 0;
+        bool mayBeIndex = false;
+        String* name = nullptr;
+    };
+    static constexpr uint32_t kGuessDepth = 8;
+    static constexpr uint32_t kGuessMembers = 16;
+    uint32_t m_objectDepth = 0;
+    KeyGuess m_guesses[kGuessDepth][kGuessMembers];
     static constexpr uint32_t kNameCacheBits = 8;
     static constexpr uint32_t kNameCacheSize = 1u << kNameCacheBits;
     NameEntry m_names[kNameCacheSize];

@@ -290,6 +290,35 @@ TEST_P(JSONParseTest, MemberNamesOfEveryFormKeepTheirValues)
     }
 }
 
+TEST_P(JSONParseTest, SiblingObjectsKeepNamesThatDifferFromTheLastAtTheirPlace)
+{
+    // Objects of one member each, so that the text comes back as it was
+    // (the second form where it was read through escapes).
+    const std::pair<const char*, const char*> cases[] = {
+        {"[{\"ab\":1},{\"abc\":2},{\"ab\":3},{\"a\":4},{\"\":5},{\"\":6},{\"b\":7},{\"x\":8},{\"x\":9}]", nullptr},
+        {"[{\"abcdefghij\":1},{\"abcdefghik\":2},{\"abcdefghij\":3},{\"abcdefgh\":4},{\"abcdefg\":5},"
+         "{\"abcdefgh\":6},{\"abcdefghijk\":7},{\"abcdefghij\":8}]", nullptr},
+        {"[{\"ab\":1},{\"a\\u0062\":2},{\"a\\\"b\":3},{\"ab\\n\":4},{\"ab\":5}]",
+         "[{\"ab\":1},{\"ab\":2},{\"a\\\"b\":3},{\"ab\\n\":4},{\"ab\":5}]"},
+        {"[{\"ab\":1},{\"\xC3\xA9\":2},{\"ab\":3},{\"\xC3\xA9\":4}]", nullptr},
+        {"[{\"k\":{\"k\":{\"k\":1}}},{\"k\":{\"k\":{\"j\":2}}},{\"k\":{\"j\":{\"k\":3}}},{\"j\":{\"k\":{\"k\":4}}}]", nullptr},
+    };
+    for (auto [text, expected] : cases) {
+        EXPECT_EQ(roundTrip(text), expected ? expected : text);
+        // From a 16-bit source, whose names are read from its UTF-8 form.
+        std::string wide = std::string("[\"\xE4\xB8\xAD\",") + (text + 1);
+        EXPECT_EQ(roundTrip(wide.c_str()), "[\"\xE4\xB8\xAD\"," + std::string((expected ? expected : text) + 1));
+    }
+    // An index name where a plain one was, and the plain one again.
+    Atom v = parse("[{\"ab\":1,\"cd\":2},{\"ab\":3,\"12\":4},{\"ab\":5,\"12\":6},{\"ab\":7,\"cd\":8}]");
+    auto* a = atomPointer<OxmObject>(v);
+    EXPECT_EQ(get(a->getUintProperty(0), "cd"), makeIntegerAtom(2));
+    EXPECT_EQ(atomPointer<OxmObject>(a->getUintProperty(1))->getUintProperty(12), makeIntegerAtom(4));
+    EXPECT_EQ(atomPointer<OxmObject>(a->getUintProperty(2))->getUintProperty(12), makeIntegerAtom(6));
+    EXPECT_EQ(get(a->getUintProperty(3), "cd"), makeIntegerAtom(8));
+    EXPECT_EQ(stringify(a->getUintProperty(3)).size(), std::string("{\"ab\":7,\"cd\":8}").size());
+}
+
 TEST_P(JSONParseTest, ReviverReplacesAndRemovesMembers)
 {
     String* source = core()->strings().newStringUTF8("{\"a\":1,\"drop\":2,\"list\":[3,{\"drop\":4,\"b\":5}]}");
