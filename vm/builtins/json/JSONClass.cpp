@@ -8,6 +8,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -24,8 +25,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kSyntaxError = 1132;
-constexpr int32_t kBadReplacer = 1131;
 constexpr int32_t kMaxGap = 10;
 constexpr char kTenBlanks[] = "          ";
 static_assert(sizeof(kTenBlanks) - 1 == kMaxGap);

@@ -6,6 +6,7 @@
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/numbers/NumberParsing.h"
 #include "vm/core/numbers/PowersOfTen.h"
 #include "vm/core/objects/OxmObject.h"
@@ -23,7 +24,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kSyntaxError = 1132;
 // Up to nine decimal digits fit an int32_t; intToAtom boxes what lies
 // beyond the integer atoms' range.
 constexpr int kMaxFastDigits = 9;

@@ -8,6 +8,7 @@
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/names/Multiname.h"
@@ -29,7 +30,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kCyclicError = 1129;
 constexpr uint32_t kPathCapacityWords = 4;   // room for 2 objects
 
 // What a byte of a String's UTF-8 form becomes inside quotes: 0 copied

@@ -10,7 +10,6 @@
 namespace qorex {
 
 namespace {
-constexpr int32_t kIllegalOperation = 2037;   // "Functions called in incorrect sequence..."
 } // namespace
 
 void ObjectStreamObject::throwNoStream() const { toplevel()->throwError(kIllegalOperation); }

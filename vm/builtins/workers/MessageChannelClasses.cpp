@@ -3,6 +3,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptFactories.h"
@@ -11,13 +12,6 @@
 #include "vm/exec/workers/Isolate.h"
 
 namespace qorex {
-
-namespace {
-
-constexpr int32_t kNotSenderError = 3736;
-constexpr int32_t kNotReceiverError = 3737;
-
-} // namespace
 
 MessageChannelObject* MessageChannelObject::wrapperFor(Toplevel* toplevel, Channel* channel)
 {
@@ -46,13 +40,13 @@ Isolate& MessageChannelObject::callingEndpoint(int32_t notEndpointError)
 
 void MessageChannelObject::send(Atom arg, int32_t queueLimit)
 {
-    Isolate& caller = callingEndpoint(kNotSenderError);
+    Isolate& caller = callingEndpoint(kNotSender);
     (void)sendMessage(core(), *m_channel, caller, arg, queueLimit, toplevel());
 }
 
 Atom MessageChannelObject::receive(bool blockUntilReceived)
 {
-    Isolate& caller = callingEndpoint(kNotReceiverError);
+    Isolate& caller = callingEndpoint(kNotReceiver);
     return receiveMessage(core(), *m_channel, caller, blockUntilReceived, toplevel());
 }
 

@@ -24,8 +24,6 @@ namespace qorex {
 
 namespace {
 
-constexpr int32_t kPrimordialTerminateError = 3732;
-
 [[noreturn]] void throwNullArgument(OxmCore* core, const char* name)
 {
     core->errors().throwErrorV(BuiltinClassId::ArgumentError, kNullParameter, core->strings().internConstantString(name));

@@ -1,5 +1,6 @@
 #pragma once
-// The ids of the errors in the VM's message table, by name.
+// The ids of the errors the VM raises, by name. Their texts are in the VM's
+// message table; an id it has no text for reads "Error #<id>" alone.
 
 #include <cstdint>
 
@@ -48,6 +49,9 @@ constexpr int32_t kCannotDelete = 1120;
 constexpr int32_t kFilterNotSupported = 1123;
 constexpr int32_t kFixedVectorError = 1126;
 constexpr int32_t kTypeArgumentCount = 1128;
+constexpr int32_t kCyclicError = 1129;
+constexpr int32_t kBadReplacer = 1131;
+constexpr int32_t kSyntaxError = 1132;
 constexpr int32_t kScriptTimeoutError = 1502;
 constexpr int32_t kScriptTerminatedError = 1503;
 constexpr int32_t kEndOfFile = 1504;
@@ -64,8 +68,13 @@ constexpr int32_t kInvalidParameter = 2004;
 constexpr int32_t kIndexOutOfBounds = 2006;
 constexpr int32_t kNullParameter = 2007;
 constexpr int32_t kNotAcceptedValue = 2008;
+constexpr int32_t kIllegalOperation = 2037;
 constexpr int32_t kEmptyString = 2085;
 constexpr int32_t kInvalidArrayLengthError = 2108;
+constexpr int32_t kPrimordialTerminateError = 3732;
 constexpr int32_t kSharedByteArray = 3735;
+constexpr int32_t kNotSender = 3736;
+constexpr int32_t kNotReceiver = 3737;
+constexpr int32_t kChannelClosedError = 3738;
 
 } // namespace qorex

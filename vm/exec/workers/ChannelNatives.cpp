@@ -2,6 +2,7 @@
 
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/telemetry/Telemetry.h"
 #include "vm/exec/workers/Aggregate.h"
@@ -11,10 +12,6 @@
 namespace qorex {
 
 namespace {
-
-constexpr int32_t kNotSenderError = 3736;
-constexpr int32_t kNotReceiverError = 3737;
-constexpr int32_t kChannelClosedError = 3738;
 
 bool isAlive(const Isolate& caller)
 {
@@ -35,7 +32,7 @@ bool sendMessage(OxmCore* core, Channel& channel, Isolate& caller, Atom value, i
 {
     TelemetrySpan span(core->telemetry(), ".player.message.send");
     if (caller.id() != channel.senderId())
-        core->errors().throwErrorV(BuiltinClassId::ArgumentError, kNotSenderError);
+        core->errors().throwErrorV(BuiltinClassId::ArgumentError, kNotSender);
     if (channel.state() != ChannelState::Open) {
         throwClosedIfAlive(core, caller);
         return false;
@@ -52,7 +49,7 @@ Atom receiveMessage(OxmCore* core, Channel& channel, Isolate& caller, bool block
 {
     TelemetrySpan span(core->telemetry(), ".player.message.receive");
     if (caller.id() != channel.receiverId())
-        core->errors().throwErrorV(BuiltinClassId::ArgumentError, kNotReceiverError);
+        core->errors().throwErrorV(BuiltinClassId::ArgumentError, kNotReceiver);
     if (channel.state() == ChannelState::Closed) {
         throwClosedIfAlive(core, caller);
         return kUndefinedAtom;
