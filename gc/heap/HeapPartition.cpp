@@ -581,8 +581,8 @@ uint32_t HeapPartition::freeRun(char* start)
     PageBlock* b = descriptorOf(start);
     if (!b || b->start != start || b->pages == 0 || b->isFree())
         return 0;
+    // Zeroed when next taken with GCHeap::kZero, not here as well.
     uint32_t pages = b->pages;
-    memset(start, 0, size_t(pages) * kPageSize);
     countAllocated(-int64_t(pages));
     b->needsZeroing = true;
     returnToFreeLists(b);
