@@ -214,9 +214,9 @@ private:
 
     // Pages, with and without the page map.
     void* allocPages(uint32_t count, uint32_t partition, uint32_t heapFlags);
-    void freePages(void* address, uint32_t count, uint32_t partition);
+    void freePages(void* address, uint32_t count, uint32_t partition, bool scrub = true);
     void* allocPagesWithMap(uint32_t count, uint32_t partition, PageKind kind, bool zero, bool canFail);
-    void freePagesWithMap(void* address, uint32_t count, uint32_t partition);
+    void freePagesWithMap(void* address, uint32_t count, uint32_t partition, bool scrub = true);
 
     // Mark-byte arrays kept outside their blocks.
     uint8_t* allocBits(uint32_t sizeClass, uint32_t kindIndex, uint32_t bytes, bool canFail);

@@ -166,7 +166,8 @@ GCBlockHeader* GCAlloc::createBlock(bool canFail)
             return nullptr;
     }
     // Items of one word are wholly written by the chain below, and every
-    // header field is set here: such a page need not come zeroed.
+    // header field is set here: such a page need not come zeroed (nor is it
+    // scrubbed when freed, freeBlockMemory).
     bool zero = m_itemSize > sizeof(void*);
     auto* block = static_cast<GCBlockHeader*>(GCInternal::allocPagesWithMap(m_gc, 1, m_partition, PageKind::Block, zero, canFail));
     if (!block) {
@@ -199,6 +200,12 @@ GCBlockHeader* GCAlloc::createBlock(bool canFail)
     char* last = item + size_t(m_itemsPerBlock - 1) * m_itemSize;
     size_t step = m_itemSize;
     block->firstFree = item;
+    for (; item + 4 * step <= last; item += 4 * step) {
+        *reinterpret_cast<void**>(item) = item + step;
+        *reinterpret_cast<void**>(item + step) = item + 2 * step;
+        *reinterpret_cast<void**>(item + 2 * step) = item + 3 * step;
+        *reinterpret_cast<void**>(item + 3 * step) = item + 4 * step;
+    }
     for (; item < last; item += step)
         *reinterpret_cast<void**>(item) = item + step;
     *reinterpret_cast<void**>(last) = nullptr;
@@ -215,7 +222,8 @@ void GCAlloc::freeBlockMemory(GCBlockHeader* block)
 {
     if (!m_bitsInBlock)
         GCInternal::freeBits(m_gc, block->bits, m_sizeClass, m_kindIndex, m_bitsBytes);
-    GCInternal::freePagesWithMap(m_gc, block, 1, m_partition);
+    // A one-word block is taken unzeroed (createBlock), so its dead items are not cleared here.
+    GCInternal::freePagesWithMap(m_gc, block, 1, m_partition, m_itemSize > sizeof(void*));
 }
 
 // ---- Allocation ----
