@@ -377,6 +377,10 @@ inline void* GC::alloc(size_t size, uint32_t flags, uint32_t kindIndex)
         if (m_policy.chargeFits(bytes)) [[likely]] {
             if (void* item = allocator->allocFromQuickList(flags)) [[likely]] {
                 m_policy.charge(bytes);
+                // The link is cleared after the last read of collector state,
+                // so that a caller storing over it at once (the double box)
+                // lets the compiler drop this store.
+                *static_cast<void**>(item) = nullptr;
                 return item;
             }
         }

@@ -60,8 +60,9 @@ public:
     void* alloc(uint32_t flags);
     // The rest of alloc once the collector has been charged m_itemSize.
     void* allocCharged(uint32_t flags);
-    // The head of the quick list, ready for use, or null when the list is
-    // empty. The caller has charged the collector; no sampler may be attached.
+    // The head of the quick list, ready for use but for its first word (the
+    // link, which the caller clears), or null when the list is empty. The
+    // caller charges the collector; no sampler may be attached.
     // Only a count is kept here: settleQuickAllocations() folds it into the
     // bytes in use and the quick list's room.
     void* allocFromQuickList(uint32_t flags)
@@ -71,7 +72,6 @@ public:
             return nullptr;
         m_quickList = *static_cast<void**>(item);
         ++m_quickAllocations;
-        *static_cast<void**>(item) = nullptr;
         uintptr_t address = reinterpret_cast<uintptr_t>(item);
         uint8_t* bits = pageHeaderOf(item)->bits + ((address & (kPageSize - 1)) >> m_bitsShift);
         *bits = uint8_t(flags & (MarkBits::kFinalizable | MarkBits::kExactlyTraced));
