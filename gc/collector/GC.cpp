@@ -204,12 +204,12 @@ void* GC::allocPages(uint32_t count, uint32_t partition, uint32_t heapFlags)
     return pages;
 }
 
-void GC::freePages(void* address, uint32_t count, uint32_t partition)
+void GC::freePages(void* address, uint32_t count, uint32_t partition, bool scrub)
 {
     if (count == 0)
         count = uint32_t(m_heap->allocatedRunBytes(partition, address) / kPageSize);
     m_pagesOwned -= count;
-    m_heap->freePages(partition, address);
+    m_heap->freePages(partition, address, scrub);
 }
 
 void* GC::allocPagesWithMap(uint32_t count, uint32_t partition, PageKind kind, bool zero, bool canFail)
@@ -227,10 +227,10 @@ void* GC::allocPagesWithMap(uint32_t count, uint32_t partition, PageKind kind, b
     return pages;
 }
 
-void GC::freePagesWithMap(void* address, uint32_t count, uint32_t partition)
+void GC::freePagesWithMap(void* address, uint32_t count, uint32_t partition, bool scrub)
 {
     m_pageMap.clear(reinterpret_cast<uintptr_t>(address), count);
-    freePages(address, count, partition);
+    freePages(address, count, partition, scrub);
 }
 
 uint8_t* GC::allocBits(uint32_t sizeClass, uint32_t kindIndex, uint32_t bytes, bool canFail)

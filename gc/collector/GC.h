@@ -66,7 +66,7 @@ public:
     PageKind pageKind(uintptr_t address) const { return m_pageMap.kindOf(address); }
 
     // alloc of what its inline path leaves: empty and large requests, a
-    // sampler attached.
+    // sampler attached, an empty quick list, a spent step budget.
     void* allocUncommon(size_t size, uint32_t flags, uint32_t kindIndex);
 
     // Collection.
@@ -214,9 +214,9 @@ private:
 
     // Pages, with and without the page map.
     void* allocPages(uint32_t count, uint32_t partition, uint32_t heapFlags);
-    void freePages(void* address, uint32_t count, uint32_t partition);
+    void freePages(void* address, uint32_t count, uint32_t partition, bool scrub = true);
     void* allocPagesWithMap(uint32_t count, uint32_t partition, PageKind kind, bool zero, bool canFail);
-    void freePagesWithMap(void* address, uint32_t count, uint32_t partition);
+    void freePagesWithMap(void* address, uint32_t count, uint32_t partition, bool scrub = true);
 
     // Mark-byte arrays kept outside their blocks.
     uint8_t* allocBits(uint32_t sizeClass, uint32_t kindIndex, uint32_t bytes, bool canFail);
@@ -363,17 +363,27 @@ private:
     void* m_owningCore = nullptr;
 };
 
-// Small objects, no sampler: size class and allocator from tables, the
-// charge, then the allocator's quick list; all else goes out of line.
+// Small objects, no sampler, the charge within the step budget: size class
+// and allocator from tables, then the allocator's quick list. Everything
+// else (an empty quick list, a spent budget) takes the out-of-line path,
+// which charges first, so that collection work it runs sees the quick list
+// before the item is taken.
 inline void* GC::alloc(size_t size, uint32_t flags, uint32_t kindIndex)
 {
     static_assert(kContainsPointers == 0x02 && kFinalize == 0x04 && kRCObject == 0x08, "allocatorKindFor reads these bits");
     if (size - 1 < kLargestSmallObject && !sampler()) [[likely]] {
         GCAlloc* allocator = m_allocators[uint32_t(allocatorKindFor(flags))][sizeClassFor(uint32_t(size))][kindIndex & (kKindIndexCount - 1)];
-        chargeAllocation(allocator->itemSize());
-        if (void* item = allocator->allocFromQuickList(flags))
-            return item;
-        return allocator->allocCharged(flags);
+        int64_t bytes = allocator->itemSize();
+        if (m_policy.chargeFits(bytes)) [[likely]] {
+            if (void* item = allocator->allocFromQuickList(flags)) [[likely]] {
+                m_policy.charge(bytes);
+                // The link is cleared after the last read of collector state,
+                // so that a caller storing over it at once (the double box)
+                // lets the compiler drop this store.
+                *static_cast<void**>(item) = nullptr;
+                return item;
+            }
+        }
     }
     return allocUncommon(size, flags, kindIndex);
 }

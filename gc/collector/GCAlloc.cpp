@@ -7,6 +7,7 @@
 #include "gc/sampling/AllocationSampler.h"
 #include "base/vmpi/VMPIAlloc.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace KKgc {
@@ -122,6 +123,16 @@ uint32_t GCAlloc::itemIndex(const GCBlockHeader* block, const void* item) const
 // not own (a string's length) behind.
 void GCAlloc::zeroItem(void* item) { std::memset(item, 0, m_itemSize); }
 
+// Room never exceeds the limit, so the quick list stays bounded by the budget.
+void GCAlloc::settleQuickAllocations()
+{
+    if (!m_quickAllocations)
+        return;
+    m_bytesInUse += m_quickAllocations * m_itemSize;
+    m_quickListRoom = std::min<int64_t>(m_quickListLimit, m_quickListRoom + m_quickAllocations);
+    m_quickAllocations = 0;
+}
+
 // ---- Lists ----
 
 void GCAlloc::linkWithSpace(GCBlockHeader* block)
@@ -172,7 +183,11 @@ GCBlockHeader* GCAlloc::createBlock(bool canFail)
         if (!bits)
             return nullptr;
     }
-    auto* block = static_cast<GCBlockHeader*>(GCInternal::allocPagesWithMap(m_gc, 1, m_partition, PageKind::Block, true, canFail));
+    // Items of one word are wholly written by the chain below, and every
+    // header field is set here: such a page need not come zeroed (nor is it
+    // scrubbed when freed, freeBlockMemory).
+    bool zero = m_itemSize > sizeof(void*);
+    auto* block = static_cast<GCBlockHeader*>(GCInternal::allocPagesWithMap(m_gc, 1, m_partition, PageKind::Block, zero, canFail));
     if (!block) {
         if (bits)
             GCInternal::freeBits(m_gc, bits, m_sizeClass, m_kindIndex, m_bitsBytes);
@@ -199,13 +214,19 @@ GCBlockHeader* GCAlloc::createBlock(bool canFail)
     // Every item free, chained in address order.
     block->freeCount = uint16_t(m_itemsPerBlock);
     std::memset(block->bits, MarkBits::kFree, m_bitsBytes);
-    void** link = &block->firstFree;
-    for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
-        char* item = block->firstItem + size_t(i) * m_itemSize;
-        *link = item;
-        link = reinterpret_cast<void**>(item);
+    char* item = block->firstItem;
+    char* last = item + size_t(m_itemsPerBlock - 1) * m_itemSize;
+    size_t step = m_itemSize;
+    block->firstFree = item;
+    for (; item + 4 * step <= last; item += 4 * step) {
+        *reinterpret_cast<void**>(item) = item + step;
+        *reinterpret_cast<void**>(item + step) = item + 2 * step;
+        *reinterpret_cast<void**>(item + 2 * step) = item + 3 * step;
+        *reinterpret_cast<void**>(item + 3 * step) = item + 4 * step;
     }
-    *link = nullptr;
+    for (; item < last; item += step)
+        *reinterpret_cast<void**>(item) = item + step;
+    *reinterpret_cast<void**>(last) = nullptr;
     return block;
 }
 
@@ -219,7 +240,8 @@ void GCAlloc::freeBlockMemory(GCBlockHeader* block)
 {
     if (!m_bitsInBlock)
         GCInternal::freeBits(m_gc, block->bits, m_sizeClass, m_kindIndex, m_bitsBytes);
-    GCInternal::freePagesWithMap(m_gc, block, 1, m_partition);
+    // A one-word block is taken unzeroed (createBlock), so its dead items are not cleared here.
+    GCInternal::freePagesWithMap(m_gc, block, 1, m_partition, m_itemSize > sizeof(void*));
 }
 
 // ---- Allocation ----
@@ -232,6 +254,7 @@ void* GCAlloc::alloc(uint32_t flags)
 
 void* GCAlloc::allocCharged(uint32_t flags)
 {
+    settleQuickAllocations();
     m_bytesInUse += m_itemSize;
     // The quick list, else the slow path.
     void* item = m_quickList;
@@ -286,6 +309,7 @@ void* GCAlloc::allocSlow(uint32_t flags, bool& fromSlowPath)
 
 void GCAlloc::pushQuickList(void* item)
 {
+    settleQuickAllocations();
     if (m_quickListRoom <= 0) {
         GCInternal::chargeQuickListBudget(m_gc, int64_t(m_itemsPerBlock) * m_itemSize);
         m_quickListRoom += m_itemsPerBlock;
@@ -315,6 +339,7 @@ void GCAlloc::free(void* item)
         return;
     }
     // Free: its bytes no longer count, and it is zeroed.
+    settleQuickAllocations();
     *bits = MarkBits::kFree;
     m_bytesInUse -= m_itemSize;
     if (b & MarkBits::kHasWeakRef)
@@ -336,6 +361,7 @@ void GCAlloc::free(void* item)
 
 void GCAlloc::coalesceQuickList()
 {
+    settleQuickAllocations();
     void* item = m_quickList;
     m_quickList = nullptr;
     while (item) {
@@ -368,6 +394,7 @@ void GCAlloc::coalesceQuickList()
 // finalize after the allocator's turn began: nothing in them is garbage.
 void GCAlloc::finalize()
 {
+    settleQuickAllocations();
     m_sweptThisCycle = true;
     uint8_t parity = m_gc->sweepParity();
     constexpr uint32_t kHeaderAhead = 32, kBitsAhead = 16;

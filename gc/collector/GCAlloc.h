@@ -60,19 +60,21 @@ public:
     void* alloc(uint32_t flags);
     // The rest of alloc once the collector has been charged m_itemSize.
     void* allocCharged(uint32_t flags);
-    // The head of the quick list, ready for use, or null when the list is
-    // empty. The caller has charged the collector; no sampler may be attached.
+    // The head of the quick list, ready for use but for its first word (the
+    // link, which the caller clears), or null when the list is empty. The
+    // caller charges the collector; no sampler may be attached.
+    // Only a count is kept here: settleQuickAllocations() folds it into the
+    // bytes in use and the quick list's room.
     void* allocFromQuickList(uint32_t flags)
     {
         void* item = m_quickList;
         if (!item) [[unlikely]]
             return nullptr;
         m_quickList = *static_cast<void**>(item);
-        m_bytesInUse += m_itemSize;
-        *static_cast<void**>(item) = nullptr;
-        *markByteOf(item) = uint8_t(flags & (MarkBits::kFinalizable | MarkBits::kExactlyTraced));
-        if (m_quickListRoom < m_quickListLimit)
-            ++m_quickListRoom;
+        ++m_quickAllocations;
+        uintptr_t address = reinterpret_cast<uintptr_t>(item);
+        uint8_t* bits = pageHeaderOf(item)->bits + ((address & (kPageSize - 1)) >> m_bitsShift);
+        *bits = uint8_t(flags & (MarkBits::kFinalizable | MarkBits::kExactlyTraced));
         return item;
     }
     void free(void* item) override;
@@ -98,7 +100,7 @@ public:
 
     uint32_t itemSize() const { return m_itemSize; }
     uint32_t itemsPerBlock() const { return m_itemsPerBlock; }
-    uint32_t bytesInUse() const { return m_bytesInUse; }
+    uint32_t bytesInUse() const { return m_bytesInUse + m_quickAllocations * m_itemSize; }
     uint64_t capacityBytes() const;
     uint32_t blockCount() const { return m_blockCount; }
     AllocatorKind kind() const { return m_kind; }
@@ -124,6 +126,9 @@ private:
     void unlinkBlock(GCBlockHeader* block);
     void unlinkNeedsSweep(GCBlockHeader* block);
     void zeroItem(void* item);
+    // Each quick-list allocation counted since the last call: its bytes are
+    // in use and it gave the quick list back one item of room.
+    void settleQuickAllocations();
 
     GC* m_gc;
     GCBlockList m_blocks;
@@ -139,6 +144,7 @@ private:
     uint32_t m_itemSize;
     uint32_t m_itemsPerBlock;
     uint32_t m_bytesInUse = 0;
+    uint32_t m_quickAllocations = 0;   // not yet in m_bytesInUse and m_quickListRoom
     uint32_t m_blockCount = 0;
     uint32_t m_bitsShift;
     uint32_t m_bitsBytes;

@@ -30,9 +30,9 @@ public:
     {
         return gc->allocPagesWithMap(count, partition, kind, zero, canFail);
     }
-    static void freePagesWithMap(GC* gc, void* address, uint32_t count, uint32_t partition)
+    static void freePagesWithMap(GC* gc, void* address, uint32_t count, uint32_t partition, bool scrub = true)
     {
-        gc->freePagesWithMap(address, count, partition);
+        gc->freePagesWithMap(address, count, partition, scrub);
     }
 
     // Mark-byte arrays kept outside their blocks.

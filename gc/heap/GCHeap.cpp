@@ -258,14 +258,14 @@ void* GCHeap::allocPages(uint32_t partitionIndex, uint32_t count, uint32_t flags
     return run;
 }
 
-void GCHeap::freePages(uint32_t partitionIndex, void* address)
+void GCHeap::freePages(uint32_t partitionIndex, void* address, bool scrub)
 {
     if (!address)
         return;
     if (partitionIndex >= kPartitionCount)
         reportInconsistentState("freePages: no such partition");
     HeapLockHolder hold(m_lock);
-    if (!m_partitions[partitionIndex].freeRun(static_cast<char*>(address)))
+    if (!m_partitions[partitionIndex].freeRun(static_cast<char*>(address), scrub))
         reportInconsistentState("freePages: not an allocated run");
 }
 

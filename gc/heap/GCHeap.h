@@ -61,7 +61,9 @@ public:
 
     // Pages. 'alignment' is in pages. Without kCanFail never returns null.
     void* allocPages(uint32_t partition, uint32_t count, uint32_t flags = kExpand, uint32_t alignment = 1);
-    void freePages(uint32_t partition, void* address);
+    // 'scrub' false: the pages are zeroed only when next taken with kZero
+    // (the caller leaves nothing in them that must not outlive the run).
+    void freePages(uint32_t partition, void* address, bool scrub = true);
     // Bytes of the allocated run (or direct region) starting at 'start'; 0 if none.
     size_t allocatedRunBytes(uint32_t partition, const void* start);
     // The allocated run of any partition that contains 'p'.

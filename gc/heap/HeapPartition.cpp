@@ -567,7 +567,7 @@ bool HeapPartition::findAllocatedRun(const void* p, char** start, uint32_t* page
     return true;
 }
 
-uint32_t HeapPartition::freeRun(char* start)
+uint32_t HeapPartition::freeRun(char* start, bool scrub)
 {
     GCHeap& heap = *m_heap;
     for (HeapRegion* r = m_regions; r; r = r->older) {
@@ -584,10 +584,12 @@ uint32_t HeapPartition::freeRun(char* start)
     PageBlock* b = descriptorOf(start);
     if (!b || b->start != start || b->pages == 0 || b->isFree())
         return 0;
+    // A scrubbed run is not zeroed again when next taken.
     uint32_t pages = b->pages;
-    memset(start, 0, size_t(pages) * kPageSize);
+    if (scrub)
+        memset(start, 0, size_t(pages) * kPageSize);
     countAllocated(-int64_t(pages));
-    b->needsZeroing = true;
+    b->needsZeroing = !scrub;
     returnToFreeLists(b);
     return pages;
 }

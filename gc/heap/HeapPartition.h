@@ -44,8 +44,9 @@ public:
     uint32_t allocatedRunPages(const void* start) const;
     // The allocated run or direct region that contains 'p'.
     bool findAllocatedRun(const void* p, char** start, uint32_t* pages) const;
-    // Zero-fills and frees the run at 'start'; returns its pages (0: not an allocated run).
-    uint32_t freeRun(char* start);
+    // Frees the run at 'start', zero-filled when 'scrub' (else zeroed when
+    // next taken with kZero); returns its pages (0: not an allocated run).
+    uint32_t freeRun(char* start, bool scrub = true);
 
     // Gives back up to 'amount' free committed pages; returns how many.
     uint32_t decommitFree(uint32_t amount);

@@ -33,7 +33,9 @@ void* LargeObjectAllocator::alloc(size_t size, uint32_t flags)
     // The budget.
     GCInternal::chargeAllocation(m_gc, usable);
     // The pages.
-    bool zero = flags & (GC::kZero | GC::kContainsPointers);
+    // Always zeroed: a run a one-word block gave back is not scrubbed
+    // (GCAlloc::freeBlockMemory), and every other recycled run is zero already.
+    bool zero = true;
     auto* header = static_cast<LargeObjectHeader*>(
         GCInternal::allocPagesWithMap(m_gc, pages, m_partition, PageKind::LargeFirst, zero, flags & GC::kCanFail));
     if (!header)

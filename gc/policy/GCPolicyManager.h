@@ -44,6 +44,8 @@ public:
         return m_remainingA < 0;
     }
     void credit(int64_t bytes) { m_remainingA += bytes; }
+    // charge(bytes) would run no collection work.
+    bool chargeFits(int64_t bytes) const { return m_remainingA >= bytes; }
 
     void signal(PolicyEvent event, uint64_t now);
     void signal(PolicyEvent event);

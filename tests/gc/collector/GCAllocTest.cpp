@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace KKgc::test {
@@ -270,6 +271,65 @@ TEST(GCAlloc, BlocksWhoseObjectsAllDieGoBackToTheHeap)
     for (uint32_t i = 0; i < 5000; ++i)
         ASSERT_TRUE(log.finalized(i)) << i;
     EXPECT_LE(gc->heldBytes(), heldBefore + 2 * kPageSize);
+}
+
+// New blocks chain their items in address order: each item once, on the
+// item grid, and a block used up before the next is made.
+TEST(GCAlloc, NewBlocksHandOutEachOfTheirItemsOnce)
+{
+    TestCollector gc(GCConfig { 256, true, false, GCConfig::kModeDisabled });
+    for (uint32_t itemSize : kSizeClasses) {
+        uint32_t perBlock = itemsPerBlockFor(itemSize);
+        uint32_t count = 2 * perBlock + 3;
+        std::set<uintptr_t> items;
+        std::set<uintptr_t> pages;
+        for (uint32_t i = 0; i < count; ++i) {
+            auto address = reinterpret_cast<uintptr_t>(gc->alloc(itemSize, 0, 3));
+            uintptr_t offset = address % kPageSize;
+            ASSERT_GE(offset, kPageSize - size_t(perBlock) * itemSize) << itemSize;
+            ASSERT_EQ((offset - (kPageSize - size_t(perBlock) * itemSize)) % itemSize, 0u) << itemSize;
+            items.insert(address);
+            pages.insert(address - offset);
+        }
+        EXPECT_EQ(items.size(), count) << itemSize;
+        EXPECT_EQ(pages.size(), (count + perBlock - 1) / perBlock) << itemSize;
+    }
+}
+
+// One-word blocks come unzeroed and go back to the heap unscrubbed; what
+// later takes their pages (other size classes, large objects, with or
+// without kZero) still arrives zeroed. Bytes in use count every item the
+// inline path hands out.
+TEST(GCAlloc, PagesOfDeadOneWordBlocksArriveZeroedForTheirNextUse)
+{
+    TestCollector gc;
+    constexpr uint32_t kKind = 2;
+    constexpr uint32_t kWords = 20'000;   // about 40 blocks
+    size_t heldBefore = gc->heldBytes();
+    size_t usedBefore = gc->getBytesInUse();
+    for (uint32_t round = 0; round < 2; ++round) {
+        GCCollectionHold hold(gc.get());
+        for (uint32_t i = 0; i < kWords; ++i) {
+            auto* word = static_cast<uint64_t*>(gc->alloc(8, 0, kKind));
+            *word = ~uint64_t(0);
+        }
+        EXPECT_EQ(gc->getBytesInUse(), usedBefore + size_t(kWords) * 8) << round;
+        EXPECT_GT(gc->heldBytes(), heldBefore + 30 * kPageSize) << round;
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);
+        EXPECT_EQ(gc->getBytesInUse(), usedBefore) << round;
+        EXPECT_LE(gc->heldBytes(), heldBefore + 8 * kPageSize) << round;   // the blocks, not their mark-byte pages
+    }
+    struct Request { size_t size; uint32_t flags; uint32_t count; };
+    constexpr Request kRequests[] = { { 3 * kPageSize, 0, 2 }, { 2 * kPageSize, GC::kZero, 2 }, { kPageSize, 0, 2 }, { 16, 0, 10'000 }, { 64, GC::kZero, 2'000 } };
+    for (const Request& r : kRequests) {
+        for (uint32_t i = 0; i < r.count; ++i) {
+            auto* bytes = static_cast<const uint8_t*>(gc->alloc(r.size, r.flags, kKind));
+            size_t nonZero = 0;
+            for (size_t b = 0; b < r.size; ++b)
+                nonZero += bytes[b] != 0;
+            ASSERT_EQ(nonZero, 0u) << r.size << " bytes, flags " << r.flags << ", item " << i;
+        }
+    }
 }
 
 TEST(GCAlloc, FreedItemsBeyondTheQuickListBudgetReturnToTheHeap)
