@@ -400,13 +400,74 @@ std::string installStatement(const ClassModel& c, bool ownScope)
     return "    script::installFunctions(script::Env(env, argc), self, " + installTable(c) + (ownScope ? ", true" : "") + ");\n";
 }
 
+bool hasBoxedEntry(const MethodModel& m) { return m.params.size() <= 1 && !m.hasRest; }
+
+// The forms (vm/exec/marshal/NativeFormsInline.h) a declared type takes in
+// a shaped boxed invoker; "" for a builtin name the forms do not tell apart.
+std::string builtinTypeName(const TypeName& type)
+{
+    if (type.any)
+        return "Any";
+    if (!type.name.uri.empty() || !type.params.empty())
+        return "";
+    for (const char* n : {"void", "Boolean", "int", "uint", "Number", "String", "Namespace", "Object", "null"})
+        if (type.name.name == n)
+            return n;
+    return "";
+}
+
+std::string argumentForm(const TypeName& type)
+{
+    std::string n = builtinTypeName(type);
+    std::string form = n == "Any"                        ? "Atom"
+                     : n == "Number"                     ? "Number"
+                     : n == "int" || n == "uint"         ? "Integer"
+                     : n == "String" || n == "Boolean"   ? n
+                     : n == "Object" || n == "void" || n == "null" ? "Converted"
+                                                         : "Instance";
+    return "marshal::ArgumentForm::" + form;
+}
+
+std::string resultForm(const MethodModel& m)
+{
+    std::string n = m.role == MethodRole::InstanceInit || m.role == MethodRole::ClassInit || m.role == MethodRole::ScriptInit
+                        ? "void" : builtinTypeName(m.returnType);
+    std::string form = n == "Any" || n == "Object" || n == "void" ? "Atom"
+                     : n == "Number"                             ? "Number"
+                     : n == "int"                                ? "Int"
+                     : n == "uint"                               ? "UInt"
+                     : n == "Boolean" || n == "String" || n == "Namespace" ? n
+                                                                 : "Instance";
+    return "marshal::ResultForm::" + form;
+}
+
+// The boxed entry of a compiled method of at most one parameter: the shaped
+// invoker around its thunk and the shape it converts. The execution manager
+// installs it only where the resolved signature has that shape.
+std::string boxedEntry(const BlockModel& model, const MethodModel& m)
+{
+    if (!hasBoxedEntry(m))
+        return "{nullptr, 0}";
+    std::string self = selfType(model, m);
+    std::string receiver = self == "Atom"                                                        ? "Atom"
+                         : self == "double" || self == "int32_t" || self == "uint32_t" || self == "bool" ? "Primitive"
+                                                                                                 : "Pointer";
+    std::vector<std::string> forms {resultForm(m), "marshal::ReceiverForm::" + receiver};
+    if (!m.params.empty())
+        forms.push_back(argumentForm(m.params[0].type));
+    return "{reinterpret_cast<void (*)()>(&entries::invokeShaped<&compiled_" + std::to_string(m.id) + ", " + joined(forms) +
+           ">), entries::shapeCode(" + joined(forms) + ")}";
+}
+
 // 'call' is the body's call or the generated expression of a forwarder.
 void emitCompiledThunk(std::ostringstream& out, const BlockModel& model, const MethodModel& m,
                        const std::function<std::string(const std::vector<std::string>&)>& call, const std::string& then = "")
 {
     std::string r = returnType(model, m);
     std::vector<std::string> names;
-    out << "// " << m.debugName << "\nuint64_t compiled_" << m.id << "(MethodEnv* env, int32_t argc, uint64_t* args)\n{\n";
+    // Compiled into its boxed invoker (boxedEntry), where the count check and defaults fold away.
+    out << "// " << m.debugName << "\n" << (hasBoxedEntry(m) ? "[[gnu::always_inline]] inline " : "") << "uint64_t compiled_" << m.id
+        << "(MethodEnv* env, int32_t argc, uint64_t* args)\n{\n";
     emitArguments(out, model, m, names);
     out << "    MethodFrameScope frame(runningCodeOf(env), env);\n";
     if (m.role == MethodRole::InstanceInit || m.role == MethodRole::ClassInit)
@@ -941,7 +1002,7 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
     out << "#include \"vm/core/atoms/Atom.h\"\n#include \"vm/core/frames/MethodFrame.h\"\n"
         << "#include \"vm/core/methodenv/MethodEnv.h\"\n#include \"vm/core/methodinfo/MethodInfo.h\"\n"
         << "#include \"vm/core/methodinfo/NativeInitializer.h\"\n#include \"vm/core/objects/InstanceNativeBytes.h\"\n#include \"vm/core/traits/SlotDefaults.h\"\n"
-        << "#include \"vm/exec/script/Script.h\"\n#include \"vm/exec/script/ScriptFactories.h\"\n"
+        << "#include \"vm/exec/execmgr/ShapedInvoke.h\"\n#include \"vm/exec/script/Script.h\"\n#include \"vm/exec/script/ScriptFactories.h\"\n"
         << "#include \"vm/exec/script/ScriptOps.h\"\n#include \"vm/exec/script/ScriptPrototype.h\"\n#include \"vm/exec/script/ThunkFrame.h\"\n"
         << "#include \"vm/core/objects/NativeFields.h\"\n\n#include <cmath>\n\n";
     emitFieldAccess(out, model, ns);
@@ -951,6 +1012,7 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
     std::ostringstream thunks;
     Literals literals;
     std::vector<std::string> compiled(model.methods.size(), "nullptr");
+    std::vector<std::string> boxed(model.methods.size(), "{nullptr, 0}");
     for (const MethodModel& m : model.methods) {
         auto body = [&](const std::vector<std::string>& params) { return bodyCall(model, m, names[m.id], params); };
         auto forward = [&](const std::vector<std::string>& params) { return forwardCall(model, m, params); };
@@ -974,6 +1036,7 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
                 continue;
             }
             compiled[m.id] = "reinterpret_cast<CompiledMethod>(&compiled_" + std::to_string(m.id) + ")";
+            boxed[m.id] = boxedEntry(model, m);
         }
     }
     out << literals.definitions() << thunks.str();
@@ -1026,6 +1089,10 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
             out << "   // unreachable: " << model.methods[id].unreachable;
         out << "\n";
     }
+    out << "};\n\n// By method id: the boxed invoker written around a compiled method's thunk, and its shape.\n"
+        << "const CompiledBoxedEntry boxedEntries[kMethodCount] = {\n";
+    for (const std::string& e : boxed)
+        out << "    " << e << ",\n";
     out << "};\n\n} // namespace " << ns << "\n";
     return out.str();
 }

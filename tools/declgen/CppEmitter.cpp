@@ -175,6 +175,7 @@ std::string emitIdsHeader(const GeneratedBlock& block)
         << "extern const NativeMethodEntry nativeMethods[];\n"
         << "extern const NativeClassEntry nativeClasses[];\n"
         << "extern const CompiledMethod compiledMethods[" << model.methods.size() << "];\n"
+        << "extern const CompiledBoxedEntry boxedEntries[" << model.methods.size() << "];\n"
         << "// Sorted, ended by a null pointer.\n"
         << "extern const char* const packageNames[" << model.packages.size() + 1 << "];\n\n"
         << "struct ClassName {\n    const char* package;\n    const char* name;\n};\n\n"
@@ -234,7 +235,7 @@ std::string emitBlockSource(const GeneratedBlock& block, const std::string& head
     }
     out << "},\n    .block = kBytes,\n    .blockLength = sizeof kBytes,\n    .debugInfo = nullptr,\n"
         << "    .methodTable = compiledMethods,\n    .methodCount = kMethodCount,\n    .methodMarks = kMethodMarks,\n"
-        << "    .methodScopes = kMethodScopes,\n    .pools = {},\n};\n\n} // namespace qorex::scriptblocks::" << cppIdentifier(model.name) << "\n";
+        << "    .methodScopes = kMethodScopes,\n    .boxedEntries = boxedEntries,\n    .pools = {},\n};\n\n} // namespace qorex::scriptblocks::" << cppIdentifier(model.name) << "\n";
     return out.str();
 }
 

@@ -19,6 +19,13 @@ class PoolObject;
 // A compiled method body; the typed entry is cast from this by the caller.
 using CompiledMethod = void (*)();
 
+// A boxed invoker written for a compiled method, and the shape of call it
+// converts (vm/exec/execmgr/ShapedInvoke.h; 0: none).
+struct CompiledBoxedEntry {
+    void (*invoker)() = nullptr;
+    uint32_t shape = 0;
+};
+
 struct CompiledMethodScope {
     int32_t scope = -1;   // -1: no compiled activation scope
     int32_t extra = 0;
@@ -54,6 +61,7 @@ struct CompiledBlockDescriptor {
     uint32_t methodCount = 0;
     const int32_t* methodMarks = nullptr;     // one word per method
     const CompiledMethodScope* methodScopes = nullptr;
+    const CompiledBoxedEntry* boxedEntries = nullptr;   // entry i: method i's, or null
     mutable CompiledBlockPools pools;
 };
 

@@ -22,6 +22,7 @@
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/exec/execmgr/EntryFunctions.h"
 #include "vm/exec/execmgr/InterfaceTable.h"
+#include "vm/exec/execmgr/ShapedInvoke.h"
 #include "vm/exec/marshal/ArgumentArea.h"
 
 #include <alloca.h>
@@ -151,6 +152,25 @@ void ExecutionManager::verifyAndChooseInvoker(MethodInfo* method, Toplevel* topl
         method->setInvokers(word(&entries::returnUndefinedEntry), method->unboxedEntry());
 }
 
+namespace {
+
+// The invoker the bindings wrote around a compiled method's thunk, when it
+// converts the shape of the method's signature; else null.
+BoxedInvoker generatedBoxedInvoker(MethodInfo* method)
+{
+    const CompiledBlockDescriptor* d = method->pool()->descriptor();
+    auto id = uint32_t(method->methodId());
+    if (!d || !d->boxedEntries || !d->methodTable || id >= d->methodCount)
+        return nullptr;
+    const CompiledBoxedEntry& entry = d->boxedEntries[id];
+    if (!entry.invoker || method->nativeThunk() != reinterpret_cast<MethodEntryWord>(d->methodTable[id]) ||
+        entry.shape != entries::shapeCodeOf(method->callSignature()))
+        return nullptr;
+    return reinterpret_cast<BoxedInvoker>(entry.invoker);
+}
+
+} // namespace
+
 void ExecutionManager::chooseInvoker(MethodInfo* method, Toplevel* toplevel, BytecodeEnv* env)
 {
     // Bytecode is verified, then interpreted.
@@ -165,8 +185,12 @@ void ExecutionManager::chooseInvoker(MethodInfo* method, Toplevel* toplevel, Byt
         method->setInvokers(word(&entries::unboundNativeBoxed), word(&entries::unboundNativeEntry));
         return;
     }
-    UnboxedEntry unboxed = m_core->isDebuggerAttached() ? &entries::debugNativeEntry : thunk;
-    method->setInvokers(word(entries::nativeBoxedInvokerFor(method->callSignature())), word(unboxed));
+    if (m_core->isDebuggerAttached()) {
+        method->setInvokers(word(entries::nativeBoxedInvokerFor(method->callSignature())), word(&entries::debugNativeEntry));
+        return;
+    }
+    BoxedInvoker boxed = generatedBoxedInvoker(method);
+    method->setInvokers(word(boxed ? boxed : entries::nativeBoxedInvokerFor(method->callSignature())), word(thunk));
 }
 
 void ExecutionManager::verifyMethod(MethodInfo* method, Toplevel* toplevel, BytecodeEnv* env)

@@ -93,6 +93,18 @@ constexpr ResultForm resultFormOf(BuiltinType code)
 
 // ---- Conversions by form. ----
 
+// The out-of-line conversions, given what they need to find the core and
+// the type: a caller keeps no more values across the call than its fast
+// path needs.
+template<class TypeOf> [[gnu::noinline]] Slot unboxArgumentOutOfLine(MethodEnv* env, Atom value, TypeOf typeOf)
+{
+    return unboxArgument(env->core(), value, typeOf());
+}
+template<class TypeOf> [[gnu::noinline]] Atom boxSlotOutOfLine(MethodEnv* env, Slot word, TypeOf typeOf)
+{
+    return boxSlot(env->core(), word, typeOf());
+}
+
 template<ReceiverForm F, class TypeOf> [[gnu::always_inline]] inline Slot unboxReceiverAs(Atom receiver, TypeOf&& typeOf)
 {
     if constexpr (F == ReceiverForm::Atom)
@@ -127,7 +139,7 @@ template<ArgumentForm F, class TypeOf>
             if (isObjectAtom(value) && atomPointer<OxmObject>(value)->vtable()->traits() == typeOf())
                 return Slot(value & ~AtomTag::kMask);
         }
-        return unboxArgument(env->core(), value, typeOf());
+        return unboxArgumentOutOfLine(env, value, typeOf);
     }
 }
 
@@ -167,7 +179,7 @@ template<ResultForm F, class TypeOf> [[gnu::always_inline]] inline Atom boxSlotA
             if (uint32_t(word) < kIntAtomUnsignedLimit)
                 return makeIntegerAtom(int32_t(uint32_t(word)));
         }
-        return boxSlot(env->core(), word, typeOf());
+        return boxSlotOutOfLine(env, word, typeOf);
     }
 }
 

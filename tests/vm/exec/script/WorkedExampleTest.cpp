@@ -12,6 +12,7 @@
 #include "vm/core/natives/ObjectNatives.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/tvx/BytecodeParser.h"
+#include "vm/exec/execmgr/ShapedInvoke.h"
 
 #include <cmath>
 #include <limits>
@@ -235,6 +236,34 @@ TEST_P(WorkedExampleTest, StaticCallsAndGlobalsThroughTheClassObject)
     expectScriptError(core(), [&] { call(g, "viaStatic", {g, makeIntegerAtom(1)}); }, BuiltinClassId::TypeError, 1034);
     // No script of this fixture defines the block's names: finddef reports it.
     expectScriptError(core(), [&] { call(g, "lookup", {}); }, BuiltinClassId::ReferenceError, 1065);
+}
+
+// The boxed invokers the bindings write around compiled thunks: the
+// generator's forms agree with every resolved signature of the block, and
+// a called method of one runs through it, converting as the shaped
+// invokers do (the out-of-line conversions and the general path included).
+TEST_P(WorkedExampleTest, CompiledMethodsRunThroughTheBoxedInvokersTheBindingsWrite)
+{
+    ClassClosure* counter = makeClass(ids::classes::Counter::id);
+    ClassClosure* gauge = makeClass(ids::classes::Gauge::id);
+    makeClass(ids::classes::Dial::id, gauge);
+    Atom a = construct(counter, {makeIntegerAtom(1)});
+    EXPECT_EQ(core()->atomToNumber(call(a, "add", {core()->strings().internConstantString("2")->toAtom()})), 103);
+    EXPECT_EQ(core()->atomToNumber(call(a, "add", {kTrueAtom})), 104);
+    EXPECT_EQ(core()->atomToNumber(call(a, "add", {})), 105);
+    EXPECT_EQ(core()->atomToNumber(call(a, "add", {core()->doubleToAtom(-7.9)})), 98);
+    int generated = 0;
+    for (uint32_t id = 0; id < ids::kMethodCount; ++id) {
+        const CompiledBoxedEntry& entry = ids::boxedEntries[id];
+        if (!entry.invoker)
+            continue;
+        MethodInfo* m = m_pool->getMethodInfo(id);
+        EXPECT_EQ(entry.shape, entries::shapeCodeOf(m->callSignature())) << "method " << id;
+        generated += m->boxedInvoker() == entry.invoker;
+    }
+    MethodInfo* add = m_pool->getMethodInfo(ids::classes::Counter::add);
+    EXPECT_EQ(add->boxedInvoker(), ids::boxedEntries[ids::classes::Counter::add].invoker);
+    EXPECT_GE(generated, 3);   // add, the constructors and the class initializers called above
 }
 
 QX_CORE_TEST_MODES(WorkedExampleTest);
