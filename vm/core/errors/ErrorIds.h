@@ -8,6 +8,7 @@ namespace qorex {
 
 constexpr int32_t kOutOfMemory = 1000;
 constexpr int32_t kNotImplemented = 1001;
+constexpr int32_t kIncompatibleReceiver = 1004;
 constexpr int32_t kArrayIndexNotIntegerError = 1005;
 constexpr int32_t kNotAFunction = 1006;
 constexpr int32_t kNotAConstructor = 1007;

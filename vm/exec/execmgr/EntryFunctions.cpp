@@ -1,6 +1,7 @@
 #include "vm/exec/execmgr/EntryFunctions.h"
 
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/exec/execmgr/ArgumentChecks.h"
 
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -28,8 +29,6 @@
 namespace qorex::entries {
 
 namespace {
-
-constexpr int32_t kNotImplemented = 1001;
 
 UnboxedEntry unboxedOf(const MethodInfo* m) { return reinterpret_cast<UnboxedEntry>(m->unboxedEntry()); }
 BoxedInvoker boxedOf(const MethodInfo* m) { return reinterpret_cast<BoxedInvoker>(m->boxedInvoker()); }

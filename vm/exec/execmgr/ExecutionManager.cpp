@@ -7,6 +7,7 @@
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/methodenv/MethodEnv.h"
@@ -32,8 +33,6 @@ namespace qorex {
 using KKgc::GC;
 
 namespace {
-
-constexpr int32_t kNotImplemented = 1001;
 
 template<class Entry>
 MethodEntryWord word(Entry e) { return reinterpret_cast<MethodEntryWord>(e); }

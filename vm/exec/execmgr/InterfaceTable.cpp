@@ -3,6 +3,7 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/multinames/MultinameTable.h"
 #include "vm/core/objects/OxmObject.h"
@@ -23,7 +24,6 @@ using KKgc::GC;
 namespace {
 
 constexpr uint32_t kImtSize = DispatchTable::kImtSize;
-constexpr int32_t kCorruptData = 1107;
 constexpr uint32_t kStubFlags = GC::kZero | GC::kContainsPointers | GC::kFinalize | GC::kExactlyTraced;
 
 bool isStub(uintptr_t word) { return word & DispatchTable::kImtStubTag; }

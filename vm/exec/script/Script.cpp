@@ -5,6 +5,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
@@ -21,7 +22,6 @@ Toplevel* Env::toplevel() const { return m_env->toplevel(); }
 namespace thunk {
 
 namespace {
-constexpr int32_t kNotImplemented = 1001;
 
 MethodSignature* signatureOf(MethodEnv* env)
 {

@@ -5,6 +5,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -28,9 +29,6 @@
 namespace qorex::script {
 
 namespace {
-
-constexpr int32_t kCorruptData = 1107;
-constexpr int32_t kIncompatibleReceiver = 1004;
 
 MethodFrame* frameOf(Env env) { return thunk::runningCodeOf(env.methodEnv()).methodFrame; }
 
