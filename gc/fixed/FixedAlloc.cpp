@@ -196,8 +196,12 @@ void FixedAlloc::freeBatch(void* const* items, uint32_t count)
     // Emptied blocks are chained through their first item and freed after the lock is dropped.
     FixedBlock* empty = nullptr;
     lock();
+    bool small = FixedThreadCache::isSmallItem(m_itemSize);
     for (uint32_t i = 0; i < count; ++i) {
-        *static_cast<void**>(items[i]) = nullptr;
+        if (small)
+            std::memset(items[i], 0, m_itemSize);
+        else
+            *static_cast<void**>(items[i]) = nullptr;
         if (putItem(items[i])) {
             FixedBlock* b = blockOf(items[i]);
             b->nextBlock = empty;

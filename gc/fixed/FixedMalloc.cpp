@@ -21,15 +21,16 @@ static_assert(sizesAscend());
 static_assert(kFixedLargestItem * 2 <= kFixedBlockItemBytes);
 static_assert((kFixedLargestItem + 7) >> 3 < FixedSizeClassTable::kEntries);
 
-// The classes the per-thread caches serve.
-constexpr uint32_t kFirstCachedClass = 1;
+// The classes the per-thread caches serve: the first (4-byte) one through
+// its array, the others through their bins.
 constexpr uint32_t kLastCachedClass = [] {
     uint32_t last = 0;
     while (last + 1 < kFixedClassCount && FixedThreadCache::cachesItemsOf(kFixedItemSizes[last + 1]))
         ++last;
     return last;
 }();
-static_assert(!FixedThreadCache::cachesItemsOf(kFixedItemSizes[0]) && FixedThreadCache::cachesItemsOf(kFixedItemSizes[kFirstCachedClass]));
+static_assert(FixedThreadCache::cachesItemsOf(kFixedItemSizes[0]) && FixedThreadCache::isSmallItem(kFixedItemSizes[0])
+    && !FixedThreadCache::isSmallItem(kFixedItemSizes[1]));
 
 } // namespace
 
@@ -79,8 +80,13 @@ void* FixedMalloc::alloc(size_t size, uint32_t flags)
     } else {
         uint32_t index = classIndexFor(size);
         FixedAlloc& cls = m_classes[index].alloc;
-        FixedThreadCache* cache = index >= kFirstCachedClass && index <= kLastCachedClass ? FixedThreadCache::current() : nullptr;
-        p = cache ? cache->take(m_slice, index, cls, flags) : cls.alloc(flags);
+        FixedThreadCache* cache = index <= kLastCachedClass ? FixedThreadCache::current() : nullptr;
+        if (!cache)
+            p = cls.alloc(flags);
+        else if (index == 0) [[unlikely]]
+            p = cache->takeSmall(m_slice, cls, flags);
+        else
+            p = cache->take(m_slice, index, cls, flags);
     }
     if (p && Sampler::heapSamplingEnabled()) [[unlikely]]
         Sampler::recordAllocation(p, blockCapacity(p));

@@ -141,8 +141,54 @@ bool FixedThreadCache::refill(FixedAlloc& cls, Bin& bin, uint32_t flags)
     return true;
 }
 
+uint32_t FixedThreadCache::refillSmall(uint32_t slice, FixedAlloc& cls, uint32_t flags)
+{
+    Bin& bin = m_bins[slice][0];
+    uint32_t count = bin.count.load(std::memory_order_relaxed);
+    void** items = m_small[slice] + count;
+    uint32_t taken = cls.allocBatch(items, kSmallCapacity / 2, flags);
+    // A free item holds the offset of the next, a fresh one may hold anything.
+    for (uint32_t i = 0; i < taken; ++i)
+        std::memset(items[i], 0, cls.itemSize());
+    count += taken;
+    bin.count.store(count, std::memory_order_relaxed);
+    return count;
+}
+
+void FixedThreadCache::giveSmall(FixedBlock* block, void* item)
+{
+    uint32_t slice = block->sliceIndex;
+    Bin& bin = m_bins[slice][0];
+    uint32_t count = bin.count.load(std::memory_order_relaxed);
+    if (count == kSmallCapacity) [[unlikely]] {
+        flushSmall(slice, *block->owner, kSmallCapacity / 2);
+        count -= kSmallCapacity / 2;
+    }
+    std::memset(item, 0, block->itemBytes);
+    m_small[slice][count] = item;
+    bin.count.store(count + 1, std::memory_order_relaxed);
+}
+
+void FixedThreadCache::flushSmall(uint32_t slice, FixedAlloc& cls, uint32_t count)
+{
+    Bin& bin = m_bins[slice][0];
+    uint32_t held = bin.count.load(std::memory_order_relaxed);
+    if (count > held)
+        count = held;
+    if (!count)
+        return;
+    // The oldest go back; the most recently freed stay for the next takes.
+    cls.freeBatch(m_small[slice], count);
+    std::memmove(m_small[slice], m_small[slice] + count, (held - count) * sizeof(void*));
+    bin.count.store(held - count, std::memory_order_relaxed);
+}
+
 void FixedThreadCache::give(FixedBlock* block, void* item)
 {
+    if (block->classIndex == 0) [[unlikely]] {
+        giveSmall(block, item);
+        return;
+    }
     Bin& bin = m_bins[block->sliceIndex][block->classIndex];
     zeroItem(item, block->itemBytes);
     *static_cast<void**>(item) = bin.head;
@@ -181,6 +227,10 @@ void FixedThreadCache::flushAll()
                 continue;
             }
             auto& cls = const_cast<FixedAlloc&>(fixed->sizeClass(c));
+            if (c == 0) {
+                flushSmall(slice, cls, kSmallCapacity);
+                continue;
+            }
             while (bin.head)
                 flushBin(cls, bin, kMostMoved);
         }

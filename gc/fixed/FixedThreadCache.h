@@ -4,7 +4,9 @@
 // batch at a time under the class's lock, so the lock is taken once for
 // many calls. A freed item goes to the calling thread's bin of the class
 // that owns its block and from there back to that class. Items in a bin are
-// zeroed, as every freed item is, and linked through their first word.
+// zeroed, as every freed item is, and linked through their first word;
+// items of the 4-byte class, too small for a pointer, are kept in a small
+// array of pointers instead.
 //
 // Items in bins count as free: FixedMalloc::bytesInUse subtracts them. A
 // bin's block stays with its class, so a cached item keeps its block;
@@ -26,9 +28,12 @@ namespace KKgc {
 class FixedThreadCache {
 public:
     static constexpr uint32_t kSliceCount = 4;   // FixedMalloc's slices
-    // Classes above this size, and the 4-byte class, go straight to the class.
+    // Classes above this size go straight to the class.
     static constexpr uint32_t kLargestCachedItem = 1024;
-    static constexpr bool cachesItemsOf(uint32_t itemSize) { return itemSize >= 8 && itemSize <= kLargestCachedItem; }
+    static constexpr bool cachesItemsOf(uint32_t itemSize) { return itemSize <= kLargestCachedItem; }
+    // Items smaller than a pointer: kept in an array of this many a slice.
+    static constexpr uint32_t kSmallCapacity = 128;
+    static constexpr bool isSmallItem(uint32_t itemSize) { return itemSize < sizeof(void*); }
 
     // The calling thread's cache, made on first use; null when none can be
     // had (no memory, or the thread is ending).
@@ -57,6 +62,20 @@ public:
         return item;
     }
 
+    // The same for the 4-byte class (index 0).
+    void* takeSmall(uint32_t slice, FixedAlloc& cls, uint32_t flags)
+    {
+        Bin& bin = m_bins[slice][0];
+        uint32_t count = bin.count.load(std::memory_order_relaxed);
+        if (!count) [[unlikely]] {
+            count = refillSmall(slice, cls, flags);
+            if (!count)
+                return nullptr;
+        }
+        bin.count.store(count - 1, std::memory_order_relaxed);
+        return m_small[slice][count - 1];
+    }
+
     // 'item' of 'block' freed: zeroed here, kept, and given back to the
     // block's class with others when the bin is full.
     void give(FixedBlock* block, void* item);
@@ -78,10 +97,16 @@ private:
     static void threadEnded(void* cache);
     bool refill(FixedAlloc& cls, Bin& bin, uint32_t flags);
     void flushBin(FixedAlloc& cls, Bin& bin, uint32_t count);
+    // The 4-byte class's array: the new count (0 when the class failed),
+    // and the oldest 'count' items given back.
+    uint32_t refillSmall(uint32_t slice, FixedAlloc& cls, uint32_t flags);
+    void giveSmall(FixedBlock* block, void* item);
+    void flushSmall(uint32_t slice, FixedAlloc& cls, uint32_t count);
     void flushAll();
     void dropAll();
 
-    Bin m_bins[kSliceCount][kFixedClassCount];
+    Bin m_bins[kSliceCount][kFixedClassCount];   // [slice][0] counts m_small[slice]
+    void* m_small[kSliceCount][kSmallCapacity];
     std::atomic<uint64_t> m_generation { 0 };   // read by cachedBytes on other threads
     FixedThreadCache* m_next = nullptr;
     FixedThreadCache* m_prev = nullptr;

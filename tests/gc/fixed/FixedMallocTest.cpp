@@ -234,6 +234,86 @@ TEST(FixedMalloc, ItemsFreedOnAnotherThreadGoBackToTheirClassWhenItEnds)
     EXPECT_EQ(heap->allocatedPages(), heap->bookkeepingPages());
 }
 
+// Items of the 4-byte class, cached in arrays rather than linked lists,
+// counted exactly while threads other than their makers hold them freed,
+// after their makers end, and given back whole once every thread has.
+TEST(FixedMalloc, SmallestItemsMoveBetweenThreadsWithExactCounts)
+{
+    ScopedHeap heap;
+    constexpr int kThreads = 4;
+    constexpr int kItems = 1500;   // per thread: several refills and flushes
+    std::vector<std::vector<unsigned char*>> made(kThreads);
+    auto pattern = [](int t, int i) { return (unsigned char)(1 + (t * 31 + i) % 250); };
+    {
+        std::vector<std::thread> makers;
+        for (int t = 0; t < kThreads; ++t) {
+            makers.emplace_back([&, t] {
+                FixedMalloc* fixed = FixedMalloc::slice(uint32_t(t) % kFixedMallocSliceCount);
+                for (int i = 0; i < kItems; ++i) {
+                    size_t size = 1 + size_t(i) % 4;
+                    auto* p = static_cast<unsigned char*>(fixed->alloc(size, kAllocZero));
+                    for (size_t k = 0; k < 4; ++k)
+                        ASSERT_EQ(p[k], 0) << "thread " << t << ", item " << i;
+                    memset(p, pattern(t, i), 4);
+                    made[t].push_back(p);
+                }
+            });
+        }
+        for (std::thread& thread : makers)
+            thread.join();   // their caches' spare items go back as they end
+    }
+    auto expectInUse = [&](size_t itemsPerSlice, const char* when) {
+        for (uint32_t s = 0; s < kFixedMallocSliceCount; ++s)
+            EXPECT_EQ(FixedMalloc::slice(s)->bytesInUse(), itemsPerSlice * 4) << when << ", slice " << s;
+    };
+    expectInUse(kItems, "made");
+
+    // Each freer frees the odd items of another thread's and waits, its cache holding some.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int freed = 0;
+    bool checked = false;
+    std::vector<std::thread> freers;
+    for (int t = 0; t < kThreads; ++t) {
+        freers.emplace_back([&, t] {
+            int owner = (t + 1) % kThreads;
+            FixedMalloc* fixed = FixedMalloc::slice(uint32_t(owner) % kFixedMallocSliceCount);
+            for (int i = 1; i < kItems; i += 2)
+                fixed->free(made[owner][size_t(i)]);
+            std::unique_lock<std::mutex> hold(mutex);
+            ++freed;
+            changed.notify_all();
+            changed.wait(hold, [&] { return checked; });
+        });
+    }
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        changed.wait(hold, [&] { return freed == kThreads; });
+        expectInUse(kItems / 2, "half freed, caches full");
+        checked = true;
+        changed.notify_all();
+    }
+    for (std::thread& thread : freers)
+        thread.join();
+    expectInUse(kItems / 2, "half freed, freers ended");
+    // Zeroing and linking the freed items left their neighbours alone.
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kItems; i += 2)
+            for (size_t k = 0; k < 4; ++k)
+                ASSERT_EQ(made[t][size_t(i)][k], pattern(t, i)) << "thread " << t << ", item " << i;
+
+    std::thread last([&] {
+        for (int t = 0; t < kThreads; ++t)
+            for (int i = 0; i < kItems; i += 2)
+                FixedMalloc::slice(uint32_t(t) % kFixedMallocSliceCount)->free(made[t][size_t(i)]);
+    });
+    last.join();
+    expectInUse(0, "all freed");
+    for (uint32_t s = 0; s < kFixedMallocSliceCount; ++s)
+        EXPECT_EQ(FixedMalloc::slice(s)->totalPages(), 0u) << s;
+    EXPECT_EQ(heap->allocatedPages(), heap->bookkeepingPages());
+}
+
 // A cache filled under one heap hands nothing of it out under the next.
 TEST(FixedMalloc, ACacheOfAnEarlierHeapIsDropped)
 {
@@ -281,7 +361,7 @@ TEST(FixedMalloc, ThreadsEndingWhileTheHeapIsReplacedLeaveTheNextHeapAlone)
 {
     constexpr int kRounds = 60;
     constexpr int kThreads = 6;
-    constexpr size_t kSizes[] = { 8, 40, 96, 200, 512, 1000 };
+    constexpr size_t kSizes[] = { 3, 8, 40, 96, 200, 512, 1000 };
     GCHeap::init(smallHeapConfig());
     for (int round = 0; round < kRounds; ++round) {
         std::mutex mutex;
@@ -292,8 +372,8 @@ TEST(FixedMalloc, ThreadsEndingWhileTheHeapIsReplacedLeaveTheNextHeapAlone)
             threads.emplace_back([&, t] {
                 FixedMalloc* fixed = FixedMalloc::slice(uint32_t(t) % kFixedMallocSliceCount);
                 std::vector<void*> items;
-                for (int i = 0; i < 1200; ++i)
-                    items.push_back(fixed->alloc(kSizes[i % 6]));
+                for (int i = 0; i < 1400; ++i)
+                    items.push_back(fixed->alloc(kSizes[i % 7]));
                 for (void* p : items)
                     fixed->free(p);   // most stay in this thread's bins
                 std::lock_guard<std::mutex> hold(mutex);
