@@ -9,10 +9,10 @@
 #include "vm/core/coreservices/CoreDiagnostics.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/names/ApiVersions.h"
-#include "vm/core/names/NamespaceTable.h"
 #include "vm/core/strings/String.h"
 
 #include <memory>
@@ -43,7 +43,7 @@ OxmCore::OxmCore(KKgc::GC* gc, int32_t apiSeries)
     m_strings->makeConstants();
     m_sweepHook = std::make_unique<SweepHook>(gc, this);
     makeCaches();
-    makeNamespaces();
+    m_namespaces = std::make_unique<CoreNamespaces>(*this);
     if (!gc->owningCore())
         gc->setOwningCore(this);
 }
@@ -58,7 +58,7 @@ OxmCore::~OxmCore()
     clearCaches();
     m_scriptLiterals.reset();
     m_regExpCache.reset();
-    destroyNamespaces();
+    m_namespaces.reset();
     m_sweepHook.reset();
     if (m_domainEnvs) {
         m_domainEnvs->~WeakRefList();
