@@ -16,6 +16,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
@@ -66,7 +67,7 @@ String* localNameText(OxmCore* core, Atom value)
 XMLObject* XMLObject::addNamespace(Atom ns)
 {
     OxmCore* c = core();
-    Namespace* added = c->newNamespaceFromAtom(ns, NamespaceKind::Public);
+    Namespace* added = c->namespaces().newNamespaceFromAtom(ns, NamespaceKind::Public);
     m_node->addInScopeNamespace(c, added, m_publicNamespace);
     sendNotification(this, m_node, ConstantString::NamespaceAdded, added->toAtom(), kUndefinedAtom);
     return this;
@@ -172,7 +173,7 @@ XMLObject* XMLObject::removeNamespace(Atom ns)
 {
     if (!element())
         return this;
-    Namespace* removed = core()->newNamespaceFromAtom(ns, NamespaceKind::Public);
+    Namespace* removed = core()->namespaces().newNamespaceFromAtom(ns, NamespaceKind::Public);
     removeNamespaceFrom(removed);
     sendNotification(this, m_node, ConstantString::NamespaceRemoved, removed->toAtom(), kUndefinedAtom);
     return this;
@@ -228,7 +229,7 @@ void XMLObject::setNamespace(Atom ns)
     if (m_node->isKind(E4XNode::kCharacterData))
         return;
     OxmCore* c = core();
-    Namespace* set = c->newNamespaceFromAtom(ns, NamespaceKind::Public);
+    Namespace* set = c->namespaces().newNamespaceFromAtom(ns, NamespaceKind::Public);
     if (String* local = m_node->localName())
         m_node->storeName(c, local, set);
     E4XNode* declaring = m_node->getKind() == E4XNode::kAttribute ? m_node->getParent() : m_node;

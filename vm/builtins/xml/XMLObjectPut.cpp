@@ -7,6 +7,7 @@
 #include "vm/builtins/xml/XMLNotifications.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/builtins/xml/XMLValues.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -24,7 +25,7 @@ bool isAttributeOrText(const E4XNode* node) { return node && node->isKind(E4XNod
 Namespace* namespaceForNewNode(OxmCore* core, const Multiname& name, Namespace* fallback)
 {
     if (name.hasNamespaceSet())
-        return name.namespaceCount() == 1 ? name.getNamespace(0) : core->defaultXmlNamespace();
+        return name.namespaceCount() == 1 ? name.getNamespace(0) : core->namespaces().defaultXmlNamespace();
     Namespace* ns = name.singleNamespace();
     return ns ? ns : fallback;
 }

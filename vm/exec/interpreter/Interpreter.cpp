@@ -12,6 +12,7 @@
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/debugger/Debugger.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -811,11 +812,11 @@ op_trace:
     }
     op_dxns:
         EXPC();
-        core->setDefaultXmlNamespace(in.methodFrame, cx.pool->getString(readU30(pc)));
+        core->namespaces().setDefaultXmlNamespace(in.methodFrame, cx.pool->getString(readU30(pc)));
         NEXT();
     op_dxnslate:
         EXPC();
-        core->setDefaultXmlNamespaceFromAtom(in.methodFrame, *sp--);
+        core->namespaces().setDefaultXmlNamespaceFromAtom(in.methodFrame, *sp--);
         NEXT();
 
     // ---- Arithmetic. ----

@@ -4,6 +4,7 @@
 #include "tests/vm/builtins/xml/XMLTestSupport.h"
 #include "vm/builtins/e4x/E4XNamespaces.h"
 #include "vm/builtins/xml/XMLNames.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -286,7 +287,7 @@ TEST_P(XMLObjectTest, CallingANameWithoutAMethodUsesTheStringOfSimpleContent)
         [](MethodEnv*, int32_t, Atom* argv) { return makeIntegerAtom(atomPointer<String>(argv[0])->length()); },
         kUndefinedAtom);
     setPublicProperty(stringPrototype, "size", length->atom());
-    Multiname size(core()->getPublicNamespace(0), core()->strings().internStringLatin1("size"));
+    Multiname size(core()->namespaces().getPublicNamespace(0), core()->strings().internStringLatin1("size"));
     Atom argv[1] = {kUndefinedAtom};
     EXPECT_EQ(xml("<a>four</a>")->callProperty(size, 0, argv), makeIntegerAtom(4));
     expectScriptError(core(), [&] { xml("<a><b/></a>")->callProperty(size, 0, argv); }, BuiltinClassId::TypeError, 1006,

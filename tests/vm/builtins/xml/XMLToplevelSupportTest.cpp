@@ -4,6 +4,7 @@
 
 #include "tests/vm/builtins/xml/XMLTestSupport.h"
 
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -15,7 +16,7 @@ class XMLToplevelSupportTest : public XMLTest {
 protected:
     Atom qname(const char* uri, const char* local)
     {
-        Namespace* ns = core()->newNamespaceForURI(core()->strings().internStringUTF8(uri), NamespaceKind::Public);
+        Namespace* ns = core()->namespaces().newNamespaceForURI(core()->strings().internStringUTF8(uri), NamespaceKind::Public);
         return qnameClass()->newQName(Multiname(ns, core()->strings().internStringUTF8(local)))->atom();
     }
     bool equal(Atom a, Atom b) { return core()->equals(a, b) == kTrueAtom; }
