@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
@@ -113,7 +114,7 @@ Namespace* CoreNamespaces::newNamespaceFromPrefixAndURI(Atom prefix, Atom uri, N
     if (!uriText->isEmpty()) {
         if (prefix != kUndefinedAtom) {
             String* text = m_core.internAtomString(prefix);
-            if (text->isEmpty() || m_core.isXMLName(prefix))
+            if (text->isEmpty() || m_core.xmlText().isXMLName(prefix))
                 prefixAtom = text->toAtom();
         }
     } else {

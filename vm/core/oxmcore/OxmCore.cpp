@@ -11,6 +11,7 @@
 #include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/strings/String.h"
@@ -37,6 +38,7 @@ OxmCore::OxmCore(KKgc::GC* gc, int32_t apiSeries)
     , m_errors(std::make_unique<CoreErrors>(*this))
     , m_interrupts(std::make_unique<CoreInterrupts>(*this))
     , m_diagnostics(std::make_unique<CoreDiagnostics>(*this))
+    , m_xmlText(std::make_unique<CoreXmlText>(*this))
     , m_constants(&m_strings->constants())
     , m_roots(new (gc->allocRootMemory(sizeof(CoreRoots))) CoreRoots())
 {
@@ -65,6 +67,7 @@ OxmCore::~OxmCore()
         m_gc->freeRootMemory(m_domainEnvs);
     }
     m_gc->freeRootMemory(m_roots);
+    m_xmlText.reset();
     m_diagnostics.reset();
     m_interrupts.reset();
     m_errors.reset();

@@ -8,6 +8,7 @@
 //   interrupts()   vm/core/coreservices/CoreInterrupts.h   interrupts, safepoints, stack limit
 //   diagnostics()  vm/core/coreservices/CoreDiagnostics.h  instruction, atom and name text
 //   namespaces()   vm/core/coreservices/CoreNamespaces.h   namespace interning, versions, default XML namespace
+//   xmlText()      vm/core/coreservices/CoreXmlText.h      XML names and escaped text
 // Only the checks every backward branch and call makes stay inline here
 // (pollInterrupts, isInterruptPending, isStackOverflowing, stackOverflowCheck,
 // sampleIfDue).
@@ -53,6 +54,7 @@ class CoreErrors;
 class CoreHooks;
 class CoreInterrupts;
 class CoreNamespaces;
+class CoreXmlText;
 class CoreStrings;
 class Debugger;
 class DispatchTable;
@@ -95,6 +97,7 @@ public:
     CoreInterrupts& interrupts() const { return *m_interrupts; }
     CoreDiagnostics& diagnostics() const { return *m_diagnostics; }
     CoreNamespaces& namespaces() const { return *m_namespaces; }
+    CoreXmlText& xmlText() const { return *m_xmlText; }
 
     // The version series of the API this core runs: namespaces and blocks take their versions in it.
     int32_t apiSeries() const { return m_apiSeries; }
@@ -149,17 +152,6 @@ public:
     // ---- Error texts. ----
     // "Error #<id>", followed by ": " and the template while a debugger is attached.
     virtual String* getErrorMessage(int32_t id);
-
-    // ---- XML text. ----
-    // The NCName test on ToString of the value; false for null, undefined and "".
-    bool isXMLName(Atom value);
-    // "null", "undefined", an XML object's own text, ToString of booleans and
-    // numbers, else the escaped, trimmed ToString.
-    String* toXMLString(Atom value);
-    // '&', '<', '>' and NUL escaped; with 'trim' leading and trailing XML whitespace dropped first.
-    String* escapeElementValue(String* s, bool trim);
-    // '&', '<', '"', NUL, tab, line feed and carriage return escaped, on ToString of the value.
-    String* escapeAttributeValue(Atom value);
 
     // ---- Running code: method frames, call stack, exception frames. ----
     RunningCode& runningCode() { return m_running; }
@@ -348,6 +340,7 @@ private:
     std::unique_ptr<CoreInterrupts> m_interrupts;
     std::unique_ptr<CoreDiagnostics> m_diagnostics;
     std::unique_ptr<CoreNamespaces> m_namespaces;   // made after the constant strings
+    std::unique_ptr<CoreXmlText> m_xmlText;
     const ConstantStrings* m_constants;   // the strings service's, for the conversions
     std::unique_ptr<SweepHook> m_sweepHook;
     std::unique_ptr<KKgc::GCRoot> m_scriptLiterals;
