@@ -18,6 +18,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -64,7 +65,7 @@ bool isBuiltin(Toplevel* top, Atom value, BuiltinClassId id)
 std::string valueText(Toplevel* top, Atom value)
 {
     if (isBuiltin(top, value, BuiltinClassId::XML) || isBuiltin(top, value, BuiltinClassId::XMLList))
-        return utf8(top->core()->toXMLString(value));
+        return utf8(top->core()->xmlText().toXMLString(value));
     return utf8(top->core()->atomToString(value));
 }
 

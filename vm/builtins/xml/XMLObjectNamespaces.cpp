@@ -18,6 +18,7 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -185,7 +186,7 @@ void XMLObject::setLocalName(Atom name)
         return;
     OxmCore* c = core();
     String* local = localNameText(c, name);
-    if (!c->isXMLName(local->toAtom()))
+    if (!c->xmlText().isXMLName(local->toAtom()))
         c->errors().throwErrorV(BuiltinClassId::TypeError, kInvalidXMLNameError, local);
     String* old = m_node->localName();
     if (!old)
@@ -203,7 +204,7 @@ void XMLObject::setName(Atom name)
         name = q->get_localName()->toAtom();
     QNameObject* q = QNameObject::createFromValue(QNameClass::of(toplevel()), name, false);
     String* local = q->get_localName();
-    if (!c->isXMLName(local->toAtom()))
+    if (!c->xmlText().isXMLName(local->toAtom()))
         c->errors().throwErrorV(BuiltinClassId::TypeError, kInvalidXMLNameError, local);
     String* before = m_node->localName();
     if (!before)

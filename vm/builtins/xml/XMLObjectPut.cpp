@@ -9,6 +9,7 @@
 #include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -108,7 +109,7 @@ void XMLObject::putElement(const Multiname& name, Atom value)
     OxmCore* c = core();
     // A name that is no XML name stores nothing.
     bool anyName = name.isAnyName();
-    if (!anyName && !c->isXMLName(name.name()->toAtom()))
+    if (!anyName && !c->xmlText().isXMLName(name.name()->toAtom()))
         return;
     bool primitive = !anyName && !fromAtom(value) && !XMLListObject::fromAtom(value);
     bool notifying = isNotifying(e);

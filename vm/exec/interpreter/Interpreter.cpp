@@ -14,6 +14,7 @@
 #include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/debugger/Debugger.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/Exception.h"
@@ -1066,11 +1067,11 @@ op_trace:
         NEXT();
     op_esc_xelem:
         EXPC();
-        *sp = stringAtom(core->toXMLString(*sp));
+        *sp = stringAtom(core->xmlText().toXMLString(*sp));
         NEXT();
     op_esc_xattr:
         EXPC();
-        *sp = stringAtom(core->escapeAttributeValue(*sp));
+        *sp = stringAtom(core->xmlText().escapeAttributeValue(*sp));
         NEXT();
 
     // ---- Properties and slots. ----

@@ -6,6 +6,7 @@
 #include "vm/builtins/xml/XMLNames.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 
@@ -32,9 +33,9 @@ TEST_P(XMLObjectTest, TheCoresXMLTextReachesXMLValues)
 {
     flat();
     XMLObject* x = xml("<a><b>x</b></a>");
-    EXPECT_EQ(utf8Of(core()->toXMLString(x->atom())), "<a><b>x</b></a>");
-    EXPECT_EQ(utf8Of(core()->toXMLString(list("<a/><b/>")->atom())), "<a/>\n<b/>");
-    EXPECT_EQ(utf8Of(core()->toXMLString(str("a<b"))), "a&lt;b");
+    EXPECT_EQ(utf8Of(core()->xmlText().toXMLString(x->atom())), "<a><b>x</b></a>");
+    EXPECT_EQ(utf8Of(core()->xmlText().toXMLString(list("<a/><b/>")->atom())), "<a/>\n<b/>");
+    EXPECT_EQ(utf8Of(core()->xmlText().toXMLString(str("a<b"))), "a&lt;b");
 }
 
 TEST_P(XMLObjectTest, IndexesNameTheObjectItselfOnly)

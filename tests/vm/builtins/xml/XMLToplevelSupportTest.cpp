@@ -6,6 +6,7 @@
 
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 
@@ -86,10 +87,10 @@ TEST_P(XMLToplevelSupportTest, AttributeQNamesKeepTheNameAndTheFlag)
 
 TEST_P(XMLToplevelSupportTest, TheCoreWritesXMLValuesThroughTheHooks)
 {
-    EXPECT_EQ(text(core()->toXMLString(xml("<a><b>x</b><c/></a>")->atom())->toAtom()),
+    EXPECT_EQ(text(core()->xmlText().toXMLString(xml("<a><b>x</b><c/></a>")->atom())->toAtom()),
               "<a>\n  <b>x</b>\n  <c/>\n</a>");
     xmlClass()->set_prettyIndent(-1);
-    EXPECT_EQ(text(core()->toXMLString(xml("<a><b>x</b><c/></a>")->atom())->toAtom()), "<a><b>x</b><c/></a>");
+    EXPECT_EQ(text(core()->xmlText().toXMLString(xml("<a><b>x</b><c/></a>")->atom())->toAtom()), "<a><b>x</b><c/></a>");
 }
 
 QX_CORE_TEST_MODES(XMLToplevelSupportTest);
