@@ -12,6 +12,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
@@ -35,7 +36,7 @@ struct Script {
 
     Multiname name(const char* text) const
     {
-        return Multiname(core->getPublicNamespace(kMaxApiVersion), core->strings().internStringLatin1(text));
+        return Multiname(core->namespaces().getPublicNamespace(kMaxApiVersion), core->strings().internStringLatin1(text));
     }
     Atom make(const char* className, std::initializer_list<Atom> args) const
     {

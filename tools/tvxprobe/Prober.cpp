@@ -8,6 +8,7 @@
 #include "tools/tvxrun/BuiltinVm.h"
 #include "tools/tvxrun/ToolCore.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
@@ -48,7 +49,7 @@ public:
     Atom run(const Expression& expression)
     {
         bool construct = expression.construct;
-        Namespace* ns = m_core->getPublicNamespace(kMaxApiVersion);
+        Namespace* ns = m_core->namespaces().getPublicNamespace(kMaxApiVersion);
         size_t first = packageSteps(expression, ns);
         const std::string& name = expression.steps[first].name;
         Multiname qualified(ns, m_core->strings().internStringUTF8(name.data(), int32_t(name.size())));
@@ -81,13 +82,13 @@ private:
             }
         }
         if (package)
-            ns = m_core->internNamespace(m_core->newNamespace(package, NamespaceKind::Public, kMaxApiVersion));
+            ns = m_core->namespaces().internNamespace(m_core->namespaces().newNamespace(package, NamespaceKind::Public, kMaxApiVersion));
         return first;
     }
 
     Multiname publicName(const std::string& name)
     {
-        return Multiname(m_core->getPublicNamespace(kMaxApiVersion),
+        return Multiname(m_core->namespaces().getPublicNamespace(kMaxApiVersion),
                          m_core->strings().internStringUTF8(name.data(), int32_t(name.size())));
     }
 

@@ -3,6 +3,7 @@
 #include "player/host/debugger/ExportedObjects.h"
 #include "player/host/debugger/ValueRecords.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Namespace.h"
@@ -46,7 +47,7 @@ bool parseQualifiedName(PlayerOxmCore* core, const ExportedObjects& ids, std::st
     size_t colons = text.find("::");
     if (colons == std::string_view::npos) {
         String* name = core->strings().internStringUTF8(text.data(), int32_t(text.size()));
-        out = Multiname(core->publicNamespaceSet(), name ? name : core->strings().emptyString());
+        out = Multiname(core->namespaces().publicNamespaceSet(), name ? name : core->strings().emptyString());
         return name != nullptr;
     }
     std::string_view local = text.substr(colons + 2);
@@ -66,7 +67,7 @@ bool parseQualifiedName(PlayerOxmCore* core, const ExportedObjects& ids, std::st
         String* uri = core->strings().internStringUTF8(before.data(), int32_t(before.size()));
         if (!uri)
             return false;
-        ns = core->internNamespace(core->newNamespace(uri, NamespaceKind::Public, kMaxApiVersion));
+        ns = core->namespaces().internNamespace(core->namespaces().newNamespace(uri, NamespaceKind::Public, kMaxApiVersion));
     }
     out = Multiname(ns, name, true);
     return true;

@@ -8,6 +8,7 @@
 #include "player/host/packages/PackageFunctions.h"
 #include "vm/builtins/typedesc/DescribeTypeClass.h"
 #include "vm/builtins/xml/XMLObject.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
@@ -36,7 +37,7 @@ OxmObject* PlayerScriptBodies::describeType(script::Env env, OxmObject* global, 
     if (!x)
         env.toplevel()->throwTypeError(1009);
     OxmCore* core = env.core();
-    Multiname name(core->getPublicNamespace(kMaxApiVersion), core->strings().internStringUTF8("alias", 5));
+    Multiname name(core->namespaces().getPublicNamespace(kMaxApiVersion), core->strings().internStringUTF8("alias", 5));
     name.setAttribute(true);
     x->setMultinameProperty(name, alias->toAtom());
     return x;

@@ -9,6 +9,7 @@
 #include "player/host/realm/PlayerCodeContext.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
@@ -157,10 +158,10 @@ Multiname PlayerToplevel::parseQualifiedName(String* name)
         skip = 1;
     }
     if (split < 0)
-        return Multiname(c->getPublicNamespace(kMaxApiVersion), c->strings().internString(name), true);
+        return Multiname(c->namespaces().getPublicNamespace(kMaxApiVersion), c->strings().internString(name), true);
     String* uri = c->strings().internSubstring(name, 0, split);
     String* local = c->strings().internSubstring(name, split + skip, name->length());
-    Namespace* ns = c->internNamespace(c->newNamespace(uri, NamespaceKind::Public, c->currentApiVersion()));
+    Namespace* ns = c->namespaces().internNamespace(c->namespaces().newNamespace(uri, NamespaceKind::Public, c->currentApiVersion()));
     return Multiname(ns, local, true);
 }
 

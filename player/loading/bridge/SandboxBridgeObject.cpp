@@ -4,6 +4,7 @@
 
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/Exception.h"
@@ -41,7 +42,7 @@ SandboxBridgeObject* SandboxBridgeObject::create(Toplevel* receiving, OxmObject*
     PoolObject* pool = objectClass->ivtable()->traits()->pool();
     constexpr uint32_t kSize = traits_layout::roundUpToWord(sizeof(SandboxBridgeObject));
     Traits* type = Traits::create(pool, nullptr, kSize, kSize, nullptr, TraitsKind::Instance);
-    type->setNames(receiving->core()->getPublicNamespace(kApiVersionCount - 1),
+    type->setNames(receiving->core()->namespaces().getPublicNamespace(kApiVersionCount - 1),
                    receiving->core()->strings().internConstantString("Object"));
     type->setDynamic();
     type->setFinal();
@@ -73,7 +74,7 @@ OxmObject* SandboxBridgeObject::target() const { return atomPointer<OxmObject>(m
 
 Multiname SandboxBridgeObject::publicName(Atom name) const
 {
-    return Multiname(core()->getPublicNamespace(kApiVersionCount - 1), core()->internAtomString(name));
+    return Multiname(core()->namespaces().getPublicNamespace(kApiVersionCount - 1), core()->internAtomString(name));
 }
 
 void SandboxBridgeObject::rethrowHere(Exception* exception)

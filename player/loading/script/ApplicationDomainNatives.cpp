@@ -13,6 +13,7 @@
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
@@ -161,7 +162,7 @@ OxmObject* ApplicationDomainObject::getQualifiedDefinitionNames()
     if (m_domainEnv == m_toplevel->libraryEnv())
         return names;
     const MultinameTable* table = m_domainEnv->domain()->scriptDefinitions();
-    const Multiname push(core()->publicNamespaceSet(), core()->strings().internStringLatin1("push"));
+    const Multiname push(core()->namespaces().publicNamespaceSet(), core()->strings().internStringLatin1("push"));
     for (int32_t p = table ? table->next(0) : 0; p > 0; p = table->next(p)) {
         String* name = table->nameAt(p);
         Namespace* ns = table->namespaceAt(p);

@@ -16,7 +16,9 @@
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -63,7 +65,7 @@ bool isBuiltin(Toplevel* top, Atom value, BuiltinClassId id)
 std::string valueText(Toplevel* top, Atom value)
 {
     if (isBuiltin(top, value, BuiltinClassId::XML) || isBuiltin(top, value, BuiltinClassId::XMLList))
-        return utf8(top->core()->toXMLString(value));
+        return utf8(top->core()->xmlText().toXMLString(value));
     return utf8(top->core()->atomToString(value));
 }
 
@@ -178,7 +180,7 @@ RequestHeaderText requestHeaderText(qorex::URLRequestObject* request)
             try {
                 OxmCore* core = top->core();
                 String* text = core->strings().newStringUTF8(name.c_str(), int32_t(name.size()));
-                const Multiname hook(core->publicNamespaceSet(), core->strings().internStringLatin1("shouldFilterHTTPHeader"));
+                const Multiname hook(core->namespaces().publicNamespaceSet(), core->strings().internStringLatin1("shouldFilterHTTPHeader"));
                 Atom argv[2] = {request->atom(), text->toAtom()};
                 return request->callProperty(hook, 1, argv) != kFalseAtom;
             } catch (const ScriptException&) {

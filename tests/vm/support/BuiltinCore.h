@@ -7,6 +7,7 @@
 #include "scriptblocks/builtin/BuiltinBlockIds.h"
 #include "tests/vm/core/tvx/ParserTestSupport.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/builtins/xml/XMLEnvironmentHooks.h"
@@ -82,17 +83,17 @@ protected:
         EXPECT_LE(args.size(), kMaxArguments) << name;
         Atom argv[kMaxArguments + 1] = {receiver};
         std::copy_n(args.begin(), std::min(args.size(), kMaxArguments), argv + 1);
-        Multiname mn(ns ? ns : core()->getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString(name));
+        Multiname mn(ns ? ns : core()->namespaces().getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString(name));
         return callPropertyByBinding(atomPointer<OxmObject>(receiver), mn, int32_t(args.size()), argv);
     }
     Atom get(Atom receiver, const char* name, Namespace* ns = nullptr)
     {
-        Multiname mn(ns ? ns : core()->getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString(name));
+        Multiname mn(ns ? ns : core()->namespaces().getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString(name));
         return toplevel()->getProperty(receiver, mn, toplevel()->vtableOf(receiver));
     }
     void set(Atom receiver, const char* name, Atom value)
     {
-        Multiname mn(core()->getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString(name));
+        Multiname mn(core()->namespaces().getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString(name));
         toplevel()->setProperty(receiver, mn, value, toplevel()->vtableOf(receiver));
     }
 

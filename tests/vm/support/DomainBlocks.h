@@ -5,6 +5,7 @@
 #include "tests/vm/support/BlockParsing.h"
 #include "tests/vm/support/DefinitionBlock.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
@@ -44,8 +45,8 @@ protected:
     String* str(const char* text) { return core()->strings().internStringLatin1(text); }
     Namespace* package(const char* uri, int32_t versionIndex = 0)
     {
-        return core()->internNamespace(
-            core()->newNamespace(core()->strings().internStringLatin1(uri), NamespaceKind::Public, versionIndex));
+        return core()->namespaces().internNamespace(
+            core()->namespaces().newNamespace(core()->strings().internStringLatin1(uri), NamespaceKind::Public, versionIndex));
     }
     // The instance type the block itself made for <package>::<className>.
     Traits* ownType(PoolObject* pool, const char* package, const char* className)

@@ -6,6 +6,7 @@
 // 1034 when asked).
 
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -30,7 +31,7 @@ public:
     {
         Multiname name;
         if (!qnameMultiname(from, &name))
-            name = Multiname(core()->getPublicNamespace(0), core()->internAtomString(from));
+            name = Multiname(core()->namespaces().getPublicNamespace(0), core()->internAtomString(from));
         name.setAttribute(true);
         return newQName(name);
     }
@@ -50,7 +51,7 @@ public:
             return false;
         OxmObject* q = atomPointer<OxmObject>(value);
         Atom uri = getPublicProperty(q, "uri");
-        Namespace* ns = isStringAtom(uri) ? core()->internNamespace(core()->newNamespace(atomPointer<String>(uri),
+        Namespace* ns = isStringAtom(uri) ? core()->namespaces().internNamespace(core()->namespaces().newNamespace(atomPointer<String>(uri),
                                                                                         NamespaceKind::Public, 0))
                                           : nullptr;
         *name = Multiname(ns, core()->internAtomString(getPublicProperty(q, "localName")));

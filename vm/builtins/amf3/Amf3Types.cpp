@@ -9,6 +9,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
@@ -47,7 +48,7 @@ Class& builtinClassAs(Toplevel* toplevel, BuiltinClassId id)
 // version declare these methods.
 Multiname publicName(OxmCore* core, const char* name)
 {
-    return Multiname(core->getPublicNamespace(kMaxApiVersion), core->strings().internConstantString(name));
+    return Multiname(core->namespaces().getPublicNamespace(kMaxApiVersion), core->strings().internConstantString(name));
 }
 
 // Called through the object's bindings, as script code calls a method

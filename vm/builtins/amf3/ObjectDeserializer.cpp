@@ -13,6 +13,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
@@ -269,7 +270,7 @@ void ObjectDeserializer::setProperty(OxmObject* object, Atom name, Atom value, M
     ExceptionFrame frame(core());
     try {
         if (member == Member::Sealed)
-            setPropertyByBinding(object, Multiname(m_toplevel->core()->getPublicNamespace(kMaxApiVersion), atomPointer<String>(name)), value);
+            setPropertyByBinding(object, Multiname(m_toplevel->core()->namespaces().getPublicNamespace(kMaxApiVersion), atomPointer<String>(name)), value);
         else
             object->setAtomProperty(name, value);
         return;

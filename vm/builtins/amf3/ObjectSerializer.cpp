@@ -16,6 +16,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/heaptable/HeapHashtable.h"
@@ -292,7 +293,7 @@ void ObjectSerializer::writePlainObject(OxmObject* object)
     }
     for (uint32_t i = 0; i < entry.count; ++i) {
         Atom name = m_traitsHolder->getUintProperty(entry.first + i);
-        writeAtom(getPropertyByBinding(object, Multiname(m_toplevel->core()->getPublicNamespace(kMaxApiVersion), atomPointer<String>(name))));
+        writeAtom(getPropertyByBinding(object, Multiname(m_toplevel->core()->namespaces().getPublicNamespace(kMaxApiVersion), atomPointer<String>(name))));
     }
     if (entry.dynamic)
         writeDynamicPart(object);

@@ -3,6 +3,7 @@
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/builtins/e4x/E4XNodeLists.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -23,7 +24,7 @@ Namespace* newE4XNamespace(OxmCore* core, Atom prefix, String* uri)
             prefix = core->strings().internString(p)->toAtom();
     }
     return Namespace::create(core->gc(), prefix, core->strings().internString(uri), NamespaceKind::Public,
-                             core->getPublicNamespace(0)->apiVersion());
+                             core->namespaces().getPublicNamespace(0)->apiVersion());
 }
 
 bool prefixesEqual(Atom a, Atom b)

@@ -3,6 +3,7 @@
 #include "vm/builtins/e4x/E4XNamespaces.h"
 #include "vm/builtins/e4x/E4XNodeLists.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/xml/XMLTextEscaping.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
@@ -43,7 +44,7 @@ public:
     XMLWriter(OxmCore* core, const XMLSettings& settings, Namespace* publicNamespace)
         : m_core(core)
         , m_settings(settings)
-        , m_public(publicNamespace ? publicNamespace : core->getPublicNamespace(0))
+        , m_public(publicNamespace ? publicNamespace : core->namespaces().getPublicNamespace(0))
         , m_scratch(E4XNamespaceList::create(core->gc(), 4))
     {
     }

@@ -7,6 +7,7 @@
 #include "vm/builtins/e4x/E4XValueNodes.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/xml/XMLWhitespace.h"
@@ -52,7 +53,7 @@ public:
     TreeBuilder(OxmCore* core, const E4XParseOptions& options)
         : m_core(core)
         , m_options(options)
-        , m_public(options.publicNamespace ? options.publicNamespace : core->getPublicNamespace(0))
+        , m_public(options.publicNamespace ? options.publicNamespace : core->namespaces().getPublicNamespace(0))
     {
     }
 
@@ -133,7 +134,7 @@ E4XNode* TreeBuilder::build(String* source)
 void TreeBuilder::startWrapper(Namespace* ns)
 {
     Namespace* declared = newE4XNamespace(m_core, m_core->strings().emptyString()->toAtom(), ns->uri());
-    declared = m_core->internNamespace(declared);
+    declared = m_core->namespaces().internNamespace(declared);
     ElementE4XNode* wrapper = ElementE4XNode::create(m_core, nullptr);
     wrapper->storeName(m_core, m_core->strings().internConstantString("parent"), declared);
     wrapper->addInScopeNamespace(m_core, declared, m_public);
@@ -201,7 +202,7 @@ bool TreeBuilder::endTagMatches(const String* tag) const
         return true;
     }
     bool sameLocal = tagPartEquals(tag, 1, local);
-    Namespace* code = m_options.codeDefaultNamespace ? m_options.codeDefaultNamespace : m_core->defaultXmlNamespace();
+    Namespace* code = m_options.codeDefaultNamespace ? m_options.codeDefaultNamespace : m_core->namespaces().defaultXmlNamespace();
     bool defaultURI = urisEqual(code, ns ? ns : m_public);
     if (m_options.compatibility.has(E4XParseOptions::kStrictEndTagNamespace))
         return sameLocal && defaultURI;

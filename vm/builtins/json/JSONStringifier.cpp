@@ -7,6 +7,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/functions/FunctionObject.h"
@@ -504,7 +505,7 @@ JSONStringifier::TypeEntry JSONStringifier::typeEntryOf(OxmObject* object)
         }
     }
     mayRunScript();
-    Multiname publicToJSON(m_core->publicNamespaceSet(), m_toJSONName);
+    Multiname publicToJSON(m_core->namespaces().publicNamespaceSet(), m_toJSONName);
     bool binds = findObjectBinding(object, publicToJSON) != kNoBinding ||
                  (m_tv3 && findObjectBinding(object, Multiname(m_tv3, m_toJSONName)) != kNoBinding);
     Kind kind = dynamic_cast<FunctionObject*>(object) ? Kind::Function

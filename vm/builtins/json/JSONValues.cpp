@@ -4,6 +4,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -30,7 +31,7 @@ bool getBoundMember(OxmObject* object, String* name, Namespace* ns, Atom* value)
     name = object->core()->strings().internString(name);
     // The public namespaces of every API version: the names a type
     // description lists are those the running code may see.
-    Multiname m = ns ? Multiname(ns, name) : Multiname(object->core()->publicNamespaceSet(), name);
+    Multiname m = ns ? Multiname(ns, name) : Multiname(object->core()->namespaces().publicNamespaceSet(), name);
     if (findObjectBinding(object, m) == kNoBinding)
         return false;
     *value = getPropertyByBinding(object, m);

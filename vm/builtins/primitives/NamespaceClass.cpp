@@ -2,6 +2,7 @@
 
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Namespace.h"
@@ -15,11 +16,11 @@ Atom NamespaceClass::construct(int32_t argc, Atom* argv)
     OxmCore* c = core();
     Namespace* ns;
     if (argc == 0)
-        ns = c->newNamespaceFromAtom(c->strings().emptyString()->toAtom(), NamespaceKind::Public);
+        ns = c->namespaces().newNamespaceFromAtom(c->strings().emptyString()->toAtom(), NamespaceKind::Public);
     else if (argc == 1)
-        ns = c->newNamespaceFromAtom(argv[1], NamespaceKind::Public);
+        ns = c->namespaces().newNamespaceFromAtom(argv[1], NamespaceKind::Public);
     else {
-        ns = c->newNamespaceFromPrefixAndURI(argv[1], argv[2], NamespaceKind::Public);
+        ns = c->namespaces().newNamespaceFromPrefixAndURI(argv[1], argv[2], NamespaceKind::Public);
         if (!ns)
             c->errors().throwErrorV(BuiltinClassId::TypeError, kIllegalPrefixForNoNamespace, c->atomToString(argv[1]));
     }

@@ -3,6 +3,7 @@
 
 #include "vm/builtins/xml/QNameObject.h"
 #include "vm/builtins/xml/XMLNames.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -45,7 +46,7 @@ Atom QNameClass::construct(int32_t argc, Atom* argv)
     Atom nsValue = argv[1];
     if (nsValue == kUndefinedAtom)
         return QNameObject::createFromValue(this, argv[2], false)->atom();
-    Namespace* ns = isNullAtom(nsValue) ? nullptr : core()->newNamespaceFromAtom(nsValue, NamespaceKind::Public);
+    Namespace* ns = isNullAtom(nsValue) ? nullptr : core()->namespaces().newNamespaceFromAtom(nsValue, NamespaceKind::Public);
     return QNameObject::createInNamespace(this, ns, argv[2], false)->atom();
 }
 

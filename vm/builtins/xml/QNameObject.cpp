@@ -6,6 +6,7 @@
 #include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Namespace.h"
@@ -73,7 +74,7 @@ QNameObject* QNameObject::createInNamespace(QNameClass* cls, Namespace* ns, Atom
     Multiname name;
     name.setName(localNameOf(core, nameValue));
     if (ns)
-        name.setNamespace(core->internNamespace(ns));
+        name.setNamespace(core->namespaces().internNamespace(ns));
     name.setAttribute(attribute);
     return create(cls, name);
 }
@@ -89,10 +90,10 @@ QNameObject* QNameObject::createFromValue(QNameClass* cls, Atom nameValue, bool 
     String* local = localNameOf(core, nameValue);
     if (!local)
         return createInNamespace(cls, nullptr, nameValue, attribute);
-    Namespace* dxns = core->defaultXmlNamespace();
+    Namespace* dxns = core->namespaces().defaultXmlNamespace();
     if (!dxns)
         core->errors().throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespace);
-    return createInNamespace(cls, core->getVersionedNamespace(dxns, core->currentApiVersion()), nameValue, attribute);
+    return createInNamespace(cls, core->namespaces().getVersionedNamespace(dxns, core->currentApiVersion()), nameValue, attribute);
 }
 
 QNameObject* QNameObject::fromAtom(Atom value)

@@ -9,6 +9,7 @@
 #include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -49,7 +50,7 @@ E4XParseOptions XMLClass::parseOptions(Namespace* defaultNamespace) const
     options.settings = settings();
     options.compatibility = c->currentCompatibilityFlags();
     options.defaultNamespace = defaultNamespace;
-    options.codeDefaultNamespace = c->defaultXmlNamespace();
+    options.codeDefaultNamespace = c->namespaces().defaultXmlNamespace();
     options.publicNamespace = currentPublicNamespace(c);
     return options;
 }
@@ -72,7 +73,7 @@ XMLObject* XMLClass::toXML(Atom value)
         return list->_getAt(0);
     }
     // Anything else is parsed from its text in the default namespace.
-    Namespace* dxns = c->defaultXmlNamespace();
+    Namespace* dxns = c->namespaces().defaultXmlNamespace();
     if (!dxns)
         c->errors().throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespace);
     String* text = c->atomToString(value);

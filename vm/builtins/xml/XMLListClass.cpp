@@ -10,6 +10,7 @@
 #include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
@@ -52,7 +53,7 @@ XMLListObject* XMLListClass::toXMLList(Atom value)
         return list;
     }
     // Anything else is parsed as the text of a list of elements.
-    Namespace* dxns = c->defaultXmlNamespace();
+    Namespace* dxns = c->namespaces().defaultXmlNamespace();
     if (!dxns)
         c->errors().throwErrorV(BuiltinClassId::TypeError, kNoDefaultNamespace);
     XMLClass* xmlClass = XMLClass::of(toplevel());

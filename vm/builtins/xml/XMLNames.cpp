@@ -4,6 +4,7 @@
 #include "vm/builtins/xml/XMLValues.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
@@ -65,7 +66,7 @@ bool xmlNameMatches(const Multiname& pattern, const Multiname& name)
     return false;
 }
 
-Namespace* currentPublicNamespace(OxmCore* core) { return core->getPublicNamespace(core->currentApiVersion()); }
+Namespace* currentPublicNamespace(OxmCore* core) { return core->namespaces().getPublicNamespace(core->currentApiVersion()); }
 
 void toXMLName(OxmCore* core, Atom value, Multiname& out)
 {

@@ -16,7 +16,9 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -66,7 +68,7 @@ String* localNameText(OxmCore* core, Atom value)
 XMLObject* XMLObject::addNamespace(Atom ns)
 {
     OxmCore* c = core();
-    Namespace* added = c->newNamespaceFromAtom(ns, NamespaceKind::Public);
+    Namespace* added = c->namespaces().newNamespaceFromAtom(ns, NamespaceKind::Public);
     m_node->addInScopeNamespace(c, added, m_publicNamespace);
     sendNotification(this, m_node, ConstantString::NamespaceAdded, added->toAtom(), kUndefinedAtom);
     return this;
@@ -172,7 +174,7 @@ XMLObject* XMLObject::removeNamespace(Atom ns)
 {
     if (!element())
         return this;
-    Namespace* removed = core()->newNamespaceFromAtom(ns, NamespaceKind::Public);
+    Namespace* removed = core()->namespaces().newNamespaceFromAtom(ns, NamespaceKind::Public);
     removeNamespaceFrom(removed);
     sendNotification(this, m_node, ConstantString::NamespaceRemoved, removed->toAtom(), kUndefinedAtom);
     return this;
@@ -184,7 +186,7 @@ void XMLObject::setLocalName(Atom name)
         return;
     OxmCore* c = core();
     String* local = localNameText(c, name);
-    if (!c->isXMLName(local->toAtom()))
+    if (!c->xmlText().isXMLName(local->toAtom()))
         c->errors().throwErrorV(BuiltinClassId::TypeError, kInvalidXMLNameError, local);
     String* old = m_node->localName();
     if (!old)
@@ -202,7 +204,7 @@ void XMLObject::setName(Atom name)
         name = q->get_localName()->toAtom();
     QNameObject* q = QNameObject::createFromValue(QNameClass::of(toplevel()), name, false);
     String* local = q->get_localName();
-    if (!c->isXMLName(local->toAtom()))
+    if (!c->xmlText().isXMLName(local->toAtom()))
         c->errors().throwErrorV(BuiltinClassId::TypeError, kInvalidXMLNameError, local);
     String* before = m_node->localName();
     if (!before)
@@ -228,7 +230,7 @@ void XMLObject::setNamespace(Atom ns)
     if (m_node->isKind(E4XNode::kCharacterData))
         return;
     OxmCore* c = core();
-    Namespace* set = c->newNamespaceFromAtom(ns, NamespaceKind::Public);
+    Namespace* set = c->namespaces().newNamespaceFromAtom(ns, NamespaceKind::Public);
     if (String* local = m_node->localName())
         m_node->storeName(c, local, set);
     E4XNode* declaring = m_node->getKind() == E4XNode::kAttribute ? m_node->getParent() : m_node;

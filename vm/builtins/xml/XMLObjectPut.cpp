@@ -7,7 +7,9 @@
 #include "vm/builtins/xml/XMLNotifications.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/builtins/xml/XMLValues.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -24,7 +26,7 @@ bool isAttributeOrText(const E4XNode* node) { return node && node->isKind(E4XNod
 Namespace* namespaceForNewNode(OxmCore* core, const Multiname& name, Namespace* fallback)
 {
     if (name.hasNamespaceSet())
-        return name.namespaceCount() == 1 ? name.getNamespace(0) : core->defaultXmlNamespace();
+        return name.namespaceCount() == 1 ? name.getNamespace(0) : core->namespaces().defaultXmlNamespace();
     Namespace* ns = name.singleNamespace();
     return ns ? ns : fallback;
 }
@@ -107,7 +109,7 @@ void XMLObject::putElement(const Multiname& name, Atom value)
     OxmCore* c = core();
     // A name that is no XML name stores nothing.
     bool anyName = name.isAnyName();
-    if (!anyName && !c->isXMLName(name.name()->toAtom()))
+    if (!anyName && !c->xmlText().isXMLName(name.name()->toAtom()))
         return;
     bool primitive = !anyName && !fromAtom(value) && !XMLListObject::fromAtom(value);
     bool notifying = isNotifying(e);

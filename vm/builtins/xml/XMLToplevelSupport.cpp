@@ -5,6 +5,7 @@
 #include "vm/builtins/xml/XMLListClass.h"
 #include "vm/builtins/xml/XMLListObject.h"
 #include "vm/builtins/xml/XMLValues.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -29,7 +30,7 @@ Atom XMLToplevelSupport::newAttributeQName(Atom from)
     Multiname name;
     if (!qnameMultiname(from, &name)) {
         OxmCore* core = m_toplevel->core();
-        name = Multiname(core->getPublicNamespace(core->currentApiVersion()), core->internAtomString(from));
+        name = Multiname(core->namespaces().getPublicNamespace(core->currentApiVersion()), core->internAtomString(from));
     }
     name.setAttribute(true);
     return newQName(name);

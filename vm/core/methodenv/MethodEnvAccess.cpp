@@ -3,6 +3,7 @@
 
 #include "vm/core/methodenv/MethodEnv.h"
 
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -78,7 +79,7 @@ namespace {
     Traits* type = toplevel->toTraits(receiver);   // null and undefined raise 1009 / 1010
     OxmCore* core = toplevel->core();
     toplevel->throwReferenceError(object_error::kCannotCreateProperty,
-                                  Multiname(core->getPublicNamespace(0), name), type);
+                                  Multiname(core->namespaces().getPublicNamespace(0), name), type);
 }
 
 } // namespace
@@ -156,7 +157,7 @@ Namespace* MethodEnv::internRtns(Atom value)
 {
     if (!isNamespaceAtom(value))
         toplevel()->throwTypeError(kIllegalNamespace);
-    return core()->internNamespace(atomPointer<Namespace>(value));
+    return core()->namespaces().internNamespace(atomPointer<Namespace>(value));
 }
 
 } // namespace qorex

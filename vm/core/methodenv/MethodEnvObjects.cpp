@@ -7,6 +7,7 @@
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -58,7 +59,7 @@ Atom MethodEnv::newfunction(MethodInfo* method, const Atom* scopeValues)
     ScopeTypeChain* types = method->declaredScope();
     if (!types)
         types = ScopeTypeChain::create(gc, nullptr, scope()->types(), nullptr, 0);
-    ScopeChain* chain = ScopeChain::create(gc, functionTable, bytecodeEnv(), types, scope(), core()->defaultXmlNamespace());
+    ScopeChain* chain = ScopeChain::create(gc, functionTable, bytecodeEnv(), types, scope(), core()->namespaces().defaultXmlNamespace());
     for (int32_t i = scope()->size(), k = 0; i < chain->size(); ++i, ++k)
         chain->setScope(i, scopeValues[k]);
     // The function's environment; the first one of a method id is kept for it.

@@ -1,5 +1,6 @@
 #include "vm/core/methodinfo/NativeInitializer.h"
 
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {
@@ -15,7 +16,7 @@ NativeInitializer::NativeInitializer(OxmCore* core, const char* versionedURIs,
     , m_classEntryCount(classEntryCount)
 {
     if (versionedURIs)
-        core->addVersionedURIs(versionedURIs);
+        core->namespaces().addVersionedURIs(versionedURIs);
 }
 
 NativeInitializer::~NativeInitializer() = default;

@@ -1,5 +1,6 @@
 #include "vm/core/natives/ObjectNatives.h"
 
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -24,7 +25,7 @@ OxmObject* objectOf(Atom value) { return isObjectAtom(value) ? atomPointer<OxmOb
 bool bindsPublicName(OxmCore* core, Traits* type, String* name)
 {
     TraitsBindings* bindings = type ? type->getTraitsBindings() : nullptr;
-    return bindings && bindings->findBinding(name, core->publicNamespaceSet()) != kNoBinding;
+    return bindings && bindings->findBinding(name, core->namespaces().publicNamespaceSet()) != kNoBinding;
 }
 
 } // namespace
@@ -57,7 +58,7 @@ void setPropertyIsEnumerable(Toplevel* toplevel, Atom value, String* name, bool 
     String* key = internedName(core, name);
     if (OxmObject* object = objectOf(value))
         return object->setAtomPropertyIsEnumerable(key->toAtom(), enumerable);
-    Multiname publicName(core->getPublicNamespace(0), key);
+    Multiname publicName(core->namespaces().getPublicNamespace(0), key);
     Traits* type = isNullOrUndefinedAtom(value) ? nullptr : toplevel->toTraits(value);
     toplevel->throwReferenceError(object_error::kCannotCreateProperty, publicName, type);
 }

@@ -1,6 +1,7 @@
 #include "vm/core/objects/BindingAccess.h"
 
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/ApiVersions.h"
@@ -77,7 +78,7 @@ Atom getPrimitiveProperty(OxmCore* core, Atom receiver, const Multiname& name, c
 
 void throwNotAFunction(OxmCore* core)
 {
-    Multiname value(core->getPublicNamespace(0), core->strings().internConstantString("value"));
+    Multiname value(core->namespaces().getPublicNamespace(0), core->strings().internConstantString("value"));
     core->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kNotAFunction, multinameText(core, value));
 }
 
@@ -251,7 +252,7 @@ namespace {
 Multiname publicName(OxmObject* object, const char* name)
 {
     OxmCore* c = object->core();
-    return Multiname(c->getPublicNamespace(kApiVersionCount - 1), c->strings().internConstantString(name));
+    return Multiname(c->namespaces().getPublicNamespace(kApiVersionCount - 1), c->strings().internConstantString(name));
 }
 
 } // namespace

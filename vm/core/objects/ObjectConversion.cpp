@@ -3,6 +3,7 @@
 #include "vm/core/objects/OxmObject.h"
 
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
@@ -20,7 +21,7 @@ namespace {
 Atom firstPrimitive(OxmObject* object, const char* first, const char* second)
 {
     OxmCore* c = object->core();
-    Namespace* ns = c->getPublicNamespace(c->currentApiVersion());
+    Namespace* ns = c->namespaces().getPublicNamespace(c->currentApiVersion());
     for (const char* name : {first, second}) {
         Atom argv[1] = {object->atom()};
         Atom result = callPropertyByBinding(object, Multiname(ns, c->strings().internConstantString(name)), 0, argv);

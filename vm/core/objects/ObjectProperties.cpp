@@ -6,6 +6,7 @@
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "gc/collector/GC.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/heaptable/HeapHashtable.h"
@@ -125,14 +126,14 @@ bool OxmObject::findInChain(OxmObject* start, Atom key, Atom* value) { return se
 void OxmObject::throwPropertyNotFound(Atom name)
 {
     OxmCore* c = core();
-    Multiname m(c->getPublicNamespace(0), c->internAtomString(name));
+    Multiname m(c->namespaces().getPublicNamespace(0), c->internAtomString(name));
     c->errors().throwErrorV(BuiltinClassId::ReferenceError, object_error::kPropertyNotFound, multinameText(c, m), typeNameOf(this));
 }
 
 void OxmObject::throwCannotCreate(Atom name)
 {
     OxmCore* c = core();
-    Multiname m(c->getPublicNamespace(0), c->internAtomString(name));
+    Multiname m(c->namespaces().getPublicNamespace(0), c->internAtomString(name));
     c->errors().throwErrorV(BuiltinClassId::ReferenceError, object_error::kCannotCreateProperty, multinameText(c, m),
                    typeNameOf(this));
 }

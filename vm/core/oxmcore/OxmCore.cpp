@@ -9,10 +9,11 @@
 #include "vm/core/coreservices/CoreDiagnostics.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/names/ApiVersions.h"
-#include "vm/core/names/NamespaceTable.h"
 #include "vm/core/strings/String.h"
 
 #include <memory>
@@ -37,13 +38,14 @@ OxmCore::OxmCore(KKgc::GC* gc, int32_t apiSeries)
     , m_errors(std::make_unique<CoreErrors>(*this))
     , m_interrupts(std::make_unique<CoreInterrupts>(*this))
     , m_diagnostics(std::make_unique<CoreDiagnostics>(*this))
+    , m_xmlText(std::make_unique<CoreXmlText>(*this))
     , m_constants(&m_strings->constants())
     , m_roots(new (gc->allocRootMemory(sizeof(CoreRoots))) CoreRoots())
 {
     m_strings->makeConstants();
     m_sweepHook = std::make_unique<SweepHook>(gc, this);
     makeCaches();
-    makeNamespaces();
+    m_namespaces = std::make_unique<CoreNamespaces>(*this);
     if (!gc->owningCore())
         gc->setOwningCore(this);
 }
@@ -58,13 +60,14 @@ OxmCore::~OxmCore()
     clearCaches();
     m_scriptLiterals.reset();
     m_regExpCache.reset();
-    destroyNamespaces();
+    m_namespaces.reset();
     m_sweepHook.reset();
     if (m_domainEnvs) {
         m_domainEnvs->~WeakRefList();
         m_gc->freeRootMemory(m_domainEnvs);
     }
     m_gc->freeRootMemory(m_roots);
+    m_xmlText.reset();
     m_diagnostics.reset();
     m_interrupts.reset();
     m_errors.reset();

@@ -1,13 +1,14 @@
 #pragma once
 // The VM core: one per script runtime, on one collector, used by one thread
-// at a time. It carries the atom conversions and operators, the namespaces,
-// the chains of running code (method frames, call stack, exception frames),
+// at a time. It carries the atom conversions and operators, the chains of running code (method frames, call stack, exception frames),
 // the interrupt words and the effective stack limit, and holds its services,
 // each with its own header:
 //   strings()      vm/core/coreservices/CoreStrings.h      interning, constant strings
 //   errors()       vm/core/coreservices/CoreErrors.h       error raising, handler search
 //   interrupts()   vm/core/coreservices/CoreInterrupts.h   interrupts, safepoints, stack limit
 //   diagnostics()  vm/core/coreservices/CoreDiagnostics.h  instruction, atom and name text
+//   namespaces()   vm/core/coreservices/CoreNamespaces.h   namespace interning, versions, default XML namespace
+//   xmlText()      vm/core/coreservices/CoreXmlText.h      XML names and escaped text
 // Only the checks every backward branch and call makes stay inline here
 // (pollInterrupts, isInterruptPending, isStackOverflowing, stackOverflowCheck,
 // sampleIfDue).
@@ -52,6 +53,8 @@ class CoreDiagnostics;
 class CoreErrors;
 class CoreHooks;
 class CoreInterrupts;
+class CoreNamespaces;
+class CoreXmlText;
 class CoreStrings;
 class Debugger;
 class DispatchTable;
@@ -64,8 +67,6 @@ class MethodEnv;
 class MethodInfo;
 class Multiname;
 class Namespace;
-class NamespaceSet;
-class NamespaceTable;
 class PoolObject;
 class StackTrace;
 class String;
@@ -73,9 +74,7 @@ class Telemetry;
 class Toplevel;
 class Traits;
 struct ConstantStrings;
-struct CoreNamespaceRoots;
 struct MethodFrame;
-enum class NamespaceKind : uint32_t;
 
 // Slots of the builtin types, filled when the builtin block is loaded.
 constexpr int32_t kBuiltinTypeCount = 34;
@@ -97,47 +96,12 @@ public:
     CoreErrors& errors() const { return *m_errors; }
     CoreInterrupts& interrupts() const { return *m_interrupts; }
     CoreDiagnostics& diagnostics() const { return *m_diagnostics; }
+    CoreNamespaces& namespaces() const { return *m_namespaces; }
+    CoreXmlText& xmlText() const { return *m_xmlText; }
 
-    // ---- Namespaces (interned weakly, like strings). ----
-    // The unique namespace equal to 'ns'; a private namespace is returned unentered.
-    Namespace* internNamespace(Namespace* ns);
-    Namespace* findInternedNamespace(uintptr_t uriAndKind, int32_t apiVersion) const;
-    const NamespaceTable& namespaceTable() const { return *m_namespaces; }
-    // A new, unentered namespace: prefix undefined for a non-empty URI, the
-    // empty string for the empty URI (also for a null one); the API version of the index.
-    Namespace* newNamespace(String* uri, NamespaceKind kind, int32_t versionIndex);
-    // newNamespace with API version 54 for the public kind, 0 for the others.
-    Namespace* newNamespaceForURI(String* uri, NamespaceKind kind);
-    // The Namespace constructor's one-argument form, at the current API
-    // version: a namespace gives its URI and prefix, a QName object with a
-    // URI that URI (prefix undefined), anything else its interned string
-    // (prefix undefined, the empty string for the empty URI).
-    Namespace* newNamespaceFromAtom(Atom value, NamespaceKind kind);
-    // The two-argument form: null for a non-empty prefix with an empty URI
-    // (the caller raises TypeError 1098). With a non-empty URI a prefix that
-    // is neither undefined, empty nor an XML name is dropped (undefined).
-    Namespace* newNamespaceFromPrefixAndURI(Atom prefix, Atom uri, NamespaceKind kind);
+    // The version series of the API this core runs: namespaces and blocks take their versions in it.
     int32_t apiSeries() const { return m_apiSeries; }
     uint32_t apiSeriesBit() const { return uint32_t(1) << m_apiSeries; }
-    // Entry 'versionIndex' of the public namespace set (empty URI, public kind).
-    Namespace* getPublicNamespace(int32_t versionIndex) const;
-    NamespaceSet* publicNamespaceSet() const;
-    // The interned namespace of ns's URI and kind for 'versionIndex' when ns is
-    // public with a versioned URI, else ns itself.
-    Namespace* getVersionedNamespace(Namespace* ns, int32_t versionIndex);
-    bool isVersionedURI(String* uri) const;
-    // 'list': zero-terminated strings, ended by an empty one.
-    void addVersionedURIs(const char* list);
-    // When the last unit of *name is a version marker: *name becomes its
-    // interned prefix without it, *versionIndex the marker's index; true.
-    bool stripVersionMarker(String** name, int32_t* versionIndex);
-    // The default XML namespace in effect: the innermost frame's own, or its
-    // environment's scope's; the public namespace of index 0 with no method
-    // frame; null when no frame decides.
-    Namespace* defaultXmlNamespace() const;
-    // The frame's own default XML namespace: 'uri' at the current API version.
-    void setDefaultXmlNamespace(MethodFrame* frame, String* uri);
-    void setDefaultXmlNamespaceFromAtom(MethodFrame* frame, Atom uri);
 
     // ---- Making atoms. ----
     Atom doubleToAtom(double value);
@@ -188,17 +152,6 @@ public:
     // ---- Error texts. ----
     // "Error #<id>", followed by ": " and the template while a debugger is attached.
     virtual String* getErrorMessage(int32_t id);
-
-    // ---- XML text. ----
-    // The NCName test on ToString of the value; false for null, undefined and "".
-    bool isXMLName(Atom value);
-    // "null", "undefined", an XML object's own text, ToString of booleans and
-    // numbers, else the escaped, trimmed ToString.
-    String* toXMLString(Atom value);
-    // '&', '<', '>' and NUL escaped; with 'trim' leading and trailing XML whitespace dropped first.
-    String* escapeElementValue(String* s, bool trim);
-    // '&', '<', '"', NUL, tab, line feed and carriage return escaped, on ToString of the value.
-    String* escapeAttributeValue(Atom value);
 
     // ---- Running code: method frames, call stack, exception frames. ----
     RunningCode& runningCode() { return m_running; }
@@ -379,8 +332,6 @@ private:
     void deliverPendingInterrupt();
     void samplerCheckPoint();
     void makeCaches();
-    void makeNamespaces();
-    void destroyNamespaces();
 
     KKgc::GC* m_gc;
     int32_t m_apiSeries;
@@ -388,12 +339,12 @@ private:
     std::unique_ptr<CoreErrors> m_errors;
     std::unique_ptr<CoreInterrupts> m_interrupts;
     std::unique_ptr<CoreDiagnostics> m_diagnostics;
+    std::unique_ptr<CoreNamespaces> m_namespaces;   // made after the constant strings
+    std::unique_ptr<CoreXmlText> m_xmlText;
     const ConstantStrings* m_constants;   // the strings service's, for the conversions
     std::unique_ptr<SweepHook> m_sweepHook;
-    std::unique_ptr<NamespaceTable> m_namespaces;
     std::unique_ptr<KKgc::GCRoot> m_scriptLiterals;
     std::unique_ptr<KKgc::GCCallback> m_regExpCache;
-    CoreNamespaceRoots* m_namespaceRoots = nullptr;   // root memory
     struct CoreRoots {
         Debugger* debugger;
         BoundedCache* bindingsCache;

@@ -1,5 +1,5 @@
 // The method-frame chain and the call stack: API version, code context,
-// compatibility, default XML namespace, frame methods and stack traces.
+// compatibility, frame methods and stack traces.
 
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -47,30 +47,6 @@ CompatibilityRecord OxmCore::currentCompatibilityFlags() const
 {
     CodeContext* context = findCodeContext();
     return context ? hooks().compatibilityOf(context) : m_defaultCompatibility;
-}
-
-Namespace* OxmCore::defaultXmlNamespace() const
-{
-    if (!m_running.methodFrame)
-        return getPublicNamespace(0);
-    for (const MethodFrame* f = m_running.methodFrame; f; f = f->next) {
-        if (f->hasOwnDxns())
-            return f->dxns;
-        if (MethodEnv* env = f->env())
-            return hooks().scopeDefaultXmlNamespace(env);
-    }
-    return nullptr;
-}
-
-void OxmCore::setDefaultXmlNamespace(MethodFrame* frame, String* uri)
-{
-    frame->dxns = newNamespace(uri, NamespaceKind::Public, currentApiVersion());
-    frame->envWord |= MethodFrame::kOwnDxnsBit;
-}
-
-void OxmCore::setDefaultXmlNamespaceFromAtom(MethodFrame* frame, Atom uri)
-{
-    setDefaultXmlNamespace(frame, internAtomString(uri));
 }
 
 bool OxmCore::hasNoScriptFrames() const

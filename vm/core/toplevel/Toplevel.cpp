@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/arrays/ArrayObject.h"
@@ -155,7 +156,7 @@ Traits* Toplevel::toClassITraits(Atom value)
 
 Namespace* Toplevel::defaultXmlNamespaceOrThrow()
 {
-    Namespace* ns = core()->defaultXmlNamespace();
+    Namespace* ns = core()->namespaces().defaultXmlNamespace();
     if (!ns)
         throwTypeError(kNoDefaultNamespace);
     return ns;

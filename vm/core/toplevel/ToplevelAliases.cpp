@@ -9,6 +9,7 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -120,7 +121,7 @@ ClassClosure* Toplevel::getClassByAlias(String* aliasName)
     String* name = checkedAliasName(aliasName);
     Atom found = lookupAlias(name, false);
     if (!isObjectAtom(found))
-        throwReferenceError(kClassNotFound, Multiname(core()->getPublicNamespace(0), name));
+        throwReferenceError(kClassNotFound, Multiname(core()->namespaces().getPublicNamespace(0), name));
     return atomPointer<ClassClosure>(found);
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/text/strings/CStringUtils.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/numbers/NumberParsing.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -233,7 +234,7 @@ double Toplevel::parseFloat(String* text)
     return value;
 }
 
-bool Toplevel::isXMLName(Atom value) { return core()->isXMLName(value); }
+bool Toplevel::isXMLName(Atom value) { return core()->xmlText().isXMLName(value); }
 
 bool Toplevel::bugzilla(int32_t n)
 {

@@ -4,6 +4,7 @@
 #include "vm/core/toplevel/Toplevel.h"
 
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/ApiVersions.h"
@@ -22,7 +23,7 @@ namespace {
 } // namespace
 
 // The public namespace of the newest API version, which sees public names of every version.
-Namespace* Toplevel::newestPublicNamespace() const { return core()->getPublicNamespace(kApiVersionCount - 1); }
+Namespace* Toplevel::newestPublicNamespace() const { return core()->namespaces().getPublicNamespace(kApiVersionCount - 1); }
 
 Binding Toplevel::getBindingChecked(Traits* type, const Multiname& name, Traits** declarer)
 {

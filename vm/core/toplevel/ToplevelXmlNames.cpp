@@ -3,6 +3,7 @@
 
 #include "vm/core/toplevel/Toplevel.h"
 
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
@@ -54,7 +55,7 @@ void Toplevel::toXMLName(Atom value, Multiname& out)
     }
     String* text = isNamespaceAtom(value) ? atomPointer<Namespace>(value)->uri() : c->atomToString(value);
     out = Multiname();
-    out.setNamespace(c->getPublicNamespace(c->currentApiVersion()));
+    out.setNamespace(c->namespaces().getPublicNamespace(c->currentApiVersion()));
     applyNameForms(c, c->strings().internString(text), out);
 }
 
@@ -67,7 +68,7 @@ void Toplevel::resolveXMLName(const Multiname& in, Multiname& out)
         out.setFlags(out.flags() | Multiname::kQualified);
         out.setNamespace(in.singleNamespace());
     } else if (int32_t count = in.namespaceCount(); count > 0 && !in.isAnyNamespace()) {
-        Namespace* dxns = c->defaultXmlNamespace();
+        Namespace* dxns = c->namespaces().defaultXmlNamespace();
         bool hasDefault = !dxns;
         for (int32_t i = 0; i < count && !hasDefault; ++i)
             hasDefault = in.getNamespace(i) && sameUriAndKind(in.getNamespace(i), dxns);

@@ -1,6 +1,7 @@
 #include "vm/core/traits/BindingsBuilder.h"
 
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/multinames/MultinameTable.h"
 #include "vm/core/names/ApiVersions.h"
@@ -411,7 +412,7 @@ void BindingsBuilder::addInterfaceNames()
     Traits* base = m_traits->base();
     // The parser interns a native block's unmarked public names at the largest version.
     int32_t version = m_pool->hasNatives() ? kMaxApiVersion : m_pool->apiVersion();
-    Namespace* publicNs = m_core->getPublicNamespace(version);
+    Namespace* publicNs = m_core->namespaces().getPublicNamespace(version);
     auto fits = [](Binding found, Binding wanted) {
         if (bindingKind(wanted) == BindingKind::Method)
             return bindingKind(found) == BindingKind::Method;

@@ -1,6 +1,7 @@
 #include "vm/core/traits/BuiltinTypes.h"
 
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
@@ -54,7 +55,7 @@ namespace {
 Traits* makeValueType(OxmCore* core, PoolObject* pool, const char* name, BuiltinType code)
 {
     Traits* t = Traits::create(pool, nullptr, 0, 0, nullptr, TraitsKind::Instance);
-    Namespace* ns = core->getPublicNamespace(0);
+    Namespace* ns = core->namespaces().getPublicNamespace(0);
     String* text = core->strings().internConstantString(name);
     t->setNames(ns, text);
     // Found by name like the pool's classes ("void" as a return type).

@@ -5,6 +5,7 @@
 #include "gc/collector/GC.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
@@ -179,7 +180,7 @@ void BytecodeParser::parseScriptInfos()
             verifyError(kAlreadyBound, methodName(init), typeName(init->declaringTraits()));
         Traits* base = scriptTypeBase();
         Traits* traits = readTraitList({base ? base->nativeSize() : 0, 0, base,
-                                        m_core->getPublicNamespace(m_pool->apiVersion()), global, init, definition,
+                                        m_core->namespaces().getPublicNamespace(m_pool->apiVersion()), global, init, definition,
                                         TraitsKind::Script, nullptr, true});
         traits->setDynamic();
         if (!init->bindToType(traits))
@@ -224,7 +225,7 @@ void BytecodeParser::parseMethodBodies()
         if (m_reader.readCount() > 0 || method->needActivation()) {
             m_reader.seek(traitList);
             String* name = m_core->strings().internString(methodName(method));
-            Traits* activation = readTraitList({0, 0, nullptr, m_core->getPublicNamespace(m_pool->apiVersion()), name,
+            Traits* activation = readTraitList({0, 0, nullptr, m_core->namespaces().getPublicNamespace(m_pool->apiVersion()), name,
                                                 nullptr, traitList, TraitsKind::Activation, nullptr, true});
             method->setActivationTraits(activation);
         }

@@ -4,6 +4,7 @@
 #include "vm/core/tvx/BytecodeParser.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -105,14 +106,14 @@ void BytecodeParser::parseNamespaces()
             NamespaceKind type = namespaceKindOf(kind);
             String* uri = nameIndex ? m_pool->getString(nameIndex) : m_core->strings().constants().undefined;
             int32_t version = 0;
-            bool marked = nameIndex && m_core->stripVersionMarker(&uri, &version);
+            bool marked = nameIndex && m_core->namespaces().stripVersionMarker(&uri, &version);
             if (type == NamespaceKind::Public) {
                 if (!m_pool->m_hasNatives)
                     version = m_pool->apiVersion();
-                else if (!marked && m_core->isVersionedURI(uri))
+                else if (!marked && m_core->namespaces().isVersionedURI(uri))
                     version = kMaxApiVersion;
             }
-            ns = m_core->internNamespace(m_core->newNamespace(uri, type, version));
+            ns = m_core->namespaces().internNamespace(m_core->namespaces().newNamespace(uri, type, version));
         }
         namespaces->set(i, ns);
     }

@@ -3,6 +3,7 @@
 
 #include "vm/core/tvx/BytecodeParser.h"
 
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/ApiVersions.h"
@@ -205,7 +206,7 @@ Namespace* BytecodeParser::registeredNamespace(const QualifiedName& name)
         for (int32_t i = 1; i < name.set->count(); ++i)
             smallest = std::min(smallest, versionIndexOf(name.set->namespaceAt(i)));
     }
-    return m_core->getVersionedNamespace(name.ns, smallest);
+    return m_core->namespaces().getVersionedNamespace(name.ns, smallest);
 }
 
 void BytecodeParser::registerScriptDefinition(const QualifiedName& name, MethodInfo* script)

@@ -4,6 +4,7 @@
 
 #include "base/Saturating.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -55,7 +56,7 @@ String* AotRuntime::coerceToString(OxmCore* core, Atom value)
 }
 
 String* AotRuntime::convertToString(OxmCore* core, Atom value) { return core->atomToString(value); }
-String* AotRuntime::toXMLString(OxmCore* core, Atom value) { return core->toXMLString(value); }
+String* AotRuntime::toXMLString(OxmCore* core, Atom value) { return core->xmlText().toXMLString(value); }
 String* AotRuntime::concatStrings(OxmCore* core, String* a, String* b) { return core->strings().concatStrings(a, b); }
 Atom AotRuntime::undefinedToNull(Atom value) { return value == kUndefinedAtom ? kNullObjectAtom : value; }
 Atom AotRuntime::doubleToAtom(OxmCore* core, double value) { return core->doubleToAtom(value); }

@@ -3,6 +3,7 @@
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
@@ -184,7 +185,7 @@ ClassClosure* EnvOps::newclass(MethodEnv* env, Traits* ctraits, ClassClosure* ba
     DispatchTable* ivtable = DispatchTable::create(gc, itraits, base ? base->ivtable() : nullptr, toplevel);
     DispatchTable* cvtable = DispatchTable::create(gc, ctraits, classClass->ivtable(), toplevel);
     // The class scope: the outer chain and the handed values; the instance scope one longer.
-    Namespace* dxns = env->core()->defaultXmlNamespace();
+    Namespace* dxns = env->core()->namespaces().defaultXmlNamespace();
     ScopeTypeChain* ctypes = ctraits->declaredScope();
     if (!ctypes)
         ctypes = ScopeTypeChain::create(gc, ctraits, outer ? outer->types() : nullptr, nullptr, 0);

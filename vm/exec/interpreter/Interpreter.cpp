@@ -12,7 +12,9 @@
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/debugger/Debugger.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/Exception.h"
@@ -811,11 +813,11 @@ op_trace:
     }
     op_dxns:
         EXPC();
-        core->setDefaultXmlNamespace(in.methodFrame, cx.pool->getString(readU30(pc)));
+        core->namespaces().setDefaultXmlNamespace(in.methodFrame, cx.pool->getString(readU30(pc)));
         NEXT();
     op_dxnslate:
         EXPC();
-        core->setDefaultXmlNamespaceFromAtom(in.methodFrame, *sp--);
+        core->namespaces().setDefaultXmlNamespaceFromAtom(in.methodFrame, *sp--);
         NEXT();
 
     // ---- Arithmetic. ----
@@ -1065,11 +1067,11 @@ op_trace:
         NEXT();
     op_esc_xelem:
         EXPC();
-        *sp = stringAtom(core->toXMLString(*sp));
+        *sp = stringAtom(core->xmlText().toXMLString(*sp));
         NEXT();
     op_esc_xattr:
         EXPC();
-        *sp = stringAtom(core->escapeAttributeValue(*sp));
+        *sp = stringAtom(core->xmlText().escapeAttributeValue(*sp));
         NEXT();
 
     // ---- Properties and slots. ----

@@ -4,6 +4,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/debugger/Debugger.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
@@ -92,7 +93,7 @@ ScriptEnv* BlockLoader::initScript(Toplevel* toplevel, BytecodeEnv* codeEnv, Tra
         objectTable = objectClass->ivtable();
     DispatchTable* table = m_core->newDispatchTable(script, objectTable, toplevel);
     ScopeTypeChain* types = ScopeTypeChain::create(gc, script, nullptr, nullptr, 0);
-    ScopeChain* scope = ScopeChain::create(gc, table, codeEnv, types, nullptr, m_core->getPublicNamespace(0));
+    ScopeChain* scope = ScopeChain::create(gc, table, codeEnv, types, nullptr, m_core->namespaces().getPublicNamespace(0));
     MethodInfo* init = script->initializer();
     ScriptEnv* env = ScriptEnv::create(gc, init, scope);
     int32_t id = init->methodId();

@@ -4,6 +4,7 @@
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/frames/CallStackEntry.h"
@@ -169,7 +170,7 @@ void BuiltinRuntime::makeObjectAndClass()
 
     // Each chain nests the scopes outside its owner; the owner's own type
     // is the typing-only last entry, as the owner pushes itself.
-    Namespace* xmlNs = m_core->defaultXmlNamespace();
+    Namespace* xmlNs = m_core->namespaces().defaultXmlNamespace();
     auto chain = [&](DispatchTable* table, std::initializer_list<Traits*> outer) {
         ScopeTypeChain* types = ScopeTypeChain::create(gc, table->traits(), nullptr, outer.begin(),
                                                        int32_t(outer.size()), table->traits());

@@ -3,6 +3,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
@@ -40,7 +41,7 @@ ClassClosure* makeLibraryClass(const LibraryClassRequest& request)
     std::vector<Traits*> types {pool->getScriptTraits(pool->scriptCount() - 1)};
     for (ClassClosure* c : outerClasses)
         types.push_back(c->vtable()->traits());
-    Namespace* xmlNs = core->defaultXmlNamespace();
+    Namespace* xmlNs = core->namespaces().defaultXmlNamespace();
     ScopeChain* scope = ScopeChain::create(gc, cvtable, request.env,
                                            ScopeTypeChain::create(gc, ctraits, nullptr, types.data(), int32_t(types.size()), ctraits),
                                            nullptr, xmlNs);

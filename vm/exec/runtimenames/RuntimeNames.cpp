@@ -1,6 +1,7 @@
 #include "vm/exec/runtimenames/RuntimeNames.h"
 
 #include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/names/Multiname.h"
@@ -28,7 +29,7 @@ Namespace* internRuntimeNamespace(MethodEnv* env, Atom value)
 {
     if (!isNamespaceAtom(value))
         env->toplevel()->throwTypeError(kIllegalNamespace);
-    return env->core()->internNamespace(atomPointer<Namespace>(value));
+    return env->core()->namespaces().internNamespace(atomPointer<Namespace>(value));
 }
 
 Atom* initMultinameFromStack(MethodEnv* env, Multiname& name, Atom* sp)

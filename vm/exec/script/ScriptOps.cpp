@@ -3,6 +3,7 @@
 #include "gc/roots/GCRoot.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -239,7 +240,7 @@ Atom callProperty(Env env, Atom receiver, uint32_t name, Args args)
 namespace {
 Multiname publicName(Env env, const Literal& name)
 {
-    return Multiname(env.core()->getPublicNamespace(kMaxApiVersion), literal(env, name));
+    return Multiname(env.core()->namespaces().getPublicNamespace(kMaxApiVersion), literal(env, name));
 }
 } // namespace
 

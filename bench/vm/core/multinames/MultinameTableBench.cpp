@@ -1,6 +1,7 @@
 // MultinameTable lookups by one namespace and by a namespace set.
 
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/multinames/MultinameTable.h"
 #include "vm/core/names/Namespace.h"
@@ -34,8 +35,8 @@ public:
     {
         m_roots = static_cast<Roots*>(m_env.gc()->allocRootMemory(sizeof(Roots)));
         for (int p = 0; p < 2; ++p)
-            m_roots->packages[p] = m_env.core()->internNamespace(
-                m_env.core()->newNamespace(m_env.core()->strings().internStringLatin1(p ? "pkg.two" : "pkg.one"), NamespaceKind::Public, 0));
+            m_roots->packages[p] = m_env.core()->namespaces().internNamespace(
+                m_env.core()->namespaces().newNamespace(m_env.core()->strings().internStringLatin1(p ? "pkg.two" : "pkg.one"), NamespaceKind::Public, 0));
         m_roots->both = NamespaceSet::create(m_env.gc(), 2);
         m_roots->both->setNamespace(m_env.gc(), 0, m_roots->packages[0]);
         m_roots->both->setNamespace(m_env.gc(), 1, m_roots->packages[1]);

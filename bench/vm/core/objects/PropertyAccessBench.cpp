@@ -5,6 +5,7 @@
 #include "bench/vm/core/BenchCore.h"
 #include "tests/vm/support/BlockParsing.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
@@ -74,7 +75,7 @@ public:
     OxmCore* core() const { return m_env.core(); }
     OxmObject* dynamic() const { return m_roots->dynamic; }
     OxmObject* shape() const { return m_roots->shape; }
-    Multiname name(const char* text) { return Multiname(core()->getPublicNamespace(0), core()->strings().internStringLatin1(text)); }
+    Multiname name(const char* text) { return Multiname(core()->namespaces().getPublicNamespace(0), core()->strings().internStringLatin1(text)); }
 
 private:
     OxmObject* make(Traits* type)

@@ -2,6 +2,7 @@
 // multiname (a QName made per read), against a plain dynamic property.
 
 #include "bench/vm/core/MiniToplevelBench.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/proxy/ProxyClass.h"
 #include "vm/core/proxy/ProxyObject.h"
@@ -95,7 +96,7 @@ BENCHMARK_CAPTURE(ReadByName, dynamicProperty, false)->Iterations(kOperations);
 void ReadByMultiname(benchmark::State& state)
 {
     Fixture f;
-    Multiname name(f.core()->getPublicNamespace(0), f.core()->strings().internStringLatin1("p"));
+    Multiname name(f.core()->namespaces().getPublicNamespace(0), f.core()->strings().internStringLatin1("p"));
     for (auto _ : state)
         benchmark::DoNotOptimize(f.proxy()->getMultinameProperty(name));
 }

@@ -6,6 +6,7 @@
 #include "tests/vm/support/BlockParsing.h"
 #include "tests/vm/support/TypeBlockBuilder.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Namespace.h"
@@ -83,7 +84,7 @@ void FindBindingByName(benchmark::State& state)
     Chain chain;
     int level = int(state.range(0));
     String* name = chain.methodName(level, 3);
-    Namespace* ns = chain.env.core()->getPublicNamespace(0);
+    Namespace* ns = chain.env.core()->namespaces().getPublicNamespace(0);
     TraitsBindings* bindings = chain.classes[kDepth]->getTraitsBindings();
     for (auto _ : state)
         benchmark::DoNotOptimize(bindings->findBinding(name, ns));

@@ -10,6 +10,7 @@
 #include "tools/tvx/TvxWriter.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/domain/Domain.h"
@@ -132,11 +133,11 @@ public:
     MethodEnv* env() const { return m_roots->env; }
     BytecodeEnv* block() const { return m_roots->block; }
     MethodFrame* frame() { return &m_frame; }
-    Multiname name(const char* text) { return Multiname(core()->getPublicNamespace(0), core()->strings().internStringLatin1(text)); }
+    Multiname name(const char* text) { return Multiname(core()->namespaces().getPublicNamespace(0), core()->strings().internStringLatin1(text)); }
     Multiname widgetName()
     {
-        Namespace* pkg = core()->internNamespace(
-            core()->newNamespace(core()->strings().internStringLatin1("pkg"), NamespaceKind::Public, 0));
+        Namespace* pkg = core()->namespaces().internNamespace(
+            core()->namespaces().newNamespace(core()->strings().internStringLatin1("pkg"), NamespaceKind::Public, 0));
         return Multiname(pkg, core()->strings().internStringLatin1("Widget"), true);
     }
 

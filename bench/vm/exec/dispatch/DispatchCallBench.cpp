@@ -8,6 +8,7 @@
 #include "tests/vm/support/TypeBlockBuilder.h"
 #include "tools/tvx/TvxWriter.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/hooks/EnvironmentHooks.h"
@@ -70,7 +71,7 @@ public:
     OxmCore* core() const { return m_env.core(); }
     OxmObject* object() const { return m_roots->object; }
     uint32_t dispatchId() const { return m_dispatchId; }
-    Multiname name() { return Multiname(core()->getPublicNamespace(0), core()->strings().internStringLatin1("run")); }
+    Multiname name() { return Multiname(core()->namespaces().getPublicNamespace(0), core()->strings().internStringLatin1("run")); }
 
 private:
     struct Roots {

@@ -7,6 +7,7 @@
 #include "tests/vm/support/BlockParsing.h"
 #include "tests/vm/support/DefinitionBlock.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
@@ -42,7 +43,7 @@ struct Chain {
         kept[2] = Domain::create(core, top);
         kept[3] = Domain::create(core, static_cast<Domain*>(kept[2]));
         kept[4] = parseInto(core, leaf(), test::makeDefinitionBlock("pkg", "Asking").block);
-        kept[5] = core->internNamespace(core->newNamespace(core->strings().internStringLatin1("pkg"), NamespaceKind::Public, 0));
+        kept[5] = core->namespaces().internNamespace(core->namespaces().newNamespace(core->strings().internStringLatin1("pkg"), NamespaceKind::Public, 0));
     }
     Domain* leaf() const { return static_cast<Domain*>(kept[3]); }
     PoolObject* askingPool() const { return static_cast<PoolObject*>(kept[4]); }

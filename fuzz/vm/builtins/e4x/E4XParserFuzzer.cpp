@@ -16,6 +16,7 @@
 #include "vm/builtins/e4x/ElementE4XNode.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -78,7 +79,7 @@ E4XNode* parseOrNull(OxmCore* core, String* source, const E4XParseOptions& optio
 // The conversions parse with a wrapper; a value node has no parent, list items are the wrapper's children.
 void convertValues(OxmCore* core, String* source, E4XParseOptions options)
 {
-    options.defaultNamespace = core->defaultXmlNamespace();
+    options.defaultNamespace = core->namespaces().defaultXmlNamespace();
     if (E4XNode* value = parseOrNull(core, [&] { return parseE4XValue(core, source, options); })) {
         if (value->getParent())
             __builtin_trap();
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.settings.ignoreWhitespace = flags & 4;
     options.settings.prettyIndent = (flags & 8) ? -1 : int32_t(data[1] % 5);
     options.compatibility.low = (flags & 16) ? 0xFFFF : 0;
-    options.defaultNamespace = (flags & 32) ? core->defaultXmlNamespace() : nullptr;
+    options.defaultNamespace = (flags & 32) ? core->namespaces().defaultXmlNamespace() : nullptr;
     String* source = sourceOf(core, flags & 64, data + 2, size - 2);
     convertValues(core, source, options);
 

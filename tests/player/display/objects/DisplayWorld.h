@@ -24,6 +24,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/methodenv/ScriptEnv.h"
@@ -115,7 +116,7 @@ public:
         qorex::StringUtf8Copy copy(core.atomToString(value));
         return std::string(copy.data(), size_t(copy.length()));
     }
-    qorex::Multiname name(const char* text) { return qorex::Multiname(core.getPublicNamespace(qorex::kMaxApiVersion), core.strings().internStringLatin1(text)); }
+    qorex::Multiname name(const char* text) { return qorex::Multiname(core.namespaces().getPublicNamespace(qorex::kMaxApiVersion), core.strings().internStringLatin1(text)); }
 
     // ---- Script operations ----
     qorex::ClassClosure* playerClass(const char* qualified) { return top->getClassForTypeName(movie.domainEnv(), core.strings().newStringUTF8(qualified)); }

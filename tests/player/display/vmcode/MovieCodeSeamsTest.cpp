@@ -11,6 +11,7 @@
 #include "scriptblocks/playertest/PlayertestBlockIds.h"
 #include "tools/tvx/TvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/names/ApiVersions.h"
@@ -69,8 +70,8 @@ protected:
     // The test block's script in the movie's domain, initialised or not; null before the block was handed.
     qorex::ScriptEnv* testScript(ScriptPlayer& movie)
     {
-        qorex::Namespace* ns = core.internNamespace(
-            core.newNamespace(core.strings().internStringLatin1("playertest"), qorex::NamespaceKind::Public, qorex::kMaxApiVersion));
+        qorex::Namespace* ns = core.namespaces().internNamespace(
+            core.namespaces().newNamespace(core.strings().internStringLatin1("playertest"), qorex::NamespaceKind::Public, qorex::kMaxApiVersion));
         qorex::Multiname name(ns, core.strings().internStringLatin1("marker"), true);
         return core.builtins()->domains().findScriptEnvByMultiname(seams.scriptMovie(movie).domainEnv(), name);
     }

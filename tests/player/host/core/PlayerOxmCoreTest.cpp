@@ -14,6 +14,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 #include "vm/core/coreservices/CoreDiagnostics.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/frames/CallStackEntry.h"
@@ -131,8 +132,8 @@ protected:
     }
     Multiname markerName()
     {
-        Namespace* ns = h.core.internNamespace(
-            h.core.newNamespace(h.core.strings().internStringLatin1("playertest"), NamespaceKind::Public, kMaxApiVersion));
+        Namespace* ns = h.core.namespaces().internNamespace(
+            h.core.namespaces().newNamespace(h.core.strings().internStringLatin1("playertest"), NamespaceKind::Public, kMaxApiVersion));
         return Multiname(ns, h.core.strings().internStringLatin1("marker"), true);
     }
     // The test block's script, found in the movie's domain without running it.

@@ -12,6 +12,7 @@
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/strings/StringCopies.h"
@@ -48,7 +49,7 @@ public:
     OxmCore* core() { return bound.core(); }
     Atom text(const char* s) { return core()->strings().newStringUTF8(s)->toAtom(); }
     Atom number(double n) { return core()->doubleToAtom(n); }
-    Multiname name(const char* s) { return Multiname(core()->getPublicNamespace(kApiVersionCount - 1), core()->strings().internConstantString(s)); }
+    Multiname name(const char* s) { return Multiname(core()->namespaces().getPublicNamespace(kApiVersionCount - 1), core()->strings().internConstantString(s)); }
     std::string asText(Atom value) { return std::string(StringUtf8Copy(core()->atomToString(value)).data()); }
     Atom get(Toplevel* top, Atom object, const char* s) { return top->getPublicProperty(object, core()->strings().internConstantString(s)); }
     void set(Toplevel* top, Atom object, const char* s, Atom value) { top->setPublicProperty(object, core()->strings().internConstantString(s), value); }

@@ -15,6 +15,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/methodenv/ScriptEnv.h"
@@ -92,7 +93,7 @@ protected:
         return top->getClassForTypeName(h.movie.domainEnv(), h.core.strings().newStringUTF8(name));
     }
 
-    Multiname name(const char* text) { return Multiname(h.core.getPublicNamespace(kMaxApiVersion), h.core.strings().internStringLatin1(text)); }
+    Multiname name(const char* text) { return Multiname(h.core.namespaces().getPublicNamespace(kMaxApiVersion), h.core.strings().internStringLatin1(text)); }
     Atom number(double v) { return h.core.doubleToAtom(v); }
     // A Vector.<Number> holding 'values'.
     Atom numbers(std::initializer_list<double> values)

@@ -9,6 +9,7 @@
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/builtins/bytes/ByteStreamHost.h"
 #include "vm/builtins/bytes/DataInput.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/MethodFrame.h"
 
@@ -110,7 +111,7 @@ TEST_P(ByteArrayObjectTest, IndexNamesAddressBytes)
     expectScriptError(core(), [&] { a->setAtomProperty(num(-1), num(1)); }, BuiltinClassId::MemoryError, 1000);
     EXPECT_EQ(a->get_length(), 6u);
 
-    Multiname byName(core()->getPublicNamespace(0), core()->strings().internStringLatin1("4"));
+    Multiname byName(core()->namespaces().getPublicNamespace(0), core()->strings().internStringLatin1("4"));
     a->setMultinameProperty(byName, num(7));
     EXPECT_EQ(a->getMultinameProperty(byName), num(7));
     EXPECT_TRUE(a->hasMultinameProperty(byName));

@@ -3,6 +3,7 @@
 
 #include "tests/vm/support/BuiltinCore.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 
@@ -89,7 +90,7 @@ TEST_P(ObjectBindingTest, InstalledFunctionsAreHiddenButStayOrdinaryProperties)
     set(proto, "valueOf", makeIntegerAtom(1));
     EXPECT_EQ(objectFunction("valueOf"), makeIntegerAtom(1));
     set(proto, "valueOf", valueOf);
-    Multiname mn(core()->getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString("toLocaleString"));
+    Multiname mn(core()->namespaces().getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString("toLocaleString"));
     EXPECT_TRUE(atomPointer<OxmObject>(proto)->deleteMultinameProperty(mn));
     EXPECT_EQ(objectFunction("toLocaleString"), kUndefinedAtom);
     EXPECT_TRUE(isObjectAtom(objectFunction("toString")));
@@ -100,7 +101,7 @@ TEST_P(ObjectBindingTest, OwnPropertyTestsCoverObjectsAndPrimitives)
     Atom hasOwn = objectFunction("hasOwnProperty");
     Atom enumerable = objectFunction("propertyIsEnumerable");
     Atom withNull = newObjectWith("null", makeIntegerAtom(1));
-    Namespace* ns = core()->newNamespaceFromPrefixAndURI(str("p"), str("u"), NamespaceKind::Public);
+    Namespace* ns = core()->namespaces().newNamespaceFromPrefixAndURI(str("p"), str("u"), NamespaceKind::Public);
     struct Case {
         const char* label;
         Atom receiver;

@@ -4,6 +4,7 @@
 
 #include "tests/vm/support/LibraryChildBlock.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/proxy/ProxyObject.h"
 
@@ -116,7 +117,7 @@ TEST_P(ProxyBindingTest, EveryOperationNotOverriddenRaisesItsError)
         {"has", [&] { reader->hasAtomProperty(name); }, 2091},
         {"delete", [&] { reader->deleteAtomProperty(name); }, 2092},
         {"descendants", [&] {
-             Multiname mn(core()->getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString("x"));
+             Multiname mn(core()->namespaces().getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString("x"));
              reader->getDescendants(mn);
          }, 2093},
         {"nextNameIndex", [&] { reader->nextNameIndex(0); }, 2105},

@@ -7,6 +7,7 @@
 #include "vm/builtins/xml/QNameObject.h"
 #include "vm/builtins/xml/XMLListObject.h"
 #include "vm/builtins/xml/XMLObject.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
@@ -41,7 +42,7 @@ std::string textOf(Atom value)
     if (value == kUndefinedAtom)
         return "<undefined>";
     if (XMLObject::fromAtom(value) || XMLListObject::fromAtom(value))
-        return utf8Of(core->toXMLString(value));
+        return utf8Of(core->xmlText().toXMLString(value));
     return utf8Of(core->atomToString(value));
 }
 
@@ -116,7 +117,7 @@ TEST_P(XMLBindingTest, ConstructedAndCalledXMLWritesThePrettyForm)
     ASSERT_NE(XMLObject::fromAtom(made), nullptr);
     EXPECT_EQ(written(made), kPretty);
     EXPECT_EQ(text(applyTo(prototypeFunction(BuiltinClassId::XML, "toXMLString"), made)), kPretty);
-    EXPECT_EQ(utf8Of(core()->toXMLString(made)), kPretty);
+    EXPECT_EQ(utf8Of(core()->xmlText().toXMLString(made)), kPretty);
     // Called as a function, XML converts too; an XML argument is answered as it is.
     Atom argv[2] = {xmlClass(), str(kSource)};
     Atom called = builtinClass(BuiltinClassId::XML)->call(1, argv);
@@ -453,9 +454,9 @@ TEST_P(XMLBindingTest, ValuesCompareByTheE4XRules)
         EXPECT_EQ(core()->equals(c.a, c.b), c.equal ? kTrueAtom : kFalseAtom);
         EXPECT_EQ(core()->equals(c.b, c.a), c.equal ? kTrueAtom : kFalseAtom);
     }
-    EXPECT_EQ(utf8Of(core()->toXMLString(str("a<b"))), "a&lt;b");
-    EXPECT_EQ(utf8Of(core()->toXMLString(kNullObjectAtom)), "null");
-    EXPECT_EQ(utf8Of(core()->toXMLString(list("<a/><b/>"))), "<a/>\n<b/>");
+    EXPECT_EQ(utf8Of(core()->xmlText().toXMLString(str("a<b"))), "a&lt;b");
+    EXPECT_EQ(utf8Of(core()->xmlText().toXMLString(kNullObjectAtom)), "null");
+    EXPECT_EQ(utf8Of(core()->xmlText().toXMLString(list("<a/><b/>"))), "<a/>\n<b/>");
 }
 
 TEST_P(XMLBindingTest, QNameThroughTheScriptLayer)

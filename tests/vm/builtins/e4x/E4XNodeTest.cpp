@@ -5,6 +5,7 @@
 #include "vm/builtins/e4x/E4XNodeLists.h"
 #include "vm/builtins/e4x/E4XValueNodes.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 
@@ -38,7 +39,7 @@ TEST_P(E4XNodeTest, KindsValuesAndKindNames)
         EXPECT_EQ(utf8Of(c.node->kindName(core())), c.kindName);
         EXPECT_EQ(c.node->getValue() != nullptr, c.kind != E4XNode::kElement) << c.kindName;
         Multiname name;
-        EXPECT_FALSE(c.node->fetchName(name, core()->getPublicNamespace(0)));
+        EXPECT_FALSE(c.node->fetchName(name, core()->namespaces().getPublicNamespace(0)));
     }
 }
 
@@ -73,11 +74,11 @@ TEST_P(E4XNodeTest, NamesInThePublicNamespaceStayBareOthersGoIntoARecord)
     node->storeName(core(), str("b"), uri);
     ASSERT_NE(node->nameRecord(), nullptr);
     Multiname name;
-    ASSERT_TRUE(node->fetchName(name, core()->getPublicNamespace(0)));
+    ASSERT_TRUE(node->fetchName(name, core()->namespaces().getPublicNamespace(0)));
     EXPECT_EQ(utf8Of(name.name()), "b");
     EXPECT_EQ(name.getNamespace(0), uri);
 
-    node->setNotification(core(), kTrueAtom, core()->getPublicNamespace(0));
+    node->setNotification(core(), kTrueAtom, core()->namespaces().getPublicNamespace(0));
     node->storeName(core(), str("c"), nullptr);
     EXPECT_EQ(node->getNotification(), kTrueAtom);
     EXPECT_EQ(utf8Of(node->localName()), "c");

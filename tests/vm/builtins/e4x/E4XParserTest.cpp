@@ -2,6 +2,7 @@
 
 #include "vm/builtins/e4x/E4XScanner.h"
 #include "vm/builtins/e4x/ElementE4XNode.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 
@@ -232,7 +233,7 @@ TEST_P(E4XParserTest, MismatchedEndTagsByTheRecord)
     for (const Case& c : cases) {
         E4XParseOptions options;
         options.compatibility.low = c.strict ? uint16_t(E4XParseOptions::kStrictEndTagNamespace) : 0;
-        options.defaultNamespace = core()->defaultXmlNamespace();
+        options.defaultNamespace = core()->namespaces().defaultXmlNamespace();
         auto parseIt = [&] { parseE4XTree(core(), str(c.text), options); };
         if (c.accepted)
             EXPECT_NO_THROW(parseIt()) << c.text << " strict " << c.strict;

@@ -8,6 +8,7 @@
 #include "vm/builtins/e4x/E4XSerializer.h"
 #include "vm/builtins/e4x/E4XTreeBuilder.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
@@ -48,7 +49,7 @@ protected:
         E4XParseOptions options;
         options.settings = settings;
         options.compatibility = core()->defaultCompatibility();
-        options.defaultNamespace = wrapped ? core()->defaultXmlNamespace() : nullptr;
+        options.defaultNamespace = wrapped ? core()->namespaces().defaultXmlNamespace() : nullptr;
         return parseE4XTree(core(), text, options);
     }
     E4XNode* parse(const char* text, const XMLSettings& settings = XMLSettings(), bool wrapped = false)

@@ -2,6 +2,7 @@
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 
@@ -52,7 +53,7 @@ TEST_P(JSONStringifyTest, ScalarsAndUnwritableValues)
         {kNullObjectAtom, "null"}, {str(""), "\"\""},
         {str("q\"b\\s/\b\f\n\r\t\x01\x1f\xC3\xA9\xE2\x82\xAC"), "\"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\xC3\xA9\xE2\x82\xAC\""},
         {kUndefinedAtom, "<null>"}, {newFunction(&answerUndefined)->atom(), "<null>"},
-        {core()->getPublicNamespace(0)->toAtom(), "<null>"},
+        {core()->namespaces().getPublicNamespace(0)->toAtom(), "<null>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(stringify(c.value), c.json) << c.json;

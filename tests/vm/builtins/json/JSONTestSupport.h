@@ -12,6 +12,7 @@
 #include "vm/builtins/json/JSONValues.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/functions/FunctionObject.h"
@@ -125,7 +126,7 @@ protected:
     // Fixed members by binding; the application's names are of the newest API version.
     static Multiname memberName(OxmObject* o, const char* name)
     {
-        return Multiname(o->core()->publicNamespaceSet(), o->core()->strings().internStringLatin1(name));
+        return Multiname(o->core()->namespaces().publicNamespaceSet(), o->core()->strings().internStringLatin1(name));
     }
     static void setMember(OxmObject* o, const char* name, Atom value) { setPropertyByBinding(o, memberName(o, name), value); }
     static Atom getMember(OxmObject* o, const char* name) { return getPropertyByBinding(o, memberName(o, name)); }

@@ -2,6 +2,7 @@
 // qualified text and enumeration.
 
 #include "tests/vm/builtins/xml/XMLTestSupport.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 
@@ -11,7 +12,7 @@ namespace {
 class QNameObjectTest : public XMLTest {
 public:
     using XMLTest::str;
-    Atom ns(const char* uri) { return core()->newNamespaceForURI(core()->strings().internStringUTF8(uri), NamespaceKind::Public)->toAtom(); }
+    Atom ns(const char* uri) { return core()->namespaces().newNamespaceForURI(core()->strings().internStringUTF8(uri), NamespaceKind::Public)->toAtom(); }
 
 protected:
     QNameObject* construct(std::initializer_list<Atom> args)
@@ -102,7 +103,7 @@ TEST_P(QNameObjectTest, EnumerationGivesNamesAndValuesInTheirOrders)
 
 TEST_P(QNameObjectTest, AttributeNamesMadeForOtherComponents)
 {
-    Multiname m(core()->getPublicNamespace(0), core()->strings().internStringLatin1("k"));
+    Multiname m(core()->namespaces().getPublicNamespace(0), core()->strings().internStringLatin1("k"));
     m.setAttribute(true);
     QNameObject* q = qnameClass()->newQName(m);
     EXPECT_TRUE(q->name().isAttribute());

@@ -3,6 +3,7 @@
 
 #include "tests/vm/builtins/xml/XMLTestSupport.h"
 #include "vm/builtins/xml/XMLNames.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -20,7 +21,7 @@ protected:
         Namespace* ns = m.getNamespace(0);
         return out + "::" + (m.isAnyNamespace() ? "*" : ns ? utf8Of(ns->uri()) : "<set>");
     }
-    Namespace* ns(const char* uri) { return core()->newNamespaceForURI(core()->strings().internStringUTF8(uri), NamespaceKind::Public); }
+    Namespace* ns(const char* uri) { return core()->namespaces().newNamespaceForURI(core()->strings().internStringUTF8(uri), NamespaceKind::Public); }
 };
 
 TEST_P(XMLNamesTest, IndexNamesAreCanonicalNonNegativeIntegers)

@@ -4,7 +4,9 @@
 #include "tests/vm/builtins/xml/XMLTestSupport.h"
 #include "vm/builtins/e4x/E4XNamespaces.h"
 #include "vm/builtins/xml/XMLNames.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 
@@ -31,9 +33,9 @@ TEST_P(XMLObjectTest, TheCoresXMLTextReachesXMLValues)
 {
     flat();
     XMLObject* x = xml("<a><b>x</b></a>");
-    EXPECT_EQ(utf8Of(core()->toXMLString(x->atom())), "<a><b>x</b></a>");
-    EXPECT_EQ(utf8Of(core()->toXMLString(list("<a/><b/>")->atom())), "<a/>\n<b/>");
-    EXPECT_EQ(utf8Of(core()->toXMLString(str("a<b"))), "a&lt;b");
+    EXPECT_EQ(utf8Of(core()->xmlText().toXMLString(x->atom())), "<a><b>x</b></a>");
+    EXPECT_EQ(utf8Of(core()->xmlText().toXMLString(list("<a/><b/>")->atom())), "<a/>\n<b/>");
+    EXPECT_EQ(utf8Of(core()->xmlText().toXMLString(str("a<b"))), "a&lt;b");
 }
 
 TEST_P(XMLObjectTest, IndexesNameTheObjectItselfOnly)
@@ -286,7 +288,7 @@ TEST_P(XMLObjectTest, CallingANameWithoutAMethodUsesTheStringOfSimpleContent)
         [](MethodEnv*, int32_t, Atom* argv) { return makeIntegerAtom(atomPointer<String>(argv[0])->length()); },
         kUndefinedAtom);
     setPublicProperty(stringPrototype, "size", length->atom());
-    Multiname size(core()->getPublicNamespace(0), core()->strings().internStringLatin1("size"));
+    Multiname size(core()->namespaces().getPublicNamespace(0), core()->strings().internStringLatin1("size"));
     Atom argv[1] = {kUndefinedAtom};
     EXPECT_EQ(xml("<a>four</a>")->callProperty(size, 0, argv), makeIntegerAtom(4));
     expectScriptError(core(), [&] { xml("<a><b/></a>")->callProperty(size, 0, argv); }, BuiltinClassId::TypeError, 1006,

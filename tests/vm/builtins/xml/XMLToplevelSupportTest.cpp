@@ -4,7 +4,9 @@
 
 #include "tests/vm/builtins/xml/XMLTestSupport.h"
 
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 
@@ -15,7 +17,7 @@ class XMLToplevelSupportTest : public XMLTest {
 protected:
     Atom qname(const char* uri, const char* local)
     {
-        Namespace* ns = core()->newNamespaceForURI(core()->strings().internStringUTF8(uri), NamespaceKind::Public);
+        Namespace* ns = core()->namespaces().newNamespaceForURI(core()->strings().internStringUTF8(uri), NamespaceKind::Public);
         return qnameClass()->newQName(Multiname(ns, core()->strings().internStringUTF8(local)))->atom();
     }
     bool equal(Atom a, Atom b) { return core()->equals(a, b) == kTrueAtom; }
@@ -85,10 +87,10 @@ TEST_P(XMLToplevelSupportTest, AttributeQNamesKeepTheNameAndTheFlag)
 
 TEST_P(XMLToplevelSupportTest, TheCoreWritesXMLValuesThroughTheHooks)
 {
-    EXPECT_EQ(text(core()->toXMLString(xml("<a><b>x</b><c/></a>")->atom())->toAtom()),
+    EXPECT_EQ(text(core()->xmlText().toXMLString(xml("<a><b>x</b><c/></a>")->atom())->toAtom()),
               "<a>\n  <b>x</b>\n  <c/>\n</a>");
     xmlClass()->set_prettyIndent(-1);
-    EXPECT_EQ(text(core()->toXMLString(xml("<a><b>x</b><c/></a>")->atom())->toAtom()), "<a><b>x</b><c/></a>");
+    EXPECT_EQ(text(core()->xmlText().toXMLString(xml("<a><b>x</b><c/></a>")->atom())->toAtom()), "<a><b>x</b><c/></a>");
 }
 
 QX_CORE_TEST_MODES(XMLToplevelSupportTest);

@@ -5,6 +5,7 @@
 #include "tests/vm/core/tvx/RichBlock.h"
 #include "vm/core/coreservices/CoreDiagnostics.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -62,9 +63,9 @@ TEST_P(DiagnosticTextTest, XMLNamesOnAtoms)
         { core()->intToAtom(5), false }, { kTrueAtom, true },   // ToString: "true"
     };
     for (const Case& c : cases)
-        EXPECT_EQ(core()->isXMLName(c.value), c.isName) << utf8(core()->atomToString(c.value));
+        EXPECT_EQ(core()->xmlText().isXMLName(c.value), c.isName) << utf8(core()->atomToString(c.value));
     const char16_t greek[] = { 0x3B1, '1', 0 };
-    EXPECT_TRUE(core()->isXMLName(core()->strings().newStringUTF16(greek)->toAtom()));
+    EXPECT_TRUE(core()->xmlText().isXMLName(core()->strings().newStringUTF16(greek)->toAtom()));
 }
 
 TEST_P(DiagnosticTextTest, ToXMLStringAndEscaping)
@@ -87,13 +88,13 @@ TEST_P(DiagnosticTextTest, ToXMLStringAndEscaping)
         { kFalseAtom, "false" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(utf8(core()->toXMLString(c.value)), c.xml);
+        EXPECT_EQ(utf8(core()->xmlText().toXMLString(c.value)), c.xml);
 
-    EXPECT_EQ(utf8(core()->escapeElementValue(text(" <a> "), false)), " &lt;a&gt; ");
-    EXPECT_EQ(utf8(core()->escapeElementValue(text(" <a> "), true)), "&lt;a&gt;");
-    EXPECT_EQ(utf8(core()->escapeAttributeValue(text("\n\"")->toAtom())), "&#xA;&quot;");
-    EXPECT_EQ(utf8(core()->escapeAttributeValue(text("\t\r&<>'")->toAtom())), "&#x9;&#xD;&amp;&lt;>'");
-    EXPECT_EQ(utf8(core()->escapeAttributeValue(core()->intToAtom(3))), "3");
+    EXPECT_EQ(utf8(core()->xmlText().escapeElementValue(text(" <a> "), false)), " &lt;a&gt; ");
+    EXPECT_EQ(utf8(core()->xmlText().escapeElementValue(text(" <a> "), true)), "&lt;a&gt;");
+    EXPECT_EQ(utf8(core()->xmlText().escapeAttributeValue(text("\n\"")->toAtom())), "&#xA;&quot;");
+    EXPECT_EQ(utf8(core()->xmlText().escapeAttributeValue(text("\t\r&<>'")->toAtom())), "&#x9;&#xD;&amp;&lt;>'");
+    EXPECT_EQ(utf8(core()->xmlText().escapeAttributeValue(core()->intToAtom(3))), "3");
 }
 
 QX_CORE_TEST_MODES(DiagnosticTextTest);

@@ -4,6 +4,7 @@
 #include "gc/roots/GCRoot.h"
 #include "tests/gc/rc/RCTestSupport.h"
 #include "tests/vm/support/DomainBlocks.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 
 namespace qorex::test {
 namespace {
@@ -72,7 +73,7 @@ TEST_P(DomainTest, DefinitionNearerTheRootWins)
 
 TEST_P(DomainTest, VersionedDefinitionsAreSeenFromTheirVersionOn)
 {
-    core()->addVersionedURIs("vpkg\0");
+    core()->namespaces().addVersionedURIs("vpkg\0");
     Domain* root = newRootDomain();
     Domain* child = Domain::create(core(), root);
     PoolObject* pool = parseInto(root, makeDefinitionBlock("pkg", "Widget").block);

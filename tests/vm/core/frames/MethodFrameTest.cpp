@@ -3,6 +3,7 @@
 // that keeps the call stack across an out-of-memory abort.
 
 #include "tests/vm/core/frames/FramesTestSupport.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/CallStackGuard.h"
 #include "vm/core/frames/MethodFrame.h"
@@ -19,7 +20,7 @@ TEST_P(MethodFrameTest, ApiVersionAndCompatibilityComeFromInnermostNonBuiltinCod
 {
     EXPECT_EQ(core()->currentApiVersion(), core()->contentVersion());
     // With no frame, names of the newest version (the library's unmarked public ones) are visible.
-    EXPECT_LE(core()->getPublicNamespace(kMaxApiVersion)->apiVersion(), core()->currentApiVersion());
+    EXPECT_LE(core()->namespaces().getPublicNamespace(kMaxApiVersion)->apiVersion(), core()->currentApiVersion());
     EXPECT_EQ(core()->currentCompatibilityFlags().flags(), core()->defaultCompatibility().flags());
 
     TestCodeContext context { 9, CompatibilityRecord::forContentVersion(3) };
@@ -42,18 +43,18 @@ TEST_P(MethodFrameTest, ApiVersionAndCompatibilityComeFromInnermostNonBuiltinCod
 
 TEST_P(MethodFrameTest, DefaultXmlNamespaceFromOwnFrameOrEnvironmentScope)
 {
-    EXPECT_EQ(core()->defaultXmlNamespace(), core()->getPublicNamespace(0));
+    EXPECT_EQ(core()->namespaces().defaultXmlNamespace(), core()->namespaces().getPublicNamespace(0));
 
-    Namespace* scopeNamespace = core()->newNamespace(core()->strings().newStringLatin1("urn:scope"), NamespaceKind::Public, 0);
+    Namespace* scopeNamespace = core()->namespaces().newNamespace(core()->strings().newStringLatin1("urn:scope"), NamespaceKind::Public, 0);
     TestEnv env { newMethod("m"), false, 5, scopeNamespace };
     TestCodeContext context { 5, {} };
     MethodFrame envFrame, contextFrame;
     envFrame.enter(core(), asEnv(&env));
     contextFrame.enter(core(), asContext(&context));
-    EXPECT_EQ(core()->defaultXmlNamespace(), scopeNamespace);   // the code-context frame is skipped
+    EXPECT_EQ(core()->namespaces().defaultXmlNamespace(), scopeNamespace);   // the code-context frame is skipped
 
-    core()->setDefaultXmlNamespaceFromAtom(&contextFrame, core()->strings().newStringLatin1("urn:own")->toAtom());
-    Namespace* own = core()->defaultXmlNamespace();
+    core()->namespaces().setDefaultXmlNamespaceFromAtom(&contextFrame, core()->strings().newStringLatin1("urn:own")->toAtom());
+    Namespace* own = core()->namespaces().defaultXmlNamespace();
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(utf8Of(own->uri()), "urn:own");
     EXPECT_TRUE(contextFrame.isCodeContext());
@@ -62,7 +63,7 @@ TEST_P(MethodFrameTest, DefaultXmlNamespaceFromOwnFrameOrEnvironmentScope)
 
     MethodFrame empty;
     empty.enter(core(), static_cast<MethodEnv*>(nullptr));
-    EXPECT_EQ(core()->defaultXmlNamespace(), nullptr);   // a chain with no deciding frame
+    EXPECT_EQ(core()->namespaces().defaultXmlNamespace(), nullptr);   // a chain with no deciding frame
     empty.exit(core());
 }
 

@@ -4,6 +4,7 @@
 #include "tests/vm/core/toplevel/WidgetToplevel.h"
 
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/functions/FunctionClass.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/names/Namespace.h"
@@ -222,8 +223,8 @@ TEST_P(MethodEnvTest, DeleteDescendantsFiltersAndNamespaces)
     expectScriptError(core(), [&] { e->checkfilter(o->atom()); }, BuiltinClassId::TypeError, 1123, {"Object"});
     Atom xml = ClassClosure::newInstanceObject(builtinClass(BuiltinClassId::XML))->atom();
     EXPECT_EQ(e->checkfilter(xml), xml);
-    Namespace* ns = core()->newNamespace(string("urn:x"), NamespaceKind::Public, 0);
-    EXPECT_EQ(e->internRtns(ns->toAtom()), core()->internNamespace(ns));
+    Namespace* ns = core()->namespaces().newNamespace(string("urn:x"), NamespaceKind::Public, 0);
+    EXPECT_EQ(e->internRtns(ns->toAtom()), core()->namespaces().internNamespace(ns));
     expectScriptError(core(), [&] { e->internRtns(str("urn:x")); }, BuiltinClassId::TypeError, 1080);
 }
 
@@ -270,7 +271,7 @@ TEST_P(MethodEnvTest, ForInGivesOwnNamesThenThePrototypes)
     expectScriptError(core(), [&] { e->nextvalue(kUndefinedAtom, 1); }, BuiltinClassId::TypeError, 1010);
 
     // A namespace enumerates its URI and prefix; a primitive its class prototype.
-    Atom ns = core()->getPublicNamespace(0)->toAtom();
+    Atom ns = core()->namespaces().getPublicNamespace(0)->toAtom();
     EXPECT_EQ(e->nextnameindex(ns, 0), 1);
     EXPECT_EQ(text(e->nextname(ns, 1)), "uri");
     builtinClass(BuiltinClassId::String)->prototype()->setAtomProperty(str("p"), kTrueAtom);

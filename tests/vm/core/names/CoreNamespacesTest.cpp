@@ -1,6 +1,7 @@
 #include "tests/vm/core/names/NamesTestSupport.h"
 
 #include "gc/roots/GCRoot.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/NamespaceTable.h"
@@ -42,7 +43,7 @@ TEST_P(CoreNamespacesTest, StripsVersionMarkers)
         String* original = utf16(c.name);
         String* name = original;
         int32_t index = -1;
-        EXPECT_EQ(core()->stripVersionMarker(&name, &index), c.stripped);
+        EXPECT_EQ(core()->namespaces().stripVersionMarker(&name, &index), c.stripped);
         EXPECT_EQ(index, c.index);
         if (c.stripped) {
             EXPECT_EQ(name, str(c.rest));
@@ -55,87 +56,87 @@ TEST_P(CoreNamespacesTest, StripsVersionMarkers)
 
 TEST_P(CoreNamespacesTest, PublicNamespacesPerVersionIndex)
 {
-    NamespaceSet* set = core()->publicNamespaceSet();
+    NamespaceSet* set = core()->namespaces().publicNamespaceSet();
     ASSERT_EQ(set->count(), kApiVersionCount);
     EXPECT_TRUE(set->containsPublic());
     for (int32_t i = 0; i < kApiVersionCount; ++i) {
-        Namespace* ns = core()->getPublicNamespace(i);
+        Namespace* ns = core()->namespaces().getPublicNamespace(i);
         EXPECT_TRUE(ns->isPublic());
         EXPECT_EQ(ns->apiVersion(), apiVersionFor(0, i));
     }
     // Indexes with one API version share the interned namespace.
-    EXPECT_EQ(core()->getPublicNamespace(2), core()->getPublicNamespace(3));
-    EXPECT_NE(core()->getPublicNamespace(1), core()->getPublicNamespace(2));
-    EXPECT_EQ(core()->defaultXmlNamespace(), core()->getPublicNamespace(0));
+    EXPECT_EQ(core()->namespaces().getPublicNamespace(2), core()->namespaces().getPublicNamespace(3));
+    EXPECT_NE(core()->namespaces().getPublicNamespace(1), core()->namespaces().getPublicNamespace(2));
+    EXPECT_EQ(core()->namespaces().defaultXmlNamespace(), core()->namespaces().getPublicNamespace(0));
 }
 
 TEST_P(CoreNamespacesTest, NewNamespacePrefixAndVersion)
 {
-    Namespace* empty = core()->newNamespace(str(""), NamespaceKind::Public, 2);
+    Namespace* empty = core()->namespaces().newNamespace(str(""), NamespaceKind::Public, 2);
     EXPECT_EQ(empty->prefix(), str("")->toAtom());
     EXPECT_EQ(empty->apiVersion(), 3);
-    Namespace* named = core()->newNamespace(str("u"), NamespaceKind::Internal, 54);
+    Namespace* named = core()->namespaces().newNamespace(str("u"), NamespaceKind::Internal, 54);
     EXPECT_EQ(named->prefix(), kUndefinedAtom);
     EXPECT_EQ(named->kind(), NamespaceKind::Internal);
-    EXPECT_EQ(core()->newNamespaceForURI(str("u"), NamespaceKind::Public)->apiVersion(), 54);
-    EXPECT_EQ(core()->newNamespaceForURI(str("u"), NamespaceKind::Protected)->apiVersion(), 0);
+    EXPECT_EQ(core()->namespaces().newNamespaceForURI(str("u"), NamespaceKind::Public)->apiVersion(), 54);
+    EXPECT_EQ(core()->namespaces().newNamespaceForURI(str("u"), NamespaceKind::Protected)->apiVersion(), 0);
 }
 
 TEST_P(CoreNamespacesTest, InterningByUriKindAndVersion)
 {
-    Namespace* a = core()->internNamespace(ns("u", NamespaceKind::Public, 3));
-    EXPECT_EQ(core()->internNamespace(ns("u", NamespaceKind::Public, 3)), a);
-    EXPECT_NE(core()->internNamespace(ns("u", NamespaceKind::Public, 4)), a);
-    EXPECT_NE(core()->internNamespace(ns("u", NamespaceKind::Internal, 3)), a);
-    EXPECT_EQ(core()->findInternedNamespace(a->uriAndKind(), 3), a);
-    EXPECT_EQ(core()->findInternedNamespace(a->uriAndKind(), 5), nullptr);
+    Namespace* a = core()->namespaces().internNamespace(ns("u", NamespaceKind::Public, 3));
+    EXPECT_EQ(core()->namespaces().internNamespace(ns("u", NamespaceKind::Public, 3)), a);
+    EXPECT_NE(core()->namespaces().internNamespace(ns("u", NamespaceKind::Public, 4)), a);
+    EXPECT_NE(core()->namespaces().internNamespace(ns("u", NamespaceKind::Internal, 3)), a);
+    EXPECT_EQ(core()->namespaces().findInternedNamespace(a->uriAndKind(), 3), a);
+    EXPECT_EQ(core()->namespaces().findInternedNamespace(a->uriAndKind(), 5), nullptr);
     Namespace* priv = ns("u", NamespaceKind::Private);
-    int32_t before = core()->namespaceTable().count();
-    EXPECT_EQ(core()->internNamespace(priv), priv);
-    EXPECT_EQ(core()->namespaceTable().count(), before);
+    int32_t before = core()->namespaces().namespaceTable().count();
+    EXPECT_EQ(core()->namespaces().internNamespace(priv), priv);
+    EXPECT_EQ(core()->namespaces().namespaceTable().count(), before);
 }
 
 TEST_P(CoreNamespacesTest, InternTableGrowsAndDropsUnreachable)
 {
-    int32_t base = core()->namespaceTable().count();
+    int32_t base = core()->namespaces().namespaceTable().count();
     NamespaceSet* held = NamespaceSet::create(gc(), 1000);
     KKgc::GCRoot root(gc(), &held, sizeof(held));
     for (int i = 0; i < 1000; ++i)
-        held->setNamespace(gc(), i, core()->internNamespace(ns(("uri" + std::to_string(i)).c_str())));
+        held->setNamespace(gc(), i, core()->namespaces().internNamespace(ns(("uri" + std::to_string(i)).c_str())));
     gc()->collect(KKgc::CollectOptions::kSkipStackScan);
-    EXPECT_EQ(core()->namespaceTable().count(), base + 1000);
-    EXPECT_EQ(core()->namespaceTable().capacity(), 2048);
-    EXPECT_EQ(core()->findInternedNamespace(held->namespaceAt(500)->uriAndKind(), 0), held->namespaceAt(500));
+    EXPECT_EQ(core()->namespaces().namespaceTable().count(), base + 1000);
+    EXPECT_EQ(core()->namespaces().namespaceTable().capacity(), 2048);
+    EXPECT_EQ(core()->namespaces().findInternedNamespace(held->namespaceAt(500)->uriAndKind(), 0), held->namespaceAt(500));
     held = nullptr;
     gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     gc()->collect(KKgc::CollectOptions::kSkipStackScan);
-    EXPECT_EQ(core()->namespaceTable().count(), base);
+    EXPECT_EQ(core()->namespaces().namespaceTable().count(), base);
     // The public namespaces are held by the core and survive.
-    EXPECT_EQ(core()->findInternedNamespace(core()->getPublicNamespace(0)->uriAndKind(), 0), core()->getPublicNamespace(0));
-    EXPECT_TRUE(core()->getPublicNamespace(54)->isPublic());
+    EXPECT_EQ(core()->namespaces().findInternedNamespace(core()->namespaces().getPublicNamespace(0)->uriAndKind(), 0), core()->namespaces().getPublicNamespace(0));
+    EXPECT_TRUE(core()->namespaces().getPublicNamespace(54)->isPublic());
 }
 
 TEST_P(CoreNamespacesTest, VersionedNamespacesOnlyForVersionedUris)
 {
     static const char kUris[] = "lib.a\0lib.b\0";
-    core()->addVersionedURIs(kUris);
-    EXPECT_TRUE(core()->isVersionedURI(str("")));
-    EXPECT_TRUE(core()->isVersionedURI(str("lib.b")));
-    EXPECT_FALSE(core()->isVersionedURI(str("lib.c")));
+    core()->namespaces().addVersionedURIs(kUris);
+    EXPECT_TRUE(core()->namespaces().isVersionedURI(str("")));
+    EXPECT_TRUE(core()->namespaces().isVersionedURI(str("lib.b")));
+    EXPECT_FALSE(core()->namespaces().isVersionedURI(str("lib.c")));
 
-    Namespace* plain = core()->internNamespace(core()->newNamespace(str("lib.c"), NamespaceKind::Public, 0));
+    Namespace* plain = core()->namespaces().internNamespace(core()->namespaces().newNamespace(str("lib.c"), NamespaceKind::Public, 0));
     for (int32_t v : { 0, 7, 54 })
-        EXPECT_EQ(core()->getVersionedNamespace(plain, v), plain);
-    Namespace* internalA = core()->newNamespace(str("lib.a"), NamespaceKind::Internal, 0);
-    EXPECT_EQ(core()->getVersionedNamespace(internalA, 9), internalA);
+        EXPECT_EQ(core()->namespaces().getVersionedNamespace(plain, v), plain);
+    Namespace* internalA = core()->namespaces().newNamespace(str("lib.a"), NamespaceKind::Internal, 0);
+    EXPECT_EQ(core()->namespaces().getVersionedNamespace(internalA, 9), internalA);
 
-    Namespace* a0 = core()->internNamespace(core()->newNamespace(str("lib.a"), NamespaceKind::Public, 0));
-    Namespace* a9 = core()->getVersionedNamespace(a0, 9);
+    Namespace* a0 = core()->namespaces().internNamespace(core()->namespaces().newNamespace(str("lib.a"), NamespaceKind::Public, 0));
+    Namespace* a9 = core()->namespaces().getVersionedNamespace(a0, 9);
     EXPECT_NE(a9, a0);
     EXPECT_EQ(a9->uriAndKind(), a0->uriAndKind());
     EXPECT_EQ(a9->apiVersion(), apiVersionFor(0, 9));
-    EXPECT_EQ(core()->getVersionedNamespace(a0, 9), a9);
-    EXPECT_EQ(core()->getVersionedNamespace(core()->getPublicNamespace(0), 5), core()->getPublicNamespace(5));
+    EXPECT_EQ(core()->namespaces().getVersionedNamespace(a0, 9), a9);
+    EXPECT_EQ(core()->namespaces().getVersionedNamespace(core()->namespaces().getPublicNamespace(0), 5), core()->namespaces().getPublicNamespace(5));
 }
 
 QX_CORE_TEST_MODES(CoreNamespacesTest);

@@ -4,6 +4,7 @@
 
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/classes/ObjectClass.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/strings/String.h"
@@ -50,7 +51,7 @@ protected:
     }
     String* str(const char* text) { return core()->strings().internStringLatin1(text); }
     Atom strAtom(const char* text) { return str(text)->toAtom(); }
-    Atom nsAtom() { return Atom(core()->getPublicNamespace(0)) | AtomTag::kNamespace; }
+    Atom nsAtom() { return Atom(core()->namespaces().getPublicNamespace(0)) | AtomTag::kNamespace; }
 
     ClassClosure* m_point = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include "tests/vm/core/objects/ObjectTestSupport.h"
 #include "vm/core/atomtable/AtomHashtable.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 
@@ -95,10 +96,10 @@ TEST_P(ObjectPropertiesTest, SealedObjectsRaiseAndSearchOnlyTheirDelegates)
     Multiname attribute = publicName("x");
     attribute.setAttribute(true);
     expectScriptError(core(), [&] { o->getMultinameProperty(attribute); }, BuiltinClassId::ReferenceError, 1069);
-    Multiname nonPublic(core()->newNamespaceForURI(core()->strings().internStringLatin1("ns"), NamespaceKind::Public),
+    Multiname nonPublic(core()->namespaces().newNamespaceForURI(core()->strings().internStringLatin1("ns"), NamespaceKind::Public),
                         core()->strings().internStringLatin1("x"));
     expectScriptError(core(), [&] { o->getMultinameProperty(nonPublic); }, BuiltinClassId::ReferenceError, 1069);
-    Multiname inPublicSet(core()->publicNamespaceSet(), core()->strings().internStringLatin1("onProto"));
+    Multiname inPublicSet(core()->namespaces().publicNamespaceSet(), core()->strings().internStringLatin1("onProto"));
     EXPECT_EQ(o->getMultinameProperty(inPublicSet), integer(1));
     EXPECT_EQ(o->getMultinameProperty(publicName("onProto")), integer(1));
 }

@@ -9,6 +9,7 @@
 #include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/classes/NewClassObject.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/Multiname.h"
@@ -109,10 +110,10 @@ protected:
 
     Atom str(const char* text) { return Atom(core()->strings().internStringLatin1(text)) | AtomTag::kString; }
     Atom integer(int32_t v) { return makeIntegerAtom(v); }
-    Multiname publicName(const char* name) { return Multiname(core()->getPublicNamespace(0), core()->strings().internStringLatin1(name)); }
+    Multiname publicName(const char* name) { return Multiname(core()->namespaces().getPublicNamespace(0), core()->strings().internStringLatin1(name)); }
     uint32_t slotIndex(Traits* t, const char* name)
     {
-        Binding b = t->getTraitsBindings()->findBinding(core()->strings().internStringLatin1(name), core()->getPublicNamespace(0));
+        Binding b = t->getTraitsBindings()->findBinding(core()->strings().internStringLatin1(name), core()->namespaces().getPublicNamespace(0));
         EXPECT_TRUE(isSlotBinding(b)) << name;
         return bindingIndex(b);
     }

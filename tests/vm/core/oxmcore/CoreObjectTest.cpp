@@ -3,6 +3,7 @@
 
 #include "vm/core/boundedcache/BoundedCache.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/VerboseFlags.h"
@@ -106,13 +107,13 @@ TEST_P(CoreObject, ApiSeriesChoosesTheVersionsOfThePublicNamespaces)
 {
     EXPECT_EQ(core()->apiSeries(), 0);
     EXPECT_EQ(core()->apiSeriesBit(), 1u);
-    EXPECT_EQ(core()->getPublicNamespace(1)->apiVersion(), 1);
+    EXPECT_EQ(core()->namespaces().getPublicNamespace(1)->apiVersion(), 1);
     EXPECT_EQ(OxmCore::getActiveCore(), core());
     {
         OxmCore second(gc(), 1);
         EXPECT_EQ(second.apiSeriesBit(), 2u);
-        EXPECT_EQ(second.getPublicNamespace(1)->apiVersion(), 54);
-        EXPECT_EQ(second.getPublicNamespace(2)->apiVersion(), 2);
+        EXPECT_EQ(second.namespaces().getPublicNamespace(1)->apiVersion(), 54);
+        EXPECT_EQ(second.namespaces().getPublicNamespace(2)->apiVersion(), 2);
         EXPECT_EQ(OxmCore::getActiveCore(), core());   // the collector's first core
     }
     EXPECT_EQ(OxmCore::getActiveCore(), core());

@@ -1,6 +1,7 @@
 // Default values of optional parameters and slots against their declared types.
 
 #include "tests/vm/core/tvx/ParserTestSupport.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
@@ -28,7 +29,7 @@ protected:
     Traits* type(BuiltinType code, const char* name)
     {
         Traits* t = Traits::create(m_pool, nullptr, 0, 0, nullptr, TraitsKind::Instance);
-        t->setNames(core()->getPublicNamespace(0), core()->strings().internStringLatin1(name));
+        t->setNames(core()->namespaces().getPublicNamespace(0), core()->strings().internStringLatin1(name));
         t->setBuiltinType(code);
         return t;
     }

@@ -6,6 +6,7 @@
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 #include "tests/vm/support/StandInXml.h"
 
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -158,7 +159,7 @@ protected:
         m_rooted[2] = object;
         return object;
     }
-    Multiname publicName(const char* name) { return Multiname(core()->publicNamespaceSet(), core()->strings().internStringLatin1(name)); }
+    Multiname publicName(const char* name) { return Multiname(core()->namespaces().publicNamespaceSet(), core()->strings().internStringLatin1(name)); }
     Atom str(const char* text) { return core()->strings().internStringLatin1(text)->toAtom(); }
     std::string text(Atom a) { return utf8Of(core()->atomToString(a)); }
 
@@ -230,12 +231,12 @@ TEST_P(ProxyTest, OverridesReceiveNamesAsQNamesStringsAndIntegers)
 
     // A namespace set names its public namespace; another namespace keeps its URI.
     NamespaceSet* set = NamespaceSet::create(gc(), 2);
-    set->setNamespace(gc(), 0, core()->internNamespace(core()->newNamespace(core()->strings().internStringLatin1("a.b"),
+    set->setNamespace(gc(), 0, core()->namespaces().internNamespace(core()->namespaces().newNamespace(core()->strings().internStringLatin1("a.b"),
                                                                             NamespaceKind::Internal, 0)));
-    set->setNamespace(gc(), 1, core()->getPublicNamespace(0));
+    set->setNamespace(gc(), 1, core()->namespaces().getPublicNamespace(0));
     m_rooted[3] = set;
     p->getMultinameProperty(Multiname(set, core()->strings().internStringLatin1("g")));
-    Namespace* other = core()->internNamespace(core()->newNamespace(core()->strings().internStringLatin1("urn:o"), NamespaceKind::Public, 0));
+    Namespace* other = core()->namespaces().internNamespace(core()->namespaces().newNamespace(core()->strings().internStringLatin1("urn:o"), NamespaceKind::Public, 0));
     p->getMultinameProperty(Multiname(other, core()->strings().internStringLatin1("h")));
     EXPECT_EQ(g_calls, "getProperty(q:g@)getProperty(q:h@urn:o)");
 }

@@ -3,6 +3,7 @@
 
 #include "tests/vm/core/toplevel/WidgetToplevel.h"
 
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/names/NamespaceSet.h"
 
@@ -91,7 +92,7 @@ TEST_P(ToplevelPropertiesTest, TablesAndTypesOfAtoms)
     const Case cases[] = {{kTrueAtom, BuiltinClassId::Boolean}, {kFalseAtom, BuiltinClassId::Boolean},
                           {str("s"), BuiltinClassId::String},   {makeIntegerAtom(-5), BuiltinClassId::Number},
                           {core()->doubleToAtom(2.5), BuiltinClassId::Number},
-                          {Atom(core()->getPublicNamespace(0)) | AtomTag::kNamespace, BuiltinClassId::Namespace}};
+                          {Atom(core()->namespaces().getPublicNamespace(0)) | AtomTag::kNamespace, BuiltinClassId::Namespace}};
     for (const Case& c : cases) {
         EXPECT_EQ(m_toplevel->vtableOf(c.value), builtinClass(c.cls)->ivtable()) << c.value;
         EXPECT_EQ(m_toplevel->toTraits(c.value), instanceTraitsOf(c.cls)) << c.value;
@@ -113,7 +114,7 @@ TEST_P(ToplevelPropertiesTest, TablesAndTypesOfAtoms)
 TEST_P(ToplevelPropertiesTest, BindingsThroughANamespaceSetCanBeAmbiguous)
 {
     Traits* widget = newWidget()->traits();
-    Namespace* pkg = core()->internNamespace(core()->newNamespace(string("pkg"), NamespaceKind::Public, 0));
+    Namespace* pkg = core()->namespaces().internNamespace(core()->namespaces().newNamespace(string("pkg"), NamespaceKind::Public, 0));
     NamespaceSet* both = NamespaceSet::create(gc(), 2);
     both->setNamespace(gc(), 0, publicNs());
     both->setNamespace(gc(), 1, pkg);
@@ -182,7 +183,7 @@ TEST_P(ToplevelPropertiesTest, InOperatorAsksBindingsIndexesAndTheChain)
 TEST_P(ToplevelPropertiesTest, DefaultXmlNamespaceMustBeSet)
 {
     // Without frames the public namespace is in effect.
-    EXPECT_EQ(m_toplevel->defaultXmlNamespaceOrThrow(), core()->getPublicNamespace(0));
+    EXPECT_EQ(m_toplevel->defaultXmlNamespaceOrThrow(), core()->namespaces().getPublicNamespace(0));
     // A method whose scope names none.
     MethodEnv* env = widgetClass()->ivtable()->init();
     ASSERT_NE(env, nullptr);

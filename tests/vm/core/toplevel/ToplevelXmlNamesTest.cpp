@@ -3,6 +3,7 @@
 
 #include "tests/vm/core/toplevel/WidgetToplevel.h"
 
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
 
@@ -50,7 +51,7 @@ TEST_P(ToplevelXmlNamesTest, AtomsBecomeNamesInThePublicNamespace)
         {kTrueAtom, "true"},
         {uriNamespace("urn:x")->toAtom(), "urn:x"},
     };
-    Namespace* expectedNs = core()->getPublicNamespace(core()->currentApiVersion());
+    Namespace* expectedNs = core()->namespaces().getPublicNamespace(core()->currentApiVersion());
     for (const Case& c : cases) {
         Multiname out;
         m_toplevel->toXMLName(c.value, out);

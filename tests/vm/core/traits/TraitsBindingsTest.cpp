@@ -1,6 +1,7 @@
 // Bindings of names to slots, methods and accessors; override rules; metadata.
 
 #include "tests/vm/core/traits/TypeTestSupport.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
@@ -36,7 +37,7 @@ TEST_P(TraitsBindingsTest, GetterAndSetterShareOneBindingWithConsecutiveIndices)
     Traits* sub = instance(pool, 1);
     sub->resolveSignatures(PoolChecks::Raise);
 
-    Namespace* pub = core()->getPublicNamespace(0);
+    Namespace* pub = core()->namespaces().getPublicNamespace(0);
     TraitsBindings* ab = a->getTraitsBindings();
     Binding x = ab->findBinding(core()->strings().internStringLatin1("x"), pub);
     Binding r = ab->findBinding(core()->strings().internStringLatin1("run"), pub);

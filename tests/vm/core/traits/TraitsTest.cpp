@@ -1,6 +1,7 @@
 // Supertypes, the subtype test, sizes and slot layout, names.
 
 #include "tests/vm/core/traits/TypeTestSupport.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/TraitsBindings.h"
@@ -106,7 +107,7 @@ TEST_P(TraitsTest, SlotsAreLaidOutValuesThenReferencesThenDoubles)
     layout::SlotAreas areas = layout::slotAreas(start, 2, 1, 1);
     TraitsBindings* bindings = shape->getTraitsBindings();
     auto slotOf = [&](const char* name) {
-        Binding found = bindings->findBinding(core()->strings().internStringLatin1(name), core()->getPublicNamespace(0));
+        Binding found = bindings->findBinding(core()->strings().internStringLatin1(name), core()->namespaces().getPublicNamespace(0));
         EXPECT_EQ(bindingKind(found), BindingKind::Var) << name;
         return bindings->slot(bindingIndex(found)).storage;
     };

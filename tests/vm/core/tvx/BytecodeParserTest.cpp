@@ -4,6 +4,7 @@
 #include "tests/vm/core/tvx/RichBlock.h"
 #include "tools/tvx/ApplicationShapedBlock.h"
 #include "tools/tvx/ByteWriter.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/names/Multiname.h"
@@ -22,7 +23,7 @@ class BytecodeParserTest : public ParserTest {
 protected:
     Namespace* package(const char* uri)
     {
-        return core()->internNamespace(core()->newNamespace(core()->strings().internStringLatin1(uri), NamespaceKind::Public, 0));
+        return core()->namespaces().internNamespace(core()->namespaces().newNamespace(core()->strings().internStringLatin1(uri), NamespaceKind::Public, 0));
     }
     String* str(const char* text) { return core()->strings().internStringLatin1(text); }
 

@@ -5,6 +5,7 @@
 
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -198,8 +199,8 @@ TEST_P(AotRuntimeTest, ObjectTypeChecks)
     for (Atom fails : {makeIntegerAtom(1), str("s"), kTrueAtom, newObject()->atom()})
         expectScriptError(core(), [&] { AotRuntime::coerceObjectToType(env(), fails, widget); }, BuiltinClassId::TypeError,
                           1034);
-    Atom ns = core()->getPublicNamespace(0)->toAtom();
-    EXPECT_EQ(AotRuntime::coerceToNamespace(&m_frame, ns), core()->getPublicNamespace(0));
+    Atom ns = core()->namespaces().getPublicNamespace(0)->toAtom();
+    EXPECT_EQ(AotRuntime::coerceToNamespace(&m_frame, ns), core()->namespaces().getPublicNamespace(0));
     EXPECT_EQ(AotRuntime::coerceToNamespace(&m_frame, kNullObjectAtom), nullptr);
     expectScriptError(core(), [&] { AotRuntime::checkNamespace(env(), str("x")); }, BuiltinClassId::TypeError, 1034,
                       {"\"x\"", "Namespace"});

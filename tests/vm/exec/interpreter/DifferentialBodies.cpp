@@ -5,6 +5,7 @@
 #include "scriptblocks/difftest/classes/Probe.h"
 
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/names/Multiname.h"
@@ -22,7 +23,7 @@ namespace {
 // The public name 'text', as the assembled twins name their properties.
 Multiname publicName(OxmCore* core, const char* text)
 {
-    return Multiname(core->publicNamespaceSet(), core->strings().internConstantString(text));
+    return Multiname(core->namespaces().publicNamespaceSet(), core->strings().internConstantString(text));
 }
 
 } // namespace
@@ -41,7 +42,7 @@ Atom ProbeBodies::readX(script::Env env, OxmObject*, Atom o)
 
 Atom ProbeBodies::readAt(script::Env env, OxmObject*, Atom o, Atom i)
 {
-    Multiname late(env.core()->publicNamespaceSet(), nullptr);
+    Multiname late(env.core()->namespaces().publicNamespaceSet(), nullptr);
     late.setFlags(late.flags() | Multiname::kRuntimeName);
     return AotRuntime::getPropertyRuntimeName(env.core()->currentMethodFrame(), o, late, i);
 }

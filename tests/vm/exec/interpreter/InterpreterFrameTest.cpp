@@ -7,6 +7,7 @@
 #include "gc/collector/GC.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/names/Namespace.h"
@@ -30,7 +31,7 @@ Atom probeFunction(MethodEnv* env, int32_t argc, Atom* argv)
     g_callee.stackMark = env->core()->gc()->stackMark();
     g_callee.argc = argc;
     g_callee.receiver = argv[0];
-    Namespace* dxns = env->core()->defaultXmlNamespace();
+    Namespace* dxns = env->core()->namespaces().defaultXmlNamespace();
     g_callee.xmlNamespaces.push_back(dxns ? utf8Of(dxns->uri()) : "<none>");
     if (g_callee.raise)
         env->core()->errors().throwAtom(makeIntegerAtom(99));

@@ -12,6 +12,7 @@
 #include "tests/vm/exec/interpreter/InterpreterFixture.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 
 namespace qorex::test {
@@ -180,14 +181,14 @@ notD:
 
     Multiname publicName(const char* name)
     {
-        return Multiname(core()->getPublicNamespace(kMaxApiVersion), core()->strings().internStringLatin1(name));
+        return Multiname(core()->namespaces().getPublicNamespace(kMaxApiVersion), core()->strings().internStringLatin1(name));
     }
 
     // An Object with v = 5 and m, a function answering "dyn".
     Atom dynamicObject()
     {
         OxmObject* o = newObject();
-        Multiname v(core()->getPublicNamespace(kMaxApiVersion), core()->strings().internStringLatin1("v"));
+        Multiname v(core()->namespaces().getPublicNamespace(kMaxApiVersion), core()->strings().internStringLatin1("v"));
         o->setMultinameProperty(v, makeIntegerAtom(5));
         return o->atom();
     }
@@ -235,7 +236,7 @@ TEST_P(InterpreterSiteCacheTest, AGetterReadThroughTheSiteOfASlotRead)
     arg(2) = makeIntegerAtom(1);
     ASSERT_EQ(outcome([&] { return callWith("probe", 2); }), "string 7/7/1");
     Atom g = make(3);
-    Multiname v(core()->getPublicNamespace(kMaxApiVersion), core()->strings().internStringLatin1("v"));
+    Multiname v(core()->namespaces().getPublicNamespace(kMaxApiVersion), core()->strings().internStringLatin1("v"));
     EXPECT_EQ(describe(m_toplevel->getProperty(g, v, m_toplevel->vtableOf(g))), "int 42");
     arg(1) = g;
     EXPECT_EQ(outcome([&] { return callWith("probe", 2); }), "ReferenceError #1074");

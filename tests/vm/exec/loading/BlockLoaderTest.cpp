@@ -6,6 +6,7 @@
 #include "tests/vm/support/DefinitionBlock.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -48,8 +49,8 @@ protected:
     }
     Namespace* package(const char* uri)
     {
-        return core()->internNamespace(
-            core()->newNamespace(core()->strings().internStringLatin1(uri), NamespaceKind::Public, 0));
+        return core()->namespaces().internNamespace(
+            core()->namespaces().newNamespace(core()->strings().internStringLatin1(uri), NamespaceKind::Public, 0));
     }
     String* str(const char* text) { return core()->strings().internStringLatin1(text); }
     // The environment recorded in its block's slot for its initializer.

@@ -9,6 +9,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
@@ -161,7 +162,7 @@ TEST_P(BuiltinRuntimeTest, ArrayConstructorTakesALengthOrElements)
 // An Error subclass's constructor runs Error's, which keeps the message and the id.
 TEST_P(BuiltinRuntimeTest, ErrorSubclassesKeepMessageAndId)
 {
-    Multiname message(core()->getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString("message"));
+    Multiname message(core()->namespaces().getPublicNamespace(kMaxApiVersion), core()->strings().internConstantString("message"));
     for (BuiltinClassId id : {BuiltinClassId::TypeError, BuiltinClassId::EOFError}) {
         ClassClosure* cls = builtinClass(id);
         Atom argv[3] = {cls->atom(), core()->strings().internConstantString("bad")->toAtom(), makeIntegerAtom(1034)};
@@ -205,7 +206,7 @@ TEST_P(BuiltinRuntimeTest, ObjectAndClassScopesHoldTheGlobalAndTheClassesOutside
         ASSERT_EQ(scope->types()->fullSize(), int32_t(c.types.size())) << c.name;
         for (int32_t i = 0; i < scope->types()->fullSize(); ++i)
             EXPECT_EQ(scope->types()->typeAt(i), c.types[size_t(i)]) << c.name << " type " << i;
-        EXPECT_EQ(scope->defaultXmlNamespace(), core()->getPublicNamespace(0)) << c.name;
+        EXPECT_EQ(scope->defaultXmlNamespace(), core()->namespaces().getPublicNamespace(0)) << c.name;
     }
 }
 

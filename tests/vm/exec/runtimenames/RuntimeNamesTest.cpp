@@ -4,6 +4,7 @@
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 #include "tests/vm/support/StandInXml.h"
 
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -81,7 +82,7 @@ protected:
     String* str(const char* text) { return core()->strings().internStringLatin1(text); }
     Namespace* ns(const char* uri)
     {
-        return core()->internNamespace(core()->newNamespace(str(uri), NamespaceKind::Public, 0));
+        return core()->namespaces().internNamespace(core()->namespaces().newNamespace(str(uri), NamespaceKind::Public, 0));
     }
     Atom nsAtom(Namespace* n) { return Atom(n) | AtomTag::kNamespace; }
 
@@ -152,7 +153,7 @@ TEST_P(RuntimeNamesTest, RuntimeNameAndNamespaceComeFromTheStack)
     Namespace* q = ns("urn:q");
     // Below the operands, a sentinel the completion must not touch.
     Atom stack[3] = {makeIntegerAtom(-1), nsAtom(q), makeIntegerAtom(5)};
-    Multiname name(core()->getPublicNamespace(0), nullptr);
+    Multiname name(core()->namespaces().getPublicNamespace(0), nullptr);
     name.setFlags(Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
     EXPECT_EQ(initMultinameFromStack(env(), name, &stack[2]), &stack[0]);
     EXPECT_EQ(name.name(), str("5"));
@@ -160,14 +161,14 @@ TEST_P(RuntimeNamesTest, RuntimeNameAndNamespaceComeFromTheStack)
     EXPECT_FALSE(name.isRuntimeName() || name.isRuntimeNamespace() || name.hasNamespaceSet());
 
     // A run-time name with the instruction's namespace set keeps the set.
-    Multiname late(core()->publicNamespaceSet(), nullptr);
+    Multiname late(core()->namespaces().publicNamespaceSet(), nullptr);
     late.setFlags(late.flags() | Multiname::kRuntimeName);
     EXPECT_EQ(initMultinameFromStack(env(), late, &stack[2]), &stack[1]);
     EXPECT_EQ(late.name(), str("5"));
-    EXPECT_EQ(late.namespaceSet(), core()->publicNamespaceSet());
+    EXPECT_EQ(late.namespaceSet(), core()->namespaces().publicNamespaceSet());
 
     Atom bad[2] = {makeIntegerAtom(3), str("x")->toAtom()};
-    Multiname needsNamespace(core()->getPublicNamespace(0), nullptr);
+    Multiname needsNamespace(core()->namespaces().getPublicNamespace(0), nullptr);
     needsNamespace.setFlags(Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
     expectScriptError(core(), [&] { initMultinameFromStack(env(), needsNamespace, &bad[1]); },
                       BuiltinClassId::TypeError, 1080);
@@ -179,7 +180,7 @@ TEST_P(RuntimeNamesTest, AQNameOperandGivesItsWholeNameAndTheInstructionsAttribu
     for (bool attribute : {false, true}) {
         for (bool runtimeNamespace : {false, true}) {
             Atom stack[3] = {makeIntegerAtom(-1), nsAtom(ns("urn:ignored")), qname};
-            Multiname name(core()->publicNamespaceSet(), nullptr);
+            Multiname name(core()->namespaces().publicNamespaceSet(), nullptr);
             name.setFlags(name.flags() | Multiname::kRuntimeName | (attribute ? Multiname::kAttribute : 0)
                           | (runtimeNamespace ? Multiname::kRuntimeNamespace : 0));
             // Both operands the instruction pushed are taken.
@@ -191,7 +192,7 @@ TEST_P(RuntimeNamesTest, AQNameOperandGivesItsWholeNameAndTheInstructionsAttribu
     }
     // Any other value is a name by its text.
     Atom plain[1] = {kTrueAtom};
-    Multiname name(core()->publicNamespaceSet(), nullptr);
+    Multiname name(core()->namespaces().publicNamespaceSet(), nullptr);
     name.setFlags(name.flags() | Multiname::kRuntimeName);
     initMultinameFromStack(env(), name, &plain[0]);
     EXPECT_EQ(name.name(), str("true"));

@@ -4,6 +4,7 @@
 #include "gc/fixed/FixedMalloc.h"
 #include "gc/sampling/Sampler.h"
 #include "tests/vm/exec/sampler/SamplerTestSupport.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
 
@@ -65,7 +66,7 @@ TEST_P(SamplerTest, StringsNamespacesAndObjectsReportTheirTypes)
 {
     sampler()->startSampling();
     String* s = core()->strings().newStringLatin1("sampled text");
-    Namespace* ns = core()->newNamespaceForURI(s, NamespaceKind(0));
+    Namespace* ns = core()->namespaces().newNamespaceForURI(s, NamespaceKind(0));
     std::vector<SampleInfo> all = readAll();
     ASSERT_GE(all.size(), 2u);
     // Typed samples only (internal allocations are off); no Toplevel here.

@@ -6,6 +6,7 @@
 
 #include "render/bitmaps/filters/script/FilterObjects.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
@@ -34,8 +35,8 @@ protected:
 
     qorex::Multiname name(const char* text, const char* package = "")
     {
-        qorex::Namespace* ns = h.core.internNamespace(
-            h.core.newNamespace(h.core.strings().internStringLatin1(package), qorex::NamespaceKind::Public, qorex::kMaxApiVersion));
+        qorex::Namespace* ns = h.core.namespaces().internNamespace(
+            h.core.namespaces().newNamespace(h.core.strings().internStringLatin1(package), qorex::NamespaceKind::Public, qorex::kMaxApiVersion));
         return qorex::Multiname(ns, h.core.strings().internStringLatin1(text));
     }
 
