@@ -563,10 +563,7 @@ void JSONStringifier::writeDynamicMembers(OxmObject* object, bool plain, uint32_
             step.integerPass = integerPass;
             for (uint32_t i = 0; i < words; i += 2) {
                 const Atom key = entries[i];
-                const bool enumerable = integerPass ? isIntegerAtom(key)
-                                                    : key != 0 && key != kUndefinedAtom && !isIntegerAtom(key) &&
-                                                          !(dontEnum && (key & 1));
-                if (!enumerable)
+                if (!AtomHashtable::isEnumerableKey(key, integerPass, dontEnum))
                     continue;
                 step.index = ++index;
                 step.word = i;

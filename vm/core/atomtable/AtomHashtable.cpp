@@ -215,12 +215,7 @@ void AtomHashtable::setPropertyIsEnumerable(Atom key, bool enumerable)
 
 bool AtomHashtable::enumerableAt(uint32_t word, bool integerPass) const
 {
-    Atom key = entries()[word];
-    if (integerPass)
-        return isIntegerAtom(key);
-    if (key == 0 || key == kUndefinedAtom || isIntegerAtom(key))
-        return false;
-    return !((m_blockWord & kDontEnumBit) && (key & 1));
+    return isEnumerableKey(entries()[word], integerPass, marksDontEnum());
 }
 
 uint32_t AtomHashtable::positionOf(int32_t index) const

@@ -80,6 +80,15 @@ public:
     // the other one), so that next(index) goes on from there.
     const Atom* entryWords() const;
     bool marksDontEnum() const { return m_blockWord & kDontEnumBit; }
+    // Whether next() stops at an entry with 'key' in the pass named: integer
+    // keys in the first pass, the other live keys in the second, except those
+    // marked not enumerable (bit 0, in a table that marks them).
+    static bool isEnumerableKey(Atom key, bool integerPass, bool dontEnum)
+    {
+        if (integerPass)
+            return isIntegerAtom(key);
+        return key != 0 && key != kUndefinedAtom && !isIntegerAtom(key) && !(dontEnum && (key & 1));
+    }
     void recordEnumerationStep(int32_t index, uint32_t word, bool integerPass);
 
     uint32_t capacityWords() const { return m_sizeWord >> kLogShift ? uint32_t(1) << ((m_sizeWord >> kLogShift) - 1) : 0; }
