@@ -4,25 +4,16 @@
 // when the limit passes while armed; the interrupt raises Error 1502
 // (catchable) and re-arms the limit once, and a second expiry raises Error
 // 1503, which no script handler catches.
-//
-// The watchdog's thread starts only once an armed limit has run for
-// kWatchdogStartMs (or the limit, when shorter): a timer of the arming
-// thread signals it, the handler requests the timeout interrupt, and that
-// interrupt starts the thread, which then watches the deadline armed at the
-// start. A run that ends sooner makes no thread.
 
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/watchdog/ScriptWatchdog.h"
 
 #include <chrono>
-#include <ctime>
 
 namespace qorex::tvxrun {
 
 class ToolCore final : public OxmCore, private ScriptWatchdog::Host {
 public:
-    static constexpr int64_t kWatchdogStartMs = 100;
-
     // 'timeout' zero: no limit, no watchdog thread.
     ToolCore(KKgc::GC* gc, std::chrono::milliseconds timeout);
     ~ToolCore() override;
@@ -38,17 +29,9 @@ public:
 private:
     int64_t scriptTimeoutMs() override { return m_timeout.count(); }
     [[noreturn]] void throwUncatchable(int32_t id);
-    // Sets the start timer to fire every 'ms' (0: stops it).
-    void setStartTimer(int64_t ms);
-    void startWatchdog();
-    void deleteStartTimer();
 
     const std::chrono::milliseconds m_timeout;
     ScriptWatchdog m_watchdog;
-    timer_t m_startTimer {};
-    bool m_hasStartTimer = false;
-    // The thread the start timer signals.
-    pid_t m_timerThread = 0;
 };
 
 // Arms the tools' script timer for a scope.

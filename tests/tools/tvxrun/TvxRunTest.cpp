@@ -187,12 +187,11 @@ TEST(TvxRun, EndlessRecursionRaisesTheStackOverflowError)
     EXPECT_EQ(outcome.text, "Error #1023: Stack overflow occurred.");
 }
 
-// A limit shorter than the watchdog's start delay still stops an endless
-// loop: the start timer brings the thread up in time for the deadline.
-TEST(TvxRun, ALimitShorterThanTheWatchdogsStartStopsTheLoop)
+// A short limit stops an endless loop through the watchdog's thread.
+TEST(TvxRun, AShortLimitStopsTheLoop)
 {
     VmOptions options;
-    options.scriptTimeout = std::chrono::milliseconds(ToolCore::kWatchdogStartMs / 2);
+    options.scriptTimeout = std::chrono::milliseconds(50);
     BuiltinVm vm(options);
     std::string error;
     std::vector<uint8_t> block = assembleProgram(script("spin:\n    label\n    jump spin\n"), &error);
