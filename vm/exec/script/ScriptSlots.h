@@ -115,6 +115,17 @@ template<class T> [[gnu::always_inline]] inline void writeSlot(OxmObject* object
     writeBoxedSlot<T>(object, index, value);
 }
 
+// The general paths of the accessors below, out of line and cold, so that
+// a body keeps nothing across them on its in-place path.
+template<class T> [[gnu::noinline, gnu::cold]] T readSlotGeneral(OxmObject* object, uint32_t index)
+{
+    return readSlot<T>(object, index);
+}
+template<class T> [[gnu::noinline, gnu::cold]] void writeSlotGeneral(OxmObject* object, uint32_t index, T value)
+{
+    writeSlot<T>(object, index, value);
+}
+
 // 'word' is the slot's word: an accessor of a slot of unboxed kind only.
 template<class T> [[gnu::always_inline]] inline T readSlot(OxmObject* object, uint32_t index, const CompiledSlotWord& word)
 {
@@ -125,7 +136,7 @@ template<class T> [[gnu::always_inline]] inline T readSlot(OxmObject* object, ui
         std::memcpy(&v, reinterpret_cast<const char*>(object) + offset, sizeof v);
         return T(v);
     }
-    return readSlot<T>(object, index);
+    return readSlotGeneral<T>(object, index);
 }
 
 template<class T> [[gnu::always_inline]] inline void writeSlot(OxmObject* object, uint32_t index, T value, const CompiledSlotWord& word)
@@ -137,7 +148,7 @@ template<class T> [[gnu::always_inline]] inline void writeSlot(OxmObject* object
         std::memcpy(reinterpret_cast<char*>(object) + offset, &v, sizeof v);
         return;
     }
-    writeSlot<T>(object, index, value);
+    writeSlotGeneral<T>(object, index, value);
 }
 
 } // namespace script
