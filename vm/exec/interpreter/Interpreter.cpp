@@ -299,24 +299,65 @@ Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
     return runGeneral(env, argc, argv);
 }
 
+// The most frame words a lean loop takes.
+constexpr int32_t kMaxLeanFrameWords = int32_t((ArgumentArea::kMaxNativeStackBytes - kRecordBytes) / sizeof(Atom));
+
 // A call of a method's environment from code of the same core. An
 // interpreted callee whose entry is a plain one (no instance initializer)
 // runs here directly after the checks its entry makes; anything else goes
-// through its boxed invoker.
-[[gnu::always_inline]] inline Atom invokeMethod(OxmCore* core, MethodEnv* callee, int32_t argc, Atom* argv)
+// through its boxed invoker. A call from a site ('site' not null) records
+// an interpreted callee there for the site's direct calls.
+[[gnu::always_inline]] inline Atom invokeMethod(OxmCore* core, MethodEnv* callee, int32_t argc, Atom* argv,
+                                                MethodInfo* caller = nullptr, interp::SiteEntry* site = nullptr)
 {
     MethodInfo* const method = callee->method();
     const MethodEntryWord invoker = method->boxedInvoker();
     const bool coerce = invoker == reinterpret_cast<MethodEntryWord>(&entries::interpEnterCoerce);
     if (coerce || invoker == reinterpret_cast<MethodEntryWord>(&entries::interpEnter)) {
         MethodSignature* const signature = method->callSignature();
+        // A coercion may run script that takes the site's entry over or
+        // records another type there.
+        const uint32_t offset = site ? site->offset : 0;
+        Traits* const type = site ? site->type : nullptr;
         if (coerce)
             entries::checkArguments<true>(callee, signature, argc, argv);
         else
             entries::checkArguments<false>(callee, signature, argc, argv);
+        if (site && site->directEnv != callee && site->offset == offset && site->type == type)
+            interp::SiteCache::recordDirect(caller, *site, callee, argc, coerce, kMaxLeanFrameWords);
         return enterInterpreted(core, callee, method, signature, argc, argv);
     }
     return callee->invoke(argc, argv);
+}
+
+// Whether each of the 'argc' arguments after the receiver at 'args' has a
+// tag its byte of 'kept' keeps (argument i: byte i - 1).
+[[gnu::always_inline]] inline bool argumentsKept(uint64_t kept, const Atom* args, int32_t argc)
+{
+    for (int32_t i = 1; i <= argc; ++i, kept >>= 8) {
+        if (!(kept >> atomTag(args[i]) & 1))
+            return false;
+    }
+    return true;
+}
+
+// The direct callee of 'site' for a call on 'receiver' with the site's
+// 'argc' arguments at 'args', when the entry's checks would all pass as
+// they did when it was recorded; else null.
+[[gnu::always_inline]] inline MethodEnv* directCallee(OxmCore* core, const interp::SiteEntry& site, Atom receiver,
+                                                      const Atom* args, int32_t argc)
+{
+    MethodEnv* const callee = site.directEnv;
+    if (!callee || !isObjectAtom(receiver))
+        return nullptr;
+    const DispatchTable* const vtable = atomPointer<OxmObject>(receiver)->vtable();
+    const uint32_t index = bindingIndex(site.binding);
+    if (vtable->traits() != site.type || index >= vtable->methodCount() || vtable->methodEnv(index) != callee
+        || callee->method()->boxedInvoker() != site.directInvoker || !argumentsKept(site.directKept, args, argc))
+        return nullptr;
+    if (core->debugger() || core->isVerbose(VerboseFlag::kInterp))
+        return nullptr;
+    return callee;
 }
 
 // The code address of each opcode byte's case; bytes that are no
@@ -1189,6 +1230,18 @@ op_trace:
         const uint32_t at = uint32_t(pc - codeStart) - 1;                                                          \
         interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, at, readU30(pc));                \
         const int32_t n = int32_t(readU30(pc));                                                                    \
+        if (opcode != OP_constructprop) {                                                                          \
+            Atom* const args = sp - n;                                                                             \
+            if (MethodEnv* const direct = directCallee(core, site, args[0], args, n)) {                           \
+                if (core->isStackOverflowing())                                                                    \
+                    core->interrupts().handleStackOverflowFromEnv(direct);                                         \
+                sp = args;                                                                                         \
+                *sp = dispatch<true>(nullptr, core, direct, direct->method()->callSignature(), n, args);           \
+                if (opcode == OP_callpropvoid)                                                                     \
+                    --sp;                                                                                          \
+                NEXT();                                                                                            \
+            }                                                                                                      \
+        }                                                                                                          \
         if (opcode != OP_constructprop && interp::isCacheableName(site.name)) {                                    \
             Atom* const args = sp - n;                                                                             \
             const Atom receiver = args[0];                                                                         \
@@ -1202,7 +1255,8 @@ op_trace:
                 : nullptr;                                                                                         \
             if (callee) {                                                                                          \
                 args[0] = receiver;                                                                                \
-                *sp = invokeMethod(core, callee, n, args);                                                         \
+                *sp = invokeMethod(core, callee, n, args, in.method,                                               \
+                                   site.type == vtable->traits() ? &site : nullptr);                               \
             } else {                                                                                               \
                 scratch = site.name;   /* the call may reuse the entry */                                          \
                 *sp = callPropertyWithBinding(receiver, scratch, n, args, vtable, b);                              \
