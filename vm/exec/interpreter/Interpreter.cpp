@@ -427,17 +427,20 @@ struct Invocation {
     do
         locals[copied] = argv[copied];
     while (++copied <= given);
-    if ((flags & HAS_DEFAULT_VALUES) && given < paramCount) [[unlikely]] {
-        const int32_t firstOptional = paramCount - signature->optionalCount() + 1;
-        for (int32_t i = given + 1; i <= paramCount; ++i)
-            locals[i] = signature->defaultValue(i - firstOptional);
-    }
-    for (int32_t i = paramCount + 1; i < localCount; ++i)
-        locals[i] = kUndefinedAtom;
-    if (flags & (NEED_REST_ARRAY | NEED_ARGUMENTS_OBJECT)) [[unlikely]] {
+    if (!(flags & (HAS_DEFAULT_VALUES | NEED_REST_ARRAY | NEED_ARGUMENTS_OBJECT))) [[likely]] {
+        for (int32_t i = paramCount + 1; i < localCount; ++i)
+            locals[i] = kUndefinedAtom;
+    } else {
+        if ((flags & HAS_DEFAULT_VALUES) && given < paramCount) {
+            const int32_t firstOptional = paramCount - signature->optionalCount() + 1;
+            for (int32_t i = given + 1; i <= paramCount; ++i)
+                locals[i] = signature->defaultValue(i - firstOptional);
+        }
+        for (int32_t i = paramCount + 1; i < localCount; ++i)
+            locals[i] = kUndefinedAtom;
         if (flags & NEED_REST_ARRAY)
             locals[paramCount + 1] = env->createRest(argv, argc);
-        else
+        else if (flags & NEED_ARGUMENTS_OBJECT)
             locals[paramCount + 1] = env->createArguments(argv, argc);
     }
     if (maxScope > 0) {
@@ -544,7 +547,6 @@ template<bool kLean>
     OxmCore* const core = cx.core;
     const uint8_t* const codeStart = start.codeStart;
     Atom* const locals = start.locals;
-    const bool interruptible = kLean ? !(in.method->flags() & MethodInfo::kBuiltinMethod) : in.interruptible;
     const uint8_t* pc = start.pc;
     Atom* sp = start.sp;
     Atom globalScope = start.globalScope;
@@ -582,7 +584,7 @@ template<bool kLean>
         if (!kLean)                                                                                                \
             in.expc = (at);                                                                                        \
         core->sampleIfDue();                                                                                       \
-        if (interruptible && core->isInterruptPending())                                                           \
+        if (core->isInterruptPending() && (kLean ? !(in.method->flags() & MethodInfo::kBuiltinMethod) : in.interruptible)) \
             core->interrupts().handleInterruptFromEnv(env);                                                                     \
     } while (0)
 #define BRANCH(cond)                                                                                               \
