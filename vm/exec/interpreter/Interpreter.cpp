@@ -141,6 +141,16 @@ inline bool truth(OxmCore* core, Atom v)
 // The relational instructions and branches by opcode: lt, le, gt, ge.
 [[gnu::always_inline]] inline bool relation(OxmCore* core, uint8_t kind, Atom a, Atom b)
 {
+    // Integer atoms of one tag order as their words do.
+    if (bothInt(a, b)) {
+        const intptr_t x = intptr_t(a), y = intptr_t(b);
+        switch (kind) {
+        case 0: return x < y;
+        case 1: return x <= y;
+        case 2: return x > y;
+        default: return x >= y;
+        }
+    }
     switch (kind) {
     case 0: return lessThan(core, a, b) == 1;
     case 1: return lessThan(core, b, a) == 0;
@@ -334,6 +344,8 @@ constexpr int32_t kMaxLeanFrameWords = int32_t((ArgumentArea::kMaxNativeStackByt
 // tag its byte of 'kept' keeps (argument i: byte i - 1).
 [[gnu::always_inline]] inline bool argumentsKept(uint64_t kept, const Atom* args, int32_t argc)
 {
+    if (argc == 1)
+        return kept >> atomTag(args[1]) & 1;
     for (int32_t i = 1; i <= argc; ++i, kept >>= 8) {
         if (!(kept >> atomTag(args[i]) & 1))
             return false;
