@@ -372,6 +372,30 @@ constexpr int32_t kMaxLeanFrameWords = int32_t((ArgumentArea::kMaxNativeStackByt
     return callee;
 }
 
+// A call through a site whose name is cacheable when no direct entry
+// answers: the binding from the entry when the receiver's type is the
+// entry's, else found and recorded; a method runs through invokeMethod(),
+// anything else through the general binding call. 'lex': the receiver is
+// passed as null to what is no method. Out of the loop, so that the
+// direct path keeps its registers.
+[[gnu::noinline]] Atom callAtSite(interp::Context& cx, MethodInfo* caller, interp::SiteEntry& site, int32_t argc,
+                                  Atom* args, bool lex)
+{
+    const Atom receiver = args[0];
+    DispatchTable* const vtable = vtableFor(cx, receiver);
+    const bool hit = site.type == vtable->traits();
+    const Binding b = hit ? site.binding : interp::bindingFor(cx, site, vtable, receiver);
+    MethodEnv* const callee = bindingKind(b) == BindingKind::Method && bindingIndex(b) < vtable->methodCount()
+        ? vtable->methodEnv(bindingIndex(b))
+        : nullptr;
+    if (callee)
+        return invokeMethod(cx.core, callee, argc, args, caller, site.type == vtable->traits() ? &site : nullptr);
+    if (lex)
+        args[0] = kNullObjectAtom;
+    Multiname name = site.name;   // the call may reuse the entry
+    return callPropertyWithBinding(receiver, name, argc, args, vtable, b);
+}
+
 // The code address of each opcode byte's case; bytes that are no
 // instruction go to the default case.
 struct OpcodeLabels {
@@ -1258,23 +1282,8 @@ op_trace:
         }                                                                                                          \
         if (opcode != OP_constructprop && interp::isCacheableName(site.name)) {                                    \
             Atom* const args = sp - n;                                                                             \
-            const Atom receiver = args[0];                                                                         \
-            DispatchTable* const vtable = vtableFor(cx, receiver);                                                 \
-            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable, receiver);  \
-            if (opcode == OP_callproplex)                                                                          \
-                args[0] = kNullObjectAtom;                                                                         \
             sp = args;                                                                                             \
-            MethodEnv* const callee = bindingKind(b) == BindingKind::Method && bindingIndex(b) < vtable->methodCount() \
-                ? vtable->methodEnv(bindingIndex(b))                                                               \
-                : nullptr;                                                                                         \
-            if (callee) {                                                                                          \
-                args[0] = receiver;                                                                                \
-                *sp = invokeMethod(core, callee, n, args, in.method,                                               \
-                                   site.type == vtable->traits() ? &site : nullptr);                               \
-            } else {                                                                                               \
-                scratch = site.name;   /* the call may reuse the entry */                                          \
-                *sp = callPropertyWithBinding(receiver, scratch, n, args, vtable, b);                              \
-            }                                                                                                      \
+            *sp = callAtSite(cx, in.method, site, n, args, opcode == OP_callproplex);                              \
             if (opcode == OP_callpropvoid)                                                                         \
                 --sp;                                                                                              \
             NEXT();                                                                                                \
