@@ -459,10 +459,13 @@ struct Invocation {
     Atom* const scopes = frame + localCount;
     const uint32_t flags = method->flags();
     const int32_t given = argc < paramCount ? argc : paramCount;
-    int32_t copied = 0;   // the receiver, then the given arguments
-    do
-        locals[copied] = argv[copied];
-    while (++copied <= given);
+    locals[0] = argv[0];   // the receiver, then the given arguments
+    if (given > 0) {
+        int32_t copied = 1;
+        do
+            locals[copied] = argv[copied];
+        while (++copied <= given);
+    }
     if (!(flags & (HAS_DEFAULT_VALUES | NEED_REST_ARRAY | NEED_ARGUMENTS_OBJECT))) [[likely]] {
         for (int32_t i = paramCount + 1; i < localCount; ++i)
             locals[i] = kUndefinedAtom;
