@@ -383,13 +383,12 @@ constexpr int32_t kMaxLeanFrameWords = int32_t((ArgumentArea::kMaxNativeStackByt
 {
     const Atom receiver = args[0];
     DispatchTable* const vtable = vtableFor(cx, receiver);
-    const bool hit = site.type == vtable->traits();
-    const Binding b = hit ? site.binding : interp::bindingFor(cx, site, vtable, receiver);
+    const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable, receiver);
     MethodEnv* const callee = bindingKind(b) == BindingKind::Method && bindingIndex(b) < vtable->methodCount()
         ? vtable->methodEnv(bindingIndex(b))
         : nullptr;
-    if (callee)
-        return invokeMethod(cx.core, callee, argc, args, caller, site.type == vtable->traits() ? &site : nullptr);
+    if (callee)   // the entry holds the receiver's type now
+        return invokeMethod(cx.core, callee, argc, args, caller, &site);
     if (lex)
         args[0] = kNullObjectAtom;
     Multiname name = site.name;   // the call may reuse the entry

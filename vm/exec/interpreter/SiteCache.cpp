@@ -1,13 +1,12 @@
 #include "vm/exec/interpreter/SiteCache.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
-
-#include "vm/core/methodenv/MethodEnv.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -92,10 +91,6 @@ void SiteCache::record(MethodInfo* method, SiteEntry& entry, Traits* type, Bindi
     }
     KKgc::GC::writeBarrier(method->pool()->gc(), method->interpreterCache(), &entry.type, type);
 }
-
-} // namespace qorex::interp
-
-namespace qorex::interp {
 
 void SiteCache::recordDirect(MethodInfo* method, SiteEntry& entry, MethodEnv* callee, int32_t argc, bool coerce,
                              int32_t maxFrameWords)

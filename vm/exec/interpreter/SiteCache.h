@@ -83,12 +83,12 @@ public:
     // Records 'binding' as found for 'type' in 'entry' (of 'method's block),
     // the receiver being 'receiver'.
     static void record(MethodInfo* method, SiteEntry& entry, Traits* type, Binding binding, Atom receiver);
-    // Records 'callee' (an interpreted method's environment, called from
-    // 'entry' with 'argc' arguments after the entry's checks passed) as the
-    // entry's direct callee, when its method can take the lean loop with
-    // that count: its invoker 'invoker' is a plain interpreter entry
-    // ('coerce': the coercing one), and it has no handler, no frame over
-    // 'maxFrameWords' and at most eight arguments to test.
+    // Records 'callee' (an interpreted method's environment whose invoker
+    // is a plain interpreter entry, 'coerce' telling the coercing one)
+    // as the direct callee of 'entry', called from there with 'argc'
+    // arguments after the entry's checks passed: when its method has no
+    // handler, no frame over 'maxFrameWords' words and at most eight
+    // arguments are to be tested.
     static void recordDirect(MethodInfo* method, SiteEntry& entry, MethodEnv* callee, int32_t argc, bool coerce,
                              int32_t maxFrameWords);
 
