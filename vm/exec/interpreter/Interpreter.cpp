@@ -447,9 +447,11 @@ struct Invocation {
 };
 
 // The frame words of an invocation: the arguments, defaults of the missing
-// optional ones, undefined for the other locals, then null scopes.
+// optional ones, undefined for the other locals, then, with 'nullScopes',
+// null scopes (the lean loop reads no scope word above the depth, and has
+// no debugger or trace that would).
 [[gnu::always_inline]] inline void fillFrame(MethodEnv* env, int32_t argc, Atom* argv, MethodInfo* method,
-                                             MethodSignature* signature, Atom* const frame)
+                                             MethodSignature* signature, Atom* const frame, bool nullScopes)
 {
     const int32_t paramCount = signature->paramCount();
     const int32_t localCount = signature->localCount();
@@ -481,7 +483,7 @@ struct Invocation {
         else if (flags & NEED_ARGUMENTS_OBJECT)
             locals[paramCount + 1] = env->createArguments(argv, argc);
     }
-    if (maxScope > 0) {
+    if (nullScopes && maxScope > 0) {
         Atom* scope = scopes;
         do
             *scope = kNullObjectAtom;
@@ -567,7 +569,7 @@ template<bool kLean>
         MethodInfo* const method = callee->method();
         Atom* const frame = static_cast<Atom*>(alloca(size_t(calleeSignature->frameSize()) * sizeof(Atom)));
         leanFrame.link(core->runningCode(), callee);
-        fillFrame(callee, argc, argv, method, calleeSignature, frame);
+        fillFrame(callee, argc, argv, method, calleeSignature, frame, false);
         // What the lean loop reads through memory: no frame or stack base
         // for the trace, the interrupt flag kept in a register only.
         own.cx = { callee, outerScope->vtable()->toplevel(), core, method->pool() };
@@ -1581,7 +1583,7 @@ op_trace:
     Atom* const scopes = frame + signature->localCount();
     Atom* const stackBase = scopes + maxScope;
     MethodFrameScope methodFrame(core->runningCode(), env);
-    fillFrame(env, argc, argv, method, signature, frame);
+    fillFrame(env, argc, argv, method, signature, frame, true);
 
     Invocation in;   // filled field by field: no clearing first
     fillInvocation(in, env, outerScope, core, method, signature, frame, &methodFrame.frame());
