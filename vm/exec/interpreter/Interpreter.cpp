@@ -94,6 +94,16 @@ inline int32_t readS24(const uint8_t* p)
 inline bool bothInt(Atom a, Atom b) { return (((a ^ AtomTag::kInteger) | (b ^ AtomTag::kInteger)) & AtomTag::kMask) == 0; }
 inline bool bothDouble(Atom a, Atom b) { return (((a ^ AtomTag::kDouble) | (b ^ AtomTag::kDouble)) & AtomTag::kMask) == 0; }
 
+// The integer atom of word 'sum' (two integer atoms' values added or
+// subtracted in their words, the tag restored), when its value fits one.
+inline bool fittingIntWord(uintptr_t sum, Atom* out)
+{
+    if (!fitsIntegerAtom(intptr_t(sum) >> 3))
+        return false;
+    *out = sum;
+    return true;
+}
+
 inline Atom intAtom(OxmCore* core, int32_t v) { return fitsIntegerAtom(v) ? makeIntegerAtom(v) : core->intToAtom(v); }
 
 // core->doubleToAtom inline: an integral value of the integer range is an
@@ -964,24 +974,16 @@ op_trace:
     }
     op_add_i: {
         BINARY();
-        if (bothInt(a, b)) {
-            if (const int32_t r = integerAtomValue(a) + integerAtomValue(b); fitsIntegerAtom(r)) {
-                *sp = makeIntegerAtom(r);
-                NEXT();
-            }
-        }
+        if (bothInt(a, b) && fittingIntWord(a + b - AtomTag::kInteger, sp))
+            NEXT();
         EXPC();
         *sp = interp::intOperator(core, OP_add_i, a, b);
         NEXT();
     }
     op_subtract_i: {
         BINARY();
-        if (bothInt(a, b)) {
-            if (const int32_t r = integerAtomValue(a) - integerAtomValue(b); fitsIntegerAtom(r)) {
-                *sp = makeIntegerAtom(r);
-                NEXT();
-            }
-        }
+        if (bothInt(a, b) && fittingIntWord(a - b + AtomTag::kInteger, sp))
+            NEXT();
         EXPC();
         *sp = interp::intOperator(core, OP_subtract_i, a, b);
         NEXT();
@@ -1012,12 +1014,8 @@ op_trace:
     op_decrement_i: {
         OPCODE();
         const int32_t delta = op == OP_increment_i ? 1 : -1;
-        if (isIntegerAtom(*sp)) {
-            if (const int32_t r = integerAtomValue(*sp) + delta; fitsIntegerAtom(r)) {
-                *sp = makeIntegerAtom(r);
-                NEXT();
-            }
-        }
+        if (isIntegerAtom(*sp) && fittingIntWord(*sp + uintptr_t(intptr_t(delta) * 8), sp))
+            NEXT();
         EXPC();
         *sp = incrementedInt(core, *sp, delta);
         NEXT();
