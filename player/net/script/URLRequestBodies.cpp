@@ -146,7 +146,7 @@ void URLRequestBodies::useRedirectedURL(script::Env env, URLRequestObject* self,
         return;
     }
     if (source->responseURL().empty())
-        env.toplevel()->throwError(coreplayer::kNoResponseURL);
+        env.toplevel()->throwError(coreplayer::kIllegalOperation);
     auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     const coreplayer::UrlResolution response = coreplayer::resolveForCaller(top, source->responseURL());
     const coreplayer::UrlResolution target = coreplayer::resolveRequestURL(self);

@@ -19,7 +19,7 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/BlockReader.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
+#include "vm/core/errors/ErrorIds.h"
 
 namespace qorex {
 
@@ -193,7 +193,7 @@ void MethodInfo::setInvokers(MethodEntryWord boxed, MethodEntryWord unboxed)
 void MethodInfo::makePrototypeFunction()
 {
     if (m_flagsByte & kAskedToBind)
-        m_pool->core()->errors().throwErrorV(BuiltinClassId::VerifyError, verify_error::kCorruptBlock);
+        m_pool->core()->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
     m_flags |= kPrototypeFunction;
 }
 

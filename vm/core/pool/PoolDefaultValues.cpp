@@ -11,13 +11,11 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
+#include "vm/core/errors/ErrorIds.h"
 
 #include <cmath>
 
 namespace qorex {
-
-using namespace verify_error;
 
 namespace {
 
@@ -121,7 +119,7 @@ Atom PoolObject::getLegalDefaultValue(PoolChecks checks, uint32_t valueIndex, ui
     if (!raise)
         return kUndefinedAtom;
     if (!declared)
-        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
     StringBuffer name(m_core);
     printQualifiedName(name, declared->ns(), declared->name());
     m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kIllegalDefaultValue, name.toString());

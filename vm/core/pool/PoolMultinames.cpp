@@ -11,11 +11,9 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/tvx/BlockReader.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
+#include "vm/core/errors/ErrorIds.h"
 
 namespace qorex {
-
-using namespace verify_error;
 
 using KKgc::GC;
 
@@ -27,41 +25,10 @@ void PoolObject::parseMultiname(const uint8_t* entry, Multiname& out)
         return index ? getString(index) : nullptr;
     };
     out = Multiname();
-    auto kind = MultinameKind(r.readU8());
-    switch (kind) {
-    case MultinameKind::QName:
-    case MultinameKind::QNameA: {
-        uint32_t ns = r.readU30();
-        out.setNamespace(ns ? getNamespace(ns) : nullptr);
-        out.setName(name());
-        out.setFlags(Multiname::kQualified | (kind == MultinameKind::QNameA ? Multiname::kAttribute : 0));
-        break;
-    }
-    case MultinameKind::RTQName:
-    case MultinameKind::RTQNameA:
-        out.setName(name());
-        out.setFlags(Multiname::kQualified | Multiname::kRuntimeNamespace
-                     | (kind == MultinameKind::RTQNameA ? Multiname::kAttribute : 0));
-        break;
-    case MultinameKind::RTQNameL:
-    case MultinameKind::RTQNameLA:
-        out.setFlags(Multiname::kQualified | Multiname::kRuntimeNamespace | Multiname::kRuntimeName
-                     | (kind == MultinameKind::RTQNameLA ? Multiname::kAttribute : 0));
-        break;
-    case MultinameKind::Multiname:
-    case MultinameKind::MultinameA: {
-        out.setName(name());
-        out.setNamespaceSet(getNamespaceSet(r.readU30()));
-        out.setFlags(Multiname::kNamespaceSet | (kind == MultinameKind::MultinameA ? Multiname::kAttribute : 0));
-        break;
-    }
-    case MultinameKind::MultinameL:
-    case MultinameKind::MultinameLA:
-        out.setNamespaceSet(getNamespaceSet(r.readU30()));
-        out.setFlags(Multiname::kNamespaceSet | Multiname::kRuntimeName
-                     | (kind == MultinameKind::MultinameLA ? Multiname::kAttribute : 0));
-        break;
-    case MultinameKind::TypeName: {
+    MultinameFields fields = multinameFields(r.readU8());
+    if (!fields.known)
+        return;   // refused by the parse
+    if (fields.typeName) {
         uint32_t base = r.readU30();
         r.readU30();   // parameter count, checked to be 1
         uint32_t parameter = r.readU30();
@@ -69,9 +36,19 @@ void PoolObject::parseMultiname(const uint8_t* entry, Multiname& out)
         parseMultiname(m_multinameOffsets[base], out);
         out.setFlags(out.flags() | Multiname::kTypeName);
         out.setTypeParameter(int32_t(parameter));
-        break;
+        return;
     }
+    if (fields.ns) {
+        uint32_t ns = r.readU30();
+        out.setNamespace(ns ? getNamespace(ns) : nullptr);
     }
+    if (fields.name)
+        out.setName(name());
+    if (fields.set)
+        out.setNamespaceSet(getNamespaceSet(r.readU30()));
+    out.setFlags((fields.set ? Multiname::kNamespaceSet : Multiname::kQualified)
+                 | (fields.runtimeNamespace ? Multiname::kRuntimeNamespace : 0)
+                 | (fields.runtimeName ? Multiname::kRuntimeName : 0) | (fields.attribute ? Multiname::kAttribute : 0));
 }
 
 void PoolObject::parseMultiname(uint32_t index, Multiname& out)
@@ -134,7 +111,7 @@ Traits* PoolObject::resolveTypeName(uint32_t index, PoolChecks checks)
         if (raise) {
             StringBuffer text(m_core);
             name.print(text, Multiname::kPrintNameOnly);
-            m_core->errors().throwErrorV(BuiltinClassId::ReferenceError, kAmbiguousBinding, text.toString());
+            m_core->errors().throwErrorV(BuiltinClassId::ReferenceError, kAmbiguousName, text.toString());
         }
         return nullptr;
     }

@@ -16,7 +16,7 @@
 #include "vm/core/traits/SignatureAgreement.h"
 #include "vm/core/traits/TraitListReader.h"
 #include "vm/core/traits/TraitsBindings.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
+#include "vm/core/errors/ErrorIds.h"
 
 #include <cmath>
 #include <vector>
@@ -163,7 +163,7 @@ void TraitsResolver::computeSizes(TraitsBindings* bindings)
 void TraitsResolver::overrideFailed()
 {
     if (m_checks == PoolChecks::Raise)
-        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, verify_error::kIllegalOverride, m_t->name(), m_t->printedName());
+        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kIllegalOverride, m_t->name(), m_t->printedName());
     m_core->console().writeCString("ILLEGAL OVERRIDE\n");
 }
 

@@ -4,17 +4,15 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/tvx/EncodedIntegers.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
+#include "vm/core/errors/ErrorIds.h"
 
 #include <cstring>
 
 namespace qorex {
 
-using namespace verify_error;
-
 void BlockReader::corrupt() const
 {
-    m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+    m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
 }
 
 uint16_t BlockReader::readU16()

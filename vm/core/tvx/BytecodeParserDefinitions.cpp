@@ -19,11 +19,9 @@
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
+#include "vm/core/errors/ErrorIds.h"
 
 namespace qorex {
-
-using namespace verify_error;
 
 using KKgc::GC;
 
@@ -57,7 +55,7 @@ void BytecodeParser::parseInstanceInfos()
         }
         uint32_t interfaces = m_reader.readCount();
         if (interfaces > kMaxInterfaces)
-            verifyError(kCorruptBlock);
+            verifyError(kCorruptData);
         for (uint32_t k = 0; k < interfaces; ++k) {
             uint32_t index = m_reader.readU30();
             Traits* implemented = m_pool->resolveTypeName(index, PoolChecks::Raise);
