@@ -3,8 +3,8 @@
 // agent, the redirected URL, the idle time-out's range, and the defaults'
 // application-sandbox checks.
 
-#include "player/net/script/URLRequestNatives.h"
 #include "player/host/messages/PlayerErrorIds.h"
+#include "player/net/script/URLRequestNatives.h"
 #include "scriptblocks/player/classes/Security.h"
 #include "scriptblocks/player/classes/URLRequest.h"
 #include "scriptblocks/player/classes/URLRequestDefaults.h"

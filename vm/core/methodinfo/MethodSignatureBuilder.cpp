@@ -7,6 +7,7 @@
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/boundedcache/BoundedCache.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/hooks/ExecutionHooks.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/objects/Coercion.h"
@@ -16,7 +17,6 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/BlockReader.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/errors/ErrorIds.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/names/Multiname.h"
 #include "vm/core/errors/ErrorIds.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"

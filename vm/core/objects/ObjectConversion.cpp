@@ -5,9 +5,9 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
-#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 

@@ -3,6 +3,7 @@
 
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -11,7 +12,6 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/errors/ErrorIds.h"
 
 #include <cmath>
 

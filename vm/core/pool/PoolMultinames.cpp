@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -11,11 +12,33 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/tvx/BlockReader.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/errors/ErrorIds.h"
+
+#include <array>
 
 namespace qorex {
 
 using KKgc::GC;
+
+namespace {
+
+// What a kind byte says, with the Multiname flags it gives, by byte.
+struct KindEntry {
+    MultinameFields fields;
+    int32_t flags;
+};
+
+constexpr auto kKinds = [] {
+    std::array<KindEntry, 256> kinds {};
+    for (uint32_t kind = 0; kind < kinds.size(); ++kind) {
+        MultinameFields f = multinameFields(uint8_t(kind));
+        kinds[kind] = {f, (f.set ? Multiname::kNamespaceSet : Multiname::kQualified)
+                              | (f.runtimeNamespace ? Multiname::kRuntimeNamespace : 0)
+                              | (f.runtimeName ? Multiname::kRuntimeName : 0) | (f.attribute ? Multiname::kAttribute : 0)};
+    }
+    return kinds;
+}();
+
+} // namespace
 
 void PoolObject::parseMultiname(const uint8_t* entry, Multiname& out)
 {
@@ -25,10 +48,10 @@ void PoolObject::parseMultiname(const uint8_t* entry, Multiname& out)
         return index ? getString(index) : nullptr;
     };
     out = Multiname();
-    MultinameFields fields = multinameFields(r.readU8());
-    if (!fields.known)
+    const KindEntry& kind = kKinds[r.readU8()];
+    if (!kind.fields.known)
         return;   // refused by the parse
-    if (fields.typeName) {
+    if (kind.fields.typeName) {
         uint32_t base = r.readU30();
         r.readU30();   // parameter count, checked to be 1
         uint32_t parameter = r.readU30();
@@ -38,17 +61,15 @@ void PoolObject::parseMultiname(const uint8_t* entry, Multiname& out)
         out.setTypeParameter(int32_t(parameter));
         return;
     }
-    if (fields.ns) {
+    if (kind.fields.ns) {
         uint32_t ns = r.readU30();
         out.setNamespace(ns ? getNamespace(ns) : nullptr);
     }
-    if (fields.name)
+    if (kind.fields.name)
         out.setName(name());
-    if (fields.set)
+    if (kind.fields.set)
         out.setNamespaceSet(getNamespaceSet(r.readU30()));
-    out.setFlags((fields.set ? Multiname::kNamespaceSet : Multiname::kQualified)
-                 | (fields.runtimeNamespace ? Multiname::kRuntimeNamespace : 0)
-                 | (fields.runtimeName ? Multiname::kRuntimeName : 0) | (fields.attribute ? Multiname::kAttribute : 0));
+    out.setFlags(kind.flags);
 }
 
 void PoolObject::parseMultiname(uint32_t index, Multiname& out)

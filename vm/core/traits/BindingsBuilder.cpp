@@ -2,6 +2,7 @@
 
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/multinames/MultinameTable.h"
 #include "vm/core/names/ApiVersions.h"
@@ -13,7 +14,6 @@
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
-#include "vm/core/errors/ErrorIds.h"
 
 #include <algorithm>
 

@@ -5,6 +5,7 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/multinames/MultinameTable.h"
@@ -16,7 +17,6 @@
 #include "vm/core/traits/SignatureAgreement.h"
 #include "vm/core/traits/TraitListReader.h"
 #include "vm/core/traits/TraitsBindings.h"
-#include "vm/core/errors/ErrorIds.h"
 
 #include <cmath>
 #include <vector>

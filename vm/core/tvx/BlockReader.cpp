@@ -1,10 +1,10 @@
 #include "vm/core/tvx/BlockReader.h"
 
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/tvx/EncodedIntegers.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/errors/ErrorIds.h"
 
 #include <cstring>
 

@@ -4,6 +4,7 @@
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Multiname.h"
@@ -14,7 +15,6 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/errors/ErrorIds.h"
 
 namespace qorex {
 

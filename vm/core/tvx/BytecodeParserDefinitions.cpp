@@ -7,6 +7,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Multiname.h"
@@ -19,7 +20,6 @@
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/errors/ErrorIds.h"
 
 namespace qorex {
 

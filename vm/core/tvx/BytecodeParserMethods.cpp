@@ -3,6 +3,7 @@
 #include "vm/core/tvx/BytecodeParser.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/oxmcore/CoreConfiguration.h"
@@ -10,7 +11,6 @@
 #include "vm/core/pool/PoolArray.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/errors/ErrorIds.h"
 
 #include <algorithm>
 

@@ -6,6 +6,7 @@
 #include "gc/collector/GC.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/names/ApiVersions.h"
@@ -15,7 +16,6 @@
 #include "vm/core/pool/PoolStringTable.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/errors/ErrorIds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,6 +4,7 @@
 #include "vm/core/tvx/BytecodeParser.h"
 
 #include "vm/core/coreservices/CoreNamespaces.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/ApiVersions.h"
@@ -15,7 +16,6 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/errors/ErrorIds.h"
 
 #include <algorithm>
 #include <vector>

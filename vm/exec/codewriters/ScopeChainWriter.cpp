@@ -1,5 +1,6 @@
 #include "vm/exec/codewriters/ScopeChainWriter.h"
 
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -10,7 +11,6 @@
 #include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/FrameState.h"
 #include "vm/exec/verifier/Verifier.h"
-#include "vm/core/errors/ErrorIds.h"
 
 #include <vector>
 

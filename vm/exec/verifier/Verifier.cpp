@@ -6,6 +6,7 @@
 
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -26,7 +27,6 @@
 #include "vm/exec/codewriters/ScopeChainWriter.h"
 #include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/FrameState.h"
-#include "vm/core/errors/ErrorIds.h"
 
 #include <algorithm>
 

@@ -6,6 +6,7 @@
 
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
@@ -19,7 +20,6 @@
 #include "vm/exec/codewriters/CodeWriter.h"
 #include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/FrameState.h"
-#include "vm/core/errors/ErrorIds.h"
 
 #include <algorithm>
 

@@ -7,6 +7,7 @@
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/diagnostics/InstructionDecoding.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -20,7 +21,6 @@
 #include "vm/exec/codewriters/CodeWriter.h"
 #include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/FrameState.h"
-#include "vm/core/errors/ErrorIds.h"
 
 namespace qorex {
 
