@@ -5,6 +5,7 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/multinames/MultinameTable.h"
@@ -16,7 +17,6 @@
 #include "vm/core/traits/SignatureAgreement.h"
 #include "vm/core/traits/TraitListReader.h"
 #include "vm/core/traits/TraitsBindings.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
 
 #include <cmath>
 #include <vector>
@@ -163,7 +163,7 @@ void TraitsResolver::computeSizes(TraitsBindings* bindings)
 void TraitsResolver::overrideFailed()
 {
     if (m_checks == PoolChecks::Raise)
-        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, verify_error::kIllegalOverride, m_t->name(), m_t->printedName());
+        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kIllegalOverride, m_t->name(), m_t->printedName());
     m_core->console().writeCString("ILLEGAL OVERRIDE\n");
 }
 

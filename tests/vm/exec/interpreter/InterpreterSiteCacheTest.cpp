@@ -20,17 +20,13 @@ namespace {
 
 class InterpreterSiteCacheTest : public InterpreterTest {
 protected:
-    // C: slot v = 7, m() answers v. D extends C: m() answers v + 1.
-    // G: getter v answers 42, m() answers "g". probe(o, value): reads
+    // C and D of baseAndSubclass(): slot v = 7; m() answers v in C, v + 1
+    // in D. G: getter v answers 42, m() answers "g". probe(o, value): reads
     // o.v, calls o.m(), stores value into o.v and reads it back, and
     // answers "<read>/<m>/<read after store>" as a string.
-    static constexpr const char* kBlock = R"(
-.method cinit
-.method ciinit
-.method cm
-.method dinit
-.method diinit
-.method dm
+    static std::string block()
+    {
+        return baseAndSubclass() + R"(
 .method ginit
 .method giinit
 .method gv
@@ -45,18 +41,6 @@ protected:
   .param *
 .method init
 
-.class C
-    .name "C"
-    .iinit ciinit
-    .cinit cinit
-    .trait method "m" cm
-    .trait slot "v" id=1
-.class D
-    .name "D"
-    .super "C"
-    .iinit diinit
-    .cinit dinit
-    .trait method "m" dm override
 .class G
     .name "G"
     .iinit giinit
@@ -64,32 +48,10 @@ protected:
     .trait getter "v" gv
     .trait method "m" gm
 
-.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body dinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    returnvoid
 .body ginit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body ciinit max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
-    getlocal0
-    pushbyte 7
-    setproperty "v"
-    returnvoid
-.body diinit max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
-    getlocal0
-    constructsuper 0
     returnvoid
 .body giinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
     returnvoid
-.body cm max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
-    getlocal0
-    getproperty "v"
-    returnvalue
-.body dm max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
-    getlocal0
-    getproperty "v"
-    increment
-    returnvalue
 .body gv max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
     pushbyte 42
     returnvalue
@@ -151,18 +113,7 @@ notD:
 .body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
     getlocal0
     pushscope
-    getscopeobject 0
-    pushnull
-    newclass C
-    initproperty "C"
-    getscopeobject 0
-    getlex "C"
-    dup
-    pushscope
-    newclass D
-    popscope
-    initproperty "D"
-    getscopeobject 0
+)" + kMakeBaseAndSubclass + R"(    getscopeobject 0
     pushnull
     newclass G
     initproperty "G"
@@ -176,6 +127,7 @@ notD:
     .trait class "D" D
     .trait class "G" G
 )";
+    }
 
     Atom make(int32_t kind) { return call("make", {makeIntegerAtom(kind)}); }
 
@@ -196,7 +148,7 @@ notD:
 
 TEST_P(InterpreterSiteCacheTest, OneSiteAnswersForEveryReceiverTypeInTurn)
 {
-    ASSERT_TRUE(load(kBlock));
+    ASSERT_TRUE(load(block()));
     struct Case {
         const char* name;
         int32_t kind;   // 1 C, 2 D, 3 G, 4 a dynamic Object, 5 the int 3, 6 null
@@ -230,7 +182,7 @@ TEST_P(InterpreterSiteCacheTest, AGetterReadThroughTheSiteOfASlotRead)
 {
     // The read that the store of G fails after: the getter runs at the site
     // that read C's slot a moment before.
-    ASSERT_TRUE(load(kBlock));
+    ASSERT_TRUE(load(block()));
     Atom c = make(1);
     arg(1) = c;
     arg(2) = makeIntegerAtom(1);
@@ -244,7 +196,7 @@ TEST_P(InterpreterSiteCacheTest, AGetterReadThroughTheSiteOfASlotRead)
 
 TEST_P(InterpreterSiteCacheTest, DynamicPropertiesOfPlainObjectsAndOthersAtOneSite)
 {
-    ASSERT_TRUE(load(kBlock));
+    ASSERT_TRUE(load(block()));
     // Receivers, kept in argument words 3 on (scanned): a plain object with
     // v = 5; one whose prototype has v = 7; an array; a fresh object.
     OxmObject* plain = newObject();
