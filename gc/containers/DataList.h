@@ -192,9 +192,6 @@ public:
     void ensureCapacity(uint32_t length, uint32_t extra)
     {
         uint32_t needed = listNeeded(length, extra);
-        // Refused before any allocation: no list may pass the length limit.
-        if (needed > ListLimits::kMaxLength)
-            listTooLarge();
         if (capacity() < needed)
             grow(needed);
     }

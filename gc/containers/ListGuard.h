@@ -51,14 +51,18 @@ constexpr uint32_t kMaxInitialDoubles = 0x20000000;
 constexpr uint32_t kTraceSliceItems = 500;
 } // namespace ListLimits
 
+[[noreturn]] void listTooLarge();
 // needed + needed / 4, or the too-large abort when that does not fit in 32 bits.
 uint32_t listGrowthFor(uint32_t needed);
-// 'length' + 'extra', saturating at UINT32_MAX.
+// 'length' + 'extra', the capacity a list needs before storing 'extra' items
+// past 'length'. Refused before any allocation: no list may pass the length
+// limit.
 inline uint32_t listNeeded(uint32_t length, uint32_t extra)
 {
     uint64_t sum = uint64_t(length) + extra;
-    return sum > UINT32_MAX ? UINT32_MAX : uint32_t(sum);
+    if (sum > ListLimits::kMaxLength)
+        listTooLarge();
+    return uint32_t(sum);
 }
-[[noreturn]] void listTooLarge();
 
 } // namespace KKgc

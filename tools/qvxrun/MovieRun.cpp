@@ -24,6 +24,7 @@
 #include "player/events/uncaught/UncaughtErrors.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/host/PlayerEntryGuard.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
@@ -251,18 +252,18 @@ bool snapshotWanted(const MovieRunOptions& options, int frame)
 std::string loadFailure(const ScriptPlayer& movie, size_t fileBytes)
 {
     if (movie.status() == ScriptPlayer::kStatusOutOfMemory)
-        return "Error #" + std::to_string(ScriptPlayer::kErrorLoadNeverCompleted) + ": the announced length is too large";
+        return "Error #" + std::to_string(kLoadNeverCompleted) + ": the announced length is too large";
     if (!movie.headerParsed() || movie.status() == ScriptPlayer::kStatusInvalidHeader)
-        return "Error #" + std::to_string(ScriptPlayer::kErrorUnknownType) + ": not a movie";
+        return "Error #" + std::to_string(kUnknownContentType) + ": not a movie";
     if (movie.status() == ScriptPlayer::kStatusDecompressionFailed)
-        return "Error #" + std::to_string(ScriptPlayer::kErrorLoadNeverCompleted) + ": the body does not decompress";
+        return "Error #" + std::to_string(kLoadNeverCompleted) + ": the body does not decompress";
     if (movie.status() != ScriptPlayer::kStatusOk)
-        return "Error #" + std::to_string(ScriptPlayer::kErrorLoadNeverCompleted) + ": load status " + std::to_string(movie.status());
+        return "Error #" + std::to_string(kLoadNeverCompleted) + ": load status " + std::to_string(movie.status());
     if (movie.framesLoaded() < int32_t(movie.header().frameCount) || movie.bytesAvailable() < movie.totalLength())
-        return "Error #" + std::to_string(ScriptPlayer::kErrorLoadNeverCompleted) + ": " + std::to_string(movie.framesLoaded()) + " of " +
+        return "Error #" + std::to_string(kLoadNeverCompleted) + ": " + std::to_string(movie.framesLoaded()) + " of " +
                std::to_string(movie.header().frameCount) + " frames in " + std::to_string(fileBytes) + " bytes";
     if (!movie.started())
-        return "Error #" + std::to_string(ScriptPlayer::kErrorLoadNeverCompleted) + ": the movie did not start";
+        return "Error #" + std::to_string(kLoadNeverCompleted) + ": the movie did not start";
     return {};
 }
 
@@ -648,7 +649,7 @@ int runMovie(const MovieRunOptions& options, FILE* out)
 {
     std::ifstream in(options.path, std::ios::binary);
     if (!in) {
-        fprintf(stderr, "qvxrun: %s: Error #%d: cannot read the file\n", options.path.c_str(), ScriptPlayer::kErrorUrlNotFound);
+        fprintf(stderr, "qvxrun: %s: Error #%d: cannot read the file\n", options.path.c_str(), kURLNotFound);
         return 1;
     }
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

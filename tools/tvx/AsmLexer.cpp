@@ -1,5 +1,7 @@
 #include "tools/tvx/AsmLexer.h"
 
+#include "base/text/strings/CStringUtils.h"
+
 #include <cstring>
 
 namespace qorex::tvx {
@@ -14,17 +16,6 @@ bool isWordStart(char c)
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isWordChar(char c) { return isWordStart(c) || isDigit(c); }
-
-int hexValue(char c)
-{
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Reads a "..." literal starting at line[i] == '"'; escapes \\ \" \n \r \t \0
 // and \xHH (one byte).
@@ -50,8 +41,8 @@ bool readString(std::string_view line, size_t& i, std::string& out, std::string&
         case 't': out.push_back('\t'); break;
         case '0': out.push_back('\0'); break;
         case 'x': {
-            int hi = i < line.size() ? hexValue(line[i]) : -1;
-            int lo = i + 1 < line.size() ? hexValue(line[i + 1]) : -1;
+            int hi = i < line.size() ? base::hexDigitValue(line[i]) : -1;
+            int lo = i + 1 < line.size() ? base::hexDigitValue(line[i + 1]) : -1;
             if (hi < 0 || lo < 0) {
                 error = "\\x needs two hexadecimal digits";
                 return false;

@@ -128,36 +128,24 @@ private:
 
     void checkMultiname(const Multiname& mn)
     {
-        switch (mn.kind) {
-        case MultinameKind::QName:
-        case MultinameKind::QNameA:
-            checkIndex(mn.ns, m_limits.namespaces, "qname namespace");
-            checkIndex(mn.name, m_limits.strings, "qname name string");
-            return;
-        case MultinameKind::RTQName:
-        case MultinameKind::RTQNameA:
-            checkIndex(mn.name, m_limits.strings, "rtqname name string");
-            return;
-        case MultinameKind::RTQNameL:
-        case MultinameKind::RTQNameLA:
-            return;
-        case MultinameKind::Multiname:
-        case MultinameKind::MultinameA:
-            checkIndex(mn.name, m_limits.strings, "multiname name string");
-            checkNonZeroIndex(mn.nsSet, m_limits.namespaceSets, "multiname namespace-set");
-            return;
-        case MultinameKind::MultinameL:
-        case MultinameKind::MultinameLA:
-            checkNonZeroIndex(mn.nsSet, m_limits.namespaceSets, "multinamelate namespace-set");
-            return;
-        case MultinameKind::TypeName:
+        auto kind = static_cast<uint8_t>(mn.kind);
+        MultinameFields fields = multinameFields(kind);
+        if (!fields.known)
+            fail("multiname " + std::to_string(m_index) + " has an unknown kind");
+        if (fields.typeName) {
             checkNonZeroIndex(mn.base, m_limits.multinames, "typename base multiname");
             if (mn.params.size() != 1)
                 fail("typename has " + std::to_string(mn.params.size()) + " parameters, not 1");
             checkIndex(mn.params[0], m_limits.multinames, "typename parameter multiname");
             return;
         }
-        fail("multiname " + std::to_string(m_index) + " has an unknown kind");
+        std::string what = kTvxKindNames[kind];
+        if (fields.ns)
+            checkIndex(mn.ns, m_limits.namespaces, what + " namespace");
+        if (fields.name)
+            checkIndex(mn.name, m_limits.strings, what + " name string");
+        if (fields.set)
+            checkNonZeroIndex(mn.nsSet, m_limits.namespaceSets, what + " namespace-set");
     }
 
     // A typename's base is no typename, and following parameters that are

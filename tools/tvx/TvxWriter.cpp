@@ -20,35 +20,20 @@ void writeCount(ByteWriter& out, size_t count) { out.writeU30(static_cast<uint32
 void writeMultiname(ByteWriter& out, const Multiname& mn)
 {
     out.writeU8(static_cast<uint8_t>(mn.kind));
-    switch (mn.kind) {
-    case MultinameKind::QName:
-    case MultinameKind::QNameA:
-        out.writeU30(mn.ns);
-        out.writeU30(mn.name);
-        break;
-    case MultinameKind::RTQName:
-    case MultinameKind::RTQNameA:
-        out.writeU30(mn.name);
-        break;
-    case MultinameKind::RTQNameL:
-    case MultinameKind::RTQNameLA:
-        break;
-    case MultinameKind::Multiname:
-    case MultinameKind::MultinameA:
-        out.writeU30(mn.name);
-        out.writeU30(mn.nsSet);
-        break;
-    case MultinameKind::MultinameL:
-    case MultinameKind::MultinameLA:
-        out.writeU30(mn.nsSet);
-        break;
-    case MultinameKind::TypeName:
+    MultinameFields fields = multinameFields(static_cast<uint8_t>(mn.kind));
+    if (fields.typeName) {
         out.writeU30(mn.base);
         writeCount(out, mn.params.size());
         for (uint32_t p : mn.params)
             out.writeU30(p);
-        break;
+        return;
     }
+    if (fields.ns)
+        out.writeU30(mn.ns);
+    if (fields.name)
+        out.writeU30(mn.name);
+    if (fields.set)
+        out.writeU30(mn.nsSet);
     // Any other kind byte is written alone.
 }
 

@@ -6,6 +6,7 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapDrawing.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/geom/RectangleConversion.h"
@@ -109,7 +110,7 @@ void BitmapDataObject::copyPixelsToByteArray(qorex::OxmObject* rect, qorex::OxmO
     const int64_t n = areaOf(r);
     const uint64_t end = uint64_t(buffer.getPosition()) + uint64_t(4 * n);
     if (end > 0xffffffffull)
-        top->throwMemoryError(1000);
+        top->throwMemoryError(kOutOfMemory);
     LockablePixelStore* store = m_bitmap->store();
     if (!store->lock(nullptr, 0))
         throwInvalid();
@@ -198,7 +199,7 @@ void BitmapDataObject::setVector(qorex::OxmObject* rect, qorex::OxmObject* input
         top->throwNullArgumentError("imputVector");
     auto* vector = static_cast<qorex::UIntVectorClass::Vector*>(inputVector);
     if (vector->length() < uint64_t(areaOf(r)))
-        top->throwRangeError(2006);
+        top->throwRangeError(kIndexOutOfBounds);
     if (r.isEmpty())
         return;
     const bool transparent = m_bitmap->store()->format() == kStoreArgb;

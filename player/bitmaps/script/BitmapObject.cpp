@@ -70,7 +70,7 @@ void BitmapObject::constructInstance()
             qorex::Atom argv[3] = { bound->atom(), core->intToAtom(1), core->intToAtom(1) };
             BitmapDataObject* data = BitmapDataObject::cast(qorex::atomPointer<qorex::OxmObject>(bound->construct(2, argv)));
             if (!data)
-                top->throwTypeError(1034);
+                top->throwTypeError(kCoercionFailed);
             set_bitmapData(data);
             return;
         }
@@ -94,7 +94,7 @@ void BitmapObject::constructInstance()
     BitmapDataImpl* bitmap = BitmapDataImpl::create(owner, bound);
     if (!bitmap->hasPixels() || (owner.player && owner.player->contentAborted())) {
         bitmap->release(nullptr);
-        top->throwError(1000);
+        top->throwError(kOutOfMemory);
     }
     data->attachBitmap(bitmap);
     set_bitmapData(data);

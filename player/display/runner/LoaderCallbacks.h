@@ -3,6 +3,8 @@
 // its LoaderInfo and application domain), and what it asks of it. The
 // Loader's native half implements this; a movie without one has none.
 
+#include "player/host/messages/PlayerErrorIds.h"
+
 #include <cstdint>
 
 namespace qorex {
@@ -44,7 +46,7 @@ public:
 
     // ---- Refusals of the content ----
     // A movie arrived with a Content-Disposition attachment (SecurityErrorEvent 2190).
-    virtual void failAttachment() { failWithSecurityError(2190); }
+    virtual void failAttachment() { failWithSecurityError(kAttachmentRefused); }
     // Movie content the Loader's context forbids: thrown when the Loader
     // loads synchronously, else reported.
     virtual void refuseCodeImport(int32_t errorId) { failWithSecurityError(errorId); }

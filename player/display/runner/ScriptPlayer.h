@@ -66,15 +66,6 @@ public:
     // Clip events the loader delivers.
     static constexpr uint32_t kLoadClipEvent = 0x1;
     static constexpr uint32_t kDataClipEvent = 0x100;
-    // Player errors the loader reports.
-    static constexpr int32_t kErrorUrlNotFound = 2035;
-    static constexpr int32_t kErrorLoadNeverCompleted = 2036;
-    static constexpr int32_t kErrorLegacyBlocked = 2111;
-    static constexpr int32_t kErrorUnknownType = 2124;
-    static constexpr int32_t kErrorAttachment = 2190;
-    static constexpr int32_t kErrorCodeImport = 3226;
-    static constexpr int32_t kErrorCodeImportBefore8 = 3015;
-    static constexpr int32_t kErrorReloadUnsupported = 3764;
 
     explicit ScriptPlayer(TimelineHost& host);
     ~ScriptPlayer() override;

@@ -7,6 +7,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/loading/container/QvxContainerReader.h"
 #include "player/loading/synthetic/SoundMovies.h"
 
@@ -101,12 +102,12 @@ void ScriptPlayer::streamComplete(bool success, int32_t variablesVersion)
         return;
     if (m_loader) {
         if (!success) {
-            m_loader->failWithIOError(m_opened ? kErrorLoadNeverCompleted : kErrorUrlNotFound);
+            m_loader->failWithIOError(m_opened ? kLoadNeverCompleted : kURLNotFound);
         } else {
             m_loader->onComplete();
             const ScriptPlayer* rootMovie = host().rootMovie();
             if (m_contentKind == kContentUnknown || (rootMovie && rootMovie->version() > 12 && !m_headerRead))
-                m_loader->failWithIOError(kErrorUnknownType);
+                m_loader->failWithIOError(kUnknownContentType);
         }
     }
     seams().movieLoadEnded(*this, success);

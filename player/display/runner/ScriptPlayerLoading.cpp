@@ -6,6 +6,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/loading/container/QvxContainerReader.h"
 #include "player/loading/sniff/ContentSignatures.h"
 #include "player/loading/sniff/ResponseChecks.h"
@@ -182,7 +183,7 @@ void ScriptPlayer::attributesStage(bool origin, bool& stop)
     }
     (void)origin;   // a worker's player (which refuses legacy content) does not exist yet
     if ((attributes & kAttributeNoReload) && m_loader && m_loader->isReload()) {
-        m_loader->failWithIOError(kErrorReloadUnsupported);
+        m_loader->failWithIOError(kReloadUnsupported);
         stop = true;
         m_loader->closeStream();
         return;
@@ -192,7 +193,7 @@ void ScriptPlayer::attributesStage(bool origin, bool& stop)
         m_loader = nullptr;
         loader->closeStream();
         seams().removeTimeline(*this);
-        loader->failWithSecurityError(kErrorLegacyBlocked);
+        loader->failWithSecurityError(kLegacyContentBlocked);
     }
     if (!isImageMovie() && m_contentKind != kContentMp3Sound && m_contentKind != kContentMp3Stream)
         seams().chooseSecurityContext(*this);

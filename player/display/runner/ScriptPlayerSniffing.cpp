@@ -8,6 +8,7 @@
 #include "player/core/services/BitmapLimits.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/loading/images/gif/GifReader.h"
 #include "player/loading/images/jpeg/JpegDecoder.h"
 #include "player/loading/images/png/PngReader.h"
@@ -66,7 +67,7 @@ int32_t ScriptPlayer::checkCodeImport()
     m_refused = true;
     m_sniffed.clear();
     // May throw to a synchronous Loader's caller.
-    loader->refuseCodeImport(sniffingVersion() < kCodeImportErrorVersion ? kErrorCodeImportBefore8 : kErrorCodeImport);
+    loader->refuseCodeImport(sniffingVersion() < kCodeImportErrorVersion ? kCodeImportRefusedBefore8 : kCodeImportRefused);
     return 1;
 }
 

@@ -32,7 +32,6 @@ namespace ids = scriptblocks::player;
 
 namespace {
 
-constexpr int32_t kWindowClosed = StageSupport::kWindowClosed;
 // Content after this version keeps the full-screen source rectangle it has.
 constexpr int32_t kSourceRectLastVersion = 16;
 

@@ -9,6 +9,7 @@
 // for); the Stage native raises it, after its own access and null checks.
 
 #include "player/display/stagesupport/StageSupportView.h"
+#include "player/host/messages/PlayerErrorIds.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,9 +22,6 @@ class StageSupport {
 public:
     // Display state numbers: "normal", "fullScreen", "fullScreenInteractive".
     enum DisplayState : int32_t { kNormal = 0, kFullScreen = 1, kFullScreenInteractive = 2 };
-    static constexpr int32_t kSettingsDialogVisible = 2151;   // SecurityError
-    static constexpr int32_t kFullScreenNotAllowed = 2152;    // SecurityError
-    static constexpr int32_t kWindowClosed = 3200;            // IllegalOperationError
 
     virtual ~StageSupport() = default;
 

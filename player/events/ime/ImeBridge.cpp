@@ -7,6 +7,7 @@
 #include "player/events/event/EventObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/view/View.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -66,7 +67,7 @@ public:
         for (Atom a : args)
             argv[++argc] = a;
         if (!isObjectAtom(method))
-            m_top->throwTypeError(1006, m_core->strings().internStringLatin1(name));
+            m_top->throwTypeError(kNotAFunction, m_core->strings().internStringLatin1(name));
         return atomPointer<OxmObject>(method)->call(argc, argv);
     }
     int32_t toInt(Atom value) { return m_core->atomToInt32(value); }

@@ -1,5 +1,7 @@
 #include "player/host/packages/MultiByteEscapes.h"
 
+#include "base/text/strings/CStringUtils.h"
+
 #include <cstdint>
 
 namespace coreplayer {
@@ -7,17 +9,6 @@ namespace coreplayer {
 namespace {
 
 bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -50,12 +41,12 @@ std::string unescapeMultiByteBytes(std::string_view text)
         }
         // A run of escapes.
         while (i < text.size() && text[i] == '%') {
-            int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+            int high = i + 1 < text.size() ? base::hexDigitValue(text[i + 1]) : -1;
             if (high < 0) {
                 i += 2;
                 break;
             }
-            int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+            int low = i + 2 < text.size() ? base::hexDigitValue(text[i + 2]) : -1;
             if (low < 0) {
                 i += 3;
                 break;

@@ -10,6 +10,7 @@
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -35,7 +36,7 @@ OxmObject* PlayerScriptBodies::describeType(script::Env env, OxmObject* global, 
     if (!alias)
         return x;
     if (!x)
-        env.toplevel()->throwTypeError(1009);
+        env.toplevel()->throwTypeError(kNullReference);
     OxmCore* core = env.core();
     Multiname name(core->namespaces().getPublicNamespace(kMaxApiVersion), core->strings().internStringUTF8("alias", 5));
     name.setAttribute(true);

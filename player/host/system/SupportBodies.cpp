@@ -18,6 +18,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -47,7 +48,7 @@ Atom libraryClass(script::Env env, uint32_t name)
 {
     Atom cls = script::global(env, name);
     if (!isObjectAtom(cls) || isNullOrUndefinedAtom(cls))
-        env.toplevel()->throwTypeError(1009);
+        env.toplevel()->throwTypeError(kNullReference);
     return cls;
 }
 
@@ -174,7 +175,7 @@ bool ProductManagerBodies::download(script::Env env, ProductManagerObject* self,
 String* ProductManagerBodies::validate(script::Env env, ProductManagerObject*, String* name)
 {
     if (!name)
-        env.toplevel()->throwTypeError(1009);
+        env.toplevel()->throwTypeError(kNullReference);
     for (int32_t i = 0; i < name->length(); ++i) {
         if (isProductNameCharacter(name->codeUnitAt(i)))
             continue;

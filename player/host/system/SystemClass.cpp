@@ -12,6 +12,7 @@
 #include "scriptblocks/player/classes/System.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/Script.h"
@@ -126,7 +127,7 @@ OxmObject* SystemBodies::static_get_ime(script::Env env, SystemClass* self)
         return ime;
     Atom cls = script::global(env, classes::IME::names::self);
     if (!isObjectAtom(cls) || isNullOrUndefinedAtom(cls))
-        env.toplevel()->throwTypeError(1009);
+        env.toplevel()->throwTypeError(kNullReference);
     OxmObject* ime = atomPointer<OxmObject>(script::construct(env, cls));
     SystemStaticSlots::set_theIME(self, ime);
     return ime;

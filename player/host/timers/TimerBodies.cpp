@@ -4,6 +4,7 @@
 // dispatch "timer".
 
 #include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/SetIntervalTimer.h"
 #include "scriptblocks/player/classes/Timer.h"
@@ -33,7 +34,7 @@ constinit script::Literal kLength {"length"};
 void checkDelay(script::Env env, double delay)
 {
     if (delay < 0 || !Toplevel::isFinite(delay))
-        env.toplevel()->throwRangeError(2066);
+        env.toplevel()->throwRangeError(coreplayer::kTimerDelayOutOfRange);
 }
 
 // A public constant of TimerEvent ("timer", "timerComplete").
@@ -46,7 +47,7 @@ ClassClosure* setIntervalTimerClass(script::Env env)
 {
     Atom cls = script::global(env, classes::SetIntervalTimer::names::self);
     if (!isObjectAtom(cls))
-        env.toplevel()->throwTypeError(1009);
+        env.toplevel()->throwTypeError(kNullReference);
     return atomPointer<ClassClosure>(cls);
 }
 
@@ -55,7 +56,7 @@ OxmObject* intervalTable(script::Env env, ClassClosure* cls)
 {
     OxmObject* intervals = SetIntervalTimerStaticSlots::get_intervals(cls);
     if (!intervals)
-        env.toplevel()->throwTypeError(1009);
+        env.toplevel()->throwTypeError(kNullReference);
     return intervals;
 }
 
@@ -163,7 +164,7 @@ void SetIntervalTimerBodies::onTimer(script::Env env, OxmObject* self, EventObje
 {
     OxmObject* closure = SetIntervalTimerSlots::get_closure(self);
     if (!closure)
-        env.toplevel()->throwTypeError(1009);
+        env.toplevel()->throwTypeError(kNullReference);
     script::callProperty(env, closure->atom(), kApply, {kNullObjectAtom, atomOrNull(SetIntervalTimerSlots::get_rest(self))});
     if (script::toInt32(env, script::callMethod(env, self, classes::Timer::get_repeatCount)) != 1)
         return;

@@ -293,17 +293,17 @@ void PlayerToplevel::throwSecurityError(SecurityViolation kind, String* name, St
     switch (kind) {
     case SecurityViolation::None:
     case SecurityViolation::Unused: return;
-    case SecurityViolation::Access: return raise(2193, name, url1, url2);
-    case SecurityViolation::PolicyFileNotChecked: return raise(2122, name, url1, url2);
-    case SecurityViolation::NoPolicyFile: return raise(2123, name, url1, url2);
-    case SecurityViolation::LocalResource: return raise(2148, url1, url2);
-    case SecurityViolation::LocalWithFilesystem: return raise(2028, url1, url2);
-    case SecurityViolation::ForbiddenProtocol: return raise(2147, url2);
+    case SecurityViolation::Access: return raise(kSandboxAccessRefused, name, url1, url2);
+    case SecurityViolation::PolicyFileNotChecked: return raise(kPolicyFileNotChecked, name, url1, url2);
+    case SecurityViolation::NoPolicyFile: return raise(kNoPolicyFile, name, url1, url2);
+    case SecurityViolation::LocalResource: return raise(kLocalResourceRefused, url1, url2);
+    case SecurityViolation::LocalWithFilesystem: return raise(kLocalFileToInternet, url1, url2);
+    case SecurityViolation::ForbiddenProtocol: return raise(kForbiddenProtocol, url2);
     // The player's networking mode: no setting narrows it yet.
-    case SecurityViolation::AllowNetworking: return raise(2146, url1, name, text(c, "all"));
-    case SecurityViolation::Port: return raise(2156, c->intToString(portOf(url2)), text(c, protocolOf(url2)), url1);
-    case SecurityViolation::BrowserScripting: return raise(2169, name, url2, url1);
-    case SecurityViolation::UserInteraction: return raise(2176);
+    case SecurityViolation::AllowNetworking: return raise(kNetworkingRefused, url1, name, text(c, "all"));
+    case SecurityViolation::Port: return raise(kPortRefused, c->intToString(portOf(url2)), text(c, protocolOf(url2)), url1);
+    case SecurityViolation::BrowserScripting: return raise(kBrowserScriptingRefused, name, url2, url1);
+    case SecurityViolation::UserInteraction: return raise(kUserActionOnly);
     }
 }
 

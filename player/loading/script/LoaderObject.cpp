@@ -242,7 +242,7 @@ void LoaderObject::beginLoad(Atom parameters, String* imageDecodingPolicy, Conta
         else if (policy == "onLoad")
             m_decodingPolicy = 1;
         else
-            toplevel()->throwArgumentError(2008, text(core(), "imageDecodingPolicy"));
+            toplevel()->throwArgumentError(kNotAcceptedValue, text(core(), "imageDecodingPolicy"));
     }
     if (requestedContentParent && contentVersion() > kRequestedParentVersion && dynamic_cast<LoaderObject*>(requestedContentParent))
         toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kRequestedParentIsLoader,
@@ -429,7 +429,7 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
     URLStream* stream = player->loadFile(resolved, std::move(load));
     if (!stream) {
         detachStream();
-        failWithIOError(ScriptPlayer::kErrorUrlNotFound);
+        failWithIOError(kURLNotFound);
         return;
     }
     m_stream->bind(*stream);
@@ -567,7 +567,7 @@ void LoaderObject::failWithSecurityError(int32_t errorId)
 void LoaderObject::failAttachment()
 {
     m_attachmentRefused = true;
-    failWithSecurityError(ScriptPlayer::kErrorAttachment);
+    failWithSecurityError(kAttachmentRefused);
 }
 
 void LoaderObject::refuseCodeImport(int32_t errorId)
@@ -577,7 +577,7 @@ void LoaderObject::refuseCodeImport(int32_t errorId)
         m_streamOpen = false;
         toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, errorId);
     }
-    failWithSecurityError(ScriptPlayer::kErrorCodeImport);
+    failWithSecurityError(kCodeImportRefused);
 }
 
 } // namespace coreplayer

@@ -1,19 +1,10 @@
 #include "player/loading/support/QueryParameters.h"
 
+#include "base/text/strings/CStringUtils.h"
+
 namespace coreplayer {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string unescape(std::string_view text)
 {
@@ -23,9 +14,9 @@ std::string unescape(std::string_view text)
         const char c = text[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0
-                   && hexValue(text[i + 2]) >= 0) {
-            out += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        } else if (c == '%' && i + 2 < text.size() && base::hexDigitValue(text[i + 1]) >= 0
+                   && base::hexDigitValue(text[i + 2]) >= 0) {
+            out += char(base::hexDigitValue(text[i + 1]) * 16 + base::hexDigitValue(text[i + 2]));
             i += 2;
         } else {
             out += c;

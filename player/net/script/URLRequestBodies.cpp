@@ -3,8 +3,8 @@
 // agent, the redirected URL, the idle time-out's range, and the defaults'
 // application-sandbox checks.
 
-#include "player/net/script/URLRequestNatives.h"
 #include "player/host/messages/PlayerErrorIds.h"
+#include "player/net/script/URLRequestNatives.h"
 #include "scriptblocks/player/classes/Security.h"
 #include "scriptblocks/player/classes/URLRequest.h"
 #include "scriptblocks/player/classes/URLRequestDefaults.h"
@@ -146,7 +146,7 @@ void URLRequestBodies::useRedirectedURL(script::Env env, URLRequestObject* self,
         return;
     }
     if (source->responseURL().empty())
-        env.toplevel()->throwError(coreplayer::kNoResponseURL);
+        env.toplevel()->throwError(coreplayer::kIllegalOperation);
     auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     const coreplayer::UrlResolution response = coreplayer::resolveForCaller(top, source->responseURL());
     const coreplayer::UrlResolution target = coreplayer::resolveRequestURL(self);

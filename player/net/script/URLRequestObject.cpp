@@ -9,6 +9,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/names/CountedRelease.h"
@@ -119,7 +120,7 @@ void URLRequestObject::setMethod(String* value)
     StringUtf8Copy text(interned);
     const std::string_view name(text.data(), size_t(text.length()));
     if (!m_privileged && name != "GET" && name != "get" && name != "POST" && name != "post")
-        toplevel()->throwArgumentError(2008, core()->strings().internStringLatin1("method"));
+        toplevel()->throwArgumentError(kNotAcceptedValue, core()->strings().internStringLatin1("method"));
     m_method = interned;
 }
 

@@ -2,6 +2,7 @@
 
 #include "scriptblocks/player/classes/Rectangle.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -11,8 +12,6 @@
 namespace coreplayer {
 
 namespace {
-
-constexpr int32_t kInvalidRectangle = 1508;
 
 bool inIntRange(double value) { return value >= -2147483648.0 && value <= 2147483647.0; }
 
@@ -41,7 +40,7 @@ SRECT rectangleToSRECT(qorex::Toplevel* toplevel, qorex::OxmObject* rectangle)
     std::optional<SRECT> r = rectangleEdgesToSRECT(Slots::get_x(rectangle), Slots::get_y(rectangle),
         Slots::get_width(rectangle), Slots::get_height(rectangle));
     if (!r)
-        toplevel->throwArgumentError(kInvalidRectangle, toplevel->core()->strings().newStringUTF8("RectangleObject"));
+        toplevel->throwArgumentError(qorex::kInvalidArgument, toplevel->core()->strings().newStringUTF8("RectangleObject"));
     return *r;
 }
 

@@ -29,10 +29,4 @@ enum Marker : uint8_t {
 
 constexpr uint32_t kU29Max = 0x1FFFFFFF;
 
-// Error ids.
-constexpr int32_t kInvalidParameter = 2004;    // ArgumentError
-constexpr int32_t kIndexOutOfBounds = 2006;    // RangeError
-constexpr int32_t kNullParameter = 2007;       // TypeError
-constexpr int32_t kNotExternalizable = 2173;   // ArgumentError
-
 } // namespace qorex::amf3

@@ -6,6 +6,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -36,13 +37,13 @@ bool ByteArray::gcTrace(KKgc::GC* gc, size_t)
 
 void ByteArray::throwNullArgument(const char* name) const
 {
-    core()->errors().throwErrorV(BuiltinClassId::TypeError, 2007, core()->strings().internConstantString(name));
+    core()->errors().throwErrorV(BuiltinClassId::TypeError, kNullParameter, core()->strings().internConstantString(name));
 }
 
 void ByteArray::setObjectEncoding(uint32_t encoding)
 {
     if (encoding != 0 && encoding != 3)
-        core()->errors().throwErrorV(BuiltinClassId::ArgumentError, 2008, core()->strings().internConstantString("objectEncoding"));
+        core()->errors().throwErrorV(BuiltinClassId::ArgumentError, kNotAcceptedValue, core()->strings().internConstantString("objectEncoding"));
     m_buffer.setObjectEncoding(encoding);
 }
 
@@ -60,7 +61,7 @@ void ByteArray::setEndian(String* name)
     else if (String::equalsLatin1(name, kLittleEndianName, -1))
         m_buffer.setEndian(Endian::Little);
     else
-        core()->errors().throwErrorV(BuiltinClassId::ArgumentError, 2008, core()->strings().internConstantString("type"));
+        core()->errors().throwErrorV(BuiltinClassId::ArgumentError, kNotAcceptedValue, core()->strings().internConstantString("type"));
 }
 
 Atom ByteArray::getIndex(uint32_t index) const
@@ -155,7 +156,7 @@ int32_t ByteArray::atomicCompareAndSwapLength(int32_t expected, int32_t next)
 void ByteArray::setShareable(bool shareable)
 {
     if (m_buffer.isNativeLocked())
-        core()->errors().throwErrorV(BuiltinClassId::ArgumentError, 3735);
+        core()->errors().throwErrorV(BuiltinClassId::ArgumentError, kSharedByteArray);
     m_buffer.setShareable(shareable);
 }
 

@@ -5,6 +5,7 @@
 #include "vm/builtins/bytes/ByteArrayLimits.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <algorithm>
@@ -170,7 +171,7 @@ void ByteArrayBuffer::setLengthCommon(ByteArrayGrower& grower, uint32_t newLengt
 void ByteArrayBuffer::setLengthChecked(uint32_t length, bool fromLengthSetter)
 {
     if (length < kByteArrayMinimumSubscribedLength && hasSubscribers())
-        m_core->errors().throwErrorV(BuiltinClassId::RangeError, 1506);
+        m_core->errors().throwErrorV(BuiltinClassId::RangeError, kInvalidRange);
     ByteArrayGrower grower(*this, length);
     setLengthCommon(grower, length, fromLengthSetter);
 }
@@ -217,7 +218,7 @@ void ByteArrayBuffer::releaseStorage()
 void ByteArrayBuffer::clear()
 {
     if (hasSubscribers())
-        m_core->errors().throwErrorV(BuiltinClassId::RangeError, 1506);
+        m_core->errors().throwErrorV(BuiltinClassId::RangeError, kInvalidRange);
     releaseStorage();
 }
 
@@ -289,7 +290,7 @@ int32_t ByteArrayBuffer::compareAndSwapInt(uint32_t offset, int32_t expected, in
 {
     uint32_t length = getLength();
     if (length < 4 || offset > length - 4 || offset % 4 != 0)
-        m_core->errors().throwErrorV(BuiltinClassId::RangeError, 1506);
+        m_core->errors().throwErrorV(BuiltinClassId::RangeError, kInvalidRange);
     auto* word = reinterpret_cast<int32_t*>(getWritableData() + offset);
     std::atomic_ref<int32_t>(*word).compare_exchange_strong(expected, next, std::memory_order_seq_cst);
     return expected;
@@ -298,7 +299,7 @@ int32_t ByteArrayBuffer::compareAndSwapInt(uint32_t offset, int32_t expected, in
 uint32_t ByteArrayBuffer::compareAndSwapLength(uint32_t expected, uint32_t next)
 {
     if (next < kByteArrayMinimumSubscribedLength && hasSubscribers())
-        m_core->errors().throwErrorV(BuiltinClassId::Error, 1506);
+        m_core->errors().throwErrorV(BuiltinClassId::Error, kInvalidRange);
     uint32_t previous = getLength();
     if (previous == expected) {
         ByteArrayGrower grower(*this, next);
@@ -311,7 +312,7 @@ ByteArrayLock::ByteArrayLock(ByteArrayBuffer& buffer, bool refuseShareable)
     : m_buffer(buffer)
 {
     if (refuseShareable && buffer.isShareable())
-        buffer.core()->errors().throwErrorV(BuiltinClassId::ArgumentError, 3735);
+        buffer.core()->errors().throwErrorV(BuiltinClassId::ArgumentError, kSharedByteArray);
     buffer.setNativeLock(true);
 }
 

@@ -6,6 +6,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -28,7 +29,7 @@ constexpr AlgorithmName kAlgorithmNames[] = {
 void refuseSharedStorage(ByteArrayBuffer& buffer)
 {
     if (buffer.isShareable() && buffer.storage()->refCount() > 1)
-        buffer.core()->errors().throwErrorV(BuiltinClassId::ArgumentError, 3735);
+        buffer.core()->errors().throwErrorV(BuiltinClassId::ArgumentError, kSharedByteArray);
 }
 
 // Both directions share the refusal and the empty-array rule.
@@ -50,12 +51,12 @@ CompressionAlgorithm compressionAlgorithmFromName(ByteArrayBuffer& buffer, Strin
 {
     OxmCore* core = buffer.core();
     if (!name)
-        core->errors().throwErrorV(BuiltinClassId::TypeError, 2007, core->strings().internConstantString("algorithm"));
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kNullParameter, core->strings().internConstantString("algorithm"));
     for (const AlgorithmName& entry : kAlgorithmNames) {
         if (String::equalsLatin1(name, entry.name, -1))
             return entry.algorithm;
     }
-    core->errors().throwErrorV(BuiltinClassId::IOError, 2058);
+    core->errors().throwErrorV(BuiltinClassId::IOError, kDecompressionFailed);
 }
 
 void compressBuffer(ByteArrayBuffer& buffer, CompressionAlgorithm algorithm)

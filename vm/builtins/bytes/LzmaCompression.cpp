@@ -4,6 +4,7 @@
 #include "vm/builtins/bytes/StorageSwap.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <lzma.h>
@@ -55,7 +56,7 @@ bool readProperties(const uint8_t* at, lzma_options_lzma& options)
 {
     if (result == LZMA_MEM_ERROR || result == LZMA_MEMLIMIT_ERROR)
         buffer.throwMemoryError();
-    buffer.core()->errors().throwErrorV(BuiltinClassId::IOError, 2058);
+    buffer.core()->errors().throwErrorV(BuiltinClassId::IOError, kDecompressionFailed);
 }
 
 } // namespace
@@ -112,7 +113,7 @@ void lzmaUncompress(ByteArrayBuffer& buffer)
     StorageSwap swap(buffer);
     buffer.ensureCapacity(announced);
     if (!validProperties)
-        buffer.core()->errors().throwErrorV(BuiltinClassId::IOError, 2058);
+        buffer.core()->errors().throwErrorV(BuiltinClassId::IOError, kDecompressionFailed);
     // The decoder never looks further back than the output it has made, so a
     // header cannot make it reserve more than that.
     options.dict_size = std::clamp<uint32_t>(options.dict_size, LZMA_DICT_SIZE_MIN, std::max<uint32_t>(announced, LZMA_DICT_SIZE_MIN));

@@ -5,6 +5,7 @@
 #include "vm/builtins/bytes/VMPIOwned.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <zlib.h>
@@ -101,7 +102,7 @@ void zlibUncompress(ByteArrayBuffer& buffer, bool rawDeflate)
         buffer.write(scratch.get(), kInflateStep - stream.z.avail_out);
     } while (result == Z_OK);
     if (result != Z_STREAM_END)
-        buffer.core()->errors().throwErrorV(BuiltinClassId::IOError, 2058);
+        buffer.core()->errors().throwErrorV(BuiltinClassId::IOError, kDecompressionFailed);
     swap.commit(buffer.getLength(), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "vm/builtins/json/JSONParser.h"
 
+#include "base/text/strings/CStringUtils.h"
 #include "vm/builtins/json/JSONPlainBytes.h"
 #include "vm/builtins/json/JSONValues.h"
 #include "vm/core/arrays/ArrayObject.h"
@@ -41,16 +42,6 @@ const char* skipBlanksFrom(const char* p, const char* end)
 }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -218,7 +209,7 @@ template<bool latin1> void JSONParser::scanStringOf()
                 fail();
             uint32_t v = 0;
             for (int i = 1; i <= 4; ++i) {
-                int h = hexValue(m_position[i]);
+                int h = base::hexDigitValue(m_position[i]);
                 if (h < 0)
                     fail();
                 v = v << 4 | uint32_t(h);

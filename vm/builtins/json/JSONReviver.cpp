@@ -2,6 +2,7 @@
 
 #include "vm/builtins/json/JSONValues.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -47,7 +48,7 @@ Atom JSONReviver::walk(Atom holderAtom, String* name)
         }
     }
     if (!m_reviver)
-        m_toplevel->throwTypeError(1009);
+        m_toplevel->throwTypeError(kNullReference);
     Atom argv[3] = {holderAtom, name->toAtom(), val};
     return m_reviver->call(2, argv);
 }

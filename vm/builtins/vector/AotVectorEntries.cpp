@@ -7,6 +7,7 @@
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/builtins/vector/VectorErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/aot/AotRuntimeSupport.h"
@@ -68,7 +69,7 @@ Atom AotRuntime::applyTypeToVector(MethodFrame* frame, Atom factory, int32_t arg
     OxmObject* object = isObjectAtom(factory) ? atomPointer<OxmObject>(factory) : nullptr;
     auto* vector = dynamic_cast<VectorClass*>(object);
     if (!vector)
-        toplevel->throwTypeError(object_error::kNotParameterized);
+        toplevel->throwTypeError(kNotParameterized);
     return vector->applyTypeArgs(argc, argv);
 }
 

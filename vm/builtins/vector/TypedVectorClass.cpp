@@ -8,6 +8,7 @@
 #include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -102,7 +103,7 @@ Atom TypedVectorClass<Store>::construct(int32_t argc, Atom* argv)
 {
     OxmCore* c = core();
     if (argc > 2)
-        c->errors().throwErrorV(BuiltinClassId::ArgumentError, 1063, typeNameOf(this), c->strings().internInt(2), c->strings().internInt(argc));
+        c->errors().throwErrorV(BuiltinClassId::ArgumentError, kArgumentCountMismatch, typeNameOf(this), c->strings().internInt(2), c->strings().internInt(argc));
     uint32_t length = argc >= 1 ? uint32_t(c->atomToInt32(argv[1])) : 0;
     bool fixed = argc >= 2 && c->atomToBoolean(argv[2]);
     return newVector(length, fixed)->atom();
@@ -114,12 +115,12 @@ Atom TypedVectorClass<Store>::call(int32_t argc, Atom* argv)
     OxmCore* c = core();
     // Coercion takes one value: a vector of this type as it is, an object by its elements.
     if (argc != 1)
-        c->errors().throwErrorV(BuiltinClassId::ArgumentError, object_error::kClassCoercionArgumentCount, c->strings().internInt(argc));
+        c->errors().throwErrorV(BuiltinClassId::ArgumentError, kClassCoercionArgumentCount, c->strings().internInt(argc));
     Atom value = argv[1];
     if (Vector::fromAtom(value) && Vector::isOfType(value, ivtable()))
         return value;
     if (!isObjectAtom(value))
-        c->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, valueText(c, value),
+        c->errors().throwErrorV(BuiltinClassId::TypeError, kCoercionFailed, valueText(c, value),
                        typeText(c, ivtable()->traits()));
     OxmObject* source = atomPointer<OxmObject>(value);
     return createFromArrayLike(source, source->getLengthProperty())->atom();

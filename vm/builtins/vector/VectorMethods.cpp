@@ -3,6 +3,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
@@ -125,11 +126,11 @@ TypedVectorObject<Store>* concatItems(TypedVectorObject<Store>* v, uint32_t coun
     for (uint32_t i = 0; i < count; ++i) {
         Atom value = item(i);
         if (isNullOrUndefinedAtom(value))
-            core->errors().throwErrorV(BuiltinClassId::TypeError, 1009);
+            core->errors().throwErrorV(BuiltinClassId::TypeError, kNullReference);
         Vector* source = Vector::fromAtom(value);
         // Atom vectors of every element type share one store: the class decides.
         if (!source || (Store::kHoldsAtoms && !Vector::isOfType(value, v->vtable())))
-            core->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, valueText(core, value),
+            core->errors().throwErrorV(BuiltinClassId::TypeError, kCoercionFailed, valueText(core, value),
                               typeNameOf(v));
         uint32_t point = appendAtResultEnd ? r->length() : v->length();
         r->_spliceHelper(point, source->length(), 0, value, 0);

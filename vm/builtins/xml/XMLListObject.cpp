@@ -16,6 +16,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
@@ -198,7 +199,7 @@ XMLListObject* XMLListObject::resolveValue()
     // Else an empty element of the name is made on a target of at most one item.
     XMLListObject* baseList = fromAtom(base);
     if (baseList && baseList->count() > 1)
-        core()->errors().throwErrorV(BuiltinClassId::TypeError, 1089);
+        core()->errors().throwErrorV(BuiltinClassId::TypeError, kListAssignment);
     baseObject->setMultinameProperty(m_targetProperty, core()->strings().emptyString()->toAtom());
     return fromAtom(baseObject->getMultinameProperty(m_targetProperty));
 }
@@ -223,7 +224,7 @@ XMLListObject* XMLListObject::newList(bool targetThis, const Multiname* targetPr
 void XMLListObject::putName(const Multiname& name, Atom value)
 {
     if (count() > 1)
-        core()->errors().throwErrorV(BuiltinClassId::TypeError, 1089);
+        core()->errors().throwErrorV(BuiltinClassId::TypeError, kListAssignment);
     if (count() == 0) {
         XMLListObject* resolved = resolveValue();
         if (!resolved || resolved->count() != 1)

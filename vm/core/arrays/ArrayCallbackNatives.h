@@ -28,7 +28,5 @@ ArrayObject* filter(OxmCore* core, const ArrayMaker& maker, Atom receiver, Funct
 // Every result.
 ArrayObject* map(OxmCore* core, const ArrayMaker& maker, Atom receiver, FunctionObject* callback, Atom thisObject);
 
-constexpr int32_t kCallbackThisNotNull = 1510;
-
 } // namespace array_natives
 } // namespace qorex

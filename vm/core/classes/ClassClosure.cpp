@@ -4,6 +4,7 @@
 #include "vm/core/classes/NewClassObject.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/objects/Coercion.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -74,7 +75,7 @@ void ClassClosure::set_prototype(Atom value)
         return setPrototype(atomPointer<OxmObject>(value));
     if (isNullOrUndefinedAtom(value))
         return setPrototype(nullptr);
-    core()->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kPrototypeNotVanilla);
+    core()->errors().throwErrorV(BuiltinClassId::TypeError, kPrototypeNotVanilla);
 }
 
 void ClassClosure::createVanillaPrototype(ClassClosure* objectClass) { setPrototype(newInstanceObject(objectClass)); }
@@ -90,7 +91,7 @@ Atom ClassClosure::call(int32_t argc, Atom* argv)
 {
     if (argc != 1) {
         OxmCore* c = core();
-        c->errors().throwErrorV(BuiltinClassId::ArgumentError, object_error::kClassCoercionArgumentCount, c->intToString(argc));
+        c->errors().throwErrorV(BuiltinClassId::ArgumentError, kClassCoercionArgumentCount, c->intToString(argc));
     }
     return coerceAtom(argv[1]);
 }

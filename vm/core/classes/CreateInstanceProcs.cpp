@@ -3,6 +3,7 @@
 #include "vm/core/classes/ClassClosure.h"
 
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/CoreHooks.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -40,7 +41,7 @@ OxmObject* ClassClosure::cannotInstantiate(ClassClosure* cls) { cls->throwCantIn
 
 OxmObject* ClassClosure::corruptCreateInstance(ClassClosure* cls)
 {
-    cls->core()->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kCorruptData);
+    cls->core()->errors().throwErrorV(BuiltinClassId::TypeError, kCorruptData);
 }
 
 CreateInstanceProc ClassClosure::chooseCreateInstanceProc(DispatchTable* ivtable, CreateInstanceProc proposed)
@@ -61,7 +62,7 @@ CreateInstanceProc ClassClosure::inheritedCreateInstanceProc(DispatchTable* cvta
     DispatchTable* iv = cvtable->ivtable();
     if (iv && iv->base()) {
         if (!baseClass)
-            OxmCore::getActiveCore()->errors().throwErrorV(BuiltinClassId::VerifyError, object_error::kCorruptData);
+            OxmCore::getActiveCore()->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
         return chooseCreateInstanceProc(iv, baseClass->createInstanceProc());
     }
     return &defaultCreateInstance;

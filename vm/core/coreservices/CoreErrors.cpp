@@ -4,6 +4,7 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/ErrorMessageFormat.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
@@ -56,9 +57,8 @@ void CoreErrors::throwErrorV(BuiltinClassId errorClass, int32_t id, String* a1, 
 
 void CoreErrors::checkStringLength(int64_t length)
 {
-    constexpr int32_t kOutOfMemoryError = 1000;
     if (length > String::kMaxLength) [[unlikely]]
-        throwErrorV(BuiltinClassId::MemoryError, kOutOfMemoryError);
+        throwErrorV(BuiltinClassId::MemoryError, kOutOfMemory);
 }
 
 void CoreErrors::throwAtom(Atom value)

@@ -4,6 +4,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errorobjects/ErrorObject.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/functions/MethodClosure.h"
 #include "vm/core/methodenv/MethodEnv.h"
@@ -60,7 +61,7 @@ Atom EnvironmentHooks::invokeMethodEnv(MethodEnv* env, int32_t argc, Atom* argv)
 {
     // A dispatch table not yet resolved has no environment to run.
     if (!env)
-        OxmCore::getActiveCore()->errors().throwErrorV(BuiltinClassId::VerifyError, 1107);
+        OxmCore::getActiveCore()->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
     return env->invoke(argc, argv);
 }
 

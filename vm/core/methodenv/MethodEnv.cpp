@@ -209,7 +209,7 @@ void FunctionEnv::setFunction(FunctionObject* function)
 
 void nullReceiverError(Toplevel* toplevel, Atom receiver)
 {
-    toplevel->throwTypeError(receiver == kUndefinedAtom ? 1010 : 1009);
+    toplevel->throwTypeError(receiver == kUndefinedAtom ? kUndefinedTerm : kNullReference);
 }
 
 } // namespace qorex

@@ -78,7 +78,7 @@ namespace {
 {
     Traits* type = toplevel->toTraits(receiver);   // null and undefined raise 1009 / 1010
     OxmCore* core = toplevel->core();
-    toplevel->throwReferenceError(object_error::kCannotCreateProperty,
+    toplevel->throwReferenceError(kCannotCreateProperty,
                                   Multiname(core->namespaces().getPublicNamespace(0), name), type);
 }
 
@@ -118,7 +118,7 @@ void MethodEnv::initproperty(Atom receiver, const Multiname& name, Atom value, D
     Binding b = toplevel()->getBindingChecked(vtable->traits(), name, &declarer);
     if (bindingKind(b) == BindingKind::Const) {
         if (!isObjectAtom(receiver) || !declarer || !m_method->isInitializerOf(declarer))
-            toplevel()->throwReferenceError(object_error::kReadOnlyProperty, name, vtable->traits());
+            toplevel()->throwReferenceError(kReadOnlyProperty, name, vtable->traits());
         return atomPointer<OxmObject>(receiver)->setSlotAtom(bindingIndex(b), value);
     }
     toplevel()->setPropertyWithBinding(receiver, name, value, vtable, b);
@@ -142,7 +142,7 @@ Atom MethodEnv::getdescendants(Atom receiver, const Multiname& name)
 {
     Traits* type = toplevel()->toTraits(receiver);
     if (!isObjectAtom(receiver))
-        toplevel()->throwTypeError(object_error::kDescendantsNotSupported, typeText(core(), type));
+        toplevel()->throwTypeError(kDescendantsNotSupported, typeText(core(), type));
     return atomPointer<OxmObject>(receiver)->getDescendants(name);
 }
 

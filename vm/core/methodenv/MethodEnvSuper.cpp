@@ -36,7 +36,7 @@ Atom MethodEnv::getsuper(Atom receiver, const Multiname& name)
     Binding b;
     DispatchTable* base = superTable(name, &b);
     if (b == kNoBinding)
-        toplevel()->throwReferenceError(object_error::kPropertyNotFound, name, base->traits());
+        toplevel()->throwReferenceError(kPropertyNotFound, name, base->traits());
     return getPropertyWithBinding(receiver, name, base, b);
 }
 
@@ -45,7 +45,7 @@ void MethodEnv::setsuper(Atom receiver, const Multiname& name, Atom value)
     Binding b;
     DispatchTable* base = superTable(name, &b);
     if (b == kNoBinding)
-        toplevel()->throwReferenceError(object_error::kCannotCreateProperty, name, base->traits());
+        toplevel()->throwReferenceError(kCannotCreateProperty, name, base->traits());
     setPropertyWithBinding(receiver, name, value, base, b);
 }
 

@@ -3,6 +3,7 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -27,7 +28,7 @@ ScopeTypeChain* ScopeTypeChain::create(GC* gc, Traits* traits, const ScopeTypeCh
     int32_t outerSize = outer ? outer->size() : 0;
     int32_t size = outerSize + pushedCount;
     if (size > kMaxScopeDepth)
-        OxmCore::getActiveCore()->errors().throwErrorV(BuiltinClassId::VerifyError, 1107);
+        OxmCore::getActiveCore()->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
     int32_t fullSize = size + (extra ? 1 : 0);
     void* memory = gc->allocExtra(sizeof(ScopeTypeChain), extraWords(fullSize),
                                   GC::kZero | GC::kContainsPointers | GC::kFinalize | GC::kExactlyTraced);

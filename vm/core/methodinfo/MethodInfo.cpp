@@ -6,6 +6,7 @@
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/hooks/ExecutionHooks.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
@@ -19,7 +20,6 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/BlockReader.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
 
 namespace qorex {
 
@@ -193,7 +193,7 @@ void MethodInfo::setInvokers(MethodEntryWord boxed, MethodEntryWord unboxed)
 void MethodInfo::makePrototypeFunction()
 {
     if (m_flagsByte & kAskedToBind)
-        m_pool->core()->errors().throwErrorV(BuiltinClassId::VerifyError, verify_error::kCorruptBlock);
+        m_pool->core()->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
     m_flags |= kPrototypeFunction;
 }
 

@@ -10,25 +10,11 @@
 // compiled method only records which compiled entry it needs.
 
 #include "gc/collector/GCObject.h"
+#include "vm/core/Forward.h"
 
 #include <cstdint>
 
-namespace KKgc {
-class GC;
-class GCWeakRef;
-} // namespace KKgc
-
 namespace qorex {
-
-class ExceptionHandlerTable;
-class MethodSignature;
-class PoolObject;
-class ScopeTypeChain;
-class String;
-class Traits;
-class ValuePrinter;
-struct NativeMethodEntry;
-enum class PoolChecks : uint8_t;
 
 // The invoker a compiled method is entered through: the general one, or
 // the one returning an unboxed Number.

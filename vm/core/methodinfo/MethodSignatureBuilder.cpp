@@ -7,6 +7,7 @@
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/boundedcache/BoundedCache.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/hooks/ExecutionHooks.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/objects/Coercion.h"
@@ -16,7 +17,6 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/BlockReader.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
 
 #include <vector>
 
@@ -101,7 +101,7 @@ MethodSignature* SignatureBuilder::build()
     bool loose = flags & MethodInfo::kLooseFunction;
     uint32_t optionCount = loose ? paramCount : (flags & HAS_DEFAULT_VALUES) ? reader.readU30() : 0;
     if (optionCount > paramCount)
-        core->errors().throwErrorV(BuiltinClassId::VerifyError, verify_error::kCorruptBlock);
+        core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
 
     MethodSignature* s = MethodSignature::create(m_pool->gc(), int32_t(paramCount), int32_t(optionCount));
     s->m_returnType = returnType;
@@ -129,7 +129,7 @@ MethodSignature* SignatureBuilder::build()
     constexpr int64_t kLimit = int64_t(1) << 31;
     int64_t frame = (maxStack + localCount + maxScope + 1) & ~int64_t(1);
     if (!s->m_isNative && (maxScope < 0 || localCount >= kLimit || maxStack >= kLimit || frame >= kLimit))
-        core->errors().throwErrorV(BuiltinClassId::VerifyError, verify_error::kCorruptBlock);
+        core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
     s->m_maxStack = int32_t(maxStack);
     s->m_localCount = int32_t(localCount);
     s->m_maxScope = int32_t(maxScope);

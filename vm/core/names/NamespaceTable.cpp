@@ -1,11 +1,20 @@
 #include "vm/core/names/NamespaceTable.h"
 
-#include "gc/collector/GCPageHeader.h"
-#include "gc/heap/GCHeap.h"
 #include "gc/roots/GCCallback.h"
 #include "vm/core/names/Namespace.h"
 
 namespace qorex {
+
+namespace {
+
+uint32_t spreadOf(uintptr_t uriAndKind) { return uint32_t(uriAndKind >> 3); }
+
+uint32_t spreadOfEntry(const KKgc::RCObject* entry)
+{
+    return spreadOf(static_cast<const Namespace*>(entry)->uriAndKind());
+}
+
+} // namespace
 
 class NamespaceTable::SweepHook final : public KKgc::GCCallback {
 public:
@@ -17,9 +26,9 @@ private:
 };
 
 NamespaceTable::NamespaceTable(KKgc::GC* gc)
+    : m_slots(spreadOfEntry)
+    , m_sweepHook(std::make_unique<SweepHook>(gc, *this))
 {
-    rebuild(kInitialCapacity);
-    m_sweepHook = std::make_unique<SweepHook>(gc, *this);
 }
 
 NamespaceTable::~NamespaceTable()
@@ -30,85 +39,26 @@ NamespaceTable::~NamespaceTable()
 
 int32_t NamespaceTable::slotOf(uintptr_t uriAndKind, int32_t apiVersion) const
 {
-    uint32_t mask = uint32_t(m_capacity - 1);
-    uint32_t index = uint32_t(uriAndKind >> 3) & mask;
-    for (uint32_t step = 7;; ++step) {
-        uintptr_t slot = m_slots[index];
-        if (slot == 0)
-            return int32_t(index);
-        auto* ns = reinterpret_cast<const Namespace*>(slot);
-        if (ns->uriAndKind() == uriAndKind && ns->apiVersion() == apiVersion)
-            return int32_t(index);
-        index = (index + step) & mask;
-    }
+    return m_slots.find<Namespace>(spreadOf(uriAndKind), [&](const Namespace* ns) {
+        return ns->uriAndKind() == uriAndKind && ns->apiVersion() == apiVersion;
+    });
 }
 
 Namespace* NamespaceTable::find(uintptr_t uriAndKind, int32_t apiVersion) const
 {
-    return reinterpret_cast<Namespace*>(m_slots[slotOf(uriAndKind, apiVersion)]);
+    return static_cast<Namespace*>(m_slots.at(slotOf(uriAndKind, apiVersion)));
 }
 
 Namespace* NamespaceTable::intern(Namespace* ns)
 {
     if (ns->isPrivate())
         return ns;
-    if (int64_t(m_count) * 5 >= int64_t(m_capacity) * 4)
-        rebuild(m_capacity * 2);
+    m_slots.growIfNeeded();
     int32_t index = slotOf(ns->uriAndKind(), ns->apiVersion());
-    if (m_slots[index])
-        return reinterpret_cast<Namespace*>(m_slots[index]);
-    ++m_count;
-    ns->incRef();
-    m_slots[index] = reinterpret_cast<uintptr_t>(ns);
+    if (KKgc::RCObject* found = m_slots.at(index))
+        return static_cast<Namespace*>(found);
+    m_slots.enter(index, ns);
     return ns;
-}
-
-void NamespaceTable::rebuild(int32_t newCapacity)
-{
-    if (newCapacity <= 0 || newCapacity > 0x3FFFFFFF)
-        KKgc::GCHeap::instance()->signalObjectTooLarge();
-    auto slots = std::make_unique<uintptr_t[]>(size_t(newCapacity));   // zero-filled
-    uint32_t mask = uint32_t(newCapacity - 1);
-    for (int32_t i = 0; i < m_capacity; ++i) {
-        uintptr_t slot = m_slots[i];
-        if (!slot)
-            continue;
-        uint32_t index = uint32_t(reinterpret_cast<Namespace*>(slot)->uriAndKind() >> 3) & mask;
-        for (uint32_t step = 7; slots[index]; ++step)
-            index = (index + step) & mask;
-        slots[index] = slot;   // the counted reference moves with it
-    }
-    m_slots = std::move(slots);
-    m_capacity = newCapacity;
-}
-
-void NamespaceTable::purgeUnmarked()
-{
-    bool removed = false;
-    for (int32_t i = 0; i < m_capacity; ++i) {
-        uintptr_t slot = m_slots[i];
-        if (!slot)
-            continue;
-        auto* ns = reinterpret_cast<Namespace*>(slot);
-        if (*KKgc::markByteOf(ns) & KKgc::MarkBits::kMarked)
-            continue;
-        m_slots[i] = 0;
-        ns->decRef();
-        --m_count;
-        removed = true;
-    }
-    if (removed)
-        rebuild(m_capacity);
-}
-
-void NamespaceTable::clear()
-{
-    for (int32_t i = 0; i < m_capacity; ++i) {
-        if (m_slots[i])
-            reinterpret_cast<Namespace*>(m_slots[i])->decRef();
-        m_slots[i] = 0;
-    }
-    m_count = 0;
 }
 
 } // namespace qorex

@@ -1,10 +1,9 @@
 #pragma once
-// The core's namespace intern table: open addressing over a power-of-two
-// block of slots (0 empty, else a Namespace*) keyed by the tagged URI word
-// and the API version, probed from (word >> 3), then +7, +8, +9, ... It
-// holds a counted reference to each namespace, weakly: before every sweep
-// the unmarked namespaces are dropped and, when any was, the table is
-// rebuilt at its capacity so that probe chains stay unbroken.
+// The core's namespace intern table: InternSlots keyed by the tagged URI word
+// and the API version, spread by (word >> 3). It drops the unmarked
+// namespaces before every sweep through its own collector hook.
+
+#include "vm/core/intern/InternSlots.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +16,7 @@ class Namespace;
 
 class NamespaceTable {
 public:
-    static constexpr int32_t kInitialCapacity = 1024;
+    static constexpr int32_t kInitialCapacity = InternSlots::kInitialCapacity;
 
     explicit NamespaceTable(KKgc::GC* gc);
     ~NamespaceTable();
@@ -29,20 +28,17 @@ public:
     // The interned namespace equal to 'ns', entering 'ns' when there is none.
     Namespace* intern(Namespace* ns);
 
-    void purgeUnmarked();
-    void clear();
+    void purgeUnmarked() { m_slots.purgeUnmarked(); }
+    void clear() { m_slots.clear(); }
 
-    int32_t capacity() const { return m_capacity; }
-    int32_t count() const { return m_count; }
+    int32_t capacity() const { return m_slots.capacity(); }
+    int32_t count() const { return m_slots.count(); }
 
 private:
     class SweepHook;
     int32_t slotOf(uintptr_t uriAndKind, int32_t apiVersion) const;
-    void rebuild(int32_t newCapacity);
 
-    std::unique_ptr<uintptr_t[]> m_slots;
-    int32_t m_capacity = 0;
-    int32_t m_count = 0;
+    InternSlots m_slots;
     std::unique_ptr<SweepHook> m_sweepHook;
 };
 

@@ -3,6 +3,7 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/numbers/MathUtils.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -111,12 +112,12 @@ double _max(double x, double y, const CompatibilityRecord& compatibility)
 
 void call(OxmCore* core)
 {
-    core->errors().throwErrorV(BuiltinClassId::TypeError, 1075);
+    core->errors().throwErrorV(BuiltinClassId::TypeError, kMathNotAFunction);
 }
 
 void construct(OxmCore* core)
 {
-    core->errors().throwErrorV(BuiltinClassId::TypeError, 1076);
+    core->errors().throwErrorV(BuiltinClassId::TypeError, kMathNotAConstructor);
 }
 
 } // namespace qorex::MathNatives

@@ -3,6 +3,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -31,7 +32,7 @@ String* NumberNatives::_numberToString(OxmCore* core, double value, int32_t radi
         return core->doubleToString(value);
     auto text = MathUtils::convertDoubleToStringRadix(value, radix);
     if (!text)
-        core->errors().throwErrorV(BuiltinClassId::RangeError, 1003, core->intToString(radix));
+        core->errors().throwErrorV(BuiltinClassId::RangeError, kInvalidRadix, core->intToString(radix));
     return stringOf(core, *text);
 }
 
@@ -41,7 +42,7 @@ String* NumberNatives::_convert(OxmCore* core, double value, int32_t precision, 
     bool toPrecision = mode == DoubleToStringMode::Precision;
     uint32_t low = toPrecision ? 1 : 0, high = toPrecision ? 21 : 20;
     if (uint32_t(precision) < low || uint32_t(precision) > high) {
-        core->errors().throwErrorV(BuiltinClassId::RangeError, 1002, core->intToString(precision), core->uintToString(low),
+        core->errors().throwErrorV(BuiltinClassId::RangeError, kInvalidPrecision, core->intToString(precision), core->uintToString(low),
                           core->uintToString(high));
     }
     bool fixedCompat = compatibility.has(kFixedFormCompatibility);

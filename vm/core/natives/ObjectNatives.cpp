@@ -2,6 +2,7 @@
 
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/objects/OxmObject.h"
@@ -60,7 +61,7 @@ void setPropertyIsEnumerable(Toplevel* toplevel, Atom value, String* name, bool 
         return object->setAtomPropertyIsEnumerable(key->toAtom(), enumerable);
     Multiname publicName(core->namespaces().getPublicNamespace(0), key);
     Traits* type = isNullOrUndefinedAtom(value) ? nullptr : toplevel->toTraits(value);
-    toplevel->throwReferenceError(object_error::kCannotCreateProperty, publicName, type);
+    toplevel->throwReferenceError(kCannotCreateProperty, publicName, type);
 }
 
 bool isPrototypeOf(Toplevel* toplevel, Atom prototype, Atom value)

@@ -4,6 +4,7 @@
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/Coercion.h"
@@ -48,7 +49,7 @@ Atom invoke(OxmCore* core, const DispatchTable* vtable, uint32_t dispatchId, int
 Atom slotOf(OxmCore* core, Atom receiver, const Multiname& name, const DispatchTable* vtable, Binding b)
 {
     if (!isObjectAtom(receiver))
-        bindingError(core, object_error::kPropertyNotFound, name, vtable);
+        bindingError(core, kPropertyNotFound, name, vtable);
     return atomPointer<OxmObject>(receiver)->getSlotAtom(bindingIndex(b));
 }
 
@@ -71,7 +72,7 @@ Atom getPrimitiveProperty(OxmCore* core, Atom receiver, const Multiname& name, c
                 return value;
         }
     }
-    bindingError(core, object_error::kPropertyNotFound, name, vtable);
+    bindingError(core, kPropertyNotFound, name, vtable);
 }
 
 } // namespace
@@ -79,7 +80,7 @@ Atom getPrimitiveProperty(OxmCore* core, Atom receiver, const Multiname& name, c
 void throwNotAFunction(OxmCore* core)
 {
     Multiname value(core->namespaces().getPublicNamespace(0), core->strings().internConstantString("value"));
-    core->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kNotAFunction, multinameText(core, value));
+    core->errors().throwErrorV(BuiltinClassId::TypeError, kNotAFunction, multinameText(core, value));
 }
 
 bool xmlShadowsMethod(Atom receiver, const Multiname& name)
@@ -105,7 +106,7 @@ Binding findBinding(OxmCore* core, Traits* type, const Multiname& name, Traits**
     else
         b = bindings->findBinding(name.name(), name.singleNamespace());
     if (b == kAmbiguousBinding)
-        core->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kAmbiguousBinding, multinameText(core, name));
+        core->errors().throwErrorV(BuiltinClassId::TypeError, kAmbiguousName, multinameText(core, name));
     return b;
 }
 
@@ -135,7 +136,7 @@ Atom getBoundProperty(Atom receiver, const Multiname& name, DispatchTable* vtabl
         return invoke(core, vtable, bindingIndex(b), 0, argv);
     }
     case BindingKind::Set:
-        bindingError(core, object_error::kWriteOnlyProperty, name, vtable);
+        bindingError(core, kWriteOnlyProperty, name, vtable);
     default:   // kind 4 and none: nothing to read or write
         break;
     }
@@ -148,19 +149,19 @@ void setBoundProperty(Atom receiver, const Multiname& name, Atom value, Dispatch
     switch (bindingKind(b)) {
     case BindingKind::None:
         if (!isObjectAtom(receiver))
-            bindingError(core, object_error::kCannotCreateProperty, name, vtable);
+            bindingError(core, kCannotCreateProperty, name, vtable);
         return atomPointer<OxmObject>(receiver)->setMultinameProperty(name, value);
     case BindingKind::Method:
         if (xmlShadowsMethod(receiver, name))
             return atomPointer<OxmObject>(receiver)->setMultinameProperty(name, value);
-        bindingError(core, object_error::kCannotAssignToMethod, name, vtable);
+        bindingError(core, kCannotAssignToMethod, name, vtable);
     case BindingKind::Var:
         if (!isObjectAtom(receiver))
-            bindingError(core, object_error::kCannotCreateProperty, name, vtable);
+            bindingError(core, kCannotCreateProperty, name, vtable);
         return atomPointer<OxmObject>(receiver)->setSlotAtom(bindingIndex(b), value);
     case BindingKind::Const:
     case BindingKind::Get:
-        bindingError(core, object_error::kReadOnlyProperty, name, vtable);
+        bindingError(core, kReadOnlyProperty, name, vtable);
     case BindingKind::Set:
     case BindingKind::GetSet: {
         Atom argv[2] = {receiver, value};
@@ -211,7 +212,7 @@ Atom callPropertyWithBinding(Atom receiver, const Multiname& name, int32_t argc,
         return callValue(core, receiver, invoke(core, vtable, bindingIndex(b), 0, self), argc, argv);
     }
     case BindingKind::Set:
-        bindingError(core, object_error::kWriteOnlyProperty, name, vtable);
+        bindingError(core, kWriteOnlyProperty, name, vtable);
     default:   // kind 4 and none: nothing to read or write
         break;
     }

@@ -1,6 +1,7 @@
 #include "vm/core/objects/Coercion.h"
 
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/traits/Traits.h"
@@ -37,7 +38,7 @@ Atom coerceAtom(OxmCore* core, Atom value, Traits* type)
     }
     if (core->isType(value, type))
         return value;
-    core->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, valueText(core, value),
+    core->errors().throwErrorV(BuiltinClassId::TypeError, kCoercionFailed, valueText(core, value),
                       typeText(core, type));
 }
 

@@ -5,6 +5,7 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
 #include "vm/core/objects/ObjectErrors.h"
@@ -28,7 +29,7 @@ Atom firstPrimitive(OxmObject* object, const char* first, const char* second)
         if (atomTag(result) != AtomTag::kObject)
             return result;
     }
-    object->core()->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kCannotConvertToPrimitive, typeNameOf(object));
+    object->core()->errors().throwErrorV(BuiltinClassId::TypeError, kCannotConvertToPrimitive, typeNameOf(object));
 }
 
 } // namespace

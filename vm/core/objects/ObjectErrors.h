@@ -1,5 +1,6 @@
 #pragma once
-// Error ids and the printable texts that script objects' errors name.
+// The printable texts that script objects' errors name (the ids are in
+// vm/core/errors/ErrorIds.h).
 
 #include <cstdint>
 
@@ -10,26 +11,6 @@ class OxmCore;
 class OxmObject;
 class String;
 class Traits;
-
-namespace object_error {
-constexpr int32_t kNotAFunction = 1006;
-constexpr int32_t kNotAConstructor = 1007;
-constexpr int32_t kAmbiguousBinding = 1008;
-constexpr int32_t kDescendantsNotSupported = 1016;
-constexpr int32_t kCoercionFailed = 1034;
-constexpr int32_t kCannotAssignToMethod = 1037;
-constexpr int32_t kPrototypeNotVanilla = 1049;
-constexpr int32_t kCannotConvertToPrimitive = 1050;
-constexpr int32_t kCannotCreateProperty = 1056;
-constexpr int32_t kPropertyNotFound = 1069;
-constexpr int32_t kReadOnlyProperty = 1074;
-constexpr int32_t kWriteOnlyProperty = 1077;
-constexpr int32_t kPropertyNotFoundInSet = 1081;
-constexpr int32_t kCorruptData = 1107;
-constexpr int32_t kClassCoercionArgumentCount = 1112;
-constexpr int32_t kNotParameterized = 1127;
-constexpr int32_t kCantInstantiate = 2012;
-} // namespace object_error
 
 // The multiname as error texts print it.
 String* multinameText(OxmCore* core, const Multiname& name);

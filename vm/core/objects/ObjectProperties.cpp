@@ -9,6 +9,7 @@
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -127,14 +128,14 @@ void OxmObject::throwPropertyNotFound(Atom name)
 {
     OxmCore* c = core();
     Multiname m(c->namespaces().getPublicNamespace(0), c->internAtomString(name));
-    c->errors().throwErrorV(BuiltinClassId::ReferenceError, object_error::kPropertyNotFound, multinameText(c, m), typeNameOf(this));
+    c->errors().throwErrorV(BuiltinClassId::ReferenceError, kPropertyNotFound, multinameText(c, m), typeNameOf(this));
 }
 
 void OxmObject::throwCannotCreate(Atom name)
 {
     OxmCore* c = core();
     Multiname m(c->namespaces().getPublicNamespace(0), c->internAtomString(name));
-    c->errors().throwErrorV(BuiltinClassId::ReferenceError, object_error::kCannotCreateProperty, multinameText(c, m),
+    c->errors().throwErrorV(BuiltinClassId::ReferenceError, kCannotCreateProperty, multinameText(c, m),
                    typeNameOf(this));
 }
 
@@ -205,7 +206,7 @@ Atom OxmObject::getMultinameProperty(const Multiname& name)
 {
     if (reachesTable(name))
         return getAtomProperty(Atom(name.name()) | AtomTag::kString);
-    throwMultinameError(name.hasNamespaceSet() ? object_error::kPropertyNotFoundInSet : object_error::kPropertyNotFound,
+    throwMultinameError(name.hasNamespaceSet() ? kPropertyNotFoundInSet : kPropertyNotFound,
                         name);
 }
 
@@ -213,7 +214,7 @@ void OxmObject::setMultinameProperty(const Multiname& name, Atom value)
 {
     if (dynamicTypeOf(this) && reachesTable(name))
         return setAtomProperty(Atom(name.name()) | AtomTag::kString, value);
-    throwMultinameError(object_error::kCannotCreateProperty, name);
+    throwMultinameError(kCannotCreateProperty, name);
 }
 
 bool OxmObject::deleteMultinameProperty(const Multiname& name)

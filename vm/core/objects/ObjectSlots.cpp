@@ -8,6 +8,7 @@
 #include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -49,7 +50,7 @@ template<class T> void store(void* p, T v) { std::memcpy(p, &v, sizeof v); }
 
 [[noreturn]] void coercionFailed(OxmCore* core, Atom value, Traits* type)
 {
-    core->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kCoercionFailed, valueText(core, value),
+    core->errors().throwErrorV(BuiltinClassId::TypeError, kCoercionFailed, valueText(core, value),
                       typeText(core, type));
 }
 

@@ -11,6 +11,7 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Multiname.h"
@@ -147,14 +148,14 @@ void OxmObject::visitDynamicProperties(void (*visitor)(AtomHashtable*, void*), v
 Atom OxmObject::getDescendants(const Multiname&)
 {
     OxmCore* c = core();
-    c->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kDescendantsNotSupported, typeNameOf(this));
+    c->errors().throwErrorV(BuiltinClassId::TypeError, kDescendantsNotSupported, typeNameOf(this));
 }
 
 Atom OxmObject::callProperty(const Multiname& name, int32_t argc, Atom* argv)
 {
     Atom f = getMultinameProperty(name);
     if (!isObjectAtom(f))
-        core()->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kNotAFunction, multinameText(core(), name));
+        core()->errors().throwErrorV(BuiltinClassId::TypeError, kNotAFunction, multinameText(core(), name));
     argv[0] = atom();
     return atomPointer<OxmObject>(f)->call(argc, argv);
 }
@@ -163,12 +164,12 @@ Atom OxmObject::call(int32_t, Atom*) { throwNotAFunction(core()); }
 
 Atom OxmObject::construct(int32_t, Atom*)
 {
-    core()->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kNotAConstructor);
+    core()->errors().throwErrorV(BuiltinClassId::TypeError, kNotAConstructor);
 }
 
 Atom OxmObject::applyTypeArgs(int32_t, Atom*)
 {
-    core()->errors().throwErrorV(BuiltinClassId::TypeError, object_error::kNotParameterized);
+    core()->errors().throwErrorV(BuiltinClassId::TypeError, kNotParameterized);
 }
 
 String* OxmObject::toString()
@@ -194,7 +195,7 @@ void OxmObject::debugFormat(ValuePrinter& printer) const
     OxmCore* c = core();
     Traits* t = traits();
     Multiname name(t ? t->ns() : nullptr, t ? t->name() : nullptr);
-    c->errors().throwErrorV(BuiltinClassId::ArgumentError, object_error::kCantInstantiate, multinameText(c, name));
+    c->errors().throwErrorV(BuiltinClassId::ArgumentError, kCantInstantiate, multinameText(c, name));
 }
 
 } // namespace qorex

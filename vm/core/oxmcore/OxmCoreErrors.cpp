@@ -6,6 +6,7 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/debugger/Debugger.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/ErrorMessageFormat.h"
 #include "vm/core/oxmcore/CoreHooks.h"
 
@@ -28,7 +29,7 @@ bool OxmCore::debuggerExceptionFilter(Exception* e, bool willBeCaught)
 
 void OxmCore::stackOverflow(Toplevel*)
 {
-    errors().throwErrorV(BuiltinClassId::Error, 1023);
+    errors().throwErrorV(BuiltinClassId::Error, kStackOverflow);
 }
 
 int32_t OxmCore::determineLanguage()

@@ -3,6 +3,7 @@
 
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -11,13 +12,10 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
 
 #include <cmath>
 
 namespace qorex {
-
-using namespace verify_error;
 
 namespace {
 
@@ -121,7 +119,7 @@ Atom PoolObject::getLegalDefaultValue(PoolChecks checks, uint32_t valueIndex, ui
     if (!raise)
         return kUndefinedAtom;
     if (!declared)
-        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
     StringBuffer name(m_core);
     printQualifiedName(name, declared->ns(), declared->name());
     m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kIllegalDefaultValue, name.toString());

@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -11,13 +12,33 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/tvx/BlockReader.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
+
+#include <array>
 
 namespace qorex {
 
-using namespace verify_error;
-
 using KKgc::GC;
+
+namespace {
+
+// What a kind byte says, with the Multiname flags it gives, by byte.
+struct KindEntry {
+    MultinameFields fields;
+    int32_t flags;
+};
+
+constexpr auto kKinds = [] {
+    std::array<KindEntry, 256> kinds {};
+    for (uint32_t kind = 0; kind < kinds.size(); ++kind) {
+        MultinameFields f = multinameFields(uint8_t(kind));
+        kinds[kind] = {f, (f.set ? Multiname::kNamespaceSet : Multiname::kQualified)
+                              | (f.runtimeNamespace ? Multiname::kRuntimeNamespace : 0)
+                              | (f.runtimeName ? Multiname::kRuntimeName : 0) | (f.attribute ? Multiname::kAttribute : 0)};
+    }
+    return kinds;
+}();
+
+} // namespace
 
 void PoolObject::parseMultiname(const uint8_t* entry, Multiname& out)
 {
@@ -27,41 +48,10 @@ void PoolObject::parseMultiname(const uint8_t* entry, Multiname& out)
         return index ? getString(index) : nullptr;
     };
     out = Multiname();
-    auto kind = MultinameKind(r.readU8());
-    switch (kind) {
-    case MultinameKind::QName:
-    case MultinameKind::QNameA: {
-        uint32_t ns = r.readU30();
-        out.setNamespace(ns ? getNamespace(ns) : nullptr);
-        out.setName(name());
-        out.setFlags(Multiname::kQualified | (kind == MultinameKind::QNameA ? Multiname::kAttribute : 0));
-        break;
-    }
-    case MultinameKind::RTQName:
-    case MultinameKind::RTQNameA:
-        out.setName(name());
-        out.setFlags(Multiname::kQualified | Multiname::kRuntimeNamespace
-                     | (kind == MultinameKind::RTQNameA ? Multiname::kAttribute : 0));
-        break;
-    case MultinameKind::RTQNameL:
-    case MultinameKind::RTQNameLA:
-        out.setFlags(Multiname::kQualified | Multiname::kRuntimeNamespace | Multiname::kRuntimeName
-                     | (kind == MultinameKind::RTQNameLA ? Multiname::kAttribute : 0));
-        break;
-    case MultinameKind::Multiname:
-    case MultinameKind::MultinameA: {
-        out.setName(name());
-        out.setNamespaceSet(getNamespaceSet(r.readU30()));
-        out.setFlags(Multiname::kNamespaceSet | (kind == MultinameKind::MultinameA ? Multiname::kAttribute : 0));
-        break;
-    }
-    case MultinameKind::MultinameL:
-    case MultinameKind::MultinameLA:
-        out.setNamespaceSet(getNamespaceSet(r.readU30()));
-        out.setFlags(Multiname::kNamespaceSet | Multiname::kRuntimeName
-                     | (kind == MultinameKind::MultinameLA ? Multiname::kAttribute : 0));
-        break;
-    case MultinameKind::TypeName: {
+    const KindEntry& kind = kKinds[r.readU8()];
+    if (!kind.fields.known)
+        return;   // refused by the parse
+    if (kind.fields.typeName) {
         uint32_t base = r.readU30();
         r.readU30();   // parameter count, checked to be 1
         uint32_t parameter = r.readU30();
@@ -69,9 +59,17 @@ void PoolObject::parseMultiname(const uint8_t* entry, Multiname& out)
         parseMultiname(m_multinameOffsets[base], out);
         out.setFlags(out.flags() | Multiname::kTypeName);
         out.setTypeParameter(int32_t(parameter));
-        break;
+        return;
     }
+    if (kind.fields.ns) {
+        uint32_t ns = r.readU30();
+        out.setNamespace(ns ? getNamespace(ns) : nullptr);
     }
+    if (kind.fields.name)
+        out.setName(name());
+    if (kind.fields.set)
+        out.setNamespaceSet(getNamespaceSet(r.readU30()));
+    out.setFlags(kind.flags);
 }
 
 void PoolObject::parseMultiname(uint32_t index, Multiname& out)
@@ -134,7 +132,7 @@ Traits* PoolObject::resolveTypeName(uint32_t index, PoolChecks checks)
         if (raise) {
             StringBuffer text(m_core);
             name.print(text, Multiname::kPrintNameOnly);
-            m_core->errors().throwErrorV(BuiltinClassId::ReferenceError, kAmbiguousBinding, text.toString());
+            m_core->errors().throwErrorV(BuiltinClassId::ReferenceError, kAmbiguousName, text.toString());
         }
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/multinames/MultinameTable.h"
 #include "vm/core/names/ApiVersions.h"
@@ -13,15 +14,11 @@
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
 
 #include <algorithm>
 
 namespace qorex {
 
-using verify_error::kCorruptBlock;
-using verify_error::kIllegalOverride;
-using verify_error::kSlotInInterface;
 namespace layout = traits_layout;
 
 namespace {
@@ -218,14 +215,14 @@ void BindingsBuilder::bindSlot(Entry& e, uint32_t& nextSlot)
     } else {
         slot = e.trait.slotId;
         if (raises() && slot > m_traitCount)
-            fail(kCorruptBlock);
+            fail(kCorruptData);
         nextSlot = std::max(nextSlot, slot);
     }
     if (raises()) {
         if (slot - 1 < baseSlots)
             fail(kIllegalOverride, e.name, typeName());
         if (m_table->get(e.name, e.ns))
-            fail(kCorruptBlock);
+            fail(kCorruptData);
         if (m_traits->isInterface())
             fail(kSlotInInterface, typeName());
     }
@@ -292,7 +289,7 @@ void BindingsBuilder::bindAccessor(Entry& e)
     }
     if (!isAccessorBinding(b)) {
         if (raises())
-            fail(kCorruptBlock);
+            fail(kCorruptData);
         return;
     }
     m_table->add(e.name, e.ns, b | half);
@@ -305,7 +302,7 @@ void BindingsBuilder::bindMethod(Entry& e)
     if (b == kNoBinding) {
         if (m_table->get(e.name, e.ns)) {
             if (raises())
-                fail(kCorruptBlock);
+                fail(kCorruptData);
             return;
         }
         m_table->add(e.name, e.ns, makeBinding(BindingKind::Method, m_methodCount++));
@@ -313,7 +310,7 @@ void BindingsBuilder::bindMethod(Entry& e)
     }
     if (bindingKind(b) != BindingKind::Method) {
         if (raises())
-            fail(kCorruptBlock);
+            fail(kCorruptData);
         return;
     }
     m_table->add(e.name, e.ns, b);
@@ -343,7 +340,7 @@ uint32_t BindingsBuilder::layOutSlots()
         uint32_t index = e.slot - 1;
         if (index >= m_slotCount || laidOut[index]) {
             if (raises())
-                fail(kCorruptBlock);
+                fail(kCorruptData);
             continue;
         }
         Traits* type = slotType(e);
@@ -375,7 +372,7 @@ uint32_t BindingsBuilder::layOutSlots()
     bool filled = nextValue == areas.values + layout::kValueSlotBytes * m_valueSlots
         && nextReference == areas.doubles && (m_doubleSlots == 0 || nextDouble == areas.end);
     if (!filled && raises())
-        fail(kCorruptBlock);
+        fail(kCorruptData);
     return areas.end - start;
 }
 

@@ -17,31 +17,14 @@
 // time.
 
 #include "gc/collector/GCObject.h"
+#include "vm/core/Forward.h"
 #include "vm/core/traits/Binding.h"
 #include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/TraitsLayout.h"
 
 #include <cstdint>
 
-namespace KKgc {
-class GC;
-class GCWeakRef;
-} // namespace KKgc
-
 namespace qorex {
-
-class MethodInfo;
-class Multiname;
-class Namespace;
-class OxmCore;
-class PoolObject;
-class AtomHashtable;
-class ScopeTypeChain;
-class String;
-class TraitsBindings;
-class TraitsMetadata;
-class ValuePrinter;
-enum class PoolChecks : uint8_t;
 
 // AppliedVector: an applied Vector type made at run time; Catch: the scope
 // object of a catch block.

@@ -6,6 +6,7 @@
 #include "gc/collector/GC.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/multinames/MultinameTable.h"
@@ -17,7 +18,6 @@
 #include "vm/core/traits/SignatureAgreement.h"
 #include "vm/core/traits/TraitListReader.h"
 #include "vm/core/traits/TraitsBindings.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
 
 #include <cmath>
 #include <vector>
@@ -194,7 +194,7 @@ void TraitsResolver::recordCompiledSlotWords(TraitsBindings* bindings)
 void TraitsResolver::overrideFailed()
 {
     if (m_checks == PoolChecks::Raise)
-        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, verify_error::kIllegalOverride, m_t->name(), m_t->printedName());
+        m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kIllegalOverride, m_t->name(), m_t->printedName());
     m_core->console().writeCString("ILLEGAL OVERRIDE\n");
 }
 

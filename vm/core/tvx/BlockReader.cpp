@@ -1,20 +1,18 @@
 #include "vm/core/tvx/BlockReader.h"
 
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/tvx/EncodedIntegers.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
 
 #include <cstring>
 
 namespace qorex {
 
-using namespace verify_error;
-
 void BlockReader::corrupt() const
 {
-    m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+    m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
 }
 
 uint16_t BlockReader::readU16()

@@ -4,6 +4,7 @@
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Multiname.h"
@@ -14,11 +15,8 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
 
 namespace qorex {
-
-using namespace verify_error;
 
 namespace {
 
@@ -37,7 +35,7 @@ PoolObject* BytecodeParser::parse(OxmCore* core, const uint8_t* block, size_t le
                                   DefinitionDomain* domain, const NativeInitializer* natives, int32_t apiVersion)
 {
     if (length < kVersionFieldsLength)
-        core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+        core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
     uint32_t version = versionWordOf(block);
     if (version != 0 && version != kTvxVersion46_16 && version != kTvxVersion47_12)
         core->errors().throwErrorV(BuiltinClassId::VerifyError, kNotTvx, core->uintToString(version >> 16),
@@ -61,10 +59,10 @@ PoolObject* BytecodeParser::parseReferenceForm(OxmCore* core, const uint8_t* blo
                                                Toplevel* toplevel, DefinitionDomain* domain, int32_t apiVersion)
 {
     if (versionWordOf(block) != 0 || length != kTvxReferenceFormLength)
-        core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+        core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
     const CompiledBlockDescriptor* descriptor = CompiledBlockRegistry::find(block + kVersionFieldsLength);
     if (!descriptor)
-        core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptBlock);
+        core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
     NativeInitializer natives(core, nullptr, descriptor, 0, 0);
     PoolObject* pool = parse(core, descriptor->block, descriptor->blockLength, toplevel, domain, &natives, apiVersion);
     natives.release();

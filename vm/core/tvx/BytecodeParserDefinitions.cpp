@@ -7,6 +7,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/Multiname.h"
@@ -19,11 +20,8 @@
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
 
 namespace qorex {
-
-using namespace verify_error;
 
 using KKgc::GC;
 
@@ -57,7 +55,7 @@ void BytecodeParser::parseInstanceInfos()
         }
         uint32_t interfaces = m_reader.readCount();
         if (interfaces > kMaxInterfaces)
-            verifyError(kCorruptBlock);
+            verifyError(kCorruptData);
         for (uint32_t k = 0; k < interfaces; ++k) {
             uint32_t index = m_reader.readU30();
             Traits* implemented = m_pool->resolveTypeName(index, PoolChecks::Raise);

@@ -3,6 +3,7 @@
 #include "vm/core/tvx/BytecodeParser.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/oxmcore/CoreConfiguration.h"
@@ -10,13 +11,10 @@
 #include "vm/core/pool/PoolArray.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
 
 #include <algorithm>
 
 namespace qorex {
-
-using namespace verify_error;
 
 using KKgc::GC;
 
@@ -29,7 +27,7 @@ void BytecodeParser::parseMethodInfos()
 {
     uint32_t count = m_reader.readU30();
     if (std::max<uint32_t>(count, 1) > m_reader.bytesLeft())
-        verifyError(kCorruptBlock);
+        verifyError(kCorruptData);
     PoolArray* methods = PoolArray::create(m_core->gc(), count, PoolArray::Items::Plain);
     GC::writeBarrier(m_core->gc(), m_pool, &m_pool->m_methods, methods);
     m_pool->m_methodNames.assign(count, 0);
@@ -61,7 +59,7 @@ void BytecodeParser::parseMethodInfos()
         if (flags & HAS_DEFAULT_VALUES) {
             uint32_t optionCount = m_reader.readU30();
             if (optionCount == 0 || optionCount > paramCount)
-                verifyError(kCorruptBlock);
+                verifyError(kCorruptData);
             for (uint32_t k = 0; k < optionCount; ++k) {
                 m_reader.readU30();   // value index
                 m_reader.readU8();    // constant kind, checked when the value is resolved

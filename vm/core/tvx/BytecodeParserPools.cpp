@@ -6,6 +6,7 @@
 #include "gc/collector/GC.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/names/ApiVersions.h"
@@ -15,14 +16,11 @@
 #include "vm/core/pool/PoolStringTable.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace qorex {
-
-using namespace verify_error;
 
 using KKgc::GC;
 
@@ -152,41 +150,24 @@ void BytecodeParser::parseMultinames()
     };
     for (uint32_t i = 1; i < count; ++i) {
         m_pool->m_multinameOffsets[i] = m_reader.position();
-        uint8_t kind = m_reader.readU8();
-        switch (MultinameKind(kind)) {
-        case MultinameKind::QName:
-        case MultinameKind::QNameA:
-            readIndexBelow(namespaces);
-            readIndexBelow(strings);
-            break;
-        case MultinameKind::RTQName:
-        case MultinameKind::RTQNameA:
-            readIndexBelow(strings);
-            break;
-        case MultinameKind::RTQNameL:
-        case MultinameKind::RTQNameLA:
-            break;
-        case MultinameKind::Multiname:
-        case MultinameKind::MultinameA:
-            readIndexBelow(strings);
-            readSetIndex();
-            break;
-        case MultinameKind::MultinameL:
-        case MultinameKind::MultinameLA:
-            readSetIndex();
-            break;
-        case MultinameKind::TypeName: {
+        MultinameFields fields = multinameFields(m_reader.readU8());
+        if (!fields.known)
+            verifyError(kCpoolEntryWrongType, number(i));
+        if (fields.typeName) {
             uint32_t base = readIndexBelow(count);
             if (base == 0)
                 verifyError(kCpoolIndexOutOfRange, number(base), number(count));
             if (m_reader.readU30() != 1)
-                verifyError(kCorruptBlock);
+                verifyError(kCorruptData);
             readIndexBelow(count);
-            break;
+            continue;
         }
-        default:
-            verifyError(kCpoolEntryWrongType, number(i));
-        }
+        if (fields.ns)
+            readIndexBelow(namespaces);
+        if (fields.name)
+            readIndexBelow(strings);
+        if (fields.set)
+            readSetIndex();
     }
 }
 
@@ -213,7 +194,7 @@ void BytecodeParser::checkTypeNames()
         uint32_t base, parameter;
         fields(start, &base, &parameter);
         if (isTypeName(base))
-            verifyError(kCorruptBlock);
+            verifyError(kCorruptData);
         if (mark.empty())
             mark.assign(offsets.size(), 0);
         if (mark[start] == kChecked)
@@ -225,7 +206,7 @@ void BytecodeParser::checkTypeNames()
             if (parameter == 0 || mark[parameter] == kChecked)
                 break;
             if (mark[parameter] == start)
-                verifyError(kCorruptBlock);
+                verifyError(kCorruptData);
             mark[parameter] = start;
             chain.push_back(parameter);
             current = parameter;

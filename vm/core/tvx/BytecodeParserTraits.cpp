@@ -4,6 +4,7 @@
 #include "vm/core/tvx/BytecodeParser.h"
 
 #include "vm/core/coreservices/CoreNamespaces.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/core/names/ApiVersions.h"
@@ -15,14 +16,11 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/TvxFormat.h"
-#include "vm/core/tvx/VerifyErrorIds.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace qorex {
-
-using namespace verify_error;
 
 namespace {
 
@@ -117,7 +115,7 @@ Traits* BytecodeParser::readTraitList(const TraitListOwner& owner)
     for (const MethodToBind& m : methods) {
         m.method->setFlags(m.flags);
         if (!m.method->bindToType(traits))
-            verifyError(kCorruptBlock);
+            verifyError(kCorruptData);
         if (traits->isInterface())
             m.method->clearBodyExpected();
     }
@@ -133,7 +131,7 @@ void BytecodeParser::readMetadataList(uint32_t* execPolicy, bool* needsDxns)
     for (uint32_t k = 0; k < count; ++k) {
         uint32_t index = m_reader.readU30();
         if (index >= m_pool->metadataCount())
-            verifyError(kCorruptBlock);
+            verifyError(kCorruptData);
         String* name = metadataName(index);
         if (name == m_needsDxnsName)
             *needsDxns = true;
@@ -167,12 +165,12 @@ int64_t BytecodeParser::execPolicyThreshold(uint32_t metadataIndex)
     for (uint32_t key : keys) {
         uint32_t value = entry.readU30();
         if (key >= strings || value >= strings)
-            verifyError(kCorruptBlock);
+            verifyError(kCorruptData);
         if (key == 0 || m_pool->getString(key) != m_osrName)
             continue;
         uint32_t number;
         if (!String::parseIndex(m_pool->getString(value), number))
-            verifyError(kCorruptBlock);
+            verifyError(kCorruptData);
         threshold = number;
     }
     return threshold;

@@ -62,9 +62,6 @@ constexpr bool isNamespaceKind(uint8_t kind)
     return kind == 0x05 || kind == 0x08 || (kind >= 0x16 && kind <= 0x1A);
 }
 
-// Fields after the kind byte: QName kinds u30 namespace, u30 name; RTQName
-// kinds u30 name; RTQNameL kinds none; Multiname kinds u30 name, u30 set;
-// MultinameL kinds u30 set; TypeName u30 base, u30 count (1), count x u30.
 enum class MultinameKind : uint8_t {
     QName = 0x07,
     QNameA = 0x0D,
@@ -79,11 +76,40 @@ enum class MultinameKind : uint8_t {
     TypeName = 0x1D,
 };
 
-constexpr bool isMultinameKind(uint8_t kind)
+// What a multiname kind byte says. The fields after it, in this order: a u30
+// namespace, a u30 name string, a u30 namespace set, each where present; a
+// typename instead has u30 base, u30 count (1), count x u30 parameter.
+struct MultinameFields {
+    bool known = false;
+    bool ns = false;
+    bool name = false;
+    bool set = false;
+    bool typeName = false;
+    bool attribute = false;
+    bool runtimeNamespace = false;
+    bool runtimeName = false;
+};
+
+constexpr MultinameFields multinameFields(uint8_t kind)
 {
-    return kind == 0x07 || kind == 0x0D || (kind >= 0x0F && kind <= 0x12) || kind == 0x09 || kind == 0x0E
-        || (kind >= 0x1B && kind <= 0x1D);
+    switch (MultinameKind(kind)) {
+    case MultinameKind::QName: return {.known = true, .ns = true, .name = true};
+    case MultinameKind::QNameA: return {.known = true, .ns = true, .name = true, .attribute = true};
+    case MultinameKind::RTQName: return {.known = true, .name = true, .runtimeNamespace = true};
+    case MultinameKind::RTQNameA: return {.known = true, .name = true, .attribute = true, .runtimeNamespace = true};
+    case MultinameKind::RTQNameL: return {.known = true, .runtimeNamespace = true, .runtimeName = true};
+    case MultinameKind::RTQNameLA:
+        return {.known = true, .attribute = true, .runtimeNamespace = true, .runtimeName = true};
+    case MultinameKind::Multiname: return {.known = true, .name = true, .set = true};
+    case MultinameKind::MultinameA: return {.known = true, .name = true, .set = true, .attribute = true};
+    case MultinameKind::MultinameL: return {.known = true, .set = true, .runtimeName = true};
+    case MultinameKind::MultinameLA: return {.known = true, .set = true, .attribute = true, .runtimeName = true};
+    case MultinameKind::TypeName: return {.known = true, .typeName = true};
+    }
+    return {};
 }
+
+constexpr bool isMultinameKind(uint8_t kind) { return multinameFields(kind).known; }
 
 // Printed names of constant, namespace and multiname kind bytes, indexed by
 // the byte (0 to 29).

@@ -189,7 +189,7 @@ void AotRuntime::coerceObjectToType(MethodEnv* env, Atom value, Traits* type)
 void AotRuntime::throwCoerceError(MethodEnv* env, Atom value, Traits* type)
 {
     OxmCore* core = env->core();
-    env->toplevel()->throwTypeError(object_error::kCoercionFailed, valueText(core, value), typeText(core, type));
+    env->toplevel()->throwTypeError(kCoercionFailed, valueText(core, value), typeText(core, type));
 }
 
 void AotRuntime::checkNamespace(MethodEnv* env, Atom value)

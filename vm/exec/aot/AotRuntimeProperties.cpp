@@ -219,7 +219,7 @@ Atom AotRuntime::callAtom(MethodFrame* frame, Atom function, int32_t argc, Atom*
 Atom AotRuntime::constructAtom(MethodFrame* frame, Atom ctor, int32_t argc, Atom* argv)
 {
     if (!isObjectAtom(ctor))
-        toplevelOf(frame)->throwTypeError(object_error::kNotAConstructor);
+        toplevelOf(frame)->throwTypeError(kNotAConstructor);
     return atomPointer<OxmObject>(ctor)->construct(argc - 1, argv);
 }
 

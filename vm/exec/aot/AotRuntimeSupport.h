@@ -2,6 +2,7 @@
 // What the entry points reach from a compiled method's frame.
 
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/oxmcore/CoreHooks.h"
@@ -15,7 +16,7 @@ inline MethodEnv* envOf(MethodFrame* frame)
 {
     MethodEnv* env = frame->env();
     if (!env) [[unlikely]]
-        OxmCore::getActiveCore()->errors().throwErrorV(BuiltinClassId::VerifyError, 1107);
+        OxmCore::getActiveCore()->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
     return env;
 }
 

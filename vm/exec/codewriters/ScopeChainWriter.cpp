@@ -1,5 +1,6 @@
 #include "vm/exec/codewriters/ScopeChainWriter.h"
 
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -10,13 +11,10 @@
 #include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/FrameState.h"
 #include "vm/exec/verifier/Verifier.h"
-#include "vm/exec/verifier/VerifierErrors.h"
 
 #include <vector>
 
 namespace qorex {
-
-using verifier_error::kCorrupt;
 
 namespace {
 
@@ -85,18 +83,18 @@ void ScopeChainWriter::activationScope()
 void ScopeChainWriter::classScopes(FrameState* state, Traits* classType)
 {
     if (state->scopeDepth < 1)
-        m_verifier->verifyFailed(kCorrupt);
+        m_verifier->verifyFailed(kCorruptData);
     Traits* instance = classType->instanceTraits();
     if (Traits* base = instance ? instance->base() : nullptr) {
         if (state->scope(state->scopeDepth - 1).type != classTypeOf(base))
-            m_verifier->verifyFailed(kCorrupt);
+            m_verifier->verifyFailed(kCorruptData);
     }
     KKgc::GC* gc = m_verifier->core()->gc();
     ScopeTypeChain* classChain = chainOverStack(gc, classType, m_verifier->declaredScope(), state);
     auto record = [&](Traits* type, ScopeTypeChain* chain) {
         if (ScopeTypeChain* existing = type->declaredScope()) {
             if (!sameChain(existing, chain))
-                m_verifier->verifyFailed(kCorrupt);
+                m_verifier->verifyFailed(kCorruptData);
         } else {
             type->setDeclaredScope(chain);
         }
@@ -122,10 +120,10 @@ void ScopeChainWriter::functionScope(FrameState* state, uint32_t methodIndex)
                 core->console().writeChar(' ');
                 m_verifier->printType(chain->traits());
                 core->console().writeChar('\n');
-                m_verifier->verifyFailed(kCorrupt);
+                m_verifier->verifyFailed(kCorruptData);
             }
             if (function != m_verifier->method())
-                m_verifier->verifyFailed(kCorrupt);
+                m_verifier->verifyFailed(kCorruptData);
         }
     } else {
         function->setDeclaredScope(chain);

@@ -64,7 +64,7 @@ ScriptEnv* definingScriptEnv(MethodEnv* env, const Multiname& name)
         Namespace* ns = name.getNamespace(i);
         MethodInfo* script = ns ? definingScriptIn(manager, block, name.name(), ns) : nullptr;
         if (script && found && script != found)
-            raiseNamed(env, object_error::kAmbiguousBinding, name);
+            raiseNamed(env, kAmbiguousName, name);
         if (script)
             found = script;
     }

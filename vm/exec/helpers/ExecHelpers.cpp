@@ -33,7 +33,7 @@ constexpr uint32_t kConstructAnySlotValueBit = 1u << 1;
 
 constexpr uint32_t kXmlTypes = typeBit(BuiltinType::XML) | typeBit(BuiltinType::XMLList);
 
-[[noreturn]] void notAConstructor(Toplevel* toplevel) { toplevel->throwTypeError(object_error::kNotAConstructor); }
+[[noreturn]] void notAConstructor(Toplevel* toplevel) { toplevel->throwTypeError(kNotAConstructor); }
 
 Atom constructValue(Toplevel* toplevel, Atom value, int32_t argc, Atom* argv)
 {
@@ -202,7 +202,7 @@ Atom ExecHelpers::opAddCompiled(OxmCore* core, Atom left, Atom right)
 Atom ExecHelpers::applyTypeArguments(Toplevel* toplevel, Atom factory, int32_t argc, Atom* argv)
 {
     if (!isObjectAtom(factory))
-        toplevel->throwTypeError(object_error::kNotParameterized);
+        toplevel->throwTypeError(kNotParameterized);
     return atomPointer<OxmObject>(factory)->applyTypeArgs(argc, argv);
 }
 

@@ -94,6 +94,16 @@ inline int32_t readS24(const uint8_t* p)
 inline bool bothInt(Atom a, Atom b) { return (((a ^ AtomTag::kInteger) | (b ^ AtomTag::kInteger)) & AtomTag::kMask) == 0; }
 inline bool bothDouble(Atom a, Atom b) { return (((a ^ AtomTag::kDouble) | (b ^ AtomTag::kDouble)) & AtomTag::kMask) == 0; }
 
+// The integer atom of word 'sum' (two integer atoms' values added or
+// subtracted in their words, the tag restored), when its value fits one.
+inline bool fittingIntWord(uintptr_t sum, Atom* out)
+{
+    if (!fitsIntegerAtom(intptr_t(sum) >> 3))
+        return false;
+    *out = sum;
+    return true;
+}
+
 inline Atom intAtom(OxmCore* core, int32_t v) { return fitsIntegerAtom(v) ? makeIntegerAtom(v) : core->intToAtom(v); }
 
 // core->doubleToAtom inline: an integral value of the integer range is an
@@ -141,6 +151,16 @@ inline bool truth(OxmCore* core, Atom v)
 // The relational instructions and branches by opcode: lt, le, gt, ge.
 [[gnu::always_inline]] inline bool relation(OxmCore* core, uint8_t kind, Atom a, Atom b)
 {
+    // Integer atoms of one tag order as their words do.
+    if (bothInt(a, b)) {
+        const intptr_t x = intptr_t(a), y = intptr_t(b);
+        switch (kind) {
+        case 0: return x < y;
+        case 1: return x <= y;
+        case 2: return x > y;
+        default: return x >= y;
+        }
+    }
     switch (kind) {
     case 0: return lessThan(core, a, b) == 1;
     case 1: return lessThan(core, b, a) == 0;
@@ -299,24 +319,90 @@ Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
     return runGeneral(env, argc, argv);
 }
 
+// The most frame words a lean loop takes.
+constexpr int32_t kMaxLeanFrameWords = int32_t((ArgumentArea::kMaxNativeStackBytes - kRecordBytes) / sizeof(Atom));
+
 // A call of a method's environment from code of the same core. An
 // interpreted callee whose entry is a plain one (no instance initializer)
 // runs here directly after the checks its entry makes; anything else goes
-// through its boxed invoker.
-[[gnu::always_inline]] inline Atom invokeMethod(OxmCore* core, MethodEnv* callee, int32_t argc, Atom* argv)
+// through its boxed invoker. A call from a site ('site' not null) records
+// an interpreted callee there for the site's direct calls.
+[[gnu::always_inline]] inline Atom invokeMethod(OxmCore* core, MethodEnv* callee, int32_t argc, Atom* argv,
+                                                MethodInfo* caller = nullptr, interp::SiteEntry* site = nullptr)
 {
     MethodInfo* const method = callee->method();
     const MethodEntryWord invoker = method->boxedInvoker();
     const bool coerce = invoker == reinterpret_cast<MethodEntryWord>(&entries::interpEnterCoerce);
     if (coerce || invoker == reinterpret_cast<MethodEntryWord>(&entries::interpEnter)) {
         MethodSignature* const signature = method->callSignature();
+        // A coercion may run script that takes the site's entry over or
+        // records another type there.
+        const uint32_t offset = site ? site->offset : 0;
+        Traits* const type = site ? site->type : nullptr;
         if (coerce)
             entries::checkArguments<true>(callee, signature, argc, argv);
         else
             entries::checkArguments<false>(callee, signature, argc, argv);
+        if (site && site->directEnv != callee && site->offset == offset && site->type == type)
+            interp::SiteCache::recordDirect(caller, *site, callee, argc, coerce, kMaxLeanFrameWords);
         return enterInterpreted(core, callee, method, signature, argc, argv);
     }
     return callee->invoke(argc, argv);
+}
+
+// Whether each of the 'argc' arguments after the receiver at 'args' has a
+// tag its byte of 'kept' keeps (argument i: byte i - 1).
+[[gnu::always_inline]] inline bool argumentsKept(uint64_t kept, const Atom* args, int32_t argc)
+{
+    if (argc == 1)
+        return kept >> atomTag(args[1]) & 1;
+    for (int32_t i = 1; i <= argc; ++i, kept >>= 8) {
+        if (!(kept >> atomTag(args[i]) & 1))
+            return false;
+    }
+    return true;
+}
+
+// The direct callee of 'site' for a call on 'receiver' with the site's
+// 'argc' arguments at 'args', when the entry's checks would all pass as
+// they did when it was recorded; else null.
+[[gnu::always_inline]] inline MethodEnv* directCallee(OxmCore* core, const interp::SiteEntry& site, Atom receiver,
+                                                      const Atom* args, int32_t argc)
+{
+    MethodEnv* const callee = site.directEnv;
+    if (!callee || !isObjectAtom(receiver))
+        return nullptr;
+    const DispatchTable* const vtable = atomPointer<OxmObject>(receiver)->vtable();
+    const uint32_t index = bindingIndex(site.binding);
+    if (vtable->traits() != site.type || index >= vtable->methodCount() || vtable->methodEnv(index) != callee
+        || callee->method()->boxedInvoker() != site.directInvoker || !argumentsKept(site.directKept, args, argc))
+        return nullptr;
+    if (core->debugger() || core->isVerbose(VerboseFlag::kInterp))
+        return nullptr;
+    return callee;
+}
+
+// A call through a site whose name is cacheable when no direct entry
+// answers: the binding from the entry when the receiver's type is the
+// entry's, else found and recorded; a method runs through invokeMethod(),
+// anything else through the general binding call. 'lex': the receiver is
+// passed as null to what is no method. Out of the loop, so that the
+// direct path keeps its registers.
+[[gnu::noinline]] Atom callAtSite(interp::Context& cx, MethodInfo* caller, interp::SiteEntry& site, int32_t argc,
+                                  Atom* args, bool lex)
+{
+    const Atom receiver = args[0];
+    DispatchTable* const vtable = vtableFor(cx, receiver);
+    const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable, receiver);
+    MethodEnv* const callee = bindingKind(b) == BindingKind::Method && bindingIndex(b) < vtable->methodCount()
+        ? vtable->methodEnv(bindingIndex(b))
+        : nullptr;
+    if (callee)   // the entry holds the receiver's type now
+        return invokeMethod(cx.core, callee, argc, args, caller, &site);
+    if (lex)
+        args[0] = kNullObjectAtom;
+    Multiname name = site.name;   // the call may reuse the entry
+    return callPropertyWithBinding(receiver, name, argc, args, vtable, b);
 }
 
 // The code address of each opcode byte's case; bytes that are no
@@ -371,9 +457,11 @@ struct Invocation {
 };
 
 // The frame words of an invocation: the arguments, defaults of the missing
-// optional ones, undefined for the other locals, then null scopes.
+// optional ones, undefined for the other locals, then, with 'nullScopes',
+// null scopes (the lean loop reads no scope word above the depth, and has
+// no debugger or trace that would).
 [[gnu::always_inline]] inline void fillFrame(MethodEnv* env, int32_t argc, Atom* argv, MethodInfo* method,
-                                             MethodSignature* signature, Atom* const frame)
+                                             MethodSignature* signature, Atom* const frame, bool nullScopes)
 {
     const int32_t paramCount = signature->paramCount();
     const int32_t localCount = signature->localCount();
@@ -382,24 +470,30 @@ struct Invocation {
     Atom* const scopes = frame + localCount;
     const uint32_t flags = method->flags();
     const int32_t given = argc < paramCount ? argc : paramCount;
-    int32_t copied = 0;   // the receiver, then the given arguments
-    do
-        locals[copied] = argv[copied];
-    while (++copied <= given);
-    if ((flags & HAS_DEFAULT_VALUES) && given < paramCount) [[unlikely]] {
-        const int32_t firstOptional = paramCount - signature->optionalCount() + 1;
-        for (int32_t i = given + 1; i <= paramCount; ++i)
-            locals[i] = signature->defaultValue(i - firstOptional);
+    locals[0] = argv[0];   // the receiver, then the given arguments
+    if (given > 0) {
+        int32_t copied = 1;
+        do
+            locals[copied] = argv[copied];
+        while (++copied <= given);
     }
-    for (int32_t i = paramCount + 1; i < localCount; ++i)
-        locals[i] = kUndefinedAtom;
-    if (flags & (NEED_REST_ARRAY | NEED_ARGUMENTS_OBJECT)) [[unlikely]] {
+    if (!(flags & (HAS_DEFAULT_VALUES | NEED_REST_ARRAY | NEED_ARGUMENTS_OBJECT))) [[likely]] {
+        for (int32_t i = paramCount + 1; i < localCount; ++i)
+            locals[i] = kUndefinedAtom;
+    } else {
+        if ((flags & HAS_DEFAULT_VALUES) && given < paramCount) {
+            const int32_t firstOptional = paramCount - signature->optionalCount() + 1;
+            for (int32_t i = given + 1; i <= paramCount; ++i)
+                locals[i] = signature->defaultValue(i - firstOptional);
+        }
+        for (int32_t i = paramCount + 1; i < localCount; ++i)
+            locals[i] = kUndefinedAtom;
         if (flags & NEED_REST_ARRAY)
             locals[paramCount + 1] = env->createRest(argv, argc);
-        else
+        else if (flags & NEED_ARGUMENTS_OBJECT)
             locals[paramCount + 1] = env->createArguments(argv, argc);
     }
-    if (maxScope > 0) {
+    if (nullScopes && maxScope > 0) {
         Atom* scope = scopes;
         do
             *scope = kNullObjectAtom;
@@ -485,7 +579,7 @@ template<bool kLean>
         MethodInfo* const method = callee->method();
         Atom* const frame = static_cast<Atom*>(alloca(size_t(calleeSignature->frameSize()) * sizeof(Atom)));
         leanFrame.link(core->runningCode(), callee);
-        fillFrame(callee, argc, argv, method, calleeSignature, frame);
+        fillFrame(callee, argc, argv, method, calleeSignature, frame, false);
         // What the lean loop reads through memory: no frame or stack base
         // for the trace, the interrupt flag kept in a register only.
         own.cx = { callee, outerScope->vtable()->toplevel(), core, method->pool() };
@@ -503,7 +597,6 @@ template<bool kLean>
     OxmCore* const core = cx.core;
     const uint8_t* const codeStart = start.codeStart;
     Atom* const locals = start.locals;
-    const bool interruptible = kLean ? !(in.method->flags() & MethodInfo::kBuiltinMethod) : in.interruptible;
     const uint8_t* pc = start.pc;
     Atom* sp = start.sp;
     Atom globalScope = start.globalScope;
@@ -541,7 +634,7 @@ template<bool kLean>
         if (!kLean)                                                                                                \
             in.expc = (at);                                                                                        \
         core->sampleIfDue();                                                                                       \
-        if (interruptible && core->isInterruptPending())                                                           \
+        if (core->isInterruptPending() && (kLean ? !(in.method->flags() & MethodInfo::kBuiltinMethod) : in.interruptible)) \
             core->interrupts().handleInterruptFromEnv(env);                                                                     \
     } while (0)
 #define BRANCH(cond)                                                                                               \
@@ -881,24 +974,16 @@ op_trace:
     }
     op_add_i: {
         BINARY();
-        if (bothInt(a, b)) {
-            if (const int32_t r = integerAtomValue(a) + integerAtomValue(b); fitsIntegerAtom(r)) {
-                *sp = makeIntegerAtom(r);
-                NEXT();
-            }
-        }
+        if (bothInt(a, b) && fittingIntWord(a + b - AtomTag::kInteger, sp))
+            NEXT();
         EXPC();
         *sp = interp::intOperator(core, OP_add_i, a, b);
         NEXT();
     }
     op_subtract_i: {
         BINARY();
-        if (bothInt(a, b)) {
-            if (const int32_t r = integerAtomValue(a) - integerAtomValue(b); fitsIntegerAtom(r)) {
-                *sp = makeIntegerAtom(r);
-                NEXT();
-            }
-        }
+        if (bothInt(a, b) && fittingIntWord(a - b + AtomTag::kInteger, sp))
+            NEXT();
         EXPC();
         *sp = interp::intOperator(core, OP_subtract_i, a, b);
         NEXT();
@@ -929,12 +1014,8 @@ op_trace:
     op_decrement_i: {
         OPCODE();
         const int32_t delta = op == OP_increment_i ? 1 : -1;
-        if (isIntegerAtom(*sp)) {
-            if (const int32_t r = integerAtomValue(*sp) + delta; fitsIntegerAtom(r)) {
-                *sp = makeIntegerAtom(r);
-                NEXT();
-            }
-        }
+        if (isIntegerAtom(*sp) && fittingIntWord(*sp + uintptr_t(intptr_t(delta) * 8), sp))
+            NEXT();
         EXPC();
         *sp = incrementedInt(core, *sp, delta);
         NEXT();
@@ -1189,24 +1270,22 @@ op_trace:
         const uint32_t at = uint32_t(pc - codeStart) - 1;                                                          \
         interp::SiteEntry& site = interp::SiteCache::entryFor(in.method, cx.pool, at, readU30(pc));                \
         const int32_t n = int32_t(readU30(pc));                                                                    \
+        if (opcode != OP_constructprop) {                                                                          \
+            Atom* const args = sp - n;                                                                             \
+            if (MethodEnv* const direct = directCallee(core, site, args[0], args, n)) {                           \
+                if (core->isStackOverflowing())                                                                    \
+                    core->interrupts().handleStackOverflowFromEnv(direct);                                         \
+                sp = args;                                                                                         \
+                *sp = dispatch<true>(nullptr, core, direct, direct->method()->callSignature(), n, args);           \
+                if (opcode == OP_callpropvoid)                                                                     \
+                    --sp;                                                                                          \
+                NEXT();                                                                                            \
+            }                                                                                                      \
+        }                                                                                                          \
         if (opcode != OP_constructprop && interp::isCacheableName(site.name)) {                                    \
             Atom* const args = sp - n;                                                                             \
-            const Atom receiver = args[0];                                                                         \
-            DispatchTable* const vtable = vtableFor(cx, receiver);                                                 \
-            const Binding b = site.type == vtable->traits() ? site.binding : interp::bindingFor(cx, site, vtable, receiver);  \
-            if (opcode == OP_callproplex)                                                                          \
-                args[0] = kNullObjectAtom;                                                                         \
             sp = args;                                                                                             \
-            MethodEnv* const callee = bindingKind(b) == BindingKind::Method && bindingIndex(b) < vtable->methodCount() \
-                ? vtable->methodEnv(bindingIndex(b))                                                               \
-                : nullptr;                                                                                         \
-            if (callee) {                                                                                          \
-                args[0] = receiver;                                                                                \
-                *sp = invokeMethod(core, callee, n, args);                                                         \
-            } else {                                                                                               \
-                scratch = site.name;   /* the call may reuse the entry */                                          \
-                *sp = callPropertyWithBinding(receiver, scratch, n, args, vtable, b);                              \
-            }                                                                                                      \
+            *sp = callAtSite(cx, in.method, site, n, args, opcode == OP_callproplex);                              \
             if (opcode == OP_callpropvoid)                                                                         \
                 --sp;                                                                                              \
             NEXT();                                                                                                \
@@ -1502,7 +1581,7 @@ op_trace:
     Atom* const scopes = frame + signature->localCount();
     Atom* const stackBase = scopes + maxScope;
     MethodFrameScope methodFrame(core->runningCode(), env);
-    fillFrame(env, argc, argv, method, signature, frame);
+    fillFrame(env, argc, argv, method, signature, frame, true);
 
     Invocation in;   // filled field by field: no clearing first
     fillInvocation(in, env, outerScope, core, method, signature, frame, &methodFrame.frame());

@@ -315,7 +315,7 @@ Atom callValue(Context& cx, Atom function, int32_t argc, Atom* argv)
 Atom constructValue(Context& cx, int32_t argc, Atom* argv)
 {
     if (!isObjectAtom(argv[0]))
-        cx.toplevel->throwTypeError(object_error::kNotAConstructor);
+        cx.toplevel->throwTypeError(kNotAConstructor);
     return atomPointer<OxmObject>(argv[0])->construct(argc, argv);
 }
 

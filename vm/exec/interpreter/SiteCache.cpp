@@ -1,12 +1,14 @@
 #include "vm/exec/interpreter/SiteCache.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <typeinfo>
 
@@ -64,6 +66,9 @@ SiteEntry& SiteCache::claim(MethodInfo* method, PoolObject* pool, uint32_t offse
     e.tableWord = 0;
     e.key = tableKeyOf(name);
     e.plainClass = nullptr;
+    e.directEnv = nullptr;
+    e.directInvoker = nullptr;
+    e.directKept = 0;
     e.name = name;
     KKgc::GC::writeBarrier(gc, cache, &e.type, nullptr);
     e.offset = offset + 1;
@@ -72,6 +77,7 @@ SiteEntry& SiteCache::claim(MethodInfo* method, PoolObject* pool, uint32_t offse
 
 void SiteCache::record(MethodInfo* method, SiteEntry& entry, Traits* type, Binding binding, Atom receiver)
 {
+    entry.directEnv = nullptr;
     entry.binding = binding;
     // A dictionary's table is an object of its own; a plain object is one
     // whose C++ class is OxmObject itself.
@@ -84,6 +90,25 @@ void SiteCache::record(MethodInfo* method, SiteEntry& entry, Traits* type, Bindi
             entry.plainClass = classWordOf(object);
     }
     KKgc::GC::writeBarrier(method->pool()->gc(), method->interpreterCache(), &entry.type, type);
+}
+
+void SiteCache::recordDirect(MethodInfo* method, SiteEntry& entry, MethodEnv* callee, int32_t argc, bool coerce,
+                             int32_t maxFrameWords)
+{
+    MethodInfo* const target = callee->method();
+    MethodSignature* const signature = target->callSignature();
+    if (argc > 8 || target->exceptionHandlers() || signature->frameSize() > maxFrameWords)
+        return;
+    // Arguments past the declared ones are never coerced.
+    uint64_t kept = ~uint64_t(0);
+    if (coerce) {
+        const int32_t declared = std::min(argc, signature->paramCount());
+        const uint64_t mask = declared == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * declared)) - 1;
+        kept = (signature->paramTagWord() & mask) | ~mask;
+    }
+    entry.directInvoker = target->boxedInvoker();
+    entry.directKept = kept;
+    KKgc::GC::writeBarrier(method->pool()->gc(), method->interpreterCache(), &entry.directEnv, callee);
 }
 
 } // namespace qorex::interp

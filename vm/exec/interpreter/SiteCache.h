@@ -11,6 +11,13 @@
 // operations are the base ones), the instruction reads and stores the
 // receiver's own table directly, the general path serving only a miss.
 //
+// A call site whose callee is an interpreted method that takes the lean
+// loop keeps that callee's environment: the next call with a receiver of
+// the same type whose dispatch table still holds that environment, and
+// whose arguments carry tags their parameters keep, enters the callee's
+// loop without the entry's checks (the count was checked for the site's
+// own argument count, which never changes).
+//
 // One block per method, made on the method's first cached instruction and
 // kept by its MethodInfo. Entries are direct-mapped by code offset (a
 // colliding instruction takes the entry over). The block is scanned
@@ -27,6 +34,7 @@
 
 namespace qorex {
 
+class MethodEnv;
 class PoolObject;
 class Traits;
 
@@ -43,6 +51,13 @@ struct SiteEntry {
     uint32_t tableWord;    // the key's word in the table last probed (a hint)
     Atom key;              // the name's table key; 0: it reaches no table
     const void* plainClass;   // the C++ class word of a plain object seen here; null: none yet
+    // The interpreted callee of 'binding' (a method of 'type') last entered
+    // from here, the boxed invoker it had then, and the tags its parameters
+    // keep for the site's arguments (byte i: argument i + 1); null: none.
+    // Cleared whenever 'type' is recorded again.
+    MethodEnv* directEnv;
+    MethodEntryWord directInvoker;
+    uint64_t directKept;
     Multiname name;
 };
 
@@ -68,6 +83,14 @@ public:
     // Records 'binding' as found for 'type' in 'entry' (of 'method's block),
     // the receiver being 'receiver'.
     static void record(MethodInfo* method, SiteEntry& entry, Traits* type, Binding binding, Atom receiver);
+    // Records 'callee' (an interpreted method's environment whose invoker
+    // is a plain interpreter entry, 'coerce' telling the coercing one)
+    // as the direct callee of 'entry', called from there with 'argc'
+    // arguments after the entry's checks passed: when its method has no
+    // handler, no frame over 'maxFrameWords' words and at most eight
+    // arguments are to be tested.
+    static void recordDirect(MethodInfo* method, SiteEntry& entry, MethodEnv* callee, int32_t argc, bool coerce,
+                             int32_t maxFrameWords);
 
     // Entries for a method of 'codeLength' bytes: a power of two.
     static uint32_t capacityFor(uint32_t codeLength);

@@ -6,6 +6,7 @@
 
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
@@ -26,13 +27,10 @@
 #include "vm/exec/codewriters/ScopeChainWriter.h"
 #include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/FrameState.h"
-#include "vm/exec/verifier/VerifierErrors.h"
 
 #include <algorithm>
 
 namespace qorex {
-
-using namespace verifier_error;
 
 namespace {
 
@@ -108,7 +106,7 @@ void Verifier::verify(CodeWriter* writer)
 {
     // A body and a declaring type are needed before anything is read.
     if (!m_method->bodyPosition())
-        verifyFailed(kNoBody, methodText(m_method));
+        verifyFailed(kNotImplemented, methodText(m_method));
     if (!declaringType())
         verifyFailed(kNotInitialized, methodText(m_method));
     if (m_verbose) {
@@ -128,7 +126,7 @@ void Verifier::verify(CodeWriter* writer)
         readBodyU30(p);
     uint32_t codeLength = readBodyU30(p);
     if (codeLength > size_t(m_pool->blockEnd() - p))
-        verifyFailed(kCorrupt);
+        verifyFailed(kCorruptData);
     m_codeStart = p;
     m_codeEnd = p + codeLength;
     m_declaredScope = m_method->declaredScope();
@@ -155,7 +153,7 @@ void Verifier::checkFrameSizes()
     auto bad = [](int32_t n, int32_t limit) { return n < 0 || n >= limit; };
     if (bad(s->maxStack(), kLimit30) || bad(s->localCount(), kLimit30) || bad(s->maxScope(), kLimit30)
         || bad(s->frameSize(), kLimit28))
-        verifyFailed(kCorrupt);
+        verifyFailed(kCorruptData);
 }
 
 uint32_t Verifier::readBodyU30(const uint8_t*& p)
@@ -163,7 +161,7 @@ uint32_t Verifier::readBodyU30(const uint8_t*& p)
     const uint8_t* end = m_pool->blockEnd();
     return decodeU30([&] {
         if (p >= end)
-            verifyFailed(kCorrupt);
+            verifyFailed(kCorruptData);
         return *p++;
     });
 }
@@ -203,10 +201,10 @@ void Verifier::readExceptionTable()
             e.type = checkTypeName(typeIndex);
             if (nameIndex) {
                 if (nameIndex >= m_pool->multinameCount())
-                    verifyFailed(kCorrupt);
+                    verifyFailed(kCorruptData);
                 m_pool->parseMultiname(nameIndex, e.name);
                 if (!e.name.isPlainQName())
-                    verifyFailed(kCorrupt);
+                    verifyFailed(kCorruptData);
             }
             if (m_verbose)
                 printHandler(int32_t(i), e.from, e.to, e.target, e.type, nameIndex ? &e.name : nullptr);
@@ -239,7 +237,7 @@ void Verifier::initialState(FrameState* state)
     MethodSignature* s = m_signature;
     int32_t params = s->paramCount();
     if (s->localCount() < params + 1)
-        verifyFailed(kCorrupt);
+        verifyFailed(kCorruptData);
     Traits* declarer = declaringType();
     if (!(declarer && m_method->isInitializerOf(declarer)) && !m_declaredScope)
         verifyFailed(kNoScope, methodText(m_method));
@@ -337,10 +335,10 @@ const uint8_t* Verifier::verifyBlock(const uint8_t* start)
         const OpcodeInfo& info = opcodeInfo(opcode);
         if (opcode != OP_pushshort) {
             if (isU30Operand(info.operands[0]) && ops.operand1 >= uint32_t(kLimit30))
-                verifyFailed(kCorrupt);
+                verifyFailed(kCorruptData);
             OperandFormat second = opcode == OP_debug ? OperandFormat::Byte : info.operands[1];
             if (isU30Operand(second) && ops.operand2 >= uint32_t(kLimit30))
-                verifyFailed(kCorrupt);
+                verifyFailed(kCorruptData);
         }
         if (opcode == OP_lookupswitch) {
             if (size_t(m_codeEnd - next) / 3 < size_t(ops.operand2) + 1)

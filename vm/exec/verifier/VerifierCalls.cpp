@@ -6,6 +6,7 @@
 
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
@@ -19,13 +20,10 @@
 #include "vm/exec/codewriters/CodeWriter.h"
 #include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/FrameState.h"
-#include "vm/exec/verifier/VerifierErrors.h"
 
 #include <algorithm>
 
 namespace qorex {
-
-using namespace verifier_error;
 
 namespace {
 
@@ -287,7 +285,7 @@ void Verifier::superRule(const uint8_t* pc, uint8_t opcode, uint32_t index, uint
         if (bindingKind(b) == BindingKind::Method) {
             MethodInfo* callee = typedBindings(base)->method(bindingIndex(b));
             if (!callee)
-                verifyFailed(kCorrupt);
+                verifyFailed(kCorruptData);
             MethodSignature* signature = callee->getSignature();
             if (argumentsFit(signature, argc)) {
                 coerceArguments(callee, signature, argc);
@@ -306,14 +304,14 @@ void Verifier::callstaticRule(const uint8_t* pc, uint32_t index, uint32_t argc)
 {
     if (index >= m_pool->methodCount() || !m_blockEnv || index >= m_blockEnv->methodCount()
         || !m_blockEnv->methodEnv(index))
-        verifyFailed(kCorrupt);
+        verifyFailed(kCorruptData);
     MethodInfo* callee = m_pool->getMethodInfo(index);
     MethodSignature* signature = callee->getSignature();
     if (!signature->paramType(0) || !callee->declaringTraits())
         verifyFailed(kNoReceiverType, methodText(callee), methodText(m_method));
     checkStack(int32_t(argc) + 1, 1);
     if (!argumentsFit(signature, argc))
-        verifyFailed(kWrongArgumentCount, methodText(callee), intText(signature->paramCount()),
+        verifyFailed(kArgumentCountMismatch, methodText(callee), intText(signature->paramCount()),
                      m_core->uintToString(argc));
     coerceArguments(callee, signature, argc);
     m_writer->emitBoundCall(m_state, pc, OP_callstatic, callee, 0, argc, signature->returnType());
@@ -331,7 +329,7 @@ void Verifier::constructsuperRule(const uint8_t* pc, uint32_t argc)
     if (MethodInfo* init = base->initializer()) {
         MethodSignature* signature = init->getSignature();
         if (!argumentsFit(signature, argc))
-            verifyFailed(kWrongArgumentCount, methodText(init), intText(signature->paramCount()),
+            verifyFailed(kArgumentCountMismatch, methodText(init), intText(signature->paramCount()),
                          m_core->uintToString(argc));
         coerceArguments(init, signature, argc);
     }
@@ -345,7 +343,7 @@ void Verifier::callmethodRule(uint32_t dispatchOperand, uint32_t argc)
     checkStack(int32_t(argc) + 1, 1);
     if (Traits* receiver = m_state->peek(int32_t(argc)).type)
         verifyFailed(kIllegalEarlyBinding, typeText(receiver));
-    verifyFailed(kCorrupt);
+    verifyFailed(kCorruptData);
 }
 
 void Verifier::findRule(const uint8_t* pc, uint8_t opcode, uint32_t index)
@@ -411,7 +409,7 @@ Value Verifier::findScope(const uint8_t* pc, uint8_t opcode, uint32_t index, con
     }
     Traits* type = script->declaringTraits();
     if (!type)
-        verifyFailed(kCorrupt);
+        verifyFailed(kCorruptData);
     if (script == m_method && captured == 0)
         m_writer->emitOp(m_state, pc, OP_getglobalscope, type);
     else if (script == m_method)

@@ -7,6 +7,7 @@
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/diagnostics/InstructionDecoding.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -20,11 +21,8 @@
 #include "vm/exec/codewriters/CodeWriter.h"
 #include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/FrameState.h"
-#include "vm/exec/verifier/VerifierErrors.h"
 
 namespace qorex {
-
-using namespace verifier_error;
 
 namespace {
 
@@ -53,13 +51,13 @@ void Verifier::checkLocal(uint32_t index)
 void Verifier::checkPoolIndex(uint32_t index, uint32_t count)
 {
     if (index == 0 || index >= count)
-        verifyFailed(kPoolIndexOutOfRange, m_core->uintToString(index), m_core->uintToString(count));
+        verifyFailed(kCpoolIndexOutOfRange, m_core->uintToString(index), m_core->uintToString(count));
 }
 
 void Verifier::checkMethodIndex(uint32_t index)
 {
     if (index >= m_pool->methodCount())
-        verifyFailed(kMethodOutOfRange, m_core->uintToString(index), m_core->uintToString(m_pool->methodCount()));
+        verifyFailed(kMethodIndexOutOfRange, m_core->uintToString(index), m_core->uintToString(m_pool->methodCount()));
 }
 
 void Verifier::readMultiname(uint32_t index, Multiname& out)
@@ -575,7 +573,7 @@ void Verifier::applyRule(const uint8_t* pc, uint8_t opcode, const InstructionOpe
     }
     case OP_newclass: {
         if (op1 >= m_pool->classCount())
-            verifyFailed(kClassOutOfRange, m_core->uintToString(op1), m_core->uintToString(m_pool->classCount()));
+            verifyFailed(kClassIndexOutOfRange, m_core->uintToString(op1), m_core->uintToString(m_pool->classCount()));
         checkStack(1, 1);
         Traits* ctraits = m_pool->getClassTraits(op1);
         coerce(s->stackIndex(), m_class);

@@ -3,6 +3,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/workers/InterruptibleWait.h"
 #include "vm/exec/workers/MutexData.h"
@@ -14,19 +15,19 @@ namespace qorex {
 void unlockMutex(OxmCore* core, MutexData& mutex)
 {
     if (!mutex.unlock())
-        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, 1514);
+        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, kUnlockWithoutLock);
 }
 
 void notifyCondition(OxmCore* core, ConditionData& condition)
 {
     if (!condition.notify())
-        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, 1516);
+        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, kNotifyWithoutMutex);
 }
 
 void notifyAllCondition(OxmCore* core, ConditionData& condition)
 {
     if (!condition.notifyAll())
-        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, 1517);
+        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, kNotifyAllWithoutMutex);
 }
 
 int64_t conditionTimeoutMillis(OxmCore* core, double timeout)
@@ -34,7 +35,7 @@ int64_t conditionTimeoutMillis(OxmCore* core, double timeout)
     if (timeout == -1)
         return -1;
     if (std::isnan(timeout) || timeout < 0)
-        core->errors().throwErrorV(BuiltinClassId::ArgumentError, 1515, core->strings().internDoubleString(timeout));
+        core->errors().throwErrorV(BuiltinClassId::ArgumentError, kInvalidConditionTimeout, core->strings().internDoubleString(timeout));
     double millis = std::ceil(timeout);
     return millis >= double(kMaxWaitMillis) ? kMaxWaitMillis : int64_t(millis);
 }
@@ -45,7 +46,7 @@ ConditionData::WaitResult waitOnCondition(OxmCore* core, ConditionData& conditio
     int64_t millis = conditionTimeoutMillis(core, timeout);
     ConditionData::WaitResult result = condition.wait(millis, isolate);
     if (result == ConditionData::WaitResult::NotOwner)
-        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, 1518);
+        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, kWaitWithoutMutex);
     return result;
 }
 

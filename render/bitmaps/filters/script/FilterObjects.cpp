@@ -4,6 +4,7 @@
 #include "render/raster/geometry/PixelOps.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -22,7 +23,6 @@ using filterclamps::rgbOf;
 
 namespace {
 
-constexpr int32_t kNullParameter = 2007;
 constexpr double kPi = 3.141592653589793;
 
 [[noreturn]] void throwNull(OxmObject* self, const char* name)

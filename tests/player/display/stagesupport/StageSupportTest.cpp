@@ -90,17 +90,17 @@ TEST(StageSupport, SetDisplayStateChecksBeforeTheViewSwitches)
     } cases[] = {
         {"full screen", [](SetView&) { }, S::kFullScreen, 0},
         {"interactive", [](SetView&) { }, S::kFullScreenInteractive, 0},
-        {"not privileged", [](SetView& v) { v.privileged = false; }, S::kFullScreen, S::kFullScreenNotAllowed},
+        {"not privileged", [](SetView& v) { v.privileged = false; }, S::kFullScreen, kFullScreenNotAllowed},
         {"normal needs no privilege", [](SetView& v) { v.privileged = false; v.fullScreen = true; }, S::kNormal, 0},
-        {"settings dialog", [](SetView& v) { v.dialog = true; }, S::kFullScreen, S::kSettingsDialogVisible},
-        {"content refused", [](SetView& v) { v.refused = true; }, S::kFullScreen, S::kFullScreenNotAllowed},
-        {"changing the other way", [](SetView& v) { v.changing = true; }, S::kFullScreen, S::kFullScreenNotAllowed},
+        {"settings dialog", [](SetView& v) { v.dialog = true; }, S::kFullScreen, kSettingsDialogVisible},
+        {"content refused", [](SetView& v) { v.refused = true; }, S::kFullScreen, kFullScreenNotAllowed},
+        {"changing the other way", [](SetView& v) { v.changing = true; }, S::kFullScreen, kFullScreenNotAllowed},
         {"changing the same way", [](SetView& v) { v.changing = true; v.fullScreen = true; }, S::kFullScreen, 0},
         {"interactive not permitted", [](SetView& v) { v.permitsInteractive = false; }, S::kFullScreenInteractive,
-         S::kFullScreenNotAllowed},
+         kFullScreenNotAllowed},
         {"either permission serves", [](SetView& v) { v.permits = false; }, S::kFullScreen, 0},
-        {"no permission", [](SetView& v) { v.permits = v.permitsInteractive = false; }, S::kFullScreen, S::kFullScreenNotAllowed},
-        {"administrator forbids", [](SetView& v) { v.adminForbids = true; }, S::kFullScreen, S::kFullScreenNotAllowed},
+        {"no permission", [](SetView& v) { v.permits = v.permitsInteractive = false; }, S::kFullScreen, kFullScreenNotAllowed},
+        {"administrator forbids", [](SetView& v) { v.adminForbids = true; }, S::kFullScreen, kFullScreenNotAllowed},
         {"administrator and application", [](SetView& v) { v.adminForbids = v.applicationSandbox = true; }, S::kFullScreen, 0},
     };
     for (const auto& c : cases) {
@@ -135,7 +135,7 @@ TEST(StageSupport, AWorkerHasNoOrientationNorFullScreen)
     EXPECT_FALSE(closed.allowsFullScreen());
     EXPECT_FALSE(closed.wmodeGPU());
     EXPECT_EQ(closed.stage3DCount(), 0) << "a worker's stage3Ds is empty";
-    EXPECT_EQ(closed.setDisplayState(StageSupport::kFullScreen), StageSupport::kWindowClosed);
+    EXPECT_EQ(closed.setDisplayState(StageSupport::kFullScreen), kWindowClosed);
     EXPECT_EQ(view.switches, 0);
     // With an open window the common rules apply.
     int stage = 0;

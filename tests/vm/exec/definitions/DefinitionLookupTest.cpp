@@ -2,6 +2,7 @@
 // with the defining script's global object made and initialized once.
 
 #include "gc/roots/GCRoot.h"
+#include "tests/vm/support/CountingInitializer.h"
 #include "tests/vm/support/DomainBlocks.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
@@ -24,13 +25,6 @@
 namespace qorex::test {
 namespace {
 
-int g_scriptRuns = 0;
-Atom countScriptRun(MethodEnv*, int32_t, Atom*)
-{
-    ++g_scriptRuns;
-    return kUndefinedAtom;
-}
-
 class DefinitionLookupTest : public DomainTestBase {
 protected:
     // The environment of 'pool's script 0, on a resolved table of its script type.
@@ -41,7 +35,7 @@ protected:
         ScopeChain* scope = ScopeChain::create(gc(), table, BytecodeEnv::create(pool, nullptr, domainEnv),
                                                ScopeTypeChain::create(gc(), type, nullptr, nullptr, 0), nullptr, nullptr);
         resolveDispatchTable(table, scope);
-        scriptInit(pool)->setInvokers(reinterpret_cast<MethodEntryWord>(&countScriptRun), nullptr);
+        CountingInitializer::installOn(scriptInit(pool));
         return ScriptEnv::create(gc(), scriptInit(pool), scope);
     }
     // A method environment of a block of 'domainEnv'.
@@ -56,7 +50,7 @@ protected:
 
 TEST_P(DefinitionLookupTest, NamesAreFoundThroughTheParentChainAndTheScriptRunsOnce)
 {
-    g_scriptRuns = 0;
+    CountingInitializer::runs = 0;
     void* kept[4] = {};
     KKgc::GCRoot root(gc(), kept, sizeof kept);
     DomainEnv *rootEnv, *childEnv;
@@ -77,7 +71,7 @@ TEST_P(DefinitionLookupTest, NamesAreFoundThroughTheParentChainAndTheScriptRunsO
     EXPECT_EQ(atomPointer<OxmObject>(global)->traits(), defining->getScriptTraits(0));
     gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     EXPECT_EQ(findDefinitionStrict(m_manager, env, Multiname(package("pkg"), str("Widget"), true)), global);
-    EXPECT_EQ(g_scriptRuns, 1);
+    EXPECT_EQ(CountingInitializer::runs, 1);
 
     Multiname absent(package("pkg"), str("absent"), true);
     EXPECT_EQ(findDefinition(m_manager, env, absent), kUndefinedAtom);
@@ -100,7 +94,7 @@ void* const* cacheSlotNamed(BytecodeEnv* block, const char* name)
 
 TEST_P(DefinitionLookupTest, FinddefRaisesForUndefinedAndAmbiguousNamesAndCachesHits)
 {
-    g_scriptRuns = 0;
+    CountingInitializer::runs = 0;
     void* kept[5] = {};
     KKgc::GCRoot root(gc(), kept, sizeof kept);
     DomainEnv* rootEnv = DomainEnv::create(core(), newRootDomain(), nullptr);
@@ -136,12 +130,12 @@ TEST_P(DefinitionLookupTest, FinddefRaisesForUndefinedAndAmbiguousNamesAndCaches
     void* const* slot = cacheSlotNamed(env->bytecodeEnv(), "Widget");
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(*slot, nullptr);
-    int runs = g_scriptRuns;
+    int runs = CountingInitializer::runs;
     OxmObject* global = ExecHelpers::finddefCachedOrResolve(slot, &frame);
     EXPECT_EQ(global, scriptA->global());
     EXPECT_EQ(*slot, global);
     EXPECT_EQ(ExecHelpers::finddefCachedOrResolve(slot, &frame), global);
-    EXPECT_EQ(g_scriptRuns, runs);
+    EXPECT_EQ(CountingInitializer::runs, runs);
     frame.exit(core());
 }
 

@@ -2,18 +2,12 @@
 // run time.
 
 #include "tests/vm/core/toplevel/WidgetToplevel.h"
+#include "tests/vm/support/CountingInitializer.h"
 
 #include "vm/exec/envops/EnvOps.h"
 
 namespace qorex::test {
 namespace {
-
-int g_staticInitRuns = 0;
-Atom countStaticInit(MethodEnv*, int32_t, Atom*)
-{
-    ++g_staticInitRuns;
-    return kUndefinedAtom;
-}
 
 class EnvOpsTest : public WidgetToplevelTest {
 protected:
@@ -105,10 +99,10 @@ TEST_P(EnvOpsTest, OuterWithScopesAreSearchedDynamically)
 
 TEST_P(EnvOpsTest, ClassesMadeAtRunTime)
 {
-    g_staticInitRuns = 0;
+    CountingInitializer::runs = 0;
     // A class no table was made for yet, so no scope is recorded for it.
     Traits* ctraits = m_pool->getClassTraits(m_functionLikeIndex);
-    ctraits->initializer()->setInvokers(reinterpret_cast<MethodEntryWord>(&countStaticInit), nullptr);
+    CountingInitializer::installOn(ctraits->initializer());
     OxmObject* global = newObject();
     Traits* globalType[1] = {nullptr};
     ScopeChain* outer = ScopeChain::create(gc(), global->vtable(), m_widgetEnv,
@@ -117,7 +111,7 @@ TEST_P(EnvOpsTest, ClassesMadeAtRunTime)
     m_rooted[11] = outer;
     ClassClosure* object = builtinClass(BuiltinClassId::Object);
     ClassClosure* cls = EnvOps::newclass(env(), ctraits, object, outer, nullptr);
-    EXPECT_EQ(g_staticInitRuns, 1);
+    EXPECT_EQ(CountingInitializer::runs, 1);
     EXPECT_EQ(cls->ivtable()->traits(), ctraits->instanceTraits());
     EXPECT_EQ(cls->ivtable()->base(), object->ivtable());
     EXPECT_EQ(cls->delegate(), builtinClass(BuiltinClassId::Class)->prototype());
@@ -137,7 +131,7 @@ TEST_P(EnvOpsTest, ClassesMadeAtRunTime)
     // The builtin Object and Class types answer their existing class objects.
     Traits* objectClassType = object->traits();
     EXPECT_EQ(EnvOps::newclass(env(), objectClassType, nullptr, outer, nullptr), object);
-    EXPECT_EQ(g_staticInitRuns, 1);
+    EXPECT_EQ(CountingInitializer::runs, 1);
     // The base object must match the declared base type.
     Traits* gadget = m_pool->getClassTraits(m_gadgetIndex);
     expectScriptError(core(), [&] { EnvOps::newclass(env(), gadget, object, outer, nullptr); }, BuiltinClassId::VerifyError, 1108);

@@ -92,6 +92,76 @@ protected:
         return text;
     }
 
+    // Assembly of a class pair for a block's script to make: C (no base) with
+    // slot v, set to 7 by its constructor, and method m answering v; D extends
+    // C, overriding m with super.m() + 1, with 'moreOfD' (trait lines) added.
+    // Declares cinit, ciinit, cm, dinit, diinit and dm. The script's
+    // initializer makes the classes with kMakeBaseAndSubclass, with the
+    // global object alone on its scope.
+    static std::string baseAndSubclass(std::string_view moreOfD = {})
+    {
+        std::string text = R"(
+.method cinit
+.method ciinit
+.method cm
+.method dinit
+.method diinit
+.method dm
+.class C
+    .name "C"
+    .iinit ciinit
+    .cinit cinit
+    .trait method "m" cm
+    .trait slot "v" id=1
+.class D
+    .name "D"
+    .super "C"
+    .iinit diinit
+    .cinit dinit
+    .trait method "m" dm override
+)";
+        text += moreOfD;
+        text += R"(
+.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
+    returnvoid
+.body dinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+    returnvoid
+.body ciinit max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
+    getlocal0
+    pushbyte 7
+    setproperty "v"
+    returnvoid
+.body diinit max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
+    getlocal0
+    constructsuper 0
+    returnvoid
+.body cm max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
+    getlocal0
+    getproperty "v"
+    returnvalue
+.body dm max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
+    getlocal0
+    callsuper "m", 0
+    increment
+    returnvalue
+)";
+        return text;
+    }
+    // Makes C, then D with C pushed above the global object, and stores both
+    // on the global object (max_stack 3, max_scope_depth 3).
+    static constexpr const char* kMakeBaseAndSubclass = R"(    getscopeobject 0
+    pushnull
+    newclass C
+    initproperty "C"
+    getscopeobject 0
+    getlex "C"
+    dup
+    pushscope
+    newclass D
+    popscope
+    initproperty "D"
+)";
+
     MethodEnv* globalMethod(const char* name)
     {
         Namespace* ns = nullptr;

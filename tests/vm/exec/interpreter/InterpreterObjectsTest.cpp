@@ -213,56 +213,15 @@ TEST_P(InterpreterObjectsTest, RestAndArguments)
     EXPECT_EQ(describe(call("run", {makeIntegerAtom(1), makeIntegerAtom(2)})), "int 2");
 }
 
-// A class C (without a base) with a method m and a slot v set by its
-// constructor, and D extends C overriding m with super.m() + 1 and adding
-// bump, which adds 10 to v through super access.
-constexpr const char* kClasses = R"(
-.method cinit
-.method ciinit
-.method cm
-.method dinit
-.method diinit
-.method dm
+// The class pair of baseAndSubclass() with D adding bump, which adds 10 to v
+// through super access; the script's initializer makes the pair between the
+// head and the tail.
+constexpr const char* kBumpTrait = "    .trait method \"bump\" dbump\n";
+constexpr const char* kClassesHead = R"(
 .method dbump
 .method run
 .method init
 
-.class C
-    .name "C"
-    .iinit ciinit
-    .cinit cinit
-    .trait method "m" cm
-    .trait slot "v" id=1
-.class D
-    .name "D"
-    .super "C"
-    .iinit diinit
-    .cinit dinit
-    .trait method "m" dm override
-    .trait method "bump" dbump
-
-.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body dinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    returnvoid
-.body ciinit max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
-    getlocal0
-    pushbyte 7
-    setproperty "v"
-    returnvoid
-.body diinit max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
-    getlocal0
-    constructsuper 0
-    returnvoid
-.body cm max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
-    getlocal0
-    getproperty "v"
-    returnvalue
-.body dm max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
-    getlocal0
-    callsuper "m", 0
-    increment
-    returnvalue
 .body dbump max_stack=3 local_count=1 init_scope_depth=4 max_scope_depth=5
     getlocal0
     callsupervoid "m", 0
@@ -290,18 +249,8 @@ constexpr const char* kClasses = R"(
 .body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
     getlocal0
     pushscope
-    getscopeobject 0
-    pushnull
-    newclass C
-    initproperty "C"
-    getscopeobject 0
-    getlex "C"
-    dup
-    pushscope
-    newclass D
-    popscope
-    initproperty "D"
-    returnvoid
+)";
+constexpr const char* kClassesTail = R"(    returnvoid
 
 .script init
     .trait method "run" run
@@ -311,7 +260,7 @@ constexpr const char* kClasses = R"(
 
 TEST_P(InterpreterObjectsTest, ClassesAreMadeConstructedAndReachTheirBaseThroughSuper)
 {
-    ASSERT_TRUE(load(kClasses));
+    ASSERT_TRUE(load(baseAndSubclass(kBumpTrait) + kClassesHead + kMakeBaseAndSubclass + kClassesTail));
     EXPECT_EQ(outcome([&] { return call("run"); }), "int 25");   // (7 + 1) + (7 + 10)
 }
 

@@ -86,12 +86,16 @@ TEST_P(InterpreterOpcodeTest, Arithmetic)
         {"add_i", {"int 200000000", "int 100000000"}, "number 300000000"},
         {"add_i", {"double 2147483647", "int 1"}, "number -2147483648"},
         {"add_i", {"string 3", "double 1.9"}, "int 4"},
+        {"add_i", {"int -268435456", "int -1"}, "number -268435457"},
+        {"add_i", {"int -268435455", "int -1"}, "int -268435456"},
         {"subtract", {"int -268435456", "int 1"}, "number -268435457"},
         {"subtract", {"double 0.5", "double 0.25"}, "number 0.25"},
         {"subtract", {"int 1", "double 0.25"}, "number 0.75"},
         {"subtract", {"double 2.5", "int 1"}, "number 1.5"},
         {"subtract", {"string 5", "int 2"}, "int 3"},
         {"subtract_i", {"double -2147483648", "int 1"}, "number 2147483647"},
+        {"subtract_i", {"int 268435455", "int -1"}, "number 268435456"},
+        {"subtract_i", {"int -268435455", "int 1"}, "int -268435456"},
         {"multiply", {"int 6", "int 7"}, "int 42"},
         {"multiply", {"double 1.5", "double -2"}, "int -3"},
         {"multiply", {"int 0", "int -1"}, "number -0"},
@@ -123,6 +127,8 @@ TEST_P(InterpreterOpcodeTest, Arithmetic)
         {"increment_i", {"double 3.9"}, "int 4"},
         {"decrement_i", {"string 10"}, "int 9"},
         {"decrement_i", {"double -1e300"}, "number 2147483647"},
+        {"decrement_i", {"int -268435456"}, "number -268435457"},
+        {"decrement_i", {"int 0"}, "int -1"},
     });
 }
 

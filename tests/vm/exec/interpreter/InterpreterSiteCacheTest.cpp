@@ -20,17 +20,13 @@ namespace {
 
 class InterpreterSiteCacheTest : public InterpreterTest {
 protected:
-    // C: slot v = 7, m() answers v. D extends C: m() answers v + 1.
-    // G: getter v answers 42, m() answers "g". probe(o, value): reads
+    // C and D of baseAndSubclass(): slot v = 7; m() answers v in C, v + 1
+    // in D. G: getter v answers 42, m() answers "g". probe(o, value): reads
     // o.v, calls o.m(), stores value into o.v and reads it back, and
     // answers "<read>/<m>/<read after store>" as a string.
-    static constexpr const char* kBlock = R"(
-.method cinit
-.method ciinit
-.method cm
-.method dinit
-.method diinit
-.method dm
+    static std::string block()
+    {
+        return baseAndSubclass() + R"(
 .method ginit
 .method giinit
 .method gv
@@ -45,18 +41,6 @@ protected:
   .param *
 .method init
 
-.class C
-    .name "C"
-    .iinit ciinit
-    .cinit cinit
-    .trait method "m" cm
-    .trait slot "v" id=1
-.class D
-    .name "D"
-    .super "C"
-    .iinit diinit
-    .cinit dinit
-    .trait method "m" dm override
 .class G
     .name "G"
     .iinit giinit
@@ -64,32 +48,10 @@ protected:
     .trait getter "v" gv
     .trait method "m" gm
 
-.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body dinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    returnvoid
 .body ginit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body ciinit max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
-    getlocal0
-    pushbyte 7
-    setproperty "v"
-    returnvoid
-.body diinit max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
-    getlocal0
-    constructsuper 0
     returnvoid
 .body giinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
     returnvoid
-.body cm max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
-    getlocal0
-    getproperty "v"
-    returnvalue
-.body dm max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
-    getlocal0
-    getproperty "v"
-    increment
-    returnvalue
 .body gv max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
     pushbyte 42
     returnvalue
@@ -151,18 +113,7 @@ notD:
 .body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
     getlocal0
     pushscope
-    getscopeobject 0
-    pushnull
-    newclass C
-    initproperty "C"
-    getscopeobject 0
-    getlex "C"
-    dup
-    pushscope
-    newclass D
-    popscope
-    initproperty "D"
-    getscopeobject 0
+)" + kMakeBaseAndSubclass + R"(    getscopeobject 0
     pushnull
     newclass G
     initproperty "G"
@@ -176,6 +127,7 @@ notD:
     .trait class "D" D
     .trait class "G" G
 )";
+    }
 
     Atom make(int32_t kind) { return call("make", {makeIntegerAtom(kind)}); }
 
@@ -196,7 +148,7 @@ notD:
 
 TEST_P(InterpreterSiteCacheTest, OneSiteAnswersForEveryReceiverTypeInTurn)
 {
-    ASSERT_TRUE(load(kBlock));
+    ASSERT_TRUE(load(block()));
     struct Case {
         const char* name;
         int32_t kind;   // 1 C, 2 D, 3 G, 4 a dynamic Object, 5 the int 3, 6 null
@@ -230,7 +182,7 @@ TEST_P(InterpreterSiteCacheTest, AGetterReadThroughTheSiteOfASlotRead)
 {
     // The read that the store of G fails after: the getter runs at the site
     // that read C's slot a moment before.
-    ASSERT_TRUE(load(kBlock));
+    ASSERT_TRUE(load(block()));
     Atom c = make(1);
     arg(1) = c;
     arg(2) = makeIntegerAtom(1);
@@ -244,7 +196,7 @@ TEST_P(InterpreterSiteCacheTest, AGetterReadThroughTheSiteOfASlotRead)
 
 TEST_P(InterpreterSiteCacheTest, DynamicPropertiesOfPlainObjectsAndOthersAtOneSite)
 {
-    ASSERT_TRUE(load(kBlock));
+    ASSERT_TRUE(load(block()));
     // Receivers, kept in argument words 3 on (scanned): a plain object with
     // v = 5; one whose prototype has v = 7; an array; a fresh object.
     OxmObject* plain = newObject();
@@ -294,6 +246,194 @@ TEST_P(InterpreterSiteCacheTest, DynamicPropertiesOfPlainObjectsAndOthersAtOneSi
 }
 
 QX_CORE_TEST_MODES(InterpreterSiteCacheTest);
+
+// A call site enters an interpreted callee directly only while the type,
+// the callee in the receiver's dispatch table and the argument tags are
+// the ones recorded: C.m(x: int) answers x + 1, D (a subclass) overrides
+// it with x + 100, G.m(x) answers x as it is. Each case runs twice at the
+// one site of 'callm', so that its first run records what the second takes.
+class InterpreterDirectCallTest : public InterpreterTest {
+protected:
+    static constexpr const char* kBlock = R"(
+.method cinit
+.method ciinit
+.method cm
+  .param "int"
+.method dinit
+.method diinit
+.method dm
+  .param "int"
+.method ginit
+.method giinit
+.method gm
+  .param *
+.method callm
+  .param *
+  .param *
+.method make
+  .param "int"
+.method init
+
+.class C
+    .name "C"
+    .iinit ciinit
+    .cinit cinit
+    .trait method "m" cm
+.class D
+    .name "D"
+    .super "C"
+    .iinit diinit
+    .cinit dinit
+    .trait method "m" dm override
+.class G
+    .name "G"
+    .iinit giinit
+    .cinit ginit
+    .trait method "m" gm
+
+.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
+    returnvoid
+.body dinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+    returnvoid
+.body ginit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
+    returnvoid
+.body ciinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+    returnvoid
+.body diinit max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
+    getlocal0
+    constructsuper 0
+    returnvoid
+.body giinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+    returnvoid
+.body cm max_stack=2 local_count=2 init_scope_depth=3 max_scope_depth=4
+    getlocal1
+    pushbyte 1
+    add
+    returnvalue
+.body dm max_stack=2 local_count=2 init_scope_depth=4 max_scope_depth=5
+    getlocal1
+    pushbyte 100
+    add
+    returnvalue
+.body gm max_stack=1 local_count=2 init_scope_depth=3 max_scope_depth=4
+    getlocal1
+    returnvalue
+.body callm max_stack=2 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal1
+    getlocal2
+    callproperty "m", 1
+    returnvalue
+.body make max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    pushbyte 1
+    ifne notC
+    findpropstrict "C"
+    constructprop "C", 0
+    returnvalue
+notC:
+    getlocal1
+    pushbyte 2
+    ifne notD
+    findpropstrict "D"
+    constructprop "D", 0
+    returnvalue
+notD:
+    findpropstrict "G"
+    constructprop "G", 0
+    returnvalue
+.body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
+    getlocal0
+    pushscope
+    getscopeobject 0
+    pushnull
+    newclass C
+    initproperty "C"
+    getscopeobject 0
+    getlex "C"
+    dup
+    pushscope
+    newclass D
+    popscope
+    initproperty "D"
+    getscopeobject 0
+    pushnull
+    newclass G
+    initproperty "G"
+    returnvoid
+
+.script init
+    .trait method "callm" callm
+    .trait method "make" make
+    .trait class "C" C
+    .trait class "D" D
+    .trait class "G" G
+)";
+
+    // The dispatch table of 'object' and the dispatch id of its method m.
+    std::pair<DispatchTable*, uint32_t> methodM(Atom object)
+    {
+        DispatchTable* vtable = atomPointer<OxmObject>(object)->vtable();
+        Namespace* ns = nullptr;
+        Binding b = vtable->traits()->getTraitsBindings()->findBindingByName(core()->strings().internConstantString("m"), &ns);
+        EXPECT_EQ(bindingKind(b), BindingKind::Method);
+        return {vtable, bindingIndex(b)};
+    }
+    Atom stringAtom(const char* s) { return Atom(core()->strings().internStringLatin1(s)) | AtomTag::kString; }
+};
+
+TEST_P(InterpreterDirectCallTest, ACallSiteEntersItsRecordedCalleeOnlyWhileNothingChanged)
+{
+    ASSERT_TRUE(load(kBlock));
+    // Receivers kept in argument words 3 on (scanned): a C, a D, a G, an Object without m.
+    arg(3) = call("make", {makeIntegerAtom(1)});
+    arg(4) = call("make", {makeIntegerAtom(2)});
+    arg(5) = call("make", {makeIntegerAtom(3)});
+    arg(6) = newObject()->atom();
+    struct Case {
+        const char* name;
+        int32_t receiver;   // its argument word
+        Atom value;         // 0: the string "7"; 1: the double 2.5
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"an int to the int parameter", 3, makeIntegerAtom(5), "int 6"},
+        {"the subclass's override", 4, makeIntegerAtom(5), "int 105"},
+        {"the first class again", 3, makeIntegerAtom(5), "int 6"},
+        {"a double coerced to int", 3, 1, "int 3"},
+        {"a string coerced to int", 3, 0, "int 8"},
+        {"another class whose parameter takes anything", 5, 1, "number 2.5"},
+        {"the first class with a double after it", 3, 1, "int 3"},
+        {"an object without the method", 6, makeIntegerAtom(5), "TypeError #1006"},
+        {"the subclass with a string", 4, 0, "int 107"},
+        {"the first class with an int", 3, makeIntegerAtom(5), "int 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int run = 0; run < 2; ++run) {
+            arg(1) = arg(c.receiver);
+            arg(2) = c.value == 0 ? stringAtom("7") : c.value == 1 ? core()->doubleToAtom(2.5) : c.value;
+            EXPECT_EQ(outcome([&] { return callWith("callm", 2); }), c.expected) << "run " << run;
+            gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+        }
+    }
+
+    // C's method replaced by D's in C's dispatch table, after the site has
+    // recorded C's: the replacement runs; put back, C's runs again.
+    auto [table, id] = methodM(arg(3));
+    MethodEnv* own = table->methodEnv(id);
+    auto [subTable, subId] = methodM(arg(4));
+    table->setMethodEnv(id, subTable->methodEnv(subId));
+    arg(1) = arg(3);
+    arg(2) = makeIntegerAtom(5);
+    EXPECT_EQ(outcome([&] { return callWith("callm", 2); }), "int 105");
+    table->setMethodEnv(id, own);
+    EXPECT_EQ(outcome([&] { return callWith("callm", 2); }), "int 6");
+    EXPECT_EQ(outcome([&] { return callWith("callm", 2); }), "int 6");
+}
+
+QX_CORE_TEST_MODES(InterpreterDirectCallTest);
 
 } // namespace
 } // namespace qorex::test

@@ -3,6 +3,7 @@
 // its definitions found through the domain; bad blocks raise VerifyError.
 
 #include "tests/vm/core/toplevel/MiniToplevel.h"
+#include "tests/vm/support/CountingInitializer.h"
 #include "tests/vm/support/DefinitionBlock.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
@@ -23,13 +24,6 @@
 
 namespace qorex::test {
 namespace {
-
-int g_scriptRuns = 0;
-Atom countScriptRun(MethodEnv*, int32_t, Atom*)
-{
-    ++g_scriptRuns;
-    return kUndefinedAtom;
-}
 
 class BlockLoaderTest : public MiniToplevelTest {
 protected:
@@ -66,7 +60,7 @@ protected:
 
 TEST_P(BlockLoaderTest, ClassOfALoadedBlockIsFoundThroughTheDomainAndItsScriptRunsOnce)
 {
-    g_scriptRuns = 0;
+    CountingInitializer::runs = 0;
     // The mini block's Object is registered for the builtin API versions
     // only, so the loaded class names no base.
     tvx::Block block = makeDefinitionBlock("pkg", "Widget").block;
@@ -88,13 +82,13 @@ TEST_P(BlockLoaderTest, ClassOfALoadedBlockIsFoundThroughTheDomainAndItsScriptRu
     EXPECT_EQ(utf8Of(found->name()), "Widget");
     EXPECT_EQ(found->pool(), pool);
 
-    env->method()->setInvokers(reinterpret_cast<MethodEntryWord>(&countScriptRun), nullptr);
+    CountingInitializer::installOn(env->method());
     gc()->collect(KKgc::CollectOptions::kSkipStackScan);
     OxmObject* global = env->initGlobal();
     ASSERT_NE(global, nullptr);
     EXPECT_EQ(global->traits(), pool->getScriptTraits(0));
     EXPECT_EQ(env->initGlobal(), global);
-    EXPECT_EQ(g_scriptRuns, 1);
+    EXPECT_EQ(CountingInitializer::runs, 1);
 }
 
 TEST_P(BlockLoaderTest, EveryScriptGetsAnEnvironmentAndTheLastIsTheEntry)
