@@ -762,6 +762,12 @@ uint32_t baseSlotCount(const BlockModel& model, const ClassModel& c)
 
 std::string headerName(const ClassModel& c) { return "classes/" + cppIdentifier(c.name.name) + ".h"; }
 
+// The storage kind of a slot of native type 't' read in place; "" for none.
+std::string inPlaceKind(const std::string& t)
+{
+    return t == "int32_t" ? "Int" : t == "uint32_t" ? "UInt" : t == "bool" ? "Boolean" : t == "double" ? "Double" : "";
+}
+
 std::string scriptBodiesHeaderName(const BlockModel& model) { return scriptBodiesStruct(model) + ".h"; }
 
 // What every generated header declares of the native types.
@@ -805,6 +811,7 @@ std::vector<std::pair<std::string, std::string>> emitClassHeaders(const Generate
     std::vector<std::string> names = methodNames(model);
     std::vector<std::pair<std::string, std::string>> headers;
     std::string ns = "qorex::scriptblocks::" + cppIdentifier(model.name);
+    uint32_t wordIndex = 0;   // in the order of slotWordRows
     for (const ClassModel& c : model.classes) {
         std::ostringstream out;
         std::string id = cppIdentifier(c.name.name);
@@ -825,7 +832,9 @@ std::vector<std::pair<std::string, std::string>> emitClassHeaders(const Generate
                 continue;
             out << "    static " << returnType(model, m) << " " << names[m.id] << "(" << joined(namedParams(model, m), "script::Env env, " + selfType(model, m) + " self") << ");\n";
         }
-        out << "};\n\n// Instance slots: typed reads and writes through the slot's own barrier.\nstruct " << id << "Slots {\n";
+        out << "};\n\n// Instance slots: typed reads and writes through the slot's own barrier; int, uint, Boolean\n"
+            << "// and Number slots in place while their word (slotWords) holds where instances keep them.\nstruct " << id
+            << "Slots {\n";
         uint32_t base = baseSlotCount(model, c);
         for (const TraitModel& t : c.instanceTraits) {
             if (t.kind != TraitModel::Kind::Slot)
@@ -833,11 +842,16 @@ std::vector<std::pair<std::string, std::string>> emitClassHeaders(const Generate
             std::string type = nativeType(model, t.slot.type);
             std::string n = cppIdentifier(t.name.name);
             uint32_t index = base + t.slotId - 1;
+            std::string word;
+            if (!inPlaceKind(type).empty()) {
+                word = ", slotWords[" + std::to_string(wordIndex) + "]";
+                ++wordIndex;
+            }
             out << "    static " << type << " get_" << n << "(OxmObject* self) { return script::readSlot<" << type << ">(self, "
-                << index << "); }\n";
+                << index << word << "); }\n";
             if (!t.slot.isConst)
                 out << "    static void set_" << n << "(OxmObject* self, " << type << " value) { script::writeSlot<" << type
-                    << ">(self, " << index << ", value); }\n";
+                    << ">(self, " << index << ", value" << word << "); }\n";
         }
         out << "};\n\n// Class slots of the class object; the class initializer also sets constants without a default.\nstruct "
             << id << "StaticSlots {\n";
@@ -857,6 +871,20 @@ std::vector<std::pair<std::string, std::string>> emitClassHeaders(const Generate
     }
     headers.emplace_back(scriptBodiesHeaderName(model), emitScriptBodiesHeader(model, names, includePrefix));
     return headers;
+}
+
+std::vector<SlotWordRow> slotWordRows(const BlockModel& model)
+{
+    std::vector<SlotWordRow> rows;
+    for (const ClassModel& c : model.classes) {
+        uint32_t base = baseSlotCount(model, c);
+        for (const TraitModel& t : c.instanceTraits) {
+            std::string kind = t.kind == TraitModel::Kind::Slot ? inPlaceKind(nativeType(model, t.slot.type)) : "";
+            if (!kind.empty())
+                rows.push_back({uint32_t(c.id), base + t.slotId - 1, kind, t.name.name});
+        }
+    }
+    return rows;
 }
 
 std::optional<DeclError> checkCompiledBodies(const BlockModel& model)
@@ -1093,7 +1121,20 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
         << "const CompiledBoxedEntry boxedEntries[kMethodCount] = {\n";
     for (const std::string& e : boxed)
         out << "    " << e << ",\n";
-    out << "};\n\n} // namespace " << ns << "\n";
+    out << "};\n";
+    std::vector<SlotWordRow> rows = slotWordRows(model);
+    if (!rows.empty()) {
+        out << "\n// Where instances keep the slots the accessors read in place (recorded as types are resolved).\n"
+            << "constinit CompiledSlotWord slotWords[" << rows.size() << "];\n\n"
+            << "// By class id: the slots with a word, their index and the kind read in place.\n"
+            << "const CompiledSlotRow slotRows[" << rows.size() << "] = {\n";
+        for (size_t k = 0; k < rows.size(); ++k)
+            out << "    {" << rows[k].classId << ", " << rows[k].slotIndex << ", uint8_t(SlotStorage::" << rows[k].kind
+                << "), &slotWords[" << k << "]},   // " << cppIdentifier(model.classes[rows[k].classId].name.name) << "."
+                << rows[k].name << "\n";
+        out << "};\n";
+    }
+    out << "\n} // namespace " << ns << "\n";
     return out.str();
 }
 

@@ -54,4 +54,15 @@ std::optional<DeclError> checkNativeLayouts(const BlockModel& model);
 std::optional<DeclError> checkInstalls(const BlockModel& model);
 std::string bindingsSourceName(const std::string& blockName);
 
+// The instance slots whose accessors read and write in place through a
+// process-wide word (CompiledSlotWord): the int, uint, Boolean and Number
+// slots of every class, in class order; entry k uses slotWords[k].
+struct SlotWordRow {
+    uint32_t classId;
+    uint32_t slotIndex;     // among the instance's slots, the bases' first
+    std::string kind;       // the SlotStorage it is read in
+    std::string name;       // the slot's name
+};
+std::vector<SlotWordRow> slotWordRows(const BlockModel& model);
+
 } // namespace qorex::declgen

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace qorex::declgen::test {
 namespace {
@@ -147,9 +148,15 @@ TEST(ClassSlots, CountTheSlotsOfABaseFromAUsedBlock)
     EXPECT_NE(headers["classes/Failure.h"].find("get_m_detail(OxmObject* self) { return script::readSlot<String*>(self, 3); }"),
               std::string::npos)
         << headers["classes/Failure.h"];
-    EXPECT_NE(headers["classes/WorseFailure.h"].find("get_m_level(OxmObject* self) { return script::readSlot<int32_t>(self, 4); }"),
+    // An int slot's accessor also passes its word, whose row names the same index.
+    EXPECT_NE(headers["classes/WorseFailure.h"].find("get_m_level(OxmObject* self) { return script::readSlot<int32_t>(self, 4, slotWords[0]); }"),
               std::string::npos)
         << headers["classes/WorseFailure.h"];
+    std::vector<SlotWordRow> rows = slotWordRows(block.model);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].classId, 1u);
+    EXPECT_EQ(rows[0].slotIndex, 4u);
+    EXPECT_EQ(rows[0].kind, "Int");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "vm/core/tvx/TvxFormat.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -24,6 +25,39 @@ using CompiledMethod = void (*)();
 struct CompiledBoxedEntry {
     void (*invoker)() = nullptr;
     uint32_t shape = 0;
+};
+
+// Where every instance laid out with one slot of a compiled class keeps it,
+// for the class's generated accessors to read and write in place: the byte
+// offset, 0 while no type with the slot has been resolved, negative once
+// two types disagreed or the slot is not stored in the accessor's kind.
+// Types record their layout when they are resolved (before any instance
+// exists); a refused word stays refused, and the accessors then take the
+// general path.
+class CompiledSlotWord {
+public:
+    static constexpr int32_t kRefused = -1;
+    int32_t offset() const { return m_offset.load(std::memory_order_relaxed); }
+    // A type laid the slot out at 'offset' (kRefused: not in the accessor's kind).
+    void record(int32_t offset)
+    {
+        int32_t seen = 0;
+        if (!m_offset.compare_exchange_strong(seen, offset, std::memory_order_relaxed) && seen != offset)
+            m_offset.store(kRefused, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<int32_t> m_offset {0};
+};
+
+// One instance slot of a compiled class with a word: the class's index in
+// the block, the slot's index among its instances' slots, the storage kind
+// (SlotStorage) its accessors read in place.
+struct CompiledSlotRow {
+    uint32_t classIndex;
+    uint32_t slotIndex;
+    uint8_t kind;
+    CompiledSlotWord* word;
 };
 
 struct CompiledMethodScope {
@@ -62,6 +96,8 @@ struct CompiledBlockDescriptor {
     const int32_t* methodMarks = nullptr;     // one word per method
     const CompiledMethodScope* methodScopes = nullptr;
     const CompiledBoxedEntry* boxedEntries = nullptr;   // entry i: method i's, or null
+    const CompiledSlotRow* slotRows = nullptr;   // by class index
+    uint32_t slotRowCount = 0;
     mutable CompiledBlockPools pools;
 };
 

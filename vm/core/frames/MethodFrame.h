@@ -23,9 +23,19 @@ struct MethodFrame {
     static constexpr uintptr_t kOwnDxnsBit = 2;
     static constexpr uintptr_t kTagBits = 3;
 
+    MethodFrame() : dxns(nullptr) { }
+    // Linked as the innermost frame of 'running' for 'env' (enter): 'dxns'
+    // is left unset, as nothing reads it until the frame sets its own.
+    struct Linked { };
+    MethodFrame(Linked, RunningCode& running, MethodEnv* env)
+        : next(running.methodFrame), envWord(reinterpret_cast<uintptr_t>(env))
+    {
+        running.methodFrame = this;
+    }
+
     MethodFrame* next = nullptr;
     uintptr_t envWord = 0;
-    Namespace* dxns = nullptr;
+    Namespace* dxns;
 
     bool isEmpty() const { return envWord < 4; }
     bool isCodeContext() const { return !isEmpty() && (envWord & kCodeContextBit); }
@@ -61,7 +71,7 @@ namespace qorex {
 class MethodFrameScope {
 public:
     MethodFrameScope(OxmCore* core, MethodEnv* env);
-    MethodFrameScope(RunningCode& running, MethodEnv* env) : m_running(&running) { m_frame.enter(running, env); }
+    MethodFrameScope(RunningCode& running, MethodEnv* env) : m_running(&running), m_frame(MethodFrame::Linked {}, running, env) { }
     ~MethodFrameScope() { m_frame.exit(*m_running); }
     MethodFrameScope(const MethodFrameScope&) = delete;
     MethodFrameScope& operator=(const MethodFrameScope&) = delete;

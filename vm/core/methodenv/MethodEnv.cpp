@@ -75,28 +75,15 @@ Atom MethodEnv::globalObject() const
     return m_scope->size() > 0 ? m_scope->getScope(0) : kUndefinedAtom;
 }
 
-namespace {
-
 // A method without an invoker yet: resolving its signature installs the first-call entries.
-[[gnu::noinline]] Atom invokeUninstalled(MethodEnv* env, int32_t argc, Atom* argv)
+Atom MethodEnv::invokeUninstalled(int32_t argc, Atom* argv)
 {
-    MethodInfo* method = env->method();
+    MethodInfo* method = m_method;
     if (!method->isResolved())
         method->resolveSignature(PoolChecks::Raise);
     auto invoker = reinterpret_cast<BoxedInvoker>(method->boxedInvoker());
     if (!invoker)
-        env->toplevel()->throwVerifyError(kCorruptData);
-    return invoker(env, argc, argv);
-}
-
-} // namespace
-
-// The installed invoker is reached by a tail call, without a frame of its own.
-Atom MethodEnv::invoke(int32_t argc, Atom* argv)
-{
-    auto invoker = reinterpret_cast<BoxedInvoker>(m_method->boxedInvoker());
-    if (!invoker) [[unlikely]]
-        return invokeUninstalled(this, argc, argv);
+        toplevel()->throwVerifyError(kCorruptData);
     return invoker(this, argc, argv);
 }
 

@@ -11,6 +11,7 @@
 
 #include "gc/collector/GCObject.h"
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/traits/Binding.h"
 
 #include <cstdint>
@@ -53,8 +54,14 @@ public:
 
     // Runs the method through its boxed invoker, resolving its signature
     // first when nothing is installed yet; VerifyError 1107 when there is
-    // still no invoker.
-    Atom invoke(int32_t argc, Atom* argv);
+    // still no invoker. The installed invoker is called in line.
+    Atom invoke(int32_t argc, Atom* argv)
+    {
+        auto invoker = reinterpret_cast<BoxedInvoker>(m_method->boxedInvoker());
+        if (!invoker) [[unlikely]]
+            return invokeUninstalled(argc, argv);
+        return invoker(this, argc, argv);
+    }
     // The environment's cached unboxed entry (the execution manager's lazy
     // entry until the first call through it); null without a manager.
     UnboxedEntry entry() const { return m_entry; }
@@ -155,6 +162,7 @@ protected:
 
 private:
     struct TablePair;
+    [[gnu::noinline]] Atom invokeUninstalled(int32_t argc, Atom* argv);
     template<class OfNamespace, class OfObject>
     Atom enumerationAt(Atom object, int32_t index, Atom empty, OfNamespace ofNamespace, OfObject ofObject);
     // The base of the scope's table (the table itself when it has none) and the binding of 'name' there.

@@ -4,6 +4,7 @@
 #include "vm/core/traits/Traits.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -38,6 +39,7 @@ private:
     bool checkInterfaces(TraitsBindings* bindings);
     void overrideFailed();
     void buildCountedSlotMap(TraitsBindings* bindings);
+    void recordCompiledSlotWords(TraitsBindings* bindings);
 
     Traits* m_t;
     OxmCore* m_core;
@@ -83,6 +85,7 @@ void TraitsResolver::resolve()
     if (!m_t->initializer() && slotsNeedInitCode())
         m_t->setInitializer(MethodInfo::createInitializerFor(m_t));
     computeSizes(bindings);
+    recordCompiledSlotWords(bindings);
     // The signatures of the methods this type adds, and of its initializer.
     uint32_t baseMethods = bindings->base() ? bindings->base()->methodCount() : 0;
     for (uint32_t i = baseMethods; i < bindings->methodCount(); ++i) {
@@ -157,6 +160,34 @@ void TraitsResolver::computeSizes(TraitsBindings* bindings)
     if (m_t->isDynamic() || inheritsTable) {
         m_t->m_dynamicTableOffset = layout::roundUpToWord(m_t->m_totalSize);
         m_t->m_totalSize = m_t->m_dynamicTableOffset + layout::kDynamicTableBytes;
+    }
+}
+
+// The layout of this type's slots that compiled classes' accessors read in
+// place: each compiled class on the base chain with slot words records where
+// this type keeps those slots, so a type laying one out elsewhere (or in
+// another kind) refuses the word before any of its instances exists.
+void TraitsResolver::recordCompiledSlotWords(TraitsBindings* bindings)
+{
+    for (Traits* t = m_t; t; t = t->base()) {
+        PoolObject* pool = t->pool();
+        const CompiledBlockDescriptor* d = pool->descriptor();
+        if (!d || !d->slotRowCount)
+            continue;
+        const CompiledSlotRow* row = d->slotRows;
+        const CompiledSlotRow* end = row + d->slotRowCount;
+        while (row != end) {
+            uint32_t classIndex = row->classIndex;
+            Traits* cls = classIndex < pool->classCount() ? pool->getClassTraits(classIndex) : nullptr;
+            bool ours = cls && cls->instanceTraits() == t;
+            for (; row != end && row->classIndex == classIndex; ++row) {
+                if (!ours)
+                    continue;
+                uint32_t storage = row->slotIndex < bindings->slotCount() ? bindings->slot(row->slotIndex).storage : 0;
+                bool inPlace = storage && storageKind(storage) == SlotStorage(row->kind);
+                row->word->record(inPlace ? int32_t(storageOffset(storage)) : CompiledSlotWord::kRefused);
+            }
+        }
     }
 }
 

@@ -18,7 +18,9 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/marshal/NativeForms.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <emmintrin.h>
 
 namespace qorex::marshal {
@@ -144,14 +146,15 @@ template<ArgumentForm F, class TypeOf>
 }
 
 // A Number result that is an integer atom's value (not -0), without the core.
-// The truncation is the instruction's own: a value out of the 32-bit range
-// gives INT32_MIN, which is no integer atom's value, and NaN compares unequal.
+// The truncation is the instruction's own: a value out of the 64-bit range
+// gives INT64_MIN, which is no integer atom's value. The integer's double
+// has the value's bits only without a fraction, for neither NaN nor -0.
 inline bool integerAtomOfDouble(double value, Atom& atom)
 {
-    int32_t i = _mm_cvttsd_si32(_mm_set_sd(value));
-    if (double(i) != value || !fitsIntegerAtom(i) || (i == 0 && std::signbit(value)))
+    int64_t i = _mm_cvttsd_si64(_mm_set_sd(value));
+    if (std::bit_cast<uint64_t>(double(i)) != std::bit_cast<uint64_t>(value) || !fitsIntegerAtom(i))
         return false;
-    atom = makeIntegerAtom(i);
+    atom = makeIntegerAtom(int32_t(i));
     return true;
 }
 

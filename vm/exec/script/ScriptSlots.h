@@ -3,9 +3,13 @@
 // through the object's slot operations, which store with the barrier the
 // slot's storage kind needs (atom, counted or plain). An int, uint, Boolean
 // or Number slot stored in that same kind is read and written in place,
-// without an atom on the way.
+// without an atom on the way. The generated accessors of a compiled class's
+// int, uint, Boolean and Number slots also pass the slot's process-wide word
+// (CompiledSlotWord): while every type laid out with the slot agrees on its
+// place, they read and write it there without reaching the object's type.
 
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/traits/Binding.h"
@@ -109,6 +113,42 @@ template<class T> [[gnu::always_inline]] inline void writeSlot(OxmObject* object
         }
     }
     writeBoxedSlot<T>(object, index, value);
+}
+
+// The general paths of the accessors below, out of line and cold, so that
+// a body keeps nothing across them on its in-place path.
+template<class T> [[gnu::noinline, gnu::cold]] T readSlotGeneral(OxmObject* object, uint32_t index)
+{
+    return readSlot<T>(object, index);
+}
+template<class T> [[gnu::noinline, gnu::cold]] void writeSlotGeneral(OxmObject* object, uint32_t index, T value)
+{
+    writeSlot<T>(object, index, value);
+}
+
+// 'word' is the slot's word: an accessor of a slot of unboxed kind only.
+template<class T> [[gnu::always_inline]] inline T readSlot(OxmObject* object, uint32_t index, const CompiledSlotWord& word)
+{
+    static_assert(unboxedKindOf<T>() != SlotStorage::Atom);
+    int32_t offset = word.offset();
+    if (offset > 0) [[likely]] {
+        UnboxedStore<T> v;
+        std::memcpy(&v, reinterpret_cast<const char*>(object) + offset, sizeof v);
+        return T(v);
+    }
+    return readSlotGeneral<T>(object, index);
+}
+
+template<class T> [[gnu::always_inline]] inline void writeSlot(OxmObject* object, uint32_t index, T value, const CompiledSlotWord& word)
+{
+    static_assert(unboxedKindOf<T>() != SlotStorage::Atom);
+    int32_t offset = word.offset();
+    if (offset > 0) [[likely]] {
+        UnboxedStore<T> v = UnboxedStore<T>(value);
+        std::memcpy(reinterpret_cast<char*>(object) + offset, &v, sizeof v);
+        return;
+    }
+    writeSlotGeneral<T>(object, index, value);
 }
 
 } // namespace script
