@@ -12,6 +12,7 @@
 #include "scriptblocks/slotwords/SlotwordsBlockIds.h"
 #include "scriptblocks/slotwords/classes/Tally.h"
 #include "tools/tvx/TvxWriter.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/tvx/BytecodeParser.h"
 #include "vm/exec/dispatch/DispatchTableResolver.h"
