@@ -31,6 +31,14 @@ private:
     OxmCore* m_core;
 };
 
+// The services reached without the core's header (see each service's 'of').
+CoreStrings& CoreStrings::of(const OxmCore* core) { return core->strings(); }
+CoreErrors& CoreErrors::of(const OxmCore* core) { return core->errors(); }
+CoreInterrupts& CoreInterrupts::of(const OxmCore* core) { return core->interrupts(); }
+CoreDiagnostics& CoreDiagnostics::of(const OxmCore* core) { return core->diagnostics(); }
+CoreNamespaces& CoreNamespaces::of(const OxmCore* core) { return core->namespaces(); }
+CoreXmlText& CoreXmlText::of(const OxmCore* core) { return core->xmlText(); }
+
 OxmCore::OxmCore(KKgc::GC* gc, int32_t apiSeries)
     : m_gc(gc)
     , m_apiSeries(apiSeries >= 0 && apiSeries < kApiSeriesCount ? apiSeries : 0)
