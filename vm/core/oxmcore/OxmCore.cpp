@@ -14,6 +14,7 @@
 #include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/names/ApiVersions.h"
+#include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/strings/String.h"
 
 #include <memory>
@@ -49,6 +50,7 @@ OxmCore::OxmCore(KKgc::GC* gc, int32_t apiSeries)
     , m_xmlText(std::make_unique<CoreXmlText>(*this))
     , m_constants(&m_strings->constants())
     , m_roots(new (gc->allocRootMemory(sizeof(CoreRoots))) CoreRoots())
+    , m_console(std::make_unique<ValuePrinter>())
 {
     m_strings->makeConstants();
     m_sweepHook = std::make_unique<SweepHook>(gc, this);
@@ -83,6 +85,8 @@ OxmCore::~OxmCore()
 }
 
 void OxmCore::setScriptLiterals(std::unique_ptr<KKgc::GCRoot> literals) { m_scriptLiterals = std::move(literals); }
+
+void OxmCore::setConsoleStream(OutputStream* stream) { m_console->setStream(stream); }
 
 void OxmCore::setRegExpCache(std::unique_ptr<KKgc::GCCallback> cache) { m_regExpCache = std::move(cache); }
 

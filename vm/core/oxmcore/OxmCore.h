@@ -27,8 +27,6 @@
 #include "vm/core/frames/RunningCode.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
 #include "vm/core/oxmcore/CoreConfiguration.h"
-#include "vm/core/printer/ValuePrinter.h"
-#include "vm/core/traits/BuiltinType.h"
 
 #include <atomic>
 #include <cstdint>
@@ -67,14 +65,17 @@ class MethodEnv;
 class MethodInfo;
 class Multiname;
 class Namespace;
+class OutputStream;
 class PoolObject;
 class StackTrace;
 class String;
 class Telemetry;
 class Toplevel;
 class Traits;
+class ValuePrinter;
 struct ConstantStrings;
 struct MethodFrame;
+enum class BuiltinType : uint8_t;
 
 // Slots of the builtin types, filled when the builtin block is loaded.
 constexpr int32_t kBuiltinTypeCount = 34;
@@ -307,8 +308,8 @@ public:
     CoreConfiguration& configuration() { return m_configuration; }
     const CoreConfiguration& configuration() const { return m_configuration; }
     // The console for verbose and trace output.
-    ValuePrinter& console() { return m_console; }
-    void setConsoleStream(OutputStream* stream) { m_console.setStream(stream); }
+    ValuePrinter& console() { return *m_console; }
+    void setConsoleStream(OutputStream* stream);
 
     // ---- Caches and builtin types. ----
     // Capacities of the bindings, metadata and signature caches.
@@ -356,7 +357,7 @@ private:
     CompatibilityRecord m_defaultCompatibility = CompatibilityRecord::forContentVersion(kDefaultContentVersion);
     uint32_t m_verboseFlags = 0;
     CoreConfiguration m_configuration;
-    ValuePrinter m_console;
+    std::unique_ptr<ValuePrinter> m_console;
     int32_t m_language = -1;
     int32_t m_parsedMethods = 0;   // running total of the pools' method ids
 

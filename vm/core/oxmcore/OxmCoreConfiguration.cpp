@@ -5,6 +5,7 @@
 #include "gc/heap/GCHeap.h"
 #include "vm/core/boundedcache/BoundedCache.h"
 #include "vm/core/oxmcore/VerboseFlags.h"
+#include "vm/core/printer/ValuePrinter.h"
 
 namespace qorex {
 
@@ -29,8 +30,8 @@ void OxmCore::makeCaches()
 void OxmCore::setCacheSize(const CacheSizes& sizes)
 {
     if (m_verboseFlags & VerboseFlag::kTraits) {
-        m_console.writeCString("setCacheSize: bindings ").writeUint(sizes.bindings);
-        m_console.writeCString(" metadata ").writeUint(sizes.metadata).writeChar('\n');
+        m_console->writeCString("setCacheSize: bindings ").writeUint(sizes.bindings);
+        m_console->writeCString(" metadata ").writeUint(sizes.metadata).writeChar('\n');
     }
     bindingsCache()->setCapacity(sizes.bindings);
     metadataCache()->setCapacity(sizes.metadata);
