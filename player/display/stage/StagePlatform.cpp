@@ -9,7 +9,6 @@
 #include "player/display/stage/StageObject.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
