@@ -6,6 +6,7 @@
 #include "gc/roots/GCCallback.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/sampling/AllocationSampler.h"
+#include "vm/core/coreservices/CoreCaches.h"
 #include "vm/core/coreservices/CoreDiagnostics.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
@@ -39,6 +40,7 @@ CoreInterrupts& CoreInterrupts::of(const OxmCore* core) { return core->interrupt
 CoreDiagnostics& CoreDiagnostics::of(const OxmCore* core) { return core->diagnostics(); }
 CoreNamespaces& CoreNamespaces::of(const OxmCore* core) { return core->namespaces(); }
 CoreXmlText& CoreXmlText::of(const OxmCore* core) { return core->xmlText(); }
+CoreCaches& CoreCaches::of(const OxmCore* core) { return core->caches(); }
 
 OxmCore::OxmCore(KKgc::GC* gc, int32_t apiSeries)
     : m_gc(gc)
@@ -54,7 +56,7 @@ OxmCore::OxmCore(KKgc::GC* gc, int32_t apiSeries)
 {
     m_strings->makeConstants();
     m_sweepHook = std::make_unique<SweepHook>(gc, this);
-    makeCaches();
+    m_caches = std::make_unique<CoreCaches>(*this);
     m_namespaces = std::make_unique<CoreNamespaces>(*this);
     if (!gc->owningCore())
         gc->setOwningCore(this);
@@ -67,7 +69,7 @@ OxmCore::~OxmCore()
     attachSampler(nullptr);
     while (CallStackEntry* entry = m_running.callStack)
         entry->pop();
-    clearCaches();
+    m_caches.reset();
     m_scriptLiterals.reset();
     m_regExpCache.reset();
     m_namespaces.reset();
