@@ -3,8 +3,8 @@
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/builtins/vector/TypedVectorClass.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 
@@ -19,13 +19,13 @@ void checkAccepted(script::Env env, String* value, std::initializer_list<const c
 {
     OxmCore* core = env.core();
     if (value) {
-        String* interned = core->strings().internString(value);
+        String* interned = CoreStrings::of(core).internString(value);
         for (const char* name : accepted) {
-            if (interned == core->strings().internConstantString(name))
+            if (interned == CoreStrings::of(core).internConstantString(name))
                 return;
         }
     }
-    env.toplevel()->throwArgumentError(kNotAcceptedValue, core->strings().newStringUTF8(property));
+    env.toplevel()->throwArgumentError(kNotAcceptedValue, CoreStrings::of(core).newStringUTF8(property));
 }
 
 OxmObject* asInstance(script::Env env, Atom value, uint32_t classId)

@@ -3,7 +3,6 @@
 #include "player/core/platform/LinuxPlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/events/view/ViewClient.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
 
 namespace coreplayer {
 

@@ -5,17 +5,20 @@
 #include "tools/tvxrun/BuiltinVm.h"
 #include "tools/tvxrun/ProgramWorkers.h"
 #include "tools/tvxrun/ToolCore.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/names/ApiVersions.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/loading/BlockLoader.h"
 #include "vm/exec/loading/BuiltinRuntime.h"
 
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
 
 namespace qorex::tvxrun {
 
@@ -62,7 +65,7 @@ Outcome runEntryScript(BuiltinVm& vm, std::span<const uint8_t> block)
         return {Outcome::Kind::Returned, valueText(core, result)};
     } catch (const ScriptException&) {
         frame.beginCatch();
-        return {Outcome::Kind::Raised, errorText(core, core->errors().pendingException(), true)};
+        return {Outcome::Kind::Raised, errorText(core, CoreErrors::of(core).pendingException(), true)};
     }
 }
 

@@ -17,10 +17,11 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/loading/script/LoaderNatives.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
+#include <string>
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -130,7 +131,7 @@ DisplayObject* DisplayObject::cast(OxmObject* object)
 void DisplayObject::requireArgument(const void* value, const char* parameter)
 {
     if (!value)
-        top()->throwArgumentError(kNullParameter, core()->strings().internConstantString(parameter));
+        top()->throwArgumentError(kNullParameter, CoreStrings::of(core()).internConstantString(parameter));
 }
 
 // ---- Identity and tree ----
@@ -197,7 +198,7 @@ String* DisplayObject::get_name()
     if (!m_node || m_node->name().empty())
         return nullptr;
     const std::string& name = m_node->name();
-    return core()->strings().internStringUTF8(name.data(), int32_t(name.size()));
+    return CoreStrings::of(core()).internStringUTF8(name.data(), int32_t(name.size()));
 }
 
 void DisplayObject::set_name(String* value)
@@ -223,7 +224,7 @@ ContainerObject* DisplayObject::get_parent()
         return nullptr;
     if (parentNode->isListRoot() || mayAccess(running, parent->origin()))
         return parent;
-    top()->throwErrorOfClass(BuiltinClassId::SecurityError, kSandboxViolation, core()->strings().internConstantString("parent"));
+    top()->throwErrorOfClass(BuiltinClassId::SecurityError, kSandboxViolation, CoreStrings::of(core()).internConstantString("parent"));
 }
 
 DisplayObject* DisplayObject::get_mask()

@@ -7,7 +7,6 @@
 #include "player/display/runner/SceneData.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"

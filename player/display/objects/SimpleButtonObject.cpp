@@ -17,11 +17,11 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/sound/SoundXform.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 #include <algorithm>
@@ -77,7 +77,7 @@ void SimpleButtonObject::invalidData()
         p->setContentAborted();
     PlayerToplevel* t = top();
     ScriptMovie* movie = t->currentScriptPlayer();
-    String* url = movie ? core->strings().newStringUTF8(movie->url().c_str()) : nullptr;
+    String* url = movie ? CoreStrings::of(core).newStringUTF8(movie->url().c_str()) : nullptr;
     core->throwPlayerError(t->playerClass(scriptblocks::player::classes::InvalidQVXError::id), kInvalidData, url);
 }
 
@@ -95,7 +95,7 @@ void SimpleButtonObject::construct()
         SObject* parent = own->parent();
         DisplayObject* parentObject = parent ? ofNode(parent) : nullptr;
         if (parentObject && !(own->flags() & SObject::kGeneratedName) && !own->name().empty()) {
-            String* name = core->strings().internStringUTF8(own->name().data(), int32_t(own->name().size()));
+            String* name = CoreStrings::of(core).internStringUTF8(own->name().data(), int32_t(own->name().size()));
             if (name)
                 top()->setPublicProperty(parentObject->atom(), name, atom());
         }
@@ -256,7 +256,7 @@ void SimpleButtonObject::showState(DisplayObject* object)
             (void)shown->addToParentAt(own, 0, true);
     } catch (const ScriptException&) {
         frame.beginCatch();
-        core->handleUncaughtExceptionIn(core->errors().pendingException(), top());
+        core->handleUncaughtExceptionIn(CoreErrors::of(core).pendingException(), top());
     }
 }
 
@@ -274,7 +274,7 @@ OxmObject* SimpleButtonObject::get_soundTransform() { return newScriptSoundTrans
 void SimpleButtonObject::set_soundTransform(OxmObject* value)
 {
     if (!value)
-        top()->throwTypeError(kNullParameter, playerCore()->strings().internConstantString("sndTransform"));
+        top()->throwTypeError(kNullParameter, CoreStrings::of(playerCore()).internConstantString("sndTransform"));
     SoundXform::fromTransform(playerCore()->soundTransform(), value);
 }
 

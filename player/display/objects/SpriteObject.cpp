@@ -9,7 +9,6 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/sound/SoundXform.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 #include <vector>
 
@@ -43,7 +42,7 @@ OxmObject* SpriteObject::get_soundTransform()
 void SpriteObject::set_soundTransform(OxmObject* value)
 {
     if (!value)
-        top()->throwArgumentError(kNullParameter, playerCore()->strings().internConstantString("soundTransform"));
+        top()->throwArgumentError(kNullParameter, CoreStrings::of(playerCore()).internConstantString("soundTransform"));
     if (NodeTimeline* timeline = node() ? node()->timeline() : nullptr)
         SoundXform::fromTransform(timeline->streamSoundTransform(), value);
 }
@@ -62,7 +61,7 @@ void SpriteObject::constructChildren()
             continue;
         if (!made || (child->flags() & SObject::kGeneratedName) || child->name().empty())
             continue;
-        String* name = core->strings().internStringUTF8(child->name().data(), int32_t(child->name().size()));
+        String* name = CoreStrings::of(core).internStringUTF8(child->name().data(), int32_t(child->name().size()));
         if (name)
             top()->setPublicProperty(atom(), name, made->atom());
     }

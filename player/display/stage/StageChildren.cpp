@@ -9,7 +9,6 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace coreplayer {
@@ -21,7 +20,7 @@ namespace {
 String* urlOf(OxmCore* core, const PlayerCodeContext* context)
 {
     const ScriptMovie* movie = context ? context->movie() : nullptr;
-    return core->strings().newStringUTF8(movie ? movie->url().c_str() : "");
+    return CoreStrings::of(core).newStringUTF8(movie ? movie->url().c_str() : "");
 }
 
 }
@@ -38,7 +37,7 @@ DisplayObject* StageObject::reachableChild(int32_t index, const char* operation)
         return nullptr;
     PlayerCodeContext* running = top()->currentCodeContext();
     if (!mayAccess(running, object->origin()))
-        top()->throwErrorOfClass(BuiltinClassId::SecurityError, kSandboxViolation, core()->strings().newStringUTF8(operation),
+        top()->throwErrorOfClass(BuiltinClassId::SecurityError, kSandboxViolation, CoreStrings::of(core()).newStringUTF8(operation),
                                  urlOf(core(), running), urlOf(core(), object->origin()));
     return object;
 }

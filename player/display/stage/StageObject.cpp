@@ -11,11 +11,13 @@
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
-#include "vm/core/oxmcore/OxmCore.h"
+#include <memory>
+#include <string>
 #include "vm/core/strings/String.h"
 #include "vm/exec/script/ScriptFactories.h"
 
@@ -30,7 +32,7 @@ String* movieUrl(OxmCore* core, const PlayerCodeContext* context)
 {
     const ScriptMovie* movie = context ? context->movie() : nullptr;
     const std::string url = movie ? movie->url() : std::string();
-    return core->strings().newStringUTF8(url.c_str());
+    return CoreStrings::of(core).newStringUTF8(url.c_str());
 }
 
 OxmObject* makeStage(ClassClosure* cls) { return script::createInstance<StageObject>(cls); }
@@ -100,7 +102,7 @@ void StageObject::requireOwnerPermissions()
     top()->throwErrorOfClass(BuiltinClassId::SecurityError, kStageAccessRefused, movieUrl(core(), running), movieUrl(core(), origin()));
 }
 
-String* StageObject::intern(const char* text) { return core()->strings().internConstantString(text); }
+String* StageObject::intern(const char* text) { return CoreStrings::of(core()).internConstantString(text); }
 
 CorePlayer* StageObject::corePlayer() const
 {

@@ -9,7 +9,6 @@
 #include "player/display/stage/StageObject.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -18,12 +17,12 @@
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace coreplayer {
 
@@ -132,7 +131,7 @@ void StageObject::set__orientation(String* value) { m_support->setOrientation(va
 
 void StageObject::set__aspectRatio(String* value) { m_support->setAspectRatio(value ? utf8(value) : std::string()); }
 
-String* StageObject::get_deviceOrientation() { return core()->strings().newStringUTF8(m_support->deviceOrientation().c_str()); }
+String* StageObject::get_deviceOrientation() { return CoreStrings::of(core()).newStringUTF8(m_support->deviceOrientation().c_str()); }
 
 bool StageObject::get_autoOrients() { return m_support->autoOrients(); }
 
@@ -146,7 +145,7 @@ OxmObject* StageObject::get_supportedOrientations()
     auto* vectors = static_cast<VectorClass*>(top()->getBuiltinClass(BuiltinClassId::Vector));
     OxmObject* out = vectors->newVector(top()->getBuiltinClass(BuiltinClassId::String), uint32_t(names->size()));
     for (size_t i = 0; i < names->size(); ++i)
-        out->setUintProperty(uint32_t(i), core()->strings().newStringUTF8((*names)[i].c_str())->toAtom());
+        out->setUintProperty(uint32_t(i), CoreStrings::of(core()).newStringUTF8((*names)[i].c_str())->toAtom());
     return out;
 }
 

@@ -9,7 +9,6 @@
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
 #include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -14,10 +14,11 @@
 #include "player/video/script/StageVideoObject.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/builtins/vector/VectorClass.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
+#include <memory>
 #include <string>
 
 namespace coreplayer {
@@ -95,7 +96,7 @@ void StageObject::dispatchStageVideoAvailability(bool available, int32_t reason,
 {
     dispatchStageVideoAvailabilityEvent(this, intern("stageVideoAvailability"), false, false,
                                         intern(available ? "available" : "unavailable"),
-                                        intern(availabilityReasonName(reason)), core()->strings().newStringUTF8(driver));
+                                        intern(availabilityReasonName(reason)), CoreStrings::of(core()).newStringUTF8(driver));
 }
 
 int32_t StageObject::stageVideoCount()

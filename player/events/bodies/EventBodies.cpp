@@ -7,9 +7,9 @@
 #include "scriptblocks/player/classes/URLRequestHeader.h"
 
 #include "player/events/bodies/EventBodySupport.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
@@ -57,7 +57,7 @@ String* EventDispatcherBodies::toString(script::Env env, EventDispatcherObject* 
 {
     Toplevel* top = env.toplevel();
     Atom prototype = top->objectClass()->prototype()->atom();
-    Atom function = top->getPublicProperty(prototype, env.core()->strings().internStringLatin1("toString"));
+    Atom function = top->getPublicProperty(prototype, CoreStrings::of(env.core()).internStringLatin1("toString"));
     return script::toString(env, script::callFunction(env, function, self->atom()));
 }
 

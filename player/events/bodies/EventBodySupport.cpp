@@ -1,10 +1,10 @@
 #include "player/events/bodies/EventBodySupport.h"
 
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
@@ -36,7 +36,7 @@ OxmObject* cloneAs(script::Env env, OxmObject* self, uint32_t className, std::in
     std::vector<Atom> args;
     args.reserve(3 + more.size());
     for (const char* name : {"type", "bubbles", "cancelable"})
-        args.push_back(top->getPublicProperty(self->atom(), core->strings().internStringLatin1(name)));
+        args.push_back(top->getPublicProperty(self->atom(), CoreStrings::of(core).internStringLatin1(name)));
     args.insert(args.end(), more.begin(), more.end());
     Atom ctor = script::global(env, className);
     auto* cls = atomPointer<OxmObject>(ctor);
@@ -50,14 +50,14 @@ String* format(script::Env env, OxmObject* self, String* className, const Atom* 
 {
     OxmCore* core = env.core();
     Toplevel* top = env.toplevel();
-    String* quote = core->strings().newStringLatin1("\"");
-    String* out = String::concat(core, core->strings().newStringLatin1("["), className ? className : core->strings().newStringLatin1("null"));
+    String* quote = CoreStrings::of(core).newStringLatin1("\"");
+    String* out = String::concat(core, CoreStrings::of(core).newStringLatin1("["), className ? className : CoreStrings::of(core).newStringLatin1("null"));
     for (uint32_t i = 0; i < count; ++i) {
         String* name = script::toString(env, names[i]);
-        Atom value = top->getPublicProperty(self->atom(), core->strings().internString(name));
-        out = String::append(core, out, core->strings().newStringLatin1(" "));
+        Atom value = top->getPublicProperty(self->atom(), CoreStrings::of(core).internString(name));
+        out = String::append(core, out, CoreStrings::of(core).newStringLatin1(" "));
         out = String::append(core, out, name);
-        out = String::append(core, out, core->strings().newStringLatin1("="));
+        out = String::append(core, out, CoreStrings::of(core).newStringLatin1("="));
         if (isStringAtom(value)) {
             out = String::append(core, out, quote);
             out = String::append(core, out, atomPointer<String>(value));
@@ -66,7 +66,7 @@ String* format(script::Env env, OxmObject* self, String* className, const Atom* 
             out = String::append(core, out, script::toString(env, value));
         }
     }
-    return String::append(core, out, core->strings().newStringLatin1("]"));
+    return String::append(core, out, CoreStrings::of(core).newStringLatin1("]"));
 }
 
 String* format(script::Env env, OxmObject* self, const char* className, std::initializer_list<const char*> names)
@@ -75,8 +75,8 @@ String* format(script::Env env, OxmObject* self, const char* className, std::ini
     std::vector<Atom> atoms;
     atoms.reserve(names.size());
     for (const char* name : names)
-        atoms.push_back(core->strings().internStringLatin1(name)->toAtom());
-    return format(env, self, core->strings().newStringLatin1(className), atoms.data(), uint32_t(atoms.size()));
+        atoms.push_back(CoreStrings::of(core).internStringLatin1(name)->toAtom());
+    return format(env, self, CoreStrings::of(core).newStringLatin1(className), atoms.data(), uint32_t(atoms.size()));
 }
 
 String* formatEvent(script::Env env, OxmObject* self, const char* className, std::initializer_list<const char*> more)
@@ -85,10 +85,10 @@ String* formatEvent(script::Env env, OxmObject* self, const char* className, std
     std::vector<Atom> atoms;
     atoms.reserve(4 + more.size());
     for (const char* name : {"type", "bubbles", "cancelable", "eventPhase"})
-        atoms.push_back(core->strings().internStringLatin1(name)->toAtom());
+        atoms.push_back(CoreStrings::of(core).internStringLatin1(name)->toAtom());
     for (const char* name : more)
-        atoms.push_back(core->strings().internStringLatin1(name)->toAtom());
-    return format(env, self, core->strings().newStringLatin1(className), atoms.data(), uint32_t(atoms.size()));
+        atoms.push_back(CoreStrings::of(core).internStringLatin1(name)->toAtom());
+    return format(env, self, CoreStrings::of(core).newStringLatin1(className), atoms.data(), uint32_t(atoms.size()));
 }
 
 String* format(script::Env env, OxmObject* self, String* className, ArrayObject* names)

@@ -8,10 +8,10 @@
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/ObjectAtom.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::player {
@@ -71,7 +71,7 @@ void SQLErrorEventBodies::instanceInit(script::Env env, OxmObject* self, String*
 {
     bool given = !isNullOrUndefinedAtom(error);
     Atom text = given ? script::toAtom(env, script::toString(env, script::getProperty(env, error, kMessage)))
-                      : script::toAtom(env, env.core()->strings().emptyString());
+                      : script::toAtom(env, CoreStrings::of(env.core()).emptyString());
     int32_t errorID = given ? script::toInt32(env, script::getProperty(env, error, kErrorID)) : 0;
     eb::constructBase(env, self, {script::toAtom(env, type), script::toAtom(env, bubbles), script::toAtom(env, cancelable), text,
                                   script::toAtom(env, errorID)});

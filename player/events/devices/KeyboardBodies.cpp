@@ -4,9 +4,9 @@
 #include "player/events/EventNatives.h"   // before the class headers, which use the event types
 #include "scriptblocks/player/classes/Keyboard.h"
 
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/exec/script/ScriptOps.h"
 
@@ -24,7 +24,7 @@ void KeyboardBodies::classInit(script::Env env, KeyboardClass* self)
     char16_t unit = 0xf700;
     Atom array = script::newArray(env);
     auto next = [&] {
-        String* s = env.core()->strings().newStringUTF16(&unit, 1);
+        String* s = CoreStrings::of(env.core()).newStringUTF16(&unit, 1);
         ++unit;
         script::callProperty(env, array, kPush, {s->toAtom()});
         return s;

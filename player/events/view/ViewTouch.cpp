@@ -6,7 +6,6 @@
 #include "player/events/view/TouchInput.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewInputHost.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
 #include "vm/core/telemetry/Telemetry.h"
 
 namespace coreplayer {

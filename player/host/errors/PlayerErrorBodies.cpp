@@ -6,12 +6,12 @@
 #include "scriptblocks/player/classes/ScriptTimeoutError.h"
 #include "scriptblocks/player/classes/StackOverflowError.h"
 
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errorobjects/ErrorNatives.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/objects/OxmObject.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/exec/script/ScriptOps.h"
 
@@ -50,7 +50,7 @@ void SQLErrorBodies::instanceInit(script::Env env, OxmObject* self, String* oper
 {
     constructBase(env, self, message, id);
     bool hasDetails = details && details->length() > 0;
-    SQLErrorSlots::set__details(self, hasDetails ? details : env.core()->strings().emptyString());
+    SQLErrorSlots::set__details(self, hasDetails ? details : CoreStrings::of(env.core()).emptyString());
     SQLErrorSlots::set__detailID(self, detailID);
     SQLErrorSlots::set__detailArgs(self, detailArgs ? detailArgs : atomPointer<OxmObject>(script::newArray(env)));
     SQLErrorSlots::set__operation(self, operation);
@@ -61,19 +61,19 @@ String* SQLErrorBodies::toString(script::Env env, OxmObject* self)
 {
     OxmCore* core = env.core();
     auto text = [&](Atom value) { return script::toString(env, value); };
-    String* out = core->strings().concatStrings(core->strings().newConstantStringLatin1("SQLError: '"),
+    String* out = CoreStrings::of(core).concatStrings(CoreStrings::of(core).newConstantStringLatin1("SQLError: '"),
                                       text(script::getProperty(env, self->atom(), kMessage)));
-    out = core->strings().concatStrings(out, core->strings().newConstantStringLatin1("', details:'"));
-    out = core->strings().concatStrings(out, text(script::toAtom(env, SQLErrorSlots::get__details(self))));
-    out = core->strings().concatStrings(out, core->strings().newConstantStringLatin1("', operation:'"));
-    out = core->strings().concatStrings(out, text(script::toAtom(env, SQLErrorSlots::get__operation(self))));
-    out = core->strings().concatStrings(out, core->strings().newConstantStringLatin1("'"));
+    out = CoreStrings::of(core).concatStrings(out, CoreStrings::of(core).newConstantStringLatin1("', details:'"));
+    out = CoreStrings::of(core).concatStrings(out, text(script::toAtom(env, SQLErrorSlots::get__details(self))));
+    out = CoreStrings::of(core).concatStrings(out, CoreStrings::of(core).newConstantStringLatin1("', operation:'"));
+    out = CoreStrings::of(core).concatStrings(out, text(script::toAtom(env, SQLErrorSlots::get__operation(self))));
+    out = CoreStrings::of(core).concatStrings(out, CoreStrings::of(core).newConstantStringLatin1("'"));
     int32_t detailID = SQLErrorSlots::get__detailID(self);
     if (detailID == -1)
         return out;
-    out = core->strings().concatStrings(out, core->strings().newConstantStringLatin1(", detailID:'"));
-    out = core->strings().concatStrings(out, text(script::toAtom(env, detailID)));
-    return core->strings().concatStrings(out, core->strings().newConstantStringLatin1("'"));
+    out = CoreStrings::of(core).concatStrings(out, CoreStrings::of(core).newConstantStringLatin1(", detailID:'"));
+    out = CoreStrings::of(core).concatStrings(out, text(script::toAtom(env, detailID)));
+    return CoreStrings::of(core).concatStrings(out, CoreStrings::of(core).newConstantStringLatin1("'"));
 }
 
 } // namespace qorex::scriptblocks::player

@@ -8,12 +8,12 @@
 #include "player/host/packages/PackageFunctions.h"
 #include "vm/builtins/typedesc/DescribeTypeClass.h"
 #include "vm/builtins/xml/XMLObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 
@@ -38,7 +38,7 @@ OxmObject* PlayerScriptBodies::describeType(script::Env env, OxmObject* global, 
     if (!x)
         env.toplevel()->throwTypeError(kNullReference);
     OxmCore* core = env.core();
-    Multiname name(core->namespaces().getPublicNamespace(kMaxApiVersion), core->strings().internStringUTF8("alias", 5));
+    Multiname name(CoreNamespaces::of(core).getPublicNamespace(kMaxApiVersion), CoreStrings::of(core).internStringUTF8("alias", 5));
     name.setAttribute(true);
     x->setMultinameProperty(name, alias->toAtom());
     return x;

@@ -6,8 +6,8 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/builtins/amf3/ObjectDeserializer.h"
 #include "vm/builtins/amf3/ObjectSerializer.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 namespace coreplayer {
 
@@ -24,7 +24,7 @@ constexpr uint32_t kAmf3Encoding = 3;
 Atom PlayerToplevel::readObject(uint32_t encoding, NativeByteSource& source)
 {
     if (encoding < kAmf3Encoding)
-        throwError(kNotImplemented, core()->strings().newStringUTF8("readObject"));
+        throwError(kNotImplemented, CoreStrings::of(core()).newStringUTF8("readObject"));
     ToplevelReadAdapter input(core(), source);
     ObjectDeserializer reader(this, input);
     return reader.readAtom();
@@ -33,7 +33,7 @@ Atom PlayerToplevel::readObject(uint32_t encoding, NativeByteSource& source)
 void PlayerToplevel::writeObject(uint32_t encoding, NativeByteSink& sink, Atom value)
 {
     if (encoding < kAmf3Encoding)
-        throwError(kNotImplemented, core()->strings().newStringUTF8("writeObject"));
+        throwError(kNotImplemented, CoreStrings::of(core()).newStringUTF8("writeObject"));
     ToplevelWriteAdapter output(core(), sink);
     ObjectSerializer writer(this, output);
     writer.writeAtom(value);

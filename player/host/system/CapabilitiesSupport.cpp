@@ -6,7 +6,6 @@
 #include "player/host/system/CapabilitiesClass.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {
 
@@ -18,7 +17,7 @@ String* PlayerCapabilitiesSupport::touchscreenType()
     coreplayer::PlayerOxmCore* core = toplevel->playerCore();
     coreplayer::CorePlayer* player = core->corePlayer();
     int32_t kind = player ? player->touchscreenType() : core->deviceProfile().touchscreenKind;
-    return m_owner->core()->strings().internStringLatin1(touchscreenTypeName(kind));
+    return CoreStrings::of(m_owner->core()).internStringLatin1(touchscreenTypeName(kind));
 }
 
 const char* PlayerCapabilitiesSupport::touchscreenTypeName(int32_t kind)

@@ -3,9 +3,9 @@
 #include "player/host/system/MovieSandbox.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/loading/bridge/SandboxBridge.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodenv/ArgumentBlock.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 
@@ -25,7 +25,7 @@ String* SecurityClass::get_sandboxType()
     coreplayer::ScriptMovie* movie = top->currentScriptPlayer();
     if (!movie)
         return nullptr;
-    return core()->strings().newStringUTF8(coreplayer::movieSandbox(*top->playerCore(), *movie).name);
+    return CoreStrings::of(core()).newStringUTF8(coreplayer::movieSandbox(*top->playerCore(), *movie).name);
 }
 
 // The caller's toplevel is this class object's: code reaches only its own

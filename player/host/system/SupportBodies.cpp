@@ -16,13 +16,13 @@
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/objects/ObjectAtom.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/aot/AotRuntime.h"
@@ -159,8 +159,8 @@ bool ProductManagerBodies::download(script::Env env, ProductManagerObject* self,
     String* path = nullptr;
     if (fileName) {
         OxmCore* core = env.core();
-        String* slash = core->strings().newStringUTF8("/");
-        path = core->strings().newStringUTF8("");
+        String* slash = CoreStrings::of(core).newStringUTF8("/");
+        path = CoreStrings::of(core).newStringUTF8("");
         uint32_t count = pathElements ? pathElements->getLengthProperty() : 0;
         for (uint32_t i = 0; i < count; ++i) {
             String* folder = script::toString(env, pathElements->getUintProperty(i));
@@ -180,8 +180,8 @@ String* ProductManagerBodies::validate(script::Env env, ProductManagerObject*, S
         if (isProductNameCharacter(name->codeUnitAt(i)))
             continue;
         Atom error = script::construct(env, env.toplevel()->getBuiltinClass(BuiltinClassId::ArgumentError)->atom(),
-                                       {script::toAtom(env, env.core()->strings().newStringUTF8("")), script::toAtom(env, int32_t(0))});
-        env.core()->errors().throwAtom(error);
+                                       {script::toAtom(env, CoreStrings::of(env.core()).newStringUTF8("")), script::toAtom(env, int32_t(0))});
+        CoreErrors::of(env.core()).throwAtom(error);
     }
     return name;
 }

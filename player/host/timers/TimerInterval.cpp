@@ -5,10 +5,11 @@
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/timers/TimerNatives.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
-#include "vm/core/oxmcore/OxmCore.h"
+#include <memory>
 
 namespace coreplayer {
 
@@ -57,7 +58,7 @@ void TimerInterval::cancelHook()
     OxmCore* core = owner->core();
     ExceptionFrame frame(core);
     try {
-        Multiname name = top->parseQualifiedName(core->strings().internStringLatin1("zolvo.utils::clearArrayEntry"));
+        Multiname name = top->parseQualifiedName(CoreStrings::of(core).internStringLatin1("zolvo.utils::clearArrayEntry"));
         Atom hook = top->getProperty(owner->atom(), name, owner->vtable());
         if (isObjectAtom(hook)) {
             Atom argv[1] = {owner->atom()};

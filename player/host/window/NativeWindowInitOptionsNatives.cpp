@@ -2,12 +2,12 @@
 
 #include "player/host/messages/PlayerErrorIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace qorex {
 
@@ -26,7 +26,7 @@ void NativeWindowInitOptionsObject::store(bool (coreplayer::WindowOptions::*set)
 
 String* NativeWindowInitOptionsObject::interned(const char* name)
 {
-    return name ? core()->strings().internStringUTF8(name, int32_t(std::strlen(name))) : nullptr;
+    return name ? CoreStrings::of(core()).internStringUTF8(name, int32_t(std::strlen(name))) : nullptr;
 }
 
 String* NativeWindowInitOptionsObject::get_type() { return interned(m_options.typeName()); }

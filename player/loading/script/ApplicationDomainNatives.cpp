@@ -4,7 +4,6 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"

@@ -17,10 +17,10 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/ObjectAtom.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
@@ -66,7 +66,7 @@ Atom shallowCopy(script::Env env, Atom source)
         return copy;
     OxmObject* object = atomPointer<OxmObject>(source);
     for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index)) {
-        String* name = env.core()->strings().internString(script::toString(env, object->nextName(index)));
+        String* name = CoreStrings::of(env.core()).internString(script::toString(env, object->nextName(index)));
         env.toplevel()->setPublicProperty(copy, name, object->nextValue(index));
     }
     return copy;
@@ -96,7 +96,7 @@ constexpr PromiseListener kPromiseListeners[] = {
 void setPromiseListeners(script::Env env, LoaderObject* self, OxmObject* dispatcher, const script::Literal& method)
 {
     for (const PromiseListener& l : kPromiseListeners) {
-        const Atom type = script::toAtom(env, env.core()->strings().internStringLatin1(l.type));
+        const Atom type = script::toAtom(env, CoreStrings::of(env.core()).internStringLatin1(l.type));
         script::callProperty(env, dispatcher->atom(), method, {type, script::getProperty(env, self->atom(), l.handler)});
     }
 }
@@ -157,7 +157,7 @@ void LoaderBodies::loadFilePromise(script::Env env, LoaderObject* self, OxmObjec
     OxmObject* context = _buildLoaderContext(env, self, given);
     const double deblocking = self->_getJPEGLoaderContextdeblockingfilter(context->atom());
     if (!promise)
-        env.toplevel()->throwErrorOfClass(BuiltinClassId::ArgumentError, coreplayer::kNullParameter, env.core()->strings().internStringLatin1("promise"));
+        env.toplevel()->throwErrorOfClass(BuiltinClassId::ArgumentError, coreplayer::kNullParameter, CoreStrings::of(env.core()).internStringLatin1("promise"));
     if (!isNullOrUndefinedAtom(Context::get_parameters(context)))
         static_cloneParams(env, nullptr, context);
     self->_loadFilePromiseStart(Context::get_checkPolicyFile(context), domainOf(env, Context::get_applicationDomain(context)),

@@ -13,12 +13,12 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/net/script/URLRequestOperations.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/objects/ObjectAtom.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -49,7 +49,7 @@ std::string utf8(String* s)
     return std::string(copy.data(), size_t(copy.length()));
 }
 
-Atom text(script::Env env, const std::string& s) { return script::toAtom(env, env.core()->strings().newStringUTF8(s.c_str(), int32_t(s.size()))); }
+Atom text(script::Env env, const std::string& s) { return script::toAtom(env, CoreStrings::of(env.core()).newStringUTF8(s.c_str(), int32_t(s.size()))); }
 
 bool isMethodCharacter(char16_t c)
 {
@@ -91,7 +91,7 @@ void URLRequestBodies::instanceInit(script::Env env, URLRequestObject* self, Str
 void URLRequestBodies::set_method(script::Env env, URLRequestObject* self, String* value)
 {
     // The method check runs on the value's text, so null reads "null" and passes.
-    String* checked = value ? value : env.core()->strings().internStringLatin1("null");
+    String* checked = value ? value : CoreStrings::of(env.core()).internStringLatin1("null");
     bool valid = checked->length() > 0;
     for (int32_t i = 0; valid && i < checked->length(); ++i)
         valid = isMethodCharacter(checked->codeUnitAt(i));
@@ -249,7 +249,7 @@ void URLRequestDefaultsBodies::static_setLoginCredentialsForHost(script::Env env
     script::setProperty(env, entry, kUser, script::toAtom(env, user));
     script::setProperty(env, entry, kPassword, script::toAtom(env, password));
     env.toplevel()->setPublicProperty(Defaults::get__loginCredentials(self),
-                                      env.core()->strings().internString(hostname ? hostname : env.core()->strings().internStringLatin1("null")), entry);
+                                      CoreStrings::of(env.core()).internString(hostname ? hostname : CoreStrings::of(env.core()).internStringLatin1("null")), entry);
 }
 
 } // namespace qorex::scriptblocks::player

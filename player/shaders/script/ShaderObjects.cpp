@@ -11,8 +11,9 @@
 #include "render/bitmaps/shader/RasterShaders.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
+#include <memory>
 #include "vm/core/toplevel/Toplevel.h"
 
 namespace coreplayer {
@@ -89,15 +90,15 @@ DrawingShader* ShaderObject::compileForFill()
 
 String* ShaderObject::get_precisionHint()
 {
-    return core()->strings().internConstantString(m_precision == kPrecisionFast ? "fast" : "full");
+    return CoreStrings::of(core()).internConstantString(m_precision == kPrecisionFast ? "fast" : "full");
 }
 
 void ShaderObject::set_precisionHint(String* p)
 {
-    String* name = p ? core()->strings().internString(p) : nullptr;
-    if (name && name == core()->strings().internConstantString("full"))
+    String* name = p ? CoreStrings::of(core()).internString(p) : nullptr;
+    if (name && name == CoreStrings::of(core()).internConstantString("full"))
         m_precision = kPrecisionFull;
-    else if (name && name == core()->strings().internConstantString("fast"))
+    else if (name && name == CoreStrings::of(core()).internConstantString("fast"))
         m_precision = kPrecisionFast;
     else
         toplevel()->throwArgumentError(kInvalidParameter);

@@ -9,12 +9,13 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Point.h"
 #include "scriptblocks/player/classes/Rectangle.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptFactories.h"
 
 #include <cmath>
+#include <memory>
 
 namespace coreplayer {
 
@@ -76,7 +77,7 @@ OxmObject* StageVideoObject::get_viewPort()
 void StageVideoObject::set_viewPort(OxmObject* rect)
 {
     if (!rect)
-        top()->throwTypeError(kNullParameter, core()->strings().internConstantString("rect"));
+        top()->throwTypeError(kNullParameter, CoreStrings::of(core()).internConstantString("rect"));
     using S = ids::RectangleSlots;
     const double x = S::get_x(rect), y = S::get_y(rect), width = S::get_width(rect), height = S::get_height(rect);
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height))
@@ -101,7 +102,7 @@ void StageVideoObject::set_viewPort(OxmObject* rect)
 void StageVideoObject::readPoint(OxmObject* point, const char* name, double low, double high, double& x, double& y)
 {
     if (!point)
-        top()->throwTypeError(kNullParameter, core()->strings().internConstantString(name));
+        top()->throwTypeError(kNullParameter, CoreStrings::of(core()).internConstantString(name));
     using S = ids::PointSlots;
     x = S::get_x(point);
     y = S::get_y(point);

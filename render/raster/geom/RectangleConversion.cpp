@@ -4,7 +4,6 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/objects/OxmObject.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <cmath>
@@ -40,7 +39,7 @@ SRECT rectangleToSRECT(qorex::Toplevel* toplevel, qorex::OxmObject* rectangle)
     std::optional<SRECT> r = rectangleEdgesToSRECT(Slots::get_x(rectangle), Slots::get_y(rectangle),
         Slots::get_width(rectangle), Slots::get_height(rectangle));
     if (!r)
-        toplevel->throwArgumentError(qorex::kInvalidArgument, toplevel->core()->strings().newStringUTF8("RectangleObject"));
+        toplevel->throwArgumentError(qorex::kInvalidArgument, qorex::CoreStrings::of(toplevel->core()).newStringUTF8("RectangleObject"));
     return *r;
 }
 

@@ -5,7 +5,6 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +30,7 @@ template<class Call>
     try {
         call();
     } catch (const ScriptException&) {
-        Exception* e = core->errors().pendingException();
+        Exception* e = CoreErrors::of(core).pendingException();
         if (!e)
             return ::testing::AssertionFailure() << "ScriptException with no pending exception";
         if (e->errorClassId() != int32_t(errorClass) || e->errorId() != id) {

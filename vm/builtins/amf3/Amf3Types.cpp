@@ -7,6 +7,7 @@
 #include "vm/builtins/objectio/ObjectOutputObject.h"
 #include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
@@ -14,9 +15,9 @@
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
@@ -48,7 +49,7 @@ Class& builtinClassAs(Toplevel* toplevel, BuiltinClassId id)
 // version declare these methods.
 Multiname publicName(OxmCore* core, const char* name)
 {
-    return Multiname(core->namespaces().getPublicNamespace(kMaxApiVersion), core->strings().internConstantString(name));
+    return Multiname(CoreNamespaces::of(core).getPublicNamespace(kMaxApiVersion), CoreStrings::of(core).internConstantString(name));
 }
 
 // Called through the object's bindings, as script code calls a method
@@ -67,7 +68,7 @@ void callMethodNamed(OxmObject* object, const char* name, Atom argument)
 bool hasMethodNamed(OxmObject* object, const char* name)
 {
     Namespace* ns = nullptr;
-    Binding b = object->traits()->getTraitsBindings()->findBindingByName(object->core()->strings().internConstantString(name), &ns);
+    Binding b = object->traits()->getTraitsBindings()->findBindingByName(CoreStrings::of(object->core()).internConstantString(name), &ns);
     return bindingKind(b) == BindingKind::Method;
 }
 

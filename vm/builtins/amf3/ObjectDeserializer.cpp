@@ -23,6 +23,7 @@
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"

@@ -4,8 +4,8 @@
 #include "scriptblocks/builtin/classes/ByteArray.h"
 #include "scriptblocks/builtin/classes/CompressionAlgorithm.h"
 
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/exec/script/ScriptOps.h"
 
@@ -13,7 +13,7 @@ namespace qorex::scriptblocks::builtin {
 
 namespace {
 
-String* deflateName(script::Env env) { return env.core()->strings().internConstantString("deflate"); }
+String* deflateName(script::Env env) { return CoreStrings::of(env.core()).internConstantString("deflate"); }
 
 } // namespace
 
@@ -29,7 +29,7 @@ String* ByteArrayBodies::toString(script::Env, ByteArrayObject* self) { return s
 // The prototype's toJSON answers "ByteArray".
 Atom ByteArrayBodies::prototype_toJSON(script::Env env, Atom, String*)
 {
-    return env.core()->strings().internConstantString("ByteArray")->toAtom();
+    return CoreStrings::of(env.core()).internConstantString("ByteArray")->toAtom();
 }
 
 void CompressionAlgorithmBodies::instanceInit(script::Env, OxmObject*) { }

@@ -5,7 +5,6 @@
 
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptOps.h"
 #include "vm/exec/script/ScriptTry.h"
 
@@ -35,14 +34,14 @@ String* NamespaceBodies::toString(script::Env, Namespace* self) { return Namespa
 String* NamespaceBodies::prototype_valueOf(script::Env env, Atom self)
 {
     if (script::isClassPrototype(env, self, BuiltinClassId::Namespace))
-        return env.core()->strings().emptyString();
+        return CoreStrings::of(env.core()).emptyString();
     return NamespaceBodies::valueOf(env, thisNamespace(env, self));
 }
 
 String* NamespaceBodies::prototype_toString(script::Env env, Atom self)
 {
     if (script::isClassPrototype(env, self, BuiltinClassId::Namespace))
-        return env.core()->strings().emptyString();
+        return CoreStrings::of(env.core()).emptyString();
     return NamespaceBodies::toString(env, thisNamespace(env, self));
 }
 

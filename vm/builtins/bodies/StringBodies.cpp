@@ -5,9 +5,9 @@
 #include "scriptblocks/builtin/classes/String.h"
 
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/natives/StringClassNatives.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
@@ -49,7 +49,7 @@ ArrayObject* splitWith(script::Env env, String* s, Atom delimiter, Atom limit)
 String* guardedReceiver(script::Env env, Atom self, const script::Literal& method)
 {
     if (script::strictEquals(env, self, stringClass(env)->prototype()->atom()))
-        return env.core()->strings().emptyString();
+        return CoreStrings::of(env.core()).emptyString();
     if (!isStringAtom(self))
         script::throwIncompatibleReceiver(env, method);
     return atomPointer<String>(self);

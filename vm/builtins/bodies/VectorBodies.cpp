@@ -11,13 +11,13 @@
 
 #include "vm/builtins/vector/VectorMethods.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/functions/FunctionObject.h"
 #include "vm/core/objects/ObjectAtom.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
@@ -103,15 +103,15 @@ struct VectorScript {
     {
         script::checkNativeStack(env);
         OxmCore* core = env.core();
-        String* out = core->strings().emptyString();
+        String* out = CoreStrings::of(core).emptyString();
         for (uint32_t i = 0, n = v->length(); i < n; ++i) {
             if ((i & 0x3FF) == 0x3FF)
                 script::pollInterrupts(env);
             Atom element = v->getUintProperty(i);
             if (!isNullOrUndefinedAtom(element))
-                out = core->strings().concatStrings(out, script::toString(env, script::callProperty(env, element, C::names::toLocaleString_public)));
+                out = CoreStrings::of(core).concatStrings(out, script::toString(env, script::callProperty(env, element, C::names::toLocaleString_public)));
             if (i + 1 < n)
-                out = core->strings().concatStrings(out, script::literal(env, kComma));
+                out = CoreStrings::of(core).concatStrings(out, script::literal(env, kComma));
         }
         return out;
     }
@@ -169,7 +169,7 @@ struct VectorScript {
     {
         Vector* v = receiver(env, self);
         if (v->isFixed())
-            env.core()->errors().throwErrorV(BuiltinClassId::RangeError, kFixedVectorError);
+            CoreErrors::of(env.core()).throwErrorV(BuiltinClassId::RangeError, kFixedVectorError);
         uint32_t n = v->length(), count = args->getLength();
         for (uint32_t i = 0; i < count; ++i)
             v->setUintProperty(n + i, args->getUintProperty(i));

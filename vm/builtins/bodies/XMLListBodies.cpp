@@ -6,9 +6,9 @@
 #include "scriptblocks/builtin/classes/XMLList.h"
 
 #include "vm/builtins/bodies/XMLForwarding.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 
@@ -62,6 +62,6 @@ Atom XMLListBodies::prototype_namespace_(script::Env env, Atom self, Atom prefix
     return xmlbodies::forwardNamespace(env, self, C::namespace_, prefix);
 }
 
-Atom XMLListBodies::prototype_toJSON(script::Env env, Atom, String*) { return env.core()->strings().internConstantString(C::name)->toAtom(); }
+Atom XMLListBodies::prototype_toJSON(script::Env env, Atom, String*) { return CoreStrings::of(env.core()).internConstantString(C::name)->toAtom(); }
 
 } // namespace qorex::scriptblocks::builtin

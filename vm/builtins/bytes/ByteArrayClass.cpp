@@ -4,7 +4,6 @@
 #include "vm/builtins/bytes/ByteStreamHost.h"
 #include "vm/core/classes/NewClassObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {
 
@@ -26,7 +25,7 @@ ByteArrayClass::ByteArrayClass(DispatchTable* cvtable, CreateInstanceProc create
 
 String* ByteArrayClass::toJSON(String*)
 {
-    return core()->strings().internConstantString("ByteArray");
+    return CoreStrings::of(core()).internConstantString("ByteArray");
 }
 
 void ByteArrayClass::setHost(ByteStreamHost* host)

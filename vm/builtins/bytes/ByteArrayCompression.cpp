@@ -7,7 +7,6 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
@@ -29,7 +28,7 @@ constexpr AlgorithmName kAlgorithmNames[] = {
 void refuseSharedStorage(ByteArrayBuffer& buffer)
 {
     if (buffer.isShareable() && buffer.storage()->refCount() > 1)
-        buffer.core()->errors().throwErrorV(BuiltinClassId::ArgumentError, kSharedByteArray);
+        CoreErrors::of(buffer.core()).throwErrorV(BuiltinClassId::ArgumentError, kSharedByteArray);
 }
 
 // Both directions share the refusal and the empty-array rule.
@@ -51,12 +50,12 @@ CompressionAlgorithm compressionAlgorithmFromName(ByteArrayBuffer& buffer, Strin
 {
     OxmCore* core = buffer.core();
     if (!name)
-        core->errors().throwErrorV(BuiltinClassId::TypeError, kNullParameter, core->strings().internConstantString("algorithm"));
+        CoreErrors::of(core).throwErrorV(BuiltinClassId::TypeError, kNullParameter, CoreStrings::of(core).internConstantString("algorithm"));
     for (const AlgorithmName& entry : kAlgorithmNames) {
         if (String::equalsLatin1(name, entry.name, -1))
             return entry.algorithm;
     }
-    core->errors().throwErrorV(BuiltinClassId::IOError, kDecompressionFailed);
+    CoreErrors::of(core).throwErrorV(BuiltinClassId::IOError, kDecompressionFailed);
 }
 
 void compressBuffer(ByteArrayBuffer& buffer, CompressionAlgorithm algorithm)

@@ -2,7 +2,6 @@
 
 #include "vm/builtins/bytes/ByteStreamHost.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 #include <cstring>
 #include <string>
@@ -23,7 +22,7 @@ String* decodeUTF16Bytes(OxmCore* core, const uint8_t* bytes, uint32_t count, bo
 {
     std::vector<char16_t> units(count);
     std::memcpy(units.data(), bytes, size_t(count) * 2);
-    return core->strings().newStringEndianUTF16(bigEndian ? 0 : 1, units.data(), int32_t(count));
+    return CoreStrings::of(core).newStringEndianUTF16(bigEndian ? 0 : 1, units.data(), int32_t(count));
 }
 
 String* decodeUtf8Text(OxmCore* core, const char* bytes, uint32_t length)
@@ -33,19 +32,19 @@ String* decodeUtf8Text(OxmCore* core, const char* bytes, uint32_t length)
         bytes += 3;
         length -= 3;
     }
-    return core->strings().newStringUTF8(bytes, int32_t(strnlen(bytes, length)));
+    return CoreStrings::of(core).newStringUTF8(bytes, int32_t(strnlen(bytes, length)));
 }
 
 String* decodeByteArrayText(OxmCore* core, const uint8_t* bytes, uint32_t length, ByteStreamHost& host)
 {
     if (length == 0)
-        return core->strings().emptyString();
+        return CoreStrings::of(core).emptyString();
     if (startsWith(bytes, length, { 0xFF, 0xFE }))
         return decodeUTF16Bytes(core, bytes + 2, (length - 2) / 2, false);
     if (startsWith(bytes, length, { 0xFE, 0xFF }))
         return decodeUTF16Bytes(core, bytes + 2, (length - 2) / 2, true);
     if (startsWith(bytes, length, { 0xEF, 0xBB, 0xBF }))
-        return core->strings().newStringUTF8(reinterpret_cast<const char*>(bytes) + 3, int32_t(length - 3));
+        return CoreStrings::of(core).newStringUTF8(reinterpret_cast<const char*>(bytes) + 3, int32_t(length - 3));
     // The code page reads up to a 0 byte: a copy gets one when the last byte is not 0.
     const char* text = reinterpret_cast<const char*>(bytes);
     std::string terminated;
@@ -55,7 +54,7 @@ String* decodeByteArrayText(OxmCore* core, const uint8_t* bytes, uint32_t length
     }
     if (String* s = host.codePageText(core, text, length))
         return s;
-    return core->strings().newStringUTF8(reinterpret_cast<const char*>(bytes), int32_t(length));
+    return CoreStrings::of(core).newStringUTF8(reinterpret_cast<const char*>(bytes), int32_t(length));
 }
 
 } // namespace qorex

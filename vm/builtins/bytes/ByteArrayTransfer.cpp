@@ -5,9 +5,9 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 #include <cstring>
+#include <memory>
 
 namespace qorex {
 
@@ -22,7 +22,7 @@ ByteArrayStorageRef copyBytes(const ByteArrayBuffer& source)
         return copy;
     auto* array = static_cast<uint8_t*>(KKgc::FixedMalloc::slice(0)->alloc(length, base::kAllocCanFail));
     if (!array)
-        source.core()->errors().throwErrorV(BuiltinClassId::MemoryError, kOutOfMemory);
+        CoreErrors::of(source.core()).throwErrorV(BuiltinClassId::MemoryError, kOutOfMemory);
     std::memcpy(array, source.getData(), length);
     copy->setArray(array);
     copy->setCapacity(length);

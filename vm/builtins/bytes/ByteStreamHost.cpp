@@ -4,11 +4,11 @@
 #include "vm/builtins/amf3/ObjectSerializer.h"
 #include "vm/builtins/bytes/DataInput.h"
 #include "vm/builtins/bytes/DataOutput.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {
 
@@ -18,7 +18,7 @@ namespace {
 void checkEncoding(OxmCore* core, uint32_t encoding)
 {
     if (encoding < 3)
-        core->errors().throwErrorV(BuiltinClassId::ArgumentError, kInvalidArgument, core->strings().internConstantString("objectEncoding"));
+        CoreErrors::of(core).throwErrorV(BuiltinClassId::ArgumentError, kInvalidArgument, CoreStrings::of(core).internConstantString("objectEncoding"));
 }
 
 } // namespace

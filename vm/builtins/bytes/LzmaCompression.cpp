@@ -5,7 +5,6 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 #include <lzma.h>
 
@@ -56,7 +55,7 @@ bool readProperties(const uint8_t* at, lzma_options_lzma& options)
 {
     if (result == LZMA_MEM_ERROR || result == LZMA_MEMLIMIT_ERROR)
         buffer.throwMemoryError();
-    buffer.core()->errors().throwErrorV(BuiltinClassId::IOError, kDecompressionFailed);
+    CoreErrors::of(buffer.core()).throwErrorV(BuiltinClassId::IOError, kDecompressionFailed);
 }
 
 } // namespace
@@ -113,7 +112,7 @@ void lzmaUncompress(ByteArrayBuffer& buffer)
     StorageSwap swap(buffer);
     buffer.ensureCapacity(announced);
     if (!validProperties)
-        buffer.core()->errors().throwErrorV(BuiltinClassId::IOError, kDecompressionFailed);
+        CoreErrors::of(buffer.core()).throwErrorV(BuiltinClassId::IOError, kDecompressionFailed);
     // The decoder never looks further back than the output it has made, so a
     // header cannot make it reserve more than that.
     options.dict_size = std::clamp<uint32_t>(options.dict_size, LZMA_DICT_SIZE_MIN, std::max<uint32_t>(announced, LZMA_DICT_SIZE_MIN));

@@ -7,12 +7,12 @@
 #include "vm/builtins/bytes/ByteArrayText.h"
 #include "vm/builtins/bytes/VMPIOwned.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace qorex {
 
@@ -47,7 +47,7 @@ String* decodeSingleByte(OxmCore* core, base::TextKind kind, const char* bytes, 
 {
     std::string text(bytes, strnlen(bytes, length));
     VMPIText utf8(base::convertToUTF8Alloc(text.c_str(), kind, false));
-    return core->strings().newStringUTF8(utf8.get());
+    return CoreStrings::of(core).newStringUTF8(utf8.get());
 }
 
 std::string encodeUTF16(String* value, bool bigEndian)
@@ -95,13 +95,13 @@ String* decodeMultiByte(OxmCore* core, int32_t codePage, const char* bytes, uint
     case kCodePageUTF16BE:
         return decodeUTF16(core, bytes, length, codePage == kCodePageUTF16BE);
     case kCodePageLatin1:
-        return core->strings().newStringLatin1(bytes, int32_t(strnlen(bytes, length)));
+        return CoreStrings::of(core).newStringLatin1(bytes, int32_t(strnlen(bytes, length)));
     case kCodePageWindows1252:
         return decodeSingleByte(core, base::TextKind::WindowsLatin1, bytes, length);
     case kCodePageMacRoman:
         return decodeSingleByte(core, base::TextKind::MacRoman, bytes, length);
     default:
-        return core->strings().newStringUTF8(bytes, int32_t(strnlen(bytes, length)));
+        return CoreStrings::of(core).newStringUTF8(bytes, int32_t(strnlen(bytes, length)));
     }
 }
 

@@ -9,7 +9,6 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 #include <algorithm>
 
@@ -21,7 +20,7 @@ void ElementE4XNode::checkCycle(OxmCore* core, const E4XNode* node) const
         return;
     for (const E4XNode* e = this; e; e = e->getParent()) {
         if (e == node)
-            core->errors().throwErrorV(BuiltinClassId::TypeError, kCyclicalLoopError);
+            CoreErrors::of(core).throwErrorV(BuiltinClassId::TypeError, kCyclicalLoopError);
     }
 }
 
@@ -88,7 +87,7 @@ E4XNode* ElementE4XNode::replaceChildWithText(OxmCore* core, uint32_t index, Str
 {
     bool inRange = index < childCount();
     uint32_t position = positionForReplace(index);
-    return storeReplacement(position, inRange, TextE4XNode::create(core, this, text ? text : core->strings().emptyString()));
+    return storeReplacement(position, inRange, TextE4XNode::create(core, this, text ? text : CoreStrings::of(core).emptyString()));
 }
 
 void ElementE4XNode::replaceChildWithList(OxmCore* core, uint32_t index, E4XNode* const* items, uint32_t count)

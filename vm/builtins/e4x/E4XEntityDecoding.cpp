@@ -5,7 +5,6 @@
 #include "vm/builtins/e4x/E4XScanner.h"
 
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
@@ -75,7 +74,7 @@ String* E4XScanner::decode(int32_t from, int32_t to)
 {
     // Without an ampersand the text is a slice of the source.
     if (from >= to)
-        return m_core->strings().emptyString();
+        return CoreStrings::of(m_core).emptyString();
     int32_t amp = findUnit(from, '&', to);
     if (amp < 0)
         return slice(from, to);
@@ -97,14 +96,14 @@ String* E4XScanner::decode(int32_t from, int32_t to)
     }
     for (int32_t i = copied; i < to; ++i)
         m_decoded.push_back(at(i));
-    return m_core->strings().newStringUTF16(m_decoded.data(), int32_t(m_decoded.size()));
+    return CoreStrings::of(m_core).newStringUTF16(m_decoded.data(), int32_t(m_decoded.size()));
 }
 
 String* E4XScanner::decodeName(int32_t from, int32_t to)
 {
     if (findUnit(from, '&', to) < 0)
-        return m_core->strings().internSubstring(m_source, from, to);
-    return m_core->strings().internString(decode(from, to));
+        return CoreStrings::of(m_core).internSubstring(m_source, from, to);
+    return CoreStrings::of(m_core).internString(decode(from, to));
 }
 
 } // namespace qorex

@@ -7,7 +7,6 @@
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
@@ -109,7 +108,7 @@ void E4XNode::storeName(OxmCore* core, String* localName, Namespace* ns)
         return;
     }
     if (localName && !localName->isInterned())
-        localName = core->strings().internString(localName);
+        localName = CoreStrings::of(core).internString(localName);
     bool bare = isBareNameNamespace(ns);
     E4XNameRecord* record = nameRecord();
     if (record && !(bare && isNullAtom(record->notification()))) {
@@ -172,16 +171,16 @@ String* E4XNode::kindName(OxmCore* core) const
 {
     switch (getKind()) {
     case kAttribute:
-        return core->strings().internConstantString("attribute");
+        return CoreStrings::of(core).internConstantString("attribute");
     case kText:
     case kCDATA:
-        return core->strings().internConstantString("text");
+        return CoreStrings::of(core).internConstantString("text");
     case kComment:
-        return core->strings().internConstantString("comment");
+        return CoreStrings::of(core).internConstantString("comment");
     case kProcessingInstruction:
-        return core->strings().internConstantString("processing-instruction");
+        return CoreStrings::of(core).internConstantString("processing-instruction");
     case kElement:
-        return core->strings().internConstantString("element");
+        return CoreStrings::of(core).internConstantString("element");
     default:
         return nullptr;
     }

@@ -7,7 +7,6 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Namespace.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
@@ -48,11 +47,11 @@ Namespace* E4XPrefixScope::resolve(OxmCore* core, String** name, bool attributeM
     String* text = *name;
     int32_t colon = String::indexOfCharCode(text, u':', 0, text->length());
     if (colon == 0)
-        core->errors().throwErrorV(BuiltinClassId::TypeError, kNotQName, text);
+        CoreErrors::of(core).throwErrorV(BuiltinClassId::TypeError, kNotQName, text);
     String* prefix = nullptr;
     if (colon > 0) {
-        prefix = core->strings().internSubstring(text, 0, colon);
-        *name = core->strings().internSubstring(text, colon + 1, text->length());
+        prefix = CoreStrings::of(core).internSubstring(text, 0, colon);
+        *name = CoreStrings::of(core).internSubstring(text, colon + 1, text->length());
     }
     // An unprefixed attribute is in no namespace.
     if (attributeMode && !prefix)
@@ -66,8 +65,8 @@ Namespace* E4XPrefixScope::resolve(OxmCore* core, String** name, bool attributeM
     if (!prefix)
         return nullptr;
     if (String::equalsLatin1(prefix, "xml", 3))
-        return newE4XNamespace(core, core->strings().emptyString()->toAtom(), xmlNamespaceURI(core));
-    core->errors().throwErrorV(BuiltinClassId::TypeError, kUnboundPrefixError, prefix, *name);
+        return newE4XNamespace(core, CoreStrings::of(core).emptyString()->toAtom(), xmlNamespaceURI(core));
+    CoreErrors::of(core).throwErrorV(BuiltinClassId::TypeError, kUnboundPrefixError, prefix, *name);
 }
 
 } // namespace qorex

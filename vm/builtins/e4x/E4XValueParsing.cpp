@@ -6,7 +6,6 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
@@ -17,7 +16,7 @@ E4XNode* parseE4XValue(OxmCore* core, String* text, const E4XParseOptions& optio
     uint32_t count = wrapper ? wrapper->childCount() : 0;
     E4XNode* chosen = nullptr;
     if (count == 0) {
-        return TextE4XNode::create(core, nullptr, core->strings().emptyString());
+        return TextE4XNode::create(core, nullptr, CoreStrings::of(core).emptyString());
     } else if (count == 1) {
         chosen = wrapper->childAt(0);
     } else {
@@ -25,14 +24,14 @@ E4XNode* parseE4XValue(OxmCore* core, String* text, const E4XParseOptions& optio
             E4XNode* child = wrapper->childAt(i);
             if (child->getKind() == E4XNode::kElement) {
                 if (chosen)
-                    core->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRoot);
+                    CoreErrors::of(core).throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRoot);
                 chosen = child;
             } else if (child->getKind() == E4XNode::kText && !String::isXmlWhitespace(child->getValue())) {
-                core->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRoot);
+                CoreErrors::of(core).throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRoot);
             }
         }
         if (!chosen)
-            core->errors().throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRoot);
+            CoreErrors::of(core).throwErrorV(BuiltinClassId::TypeError, kMarkupAfterRoot);
     }
     chosen->setParent(nullptr);
     return chosen;

@@ -2,6 +2,7 @@
 
 #include "vm/core/arrays/ArrayMaker.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
@@ -9,7 +10,6 @@
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/objects/BindingAccess.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 
@@ -28,10 +28,10 @@ ArrayObject* newJSONArray(Toplevel* toplevel, uint32_t capacity)
 
 bool getBoundMember(OxmObject* object, String* name, Namespace* ns, Atom* value)
 {
-    name = object->core()->strings().internString(name);
+    name = CoreStrings::of(object->core()).internString(name);
     // The public namespaces of every API version: the names a type
     // description lists are those the running code may see.
-    Multiname m = ns ? Multiname(ns, name) : Multiname(object->core()->namespaces().publicNamespaceSet(), name);
+    Multiname m = ns ? Multiname(ns, name) : Multiname(CoreNamespaces::of(object->core()).publicNamespaceSet(), name);
     if (findObjectBinding(object, m) == kNoBinding)
         return false;
     *value = getPropertyByBinding(object, m);
@@ -40,7 +40,7 @@ bool getBoundMember(OxmObject* object, String* name, Namespace* ns, Atom* value)
 
 Atom getMemberOrUndefined(OxmObject* object, String* name, Namespace* ns)
 {
-    name = object->core()->strings().internString(name);
+    name = CoreStrings::of(object->core()).internString(name);
     Atom value = kUndefinedAtom;
     if (getBoundMember(object, name, ns, &value))
         return value;

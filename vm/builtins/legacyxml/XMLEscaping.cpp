@@ -2,7 +2,6 @@
 
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/xml/XMLTextEscaping.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 #include <string>
@@ -28,7 +27,7 @@ const char* entityFor(char16_t unit)
 String* escapeXML(OxmCore* core, String* text)
 {
     if (!text)
-        return core->strings().emptyString();
+        return CoreStrings::of(core).emptyString();
     int32_t length = text->length();
     int32_t first = 0;
     while (first < length && !entityFor(text->codeUnitAt(first)))
@@ -44,7 +43,7 @@ String* escapeXML(OxmCore* core, String* text)
         else
             out.push_back(unit);
     }
-    return core->strings().newStringUTF16(out.data(), int32_t(out.size()));
+    return CoreStrings::of(core).newStringUTF16(out.data(), int32_t(out.size()));
 }
 
 } // namespace qorex

@@ -3,10 +3,10 @@
 #include "vm/builtins/amf3/ObjectDeserializer.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <new>
@@ -38,7 +38,7 @@ DataInput& ObjectInputObject::dataInput() { return in(); }
 void ObjectInputObject::readBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length)
 {
     if (!bytes)
-        toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("bytes"));
+        toplevel()->throwTypeError(kNullParameter, CoreStrings::of(core()).internConstantString("bytes"));
     if (length == 0)
         length = in().available();
     in().readBytes(bytes->array()->buffer(), offset, length);
@@ -47,7 +47,7 @@ void ObjectInputObject::readBytes(ByteArrayObject* bytes, uint32_t offset, uint3
 String* ObjectInputObject::readMultiByte(uint32_t length, String* charSet)
 {
     if (!charSet)
-        toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("charSet"));
+        toplevel()->throwTypeError(kNullParameter, CoreStrings::of(core()).internConstantString("charSet"));
     return in().readMultiByte(length, charSet);
 }
 

@@ -3,10 +3,10 @@
 #include "vm/builtins/amf3/ObjectSerializer.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <new>
@@ -38,7 +38,7 @@ DataOutput& ObjectOutputObject::dataOutput() { return out(); }
 void ObjectOutputObject::writeBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length)
 {
     if (!bytes)
-        toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("bytes"));
+        toplevel()->throwTypeError(kNullParameter, CoreStrings::of(core()).internConstantString("bytes"));
     ByteArrayBuffer& source = bytes->array()->buffer();
     if (length == 0)
         length = offset < source.getLength() ? source.getLength() - offset : 0;
@@ -48,23 +48,23 @@ void ObjectOutputObject::writeBytes(ByteArrayObject* bytes, uint32_t offset, uin
 void ObjectOutputObject::writeMultiByte(String* value, String* charSet)
 {
     if (!value)
-        toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("value"));
+        toplevel()->throwTypeError(kNullParameter, CoreStrings::of(core()).internConstantString("value"));
     if (!charSet)
-        toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("charSet"));
+        toplevel()->throwTypeError(kNullParameter, CoreStrings::of(core()).internConstantString("charSet"));
     out().writeMultiByte(value, charSet);
 }
 
 void ObjectOutputObject::writeUTF(String* value)
 {
     if (!value)
-        toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("value"));
+        toplevel()->throwTypeError(kNullParameter, CoreStrings::of(core()).internConstantString("value"));
     out().writeUTF(value);
 }
 
 void ObjectOutputObject::writeUTFBytes(String* value)
 {
     if (!value)
-        toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("value"));
+        toplevel()->throwTypeError(kNullParameter, CoreStrings::of(core()).internConstantString("value"));
     out().writeUTFBytes(value);
 }
 

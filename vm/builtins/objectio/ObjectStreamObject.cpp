@@ -3,7 +3,6 @@
 #include "vm/builtins/bytes/DataStreamBase.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 
@@ -27,26 +26,26 @@ uint32_t ObjectStreamObject::get_objectEncoding() { return settings().objectEnco
 void ObjectStreamObject::set_objectEncoding(uint32_t version)
 {
     if (version != 0 && version != 3)
-        toplevel()->throwArgumentError(kNotAcceptedValue, core()->strings().internConstantString("objectEncoding"));
+        toplevel()->throwArgumentError(kNotAcceptedValue, CoreStrings::of(core()).internConstantString("objectEncoding"));
     settings().setObjectEncoding(version);
 }
 
 String* ObjectStreamObject::get_endian()
 {
-    return core()->strings().internConstantString(settings().endian() == Endian::Little ? "littleEndian" : "bigEndian");
+    return CoreStrings::of(core()).internConstantString(settings().endian() == Endian::Little ? "littleEndian" : "bigEndian");
 }
 
 void ObjectStreamObject::set_endian(String* type)
 {
     if (!type)
-        toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("endian"));
-    String* name = core()->strings().internString(type);
-    if (name == core()->strings().internConstantString("bigEndian"))
+        toplevel()->throwTypeError(kNullParameter, CoreStrings::of(core()).internConstantString("endian"));
+    String* name = CoreStrings::of(core()).internString(type);
+    if (name == CoreStrings::of(core()).internConstantString("bigEndian"))
         settings().setEndian(Endian::Big);
-    else if (name == core()->strings().internConstantString("littleEndian"))
+    else if (name == CoreStrings::of(core()).internConstantString("littleEndian"))
         settings().setEndian(Endian::Little);
     else
-        toplevel()->throwArgumentError(kNotAcceptedValue, core()->strings().internConstantString("type"));
+        toplevel()->throwArgumentError(kNotAcceptedValue, CoreStrings::of(core()).internConstantString("type"));
 }
 
 } // namespace qorex

@@ -2,11 +2,12 @@
 
 #include "vm/builtins/regexp/MatchLimits.h"
 #include "vm/builtins/regexp/RegExpSubject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pcre/PcreRegex.h"
 #include "vm/core/strings/String.h"
 
+#include <memory>
 #include <pcre.h>
 
 namespace qorex {
@@ -59,7 +60,7 @@ String* RegExpMatch::groupText(int32_t group) const
 String* RegExpMatch::groupTextOrEmpty(int32_t group) const
 {
     String* text = groupText(group);
-    return text ? text : m_subject->core()->strings().emptyString();
+    return text ? text : CoreStrings::of(m_subject->core()).emptyString();
 }
 
 Atom RegExpMatch::groupAtom(int32_t group) const

@@ -1,14 +1,13 @@
 #include "vm/builtins/regexp/RegExpSubject.h"
 
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
 
 RegExpSubject::RegExpSubject(OxmCore* core, String* subject)
     : m_core(core)
-    , m_string(subject ? subject : core->strings().constants().null)
+    , m_string(subject ? subject : CoreStrings::of(core).constants().null)
     , m_cursor(m_string)
 {
 }
@@ -29,7 +28,7 @@ String* RegExpSubject::text(int32_t start, int32_t end) const
 {
     if (byteLength() == m_string->length())
         return String::makeSubstring(m_core, m_string, start, end);
-    return m_core->strings().newStringUTF8(bytes() + start, end - start);
+    return CoreStrings::of(m_core).newStringUTF8(bytes() + start, end - start);
 }
 
 } // namespace qorex

@@ -1,9 +1,9 @@
 #include "vm/builtins/typedesc/SealedMembers.h"
 
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/typedesc/TypeDescriber.h"
@@ -24,7 +24,7 @@ bool hasAccess(Atom access, MemberAccess need, OxmCore* core)
         return false;
     if (need == MemberAccess::Readable)
         return atomPointer<String>(access)->codeUnitAt(0) == 'r';
-    return String::equals(atomPointer<String>(access), core->strings().internConstantString("readwrite"));
+    return String::equals(atomPointer<String>(access), CoreStrings::of(core).internConstantString("readwrite"));
 }
 
 } // namespace
@@ -34,11 +34,11 @@ uint32_t appendSealedMembers(Toplevel* toplevel, Atom object, MemberAccess acces
     OxmCore* core = toplevel->core();
     Atom description = TypeDescriber(toplevel).describeType(object, kDescriptionFlags);
     auto field = [&](Atom o, const char* name) {
-        return isObjectAtom(o) ? atomPointer<OxmObject>(o)->getAtomProperty(core->strings().internConstantString(name)->toAtom())
+        return isObjectAtom(o) ? atomPointer<OxmObject>(o)->getAtomProperty(CoreStrings::of(core).internConstantString(name)->toAtom())
                                : kUndefinedAtom;
     };
     Atom traits = field(description, "traits");
-    String* transient = core->strings().internConstantString("Transient");
+    String* transient = CoreStrings::of(core).internConstantString("Transient");
     uint32_t count = 0;
     for (const char* list : {"variables", "accessors"}) {
         Atom entries = field(traits, list);

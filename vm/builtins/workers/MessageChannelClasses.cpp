@@ -1,10 +1,10 @@
 #include "vm/builtins/workers/MessageChannelClasses.h"
 
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptFactories.h"
 #include "vm/exec/workers/Channel.h"
@@ -34,7 +34,7 @@ Isolate& MessageChannelObject::callingEndpoint(int32_t notEndpointError)
     // Every object the library makes is bound and has a calling worker.
     Isolate* caller = Isolate::current();
     if (!m_channel || !caller)
-        core()->errors().throwErrorV(BuiltinClassId::ArgumentError, notEndpointError);
+        CoreErrors::of(core()).throwErrorV(BuiltinClassId::ArgumentError, notEndpointError);
     return *caller;
 }
 
@@ -56,7 +56,7 @@ String* MessageChannelObject::get_state()
 {
     ChannelState state = m_channel ? m_channel->state() : ChannelState::Closed;
     const char* text = state == ChannelState::Open ? "open" : state == ChannelState::Closing ? "closing" : "closed";
-    return core()->strings().internConstantString(text);
+    return CoreStrings::of(core()).internConstantString(text);
 }
 
 void MessageChannelObject::close()

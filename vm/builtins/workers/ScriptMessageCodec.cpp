@@ -9,11 +9,11 @@
 #include "vm/builtins/concurrent/SyncClasses.h"
 #include "vm/builtins/workers/MessageChannelClasses.h"
 #include "vm/builtins/workers/WorkerClasses.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/workers/Channel.h"
 #include "vm/exec/workers/ConditionData.h"
@@ -27,7 +27,7 @@ namespace {
 void requireToplevel(OxmCore* core, Toplevel* toplevel)
 {
     if (!toplevel)
-        core->errors().throwErrorV(BuiltinClassId::Error, kNotImplemented, core->strings().internConstantString("MessageItem"));
+        CoreErrors::of(core).throwErrorV(BuiltinClassId::Error, kNotImplemented, CoreStrings::of(core).internConstantString("MessageItem"));
 }
 
 // The item of an object shared by reference, or an undefined item.

@@ -4,11 +4,11 @@
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/builtins/workers/MessageChannelClasses.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -26,7 +26,7 @@ namespace {
 
 [[noreturn]] void throwNullArgument(OxmCore* core, const char* name)
 {
-    core->errors().throwErrorV(BuiltinClassId::ArgumentError, kNullParameter, core->strings().internConstantString(name));
+    CoreErrors::of(core).throwErrorV(BuiltinClassId::ArgumentError, kNullParameter, CoreStrings::of(core).internConstantString(name));
 }
 
 // Shared-property keys are UTF-8 bytes; a null key is the text "null".
@@ -75,7 +75,7 @@ bool WorkerObject::get_isPrimordial() { return m_isolate && m_isolate->isPrimord
 
 String* WorkerObject::internalGetState()
 {
-    return core()->strings().internConstantString(m_isolate ? scriptVisibleStateName(m_isolate->state()) : "aborted");
+    return CoreStrings::of(core()).internConstantString(m_isolate ? scriptVisibleStateName(m_isolate->state()) : "aborted");
 }
 
 void WorkerObject::start()

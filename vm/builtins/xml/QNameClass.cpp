@@ -3,10 +3,10 @@
 
 #include "vm/builtins/xml/QNameObject.h"
 #include "vm/builtins/xml/XMLNames.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 namespace qorex {
@@ -46,7 +46,7 @@ Atom QNameClass::construct(int32_t argc, Atom* argv)
     Atom nsValue = argv[1];
     if (nsValue == kUndefinedAtom)
         return QNameObject::createFromValue(this, argv[2], false)->atom();
-    Namespace* ns = isNullAtom(nsValue) ? nullptr : core()->namespaces().newNamespaceFromAtom(nsValue, NamespaceKind::Public);
+    Namespace* ns = isNullAtom(nsValue) ? nullptr : CoreNamespaces::of(core()).newNamespaceFromAtom(nsValue, NamespaceKind::Public);
     return QNameObject::createInNamespace(this, ns, argv[2], false)->atom();
 }
 

@@ -13,6 +13,7 @@
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/traits/BuiltinType.h"
 
 namespace qorex {
 

@@ -9,9 +9,9 @@
 #include "vm/builtins/xml/XMLNotifications.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/builtins/xml/XMLValues.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 
@@ -44,11 +44,11 @@ E4XNode* XMLListObject::appendCreatedItem(Atom target, Atom value)
     if (m_hasTargetProperty && m_targetProperty.isAttribute()) {
         if (!parent || r->hasName(m_targetProperty))
             return nullptr;
-        y = AttributeE4XNode::create(c, parent, c->strings().emptyString());
+        y = AttributeE4XNode::create(c, parent, CoreStrings::of(c).emptyString());
         y->storeNameFrom(c, m_targetProperty);
         sendNotification(r, parent, ConstantString::AttributeAdded, m_targetProperty.name()->toAtom(), kUndefinedAtom);
     } else if (!m_hasTargetProperty || m_targetProperty.isAnyName() || (v && isAttributeOrText(v->node()))) {
-        y = TextE4XNode::create(c, parent, c->strings().emptyString());
+        y = TextE4XNode::create(c, parent, CoreStrings::of(c).emptyString());
     } else {
         y = ElementE4XNode::create(c, parent);
         y->storeNameFrom(c, m_targetProperty);

@@ -3,9 +3,9 @@
 #include "vm/builtins/e4x/E4XNode.h"
 #include "vm/builtins/xml/XMLListObject.h"
 #include "vm/builtins/xml/XMLObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
@@ -25,7 +25,7 @@ void sendNotification(const XMLObject* origin, E4XNode* target, ConstantString k
     if (!isNotifying(target))
         return;
     OxmCore* core = origin->core();
-    Atom kindAtom = core->strings().constantString(kind)->toAtom();
+    Atom kindAtom = CoreStrings::of(core).constantString(kind)->toAtom();
     Atom targetAtom = origin->wrapAtom(target);
     // Each listener from the target up to the root; the receiver null is the function's global object.
     for (E4XNode* n = target; n; n = n->getParent()) {

@@ -7,12 +7,12 @@
 #include "vm/builtins/xml/XMLNotifications.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/builtins/xml/XMLValues.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
@@ -26,7 +26,7 @@ bool isAttributeOrText(const E4XNode* node) { return node && node->isKind(E4XNod
 Namespace* namespaceForNewNode(OxmCore* core, const Multiname& name, Namespace* fallback)
 {
     if (name.hasNamespaceSet())
-        return name.namespaceCount() == 1 ? name.getNamespace(0) : core->namespaces().defaultXmlNamespace();
+        return name.namespaceCount() == 1 ? name.getNamespace(0) : CoreNamespaces::of(core).defaultXmlNamespace();
     Namespace* ns = name.singleNamespace();
     return ns ? ns : fallback;
 }
@@ -63,11 +63,11 @@ void XMLObject::putAttribute(const Multiname& name, Atom value)
         return;
     String* text;
     if (XMLListObject* list = XMLListObject::fromAtom(value)) {
-        text = c->strings().emptyString();
+        text = CoreStrings::of(c).emptyString();
         for (uint32_t i = 0; i < list->count(); ++i) {
             if (i > 0)
-                text = c->strings().concatStrings(text, c->strings().oneCharString(' '));
-            text = c->strings().concatStrings(text, list->_getAt(i)->toString());
+                text = CoreStrings::of(c).concatStrings(text, CoreStrings::of(c).oneCharString(' '));
+            text = CoreStrings::of(c).concatStrings(text, list->_getAt(i)->toString());
         }
     } else {
         text = xmlValueToString(c, value);
@@ -109,7 +109,7 @@ void XMLObject::putElement(const Multiname& name, Atom value)
     OxmCore* c = core();
     // A name that is no XML name stores nothing.
     bool anyName = name.isAnyName();
-    if (!anyName && !c->xmlText().isXMLName(name.name()->toAtom()))
+    if (!anyName && !CoreXmlText::of(c).isXMLName(name.name()->toAtom()))
         return;
     bool primitive = !anyName && !fromAtom(value) && !XMLListObject::fromAtom(value);
     bool notifying = isNotifying(e);

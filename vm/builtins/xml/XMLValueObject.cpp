@@ -1,12 +1,12 @@
 #include "vm/builtins/xml/XMLValueObject.h"
 
 #include "vm/builtins/xml/XMLNames.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {
 
@@ -79,7 +79,7 @@ Atom XMLValueObject::callFunction(Atom f, Atom receiver, int32_t argc, Atom* arg
 {
     OxmCore* c = core();
     if (!isObjectAtom(f))
-        c->errors().throwErrorV(BuiltinClassId::TypeError, kNotAFunction, c->strings().internConstantString("value"));
+        CoreErrors::of(c).throwErrorV(BuiltinClassId::TypeError, kNotAFunction, CoreStrings::of(c).internConstantString("value"));
     argv[0] = receiver;
     return atomPointer<OxmObject>(f)->call(argc, argv);
 }

@@ -20,6 +20,9 @@ class ValuePrinter;
 class CoreDiagnostics {
 public:
     explicit CoreDiagnostics(OxmCore& core) : m_core(core) { }
+    // The service of 'core' for code that needs nothing else of the core and so
+    // does not include OxmCore.h: one call, where core->diagnostics() is inline.
+    static CoreDiagnostics& of(const OxmCore* core);
     CoreDiagnostics(const CoreDiagnostics&) = delete;
     CoreDiagnostics& operator=(const CoreDiagnostics&) = delete;
 

@@ -26,6 +26,9 @@ struct ExceptionHandler;
 class CoreErrors {
 public:
     explicit CoreErrors(OxmCore& core);
+    // The service of 'core' for code that needs nothing else of the core and so
+    // does not include OxmCore.h: one call, where core->errors() is inline.
+    static CoreErrors& of(const OxmCore* core);
     ~CoreErrors();
     CoreErrors(const CoreErrors&) = delete;
     CoreErrors& operator=(const CoreErrors&) = delete;

@@ -20,6 +20,9 @@ class Toplevel;
 class CoreInterrupts {
 public:
     explicit CoreInterrupts(OxmCore& core) : m_core(core) { }
+    // The service of 'core' for code that needs nothing else of the core and so
+    // does not include OxmCore.h: one call, where core->interrupts() is inline.
+    static CoreInterrupts& of(const OxmCore* core);
     CoreInterrupts(const CoreInterrupts&) = delete;
     CoreInterrupts& operator=(const CoreInterrupts&) = delete;
 

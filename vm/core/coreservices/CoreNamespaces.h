@@ -24,6 +24,9 @@ class CoreNamespaces {
 public:
     // Needs the core's strings made.
     explicit CoreNamespaces(OxmCore& core);
+    // The service of 'core' for code that needs nothing else of the core and so
+    // does not include OxmCore.h: one call, where core->namespaces() is inline.
+    static CoreNamespaces& of(const OxmCore* core);
     ~CoreNamespaces();
     CoreNamespaces(const CoreNamespaces&) = delete;
     CoreNamespaces& operator=(const CoreNamespaces&) = delete;

@@ -44,6 +44,9 @@ struct ConstantStrings {
 class CoreStrings {
 public:
     explicit CoreStrings(OxmCore& core);
+    // The service of 'core' for code that needs nothing else of the core and so
+    // does not include OxmCore.h: one call, where core->strings() is inline.
+    static CoreStrings& of(const OxmCore* core);
     ~CoreStrings();
     CoreStrings(const CoreStrings&) = delete;
     CoreStrings& operator=(const CoreStrings&) = delete;

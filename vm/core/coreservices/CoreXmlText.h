@@ -12,6 +12,9 @@ class String;
 class CoreXmlText {
 public:
     explicit CoreXmlText(OxmCore& core) : m_core(core) { }
+    // The service of 'core' for code that needs nothing else of the core and so
+    // does not include OxmCore.h: one call, where core->xmlText() is inline.
+    static CoreXmlText& of(const OxmCore* core);
     CoreXmlText(const CoreXmlText&) = delete;
     CoreXmlText& operator=(const CoreXmlText&) = delete;
 

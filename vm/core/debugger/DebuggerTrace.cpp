@@ -11,6 +11,7 @@
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/oxmcore/CoreHooks.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {

@@ -1,11 +1,12 @@
 #include "vm/core/diagnostics/DiagnosticText.h"
 
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
+#include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 
@@ -67,12 +68,12 @@ String* formatTraits(OxmCore* core, const Traits* type)
 
 String* formatMethodName(OxmCore* core, const MethodInfo* method)
 {
-    return method ? printed(core, [&](ValuePrinter& out) { printMethodName(out, method); }) : core->strings().emptyString();
+    return method ? printed(core, [&](ValuePrinter& out) { printMethodName(out, method); }) : CoreStrings::of(core).emptyString();
 }
 
 String* formatMultiname(OxmCore* core, const Multiname* name)
 {
-    return name ? printed(core, [&](ValuePrinter& out) { name->print(out); }) : core->strings().emptyString();
+    return name ? printed(core, [&](ValuePrinter& out) { name->print(out); }) : CoreStrings::of(core).emptyString();
 }
 
 String* formatAtom(OxmCore* core, Atom value)

@@ -1,12 +1,12 @@
 #include "vm/core/functions/FunctionClass.h"
 
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/BindingAccess.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
@@ -31,7 +31,7 @@ FunctionClass::FunctionClass(DispatchTable* cvtable) : ClassClosure(cvtable)
 Atom FunctionClass::createEmptyFunction()
 {
     // The class method, in whatever namespace the library declares it.
-    String* name = core()->strings().internConstantString("createEmptyFunction");
+    String* name = CoreStrings::of(core()).internConstantString("createEmptyFunction");
     Namespace* ns = nullptr;
     Binding b = traits() ? traits()->getTraitsBindings()->findBindingByName(name, &ns) : kNoBinding;
     if (bindingKind(b) != BindingKind::Method)

@@ -17,6 +17,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/Traits.h"
 
 #include <cmath>

@@ -6,6 +6,7 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/boundedcache/BoundedCache.h"
+#include "vm/core/coreservices/CoreCaches.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/hooks/ExecutionHooks.h"
@@ -13,6 +14,7 @@
 #include "vm/core/objects/Coercion.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/BlockReader.h"
@@ -157,7 +159,7 @@ void MethodInfo::holdSignature(MethodSignature* signature)
 {
     GC* gc = m_pool->gc();
     GC::writeBarrier(gc, this, &m_signature, gc->getWeakRef(signature));
-    m_pool->core()->signatureCache()->add(signature);
+    m_pool->core()->caches().signatureCache()->add(signature);
 }
 
 void MethodInfo::resolveSignature(PoolChecks checks)

@@ -1,7 +1,6 @@
 #include "vm/core/methodinfo/NativeInitializer.h"
 
 #include "vm/core/coreservices/CoreNamespaces.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {
 
@@ -16,7 +15,7 @@ NativeInitializer::NativeInitializer(OxmCore* core, const char* versionedURIs,
     , m_classEntryCount(classEntryCount)
 {
     if (versionedURIs)
-        core->namespaces().addVersionedURIs(versionedURIs);
+        CoreNamespaces::of(core).addVersionedURIs(versionedURIs);
 }
 
 NativeInitializer::~NativeInitializer() = default;

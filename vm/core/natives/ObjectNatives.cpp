@@ -1,12 +1,12 @@
 #include "vm/core/natives/ObjectNatives.h"
 
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/objects/OxmObject.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
@@ -18,7 +18,7 @@ namespace {
 
 String* internedName(OxmCore* core, String* name)
 {
-    return name ? core->strings().internString(name) : core->strings().constants().null;
+    return name ? CoreStrings::of(core).internString(name) : CoreStrings::of(core).constants().null;
 }
 
 OxmObject* objectOf(Atom value) { return isObjectAtom(value) ? atomPointer<OxmObject>(value) : nullptr; }
@@ -26,7 +26,7 @@ OxmObject* objectOf(Atom value) { return isObjectAtom(value) ? atomPointer<OxmOb
 bool bindsPublicName(OxmCore* core, Traits* type, String* name)
 {
     TraitsBindings* bindings = type ? type->getTraitsBindings() : nullptr;
-    return bindings && bindings->findBinding(name, core->namespaces().publicNamespaceSet()) != kNoBinding;
+    return bindings && bindings->findBinding(name, CoreNamespaces::of(core).publicNamespaceSet()) != kNoBinding;
 }
 
 } // namespace
@@ -49,7 +49,7 @@ bool propertyIsEnumerable(Toplevel* toplevel, Atom value, String* name)
     if (OxmObject* object = objectOf(value))
         return object->getAtomPropertyIsEnumerable(key->toAtom());
     if (isNamespaceAtom(value))
-        return key == core->strings().internConstantString("prefix") || key == core->strings().internConstantString("uri");
+        return key == CoreStrings::of(core).internConstantString("prefix") || key == CoreStrings::of(core).internConstantString("uri");
     return false;
 }
 
@@ -59,7 +59,7 @@ void setPropertyIsEnumerable(Toplevel* toplevel, Atom value, String* name, bool 
     String* key = internedName(core, name);
     if (OxmObject* object = objectOf(value))
         return object->setAtomPropertyIsEnumerable(key->toAtom(), enumerable);
-    Multiname publicName(core->namespaces().getPublicNamespace(0), key);
+    Multiname publicName(CoreNamespaces::of(core).getPublicNamespace(0), key);
     Traits* type = isNullOrUndefinedAtom(value) ? nullptr : toplevel->toTraits(value);
     toplevel->throwReferenceError(kCannotCreateProperty, publicName, type);
 }
@@ -82,9 +82,9 @@ String* toString(Toplevel* toplevel, Atom value)
         return object->toString();
     OxmCore* core = toplevel->core();
     Traits* type = toplevel->toTraits(value);
-    String* name = type->name() ? type->name() : core->strings().emptyString();
-    return core->strings().concatStrings(core->strings().concatStrings(core->strings().internConstantString("[object "), name),
-                               core->strings().internConstantString("]"));
+    String* name = type->name() ? type->name() : CoreStrings::of(core).emptyString();
+    return CoreStrings::of(core).concatStrings(CoreStrings::of(core).concatStrings(CoreStrings::of(core).internConstantString("[object "), name),
+                               CoreStrings::of(core).internConstantString("]"));
 }
 
 } // namespace qorex::ObjectNatives

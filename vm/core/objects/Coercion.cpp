@@ -4,6 +4,7 @@
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/Traits.h"
 
 namespace qorex {

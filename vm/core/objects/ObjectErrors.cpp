@@ -3,7 +3,6 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/OxmObject.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/traits/Traits.h"
 
@@ -19,7 +18,7 @@ String* multinameText(OxmCore* core, const Multiname& name)
 String* typeText(OxmCore* core, const Traits* type)
 {
     if (!type)
-        return core->strings().internConstantString("*");
+        return CoreStrings::of(core).internConstantString("*");
     return type->printedName();
 }
 

@@ -6,6 +6,7 @@
 #include "gc/roots/GCCallback.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/sampling/AllocationSampler.h"
+#include "vm/core/coreservices/CoreCaches.h"
 #include "vm/core/coreservices/CoreDiagnostics.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
@@ -14,6 +15,7 @@
 #include "vm/core/coreservices/CoreXmlText.h"
 #include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/names/ApiVersions.h"
+#include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/strings/String.h"
 
 #include <memory>
@@ -31,6 +33,15 @@ private:
     OxmCore* m_core;
 };
 
+// The services reached without the core's header (see each service's 'of').
+CoreStrings& CoreStrings::of(const OxmCore* core) { return core->strings(); }
+CoreErrors& CoreErrors::of(const OxmCore* core) { return core->errors(); }
+CoreInterrupts& CoreInterrupts::of(const OxmCore* core) { return core->interrupts(); }
+CoreDiagnostics& CoreDiagnostics::of(const OxmCore* core) { return core->diagnostics(); }
+CoreNamespaces& CoreNamespaces::of(const OxmCore* core) { return core->namespaces(); }
+CoreXmlText& CoreXmlText::of(const OxmCore* core) { return core->xmlText(); }
+CoreCaches& CoreCaches::of(const OxmCore* core) { return core->caches(); }
+
 OxmCore::OxmCore(KKgc::GC* gc, int32_t apiSeries)
     : m_gc(gc)
     , m_apiSeries(apiSeries >= 0 && apiSeries < kApiSeriesCount ? apiSeries : 0)
@@ -41,10 +52,11 @@ OxmCore::OxmCore(KKgc::GC* gc, int32_t apiSeries)
     , m_xmlText(std::make_unique<CoreXmlText>(*this))
     , m_constants(&m_strings->constants())
     , m_roots(new (gc->allocRootMemory(sizeof(CoreRoots))) CoreRoots())
+    , m_console(std::make_unique<ValuePrinter>())
 {
     m_strings->makeConstants();
     m_sweepHook = std::make_unique<SweepHook>(gc, this);
-    makeCaches();
+    m_caches = std::make_unique<CoreCaches>(*this);
     m_namespaces = std::make_unique<CoreNamespaces>(*this);
     if (!gc->owningCore())
         gc->setOwningCore(this);
@@ -57,7 +69,7 @@ OxmCore::~OxmCore()
     attachSampler(nullptr);
     while (CallStackEntry* entry = m_running.callStack)
         entry->pop();
-    clearCaches();
+    m_caches.reset();
     m_scriptLiterals.reset();
     m_regExpCache.reset();
     m_namespaces.reset();
@@ -75,6 +87,8 @@ OxmCore::~OxmCore()
 }
 
 void OxmCore::setScriptLiterals(std::unique_ptr<KKgc::GCRoot> literals) { m_scriptLiterals = std::move(literals); }
+
+void OxmCore::setConsoleStream(OutputStream* stream) { m_console->setStream(stream); }
 
 void OxmCore::setRegExpCache(std::unique_ptr<KKgc::GCCallback> cache) { m_regExpCache = std::move(cache); }
 

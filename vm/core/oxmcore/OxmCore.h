@@ -9,6 +9,7 @@
 //   diagnostics()  vm/core/coreservices/CoreDiagnostics.h  instruction, atom and name text
 //   namespaces()   vm/core/coreservices/CoreNamespaces.h   namespace interning, versions, default XML namespace
 //   xmlText()      vm/core/coreservices/CoreXmlText.h      XML names and escaped text
+//   caches()       vm/core/coreservices/CoreCaches.h       bindings, metadata and signature caches
 // Only the checks every backward branch and call makes stay inline here
 // (pollInterrupts, isInterruptPending, isStackOverflowing, stackOverflowCheck,
 // sampleIfDue).
@@ -27,8 +28,6 @@
 #include "vm/core/frames/RunningCode.h"
 #include "vm/core/oxmcore/CompatibilityRecord.h"
 #include "vm/core/oxmcore/CoreConfiguration.h"
-#include "vm/core/printer/ValuePrinter.h"
-#include "vm/core/traits/BuiltinType.h"
 
 #include <atomic>
 #include <cstdint>
@@ -47,8 +46,8 @@ template<class T> class WeakRefList;
 namespace qorex {
 
 class AtomHashtable;
-class BoundedCache;
 class CodeContext;
+class CoreCaches;
 class CoreDiagnostics;
 class CoreErrors;
 class CoreHooks;
@@ -67,14 +66,17 @@ class MethodEnv;
 class MethodInfo;
 class Multiname;
 class Namespace;
+class OutputStream;
 class PoolObject;
 class StackTrace;
 class String;
 class Telemetry;
 class Toplevel;
 class Traits;
+class ValuePrinter;
 struct ConstantStrings;
 struct MethodFrame;
+enum class BuiltinType : uint8_t;
 
 // Slots of the builtin types, filled when the builtin block is loaded.
 constexpr int32_t kBuiltinTypeCount = 34;
@@ -98,6 +100,7 @@ public:
     CoreDiagnostics& diagnostics() const { return *m_diagnostics; }
     CoreNamespaces& namespaces() const { return *m_namespaces; }
     CoreXmlText& xmlText() const { return *m_xmlText; }
+    CoreCaches& caches() const { return *m_caches; }
 
     // The version series of the API this core runs: namespaces and blocks take their versions in it.
     int32_t apiSeries() const { return m_apiSeries; }
@@ -307,21 +310,10 @@ public:
     CoreConfiguration& configuration() { return m_configuration; }
     const CoreConfiguration& configuration() const { return m_configuration; }
     // The console for verbose and trace output.
-    ValuePrinter& console() { return m_console; }
-    void setConsoleStream(OutputStream* stream) { m_console.setStream(stream); }
+    ValuePrinter& console() { return *m_console; }
+    void setConsoleStream(OutputStream* stream);
 
-    // ---- Caches and builtin types. ----
-    // Capacities of the bindings, metadata and signature caches.
-    struct CacheSizes {
-        uint16_t bindings;
-        uint16_t metadata;
-        uint16_t signatures;
-    };
-    void setCacheSize(const CacheSizes& sizes);
-    void clearCaches();
-    BoundedCache* bindingsCache() const { return m_roots->bindingsCache; }
-    BoundedCache* metadataCache() const { return m_roots->metadataCache; }
-    BoundedCache* signatureCache() const { return m_roots->signatureCache; }
+    // ---- Builtin types. ----
     Traits* builtinType(int32_t index) const { return m_roots->builtinTypes[index]; }
     void setBuiltinType(int32_t index, Traits* type) { m_roots->builtinTypes[index] = type; }
 
@@ -331,7 +323,6 @@ private:
     void stackOverflowSlow();
     void deliverPendingInterrupt();
     void samplerCheckPoint();
-    void makeCaches();
 
     KKgc::GC* m_gc;
     int32_t m_apiSeries;
@@ -341,22 +332,20 @@ private:
     std::unique_ptr<CoreDiagnostics> m_diagnostics;
     std::unique_ptr<CoreNamespaces> m_namespaces;   // made after the constant strings
     std::unique_ptr<CoreXmlText> m_xmlText;
+    std::unique_ptr<CoreCaches> m_caches;
     const ConstantStrings* m_constants;   // the strings service's, for the conversions
     std::unique_ptr<SweepHook> m_sweepHook;
     std::unique_ptr<KKgc::GCRoot> m_scriptLiterals;
     std::unique_ptr<KKgc::GCCallback> m_regExpCache;
     struct CoreRoots {
         Debugger* debugger;
-        BoundedCache* bindingsCache;
-        BoundedCache* metadataCache;
-        BoundedCache* signatureCache;
         Traits* builtinTypes[kBuiltinTypeCount];
     };
     CoreRoots* m_roots;   // root memory
     CompatibilityRecord m_defaultCompatibility = CompatibilityRecord::forContentVersion(kDefaultContentVersion);
     uint32_t m_verboseFlags = 0;
     CoreConfiguration m_configuration;
-    ValuePrinter m_console;
+    std::unique_ptr<ValuePrinter> m_console;
     int32_t m_language = -1;
     int32_t m_parsedMethods = 0;   // running total of the pools' method ids
 

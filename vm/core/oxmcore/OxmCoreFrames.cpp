@@ -9,6 +9,7 @@
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/CoreHooks.h"
+#include "vm/core/printer/ValuePrinter.h"
 
 namespace qorex {
 

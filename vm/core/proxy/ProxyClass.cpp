@@ -3,7 +3,6 @@
 #include "gc/collector/GCPageHeader.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/proxy/ProxyObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -48,11 +47,11 @@ ProxyClass::ProxyClass(DispatchTable* cvtable, ClassClosure* objectClass)
     // The methods are found by name and kept when their namespace is the
     // proxy namespace, whatever API version the block gave it.
     OxmCore* c = core();
-    String* proxyUri = c->strings().internStringLatin1(kProxyNamespaceUri);
+    String* proxyUri = CoreStrings::of(c).internStringLatin1(kProxyNamespaceUri);
     TraitsBindings* bindings = ivtable() && ivtable()->traits() ? ivtable()->traits()->getTraitsBindings() : nullptr;
     for (int32_t i = 0; bindings && i < kProxyMethodCount; ++i) {
         Namespace* ns = nullptr;
-        Binding b = bindings->findBindingByName(c->strings().internStringLatin1(kProxyMethods[i].name), &ns);
+        Binding b = bindings->findBindingByName(CoreStrings::of(c).internStringLatin1(kProxyMethods[i].name), &ns);
         if (bindingKind(b) == BindingKind::Method && ns && String::equals(ns->uri(), proxyUri))
             m_bindings[i] = b;
     }

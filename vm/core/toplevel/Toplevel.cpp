@@ -2,6 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/names/CountedRelease.h"
@@ -9,10 +10,10 @@
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/classtable/BuiltinClassTable.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
 
@@ -156,7 +157,7 @@ Traits* Toplevel::toClassITraits(Atom value)
 
 Namespace* Toplevel::defaultXmlNamespaceOrThrow()
 {
-    Namespace* ns = core()->namespaces().defaultXmlNamespace();
+    Namespace* ns = CoreNamespaces::of(core()).defaultXmlNamespace();
     if (!ns)
         throwTypeError(kNoDefaultNamespace);
     return ns;

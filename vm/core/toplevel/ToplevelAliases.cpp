@@ -8,6 +8,7 @@
 #include "vm/core/toplevel/Toplevel.h"
 
 #include "gc/collector/GC.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -18,7 +19,6 @@
 #include "vm/core/heaptable/WeakKeyHashtable.h"
 #include "vm/core/heaptable/WeakValueHashtable.h"
 #include "vm/core/names/Multiname.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 
@@ -60,9 +60,9 @@ String* Toplevel::checkedAliasName(String* aliasName)
 {
     if (!aliasName)
         throwNullArgumentError("aliasName");
-    String* name = core()->strings().internString(aliasName);
+    String* name = CoreStrings::of(core()).internString(aliasName);
     if (name->length() == 0)
-        throwArgumentError(kEmptyString, core()->strings().newStringLatin1("aliasName"));
+        throwArgumentError(kEmptyString, CoreStrings::of(core()).newStringLatin1("aliasName"));
     return name;
 }
 
@@ -99,7 +99,7 @@ HeapHashtable* Toplevel::registrationsOf(String* name, bool make)
 
 Atom Toplevel::lookupAlias(String* name, bool exact)
 {
-    HeapHashtable* registrations = registrationsOf(core()->strings().internString(name), false);
+    HeapHashtable* registrations = registrationsOf(CoreStrings::of(core()).internString(name), false);
     if (!registrations)
         return kUndefinedAtom;
     if (DomainEnv* env = currentDomainEnv()) {
@@ -121,7 +121,7 @@ ClassClosure* Toplevel::getClassByAlias(String* aliasName)
     String* name = checkedAliasName(aliasName);
     Atom found = lookupAlias(name, false);
     if (!isObjectAtom(found))
-        throwReferenceError(kClassNotFound, Multiname(core()->namespaces().getPublicNamespace(0), name));
+        throwReferenceError(kClassNotFound, Multiname(CoreNamespaces::of(core()).getPublicNamespace(0), name));
     return atomPointer<ClassClosure>(found);
 }
 
@@ -134,7 +134,7 @@ ClassClosure* Toplevel::classForAlias(String* name)
 String* Toplevel::getAliasFromTraits(Traits* type)
 {
     Atom name = type ? m_aliasesByType->get(identityAtom(type)) : kUndefinedAtom;
-    return isStringAtom(name) ? atomPointer<String>(name) : core()->strings().emptyString();
+    return isStringAtom(name) ? atomPointer<String>(name) : CoreStrings::of(core()).emptyString();
 }
 
 void Toplevel::registerNativeWrapper(const void* native, OxmObject* wrapper)

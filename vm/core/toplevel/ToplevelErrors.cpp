@@ -9,7 +9,6 @@
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ObjectErrors.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace qorex {
@@ -22,7 +21,7 @@ void Toplevel::throwErrorOfClass(BuiltinClassId errorClass, int32_t id, String* 
     // An error raised while an error object is being made is raised by the
     // core without this Toplevel (isRaisingError), so that it cannot recurse.
     if (m_raisingError)
-        core()->errors().throwErrorV(errorClass, id, a1, a2, a3);
+        CoreErrors::of(core()).throwErrorV(errorClass, id, a1, a2, a3);
     struct RaisingScope {
         bool& flag;
         explicit RaisingScope(bool& f) : flag(f) { flag = true; }
@@ -48,7 +47,7 @@ void Toplevel::throwTypeError(int32_t id, String* a1, String* a2) { throwErrorOf
 
 void Toplevel::throwTypeErrorWithName(int32_t id, const char* name)
 {
-    throwTypeError(id, core()->strings().newStringUTF8(name));
+    throwTypeError(id, CoreStrings::of(core()).newStringUTF8(name));
 }
 
 void Toplevel::throwNullArgumentError(const char* parameter) { throwTypeErrorWithName(kNullParameter, parameter); }

@@ -3,7 +3,6 @@
 #include "gc/collector/GC.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Namespace.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/traits/Traits.h"
@@ -32,7 +31,7 @@ String* appliedVectorTypeName(OxmCore* core, Traits* element)
     if (ns && ns->kind() == NamespaceKind::Private)
         text.writeCString("_PrivateNS_").writeInt(namespaceIndex(element->pool(), ns));
     text.writeString(element->fullName()).writeChar('>');
-    return core->strings().internString(text.toString());
+    return CoreStrings::of(core).internString(text.toString());
 }
 
 Traits* Traits::createAppliedVector(Traits* templateType, Namespace* ns, String* name, Traits* parameter)

@@ -12,6 +12,7 @@
 #include "vm/core/oxmcore/VerboseFlags.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/printer/ValuePrinter.h"
+#include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
 

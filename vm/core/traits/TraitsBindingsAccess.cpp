@@ -7,7 +7,7 @@
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GC.h"
 #include "vm/core/boundedcache/BoundedCache.h"
-#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/coreservices/CoreCaches.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/traits/BindingsBuilder.h"
 #include "vm/core/traits/TraitsBindings.h"
@@ -56,7 +56,7 @@ void Traits::holdBindings(TraitsBindings* bindings)
     GC* gc = m_pool->gc();
     GC::writeBarrier(gc, this, &m_bindings, gc->getWeakRef(bindings));
     if (bindings)
-        core()->bindingsCache()->add(bindings);
+        CoreCaches::of(core()).bindingsCache()->add(bindings);
 }
 
 TraitsMetadata* Traits::getTraitsMetadata()
@@ -70,7 +70,7 @@ void Traits::holdMetadata(TraitsMetadata* metadata)
 {
     GC* gc = m_pool->gc();
     GC::writeBarrier(gc, this, &m_metadata, gc->getWeakRef(metadata));
-    core()->metadataCache()->add(metadata);
+    CoreCaches::of(core()).metadataCache()->add(metadata);
 }
 
 } // namespace qorex

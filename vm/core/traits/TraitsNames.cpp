@@ -12,6 +12,7 @@
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/traits/BuiltinType.h"
 
 #include <cstring>
 

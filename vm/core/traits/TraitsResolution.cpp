@@ -15,6 +15,7 @@
 #include "vm/core/oxmcore/VerboseFlags.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/printer/ValuePrinter.h"
+#include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/SignatureAgreement.h"
 #include "vm/core/traits/TraitListReader.h"
 #include "vm/core/traits/TraitsBindings.h"

@@ -2,7 +2,6 @@
 
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/tvx/EncodedIntegers.h"
 #include "vm/core/tvx/TvxFormat.h"
 
@@ -12,7 +11,7 @@ namespace qorex {
 
 void BlockReader::corrupt() const
 {
-    m_core->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
+    CoreErrors::of(m_core).throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
 }
 
 uint16_t BlockReader::readU16()

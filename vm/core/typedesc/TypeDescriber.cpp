@@ -1,5 +1,6 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/traits/BuiltinType.h"
 #include "vm/core/typedesc/TypeDescriber.h"
 
 #include "vm/core/arrays/ArrayMaker.h"

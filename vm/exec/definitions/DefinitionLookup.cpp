@@ -1,5 +1,6 @@
 #include "vm/exec/definitions/DefinitionLookup.h"
 
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -7,7 +8,6 @@
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/objects/OxmObject.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/domainlookup/DomainManager.h"
 
 namespace qorex {
@@ -30,7 +30,7 @@ Atom findDefinitionStrict(DomainManager& manager, MethodEnv* env, const Multinam
 {
     Atom global = findDefinition(manager, env, name);
     if (global == kUndefinedAtom)
-        env->core()->errors().throwErrorV(BuiltinClassId::ReferenceError, kUndefinedVariable, multinameText(env->core(), name));
+        CoreErrors::of(env->core()).throwErrorV(BuiltinClassId::ReferenceError, kUndefinedVariable, multinameText(env->core(), name));
     return global;
 }
 

@@ -9,6 +9,7 @@
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
+#include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
 

@@ -2,6 +2,8 @@
 
 #include "vm/core/coreservices/CoreDiagnostics.h"
 #include "vm/core/errors/ErrorIds.h"
+#include "vm/core/printer/ValuePrinter.h"
+#include "vm/core/traits/BuiltinType.h"
 #include "vm/exec/interpreter/SiteCache.h"
 
 #include "base/Saturating.h"

@@ -11,6 +11,7 @@
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/toplevel/XmlSupport.h"
+#include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/exec/domainlookup/DomainManager.h"
 

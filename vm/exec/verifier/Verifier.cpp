@@ -19,6 +19,7 @@
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/EncodedIntegers.h"

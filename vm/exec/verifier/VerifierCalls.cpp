@@ -15,6 +15,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/printer/ValuePrinter.h"
+#include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/exec/codewriters/CodeWriter.h"

@@ -2,7 +2,6 @@
 
 #include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/frames/InterruptReason.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,7 +65,7 @@ bool ScriptWatchdog::checkLocked(int64_t now)
 {
     if (!isDue(now) || !m_host->mayInterrupt())
         return false;
-    m_core->interrupts().requestInterrupt(kInterruptScriptTimeout);
+    CoreInterrupts::of(m_core).requestInterrupt(kInterruptScriptTimeout);
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 #include <atomic>
 
@@ -14,7 +13,7 @@ int32_t ConcurrentMemory::casi32(OxmCore* core, uint8_t* base, size_t size, int6
 {
     constexpr uint64_t kWidth = sizeof(int32_t);
     if (offset < 0 || offset % kWidth != 0 || !base::rangeFits(uint64_t(offset), kWidth, size))
-        core->errors().throwErrorV(BuiltinClassId::RangeError, kInvalidRange);
+        CoreErrors::of(core).throwErrorV(BuiltinClassId::RangeError, kInvalidRange);
     auto* word = reinterpret_cast<int32_t*>(base + offset);
     int32_t found = expected;
     __atomic_compare_exchange_n(word, &found, newValue, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);

@@ -4,7 +4,6 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/workers/InterruptibleWait.h"
 #include "vm/exec/workers/MutexData.h"
 
@@ -15,19 +14,19 @@ namespace qorex {
 void unlockMutex(OxmCore* core, MutexData& mutex)
 {
     if (!mutex.unlock())
-        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, kUnlockWithoutLock);
+        CoreErrors::of(core).throwErrorV(BuiltinClassId::IllegalOperationError, kUnlockWithoutLock);
 }
 
 void notifyCondition(OxmCore* core, ConditionData& condition)
 {
     if (!condition.notify())
-        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, kNotifyWithoutMutex);
+        CoreErrors::of(core).throwErrorV(BuiltinClassId::IllegalOperationError, kNotifyWithoutMutex);
 }
 
 void notifyAllCondition(OxmCore* core, ConditionData& condition)
 {
     if (!condition.notifyAll())
-        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, kNotifyAllWithoutMutex);
+        CoreErrors::of(core).throwErrorV(BuiltinClassId::IllegalOperationError, kNotifyAllWithoutMutex);
 }
 
 int64_t conditionTimeoutMillis(OxmCore* core, double timeout)
@@ -35,7 +34,7 @@ int64_t conditionTimeoutMillis(OxmCore* core, double timeout)
     if (timeout == -1)
         return -1;
     if (std::isnan(timeout) || timeout < 0)
-        core->errors().throwErrorV(BuiltinClassId::ArgumentError, kInvalidConditionTimeout, core->strings().internDoubleString(timeout));
+        CoreErrors::of(core).throwErrorV(BuiltinClassId::ArgumentError, kInvalidConditionTimeout, CoreStrings::of(core).internDoubleString(timeout));
     double millis = std::ceil(timeout);
     return millis >= double(kMaxWaitMillis) ? kMaxWaitMillis : int64_t(millis);
 }
@@ -46,7 +45,7 @@ ConditionData::WaitResult waitOnCondition(OxmCore* core, ConditionData& conditio
     int64_t millis = conditionTimeoutMillis(core, timeout);
     ConditionData::WaitResult result = condition.wait(millis, isolate);
     if (result == ConditionData::WaitResult::NotOwner)
-        core->errors().throwErrorV(BuiltinClassId::IllegalOperationError, kWaitWithoutMutex);
+        CoreErrors::of(core).throwErrorV(BuiltinClassId::IllegalOperationError, kWaitWithoutMutex);
     return result;
 }
 

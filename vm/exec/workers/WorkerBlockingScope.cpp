@@ -1,7 +1,6 @@
 #include "vm/exec/workers/WorkerBlockingScope.h"
 
 #include "vm/core/coreservices/CoreInterrupts.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/workers/Aggregate.h"
 #include "vm/exec/workers/Safepoint.h"
 
@@ -22,15 +21,15 @@ WorkerBlockingScope::WorkerBlockingScope(OxmCore* core, Aggregate* aggregate)
 {
     if (!aggregate)
         return;
-    m_registration.emplace(aggregate->waiterList(), &core->interrupts().interruptWord(), reinterpret_cast<uintptr_t>(core));
-    core->interrupts().setSafepointHandshake(&parkAtSafepoint, nullptr);
+    m_registration.emplace(aggregate->waiterList(), &CoreInterrupts::of(core).interruptWord(), reinterpret_cast<uintptr_t>(core));
+    CoreInterrupts::of(core).setSafepointHandshake(&parkAtSafepoint, nullptr);
 }
 
 void WorkerBlockingScope::release()
 {
     if (!m_registration)
         return;
-    m_core->interrupts().setSafepointHandshake(nullptr, nullptr);
+    CoreInterrupts::of(m_core).setSafepointHandshake(nullptr, nullptr);
     m_registration.reset();
     m_aggregate.reset();
 }

@@ -15,6 +15,7 @@
 #include "vm/builtins/json/JSONStringifier.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/strings/String.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,6 @@
 #include "vm/builtins/regexp/RegExpPattern.h"
 #include "vm/builtins/regexp/RegExpSubject.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +28,7 @@ std::string words(int count, const char* word)
     return out;
 }
 
-String* text(Fixture& f, const std::string& utf8) { return f.core()->strings().newStringUTF8(utf8.c_str(), int32_t(utf8.size())); }
+String* text(Fixture& f, const std::string& utf8) { return CoreStrings::of(f.core()).newStringUTF8(utf8.c_str(), int32_t(utf8.size())); }
 
 void execGlobalWalk(benchmark::State& state, const char* word)
 {
@@ -96,8 +95,8 @@ void constructRegExp(benchmark::State& state, bool cached)
 {
     Fixture f;
     RegExpCompileCache cache(f.gc());
-    String* source = f.core()->strings().internStringLatin1("^([a-z]+)://([^/]+)(/.*)?$");
-    String* flags = f.core()->strings().internStringLatin1("i");
+    String* source = CoreStrings::of(f.core()).internStringLatin1("^([a-z]+)://([^/]+)(/.*)?$");
+    String* flags = CoreStrings::of(f.core()).internStringLatin1("i");
     for (auto _ : state)
         benchmark::DoNotOptimize(RegExpPattern::create(f.core(), source, flags, cached ? &cache : nullptr));
 }

@@ -2,10 +2,10 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "bench/vm/core/BenchCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 #include "tests/vm/core/atomtable/AtomTableOwner.h"
@@ -34,7 +34,7 @@ public:
         m_roots[kKeys] = reinterpret_cast<Atom>(owner);
         owner->table.initialize(m_env.gc(), 8);
         for (int i = 0; i < kKeys; ++i)
-            m_roots[i] = stringKeys ? m_env.core()->strings().internStringLatin1(("name" + std::to_string(i)).c_str())->toAtom()
+            m_roots[i] = stringKeys ? CoreStrings::of(m_env.core()).internStringLatin1(("name" + std::to_string(i)).c_str())->toAtom()
                                     : makeIntegerAtom(i * 7);
     }
     ~Fixture()

@@ -6,7 +6,6 @@
 #include "vm/core/heaptable/WeakKeyHashtable.h"
 #include "vm/core/heaptable/WeakValueHashtable.h"
 #include "bench/vm/core/BenchCore.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +30,7 @@ public:
         m_roots[kKeys] = reinterpret_cast<Atom>(weakKeys);
         m_roots[kKeys + 1] = reinterpret_cast<Atom>(weakValues);
         for (int i = 0; i < kKeys; ++i) {
-            m_roots[i] = m_env.core()->strings().internStringLatin1(("name" + std::to_string(i)).c_str())->toAtom();
+            m_roots[i] = CoreStrings::of(m_env.core()).internStringLatin1(("name" + std::to_string(i)).c_str())->toAtom();
             weakKeys->add(m_roots[i], makeIntegerAtom(i));
             weakValues->add(makeIntegerAtom(i), m_roots[i]);
         }

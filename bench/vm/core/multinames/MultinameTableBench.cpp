@@ -7,7 +7,6 @@
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "bench/vm/core/BenchCore.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 #include <benchmark/benchmark.h>
@@ -35,14 +34,14 @@ public:
     {
         m_roots = static_cast<Roots*>(m_env.gc()->allocRootMemory(sizeof(Roots)));
         for (int p = 0; p < 2; ++p)
-            m_roots->packages[p] = m_env.core()->namespaces().internNamespace(
-                m_env.core()->namespaces().newNamespace(m_env.core()->strings().internStringLatin1(p ? "pkg.two" : "pkg.one"), NamespaceKind::Public, 0));
+            m_roots->packages[p] = CoreNamespaces::of(m_env.core()).internNamespace(
+                CoreNamespaces::of(m_env.core()).newNamespace(CoreStrings::of(m_env.core()).internStringLatin1(p ? "pkg.two" : "pkg.one"), NamespaceKind::Public, 0));
         m_roots->both = NamespaceSet::create(m_env.gc(), 2);
         m_roots->both->setNamespace(m_env.gc(), 0, m_roots->packages[0]);
         m_roots->both->setNamespace(m_env.gc(), 1, m_roots->packages[1]);
         m_roots->table = MultinameTable::create(m_env.gc(), 8, MultinameTable::Values::Plain, 0, uintptr_t(-1));
         for (int i = 0; i < kNames; ++i) {
-            m_roots->names[i] = m_env.core()->strings().internStringLatin1(("name" + std::to_string(i)).c_str());
+            m_roots->names[i] = CoreStrings::of(m_env.core()).internStringLatin1(("name" + std::to_string(i)).c_str());
             m_roots->table->add(m_roots->names[i], m_roots->packages[i & 1], uintptr_t(i + 1));
         }
     }

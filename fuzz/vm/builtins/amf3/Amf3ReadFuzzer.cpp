@@ -13,10 +13,10 @@
 #include "vm/builtins/dictionary/DictionaryObject.h"
 #include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/builtins/vector/VectorClass.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         value = readValue(toplevel, data, size);
     } catch (const ScriptException&) {
-        core->errors().clearPendingException();
+        CoreErrors::of(core).clearPendingException();
         return 0;
     }
     // What the writer makes of an accepted value is read again without error
@@ -81,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ObjectSerializer(toplevel, out).writeAtom(value);
         readValue(toplevel, out.bytes().data(), out.bytes().size());
     } catch (const ScriptException&) {
-        Exception* e = core->errors().pendingException();
+        Exception* e = CoreErrors::of(core).pendingException();
         if (!e || e->errorId() != 1023)
             std::abort();
-        core->errors().clearPendingException();
+        CoreErrors::of(core).clearPendingException();
     }
     return 0;
 }

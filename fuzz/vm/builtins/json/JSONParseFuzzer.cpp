@@ -8,11 +8,11 @@
 #include "fuzz/support/MiniFuzzRuntime.h"
 #include "vm/builtins/json/JSONParser.h"
 #include "vm/builtins/json/JSONStringifier.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 #include <cstddef>
@@ -30,11 +30,11 @@ fuzz::MiniFuzzRuntime* g_fuzz;
 String* sourceOf(OxmCore* core, bool wide, const uint8_t* data, size_t size)
 {
     if (!wide)
-        return core->strings().newStringUTF8(reinterpret_cast<const char*>(data), int32_t(size));
+        return CoreStrings::of(core).newStringUTF8(reinterpret_cast<const char*>(data), int32_t(size));
     std::vector<char16_t> units(size / 2);
     if (!units.empty())
         std::memcpy(units.data(), data, units.size() * sizeof(char16_t));
-    return core->strings().newStringUTF16(units.data(), int32_t(units.size()));
+    return CoreStrings::of(core).newStringUTF16(units.data(), int32_t(units.size()));
 }
 
 } // namespace
@@ -62,12 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         JSONParser(toplevel, first).parse();
     } catch (const ScriptException&) {
-        Exception* e = core->errors().pendingException();
+        Exception* e = CoreErrors::of(core).pendingException();
         // Only the syntax error and the stack-overflow error may come out.
         if (!e || !((e->errorClassId() == int32_t(BuiltinClassId::SyntaxError) && e->errorId() == 1132) ||
                     e->errorId() == 1023))
             std::abort();
-        core->errors().clearPendingException();
+        CoreErrors::of(core).clearPendingException();
     }
     return 0;
 }

@@ -3,8 +3,8 @@
 
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/exec/script/ScriptOps.h"
@@ -19,7 +19,7 @@ constinit inline script::Literal kAddEventListener {"addEventListener"};
 
 inline coreplayer::PlayerToplevel* top(script::Env env) { return static_cast<coreplayer::PlayerToplevel*>(env.toplevel()); }
 
-inline Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->strings().newStringUTF8(s)); }
+inline Atom str(script::Env env, const char* s) { return script::toAtom(env, CoreStrings::of(env.core()).newStringUTF8(s)); }
 
 inline std::string text(script::Env env, Atom value)
 {

@@ -5,7 +5,7 @@
 #include "tests/vm/builtins/regexp/RegExpTestSupport.h"
 
 #include "vm/core/coreservices/CoreErrors.h"
-#include "vm/core/oxmcore/OxmCore.h"
+#include <string>
 
 namespace qorex::test {
 namespace {
@@ -109,7 +109,7 @@ TEST_P(RegExpReplace, CallbackErrorPassesThrough)
     expectScriptError(core(), [&] {
         p->replaceWithFunction(subject, [&](const RegExpMatch&) -> String* {
             if (++calls == 2)
-                core()->errors().throwErrorV(BuiltinClassId::RangeError, 1125);
+                CoreErrors::of(core()).throwErrorV(BuiltinClassId::RangeError, 1125);
             return text("x");
         });
     }, BuiltinClassId::RangeError, 1125);

@@ -10,6 +10,7 @@
 #include "vm/core/debugger/SourceFile.h"
 #include "vm/core/debugger/TvxFile.h"
 #include "vm/core/printer/OutputStream.h"
+#include "vm/core/printer/ValuePrinter.h"
 
 #include <map>
 #include <memory>

@@ -7,6 +7,7 @@
 #include "vm/core/diagnostics/InstructionPrinter.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/opcodes/Opcodes.h"
+#include "vm/core/printer/ValuePrinter.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 // Printable names, signatures and compiled entries of methods.
 
 #include "tests/vm/core/traits/TypeTestSupport.h"
+#include "vm/core/coreservices/CoreCaches.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/oxmcore/VerboseFlags.h"
@@ -8,6 +9,7 @@
 #include "gc/collector/GC.h"
 #include "vm/core/boundedcache/BoundedCache.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/traits/BuiltinType.h"
 
 namespace qorex::test {
 namespace {
@@ -106,7 +108,7 @@ TEST_P(MethodInfoTest, TheCallSignatureIsResolvedOnceAndOutlivesCollections)
     MethodInfo* m = soleMethod(0);
     EXPECT_FALSE(m->isResolved());
     KKgc::GCWeakRef* weak = resolveForCall(gc(), m);
-    core()->signatureCache()->clear();   // only the method holds it now
+    core()->caches().signatureCache()->clear();   // only the method holds it now
     gc()->collect();
     gc()->collect();
     ASSERT_NE(weak->peek(), nullptr);

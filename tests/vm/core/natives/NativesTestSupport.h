@@ -3,7 +3,6 @@
 // the tests share.
 
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
 #include <cmath>
@@ -13,7 +12,7 @@ namespace qorex::test {
 
 inline String* stringOf(OxmCore* core, const std::u16string& units)
 {
-    return core->strings().newStringUTF16(units.data(), int32_t(units.size()));
+    return CoreStrings::of(core).newStringUTF16(units.data(), int32_t(units.size()));
 }
 
 inline std::u16string unitsOf(const String* s)

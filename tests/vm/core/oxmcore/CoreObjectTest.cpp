@@ -2,6 +2,7 @@
 // verbose words, the constant strings and the caches.
 
 #include "vm/core/boundedcache/BoundedCache.h"
+#include "vm/core/coreservices/CoreCaches.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -121,22 +122,22 @@ TEST_P(CoreObject, ApiSeriesChoosesTheVersionsOfThePublicNamespaces)
 
 TEST_P(CoreObject, CacheSizesAndBuiltinTypeSlots)
 {
-    EXPECT_EQ(core()->bindingsCache()->capacity(), 32);
-    EXPECT_EQ(core()->metadataCache()->capacity(), 1);
-    EXPECT_EQ(core()->signatureCache()->capacity(), 32);
+    EXPECT_EQ(core()->caches().bindingsCache()->capacity(), 32);
+    EXPECT_EQ(core()->caches().metadataCache()->capacity(), 1);
+    EXPECT_EQ(core()->caches().signatureCache()->capacity(), 32);
     for (int32_t i = 0; i < kBuiltinTypeCount; ++i)
         EXPECT_EQ(core()->builtinType(i), nullptr) << i;
 
     TextBuffer console(gc());
     core()->setConsoleStream(&console);
-    core()->setCacheSize({ 8, 2, 0 });
+    core()->caches().setCacheSize({ 8, 2, 0 });
     EXPECT_STREQ(console.data(), "");
     core()->setVerboseFlags(VerboseFlag::kTraits);
-    core()->setCacheSize({ 16, 4, 64 });
+    core()->caches().setCacheSize({ 16, 4, 64 });
     EXPECT_STREQ(console.data(), "setCacheSize: bindings 16 metadata 4\n");
-    EXPECT_EQ(core()->bindingsCache()->capacity(), 16);
-    EXPECT_EQ(core()->metadataCache()->capacity(), 4);
-    EXPECT_EQ(core()->signatureCache()->capacity(), 64);
+    EXPECT_EQ(core()->caches().bindingsCache()->capacity(), 16);
+    EXPECT_EQ(core()->caches().metadataCache()->capacity(), 4);
+    EXPECT_EQ(core()->caches().signatureCache()->capacity(), 64);
     core()->setConsoleStream(nullptr);
 }
 

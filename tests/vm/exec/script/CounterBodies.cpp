@@ -3,9 +3,9 @@
 #include "scriptblocks/example/classes/Counter.h"
 
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptOps.h"
 #include "vm/exec/script/ScriptTry.h"
 
@@ -26,7 +26,7 @@ double CounterBodies::add(script::Env, CounterObject* self, double n)
 
 Atom CounterBodies::fail(script::Env env, CounterObject*, String* message)
 {
-    env.core()->errors().throwErrorV(BuiltinClassId::RangeError, 1125, message);
+    CoreErrors::of(env.core()).throwErrorV(BuiltinClassId::RangeError, 1125, message);
 }
 
 // Calls fail through the receiver's dispatch table and catches the error by type.
@@ -34,8 +34,8 @@ String* CounterBodies::guarded(script::Env env, CounterObject* self, String* mes
 {
     String* caught = nullptr;
     script::tryCatch(env, [&] { script::callMethod(env, self, classes::Counter::fail, {Atom(message) | AtomTag::kString}); },
-                     {{BuiltinClassId::TypeError, [&](Atom) { caught = env.core()->strings().internConstantString("type"); }},
-                      {BuiltinClassId::RangeError, [&](Atom) { caught = env.core()->strings().internConstantString("range"); }}});
+                     {{BuiltinClassId::TypeError, [&](Atom) { caught = CoreStrings::of(env.core()).internConstantString("type"); }},
+                      {BuiltinClassId::RangeError, [&](Atom) { caught = CoreStrings::of(env.core()).internConstantString("range"); }}});
     return caught;
 }
 
