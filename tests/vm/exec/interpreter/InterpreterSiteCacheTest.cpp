@@ -18,7 +18,47 @@
 namespace qorex::test {
 namespace {
 
-class InterpreterSiteCacheTest : public InterpreterTest {
+// Blocks with classes C, D (a subclass of C) and G, and a method 'make'.
+class ThreeClassTest : public InterpreterTest {
+protected:
+    // The bodies of make(kind), answering a new C for 1, a D for 2 and a G
+    // otherwise, and of the script's initializer, which makes C and D with
+    // kMakeBaseAndSubclass and then G on the global object.
+    static std::string makeAndInit()
+    {
+        return R"(.body make max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    pushbyte 1
+    ifne notC
+    findpropstrict "C"
+    constructprop "C", 0
+    returnvalue
+notC:
+    getlocal1
+    pushbyte 2
+    ifne notD
+    findpropstrict "D"
+    constructprop "D", 0
+    returnvalue
+notD:
+    findpropstrict "G"
+    constructprop "G", 0
+    returnvalue
+.body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
+    getlocal0
+    pushscope
+)" + std::string(kMakeBaseAndSubclass) + R"(    getscopeobject 0
+    pushnull
+    newclass G
+    initproperty "G"
+    returnvoid
+)";
+    }
+};
+
+class InterpreterSiteCacheTest : public ThreeClassTest {
 protected:
     // C and D of baseAndSubclass(): slot v = 7; m() answers v in C, v + 1
     // in D. G: getter v answers 42, m() answers "g". probe(o, value): reads
@@ -90,35 +130,7 @@ protected:
     convert_s
     add
     returnvalue
-.body make max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    pushbyte 1
-    ifne notC
-    findpropstrict "C"
-    constructprop "C", 0
-    returnvalue
-notC:
-    getlocal1
-    pushbyte 2
-    ifne notD
-    findpropstrict "D"
-    constructprop "D", 0
-    returnvalue
-notD:
-    findpropstrict "G"
-    constructprop "G", 0
-    returnvalue
-.body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
-    getlocal0
-    pushscope
-)" + kMakeBaseAndSubclass + R"(    getscopeobject 0
-    pushnull
-    newclass G
-    initproperty "G"
-    returnvoid
-
+)" + makeAndInit() + R"(
 .script init
     .trait method "probe" probe
     .trait method "make" make
@@ -252,9 +264,11 @@ QX_CORE_TEST_MODES(InterpreterSiteCacheTest);
 // the ones recorded: C.m(x: int) answers x + 1, D (a subclass) overrides
 // it with x + 100, G.m(x) answers x as it is. Each case runs twice at the
 // one site of 'callm', so that its first run records what the second takes.
-class InterpreterDirectCallTest : public InterpreterTest {
+class InterpreterDirectCallTest : public ThreeClassTest {
 protected:
-    static constexpr const char* kBlock = R"(
+    static std::string block()
+    {
+        return R"(
 .method cinit
 .method ciinit
 .method cm
@@ -323,46 +337,7 @@ protected:
     getlocal2
     callproperty "m", 1
     returnvalue
-.body make max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    pushbyte 1
-    ifne notC
-    findpropstrict "C"
-    constructprop "C", 0
-    returnvalue
-notC:
-    getlocal1
-    pushbyte 2
-    ifne notD
-    findpropstrict "D"
-    constructprop "D", 0
-    returnvalue
-notD:
-    findpropstrict "G"
-    constructprop "G", 0
-    returnvalue
-.body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
-    getlocal0
-    pushscope
-    getscopeobject 0
-    pushnull
-    newclass C
-    initproperty "C"
-    getscopeobject 0
-    getlex "C"
-    dup
-    pushscope
-    newclass D
-    popscope
-    initproperty "D"
-    getscopeobject 0
-    pushnull
-    newclass G
-    initproperty "G"
-    returnvoid
-
+)" + makeAndInit() + R"(
 .script init
     .trait method "callm" callm
     .trait method "make" make
@@ -370,6 +345,7 @@ notD:
     .trait class "D" D
     .trait class "G" G
 )";
+    }
 
     // The dispatch table of 'object' and the dispatch id of its method m.
     std::pair<DispatchTable*, uint32_t> methodM(Atom object)
@@ -385,7 +361,7 @@ notD:
 
 TEST_P(InterpreterDirectCallTest, ACallSiteEntersItsRecordedCalleeOnlyWhileNothingChanged)
 {
-    ASSERT_TRUE(load(kBlock));
+    ASSERT_TRUE(load(block()));
     // Receivers kept in argument words 3 on (scanned): a C, a D, a G, an Object without m.
     arg(3) = call("make", {makeIntegerAtom(1)});
     arg(4) = call("make", {makeIntegerAtom(2)});
