@@ -16,12 +16,9 @@
 
 namespace qorex::scriptblocks::player {
 
-namespace {
-
-namespace M3 = coreplayer::Matrix3DMath;
-using coreplayer::Float4;
-using coreplayer::Matrix44;
 using namespace geom3d;
+
+namespace {
 
 constexpr uint32_t kCurrentDeterminant = 0x200;
 constexpr uint32_t kNormalizeRotationAxis = 0x2000;

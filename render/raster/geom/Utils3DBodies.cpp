@@ -11,14 +11,7 @@
 
 namespace qorex::scriptblocks::player {
 
-namespace {
-
-namespace M3 = coreplayer::Matrix3DMath;
-using coreplayer::Float4;
-using coreplayer::Matrix44;
 using namespace geom3d;
-
-} // namespace
 
 OxmObject* Utils3DBodies::static_projectVector(script::Env env, ClassClosure*, Matrix3DObject* m, OxmObject* v)
 {
