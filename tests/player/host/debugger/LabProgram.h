@@ -4,6 +4,10 @@
 // loop of "sum" once the tool moves its counter back: the fuzzer, whose
 // core has no watchdog, names none of them.
 
+#include "tests/player/host/AssemblyPieces.h"
+
+#include <string>
+
 namespace coreplayer::test {
 
 // lab.as:
@@ -23,7 +27,7 @@ namespace coreplayer::test {
 //   31 }
 //   40 function fail() { throw "boom" }
 //      function make():Holder { return new Holder }
-constexpr const char* kLabProgram = R"(
+inline const std::string kLabProgram = std::string(R"(
 .method cinit
 .method iinit
 .method answer
@@ -72,14 +76,7 @@ l0:
 c0:
     jump l0
 .body stubborn max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-t0:
-    jump c0
-l0:
-    label
-c0:
-    jump l0
-h0:
-    pop
+)") + endlessTry(0) + R"(    pop
 l1:
     label
     jump l1
