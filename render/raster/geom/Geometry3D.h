@@ -45,6 +45,9 @@ bool hasCompatibilityBit(script::Env env, uint32_t bit);
 // Vector3D's x, y, z, w rounded to float; and new Vector3D(x, y, z, w).
 Float4 readVector(OxmObject* vector);
 void readXYZ(OxmObject* vector, float out[3]);
+// The target and up vectors of a look-at step: 'at' and 'up' read as
+// readXYZ reads them, (0, 1, 0) and (0, 0, 1) where not given.
+void readLookAtVectors(OxmObject* at, OxmObject* up, float a[3], float u[3]);
 OxmObject* newVector3D(script::Env env, double x, double y, double z, double w);
 // new Matrix3D() holding 'm'.
 Matrix3DObject* newMatrix3D(script::Env env, const Matrix44& m);

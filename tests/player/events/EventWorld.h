@@ -105,17 +105,7 @@ public:
     }
     qorex::ClassClosure* classOfInstanceTraits(qorex::Traits* itraits)
     {
-        qorex::PoolObject* pool = itraits->pool();
-        for (uint32_t i = 0; i < pool->classCount(); ++i) {
-            if (pool->getClassTraits(i)->instanceTraits() != itraits)
-                continue;
-            if (pool == top->playerLibraryPool())
-                return top->playerClass(i);
-            if (pool == h.core.builtins()->toplevel()->bytecodeEnv()->pool())
-                return top->getBuiltinClass(qorex::BuiltinClassId(i));
-            return testClass(i);
-        }
-        return nullptr;
+        return classOfTraits(h.core, top, itraits, [this](uint32_t i) { return testClass(i); });
     }
     qorex::OxmObject* construct(qorex::ClassClosure* cls, std::initializer_list<qorex::Atom> args = {})
     {

@@ -45,12 +45,7 @@ const std::string kSpin = std::string(R"(
 .body quick max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     pushbyte 7
     returnvalue
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.script init
-    .trait method "spin" spin
+)" + kPlainScriptInit + R"(    .trait method "spin" spin
     .trait method "quick" quick
     .trait slot "first"
     .trait slot "second"

@@ -7,7 +7,9 @@
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
+#include "vm/core/traits/Traits.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/methodenv/ScriptEnv.h"
@@ -47,6 +49,25 @@ inline qorex::ScriptEnv* prepareTestBlock(PlayerOxmCore& core, PlayerToplevel* t
     DomainEnv* env = movie.domainEnv();
     PoolObject* pool = loader.parseActionBlock(bytes, top, env->domain(), &natives, kMaxApiVersion);
     return loader.prepareActionPool(top, BytecodeEnv::create(pool, top->domainEnvironment()->asCodeContext(), env));
+}
+
+// The class whose instance traits are 'itraits': the player library's or
+// the builtin block's class of that index, else testClass(i) for class i of
+// the test block; null when no class of the pool has them.
+template<class TestClass>
+qorex::ClassClosure* classOfTraits(PlayerOxmCore& core, PlayerToplevel* top, qorex::Traits* itraits, TestClass&& testClass)
+{
+    qorex::PoolObject* pool = itraits->pool();
+    for (uint32_t i = 0; i < pool->classCount(); ++i) {
+        if (pool->getClassTraits(i)->instanceTraits() != itraits)
+            continue;
+        if (pool == top->playerLibraryPool())
+            return top->playerClass(i);
+        if (pool == core.builtins()->toplevel()->bytecodeEnv()->pool())
+            return top->getBuiltinClass(qorex::BuiltinClassId(i));
+        return testClass(i);
+    }
+    return nullptr;
 }
 
 } // namespace coreplayer::test

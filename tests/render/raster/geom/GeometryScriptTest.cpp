@@ -71,17 +71,7 @@ protected:
     }
     ClassClosure* classOf(Traits* itraits)
     {
-        PoolObject* pool = itraits->pool();
-        for (uint32_t i = 0; i < pool->classCount(); ++i) {
-            if (pool->getClassTraits(i)->instanceTraits() != itraits)
-                continue;
-            if (pool == top->playerLibraryPool())
-                return top->playerClass(i);
-            if (pool == h.core.builtins()->toplevel()->bytecodeEnv()->pool())
-                return top->getBuiltinClass(BuiltinClassId(i));
-            return testClass(i);
-        }
-        return nullptr;
+        return classOfTraits(h.core, top, itraits, [this](uint32_t i) { return testClass(i); });
     }
     ClassClosure* geometryClass(const char* name)
     {
