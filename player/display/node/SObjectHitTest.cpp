@@ -81,12 +81,7 @@ void addWinding(const REdge* edges, const SPOINT& point, int32_t& winding)
     for (const REdge* e = edges; e; e = e->next) {
         if (!(e->top() <= point.y && point.y < e->bottom()) || !e->color1 || e->color2)
             continue;
-        QuadCurve q;
-        q.anchor1 = e->anchor1;
-        q.control = e->control;
-        q.anchor2 = e->anchor2;
-        q.isLine = e->isLine;
-        if (QuadCurve::crossings(q, point) & 1)
+        if (QuadCurve::crossings(e->curve(), point) & 1)
             winding += e->direction;
     }
 }
