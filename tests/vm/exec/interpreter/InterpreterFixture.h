@@ -121,19 +121,12 @@ protected:
     .trait method "m" dm override
 )";
         text += moreOfD;
-        text += R"(
-.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body dinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    returnvoid
-.body ciinit max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
+        text += "\n";
+        text += kPlainClassInits;
+        text += R"(.body ciinit max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
     getlocal0
     pushbyte 7
     setproperty "v"
-    returnvoid
-.body diinit max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
-    getlocal0
-    constructsuper 0
     returnvoid
 .body cm max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
     getlocal0
@@ -147,6 +140,18 @@ protected:
 )";
         return text;
     }
+    // The bodies of C's and D's class initializers (empty) and of D's
+    // instance initializer (C's constructor), at the scope depths
+    // kMakeBaseAndSubclass gives them.
+    static constexpr const char* kPlainClassInits = R"(.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
+    returnvoid
+.body dinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+    returnvoid
+.body diinit max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
+    getlocal0
+    constructsuper 0
+    returnvoid
+)";
     // Makes C, then D with C pushed above the global object, and stores both
     // on the global object (max_stack 3, max_scope_depth 3).
     static constexpr const char* kMakeBaseAndSubclass = R"(    getscopeobject 0

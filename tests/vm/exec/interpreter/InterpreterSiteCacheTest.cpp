@@ -21,6 +21,14 @@ namespace {
 // Blocks with classes C, D (a subclass of C) and G, and a method 'make'.
 class ThreeClassTest : public InterpreterTest {
 protected:
+    // Class G (no base, made on the global object's scope) with 'traits',
+    // and its empty initializers.
+    static std::string classG(const std::string& traits)
+    {
+        return ".class G\n    .name \"G\"\n    .iinit giinit\n    .cinit ginit\n" + traits
+            + "\n.body ginit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3\n    returnvoid\n"
+              ".body giinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4\n    returnvoid\n";
+    }
     // The bodies of make(kind), answering a new C for 1, a D for 2 and a G
     // otherwise, and of the script's initializer, which makes C and D with
     // kMakeBaseAndSubclass and then G on the global object.
@@ -81,18 +89,7 @@ protected:
   .param *
 .method init
 
-.class G
-    .name "G"
-    .iinit giinit
-    .cinit ginit
-    .trait getter "v" gv
-    .trait method "m" gm
-
-.body ginit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body giinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    returnvoid
-.body gv max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+)" + classG("    .trait getter \"v\" gv\n    .trait method \"m\" gm\n") + R"(.body gv max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
     pushbyte 42
     returnvalue
 .body gm max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
@@ -299,25 +296,8 @@ protected:
     .iinit diinit
     .cinit dinit
     .trait method "m" dm override
-.class G
-    .name "G"
-    .iinit giinit
-    .cinit ginit
-    .trait method "m" gm
-
-.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body dinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    returnvoid
-.body ginit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body ciinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    returnvoid
-.body diinit max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
-    getlocal0
-    constructsuper 0
-    returnvoid
-.body giinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+)" + classG("    .trait method \"m\" gm\n") + kPlainClassInits
+            + R"(.body ciinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
     returnvoid
 .body cm max_stack=2 local_count=2 init_scope_depth=3 max_scope_depth=4
     getlocal1
