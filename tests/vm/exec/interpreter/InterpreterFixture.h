@@ -92,6 +92,18 @@ protected:
         return text;
     }
 
+    // The declarations of C (no base; method m and 'moreOfC', trait lines)
+    // and D (extends C, overriding m), with the initializers cinit, ciinit,
+    // dinit and diinit and the methods cm and dm.
+    static std::string classesCAndD(std::string_view moreOfC = {})
+    {
+        std::string text = ".class C\n    .name \"C\"\n    .iinit ciinit\n    .cinit cinit\n    .trait method \"m\" cm\n";
+        text += moreOfC;
+        text += ".class D\n    .name \"D\"\n    .super \"C\"\n    .iinit diinit\n    .cinit dinit\n"
+                "    .trait method \"m\" dm override\n";
+        return text;
+    }
+
     // Assembly of a class pair for a block's script to make: C (no base) with
     // slot v, set to 7 by its constructor, and method m answering v; D extends
     // C, overriding m with super.m() + 1, with 'moreOfD' (trait lines) added.
@@ -107,19 +119,8 @@ protected:
 .method dinit
 .method diinit
 .method dm
-.class C
-    .name "C"
-    .iinit ciinit
-    .cinit cinit
-    .trait method "m" cm
-    .trait slot "v" id=1
-.class D
-    .name "D"
-    .super "C"
-    .iinit diinit
-    .cinit dinit
-    .trait method "m" dm override
 )";
+        text += classesCAndD("    .trait slot \"v\" id=1\n");
         text += moreOfD;
         text += "\n";
         text += kPlainClassInits;

@@ -21,6 +21,17 @@ namespace {
 // Blocks with classes C, D (a subclass of C) and G, and a method 'make'.
 class ThreeClassTest : public InterpreterTest {
 protected:
+    // Adds "/" to the text on the stack, stores the second argument into
+    // o.v (o the first) and pushes o.v as read back.
+    static constexpr const char* kStoreAndReadBack = R"(    pushstring "/"
+    add
+    getlocal1
+    getlocal2
+    setproperty "v"
+    getlocal1
+    getproperty "v"
+)";
+
     // Class G (no base, made on the global object's scope) with 'traits',
     // and its empty initializers.
     static std::string classG(const std::string& traits)
@@ -104,27 +115,13 @@ protected:
     getlocal1
     callproperty "m", 0
     add
-    pushstring "/"
-    add
-    getlocal1
-    getlocal2
-    setproperty "v"
-    getlocal1
-    getproperty "v"
-    add
+)" + kStoreAndReadBack + R"(    add
     returnvalue
 .body rw max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
     getlocal1
     getproperty "v"
     convert_s
-    pushstring "/"
-    add
-    getlocal1
-    getlocal2
-    setproperty "v"
-    getlocal1
-    getproperty "v"
-    convert_s
+)" + kStoreAndReadBack + R"(    convert_s
     add
     returnvalue
 )" + makeAndInit() + R"(
@@ -285,18 +282,7 @@ protected:
   .param "int"
 .method init
 
-.class C
-    .name "C"
-    .iinit ciinit
-    .cinit cinit
-    .trait method "m" cm
-.class D
-    .name "D"
-    .super "C"
-    .iinit diinit
-    .cinit dinit
-    .trait method "m" dm override
-)" + classG("    .trait method \"m\" gm\n") + kPlainClassInits
+)" + classesCAndD() + classG("    .trait method \"m\" gm\n") + kPlainClassInits
             + R"(.body ciinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
     returnvoid
 .body cm max_stack=2 local_count=2 init_scope_depth=3 max_scope_depth=4
