@@ -5,6 +5,8 @@
 // none or one argument, and the package functions
 // navigateToURL and sendToURL, all run as code of the test movie.
 
+#include "tests/player/host/AssemblyPieces.h"
+
 #include <string>
 
 namespace coreplayer::test {
@@ -126,12 +128,7 @@ inline const std::string kNetScriptProgram = std::string(R"(
     getlocal1
     callpropvoid qname(package("zolvo.net"), "sendToURL"), 1
     returnvoid
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.script init
-    .trait method "make" make
+)" + kPlainScriptInit + R"(    .trait method "make" make
     .trait method "header" header
     .trait method "get" get
     .trait method "put" put
