@@ -1,20 +1,15 @@
 #pragma once
 // Pieces of assembly text the host tests' programs share.
 
+#include "tests/vm/support/PlainScriptInit.h"
+
 #include <initializer_list>
 #include <string>
 #include <utility>
 
 namespace coreplayer::test {
 
-// The script initializer of a block whose script defines only methods and
-// slots: the global object on its scope, nothing else.
-inline constexpr const char* kPlainScriptInit = R"(.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.script init
-)";
+using qorex::test::kPlainScriptInit;
 
 // An endless loop (a backward jump each round) as the try block tN, with
 // the handler label hN after it, for an ".exception tN hN hN" entry.

@@ -4,6 +4,7 @@
 // method and line hooks.
 
 #include "tests/vm/exec/interpreter/OwnCoreProgram.h"
+#include "tests/vm/support/PlainScriptInit.h"
 #include "tests/vm/support/RecordingDebugger.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "base/Clock.h"
@@ -33,14 +34,6 @@ public:
     int delivered = 0;   // interrupts the embedding was asked to raise
 };
 
-// The script initializer of the blocks below, with the global object on its scope.
-constexpr const char* kPlainInit = R"(.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.script init
-)";
-
 // while (true) {} in 'run'; 'quiet' leaves its loop after 1000 rounds; 'flat' has no loop.
 const std::string kLoops = std::string(R"(
 .method run
@@ -65,7 +58,7 @@ again:
     returnvoid
 .body flat max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     returnvoid
-)") + kPlainInit + R"(    .trait method "run" run
+)") + kPlainScriptInit + R"(    .trait method "run" run
     .trait method "quiet" quiet
     .trait method "flat" flat
 )";
@@ -137,7 +130,7 @@ h:
     debugline 3
     pushnull
     throw
-)") + kPlainInit + R"(    .trait method "run" run
+)") + kPlainScriptInit + R"(    .trait method "run" run
     .trait method "fail" fail
 )";
 
@@ -189,7 +182,7 @@ const std::string kCounted = std::string(R"(
     callpropvoid "leaf", 0
     debugline 8
     returnvoid
-)") + kPlainInit + R"(    .trait method "outer" outer
+)") + kPlainScriptInit + R"(    .trait method "outer" outer
     .trait method "leaf" leaf
     .trait method "idle" idle
     .trait method "run" run
