@@ -1,7 +1,7 @@
 #pragma once
 // Pieces of assembly text the host tests' programs share.
 
-#include "tests/vm/support/PlainScriptInit.h"
+#include "tests/vm/support/PlainInitializers.h"
 
 #include <initializer_list>
 #include <string>

@@ -60,13 +60,7 @@ inline const std::string kLabProgram = std::string(R"(
     .trait getter "spin" spin
     .trait getter "stubborn" stubborn
 
-.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body iinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    getlocal0
-    constructsuper 0
-    returnvoid
-.body answer max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+)") + qorex::test::kPlainClassInitializers + R"(.body answer max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
     pushbyte 7
     returnvalue
 .body spin max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
@@ -76,7 +70,7 @@ l0:
 c0:
     jump l0
 .body stubborn max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-)") + endlessTry(0) + R"(    pop
+)" + endlessTry(0) + R"(    pop
 l1:
     label
     jump l1

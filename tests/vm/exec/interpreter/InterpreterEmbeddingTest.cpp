@@ -4,7 +4,7 @@
 // method and line hooks.
 
 #include "tests/vm/exec/interpreter/OwnCoreProgram.h"
-#include "tests/vm/support/PlainScriptInit.h"
+#include "tests/vm/support/PlainInitializers.h"
 #include "tests/vm/support/RecordingDebugger.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "base/Clock.h"
