@@ -2,6 +2,8 @@
 // Initializer bodies of test blocks in assembly text, spliced in where a
 // block's bodies stand.
 
+#include <string>
+
 namespace qorex::test {
 
 // The script initializer of a block whose script defines only methods and
@@ -23,5 +25,23 @@ inline constexpr const char* kPlainClassInitializers = R"(.body cinit max_stack=
     constructsuper 0
     returnvoid
 )";
+
+// The script initializer of a block defining one class of plain Object,
+// 'name': the class made and stored on the global object; the script's
+// trait lines follow its ".script init".
+inline std::string objectClassScriptInit(const std::string& name)
+{
+    return ".body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3\n"
+           "    getlocal0\n"
+           "    pushscope\n"
+           "    getscopeobject 0\n"
+           "    getlex \"Object\"\n"
+           "    pushscope\n"
+           "    getlex \"Object\"\n"
+           "    newclass " + name + "\n"
+           "    popscope\n"
+           "    initproperty \"" + name + "\"\n"
+           "    returnvoid\n";
+}
 
 } // namespace qorex::test

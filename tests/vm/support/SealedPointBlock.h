@@ -76,18 +76,7 @@ inline const std::string kSealedPointBlock = std::string(R"(
     setproperty "cache"
     getlocal1
     returnvalue
-.body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
-    getlocal0
-    pushscope
-    getscopeobject 0
-    getlex "Object"
-    pushscope
-    getlex "Object"
-    newclass Point
-    popscope
-    initproperty "Point"
-    returnvoid
-
+)" + objectClassScriptInit("Point") + R"(
 .script init
     .trait method "make" make
     .trait class "Point" Point

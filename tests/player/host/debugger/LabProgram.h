@@ -141,18 +141,7 @@ loop:
     constructprop "Holder", 0
     returnvalue
 
-.body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
-    getlocal0
-    pushscope
-    getscopeobject 0
-    getlex "Object"
-    pushscope
-    getlex "Object"
-    newclass Holder
-    popscope
-    initproperty "Holder"
-    returnvoid
-
+)" + qorex::test::objectClassScriptInit("Holder") + R"(
 .script init
     .trait method "sum" sum
     .trait method "visit" visit
