@@ -75,11 +75,8 @@ public:
     }
     NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool) override
     {
-        if (!node->character())
-            return NodeShape();
         SRECT device;
-        MATRIX::transformRect(state.matrix, node->getLocalBounds(true).r, device);
-        if (device.isEmpty())
+        if (!drawnBounds(node, state, device))
             return NodeShape();
         Built& b = m_built[node];
         if (!b.colour) {

@@ -11,6 +11,8 @@
 // (dispatchToSubtree) are the display code's; an adapter dispatches one event
 // to one object.
 
+#include "player/display/hooks/NodePointerAnswers.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -40,9 +42,11 @@ enum class FocusNotice : uint8_t {
 // "added", "addedToStage", "removed", "removedFromStage".
 const char* nodeEventName(NodeEvent event);
 
-class NodeScriptHooks {
+// The pointer interactivity of TV3 display objects comes from
+// NodePointerAnswers, answered by the node's peer.
+class NodeScriptHooks : public NodePointerAnswers {
 public:
-    virtual ~NodeScriptHooks() = default;
+    ~NodeScriptHooks() override = default;
 
     // ---- Script display objects ----
     // The node's script display object as an opaque identity; null when it
@@ -70,17 +74,6 @@ public:
     virtual void buttonStateNodes(const SObject* button, SObject* out[4]) = 0;
     // The node's script object is a Sprite whose buttonMode is set.
     virtual bool isButtonModeSprite(const SObject* node) = 0;
-
-    // ---- Pointer interactivity of TV3 display objects ----
-    // The peer's mouseEnabled, mouseChildren and doubleClickEnabled; a node
-    // without a peer answers true, true, false.
-    virtual bool mouseEnabled(const SObject*) { return true; }
-    virtual bool mouseChildren(const SObject*) { return true; }
-    virtual bool doubleClickEnabled(const SObject*) { return false; }
-    // The node of a Sprite's hitArea; null when none is set.
-    virtual SObject* hitAreaNode(const SObject*) { return nullptr; }
-    // The node's peer is a SimpleButton.
-    virtual bool isSimpleButton(const SObject*) { return false; }
 
     // ---- The VM core's construction lists ----
     // Appends a node whose parent is still under construction.

@@ -81,12 +81,7 @@ void addWinding(const REdge* edges, const SPOINT& point, int32_t& winding)
     for (const REdge* e = edges; e; e = e->next) {
         if (!(e->top() <= point.y && point.y < e->bottom()) || !e->color1 || e->color2)
             continue;
-        QuadCurve q;
-        q.anchor1 = e->anchor1;
-        q.control = e->control;
-        q.anchor2 = e->anchor2;
-        q.isLine = e->isLine;
-        if (QuadCurve::crossings(q, point) & 1)
+        if (QuadCurve::crossings(e->curve(), point) & 1)
             winding += e->direction;
     }
 }
@@ -148,6 +143,21 @@ bool enterProjectedSpace(const SObject& node, TransformState& state, SPOINT& poi
         target = {int32_t(std::nearbyint(t[0])), int32_t(std::nearbyint(t[1]))};
     }
     return node.aux().cacheSurface->surface3D()->hitPoint(node, aa, state.matrix, point, target);
+}
+
+// The node's state under 'parent' and the point in its space for a hit
+// test; false when the point misses its projected plane or its scroll
+// window. Below a projected node no near point is recorded ('record' null).
+bool enterHitSpace(const SObject& node, const TransformState& parent, const SPOINT& devicePoint, TransformState& state,
+                   SPOINT& point, NearHitRecord*& record)
+{
+    state = parent.concatenated(node);
+    point = devicePoint;
+    if (!enterProjectedSpace(node, state, point) || !node.scrollWindowContains(state.matrix, point))
+        return false;
+    if (node.is3D())
+        record = nullptr;
+    return true;
 }
 
 } // namespace
@@ -255,15 +265,10 @@ void SObject::hitTestShapes(SObject*& hit, const TransformState& parent, const S
 {
     if (!(m_flags & kVisible) && !includeInvisible)
         return;
-    if (!passesMaskTest(devicePoint))
+    TransformState state;
+    SPOINT point;
+    if (!passesMaskTest(devicePoint) || !enterHitSpace(*this, parent, devicePoint, state, point, record))
         return;
-    TransformState state = parent.concatenated(*this);
-    SPOINT point = devicePoint;
-    if (!enterProjectedSpace(*this, state, point) || !scrollWindowContains(state.matrix, point))
-        return;
-    // Near points are measured in the target: none below a projected node.
-    if (is3D())
-        record = nullptr;
     std::optional<NearPointProbe> probe;
     if (record)
         probe.emplace(record->probe());
@@ -339,17 +344,13 @@ void SObject::hitTestTree(SObject*& hit, const TransformState& parent, const SPO
     WalkDepth depth(m_player);
     if (!(m_flags & kVisible))
         return;
-    if (!passesMaskTest(devicePoint))
-        return;
     // A mask takes the pointer only where it acts as a button.
     if (m_flags & kIsMask)
         asButton = true;
-    TransformState state = parent.concatenated(*this);
-    SPOINT point = devicePoint;
-    if (!enterProjectedSpace(*this, state, point) || !scrollWindowContains(state.matrix, point))
+    TransformState state;
+    SPOINT point;
+    if (!passesMaskTest(devicePoint) || !enterHitSpace(*this, parent, devicePoint, state, point, record))
         return;
-    if (is3D())
-        record = nullptr;
     NodeScriptHooks* hooks = scriptHooks();
     const bool hasPeer = hooks && hooks->scriptObject(this);
     const bool tv3 = isTv3();

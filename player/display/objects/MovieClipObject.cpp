@@ -190,10 +190,17 @@ void MovieClipObject::gotoResolved(int32_t frame, bool andPlay)
         m_deferredPlay = andPlay;
         return;
     }
+    if (!gotoOnTimeline(frame < 0 ? 0 : frame, andPlay))
+        return;
+    runQueuedActionsAfterGoto();
+}
+
+bool MovieClipObject::gotoOnTimeline(int32_t frame, bool andPlay)
+{
     ScriptThread* t = timeline();
     if (!t)
-        return;
-    t->gotoFrame(frame < 0 ? 0 : frame);
+        return false;
+    t->gotoFrame(frame);
     // The goto stopped the timeline.
     m_isPlaying = false;
     if (andPlay) {
@@ -201,7 +208,7 @@ void MovieClipObject::gotoResolved(int32_t frame, bool andPlay)
             t->play(true);
         m_isPlaying = true;
     }
-    runQueuedActionsAfterGoto();
+    return true;
 }
 
 void MovieClipObject::runQueuedActionsAfterGoto()
@@ -298,15 +305,7 @@ void MovieClipObject::runDeferredGoto()
     const bool andPlay = m_deferredPlay;
     m_deferredFrame = -1;
     m_deferredPlay = false;
-    if (ScriptThread* t = timeline()) {
-        t->gotoFrame(frame);
-        m_isPlaying = false;
-        if (andPlay) {
-            if ((t = timeline()))
-                t->play(true);
-            m_isPlaying = true;
-        }
-    }
+    gotoOnTimeline(frame, andPlay);
     runQueuedActionsAfterGoto();
 }
 

@@ -71,6 +71,9 @@ private:
     void gotoResolved(int32_t frame, bool andPlay);
     // The queued script actions, for movies of version 10 and later.
     void runQueuedActionsAfterGoto();
+    // Goes to 'frame' on the timeline, which stops it, and plays on when
+    // asked; false without a timeline.
+    bool gotoOnTimeline(int32_t frame, bool andPlay);
     // The 0-based timeline frame (0 without a timeline).
     int32_t timelineFrame() const;
 

@@ -3,15 +3,18 @@
 // node's script object; installed on NodeEventHooks by their owner. Without
 // one, the hooks answer as for a plain display object.
 
+#include "player/display/hooks/NodePointerAnswers.h"
+
 #include <cstdint>
 
 namespace coreplayer {
 
 class SObject;
 
-class NodeObjectAnswers {
+// Pointer interactivity: NodePointerAnswers.
+class NodeObjectAnswers : public NodePointerAnswers {
 public:
-    virtual ~NodeObjectAnswers() = default;
+    ~NodeObjectAnswers() override = default;
     // Constructs the script object of a node a timeline placed.
     virtual void construct(SObject* node) = 0;
     virtual bool underConstruction(const SObject* node) = 0;
@@ -19,13 +22,6 @@ public:
     virtual bool isShape(const SObject* node) = 0;
     virtual void counters(const SObject* node, int32_t& a, int32_t& b) = 0;
     virtual bool isButtonModeSprite(const SObject* node) = 0;
-    // Pointer interactivity of the node's script object; the answers of a
-    // node without one: true, true, false, none, false.
-    virtual bool mouseEnabled(const SObject*) { return true; }
-    virtual bool mouseChildren(const SObject*) { return true; }
-    virtual bool doubleClickEnabled(const SObject*) { return false; }
-    virtual SObject* hitAreaNode(const SObject*) { return nullptr; }
-    virtual bool isSimpleButton(const SObject*) { return false; }
     // A TV3 button shows its state object of 'state' (1 up, 2 over, 3 down, 4 over).
     virtual void showButtonState(SObject*, int32_t) { }
     // The nodes of its up, over, down and hit-test state objects (null where none).

@@ -21,12 +21,7 @@ public:
     int32_t legacyKind() const override { return 35; }
     FilterId filterId() const override { return FilterId::ColorMatrix; }
     const char* className() const override { return "zolvo.filters.ColorMatrixFilter"; }
-    void computeBounds(const SRECT& sourceBounds, const SRECT& inRect, SRECT& outRect, int32_t unitsPerPixel,
-                       const FilterScale& scale) override;
-    bool applyToStores(FilterHost& host, LockablePixelStore* source, const SRECT& sourceRect,
-                       LockablePixelStore* destination, const SRECT& destinationRect, const SRECT& sourceBounds,
-                       const FilterScale& scale) override;
-    bool renderPixels(FilterHost& host, const FilterBand& band) override;
+    QX_FILTER_EFFECT_OPERATIONS
     std::unique_ptr<FilterEffect> clone() const override;
     bool equals(const FilterEffect& other) const override;
 

@@ -26,14 +26,9 @@ public:
     int32_t legacyKind() const override { return 36; }
     FilterId filterId() const override { return FilterId::DisplacementMap; }
     const char* className() const override { return "zolvo.filters.DisplacementMapFilter"; }
-    void computeBounds(const SRECT& sourceBounds, const SRECT& inRect, SRECT& outRect, int32_t unitsPerPixel,
-                       const FilterScale& scale) override;
-    bool applyToStores(FilterHost& host, LockablePixelStore* source, const SRECT& sourceRect,
-                       LockablePixelStore* destination, const SRECT& destinationRect, const SRECT& sourceBounds,
-                       const FilterScale& scale) override;
-    // band.auxStore is the map's store and band.auxRect its part under
-    // destinationRect.
-    bool renderPixels(FilterHost& host, const FilterBand& band) override;
+    // In renderPixels, band.auxStore is the map's store and band.auxRect its
+    // part under destinationRect.
+    QX_FILTER_EFFECT_OPERATIONS
     std::unique_ptr<FilterEffect> clone() const override;
     bool equals(const FilterEffect& other) const override;
 

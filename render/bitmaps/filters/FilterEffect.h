@@ -54,6 +54,16 @@ struct FilterBand {
 // Kernel calls over larger regions than this many pixels run in bands.
 inline constexpr int64_t kBandedFilterPixels = 4000;
 
+// The kernel operations each kind overrides, declared in its class body
+// under 'public:' and defined in its .cpp.
+#define QX_FILTER_EFFECT_OPERATIONS \
+    void computeBounds(const SRECT& sourceBounds, const SRECT& inRect, SRECT& outRect, int32_t unitsPerPixel, \
+                       const FilterScale& scale) override; \
+    bool applyToStores(FilterHost& host, LockablePixelStore* source, const SRECT& sourceRect, \
+                       LockablePixelStore* destination, const SRECT& destinationRect, const SRECT& sourceBounds, \
+                       const FilterScale& scale) override; \
+    bool renderPixels(FilterHost& host, const FilterBand& band) override;
+
 class FilterEffect {
 public:
     virtual ~FilterEffect();

@@ -29,15 +29,10 @@ struct ShadowParams {
 
 class ShadowEffectBase : public FilterEffect {
 public:
-    void computeBounds(const SRECT& sourceBounds, const SRECT& inRect, SRECT& outRect, int32_t unitsPerPixel,
-                       const FilterScale& scale) override;
-    // Refuses a destination of a format other than 2.
-    bool applyToStores(FilterHost& host, LockablePixelStore* source, const SRECT& sourceRect,
-                       LockablePixelStore* destination, const SRECT& destinationRect, const SRECT& sourceBounds,
-                       const FilterScale& scale) override;
-    // band.auxRect: the source rectangle that holds the object's own pixels
-    // for destinationRect.
-    bool renderPixels(FilterHost& host, const FilterBand& band) override;
+    // applyToStores refuses a destination of a format other than 2; in
+    // renderPixels, band.auxRect is the source rectangle that holds the
+    // object's own pixels for destinationRect.
+    QX_FILTER_EFFECT_OPERATIONS
     bool equals(const FilterEffect& other) const override;
 
     ShadowParams& params() { return m_params; }

@@ -4,6 +4,7 @@
 // anchor1 (the top, smaller y) to anchor2 (the bottom). A curved edge spans
 // at most kMaxCurveRows rows: builders split taller curves.
 
+#include "render/raster/geometry/QuadCurve.h"
 #include "render/raster/geometry/SPoint.h"
 
 #include <cstdint>
@@ -33,6 +34,16 @@ struct REdge {
 
     int32_t top() const { return anchor1.y; }
     int32_t bottom() const { return anchor2.y; }
+    // The edge's points as a curve.
+    QuadCurve curve() const
+    {
+        QuadCurve q;
+        q.anchor1 = anchor1;
+        q.control = control;
+        q.anchor2 = anchor2;
+        q.isLine = isLine;
+        return q;
+    }
 };
 
 } // namespace coreplayer

@@ -234,12 +234,7 @@ bool RasterContext::hitTestEdges(REdge* edges, RColor* colors, const SPOINT& poi
     for (REdge* e = edges; e; e = e->next) {
         if (!(e->top() <= point.y && point.y < e->bottom()) || !e->color1)
             continue;
-        QuadCurve q;
-        q.anchor1 = e->anchor1;
-        q.control = e->control;
-        q.anchor2 = e->anchor2;
-        q.isLine = e->isLine;
-        if (QuadCurve::crossings(q, point) == 0)
+        if (QuadCurve::crossings(e->curve(), point) == 0)
             continue;
         hit = true;
         switch (e->rule) {

@@ -37,6 +37,18 @@ void readXYZ(OxmObject* vector, float out[3])
     out[2] = float(V::get_z(vector));
 }
 
+void readLookAtVectors(OxmObject* at, OxmObject* up, float a[3], float u[3])
+{
+    static constexpr float kAt[3] = {0.0f, 1.0f, 0.0f};
+    static constexpr float kUp[3] = {0.0f, 0.0f, 1.0f};
+    std::copy_n(kAt, 3, a);
+    std::copy_n(kUp, 3, u);
+    if (at)
+        readXYZ(at, a);
+    if (up)
+        readXYZ(up, u);
+}
+
 OxmObject* newVector3D(script::Env env, double x, double y, double z, double w)
 {
     Atom made = script::construct(env, script::global(env, classes::Vector3D::names::self),

@@ -16,12 +16,9 @@
 
 namespace qorex::scriptblocks::player {
 
-namespace {
-
-namespace M3 = coreplayer::Matrix3DMath;
-using coreplayer::Float4;
-using coreplayer::Matrix44;
 using namespace geom3d;
+
+namespace {
 
 constexpr uint32_t kCurrentDeterminant = 0x200;
 constexpr uint32_t kNormalizeRotationAxis = 0x2000;
@@ -95,12 +92,9 @@ void writeVector(OxmObject* v, float x, float y, float z, float w)
 // The look-at matrix N of 'at' (default (0, 1, 0)) and 'up' (default (0, 0, 1)).
 bool lookAtOf(Matrix44& n, OxmObject* at, OxmObject* up)
 {
-    float a[3] = {0.0f, 1.0f, 0.0f};
-    float u[3] = {0.0f, 0.0f, 1.0f};
-    if (at)
-        readXYZ(at, a);
-    if (up)
-        readXYZ(up, u);
+    float a[3];
+    float u[3];
+    readLookAtVectors(at, up, a, u);
     M3::copy(n, M3::identity());
     return M3::lookAt(n, a, u, 0);
 }

@@ -14,11 +14,9 @@
 
 namespace qorex::scriptblocks::player {
 
-namespace {
-
-namespace M3 = coreplayer::Matrix3DMath;
-using coreplayer::Matrix44;
 using namespace geom3d;
+
+namespace {
 
 constexpr double kPi = 3.141592653589793;
 

@@ -11,14 +11,7 @@
 
 namespace qorex::scriptblocks::player {
 
-namespace {
-
-namespace M3 = coreplayer::Matrix3DMath;
-using coreplayer::Float4;
-using coreplayer::Matrix44;
 using namespace geom3d;
-
-} // namespace
 
 OxmObject* Utils3DBodies::static_projectVector(script::Env env, ClassClosure*, Matrix3DObject* m, OxmObject* v)
 {
@@ -69,12 +62,9 @@ Matrix3DObject* Utils3DBodies::static_pointTowards(script::Env env, ClassClosure
     M3::copy(w, M3::identity());
     for (int i = 12; i < 16; ++i)
         w[i] = from[i];
-    float a[3] = {0.0f, 1.0f, 0.0f};
-    float u[3] = {0.0f, 0.0f, 1.0f};
-    if (at)
-        readXYZ(at, a);
-    if (up)
-        readXYZ(up, u);
+    float a[3];
+    float u[3];
+    readLookAtVectors(at, up, a, u);
     const float down[3] = {0.0f, -1.0f, 0.0f};
     Matrix44 n;
     M3::copy(n, M3::identity());

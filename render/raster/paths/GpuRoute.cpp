@@ -16,12 +16,6 @@ namespace {
 constexpr float kCubicTolerance = 4;
 constexpr float kCubicErrorScale = 0.2f;
 
-bool isDrawing(uint32_t command)
-{
-    return command == PathCommand::kLineTo || command == PathCommand::kCurveTo || command == PathCommand::kWideLineTo
-        || command == PathCommand::kCubicCurveTo;
-}
-
 SPOINT rounded(float x, float y)
 {
     return { GraphicsPathBuffer::roundCoordinate(x), GraphicsPathBuffer::roundCoordinate(y) };
@@ -128,20 +122,8 @@ SPOINT GraphicsPathBuffer::sendPathToRenderer(GpuPathSink& sink, const PathEntry
     int32_t fillFlag, int32_t strokeIndex, SPOINT pen) const
 {
     SinkWalk walk(sink, fillIndex, fillFlag, strokeIndex, pen);
-    const uint32_t commandEnd = std::min<uint32_t>(entry.commands.end, uint32_t(m_commands.size()));
-    const uint32_t dataEnd = std::min<uint32_t>(entry.data.end, uint32_t(m_data.size()));
     FloatPoint last { float(pen.x), float(pen.y) };
-    uint32_t d = entry.data.start;
-    for (uint32_t i = entry.commands.start; i < commandEnd; ++i) {
-        const uint32_t command = m_commands[i];
-        const int32_t n = PathCommand::dataCount(command);
-        if (n < 0 || d + uint32_t(n) > dataEnd) {
-            walk.moveTo({ 0, 0 });
-            break;
-        }
-        const float* p = m_data.data() + d;
-        d += uint32_t(n);
-        const bool nextDraws = i + 1 < commandEnd && isDrawing(m_commands[i + 1]);
+    const bool whole = forEachCommand(entry, [&](uint32_t command, const float* p, bool nextDraws) {
         switch (command) {
         case PathCommand::kMoveTo:
         case PathCommand::kWideMoveTo: {
@@ -181,7 +163,9 @@ SPOINT GraphicsPathBuffer::sendPathToRenderer(GpuPathSink& sink, const PathEntry
         default:
             break;
         }
-    }
+    });
+    if (!whole)
+        walk.moveTo({ 0, 0 });
     return walk.pen();
 }
 

@@ -112,16 +112,7 @@ void GraphicsPathBuffer::pathBounds(const PathEntry& entry, int32_t movieVersion
         SRECT::inflate(box, margin);
         SRECT::unionRect(stroke, stroke, box);
     };
-    const uint32_t commandEnd = std::min<uint32_t>(entry.commands.end, uint32_t(m_commands.size()));
-    const uint32_t dataEnd = std::min<uint32_t>(entry.data.end, uint32_t(m_data.size()));
-    uint32_t d = entry.data.start;
-    for (uint32_t i = entry.commands.start; i < commandEnd; ++i) {
-        const uint32_t command = m_commands[i];
-        const int32_t n = PathCommand::dataCount(command);
-        if (n < 0 || d + uint32_t(n) > dataEnd)
-            break;
-        const float* p = m_data.data() + d;
-        d += uint32_t(n);
+    forEachCommand(entry, [&](uint32_t command, const float* p, bool) {
         switch (command) {
         case PathCommand::kMoveTo:
             pen = roundPoint(p);
@@ -158,7 +149,7 @@ void GraphicsPathBuffer::pathBounds(const PathEntry& entry, int32_t movieVersion
         default:
             break;
         }
-    }
+    });
 }
 
 void GraphicsPathBuffer::pointBounds(const TrianglesEntry& entry, int32_t width, int32_t miter, SRECT& fill,

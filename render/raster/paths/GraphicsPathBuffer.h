@@ -7,6 +7,7 @@
 #include "render/raster/geometry/SPoint.h"
 #include "render/raster/geometry/SRect.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -164,6 +165,31 @@ public:
 private:
     // The part of 'range' inside an array of 'size' elements.
     static uint32_t clampedLength(const PathRange& range, size_t size);
+    static bool isDrawing(uint32_t command)
+    {
+        return command == PathCommand::kLineTo || command == PathCommand::kCurveTo
+            || command == PathCommand::kWideLineTo || command == PathCommand::kCubicCurveTo;
+    }
+    // Calls step(command, data, nextDraws) for each command of a path entry
+    // in turn ('nextDraws': the command after it draws); false when a code
+    // above 6 or short data ended the walk.
+    template <typename Step>
+    bool forEachCommand(const PathEntry& entry, Step&& step) const
+    {
+        const uint32_t commandEnd = std::min<uint32_t>(entry.commands.end, uint32_t(m_commands.size()));
+        const uint32_t dataEnd = std::min<uint32_t>(entry.data.end, uint32_t(m_data.size()));
+        uint32_t d = entry.data.start;
+        for (uint32_t i = entry.commands.start; i < commandEnd; ++i) {
+            const uint32_t command = m_commands[i];
+            const int32_t n = PathCommand::dataCount(command);
+            if (n < 0 || d + uint32_t(n) > dataEnd)
+                return false;
+            const float* p = m_data.data() + d;
+            d += uint32_t(n);
+            step(command, p, i + 1 < commandEnd && isDrawing(m_commands[i + 1]));
+        }
+        return true;
+    }
     template <typename T>
     T* grow(std::vector<T>& array, uint32_t n, PathRange& range);
     size_t capacityBytes() const;

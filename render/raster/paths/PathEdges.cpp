@@ -16,12 +16,6 @@ namespace coreplayer {
 
 namespace {
 
-bool isDrawing(uint32_t command)
-{
-    return command == PathCommand::kLineTo || command == PathCommand::kCurveTo || command == PathCommand::kWideLineTo
-        || command == PathCommand::kCubicCurveTo;
-}
-
 int32_t rounded(float v) { return GraphicsPathBuffer::roundCoordinate(v); }
 
 SPOINT roundedPoint(const FloatPoint& p) { return { rounded(p.x), rounded(p.y) }; }
@@ -106,21 +100,8 @@ void GraphicsPathBuffer::buildPathEdges(const PathEntry& entry, int32_t movieVer
     walk.setPen(walk.map(float(pen.x), float(pen.y)));
     MATRIX inverse;
     const bool invertible = MATRIX::invert(walk.matrix(), inverse, true) != 0;
-    const uint32_t commandEnd = std::min<uint32_t>(entry.commands.end, uint32_t(m_commands.size()));
-    const uint32_t dataEnd = std::min<uint32_t>(entry.data.end, uint32_t(m_data.size()));
-    uint32_t d = entry.data.start;
     FloatPoint listPen { float(pen.x), float(pen.y) };
-    for (uint32_t i = entry.commands.start; i < commandEnd; ++i) {
-        const uint32_t command = m_commands[i];
-        const int32_t n = PathCommand::dataCount(command);
-        if (n < 0 || d + uint32_t(n) > dataEnd) {
-            walk.moveTo(walk.map(0, 0));
-            listPen = { 0, 0 };
-            break;
-        }
-        const float* p = m_data.data() + d;
-        d += uint32_t(n);
-        const bool nextDraws = i + 1 < commandEnd && isDrawing(m_commands[i + 1]);
+    const bool whole = forEachCommand(entry, [&](uint32_t command, const float* p, bool nextDraws) {
         switch (command) {
         case PathCommand::kMoveTo:
         case PathCommand::kWideMoveTo: {
@@ -165,6 +146,10 @@ void GraphicsPathBuffer::buildPathEdges(const PathEntry& entry, int32_t movieVer
         default:
             break;
         }
+    });
+    if (!whole) {
+        walk.moveTo(walk.map(0, 0));
+        listPen = { 0, 0 };
     }
     pen = { rounded(listPen.x), rounded(listPen.y) };
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -65,6 +66,21 @@ struct KeyWorld {
         w.set(stage, "focus", sprite);
         record(sprite);
         return sprite;
+    }
+    // A SimpleButton named 'name' at x (and y when given) on the Stage,
+    // each of its states one black 50 x 50 Sprite.
+    Atom addButton(const char* name, double x, std::optional<double> y = std::nullopt)
+    {
+        Atom f = w.make("Sprite");
+        w.call(w.get(f, "graphics"), "beginFill", {w.num(0)});
+        w.call(w.get(f, "graphics"), "drawRect", {w.num(0), w.num(0), w.num(50), w.num(50)});
+        Atom b = w.make("SimpleButton", {f, f, f, f});
+        w.set(b, "name", w.str(name));
+        w.set(b, "x", w.num(x));
+        if (y)
+            w.set(b, "y", w.num(*y));
+        w.call(stage, "addChild", {b});
+        return b;
     }
     // A key through the SDL table: down, its press, up.
     void type(SDL_Keycode sym, uint16_t mod = KMOD_NONE, bool force = false)
@@ -192,17 +208,7 @@ TEST(SdlKeyEvents, ArrowsMoveTheFocusToTheNearestButtonThatWay)
     DisplayWorld::run([](DisplayWorld& w) {
         KeyWorld k(w);
         // c a b in a row, d under a; arrows measure the bounds of a render.
-        auto button = [&](const char* name, double x, double y) {
-            Atom f = w.make("Sprite");
-            w.call(w.get(f, "graphics"), "beginFill", {w.num(0)});
-            w.call(w.get(f, "graphics"), "drawRect", {w.num(0), w.num(0), w.num(50), w.num(50)});
-            Atom b = w.make("SimpleButton", {f, f, f, f});
-            w.set(b, "name", w.str(name));
-            w.set(b, "x", w.num(x));
-            w.set(b, "y", w.num(y));
-            w.call(k.stage, "addChild", {b});
-            return b;
-        };
+        auto button = [&](const char* name, double x, double y) { return k.addButton(name, x, y); };
         button("c", 0, 0);
         button("a", 100, 0);
         const Atom b = button("b", 200, 0);
@@ -309,16 +315,7 @@ TEST(SdlKeyEvents, ATabFocusTakesTheKeysAndIsRelocatedOnlyWhileTabEnabled)
             [&](DisplayWorld& w) {
                 w.player->rootMovie().version = c.version;
                 KeyWorld k(w);
-                auto button = [&](const char* name, double x) {
-                    Atom f = w.make("Sprite");
-                    w.call(w.get(f, "graphics"), "beginFill", {w.num(0)});
-                    w.call(w.get(f, "graphics"), "drawRect", {w.num(0), w.num(0), w.num(50), w.num(50)});
-                    Atom b = w.make("SimpleButton", {f, f, f, f});
-                    w.set(b, "name", w.str(name));
-                    w.set(b, "x", w.num(x));
-                    w.call(k.stage, "addChild", {b});
-                    return b;
-                };
+                auto button = [&](const char* name, double x) { return k.addButton(name, x); };
                 Atom a = button("a", 0);
                 button("b", 100);
                 // A press leaves the pressed button out of the tab order.

@@ -40,6 +40,16 @@ inline void rectangleEdges(REdge (&edges)[2], const SRECT& device, RColor* colou
     edges[0].next = &edges[1];
 }
 
+// The device rectangle of the node's local bounds; false for a node without
+// a character or with empty bounds, which draws nothing.
+inline bool drawnBounds(SObject* node, const TransformState& state, SRECT& device)
+{
+    if (!node->character())
+        return false;
+    MATRIX::transformRect(state.matrix, node->getLocalBounds(true).r, device);
+    return !device.isEmpty();
+}
+
 class RectangleDrawer : public NodeDrawer {
 public:
     struct Built {
@@ -57,11 +67,8 @@ public:
     NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool) override
     {
         ++draws[node];
-        if (!node->character())
-            return NodeShape();
         SRECT device;
-        MATRIX::transformRect(state.matrix, node->getLocalBounds(true).r, device);
-        if (device.isEmpty())
+        if (!drawnBounds(node, state, device))
             return NodeShape();
         std::unique_ptr<Built>& b = m_built[node];
         if (!b) {

@@ -5,6 +5,7 @@
 // event benchmarks.
 
 #include "tests/player/host/core/HeadlessCoreFixture.h"
+#include "tests/player/host/core/TestBlockLoading.h"
 
 #include "gc/roots/GCRoot.h"
 #include "player/display/node/SObject.h"
@@ -76,14 +77,8 @@ public:
     {
         using namespace qorex;
         namespace ids = scriptblocks::eventtest;
-        NativeInitializer natives(&h.core, nullptr, &ids::descriptor, ids::kMethodCount, ids::kClassCount);
-        natives.fillInMethods(ids::nativeMethods);
-        natives.fillInClasses(ids::nativeClasses);
-        BlockLoader loader(&h.core, h.core.builtins()->domains());
-        std::span<const uint8_t> bytes(ids::descriptor.block, ids::descriptor.blockLength);
-        DomainEnv* env = h.movie.domainEnv();
-        PoolObject* pool = loader.parseActionBlock(bytes, top, env->domain(), &natives, kMaxApiVersion);
-        m_kept.script = loader.prepareActionPool(top, BytecodeEnv::create(pool, top->domainEnvironment()->asCodeContext(), env));
+        m_kept.script = prepareTestBlock(h.core, top, h.movie, {ids::descriptor, ids::kMethodCount, ids::kClassCount,
+                                                                ids::nativeMethods, ids::nativeClasses});
         m_kept.script->initGlobal();
     }
 
@@ -110,17 +105,7 @@ public:
     }
     qorex::ClassClosure* classOfInstanceTraits(qorex::Traits* itraits)
     {
-        qorex::PoolObject* pool = itraits->pool();
-        for (uint32_t i = 0; i < pool->classCount(); ++i) {
-            if (pool->getClassTraits(i)->instanceTraits() != itraits)
-                continue;
-            if (pool == top->playerLibraryPool())
-                return top->playerClass(i);
-            if (pool == h.core.builtins()->toplevel()->bytecodeEnv()->pool())
-                return top->getBuiltinClass(qorex::BuiltinClassId(i));
-            return testClass(i);
-        }
-        return nullptr;
+        return classOfTraits(h.core, top, itraits, [this](uint32_t i) { return testClass(i); });
     }
     qorex::OxmObject* construct(qorex::ClassClosure* cls, std::initializer_list<qorex::Atom> args = {})
     {

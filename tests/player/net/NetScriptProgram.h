@@ -5,9 +5,24 @@
 // none or one argument, and the package functions
 // navigateToURL and sendToURL, all run as code of the test movie.
 
+#include "tests/player/host/AssemblyPieces.h"
+
+#include <string>
+
 namespace coreplayer::test {
 
-constexpr const char* kNetScriptProgram = R"(
+// The body of callN(object, name, a1 ... aN): object[name](a1, ..., aN).
+inline std::string lateCallBody(int n)
+{
+    const std::string locals = std::to_string(n + 3);
+    std::string body = ".body call" + std::to_string(n) + " max_stack=" + locals + " local_count=" + locals
+        + " init_scope_depth=0 max_scope_depth=1\n    getlocal0\n    pushscope\n";
+    for (int i = 1; i <= n + 2; ++i)
+        body += (i <= 3 ? "    getlocal" : "    getlocal ") + std::to_string(i) + "\n";
+    return body + "    callproperty multinamelate([package(\"\")]), " + std::to_string(n) + "\n    returnvalue\n";
+}
+
+inline const std::string kNetScriptProgram = std::string(R"(
 .method make
     .param *
 .method header
@@ -85,14 +100,7 @@ constexpr const char* kNetScriptProgram = R"(
     pushscope
     getlex qname(package("zolvo.net"), "URLRequestDefaults")
     returnvalue
-.body call0 max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    callproperty multinamelate([package("")]), 0
-    returnvalue
-.body new0 max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+)") + lateCallBody(0) + R"(.body new0 max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal1
@@ -105,34 +113,7 @@ constexpr const char* kNetScriptProgram = R"(
     getlocal2
     construct 1
     returnvalue
-.body call1 max_stack=4 local_count=4 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getlocal3
-    callproperty multinamelate([package("")]), 1
-    returnvalue
-.body call2 max_stack=5 local_count=5 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getlocal3
-    getlocal 4
-    callproperty multinamelate([package("")]), 2
-    returnvalue
-.body call3 max_stack=6 local_count=6 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getlocal3
-    getlocal 4
-    getlocal 5
-    callproperty multinamelate([package("")]), 3
-    returnvalue
-.body navigate max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+)" + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + R"(.body navigate max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     findpropstrict qname(package("zolvo.net"), "navigateToURL")
@@ -147,12 +128,7 @@ constexpr const char* kNetScriptProgram = R"(
     getlocal1
     callpropvoid qname(package("zolvo.net"), "sendToURL"), 1
     returnvoid
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.script init
-    .trait method "make" make
+)" + kPlainScriptInit + R"(    .trait method "make" make
     .trait method "header" header
     .trait method "get" get
     .trait method "put" put

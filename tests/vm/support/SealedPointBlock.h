@@ -10,9 +10,13 @@
 //   }
 //   function make():Point   // x = 1.5, label = "p", next = null, cache = 7
 
+#include "tests/vm/support/PlainInitializers.h"
+
+#include <string>
+
 namespace qorex::test {
 
-constexpr const char* kSealedPointBlock = R"(
+inline const std::string kSealedPointBlock = std::string(R"(
 .method cinit
 .method iinit
 .method size
@@ -44,13 +48,7 @@ constexpr const char* kSealedPointBlock = R"(
     .trait setter "sink" sink
     .trait method "moved" moved
 
-.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body iinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    getlocal0
-    constructsuper 0
-    returnvoid
-.body size max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+)") + kPlainClassInitializers + R"(.body size max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
     pushbyte 2
     returnvalue
 .body sink max_stack=1 local_count=2 init_scope_depth=3 max_scope_depth=4
@@ -78,18 +76,7 @@ constexpr const char* kSealedPointBlock = R"(
     setproperty "cache"
     getlocal1
     returnvalue
-.body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
-    getlocal0
-    pushscope
-    getscopeobject 0
-    getlex "Object"
-    pushscope
-    getlex "Object"
-    newclass Point
-    popscope
-    initproperty "Point"
-    returnvoid
-
+)" + objectClassScriptInit("Point") + R"(
 .script init
     .trait method "make" make
     .trait class "Point" Point

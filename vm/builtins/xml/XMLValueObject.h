@@ -4,6 +4,7 @@
 // script objects) for a canonical index name, else an operation on the
 // E4X form of the name.
 
+#include "vm/core/objects/NamePropertyOverrides.h"
 #include "vm/core/objects/OxmObject.h"
 
 namespace qorex {
@@ -72,14 +73,7 @@ class XMLValueObject : public OxmObject {
 public:
     using OxmObject::OxmObject;
 
-    Atom getAtomProperty(Atom name) override;
-    void setAtomProperty(Atom name, Atom value) override;
-    bool deleteAtomProperty(Atom name) override;
-    bool hasAtomProperty(Atom name) override;
-    Atom getMultinameProperty(const Multiname& name) override;
-    void setMultinameProperty(const Multiname& name, Atom value) override;
-    bool deleteMultinameProperty(const Multiname& name) override;
-    bool hasMultinameProperty(const Multiname& name) override;
+    QX_NAME_PROPERTY_OVERRIDES
 
 protected:
     virtual Atom getXMLName(const Multiname& name) = 0;

@@ -6,6 +6,7 @@
 // interned decimal strings, enumeration indices as integers. Delete and has
 // answer true unless the method answers exactly false.
 
+#include "vm/core/objects/NamePropertyOverrides.h"
 #include "vm/core/objects/OxmObject.h"
 
 namespace qorex {
@@ -21,14 +22,7 @@ public:
 
     Atom getDescendants(const Multiname& name) override;
     Atom callProperty(const Multiname& name, int32_t argc, Atom* argv) override;
-    Atom getAtomProperty(Atom name) override;
-    void setAtomProperty(Atom name, Atom value) override;
-    bool deleteAtomProperty(Atom name) override;
-    bool hasAtomProperty(Atom name) override;
-    Atom getMultinameProperty(const Multiname& name) override;
-    void setMultinameProperty(const Multiname& name, Atom value) override;
-    bool deleteMultinameProperty(const Multiname& name) override;
-    bool hasMultinameProperty(const Multiname& name) override;
+    QX_NAME_PROPERTY_OVERRIDES
     Atom getUintProperty(uint32_t index) override;
     void setUintProperty(uint32_t index, Atom value) override;
     bool delUintProperty(uint32_t index) override;

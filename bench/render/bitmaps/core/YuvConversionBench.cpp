@@ -4,6 +4,7 @@
 
 #include "render/bitmaps/core/VideoFrame.h"
 #include "render/bitmaps/core/YuvMatrix.h"
+#include "tests/render/bitmaps/core/PackedYuv.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,15 +37,7 @@ void TableConversion(benchmark::State& state)
 {
     Frame f;
     YuvConverter converter(YuvMatrixKind::Bt709, false);
-    YuvConversion c {};
-    c.planes[0] = f.y.data();
-    c.planes[1] = f.u.data();
-    c.planes[2] = f.v.data();
-    c.strides[0] = kWidth;
-    c.strides[1] = c.strides[2] = kWidth / 2;
-    c.width = kWidth;
-    c.height = kHeight;
-    c.table = &converter.table();
+    const YuvConversion c = test::packedYuv420(f.y.data(), f.u.data(), f.v.data(), kWidth, kHeight, converter.table());
     for (auto _ : state) {
         yuvaRowsToRgb(reinterpret_cast<uint8_t*>(f.out.data()), kWidth * 4, kWidth, c, 0, kHeight);
         benchmark::DoNotOptimize(f.out.data());

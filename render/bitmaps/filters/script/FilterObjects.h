@@ -31,6 +31,16 @@ protected:
     virtual void copyEffect(const coreplayer::FilterEffect& from) { (void)from; }
 };
 
+// A filter object whose effect is its own member of one kind.
+template<class Effect> class OwnEffectFilterObject : public BitmapFilterObject {
+public:
+    using BitmapFilterObject::BitmapFilterObject;
+    coreplayer::FilterEffect* effect() override { return &m_effect; }
+
+protected:
+    Effect m_effect;
+};
+
 class ShadowFilterObject : public BitmapFilterObject {
 public:
     using BitmapFilterObject::BitmapFilterObject;
@@ -141,10 +151,9 @@ public:
     }
 };
 
-class BlurFilterObject final : public BitmapFilterObject {
+class BlurFilterObject final : public OwnEffectFilterObject<coreplayer::BlurEffect> {
 public:
-    using BitmapFilterObject::BitmapFilterObject;
-    coreplayer::FilterEffect* effect() override { return &m_effect; }
+    using OwnEffectFilterObject::OwnEffectFilterObject;
     void copyEffect(const coreplayer::FilterEffect& from) override;
 
     double get_blurX() { return m_effect.params().blurX; }
@@ -153,16 +162,12 @@ public:
     void set_blurY(double value);
     int32_t get_quality() { return m_effect.params().quality; }
     void set_quality(int32_t value);
-
-private:
-    coreplayer::BlurEffect m_effect;
 };
 
 // The 20 values, classified again after every change.
-class ColorMatrixFilterObject final : public BitmapFilterObject {
+class ColorMatrixFilterObject final : public OwnEffectFilterObject<coreplayer::ColorMatrixEffect> {
 public:
-    using BitmapFilterObject::BitmapFilterObject;
-    coreplayer::FilterEffect* effect() override { return &m_effect; }
+    using OwnEffectFilterObject::OwnEffectFilterObject;
     void copyEffect(const coreplayer::FilterEffect& from) override;
 
     OxmObject* get_matrix();
@@ -170,14 +175,12 @@ public:
     void set_matrix(OxmObject* value);
 
 private:
-    coreplayer::ColorMatrixEffect m_effect;
     bool m_copying = false;
 };
 
-class ConvolutionFilterObject final : public BitmapFilterObject {
+class ConvolutionFilterObject final : public OwnEffectFilterObject<coreplayer::ConvolutionEffect> {
 public:
-    using BitmapFilterObject::BitmapFilterObject;
-    coreplayer::FilterEffect* effect() override { return &m_effect; }
+    using OwnEffectFilterObject::OwnEffectFilterObject;
     void copyEffect(const coreplayer::FilterEffect& from) override;
 
     OxmObject* get_matrix();
@@ -203,7 +206,6 @@ public:
     void set_alpha(double value);
 
 private:
-    coreplayer::ConvolutionEffect m_effect;
     bool m_copying = false;
 };
 

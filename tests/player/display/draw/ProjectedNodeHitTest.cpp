@@ -44,6 +44,19 @@ bool flatSquareHolds(double sx, double sy)
 
 const Turn kTurns[] = {{0, 45, 0}, {0, -60, 0}, {30, 20, 15}, {-50, 0, 70}};
 
+// check(scene, shape, turn, model) for each of kTurns applied to the sprite
+// of a halves scene; 'model' is glm's matrix of the turned square.
+template<class Check> void forEachTurn(Check&& check)
+{
+    TurnScene s(halvesMovie());
+    ASSERT_TRUE(s.shown);
+    SObject* shape = s.sprite->firstChild();
+    for (const Turn& t : kTurns) {
+        turn(s.sprite, t);
+        check(s, shape, t, turned(glm::mat4(1.0f), kHalvesX, kHalvesY, t.rx, t.ry, t.rz));
+    }
+}
+
 TEST(ProjectedNodeHits, PlanePointsUnderStagePointsMatchGlmUnProject)
 {
     TurnScene s(halvesMovie());
@@ -93,14 +106,9 @@ TEST(ProjectedNodeHits, ARayThatMeetsThePlaneBehindTheEyeMissesIt)
 // inside the flat square only and some inside the turned one only.
 TEST(ProjectedNodeHits, TheListFindsTheShapeWhereTheTurnedSpriteIsDrawn)
 {
-    TurnScene s(halvesMovie());
-    ASSERT_TRUE(s.shown);
-    SObject* shape = s.sprite->firstChild();
-    const StageView view;
-    for (const Turn& t : kTurns) {
-        turn(s.sprite, t);
+    forEachTurn([](TurnScene& s, SObject* shape, const Turn& t, const glm::mat4& model) {
         s.renderAll();
-        const glm::mat4 model = turned(glm::mat4(1.0f), kHalvesX, kHalvesY, t.rx, t.ry, t.rz);
+        const StageView view;
         int flatOnly = 0, turnedOnly = 0, hits = 0;
         for (double sy = 50.5; sy < 260; sy += 6) {
             for (double sx = 80.5; sx < 330; sx += 6) {
@@ -116,18 +124,13 @@ TEST(ProjectedNodeHits, TheListFindsTheShapeWhereTheTurnedSpriteIsDrawn)
         }
         EXPECT_GT(hits, 50) << nameOf(t);
         EXPECT_GT(flatOnly + turnedOnly, 10) << nameOf(t);
-    }
+    });
 }
 
 TEST(ProjectedNodeHits, StageAndLocalPointsMapThroughTheProjection)
 {
-    TurnScene s(halvesMovie());
-    ASSERT_TRUE(s.shown);
-    SObject* shape = s.sprite->firstChild();
-    const StageView view;
-    for (const Turn& t : kTurns) {
-        turn(s.sprite, t);
-        const glm::mat4 model = turned(glm::mat4(1.0f), kHalvesX, kHalvesY, t.rx, t.ry, t.rz);
+    forEachTurn([](TurnScene& s, SObject* shape, const Turn& t, const glm::mat4& model) {
+        const StageView view;
         for (const glm::dvec2 local : {glm::dvec2 {0, 0}, glm::dvec2 {100, 0}, glm::dvec2 {37, 81}, glm::dvec2 {100, 100}}) {
             const glm::vec2 stage = view.project(model, local.x, local.y);
             // Into the sprite and into its shape (the shape's own matrix is
@@ -152,7 +155,7 @@ TEST(ProjectedNodeHits, StageAndLocalPointsMapThroughTheProjection)
                 EXPECT_LE(std::abs(outDevice.p.y - expectedDevice.y), 1) << nameOf(t);
             }
         }
-    }
+    });
 }
 
 // Each grid point finds the inner sprite's square where glm puts it through

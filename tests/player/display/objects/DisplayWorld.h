@@ -21,6 +21,7 @@
 #include "scriptblocks/eventtest/EventtestBlockIds.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/events/EventTestNatives.h"
+#include "tests/player/host/core/TestBlockLoading.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreErrors.h"
@@ -152,14 +153,8 @@ public:
         using namespace qorex;
         namespace ids = scriptblocks::eventtest;
         if (!m_kept.recorderClass) {
-            NativeInitializer natives(&core, nullptr, &ids::descriptor, ids::kMethodCount, ids::kClassCount);
-            natives.fillInMethods(ids::nativeMethods);
-            natives.fillInClasses(ids::nativeClasses);
-            BlockLoader loader(&core, core.builtins()->domains());
-            std::span<const uint8_t> bytes(ids::descriptor.block, ids::descriptor.blockLength);
-            DomainEnv* env = movie.domainEnv();
-            PoolObject* pool = loader.parseActionBlock(bytes, top, env->domain(), &natives, kMaxApiVersion);
-            ScriptEnv* script = loader.prepareActionPool(top, BytecodeEnv::create(pool, top->domainEnvironment()->asCodeContext(), env));
+            ScriptEnv* script = prepareTestBlock(core, top, movie, {ids::descriptor, ids::kMethodCount, ids::kClassCount,
+                                                                    ids::nativeMethods, ids::nativeClasses});
             script->initGlobal();
             makeLibraryClass({top, script->bytecodeEnv(), script->global()->atom(), ids::classes::Recorder::id,
                               [this](Traits*) -> ClassClosure* { return top->getBuiltinClass(BuiltinClassId::Object); },

@@ -1,6 +1,7 @@
 // Where a ContextMenu may be made: the root player only. Its items may be
 // made anywhere.
 
+#include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -11,7 +12,7 @@
 namespace coreplayer::test {
 namespace {
 
-constexpr const char* kMenuProgram = R"(
+const std::string kMenuProgram = R"(
 .method menu
 .method item
 .method init
@@ -28,12 +29,7 @@ constexpr const char* kMenuProgram = R"(
     pushstring "Copy"
     constructprop qname(package("zolvo.ui"), "ContextMenuItem"), 1
     returnvalue
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.script init
-    .trait method "menu" menu
+)" + std::string(kPlainScriptInit) + R"(    .trait method "menu" menu
     .trait method "item" item
 )";
 

@@ -4,6 +4,7 @@
 // uncatchable 1503; the player goes on ticking, and the next frame's run
 // starts afresh.
 
+#include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 
 #include "player/display/list/DisplayEventLists.h"
@@ -25,23 +26,12 @@ using namespace qorex;
 // try whose handler keeps the error's id in 'first' and counts it in
 // 'caught', then loops for ever in a second try whose handler would keep it
 // in 'second'.
-constexpr const char* kListener = R"(
+const std::string kListener = R"(
 .method makeDispatcher
 .method onEnterFrame
     .param *
 .method init
-.body makeDispatcher max_stack=4 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.events"), "EventDispatcher")
-    constructprop qname(package("zolvo.events"), "EventDispatcher"), 0
-    dup
-    pushstring "enterFrame"
-    getlocal0
-    getproperty "onEnterFrame"
-    callpropvoid "addEventListener", 2
-    returnvalue
-.body onEnterFrame max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=2
+)" + makeDispatcherBody({{"enterFrame", "onEnterFrame"}}) + R"(.body onEnterFrame max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=2
     getlocal0
     pushscope
     getlocal0
@@ -49,40 +39,12 @@ constexpr const char* kListener = R"(
     getproperty "runs"
     increment
     setproperty "runs"
-t0:
-    jump c0
-l0:
-    label
-c0:
-    jump l0
-h0:
-    setlocal2
-    getlocal0
-    pushscope
-    getlocal0
-    getlocal2
-    getproperty "errorID"
-    setproperty "first"
-    getlocal0
+)" + endlessTry(0) + keepErrorId(2, "first") + R"(    getlocal0
     getlocal0
     getproperty "caught"
     increment
     setproperty "caught"
-t1:
-    jump c1
-l1:
-    label
-c1:
-    jump l1
-h1:
-    setlocal2
-    getlocal0
-    pushscope
-    getlocal0
-    getlocal2
-    getproperty "errorID"
-    setproperty "second"
-    returnvoid
+)" + endlessTry(1) + keepErrorId(2, "second") + R"(    returnvoid
     .exception t0 h0 h0
     .exception t1 h1 h1
 .body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1

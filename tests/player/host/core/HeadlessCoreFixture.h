@@ -14,6 +14,7 @@
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "tests/gc/GCTestSupport.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,25 @@ inline Raised raisedBy(qorex::OxmCore* core, const std::function<void()>& f)
         frame.beginCatch();
         qorex::Exception* e = core->errors().pendingException();
         return {e->errorClassId(), e->errorId(), e};
+    }
+}
+
+// A call expected to raise the builtin class 'errorClass' with error 'id';
+// 'what' names the case in failures.
+struct RaiseCase {
+    const char* what;
+    std::function<void()> call;
+    qorex::BuiltinClassId errorClass;
+    int32_t id;
+};
+
+// Checks the class and id each case raises.
+inline void expectRaises(qorex::OxmCore* core, std::span<const RaiseCase> cases)
+{
+    for (const RaiseCase& c : cases) {
+        Raised r = raisedBy(core, c.call);
+        EXPECT_EQ(r.classId, int32_t(c.errorClass)) << c.what;
+        EXPECT_EQ(r.id, c.id) << c.what;
     }
 }
 

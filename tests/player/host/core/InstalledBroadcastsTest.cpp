@@ -3,6 +3,7 @@
 // script listeners; once they go, none does and the player's former core
 // is back.
 
+#include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 
 #include "player/display/list/DisplayEventLists.h"
@@ -21,7 +22,7 @@ using namespace qorex;
 // makeDispatcher(): an EventDispatcher whose listeners count "activate" in
 // 'activations', "throttle" in 'throttles' (keeping the event's state in
 // 'state') and "enterFrame" in 'frames'.
-constexpr const char* kListeners = R"(
+const std::string kListeners = R"(
 .method makeDispatcher
 .method onActivate
     .param *
@@ -30,28 +31,8 @@ constexpr const char* kListeners = R"(
 .method onEnterFrame
     .param *
 .method init
-.body makeDispatcher max_stack=4 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.events"), "EventDispatcher")
-    constructprop qname(package("zolvo.events"), "EventDispatcher"), 0
-    dup
-    pushstring "activate"
-    getlocal0
-    getproperty "onActivate"
-    callpropvoid "addEventListener", 2
-    dup
-    pushstring "throttle"
-    getlocal0
-    getproperty "onThrottle"
-    callpropvoid "addEventListener", 2
-    dup
-    pushstring "enterFrame"
-    getlocal0
-    getproperty "onEnterFrame"
-    callpropvoid "addEventListener", 2
-    returnvalue
-.body onActivate max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+)" + makeDispatcherBody({{"activate", "onActivate"}, {"throttle", "onThrottle"}, {"enterFrame", "onEnterFrame"}})
+    + R"(.body onActivate max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal0

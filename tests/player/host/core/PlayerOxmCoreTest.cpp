@@ -224,13 +224,7 @@ TEST_F(PlayerOxmCoreTest, LookupFailuresRaiseTheirErrors)
 {
     PlayerToplevel* t = toplevel();
     DomainEnv* env = h.movie.domainEnv();
-    struct Case {
-        const char* what;
-        std::function<void()> call;
-        BuiltinClassId errorClass;
-        int32_t id;
-    };
-    const Case kCases[] = {
+    const RaiseCase kCases[] = {
         {"unknown name", [&] { t->getDefinitionFromName(env, str("zolvo.utils.Nothing")); }, BuiltinClassId::ReferenceError, 1065},
         // Nine units: never the Vector form.
         {"short vector text", [&] { t->getDefinitionFromName(env, str("Vector.<>")); }, BuiltinClassId::ReferenceError, 1065},
@@ -239,11 +233,7 @@ TEST_F(PlayerOxmCoreTest, LookupFailuresRaiseTheirErrors)
         {"not a class", [&] { t->getClassForTypeName(env, str("isNaN")); }, BuiltinClassId::ReferenceError, 1014},
         {"no running code", [&] { t->getClassByName(str("Error")); }, BuiltinClassId::SecurityError, 2000},
     };
-    for (const Case& c : kCases) {
-        Raised r = raisedBy(&h.core, c.call);
-        EXPECT_EQ(r.classId, int32_t(c.errorClass)) << c.what;
-        EXPECT_EQ(r.id, c.id) << c.what;
-    }
+    expectRaises(&h.core, kCases);
     EXPECT_FALSE(t->hasDefinition(env, str("zolvo.utils.Nothing")));
     EXPECT_TRUE(t->hasDefinition(env, str("zolvo.xml.XMLParser")));
 }

@@ -4,6 +4,7 @@
 // player's core has the "ScriptTimeout" thread. Stack overflows become
 // StackOverflowError 1023 until the fourth without recovery.
 
+#include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/vm/support/ThreadNames.h"
 
@@ -31,53 +32,20 @@ namespace classes = scriptblocks::player::classes;
 // spin(): loops for ever in a try whose handler keeps the error's id in
 // 'first' and loops for ever again in a second try whose handler would keep
 // it in 'second'. quick(): returns 7.
-constexpr const char* kSpin = R"(
+const std::string kSpin = std::string(R"(
 .method spin
 .method quick
 .method init
 .body spin max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=2
     getlocal0
     pushscope
-t0:
-    jump c0
-l0:
-    label
-c0:
-    jump l0
-h0:
-    setlocal1
-    getlocal0
-    pushscope
-    getlocal0
-    getlocal1
-    getproperty "errorID"
-    setproperty "first"
-t1:
-    jump c1
-l1:
-    label
-c1:
-    jump l1
-h1:
-    setlocal1
-    getlocal0
-    pushscope
-    getlocal0
-    getlocal1
-    getproperty "errorID"
-    setproperty "second"
-    returnvoid
+)") + endlessTry(0) + keepErrorId(1, "first") + endlessTry(1) + keepErrorId(1, "second") + R"(    returnvoid
     .exception t0 h0 h0
     .exception t1 h1 h1
 .body quick max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     pushbyte 7
     returnvalue
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.script init
-    .trait method "spin" spin
+)" + kPlainScriptInit + R"(    .trait method "spin" spin
     .trait method "quick" quick
     .trait slot "first"
     .trait slot "second"

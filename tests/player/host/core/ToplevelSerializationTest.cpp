@@ -117,13 +117,7 @@ TEST_F(ToplevelSerializationTest, FailuresRaiseTheirErrors)
     cut.pop_back();
     std::vector<uint8_t> text = write(c.strings().newStringUTF8("abc")->toAtom());
     text.pop_back();
-    struct Case {
-        const char* what;
-        std::function<void()> call;
-        BuiltinClassId errorClass;
-        int32_t id;
-    };
-    const Case kCases[] = {
+    const RaiseCase kCases[] = {
         {"double cut short", [&] { read(cut); }, BuiltinClassId::EOFError, 2030},
         {"string cut short", [&] { read(text); }, BuiltinClassId::EOFError, 2030},
         {"empty source", [&] { read({}); }, BuiltinClassId::EOFError, 2030},
@@ -137,11 +131,7 @@ TEST_F(ToplevelSerializationTest, FailuresRaiseTheirErrors)
              writer.writeDynamicProperty(nullptr, kTrueAtom);
          }, BuiltinClassId::TypeError, 2007},
     };
-    for (const Case& k : kCases) {
-        Raised r = raisedBy(&c, k.call);
-        EXPECT_EQ(r.classId, int32_t(k.errorClass)) << k.what;
-        EXPECT_EQ(r.id, k.id) << k.what;
-    }
+    expectRaises(&c, kCases);
     Raised named = raisedBy(&c, kCases[6].call);
     ASSERT_NE(named.exception, nullptr);
     EXPECT_EQ(utf8(named.exception->errorArgument(0)), "name");

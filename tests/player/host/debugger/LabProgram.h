@@ -4,6 +4,10 @@
 // loop of "sum" once the tool moves its counter back: the fuzzer, whose
 // core has no watchdog, names none of them.
 
+#include "tests/player/host/AssemblyPieces.h"
+
+#include <string>
+
 namespace coreplayer::test {
 
 // lab.as:
@@ -23,7 +27,7 @@ namespace coreplayer::test {
 //   31 }
 //   40 function fail() { throw "boom" }
 //      function make():Holder { return new Holder }
-constexpr const char* kLabProgram = R"(
+inline const std::string kLabProgram = std::string(R"(
 .method cinit
 .method iinit
 .method answer
@@ -56,13 +60,7 @@ constexpr const char* kLabProgram = R"(
     .trait getter "spin" spin
     .trait getter "stubborn" stubborn
 
-.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body iinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    getlocal0
-    constructsuper 0
-    returnvoid
-.body answer max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+)") + qorex::test::kPlainClassInitializers + R"(.body answer max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
     pushbyte 7
     returnvalue
 .body spin max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
@@ -72,14 +70,7 @@ l0:
 c0:
     jump l0
 .body stubborn max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-t0:
-    jump c0
-l0:
-    label
-c0:
-    jump l0
-h0:
-    pop
+)" + endlessTry(0) + R"(    pop
 l1:
     label
     jump l1
@@ -150,18 +141,7 @@ loop:
     constructprop "Holder", 0
     returnvalue
 
-.body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
-    getlocal0
-    pushscope
-    getscopeobject 0
-    getlex "Object"
-    pushscope
-    getlex "Object"
-    newclass Holder
-    popscope
-    initproperty "Holder"
-    returnvoid
-
+)" + qorex::test::objectClassScriptInit("Holder") + R"(
 .script init
     .trait method "sum" sum
     .trait method "visit" visit

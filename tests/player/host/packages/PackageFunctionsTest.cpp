@@ -4,6 +4,7 @@
 
 #include "player/host/packages/MultiByteEscapes.h"
 #include "player/host/packages/PackageFunctions.h"
+#include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
@@ -119,14 +120,9 @@ TEST(MultiByteEscapes, AgreeWithPythonOnRandomText)
     }
 }
 
-constexpr const char* kEmptyScript = R"(
+const std::string kEmptyScript = R"(
 .method init
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.script init
-)";
+)" + std::string(kPlainScriptInit);
 
 // getTimer counts on the player's clock (here a manual one) from the
 // toplevel's creation: a step of the wall clock cannot reach it.
@@ -148,7 +144,7 @@ TEST(PackageFunctions, GetTimerReadsThePlayersClock)
 }
 
 // ask(code): watson(code), as movie code of the bound movie.
-constexpr const char* kWatsonScript = R"(
+const std::string kWatsonScript = R"(
 .method ask
     .param "int"
 .method init
@@ -159,12 +155,7 @@ constexpr const char* kWatsonScript = R"(
     getlocal1
     callproperty "watson", 1
     returnvalue
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.script init
-    .trait method "ask" ask
+)" + std::string(kPlainScriptInit) + R"(    .trait method "ask" ask
 )";
 
 // watson answers true only for its code, and only in code of compatibility

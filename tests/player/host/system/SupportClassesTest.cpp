@@ -85,13 +85,31 @@ TEST(SupportClasses, WindowOptionsThroughTheScriptClass)
     });
 }
 
+// The body of 'method'(value): a new NativeWindowInitOptions' 'property'
+// once set to value.
+std::string windowOptionBody(const std::string& method, const std::string& property)
+{
+    return ".body " + method + " max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1\n"
+           "    getlocal0\n"
+           "    pushscope\n"
+           "    findpropstrict qname(package(\"zolvo.display\"), \"NativeWindowInitOptions\")\n"
+           "    constructprop qname(package(\"zolvo.display\"), \"NativeWindowInitOptions\"), 0\n"
+           "    setlocal2\n"
+           "    getlocal2\n"
+           "    getlocal1\n"
+           "    setproperty \"" + property + "\"\n"
+           "    getlocal2\n"
+           "    getproperty \"" + property + "\"\n"
+           "    returnvalue\n";
+}
+
 // download(caption, name, folders): a new ProductManager after the call.
 // codeImportAfterSet() sets allowLoadBytesCodeExecution of a LoaderContext to
 // true; makeSum() a function answering this.base + a + b; callWith(f, a, b)
 // calls f(a, b); respond(f) a Responder of f; receiver() {base: 100};
 // describe(v) zolvo.utils.describeType(v); windowType(v) and windowRenderMode(v) set the option on new window
 // options and read it back.
-constexpr const char* kSupportProgram = R"(
+const std::string kSupportProgram = std::string(R"(
 .method download
     .param *
     .param *
@@ -183,31 +201,7 @@ constexpr const char* kSupportProgram = R"(
     getlocal1
     callproperty qname(package("zolvo.utils"), "describeType"), 1
     returnvalue
-.body windowType max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.display"), "NativeWindowInitOptions")
-    constructprop qname(package("zolvo.display"), "NativeWindowInitOptions"), 0
-    setlocal2
-    getlocal2
-    getlocal1
-    setproperty "type"
-    getlocal2
-    getproperty "type"
-    returnvalue
-.body windowRenderMode max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.display"), "NativeWindowInitOptions")
-    constructprop qname(package("zolvo.display"), "NativeWindowInitOptions"), 0
-    setlocal2
-    getlocal2
-    getlocal1
-    setproperty "renderMode"
-    getlocal2
-    getproperty "renderMode"
-    returnvalue
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+)") + windowOptionBody("windowType", "type") + windowOptionBody("windowRenderMode", "renderMode") + R"(.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     returnvoid

@@ -3,6 +3,7 @@
 
 #include "player/host/system/MemoryFigures.h"
 #include "platform/threads/ProcessorCount.h"
+#include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -91,7 +92,7 @@ TEST(System, MemoryFiguresDoNotWrap)
 // System.processCPUUsage; keptParent() and disposedParent() the parent of b
 // in <a><b/></a>, the second after System.disposeXML of a; clip(v)
 // System.setClipboard(v).
-constexpr const char* kSystemProgram = R"(
+const std::string kSystemProgram = R"(
 .method ime
 .method collect
 .method cpu
@@ -148,12 +149,7 @@ constexpr const char* kSystemProgram = R"(
     getlocal1
     callpropvoid "setClipboard", 1
     returnvoid
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.script init
-    .trait method "ime" ime
+)" + std::string(kPlainScriptInit) + R"(    .trait method "ime" ime
     .trait method "collect" collect
     .trait method "cpu" cpu
     .trait method "keptParent" keptParent

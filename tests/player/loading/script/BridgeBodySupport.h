@@ -32,19 +32,27 @@ inline std::string text(script::Env env, Atom value)
 
 inline std::string yes(script::Env env, bool value) { return text(env, script::toAtom(env, value)); }
 
-// The value's text, or "<error name> #<errorID>: <message>".
-inline std::string attempt(script::Env env, const std::function<Atom()>& f)
+// The value's text, or describe(error) when the step raises.
+template<class Describe>
+std::string outcomeOf(script::Env env, const std::function<Atom()>& f, Describe&& describe)
 {
     ExceptionFrame frame(env.core());
     try {
         return text(env, f());
     } catch (const ScriptException&) {
         frame.beginCatch();
-        Atom e = env.core()->errors().pendingException()->atom();
+        return describe(env.core()->errors().pendingException()->atom());
+    }
+}
+
+// The value's text, or "<error name> #<errorID>: <message>".
+inline std::string attempt(script::Env env, const std::function<Atom()>& f)
+{
+    return outcomeOf(env, f, [env](Atom e) {
         return text(env, script::getProperty(env, e, script::Literal {"name"})) + " #" +
                text(env, script::getProperty(env, e, script::Literal {"errorID"})) + ": " +
                text(env, script::getProperty(env, e, script::Literal {"message"}));
-    }
+    });
 }
 
 } // namespace qorex::scriptblocks::bridgesupport

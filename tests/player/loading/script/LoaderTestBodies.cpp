@@ -20,6 +20,7 @@
 #include "scriptblocks/loadertest/classes/PromiseRoot.h"
 
 #include "scriptblocks/loadedchild/LoadedchildBlockIds.h"
+#include "tests/player/loading/script/BridgeBodySupport.h"
 
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/player/CorePlayer.h"
@@ -72,26 +73,17 @@ constexpr const char* kEventTypes[] = {"open", "progress", "init", "complete", "
 
 void log(script::Env env, const std::string& line) { static_cast<coreplayer::PlayerOxmCore*>(env.core())->consoleWriteLine(line); }
 
-Atom str(script::Env env, const char* s) { return script::toAtom(env, env.core()->strings().newStringUTF8(s)); }
-
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
+using bridgesupport::str;
+using bridgesupport::text;
 
 // The value's text, or "<error class> #<errorID>".
 std::string attempt(script::Env env, const std::function<Atom()>& f)
 {
-    ExceptionFrame frame(env.core());
-    try {
-        return text(env, f());
-    } catch (const ScriptException&) {
-        frame.beginCatch();
-        Atom e = env.core()->errors().pendingException()->atom();
+    return bridgesupport::outcomeOf(env, f, [env](Atom e) {
         String* type = env.toplevel()->toTraits(e)->name();
-        return (type ? text(env, type->toAtom()) : std::string("?")) + " #" + text(env, env.toplevel()->getPublicProperty(e, env.core()->strings().internStringLatin1("errorID")));
-    }
+        return (type ? text(env, type->toAtom()) : std::string("?")) + " #"
+            + text(env, env.toplevel()->getPublicProperty(e, env.core()->strings().internStringLatin1("errorID")));
+    });
 }
 
 Atom byteArray(script::Env env, const std::vector<uint8_t>& bytes)

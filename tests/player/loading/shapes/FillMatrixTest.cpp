@@ -21,6 +21,17 @@ using qvx::StyleArrays;
 
 base::SpinLock g_lock;
 
+// A raster context over a square store of its own, for 'player'.
+struct ShapeRaster {
+    ShapeRaster(CorePlayer& player, int32_t side) : host(player), store(g_lock, side, side, 2), context(&host, nullptr)
+    {
+        context.attachTarget(&store, nullptr, 4);
+    }
+    PlayerRasterHost host;
+    CpuPixelStore store;
+    RasterContext context;
+};
+
 // Python's inverse of: fill matrix, then the shape matrix, then 1/antialias,
 // as "a b c d tx ty" (target pixels to fill units).
 std::vector<double> pythonInverse(const MATRIX& fill, const MATRIX& shape, int antialias)
@@ -83,10 +94,8 @@ TEST(FillMatrices, InversesMatchADoublePrecisionInverse)
         SCOPED_TRACE(c.name);
         ShapeMovie m(c.version);
         ASSERT_TRUE(m.movie);
-        PlayerRasterHost host(*m.movie->player());
-        CpuPixelStore store(g_lock, 64, 64, 2);
-        RasterContext context(&host, nullptr);
-        context.attachTarget(&store, nullptr, 4);
+        ShapeRaster raster(*m.movie->player(), 64);
+        RasterContext& context = raster.context;
 
         MATRIX fill = c.gradient ? gradientFill : bitmapFill;
         StyleArrays s;
@@ -138,10 +147,8 @@ TEST(FillMatrices, SetupDecisions)
 {
     ShapeMovie m(10);
     ASSERT_TRUE(m.movie);
-    PlayerRasterHost host(*m.movie->player());
-    CpuPixelStore store(g_lock, 16, 16, 2);
-    RasterContext context(&host, nullptr);
-    context.attachTarget(&store, nullptr, 4);
+    ShapeRaster raster(*m.movie->player(), 16);
+    RasterContext& context = raster.context;
     StyleArrays s;
     s.fills = { FillStyle::gradient(0x10, { 0x10000, 0, 0, 0x10000, 100, 40 }, { { 0, {} } }, 0),
         FillStyle::gradient(0x10, { 0x10000, 0, 0, 0x10000, 100, 40 }, { { 0, {} } }, 2),
@@ -203,10 +210,8 @@ TEST(FillMatrices, ABitmapWithoutContentIsOpaqueRed)
         SCOPED_TRACE(morph ? "morph" : "plain");
         ShapeMovie m(10);
         ASSERT_TRUE(m.movie);
-        PlayerRasterHost host(*m.movie->player());
-        CpuPixelStore store(g_lock, 16, 16, 2);
-        RasterContext context(&host, nullptr);
-        context.attachTarget(&store, nullptr, 4);
+        ShapeRaster raster(*m.movie->player(), 16);
+        RasterContext& context = raster.context;
         const qvx::Matrix scale { 20 << 16, 0, 0, 20 << 16, 0, 0 };
         FillStyle fill = FillStyle::bitmap(kNoImageBitmapId, scale);
         RColor* source = nullptr;

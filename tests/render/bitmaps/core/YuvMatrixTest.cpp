@@ -2,6 +2,7 @@
 // computed in Python floats over random pixels.
 #include "render/bitmaps/core/VideoFrame.h"
 #include "render/bitmaps/core/YuvMatrix.h"
+#include "tests/render/bitmaps/core/PackedYuv.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
 
 #include <gtest/gtest.h>
@@ -56,15 +57,7 @@ Planes randomPlanes(int32_t width, int32_t height, uint32_t seed)
 
 std::vector<uint32_t> convert(const Planes& p, const YuvTable& table)
 {
-    YuvConversion c {};
-    c.planes[0] = p.y.data();
-    c.planes[1] = p.u.data();
-    c.planes[2] = p.v.data();
-    c.strides[0] = p.width;
-    c.strides[1] = c.strides[2] = p.width / 2;
-    c.width = p.width;
-    c.height = p.height;
-    c.table = &table;
+    const YuvConversion c = test::packedYuv420(p.y.data(), p.u.data(), p.v.data(), p.width, p.height, table);
     std::vector<uint32_t> out(size_t(p.width) * p.height);
     yuvaRowsToRgb(reinterpret_cast<uint8_t*>(out.data()), p.width * 4, p.width, c, 0, p.height);
     return out;

@@ -5,6 +5,7 @@
 #include "render/bitmaps/core/YuvMatrix.h"
 
 #include "tests/render/bitmaps/core/SwscaleOracle.h"
+#include "tests/render/bitmaps/core/PackedYuv.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,7 @@ constexpr int32_t kHeight = 32;
 std::vector<uint32_t> ours(const Frame420& f, YuvMatrixKind kind, bool fullRange)
 {
     YuvConverter converter(kind, fullRange);
-    YuvConversion c {};
-    c.planes[0] = f.y.data();
-    c.planes[1] = f.u.data();
-    c.planes[2] = f.v.data();
-    c.strides[0] = kWidth;
-    c.strides[1] = c.strides[2] = kWidth / 2;
-    c.width = kWidth;
-    c.height = kHeight;
-    c.table = &converter.table();
+    const YuvConversion c = test::packedYuv420(f.y.data(), f.u.data(), f.v.data(), kWidth, kHeight, converter.table());
     std::vector<uint32_t> out(size_t(kWidth) * kHeight);
     yuvaRowsToRgb(reinterpret_cast<uint8_t*>(out.data()), kWidth * 4, kWidth, c, 0, kHeight);
     return out;

@@ -3,6 +3,7 @@
 // through the dispatch table.
 
 #include "tests/player/host/core/HeadlessCoreFixture.h"
+#include "tests/player/host/core/TestBlockLoading.h"
 
 #include "scriptblocks/geomtest/GeomtestBlockIds.h"
 #include "gc/roots/GCRoot.h"
@@ -52,14 +53,8 @@ protected:
     {
         namespace ids = scriptblocks::geomtest;
         top = h.core.toplevelFor(h.movie);
-        NativeInitializer natives(&h.core, nullptr, &ids::descriptor, ids::kMethodCount, ids::kClassCount);
-        natives.fillInMethods(ids::nativeMethods);
-        natives.fillInClasses(ids::nativeClasses);
-        BlockLoader loader(&h.core, h.core.builtins()->domains());
-        std::span<const uint8_t> bytes(ids::descriptor.block, ids::descriptor.blockLength);
-        DomainEnv* env = h.movie.domainEnv();
-        PoolObject* pool = loader.parseActionBlock(bytes, top, env->domain(), &natives, kMaxApiVersion);
-        m_kept.script = loader.prepareActionPool(top, BytecodeEnv::create(pool, top->domainEnvironment()->asCodeContext(), env));
+        m_kept.script = prepareTestBlock(h.core, top, h.movie, {ids::descriptor, ids::kMethodCount, ids::kClassCount,
+                                                                ids::nativeMethods, ids::nativeClasses});
         m_kept.script->initGlobal();
     }
 
@@ -76,17 +71,7 @@ protected:
     }
     ClassClosure* classOf(Traits* itraits)
     {
-        PoolObject* pool = itraits->pool();
-        for (uint32_t i = 0; i < pool->classCount(); ++i) {
-            if (pool->getClassTraits(i)->instanceTraits() != itraits)
-                continue;
-            if (pool == top->playerLibraryPool())
-                return top->playerClass(i);
-            if (pool == h.core.builtins()->toplevel()->bytecodeEnv()->pool())
-                return top->getBuiltinClass(BuiltinClassId(i));
-            return testClass(i);
-        }
-        return nullptr;
+        return classOfTraits(h.core, top, itraits, [this](uint32_t i) { return testClass(i); });
     }
     ClassClosure* geometryClass(const char* name)
     {

@@ -100,6 +100,19 @@ std::vector<RPixel> referenceSpan(const TextureMap3D& map, const SBitmapCore& b,
     return out;
 }
 
+// 'source' as a triangle-bitmap colour over 'bitmap' through 'map', its
+// cache built for 'context'.
+void projectedSource(RColor& source, SBitmapCore& bitmap, const TextureMap3D& map, RasterContext& context)
+{
+    RColor::setKind(source, ColorKind::TriangleBitmap);
+    TriangleBitmapData& d = triangleDataOf(source);
+    d.style = 0x41;
+    d.bitmap = &bitmap;
+    d.antialias = 1;
+    d.map = map;
+    RColor::buildCache(source, &context);
+}
+
 } // namespace
 
 TEST(ProjectedFill, TiltedSurfaceSamplesTheMappedSourcePixels)
@@ -135,13 +148,7 @@ TEST(ProjectedFill, TiltedSurfaceSamplesTheMappedSourcePixels)
     ASSERT_EQ(count, 4);
 
     RColor source;
-    RColor::setKind(source, ColorKind::TriangleBitmap);
-    TriangleBitmapData& d = triangleDataOf(source);
-    d.style = 0x41;
-    d.bitmap = &bitmap;
-    d.antialias = 1;
-    d.map = map;
-    RColor::buildCache(source, &target.context);
+    projectedSource(source, bitmap, map, target.context);
     ASSERT_NE(source.fill, nullptr);
 
     // Rows well inside the quad: every pixel carries the colour of the
@@ -202,13 +209,7 @@ TEST(ProjectedFill, RandomQuadsEqualTheScalarWalkBitForBit)
         for (bool bilinear : { false, true }) {
             target.context.qualityFlags = bilinear ? kQualitySmoothing : 0;
             RColor source;
-            RColor::setKind(source, ColorKind::TriangleBitmap);
-            TriangleBitmapData& d = triangleDataOf(source);
-            d.style = 0x41;
-            d.bitmap = &bitmap;
-            d.antialias = 1;
-            d.map = map;
-            RColor::buildCache(source, &target.context);
+            projectedSource(source, bitmap, map, target.context);
             ASSERT_NE(source.span, nullptr);
             // Spans of every length class over random rows of the quad's
             // box: positions outside the quad clamp to the source's edges.

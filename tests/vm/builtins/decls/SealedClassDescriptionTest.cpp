@@ -16,7 +16,7 @@ protected:
     Atom newPoint()
     {
         try {
-            OxmObject* global = loadBelowLibrary(kSealedPointBlock);
+            OxmObject* global = loadBelowLibrary(kSealedPointBlock.c_str());
             if (!global)
                 return kNullObjectAtom;
             m_point = call(global->atom(), "make");

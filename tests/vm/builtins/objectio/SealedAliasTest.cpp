@@ -22,7 +22,7 @@ protected:
     {
         LibraryChildBlockTest::SetUp();
         try {
-            OxmObject* global = loadBelowLibrary(kSealedPointBlock);
+            OxmObject* global = loadBelowLibrary(kSealedPointBlock.c_str());
             ASSERT_NE(global, nullptr);
             m_rooted[0] = atomPointer<ClassClosure>(get(global->atom(), "Point"));
             m_rooted[1] = atomPointer<OxmObject>(call(global->atom(), "make"));

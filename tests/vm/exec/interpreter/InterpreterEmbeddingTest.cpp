@@ -4,6 +4,7 @@
 // method and line hooks.
 
 #include "tests/vm/exec/interpreter/OwnCoreProgram.h"
+#include "tests/vm/support/PlainInitializers.h"
 #include "tests/vm/support/RecordingDebugger.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "base/Clock.h"
@@ -34,7 +35,7 @@ public:
 };
 
 // while (true) {} in 'run'; 'quiet' leaves its loop after 1000 rounds; 'flat' has no loop.
-constexpr const char* kLoops = R"(
+const std::string kLoops = std::string(R"(
 .method run
 .method quiet
 .method flat
@@ -57,12 +58,7 @@ again:
     returnvoid
 .body flat max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     returnvoid
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.script init
-    .trait method "run" run
+)") + kPlainScriptInit + R"(    .trait method "run" run
     .trait method "quiet" quiet
     .trait method "flat" flat
 )";
@@ -113,7 +109,7 @@ public:
 
 // 'run' names its file and line, calls 'fail', which raises, catches that
 // and reports its next line, which the debugger files under run's entry again.
-constexpr const char* kDebugged = R"(
+const std::string kDebugged = std::string(R"(
 .method run
 .method fail
 .method init
@@ -134,12 +130,7 @@ h:
     debugline 3
     pushnull
     throw
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.script init
-    .trait method "run" run
+)") + kPlainScriptInit + R"(    .trait method "run" run
     .trait method "fail" fail
 )";
 
@@ -165,7 +156,7 @@ TEST(InterpreterEmbedding, DebuggerSeesEntriesLinesAndTheCallerAgainAfterACatch)
 
 // 'outer' calls 'leaf' three times; 'idle' is never called; 'run' names a
 // line, calls 'leaf' and names the next line.
-constexpr const char* kCounted = R"(
+const std::string kCounted = std::string(R"(
 .method outer
 .method leaf
 .method idle
@@ -191,12 +182,7 @@ constexpr const char* kCounted = R"(
     callpropvoid "leaf", 0
     debugline 8
     returnvoid
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.script init
-    .trait method "outer" outer
+)") + kPlainScriptInit + R"(    .trait method "outer" outer
     .trait method "leaf" leaf
     .trait method "idle" idle
     .trait method "run" run

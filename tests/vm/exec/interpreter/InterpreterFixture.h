@@ -92,6 +92,18 @@ protected:
         return text;
     }
 
+    // The declarations of C (no base; method m and 'moreOfC', trait lines)
+    // and D (extends C, overriding m), with the initializers cinit, ciinit,
+    // dinit and diinit and the methods cm and dm.
+    static std::string classesCAndD(std::string_view moreOfC = {})
+    {
+        std::string text = ".class C\n    .name \"C\"\n    .iinit ciinit\n    .cinit cinit\n    .trait method \"m\" cm\n";
+        text += moreOfC;
+        text += ".class D\n    .name \"D\"\n    .super \"C\"\n    .iinit diinit\n    .cinit dinit\n"
+                "    .trait method \"m\" dm override\n";
+        return text;
+    }
+
     // Assembly of a class pair for a block's script to make: C (no base) with
     // slot v, set to 7 by its constructor, and method m answering v; D extends
     // C, overriding m with super.m() + 1, with 'moreOfD' (trait lines) added.
@@ -107,33 +119,15 @@ protected:
 .method dinit
 .method diinit
 .method dm
-.class C
-    .name "C"
-    .iinit ciinit
-    .cinit cinit
-    .trait method "m" cm
-    .trait slot "v" id=1
-.class D
-    .name "D"
-    .super "C"
-    .iinit diinit
-    .cinit dinit
-    .trait method "m" dm override
 )";
+        text += classesCAndD("    .trait slot \"v\" id=1\n");
         text += moreOfD;
-        text += R"(
-.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body dinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    returnvoid
-.body ciinit max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
+        text += "\n";
+        text += kPlainClassInits;
+        text += R"(.body ciinit max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
     getlocal0
     pushbyte 7
     setproperty "v"
-    returnvoid
-.body diinit max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
-    getlocal0
-    constructsuper 0
     returnvoid
 .body cm max_stack=2 local_count=1 init_scope_depth=3 max_scope_depth=4
     getlocal0
@@ -147,6 +141,18 @@ protected:
 )";
         return text;
     }
+    // The bodies of C's and D's class initializers (empty) and of D's
+    // instance initializer (C's constructor), at the scope depths
+    // kMakeBaseAndSubclass gives them.
+    static constexpr const char* kPlainClassInits = R"(.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
+    returnvoid
+.body dinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+    returnvoid
+.body diinit max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
+    getlocal0
+    constructsuper 0
+    returnvoid
+)";
     // Makes C, then D with C pushed above the global object, and stores both
     // on the global object (max_stack 3, max_scope_depth 3).
     static constexpr const char* kMakeBaseAndSubclass = R"(    getscopeobject 0

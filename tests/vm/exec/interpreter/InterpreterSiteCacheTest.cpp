@@ -18,79 +18,34 @@
 namespace qorex::test {
 namespace {
 
-class InterpreterSiteCacheTest : public InterpreterTest {
+// Blocks with classes C, D (a subclass of C) and G, and a method 'make'.
+class ThreeClassTest : public InterpreterTest {
 protected:
-    // C and D of baseAndSubclass(): slot v = 7; m() answers v in C, v + 1
-    // in D. G: getter v answers 42, m() answers "g". probe(o, value): reads
-    // o.v, calls o.m(), stores value into o.v and reads it back, and
-    // answers "<read>/<m>/<read after store>" as a string.
-    static std::string block()
+    // Adds "/" to the text on the stack, stores the second argument into
+    // o.v (o the first) and pushes o.v as read back.
+    static constexpr const char* kStoreAndReadBack = R"(    pushstring "/"
+    add
+    getlocal1
+    getlocal2
+    setproperty "v"
+    getlocal1
+    getproperty "v"
+)";
+
+    // Class G (no base, made on the global object's scope) with 'traits',
+    // and its empty initializers.
+    static std::string classG(const std::string& traits)
     {
-        return baseAndSubclass() + R"(
-.method ginit
-.method giinit
-.method gv
-.method gm
-.method probe
-  .param *
-  .param *
-.method make
-  .param "int"
-.method rw
-  .param *
-  .param *
-.method init
-
-.class G
-    .name "G"
-    .iinit giinit
-    .cinit ginit
-    .trait getter "v" gv
-    .trait method "m" gm
-
-.body ginit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body giinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    returnvoid
-.body gv max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    pushbyte 42
-    returnvalue
-.body gm max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    pushstring "g"
-    returnvalue
-.body probe max_stack=5 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal1
-    getproperty "v"
-    convert_s
-    pushstring "/"
-    add
-    getlocal1
-    callproperty "m", 0
-    add
-    pushstring "/"
-    add
-    getlocal1
-    getlocal2
-    setproperty "v"
-    getlocal1
-    getproperty "v"
-    add
-    returnvalue
-.body rw max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal1
-    getproperty "v"
-    convert_s
-    pushstring "/"
-    add
-    getlocal1
-    getlocal2
-    setproperty "v"
-    getlocal1
-    getproperty "v"
-    convert_s
-    add
-    returnvalue
-.body make max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+        return ".class G\n    .name \"G\"\n    .iinit giinit\n    .cinit ginit\n" + traits
+            + "\n.body ginit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3\n    returnvoid\n"
+              ".body giinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4\n    returnvoid\n";
+    }
+    // The bodies of make(kind), answering a new C for 1, a D for 2 and a G
+    // otherwise, and of the script's initializer, which makes C and D with
+    // kMakeBaseAndSubclass and then G on the global object.
+    static std::string makeAndInit()
+    {
+        return R"(.body make max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal1
@@ -113,12 +68,63 @@ notD:
 .body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
     getlocal0
     pushscope
-)" + kMakeBaseAndSubclass + R"(    getscopeobject 0
+)" + std::string(kMakeBaseAndSubclass) + R"(    getscopeobject 0
     pushnull
     newclass G
     initproperty "G"
     returnvoid
+)";
+    }
+};
 
+class InterpreterSiteCacheTest : public ThreeClassTest {
+protected:
+    // C and D of baseAndSubclass(): slot v = 7; m() answers v in C, v + 1
+    // in D. G: getter v answers 42, m() answers "g". probe(o, value): reads
+    // o.v, calls o.m(), stores value into o.v and reads it back, and
+    // answers "<read>/<m>/<read after store>" as a string.
+    static std::string block()
+    {
+        return baseAndSubclass() + R"(
+.method ginit
+.method giinit
+.method gv
+.method gm
+.method probe
+  .param *
+  .param *
+.method make
+  .param "int"
+.method rw
+  .param *
+  .param *
+.method init
+
+)" + classG("    .trait getter \"v\" gv\n    .trait method \"m\" gm\n") + R"(.body gv max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+    pushbyte 42
+    returnvalue
+.body gm max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+    pushstring "g"
+    returnvalue
+.body probe max_stack=5 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal1
+    getproperty "v"
+    convert_s
+    pushstring "/"
+    add
+    getlocal1
+    callproperty "m", 0
+    add
+)" + kStoreAndReadBack + R"(    add
+    returnvalue
+.body rw max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal1
+    getproperty "v"
+    convert_s
+)" + kStoreAndReadBack + R"(    convert_s
+    add
+    returnvalue
+)" + makeAndInit() + R"(
 .script init
     .trait method "probe" probe
     .trait method "make" make
@@ -252,9 +258,11 @@ QX_CORE_TEST_MODES(InterpreterSiteCacheTest);
 // the ones recorded: C.m(x: int) answers x + 1, D (a subclass) overrides
 // it with x + 100, G.m(x) answers x as it is. Each case runs twice at the
 // one site of 'callm', so that its first run records what the second takes.
-class InterpreterDirectCallTest : public InterpreterTest {
+class InterpreterDirectCallTest : public ThreeClassTest {
 protected:
-    static constexpr const char* kBlock = R"(
+    static std::string block()
+    {
+        return R"(
 .method cinit
 .method ciinit
 .method cm
@@ -274,36 +282,8 @@ protected:
   .param "int"
 .method init
 
-.class C
-    .name "C"
-    .iinit ciinit
-    .cinit cinit
-    .trait method "m" cm
-.class D
-    .name "D"
-    .super "C"
-    .iinit diinit
-    .cinit dinit
-    .trait method "m" dm override
-.class G
-    .name "G"
-    .iinit giinit
-    .cinit ginit
-    .trait method "m" gm
-
-.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body dinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    returnvoid
-.body ginit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
-    returnvoid
-.body ciinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    returnvoid
-.body diinit max_stack=2 local_count=1 init_scope_depth=4 max_scope_depth=5
-    getlocal0
-    constructsuper 0
-    returnvoid
-.body giinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+)" + classesCAndD() + classG("    .trait method \"m\" gm\n") + kPlainClassInits
+            + R"(.body ciinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
     returnvoid
 .body cm max_stack=2 local_count=2 init_scope_depth=3 max_scope_depth=4
     getlocal1
@@ -323,46 +303,7 @@ protected:
     getlocal2
     callproperty "m", 1
     returnvalue
-.body make max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    pushbyte 1
-    ifne notC
-    findpropstrict "C"
-    constructprop "C", 0
-    returnvalue
-notC:
-    getlocal1
-    pushbyte 2
-    ifne notD
-    findpropstrict "D"
-    constructprop "D", 0
-    returnvalue
-notD:
-    findpropstrict "G"
-    constructprop "G", 0
-    returnvalue
-.body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3
-    getlocal0
-    pushscope
-    getscopeobject 0
-    pushnull
-    newclass C
-    initproperty "C"
-    getscopeobject 0
-    getlex "C"
-    dup
-    pushscope
-    newclass D
-    popscope
-    initproperty "D"
-    getscopeobject 0
-    pushnull
-    newclass G
-    initproperty "G"
-    returnvoid
-
+)" + makeAndInit() + R"(
 .script init
     .trait method "callm" callm
     .trait method "make" make
@@ -370,6 +311,7 @@ notD:
     .trait class "D" D
     .trait class "G" G
 )";
+    }
 
     // The dispatch table of 'object' and the dispatch id of its method m.
     std::pair<DispatchTable*, uint32_t> methodM(Atom object)
@@ -385,7 +327,7 @@ notD:
 
 TEST_P(InterpreterDirectCallTest, ACallSiteEntersItsRecordedCalleeOnlyWhileNothingChanged)
 {
-    ASSERT_TRUE(load(kBlock));
+    ASSERT_TRUE(load(block()));
     // Receivers kept in argument words 3 on (scanned): a C, a D, a G, an Object without m.
     arg(3) = call("make", {makeIntegerAtom(1)});
     arg(4) = call("make", {makeIntegerAtom(2)});
