@@ -27,11 +27,20 @@ struct MethodFrame {
     // Linked as the innermost frame of 'running' for 'env' (enter): 'dxns'
     // is left unset, as nothing reads it until the frame sets its own.
     struct Linked { };
+    // The frame's owner unlinks it (MethodFrameScope); GCC cannot follow that
+    // when 'running' comes straight from a parameter's field.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     MethodFrame(Linked, RunningCode& running, MethodEnv* env)
         : next(running.methodFrame), envWord(reinterpret_cast<uintptr_t>(env))
     {
         running.methodFrame = this;
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
     MethodFrame* next = nullptr;
     uintptr_t envWord = 0;

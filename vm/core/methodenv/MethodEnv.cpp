@@ -53,7 +53,10 @@ void MethodEnv::bind(GC* gc, MethodInfo* method, ScopeChain* scope)
 {
     GC::writeBarrier(gc, this, &m_method, method);
     GC::writeBarrier(gc, this, &m_scope, scope);
-    if (ExecutionHooks* hooks = method->pool()->core()->executionHooks())
+    // The scope's core, as core() answers; the method's for a scope without block.
+    OxmCore* core = method->pool()->core();
+    m_running = &(scope && scope->pool() ? scope->pool()->core() : core)->runningCode();
+    if (ExecutionHooks* hooks = core->executionHooks())
         hooks->notifyMethodEnvCreated(this);
 }
 

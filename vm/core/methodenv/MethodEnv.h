@@ -32,6 +32,7 @@ class MethodInfo;
 class OxmCore;
 class ScopeChain;
 class Toplevel;
+struct RunningCode;
 
 // What a boxed invoker is: argv[0] is the receiver, argv has argc + 1 entries.
 using BoxedInvoker = Atom (*)(class MethodEnv* env, int32_t argc, Atom* argv);
@@ -68,6 +69,9 @@ public:
     void setEntry(UnboxedEntry entry) { m_entry = entry; }
     // Calls through the cached entry: 'args' holds argc + 1 slots.
     uint64_t invokeUnboxed(int32_t argc, uint64_t* args) { return m_entry(this, argc, args); }
+    // The running code of the core the environment belongs to, where a
+    // compiled thunk links its frame without walking to the core.
+    RunningCode& runningCode() const { return *m_running; }
 
     // ---- Lazily made tables. ----
     // Null unless the method needs an activation. Methods in the activation
@@ -175,6 +179,7 @@ private:
     MethodInfo* m_method = nullptr;
     ScopeChain* m_scope = nullptr;
     uintptr_t m_tables = 0;
+    RunningCode* m_running = nullptr;   // the core's, which outlives the environment
 };
 
 // The environment of a function object.

@@ -1,6 +1,6 @@
 #pragma once
-// The method frame a generated thunk links around its body, reached in line:
-// the environment's block holds the core, the core its running code.
+// The method frame a generated thunk links around its body, reached in line
+// through the environment's pointer to its core's running code.
 
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/frames/MethodFrame.h"
@@ -10,6 +10,6 @@
 
 namespace qorex::script::thunk {
 
-inline RunningCode& runningCodeOf(MethodEnv* env) { return env->scope()->pool()->core()->runningCode(); }
+inline RunningCode& runningCodeOf(MethodEnv* env) { return env->runningCode(); }
 
 } // namespace qorex::script::thunk
