@@ -4,12 +4,10 @@
 // memory the tool named. The program's loops are never named (a headless
 // core has no script time-out).
 
+#include "fuzz/support/PlayerFuzzWorld.h"
 #include "gc/collector/GC.h"
-#include "gc/collector/GCConfig.h"
-#include "gc/config/GCHeapConfig.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
-#include "gc/heap/GCHeap.h"
 #include "gc/roots/GCRoot.h"
 #include "player/host/PlayerScopes.h"
 #include "player/host/debugger/ByteBuffer.h"
@@ -292,18 +290,7 @@ void FuzzPeer::runSuspendedLoop()
     }
 }
 
-struct World {
-    World()
-    {
-        KKgc::GCHeapConfig config;
-        config.initialPages = 4096;
-        KKgc::GCHeap::init(config);
-        gc = std::make_unique<KKgc::GC>(KKgc::GCHeap::instance(), KKgc::GCConfig {});
-    }
-    std::unique_ptr<KKgc::GC> gc;
-    std::unique_ptr<PlayerOxmCore> core;
-    std::unique_ptr<SecurityRealm> realm;
-    std::unique_ptr<ScriptMovie> movie;
+struct World : PlayerFuzzWorld {
     std::unique_ptr<KKgc::GCRoot> root;
     OxmObject* global = nullptr;
     FuzzPeer peer;
@@ -323,10 +310,7 @@ Atom callGlobal(World& w, const char* name, Atom arg, int32_t argc)
 
 void setUp(World& w)
 {
-    w.core = std::make_unique<PlayerOxmCore>(w.gc.get(), nullptr, true);
-    w.core->setHeadlessTraceSink([](std::string_view) { });
-    w.realm = std::make_unique<SecurityRealm>(w.gc.get());
-    w.movie = std::make_unique<ScriptMovie>(w.gc.get(), w.realm.get(), "app:/fuzz.qvx", 32);
+    w.makePlayer(true);
     w.root = std::make_unique<KKgc::GCRoot>(w.gc.get(), &w.global, sizeof w.global);
     auto* agent = static_cast<PlayerDebuggerAgent*>(w.core->debugger());
     w.peer.agent = agent;

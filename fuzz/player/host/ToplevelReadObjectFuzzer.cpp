@@ -2,14 +2,9 @@
 // values) give a value or a script error, never a crash, a hang or a read
 // past the source's end.
 
-#include "gc/collector/GC.h"
-#include "gc/collector/GCConfig.h"
-#include "gc/config/GCHeapConfig.h"
+#include "fuzz/support/PlayerFuzzWorld.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
-#include "gc/heap/GCHeap.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/ScriptMovie.h"
 #include "player/host/serialization/NativeByteStreams.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/errors/ScriptException.h"
@@ -22,37 +17,18 @@
 
 namespace {
 
-// One core for the run, made on the first input and kept (the process ends with the run).
-struct World {
-    World()
-    {
-        KKgc::GCHeapConfig config;
-        config.initialPages = 4096;
-        KKgc::GCHeap::init(config);
-        gc = std::make_unique<KKgc::GC>(KKgc::GCHeap::instance(), KKgc::GCConfig {});
-    }
-    std::unique_ptr<KKgc::GC> gc;
-    std::unique_ptr<coreplayer::PlayerOxmCore> core;
-    std::unique_ptr<coreplayer::SecurityRealm> realm;
-    std::unique_ptr<coreplayer::ScriptMovie> movie;
-};
-
-World* g_world;
+PlayerFuzzWorld* g_world;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!g_world)
-        g_world = new World;
+        g_world = new PlayerFuzzWorld;
     KKgc::HeapEnterFrame frame;
     KKgc::GCAutoEnter enter(g_world->gc.get());
-    if (!g_world->core) {
-        g_world->core = std::make_unique<coreplayer::PlayerOxmCore>(g_world->gc.get(), nullptr, false);
-        g_world->core->setHeadlessTraceSink([](std::string_view) { });
-        g_world->realm = std::make_unique<coreplayer::SecurityRealm>(g_world->gc.get());
-        g_world->movie = std::make_unique<coreplayer::ScriptMovie>(g_world->gc.get(), g_world->realm.get(), "app:/fuzz.qvx", 32);
-    }
+    if (!g_world->core)
+        g_world->makePlayer(false);
     coreplayer::PlayerOxmCore* core = g_world->core.get();
     qorex::ExceptionFrame exceptions(core);
     coreplayer::MemoryByteSource source(data, size);
