@@ -93,13 +93,22 @@ inline Node* newNode(GC* gc, uint32_t id)
     return new (gc, kNodeFlags) Node(id);
 }
 
-// Overwrites the dead part of the stack below the caller, so that no stale
-// pointer from an earlier call survives there.
+// Overwrites the dead part of the stack below the caller (64 KB), so that no
+// stale pointer from an earlier call survives there. Plain stores from just
+// below the stack pointer: a buffer of this function's own would leave its
+// saved registers and, in sanitizer builds, its frame's redzones as they were.
 __attribute__((noinline)) inline void clearStackBelow()
 {
-    volatile char buffer[64 * 1024];
-    std::memset(const_cast<char*>(buffer), 0, sizeof(buffer));
-    asm volatile("" : : "r"(buffer) : "memory");
+    asm volatile("movq %%rsp, %%rax\n\t"
+                 "leaq -65536(%%rsp), %%rcx\n"
+                 "1:\n\t"
+                 "subq $8, %%rax\n\t"
+                 "movq $0, (%%rax)\n\t"
+                 "cmpq %%rcx, %%rax\n\t"
+                 "ja 1b"
+                 :
+                 :
+                 : "rax", "rcx", "memory", "cc");
 }
 
 } // namespace KKgc::test
