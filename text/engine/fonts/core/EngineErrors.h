@@ -24,13 +24,19 @@ enum class ErrorKind : uint8_t {
 };
 
 enum class ErrorModule : uint8_t {
-    Helpers = 1,        // growable arrays
     TableReader = 2,    // table readers: creation and reads
-    MetricTables = 3,   // head, hhea/vhea, hmtx/vmtx, VORG, kern, loca, name
     BaseTable = 4,
     Cmap = 5,
     Face = 6,
     MemorySource = 10,
+    GlyphLocator = 15,
+    Head = 16,
+    Hhea = 17,          // hhea and vhea
+    Hmtx = 18,          // hmtx and vmtx
+    Kern = 19,
+    Vorg = 26,
+    GrowableArray = 43,
+    NameTable = 74,
 };
 
 constexpr uint32_t errorCode(uint32_t site, ErrorModule module, ErrorKind kind)
@@ -54,11 +60,11 @@ using K = ErrorKind;
 using M = ErrorModule;
 
 // Growable arrays.
-constexpr uint32_t kArrayNoMemory = errorCode(10, M::Helpers, K::OutOfMemory);
-constexpr uint32_t kArrayReserveBelowCount = errorCode(20, M::Helpers, K::IndexOutOfRange);
-constexpr uint32_t kArrayIndex = errorCode(30, M::Helpers, K::IndexOutOfRange);
-constexpr uint32_t kArrayInsertIndex = errorCode(40, M::Helpers, K::IndexOutOfRange);
-constexpr uint32_t kArrayRemoveIndex = errorCode(50, M::Helpers, K::IndexOutOfRange);
+constexpr uint32_t kArrayNoMemory = errorCode(10, M::GrowableArray, K::OutOfMemory);
+constexpr uint32_t kArrayReserveBelowCount = errorCode(20, M::GrowableArray, K::IndexOutOfRange);
+constexpr uint32_t kArrayIndex = errorCode(30, M::GrowableArray, K::IndexOutOfRange);
+constexpr uint32_t kArrayInsertIndex = errorCode(40, M::GrowableArray, K::IndexOutOfRange);
+constexpr uint32_t kArrayRemoveIndex = errorCode(50, M::GrowableArray, K::IndexOutOfRange);
 
 // Table readers.
 constexpr uint32_t kReaderSourceKind = errorCode(10, M::TableReader, K::InvalidArgument);
@@ -71,21 +77,21 @@ constexpr uint32_t kReaderOutOfBounds = errorCode(60, M::TableReader, K::ReadOut
 constexpr uint32_t kReaderMapLoadFailed = errorCode(70, M::TableReader, K::ReadOutsideTable);
 constexpr uint32_t kReaderMapOffset = errorCode(80, M::TableReader, K::ReadOutsideTable);
 
-// Metric, kerning and naming tables.
-constexpr uint32_t kHeadVersion = errorCode(10, M::MetricTables, K::MalformedData);
-constexpr uint32_t kHheaNoReader = errorCode(20, M::MetricTables, K::InvalidArgument);
-constexpr uint32_t kHheaVersion = errorCode(21, M::MetricTables, K::MalformedData);
-constexpr uint32_t kMetricsNoMemory = errorCode(30, M::MetricTables, K::OutOfMemory);
-constexpr uint32_t kVorgNoReader = errorCode(40, M::MetricTables, K::InvalidArgument);
-constexpr uint32_t kVorgVersion = errorCode(41, M::MetricTables, K::MalformedData);
-constexpr uint32_t kLocatorArguments = errorCode(50, M::MetricTables, K::InvalidArgument);
-constexpr uint32_t kLocatorNoMemory = errorCode(51, M::MetricTables, K::OutOfMemory);
-constexpr uint32_t kGlyphBoxNoLocator = errorCode(52, M::MetricTables, K::InvalidArgument);
-constexpr uint32_t kKernVersion = errorCode(60, M::MetricTables, K::MalformedData);
-constexpr uint32_t kKernCount = errorCode(61, M::MetricTables, K::MalformedData);
-constexpr uint32_t kKernNoMemory = errorCode(62, M::MetricTables, K::OutOfMemory);
-constexpr uint32_t kNameHeader = errorCode(70, M::MetricTables, K::MalformedData);
-constexpr uint32_t kNameStringOutside = errorCode(71, M::MetricTables, K::MalformedData);
+// Metric, kerning, naming and glyph location tables.
+constexpr uint32_t kHeadVersion = errorCode(10, M::Head, K::MalformedData);
+constexpr uint32_t kHheaNoReader = errorCode(20, M::Hhea, K::InvalidArgument);
+constexpr uint32_t kHheaVersion = errorCode(21, M::Hhea, K::MalformedData);
+constexpr uint32_t kMetricsNoMemory = errorCode(30, M::Hmtx, K::OutOfMemory);
+constexpr uint32_t kVorgNoReader = errorCode(40, M::Vorg, K::InvalidArgument);
+constexpr uint32_t kVorgVersion = errorCode(41, M::Vorg, K::MalformedData);
+constexpr uint32_t kLocatorArguments = errorCode(50, M::GlyphLocator, K::InvalidArgument);
+constexpr uint32_t kLocatorNoMemory = errorCode(51, M::GlyphLocator, K::OutOfMemory);
+constexpr uint32_t kGlyphBoxNoLocator = errorCode(52, M::GlyphLocator, K::InvalidArgument);
+constexpr uint32_t kKernVersion = errorCode(60, M::Kern, K::MalformedData);
+constexpr uint32_t kKernCount = errorCode(61, M::Kern, K::MalformedData);
+constexpr uint32_t kKernNoMemory = errorCode(62, M::Kern, K::OutOfMemory);
+constexpr uint32_t kNameHeader = errorCode(70, M::NameTable, K::MalformedData);
+constexpr uint32_t kNameStringOutside = errorCode(71, M::NameTable, K::MalformedData);
 
 // BASE.
 constexpr uint32_t kBaseVersion = errorCode(33, M::BaseTable, K::MalformedData);
