@@ -1,0 +1,92 @@
+// Font bytes from outside: the memory source, every face it holds (up to
+// four), every accessor over every glyph and the cmap of every character.
+// Bad fonts must give error words, never a read outside the input.
+
+#include "text/engine/fonts/core/FontEngineContext.h"
+#include "text/engine/fonts/core/Tag.h"
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/source/FontTableSource.h"
+#include "text/engine/fonts/tables/FontTableReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+using namespace fontengine;
+
+namespace {
+
+volatile int64_t g_sink;
+
+uint32_t glyphCount(FontEngineContext* context, FontFace* face)
+{
+    uint32_t error = 0;
+    FontTableSource* source = face->source();
+    FontTableReader* maxp = source->openTable(context, &error, source, face->faceIndex(), makeTag("maxp"));
+    if (!maxp)
+        return 64;
+    uint32_t count = maxp->readU16(&error, 4);
+    maxp->release();
+    return count + 2;  // and two past the end
+}
+
+void exercise(FontEngineContext* context, FontFace* face)
+{
+    int64_t sum = 0;
+    uint32_t count = glyphCount(context, face);
+    for (uint32_t glyph = 0; glyph < count; ++glyph) {
+        uint32_t error = 0;
+        sum += face->advanceWidth(&error, glyph) + face->leftSideBearing(&error, glyph);
+        sum += face->verticalAdvance(&error, glyph) + face->topSideBearing(&error, glyph);
+        sum += face->verticalOriginY(&error, glyph);
+        sum += face->pixelAdvance(&error, glyph, 12) + face->pixelAdvance(&error, glyph, 0);
+        int32_t x, y;
+        face->kerning(&error, glyph, glyph + 1, &x, &y);
+        sum += x + y + error;
+    }
+    for (uint32_t c = 0; c <= 0x10FFFF; ++c) {
+        uint32_t error = 0;
+        sum += face->glyphForChar(&error, c);
+        if (c < 0x300) {
+            sum += face->glyphForCharWithSymbolFallback(&error, c);
+            sum += face->glyphForVariation(&error, c, 0xFE00 + (c & 15));
+        }
+    }
+    uint32_t error = 0;
+    for (uint32_t i = 0; i < 7; ++i)
+        sum += face->baseline(&error, i, false) + face->baseline(&error, i, true);
+    FaceMetrics4 box = face->ideographicEmBox();
+    sum += box.v[0] + box.v[3] + face->syntheticBoldStrength() + face->syntheticBoldContrastStrength();
+    face->purge();
+    sum += face->glyphForChar(&error, 0x4E00);
+    g_sink = sum;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (16u << 20))
+        return 0;
+    // A copy of exactly the input, so any read past it is caught.
+    std::vector<uint8_t> bytes(data, data + size);
+    FontEngineContext* context = systemHeapContext();
+    uint32_t error = 0;
+    uint32_t faceCount = 0;
+    FontTableSource* source = FontTableSource::createFromMemory(context, &error, bytes.data(), uint32_t(size), 0,
+                                                                &faceCount);
+    if (!source)
+        return 0;
+    if (!error) {
+        FaceStyle style{nullptr, 0, true, true};
+        for (uint32_t index = 0; index < faceCount && index < 4; ++index) {
+            uint32_t faceError = 0;
+            FontFace* face = FontFace::open(context, &faceError, source, index, index % 2 ? &style : nullptr);
+            if (face)
+                exercise(context, face);
+            FontFace::close(face);
+        }
+    }
+    source->destroy(source);
+    return 0;
+}

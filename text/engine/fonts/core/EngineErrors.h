@@ -1,0 +1,130 @@
+#pragma once
+// The font engine's error words. Every fallible operation takes a pointer to
+// a 32-bit word and writes a code only while the word is still 0, so the
+// first failure of a call chain is the one the caller sees. A code is
+// site << 16 | module << 8 | kind. Callers decide on the kind byte alone;
+// the module says which component failed and the site which place in it.
+// Every code the engine reports is named in this header.
+
+#include <cstdint>
+
+namespace fontengine {
+
+enum class ErrorKind : uint8_t {
+    OutOfMemory = 1,
+    IndexOutOfRange = 2,
+    InvalidArgument = 3,
+    Unsupported = 4,
+    MissingTable = 5,
+    ReadOutsideTable = 6,
+    MalformedData = 7,
+    GrowBufferFailed = 14,
+    LimitReached = 15,
+    ValueOutOfRange = 17,
+};
+
+enum class ErrorModule : uint8_t {
+    TableReader = 2,    // table readers: creation and reads
+    BaseTable = 4,
+    Cmap = 5,
+    Face = 6,
+    MemorySource = 10,
+    GlyphLocator = 15,
+    Head = 16,
+    Hhea = 17,          // hhea and vhea
+    Hmtx = 18,          // hmtx and vmtx
+    Kern = 19,
+    Vorg = 26,
+    GrowableArray = 43,
+    NameTable = 74,
+};
+
+constexpr uint32_t errorCode(uint32_t site, ErrorModule module, ErrorKind kind)
+{
+    return site << 16 | uint32_t(module) << 8 | uint32_t(kind);
+}
+constexpr uint32_t errorSite(uint32_t code) { return code >> 16; }
+constexpr uint32_t errorModule(uint32_t code) { return (code >> 8) & 0xFF; }
+constexpr uint32_t errorKind(uint32_t code) { return code & 0xFF; }
+
+// Stores 'code' only while '*word' is 0; returns 'word'. Never fails.
+inline uint32_t* setEngineError(uint32_t* word, uint32_t code)
+{
+    if (*word == 0)
+        *word = code;
+    return word;
+}
+
+namespace errors {
+using K = ErrorKind;
+using M = ErrorModule;
+
+// Growable arrays.
+constexpr uint32_t kArrayNoMemory = errorCode(10, M::GrowableArray, K::OutOfMemory);
+constexpr uint32_t kArrayReserveBelowCount = errorCode(20, M::GrowableArray, K::IndexOutOfRange);
+constexpr uint32_t kArrayIndex = errorCode(30, M::GrowableArray, K::IndexOutOfRange);
+constexpr uint32_t kArrayInsertIndex = errorCode(40, M::GrowableArray, K::IndexOutOfRange);
+constexpr uint32_t kArrayRemoveIndex = errorCode(50, M::GrowableArray, K::IndexOutOfRange);
+
+// Table readers.
+constexpr uint32_t kReaderSourceKind = errorCode(10, M::TableReader, K::InvalidArgument);
+constexpr uint32_t kReaderNoMemory = errorCode(20, M::TableReader, K::OutOfMemory);
+constexpr uint32_t kReaderNegativeLength = errorCode(30, M::TableReader, K::InvalidArgument);
+constexpr uint32_t kReaderNullData = errorCode(31, M::TableReader, K::InvalidArgument);
+constexpr uint32_t kReaderMemoryNoMemory = errorCode(40, M::TableReader, K::OutOfMemory);
+constexpr uint32_t kReaderLoadFailed = errorCode(50, M::TableReader, K::ReadOutsideTable);
+constexpr uint32_t kReaderOutOfBounds = errorCode(60, M::TableReader, K::ReadOutsideTable);
+constexpr uint32_t kReaderMapLoadFailed = errorCode(70, M::TableReader, K::ReadOutsideTable);
+constexpr uint32_t kReaderMapOffset = errorCode(80, M::TableReader, K::ReadOutsideTable);
+
+// Metric, kerning, naming and glyph location tables.
+constexpr uint32_t kHeadVersion = errorCode(10, M::Head, K::MalformedData);
+constexpr uint32_t kHheaNoReader = errorCode(20, M::Hhea, K::InvalidArgument);
+constexpr uint32_t kHheaVersion = errorCode(21, M::Hhea, K::MalformedData);
+constexpr uint32_t kMetricsNoMemory = errorCode(30, M::Hmtx, K::OutOfMemory);
+constexpr uint32_t kVorgNoReader = errorCode(40, M::Vorg, K::InvalidArgument);
+constexpr uint32_t kVorgVersion = errorCode(41, M::Vorg, K::MalformedData);
+constexpr uint32_t kLocatorArguments = errorCode(50, M::GlyphLocator, K::InvalidArgument);
+constexpr uint32_t kLocatorNoMemory = errorCode(51, M::GlyphLocator, K::OutOfMemory);
+constexpr uint32_t kGlyphBoxNoLocator = errorCode(52, M::GlyphLocator, K::InvalidArgument);
+constexpr uint32_t kKernVersion = errorCode(60, M::Kern, K::MalformedData);
+constexpr uint32_t kKernCount = errorCode(61, M::Kern, K::MalformedData);
+constexpr uint32_t kKernNoMemory = errorCode(62, M::Kern, K::OutOfMemory);
+constexpr uint32_t kNameHeader = errorCode(70, M::NameTable, K::MalformedData);
+constexpr uint32_t kNameStringOutside = errorCode(71, M::NameTable, K::MalformedData);
+
+// BASE.
+constexpr uint32_t kBaseVersion = errorCode(33, M::BaseTable, K::MalformedData);
+constexpr uint32_t kBaseCoordinateFormat = errorCode(79, M::BaseTable, K::MalformedData);
+constexpr uint32_t kBaseNoCoordinate = errorCode(129, M::BaseTable, K::MalformedData);
+
+// cmap.
+constexpr uint32_t kCmapArguments = errorCode(50, M::Cmap, K::InvalidArgument);
+constexpr uint32_t kCmapNoMemory = errorCode(58, M::Cmap, K::OutOfMemory);
+constexpr uint32_t kCmapHeader = errorCode(72, M::Cmap, K::MalformedData);
+constexpr uint32_t kCmapRecordsNoMemory = errorCode(78, M::Cmap, K::OutOfMemory);
+constexpr uint32_t kSubtableNoTable = errorCode(531, M::Cmap, K::InvalidArgument);
+constexpr uint32_t kSubtableNoMemory = errorCode(545, M::Cmap, K::OutOfMemory);
+constexpr uint32_t kSubtableFormat = errorCode(569, M::Cmap, K::Unsupported);
+constexpr uint32_t kSubtableClamped = errorCode(579, M::Cmap, K::ReadOutsideTable);
+constexpr uint32_t kVariationsNullSubtable = errorCode(696, M::Cmap, K::InvalidArgument);
+constexpr uint32_t kVariationsNoTable = errorCode(814, M::Cmap, K::InvalidArgument);
+constexpr uint32_t kVariationsNoMemory = errorCode(822, M::Cmap, K::OutOfMemory);
+constexpr uint32_t kVariationsClamped = errorCode(846, M::Cmap, K::ReadOutsideTable);
+
+// Faces.
+constexpr uint32_t kFaceNoSource = errorCode(472, M::Face, K::InvalidArgument);
+constexpr uint32_t kFaceNoMemory = errorCode(440, M::Face, K::OutOfMemory);
+constexpr uint32_t kFaceNoHead = errorCode(258, M::Face, K::MalformedData);
+constexpr uint32_t kFaceNoCmapSubtable = errorCode(202, M::Face, K::MalformedData);
+constexpr uint32_t kFaceBaselineIndex = errorCode(1479, M::Face, K::InvalidArgument);
+
+// The memory table source.
+constexpr uint32_t kMemorySourceNoMemory = errorCode(170, M::MemorySource, K::OutOfMemory);
+constexpr uint32_t kMemorySourceShortRead16 = errorCode(49, M::MemorySource, K::ReadOutsideTable);
+constexpr uint32_t kMemorySourceShortRead32 = errorCode(66, M::MemorySource, K::ReadOutsideTable);
+constexpr uint32_t kMemorySourceNotAFont = errorCode(196, M::MemorySource, K::MalformedData);
+constexpr uint32_t kMemorySourceTableOutside = errorCode(127, M::MemorySource, K::MalformedData);
+} // namespace errors
+
+} // namespace fontengine
