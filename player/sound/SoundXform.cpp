@@ -10,16 +10,16 @@ namespace coreplayer {
 using namespace qorex;
 using Slots = scriptblocks::player::SoundTransformSlots;
 
-void SoundXform::fromTransform(SoundXform& xform, OxmObject* transform)
+void soundXformFromTransform(SoundXform& xform, OxmObject* transform)
 {
-    xform.volume = percent(Slots::get_m_volume(transform));
-    xform.leftToLeft = percent(Slots::get_m_leftToLeft(transform));
-    xform.rightToLeft = percent(Slots::get_m_rightToLeft(transform));
-    xform.leftToRight = percent(Slots::get_m_leftToRight(transform));
-    xform.rightToRight = percent(Slots::get_m_rightToRight(transform));
+    xform.volume = SoundXform::percent(Slots::get_m_volume(transform));
+    xform.leftToLeft = SoundXform::percent(Slots::get_m_leftToLeft(transform));
+    xform.rightToLeft = SoundXform::percent(Slots::get_m_rightToLeft(transform));
+    xform.leftToRight = SoundXform::percent(Slots::get_m_leftToRight(transform));
+    xform.rightToRight = SoundXform::percent(Slots::get_m_rightToRight(transform));
 }
 
-void SoundXform::toTransform(OxmObject* transform, const SoundXform& xform)
+void soundXformToTransform(OxmObject* transform, const SoundXform& xform)
 {
     Slots::set_m_volume(transform, xform.volume / 100.0);
     Slots::set_m_leftToLeft(transform, xform.leftToLeft / 100.0);
@@ -33,7 +33,7 @@ OxmObject* newScriptSoundTransform(PlayerToplevel* top, const SoundXform& xform)
     ClassClosure* cls = top->playerClass(scriptblocks::player::classes::SoundTransform::id);
     Atom argv[1] = {cls->atom()};
     OxmObject* made = atomPointer<OxmObject>(cls->construct(0, argv));
-    SoundXform::toTransform(made, xform);
+    soundXformToTransform(made, xform);
     return made;
 }
 

@@ -275,7 +275,7 @@ void SimpleButtonObject::set_soundTransform(OxmObject* value)
 {
     if (!value)
         top()->throwTypeError(kNullParameter, CoreStrings::of(playerCore()).internConstantString("sndTransform"));
-    SoundXform::fromTransform(playerCore()->soundTransform(), value);
+    soundXformFromTransform(playerCore()->soundTransform(), value);
 }
 
 // ---- The classes only timelines instantiate ----

@@ -44,7 +44,7 @@ void SpriteObject::set_soundTransform(OxmObject* value)
     if (!value)
         top()->throwArgumentError(kNullParameter, CoreStrings::of(playerCore()).internConstantString("soundTransform"));
     if (NodeTimeline* timeline = node() ? node()->timeline() : nullptr)
-        SoundXform::fromTransform(timeline->streamSoundTransform(), value);
+        soundXformFromTransform(timeline->streamSoundTransform(), value);
 }
 
 void SpriteObject::constructChildren()

@@ -1,0 +1,13 @@
+#pragma once
+// A 16-bit PCM WAV file ("RIFF", "fmt " of 16 bytes, "data").
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace coreplayer::soundprobe {
+
+// False when the file cannot be written.
+[[nodiscard]] bool writeWav16(const std::string& path, const std::vector<int16_t>& samples, int32_t sampleRate, int32_t channels);
+
+} // namespace coreplayer::soundprobe
