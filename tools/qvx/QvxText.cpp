@@ -547,6 +547,41 @@ void readFont(Fields& f, TagList& tags)
     tags.defineFont(version, id, font);
 }
 
+// DefineEditText id=N bounds=xmin,xmax,ymin,ymax [flags=N] [font=N height=N | class="C" height=N]
+// [color=#rrggbbaa] [maxLength=N] [layout=align,left,right,indent,leading] [variable="v"] [text="t"]
+// [raw=<hex>]
+void readEditText(Fields& f, TagList& tags)
+{
+    const uint16_t id = uint16_t(f.integer("id", 0, 0xffff));
+    EditText t;
+    t.bounds = f.rect("bounds");
+    if (f.has("raw")) {
+        t.raw = f.hex("raw");
+        tags.defineEditText(id, t);
+        return;
+    }
+    t.flags = uint16_t(f.integerOr("flags", 0, 0, 0xffff));
+    if (f.has("font"))
+        t.font = uint16_t(f.integer("font", 0, 0xffff));
+    else if (f.has("class"))
+        t.fontClass = f.str("class");
+    if (t.font || t.fontClass)
+        t.height = uint16_t(f.integer("height", 0, 0xffff));
+    if (f.has("color"))
+        t.colour = f.colour(f.raw("color"), "color");
+    if (f.has("maxLength"))
+        t.maxLength = uint16_t(f.integer("maxLength", 0, 0xffff));
+    if (f.has("layout")) {
+        auto v = f.integers("layout", 5);
+        t.layout = EditText::Layout { uint8_t(v[0]), uint16_t(v[1]), uint16_t(v[2]), int16_t(v[3]), int16_t(v[4]) };
+    }
+    if (f.has("variable"))
+        t.variableName = f.str("variable");
+    if (f.has("text"))
+        t.initialText = f.str("text");
+    tags.defineEditText(id, t);
+}
+
 // Splits on one character.
 std::vector<std::string> splitOn(const std::string& value, char separator)
 {
@@ -705,6 +740,8 @@ bool readTag(Fields& f, TagList& tags)
         tags.defineBitsLossless(id, withAlpha, bitmap);
     } else if (k == "DefineFont") {
         readFont(f, tags);
+    } else if (k == "DefineEditText") {
+        readEditText(f, tags);
     } else if (k == "DefineText") {
         readText(f, tags);
     } else if (k == "DefineFontInfo") {

@@ -28,7 +28,7 @@ inline constexpr uint16_t End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject =
     DefineButton = 7, DefineMorphShape = 46, DefineMorphShape2 = 84,
     ImportAssets = 57, DoInitAction = 59, DefineVideoStream = 60, VideoFrame = 61, DefineFontInfo2 = 62,
     ScriptLimits = 65, SetTabIndex = 66, DefineFont3 = 75, BitmapShape = 85, EnableTelemetry = 93,
-    DefineText = 11, DefineText2 = 33, SoundStreamHead = 18, SoundStreamBlock = 19, DefineSoundWithFlags = 1022;
+    DefineText = 11, DefineText2 = 33, DefineEditText = 37, SoundStreamHead = 18, SoundStreamBlock = 19, DefineSoundWithFlags = 1022;
 }
 
 struct Rect {
@@ -177,6 +177,33 @@ struct Font {
     std::vector<Kerning> kerning;
 };
 
+// An edit-text definition (tag 37). The flag bits of the optional fields
+// (font 0x1, max length 0x2, colour 0x4, text 0x80, layout 0x2000, font
+// class 0x8000) are added for the fields given; 'flags' holds the others.
+// 'raw' replaces everything after the bounds (malformed records).
+struct EditText {
+    static constexpr uint16_t kHasFont = 0x0001, kHasMaxLength = 0x0002, kHasColour = 0x0004, kReadOnly = 0x0008,
+        kPassword = 0x0010, kMultiline = 0x0020, kWordWrap = 0x0040, kHasText = 0x0080, kEmbedFonts = 0x0100,
+        kHtml = 0x0200, kWasStatic = 0x0400, kBorder = 0x0800, kNoSelect = 0x1000, kHasLayout = 0x2000,
+        kAutoSize = 0x4000, kHasFontClass = 0x8000;
+    struct Layout {
+        uint8_t align = 0;
+        uint16_t leftMargin = 0, rightMargin = 0;
+        int16_t indent = 0, leading = 0;
+    };
+    Rect bounds;
+    uint16_t flags = 0;
+    std::optional<uint16_t> font;            // with 'height'
+    std::optional<std::string> fontClass;    // with 'height', when no font id is given
+    uint16_t height = 0;
+    std::optional<Rgba> colour;
+    std::optional<uint16_t> maxLength;
+    std::optional<Layout> layout;
+    std::string variableName;
+    std::optional<std::string> initialText;
+    std::optional<std::vector<uint8_t>> raw;
+};
+
 // A static text of DefineText (tag 11, RGB colours) or DefineText2 (tag 33,
 // RGBA): runs of glyph entries (index, signed advance), each run naming
 // what changes from the run before.
@@ -288,6 +315,7 @@ public:
     TagList& defineFont(int version, uint16_t id, const Font& font);
     TagList& defineFontInfo(int version, uint16_t font, const std::string& name, uint8_t flags, uint8_t language,
                             const std::vector<uint16_t>& codes);
+    TagList& defineEditText(uint16_t id, const EditText& text);
     // Tag 11 (version 1) or 33 (version 2).
     TagList& defineText(int version, uint16_t id, const Text& text);
     TagList& defineButton2(uint16_t id, bool trackAsMenu, const std::vector<ButtonRecord>& records,

@@ -74,4 +74,64 @@ TagList& TagList::defineText(int version, uint16_t id, const Text& text)
     return raw(version == 1 ? tag::DefineText : tag::DefineText2, w.data());
 }
 
+TagList& TagList::defineEditText(uint16_t id, const EditText& text)
+{
+    BitWriter w;
+    w.u16(id);
+    writeRect(w, text.bounds);
+    if (text.raw) {
+        for (uint8_t b : *text.raw)
+            w.u8(b);
+        return raw(tag::DefineEditText, w.data());
+    }
+    uint16_t flags = uint16_t(text.flags & ~(EditText::kHasFont | EditText::kHasFontClass | EditText::kHasColour
+                                             | EditText::kHasMaxLength | EditText::kHasLayout | EditText::kHasText));
+    if (text.font)
+        flags |= EditText::kHasFont;
+    else if (text.fontClass)
+        flags |= EditText::kHasFontClass;
+    if (text.colour)
+        flags |= EditText::kHasColour;
+    if (text.maxLength)
+        flags |= EditText::kHasMaxLength;
+    if (text.layout)
+        flags |= EditText::kHasLayout;
+    if (text.initialText)
+        flags |= EditText::kHasText;
+    w.u16(flags);
+    if (text.font) {
+        w.u16(*text.font);
+        w.u16(text.height);
+    } else if (text.fontClass) {
+        for (char c : *text.fontClass)
+            w.u8(uint8_t(c));
+        w.u8(0);
+        w.u16(text.height);
+    }
+    if (text.colour) {
+        w.u8(text.colour->r);
+        w.u8(text.colour->g);
+        w.u8(text.colour->b);
+        w.u8(text.colour->a);
+    }
+    if (text.maxLength)
+        w.u16(*text.maxLength);
+    if (text.layout) {
+        w.u8(text.layout->align);
+        w.u16(text.layout->leftMargin);
+        w.u16(text.layout->rightMargin);
+        w.u16(uint16_t(text.layout->indent));
+        w.u16(uint16_t(text.layout->leading));
+    }
+    for (char c : text.variableName)
+        w.u8(uint8_t(c));
+    w.u8(0);
+    if (text.initialText) {
+        for (char c : *text.initialText)
+            w.u8(uint8_t(c));
+        w.u8(0);
+    }
+    return raw(tag::DefineEditText, w.data());
+}
+
 } // namespace qvx

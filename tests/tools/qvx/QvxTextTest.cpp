@@ -236,6 +236,31 @@ TEST(QvxText, RawEscapesAndKnownEncodings)
     EXPECT_EQ(file[rate + 2], 7);
 }
 
+// DefineEditText: each optional field given sets its flag bit and is written
+// in the record's order after the id and bounds; raw= writes any bytes there.
+TEST(QvxText, EditTextFieldsFollowTheirFlags)
+{
+    const std::vector<uint8_t> head = tagsOf("DefineEditText id=3 bounds=0,0,0,0 raw=");
+    const size_t prefix = head.size();
+    struct Case {
+        const char* fields;
+        std::vector<uint8_t> after;
+    } cases[] = {
+        { "font=2 height=240 color=#01020304 maxLength=9 layout=1,2,3,-4,5 variable=\"v\" text=\"t\" flags=0x20",
+          { 0xa7, 0x20, 2, 0, 0xf0, 0, 1, 2, 3, 4, 9, 0, 1, 2, 0, 3, 0, 0xfc, 0xff, 5, 0, 'v', 0, 't', 0 } },
+        { "class=\"C\" height=240", { 0x00, 0x80, 'C', 0, 0xf0, 0, 0 } },
+        // Flag bits of absent fields are cleared; the rest pass as given.
+        { "flags=0xffff", { 0x78, 0x5f, 0 } },
+        { "raw=0a0b", { 0x0a, 0x0b } },
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> tag = tagsOf(std::string("DefineEditText id=3 bounds=0,0,0,0 ") + c.fields);
+        ASSERT_EQ(tag.size(), prefix + c.after.size()) << c.fields;
+        EXPECT_EQ((tag[0] | tag[1] << 8) >> 6, 37) << c.fields;
+        EXPECT_EQ(std::vector<uint8_t>(tag.begin() + long(prefix), tag.end()), c.after) << c.fields;
+    }
+}
+
 TEST(QvxText, ErrorsNameTheLine)
 {
     struct Case { const char* text; const char* message; };

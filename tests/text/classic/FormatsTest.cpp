@@ -1,0 +1,129 @@
+// Character and paragraph formats as values: the kept lengths of target
+// and url, the two equality tests, tab stops, and interning into a field's
+// tables.
+
+#include "tests/text/classic/FieldTestSupport.h"
+
+#include "text/classic/engine/ECharFormat.h"
+#include "text/classic/engine/EParaFormat.h"
+
+namespace coreplayer::test {
+namespace {
+
+using text::ECharFormat;
+using text::EParaFormat;
+
+TEST(CharFormat, TargetAndUrlKeepTheirLimits)
+{
+    ECharFormat f;
+    f.setTarget(std::string(40, 't'));
+    EXPECT_EQ(std::string(f.target()), std::string(31, 't'));
+    f.setUrl(std::string(200, 'u'), false);
+    EXPECT_EQ(f.url.size(), 128u);
+    f.setUrl(std::string(200, 'u'), true);
+    EXPECT_EQ(f.url.size(), 200u);
+    f.setFace(std::string(200, 'n'), 10);
+    EXPECT_EQ(f.font().name().size(), 127u);
+    EXPECT_TRUE(f.font().legacyName().empty()) << "a version-10 face fills only the newer slot";
+}
+
+TEST(CharFormat, EqualityTests)
+{
+    ECharFormat a;
+    a.setFace("Face", 10);
+    a.size = -240;
+    ECharFormat b(a);
+    b.flags |= ECharFormat::kMetricsValid;
+    EXPECT_TRUE(ECharFormat::equals(a, b)) << "the metrics bit takes no part";
+    EXPECT_TRUE(ECharFormat::equalsForGlyphs(a, b));
+    b = a;
+    b.setUrl("http://x", false);
+    EXPECT_FALSE(ECharFormat::equals(a, b));
+    EXPECT_TRUE(ECharFormat::equalsForGlyphs(a, b));
+    b = a;
+    a.setTarget("_Blank");
+    b.setTarget("_blank");
+    EXPECT_TRUE(ECharFormat::equals(a, b)) << "targets compare without case";
+    b.letterSpacing = 20;
+    EXPECT_FALSE(ECharFormat::equalsForGlyphs(a, b));
+    b = a;
+    b.setFace("Face", 5);
+    EXPECT_FALSE(ECharFormat::equals(a, b)) << "the same name in the other version's slot is another face";
+}
+
+TEST(CharFormat, ACopyKeepsValidMetrics)
+{
+    ECharFormat a;
+    a.ascent = 7;
+    a.descent = 3;
+    a.tabUnit = 5;
+    a.flags |= ECharFormat::kMetricsValid;
+    const ECharFormat b(a);
+    EXPECT_TRUE(b.flags & ECharFormat::kMetricsValid);
+    EXPECT_EQ(b.ascent, 7);
+    ECharFormat c(a);
+    c.setTarget("_self");
+    EXPECT_FALSE(c.flags & ECharFormat::kMetricsValid);
+    EXPECT_EQ(c.ascent, -1);
+}
+
+TEST(ParaFormat, TabStopsParseAndPrint)
+{
+    struct Case {
+        const char* text;
+        std::vector<int32_t> stops;
+        const char* printed;
+    } cases[] = {
+        { "", {}, "" },
+        { "40,80", { 40, 80 }, "40,80" },
+        { "1,,2", { 1, 0, 2 }, "1,0,2" },
+        { "10,2x0", { 10, 20 }, "10,20" },
+        { "99999999999", { INT32_MAX }, "2147483647" },
+    };
+    for (const Case& c : cases) {
+        EParaFormat p;
+        p.parseTabStops(c.text);
+        EXPECT_EQ(p.tabStops, c.stops) << c.text;
+        std::string out;
+        p.tabStopsToString(out);
+        EXPECT_EQ(out, c.printed);
+    }
+    EParaFormat p;
+    p.setTabStops(nullptr, 3);
+    EXPECT_TRUE(p.tabStops.empty());
+    EXPECT_TRUE(p.isEmpty());
+    p.align = EParaFormat::kCenter;
+    EXPECT_TRUE(p.isEmpty()) << "alignment is not looked at";
+    p.growLineMargins(3);
+    EXPECT_EQ(p.lineMarginCount(), 13u) << "1 + max(10, 3 - 1 + 10)";
+    EXPECT_TRUE(p.isEmpty());
+    p.lineLeftMargins[4] = 100;
+    EXPECT_FALSE(p.isEmpty());
+}
+
+TEST(FormatTables, EqualFormatsShareOneEntry)
+{
+    FieldMovie m(10, "");
+    auto* f = text::RichEdit::create(m.player()->gc(), m.player(), nullptr, ECharFormat(), nullptr);
+    ECharFormat a;
+    a.size = -240;
+    ECharFormat b(a);
+    b.flags |= ECharFormat::kMetricsValid;
+    EXPECT_EQ(f->internCharFormat(a), 0);
+    EXPECT_EQ(f->internCharFormat(b), 0);
+    EXPECT_EQ(f->charFormatCount(), 1);
+    b.size = -300;
+    EXPECT_EQ(f->internCharFormat(b), 1);
+    EParaFormat p, q;
+    q.lineLeftMargins[0] = 40;   // beside an image: an entry of its own
+    EXPECT_EQ(f->internParaFormat(p), 0);
+    EXPECT_EQ(f->internParaFormat(q), 1);
+    EXPECT_EQ(f->internParaFormat(p), 0);
+    // Every entry takes a new text colour.
+    f->setTextColor(0xff00ff00);
+    EXPECT_EQ(f->charFormatAt(1)->color, 0xff00ff00u);
+    EXPECT_EQ(f->charFormatAt(2), nullptr);
+}
+
+} // namespace
+} // namespace coreplayer::test

@@ -1,0 +1,70 @@
+#pragma once
+// What a text field asks of the world around it: the platform clipboard,
+// the script side's "textInput" event, and the process's insert-mode
+// setting. One set serves every field of a player; the composition root
+// makes it. Without a clipboard the field sees the phone's stub, which
+// holds no text and ignores writes.
+
+#include <optional>
+#include <string>
+
+namespace coreplayer::text {
+
+class RichEdit;
+
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    virtual bool hasText() const = 0;
+    virtual std::optional<std::u16string> text() const = 0;
+    // The formatted (rich) text, UTF-8; none when the clipboard holds none.
+    virtual std::optional<std::string> formattedText() const = 0;
+    virtual void clear() = 0;
+    virtual void setText(const std::u16string& text) = 0;
+    virtual void setFormattedText(const std::string& utf8) = 0;
+};
+
+// The clipboard of a headless run and of tests: held in memory.
+class MemoryClipboard final : public Clipboard {
+public:
+    bool hasText() const override { return m_text.has_value(); }
+    std::optional<std::u16string> text() const override { return m_text; }
+    std::optional<std::string> formattedText() const override { return m_formatted; }
+    void clear() override
+    {
+        m_text.reset();
+        m_formatted.reset();
+    }
+    void setText(const std::u16string& text) override { m_text = text; }
+    void setFormattedText(const std::string& utf8) override { m_formatted = utf8; }
+
+private:
+    std::optional<std::u16string> m_text;
+    std::optional<std::string> m_formatted;
+};
+
+// The script side of a field: present only for fields that have a script
+// display object.
+class FieldScriptSide {
+public:
+    virtual ~FieldScriptSide() = default;
+    virtual bool hasDisplayObject(const RichEdit& field) const = 0;
+    // Dispatches a cancelable, bubbling "textInput" text event carrying the
+    // UTF-8 text at the field's display object; true when a listener
+    // prevented the default.
+    virtual bool dispatchTextInput(RichEdit& field, const std::string& utf8) = 0;
+    // The player core's rich-copy hook: the formatted text of the
+    // selection, or none.
+    virtual std::optional<std::string> richCopy(RichEdit&) { return std::nullopt; }
+    // The rich-paste hook; false when it did not insert.
+    virtual bool richPaste(RichEdit&, const std::string&) { return false; }
+};
+
+struct FieldServices {
+    Clipboard* clipboard = nullptr;
+    FieldScriptSide* scriptSide = nullptr;
+    // The process globals' insert mode; off means typing overwrites.
+    bool insertMode = true;
+};
+
+} // namespace coreplayer::text

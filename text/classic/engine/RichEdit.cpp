@@ -1,0 +1,337 @@
+// Making a field: the common initialisation, the definition record and the
+// starting formats, the movie version, layout units and the format tables.
+
+#include "text/classic/engine/RichEdit.h"
+
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/node/SObject.h"
+#include "player/display/runner/MovieCharacter.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/ScriptThread.h"
+#include "text/classic/engine/EditTextDefinition.h"
+#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/EDevice.h"
+
+#include <cmath>
+
+namespace coreplayer::text {
+
+namespace {
+
+constexpr int32_t kLayoutScaleFixed = 3276;          // 1/20 in 16.16, truncated
+constexpr int32_t kPixelScaleFixed = 20 * MATRIX::kOne;
+constexpr const char* kDefaultFace = "Times New Roman";
+constexpr int32_t kDefaultSize = -240;
+constexpr uint32_t kBorderToBackgroundShift = 10;
+constexpr uint8_t kNewerFontStyleBits = 0x43;
+
+ScriptPlayer* movieOfNode(const SObject* node)
+{
+    SCharacter* c = node ? node->character() : nullptr;
+    auto* timeline = c ? dynamic_cast<ScriptThread*>(c->owner) : nullptr;
+    return timeline ? timeline->movie() : nullptr;
+}
+
+// The font's name as its definition gives it; false when the record is cut.
+bool fontName(MovieCharacter& font, std::string& out, uint8_t& style, bool html)
+{
+    const FontDefinition* d = font.fontDefinitionIfAny();
+    if (!d)
+        return false;
+    if (font.tagCode == 48 || font.tagCode == 75) {
+        const DataSpan& span = d->glyphData;
+        if (!span.data || span.length < 3 || span.length < 3 + span.data[2])
+            return false;
+        out.assign(reinterpret_cast<const char*>(span.data + 3), span.data[2]);
+        style = uint8_t(d->fontFlags & (html ? 0x40 : kNewerFontStyleBits));
+        return true;
+    }
+    const DataSpan& info = d->info;
+    if (!info.data || info.length < 1 || info.length < 2 + info.data[0])
+        return false;
+    out.assign(reinterpret_cast<const char*>(info.data + 1), info.data[0]);
+    const uint8_t flags = info.data[1 + info.data[0]];
+    style = html ? 0 : uint8_t((flags & 0x02 ? ECharFormat::kBold : 0) | (flags & 0x04 ? ECharFormat::kItalic : 0));
+    if (flags >= 32 && flags <= 47)
+        style |= ECharFormat::kJapaneseFont;
+    return true;
+}
+
+}
+
+namespace {
+
+size_t mix(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); }
+
+}
+
+// The fields both equality tests read (the target is compared without
+// case, so it stays out).
+size_t charFormatHash(const ECharFormat& f)
+{
+    size_t h = std::hash<std::string>()(f.font().legacyName());
+    h = mix(h, std::hash<std::string>()(f.font().name()));
+    h = mix(h, size_t(uint32_t(f.size)));
+    h = mix(h, f.flags & ~ECharFormat::kMetricsValid);
+    h = mix(h, f.color);
+    return mix(h, size_t(uint32_t(f.letterSpacing)));
+}
+
+size_t paraFormatHash(const EParaFormat& f)
+{
+    size_t h = size_t(uint32_t(f.align));
+    for (int32_t v : { f.leftMargin, f.rightMargin, f.indent, f.leading, f.blockIndent, int32_t(f.bullet),
+                       int32_t(f.tabStops.size()), int32_t(f.lineMarginCount()) })
+        h = mix(h, size_t(uint32_t(v)));
+    for (int32_t stop : f.tabStops)
+        h = mix(h, size_t(uint32_t(stop)));
+    return h;
+}
+
+RichEdit* RichEdit::create(KKgc::GC* gc, SObject* owner, FieldServices* services)
+{
+    if (!gc || !owner)
+        return nullptr;
+    auto* field = new (gc, KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced)
+        RichEdit(gc, owner->player(), movieOfNode(owner), owner, services);
+    field->initialise(nullptr);
+    return field;
+}
+
+RichEdit* RichEdit::create(KKgc::GC* gc, CorePlayer* player, ScriptPlayer* movie, const ECharFormat& format,
+    FieldServices* services)
+{
+    if (!gc)
+        return nullptr;
+    auto* field = new (gc, KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced)
+        RichEdit(gc, player, movie, nullptr, services);
+    field->initialise(&format);
+    return field;
+}
+
+RichEdit::RichEdit(KKgc::GC* gc, CorePlayer* player, ScriptPlayer* movie, SObject* owner, FieldServices* services)
+    : m_gc(gc)
+    , m_player(player)
+    , m_movie(movie)
+    , m_owner(nullptr)
+    , m_services(services)
+    , m_device(std::make_unique<EDevice>(this))
+{
+    KKgc::GC::writeBarrier(gc, this, &m_owner, owner);
+}
+
+RichEdit::~RichEdit()
+{
+    m_lines.clear();
+    if (m_reportedBytes && m_gc)
+        m_gc->heap()->signalExternalDeallocation(m_reportedBytes);
+}
+
+bool RichEdit::gcTrace(KKgc::GC* gc, size_t)
+{
+    gc->markPointer(m_owner);
+    return false;
+}
+
+void RichEdit::initialise(const ECharFormat* format)
+{
+    m_movieVersion = 0;
+    flags = 0;
+    maxChars = 0;
+    layoutMatrixInvertible = true;
+    layoutRect = SRECT::empty();
+    m_length = 0;
+    autoSize = kAutoSizeNone;
+    const bool floatForm = m_player && m_player->contentVersion() >= 8;
+    if (format)
+        setMatricesForFormat();
+    else {
+        MATRIX::setIdentity(layoutMatrix, floatForm);
+        MATRIX::setIdentity(pixelMatrix, floatForm);
+    }
+    if (m_owner)
+        readDefinition();
+    if (m_owner && m_owner->character()) {
+        layoutRect = m_owner->character()->bounds;
+        bounds = layoutRect;
+    }
+    reportedRect = SRECT::empty();
+    borderColor = 0xff000000;
+    backgroundColor = 0xffffffff;
+    if (format) {
+        savedCharFormat = *format;
+        charFormat = *format;
+    } else {
+        savedCharFormat = charFormat;
+    }
+    insertLine(0);
+    accountMemory();
+}
+
+void RichEdit::setMatricesForFormat()
+{
+    const int32_t version = getMovieVersion();
+    if (versions::appliesVersion8Rules(version) && m_player && m_player->contentVersion() >= 8) {
+        MATRIX::setScaleFloat(0.05f, 0.05f, layoutMatrix);
+        MATRIX::setScaleFloat(20.0f, 20.0f, pixelMatrix);
+    } else {
+        MATRIX::setScaleFixed(kLayoutScaleFixed, kLayoutScaleFixed, layoutMatrix);
+        MATRIX::setScaleFixed(kPixelScaleFixed, kPixelScaleFixed, pixelMatrix);
+    }
+}
+
+void RichEdit::readDefinition()
+{
+    SCharacter* c = m_owner->character();
+    if (!c || !c->data || c->dataLength <= 0)
+        return;
+    const EditTextDefinition d = EditTextDefinition::read(c->data, c->dataLength, m_movie && m_movie->runsVmCode());
+    flags = d.flags | (uint32_t(d.flags) << kBorderToBackgroundShift & kBackground);
+    if (flags & kAutoSizeBit)
+        autoSize = kAutoSizeLeft;
+    maxChars = d.maxChars;
+    if (flags & kHasLayout) {
+        if (!(flags & kHtml))
+            paraFormat.align = d.align;
+        paraFormat.leftMargin = d.leftMargin;
+        paraFormat.rightMargin = d.rightMargin;
+        paraFormat.indent = d.indent;
+        paraFormat.leading = d.leading;
+    }
+    variableName = d.variableName;
+    hasInitialText = d.hasText;
+    initialText = d.initialText;
+    // The starting character format.
+    const int32_t version = getMovieVersion();
+    const int32_t size = -int32_t(d.height);
+    MovieCharacter* font = nullptr;
+    if ((flags & kHasFont) && m_movie)
+        font = dynamic_cast<MovieCharacter*>(m_movie->dictionary().find(d.fontId));
+    if (!(flags & kHasFont) && !d.hasFontClass) {
+        charFormat.setDefaults(kDefaultFace, kDefaultSize, 0, d.colour, version);
+        return;
+    }
+    charFormat.size = size;
+    charFormat.color = d.colour;
+    charFormat.invalidateMetrics();
+    if (!font || font->kind != kCharFont || font->tagCode == 91)
+        return;
+    std::string name;
+    uint8_t style = 0;
+    if (!fontName(*font, name, style, flags & kHtml)) {
+        if (m_player)
+            m_player->setContentAborted();
+        return;
+    }
+    charFormat.setFace(name, version);
+    charFormat.flags = (charFormat.flags & ~uint32_t(kNewerFontStyleBits)) | style;
+}
+
+int32_t RichEdit::getMovieVersion()
+{
+    if (m_movieVersion)
+        return m_movieVersion;
+    m_movieVersion = versions::kUnownedFieldVersion;
+    if (m_owner) {
+        if (ScriptPlayer* movie = movieOfNode(m_owner))
+            m_movieVersion = movie->version();
+        else {
+            auto* timeline = dynamic_cast<ScriptThread*>(m_owner->timeline());
+            m_movieVersion = timeline && timeline->movie() ? timeline->movie()->version() : 0;
+        }
+    } else if (m_player) {
+        m_movieVersion = m_player->contentVersion();
+    }
+    return m_movieVersion;
+}
+
+int32_t RichEdit::toLayoutUnits(int32_t v, bool vertical)
+{
+    if (v == 0)
+        return 0;
+    if (flags & kEmbedFonts)
+        return v;
+    const bool fixedForm = v >= 1 && v <= 0xfffe
+        && (!versions::appliesVersion8Rules(getMovieVersion()) || !m_player || m_player->contentVersion() < 8);
+    if (fixedForm) {
+        if (layoutMatrix.isFloat())
+            MATRIX::toFixed(layoutMatrix);
+        const int64_t s = vertical ? layoutMatrix.fx.d : layoutMatrix.fx.a;
+        const int64_t fixed = (int64_t(v) * MATRIX::kOne * s + 0x8000) >> 16;
+        return int32_t(fixed / MATRIX::kOne);
+    }
+    if (!layoutMatrix.isFloat())
+        MATRIX::toFloat(layoutMatrix);
+    const double s = vertical ? layoutMatrix.fl.d : layoutMatrix.fl.a;
+    const double scaled = std::nearbyint(double(float(v)) * s);
+    return scaled >= 2147483647.0 ? INT32_MAX : scaled <= -2147483648.0 ? INT32_MIN : int32_t(scaled);
+}
+
+double RichEdit::layoutToPixels(int32_t value)
+{
+    if (!(flags & kEmbedFonts) && layoutMatrixInvertible) {
+        const double a = MATRIX::getA(pixelMatrix), b = MATRIX::getB(pixelMatrix);
+        return std::hypot(a * value, b * value) / 20.0;
+    }
+    return value / 20.0;
+}
+
+int32_t RichEdit::internCharFormat(const ECharFormat& f)
+{
+    int32_t index = m_charFormats.intern(f);
+    if (index == m_charFormats.kFull && compactCharFormats())
+        index = m_charFormats.intern(f);
+    return index;
+}
+
+int32_t RichEdit::internParaFormat(const EParaFormat& f)
+{
+    int32_t index = m_paraFormats.intern(f);
+    if (index == m_paraFormats.kFull && compactParaFormats())
+        index = m_paraFormats.intern(f);
+    return index;
+}
+
+template <class Table>
+bool RichEdit::compactTable(Table& table, uint16_t EChar::*index)
+{
+    std::vector<bool> used(size_t(table.count()), false);
+    for (const auto& l : m_lines)
+        for (int32_t i = 0; i < l->count(); ++i)
+            used[l->at(i).*index] = true;
+    std::vector<uint16_t> renumber;
+    const int32_t before = table.count();
+    table.compact(used, renumber);
+    for (auto& l : m_lines)
+        for (int32_t i = 0; i < l->count(); ++i)
+            l->at(i).*index = renumber[l->at(i).*index];
+    return table.count() < before;
+}
+
+bool RichEdit::compactCharFormats() { return compactTable(m_charFormats, &EChar::charFormatIndex); }
+
+bool RichEdit::compactParaFormats() { return compactTable(m_paraFormats, &EChar::paraFormatIndex); }
+
+void RichEdit::setTextColor(uint32_t colour)
+{
+    charFormat.color = colour;
+    m_charFormats.forEach([colour](ECharFormat& f) { f.color = colour; });
+}
+
+void RichEdit::accountMemory()
+{
+    size_t bytes = m_lines.capacity() * sizeof(void*) + m_charFormats.bytes() + m_paraFormats.bytes();
+    for (const auto& l : m_lines)
+        bytes += sizeof(ELine) + size_t(l->capacity()) * sizeof(EChar);
+    if (!m_gc || bytes == m_reportedBytes)
+        return;
+    if (bytes > m_reportedBytes)
+        m_gc->heap()->signalExternalAllocation(bytes - m_reportedBytes);
+    else
+        m_gc->heap()->signalExternalDeallocation(m_reportedBytes - bytes);
+    m_reportedBytes = bytes;
+}
+
+} // namespace coreplayer::text

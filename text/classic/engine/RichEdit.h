@@ -1,0 +1,231 @@
+#pragma once
+// The engine of a classic text field: the text as lines of characters
+// that point into two tables of shared formats, the field's flags and
+// geometry, its selection and editing state, and the font device that
+// measures and draws it. A field is made for a display node placed from an
+// edit-text definition, or for script code with a starting format. It is
+// a collected object; its lines and tables live on the system heap and are
+// reported to the collector as external memory.
+
+#include "gc/collector/GCObject.h"
+#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/geometry/Matrix.h"
+#include "render/raster/geometry/SRect.h"
+#include "text/classic/engine/ECharFormat.h"
+#include "text/classic/engine/EParaFormat.h"
+#include "text/classic/engine/ELine.h"
+#include "text/classic/engine/FieldServices.h"
+#include "text/classic/engine/FormatTable.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KKgc {
+class GC;
+}
+
+namespace coreplayer {
+class CorePlayer;
+class ScriptPlayer;
+class SObject;
+}
+
+namespace coreplayer::text {
+
+class EDevice;
+
+inline bool charFormatsEqual(const ECharFormat& a, const ECharFormat& b) { return ECharFormat::equals(a, b); }
+inline bool paraFormatsEqual(const EParaFormat& a, const EParaFormat& b) { return a.equals(b); }
+size_t charFormatHash(const ECharFormat& f);
+size_t paraFormatHash(const EParaFormat& f);
+
+class RichEdit final : public KKgc::GCTraceableObject {
+public:
+    // The flag word: the definition's 16 bits as read, then the engine's own.
+    enum Flag : uint32_t {
+        kHasFont = 0x0001,
+        kHasMaxLength = 0x0002,
+        kHasTextColor = 0x0004,
+        kReadOnly = 0x0008,
+        kPassword = 0x0010,
+        kMultiline = 0x0020,
+        kWordWrap = 0x0040,
+        kHasText = 0x0080,
+        kEmbedFonts = 0x0100,
+        kHtml = 0x0200,
+        kWasStatic = 0x0400,
+        kBorder = 0x0800,
+        kNoSelect = 0x1000,
+        kHasLayout = 0x2000,
+        kAutoSizeBit = 0x4000,
+        kHasFontClass = 0x8000,
+        kScrollHSet = 0x80000,
+        kRichClipboard = 0x100000,
+        kBackground = 0x200000,
+    };
+    enum AutoSize : int32_t { kAutoSizeNone = 0, kAutoSizeLeft = 1, kAutoSizeCenter = 2, kAutoSizeRight = 3 };
+
+    // The field of a node placed from an edit-text definition.
+    static RichEdit* create(KKgc::GC* gc, SObject* owner, FieldServices* services);
+    // A field for script code: no owner yet, the player of 'movie' (which
+    // may be null), starting with 'format'.
+    static RichEdit* create(KKgc::GC* gc, CorePlayer* player, ScriptPlayer* movie, const ECharFormat& format,
+        FieldServices* services);
+    ~RichEdit() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    // ---- Versions, units and formats ----
+    int32_t getMovieVersion();
+    // Twips to layout units along x (or y when 'vertical').
+    int32_t toLayoutUnits(int32_t twips, bool vertical);
+    double layoutToPixels(int32_t value);
+    // The index of an equal entry, appending one; -1 when the table is full
+    // even after dropping the entries no character uses.
+    int32_t internCharFormat(const ECharFormat& f);
+    int32_t internParaFormat(const EParaFormat& f);
+    const ECharFormat* charFormatAt(int32_t index) const { return m_charFormats.at(index); }
+    const EParaFormat* paraFormatAt(int32_t index) const { return m_paraFormats.at(index); }
+    int32_t charFormatCount() const { return m_charFormats.count(); }
+    int32_t paraFormatCount() const { return m_paraFormats.count(); }
+    bool isReadOnly() const { return (flags & kReadOnly) || hasStyleSheet; }
+    void setTextColor(uint32_t colour);
+
+    // ---- Lines ----
+    int32_t lineCount() const { return int32_t(m_lines.size()); }
+    int32_t length() const { return m_length; }
+    ELine& line(int32_t index) { return *m_lines[size_t(index)]; }
+    const ELine& line(int32_t index) const { return *m_lines[size_t(index)]; }
+    bool insertLine(int32_t index);
+    void deleteLines(int32_t first, int32_t last);
+    void adjustLength(int32_t delta) { m_length += delta; }
+
+    // ---- Queries ----
+    // The line of pos and the offset in it; past the end of a text that ends
+    // with a paragraph break, (lineCount, 0).
+    void findLineOfChar(int32_t pos, int32_t& lineIndex, int32_t& offset) const;
+    int32_t charIndex(int32_t lineIndex, int32_t offset) const;
+    int32_t lineLength(int32_t index) const;
+    int32_t getLineLength(int32_t index) const;
+    int32_t lineIndexOfChar(int32_t pos) const;
+    int32_t lineOffset(int32_t lineIndex) const;
+    int32_t paragraphBegin(int32_t pos) const;
+    int32_t paragraphEnd(int32_t pos) const;
+    int32_t paragraphLength(int32_t pos) const;
+    // The line's units; trailing paragraph breaks become one 13 when the
+    // line holds at least two units. False outside the lines.
+    bool getLineText(int32_t index, std::u16string& out) const;
+    // Units begin..end-1 without any 13, each 10 written as the first unit of
+    // 'lfReplacement' when one is given.
+    std::u16string getTextRange16(int32_t begin, int32_t end, const char16_t* lfReplacement) const;
+    struct Run {
+        int32_t begin, end;
+    };
+    // Maximal stretches of one (character, paragraph) format pair.
+    std::vector<Run> getTextRuns(int32_t begin, int32_t end) const;
+
+    // ---- Editing ----
+    // Replaces the selection with n units; false when the format tables are
+    // full (the text is then unchanged).
+    bool insertText(const char16_t* units, int32_t n, bool userInput, bool deferScroll);
+    // False when a listener cancelled the character.
+    bool typeCharacter(uint16_t code);
+    // Deletes characters begin..end-1 (clamped), joining lines where a
+    // paragraph break goes.
+    void deleteRange(int32_t begin, int32_t end);
+    // The selection, kept off the middle of a surrogate pair; the caret is
+    // the end.
+    void setSelection(int32_t begin, int32_t end, bool deferScroll, bool takeFormats);
+    int32_t selectionBegin() const { return m_selectionBegin; }
+    int32_t selectionEnd() const { return m_selectionEnd; }
+    bool cut();
+    bool copy();
+    bool paste();
+    void selectAll(bool deferScroll);
+    bool isRichTextEditor() const { return !(flags & kPassword); }
+    bool isEditable() const { return !isReadOnly(); }
+    bool canCut() const;
+    bool canCopy() const;
+    bool canPaste() const;
+    bool canClear() const;
+
+    // ---- Owner, player, device ----
+    SObject* owner() const { return m_owner; }
+    CorePlayer* player() const { return m_player; }
+    ScriptPlayer* movie() const { return m_movie; }
+    EDevice& device() { return *m_device; }
+    FieldServices* services() const { return m_services; }
+
+    // The definition's and the engine's state (Part names kept as fields).
+    uint32_t flags = 0;
+    bool formatsChanged = true;
+    SRECT layoutRect;
+    SRECT bounds;
+    bool boundsChanged = false;
+    SRECT reportedRect;
+    int32_t scrollV = 0;
+    int32_t scrollH = 0;
+    bool textBoundsValid = false;
+    bool layoutMatrixInvertible = true;
+    int32_t cachedTextWidth = -1;
+    int32_t cachedMaxLineHeight = -1;
+    int32_t caretX = 0;
+    EParaFormat paraFormat;
+    EParaFormat savedParaFormat;
+    bool formatFromText = false;
+    // The restrict pattern typing and pasting go through.
+    std::u16string restrictPattern;
+    bool hasRestrict = false;
+    int32_t autoSize = kAutoSizeNone;
+    int32_t maxChars = 0;
+    std::string variableName;
+    std::string initialText;
+    bool hasInitialText = false;
+    ECharFormat charFormat;
+    ECharFormat savedCharFormat;
+    int32_t lastSelectionBegin = 0, lastSelectionEnd = 0;
+    bool dragSelecting = false;
+    uint32_t borderColor = 0xff000000;
+    uint32_t backgroundColor = 0xffffffff;
+    bool selectAfterInsertAll = false;
+    bool keepSelectionOnInsert = false;
+    bool hasStyleSheet = false;
+    ColorTransform colorTransform;
+    MATRIX layoutMatrix;
+    MATRIX pixelMatrix;
+    // The native editor of the display list is in its selection mode.
+    bool nativeSelectionMode = false;
+
+private:
+    RichEdit(KKgc::GC* gc, CorePlayer* player, ScriptPlayer* movie, SObject* owner, FieldServices* services);
+    void initialise(const ECharFormat* format);
+    void setMatricesForFormat();
+    void readDefinition();
+    template <class Table>
+    bool compactTable(Table& table, uint16_t EChar::*index);
+    bool compactCharFormats();
+    bool compactParaFormats();
+    void accountMemory();
+    // Units of the insertion that pass the glyph and restrict filters.
+    std::vector<EChar> filterUnits(const char16_t* units, int32_t n, bool userInput, uint16_t charIndex, uint16_t paraIndex);
+    void insertSegments(const std::vector<EChar>& chars, bool userInput, bool overwrite, int32_t& caret);
+    bool insertUserText(const std::u16string& text);
+    void scrollToCaret() { }
+
+    KKgc::GC* m_gc;
+    CorePlayer* m_player;
+    ScriptPlayer* m_movie;
+    SObject* m_owner;
+    FieldServices* m_services;
+    std::unique_ptr<EDevice> m_device;
+    std::vector<std::unique_ptr<ELine>> m_lines;
+    int32_t m_length = 0;
+    FormatTable<ECharFormat, charFormatsEqual, charFormatHash> m_charFormats;
+    FormatTable<EParaFormat, paraFormatsEqual, paraFormatHash> m_paraFormats;
+    int32_t m_selectionBegin = 0, m_selectionEnd = 0;
+    int32_t m_movieVersion = 0;
+    size_t m_reportedBytes = 0;
+};
+
+} // namespace coreplayer::text
