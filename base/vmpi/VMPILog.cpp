@@ -14,6 +14,11 @@ void VMPI_setLogCallback(VMPI_LogCallback callback)
     s_logCallback.store(callback, std::memory_order_release);
 }
 
+VMPI_LogCallback VMPI_logCallback()
+{
+    return s_logCallback.load(std::memory_order_acquire);
+}
+
 void VMPI_debugLog(const char* text)
 {
     if (VMPI_LogCallback callback = s_logCallback.load(std::memory_order_acquire)) {

@@ -7,6 +7,8 @@ using VMPI_LogCallback = void (*)(const char* text);
 
 // Replaces the log destination (null: standard output). Process-wide.
 void VMPI_setLogCallback(VMPI_LogCallback callback);
+// The destination set last (null: standard output).
+VMPI_LogCallback VMPI_logCallback();
 
 // Passes 'text' to the log callback, or writes it to standard output.
 void VMPI_debugLog(const char* text);

@@ -1,5 +1,7 @@
 #include "player/core/CTGlobals.h"
 
+#include "player/core/DiagnosticLog.h"
+
 #include "base/Clock.h"
 #include "base/FatalStop.h"
 #include "base/text/strings/ZolvoString.h"
@@ -13,6 +15,7 @@
 #include "platform/security/SecureRandomSource.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "player/core/ConfigFiles.h"
+#include "player/core/DiagnosticLog.h"
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerList.h"
 #include "player/core/platform/LinuxPlayer.h"
@@ -100,6 +103,9 @@ void CTGlobals::createOwnedHeap()
 
 void CTGlobals::startup()
 {
+    // The heap's first lines are held until the configuration says where the log goes.
+    if (!m_diagnosticLog)
+        m_diagnosticLog = std::make_unique<DiagnosticLog>();
     GCHeap::initGlobalLockOnce();
     m_startTime = base::wallMillis();
     createOwnedHeap();
@@ -152,6 +158,8 @@ void CTGlobals::build()
     // The platform part: publish, read the files from the bundle.
     s_current.store(this, std::memory_order_release);
     readConfiguration();
+    if (m_diagnosticLog)
+        m_diagnosticLog->route(m_traceRedirect != nullptr);
     m_backgroundThreads->setDisabled(m_settings.disableMulticoreRenderer);
     // The logging file manager and the log categories.
     m_loggingFileManager = std::make_unique<platform::CTFileManager>(m_options.sandboxRoot, m_settings.useBrokerProcess);
@@ -201,6 +209,8 @@ void CTGlobals::release()
     m_configDirectory.clear();
     m_gpuInfoFile.clear();
     m_traceRedirect.reset();
+    if (m_diagnosticLog)
+        m_diagnosticLog->route(false);   // the trace log is closed
     setLoggingFileManager(nullptr);
     m_loggingFileManager.reset();
     setLogCategoryMask(0);

@@ -37,6 +37,7 @@ class CTFileManager;
 namespace coreplayer {
 
 class CorePlayer;
+class DiagnosticLog;
 class OOMListener;
 class PlayerList;
 class TraceRedirect;
@@ -79,6 +80,8 @@ public:
     // Once, after construction: the owned heap (when none exists) and the
     // globals lock. Stops the process when the heap's cookie cannot be drawn.
     void startup();
+    // The process's diagnostic log from startup on (null before).
+    const DiagnosticLog* diagnosticLog() const { return m_diagnosticLog.get(); }
     void initialize();
     void shutdown();
     // After the last player is gone: the leak report and the owned heap.
@@ -154,6 +157,7 @@ private:
     void readConfiguration();
 
     GlobalsOptions m_options;
+    std::unique_ptr<DiagnosticLog> m_diagnosticLog;
     const base::Clock* m_clock;
     uint64_t m_clockStartNanos;
     PlayerFactory m_playerFactory;

@@ -15,6 +15,7 @@
 #include "render/bitmaps/pixelops/PixelSource.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
 #include "render/raster/bitmap/BitmapFill.h"
+#include "render/raster/blend/FilterList.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/RasterPool.h"
@@ -143,9 +144,13 @@ void drawCoreIntoStore(LockablePixelStore& store, SBitmapCore& core, const Bitma
     what.colorTransform = s.colorTransform;
     RectangleTarget target;
     target.antialias = factor;
+    // The draw's blend mode is the one level of the shape's layer stack.
+    FilterList layers;
+    if (s.hasBlendMode && s.blendMode > 1)
+        layers.push(s.blendMode, nullptr);
     core.lockBits(false);
     if (drawBitmapRectangle(what, s.matrix, target, s.matrix.isFloat(), &context, source, edges, pool) && edges) {
-        context.addShape(edges, &source, 0, nullptr);
+        context.addShape(edges, &source, 0, &layers);
         context.flush();
     }
     core.unlockBits();

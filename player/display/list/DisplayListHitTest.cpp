@@ -4,6 +4,8 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/PointerInputGate.h"
+#include "player/display/list/StageViewPort.h"
 #include "player/display/node/NearHit.h"
 #include "player/display/surface/RenderSurface.h"
 
@@ -50,6 +52,13 @@ bool drawnBelow(const SObject* below, const SObject* above)
     return false;
 }
 
+// A list without a view, or with one that never withholds, is not asked.
+bool pointerInputWithheld(const StageViewPort* view)
+{
+    const auto* gate = dynamic_cast<const PointerInputGate*>(view);
+    return gate && gate->isPointerInputWithheld();
+}
+
 } // namespace
 
 SPOINT DisplayList::toSubsamples(const SPOINT& viewTwips) const
@@ -78,12 +87,12 @@ bool DisplayList::keepsHitOverCandidate(SObject* hit, SObject* candidate, int32_
     const int64_t candidateArea = areaOf(c);
     if (candidateArea <= 0 || double(areaOf(r)) / double(candidateArea) <= kAreaRatio)
         return true;
-    return bestDistance >= kNearKeepTwips * antialiasFactor() / kTwipsPerPixel;
+    return bestDistance >= kNearKeepDistance;
 }
 
 SObject* DisplayList::hitTest(const SPOINT& viewTwips)
 {
-    if (!m_roots.root)
+    if (!m_roots.root || pointerInputWithheld(m_view))
         return nullptr;
     const SPOINT point = toSubsamples(viewTwips);
     if (!containsPoint(m_surface->bounds(), point))

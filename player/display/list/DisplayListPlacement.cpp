@@ -11,9 +11,11 @@
 #include "player/display/node/SObject.h"
 #include "player/display/node/VersionRules.h"
 #include "player/display/surface/RenderSurface.h"
+#include "player/display/surface/Surface3D.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/loading/parser/StreamParser.h"
+#include "render/raster/geometry3d/Matrix3DMath.h"
 
 #include <climits>
 #include <string>
@@ -304,10 +306,18 @@ SObject* DisplayList::modifyObject(CorePlayer* player, SObject* parent, const Pl
             node->setCharacter(record.character, (record.character->flags & SCharacter::kFlagRuntime) != 0);
     }
     if (record.has(PlaceRecord::kHasMatrix)) {
-        // A node drawn through a 3D transform takes the matrix into that
-        // transform once 3D transforms exist; until then it is stored alike.
-        node->matrix() = record.matrix;
-        node->recomputeScaleAndRotation();
+        if (node->is3D()) {
+            // A node drawn in 3D keeps its 2-D matrix at the identity: the
+            // placed matrix becomes its 3D transform, z scale 1.
+            Surface3D& transform = *node->aux().cacheSurface->surface3D();
+            Matrix3DMath::fromMATRIX(transform.matrix, record.matrix, 1.0f);
+            transform.matrixValid = false;
+            transform.invalidateComponents();
+            node->aux().cacheSurface->setCacheDirty(true);
+        } else {
+            node->matrix() = record.matrix;
+            node->recomputeScaleAndRotation();
+        }
     }
     if (record.has(PlaceRecord::kHasColorTransform))
         node->setColorTransform(record.colorTransform);

@@ -16,8 +16,9 @@ class SObject;
 
 // The search reaches 40 twips (two pixels) beside the point.
 constexpr int32_t kNearHitTwips = 40;
-// A near candidate replaces a hit only when it lies closer than 20 twips.
-constexpr int32_t kNearKeepTwips = 20;
+// A near candidate replaces a hit only when it lies closer than this, in
+// device units (sub-samples) whatever the anti-alias factor.
+constexpr int32_t kNearKeepDistance = 20;
 
 struct NearPointProbe {
     SPOINT point;

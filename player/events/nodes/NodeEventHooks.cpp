@@ -8,6 +8,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/events/broadcast/ScriptBroadcasts.h"
 #include "player/events/helpers/EventHelpers.h"
+#include "player/events/pointer/PointerInput.h"
 #include "player/events/types/EventTypeIndex.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -154,8 +155,7 @@ void NodeEventHooks::dispatch(SObject* target, NodeEvent event, bool bubbles)
 
 void NodeEventHooks::attachSubtreeListeners(SObject* node) { EventDispatcherObject::attachSubtreeListeners(node); }
 
-// The events layer keeps no saved pointer path yet: nothing to rebuild.
-void NodeEventHooks::subtreeLeaving(SObject*) { }
+void NodeEventHooks::subtreeLeaving(SObject* node) { PointerInput::subtreeLeaving(node->player(), node); }
 
 int8_t NodeEventHooks::clipMember(const SObject* node, std::string_view name)
 {

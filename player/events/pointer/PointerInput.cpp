@@ -4,10 +4,14 @@
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
+#include "player/display/render/Units.h"
+#include "player/display/surface/RenderSurface.h"
+#include "player/display/surface/Surface3D.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
+#include "render/raster/geometry3d/Matrix3DMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +144,21 @@ void PointerInput::pathOf(SObject* node, Path& out) const
         if (objectOf(n))
             out.add(n);
     }
+}
+
+void PointerInput::saveRollOverPath(SObject* node)
+{
+    SObject* over = slot(kOver);
+    if (!node || !over || !(over == node || over->isDescendantOf(node)))
+        return;
+    m_roots.savedPath->clear();
+    pathOf(over, *m_roots.savedPath);
+}
+
+void PointerInput::subtreeLeaving(CorePlayer* player, SObject* node)
+{
+    if (auto* input = dynamic_cast<PointerInput*>(player ? player->pointerInput() : nullptr))
+        input->saveRollOverPath(node);
 }
 
 void PointerInput::dropCommonOuterPart(Path& a, Path& b)
@@ -655,6 +674,10 @@ void PointerInput::updateDrag(const SPOINT& pointer)
     SObject* parent = node->parent();
     if (!parent)
         return;
+    if (drawnIn3D(node)) {
+        updateDrag3D(node, pointer);
+        return;
+    }
     // Parent space to stage twips (M) and back (I), through the parent chain.
     auto toStage = [&](int32_t x, int32_t y) { return parent->localToGlobal(TwipsPoint(x, y)).p; };
     auto toLocal = [&](const SPOINT& p) { return parent->globalToLocal(TwipsPoint(p)).p; };
@@ -688,6 +711,66 @@ void PointerInput::updateDrag(const SPOINT& pointer)
     m.ty = next.y;
     node->modify(SObject::kChanged);
     m_drag.origin = newPointer;
+    updateDropTarget();
+}
+
+bool PointerInput::drawnIn3D(const SObject* node)
+{
+    for (const SObject* n = node; n && n->parent(); n = n->parent()) {
+        if (n->is3D())
+            return true;
+    }
+    return false;
+}
+
+void PointerInput::updateDrag3D(SObject* node, const SPOINT& pointer)
+{
+    // The pointer and the origin on the node's own plane, then through the
+    // node's 3D matrix (rows 0 and 1, the translation row) into its parent.
+    const SPOINT p = node->globalToLocal(TwipsPoint(pointer)).p;
+    const SPOINT o = node->globalToLocal(TwipsPoint(m_drag.origin)).p;
+    Surface3D* own = node->is3D() ? node->aux().cacheSurface->surface3D() : nullptr;
+    Matrix44 m;
+    if (own)
+        m = own->matrix;
+    else
+        Matrix3DMath::fromMATRIX(m, node->matrix(), 1.0f);
+    double x, y, z;
+    if (m_drag.lockCenter) {
+        x = p.x * double(m[0]) + p.y * double(m[4]) + m[12];
+        y = p.x * double(m[1]) + p.y * double(m[5]) + m[13];
+        z = p.x * double(m[2]) + p.y * double(m[6]) + m[14];
+    } else {
+        const double dx = double(p.x) - o.x, dy = double(p.y) - o.y;
+        x = m[12] + dx * m[0] + dy * m[4];
+        y = m[13] + dx * m[1] + dy * m[5];
+        z = m[14] + dx * m[2] + dy * m[6];
+    }
+    SPOINT origin = pointer;
+    if (!m_drag.bounds.isEmpty()) {
+        const double cx = std::clamp(x, double(m_drag.bounds.xmin), double(m_drag.bounds.xmax));
+        const double cy = std::clamp(y, double(m_drag.bounds.ymin), double(m_drag.bounds.ymax));
+        // Without the centre locked, a held coordinate keeps the old origin's.
+        if (!m_drag.lockCenter && cx != x)
+            origin.x = m_drag.origin.x;
+        if (!m_drag.lockCenter && cy != y)
+            origin.y = m_drag.origin.y;
+        x = cx;
+        y = cy;
+    }
+    if (own) {
+        own->matrix[12] = float(x);
+        own->matrix[13] = float(y);
+        own->matrix[14] = float(z);
+        own->matrixValid = false;
+        own->invalidateComponents();
+        node->aux().cacheSurface->setCacheDirty(true);
+    } else {
+        node->matrix().tx = int32_t(std::lround(x));
+        node->matrix().ty = int32_t(std::lround(y));
+    }
+    node->modify(SObject::kChanged);
+    m_drag.origin = origin;
     updateDropTarget();
 }
 

@@ -78,6 +78,12 @@ public:
     void updateDrag(const SPOINT& pointer);
     // The node under the dragged one at the last pointer position.
     void updateDropTarget();
+    // 'node' is about to leave its parent: when the pointer-over node lies
+    // in its subtree, the path the next move rolls out of is saved now,
+    // while the ancestors can still be found.
+    void saveRollOverPath(SObject* node);
+    // The same for the player's pointer input, when it is a PointerInput.
+    static void subtreeLeaving(CorePlayer* player, SObject* node);
     SObject* draggedNode() const;
     SObject* dropTarget() const;
 
@@ -127,6 +133,10 @@ private:
         const char* rollOut;
     };
 
+    // The node or an ancestor below the list root is drawn in 3D.
+    static bool drawnIn3D(const SObject* node);
+    // The drag step of such a node: on its own plane, through its 3D matrix.
+    void updateDrag3D(SObject* node, const SPOINT& pointer);
     SObject* slot(uint32_t index) const;
     void setSlot(uint32_t index, SObject* node);
     uint32_t newSlot();

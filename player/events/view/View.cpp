@@ -116,6 +116,17 @@ bool View::filtersConsume(int kind, int32_t x, int32_t y)
 
 bool View::refusesInput() const { return m_player->isClosing() || m_player->contentAborted(); }
 
+void View::setPointerInputWithheld(bool withheld)
+{
+    if (withheld && !m_player->allowsPointerWithhold())
+        return;
+    if (withheld == m_pointerInputWithheld)
+        return;
+    m_pointerInputWithheld = withheld;
+    m_displayList->clearHitTestCache();
+    m_player->pointerWithholdChanged(withheld);
+}
+
 bool View::pointerBlocked() const { return !input().mouseInputEnabled || input().modal; }
 
 void View::setProcessButtonDown(bool down) { m_player->globals().setMouseButtonDown(down); }

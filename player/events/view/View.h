@@ -9,6 +9,7 @@
 // mouseDoubleClick(2). Every entry answers whether it handled the input.
 // Main thread only.
 
+#include "player/display/list/PointerInputGate.h"
 #include "player/display/list/StageViewPort.h"
 #include "player/events/ime/ViewIme.h"
 #include "player/events/view/ViewClient.h"
@@ -42,7 +43,7 @@ struct TouchSample;
 
 class ZolvoKey;
 
-class View final : public StageViewPort {
+class View final : public StageViewPort, public PointerInputGate {
 public:
     // Cursor kinds.
     static constexpr int kCursorHidden = 0;
@@ -119,6 +120,10 @@ public:
     void notifyNoTextFocus() override { }
     void setRelatedFocusObject(const void* object) override { m_relatedFocusObject = object; }
     VideoPlane* compositedVideoPlane() override { return m_videoPlanes.compositedPlane(); }
+    bool isPointerInputWithheld() const override { return m_pointerInputWithheld; }
+    // Starts or stops withholding pointer input from the display list (only
+    // where the player allows it); the player hears of each change.
+    void setPointerInputWithheld(bool withheld);
     const void* relatedFocusObject() const { return m_relatedFocusObject; }
     // Renders and presents now (refresh mode 1); set by the shell that presents.
     void setRenderNow(void (*render)(View&)) { m_renderNow = render; }
@@ -317,6 +322,7 @@ private:
     bool m_creatingContext = false;
     bool m_allowHardware = true;
     bool m_hardwarePlanesDisabled = true;
+    bool m_pointerInputWithheld = false;
 };
 
 } // namespace coreplayer

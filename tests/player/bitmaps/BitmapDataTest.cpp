@@ -332,5 +332,25 @@ TEST(BitmapDataDraw, ColourTransformTermsKeepTheirLow16Bits)
     });
 }
 
+// A BitmapData source blends with the target's pixels by the draw's blend
+// mode, as a display object source does.
+TEST(BitmapDataDraw, ABitmapSourceBlendsByTheBlendMode)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        struct Case {
+            const char* mode;
+            uint32_t pixel;
+        };
+        // Source 0x804020 over target 0x4080c0.
+        for (Case c : {Case {"normal", 0x804020}, Case {"multiply", 0x202018}, Case {"add", 0xc0c0e0},
+                       Case {"difference", 0x4040a0}, Case {"darken", 0x404020}}) {
+            Atom source = bitmapData(w, 2, 2, false, 0xff804020);
+            Atom target = bitmapData(w, 2, 2, false, 0xff4080c0);
+            w.call(target, "draw", { source, qorex::kNullObjectAtom, qorex::kNullObjectAtom, w.str(c.mode) });
+            EXPECT_EQ(u32(w, w.call(target, "getPixel", { w.num(1), w.num(1) })), c.pixel) << c.mode;
+        }
+    });
+}
+
 } // namespace
 } // namespace coreplayer::test

@@ -1,8 +1,10 @@
 #include "base/FaultInjection.h"
+#include "base/vmpi/VMPILog.h"
 #include "base/vmpi/VMPIThreads.h"
 #include "gc/collector/GC.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
+#include "player/core/DiagnosticLog.h"
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerList.h"
 #include "player/core/platform/TestPlayer.h"
@@ -104,6 +106,42 @@ TEST(CTGlobals, LeakReportOfACleanRunIsExactlyZeroBytes)
     globals->terminate();
     EXPECT_EQ(GCHeap::instance(), nullptr);
     EXPECT_EQ(world.sandbox.read("Documents/Logs/leaks.txt"), "Leaked bytes: 0");
+}
+
+// The owned heap logs its list cookie before any configuration is read: the
+// line waits, then goes to the trace log when kk.cfg opens one, and never to
+// the terminal otherwise.
+TEST(CTGlobals, TheDiagnosticLogWaitsForTheSettingsAndFollowsThem)
+{
+    const std::string line = "Vector smash protection is enabled.\n";
+    VMPI_LogCallback before = VMPI_logCallback();
+    struct Case {
+        bool traced;
+        DiagnosticLog::Destination destination;
+    };
+    for (Case c : {Case {true, DiagnosticLog::Destination::TraceLog}, Case {false, DiagnosticLog::Destination::SystemLog}}) {
+        SCOPED_TRACE(c.traced);
+        GlobalsSandbox world(ConfigFiles {c.traced ? "TraceOutputFileEnable=1\n" : ""});
+        testing::internal::CaptureStderr();
+        auto globals = world.start(c.traced, true);
+        ASSERT_NE(globals->diagnosticLog(), nullptr);
+        EXPECT_EQ(globals->diagnosticLog()->held(), line);
+        globals->initialize();
+        EXPECT_EQ(globals->diagnosticLog()->destination(), c.destination);
+        EXPECT_EQ(globals->diagnosticLog()->held(), "");
+        KKgcLog("after %d\n", 1);
+        globals->shutdown();
+        globals->terminate();
+        const std::string terminal = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(terminal.find("smash"), std::string::npos) << terminal;
+        EXPECT_EQ(terminal.find("after 1"), std::string::npos) << terminal;
+        if (c.traced)
+            EXPECT_EQ(world.sandbox.read("Documents/Logs/zolvolog.txt"), line + "after 1\n");
+        else
+            EXPECT_FALSE(world.sandbox.exists("Documents/Logs/zolvolog.txt"));
+        globals.reset();
+        EXPECT_EQ(VMPI_logCallback(), before);
+    }
 }
 
 TEST(CTGlobals, CreatePlayerOnAnAbortedHeapGivesNullAndKeepsTheCount)

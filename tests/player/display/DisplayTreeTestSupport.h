@@ -192,8 +192,14 @@ public:
             listener(target, event);
     }
     void attachSubtreeListeners(SObject*) override { ++listenerAttachments; }
-    void subtreeLeaving(SObject*) override { }
+    void subtreeLeaving(SObject* node) override
+    {
+        if (leaving)
+            leaving(node);
+    }
 
+    // Called as a subtree is about to leave its parent.
+    std::function<void(SObject*)> leaving;
     std::vector<RecordedEvent> events;
     std::vector<int32_t> detached;
     std::vector<int32_t> buttonStates;

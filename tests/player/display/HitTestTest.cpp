@@ -5,6 +5,8 @@
 
 #include "player/display/character/ButtonRecords.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/PointerInputGate.h"
+#include "player/display/list/StageViewPort.h"
 #include "player/display/node/NearHit.h"
 #include "player/display/surface/RenderSurface.h"
 #include "tests/player/display/RenderFixture.h"
@@ -233,12 +235,15 @@ TEST(HitTest, ATouchBesideASmallSpriteReachesItThroughTheNearSearch)
 
 // A large sprite R under the point and a small sprite C beside it inside
 // R's bounds: C replaces R only when R's area is more than twice C's, the
-// point is within a pixel of C, and (from version 17) C is drawn above R.
+// point lies less than 20 sub-samples from C, and (from version 17) C is
+// drawn above R. The search reaches two pixels: 8 sub-samples at factor 4,
+// never 20; 32 at factor 16, where 20 sub-samples are 1.25 pixels.
 TEST(HitTest, ANearCandidateAgainstALargeHit)
 {
     struct Case {
         const char* name;
         int32_t version;
+        int32_t factor;
         SRECT large;
         int32_t candidateDepth;
         double x;
@@ -246,14 +251,21 @@ TEST(HitTest, ANearCandidateAgainstALargeHit)
     };
     const SRECT big = pixels(0, 0, 200, 200);
     const Case cases[] = {
-        { "more than twice the area", 10, big, 2, 102.25, "C" },
-        { "a pixel away keeps the hit", 10, big, 2, 103, "R" },
-        { "not twice the area", 10, { 2000, 2050, 2000, 2050 }, 2, 102.25, "R" },
-        { "version 17: drawn above", 17, big, 2, 102.25, "C" },
-        { "version 17: drawn below", 17, big, 0, 102.25, "R" },
+        { "more than twice the area", 10, 4, big, 2, 102.25, "C" },
+        { "factor 4: a pixel is 4 sub-samples, under 20", 10, 4, big, 2, 103, "C" },
+        { "factor 16: 18 sub-samples", 10, 16, big, 2, 103.1875, "C" },
+        { "factor 16: 20 sub-samples keep the hit", 10, 16, big, 2, 103.25, "R" },
+        { "not twice the area", 10, 4, { 2000, 2050, 2000, 2050 }, 2, 102.25, "R" },
+        { "version 17: drawn above", 17, 4, big, 2, 102.25, "C" },
+        { "version 17: drawn below", 17, 4, big, 0, 102.25, "R" },
     };
     for (const Case& c : cases) {
         HitScene t(c.version);
+        if (c.factor != 4) {
+            t.list->setAntialiasFactor(c.factor);
+            MATRIX::setScaleFloat(float(c.factor) / kPx, float(c.factor) / kPx, t.list->stageMatrix());
+            t.list->requestFullUpdate();
+        }
         t.clip(nullptr, 1, c.large, "R");
         t.clip(nullptr, c.candidateDepth, pixels(100, 100, 102, 102), "C");
         EXPECT_EQ(t.at(c.x, 100), c.expected) << c.name;
@@ -277,6 +289,34 @@ TEST(HitTest, AreasOfFarOffNodesDoNotWrapAndZeroAreaCandidatesLose)
         ASSERT_TRUE(hit);
         EXPECT_EQ(hit->name(), zeroWidth ? "R" : "C");
     }
+}
+
+// A view that answers the client rectangle of the stage and may withhold
+// pointer input.
+class WithholdingPort final : public StageViewPort, public PointerInputGate {
+public:
+    void getClientRect(SRECT& out) override { out = { 0, 300, 0, 200 }; }
+    void getUnscaledClientRect(SRECT& out) override { out = { 0, 300, 0, 200 }; }
+    bool isFullScreen() override { return false; }
+    bool isPointerInputWithheld() const override { return withheld; }
+    bool withheld = false;
+};
+
+TEST(HitTest, NothingIsHitWhileTheViewWithholdsPointerInput)
+{
+    HitScene t;
+    t.clip(nullptr, 1, pixels(0, 0, 20, 20), "A");
+    EXPECT_EQ(t.at(5, 5), "A");   // a list without a view has no one to ask
+    WithholdingPort port;
+    t.list->setView(&port);
+    EXPECT_EQ(t.at(5, 5), "A");
+    port.withheld = true;
+    t.drawer.draws.clear();
+    EXPECT_EQ(t.at(5, 5), "-");
+    EXPECT_TRUE(t.drawer.draws.empty()) << "no walk while withheld";
+    port.withheld = false;
+    EXPECT_EQ(t.at(5, 5), "A");
+    t.list->setView(nullptr);
 }
 
 TEST(HitTest, TheCacheAnswersARepeatedPointUntilTheHitLeaves)

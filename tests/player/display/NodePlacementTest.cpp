@@ -1,6 +1,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/PlaceRecord.h"
 #include "player/display/surface/RenderSurface.h"
+#include "player/display/surface/Surface3D.h"
 #include "player/display/timeline/ActionList.h"
 #include "tests/player/display/DisplayTreeTestSupport.h"
 
@@ -217,6 +218,35 @@ TEST(NodePlacement, ModifyChangesOnlyTheNodeAtTheDepth)
         EXPECT_EQ(c.node->matrix().tx, 77);
         EXPECT_TRUE(c.node->flags() & SObject::kChanged);
     }
+}
+
+TEST(NodePlacement, AModifiedMatrixOfA3DNodeBecomesIts3DTransform)
+{
+    TreeFixture t({}, 10);
+    SCharacter* shape = t.character(kCharShape);
+    SObject* flat = t.place(t.root(), shape, 1);
+    SObject* deep = t.place(t.root(), shape, 2);
+    deep->make3DContainer();
+    ASSERT_TRUE(deep->is3D());
+    for (SObject* n : {flat, deep}) {
+        PlaceRecord m = TreeFixture::record(shape, n->depth());
+        m.flags &= ~PlaceRecord::kHasCharacter;
+        MATRIX::set(m.matrix, 2.0, 0.0, 0.0, 3.0, 77, -40);
+        ASSERT_EQ(DisplayList::modifyObject(t.player, t.root(), m), n);
+    }
+    EXPECT_EQ(flat->matrix().tx, 77);
+    EXPECT_FALSE(flat->is3D());
+    // The 3D node's own matrix stays the identity; its transform takes the
+    // placed one with z scale 1.
+    EXPECT_EQ(deep->matrix().tx, 0);
+    EXPECT_EQ(deep->matrix().ty, 0);
+    const Matrix44& m3 = deep->aux().cacheSurface->surface3D()->matrix;
+    EXPECT_FLOAT_EQ(m3[0], 2.0f);
+    EXPECT_FLOAT_EQ(m3[5], 3.0f);
+    EXPECT_FLOAT_EQ(m3[10], 1.0f);
+    EXPECT_FLOAT_EQ(m3[12], 77.0f);
+    EXPECT_FLOAT_EQ(m3[13], -40.0f);
+    EXPECT_TRUE(deep->aux().cacheSurface->cacheDirty());
 }
 
 TEST(NodePlacement, FilterOptionsReplaceTheOpaqueOptionByContentVersion)

@@ -430,15 +430,15 @@ TEST_F(DebuggerHelperTest, MessagesCarryTheirTemplates)
     dispatchIOErrorEvent(d, str("ioError"), false, false, 2032, str("http://h/x"));
     dispatchStatusEvent(d, str("status"), false, false, nullptr, str("error"));
     ASSERT_EQ(h.lines.size(), 2u);
-    EXPECT_EQ(h.lines[0], "Error #2044: Unhandled IOErrorEvent:. text=Error #2032");
+    EXPECT_EQ(h.lines[0], "Error #2044: Unhandled IOErrorEvent:. text=Error #2032: Stream Error.");
     EXPECT_EQ(h.lines[1], "Error #2044: Unhandled StatusEvent:. level=error, code=");
 
     std::string seen;
     add(d, "ioError", handleOf(newRecorder([&](EventObject* e) { seen = text(get(e, "text")); })));
     dispatchIOErrorEvent(d, str("ioError"), false, false, 2032, str("http://h/x"));
-    EXPECT_EQ(seen, "Error #2032 URL: http://h/x");
+    EXPECT_EQ(seen, "Error #2032: Stream Error. URL: http://h/x");
     dispatchIOErrorEventForFile(d, str("ioError"), false, false, 2032, str("/tmp/f"));
-    EXPECT_EQ(seen, "Error #2032 file: /tmp/f");
+    EXPECT_EQ(seen, "Error #2032: Stream Error. file: /tmp/f");
 
     OxmObject* error = keep(construct(top->getBuiltinClass(BuiltinClassId::Error), {s("late")}));
     add(d, "asyncError", handleOf(newRecorder([&](EventObject* e) {

@@ -5,6 +5,10 @@
 
 #include "tests/player/events/PointerLogFixture.h"
 
+#include "player/display/surface/RenderSurface.h"
+#include "player/display/surface/Surface3D.h"
+#include "render/raster/geometry3d/Matrix3DMath.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -147,6 +151,32 @@ TEST_F(PointerInputTest, RollOverPathsBetweenSiblingsAndOffTheContent)
     EXPECT_EQ(events(), "mouseOut(B) rollOut(C) rollOut(B)");
 }
 
+// The pointer is over B when script takes B out of C: the next move rolls out of the
+// path B had, so C (still under the pointer's new target A, or left for
+// nothing) is rolled over or out exactly once.
+TEST_F(PointerInputTest, ARemovedRolloverTargetKeepsItsPathForTheNextMove)
+{
+    struct Case {
+        int32_t x, y;
+        const char* events;
+    };
+    for (Case c : {Case {10, 10, "mouseOut(B) rollOut(B) rollOver(A) mouseOver(A)"},
+                   Case {250, 150, "mouseOut(B) rollOut(B) rollOut(C)"}}) {
+        SObject* container = sprite("C", SRECT::empty());
+        sprite("A", pixels(0, 0, 50, 50), container, 1);
+        SObject* b = sprite("B", pixels(100, 0, 150, 50), container, 2);
+        mouseAt(mouse::kMove, 110, 10);
+        ASSERT_EQ(DisplayList::removeChildNode(player, b, false), TreeEdit::kDone);
+        log.clear();
+        mouseAt(mouse::kMove, c.x, c.y);
+        EXPECT_EQ(events(), c.events) << c.x << "," << c.y;
+        // Off the content again before the next case.
+        DisplayList::removeObject(player, list->root(), container->depth());
+        mouseAt(mouse::kMove, 250, 150);
+        log.clear();
+    }
+}
+
 TEST_F(PointerInputTest, TouchPhases)
 {
     sprite("A", pixels(0, 0, 50, 50), nullptr, 1);
@@ -209,6 +239,38 @@ TEST_F(PointerInputTest, ADragWithBoundsStaysInsideThem)
     ASSERT_TRUE(input->dropTarget());
     EXPECT_TRUE(input->dropTarget()->isDescendantOf(under)) << "the dragged node is not its own drop target";
     EXPECT_EQ(input->draggedNode(), nullptr);
+}
+
+// A node turned 60 degrees about y moves on its own plane: the point the
+// drag grabbed stays under the pointer, and moving across the screen moves
+// the node in depth too. The centre-locked drag puts the node's origin there.
+TEST_F(PointerInputTest, ADragOfANodeDrawnIn3DFollowsThePointerOnItsPlane)
+{
+    for (bool lockCenter : {false, true}) {
+        SCOPED_TRACE(lockCenter);
+        SObject* s = sprite(lockCenter ? "L" : "S", pixels(0, 0, 100, 100), nullptr, lockCenter ? 2 : 1);
+        s->matrix().tx = 60 * kPx;
+        s->matrix().ty = 40 * kPx;
+        s->make3DContainer();
+        Matrix44& m = s->aux().cacheSurface->surface3D()->matrix;
+        Matrix3DMath::prependAxisRotation(m, 1, float(M_PI / 3));
+        // The fixture's root is no stage root: the node takes the list's projection itself.
+        s->setPerspectiveProjection(&list->defaultProjection());
+        ASSERT_TRUE(s->is3D());
+        list->calcRender();
+        mouseAt(mouse::kMove, 80, 60);
+        const SPOINT grabbed = s->globalToLocal(TwipsPoint(80 * kPx, 60 * kPx)).p;
+        input->startDrag(s, lockCenter, false, 0, 0, 0, 0);
+        const float zBefore = m[14];
+        mouseAt(mouse::kMove, 130, 90);
+        const SPOINT watched = lockCenter ? SPOINT {0, 0} : grabbed;
+        const SPOINT at = s->localToGlobal(TwipsPoint(watched)).p;
+        EXPECT_NEAR(at.x, 130 * kPx, 2);
+        EXPECT_NEAR(at.y, 90 * kPx, 2);
+        EXPECT_NE(m[14], zBefore) << "a move across the turned plane goes in depth";
+        EXPECT_EQ(s->matrix().tx, 0) << "the 2-D matrix of a 3D node stays the identity";
+        input->stopDrag();
+    }
 }
 
 } // namespace

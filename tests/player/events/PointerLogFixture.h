@@ -65,6 +65,8 @@ protected:
         stage->m_list = list.get();
         input = std::make_unique<PointerInput>(&h.gc, host);
         player->setPointerInput(input.get());
+        // As the events layer's node hooks do.
+        hooks->leaving = [this](SObject* node) { PointerInput::subtreeLeaving(player, node); };
         view = std::make_unique<View>(player, list.get());
         view->setViewClient(std::make_unique<RecordingViewClient>(300, 200));
         shell = std::make_unique<ShellInput>(*view);

@@ -98,6 +98,9 @@ TEST(TvxProbeCommand, PlayerProbesRunOnAPlayerCoreWithBothBlocks)
          "TypeError #2007: Parameter source must be non-null.\n", ""},
         {"--player --debugger 'Error.getErrorMessage(2000)'", 0, "Error #2000: No active security context.\n", ""},
         {"--player 'Error.getErrorMessage(2000)'", 0, "Error #2000\n", ""},
+        // The player's table is searched first: its 2108 is a missing scene.
+        {"--player --debugger 'new zolvo.display.MovieClip().gotoAndStop(1,\"B\")'", 1,
+         "ArgumentError #2108: Scene B was not found.\n", ""},
         // trace writes its line to the console (standard error).
         {"--player 'trace(1, \"a\", null)'", 0, "undefined\n", "1 a null\n"},
         {"--player 'trace()'", 0, "undefined\n", "\n"},

@@ -62,10 +62,11 @@ private:
     int16_t m_transparent = -1;
     Palette m_globalPalette = {};
 
-    // LZW state.
-    uint16_t m_prefix[kTableSize];
-    uint8_t m_suffix[kTableSize];
-    uint8_t m_stack[kTableSize + 1];
+    // LZW state. The tables start zeroed: a damaged stream can name an entry
+    // it never defined, and that entry must read the same in every decode.
+    uint16_t m_prefix[kTableSize] = {};
+    uint8_t m_suffix[kTableSize] = {};
+    uint8_t m_stack[kTableSize + 1] = {};
     uint32_t m_bitBuffer = 0;
     int32_t m_bitCount = 0;
     uint32_t m_blockLeft = 0;

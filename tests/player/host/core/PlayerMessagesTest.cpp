@@ -4,12 +4,19 @@
 #include "tests/player/host/core/HeadlessCoreFixture.h"
 
 #include "player/host/console/ConsoleLineWriter.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/messages/PlayerErrorMessages.h"
 #include "player/host/oxmcore/UncaughtErrorDispatcher.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorMessageTable.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
 
 namespace coreplayer::test {
 namespace {
@@ -65,9 +72,9 @@ TEST(PlayerMessages, ThePlayerTableIsSortedAndSearchedBeforeTheVms)
         {2193, "Security sandbox violation: %1: %2 cannot access %3."},
         {3769, "Security sandbox violation: Only simple headers can be used with navigateToUrl() or sendToUrl()."},
         {2007, "Parameter %1 must be non-null."},               // the VM's
-        {2108, "The value %1 is not a valid Array length."},   // left to the VM's raiser
+        {2108, "Scene %1 was not found."},                      // the player's, not the VM's
         {1065, "Variable %1 is not defined."},
-        {2002, nullptr},
+        {2009, nullptr},
         {9999, nullptr},
     };
     for (const Case& c : kCases) {
@@ -77,6 +84,129 @@ TEST(PlayerMessages, ThePlayerTableIsSortedAndSearchedBeforeTheVms)
         else
             EXPECT_STREQ(found, c.text) << c.id;
     }
+}
+
+// Every id the player raises by name, with the text its message must carry
+// (null: the id has no template and reads "Error #<id>").
+struct RaisedId {
+    int32_t id;
+    const char* text;
+};
+constexpr RaisedId kRaisedIds[] = {
+        {kNoSecurityContext, "No active security context."},
+        {kTooFewArguments, "Too few arguments were specified; got %1, %2 expected."},
+        {kIncorrectType, "Parameter %1 is of the incorrect type. Should be type %2."},
+        {kAuthoringOnly, "Feature can only be used in Zolvo Authoring."},
+        {kFeatureNotAvailable, "Feature is not available at this time."},
+        {kInvalidBitmapData, "Invalid BitmapData."},
+        {kExitUnavailable, "System.exit is only available in the standalone Zolvo Player."},
+        {kNotADisplayObject, "Class %1 must inherit from DisplayObject to link to a symbol."},
+        {kRootNotSprite, "Class %1 must inherit from Sprite to link to the root."},
+        {kChildIsSelf, "An object cannot be added as a child of itself."},
+        {kNotAChild, "The supplied DisplayObject must be a child of the caller."},
+        {kNavigationFailed, "An error occurred navigating to the URL %1."},
+        {kNegativeParameter, "Parameter %1 must be a non-negative number; got %2."},
+        {kLocalFileToInternet, "Local-with-filesystem QVX file %1 cannot access Internet URL %2."},
+        {kNothingOpen, "This URLStream object does not have a stream opened."},
+        {kStreamError, "Stream Error."},
+        {kInvalidDigest, "An invalid digest was supplied."},
+        {kURLNotFound, "URL Not Found."},
+        {kLoadNeverCompleted, "Load Never Completed."},
+        {kDigestUnsupported, "The digest property is not supported by this load operation."},
+        {kUnhandledErrorId, "Unhandled %1:."},
+        {kSandboxViolation, "Security sandbox violation: %1: %2 cannot access %3."},
+        {kScriptingURLRefused, "Security sandbox violation: %1 cannot evaluate scripting URLs within %2 (allowScriptAccess is %3). Attempted URL was %4."},
+        {kTimerDelayOutOfRange, "The Timer delay specified is out of range."},
+        {kNotImplementedByLoader, "The Loader class does not implement this method."},
+        {kStageAccessRefused, "Security sandbox violation: caller %1 cannot access Stage owned by %2."},
+        {kStageRefuses, "The Stage class does not implement this property or method."},
+        {kFilterRefused, "This filter operation cannot be performed with the specified input parameters."},
+        {kTimelineObjectRenamed, nullptr},
+        {kNotBitmapCharacter, "Classes derived from Bitmap can only be associated with defineBits characters (bitmaps)."},
+        {kDispatchRecursionOverflow, "Event dispatch recursion overflow."},
+        {kAsyncCallbackError, "%1 was unable to invoke callback %2."},
+        {kRefusedHeader, "The HTTP request header %1 cannot be set via Tavola."},
+        {kNotAMovie, "The loading object is not a .qvx file, you cannot request QVX properties from it."},
+        {kNotLoadedEnough, "The loading object is not sufficiently loaded to provide this information."},
+        {kEmptyBytes, "The ByteArray parameter in Loader.loadBytes() must have length greater than 0."},
+        {kSceneNotFound, "Scene %1 was not found."},
+        {kLabelNotFound, "Frame label %1 not found in scene %2."},
+        {kLegacyContentBlocked, "Security.disableOXM1Loading is true so the current load of the Tavola 1.0/2.0 QVX file has been blocked."},
+        {kBytesSecurityDomain, "Parameter %1 must be null."},
+        {kBytesPolicyFile, "Parameter %1 must be false."},
+        {kNotImplementedByLoaderInfo, "The LoaderInfo class does not implement this method."},
+        {kPolicyFileNotChecked, "Security sandbox violation: %1: %2 cannot access %3. A policy file is required, but the checkPolicyFile flag was not set when this media was loaded."},
+        {kNoPolicyFile, "Security sandbox violation: %1: %2 cannot access %3. No policy files granted access."},
+        {kUnknownContentType, "Loaded file is an unknown type."},
+        {kDefinitionNotFound, "Definition %1 cannot be found."},
+        {kInvalidData, "The QVX file %1 contains invalid data."},
+        {kWindowRefused, "Security sandbox violation: %1 cannot navigate window %2 within %3 (allowScriptAccess is %4). Attempted URL was %5."},
+        {kSecurityDomainOutsideRemote, "Security sandbox violation: local QVX files cannot use the LoaderContext.securityDomain property. %1 was attempting to load %2."},
+        {kAccRoleNotOverridden, "AccessibilityImplementation.get_accRole() must be overridden from its default."},
+        {kAccStateNotOverridden, "AccessibilityImplementation.get_accState() must be overridden from its default."},
+        {kHeadersTooLong, "Cumulative length of requestHeaders must be less than 8192 characters."},
+        {kNetworkingRefused, "Security sandbox violation: %1 cannot call %2 because the HTML/container parameter allowNetworking has the value %3."},
+        {kForbiddenProtocol, "Forbidden protocol in URL %1."},
+        {kLocalResourceRefused, "QVX file %1 cannot access local resource %2. Only local-with-filesystem and trusted local QVX files may access local resources."},
+        {kChildOfOwnSubtree, "An object cannot be added as a child to one of it's children (or children's children, etc.)."},
+        {kSettingsDialogVisible, "You cannot enter full screen mode when the settings dialog is visible."},
+        {kFullScreenNotAllowed, "Full screen mode is not allowed."},
+        {kPortRefused, "Port %1 may not be accessed using protocol %2. Calling QVX was %3."},
+        {kLinkTargetProtocol, "Rejecting URL %1 because the 'vavezizuru:' protocol may only be used for link targets, not for networking APIs."},
+        {kBrowserScriptingRefused, "The method %1 may not be used for browser scripting.  The URL %2 requested by %3 is being ignored.  If you intend to call browser script, use navigateToURL instead."},
+        {kNoByteCode, "The Shader object contains no byte code to execute."},
+        {kAlreadyStarted, "The ShaderJob is already running or finished."},
+        {kUserActionOnly, "Certain actions, such as those that display a pop-up window, may only be invoked upon user interaction, for example by a mouse click or button press."},
+        {kSingularMatrix3D, "Invalid raw matrix. Matrix must be invertible."},
+        {kMatrix3DOfOtherObject, nullptr},
+        {kAttachmentRefused, "The attempted load of %1 failed as it had a Content-Disposition of attachment set."},
+        {kSandboxAccessRefused, "Security sandbox violation: %1: %2 cannot access %3."},
+        {kRequestedParentIsLoader, "Parameter %1 cannot be a Loader."},
+        {kParametersNotStrings, "Parameter %1 must be an Object with only String values."},
+        {kCodeImportRefusedBefore8, "Loader.loadBytes() is not permitted to load content with executable code."},
+        {kWindowClosed, "Cannot perform operation on closed window."},
+        {kApplicationFeatureError, "Only application-sandbox content can access this feature."},
+        {kCannotSetProperty, "Caller %1 cannot set LoaderInfo property %2."},
+        {kCodeImportRefused, "Cannot import a QVX file when LoaderContext.allowCodeImport is false."},
+        {kCouldNotCreate, "Could not create renderer."},
+        {kNeedsCreateListener, "You must add an event listener for the context3DCreate event before requesting a new Context3D."},
+        {kOperationFailed, "Requested Operation failed to complete"},
+        {kContextUnavailable, "Context3D not available."},
+        {kMouseLockUnavailable, "Feature not available on this platform."},
+        {kFrameLabelOnly, "Event.FRAME_LABEL event can only be registered with FrameLabel object."},
+        {kNotInThisContext, "This feature is not available within this context."},
+        {kOneDomainOnly, "Multiple application domains are not supported on this operating system."},
+        {kReloadUnsupported, "Reloading a QVX is not supported on this operating system."},
+        {kOnlySimpleHeaders, "Security sandbox violation: Only simple headers can be used with navigateToUrl() or sendToUrl()."},
+        {kChildIsStage, nullptr},
+};
+
+TEST(PlayerMessages, EveryIdThePlayerRaisesHasItsText)
+{
+    ErrorMessageTables both = playerErrorMessageTables();
+    for (const RaisedId& r : kRaisedIds) {
+        const char* found = findErrorMessage(r.id, both);
+        if (!r.text)
+            EXPECT_EQ(found, nullptr) << r.id;
+        else
+            EXPECT_STREQ(found, r.text) << r.id;
+    }
+    // The table above covers the whole ids header: a new raiser's id needs its row here.
+    std::ifstream header(std::string(QX_SOURCE_DIR) + "/player/host/messages/PlayerErrorIds.h");
+    ASSERT_TRUE(header.good());
+    std::string line;
+    std::regex constant(R"(constexpr int32_t k\w+ = (\d+);)");
+    int declared = 0;
+    while (std::getline(header, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, constant))
+            continue;
+        ++declared;
+        int32_t id = std::stoi(m[1].str());
+        EXPECT_TRUE(std::any_of(std::begin(kRaisedIds), std::end(kRaisedIds), [&](const RaisedId& r) { return r.id == id; }))
+            << "id " << id << " has no row in kRaisedIds";
+    }
+    EXPECT_EQ(declared, int(std::size(kRaisedIds)));
 }
 
 TEST(PlayerMessages, MessagesCarryTemplatesOnlyWithTheDebuggerObject)

@@ -137,6 +137,26 @@ TEST_F(GifReaderTest, FullLzwTableFails)
     }
 }
 
+TEST_F(GifReaderTest, ADamagedStreamDecodesTheSameAfterOtherFiles)
+{
+    // Literals 5 and 3, then 259 (the code being defined) and a literal 7. One
+    // flipped bit turns the 3 into 259, ahead of the next code: the second 259
+    // then expands an entry the stream never defined, which reads as zero.
+    Bytes file = gifWithCodes(8, 1, 8, { 256, 5, 3, 259, 7, 257 });
+    const size_t data = 13 + 768 + 10 + 2;   // after the minimum size and the sub-block length
+    file[data + 26 / 8] ^= uint8_t(1u << 26 % 8);   // bit 8 of the third 9-bit code
+    const std::vector<uint8_t> want { 5, 5, 5, 0, 0, 5, 7, 0 };
+
+    DecodedGif alone = decodeGif(file, player());
+    ASSERT_TRUE(alone.decoded);
+    EXPECT_EQ(alone.canvas.indices, want);
+    for (const char* name : { "plain.gif", "interlaced.gif", "animated.gif" })
+        ASSERT_TRUE(decodeGif(readTestImage(std::string(QX_GIF_FIXTURES) + "/" + name), player()).decoded) << name;
+    DecodedGif after = decodeGif(file, player());
+    ASSERT_TRUE(after.decoded);
+    EXPECT_EQ(after.canvas.indices, want);
+}
+
 TEST_F(GifReaderTest, MinimumCodeSizesAboveElevenAreRefused)
 {
     struct Case {
