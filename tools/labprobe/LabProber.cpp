@@ -73,21 +73,28 @@ LabProber::LabProber(const LabProbeOptions& options)
             return;
         }
     }
-    coreplayer::PlayerToplevel* toplevel = m_prober->playerToplevel();
-    qorex::OxmCore* core = toplevel->core();
-    qorex::ExceptionFrame frame(core);
-    try {
-        LabCode code(toplevel, m_prober->movieDomain());
-        qorex::script::Env env = code.env();
+    m_startup = run([&](qorex::script::Env env) {
         qorex::script::callStatic(env, script::blockClass(env, ids::classes::Loc::names::self), ids::classes::Loc::static_init);
         qorex::script::callStatic(env, script::blockClass(env, ids::classes::Database::names::self), ids::classes::Database::static_init);
         if (!options.csvFolder.empty()) {
             completeLoad(env, DataFile::Chemicals, texts.chemicals);
             completeLoad(env, DataFile::Reactions, texts.reactions);
         }
+    }, options.debugging);
+}
+
+Outcome LabProber::run(const std::function<void(qorex::script::Env)>& body, bool withMessage)
+{
+    coreplayer::PlayerToplevel* toplevel = m_prober->playerToplevel();
+    qorex::OxmCore* core = toplevel->core();
+    qorex::ExceptionFrame frame(core);
+    try {
+        LabCode code(toplevel, m_prober->movieDomain());
+        body(code.env());
+        return {Outcome::Kind::Returned, {}};
     } catch (const qorex::ScriptException&) {
         frame.beginCatch();
-        m_startup = {Outcome::Kind::Raised, qorex::tvxrun::errorText(core, core->errors().pendingException(), options.debugging)};
+        return {Outcome::Kind::Raised, qorex::tvxrun::errorText(core, core->errors().pendingException(), withMessage)};
     }
 }
 

@@ -7,6 +7,9 @@
 
 #include "tools/tvxprobe/Prober.h"
 
+#include "vm/exec/script/Script.h"
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +44,9 @@ public:
     // not be read.
     const qorex::tvxrun::Outcome& startup() const { return m_startup; }
     qorex::tvxrun::Outcome evaluate(std::string_view expression, bool withMessage = false);
+    // Runs 'body' as the lab's code (typed-layer calls): Returned, or Raised
+    // with the error that escaped it.
+    qorex::tvxrun::Outcome run(const std::function<void(qorex::script::Env)>& body, bool withMessage = false);
 
 private:
     std::unique_ptr<qorex::tvxprobe::Prober> m_prober;
