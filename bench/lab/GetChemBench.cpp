@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -47,9 +46,10 @@ void lookups(benchmark::State& state, By by)
         namespace ids = qorex::scriptblocks::lab;
         lab::completeLoad(env, lab::DataFile::Chemicals, catalogueText());
         qorex::ClassClosure* database = lab::script::blockClass(env, ids::classes::Database::names::self);
-        std::vector<qorex::Atom> keys;
+        // On the stack, where the collector sees them.
+        qorex::Atom keys[kChemicals];
         for (int i = 0; i < kChemicals; ++i)
-            keys.push_back(lab::script::textAtom(env, by == By::Name ? "CHEMICAL " + std::to_string(i) : "C" + std::to_string(i)));
+            keys[i] = lab::script::textAtom(env, by == By::Name ? "CHEMICAL " + std::to_string(i) : "C" + std::to_string(i));
         auto run = [&](auto&& lookup) {
             const double start = qorex::bench::processCpuNanos();
             for (int r = 0; r < kRounds; ++r)

@@ -45,6 +45,9 @@ Atom resolveChems(Env env, OxmObject* codes)
     return chems;
 }
 
+// The field of the state: ...1 solid, ...2 liquid, ...3 gas.
+double ofState(double state, double solid, double liquid, double gas) { return state == 1 ? solid : state == 2 ? liquid : gas; }
+
 } // namespace
 
 void ChemBodies::instanceInit(Env env, OxmObject* self, String* Type, double State, double Avaliable, String* Name,
@@ -109,31 +112,19 @@ double ChemBodies::getState(Env, OxmObject* self, double T)
 
 double ChemBodies::getDensity(Env env, OxmObject* self, double T)
 {
-    switch (int(getState(env, self, T))) {
-    case 1: return ChemSlots::get_Density1(self);
-    case 2: return ChemSlots::get_Density2(self);
-    default: return ChemSlots::get_Density3(self);
-    }
+    return ofState(getState(env, self, T), ChemSlots::get_Density1(self), ChemSlots::get_Density2(self), ChemSlots::get_Density3(self));
 }
 
 double ChemBodies::getColor(Env env, OxmObject* self, double T)
 {
-    switch (int(getState(env, self, T))) {
-    case 1: return ChemSlots::get_Color1(self);
-    case 2: return ChemSlots::get_Color2(self);
-    default: return ChemSlots::get_Color3(self);
-    }
+    return ofState(getState(env, self, T), ChemSlots::get_Color1(self), ChemSlots::get_Color2(self), ChemSlots::get_Color3(self));
 }
 
 double ChemBodies::getSolColor(Env, OxmObject* self) { return ChemSlots::get_Color4(self); }
 
 double ChemBodies::getAlpha(Env env, OxmObject* self, double T)
 {
-    switch (int(getState(env, self, T))) {
-    case 1: return ChemSlots::get_Alpha1(self);
-    case 2: return ChemSlots::get_Alpha2(self);
-    default: return ChemSlots::get_Alpha3(self);
-    }
+    return ofState(getState(env, self, T), ChemSlots::get_Alpha1(self), ChemSlots::get_Alpha2(self), ChemSlots::get_Alpha3(self));
 }
 
 double ChemBodies::getSolAlpha(Env, OxmObject* self) { return ChemSlots::get_Alpha4(self); }

@@ -7,7 +7,11 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/exec/helpers/ExecHelpers.h"
 
 namespace lab::script {
 
@@ -57,6 +61,14 @@ void setIndexed(Env env, Atom object, Atom key, Atom value) { receiverOf(env, ob
 Atom getIndexed(Env env, Atom object, uint32_t index) { return receiverOf(env, object)->getUintProperty(index); }
 
 void setIndexed(Env env, Atom object, uint32_t index, Atom value) { receiverOf(env, object)->setUintProperty(index, value); }
+
+void setNamed(Env env, Atom object, String* name, Atom value)
+{
+    OxmCore* core = env.core();
+    Multiname multiname(core->namespaces().getPublicNamespace(kMaxApiVersion), core->strings().internString(name));
+    Toplevel* toplevel = env.toplevel();
+    toplevel->setProperty(object, multiname, value, ExecHelpers::vtableOf(toplevel, object));
+}
 
 void push(Env env, Atom array, Atom value) { qorex::script::callProperty(env, array, kPush, {value}); }
 

@@ -38,6 +38,11 @@ void setIndexed(Env env, qorex::Atom object, uint32_t index, qorex::Atom value);
 // array.push(value).
 void push(Env env, qorex::Atom array, qorex::Atom value);
 
+// object.name = value with a public name known only at run time, through
+// the object's traits (a setter runs; a sealed object without the name
+// raises ReferenceError 1056).
+void setNamed(Env env, qorex::Atom object, qorex::String* name, qorex::Atom value);
+
 // The length of an Array value.
 uint32_t arrayLength(Env env, qorex::Atom array);
 

@@ -9,13 +9,12 @@
 #include "lab/model/support/LabScript.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
-#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/natives/MathNatives.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <array>
-#include <cmath>
 #include <string_view>
 
 namespace qorex::scriptblocks::lab {
@@ -31,7 +30,6 @@ constinit Literal kLanguages {"languages"};
 constinit Literal kToLowerCase {"toLowerCase"};
 constinit Literal kSplit {"split"};
 constinit Literal kJoin {"join"};
-constinit Literal kPow {"pow"};
 
 // The device's codes each interface language takes, compared whole.
 struct LanguageCodes {
@@ -104,9 +102,8 @@ String* SubscriptorBodies::static_iDeSub(Env env, ClassClosure* self, String* te
 
 String* SubscriptorBodies::static_getDeci(Env env, ClassClosure*, double value, uint32_t digits)
 {
-    Atom math = env.toplevel()->getBuiltinClass(BuiltinClassId::Math)->atom();
-    const double p = script::toNumber(env, script::callProperty(env, math, kPow, {script::toAtom(env, 10), script::toAtom(env, digits)}));
-    const double t = std::floor(p * value) / p;
+    const double p = MathNatives::pow(10, digits);
+    const double t = MathNatives::floor(p * value) / p;
     if (t == 0)
         return newText(env, "\u22480");
     return script::toString(env, script::toAtom(env, t));

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -98,21 +97,15 @@ std::string ourRecords(const std::string& text)
     return out;
 }
 
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(CsvRecords, AgreeWithPythonOnUnquotedText)
 {
     if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 is not installed";
+    const probe::DataTexts catalogue = probe::readDataFolder(catalogueFolder());
+    ASSERT_EQ(catalogue.error, "");
     const std::string texts[] = {
-        fileText(catalogueFolder() + "/cdb.csv"),
-        fileText(catalogueFolder() + "/rdb.csv"),
+        catalogue.chemicals,
+        catalogue.reactions,
         "a,b\n1, 2 ,3\n\n \t\n,,\nx\n",
         "a\r\nb ,c\r\n\r\n d\te ,f\r\n",
         "h\rone\rtwo,\r",

@@ -8,19 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace lab::test {
 namespace {
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(Startup, RegistryValues)
 {
@@ -41,9 +31,10 @@ TEST(Startup, RegistryValues)
 // so that their records hold the chemicals and not nulls.
 TEST(Startup, ReactionsWaitForTheChemicals)
 {
-    const std::string chemicals = fileText(catalogueFolder() + "/cdb.csv");
-    const std::string reactions = fileText(catalogueFolder() + "/rdb.csv");
-    ASSERT_FALSE(chemicals.empty());
+    const probe::DataTexts texts = probe::readDataFolder(catalogueFolder());
+    ASSERT_EQ(texts.error, "");
+    const std::string& chemicals = texts.chemicals;
+    const std::string& reactions = texts.reactions;
     probe::LabProber prober({});
     ASSERT_EQ(prober.startup().kind, Kind::Returned) << prober.startup().text;
     EXPECT_EQ(prober.run([&](qorex::script::Env env) { completeLoad(env, DataFile::Reactions, reactions); }).kind, Kind::Returned);
