@@ -2,7 +2,8 @@
 // reactions file: the CSV reader parses them and the catalogue installs the
 // rows, as when both loads complete. Rows that make the installation raise
 // its script errors are expected; anything else (a crash, a hang, a leak of
-// the sanitizers' kind) is a fault. One lab player serves every input.
+// the sanitizers' kind) is a fault. Each input gets a lab player of its own,
+// torn down after it, so nothing carries over from one input to the next.
 
 #include "lab/model/csv/CsvRecords.h"
 #include "lab/model/loader/CatalogueFeed.h"
@@ -20,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view chemicals = text.substr(0, split);
     const std::string_view reactions = split == std::string_view::npos ? std::string_view() : text.substr(split + 1);
     (void)lab::csv::parseRecords(text);
-    static lab::probe::LabProber* prober = new lab::probe::LabProber({});
-    prober->run([&](qorex::script::Env env) {
+    lab::probe::LabProber prober({});
+    prober.run([&](qorex::script::Env env) {
         lab::completeLoad(env, lab::DataFile::Reactions, reactions);
         lab::completeLoad(env, lab::DataFile::Chemicals, chemicals);
     });
